@@ -1,0 +1,62 @@
+// Default hooks: the base library alone, writing to the standard streams.
+#include "base/hooks.h"
+
+#include <cstdio>
+
+namespace {
+
+int defaultErrorWriter(const void*, const char* format, va_list args) {
+    std::vfprintf(stderr, format, args);
+    std::fflush(stderr);
+    return 0;
+}
+
+void defaultOutWrite(const char* bytes, size_t length) {
+    std::fwrite(bytes, 1, length, stdout);
+}
+
+void defaultOutFlush() {
+    std::fflush(stdout);
+}
+
+bool defaultSwitchOn(ShellSwitch which) {
+    return which != ShellSwitch::Bug;
+}
+
+int defaultRandomSeed() {
+    return 0;
+}
+
+const VunHooks kDefaultHooks = {
+    defaultErrorWriter, defaultOutWrite, defaultOutFlush, defaultSwitchOn, defaultRandomSeed,
+};
+
+VunHooks installedHooks = kDefaultHooks;
+
+}  // namespace
+
+VunHooks& vunHooks() {
+    return installedHooks;
+}
+
+const VunHooks& defaultVunHooks() {
+    return kDefaultHooks;
+}
+
+HooksGuard::HooksGuard() : saved_(installedHooks) {}
+
+HooksGuard::~HooksGuard() {
+    installedHooks = saved_;
+}
+
+void vunOutWrite(const char* bytes, size_t length) {
+    installedHooks.outWrite(bytes, length);
+}
+
+void vunOutFlush() {
+    installedHooks.outFlush();
+}
+
+bool vunSwitchOn(ShellSwitch which) {
+    return installedHooks.switchOn(which);
+}

@@ -1,0 +1,62 @@
+// Fixed-size block pools for small objects that are made and freed often.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+// A pool of equal blocks taken from and returned to a free list, last freed
+// first reused. Each block carries an 8-byte link in front of the object;
+// chunks of `count` blocks come from the C allocator when the list runs dry.
+// The pool remembers every chunk and frees them all when destroyed.
+// Not thread-safe; constant-time get and free.
+class MemoryManager {
+public:
+    // An empty pool for objects of `size` bytes, `count` blocks a chunk.
+    MemoryManager(int count, int size);
+    ~MemoryManager();
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    // An object area of the pool's object size, or null when no chunk could
+    // be allocated.
+    void* getmem();
+
+    // Returns an area from getmem of this pool; null does nothing.
+    void freemem(void* p);
+
+    // The start of the chunk allocated most recently (null before the first).
+    const void* lastChunk() const { return lastChunk_; }
+
+    int blockSize() const { return blockSize_; }
+    int blocksPerChunk() const { return blocksPerChunk_; }
+
+private:
+    struct Block {
+        Block* next;
+    };
+
+    // Allocates a chunk and links all its blocks, the last block first.
+    Block* fill_list();
+
+    int blocksPerChunk_;
+    int blockSize_;
+    Block* freeList_ = nullptr;
+    void* lastChunk_ = nullptr;
+    // Every chunk, so that the destructor can free them all. Chained through
+    // a header kept outside the chunks, so the chunk layout is unchanged.
+    struct ChunkRecord {
+        void* chunk;
+        ChunkRecord* previous;
+    };
+    ChunkRecord* chunks_ = nullptr;
+};
+
+// Declares class-level allocation operators that use `pool` (a function
+// returning MemoryManager&), for classes whose objects come from a pool.
+#define VUN_POOLED_ALLOCATION(pool)                                   \
+    static void* operator new(std::size_t) {                          \
+        void* p = pool().getmem();                                    \
+        if (p == nullptr) throw std::bad_alloc();                     \
+        return p;                                                     \
+    }                                                                 \
+    static void operator delete(void* p) { pool().freemem(p); }
