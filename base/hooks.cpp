@@ -27,8 +27,17 @@ int defaultRandomSeed() {
     return 0;
 }
 
+size_t defaultOutPending(const char**) {
+    return 0;
+}
+
+bool defaultCrashView(CrashView&) {
+    return false;
+}
+
 const VunHooks kDefaultHooks = {
     defaultErrorWriter, defaultOutWrite, defaultOutFlush, defaultSwitchOn, defaultRandomSeed,
+    defaultOutPending,  defaultCrashView,
 };
 
 VunHooks installedHooks = kDefaultHooks;

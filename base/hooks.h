@@ -10,6 +10,38 @@
 // The on/off system variables that the message writers consult at every call.
 enum class ShellSwitch { Error, Warn, Info, Bug };
 
+// What the crash report shows of the running interpreter and its shell at the
+// moment of a fault. Texts are NUL-terminated; null means "not set". The
+// view is filled from inside a fault handler, so whoever fills it only reads
+// memory that is already there.
+struct CrashView {
+    // The interpreter has a shell; the next four fields are read only then.
+    bool hasShell = false;
+    const char* programHome = nullptr;
+    const char* currentDir = nullptr;
+    const char* inputFile = nullptr;  // the script named on the command line
+    bool webMode = false;             // the shell runs in web (CGI) mode
+
+    // The interpreter has a current instruction; the next three fields are
+    // read only then. `line` counts from 0.
+    bool hasInstruction = false;
+    int line = 0;
+    const char* sourceName = nullptr;
+    const char* sourceText = nullptr;
+
+    // Entries on the value stack, bottom first; -1 when there is no stack.
+    int stackCount = -1;
+    // Writes the type name (`FullType()`) and the name (`obj_name(true)`) of
+    // stack entry `index` (0 = bottom) into the buffers, each cut to fit and
+    // NUL-terminated. False for an empty slot.
+    bool (*stackEntry)(int index, char* type, size_t typeSize, char* name,
+                       size_t nameSize) = nullptr;
+
+    // Lines typed at the prompt, oldest first; -1 when there is no history.
+    int historyCount = -1;
+    const char* (*historyLine)(int index) = nullptr;
+};
+
 struct VunHooks {
     // The running interpreter's script error writer: formats `format` with
     // `args`, adds the source position of `instr` (an instruction of the
@@ -28,6 +60,16 @@ struct VunHooks {
 
     // Current integer value of the system variable `randomSeed`. Default: 0.
     int (*randomSeed)();
+
+    // The bytes the session output stream holds and has not written yet;
+    // `*bytes` receives where they start. The quit signal writes them out
+    // before the process ends, so this only reads memory. Default: none (0).
+    size_t (*outPending)(const char** bytes);
+
+    // Fills `view` with the state of the running interpreter for the crash
+    // report; false when there is no interpreter. Called from inside a fault
+    // handler. Default: false.
+    bool (*crashView)(CrashView& view);
 };
 
 // The installed hooks. Write fields to install; read them to call.
