@@ -10,9 +10,22 @@
 
 #include "base/debug_env.h"
 
+#include <cstdarg>
 #include <cstddef>
 
 class MemoryManager;
+
+// ---- Types used by the number, file, quoting and stream members --------
+// (declared by the owner of base/vunstringnum.cpp, vunstringquote.cpp,
+// vunstringtransform.cpp and base/ustream.h)
+#include <cstdio>
+class IBinStream;
+class OBinStream;
+class UIStream;
+class UOStream;
+template <class T>
+class GVector;
+// ---- end of the number, file, quoting and stream types ------------------
 
 // The shared header of a string. 24 bytes, taken from a block pool.
 struct StrData {
@@ -247,7 +260,194 @@ public:
     static VunString maxCommonPrefix(const VunString& a, const VunString& b);
 
     // ---- Formatted text (defined in base/vunts.cpp) -------------------
-    // (declarations added by the owner of the printf engine)
+    // The system's own printf engine: it walks the format itself and hands
+    // each directive with its one argument to the C formatter, which writes
+    // straight into this string's buffer. Directives: "%", at most one flag
+    // (blank # + - 0), a width, a precision, a length prefix (h, l, L or
+    // I64) and one of d i o u x X c p f e E g G s n; "l", "L" and "I64" take
+    // a 64-bit integer for the integer conversions, "L" a long double for
+    // the real ones. Other conversions (a second flag included) are dropped
+    // without taking an argument; "%s" of a null pointer is a failed check.
+    //
+    // Replaces the contents with the formatted text (an empty string, never
+    // null, for an empty format). False when an "I" is not followed by
+    // "64" or the C formatter fails; the text before that directive stays.
+    bool vsprintf(const char* format, va_list args);
+    bool sprintf(const char* format, ...);
+    // A new string with the formatted text; the null string on failure.
+    static VunString printf(const char* format, ...);
+    // Appends the C formatter's output for the whole `format`, reserving at
+    // least `room` free bytes first; the output always lands whole. False,
+    // with the contents unchanged, when the C formatter fails.
+    bool appendf(int room, const char* format, ...);
+    // The integer format "%" + `flag` + the number of decimal digits of
+    // |n| + "d" (`flag` 0: none): alignedIntFormat(1234, '-') is "%-4d".
+    static VunString alignedIntFormat(int n, char flag);
+    // Bijective numbering of `n` >= 0 over the letters of `alphabet`:
+    // with A..Z, 0 is "A", 25 "Z", 26 "AA", 702 "AAA".
+    static VunString stdName(int n, const char* alphabet);
+    // The same over the `base` characters from `first`: the default column
+    // names of tables.
+    static VunString stdColumnName(int n, char first = 'A', int base = 26);
+
+private:
+    bool vappendf(int room, const char* format, va_list args);
+    // Moves the bytes of this private string to a new buffer with room for
+    // `newlen` bytes and a terminator; returns the old buffer when the
+    // string owned it (the caller frees it), else null.
+    char* qMoveToLargerBuffer(int newlen);
+    // The binary writer over a caller's fixed buffer hands the buffer back
+    // before its string header is released.
+    friend class OBinStream;
+
+public:
+
+    // ==== Numbers, binary forms and files (base/vunstringnum.cpp) =======
+    // Reading numbers at position `j` (good: 0 <= j < length). At the end
+    // (j == length) the result is false. A number is read with strtol (base
+    // 0: "0x" hexadecimal, a leading 0 octal) or strtod after optional white
+    // space and sign; on success *v (when given) receives it and j moves
+    // past it. Nothing converted or a value out of range gives false with j
+    // unchanged: outside int for readInt, exactly LONG_MAX or LONG_MIN for
+    // readLong, an infinity for readDouble (NaN is accepted).
+    bool readInt(int& j, int* v) const;
+    bool readLong(int& j, long* v) const;
+    bool readDouble(int& j, double* v) const;
+    // The whole text converted by strtol in `base`, cut to 32 bits; *ok is
+    // true exactly when the text is not empty and every byte was used.
+    int toInt(bool* ok = nullptr, int base = 10) const;
+    // A plain decimal (digits and at most one '.') as mantissa * 10^exponent,
+    // trailing zeros moved into the exponent ("0.0010": 1, -3). False, with
+    // nothing stored, for any other text or a mantissa beyond long.
+    bool parseFixedDecimal(long* mantissa, int* exponent) const;
+    // Appends the decimal text of `n`, after a "_" when the string ends in a
+    // digit ("x1" becomes "x1_3").
+    VunString& addIndex(unsigned n);
+
+    // The binary form: the packed null for the null string, else the packed
+    // length and the bytes. readBinary refuses (false, string unchanged) a
+    // length above the bytes left in the stream.
+    bool writeBinary(OBinStream* o) const;
+    bool readBinary(IBinStream* i);
+    // The older form: one byte 128 + length below 121, else the length's
+    // bits 24-31, bits 16-23 and its low 16 bits little-endian; then the
+    // bytes. A null string is written as empty.
+    bool writeBinary_old(OBinStream* o) const;
+    bool readBinary_old(IBinStream* i);
+    // Bytes that writeBinary writes.
+    int sizeBinary() const;
+
+    // Writes the bytes with one fwrite; true when all were written.
+    bool writeBytes(FILE* f) const;
+    // Replaces the contents by up to `len` bytes read from `f`; true when
+    // all came, otherwise the string holds those that came.
+    bool readBytesGreedy(FILE* f, int len);
+    // A new string of `n` bytes read from `f`; null when fewer came or n is 0.
+    static VunString readBytes(FILE* f, int n);
+    // The next chunk of up to `len` bytes of `f` (possibly 0 bytes just
+    // before the end is noticed). False at the end of the file (*err false)
+    // or after a read error (*err true).
+    bool readMoreBytes(FILE* f, int len, bool* err);
+    // Reads one line of `f` into *pRes without its "\n" or "\r\n": true when
+    // the line ended in a line feed; at the end of the file false with *ok
+    // true (*pRes the rest, null when nothing was left); after a read error
+    // false with *ok false and *pRes null. Not re-entrant.
+    static bool readString(FILE* f, VunString* pRes, bool* ok);
+    // Writes the bytes to the file `name`. Throws VunError 4676 "Cannot open
+    // file" or 4677 "Cannot write file".
+    void writeBytes(const VunString& name) const;
+    // Writes the bytes to a new temporary file (created exclusively, mode
+    // 0600) and returns its name; the caller removes it. Throws as above.
+    VunString writeBytes() const;
+    // The whole file `name` (null for a null or empty name or an empty
+    // file). Throws VunError 4674 "Cannot open file ..." or "Cannot read
+    // file ...".
+    static VunString readBytes(const VunString& name);
+
+    // ==== Quoting and markup (base/vunstringquote.cpp) ==================
+    // Reads a double-quoted C literal starting at `j` (escapes \a \b \t \n
+    // \v \f \r \" \\; a backslash before any other character drops both).
+    // True with j after the closing quote and *out (when given) the text;
+    // false with j unchanged when no quote stands at j, false with j at the
+    // end for an unterminated literal or at the end of the text.
+    bool readCString(int& j, VunString* out) const;
+    // The whole string with escapes decoded; null when it ends in a lone
+    // backslash.
+    VunString unescaped() const;
+    // The C literal form of the C string `text`: escapes for bytes 7 to 13,
+    // the double quote and the backslash, "\ooo" octal for bytes 128 to 255;
+    // between double quotes when `quoted`.
+    static VunString dress(const char* text, bool quoted);
+    // As readCString with single quotes: no escapes, '' stands for one '.
+    bool readSingleQuoteString(int& j, VunString* out) const;
+    // `text` with every ' doubled; between single quotes when `quoted`.
+    static VunString dressSingleQuote(const char* text, bool quoted);
+    // The text as one CSV field: quoted, quotes doubled, when it holds a line
+    // feed, the separator or a quote; quoted when it begins or ends with white
+    // space; else unchanged.
+    VunString escapedForCsv(char separator = ',') const;
+    // Reads the CSV field at `j` into *out; true with j after the field and
+    // its separator (or line end). False at the end of the text, and for a
+    // quoted field that is never closed (*ok false). *ok is also false when
+    // text follows a closing quote: that field is read as a plain one.
+    bool readCsvField(int& j, int separatorLength, const char* separator, VunString* out,
+                      bool* ok) const;
+    // Every field of a CSV text, with room for `reserve` fields when
+    // reserve >= 0; the null list for the null string. *ok as readCsvField,
+    // over all fields. A line that ends with a separator has no empty last
+    // field. O(n) in bytes.
+    GVector<VunString> parseCsv(int separatorLength, const char* separator, int reserve,
+                                bool* ok) const;
+    GVector<VunString> parseCsv(char separator, int reserve = -1) const;
+    GVector<VunString> parseCsv(const VunString& separator, int reserve = -1) const;
+    // Backslashes and carets removed, then _ $ % { } # escaped for TeX.
+    VunString escapedForTex() const;
+    // ">" as "&gt;", "<" as "&lt;", line feeds as "<br>".
+    VunString asHtml() const;
+    // "<a id=\"id\" href=\"href\">" + this + "</a>"; an empty `href` becomes
+    // "#dummy_" + this.
+    VunString asHtmlLink(const VunString& id, const VunString& href) const;
+    // Plain text of HTML: tags dropped, the entities amp apos gt lt nbsp quot
+    // decoded (others dropped), white space runs as one blank, leading and one
+    // trailing blank removed.
+    VunString strippedOfHtml() const;
+
+    // ==== Text transforms (base/vunstringtransform.cpp) =================
+    // A copy with the first letter upper- or lower-cased.
+    VunString asCapitalized() const;
+    VunString asDecapitalized() const;
+    // The string repeated `n` (>= 0) times; "" for 0.
+    VunString times(int n) const;
+    // The bytes in reverse order; "" for the null string.
+    VunString reversed() const;
+    // Permutes the bytes in place from the process random generator.
+    VunString& shuffle();
+    // `len` characters drawn uniformly from `alphabet` (not empty).
+    static VunString randomString(int len, const VunString& alphabet);
+    // `len` bytes drawn uniformly from all 256 values.
+    static VunString randomBytes(int len);
+    // Appends `other` (nothing when it is null or empty), after the
+    // separator when this string is not empty.
+    VunString& appendWithSep(int separatorLength, const char* separator, const VunString& other);
+    // "<n><separator><noun>" (no number when `separator` is null): the word
+    // for n == 1, else its plural: word + suffix when `suffix` is not null,
+    // else by the ending: "y" -> "ies"; "s", "sh", "ch", "x", "z", "zh" ->
+    // "es"; else "s".
+    static VunString engPlural(int n, const VunString& word, const VunString& suffix,
+                               const VunString& separator);
+    // "<n><separator>" then `singular` for n == 1, else `plural`.
+    static VunString engPluralChoice(int n, const VunString& singular, const VunString& plural,
+                                     const VunString& separator);
+    // Every occurrence of what[i] replaced by by[i], for i in order, each pair
+    // over the result of the earlier ones. Both lists null or of one size.
+    VunString asReplaced(const GVector<VunString>& what, const GVector<VunString>& by) const;
+
+    // ==== Hand-over to the text streams (base/ustream.cpp) ==============
+    // The stream's own string read into this string; its result.
+    bool readFrom(UIStream* s);
+    // The stream's write of this string; the text arguments are not used.
+    bool printTo(UOStream* s, const char* = nullptr, const char* = nullptr) const;
+    // ==== end of the number, file, quoting, transform and stream members ==
 
     // ---- Constants ----------------------------------------------------
     static const char* const emptyStr;
@@ -292,3 +492,17 @@ inline bool operator!=(const VunString& a, const VunString& b) { return !(a == b
 // mode, a null string counting as empty.
 bool operator<(const VunString& a, const VunString& b);
 inline bool operator<=(const VunString& a, const VunString& b) { return !(b < a); }
+
+// ==== Integer texts and octal digits (base/vunstringnum.cpp) ============
+// Decimal texts ("%d", "%ld", "%ld", "%lu").
+VunString itoa(int v);
+VunString ltoa(long v);
+VunString i64toa(long v);
+VunString ui64toa(unsigned long v);
+// `v` through `fmt` when it fits the 64-bit type (a "%...lld" conversion,
+// see validFormat), else through "%ld"; at most 1047 characters.
+VunString i64toa(long v, const char* fmt);
+// The octal digits of a byte of value 128 to 255 read as a decimal number
+// (233 gives 351). (Defined in base/vunstringquote.cpp.)
+int char2oct(char c);
+// ==== end of the integer texts ===========================================
