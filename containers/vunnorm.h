@@ -1,0 +1,146 @@
+// Vector norms over strided C arrays (the VunNorm scope), the numbering of
+// norms VunNormType, and the closed real range RRange that the numeric
+// vectors report as their value range.
+#pragma once
+
+#include "base/debug_env.h"
+#include "containers/vunmath.h"
+
+#include <cmath>
+
+// The norms by number, shared by NumVector::norm and VunNorm::norm.
+enum VunNormType : int {
+    VunNormNone = 0,   // no norm: a norm of this type is 0
+    VunNormRange = 1,  // maximum minus minimum
+    VunNormRmsd = 2,   // sample standard deviation (divisor n - 1)
+    VunNormL1 = 3,     // sum of absolute values
+    VunNormL2 = 4,     // square root of the sum of squares
+    VunNormLinf = 5,   // largest absolute value
+};
+
+struct VunNorm {
+    // Largest absolute value of the n strided values in T (the most negative
+    // integer is never taken, nor a NaN); 0 for n = 0.
+    template <class T>
+    static T Linf(int n, const T* x, int stride) {
+        VUN_CHECK(n>=0);
+        T m = T(0);
+        const long end = long(n) * stride;
+        for (long i = 0; i < end; i += stride) {
+            const T a = vunAbs(x[i]);
+            if (a > m)
+                m = a;
+        }
+        return m;
+    }
+
+    // Largest minus smallest of the n strided values, computed in T; 0 for
+    // n = 0.
+    template <class T>
+    static T Range(int n, const T* x, int stride) {
+        VUN_CHECK(n>=0);
+        if (n == 0)
+            return T(0);
+        T hi = x[0];
+        T lo = hi;
+        for (int i = 1; i < n; ++i) {
+            const T v = x[long(i) * stride];
+            if (v > hi)
+                hi = v;
+            if (v < lo)
+                lo = v;
+        }
+        return vunSub(hi, lo);
+    }
+
+    // Sum of squares of the n strided values in T (integers wrap).
+    template <class T>
+    static T SqrL2(int n, const T* x, int stride) {
+        VUN_CHECK(n>=0);
+        T s = T(0);
+        const long end = long(n) * stride;
+        for (long i = 0; i < end; i += stride)
+            s = vunAdd(s, vunMul(x[i], x[i]));
+        return s;
+    }
+
+    // Sum of absolute values of the n strided values in T.
+    template <class T>
+    static T L1(int n, const T* x, int stride) {
+        VUN_CHECK(n>=0);
+        T s = T(0);
+        const long end = long(n) * stride;
+        for (long i = 0; i < end; i += stride)
+            s = vunAdd(s, vunAbs(x[i]));
+        return s;
+    }
+
+    // The norm `type` of the n strided values; any unknown type gives 0.
+    // `scaled` selects the single-pass form of the rmsd. The L2 norm sums
+    // the squares in double, so integer values cannot wrap to a negative sum.
+    template <class T>
+    static double norm(int n, const T* x, VunNormType type, bool scaled, int stride) {
+        switch (type) {
+        case VunNormRange:
+            return double(Range(n, x, stride));
+        case VunNormRmsd:
+            return n == 0 ? 0.0 : vunRmsd(n, x, scaled, 1, stride);
+        case VunNormL1:
+            return double(L1(n, x, stride));
+        case VunNormL2:
+            return std::sqrt(sqrL2InDouble(n, x, stride));
+        case VunNormLinf:
+            return double(Linf(n, x, stride));
+        default:
+            return 0.0;
+        }
+    }
+
+private:
+    template <class T>
+    static double sqrL2InDouble(int n, const T* x, int stride) {
+        VUN_CHECK(n>=0);
+        double s = 0.0;
+        const long end = long(n) * stride;
+        for (long i = 0; i < end; i += stride)
+            s += double(x[i]) * double(x[i]);
+        return s;
+    }
+};
+
+// A closed range of reals [low, high]; valid when high >= low (so never with
+// a NaN bound). Operations that cannot make a range store the invalid range.
+class RRange {
+public:
+    // The bounds of the invalid range: the largest double as the low end and
+    // the smallest positive normal double as the high end.
+    static constexpr double kInvalidLow = 1.7976931348623157e308;
+    static constexpr double kInvalidHigh = 2.2250738585072014e-308;
+
+    // The range [low, high]; an inverted or NaN range is a failed check.
+    RRange(double low, double high) : min_(low), max_(high) { VUN_CHECK(isValid()); }
+
+    static RRange invalid() {
+        RRange r;
+        r.min_ = kInvalidLow;
+        r.max_ = kInvalidHigh;
+        return r;
+    }
+
+    // Sets both ends; an inverted or NaN range is a failed check.
+    void set(double low, double high) {
+        min_ = low;
+        max_ = high;
+        VUN_CHECK(isValid());
+    }
+
+    bool isValid() const { return max_ >= min_; }
+    double low() const { return min_; }
+    double high() const { return max_; }
+
+private:
+    RRange() = default;
+
+    double min_ = 0.0;
+    double max_ = 0.0;
+};
