@@ -1,0 +1,72 @@
+// The printf format check.
+#include "io/validformat.h"
+
+#include <cstring>
+
+namespace {
+
+bool isIntegerType(VType type) {
+    return type == VTInteger || type == VTIarray;
+}
+
+bool isRealType(VType type) {
+    return type == VTReal || type == VTRarray;
+}
+
+bool isStringType(VType type) {
+    return type == VTString || type == VTSarray;
+}
+
+// Bytes between '%' and the conversion letter that the check passes over:
+// everything below 'A' (digits, '.', flags, '%'), '{' to 127 and non-ASCII.
+bool isSkippedBeforeConversion(unsigned char c) {
+    return c < 'A' || c > 'z';
+}
+
+// Copies `fmt` into `fixed` with the 'L' at `at` written as "lld".
+void writeLongLongForm(const char* fmt, const char* at, char* fixed) {
+    const size_t head = static_cast<size_t>(at - fmt);
+    std::memcpy(fixed, fmt, head);
+    std::memcpy(fixed + head, "lld", 3);
+    std::strcpy(fixed + head + 3, at + 1);
+}
+
+// Whether the conversion at `c` fits `type`; `*after` is set to the first
+// byte after the conversion.
+bool conversionFits(const char* c, VType type, const char** after) {
+    *after = c + 1;
+    switch (*c) {
+        case 'c': case 'C': case 'd': case 'i': case 'u': case 'x': case 'X':
+            return isIntegerType(type);
+        case 'e': case 'E': case 'f': case 'g': case 'G':
+            return isRealType(type);
+        case 's': case 'S':
+            return isStringType(type);
+        case 'l':
+            if (c[1] != 'l' || c[2] != 'd') return false;
+            *after = c + 3;
+            return type == VTLong;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool validFormat(const char* fmt, VType type, char* fixed) {
+    if (fmt == nullptr || *fmt == '\0') return true;
+    const char* c = std::strchr(fmt, '%');
+    if (c == nullptr) return true;
+    for (++c; *c != '\0' && isSkippedBeforeConversion(static_cast<unsigned char>(*c)); ++c) {
+        if (*c == '*') return false;
+    }
+    if (*c == '\0') return false;
+    if (*c == 'L') {
+        if (fixed != nullptr && type == VTLong) writeLongLongForm(fmt, c, fixed);
+        return false;
+    }
+    const char* rest = nullptr;
+    if (!conversionFits(c, type, &rest)) return false;
+    const char* percent = std::strchr(rest, '%');
+    return percent == nullptr || percent[1] == '\0';
+}

@@ -1,0 +1,18 @@
+// The check whether a user's printf-style format fits a value type. Display
+// texts, table writers and the integer formatters use it to accept a format,
+// and fall back to the type's default format when it does not fit.
+#pragma once
+
+#include "base/vtype.h"
+
+// True when `fmt` fits values of `type`: a null or empty format, or one
+// without '%', always fits. Otherwise the first conversion after the flags,
+// width and precision must be one of d i u x X c C for the integer types
+// ('i', 'I'), e E f g G for the real types ('r', 'R'), s S for the string
+// types ('s', 'S'), or "lld" for the 64-bit type ('e'); a second '%' fits
+// only as the format's last character. A '*' width or precision never fits,
+// since it would take an argument the caller does not pass.
+// For the type 'e' and a conversion written with 'L', `fixed` (when not null;
+// it must have room for strlen(fmt) + 3 bytes) receives the format with that
+// 'L' replaced by "lld"; the result is still false.
+bool validFormat(const char* fmt, VType type, char* fixed);
