@@ -419,7 +419,7 @@ void VunString::squeeze() {
 // ---- Appending --------------------------------------------------------
 
 void VunString::addBytes(const char* bytes, int n, bool growPastOnly) {
-    if (n <= 0) return;
+    if (n < 0) return;
     long long wanted = static_cast<long long>(p->len) + n;
     if (wanted >= INT_MAX) throw std::bad_alloc();
     int newlen = static_cast<int>(wanted);
@@ -433,7 +433,7 @@ void VunString::addBytes(const char* bytes, int n, bool growPastOnly) {
             qAllocate(newlen, true);
         }
     }
-    std::memmove(p->buffer + p->len, bytes, static_cast<size_t>(n));
+    if (n > 0) std::memmove(p->buffer + p->len, bytes, static_cast<size_t>(n));
     p->len = newlen;
 }
 
