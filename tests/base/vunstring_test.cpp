@@ -769,6 +769,8 @@ TEST(VunStringEdit, ReplaceOccurrences) {
         // After "b" is replaced by "_" the next "b" follows a word byte.
         {"b b", "b", "_", true, true, "_ _", 2},
         {"bb", "b", "_", true, true, "bb", 0},
+        // The byte before the second "-a" is now the inserted "x", a word byte.
+        {"-a-a", "-a", "x", true, true, "x-a", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.text) + ": " + row.from + " -> " + row.to);
