@@ -278,7 +278,8 @@ public:
     static VunString printf(const char* format, ...);
     // Appends the C formatter's output for the whole `format`, reserving at
     // least `room` free bytes first; the output always lands whole. False,
-    // with the contents unchanged, when the C formatter fails.
+    // with the contents unchanged, when the C formatter fails. As with the C
+    // formatter, no argument may point into this string's own bytes.
     bool appendf(int room, const char* format, ...);
     // The integer format "%" + `flag` + the number of decimal digits of
     // |n| + "d" (`flag` 0: none): alignedIntFormat(1234, '-') is "%-4d".
@@ -292,10 +293,6 @@ public:
 
 private:
     bool vappendf(int room, const char* format, va_list args);
-    // Moves the bytes of this private string to a new buffer with room for
-    // `newlen` bytes and a terminator; returns the old buffer when the
-    // string owned it (the caller frees it), else null.
-    char* qMoveToLargerBuffer(int newlen);
     // The binary writer over a caller's fixed buffer hands the buffer back
     // before its string header is released.
     friend class OBinStream;

@@ -26,12 +26,6 @@ constexpr int kRealRoom = 318;
 // formatter runs once more into exactly the room it reported.
 constexpr int kMaxReserve = 1 << 20;
 
-// Buffer growth by half again; exact near the largest length.
-int greedyRoom(int n) {
-    long long cap = static_cast<long long>(n) + n / 2 + 1;
-    return cap > INT_MAX ? INT_MAX : static_cast<int>(cap);
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -243,46 +237,21 @@ bool VunString::appendf(int room, const char* format, ...) {
     return ok;
 }
 
-char* VunString::qMoveToLargerBuffer(int newlen) {
-    int capacity = greedyRoom(newlen);
-    char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(capacity)));
-    if (fresh == nullptr) throw std::bad_alloc();
-    if (p->len > 0) std::memcpy(fresh, p->buffer, static_cast<size_t>(p->len));
-    char* old = (p->flags & StrData::kNotOwned) != 0 ? nullptr : p->buffer;
-    p->buffer = fresh;
-    p->allocated = capacity;
-    p->flags &= static_cast<unsigned char>(~StrData::kNotOwned);
-    return old;
-}
-
 bool VunString::vappendf(int room, const char* format, va_list args) {
     makePrivate();
     const int len = p->len;
-    // The arguments may point into the bytes as they were: the original
-    // buffer is freed only after the last formatting pass.
-    char* original = nullptr;
-    auto growTo = [&](int newlen) {
-        char* old = qMoveToLargerBuffer(newlen);
-        if (original == nullptr) {
-            original = old;
-        } else {
-            std::free(old);
-        }
-    };
     room = std::clamp(room, 0, kMaxReserve);
-    if (static_cast<long long>(len) + room >= p->allocated)
-        growTo(static_cast<int>(std::min<long long>(static_cast<long long>(len) + room,
-                                                    INT_MAX - 1)));
+    growFor(static_cast<int>(std::min<long long>(static_cast<long long>(len) + room, INT_MAX - 1)));
     va_list ap;
     va_copy(ap, args);
     int n = std::vsnprintf(p->buffer + len, static_cast<size_t>(p->allocated - len), format, ap);
     va_end(ap);
     if (n >= p->allocated - len) {
-        // Longer than the room: grow to exactly what it needs and run again.
+        // Longer than the room: grow to what it needs and run again.
         if (static_cast<long long>(len) + n >= INT_MAX) {
             n = -1;
         } else {
-            growTo(len + n);
+            growFor(len + n);
             va_copy(ap, args);
             n = std::vsnprintf(p->buffer + len, static_cast<size_t>(p->allocated - len), format,
                                ap);
@@ -291,11 +260,10 @@ bool VunString::vappendf(int room, const char* format, va_list args) {
     }
     if (n < 0) {
         p->buffer[len] = 0;  // a partial output is not kept
-    } else {
-        p->len = len + n;    // the C formatter wrote the terminator
+        return false;
     }
-    std::free(original);
-    return n >= 0;
+    p->len = len + n;  // the C formatter wrote the terminator
+    return true;
 }
 
 VunString VunString::alignedIntFormat(int n, char flag) {
