@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+class VunString;
+
 // The on/off system variables that the message writers consult at every call.
 enum class ShellSwitch { Error, Warn, Info, Bug };
 
@@ -70,6 +72,32 @@ struct VunHooks {
     // report; false when there is no interpreter. Called from inside a fault
     // handler. Default: false.
     bool (*crashView)(CrashView& view);
+
+    // Script values for the regular-expression replacement by a script
+    // function. Values are opaque pointers to the value layer's objects.
+    // The defaults are null: without a value layer such a replacement finds
+    // no function result (error 9).
+    //
+    // A new string value holding `text`, reference count 0.
+    void* (*makeStringValue)(const VunString& text) = nullptr;
+    // Replaces the text of the string value `value`.
+    void (*setStringValueText)(void* value, const VunString& text) = nullptr;
+    // Adds one reference to `value`.
+    void (*holdValue)(void* value) = nullptr;
+    // The release idiom: detaches a value held in a table column, lowers the
+    // count and deletes the value when it was 1 or less.
+    void (*releaseValue)(void* value) = nullptr;
+    // Runs the function value `func` with `argc` arguments through
+    // `interp`; the result (count 0 when new) or null when the call failed.
+    void* (*callFunction)(void* func, int argc, void** argv, void* interp) = nullptr;
+    // The kind of `value`: its VType code, 'h' for a character.
+    int (*valueKind)(const void* value) = nullptr;
+    // The text of a string value; the character of a character value.
+    VunString (*valueText)(const void* value) = nullptr;
+    char (*valueChar)(const void* value) = nullptr;
+    // The element count and element `i` (0-based) of a string array value.
+    int (*stringArraySize)(const void* value) = nullptr;
+    VunString (*stringArrayElement)(const void* value, int i) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

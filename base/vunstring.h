@@ -27,6 +27,21 @@ template <class T>
 class GVector;
 // ---- end of the number, file, quoting and stream types ------------------
 
+// ---- Types used by the split and regular-expression members ---------------
+// (declared by the owner of base/vunstringsplit.cpp and vunstringregex.cpp)
+class VunRegex;
+class VunStringVector;
+// Which empty parts a split keeps.
+enum SplitBehavior : int {
+    KeepEmptyParts = 0,  // every part
+    SkipEmptyEnds = 1,   // all but an empty first and an empty last part
+    SkipEmptyParts = 2,  // only non-empty parts
+};
+// The byte at `j`, after skipping carriage returns and line feeds; `j`
+// moves past it. Running past the end is a failed check.
+char get_char(const VunString& s, int& j);
+// ---- end of the split and regular-expression types -------------------------
+
 // The shared header of a string. 24 bytes, taken from a block pool.
 struct StrData {
     // Bits of `flags`.
@@ -446,7 +461,73 @@ public:
     bool printTo(UOStream* s, const char* = nullptr, const char* = nullptr) const;
     // ==== end of the number, file, quoting, transform and stream members ==
 
-    // ---- Constants ----------------------------------------------------
+    // ==== Split and regular-expression members (base/vunstringsplit.cpp,
+    // base/vunstringregex.cpp) ============================================
+    // The per-string option byte (the compile flags of a pattern string).
+    int optionByte() const { return p != nullptr ? p->option : 0; }
+    void setOptionByte(int option);
+
+    // Parts between occurrences of `c`, kept by `b`. A null string gives the
+    // null list unless `b` keeps empty parts (then one empty part).
+    VunStringVector split(char c, SplitBehavior b = KeepEmptyParts) const;
+    // Parts between occurrences of the bytes of `sep`; a null or empty
+    // `sep` gives one part per byte. Null or empty strings give null.
+    VunStringVector split(const VunString& sep, SplitBehavior b = KeepEmptyParts) const;
+    // Parts between successive matches of `re`; the separator is the span
+    // `field` selects (0 the whole match). After an empty match the next
+    // search starts one byte further, so every byte lands in some part.
+    VunStringVector split(const VunRegex& re, SplitBehavior b = KeepEmptyParts,
+                          int field = 0) const;
+    // split(re, b, field) of `pattern` compiled with no options; on a
+    // compile error the null list and *err.
+    VunStringVector splitRegex(const VunString& pattern, SplitBehavior b = KeepEmptyParts,
+                               int field = 0, int* err = nullptr) const;
+    // The parts between occurrences of `c` from the last to the first,
+    // padded with null strings to `n` entries.
+    VunStringVector hierarchySplit(char c, int n = 0) const;
+    // Field `n` of the text separated by `c`; negative `n` counts from the
+    // end; the null string beyond the fields.
+    VunString field(int n, char c) const;
+    // Field `n` of the text after the first `start`, separated by matches
+    // of `re`; empty when there is none.
+    VunString field(int n, const VunRegex& re, const VunString& start) const;
+    // At most `n` bytes: the first n - e bytes and the ellipsis.
+    VunString truncated(int n, const VunString& ellipsis) const;
+    // At most `n` bytes: a window around the first match of `re`.
+    VunString truncated(int n, const VunRegex& re, const VunString& ellipsis) const;
+    // Scanners: `j` is a position and moves.
+    bool eatWhite(int& j) const;
+    bool readUntil(int& j, char c, VunString* out) const;
+    int nextLine(int j, int* lineLen) const;
+    int findWhite(int j) const;
+    bool isAllSpace() const;
+
+    // Position of the span `field` selects in the first match of `re` in
+    // the bytes from `start` (-1 when none); *len its length.
+    int index(const VunRegex& re, int* len, int start = 0, int field = 0,
+              int* err = nullptr) const;
+    // The span `field` selects in the first match among the `n` bytes from
+    // `start` (-1: to the end); null when none.
+    VunString substr(const VunRegex& re, int start = 0, int n = -1, int field = 0,
+                     int* err = nullptr) const;
+    // The number of successive matches; after an empty match the next
+    // search starts one byte further.
+    int count(const VunRegex& re) const;
+    // Compiles `pattern` and gives index(re, &len, start); -1 and `err` on a
+    // compile error.
+    int match(char* pattern, int& len, int& err, int start = 0);
+    // A copy with every match replaced by the expansion of `tmpl`.
+    VunString asReplaced(const VunRegex& re, const char* tmpl, int field = 0,
+                         int* err = nullptr) const;
+    VunString asReplaced(const VunRegex& re, const VunString& tmpl, int field = 0,
+                         int* err = nullptr) const;
+    // Replaces the first (or every) match in place; the number replaced.
+    int replace(const VunRegex& re, const char* tmpl, bool all = true, int field = 0,
+                int* err = nullptr);
+    // Every run of white space made one blank.
+    VunString simplified() const;
+    // ==== end of the split and regular-expression members ===============
+
     static const char* const emptyStr;
     static const VunString newline;
     static constexpr int npos = -1;

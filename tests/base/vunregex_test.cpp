@@ -1,0 +1,534 @@
+// Tests of the regular-expression engine: compile errors, the match table,
+// groups and fields, quote skipping, replacement by template and by a fake
+// script function, and the literal jump against the plain search.
+#include "base/vunregex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/hooks.h"
+#include "containers/array.h"
+
+namespace {
+
+struct CompileCase {
+    const char* pattern;
+    int err;
+};
+
+TEST(VunRegexCompile, ErrorNumbers) {
+    const CompileCase cases[] = {
+        {"a{}", 2},     {"a{x}", 2},   {"a{3,2}", 6},  {"a{2", 5},    {"*a", 2},
+        {"a**", 2},     {"(a", 4},     {"a)", 4},      {"[a-", 1},    {"[z-a]", 7},
+        {"(?<xa)b", 8}, {"(?=a)b", 4}, {"a(?<=b)", 4}, {"a{2,", 5},   {"a{,}", 2},
+        {"abc*", 0},    {"a{2,3}", 0}, {"a{,2}", 0},   {"a{2,}", 0},  {"a{0x10}", 0},
+        {"a(?x)b", 0},  {"", 0},       {"()", 0},      {"[]a]", 0},   {"(?<=a)b", 0},
+        {"b(?=c)", 0},  {"a*?b", 0},   {"a*??", 2},    {"[\\x80-\\xff]", 0},
+        {"[a-\\xff]", 7},
+    };
+    for (const CompileCase& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        VunRegex re{VunString(c.pattern)};
+        EXPECT_EQ(re.compile(0), c.err);
+        if (c.err != 0) {
+            EXPECT_FALSE(re.isCompiled());
+        } else {
+            EXPECT_TRUE(re.isCompiled());
+        }
+    }
+}
+
+std::string capturedError;
+
+int captureError(const void*, const char* format, va_list args) {
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, format, args);
+    capturedError += buf;
+    return 0;
+}
+
+TEST(VunRegexCompile, RegErrorWritesThroughTheErrorWriter) {
+    HooksGuard guard;
+    vunHooks().errorWriter = captureError;
+    capturedError.clear();
+    EXPECT_FALSE(RegError(4));
+    EXPECT_EQ(capturedError, "error in regular expression: 'parentheses ( ) not balanced'\n");
+    EXPECT_STREQ(RegMessages[0], "");
+    EXPECT_STREQ(RegMessages[11], "invalid flag in (?)");
+}
+
+TEST(VunRegexCompile, FromWildcard) {
+    EXPECT_EQ(VunRegex::fromWildcard("*.txt", true), "^.*\\.txt$");
+    EXPECT_EQ(VunRegex::fromWildcard("a(b)?", false), "a(b).");
+    EXPECT_TRUE(check_wildcard("notes.txt", "*.txt"));
+    EXPECT_FALSE(check_wildcard("notes.txt.gz", "*.txt"));
+    EXPECT_FALSE(check_wildcard("notesXtxt", "*.txt"));
+}
+
+TEST(VunRegexCompile, Latin1CharSet) {
+    RegexError err = RegexOk;
+    EXPECT_EQ(VunRegex::parseLatin1CharSet(VunString("[c-a]"), &err), nullptr);
+    EXPECT_EQ(err, RegexBadRange);
+    EXPECT_EQ(VunRegex::parseLatin1CharSet(VunString("a-d"), nullptr), "abcd");
+    EXPECT_EQ(VunRegex::parseLatin1CharSet(VunString("[\\d]"), nullptr), "0123456789");
+    EXPECT_EQ(VunRegex::parseLatin1CharSet(VunString(""), nullptr), "");
+}
+
+TEST(VunRegexCompile, SharedExpressions) {
+    EXPECT_TRUE(check_match("abc_1", "^[a-zA-Z_][a-zA-Z0-9_]*$", 0));
+    int from, len, ms, ml, err;
+    EXPECT_TRUE(VunRegex::identifier().match("_x9", from, len, ms, ml, err));
+    EXPECT_FALSE(VunRegex::identifier().match("9x", from, len, ms, ml, err));
+    EXPECT_TRUE(VunRegex::whitespace().match("a \t\n b", from, len, ms, ml, err));
+    EXPECT_EQ(ms, 1);
+    EXPECT_EQ(ml, 4);
+}
+
+TEST(VunRegexCompile, TreeShape) {
+    VunRegex re(VunString("abcd*"), 0);
+    ASSERT_TRUE(re.isCompiled());
+    const RegexNode* root = re.root();
+    ASSERT_EQ(root->type, RegSequence);
+    EXPECT_EQ(root->left->type, RegLiteral);
+    EXPECT_EQ(root->left->len, 3);
+    EXPECT_EQ(root->right->type, RegStar);
+    EXPECT_EQ(root->minLen, 3);
+    VunRegex alt(VunString("a|b|c"), 0);
+    EXPECT_EQ(alt.root()->type, RegAlternation);
+    EXPECT_EQ(alt.root()->right->type, RegAlternation);
+    // Literal runs are cut at 50 characters.
+    VunRegex longRun(VunString(std::string(120, 'x').c_str()), 0);
+    EXPECT_EQ(longRun.root()->left->len, 50);
+}
+
+TEST(VunRegexCompile, FlagsFromThePatternString) {
+    VunString pattern("abc");
+    pattern.setOptionByte(RegexCaseBlind);
+    VunRegex re(pattern);
+    EXPECT_EQ(re.flags(), RegexCaseBlind);
+    EXPECT_EQ(re.compile(0), 0);
+    int from, len, ms, ml, err;
+    EXPECT_TRUE(re.match("xABC", from, len, ms, ml, err));
+    // c and q set inside a group stay set for the whole match.
+    VunRegex sticky(VunString("((?q)a)"), 0);
+    EXPECT_NE(sticky.flags() & RegexSkipQuotes, 0);
+    VunRegex scoped(VunString("(a(?i)b)c"), 0);
+    EXPECT_EQ(scoped.flags() & RegexCaseBlind, 0);
+}
+
+struct MatchCase {
+    const char* pattern;
+    int flags;
+    std::string text;
+    bool found;
+    int pos;
+    int len;
+};
+
+void expectMatches(const MatchCase* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const MatchCase& c = cases[i];
+        SCOPED_TRACE(std::string(c.pattern) + " in \"" + c.text + "\"");
+        VunRegex re{VunString(c.pattern)};
+        ASSERT_EQ(re.compile(c.flags), 0);
+        int from = -7, len = -7, ms = -7, ml = -7, err = -7;
+        const bool found =
+            re.match(c.text.data(), from, len, ms, ml, err, static_cast<int>(c.text.size()));
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(err, 0);
+        if (found && c.found) {
+            EXPECT_EQ(ms, c.pos);
+            EXPECT_EQ(ml, c.len);
+            EXPECT_EQ(from, c.pos);
+            EXPECT_EQ(len, c.len);
+        }
+    }
+}
+
+TEST(VunRegexMatch, Table) {
+    const std::string nul(1, '\0');
+    const MatchCase cases[] = {
+        {"abc*", 0, "xabccc", true, 1, 5},
+        {"abc*", 0, "ab", true, 0, 2},
+        {"a{2,3}", 0, "aaaa", true, 0, 3},
+        {"a{2,3}", 0, "a", false, 0, 0},
+        {"a{,2}b", 0, "aaab", true, 1, 3},
+        {"a{2,}", 0, "aaaaa", true, 0, 5},
+        {"a{0x10}", 0, std::string(16, 'a'), true, 0, 16},
+        {"a{0x10}", 0, std::string(15, 'a'), false, 0, 0},
+        {"[]a]", 0, "x]", true, 1, 1},
+        {"[]a]", 0, "xa", true, 1, 1},
+        {"[]a]", 0, "xb", false, 0, 0},
+        {"[a-]", 0, "x-", true, 1, 1},
+        {"[a-]", 0, "xa", true, 1, 1},
+        {"[^a]", 0, nul, true, 0, 1},
+        {"[^a]", 0, "\xff", true, 0, 1},
+        {"[^a]", 0, "aa", false, 0, 0},
+        {"[\\b]", 0, "x\b", true, 1, 1},
+        {"(?i)abc", 0, "ABC", true, 0, 3},
+        {"(?i)[a-c]", 0, "B", false, 0, 0},
+        {"(a(?i)b)c", 0, "aBc", true, 0, 3},
+        {"(a(?i)b)c", 0, "aBC", false, 0, 0},
+        {"a(?x)b", 0, "ac", true, 0, 1},
+        {"a.b", RegexPlainText, "a.b", true, 0, 3},
+        {"a.b", RegexPlainText, "axb", false, 0, 0},
+        {"b*", 0, "abbb", true, 1, 3},
+        {"x*", 0, "abc", true, 3, 0},
+        {"^x*", 0, "abc", true, 0, 0},
+        {"a.c", 0, "a\nc", false, 0, 0},
+        {"a.c", RegexDotNewline, "a\nc", true, 0, 3},
+        {"(?n)a.c", 0, "a\rc", true, 0, 3},
+        {"(?<=a)b", 0, "ab", true, 1, 1},
+        {"(?<!a)b", 0, "cb", true, 1, 1},
+        {"(?<!a)b", 0, "ab", false, 0, 0},
+        {"b(?=c)", 0, "abc", true, 1, 1},
+        {"b(?!c)", 0, "abd", true, 1, 1},
+        {"b(?!c)", 0, "abc", false, 0, 0},
+        {"\\bcat", 0, "a cat", true, 2, 3},
+        {"\\bcat", 0, "bobcat", false, 0, 0},
+        {"cat\\b", 0, "cats cat", true, 5, 3},
+        {"\\Bcat", 0, "bobcat", true, 3, 3},
+        {"foo|bar", 0, "bar foo", true, 0, 3},
+        {"^ab$|c", 0, "xab", false, 0, 0},
+        {"^ab$|c", 0, "ab", true, 0, 2},
+        {"a", RegexSkipQuotes, "\"a\"a", true, 3, 1},
+        {"a", RegexSkipCCode, "/* a */ \"a\" a", true, 12, 1},
+        {"a", RegexSkipCCode, "'\"a", true, 2, 1},
+        {"(a)\\1", 0, "xaa", true, 1, 2},
+        {"(a)\\1", RegexCaseBlind, "xaA", true, 1, 2},
+        {"\\d+", 0, "ab123c", true, 2, 3},
+        {"\\w+\\s\\w+", 0, "!ab cd!", true, 1, 5},
+        // Laziness acts only against a continuation: alone, a+? takes all.
+        {"a+?", 0, "aaa", true, 0, 3},
+        {"a+?a", 0, "aaa", true, 0, 2},
+        {"a*?b", 0, "aab", true, 0, 3},
+        {"}", 0, "}", false, 0, 0},
+        {"a*b", 0, "aaac", false, 0, 0},
+        {"(a|b)*c", 0, "ababc", true, 0, 5},
+        {"x*(?=b)", 0, "aab", true, 2, 0},
+        {"$", 0, "abc", true, 3, 0},
+        {"", 0, "abc", true, 3, 0},
+        {"a\\.b", 0, "axb a.b", true, 4, 3},
+        {"\\x41", 0, "zA", true, 1, 1},
+    };
+    expectMatches(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(VunRegexMatch, GroupsAndFields) {
+    VunRegex re(VunString("(a)(b(c))"), 0);
+    ASSERT_EQ(re.groupCount(), 3);
+    const char* text = "xabc";
+    const struct {
+        int field;
+        int from;
+        int len;
+    } rows[] = {{0, 1, 3}, {1, 1, 1}, {2, 2, 2}, {3, 3, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.field);
+        int from, len, ms, ml, err;
+        ASSERT_TRUE(re.match(text, from, len, ms, ml, err, -1, r.field));
+        EXPECT_EQ(from, r.from);
+        EXPECT_EQ(len, r.len);
+        EXPECT_EQ(ms, 1);
+        EXPECT_EQ(ml, 3);
+    }
+    VunRegex two(VunString("(a)(b)"), 0);
+    int from, len, ms, ml, err;
+    ASSERT_TRUE(two.match("xab", from, len, ms, ml, err, -1, 2));
+    EXPECT_EQ(from, 2);
+    EXPECT_EQ(len, 1);
+    EXPECT_EQ(ms, 1);
+    EXPECT_EQ(ml, 2);
+    EXPECT_FALSE(two.match("xab", from, len, ms, ml, err, -1, 3));
+    EXPECT_EQ(err, RegexBadField);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(len, -1);
+}
+
+TEST(VunRegexMatch, MissingBackreferenceIsError3) {
+    VunRegex re(VunString("a\\5"), 0);
+    int from, len, ms, ml, err;
+    EXPECT_FALSE(re.match("aa", from, len, ms, ml, err));
+    EXPECT_EQ(err, RegexBadBackref);
+    EXPECT_FALSE(check_match("aa", "a\\5", 0));
+}
+
+TEST(VunRegexMatch, LongRepetitionDoesNotOverflowTheStack) {
+    std::string text;
+    for (int i = 0; i < 500000; ++i) text += "ab";
+    text += "c";
+    VunRegex re(VunString("(ab)*c"), 0);
+    int from, len, ms, ml, err;
+    ASSERT_TRUE(re.match(text.c_str(), from, len, ms, ml, err, static_cast<int>(text.size())));
+    EXPECT_EQ(ms, 0);
+    EXPECT_EQ(ml, static_cast<int>(text.size()));
+}
+
+TEST(VunRegexMatchDeath, NegativeFieldAndLength) {
+    VunRegex re(VunString("a"), 0);
+    int from, len, ms, ml, err;
+    EXPECT_DEATH(re.match("a", from, len, ms, ml, err, -1, -1),
+                 "Failed: \"field >= 0\"\\(vunregexmatch\\.cpp:[0-9]+ in match\\)");
+}
+
+// The literal jump must find exactly what trying every position finds.
+TEST(VunRegexMatch, LiteralJumpGivesTheSameResults) {
+    const char* patterns[] = {
+        "abc",      "(?i)abc",  "a",        "x+y",      ".bc",      "[ab]c",    "foo|bar",
+        "foo|ba+r", "^ab|cd",   "\\bcat",   "(?<=a)b",  "aa",       "(ab)+c",   "abc|abd",
+        "a.b",      "cat\\b",   "(?i)a",    "aba",      "b(?=c)",   "x[0-9]+",
+    };
+    const char* texts[] = {
+        "abc",      "xxabc",    "abcabc",   "ABCabc",   "xxyy",      "aaaa",   "bar foo",
+        "baaar",    "zcd ab",   "bobcat cat", "ab", "aaab",  "ababc",  "abd abc",
+        "a.b axb",  "cats cat", "", "ababa", "abc", "x12 x", "zzzzzzzzc",
+    };
+    for (const char* p : patterns) {
+        for (const char* t : texts) {
+            SCOPED_TRACE(std::string(p) + " in " + t);
+            VunRegex re(VunString(p), 0);
+            int f1, l1, s1, m1, e1, f2, l2, s2, m2, e2;
+            VunRegex::setLiteralJump(true);
+            const bool a = re.match(t, f1, l1, s1, m1, e1);
+            VunRegex::setLiteralJump(false);
+            const bool b = re.match(t, f2, l2, s2, m2, e2);
+            VunRegex::setLiteralJump(true);
+            ASSERT_EQ(a, b);
+            EXPECT_EQ(e1, e2);
+            if (a) {
+                EXPECT_EQ(s1, s2);
+                EXPECT_EQ(m1, m2);
+            }
+        }
+    }
+}
+
+// ---- Replacement ---------------------------------------------------------------
+
+struct ReplaceCase {
+    const char* pattern;
+    const char* tmpl;
+    bool all;
+    int field;
+    const char* text;
+    const char* expected;
+    int count;
+    int err;
+};
+
+TEST(VunRegexReplace, ByTemplate) {
+    const ReplaceCase cases[] = {
+        {"(b+)", "\\1\\1", true, 0, "abba", "abbbba", 1, 0},
+        {"a", "\\#", true, 0, "aaa", "123", 3, 0},
+        {"a", "-", false, 0, "aaa", "-aa", 1, 0},
+        {"x*", "-", true, 0, "ab", "ab-", 1, 0},
+        {"^a", "X", true, 0, "aaa", "Xaa", 1, 0},
+        {"(a)(b)", "[\\2]", true, 2, "abab", "a[b]a[b]", 2, 0},
+        {"a", "\\\\\\q\\", true, 0, "xa", "x\\\\q\\", 1, 0},
+        {"(a)", "<\\0>", true, 0, "bab", "b<", 0, 3},
+        {"(a)", "<\\2>", true, 0, "bab", "b<", 0, 3},
+        {"(a)", "z", true, 2, "bab", "bab", 0, 10},
+        {"q", "z", true, 0, "bab", "bab", 0, 0},
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.tmpl + " in " + c.text);
+        VunRegex re(VunString(c.pattern), 0);
+        int err = -1;
+        int count = -1;
+        VunString out = re.replace(VunString(c.text), c.tmpl, err, c.all, c.field, &count);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(err, c.err);
+    }
+}
+
+// A tiny value model behind the value hooks.
+struct FakeValue {
+    int refs = 0;
+    int kind = 's';
+    VunString text;
+    char ch = 0;
+    std::vector<VunString> items;
+};
+
+int liveValues = 0;
+std::function<FakeValue*(int, FakeValue**)> fakeFunction;
+
+FakeValue* newValue() {
+    ++liveValues;
+    return new FakeValue;
+}
+
+void* fakeMakeString(const VunString& text) {
+    FakeValue* v = newValue();
+    v->text = text;
+    return v;
+}
+void fakeSetText(void* v, const VunString& text) {
+    static_cast<FakeValue*>(v)->text = text;
+}
+void fakeHold(void* v) {
+    ++static_cast<FakeValue*>(v)->refs;
+}
+void fakeRelease(void* v) {
+    FakeValue* f = static_cast<FakeValue*>(v);
+    if (f->refs-- <= 1) {
+        --liveValues;
+        delete f;
+    }
+}
+void* fakeCall(void*, int argc, void** argv, void*) {
+    return fakeFunction(argc, reinterpret_cast<FakeValue**>(argv));
+}
+int fakeKind(const void* v) {
+    return static_cast<const FakeValue*>(v)->kind;
+}
+VunString fakeText(const void* v) {
+    return static_cast<const FakeValue*>(v)->text;
+}
+char fakeChar(const void* v) {
+    return static_cast<const FakeValue*>(v)->ch;
+}
+int fakeSize(const void* v) {
+    return static_cast<int>(static_cast<const FakeValue*>(v)->items.size());
+}
+VunString fakeElement(const void* v, int i) {
+    return static_cast<const FakeValue*>(v)->items[static_cast<size_t>(i)];
+}
+
+std::string warnings;
+void captureOut(const char* bytes, size_t n) {
+    warnings.append(bytes, n);
+}
+
+class VunRegexFunction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VunHooks& h = vunHooks();
+        h.makeStringValue = fakeMakeString;
+        h.setStringValueText = fakeSetText;
+        h.holdValue = fakeHold;
+        h.releaseValue = fakeRelease;
+        h.callFunction = fakeCall;
+        h.valueKind = fakeKind;
+        h.valueText = fakeText;
+        h.valueChar = fakeChar;
+        h.stringArraySize = fakeSize;
+        h.stringArrayElement = fakeElement;
+        h.outWrite = captureOut;
+        warnings.clear();
+        liveValues = 0;
+    }
+    void TearDown() override { EXPECT_EQ(liveValues, 0); }
+
+    VunString run(const char* pattern, const char* text, bool all, std::vector<int> fieldList,
+                  int& err) {
+        VunRegex re(VunString(pattern), 0);
+        Array<int> fields(0);
+        for (int f : fieldList) fields.insertAt(-1, f);
+        return re.replace(VunString(text), nullptr, err, nullptr, all, 0,
+                          fieldList.empty() ? nullptr : &fields);
+    }
+
+    HooksGuard guard_;
+};
+
+TEST_F(VunRegexFunction, UpperCasesEachMatch) {
+    fakeFunction = [](int argc, FakeValue** argv) {
+        EXPECT_EQ(argc, 1);
+        FakeValue* r = newValue();
+        r->text = argv[0]->text + "!";
+        return r;
+    };
+    int err = -1;
+    EXPECT_EQ(run("b+", "abbcb", true, {}, err), "abb!cb!");
+    EXPECT_EQ(err, 0);
+}
+
+TEST_F(VunRegexFunction, StartAnchorReplacesOnlyTheFirst) {
+    fakeFunction = [](int, FakeValue**) {
+        FakeValue* r = newValue();
+        r->text = "X";
+        return r;
+    };
+    int err = -1;
+    EXPECT_EQ(run("^a", "aaa", true, {}, err), "Xaa");
+}
+
+TEST_F(VunRegexFunction, StringArrayResultFillsTheFields) {
+    fakeFunction = [](int argc, FakeValue** argv) {
+        EXPECT_EQ(argc, 2);
+        EXPECT_EQ(argv[0]->text, "a");
+        EXPECT_EQ(argv[1]->text, "b");
+        FakeValue* r = newValue();
+        r->kind = 'S';
+        r->items = {VunString("X"), VunString("YY")};
+        return r;
+    };
+    int err = -1;
+    EXPECT_EQ(run("(a)(b)", "ab", true, {1, 2}, err), "XYY");
+    EXPECT_EQ(err, 0);
+}
+
+TEST_F(VunRegexFunction, GroupsLandAtTheirPlaces) {
+    fakeFunction = [](int argc, FakeValue**) {
+        EXPECT_EQ(argc, 3);
+        FakeValue* r = newValue();
+        r->kind = 'S';
+        r->items = {VunString("1"), VunString("222")};
+        return r;
+    };
+    int err = -1;
+    EXPECT_EQ(run("(a)-(b)-(c)", "a-b-c", true, {1, 2, 3}, err), "1-222-");
+    EXPECT_NE(warnings.find("field 3 out of range [1:2]\n"), std::string::npos);
+}
+
+TEST_F(VunRegexFunction, CharacterResult) {
+    fakeFunction = [](int, FakeValue**) {
+        FakeValue* r = newValue();
+        r->kind = 'h';
+        r->ch = '#';
+        return r;
+    };
+    int err = -1;
+    EXPECT_EQ(run("[0-9]", "a1b2", true, {}, err), "a#b#");
+}
+
+TEST_F(VunRegexFunction, OtherResultStopsWithTheRestUnchanged) {
+    fakeFunction = [](int, FakeValue**) {
+        FakeValue* r = newValue();
+        r->kind = 'i';
+        return r;
+    };
+    int err = -1;
+    EXPECT_EQ(run("b", "abab", true, {}, err), "abab");
+    EXPECT_EQ(err, 0);
+}
+
+TEST_F(VunRegexFunction, NoResultIsError9) {
+    int calls = 0;
+    fakeFunction = [&calls](int, FakeValue**) -> FakeValue* {
+        ++calls;
+        return nullptr;
+    };
+    int err = -1;
+    EXPECT_EQ(run("b", "abab", true, {}, err), "abab");
+    EXPECT_EQ(err, RegexFunctionFailed);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(VunRegexFunction, MissingFieldIsError3) {
+    fakeFunction = [](int, FakeValue**) -> FakeValue* {
+        ADD_FAILURE() << "called";
+        return nullptr;
+    };
+    int err = -1;
+    EXPECT_EQ(run("(a)", "xa", true, {1, 2}, err), "xa");
+    EXPECT_EQ(err, RegexBadBackref);
+}
+
+}  // namespace
