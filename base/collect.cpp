@@ -1,0 +1,243 @@
+// The pointer collection and the dictionary.
+#include "base/collect.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "base/debug_env.h"
+
+// ---- TCollection -------------------------------------------------------------
+
+TCollection::TCollection(int aLimit, int aDelta)
+    : items(nullptr), sorted(0), count(0), limit(aLimit > 0 ? aLimit : 0), delta(aDelta),
+      duplicates(0) {
+    if (limit > 0) {
+        items = static_cast<void**>(std::malloc(sizeof(void*) * static_cast<size_t>(limit)));
+        if (items == nullptr) throw std::bad_alloc();
+    }
+}
+
+TCollection::~TCollection() {
+    std::free(items);
+}
+
+void TCollection::Grow() {
+    int step = delta != 0 ? delta : limit;
+    if (step <= 0) step = 1;
+    void** grown = static_cast<void**>(
+        std::realloc(items, sizeof(void*) * static_cast<size_t>(limit + step)));
+    if (grown == nullptr) throw std::bad_alloc();
+    items = grown;
+    limit += step;
+}
+
+int TCollection::Insert(void* p) {
+    return InsertAt(count, p);
+}
+
+int TCollection::InsertAt(int i, void* p) {
+    if (sorted && Search(KeyOf(p), i) && !duplicates) return -1;
+    if (i < 0 || i > count) return -1;
+    if (count == limit) Grow();
+    std::memmove(items + i + 1, items + i, sizeof(void*) * static_cast<size_t>(count - i));
+    items[i] = p;
+    ++count;
+    return i;
+}
+
+void TCollection::removeAt(int i) {
+    std::memmove(items + i, items + i + 1, sizeof(void*) * static_cast<size_t>(count - i - 1));
+    --count;
+}
+
+void TCollection::Delete(int i) {
+    if (i < 0 || i >= count) return;
+    removeAt(i);
+}
+
+void TCollection::Free(int i) {
+    if (i < 0 || i >= count) return;
+    FreeItem(items[i]);
+    Delete(i);
+}
+
+void** TCollection::At(int i) {
+    return i >= 0 && i < count ? items + i : nullptr;
+}
+
+void* TCollection::KeyOf(void* item) {
+    return item;
+}
+
+int TCollection::Compare(void* key1, void* key2) {
+    const auto a = reinterpret_cast<uintptr_t>(key1);
+    const auto b = reinterpret_cast<uintptr_t>(key2);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+void TCollection::FreeItem(void*) {}
+
+bool TCollection::Search(void* key, int& i) {
+    if (!sorted) {
+        for (i = 0; i < count; ++i)
+            if (Compare(KeyOf(items[i]), key) == 0) return true;
+        return false;
+    }
+    int lo = 0;
+    int hi = count - 1;
+    bool found = false;
+    while (hi >= lo) {
+        const int mid = (lo + hi) >> 1;
+        const int c = Compare(KeyOf(items[mid]), key);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (!duplicates) lo = mid;
+            }
+        }
+    }
+    i = lo;
+    return found;
+}
+
+void TCollection::Sort(int l, int r, bool b) {
+    if (l < 0 || r >= count) return;
+    sortRange(l, r, b);
+}
+
+// Quicksort with a middle pivot. The smaller part is sorted by recursion and
+// the larger by the loop, so the depth stays logarithmic.
+void TCollection::sortRange(int l, int r, bool b) {
+    while (l < r) {
+        void* pivot = KeyOf(items[(l + r) >> 1]);
+        int i = l;
+        int j = r;
+        do {
+            while (Compare(KeyOf(items[i]), pivot) < 0) ++i;
+            while (Compare(KeyOf(items[j]), pivot) > 0) --j;
+            if (i < j) {
+                std::swap(items[i], items[j]);
+                ++i;
+                --j;
+            } else if (i == j) {
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - l < r - i) {
+            if (l < j) sortRange(l, j, b);
+            l = i;
+        } else {
+            if (i < r) sortRange(i, r, b);
+            r = j;
+        }
+    }
+}
+
+void TCollection::FreeAll() {
+    while (count > 0) Free(0);
+}
+
+void TCollection::DeleteAll() {
+    while (count > 0) Delete(0);
+}
+
+void TCollection::DeleteFrom(int i) {
+    if (i < 0) return;
+    for (int n = count - i; n > 0; --n) Delete(i);
+}
+
+int TCollection::IndexOf(void* p) const {
+    for (int i = 0; i < count; ++i)
+        if (items[i] == p) return i;
+    return -1;
+}
+
+void TCollection::ForEach(void (*fn)(void*)) {
+    for (int i = 0; i < count; ++i) fn(items[i]);
+}
+
+// ---- TDictionary -------------------------------------------------------------
+
+TDictionary::TDictionary() : TCollection(10, 0) {}
+
+TDictionary::~TDictionary() {
+    for (int i = 0; i < count; ++i) delete entry(i);
+}
+
+int TDictionary::Add(void* value, const char* key, int i) {
+    if (i == -1) i = count;
+    // A refused position adds nothing, so the index never maps to an entry
+    // outside the array.
+    if (i < 0 || i > count) return -1;
+    TDictItem* e = new TDictItem(key != nullptr ? VunString(key) : VunString(), value);
+    if (!e->key.isEmpty()) nameIndex.insert(e->key, e);
+    const int p = InsertAt(i, e);
+    e->position = p;
+    if (p != count - 1) updateIndexes(p + 1);
+    return p;
+}
+
+// Removes entry `i` from the array, renumbers the rest and deletes it.
+void TDictionary::dropEntry(int i) {
+    TDictItem* e = entry(i);
+    TCollection::Delete(i);
+    updateIndexes(i);
+    delete e;
+}
+
+void TDictionary::Delete(int i) {
+    if (i < 0 || i >= count) return;
+    const TDictItem* e = entry(i);
+    // The key's node may belong to a later entry with the same key; that
+    // entry stays reachable.
+    if (!e->key.isEmpty() && nameIndex.value(e->key, nullptr) == e) nameIndex.remove(e->key);
+    dropEntry(i);
+}
+
+void TDictionary::Delete(const char* key) {
+    TDictItem* e = at(key);
+    if (e == nullptr) return;
+    nameIndex.remove(e->key);
+    dropEntry(e->position);
+}
+
+TDictItem* TDictionary::at(const char* key) const {
+    if (key == nullptr || *key == '\0') return nullptr;
+    return nameIndex.value(VunString(key), nullptr);
+}
+
+void* TDictionary::ValueAt(const char* key) const {
+    const TDictItem* e = at(key);
+    return e != nullptr ? e->value : nullptr;
+}
+
+int TDictionary::KeyIndex(const char* key) const {
+    const TDictItem* e = at(key);
+    return e != nullptr ? e->position : -1;
+}
+
+void* TDictionary::ValueAt(int i) const {
+    VUN_CHECK(i >= 0 && i < count);
+    return entry(i)->value;
+}
+
+void TDictionary::setValueAt(int i, void* v) {
+    VUN_CHECK(i >= 0 && i < count);
+    entry(i)->value = v;
+}
+
+const char* TDictionary::KeyAt(int i) const {
+    if (i < 0 || i >= count || items[i] == nullptr) return &emptyKey;
+    return entry(i)->key.cs();
+}
+
+void TDictionary::updateIndexes(int from, int) {
+    for (int i = from < 0 ? 0 : from; i < count; ++i) entry(i)->position = i;
+}

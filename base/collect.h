@@ -1,0 +1,117 @@
+// TCollection, the growable array of untyped item pointers at the base of
+// most lists of the system, and TDictionary, a collection of keyed entries
+// in insertion order with a name index.
+#pragma once
+
+#include "base/vunstring.h"
+#include "containers/vunmap.h"
+
+// A growable array of item pointers. Subclasses decide an item's key
+// (`KeyOf`), the key order (`Compare`) and how an item is freed
+// (`FreeItem`); a sorted collection keeps its items in key order and may
+// refuse a second item with an equal key. The collection owns only its
+// pointer array: items are freed through Free/FreeAll or by their owner.
+// Positions are 0-based; a negative position is always refused.
+class TCollection {
+public:
+    // Unsorted, without duplicates, with `aLimit` slots allocated; grows by
+    // `aDelta` slots, or doubles when `aDelta` is 0.
+    TCollection(int aLimit, int aDelta);
+    virtual ~TCollection();
+    TCollection(const TCollection&) = delete;
+    TCollection& operator=(const TCollection&) = delete;
+
+    // InsertAt(count, p).
+    virtual int Insert(void* p);
+    // Inserts `p` at `i` (a sorted collection at its key's place); the
+    // position, or -1 when `i` is negative or beyond `count` or the key is a
+    // refused duplicate.
+    virtual int InsertAt(int i, void* p);
+    // Removes the pointer at `i` without freeing the item; out of range does
+    // nothing.
+    virtual void Delete(int i);
+    // Passes the item at `i` to FreeItem, then deletes it from the array.
+    virtual void Free(int i);
+    // The slot `i` (not the item), null outside 0 .. count - 1.
+    virtual void** At(int i);
+    // Sorts positions `l` to `r` (both included) by the keys; not stable.
+    // `b` has no effect.
+    virtual void Sort(int l, int r, bool b);
+    // The key of an item: by default the item pointer itself.
+    virtual void* KeyOf(void* item);
+    // Negative, 0 or positive: by default the unsigned pointer order.
+    virtual int Compare(void* key1, void* key2);
+    // Frees one item: by default nothing.
+    virtual void FreeItem(void* item);
+    // True when an item with an equal key exists; `i` receives its place
+    // (sorted: the insertion place, before equal keys with duplicates).
+    virtual bool Search(void* key, int& i);
+
+    void FreeAll();
+    void DeleteAll();
+    // Deletes every item from position `i` on.
+    void DeleteFrom(int i);
+    // The first slot holding exactly `p`, -1 when none.
+    int IndexOf(void* p) const;
+    void ForEach(void (*fn)(void*));
+    // Adds `delta` slots (or `limit` when `delta` is 0).
+    void Grow();
+
+    void** items;
+    int sorted;
+    int count;
+    int limit;
+    int delta;
+    int duplicates;
+
+private:
+    void removeAt(int i);
+    void sortRange(int l, int r, bool b);
+};
+
+// One dictionary entry: key, value (not owned) and its position.
+struct TDictItem {
+    TDictItem(const VunString& aKey, void* aValue) : key(aKey), value(aValue) {}
+
+    VunString key;
+    void* value;
+    int position = -1;
+};
+
+// Entries in insertion order, reachable by position and, through the name
+// index, by key. The entries belong to the dictionary; their values do not.
+class TDictionary : public TCollection {
+public:
+    TDictionary();
+    ~TDictionary() override;
+
+    // Drops entry `i` and its index node (when that node maps to it); the
+    // value is not freed. Out of range does nothing.
+    void Delete(int i) override;
+    // Adds an entry for `value` under `key` at `i` (-1: the end); a key that
+    // is not empty now finds this entry. The position, or -1 when `i` is
+    // out of range (nothing is added then).
+    virtual int Add(void* value, const char* key, int i = -1);
+    // Drops the entry of `key`; nothing when absent.
+    virtual void Delete(const char* key);
+
+    // The entry, value or position of `key`: null, null or -1 when absent.
+    TDictItem* at(const char* key) const;
+    void* ValueAt(const char* key) const;
+    int KeyIndex(const char* key) const;
+    // The value of entry `i` (0 .. count - 1).
+    void* ValueAt(int i) const;
+    void setValueAt(int i, void* v);
+    // The key text of entry `i`; "" outside the entries.
+    const char* KeyAt(int i) const;
+    // Sets each entry's position from `from` to the end; `to` is unused.
+    void updateIndexes(int from, int to = -1);
+
+    TDictItem* entry(int i) const { return static_cast<TDictItem*>(items[i]); }
+
+private:
+    void dropEntry(int i);
+
+    VunMap<VunString, TDictItem*> nameIndex;
+    char emptyKey = 0;
+};

@@ -1,0 +1,228 @@
+// Tests of the pointer collection and the dictionary.
+#include "base/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Items are C strings; keys compare with strcmp.
+class StringCollection : public TCollection {
+public:
+    StringCollection(bool isSorted, bool allowDuplicates) : TCollection(10, 5) {
+        sorted = isSorted;
+        duplicates = allowDuplicates;
+    }
+    int Compare(void* a, void* b) override {
+        return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+    }
+    void FreeItem(void* item) override { freed.push_back(static_cast<const char*>(item)); }
+
+    std::string joined() {
+        std::string s;
+        for (int i = 0; i < count; ++i) s += static_cast<const char*>(items[i]);
+        return s;
+    }
+    std::vector<std::string> freed;
+};
+
+char A[] = "a", B[] = "b", C[] = "c", D[] = "d", B2[] = "b";
+
+TEST(TCollection, UnsortedInsertPositions) {
+    StringCollection c(false, false);
+    const struct {
+        int at;
+        char* item;
+        int result;
+        const char* after;
+    } rows[] = {{0, B, 0, "b"},  {0, A, 0, "ab"}, {2, D, 2, "abd"}, {2, C, 2, "abcd"},
+                {5, D, -1, "abcd"}, {-1, D, -1, "abcd"}, {4, A, 4, "abcda"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.at);
+        EXPECT_EQ(c.InsertAt(r.at, r.item), r.result);
+        EXPECT_EQ(c.joined(), r.after);
+    }
+}
+
+TEST(TCollection, SortedRefusesDuplicatesUnlessAllowed) {
+    StringCollection unique(true, false);
+    EXPECT_EQ(unique.Insert(C), 0);
+    EXPECT_EQ(unique.Insert(A), 0);
+    EXPECT_EQ(unique.Insert(B), 1);
+    EXPECT_EQ(unique.Insert(B2), -1);
+    EXPECT_EQ(unique.count, 3);
+    int i = -1;
+    EXPECT_TRUE(unique.Search(B2, i));
+    EXPECT_EQ(i, 1);
+    EXPECT_FALSE(unique.Search(D, i));
+    EXPECT_EQ(i, 3);
+
+    StringCollection dup(true, true);
+    dup.Insert(A);
+    dup.Insert(B);
+    dup.Insert(C);
+    EXPECT_EQ(dup.Insert(B2), 1);
+    EXPECT_EQ(dup.items[1], B2);  // in front of the equal item
+    EXPECT_EQ(dup.items[2], B);
+}
+
+TEST(TCollection, GrowthByDeltaOrDoubling) {
+    const struct {
+        int delta;
+        int limitAfter11;
+    } rows[] = {{5, 15}, {0, 20}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.delta);
+        TCollection c(10, r.delta);
+        for (int i = 0; i < 11; ++i) c.Insert(A);
+        EXPECT_EQ(c.limit, r.limitAfter11);
+        EXPECT_EQ(c.count, 11);
+    }
+}
+
+TEST(TCollection, DeleteFreeAndAt) {
+    StringCollection c(false, false);
+    c.Insert(A);
+    c.Insert(B);
+    c.Insert(C);
+    c.Delete(3);
+    c.Delete(-1);
+    EXPECT_EQ(c.joined(), "abc");
+    c.Delete(2);
+    EXPECT_EQ(c.joined(), "ab");
+    c.Insert(C);
+    c.Free(1);
+    EXPECT_EQ(c.freed, std::vector<std::string>{"b"});
+    EXPECT_EQ(c.joined(), "ac");
+    c.Free(-1);
+    c.Free(2);
+    EXPECT_EQ(c.freed.size(), 1u);
+    EXPECT_EQ(c.At(2), nullptr);
+    EXPECT_EQ(c.At(-1), nullptr);
+    ASSERT_NE(c.At(1), nullptr);
+    EXPECT_EQ(*c.At(1), C);
+    EXPECT_EQ(c.IndexOf(C), 1);
+    EXPECT_EQ(c.IndexOf(D), -1);
+    c.Insert(D);
+    c.DeleteFrom(1);
+    EXPECT_EQ(c.joined(), "a");
+    c.FreeAll();
+    EXPECT_EQ(c.count, 0);
+    EXPECT_EQ(c.freed.size(), 2u);
+}
+
+TEST(TCollection, SortRanges) {
+    const struct {
+        const char* input;
+        int l;
+        int r;
+        const char* sorted;
+    } rows[] = {{"dcba", 0, 3, "abcd"}, {"dcba", 1, 2, "dbca"}, {"bbbb", 0, 3, "bbbb"},
+                {"ba", 1, 1, "ba"},     {"", 0, -1, ""},        {"zyxwvutsrqponm", 0, 13, "mnopqrstuvwxyz"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        StringCollection c(false, false);
+        std::vector<std::string> store;
+        for (const char* p = row.input; *p; ++p) store.emplace_back(1, *p);
+        for (std::string& s : store) c.Insert(s.data());
+        c.Sort(row.l, row.r, false);
+        EXPECT_EQ(c.joined(), row.sorted);
+    }
+}
+
+TEST(TCollection, SortLargeRangeOfManyEqualKeys) {
+    StringCollection c(false, false);
+    std::vector<std::string> store(3000);
+    for (size_t i = 0; i < store.size(); ++i) store[i] = std::string(1, static_cast<char>('a' + i % 3));
+    for (std::string& s : store) c.Insert(s.data());
+    c.Sort(0, c.count - 1, false);
+    for (int i = 1; i < c.count; ++i)
+        ASSERT_LE(std::strcmp(static_cast<char*>(c.items[i - 1]), static_cast<char*>(c.items[i])), 0);
+}
+
+int va = 1, vb = 2, vc = 3;
+
+TEST(TDictionary, DeleteRenumbers) {
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        TDictionary d;
+        EXPECT_EQ(d.Add(&va, "a"), 0);
+        EXPECT_EQ(d.Add(&vb, "b"), 1);
+        EXPECT_EQ(d.Add(&vc, "c"), 2);
+        if (byKey)
+            d.Delete("a");
+        else
+            d.Delete(0);
+        EXPECT_EQ(d.count, 2);
+        EXPECT_EQ(d.entry(0)->position, 0);
+        EXPECT_EQ(d.entry(1)->position, 1);
+        EXPECT_EQ(d.KeyIndex("c"), 1);
+        EXPECT_EQ(d.at("a"), nullptr);
+        EXPECT_EQ(d.ValueAt("b"), &vb);
+    }
+}
+
+TEST(TDictionary, InsertInTheMiddleRenumbers) {
+    TDictionary d;
+    d.Add(&va, "a");
+    d.Add(&vc, "c");
+    EXPECT_EQ(d.Add(&vb, "b", 1), 1);
+    EXPECT_EQ(d.KeyIndex("c"), 2);
+    EXPECT_STREQ(d.KeyAt(1), "b");
+    EXPECT_EQ(d.Add(&vb, "x", 9), -1);
+    EXPECT_EQ(d.count, 3);
+    EXPECT_EQ(d.at("x"), nullptr);  // a refused entry is not indexed
+}
+
+TEST(TDictionary, EmptyKeysAndSameKeys) {
+    TDictionary d;
+    d.Add(&va, "");
+    d.Add(&vb, nullptr);
+    EXPECT_EQ(d.count, 2);
+    EXPECT_EQ(d.at(""), nullptr);
+    EXPECT_EQ(d.ValueAt(0), &va);
+    EXPECT_STREQ(d.KeyAt(1), "");
+    d.Add(&va, "k");
+    d.Add(&vb, "k");
+    EXPECT_EQ(d.count, 4);
+    EXPECT_EQ(d.ValueAt("k"), &vb);
+    EXPECT_STREQ(d.KeyAt(-1), "");
+    EXPECT_STREQ(d.KeyAt(d.count), "");
+    d.setValueAt(0, &vc);
+    EXPECT_EQ(d.ValueAt(0), &vc);
+}
+
+// Deleting an entry whose key a later entry has taken over keeps the later
+// entry reachable.
+TEST(TDictionary, DeletingAnOverriddenEntryKeepsTheNewOne) {
+    TDictionary d;
+    d.Add(&va, "k");
+    d.Add(&vb, "k");
+    d.Delete(0);
+    ASSERT_NE(d.at("k"), nullptr);
+    EXPECT_EQ(d.at("k")->value, &vb);
+    EXPECT_EQ(d.KeyIndex("k"), 0);
+}
+
+TEST(TDictionary, ManyEntriesGrowByDoubling) {
+    TDictionary d;
+    EXPECT_EQ(d.limit, 10);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 45; ++i) keys.push_back("k" + std::to_string(i));
+    for (const std::string& k : keys) d.Add(&va, k.c_str());
+    EXPECT_EQ(d.limit, 80);
+    for (int i = 0; i < 45; ++i) ASSERT_EQ(d.KeyIndex(keys[i].c_str()), i);
+    d.DeleteAll();
+    EXPECT_EQ(d.count, 0);
+    EXPECT_EQ(d.at("k3"), nullptr);
+}
+
+TEST(TDictionaryDeath, ValueAtOutOfRange) {
+    TDictionary d;
+    EXPECT_DEATH(d.ValueAt(0), "Failed: \"i >= 0 && i < count\"\\(collect\\.cpp:[0-9]+ in ValueAt\\)");
+}
+
+}  // namespace
