@@ -22,6 +22,58 @@ void replaceChild(VunMapNodeBase* from, VunMapNodeBase* to, VunMapNodeBase*& roo
         from->parent->right = to;
 }
 
+// The child of `node` on one side: the right one when `right`, else the left.
+VunMapNodeBase*& child(VunMapNodeBase* node, bool right) {
+    return right ? node->right : node->left;
+}
+
+// Lifts the child of `x` on side `right` into x's place: a left rotation
+// when `right`, a right rotation otherwise. Every step below that has a
+// mirror image is written once, for the side it takes as a parameter.
+void rotateUp(VunMapNodeBase* x, bool right, VunMapNodeBase*& root) {
+    VunMapNodeBase* y = child(x, right);
+    child(x, right) = child(y, !right);
+    if (child(y, !right) != nullptr) child(y, !right)->parent = x;
+    y->parent = x->parent;
+    replaceChild(x, y, root);
+    child(y, !right) = x;
+    x->parent = y;
+}
+
+// Restores the black heights after a black position was removed above `x`
+// (which may be null), whose parent is `xp`. `side` is the side of x under
+// xp; w is its sibling.
+void fixAfterRemoval(VunMapNodeBase* x, VunMapNodeBase* xp, VunMapNodeBase*& root) {
+    while (x != root && isBlack(x)) {
+        const bool side = x != xp->left;  // a null x with a null left link is the left child
+        VunMapNodeBase* w = child(xp, !side);
+        if (w->color == kRed) {
+            w->color = kBlack;
+            xp->color = kRed;
+            rotateUp(xp, !side, root);
+            w = child(xp, !side);
+        }
+        if (isBlack(w->left) && isBlack(w->right)) {
+            w->color = kRed;
+            x = xp;
+            xp = xp->parent;
+            continue;
+        }
+        if (isBlack(child(w, !side))) {
+            child(w, side)->color = kBlack;
+            w->color = kRed;
+            rotateUp(w, side, root);
+            w = child(xp, !side);
+        }
+        w->color = xp->color;
+        xp->color = kBlack;
+        if (child(w, !side) != nullptr) child(w, !side)->color = kBlack;
+        rotateUp(xp, !side, root);
+        break;
+    }
+    if (x != nullptr) x->color = kBlack;
+}
+
 }  // namespace
 
 VunMapNodeBase* VunMapNodeBase::minimum(VunMapNodeBase* node) {
@@ -60,128 +112,39 @@ VunMapNodeBase* VunMapNodeBase::predecessor(VunMapNodeBase* node) {
 }
 
 void VunMapPrivateBase::rotateLeft(VunMapNodeBase* x, VunMapNodeBase*& root) {
-    VunMapNodeBase* y = x->right;
-    x->right = y->left;
-    if (y->left != nullptr) y->left->parent = x;
-    y->parent = x->parent;
-    replaceChild(x, y, root);
-    y->left = x;
-    x->parent = y;
+    rotateUp(x, true, root);
 }
 
 void VunMapPrivateBase::rotateRight(VunMapNodeBase* x, VunMapNodeBase*& root) {
-    VunMapNodeBase* y = x->left;
-    x->left = y->right;
-    if (y->right != nullptr) y->right->parent = x;
-    y->parent = x->parent;
-    replaceChild(x, y, root);
-    y->right = x;
-    x->parent = y;
+    rotateUp(x, false, root);
 }
 
+// `side` is the side of x's parent p under the grandparent g; u is p's
+// sibling.
 void VunMapPrivateBase::rebalance(VunMapNodeBase* x, VunMapNodeBase*& root) {
     x->color = kRed;
     while (x != root && x->parent->color == kRed) {
         VunMapNodeBase* p = x->parent;
         VunMapNodeBase* g = p->parent;
-        if (p == g->left) {
-            VunMapNodeBase* u = g->right;
-            if (u != nullptr && u->color == kRed) {
-                p->color = kBlack;
-                u->color = kBlack;
-                g->color = kRed;
-                x = g;
-            } else {
-                if (x == p->right) {
-                    x = p;
-                    rotateLeft(x, root);
-                }
-                x->parent->color = kBlack;
-                x->parent->parent->color = kRed;
-                rotateRight(x->parent->parent, root);
-            }
-        } else {
-            VunMapNodeBase* u = g->left;
-            if (u != nullptr && u->color == kRed) {
-                p->color = kBlack;
-                u->color = kBlack;
-                g->color = kRed;
-                x = g;
-            } else {
-                if (x == p->left) {
-                    x = p;
-                    rotateRight(x, root);
-                }
-                x->parent->color = kBlack;
-                x->parent->parent->color = kRed;
-                rotateLeft(x->parent->parent, root);
-            }
+        const bool side = p == g->right;
+        VunMapNodeBase* u = child(g, !side);
+        if (u != nullptr && u->color == kRed) {
+            p->color = kBlack;
+            u->color = kBlack;
+            g->color = kRed;
+            x = g;
+            continue;
         }
+        if (x == child(p, !side)) {
+            x = p;
+            rotateUp(x, !side, root);
+        }
+        x->parent->color = kBlack;
+        x->parent->parent->color = kRed;
+        rotateUp(x->parent->parent, side, root);
     }
     root->color = kBlack;
 }
-
-namespace {
-
-// Restores the black heights after a black position was removed above `x`
-// (which may be null), whose parent is `xp`.
-void fixAfterRemoval(VunMapNodeBase* x, VunMapNodeBase* xp, VunMapNodeBase*& root) {
-    while (x != root && isBlack(x)) {
-        if (x == xp->left) {
-            VunMapNodeBase* w = xp->right;
-            if (w->color == kRed) {
-                w->color = kBlack;
-                xp->color = kRed;
-                VunMapPrivateBase::rotateLeft(xp, root);
-                w = xp->right;
-            }
-            if (isBlack(w->left) && isBlack(w->right)) {
-                w->color = kRed;
-                x = xp;
-                xp = xp->parent;
-                continue;
-            }
-            if (isBlack(w->right)) {
-                w->left->color = kBlack;
-                w->color = kRed;
-                VunMapPrivateBase::rotateRight(w, root);
-                w = xp->right;
-            }
-            w->color = xp->color;
-            xp->color = kBlack;
-            if (w->right != nullptr) w->right->color = kBlack;
-            VunMapPrivateBase::rotateLeft(xp, root);
-            break;
-        }
-        VunMapNodeBase* w = xp->left;
-        if (w->color == kRed) {
-            w->color = kBlack;
-            xp->color = kRed;
-            VunMapPrivateBase::rotateRight(xp, root);
-            w = xp->left;
-        }
-        if (isBlack(w->left) && isBlack(w->right)) {
-            w->color = kRed;
-            x = xp;
-            xp = xp->parent;
-            continue;
-        }
-        if (isBlack(w->left)) {
-            w->right->color = kBlack;
-            w->color = kRed;
-            VunMapPrivateBase::rotateLeft(w, root);
-            w = xp->left;
-        }
-        w->color = xp->color;
-        xp->color = kBlack;
-        if (w->left != nullptr) w->left->color = kBlack;
-        VunMapPrivateBase::rotateRight(xp, root);
-        break;
-    }
-    if (x != nullptr) x->color = kBlack;
-}
-
-}  // namespace
 
 VunMapNodeBase* VunMapPrivateBase::removeAndRebalance(VunMapNodeBase* z, VunMapNodeBase*& root,
                                                       VunMapNodeBase*& leftmost,

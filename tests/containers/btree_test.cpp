@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "key_orders.h"
+
 namespace {
 
 // A stand-in for a named object: the tree reads its name through BTreeKeyOf.
@@ -257,26 +259,9 @@ TEST(BTree, AscendingInsertionKeepsDepthLogarithmic) {
 }
 
 TEST(BTree, InvariantsOverSequences) {
-    const int n = 2000;
-    std::vector<int> up(n);
-    for (int i = 0; i < n; ++i) up[i] = i;
-    std::vector<int> down(up.rbegin(), up.rend());
-    std::mt19937 rng(1216);
-    std::vector<int> shuffled = up;
-    std::shuffle(shuffled.begin(), shuffled.end(), rng);
-    std::vector<int> otherShuffle = up;
-    std::shuffle(otherShuffle.begin(), otherShuffle.end(), rng);
-    {
-        SCOPED_TRACE("ascending");
-        runSequence(up, up);
-    }
-    {
-        SCOPED_TRACE("descending");
-        runSequence(down, down);
-    }
-    {
-        SCOPED_TRACE("random");
-        runSequence(shuffled, otherShuffle);
+    for (const KeyOrder& order : keyOrders(2000, 1216)) {
+        SCOPED_TRACE(order.name);
+        runSequence(order.inserts, order.removals);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/vunstring.h"
 #include "failed_check_pattern.h"
+#include "key_orders.h"
 
 namespace {
 
@@ -122,12 +123,6 @@ void runSequence(const std::vector<int>& inserts, const std::vector<int>& remova
     EXPECT_EQ(entries(map), expected);
     checkTree(midway);
     EXPECT_EQ(entries(midway), midwayEntries);
-}
-
-std::vector<int> ascending(int n) {
-    std::vector<int> v(n);
-    for (int i = 0; i < n; ++i) v[i] = i;
-    return v;
 }
 
 }  // namespace
@@ -349,29 +344,9 @@ TEST(VunMap, StringKeysUseStringOrder) {
 }
 
 TEST(VunMap, InvariantsOverSequences) {
-    const int n = 3000;
-    std::vector<int> up = ascending(n);
-    std::vector<int> down(up.rbegin(), up.rend());
-    std::mt19937 rng(20261216);
-    std::vector<int> shuffled = up;
-    std::shuffle(shuffled.begin(), shuffled.end(), rng);
-    std::vector<int> otherShuffle = up;
-    std::shuffle(otherShuffle.begin(), otherShuffle.end(), rng);
-    {
-        SCOPED_TRACE("ascending");
-        runSequence(up, up);
-    }
-    {
-        SCOPED_TRACE("descending");
-        runSequence(down, down);
-    }
-    {
-        SCOPED_TRACE("ascending in, descending out");
-        runSequence(up, down);
-    }
-    {
-        SCOPED_TRACE("random");
-        runSequence(shuffled, otherShuffle);
+    for (const KeyOrder& order : keyOrders(3000, 20261216)) {
+        SCOPED_TRACE(order.name);
+        runSequence(order.inserts, order.removals);
     }
 }
 
