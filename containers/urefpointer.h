@@ -123,10 +123,7 @@ public:
     UConstRefPointer(const UConstRefPointer&) = delete;
     UConstRefPointer& operator=(const UConstRefPointer&) = delete;
 
-    T* operator->() const {
-        VUN_CHECK(p);
-        return p;
-    }
+    // The read-only target, null included.
     T* ptr() const { return p; }
 
 private:

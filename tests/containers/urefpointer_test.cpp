@@ -205,7 +205,7 @@ TEST(UConstRefPointer, KeepsTheTargetAliveAndNeverDeletes) {
     {
         UConstRefPointer<const Target> view(owner.ptr());
         EXPECT_EQ(owner->nofRef_, 2);
-        EXPECT_EQ(view->value, 6);
+        EXPECT_EQ(view.ptr()->value, 6);
     }
     EXPECT_EQ(owner->nofRef_, 1);
     EXPECT_EQ(Target::deleted, 0);
