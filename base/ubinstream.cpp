@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "base/debug_env.h"
 
@@ -51,110 +52,54 @@ const unsigned char* IBinStream::take() {
     return b;
 }
 
-bool IBinStream::read(bool& v) {
-    const unsigned char* b = take<1>();
+template <int W, typename T>
+bool IBinStream::readItem(T& v, bool bigEndian) {
+    static_assert(W == sizeof(T));
+    const unsigned char* b = take<W>();
     if (b == nullptr) return false;
-    v = *b != 0;
+    const std::uint64_t raw = bigEndian ? loadBE<W>(b) : loadLE<W>(b);
+    if constexpr (std::is_floating_point_v<T>) {
+        using Bits = std::conditional_t<W == 4, std::uint32_t, std::uint64_t>;
+        v = std::bit_cast<T>(static_cast<Bits>(raw));
+    } else {
+        v = static_cast<T>(raw);  // the low W bytes, two's complement
+    }
+    return true;
+}
+
+bool IBinStream::read(bool& v) {
+    unsigned char b;
+    if (!read1(b)) return false;
+    v = b != 0;
     return true;
 }
 
 bool IBinStream::read(long& v) {
-    const unsigned char* b = take<4>();
-    if (b == nullptr) return false;
-    v = static_cast<std::int32_t>(static_cast<std::uint32_t>(loadLE<4>(b)));
+    std::int32_t low;
+    if (!readItem<4>(low, false)) return false;
+    v = low;
     return true;
 }
 
 bool IBinStream::read(unsigned long& v) {
-    const unsigned char* b = take<4>();
-    if (b == nullptr) return false;
-    v = static_cast<std::uint32_t>(loadLE<4>(b));
+    std::uint32_t low;
+    if (!readItem<4>(low, false)) return false;
+    v = low;
     return true;
 }
 
-bool IBinStream::read1(signed char& v) {
-    const unsigned char* b = take<1>();
-    if (b == nullptr) return false;
-    v = static_cast<signed char>(*b);
-    return true;
-}
-
-bool IBinStream::read1(unsigned char& v) {
-    const unsigned char* b = take<1>();
-    if (b == nullptr) return false;
-    v = *b;
-    return true;
-}
-
-bool IBinStream::read2(short& v) {
-    const unsigned char* b = take<2>();
-    if (b == nullptr) return false;
-    v = static_cast<short>(loadLE<2>(b));
-    return true;
-}
-
-bool IBinStream::read2(unsigned short& v) {
-    const unsigned char* b = take<2>();
-    if (b == nullptr) return false;
-    v = static_cast<unsigned short>(loadLE<2>(b));
-    return true;
-}
-
-bool IBinStream::read4(int& v) {
-    const unsigned char* b = take<4>();
-    if (b == nullptr) return false;
-    v = static_cast<int>(loadLE<4>(b));
-    return true;
-}
-
-bool IBinStream::read4(unsigned int& v) {
-    const unsigned char* b = take<4>();
-    if (b == nullptr) return false;
-    v = static_cast<unsigned int>(loadLE<4>(b));
-    return true;
-}
-
-bool IBinStream::read4(float& v) {
-    const unsigned char* b = take<4>();
-    if (b == nullptr) return false;
-    v = std::bit_cast<float>(static_cast<std::uint32_t>(loadLE<4>(b)));
-    return true;
-}
-
-bool IBinStream::read8(long& v) {
-    const unsigned char* b = take<8>();
-    if (b == nullptr) return false;
-    v = static_cast<long>(loadLE<8>(b));
-    return true;
-}
-
-bool IBinStream::read8(unsigned long& v) {
-    const unsigned char* b = take<8>();
-    if (b == nullptr) return false;
-    v = loadLE<8>(b);
-    return true;
-}
-
-bool IBinStream::read8(double& v) {
-    const unsigned char* b = take<8>();
-    if (b == nullptr) return false;
-    v = std::bit_cast<double>(loadLE<8>(b));
-    return true;
-}
-
-bool IBinStream::read4BE(int& v) {
-    const unsigned char* b = take<4>();
-    if (b == nullptr) return false;
-    v = static_cast<int>(loadBE<4>(b));
-    return true;
-}
-
-bool IBinStream::read4BE(unsigned int& v) {
-    const unsigned char* b = take<4>();
-    if (b == nullptr) return false;
-    v = static_cast<unsigned int>(loadBE<4>(b));
-    return true;
-}
+bool IBinStream::read1(signed char& v) { return readItem<1>(v, false); }
+bool IBinStream::read1(unsigned char& v) { return readItem<1>(v, false); }
+bool IBinStream::read2(short& v) { return readItem<2>(v, false); }
+bool IBinStream::read2(unsigned short& v) { return readItem<2>(v, false); }
+bool IBinStream::read4(int& v) { return readItem<4>(v, false); }
+bool IBinStream::read4(unsigned int& v) { return readItem<4>(v, false); }
+bool IBinStream::read4(float& v) { return readItem<4>(v, false); }
+bool IBinStream::read8(long& v) { return readItem<8>(v, false); }
+bool IBinStream::read8(unsigned long& v) { return readItem<8>(v, false); }
+bool IBinStream::read8(double& v) { return readItem<8>(v, false); }
+bool IBinStream::read4BE(int& v) { return readItem<4>(v, true); }
+bool IBinStream::read4BE(unsigned int& v) { return readItem<4>(v, true); }
 
 bool IBinStream::read3MoreBE(unsigned int& v) {
     VUN_CHECK_TEXT(nofReadBytes() - 1 >= 0, "nofReadBytes()>=0");

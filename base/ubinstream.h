@@ -83,6 +83,9 @@ private:
     // Takes the next `W` bytes, or returns null and changes nothing.
     template <int W>
     const unsigned char* take();
+    // Reads a `W`-byte item into `v` in its byte order.
+    template <int W, typename T>
+    bool readItem(T& v, bool bigEndian);
 
     const char* start_;
     const char* cursor_;

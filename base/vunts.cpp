@@ -278,14 +278,17 @@ VunString VunString::alignedIntFormat(int n, char flag) {
     return VunString(text, static_cast<int>(end - text));
 }
 
-VunString VunString::stdName(int n, const char* alphabet) {
-    VUN_CHECK(alphabet && *alphabet);
-    VUN_CHECK(n >= 0);
-    const int base = static_cast<int>(std::strlen(alphabet));
-    char text[40];  // 32 digits suffice even in base 2
+namespace {
+
+// Bijective numbering of `n` >= 0 in base `base`: the digit of value d is
+// digit(d); start with the last digit, then continue with n / base - 1
+// while n / base is not 0.
+template <typename Digit>
+VunString bijectiveName(int n, int base, Digit digit) {
+    char text[40];  // 31 digits suffice even in base 2
     char* front = text + sizeof text;
     for (;;) {
-        *--front = alphabet[n % base];
+        *--front = digit(n % base);
         int q = n / base;
         if (q == 0) break;
         n = q - 1;
@@ -293,18 +296,19 @@ VunString VunString::stdName(int n, const char* alphabet) {
     return VunString(front, static_cast<int>(text + sizeof text - front));
 }
 
+}  // namespace
+
+VunString VunString::stdName(int n, const char* alphabet) {
+    VUN_CHECK(alphabet && *alphabet);
+    VUN_CHECK(n >= 0);
+    const int base = static_cast<int>(std::strlen(alphabet));
+    return bijectiveName(n, base, [alphabet](int d) { return alphabet[d]; });
+}
+
 VunString VunString::stdColumnName(int n, char first, int base) {
     VUN_CHECK(base > 0);
     VUN_CHECK(n >= 0);
-    char text[40];
-    char* front = text + sizeof text;
-    for (;;) {
-        *--front = static_cast<char>(first + n % base);
-        int q = n / base;
-        if (q == 0) break;
-        n = q - 1;
-    }
-    return VunString(front, static_cast<int>(text + sizeof text - front));
+    return bijectiveName(n, base, [first](int d) { return static_cast<char>(first + d); });
 }
 
 // ---- Texts of numbers -------------------------------------------------------
