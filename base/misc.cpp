@@ -21,9 +21,7 @@ bool __InitRandomSeed__ = true;
 
 namespace {
 
-bool isWhite(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool isWhite(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -32,9 +30,7 @@ int hexDigit(char c) {
     return 0;
 }
 
-bool isOctal(char c) {
-    return c >= '0' && c <= '7';
-}
+bool isOctal(char c) { return c >= '0' && c <= '7'; }
 
 // Seeds the generator when the seeding flag is set.
 void seedIfNeeded() {
@@ -60,9 +56,7 @@ char* ptfsbk_(char* s) {
     return s;
 }
 
-char* ptnxwd_(char* s) {
-    return ptfsch_(ptfsbk_(ptfsch_(s)));
-}
+char* ptnxwd_(char* s) { return ptfsch_(ptfsbk_(ptfsch_(s))); }
 
 char* ptwd_(char* s, int n) {
     for (; n > 0; --n) s = ptnxwd_(s);
@@ -96,13 +90,20 @@ char* bin2hex_(char* out, char c) {
 char escape2special(const char* p, int& n) {
     n = 1;
     switch (p[0]) {
-        case 'a': return '\a';
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        case 'v': return '\v';
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case 'v':
+            return '\v';
         case 'x':
             // Two digits follow; at the end of the text fewer are counted, so
             // that a caller stepping over the sequence never passes the NUL.
@@ -147,9 +148,7 @@ char* newStr(const char* s) {
     return copy;
 }
 
-char* _newStr(const char* s) {
-    return s != nullptr ? strdup(s) : nullptr;
-}
+char* _newStr(const char* s) { return s != nullptr ? strdup(s) : nullptr; }
 
 int str_hash(const char* s, int m, int k) {
     long long h = 0;
@@ -198,9 +197,7 @@ double gasdev_() {
     return y * f;
 }
 
-long Random(long, long) {
-    VUN_FAIL("Failed", "0");
-}
+long Random(long, long) { VUN_FAIL("Failed", "0"); }
 
 // ---- Environment --------------------------------------------------------------------
 
@@ -304,8 +301,7 @@ VunString piece(const VunString& s, int from, int to) {
 
 // Splits `url` after its scheme of `schemeLength` bytes into the authority
 // and the path from the first '/' on ("/" when there is none).
-void splitAuthority(const VunString& url, int schemeLength, VunString& authority,
-                    VunString& path) {
+void splitAuthority(const VunString& url, int schemeLength, VunString& authority, VunString& path) {
     const int start = url.length() < schemeLength ? url.length() : schemeLength;
     int slash = url.index('/', start);
     if (slash < 0) slash = url.length();
@@ -315,8 +311,8 @@ void splitAuthority(const VunString& url, int schemeLength, VunString& authority
 
 }  // namespace
 
-bool _splitURL(const VunString& url, VunString& host, VunString& path, int& port,
-               VunString& user, VunString& password) {
+bool _splitURL(const VunString& url, VunString& host, VunString& path, int& port, VunString& user,
+               VunString& password) {
     host = path = user = password = "";
     port = 0;
     VunString authority;
@@ -379,13 +375,9 @@ char* convert_time_to_string(char* buf, long secs) {
 
 // ---- Without effect on this platform ---------------------------------------------------------
 
-VunString moneyToStr(double, int) {
-    return VunString("");
-}
+VunString moneyToStr(double, int) { return VunString(""); }
 
-VunString normPath(const VunString& path) {
-    return path;
-}
+VunString normPath(const VunString& path) { return path; }
 
 bool regGetKey(const VunString&, int, VunString&, VunString* err) {
     if (err != nullptr) *err = "not supported on that platform";
@@ -428,8 +420,8 @@ int openFileInHome(const char* name) {
         return -1;
     // O_NONBLOCK keeps a FIFO planted under the name from blocking the open;
     // anything but a regular file is refused.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                          0600);
+    const int fd =
+        ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return -1;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

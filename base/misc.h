@@ -107,8 +107,8 @@ VunString readFileS(const char* path);
 // Splits "http://[user[:password]@]host[:port][/path]": the scheme is not
 // examined, the path keeps its leading '/' ("/" when missing), the port is
 // 0 when not given. Outputs not found are empty. Always true.
-bool _splitURL(const VunString& url, VunString& host, VunString& path, int& port,
-               VunString& user, VunString& password);
+bool _splitURL(const VunString& url, VunString& host, VunString& path, int& port, VunString& user,
+               VunString& password);
 // For an address beginning with "http://" or "ftp://": host is the text up
 // to the first '/', path the rest ("/" when missing); true. False (host and
 // path empty) for any other address.

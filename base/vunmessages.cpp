@@ -106,13 +106,11 @@ bool vun_wrou(const char* format, ...) {
     return true;
 }
 
-bool vun_wrou_strz(const char* text) {
-    return vun_wrou(" Info> %s\n", text);
-}
+bool vun_wrou_strz(const char* text) { return vun_wrou(" Info> %s\n", text); }
 
 int vun_rdots(const char* text, int n) {
-    static double unitPrice = 0;    // dots per unit of work
-    static int npts = 0;            // dots on the current row so far
+    static double unitPrice = 0;            // dots per unit of work
+    static int npts = 0;                    // dots on the current row so far
     static const clock_t processStart = 0;  // times count from process start
 
     const int interrupted = sigQuit;

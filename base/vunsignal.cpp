@@ -55,9 +55,7 @@ void writeAll(int fd, const char* bytes, size_t length) {
     }
 }
 
-void writeText(int fd, const char* text) {
-    writeAll(fd, text, std::strlen(text));
-}
+void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
 
 // A small text builder over a caller's buffer, cutting what does not fit.
 class FixedText {
@@ -88,8 +86,8 @@ public:
     void addNumber(long value, int width, bool left, bool zeroFill) {
         char digits[24];
         int n = 0;
-        unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                            : static_cast<unsigned long>(value);
+        unsigned long magnitude =
+            value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
         do {
             digits[n++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -151,34 +149,43 @@ void formatSafe(FixedText& out, const char* format, va_list args) {
 
 // ---- Signal names and apologies ---------------------------------------------
 
+// The fatal signals: the report's name and the apology line of each.
+struct FaultSignal {
+    int signal;
+    const char* name;
+    const char* apology;
+};
+constexpr char kAssertionApology[] = "Sorry - assertion failed";
+constexpr FaultSignal kFaultSignals[] = {
+    {0, "SIGSEGV", "Sorry - segmentation violation occurred"},
+    {SIGSEGV, "SIGSEGV", "Sorry - segmentation violation occurred"},
+    {SIGBUS, "SIGBUS", "Sorry - bus error occurred"},
+    {SIGFPE, "SIGFPE",
+     "Sorry - floating point exception: illegal arithmetic operation or NaN value encountered"},
+    {SIGILL, "SIGILL", kAssertionApology},
+    {SIGTRAP, "SIGTRAP", kAssertionApology},
+};
+
+// The entry of `signal`; null for a signal without one.
+const FaultSignal* faultSignal(int signal) {
+    for (const FaultSignal& entry : kFaultSignals)
+        if (entry.signal == signal) return &entry;
+    return nullptr;
+}
+
 const char* apologyFor(int signal) {
-    switch (signal) {
-        case 0:
-        case SIGSEGV:
-            return "Sorry - segmentation violation occurred";
-        case SIGBUS:
-            return "Sorry - bus error occurred";
-        case SIGFPE:
-            return "Sorry - floating point exception: illegal arithmetic operation or NaN "
-                   "value encountered";
-        default:
-            return "Sorry - assertion failed";
-    }
+    const FaultSignal* entry = faultSignal(signal);
+    return entry != nullptr ? entry->apology : kAssertionApology;
 }
 
 void addSignalName(FixedText& out, int signal) {
-    switch (signal) {
-        case 0:
-        case SIGSEGV: out.add("SIGSEGV"); return;
-        case SIGBUS: out.add("SIGBUS"); return;
-        case SIGFPE: out.add("SIGFPE"); return;
-        case SIGILL: out.add("SIGILL"); return;
-        case SIGTRAP: out.add("SIGTRAP"); return;
-        default:
-            out.add("UNKNOWN (");
-            out.addNumber(signal, 0, false, false);
-            out.add(")");
+    if (const FaultSignal* entry = faultSignal(signal)) {
+        out.add(entry->name);
+        return;
     }
+    out.add("UNKNOWN (");
+    out.addNumber(signal, 0, false, false);
+    out.add(")");
 }
 
 // ---- Pieces of the report ----------------------------------------------------
@@ -199,8 +206,8 @@ void addLocalTime(FixedText& out) {
     static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const time_t now = ::time(nullptr);
     struct tm t;
-    if (now == static_cast<time_t>(-1) || ::localtime_r(&now, &t) == nullptr ||
-        t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) {
+    if (now == static_cast<time_t>(-1) || ::localtime_r(&now, &t) == nullptr || t.tm_wday < 0 ||
+        t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) {
         out.add("unknown");
         return;
     }
@@ -250,9 +257,7 @@ void writeHeader(int fd, int signal, const char* inputName) {
                  kVunMinorVersion, kProcessor, kSystem, buildOptions);
 }
 
-const char* orNull(const char* text) {
-    return text != nullptr ? text : "NULL";
-}
+const char* orNull(const char* text) { return text != nullptr ? text : "NULL"; }
 
 // The value stack from the top down, numbered from 2.
 void writeStack(int fd, const CrashView& view) {
@@ -280,8 +285,8 @@ void writeStack(int fd, const CrashView& view) {
 void writeInterpreterState(int fd, const CrashView& view) {
     addToReport(fd, "# Shell Options={ ");
     if (view.hasShell) {
-        addToReportf(fd, "vunHome=\"%s\" curDir=\"%s\" inputFile=\"%s\"",
-                     orNull(view.programHome), orNull(view.currentDir), orNull(view.inputFile));
+        addToReportf(fd, "vunHome=\"%s\" curDir=\"%s\" inputFile=\"%s\"", orNull(view.programHome),
+                     orNull(view.currentDir), orNull(view.inputFile));
     } else {
         addToReport(fd, "NULL");
     }
@@ -318,9 +323,7 @@ bool writeHistory(int fd, const CrashView& view) {
 
 // ---- Handlers ------------------------------------------------------------------
 
-void watchdogHandler(int) {
-    ::_exit(kFatalSignalStatus);
-}
+void watchdogHandler(int) { ::_exit(kFatalSignalStatus); }
 
 // Ends the process if the fault handler has not finished in time.
 void startWatchdog() {
@@ -399,9 +402,7 @@ void writeMess(const char* text) {
     writeText(STDOUT_FILENO, "\n");
 }
 
-void writeSorryMess(const char* text) {
-    writeMess(text);
-}
+void writeSorryMess(const char* text) { writeMess(text); }
 
 void writeCrashLog(int signal) {
     CrashView view;

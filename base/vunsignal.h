@@ -40,8 +40,7 @@ inline constexpr unsigned kCrashWatchdogSeconds = 5;
 // the handlers: the fault handler for SIGILL, SIGSEGV, SIGFPE, SIGTRAP and
 // SIGBUS (on an alternate stack), the quit handler for SIGINT, the interrupt
 // handler for SIGQUIT. The program entry calls it before anything else.
-void set_vun_signal_handler(int argc, char** argv,
-                            const char* buildOptions = kDefaultBuildOptions);
+void set_vun_signal_handler(int argc, char** argv, const char* buildOptions = kDefaultBuildOptions);
 
 // SIGQUIT: writes "\n...vun interrupt...\n" to standard output and sets
 // `sigQuit`; the interrupted code goes on.

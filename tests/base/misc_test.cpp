@@ -45,10 +45,7 @@ TEST(CStringHelpers, UnescapedDoubleQuote) {
     };
     const Row rows[] = {
         {"a\\\"b\\\\\"c", 6},  // one backslash escapes, two do not
-        {"\"x", 0},
-        {"\\\\\\\"", -1},
-        {"plain", -1},
-        {"", -1},
+        {"\"x", 0},           {"\\\\\\\"", -1}, {"plain", -1}, {"", -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.s);
@@ -64,8 +61,8 @@ TEST(CStringHelpers, HexadecimalDigits) {
         const char* digits;
         unsigned char expected;
     };
-    const Row rows[] = {{"4f", 0x4F}, {"4F", 0x4F}, {"ff", 0xFF}, {"z1", 0x01}, {"1z", 0x10},
-                        {"", 0}};
+    const Row rows[] = {{"4f", 0x4F}, {"4F", 0x4F}, {"ff", 0xFF},
+                        {"z1", 0x01}, {"1z", 0x10}, {"", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.digits);
         EXPECT_EQ(static_cast<unsigned char>(hex2bin_(row.digits)), row.expected);
@@ -84,13 +81,27 @@ TEST(CStringHelpers, EscapeSequences) {
         int n;
     };
     const Row rows[] = {
-        {"101", 'A', 3},  {"9", '9', 1},    {"x4f", 'O', 3},   {"08", '0', 1},
-        {"377", 255, 3},  {"400", '4', 1},  {"000", 0, 3},     {"n", 10, 1},
-        {"t", 9, 1},      {"a", 7, 1},      {"b", 8, 1},       {"f", 12, 1},
-        {"r", 13, 1},     {"v", 11, 1},     {"\"", '"', 1},    {"\\", '\\', 1},
-        {"q", 'q', 1},    {"1", '1', 1},
+        {"101", 'A', 3},
+        {"9", '9', 1},
+        {"x4f", 'O', 3},
+        {"08", '0', 1},
+        {"377", 255, 3},
+        {"400", '4', 1},
+        {"000", 0, 3},
+        {"n", 10, 1},
+        {"t", 9, 1},
+        {"a", 7, 1},
+        {"b", 8, 1},
+        {"f", 12, 1},
+        {"r", 13, 1},
+        {"v", 11, 1},
+        {"\"", '"', 1},
+        {"\\", '\\', 1},
+        {"q", 'q', 1},
+        {"1", '1', 1},
         // At the end of the text the count never passes the terminating NUL.
-        {"x", 0, 1},      {"x4", 0x40, 2},
+        {"x", 0, 1},
+        {"x4", 0x40, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.p);
@@ -121,7 +132,7 @@ TEST(CStringHelpers, CaseSubstitutionAndCopies) {
 
 TEST(CStringHelpers, StringHash) {
     EXPECT_EQ(str_hash("", 101, 31), 0);
-    EXPECT_EQ(str_hash("ab", 101, 31), 75);  // (97 * 31 + 98) mod 101
+    EXPECT_EQ(str_hash("ab", 101, 31), 75);     // (97 * 31 + 98) mod 101
     EXPECT_EQ(str_hash("\xff", 1000, 7), 255);  // bytes count as 0 to 255
     for (const char* s : {"alpha", "beta", "\x80\x90\xa0"}) {
         const int h = str_hash(s, 997, 256);
@@ -378,9 +389,7 @@ TEST_F(FileReading, WholeFileByPathAndDescriptor) {
     close(fd);
 }
 
-TEST_F(FileReading, DescriptorWithoutASizeGivesNull) {
-    EXPECT_EQ(readFile(-1), nullptr);
-}
+TEST_F(FileReading, DescriptorWithoutASizeGivesNull) { EXPECT_EQ(readFile(-1), nullptr); }
 
 TEST_F(FileReading, NameAsGivenThenInTheFolder) {
     write("s.vun", "in folder");
@@ -478,7 +487,8 @@ TEST(PlatformHelpers, SplitAddressOfEitherScheme) {
     }
 }
 
-// ---- Times ---------------------------------------------------------------------------------------
+// ---- Times
+// ---------------------------------------------------------------------------------------
 
 TEST(PlatformHelpers, TimeDifferences) {
     struct Row {
@@ -504,8 +514,8 @@ TEST(PlatformHelpers, ElapsedTimeText) {
         const char* expected;
     };
     const Row rows[] = {
-        {3725, "01:02:05"}, {0, "00:00:00"}, {59, "00:00:59"}, {86399, "23:59:59"},
-        {360000, "100:00:00"},
+        {3725, "01:02:05"},  {0, "00:00:00"},       {59, "00:00:59"},
+        {86399, "23:59:59"}, {360000, "100:00:00"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.secs);
@@ -530,7 +540,8 @@ TEST(PlatformHelpers, PlaceholdersOfOtherPlatforms) {
     EXPECT_FALSE(regGetKey(VunString("HKEY"), 0, value, nullptr));
 }
 
-// ---- Per-user files ---------------------------------------------------------------------------------
+// ---- Per-user files
+// ---------------------------------------------------------------------------------
 
 class UserFiles : public testing::Test {
 protected:

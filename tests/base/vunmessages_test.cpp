@@ -13,9 +13,9 @@
 namespace {
 
 struct Session {
-    std::string out;       // what reached the session output
-    int flushes = 0;       // flush calls
-    std::string errors;    // what reached the error writer
+    std::string out;     // what reached the session output
+    int flushes = 0;     // flush calls
+    std::string errors;  // what reached the error writer
     const void* errorInstr = &errorInstr;
     bool warnOn = true, infoOn = true, bugOn = false, errorOn = true;
 };
@@ -25,10 +25,14 @@ void fakeWrite(const char* bytes, size_t length) { session->out.append(bytes, le
 void fakeFlush() { ++session->flushes; }
 bool fakeSwitch(ShellSwitch which) {
     switch (which) {
-        case ShellSwitch::Warn: return session->warnOn;
-        case ShellSwitch::Info: return session->infoOn;
-        case ShellSwitch::Bug: return session->bugOn;
-        case ShellSwitch::Error: return session->errorOn;
+        case ShellSwitch::Warn:
+            return session->warnOn;
+        case ShellSwitch::Info:
+            return session->infoOn;
+        case ShellSwitch::Bug:
+            return session->bugOn;
+        case ShellSwitch::Error:
+            return session->errorOn;
     }
     return false;
 }

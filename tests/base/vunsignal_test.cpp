@@ -247,9 +247,12 @@ TEST_F(SignalProbe, EachFaultHasItsApologyAndName) {
         int signal;
         const char* apology;
         const char* name;
+        const char* scenario = "signal";
     };
     const Row rows[] = {
         {SIGBUS, "Sorry - bus error occurred", "SIGBUS"},
+        {0, "Sorry - segmentation violation occurred", "SIGSEGV", "handler"},
+        {42, "Sorry - assertion failed", "UNKNOWN (42)", "handler"},
         {SIGFPE,
          "Sorry - floating point exception: illegal arithmetic operation or NaN value "
          "encountered",
@@ -260,11 +263,10 @@ TEST_F(SignalProbe, EachFaultHasItsApologyAndName) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ProbeResult r = run({"signal", "-", std::to_string(row.signal)});
+        const ProbeResult r = run({row.scenario, "-", std::to_string(row.signal)});
         EXPECT_EQ(r.out, std::string("Exception> ") + row.apology + "\n");
         EXPECT_EQ(r.status, 3);
-        EXPECT_NE(report().find(std::string("# Signal=") + row.name + " Ver="),
-                  std::string::npos);
+        EXPECT_NE(report().find(std::string("# Signal=") + row.name + " Ver="), std::string::npos);
     }
 }
 

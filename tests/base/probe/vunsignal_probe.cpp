@@ -46,13 +46,9 @@ bool hangingStackEntry(int, char*, size_t, char*, size_t) {
 const char* const kTypedLines[] = {"x = 1", "y = 2", "z = x / 0"};
 const char* const kCallLines[] = {"x = 1", "call(\"job.vun\")"};
 
-const char* typedLine(int index) {
-    return kTypedLines[index];
-}
+const char* typedLine(int index) { return kTypedLines[index]; }
 
-const char* callLine(int index) {
-    return kCallLines[index];
-}
+const char* callLine(int index) { return kCallLines[index]; }
 
 // A script named on the command line fails at its second line.
 bool scriptView(CrashView& view) {
@@ -124,9 +120,7 @@ size_t pendingOutput(const char** bytes) {
     return sizeof kPending - 1;
 }
 
-bool infoOff(ShellSwitch which) {
-    return which != ShellSwitch::Info && which != ShellSwitch::Bug;
-}
+bool infoOff(ShellSwitch which) { return which != ShellSwitch::Info && which != ShellSwitch::Bug; }
 
 void say(const std::string& text) {
     if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) _exit(9);
@@ -142,9 +136,9 @@ int interruptScenario() {
     const int step = vun_rdots(".", 1);
     const int finish = vun_rdots("\n", -1);
     const int after = vun_rdots(".", 2);
-    say("alive " + std::to_string(flag) + " " + std::to_string(start) + " " +
-        std::to_string(step) + " " + std::to_string(finish) + " " + std::to_string(after) + " " +
-        std::to_string(sigQuit) + "\n");
+    say("alive " + std::to_string(flag) + " " + std::to_string(start) + " " + std::to_string(step) +
+        " " + std::to_string(finish) + " " + std::to_string(after) + " " + std::to_string(sigQuit) +
+        "\n");
     return 0;
 }
 
@@ -188,6 +182,8 @@ int main(int argc, char** argv) {
     if (scenario == "hang") vunHooks().crashView = hangingView;
 
     if (scenario == "signal") raise(argc > 3 ? std::atoi(argv[3]) : SIGSEGV);
+    // Signal numbers that are never raised as faults reach the handler directly.
+    if (scenario == "handler") vun_exception_handler(argc > 3 ? std::atoi(argv[3]) : 0);
     if (scenario == "bad-access") *nowhere = 1;
     if (scenario == "stack-overflow") return recurse(0);
     raise(SIGSEGV);
