@@ -378,6 +378,7 @@ public:
     void putbackSame() override;
     int get() override;
     bool get(char& c) override;
+    using UIStream::get;
     // fread of up to `n` bytes: the count delivered; ok_ tells whether no
     // read error occurred.
     long sgetn(char* buf, int n) override;

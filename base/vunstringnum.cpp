@@ -35,12 +35,10 @@ int convertAt(const VunString& s, int j, T* value, Convert convert) {
     return static_cast<int>(end - s.cs());
 }
 
-// The shared steps of readInt, readLong and readDouble: `inRange` rejects
-// values out of range.
+// The shared steps of readInt, readLong and readDouble from a good position
+// `j`: `inRange` rejects values out of range.
 template <class T, class Convert, class InRange>
 bool readNumber(const VunString& s, int& j, T* v, Convert convert, InRange inRange) {
-    if (j == s.length()) return false;
-    VUN_CHECK(s.isGoodPos(j));
     T value{};
     const int end = convertAt(s, j, &value, convert);
     if (end > s.length()) {
@@ -85,6 +83,8 @@ bool readBinaryBytes(VunString& s, IBinStream* i, int n) {
 // ---- Reading numbers ----------------------------------------------------
 
 bool VunString::readInt(int& j, int* v) const {
+    if (j == length()) return false;
+    VUN_CHECK(isGoodPos(j));
     long value = 0;
     const bool ok = readNumber(*this, j, &value, strtolBase0,
                                [](long x) { return x >= INT_MIN && x <= INT_MAX; });
@@ -93,11 +93,15 @@ bool VunString::readInt(int& j, int* v) const {
 }
 
 bool VunString::readLong(int& j, long* v) const {
+    if (j == length()) return false;
+    VUN_CHECK(isGoodPos(j));
     return readNumber(*this, j, v, strtolBase0,
                       [](long x) { return x != LONG_MAX && x != LONG_MIN; });
 }
 
 bool VunString::readDouble(int& j, double* v) const {
+    if (j == length()) return false;
+    VUN_CHECK(isGoodPos(j));
     return readNumber(*this, j, v, strtodPlain, [](double x) { return !std::isinf(x); });
 }
 

@@ -44,12 +44,10 @@ bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-// Reads a literal quoted with `quote` at j of `s` (see readCString and
+// Reads a literal quoted with `quote` at the good position j of `s` (see readCString and
 // readSingleQuoteString); with `escapes` a backslash escapes, otherwise a
 // doubled quote stands for one.
 bool readQuoted(const VunString& s, int& j, VunString* out, char quote, bool escapes) {
-    if (j == s.length()) return false;
-    VUN_CHECK(s.isGoodPos(j));
     const char* text = s.cs();
     const int n = s.length();
     if (text[j] != quote) return false;
@@ -142,6 +140,8 @@ int char2oct(char c) {
 // ---- C literals -------------------------------------------------------------
 
 bool VunString::readCString(int& j, VunString* out) const {
+    if (j == length()) return false;
+    VUN_CHECK(isGoodPos(j));
     return readQuoted(*this, j, out, '"', true);
 }
 
@@ -189,6 +189,8 @@ VunString VunString::dress(const char* text, bool quoted) {
 // ---- Single-quoted literals ---------------------------------------------------
 
 bool VunString::readSingleQuoteString(int& j, VunString* out) const {
+    if (j == length()) return false;
+    VUN_CHECK(isGoodPos(j));
     return readQuoted(*this, j, out, '\'', false);
 }
 

@@ -118,7 +118,8 @@ VunString VunString::engPlural(int n, const VunString& word, const VunString& su
 VunString VunString::engPluralChoice(int n, const VunString& singular, const VunString& plural,
                                      const VunString& separator) {
     VUN_CHECK(n>=0);
-    VunString out = countPrefix(n, separator);
+    VunString out = itoa(n);
+    out += separator;
     out += n == 1 ? singular : plural;
     return out;
 }
