@@ -44,7 +44,7 @@ void seedIfNeeded() {
 
 }  // namespace
 
-// ---- C-string helpers -------------------------------------------------------------
+// ---- C-string helpers ------------------------------------------------------
 
 char* ptfsch_(char* s) {
     while (*s != '\0' && isWhite(*s)) ++s;
@@ -164,7 +164,7 @@ char* iitoa_(int v, char* buf, int len) {
     return buf;
 }
 
-// ---- Random numbers -----------------------------------------------------------------
+// ---- Random numbers --------------------------------------------------------
 
 double dbrnnu_(double a, double b) {
     seedIfNeeded();
@@ -199,7 +199,7 @@ double gasdev_() {
 
 long Random(long, long) { VUN_FAIL("Failed", "0"); }
 
-// ---- Environment --------------------------------------------------------------------
+// ---- Environment -----------------------------------------------------------
 
 VunString getHomeDir() {
     const char* home = std::getenv("HOME");
@@ -214,7 +214,7 @@ VunString getTmpPath() {
     return path;
 }
 
-// ---- Reading whole files --------------------------------------------------------------
+// ---- Reading whole files ---------------------------------------------------
 
 namespace {
 
@@ -287,7 +287,7 @@ VunString readFileS(const char* path) {
     return VunString(header);
 }
 
-// ---- Web addresses ------------------------------------------------------------------------
+// ---- Web addresses ---------------------------------------------------------
 
 namespace {
 
@@ -333,7 +333,7 @@ bool _splitURL(const VunString& url, VunString& host, VunString& path, int& port
     host = piece(authority, hostStart, authority.length());
     const int colon = host.index(':');
     if (colon >= 0) {
-        port = static_cast<int>(std::strtol(host.cs() + colon + 1, nullptr, 10));
+        port = piece(host, colon + 1, host.length()).toInt();
         host = piece(host, 0, colon);
     }
     return true;
@@ -354,7 +354,7 @@ bool splitURL(const VunString& url, VunString& host, VunString& path) {
     return true;
 }
 
-// ---- Times -----------------------------------------------------------------------------------
+// ---- Times -----------------------------------------------------------------
 
 int time_diff_msec(const timeval& a, const timeval& b) {
     return static_cast<int>((b.tv_usec - a.tv_usec) / 1000 + (b.tv_sec - a.tv_sec) * 1000);
@@ -373,7 +373,7 @@ char* convert_time_to_string(char* buf, long secs) {
     return buf;
 }
 
-// ---- Without effect on this platform ---------------------------------------------------------
+// ---- Without effect on this platform ---------------------------------------
 
 VunString moneyToStr(double, int) { return VunString(""); }
 
@@ -384,7 +384,7 @@ bool regGetKey(const VunString&, int, VunString&, VunString* err) {
     return false;
 }
 
-// ---- Per-user files ----------------------------------------------------------------------------
+// ---- Per-user files --------------------------------------------------------
 
 namespace {
 

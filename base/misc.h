@@ -9,7 +9,7 @@
 
 #include "base/vunstring.h"
 
-// ---- C-string helpers ---------------------------------------------------------
+// ---- C-string helpers ------------------------------------------------------
 // White space is what isspace accepts in the C locale; bytes 128 and above
 // never are.
 
@@ -55,7 +55,7 @@ int str_hash(const char* s, int m, int k);
 // written past `len` bytes.
 char* iitoa_(int v, char* buf, int len);
 
-// ---- Random numbers -------------------------------------------------------------
+// ---- Random numbers --------------------------------------------------------
 // One generator for the process (the C library's 48-bit generator). The
 // first draw, and the first after the flag below is set again, seeds it from
 // the system variable `randomSeed` (0: the clock in seconds) and writes the
@@ -76,7 +76,7 @@ double gasdev_();
 // Placeholder that nothing calls: always a failed check.
 long Random(long, long);
 
-// ---- Environment ----------------------------------------------------------------
+// ---- Environment -----------------------------------------------------------
 
 // The value of HOME; an empty string when it is not set.
 VunString getHomeDir();
@@ -84,7 +84,7 @@ VunString getHomeDir();
 // string when neither is set (or both are empty).
 VunString getTmpPath();
 
-// ---- Reading whole files ----------------------------------------------------------
+// ---- Reading whole files ---------------------------------------------------
 // The texts below come from malloc and belong to the caller (free them with
 // free); a NUL follows the bytes read.
 
@@ -102,7 +102,7 @@ char* readFile(const VunString& name, const VunString& folder, VunString& usedFo
 // string when it cannot be read.
 VunString readFileS(const char* path);
 
-// ---- Web addresses ----------------------------------------------------------------
+// ---- Web addresses ---------------------------------------------------------
 
 // Splits "http://[user[:password]@]host[:port][/path]": the scheme is not
 // examined, the path keeps its leading '/' ("/" when missing), the port is
@@ -114,7 +114,7 @@ bool _splitURL(const VunString& url, VunString& host, VunString& path, int& port
 // path empty) for any other address.
 bool splitURL(const VunString& url, VunString& host, VunString& path);
 
-// ---- Times --------------------------------------------------------------------------
+// ---- Times -----------------------------------------------------------------
 
 // Milliseconds from `a` to `b`: the microsecond difference / 1000 (toward
 // zero) plus the second difference * 1000.
@@ -125,7 +125,7 @@ int time_diff_sec(const timeval& a, const timeval& b);
 // must hold the text; returns `buf`.
 char* convert_time_to_string(char* buf, long secs);
 
-// ---- Without effect on this platform ----------------------------------------------
+// ---- Without effect on this platform ---------------------------------------
 
 // An empty string.
 VunString moneyToStr(double, int);
@@ -134,7 +134,7 @@ VunString normPath(const VunString& path);
 // Sets *err (when given) to "not supported on that platform"; false.
 bool regGetKey(const VunString& key, int, VunString& value, VunString* err);
 
-// ---- Per-user files ------------------------------------------------------------------
+// ---- Per-user files --------------------------------------------------------
 // The per-user folder is HOME + "/.vun".
 
 // Opens the file `name` of the per-user folder for writing, made (mode 0600)

@@ -147,7 +147,7 @@ void formatSafe(FixedText& out, const char* format, va_list args) {
     }
 }
 
-// ---- Signal names and apologies ---------------------------------------------
+// ---- Signal names and apologies --------------------------------------------
 
 // The fatal signals: the report's name and the apology line of each.
 struct FaultSignal {
@@ -188,7 +188,7 @@ void addSignalName(FixedText& out, int signal) {
     out.add(")");
 }
 
-// ---- Pieces of the report ----------------------------------------------------
+// ---- Pieces of the report --------------------------------------------------
 
 // The name of the running input: the shell's input file, else the source
 // name of the current instruction; null when there is neither.
@@ -321,7 +321,7 @@ bool writeHistory(int fd, const CrashView& view) {
     return called;
 }
 
-// ---- Handlers ------------------------------------------------------------------
+// ---- Handlers --------------------------------------------------------------
 
 void watchdogHandler(int) { ::_exit(kFatalSignalStatus); }
 

@@ -23,7 +23,7 @@ std::string text(const VunString& s) {
     return std::string(s.cs(), static_cast<size_t>(s.length()));
 }
 
-// ---- Word pointers and quotes ------------------------------------------------------
+// ---- Word pointers and quotes ----------------------------------------------
 
 TEST(CStringHelpers, WordPointers) {
     char s[] = "  one two\tthree ";
@@ -54,7 +54,7 @@ TEST(CStringHelpers, UnescapedDoubleQuote) {
     }
 }
 
-// ---- Conversions -----------------------------------------------------------------------
+// ---- Conversions -----------------------------------------------------------
 
 TEST(CStringHelpers, HexadecimalDigits) {
     struct Row {
@@ -141,7 +141,7 @@ TEST(CStringHelpers, StringHash) {
     }
 }
 
-// ---- Integer text into a caller's buffer ------------------------------------------------
+// ---- Integer text into a caller's buffer -----------------------------------
 
 std::string* errors = nullptr;
 int captureError(const void*, const char* format, va_list args) {
@@ -175,7 +175,7 @@ TEST(CStringHelpers, IntegerTextFitsOrIsReportedWithoutOverrun) {
     errors = nullptr;
 }
 
-// ---- Random numbers --------------------------------------------------------------------
+// ---- Random numbers --------------------------------------------------------
 
 struct RandomSession {
     int seed = 7;
@@ -290,7 +290,7 @@ TEST(RandomNumbersDeathTest, PlaceholderIsAFailedCheck) {
                 R"(Failed: "0"\(misc\.cpp:[0-9]+ in Random\))");
 }
 
-// ---- Environment -------------------------------------------------------------------------
+// ---- Environment -----------------------------------------------------------
 
 // Sets or unsets an environment variable for one test and restores it.
 class ScopedEnv {
@@ -352,14 +352,20 @@ TEST(PlatformHelpers, HomeFolder) {
     EXPECT_EQ(text(getHomeDir()), "");
 }
 
-// ---- Reading whole files ---------------------------------------------------------------------
+// ---- Reading whole files ---------------------------------------------------
+
+// A new, empty folder inside the folder that the environment variable
+// `variable` names; "" when it cannot be made.
+std::string newFolderIn(const char* variable) {
+    std::string pattern = std::string(std::getenv(variable)) + "/test.XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
 
 class FileReading : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = std::string(std::getenv("TMPDIR")) + "/files.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = newFolderIn("TMPDIR");
+        ASSERT_FALSE(dir_.empty());
     }
     std::string write(const std::string& name, const std::string& bytes) {
         const std::string path = dir_ + "/" + name;
@@ -426,7 +432,7 @@ TEST_F(FileReading, HugeFileIsAFailedCheck) {
                 R"(Failed: "sz < 2147483647"\(misc\.cpp:[0-9]+ in readFileS\))");
 }
 
-// ---- Web addresses -----------------------------------------------------------------------------
+// ---- Web addresses ---------------------------------------------------------
 
 TEST(PlatformHelpers, SplitHttpAddress) {
     struct Row {
@@ -487,8 +493,7 @@ TEST(PlatformHelpers, SplitAddressOfEitherScheme) {
     }
 }
 
-// ---- Times
-// ---------------------------------------------------------------------------------------
+// ---- Times -----------------------------------------------------------------
 
 TEST(PlatformHelpers, TimeDifferences) {
     struct Row {
@@ -540,15 +545,13 @@ TEST(PlatformHelpers, PlaceholdersOfOtherPlatforms) {
     EXPECT_FALSE(regGetKey(VunString("HKEY"), 0, value, nullptr));
 }
 
-// ---- Per-user files
-// ---------------------------------------------------------------------------------
+// ---- Per-user files --------------------------------------------------------
 
 class UserFiles : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = std::string(std::getenv("HOME")) + "/user.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
+        home_ = newFolderIn("HOME");
+        ASSERT_FALSE(home_.empty());
         env_ = std::make_unique<ScopedEnv>("HOME", home_.c_str());
     }
     void TearDown() override { env_.reset(); }
