@@ -98,6 +98,28 @@ struct VunHooks {
     // The element count and element `i` (0-based) of a string array value.
     int (*stringArraySize)(const void* value) = nullptr;
     VunString (*stringArrayElement)(const void* value, int i) = nullptr;
+
+    // The shell's class table as the value layer reads it: 900 class
+    // objects (opaque pointers) by type code, a free entry null. `interp` is
+    // an interpreter whose shell's table is wanted; null means the running
+    // interpreter's (`Current_Interpreter`). Default: null (no shell, so no
+    // class is known).
+    void** (*classTable)(void* interp) = nullptr;
+    // The shell's own class table (`Current_Shell`'s). Default: null.
+    void** (*shellClassTable)() = nullptr;
+    // What the value layer reads of a class object of that table: its name,
+    // its display format (the option "format", "" when none), and its
+    // method names in list order (count, then name `i`).
+    VunString (*className)(const void* cls) = nullptr;
+    VunString (*classFormat)(const void* cls) = nullptr;
+    int (*classMethodCount)(const void* cls) = nullptr;
+    VunString (*classMethodName)(const void* cls, int i) = nullptr;
+
+    // The session output stream object (`vunout`, opaque) and writing bytes
+    // to such a stream object. Defaults: null; values then write their text
+    // through `outWrite`.
+    void* (*sessionStream)() = nullptr;
+    void (*streamWrite)(void* stream, const char* bytes, size_t length) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

@@ -1,0 +1,380 @@
+// Value: the root of every script value. It fixes the header every value
+// carries (reference count, type code, subtype, flag word, attribute list),
+// the release idiom that every holder follows, and the one set of virtual
+// operations through which the interpreter, the built-ins and the operator
+// functions reach any value without knowing its class. An operation a class
+// does not support keeps the root's default, which as a rule answers null.
+//
+// Results: a new value is handed over with count 0; `at` and `At` results
+// carry one reference for the caller; the results of operators and
+// conversions carry none, and whoever keeps one adds a reference.
+#pragma once
+
+#include "base/vtype.h"
+#include "base/vunstring.h"
+
+class Value;
+class Interpreter;
+class CollectionValue;
+class ClassInstanceValue;
+class UserClassValue;
+class BaseArrayValue;
+class VunOut;
+class VunIn;
+class TCollection;
+
+// How a value is read or written as text; the positions in the keyword list
+// "default|vun|text|column|data|html|xml|csv|excel|dbf|tex". Defined by the
+// text input and output layer with this underlying type.
+enum RWStyle : int;
+
+// Flag bits of the flag word, the same word for every class.
+inline constexpr unsigned kFlagUserDelete = 0x1;       // the user may delete the named object
+inline constexpr unsigned kFlagCopyOnAssign = 0x2;     // by-reference value: its local copies every store
+inline constexpr unsigned kFlagAnyType = 0x4;          // variable takes values of any type
+inline constexpr unsigned kFlagOrdinary = 0x8;         // every ordinary value
+inline constexpr unsigned kFlagInterceptStore = 0x10;  // stores go through the value's setValue
+inline constexpr unsigned kFlagInPlace = 0x20;         // changed in place, never privately copied
+inline constexpr unsigned kFlagSelectionState = 0xC0;  // selection state bits
+inline constexpr unsigned kFlagSelectionStores = 0x40; // selection whose assignment stores
+inline constexpr unsigned kFlagDefaultCopy = 0x100;    // field still the class default / assigned variable
+inline constexpr unsigned kFlagCollection = 0x400;     // every collection value
+inline constexpr unsigned kFlagRunning = 0x800;        // a callable value is running
+inline constexpr unsigned kFlagKeepSelections = 0x2000;  // built-in: selections passed unresolved
+inline constexpr unsigned kFlagNullFirstArgRuns = 0x4000; // built-in: null first argument still runs
+inline constexpr unsigned kFlagPrivateMember = 0x10000;   // private member of a class
+inline constexpr unsigned kFlagClassInstance = 0x20000;   // class instance
+inline constexpr unsigned kFlagTableColumn = 0x80000;     // column holding one reference on its table
+inline constexpr unsigned kFlagOwnsTarget = 1u << 20;     // pointer owns a reference on its target
+inline constexpr unsigned kFlagInPlaceAlways = 1u << 21;  // as kFlagInPlace
+inline constexpr unsigned kFlagResolveResult = 1u << 31;  // operator result replaced by getValue
+
+// The flag word of an ordinary value (user-deletable, ordinary, any type).
+inline constexpr unsigned kOrdinaryFlags = 13;
+
+// Drops the table link of a value that carries kFlagTableColumn:
+// `BaseArrayValue::setOfTable(nullptr, -1, 0)`. The array layer installs it;
+// the root cannot name the array class. Null while no array layer is linked,
+// and then no value can carry the flag.
+extern void (*ValueTableUnlinker)(Value* column);
+
+class Value {
+public:
+    // An untyped value (type 0) with the given flags.
+    explicit Value(unsigned flags);
+    // A value of type `type`; count 0, subtype 0, no attribute list.
+    Value(VType type, unsigned flags);
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
+
+    // ---- header ----
+    int refCount() const { return refCount_; }
+    VType type() const { return type_; }
+    int subtype() const { return subtype_; }
+    unsigned flags() const { return flags_; }
+    void setFlags(unsigned flags) { flags_ = flags; }
+    void setFlag(unsigned bits) { flags_ |= bits; }
+    void clearFlag(unsigned bits) { flags_ &= ~bits; }
+    bool hasFlag(unsigned bits) const { return (flags_ & bits) != 0; }
+    void setSubtype(int subtype) { subtype_ = subtype; }
+    // The attribute list (a collection value, type 'c'), null when absent.
+    Value* attlist() const { return attlist_; }
+
+    // ---- reference counting ----
+    // One more holder.
+    void addRef() { ++refCount_; }
+    // The release idiom: drops the table link of a table column first, then
+    // counts down and destroys the value when the count is 0 or less.
+    void release() {
+        if (flags_ & kFlagTableColumn) unlinkFromTable();
+        if (--refCount_ <= 0) delete this;
+    }
+    // Sets the count directly: shared values that must never die start at 1;
+    // readers of packets reset a made value to 0.
+    void setRefCount(int count) { refCount_ = count; }
+
+    // ---- the virtual operations, in slot order ----
+    virtual ~Value();
+    virtual bool isSimple();
+    virtual bool ReorderByType();
+    virtual void Unlink(Interpreter* I);
+    virtual VunString Type(int level);
+    virtual VunString declaredType();
+    virtual VunString FullType();
+    virtual Value* makeCopy();
+    virtual Value* makeInstanceFieldCopy(ClassInstanceValue* instance);
+    virtual Value* makeFastCopy(Interpreter* I);
+    virtual Value* makeDeepCopy();
+    virtual bool needToCopy();
+    virtual Value* OfTable();
+    virtual int IndInTable();
+    virtual Value* makeEmpty();
+    virtual bool isArray();
+    virtual bool isUser();
+    virtual bool isVunObject();
+    virtual bool isPreferenceInstance();
+    virtual bool isClassInstance();
+    virtual bool pushResult();
+    virtual VType getType(int level);
+    virtual int name2index(const char* name, int start);
+    virtual void addSafePointer(Value* pointer);
+    virtual void delSafePointer(Value* pointer);
+    virtual void setNull(int index);
+    virtual void clearNull(int index);
+    virtual bool isNull(int index);
+    virtual int size(int dimension, int part);
+    virtual int numArgs();
+    virtual Value* at(int index, Interpreter* I);
+    virtual Value* at(const char* name);
+    virtual bool set_at(int index, Value* v);
+    virtual bool set_at(const char* name, Value* v);
+    virtual Value* atCell(int row, int column);
+    virtual bool setAtCell(int row, int column, Value* v);
+    virtual Value* At(Value* index, Interpreter* I);
+    virtual Value* At(int n, Value** indexes, Interpreter* I);
+    virtual Value* At(Interpreter* I, int n, Value* first, ...);
+    virtual Value* attlistAt(Value* index, Interpreter* I);
+    virtual int numInd();
+    virtual Value* makeSelection(int n, Value** indexes);
+    virtual bool setIndValue(Value* index, Value* v, Interpreter* I);
+    virtual bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I);
+    virtual bool deleteIndValue(Value* index);
+    virtual bool deleteIndValue(int n, Value** indexes);
+    virtual Value* headerAt(Value* index);
+    virtual bool headerSetAt(Value* index, Value* v);
+    virtual int isLocalRword(const char* word);
+    virtual int isOptionWord(const char* word);
+    virtual int isInSearchPath(const char* name, Value*& found, int& position, VunString* path,
+                               bool flag);
+    virtual bool isNamedObject();
+    virtual Value* getOptWord(char* word);
+    virtual Value* getOptWord(int index);
+    virtual Value* getLocalValue(const char* name, Interpreter* I, bool flag);
+    virtual const char* nameAt(int index);
+    virtual bool replaceWith(Value* v);
+    virtual int compare(int i, int j, int a, int b, int c);
+    virtual void swap(int i, int j, int k, BaseArrayValue* companion);
+    virtual int length();
+    virtual Value* nof(Value* x);
+    virtual Value* Name(const char* pattern, bool flag, Interpreter* I);
+    virtual VunString obj_name(bool full);
+    virtual Value* asArray();
+    virtual int Insert(Value* item, const char* name, int position, bool flag);
+    virtual Value* getValue(Interpreter* I);
+    virtual bool setValue(Value* v, Interpreter* I);
+    virtual bool Delete(int from, int to, int step);
+    virtual Value* make_query();
+    virtual bool writeDB(int mode);
+    virtual Value* eq(Value* x);
+    virtual Value* neq(Value* x);
+    virtual Value* gte(Value* x);
+    virtual Value* lse(Value* x);
+    virtual Value* ls(Value* x);
+    virtual Value* gt(Value* x);
+    virtual Value* add(Value* x);
+    virtual Value* sub(Value* x);
+    virtual Value* mul(Value* x);
+    virtual Value* div(Value* x);
+    virtual Value* land(Value* x);
+    virtual Value* shift_left(Value* x);
+    virtual Value* shift_right(Value* x);
+    virtual Value* bit_and(Value* x);
+    virtual Value* bit_or(Value* x);
+    virtual Value* in(Value* x);
+    virtual Value* in_name(Value* x);
+    virtual Value* join(Value* x, int op, CollectionValue* keys, Interpreter* I, bool flag);
+    virtual Value* lor(Value* x);
+    virtual Value* append(Value* x);
+    virtual Value* appendCol(Value* x, const char* name, const char* format);
+    virtual Value* match(Value* x);
+    virtual Value* nmatch(Value* x);
+    virtual Value* power(Value* x);
+    virtual Value* _add(Value* x);
+    virtual Value* _sub(Value* x);
+    virtual Value* _mul(Value* x);
+    virtual Value* _div(Value* x);
+    virtual Value* _and(Value* x);
+    virtual Value* _or(Value* x);
+    virtual Value* _power(Value* x);
+    virtual Value* neg();
+    virtual Value* nnot();
+    virtual Value* bit_nnot();
+    virtual Value* addAssign(Value* x, Interpreter* I);
+    virtual Value* subAssign(Value* x, Interpreter* I);
+    virtual Value* mulAssign(Value* x, Interpreter* I);
+    virtual Value* divAssign(Value* x, Interpreter* I);
+    virtual Value* andAssign(Value* x, Interpreter* I);
+    virtual Value* orAssign(Value* x, Interpreter* I);
+    virtual Value* matchAssign(Value* x, Interpreter* I);
+    virtual Value* bit_andAssign(Value* x, Interpreter* I);
+    virtual Value* bit_orAssign(Value* x, Interpreter* I);
+    virtual Value* appendAssign(Value* x, bool flag, Interpreter* I);
+    virtual Value* appendAssignCol(Value* x, const char* name, const char* format,
+                                   Interpreter* I);
+    virtual Value* addAssignInd(Value* x, Value* index, Interpreter* I);
+    virtual Value* subAssignInd(Value* x, Value* index, Interpreter* I);
+    virtual Value* mulAssignInd(Value* x, Value* index, Interpreter* I);
+    virtual Value* divAssignInd(Value* x, Value* index, Interpreter* I);
+    virtual Value* andAssignInd(Value* x, Value* index, Interpreter* I);
+    virtual Value* orAssignInd(Value* x, Value* index, Interpreter* I);
+    virtual Value* appendAssignInd(Value* x, Value* index, Interpreter* I);
+    virtual Value* convert(VType target, Interpreter* I);
+    virtual Value* resolve_pointer(Interpreter* I);
+    virtual Value* getFirstItem(Interpreter* I);
+    virtual Value* getNextItem(Interpreter* I);
+    virtual Value* getCurrentItem(Interpreter* I);
+    virtual int getCurrentIndex();
+    virtual void upLevel();
+    virtual Value* inc(Interpreter* I);
+    virtual Value* run(int n, Value** arguments, Interpreter* I);
+    virtual Value* initInstance(int n, Value** arguments, Interpreter* I, Value* instance);
+    virtual Value* run(Value* a, Interpreter* I);
+    virtual Value* run(Value* a, Value* b, Interpreter* I);
+    virtual Value* run(Value* a, Value* b, Value* c, Interpreter* I);
+    virtual Value* run(Value* a, Value* b, Value* c, Value* d, Interpreter* I);
+    virtual Value* runRemoteCommand(char* command);
+    virtual Value* ForEach(Value* x, Interpreter* I);
+    virtual Value* ForEachDeep(Value* x, Interpreter* I);
+    virtual Value* Each(Value* x, Interpreter* I);
+    virtual Value* Filter(Value* x, Interpreter* I);
+    virtual Value* Collect(Value* x, Interpreter* I);
+    virtual VunString asString(const char* format, const char* format2);
+    virtual VunString asPrintString(const char* format, const char* format2);
+    virtual VunString objInfo();
+    virtual RWStyle default_style();
+    virtual RWStyle default_write_style();
+    virtual VunString get_text_file_ext(int style);
+    virtual VunString asShortString(char* format);
+    virtual void print();
+    virtual void show(const char* name, const char* format, const char* format2, bool header);
+    virtual bool write(VunOut& out, const char* name, const char* format, const char* format2,
+                       bool header, RWStyle style);
+    virtual VunString HintString();
+    virtual VunString getTypePrefix();
+    virtual Value* asStringValue(Interpreter* I);
+    virtual Value* asPointerValue(Interpreter* I);
+    virtual Value* asIntValue(Interpreter* I);
+    virtual Value* asBigIntValue(Interpreter* I);
+    virtual Value* asRealValue(Interpreter* I);
+    virtual Value* asLogicalValue(Interpreter* I);
+    virtual Value* asSmartLogicalValue(Interpreter* I);
+    virtual Value* asDateValue(Interpreter* I);
+    virtual Value* asIarrayValue(Interpreter* I);
+    virtual Value* asRarrayValue(Interpreter* I);
+    virtual Value* asSarrayValue(Interpreter* I);
+    virtual Value* asLarrayValue(Interpreter* I);
+    virtual Value* asArrayValue_(Interpreter* I);
+    virtual Value* asArrayValue(Interpreter* I, VType element);
+    virtual Value* asCollectionValue(Interpreter* I);
+    virtual Value* asEmptyArray();
+    virtual Value* asValue(VType target, Interpreter* I);
+    virtual Value* asClassInstanceValue(UserClassValue* cls, Interpreter* I);
+    virtual Value* asMatrixValue(Interpreter* I);
+    virtual Value* asTableValue(Interpreter* I);
+    virtual Value* asDBTableValue(char* name, Interpreter* I);
+    virtual Value* asFolderValue(Interpreter* I);
+    virtual VunString asSQLString();
+    virtual int get_packet_size();
+    virtual void get_as_packet(char* out);
+    virtual int get_packet_size_str(VunString& frame);
+    virtual int from_bin_packet(char* in, int magic, int version);
+    virtual bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* name,
+                          bool flag, RWStyle style, bool flag2);
+    virtual bool fromTextReg(Interpreter* I, VunIn& in, VunString& error, const char* name,
+                             bool flag, RWStyle style, bool flag2);
+    virtual VunString getDefFileName();
+    virtual VunString getDefName();
+    virtual bool rangeError(int index, bool flag);
+    virtual bool isBinWritable();
+    virtual bool isTextWritable();
+    virtual void showing(bool on);
+    virtual bool showExtraInList();
+    virtual bool OnChange(Value* v, void* compute);
+    virtual bool OnItemChange(Value* index, Value* v, void* compute);
+    virtual bool OnDelete();
+
+    // ---- compound assignment on an attribute-list element ----
+    // The attribute list's `addAssignInd` (and so on) with the same
+    // arguments. The caller makes sure the list exists.
+    Value* addAssignAtt(Value* x, Value* index, Interpreter* I);
+    Value* subAssignAtt(Value* x, Value* index, Interpreter* I);
+    Value* mulAssignAtt(Value* x, Value* index, Interpreter* I);
+    Value* divAssignAtt(Value* x, Value* index, Interpreter* I);
+    Value* andAssignAtt(Value* x, Value* index, Interpreter* I);
+    Value* orAssignAtt(Value* x, Value* index, Interpreter* I);
+    Value* appendAssignAtt(Value* x, Value* index, Interpreter* I);
+
+    // ---- attribute list in packets ----
+    // 1 without an attribute list, else 1 + the list's packet size.
+    int get_attlist_size();
+    // Writes 0, or 1 followed by the list's packet.
+    void get_attlist_as_packet(char* out);
+
+protected:
+    // For subclasses whose type is settled after construction (a typed
+    // null carrying a code, arrays taking their element's kind).
+    void setType(VType type) { type_ = type; }
+
+private:
+    // Calls ValueTableUnlinker; out of line to keep `release` small.
+    void unlinkFromTable();
+    // The text `write` produces for these arguments.
+    VunString writeText(const char* name, const char* format, const char* format2, bool header,
+                        RWStyle style);
+    // The shared body of the seven `...AssignInd` operations.
+    template <class Op>
+    Value* assignOnElement(Value* index, Interpreter* I, Op op);
+
+    int refCount_ = 0;
+    VType type_;
+    int subtype_ = 0;
+    unsigned flags_;
+    Value* attlist_ = nullptr;  // a collection value, held with one reference
+};
+
+// A counted hold on a value for C++ code: adds a reference when it takes a
+// value or is copied, releases it when destroyed or reassigned. Null is
+// allowed.
+class ValueRef {
+public:
+    ValueRef() = default;
+    // Holds `v` with one added reference (for new values and operator results).
+    explicit ValueRef(Value* v) : v_(v) {
+        if (v_) v_->addRef();
+    }
+    // Takes over a reference the caller already owns (an `at` or `At` result).
+    static ValueRef adopt(Value* v) {
+        ValueRef r;
+        r.v_ = v;
+        return r;
+    }
+    ValueRef(const ValueRef& other) : ValueRef(other.v_) {}
+    ValueRef(ValueRef&& other) noexcept : v_(other.v_) { other.v_ = nullptr; }
+    ValueRef& operator=(ValueRef other) noexcept {
+        Value* old = v_;
+        v_ = other.v_;
+        other.v_ = old;
+        return *this;
+    }
+    ~ValueRef() {
+        if (v_) v_->release();
+    }
+
+    Value* get() const { return v_; }
+    Value* operator->() const { return v_; }
+    explicit operator bool() const { return v_ != nullptr; }
+    // Gives up the hold without releasing; the caller owns that reference.
+    [[nodiscard]] Value* detach() {
+        Value* v = v_;
+        v_ = nullptr;
+        return v;
+    }
+
+private:
+    Value* v_ = nullptr;
+};
+
+// The free functions of the deletion statement: resolve through getValue and
+// ask the container's `deleteIndValue`.
+bool del_at(Value* container, Value* index, Interpreter* I);
+bool del_at(Value* container, int n, Value** indexes, Interpreter* I);
