@@ -316,6 +316,10 @@ protected:
     void setType(VType type) { type_ = type; }
 
 private:
+    // Root typed conversions: makeCopy() (itself with one reference) when
+    // this value has type `code`, else a typed null carrying `code`.
+    Value* copyOrTypedNull(VType code);
+    Value* selfOrTypedNull(VType code);
     // Calls ValueTableUnlinker; out of line to keep `release` small.
     void unlinkFromTable();
     // The text `write` produces for these arguments.

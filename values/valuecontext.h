@@ -1,0 +1,25 @@
+// What the value layer needs of an interpreter without naming the shell:
+// the block pools of the fast temporaries. `Interpreter` (shell/) derives
+// from ValueContext and owns the pools.
+#pragma once
+
+class Interpreter;
+class MemoryManager;
+
+// The per-interpreter pools of fast temporary values (1024 blocks a chunk
+// each, each block the size of the value class it serves). A value made
+// from one records its interpreter and gives its block back on deletion.
+class ValueContext {
+public:
+    MemoryManager* stringPool = nullptr;  // FastStringValue blocks
+    MemoryManager* intPool = nullptr;     // FastIntValue blocks
+    MemoryManager* realPool = nullptr;    // FastRealValue blocks
+    MemoryManager* datePool = nullptr;    // FastDateValue blocks
+
+protected:
+    ValueContext() = default;
+    ~ValueContext() = default;
+};
+
+// The value context of `I` (every interpreter is one); null for null.
+ValueContext* valueContext(Interpreter* I);
