@@ -1,0 +1,70 @@
+// The check whether a printf format fits a value type.
+#include "io/validformat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(ValidFormat, ConversionLettersByType) {
+    struct Row {
+        const char* format;
+        VType type;
+        bool fits;
+    } rows[] = {
+        {nullptr, VTInteger, true},
+        {"", VTReal, true},
+        {"abc", VTString, true},      // no conversion at all
+        {"%5.2f", VTReal, true},
+        {"%5.2f", VTInteger, false},
+        {"%d%%", VTInteger, false},   // a second '%' only as the last character
+        {"%d%", VTInteger, true},
+        {"%o", VTInteger, false},
+        {"%o", VTReal, false},
+        {"%-+ #08x", VTIarray, true},
+        {"[%c]", VTInteger, true},
+        {"%i", VTInteger, true},
+        {"%u", VTInteger, true},
+        {"%X", VTInteger, true},
+        {"%C", VTInteger, true},
+        {"%d %d", VTInteger, false},  // one conversion only
+        {"%e", VTRarray, true},
+        {"%G", VTReal, true},
+        {"%s", VTSarray, true},
+        {"%S", VTString, true},
+        {"%s", VTInteger, false},
+        {"%d", VTLong, false},
+        {"%ld", VTLong, false},
+        {"%lld", VTLong, true},
+        {"%020lld!", VTLong, true},
+        {"%lld", VTInteger, false},
+        {"%Lf", VTReal, false},
+        {"%h", VTInteger, false},
+        {"%p", VTInteger, false},
+        {"%n", VTInteger, false},
+        {"%F", VTReal, false},
+        {"%5", VTInteger, false},     // no conversion after the '%'
+        {"%", VTInteger, false},
+        {"%*d", VTInteger, false},    // '*' would take an extra argument
+        {"%.*f", VTReal, false},
+        {"%\xE9" "d", VTInteger, true},  // non-ASCII bytes are passed over
+        {"%_d", VTInteger, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.format != nullptr ? r.format : "(null)") + " " +
+                     static_cast<char>(r.type));
+        EXPECT_EQ(validFormat(r.format, r.type, nullptr), r.fits);
+    }
+}
+
+TEST(ValidFormat, LongDoubleLetterIsRewrittenForTheLongType) {
+    char fixed[32] = "untouched";
+    EXPECT_FALSE(validFormat("<%8L>", VTLong, fixed));
+    EXPECT_STREQ(fixed, "<%8lld>");
+    char other[32] = "untouched";
+    EXPECT_FALSE(validFormat("%Ld", VTInteger, other));
+    EXPECT_STREQ(other, "untouched");
+}
+
+}  // namespace
