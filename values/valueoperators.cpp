@@ -1,0 +1,257 @@
+// The operator functions and their attempt orders.
+#include "values/valueoperators.h"
+
+#include "values/classtable.h"
+#include "values/logvalues.h"
+#include "values/valuemakers.h"
+#include "values/values.h"
+
+namespace {
+
+// Drops an intermediate result that is not the answer: deleted when nobody
+// holds it, left alone when it is shared (the shared logicals included).
+void dropTemp(Value* temp, Value* answer) {
+    if (temp == nullptr || temp == answer) return;
+    temp->addRef();
+    temp->release();
+}
+
+// The answer of an arithmetic or logical operator to a null right operand:
+// a null carrying the left operand's type; null when there is none.
+bool nullRight(Value* left, Value* right, Value** result) {
+    if (left == nullptr || right == nullptr) {
+        *result = nullptr;
+        return true;
+    }
+    if (right->type() != VTNull) return false;
+    *result = makeTypedNull(left->type());
+    return true;
+}
+
+// The last two attempts of add and sub: the right operand converted to the
+// left's type, then the left converted to the right's.
+template <class Op>
+Value* withConversions(Value* left, Value* right, Interpreter* I, Op op) {
+    if (Value* c = right->convert(left->type(), I)) {
+        Value* r = op(left, c);
+        if (r != c) c->release();
+        if (r != nullptr) return r;
+    }
+    Value* c = left->convert(right->type(), I);
+    if (c == nullptr) return nullptr;
+    Value* r = op(c, right);
+    if (r != c) c->release();
+    return r;
+}
+
+// The logical-value attempt of land and lor: both operands' logical forms.
+template <class Op>
+Value* viaLogicals(Value* left, Value* right, Op op) {
+    Value* a = left->asLogicalValue(nullptr);
+    Value* b = right->asLogicalValue(nullptr);
+    Value* r = (a != nullptr && b != nullptr) ? op(a, b) : nullptr;
+    dropTemp(a, r);
+    dropTemp(b, r);
+    return r;
+}
+
+// The type-order answer for two values no operation compared: null when
+// either is untyped, else the shared logical of `test(weight(left),
+// weight(right))`.
+template <class Test>
+Value* byTypeOrder(Value* left, Value* right, Test test) {
+    if (left->type() == VTUnknown || right->type() == VTUnknown) return nullptr;
+    return sharedLogical(test(getVTypeWeight(left->type()), getVTypeWeight(right->type())));
+}
+
+// True for a logical answer whose value is not 0.
+bool isTrueLogical(Value* v) {
+    return v != nullptr && v->type() == VTLogical && static_cast<LogicalValue*>(v)->bits() != 0;
+}
+
+// A yes-or-no reading of an answer, dropping it afterwards.
+bool truthOf(Value* answer) {
+    bool truth = isTrueLogical(answer);
+    dropTemp(answer, nullptr);
+    return truth;
+}
+
+// gte and lse without the left operand's own form: both comparisons, then
+// their `lor` when both answered.
+Value* joinedComparison(Value* a, Value* b) {
+    Value* r = (a != nullptr && b != nullptr) ? lor(a, b, nullptr) : nullptr;
+    dropTemp(a, r);
+    dropTemp(b, r);
+    return r;
+}
+
+}  // namespace
+
+Value* add(Value* left, Value* right, Interpreter* I) {
+    Value* r;
+    if (nullRight(left, right, &r)) return r;
+    if ((r = left->add(right)) != nullptr) return r;
+    if ((r = left->_add(right)) != nullptr) return r;
+    return withConversions(left, right, I, [](Value* a, Value* b) { return a->add(b); });
+}
+
+Value* sub(Value* left, Value* right, Interpreter* I) {
+    Value* r;
+    if (nullRight(left, right, &r)) return r;
+    if ((r = left->sub(right)) != nullptr) return r;
+    if ((r = left->_sub(right)) != nullptr) return r;
+    return withConversions(left, right, I, [](Value* a, Value* b) { return a->sub(b); });
+}
+
+Value* mul(Value* left, Value* right, Interpreter*) {
+    Value* r;
+    if (nullRight(left, right, &r)) return r;
+    if ((r = left->mul(right)) != nullptr) return r;
+    return left->_mul(right);
+}
+
+Value* dv(Value* left, Value* right, Interpreter*) {
+    Value* r;
+    if (nullRight(left, right, &r)) return r;
+    return left->div(right);
+}
+
+Value* land(Value* left, Value* right, Interpreter*) {
+    Value* r;
+    if (nullRight(left, right, &r)) return r;
+    if ((r = left->land(right)) != nullptr) return r;
+    if ((r = left->_and(right)) != nullptr) return r;
+    return viaLogicals(left, right, [](Value* a, Value* b) { return a->land(b); });
+}
+
+Value* lor(Value* left, Value* right, Interpreter*) {
+    Value* r;
+    if (nullRight(left, right, &r)) return r;
+    if ((r = left->lor(right)) != nullptr) return r;
+    if ((r = left->_or(right)) != nullptr) return r;
+    return viaLogicals(left, right, [](Value* a, Value* b) { return a->lor(b); });
+}
+
+Value* bit_and(Value* left, Value* right, Interpreter*) { return left->bit_and(right); }
+Value* bit_or(Value* left, Value* right, Interpreter*) { return left->bit_or(right); }
+Value* shift_left(Value* left, Value* right, Interpreter*) { return left->shift_left(right); }
+Value* shift_right(Value* left, Value* right, Interpreter*) { return left->shift_right(right); }
+
+Value* eq(Value* left, Value* right, Interpreter*) {
+    Value* r;
+    if ((r = left->eq(right)) != nullptr) return r;
+    if ((r = right->eq(left)) != nullptr) return r;
+    return byTypeOrder(left, right, [](int a, int b) { return a == b; });
+}
+
+Value* neq(Value* left, Value* right, Interpreter*) {
+    if (Value* r = left->neq(right)) return r;
+    Value* equal = eq(left, right, nullptr);
+    if (equal == nullptr) return nullptr;
+    Value* r = lnot(equal, nullptr, nullptr);
+    dropTemp(equal, r);
+    return r;
+}
+
+Value* ls(Value* left, Value* right, Interpreter*) {
+    Value* r;
+    if ((r = left->ls(right)) != nullptr) return r;
+    if ((r = right->gt(left)) != nullptr) return r;
+    return byTypeOrder(left, right, [](int a, int b) { return a < b; });
+}
+
+Value* gt(Value* left, Value* right, Interpreter*) {
+    Value* r;
+    if ((r = left->gt(right)) != nullptr) return r;
+    if ((r = right->ls(left)) != nullptr) return r;
+    return byTypeOrder(left, right, [](int a, int b) { return b < a; });
+}
+
+Value* gte(Value* left, Value* right, Interpreter* I) {
+    if (Value* r = left->gte(right)) return r;
+    Value* greater = gt(left, right, I);
+    Value* equal = eq(left, right, I);
+    return joinedComparison(greater, equal);
+}
+
+Value* lse(Value* left, Value* right, Interpreter* I) {
+    if (Value* r = left->lse(right)) return r;
+    Value* less = ls(left, right, I);
+    Value* equal = eq(left, right, I);
+    return joinedComparison(less, equal);
+}
+
+Value* lnot(Value* left, Value*, Interpreter*) {
+    if (left == nullptr) return nullptr;
+    if (Value* r = left->nnot()) return r;
+    Value* logical = left->asLogicalValue(nullptr);
+    if (logical == nullptr) return nullptr;
+    Value* r = logical->nnot();
+    dropTemp(logical, r);
+    return r;
+}
+
+Value* bit_not(Value* left, Value*, Interpreter*) {
+    return left != nullptr ? left->bit_nnot() : nullptr;
+}
+
+Value* uminus(Value* left, Value*, Interpreter*) {
+    return left != nullptr ? left->neg() : nullptr;
+}
+
+Value* append(Value* left, Value* right, Interpreter* I) {
+    return left->getValue(I)->append(right->getValue(I));
+}
+
+Value* match(Value* left, Value* right, Interpreter* I) {
+    return left->getValue(I)->match(right->getValue(I));
+}
+
+Value* nmatch(Value* left, Value* right, Interpreter* I) {
+    return left->getValue(I)->nmatch(right->getValue(I));
+}
+
+Value* pwr(Value* left, Value* right, Interpreter* I) {
+    Value* a = left->getValue(I);
+    Value* b = right->getValue(I);
+    if (Value* r = a->power(b)) return r;
+    return b->_power(a);
+}
+
+Value* in(Value* first, Value* second, Interpreter* I) {
+    if (first == nullptr || second == nullptr) return nullptr;
+    return first->getValue(I)->in(second->getValue(I));
+}
+
+Value* join(Value* first, Value* second, Interpreter* I) {
+    Value* a = first->getValue(I);
+    return second->getValue(I)->join(a, 485, nullptr, I, false);
+}
+
+Value* appendCol(Value* left, Value* right, const char* name, const char* format,
+                 Interpreter* I) {
+    Value* a = left->getValue(I);
+    Value* b = right->getValue(I);
+    // A resolved operand may be a variable's value that the call could
+    // replace; hold it for the duration.
+    ValueRef holdA(a != left ? a : nullptr);
+    ValueRef holdB(b != right ? b : nullptr);
+    return a->appendCol(b, name, format);
+}
+
+Value* sw_eq(Value* caseValue, Value* subject, Interpreter* I) {
+    if (caseValue == nullptr || subject == nullptr) return nullptr;
+    if (caseValue->isArray()) return caseValue->in(subject);
+    return eq(caseValue, subject, I);
+}
+
+// The type-order fallback of eq, ls and gt answers null exactly when a type
+// is 0, where these forms answer false; so they read the operator's answer.
+bool eql(Value* left, Value* right, Interpreter* I) { return truthOf(eq(left, right, I)); }
+bool lsl(Value* left, Value* right, Interpreter* I) { return truthOf(ls(left, right, I)); }
+bool gtl(Value* left, Value* right, Interpreter* I) { return truthOf(gt(left, right, I)); }
+
+bool inl(Value* container, Value* item, Interpreter* I) {
+    if (container == nullptr || item == nullptr) return false;
+    return truthOf(in(container, item, I));
+}
