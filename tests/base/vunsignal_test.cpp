@@ -316,6 +316,51 @@ TEST_F(SignalProbe, ReportThatHangsIsEndedByTheWatchdog) {
     EXPECT_EQ(r.status, 3);
 }
 
+// What a report writer put on a descriptor.
+template <typename Write>
+std::string written(Write write) {
+    std::string path = std::string(std::getenv("TMPDIR")) + "/report.XXXXXX";
+    const int fd = mkstemp(path.data());
+    EXPECT_GE(fd, 0);
+    write(fd);
+    close(fd);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path.c_str());
+    return text.str();
+}
+
+TEST(CrashReport, SourceListingRawOrNumbered) {
+    struct Row {
+        const char* text;
+        int line;
+        bool raw;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"a\r\nb\n", 1, false,
+         "\n# Source of CurInstr details ==============\n#001\ta\r\n#002>>\tb\n#003\t\n"},
+        {"a\nb", 0, true, "a # LAST EXECUTED\nb\n"},
+        {"a\nb", 5, true, "a\nb\n"},
+        {"", 0, true, "# Source=NULL\n # LAST EXECUTED\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(written([&](int fd) { addSourseToReport(fd, row.text, row.line, row.raw); }),
+                  row.expected);
+    }
+}
+
+TEST(CrashReport, FormattedPieces) {
+    EXPECT_EQ(written([](int fd) {
+                  addToReportf(fd, "#%-6d|%03d|%05d|%5s|%-3s|%c|%%|%ld", 2, 7, -42, "ab", "x", 'q',
+                               -1234567890123L);
+              }),
+              "#2     |007|-0042|   ab|x  |q|%|-1234567890123");
+    EXPECT_EQ(written([](int fd) { addToReport(fd, "abcdef", 3); }), "abc");
+}
+
 #ifndef __SANITIZE_ADDRESS__
 // Real faults; under AddressSanitizer its own report comes first.
 TEST_F(SignalProbe, RealBadAccessAndStackOverflowAreReported) {
