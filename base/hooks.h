@@ -69,8 +69,8 @@ struct VunHooks {
     size_t (*outPending)(const char** bytes);
 
     // Fills `view` with the state of the running interpreter for the crash
-    // report; false when there is no interpreter. Called from inside a fault
-    // handler. Default: false.
+    // report; false when there is no interpreter (the history fields are
+    // read either way). Called from inside a fault handler. Default: false.
     bool (*crashView)(CrashView& view);
 
     // Script values for the regular-expression replacement by a script
