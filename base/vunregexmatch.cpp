@@ -4,7 +4,9 @@
 // node, and the replacement by template and by script function.
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "base/debug_env.h"
 #include "base/hooks.h"
@@ -162,7 +164,8 @@ private:
     int matchOwn(RegexNode* n, const char* q, Cont k, Cont next);
     int matchBackref(const RegexNode* n, const char* q);
     int repeat(RegexNode* n, const char* p, int m, int k, Cont c);
-    int tryCont(Cont c, const char* p) { return matchNode(c.node, p, kNone, c.skipLookBehind); }
+    // The continuation's match at `p` with no continuation of its own.
+    int tryCont(Cont c, const char* p);
     bool assertBefore(int attr, const char* q) const;
     bool assertAfter(int attr, const char* e) const;
     bool anchorsHold(const RegexNode* n, const char* q, int len) const;
@@ -185,7 +188,46 @@ private:
     const char* jumpAt_ = nullptr;  // last occurrences found by the jump
     const char* jumpAltAt_ = nullptr;
     const char* requiredAt_ = nullptr;
+
+    // Results of continuation tries, kept once a search has made many of
+    // them. A continuation without back-references or groups matches the
+    // same way wherever and whenever it is tried at one position, and its
+    // node records are written again by the real match that follows every
+    // try, so a kept result changes nothing but the time: repetitions in
+    // sequence ("a*a*b") stay quadratic instead of cubic.
+    struct MemoEntry {
+        const RegexNode* node;
+        int key;
+        int result;
+    };
+    static constexpr int kMemoAfterTries = 4096;
+    static constexpr int kMemoMaxBits = 18;
+    std::unique_ptr<MemoEntry[]> memo_;
+    int memoBits_ = 0;
+    int tries_ = 0;
 };
+
+int RegexMatcher::tryCont(Cont c, const char* p) {
+    const RegexNode* n = c.node;
+    if ((n->attr & (RegAttrBackref | RegAttrHoldsGroup)) != 0 ||
+        (memo_ == nullptr && ++tries_ < kMemoAfterTries))
+        return matchNode(c.node, p, kNone, c.skipLookBehind);
+    if (memo_ == nullptr) {
+        // Room for a few continuations at every position, within bounds.
+        memoBits_ = 10;
+        while (memoBits_ < kMemoMaxBits && (1 << memoBits_) < 8 * (len_ + 1)) ++memoBits_;
+        memo_.reset(new MemoEntry[size_t{1} << memoBits_]());
+    }
+    const int key = static_cast<int>(p - start_) * 2 + (c.skipLookBehind ? 1 : 0);
+    const uint64_t mixed = (static_cast<uint64_t>(static_cast<unsigned>(key)) +
+                            (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(n)) << 20)) *
+                           0x9E3779B97F4A7C15ull;
+    MemoEntry& e = memo_[mixed >> (64 - memoBits_)];
+    if (e.node == n && e.key == key) return e.result;
+    const int r = matchNode(c.node, p, kNone, c.skipLookBehind);
+    e = MemoEntry{n, key, r};
+    return r;
+}
 
 bool RegexMatcher::assertBefore(int attr, const char* q) const {
     const bool atStart = q == start_;

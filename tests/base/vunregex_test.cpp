@@ -268,6 +268,22 @@ TEST(VunRegexMatch, LongRepetitionDoesNotOverflowTheStack) {
     EXPECT_EQ(ml, static_cast<int>(text.size()));
 }
 
+// Searches long enough that the matcher keeps the results of its
+// continuation tries must find what the plain rules find.
+TEST(VunRegexMatch, ManyContinuationTries) {
+    const std::string run(300, 'a');
+    const MatchCase cases[] = {
+        {"a*a*b", 0, run + "xab", true, 301, 2},
+        {"a*a*b", 0, run + "b", true, 0, 301},
+        {"a*a*b", 0, run + "x", false, 0, 0},
+        {"(a|c)*a*b", 0, run + "cxcab", true, 302, 3},
+        {"a*(a)*b", 0, run + "xab", true, 301, 2},
+        {"a*[ab]*c", 0, run + "xbc", true, 301, 2},
+        {"(?<=x)a*a*b", 0, run + "xaab", true, 301, 3},
+    };
+    expectMatches(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST(VunRegexMatchDeath, NegativeFieldAndLength) {
     VunRegex re(VunString("a"), 0);
     int from, len, ms, ml, err;
