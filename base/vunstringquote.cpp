@@ -51,7 +51,8 @@ bool readQuoted(const VunString& s, int& j, VunString* out, char quote, bool esc
     const char* text = s.cs();
     const int n = s.length();
     if (text[j] != quote) return false;
-    VunString value = VunString::reserved(n - j);
+    // A small start: a literal is usually short, and a long text holds many.
+    VunString value = VunString::reserved(n - j < 64 ? n - j : 64);
     for (int i = j + 1; i < n; ++i) {
         const char c = text[i];
         if (escapes && c == '\\') {
@@ -88,29 +89,34 @@ VunString quotedWithDoubling(const VunString& text) {
     return out;
 }
 
-// The field of a quoted CSV field at `j`: the content up to the closing
-// quote, two quotes in a row standing for one. Sets `*close` to the position
-// of the closing quote; false when there is none.
+// The content of the quoted CSV field at `j`, up to its closing quote (the
+// first quote not followed by another), two quotes in a row standing for
+// one. Sets `*close` to the position of the closing quote; false when there
+// is none. Linear in the field's length.
 bool readQuotedCsvContent(const VunString& s, int j, VunString* content, int* close) {
     const char* text = s.cs();
     const int n = s.length();
-    VunString value = VunString::reserved(n - j);
-    int i = j + 1;
+    int at = j + 1;
+    int doubled = 0;
     for (;;) {
-        const char* q = static_cast<const char*>(std::memchr(text + i, '"', n - i));
+        const char* q = static_cast<const char*>(std::memchr(text + at, '"', n - at));
         if (q == nullptr) return false;
-        const int at = static_cast<int>(q - text);
-        value.qAdd(at - i, text + i);
-        if (at + 1 < n && text[at + 1] == '"') {
-            value.qAdd('"');
-            i = at + 2;
-            continue;
-        }
-        value.qTerminate();
-        *content = value;
-        *close = at;
-        return true;
+        at = static_cast<int>(q - text);
+        if (at + 1 >= n || text[at + 1] != '"') break;
+        at += 2;
+        ++doubled;
     }
+    VunString value = VunString::reserved(at - j - 1 - doubled);
+    for (int i = j + 1; i < at;) {
+        const char* q = static_cast<const char*>(std::memchr(text + i, '"', at - i));
+        const int runEnd = q != nullptr ? static_cast<int>(q - text) + 1 : at;
+        value.qAdd(runEnd - i, text + i);  // a run with one quote of a pair
+        i = q != nullptr ? runEnd + 1 : at;
+    }
+    value.qTerminate();
+    *content = value;
+    *close = at;
+    return true;
 }
 
 // What an HTML entity name (lower case) writes: false for an unknown name.
