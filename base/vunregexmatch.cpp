@@ -62,16 +62,17 @@ const RegexNode* requiredLiteral(const RegexNode* n) {
     return b->len > a->len ? b : a;
 }
 
-// The first occurrence of literal `lit` in [from, end), or null.
+// The first occurrence of literal `lit` (a literal or plain-text node) in
+// [from, end), or null.
 const char* findLiteral(const RegexNode* lit, const char* from, const char* end) {
+    const bool plain = lit->type == RegPlainText;
+    const char* bytes = plain ? lit->plain->cs() : lit->str;
+    const int m = plain ? lit->plain->length() : lit->len;
     const int n = static_cast<int>(end - from);
-    if (n < lit->len) return nullptr;
-    if (lit->type == RegLiteral) {
-        if (lit->len == 1)
-            return static_cast<const char*>(std::memchr(from, lit->str[0], static_cast<size_t>(n)));
-        return strnstr(from, n, lit->str, lit->len);
-    }
-    return strnistr(from, n, lit->str, lit->len);
+    if (n < m) return nullptr;
+    if (lit->type == RegLiteralCaseBlind) return strnistr(from, n, bytes, m);
+    if (m == 1) return static_cast<const char*>(std::memchr(from, bytes[0], static_cast<size_t>(n)));
+    return strnstr(from, n, bytes, m);
 }
 
 bool sameBytes(const char* a, const char* b, int n, bool caseBlind) {
@@ -96,7 +97,7 @@ void VunRegex::prepareSearch() {
     if (r == nullptr) return;
     if ((r->attr & RegAttrBackref) == 0) required_ = requiredLiteral(r);
     if (r->type == RegPlainText) {
-        if (!r->plain->isEmpty()) jump_ = r;
+        if (!r->plain->isEmpty()) jump_ = required_ = r;
         return;
     }
     if (r->startAnchor || r->lookBehind != nullptr) return;
@@ -562,7 +563,7 @@ bool VunRegex::match(const char* text, int& from, int& len, int& mstart, int& ml
         len = -1;
         return false;
     }
-    if (n < 0) n = static_cast<int>(std::strlen(text));
+    if (n == -1) n = static_cast<int>(std::strlen(text));
     RegexMatcher m(*this, text, n, err);
     if (!m.search(0, mstart, mlen)) return false;
     from = mstart;

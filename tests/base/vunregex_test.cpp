@@ -289,6 +289,32 @@ TEST(VunRegexMatchDeath, NegativeFieldAndLength) {
     int from, len, ms, ml, err;
     EXPECT_DEATH(re.match("a", from, len, ms, ml, err, -1, -1),
                  "Failed: \"field >= 0\"\\(vunregexmatch\\.cpp:[0-9]+ in match\\)");
+    EXPECT_DEATH(re.match("a", from, len, ms, ml, err, -2),
+                 "Failed: \"len>=0\"\\(vunregexmatch\\.cpp:[0-9]+ in RegexMatcher\\)");
+}
+
+TEST(VunRegexMatch, PlainTextSearch) {
+    const MatchCase cases[] = {
+        {"a.b", RegexPlainText, "xxa.bxa.b", true, 2, 3},
+        {"(", RegexPlainText, "a(b", true, 1, 1},
+        {"", RegexPlainText, "ab", true, 2, 0},
+        {"ab", RegexPlainText, "aab", true, 1, 2},
+    };
+    for (bool jump : {true, false}) {
+        SCOPED_TRACE(jump);
+        VunRegex::setLiteralJump(jump);
+        expectMatches(cases, sizeof cases / sizeof cases[0]);
+    }
+    VunRegex::setLiteralJump(true);
+}
+
+TEST(VunRegexMatch, InQuotesState) {
+    const char text[] = "a \"b\" \\\" c\"";
+    EXPECT_TRUE(inQuotesState(false, text, text + 3));
+    EXPECT_FALSE(inQuotesState(false, text, text + 5));
+    EXPECT_FALSE(inQuotesState(false, text, text + 8));  // the escaped quote does not count
+    EXPECT_TRUE(inQuotesState(false, text, text + 11));
+    EXPECT_FALSE(inQuotesState(true, text + 2, text + 3));  // a quote at `from` counts
 }
 
 // The literal jump must find exactly what trying every position finds.
