@@ -404,70 +404,26 @@ bool UIStrStream::readNumber(T* value, Convert convert) {
         local[len] = '\0';
     }
     char* end = nullptr;
-    const T converted = convert(text, &end);
+    const auto converted = convert(text, &end);
     if (end == text) {
         if (atEnd()) eof_ = true;
         return false;
     }
-    *value = converted;
+    *value = static_cast<T>(converted);  // truncated to the destination
     cursor_ += skip + (end - text);
     parseEnd_ = cursor_;
     return true;
 }
 
-bool UIStrStream::read(bool& v) {
-    long x = 0;
-    if (!readNumber(&x, toLong)) return false;
-    v = x != 0;
-    return true;
-}
-
-bool UIStrStream::read(int& v) {
-    long x = 0;
-    if (!readNumber(&x, toLong)) return false;
-    v = static_cast<int>(x);
-    return true;
-}
-
-bool UIStrStream::read(short& v) {
-    long x = 0;
-    if (!readNumber(&x, toLong)) return false;
-    v = static_cast<short>(x);
-    return true;
-}
-
-bool UIStrStream::read(long& v) {
-    return readNumber(&v, toLong);
-}
-
-bool UIStrStream::read(unsigned int& v) {
-    unsigned long x = 0;
-    if (!readNumber(&x, toUnsignedLong)) return false;
-    v = static_cast<unsigned int>(x);
-    return true;
-}
-
-bool UIStrStream::read(unsigned short& v) {
-    unsigned long x = 0;
-    if (!readNumber(&x, toUnsignedLong)) return false;
-    v = static_cast<unsigned short>(x);
-    return true;
-}
-
-bool UIStrStream::read(unsigned long& v) {
-    return readNumber(&v, toUnsignedLong);
-}
-
-bool UIStrStream::read(float& v) {
-    double x = 0;
-    if (!readNumber(&x, toDouble)) return false;
-    v = static_cast<float>(x);
-    return true;
-}
-
-bool UIStrStream::read(double& v) {
-    return readNumber(&v, toDouble);
-}
+bool UIStrStream::read(bool& v) { return readNumber(&v, toLong); }
+bool UIStrStream::read(int& v) { return readNumber(&v, toLong); }
+bool UIStrStream::read(short& v) { return readNumber(&v, toLong); }
+bool UIStrStream::read(long& v) { return readNumber(&v, toLong); }
+bool UIStrStream::read(unsigned int& v) { return readNumber(&v, toUnsignedLong); }
+bool UIStrStream::read(unsigned short& v) { return readNumber(&v, toUnsignedLong); }
+bool UIStrStream::read(unsigned long& v) { return readNumber(&v, toUnsignedLong); }
+bool UIStrStream::read(float& v) { return readNumber(&v, toDouble); }
+bool UIStrStream::read(double& v) { return readNumber(&v, toDouble); }
 
 bool UIStrStream::read(void*& v) {
     long x = 0;

@@ -339,7 +339,8 @@ private:
     bool atEnd() const;
     // Characters left before the limit or the NUL, at most `most`.
     int64_t available(int64_t most) const;
-    // Converts the number at the cursor with `convert`; see the reads.
+    // Converts the number at the cursor with `convert` and stores it
+    // truncated to T; see the reads.
     template <class T, class Convert>
     bool readNumber(T* value, Convert convert);
     // Moves the text into copy_ so that putback can change it.
