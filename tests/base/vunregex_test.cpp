@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/hooks.h"
@@ -405,6 +406,17 @@ FakeValue* newValue() {
     return new FakeValue;
 }
 
+// A new function result of `kind` with a text, a character or items.
+FakeValue* newResult(int kind, const char* text = "", char ch = 0,
+                     std::vector<VunString> items = {}) {
+    FakeValue* r = newValue();
+    r->kind = kind;
+    r->text = text;
+    r->ch = ch;
+    r->items = std::move(items);
+    return r;
+}
+
 void* fakeMakeString(const VunString& text) {
     FakeValue* v = newValue();
     v->text = text;
@@ -492,11 +504,7 @@ TEST_F(VunRegexFunction, UpperCasesEachMatch) {
 }
 
 TEST_F(VunRegexFunction, StartAnchorReplacesOnlyTheFirst) {
-    fakeFunction = [](int, FakeValue**) {
-        FakeValue* r = newValue();
-        r->text = "X";
-        return r;
-    };
+    fakeFunction = [](int, FakeValue**) { return newResult('s', "X"); };
     int err = -1;
     EXPECT_EQ(run("^a", "aaa", true, {}, err), "Xaa");
 }
@@ -506,10 +514,7 @@ TEST_F(VunRegexFunction, StringArrayResultFillsTheFields) {
         EXPECT_EQ(argc, 2);
         EXPECT_EQ(argv[0]->text, "a");
         EXPECT_EQ(argv[1]->text, "b");
-        FakeValue* r = newValue();
-        r->kind = 'S';
-        r->items = {VunString("X"), VunString("YY")};
-        return r;
+        return newResult('S', "", 0, {VunString("X"), VunString("YY")});
     };
     int err = -1;
     EXPECT_EQ(run("(a)(b)", "ab", true, {1, 2}, err), "XYY");
@@ -519,10 +524,7 @@ TEST_F(VunRegexFunction, StringArrayResultFillsTheFields) {
 TEST_F(VunRegexFunction, GroupsLandAtTheirPlaces) {
     fakeFunction = [](int argc, FakeValue**) {
         EXPECT_EQ(argc, 3);
-        FakeValue* r = newValue();
-        r->kind = 'S';
-        r->items = {VunString("1"), VunString("222")};
-        return r;
+        return newResult('S', "", 0, {VunString("1"), VunString("222")});
     };
     int err = -1;
     EXPECT_EQ(run("(a)-(b)-(c)", "a-b-c", true, {1, 2, 3}, err), "1-222-");
@@ -530,22 +532,13 @@ TEST_F(VunRegexFunction, GroupsLandAtTheirPlaces) {
 }
 
 TEST_F(VunRegexFunction, CharacterResult) {
-    fakeFunction = [](int, FakeValue**) {
-        FakeValue* r = newValue();
-        r->kind = 'h';
-        r->ch = '#';
-        return r;
-    };
+    fakeFunction = [](int, FakeValue**) { return newResult('h', "", '#'); };
     int err = -1;
     EXPECT_EQ(run("[0-9]", "a1b2", true, {}, err), "a#b#");
 }
 
 TEST_F(VunRegexFunction, OtherResultStopsWithTheRestUnchanged) {
-    fakeFunction = [](int, FakeValue**) {
-        FakeValue* r = newValue();
-        r->kind = 'i';
-        return r;
-    };
+    fakeFunction = [](int, FakeValue**) { return newResult('i'); };
     int err = -1;
     EXPECT_EQ(run("b", "abab", true, {}, err), "abab");
     EXPECT_EQ(err, 0);
