@@ -4,6 +4,8 @@
 #include "base/vunbitset.h"
 
 #include "base/debug_env.h"
+#include "base/misc.h"
+#include "containers/ugvector.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -781,4 +783,29 @@ int XorDistance(const VunBitSet& a, const VunBitSet& b) {
     VunBitSet x(a);
     x ^= b;
     return x.isNull() ? 0 : x.bitWeight();
+}
+
+// ---- Construction from positions and random sets ----------------------------
+
+VunBitSet::VunBitSet(const GVector<int>& indices, int n) : VunBitSet(n, 0) {
+    for (int k = 0; k < indices.size(); ++k)
+        qSetBit(indices[k]);
+}
+
+int VunBitSet::setBits(const GVector<int>& indices, bool value) {
+    detach();
+    for (int k = 0; k < indices.size(); ++k)
+        qWriteBit(indices[k], value);
+    return indices.size();
+}
+
+VunBitSet VunBitSet::bernoulli(int n, double probYes) {
+    VUN_CHECK(isGoodSize(n));
+    VUN_CHECK(probYes>=0. && probYes<=1.);
+    VunBitSet r(n, 0);
+    for (int i = 0; i < n; ++i) {
+        if (probYes > dbrnnu_(0, 1))
+            r.qSetBit(i);
+    }
+    return r;
 }
