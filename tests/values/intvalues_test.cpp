@@ -1,0 +1,293 @@
+// Integer values: widening and wrapping arithmetic, division by zero, exact
+// powers, bits and shifts, comparisons with the real tolerance, characters,
+// in-place forms, conversions, texts and pooled temporaries.
+#include "values/intvalues.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "tests/values/scalar_fixture.h"
+#include "tests/values/scalar_ops.h"
+#include "values/valuecontext.h"
+
+using namespace scalartest;
+
+namespace {
+
+struct BinaryRow {
+    ValueRef left;
+    const char* op;
+    ValueRef right;
+    std::string expected;
+    std::string message;  // what the error writer receives
+};
+
+class IntValues : public ScalarTest {
+protected:
+    void runTable(const std::vector<BinaryRow>& rows) {
+        for (const BinaryRow& row : rows) {
+            SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
+            clearMessages();
+            EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
+            EXPECT_EQ(errors(), row.message);
+        }
+    }
+};
+
+TEST_F(IntValues, ArithmeticWidensOnlyOnAdditionAndWrapsOtherwise) {
+    runTable({
+        {I(1), "add", I(2), "i:3", ""},
+        {I(INT_MAX), "add", I(1), "e:2147483648", ""},
+        {I(INT_MIN), "add", I(-1), "e:-2147483649", ""},
+        {I(INT_MIN), "sub", I(1), "i:2147483647", ""},
+        {I(65536), "mul", I(65536), "i:0", ""},
+        {I(INT_MAX), "mul", I(2), "i:-2", ""},
+        {I(5), "add", L(1), "e:6", ""},
+        {I(5), "sub", L(7), "e:-2", ""},
+        {I(3), "mul", L(4294967296L), "e:12884901888", ""},
+        {L(LONG_MAX), "add", I(1), "e:" + std::to_string(LONG_MIN), ""},
+        {L(LONG_MIN), "sub", I(1), "e:" + std::to_string(LONG_MAX), ""},
+        {L(LONG_MAX), "mul", L(2), "e:-2", ""},
+        {I(1), "add", R(0.5), "r:1.5", ""},
+        {I(1), "sub", R(0.5), "r:0.5", ""},
+        {I(3), "mul", R(0.5), "r:1.5", ""},
+        {I(12), "add", S("ab"), "s:12ab", ""},
+        {L(-4294967296L), "add", S("x"), "s:-4294967296x", ""},
+        {I(1), "sub", S("ab"), "-", ""},
+        {I(1), "add", Bits("1L"), "-", ""},
+    });
+}
+
+TEST_F(IntValues, DivisionTruncatesAndRefusesZero) {
+    runTable({
+        {I(7), "div", I(2), "i:3", ""},
+        {I(-7), "div", I(2), "i:-3", ""},
+        {I(7), "div", R(2.0), "r:3.5", ""},
+        {I(7), "div", I(0), "-", "Division by zero\n"},
+        {I(7), "div", R(0.0), "-", "Division by zero\n"},
+        {I(7), "div", R(-0.0), "-", "Division by zero\n"},
+        {I(7), "div", L(0), "-", "Division by zero\n"},
+        {L(7), "div", I(0), "-", "Division by zero\n"},
+        {L(9), "div", I(2), "e:4", ""},
+        // The quotients that do not fit wrap instead of trapping.
+        {I(INT_MIN), "div", I(-1), "i:-2147483648", ""},
+        {L(LONG_MIN), "div", I(-1), "e:" + std::to_string(LONG_MIN), ""},
+        {I(7), "div", S("a"), "-", ""},
+    });
+}
+
+TEST_F(IntValues, NanDivisorDivides) {
+    Value* r = I(1)->div(R(std::nan("")).get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(std::isnan(static_cast<RealValue*>(r)->value()));
+    take(r);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(IntValues, PowersAreExactForWholeExponents) {
+    runTable({
+        {I(2), "power", I(10), "i:1024", ""},
+        {I(2), "power", I(0), "r:1", ""},
+        {I(2), "power", I(-1), "r:0.5", ""},
+        {I(2), "power", I(31), "e:2147483648", ""},
+        {I(-2), "power", I(31), "i:-2147483648", ""},
+        {I(3), "power", I(40), "r:1.2157665459056929e+19", ""},
+        {I(2), "power", I(62), "e:4611686018427387904", ""},
+        {I(2), "power", I(64), "r:1.8446744073709552e+19", ""},
+        {I(-1), "power", I(INT_MAX), "i:-1", ""},
+        {I(1), "power", L(LONG_MAX), "i:1", ""},
+        {L(10), "power", I(2), "i:100", ""},
+        {I(4), "power", R(0.5), "r:2", ""},
+        {I(2), "power", S("a"), "-", ""},
+    });
+}
+
+TEST_F(IntValues, BitsAndShifts) {
+    runTable({
+        {I(1), "shl", I(32), "i:1", ""},
+        {I(1), "shl", I(31), "i:-2147483648", ""},
+        {I(-8), "shr", I(1), "i:-4", ""},
+        {I(-1), "shl", I(33), "i:-2", ""},
+        {L(1), "shl", I(40), "e:1099511627776", ""},
+        {L(1), "shl", I(64), "e:1", ""},
+        {I(1), "shl", R(1.0), "-", ""},
+        {I(12), "bit_and", I(10), "i:8", ""},
+        {I(12), "bit_or", I(10), "i:14", ""},
+        {I(12), "bit_or", L(4294967296L), "e:4294967308", ""},
+        {I(6), "bit_and", Bits("1L"), "i:0", ""},
+        {I(6), "bit_or", Bits("1L"), "i:7", ""},
+        {I(6), "bit_or", R(1.0), "-", ""},
+        {I(5), "match", I(7), "l:yes", ""},
+        {I(7), "match", I(5), "l:no", ""},
+        {I(7), "match", R(5.0), "-", ""},
+    });
+    EXPECT_EQ(take(I(INT_MIN)->neg()), "i:-2147483648");
+    EXPECT_EQ(take(L(LONG_MIN)->neg()), "e:" + std::to_string(LONG_MIN));
+    EXPECT_EQ(take(I(5)->bit_nnot()), "i:-6");
+    EXPECT_EQ(take(I(0)->nnot()), "l:yes");
+    EXPECT_EQ(take(I(3)->nnot()), "l:no");
+}
+
+TEST_F(IntValues, LogicalOperations) {
+    runTable({
+        {I(2), "land", I(3), "i:1", ""},
+        {I(2), "land", I(0), "i:0", ""},
+        {I(0), "lor", I(0), "i:0", ""},
+        {I(0), "lor", I(9), "i:1", ""},
+        {I(0), "land", Bits("yes"), "l:no", ""},
+        {I(5), "land", Bits("yes"), "l:yes", ""},
+        {I(5), "lor", Bits("no"), "l:yes", ""},
+        {I(0), "lor", Bits("no"), "l:no", ""},
+        {I(5), "land", R(1.0), "-", ""},
+        // Other operands: this value's logical form asks them.
+        {I(0), "lor", S("x"), "l:yes", ""},
+    });
+}
+
+TEST_F(IntValues, ComparisonsUseTheRealToleranceForEqualityOnly) {
+    runTable({
+        {I(3), "eq", I(3), "l:yes", ""},
+        {I(3), "eq", L(3), "l:yes", ""},
+        {I(3), "eq", R(3.0000001), "l:yes", ""},
+        {I(3), "eq", R(3.000001), "l:no", ""},
+        {I(3), "ls", R(3.0000001), "l:yes", ""},
+        {I(3), "gte", R(3.0000001), "l:no", ""},
+        {I(3), "lse", I(3), "l:yes", ""},
+        {I(4), "gt", L(3), "l:yes", ""},
+        {L(4294967296L), "gt", I(INT_MAX), "l:yes", ""},
+        {I(1), "eq", R(std::nan("")), "l:no", ""},
+        {I(1), "eq", S("1"), "-", ""},
+        {I(1), "ls", Bits("yes"), "-", ""},
+    });
+}
+
+TEST_F(IntValues, CharactersWrapToOneByte) {
+    runTable({
+        {C('a'), "add", I(1), "h:98", ""},
+        {C(255), "add", I(1), "h:0", ""},
+        {C('a'), "add", C('b'), "s:ab", ""},
+        {C('a'), "add", S("bc"), "s:abc", ""},
+        {C('a'), "add", R(1.0), "r:98", ""},
+        {C(0), "sub", I(1), "h:255", ""},
+        {C('a'), "sub", S("x"), "-", "Invalid type of arg\n"},
+        {C(0x81), "shl", I(1), "h:2", ""},
+        {C(0x80), "shr", I(33), "h:64", ""},
+        {C('a'), "eq", S("abc"), "l:yes", ""},
+        {C('a'), "eq", S("b"), "l:no", ""},
+        // An empty text compares as the byte 0.
+        {C(0), "eq", S(""), "l:yes", ""},
+        {C(1), "gt", S(""), "l:yes", ""},
+        {C(0), "ls", S(""), "l:no", ""},
+        // The text's first byte reads as a signed number.
+        {C(1), "gt", S("\xC3"), "l:yes", ""},
+        {C('a'), "eq", I('a'), "l:yes", ""},
+    });
+}
+
+TEST_F(IntValues, ElementCountIntegerAddsTheCountBit) {
+    ValueRef nof(new NofIntValue());
+    EXPECT_EQ(nof->subtype(), kSubtypeNof);
+    EXPECT_EQ(take(nof->add(I(5).get())), "i:1073741829");
+    EXPECT_EQ(take(nof->sub(I(5).get())), "i:-5");
+    EXPECT_EQ(take(nof->add(R(5).get())), "-");
+}
+
+TEST_F(IntValues, InPlaceOperationsKeepTheirWidth) {
+    struct Row {
+        ValueRef target;
+        const char* op;
+        ValueRef right;
+        std::string result;   // answer of the operation
+        std::string after;    // the target afterwards
+        std::string message;
+    };
+    const Row rows[] = {
+        {I(5), "addAssign", I(2), "i:7", "i:7", ""},
+        {I(INT_MAX), "addAssign", I(1), "i:-2147483648", "i:-2147483648", ""},
+        {I(5), "subAssign", L(4294967298L), "i:3", "i:3", ""},
+        {I(5), "mulAssign", I(3), "i:15", "i:15", ""},
+        {I(7), "divAssign", I(-2), "i:-3", "i:-3", ""},
+        {I(7), "divAssign", I(0), "-", "i:7", "division by zero\n"},
+        // The low 32 bits of 2**32 are 0: a zero divisor for a 32-bit target.
+        {I(7), "divAssign", L(4294967296L), "-", "i:7", "division by zero\n"},
+        {I(INT_MIN), "divAssign", I(-1), "i:-2147483648", "i:-2147483648", ""},
+        {L(7), "divAssign", L(4294967296L), "e:0", "e:0", ""},
+        {L(LONG_MIN), "divAssign", I(-1), "e:" + std::to_string(LONG_MIN),
+         "e:" + std::to_string(LONG_MIN), ""},
+        {I(5), "addAssign", R(2.5), "-", "i:5", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(describe(row.target.get()) + " " + row.op + " " + describe(row.right.get()));
+        clearMessages();
+        Value* r = applyInPlace(row.op, row.target.get(), row.right.get());
+        EXPECT_TRUE(r == nullptr || r == row.target.get());
+        EXPECT_EQ(describe(r), row.result);
+        EXPECT_EQ(describe(row.target.get()), row.after);
+        EXPECT_EQ(errors(), row.message);
+    }
+    ValueRef counter = I(INT_MAX);
+    EXPECT_EQ(counter->inc(nullptr), counter.get());
+    EXPECT_EQ(describe(counter.get()), "i:-2147483648");
+}
+
+TEST_F(IntValues, ConversionsAndTexts) {
+    EXPECT_EQ(take(I(5)->asRealValue(nullptr)), "r:5");
+    EXPECT_EQ(take(I(5)->asIntValue(nullptr)), "i:5");
+    EXPECT_EQ(take(L(1L << 40)->asIntValue(nullptr)), "e:1099511627776");
+    EXPECT_EQ(take(L(1L << 40)->asBigIntValue(nullptr)), "e:1099511627776");
+    EXPECT_EQ(take(I(0)->asLogicalValue(nullptr)), "l:no");
+    EXPECT_EQ(take(I(-3)->asStringValue(nullptr)), "s:-3");
+    EXPECT_EQ(take(C('z')->asStringValue(nullptr)), "s:z");
+    EXPECT_EQ(take(I(5)->asLarrayValue(nullptr)), "0:L");
+    EXPECT_EQ(std::string(I(42)->asString("%05d", nullptr).cs()), "00042");
+    EXPECT_EQ(std::string(I(42)->asString("%f", nullptr).cs()), "42");
+    EXPECT_EQ(std::string(L(-5)->asString(nullptr, nullptr).cs()), "-5");
+    EXPECT_EQ(std::string(L(1L << 40)->asString("%lld", nullptr).cs()), "1099511627776");
+    EXPECT_EQ(std::string(I(1)->getTypePrefix().cs()), "#>i");
+    EXPECT_EQ(std::string(L(1)->getDefName().cs()), "i_out");
+    EXPECT_EQ(std::string(I(1)->getDefFileName().cs()), "integer");
+}
+
+TEST_F(IntValues, TextConstructors) {
+    const struct {
+        const char* text;
+        int expected;
+    } rows[] = {
+        {nullptr, 0}, {"42", 42}, {"-17xyz", -17}, {"0x1F", 31}, {"0xffffffff", -1},
+        {"4294967297", 1}, {"", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text ? row.text : "(null)");
+        EXPECT_EQ(IntValue(row.text, 13).value(), row.expected);
+    }
+    EXPECT_EQ(BigIntValue(VunString("-9223372036854775807"), 13).value(), -9223372036854775807L);
+    EXPECT_EQ(BigIntValue(VunString(), 13).value(), 0);
+}
+
+TEST_F(IntValues, CopiesKeepKindAndAttributes) {
+    ValueRef v = I(9);
+    ValueRef list = ValueRef::adopt(v->at("attlist"));
+    ASSERT_TRUE(list);
+    ValueRef copy(v->makeCopy());
+    EXPECT_EQ(describe(copy.get()), "i:9");
+    ASSERT_NE(copy->attlist(), nullptr);
+    EXPECT_NE(static_cast<void*>(copy->attlist()), static_cast<void*>(v->attlist()));
+    EXPECT_EQ(take(C('q')->makeCopy()), "h:113");
+    EXPECT_EQ(take(C('q')->makeEmpty()), "h:0");
+    EXPECT_EQ(take(L(-1)->makeCopy()), "e:-1");
+    EXPECT_EQ(take(L(-1)->makeEmpty()), "e:0");
+    EXPECT_EQ(take(I(4)->makeEmpty()), "i:0");
+}
+
+TEST_F(IntValues, EveryMadeValueStartsAtCountZeroAndOneReleaseDestroysIt) {
+    Value* made[] = {new IntValue(1), new CharValue('a'), new NofIntValue(), new BigIntValue(2L)};
+    for (Value* v : made) {
+        EXPECT_EQ(v->refCount(), 0);
+        v->addRef();
+        v->release();  // ASan reports a leak if this does not destroy it
+    }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Helpers shared by the scalar value classes.
+#include "values/scalarops.h"
+
+#include "base/vunmessages.h"
+#include "values/stringvalues.h"
+
+#include <climits>
+
+Value* refuseDivisionByZero() {
+    vun_wrer("Division by zero\n");
+    return nullptr;
+}
+
+Value* refuseDivisionByZeroInPlace() {
+    vun_wrer("division by zero\n");
+    return nullptr;
+}
+
+Value* copyAttlist(const Value* from, Value* to) {
+    if (from->attlist() != nullptr) {
+        Value* copy = reinterpret_cast<Value*>(from->attlist())->makeCopy();
+        to->set_at("attlist", copy);
+    }
+    return to;
+}
+
+Value* repeatedText(const VunString& text, long n) {
+    unsigned long times = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    unsigned long bytes = static_cast<unsigned long>(text.length()) * times;
+    if (text.length() > 0 && (times > INT_MAX || bytes > INT_MAX)) return nullptr;
+    int count = static_cast<int>(times > INT_MAX ? 0 : times);
+    VunString source = n < 0 ? text.reversed() : text;
+    return new StringValue(source.times(count));
+}
+
+const VunString& stringOperand(const Value* v) { return static_cast<const StringValue*>(v)->text(); }

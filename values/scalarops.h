@@ -1,0 +1,43 @@
+// Helpers shared by the scalar value classes (integers, reals, nulls,
+// logicals, strings): the division-by-zero refusal, attribute-list copies
+// and text repetition. Private to values/.
+#pragma once
+
+#include "values/values.h"
+
+// Reports "Division by zero\n" through the script error writer; null.
+Value* refuseDivisionByZero();
+
+// Reports "division by zero\n" (the in-place form); null.
+Value* refuseDivisionByZeroInPlace();
+
+// Gives `to` a copy of `from`'s attribute list (the list's own makeCopy,
+// held with one reference); nothing when `from` has none. Returns `to`.
+Value* copyAttlist(const Value* from, Value* to);
+
+// A new string value of `text` repeated `n` times; a negative `n` repeats
+// the reversed text -n times. Null when the result would exceed 2147483647
+// bytes.
+Value* repeatedText(const VunString& text, long n);
+
+// The text of a string value operand.
+const VunString& stringOperand(const Value* v);
+
+// ---- Arrays made by the scalar conversions (values/scalararrays.cpp) ----
+// Each answers a new array with count 0 and flags 13.
+class VunBitSet;
+// An integer array of the `n` values at `values` (n may be 0).
+Value* makeIntArray(const int* values, int n);
+// A one-element integer array whose element is null.
+Value* makeNullIntArray();
+// A real array of the `n` values at `values`.
+Value* makeRealArray(const double* values, int n);
+// A one-element string array.
+Value* makeTextArray(const VunString& text);
+// A one-bit-per-element logical array taking over `bits`.
+Value* makeLogicalArray(VunBitSet* bits);
+// A copy of the integer (real) array `array` with `v` inserted first.
+Value* prependToIntArray(Value* array, int v);
+Value* prependToRealArray(Value* array, double v);
+// Replaces every element x of the real array `array` by `base` ** x.
+void raiseRealArray(double base, Value* array);

@@ -1,0 +1,92 @@
+// String values: construction, copies, the pooled temporaries and the
+// display text.
+#include "values/stringvalues.h"
+
+#include "base/memmanager.h"
+#include "io/validformat.h"
+#include "values/scalarops.h"
+#include "values/valuecontext.h"
+#include "values/valuemakers.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Room a formatted string has beyond its own length.
+constexpr int kFormatRoom = 10240;
+
+}  // namespace
+
+Value* makeStringValue(const VunString& text) { return new StringValue(text); }
+
+StringValue::StringValue(const VunString& text, unsigned flags) : Value(VTString, flags), text_(text) {}
+
+StringValue::StringValue(const char* text, unsigned flags) : Value(VTString, flags), text_(text) {}
+
+int StringValue::size(int, int) { return text_.length(); }
+
+bool StringValue::isArray() { return false; }
+
+Value* StringValue::makeCopy() {
+    auto* copy = new StringValue(text_);
+    copy->literal_ = literal_;
+    return copyAttlist(this, copy);
+}
+
+Value* StringValue::makeFastCopy(Interpreter* I) {
+    return copyAttlist(this, newFastString(I, text_));
+}
+
+Value* StringValue::makeEmpty() { return new StringValue(VunString("")); }
+
+VunString StringValue::asString(const char* format, const char*) {
+    if (format == nullptr) return text_;
+    if (*format == '\0' || !validFormat(format, VTString, nullptr)) format = "%s";
+    const char* bytes = text_.cs();
+    int room = static_cast<int>(std::strlen(bytes)) + kFormatRoom + 1;
+    VunString out = VunString::reserved(room);
+    int n = std::snprintf(out.chars(), static_cast<size_t>(room), format, bytes);
+    if (n < 0) return VunString("");
+    out.qAssignLength(n < room ? n : room - 1);
+    return out;
+}
+
+Value* StringValue::asStringValue(Interpreter*) { return new StringValue(text_); }
+
+VunString StringValue::getDefName() { return "s_out"; }
+VunString StringValue::getDefFileName() { return "stdin"; }
+VunString StringValue::getTypePrefix() { return "#>s"; }
+bool StringValue::isTextWritable() { return true; }
+
+// ---- FastStringValue ------------------------------------------------------------
+
+void* FastStringValue::operator new(std::size_t, Interpreter* I) {
+    void* p = valueContext(I)->stringPool->getmem();
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+void FastStringValue::operator delete(void* p, Interpreter* I) {
+    valueContext(I)->stringPool->freemem(p);
+}
+
+void FastStringValue::operator delete(FastStringValue* p, std::destroying_delete_t) {
+    // The interpreter is read before the destructor runs.
+    Interpreter* I = p->interp_;
+    p->~FastStringValue();
+    valueContext(I)->stringPool->freemem(p);
+}
+
+Value* FastStringValue::makeCopy() {
+    auto* copy = new (interp_) FastStringValue(text_, interp_);
+    copy->setLiteralPattern(literal_);
+    return copyAttlist(this, copy);
+}
+
+Value* FastStringValue::makeEmpty() { return new (interp_) FastStringValue(VunString(""), interp_); }
+
+StringValue* newFastString(Interpreter* I, const VunString& text) {
+    if (I == nullptr) return new StringValue(text);
+    return new (I) FastStringValue(text, I);
+}
