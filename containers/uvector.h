@@ -2,13 +2,15 @@
 // float, double, signed char or unsigned char with element-wise arithmetic
 // (done in T: integers wrap, the 8-bit types are computed in int and
 // reduced, float stays single precision), norms, extremes, transforms,
-// statistics, sorting, conversions and its brace text form and binary forms.
-// The stream text forms (printTo, read) are in uvectortext.h.
+// statistics, sorting, conversions, its text forms (the brace form of
+// toString and join, the stream form of printTo, and the reader of both) and
+// its binary forms.
 #pragma once
 
 #include "base/debug_env.h"
 #include "base/misc.h"
 #include "base/ubinstream.h"
+#include "base/ustream.h"
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "base/vunts.h"
@@ -436,8 +438,10 @@ public:
     VunString join(const VunString& sep) const { return join(VunString(), sep, VunString()); }
     VunString join(const VunString& prefix, const VunString& sep, const VunString& suffix) const;
 
-    // ---- Stream text form (uvectortext.h) -------------------------------
+    // ---- Stream text form ------------------------------------------------
+    // The text printTo writes to a fresh string stream.
     VunString toString_old(const char* sep, const char* options, int limit) const;
+    // Reads either text form from the bytes of `s`.
     bool fromString(const VunString& s);
     static NumVector makeFromString(const VunString& s) {
         NumVector v;
@@ -584,6 +588,127 @@ VunString NumVector<T>::join(const VunString& prefix, const VunString& sep,
     return result;
 }
 
+// ---- Stream text form and reader ------------------------------------------------
+
+namespace uvector_detail {
+
+// Writes one element with the stream's own formatting (8-bit types as ints).
+template <class T>
+bool writeItem(UOStream* out, T x) {
+    if constexpr (sizeof(T) == 1)
+        return out->write(int(x));
+    else
+        return out->write(x);
+}
+
+}  // namespace uvector_detail
+
+// Writes "(", " [n] " (option 'S'), the items separated by `sep`, and ")";
+// options 'B'/'b' switch the brackets (on by default) and 'S'/'s' the size
+// (off by default). With 0 <= `limit` < n only limit - 1 items, then sep,
+// "...", sep and the last item. A separator ending in a blank adds one blank
+// after a non-empty list. Every write's result goes to the stream's ok_.
+template <class T>
+bool printTo(const NumVector<T>& v, UOStream* out, const char* sep, const char* options,
+             int limit) {
+    bool brackets = true;
+    bool withSize = false;
+    for (const char* o = options; o && *o; ++o) {
+        if (*o == 'B') brackets = true;
+        if (*o == 'b') brackets = false;
+        if (*o == 'S') withSize = true;
+        if (*o == 's') withSize = false;
+    }
+    const char* separator = sep ? sep : "";
+    const int n = v.size();
+    const T* x = v.getData();
+    if (brackets) out->ok_ = out->write("(");
+    if (withSize) {
+        out->ok_ = out->write(" [");
+        out->ok_ = out->write(n);
+        out->ok_ = out->write("] ");
+    }
+    const int count = limit < 0 || limit >= n ? n : limit - 1;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out->ok_ = out->write(separator);
+        out->ok_ = uvector_detail::writeItem(out, x[i]);
+    }
+    if (count < n) {
+        out->ok_ = out->write(separator);
+        out->ok_ = out->write("...");
+        out->ok_ = out->write(separator);
+        out->ok_ = uvector_detail::writeItem(out, x[n - 1]);
+    }
+    const size_t sepLength = std::strlen(separator);
+    if (sepLength > 0 && separator[sepLength - 1] == ' ' && n != 0) out->ok_ = out->write(" ");
+    if (brackets) out->ok_ = out->write(")");
+    return true;
+}
+
+// Reads a list in either text form, or a plain list of numbers: optional
+// "(" or "{" (matched by its closing bracket), optional "[count]", then the
+// elements, each optionally after ",", up to the closing bracket, the end of
+// the text or (without brackets) a NUL. A sized list keeps `count` elements
+// (later ones are read and dropped; positions the text does not give are 0
+// beyond the old size); an unsized list holds what was read. False when an
+// element cannot be read before the end, or for a negative count; `v` is
+// private and not null afterwards either way.
+template <class T>
+bool read(UIStream* in, NumVector<T>& v) {
+    static const char* const kWhite = " \t\n\r\f\v";
+    in->eatChars(kWhite);
+    int c = in->get();
+    int close = 0;
+    if (c == '(' || c == '{') {
+        close = c == '(' ? ')' : '}';
+        in->eatChars(kWhite);
+        c = in->get();
+    }
+    int count = 0;
+    const bool sized = c == '[';
+    if (sized) {
+        in->ok_ = in->read(count);
+        if (!in->ok_) count = 0;
+        in->get();
+    } else if (c != -1) {
+        in->putback(char(c));
+    }
+    if (count < 0) {
+        v.uResize(v.size());
+        return false;
+    }
+    v.uResizeDataSafe(count, T(0));
+    for (int i = 0;; ++i) {
+        in->eatChars(kWhite);
+        c = in->get();
+        if (c == -1 || c == close) return true;
+        if (c == ',')
+            in->eatChars(kWhite);
+        else
+            in->putback(char(c));
+        T x{};
+        in->ok_ = in->read(x);
+        if (!in->ok_) return in->eof_ || in->peek() == -1;
+        if (!sized)
+            v.append(x);
+        else if (i < count)
+            v.q(i) = x;
+    }
+}
+
+template <class T>
+VunString NumVector<T>::toString_old(const char* sep, const char* options, int limit) const {
+    UOStrStream out;
+    printTo(*this, &out, sep, options, limit);
+    return out.str_;
+}
+
+template <class T>
+bool NumVector<T>::fromString(const VunString& s) {
+    UIStrStream in(s);
+    return read(&in, *this);
+}
+
 namespace uvector_detail {
 
 inline bool readItem(IBinStream* in, signed char& v) { return in->read1(v); }
@@ -651,3 +776,10 @@ bool NumVector<T>::readBinary_old(IBinStream* in) {
     return ::readBinary_old(in, *this);
 }
 
+
+extern template class NumVector<int>;
+extern template class NumVector<long>;
+extern template class NumVector<float>;
+extern template class NumVector<double>;
+extern template class NumVector<signed char>;
+extern template class NumVector<unsigned char>;

@@ -3,6 +3,7 @@
 #include "containers/uvector.h"
 
 #include "base/ubinstream.h"
+#include "base/ustream.h"
 #include "failed_check_pattern.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,115 @@ TEST(NumVectorText, BraceForm) {
     VunString s;
     addNumVectorToString<int>(s, 0, nullptr, ",");
     EXPECT_FALSE(s.isNull());
+}
+
+// ---- Stream text and reader ------------------------------------------------
+
+TEST(NumVectorText, StreamForm) {
+    struct Row {
+        NumVector<int> v;
+        const char* sep;
+        const char* options;
+        int limit;
+        const char* expected;
+    };
+    const NumVector<int> three = vec({1, 2, 3});
+    const NumVector<int> five = vec({1, 2, 3, 4, 5});
+    const Row rows[] = {
+        {three, " ", "", -1, "(1 2 3 )"},
+        {three, ",", "", -1, "(1,2,3)"},
+        {three, ",", "S", -1, "( [3] 1,2,3)"},
+        {three, ",", "bS", -1, " [3] 1,2,3"},
+        {three, ",", "SbBs", -1, "(1,2,3)"},
+        {three, ",", nullptr, -1, "(1,2,3)"},
+        {five, ",", "", 3, "(1,2,...,5)"},
+        {five, ",", "", 1, "(,...,5)"},
+        {five, ",", "", 0, "(,...,5)"},
+        {five, ",", "", 5, "(1,2,3,4,5)"},
+        {five, ",", "", 6, "(1,2,3,4,5)"},
+        {NumVector<int>(0), " ", "", -1, "()"},
+        {NumVector<int>(0), " ", "S", -1, "( [0] )"},
+        {NumVector<int>(), ",", "", -1, "()"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_STREQ(row.v.toString_old(row.sep, row.options, row.limit).cs(), row.expected);
+    }
+    EXPECT_STREQ(vec({0.5, 2.0}).toString_old(",", "", -1).cs(), "(0.5,2)");
+    EXPECT_STREQ(vec<unsigned char>({200}).toString_old(",", "", -1).cs(), "(200)");
+}
+
+TEST(NumVectorText, ReadBothForms) {
+    struct Row {
+        const char* text;
+        bool ok;
+        std::vector<int> expected;
+    };
+    const Row rows[] = {
+        {"1 4 0 0 0 4", true, {1, 4, 0, 0, 0, 4}},
+        {"{1,4,0,0,0,4}", true, {1, 4, 0, 0, 0, 4}},
+        {"( 1 , 4,0 0 0 4 )", true, {1, 4, 0, 0, 0, 4}},
+        {"[6] 1 4 0 0 0 4", true, {1, 4, 0, 0, 0, 4}},
+        {"", true, {}},
+        {"   ", true, {}},
+        {"(", true, {}},
+        {"(1,2,", true, {1, 2}},
+        {"{1,,2}", false, {1}},
+        {"(1,2}", false, {1, 2}},
+        {"{1 x}", false, {1}},
+        {"[2] 7 8 9", true, {7, 8}},
+        {"[3 ] 1", false, {0, 0, 0}},
+        {"1-2", true, {1, -2}},
+        {"{0x10, 010}", true, {16, 8}},
+        {",5", true, {5}},
+        {"[-2] 1", false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        NumVector<int> v;
+        EXPECT_EQ(v.fromString(row.text), row.ok);
+        EXPECT_FALSE(v.isNull());
+        EXPECT_EQ(values(v), row.expected);
+    }
+}
+
+TEST(NumVectorText, SizedListOverAnOldVector) {
+    NumVector<int> v = vec({5, 6});
+    EXPECT_TRUE(v.fromString("[4] 7"));
+    EXPECT_EQ(values(v), (std::vector<int>{7, 6, 0, 0}));
+    // A vector whose capacity holds old cells past its size: the positions
+    // beyond the old size are 0, not the old cells.
+    NumVector<int> w = vec({1, 2, 3, 4});
+    w.resize(1);
+    EXPECT_TRUE(w.fromString("[3]"));
+    EXPECT_EQ(values(w), (std::vector<int>{1, 0, 0}));
+}
+
+TEST(NumVectorText, ReadStopsAfterTheClosingBracket) {
+    UIStrStream in("(1 2) 3");
+    NumVector<int> v;
+    EXPECT_TRUE(read(&in, v));
+    EXPECT_EQ(values(v), (std::vector<int>{1, 2}));
+    VunString rest;
+    in.getAll(rest);
+    EXPECT_STREQ(rest.cs(), " 3");
+}
+
+TEST(NumVectorText, RoundTripThroughTheStreamForm) {
+    const NumVector<int> ints = vec({-3, 0, 70000});
+    const NumVector<long> longs = vec<long>({-(1L << 40), 9});
+    for (const char* sep : {" ", ",", ", ", "  "}) {
+        for (const char* options : {"", "b", "S", "bS"}) {
+            SCOPED_TRACE(testing::Message() << "'" << sep << "' " << options);
+            EXPECT_EQ(values(NumVector<int>::makeFromString(ints.toString_old(sep, options, -1))),
+                      values(ints));
+            EXPECT_EQ(
+                values(NumVector<long>::makeFromString(longs.toString_old(sep, options, -1))),
+                values(longs));
+        }
+    }
+    EXPECT_EQ(values(NumVector<double>::makeFromString(vec({0.25, -1.5}).toString())),
+              (std::vector<double>{0.25, -1.5}));
 }
 
 // ---- Binary forms -------------------------------------------------------
