@@ -29,9 +29,11 @@
 #pragma once
 
 #include "base/debug_env.h"
+#include "base/misc.h"  // iirnnu_ for shuffle
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -774,6 +776,163 @@ public:
         using std::swap;
         swap(data_->items_[i1], data_->items_[i2]);
     }
+
+    // ---- Search, order and permutations ----------------------------------------------
+    // Linear searches compare with the element type's ==; ranges are
+    // inclusive and `to` = -1 stands for the last position. The comparison
+    // functions have the C library's form and are handed to qsort and
+    // bsearch, which move elements as raw bytes (numbers, pointers and the
+    // vector and string handles allow that).
+
+    using CompareFunction = int (*)(const void*, const void*);
+
+    // Number of positions from..to holding x; no range test.
+    int count(const T& x, int from = 0, int to = -1) const {
+        if (to == -1) to = size() - 1;
+        int n = 0;
+        for (int i = from; i <= to; ++i)
+            if (data_->items_[i] == x) ++n;
+        return n;
+    }
+    // First position from..to holding x, or -1; no range test.
+    int find(const T& x, int from = 0, int to = -1) const {
+        if (to == -1) to = size() - 1;
+        for (int i = from; i <= to; ++i)
+            if (data_->items_[i] == x) return i;
+        return -1;
+    }
+    bool contains(const T& x) const { return find(x, 0, -1) != -1; }
+    // Whether every element of `subset` is an element of this vector, both
+    // holding distinct elements (two equal elements are a failed check);
+    // `equal` tells whether the sizes are equal. O(n^2 + n m).
+    bool contains(const GVector& subset, bool& equal) const {
+        VUN_CHECK_TEXT(refersToObject(subset), "& subset");
+        VUN_CHECK_TEXT(refersToObject(equal), "& equal");
+        for (int j = 1; j < size(); ++j)
+            for (int i = 0; i < j; ++i) VUN_CHECK(! (at (i) == at (j)));
+        for (int j = 1; j < subset.size(); ++j)
+            for (int i = 0; i < j; ++i) VUN_CHECK(! (subset. at (i) == subset. at (j)));
+        equal = size() == subset.size();
+        for (int i = 0; i < subset.size(); ++i)
+            if (find(subset[i], 0, -1) == -1) return false;
+        return true;
+    }
+    // Positions holding x, ascending; an empty (not null) vector for none.
+    GVector<int> findAll(const T& x) const {
+        GVector<int> hits(0);
+        for (int i = 0; i < size(); ++i)
+            if (data_->items_[i] == x) hits.append(i);
+        return hits;
+    }
+    // Whether `prefix` equals the first elements; true for a null or empty
+    // prefix.
+    bool startsWith(const GVector& prefix) const {
+        VUN_CHECK_TEXT(refersToObject(prefix), "& prefix");
+        if (prefix.size() > size()) return false;
+        for (int i = 0; i < prefix.size(); ++i)
+            if (!(data_->items_[i] == prefix.data_->items_[i])) return false;
+        return true;
+    }
+    // Binary search with `comp` (the key first) over a vector sorted by it:
+    // true with the position in `index`, or false with `index` untouched.
+    bool bSearch(const T& key, const CompareFunction& comp, int& index) const {
+        VUN_CHECK_TEXT(refersToObject(key), "& key");
+        VUN_CHECK_TEXT(refersToObject(comp), "& comp");
+        VUN_CHECK_TEXT(refersToObject(index), "& index");
+        if (size() == 0) return false;
+        const void* hit = std::bsearch(&key, getData(), size_t(size()), sizeof(T), comp);
+        if (hit == nullptr) return false;
+        const long diff = static_cast<const T*>(hit) - getData();
+        VUN_CHECK(diff >= 0);
+        index = int(diff);
+        return true;
+    }
+    // Sorts the first `sizeToSort` elements (-1: all) with qsort and `comp`;
+    // equal elements end in no defined order.
+    GVector& sort(const CompareFunction& comp, int sizeToSort = -1) {
+        VUN_CHECK_TEXT(refersToObject(comp), "& comp");
+        VUN_CHECK(! (sizeToSort != -1) || (sizeToSort <= size ()));
+        if (isEmpty()) return *this;
+        const int n = sizeToSort == -1 ? size() : sizeToSort;
+        T* items = refData();
+        if (n > 0) std::qsort(static_cast<void*>(items), size_t(n), sizeof(T), comp);
+        return *this;
+    }
+    // Drops each element that compares equal to the element kept before it.
+    GVector& unique(const CompareFunction& comp) {
+        VUN_CHECK_TEXT(refersToObject(comp), "& comp");
+        if (isEmpty()) return *this;
+        T* items = refData();
+        T kept = items[0];
+        int j = 1;
+        for (int i = 1; i < size(); ++i) {
+            if (comp(&items[i], &kept) != 0) {
+                kept = items[i];
+                items[j++] = kept;
+            }
+        }
+        data_->N_ = j;
+        return *this;
+    }
+    GVector& reverse() {
+        unlink();
+        const int n = size();
+        for (int i = 0; i < n / 2; ++i) qSwap(i, n - 1 - i);
+        return *this;
+    }
+    // One draw of the process generator per position: position i exchanges
+    // with a uniform position in [0, size).
+    GVector& shuffle() {
+        unlink();
+        const int n = size();
+        for (int i = 0; i < n; ++i) qSwap(i, iirnnu_(0, n));
+        return *this;
+    }
+    GVector shuffled() const {
+        GVector copy(*this);
+        copy.shuffle();
+        return copy;
+    }
+    // Every ordering of the elements (n! vectors), in the order of the
+    // recursive exchange; this vector is unchanged.
+    GVector<GVector> permgen() const {
+        GVector work(*this);
+        work.unlink();
+        GVector<GVector> result;
+        perm(work, 0, result);
+        return result;
+    }
+
+private:
+    // Appends to `out` every ordering of v's positions k and above. `out`
+    // shares v's block after each append; the next exchange unshares v, so
+    // the stored orderings stay as they were.
+    static void perm(GVector& v, int k, GVector<GVector>& out) {
+        if (k == v.size()) {
+            out.append(v);
+            return;
+        }
+        for (int i = k; i < v.size(); ++i) {
+            exchange(v, k, i);
+            perm(v, k + 1, out);
+            exchange(v, k, i);
+        }
+    }
+    static void exchange(GVector& v, int a, int b) {
+        T t = v.r(a);
+        v.r(a) = v.r(b);
+        v.r(b) = t;
+    }
+    // Whether a reference refers to an object (the checks of the reference
+    // arguments above; always true for a well-formed reference).
+    template <class X>
+    static bool refersToObject(const X& x) {
+        const volatile void* p = std::addressof(x);
+        return p != nullptr;
+    }
+
+public:
+    // ---- End of the search, order and permutations block ---------------------------
 
     // ---- Equality ------------------------------------------------------------------
 
