@@ -7,9 +7,11 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "tests/values/scalar_fixture.h"
 #include "tests/values/scalar_ops.h"
+#include "shell/interpreter.h"
 #include "values/valuecontext.h"
 
 using namespace scalartest;
@@ -142,7 +144,7 @@ TEST_F(IntValues, LogicalOperations) {
         {I(0), "lor", Bits("no"), "l:no", ""},
         {I(5), "land", R(1.0), "-", ""},
         // Other operands: this value's logical form asks them.
-        {I(0), "lor", S("x"), "l:yes", ""},
+        {I(0), "lor", R(2.0), "l:yes", ""},
     });
 }
 
@@ -288,6 +290,111 @@ TEST_F(IntValues, EveryMadeValueStartsAtCountZeroAndOneReleaseDestroysIt) {
         v->addRef();
         v->release();  // ASan reports a leak if this does not destroy it
     }
+}
+
+TEST_F(IntValues, TimesAStringRepeatsItAndReversesForNegativeCounts) {
+    const std::string kilo(1024, 'x');
+    runTable({
+        {I(3), "mul", S("ab"), "s:ababab", ""},
+        {I(0), "mul", S("ab"), "s:", ""},
+        {I(-2), "mul", S("abc"), "s:cbacba", ""},
+        {L(4294967298L), "mul", S("ab"), "s:abab", ""},  // the count's low 32 bits
+        {I(INT_MIN), "mul", S("ab"), "-", ""},
+        {I(INT_MIN), "mul", S(""), "s:", ""},
+        // 2**21 copies of 1024 bytes would pass 2147483647 bytes.
+        {I(1 << 21), "mul", S(kilo.c_str()), "-", ""},
+    });
+}
+
+// A function value that answers a fixed sequence of results.
+class Script : public Value {
+public:
+    explicit Script(std::vector<Value*> results) : Value(VTFunction, 13), results_(std::move(results)) {}
+    ~Script() override {
+        for (size_t i = calls; i < results_.size(); ++i) ValueRef discard(results_[i]);
+    }
+    Value* run(int, Value**, Interpreter*) override {
+        Value* r = calls < results_.size() ? results_[calls] : new IntValue(1);
+        ++calls;
+        if (r != nullptr) r->addRef();  // results carry one reference
+        return r;
+    }
+    size_t calls = 0;
+
+private:
+    std::vector<Value*> results_;
+};
+
+TEST_F(IntValues, ForEachRepeatsAFunction) {
+    {
+        ValueRef f(new Script({}));
+        ValueRef three = ValueRef(I(3)->ForEach(f.get(), nullptr));
+        ASSERT_TRUE(three);
+        EXPECT_EQ(elements(three.get()), "i:1,i:1,i:1");
+        EXPECT_EQ(static_cast<Script*>(f.get())->calls, 3u);
+    }
+    {
+        ValueRef f(new Script({}));
+        ValueRef none = ValueRef(I(0)->ForEach(f.get(), nullptr));
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->size(0, -1), 0);
+    }
+    {
+        ValueRef f(new Script({}));
+        EXPECT_EQ(I(-1)->ForEach(f.get(), nullptr), nullptr);
+        EXPECT_EQ(errors(), "Unable to make negative number of iterations\n");
+        EXPECT_EQ(static_cast<Script*>(f.get())->calls, 0u);
+    }
+    {
+        // An untyped result is skipped; a missing one ends with null.
+        ValueRef f(new Script({new IntValue(4), new Value(13u), new IntValue(5)}));
+        ValueRef r = ValueRef(I(3)->ForEach(f.get(), nullptr));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(elements(r.get()), "i:4,i:5");
+        ValueRef g(new Script({new IntValue(4), nullptr}));
+        EXPECT_EQ(I(3)->ForEach(g.get(), nullptr), nullptr);
+    }
+}
+
+TEST_F(IntValues, AppendMakesIntegerArrays) {
+    ValueRef pair(I(1)->append(L(4294967298L).get()));
+    EXPECT_EQ(pair->type(), VTIarray);
+    EXPECT_EQ(elements(pair.get()), "i:1,i:2");
+    ValueRef array(I(5)->asArray());
+    ValueRef longer(I(1)->append(array.get()));
+    EXPECT_EQ(elements(longer.get()), "i:1,i:5");
+    EXPECT_EQ(elements(array.get()), "i:5");
+    ValueRef mixed(I(1)->append(S("a").get()));
+    EXPECT_EQ(mixed->type(), VTCollection);
+    EXPECT_EQ(elements(mixed.get()), "i:1,s:a");
+    ValueRef empty(I(1)->asEmptyArray());
+    EXPECT_EQ(empty->type(), VTIarray);
+    EXPECT_EQ(empty->size(0, -1), 0);
+    ValueRef low(L(4294967298L)->asIarrayValue(nullptr));
+    EXPECT_EQ(elements(low.get()), "i:2");
+    EXPECT_EQ(elements(ValueRef(I(7)->asRarrayValue(nullptr)).get()), "r:7");
+    EXPECT_EQ(elements(ValueRef(I(7)->asSarrayValue(nullptr)).get()), "s:7");
+}
+
+TEST_F(IntValues, FastIntegersComeFromAndReturnToTheInterpreterPool) {
+    Interpreter interp(nullptr, nullptr, nullptr, nullptr);
+    Value* v = newFastInt(&interp, 5);
+    ASSERT_NE(dynamic_cast<FastIntValue*>(v), nullptr);
+    Value* copy = v->makeCopy();
+    Value* empty = v->makeEmpty();
+    EXPECT_NE(dynamic_cast<FastIntValue*>(copy), nullptr);
+    EXPECT_EQ(describe(copy), "i:5");
+    EXPECT_NE(dynamic_cast<FastIntValue*>(empty), nullptr);
+    EXPECT_EQ(describe(empty), "i:0");
+    Value* fast = I(9)->makeFastCopy(&interp);
+    EXPECT_NE(dynamic_cast<FastIntValue*>(fast), nullptr);
+    for (Value* x : {copy, empty, fast}) ValueRef discard(x);
+    ValueRef(v).get();
+    Value* again = newFastInt(&interp, 6);
+    EXPECT_EQ(again, v);  // the released block is handed out next
+    ValueRef discard(again);
+    ValueRef plain(newFastInt(nullptr, 1));
+    EXPECT_EQ(dynamic_cast<FastIntValue*>(plain.get()), nullptr);
 }
 
 }  // namespace

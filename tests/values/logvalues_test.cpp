@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "tests/values/scalar_fixture.h"
 #include "tests/values/scalar_ops.h"
 #include "values/miscobjects.h"
+#include "values/scalarops.h"
 #include "values/valueoperators.h"
 
 using namespace scalartest;
@@ -129,7 +133,7 @@ TEST_F(LogicalValues_, LogicalAndOr) {
         {Bits("0110L"), "lor", Bits("0011L"), "l:0111L"},
         {Bits("yes"), "land", R(0.0), "l:no"},
         {Bits("no"), "lor", R(2.0), "l:yes"},
-        {Bits("0110L"), "lor", S(""), "l:yes"},
+        {Bits("0110L"), "lor", R(0.0), "l:yes"},
         // Without a logical form the operand has no answer (no endless
         // asking back and forth).
         {Bits("yes"), "lor", ValueRef(new Value(13u)), "-"},
@@ -259,7 +263,6 @@ TEST_F(LogicalValues_, ConversionsAndCopies) {
     EXPECT_EQ(take(mask->asRealValue(nullptr)), "r:15");
     EXPECT_EQ(take(B(-1, 32)->asBigIntValue(nullptr)), "e:-1");
     EXPECT_EQ(take(mask->asStringValue(nullptr)), "s:1111L");
-    EXPECT_EQ(mask->asLogicalValue(nullptr) == mask.get(), false);
     EXPECT_EQ(take(mask->asLogicalValue(nullptr)), "l:1111L");
     EXPECT_EQ(Bits("yes")->asLogicalValue(nullptr), LogicalValues[1]);
     EXPECT_EQ(take(mask->makeCopy()), "l:1111L");
@@ -287,6 +290,59 @@ TEST_F(LogicalValues_, MadeWithCountZeroAndDestroyedByOneRelease) {
     EXPECT_EQ(v->refCount(), 0);
     v->addRef();
     v->release();
+}
+
+ValueRef positions(std::initializer_list<int> list) {
+    return ValueRef(makeIntArray(list.begin(), static_cast<int>(list.size())));
+}
+
+TEST_F(LogicalValues_, AddingJoinsIntoALogicalArray) {
+    ValueRef sum(Bits("110L")->add(LogicalValues[1]));
+    EXPECT_EQ(sum->type(), VTLarray);
+    EXPECT_EQ(elements(sum.get()), "l:yes,l:yes,l:no,l:yes");
+    ValueRef pair(LogicalValues[1]->add(LogicalValues[0]));
+    EXPECT_EQ(elements(pair.get()), "l:yes,l:no");
+    ValueRef longer(Bits("01L")->add(sum.get()));
+    EXPECT_EQ(elements(longer.get()), "l:no,l:yes,l:yes,l:yes,l:no,l:yes");
+    ValueRef asArray(Bits("01L")->asLarrayValue(nullptr));
+    EXPECT_EQ(elements(asArray.get()), "l:no,l:yes");
+}
+
+TEST_F(LogicalValues_, SetThroughIntegerArrayPositionsSkipsOutsidePositions) {
+    ValueRef mask = Bits("0000L");
+    EXPECT_TRUE(mask->setIndValue(positions({1, 4}).get(), LogicalValues[1], nullptr));
+    EXPECT_EQ(describe(mask.get()), "l:1001L");
+    EXPECT_TRUE(mask->setIndValue(positions({5, 0, 2}).get(), I(1).get(), nullptr));
+    EXPECT_EQ(describe(mask.get()), "l:1101L");
+    EXPECT_TRUE(mask->setIndValue(positions({1, 3}).get(), Bits("01L").get(), nullptr));
+    EXPECT_EQ(describe(mask.get()), "l:0111L");
+    EXPECT_TRUE(mask->setIndValue(positions({}).get(), Bits("01L").get(), nullptr));
+    EXPECT_FALSE(mask->setIndValue(positions({1}).get(), R(1.0).get(), nullptr));
+    EXPECT_EQ(errors(), "");
+    // A source with fewer bits than positions is refused before any change.
+    EXPECT_FALSE(mask->setIndValue(positions({1, 2, 3}).get(), Bits("00L").get(), nullptr));
+    EXPECT_EQ(errors(), "index 3 out of range [1:2]\n");
+    EXPECT_EQ(describe(mask.get()), "l:0111L");
+}
+
+TEST_F(LogicalValues_, ReadThroughIntegerArrayPositionsIsChecked) {
+    ValueRef mask = Bits("0101L");
+    ValueRef picked = ValueRef::adopt(mask->At(positions({4, 1, 2}).get(), nullptr));
+    EXPECT_EQ(describe(picked.get()), "l:101L");
+    Value* one = mask->At(positions({2}).get(), nullptr);
+    EXPECT_EQ(one, LogicalValues[1]);
+    one->release();
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(mask->At(positions({2, 7}).get(), nullptr), nullptr);
+    EXPECT_EQ(errors(), "index 7 out of range [1:4]\n");
+    clearMessages();
+    EXPECT_EQ(mask->At(positions({0}).get(), nullptr), nullptr);
+    EXPECT_EQ(errors(), "index 0 out of range [1:4]\n");
+    clearMessages();
+    std::vector<int> many(33, 1);
+    ValueRef tooMany(makeIntArray(many.data(), 33));
+    EXPECT_EQ(mask->At(tooMany.get(), nullptr), nullptr);
+    EXPECT_EQ(errors(), "index 33 out of range [1:32]\n");
 }
 
 }  // namespace

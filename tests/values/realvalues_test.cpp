@@ -9,6 +9,8 @@
 
 #include "tests/values/scalar_fixture.h"
 #include "tests/values/scalar_ops.h"
+#include "shell/interpreter.h"
+#include "values/scalarops.h"
 #include "values/valueoperators.h"
 
 using namespace scalartest;
@@ -183,6 +185,60 @@ TEST_F(RealValues, ConversionsAndCopies) {
     EXPECT_EQ(v->refCount(), 0);
     v->addRef();
     v->release();
+}
+
+TEST_F(RealValues, PowerOfARealArrayChangesItOnlyWhenUnshared) {
+    const double exponents[] = {1, 2, 3};
+    ValueRef own(makeRealArray(exponents, 3));
+    Value* r = R(2.0)->power(own.get());
+    EXPECT_EQ(r, own.get());
+    EXPECT_EQ(elements(own.get()), "r:2,r:4,r:8");
+
+    ValueRef shared(makeRealArray(exponents, 3));
+    ValueRef second = shared;  // two holders
+    ValueRef result(R(2.0)->power(shared.get()));
+    EXPECT_NE(result.get(), shared.get());
+    EXPECT_EQ(elements(result.get()), "r:2,r:4,r:8");
+    EXPECT_EQ(elements(shared.get()), "r:1,r:2,r:3");
+}
+
+TEST_F(RealValues, ArraysMadeFromReals) {
+    ValueRef pair(R(1.5)->append(R(2).get()));
+    EXPECT_EQ(pair->type(), VTRarray);
+    EXPECT_EQ(elements(pair.get()), "r:1.5,r:2");
+    ValueRef array(R(3)->asArray());
+    ValueRef longer(R(1.5)->append(array.get()));
+    EXPECT_EQ(elements(longer.get()), "r:1.5,r:3");
+    ValueRef mixed(R(1.5)->append(I(2).get()));
+    EXPECT_EQ(mixed->type(), VTCollection);
+    EXPECT_EQ(elements(ValueRef(R(2.5)->asIarrayValue(nullptr)).get()), "i:3");
+    EXPECT_EQ(elements(ValueRef(R(2.5)->asRarrayValue(nullptr)).get()), "r:2.5");
+    EXPECT_EQ(elements(ValueRef(R(2.5)->asSarrayValue(nullptr)).get()), "s:2.500000");
+    ValueRef outside(R(1e10)->asIarrayValue(nullptr));
+    EXPECT_EQ(outside->size(0, -1), 1);
+    EXPECT_TRUE(outside->isNull(0));
+    EXPECT_EQ(ValueRef(R(1)->asEmptyArray())->size(0, -1), 0);
+}
+
+TEST_F(RealValues, FastRealsComeFromAndReturnToTheInterpreterPool) {
+    Interpreter interp(nullptr, nullptr, nullptr, nullptr);
+    Value* v = newFastReal(&interp, 1.5);
+    ASSERT_NE(dynamic_cast<FastRealValue*>(v), nullptr);
+    Value* copy = v->makeCopy();
+    Value* empty = v->makeEmpty();
+    EXPECT_NE(dynamic_cast<FastRealValue*>(copy), nullptr);
+    EXPECT_EQ(describe(copy), "r:1.5");
+    EXPECT_NE(dynamic_cast<FastRealValue*>(empty), nullptr);
+    Value* fast = R(9)->makeFastCopy(&interp);
+    EXPECT_NE(dynamic_cast<FastRealValue*>(fast), nullptr);
+    Value* text = R(2)->asStringValue(&interp);
+    EXPECT_NE(dynamic_cast<FastStringValue*>(text), nullptr);
+    EXPECT_EQ(describe(text), "s:2.000000");
+    for (Value* x : {copy, empty, fast, text}) ValueRef discard(x);
+    ValueRef(v).get();
+    Value* again = newFastReal(&interp, 6);
+    EXPECT_EQ(again, v);
+    ValueRef discard(again);
 }
 
 }  // namespace

@@ -105,3 +105,19 @@ inline ValueRef B(int bits, short count) { return ValueRef(new LogicalValue(bits
 inline ValueRef Bits(const char* text) { return ValueRef(new LogicalValue(VunString(text), 13)); }
 
 }  // namespace scalartest
+
+namespace scalartest {
+
+// The elements of a container read through its 1-based `at`, described and
+// joined by ",".
+inline std::string elements(Value* container) {
+    std::string all;
+    for (int k = 1; k <= container->size(0, -1); ++k) {
+        ValueRef item = ValueRef::adopt(container->at(k, nullptr));
+        if (k > 1) all += ",";
+        all += describe(item.get());
+    }
+    return all;
+}
+
+}  // namespace scalartest

@@ -1,0 +1,97 @@
+// String values as begun here: construction, copies that share the text,
+// the interpreter's string pool and the display text with formats.
+#include "values/stringvalues.h"
+
+#include <gtest/gtest.h>
+
+#include "base/memmanager.h"
+#include "shell/interpreter.h"
+#include "tests/values/scalar_fixture.h"
+
+using namespace scalartest;
+
+namespace {
+
+class StringValues : public ScalarTest {};
+
+TEST_F(StringValues, ConstructionSharesOrCopiesTheText) {
+    VunString text("abc");
+    StringValue shared(text);
+    EXPECT_EQ(shared.text().cs(), text.cs());  // one buffer
+    StringValue fromNull(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(fromNull.text().isNull());
+    EXPECT_EQ(fromNull.size(0, -1), 0);
+    EXPECT_EQ(shared.size(0, -1), 3);
+    EXPECT_FALSE(shared.isArray());
+    EXPECT_EQ(shared.refCount(), 0);
+    EXPECT_EQ(shared.literalPattern(), 0);
+}
+
+TEST_F(StringValues, DisplayText) {
+    const VunString withNul("ab\0cd", 5);
+    const struct {
+        const char* format;
+        std::string expected;
+    } rows[] = {
+        {nullptr, std::string("ab\0cd", 5)},  // every byte
+        {"%s", "ab"},                          // up to the first NUL
+        {"", "ab"},
+        {"%d", "ab"},                          // does not fit strings
+        {"[%5s]", "[   ab]"},
+    };
+    StringValue v(withNul);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.format ? row.format : "(null)");
+        VunString text = v.asString(row.format, nullptr);
+        EXPECT_EQ(std::string(text.cs(), static_cast<size_t>(text.length())), row.expected);
+    }
+    // Room for the text plus 10240 bytes: a wider field is cut, never overrun.
+    VunString wide = StringValue("x").asString("%20000s", nullptr);
+    EXPECT_EQ(wide.length(), 1 + 10240);
+}
+
+TEST_F(StringValues, CopiesShareTheTextAndKeepTheLiteralFlag) {
+    ValueRef v = S("abc");
+    static_cast<StringValue*>(v.get())->setLiteralPattern(1);
+    ValueRef list = ValueRef::adopt(v->at("attlist"));
+    ValueRef copy(v->makeCopy());
+    auto* c = static_cast<StringValue*>(copy.get());
+    EXPECT_EQ(c->text().cs(), static_cast<StringValue*>(v.get())->text().cs());
+    EXPECT_EQ(c->literalPattern(), 1);
+    EXPECT_NE(copy->attlist(), nullptr);
+    EXPECT_EQ(take(v->makeEmpty()), "s:");
+    EXPECT_EQ(take(v->asStringValue(nullptr)), "s:abc");
+    EXPECT_EQ(std::string(v->getDefName().cs()), "s_out");
+    EXPECT_EQ(std::string(v->getDefFileName().cs()), "stdin");
+    EXPECT_EQ(std::string(v->getTypePrefix().cs()), "#>s");
+}
+
+TEST_F(StringValues, FastStringsComeFromAndReturnToTheInterpreterPool) {
+    Interpreter interp(nullptr, nullptr, nullptr, nullptr);
+    Value* v = newFastString(&interp, "abc");
+    ASSERT_NE(dynamic_cast<FastStringValue*>(v), nullptr);
+    EXPECT_NE(interp.stringPool->lastChunk(), nullptr);
+    Value* copy = v->makeCopy();
+    EXPECT_NE(dynamic_cast<FastStringValue*>(copy), nullptr);
+    Value* empty = v->makeEmpty();
+    EXPECT_NE(dynamic_cast<FastStringValue*>(empty), nullptr);
+    EXPECT_EQ(describe(empty), "s:");
+    ValueRef plain = S("xyz");
+    Value* fast = plain->makeFastCopy(&interp);
+    EXPECT_NE(dynamic_cast<FastStringValue*>(fast), nullptr);
+    EXPECT_EQ(describe(fast), "s:xyz");
+    for (Value* x : {copy, empty, fast}) ValueRef discard(x);
+    // The block of a released value is the next one handed out.
+    ValueRef(v).get();
+    Value* again = newFastString(&interp, "d");
+    EXPECT_EQ(again, v);
+    ValueRef discard(again);
+}
+
+TEST_F(StringValues, WithoutAnInterpreterCopiesArePlain) {
+    Value* v = newFastString(nullptr, "abc");
+    EXPECT_EQ(dynamic_cast<FastStringValue*>(v), nullptr);
+    ValueRef discard(v);
+}
+
+}  // namespace
