@@ -70,6 +70,13 @@ TEST_F(NullValues, LogicAndTexts) {
     EXPECT_EQ(out().size(), 4u);
 }
 
+TEST_F(NullValues, AppendMakesATwoItemCollectionNullFirst) {
+    ValueRef null = N(VTReal);
+    ValueRef pair(null->append(I(3).get()));
+    EXPECT_EQ(pair->type(), VTCollection);
+    EXPECT_EQ(elements(pair.get()), "0:r,i:3");
+}
+
 TEST_F(NullValues, MadeWithCountZeroAndDestroyedByOneRelease) {
     Value* v = new NULLValue(VTReal);
     EXPECT_EQ(v->refCount(), 0);
