@@ -91,7 +91,7 @@ VunString& VunString::appendWithSep(int separatorLength, const char* separator,
                                     const VunString& other) {
     if (other.isEmpty()) return *this;
     unlink();
-    if (!isEmpty()) quickAdd(separator, separatorLength);
+    if (!isEmpty() && separatorLength > 0) quickAdd(separator, separatorLength);
     *this += other;
     return *this;
 }

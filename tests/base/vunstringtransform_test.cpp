@@ -130,6 +130,8 @@ TEST(Transforms, AppendWithSep) {
     VunString null;
     null.appendWithSep(1, ";", VunString());
     EXPECT_TRUE(null.isNull());
+    VunString glued("a");
+    EXPECT_EQ(str(glued.appendWithSep(0, nullptr, "b")), "ab");
 }
 
 TEST(Transforms, EngPlural) {
