@@ -11,6 +11,8 @@
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "values/classtable.h"
+#include "values/intvalues.h"
+#include "values/miscobjects.h"
 #include "values/valuemakers.h"
 
 void (*ValueTableUnlinker)(Value* column) = unlinkTableColumn;
@@ -551,4 +553,12 @@ bool del_at(Value* container, Value* index, Interpreter* I) {
 
 bool del_at(Value* container, int n, Value** indexes, Interpreter* I) {
     return container->getValue(I)->deleteIndValue(n, indexes);
+}
+
+RangeValue* make_range(Value* from, Value* to, Interpreter* I) {
+    if (from == nullptr || to == nullptr) return nullptr;
+    Value* a = from->getValue(I);
+    Value* b = to->getValue(I);
+    if (a->type() != VTInteger || b->type() != VTInteger) return nullptr;
+    return new RangeValue(static_cast<int>(integerOperand(a)), static_cast<int>(integerOperand(b)));
 }

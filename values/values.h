@@ -22,6 +22,7 @@ class BaseArrayValue;
 class VunOut;
 class VunIn;
 class TCollection;
+class RangeValue;
 
 // How a value is read or written as text; the positions in the keyword list
 // "default|vun|text|column|data|html|xml|csv|excel|dbf|tex". Defined by the
@@ -382,3 +383,8 @@ private:
 // ask the container's `deleteIndValue`.
 bool del_at(Value* container, Value* index, Interpreter* I);
 bool del_at(Value* container, int n, Value** indexes, Interpreter* I);
+
+// The range statement's value: null when either operand is missing; both
+// resolved through getValue; a new range from `from` to `to` when both are
+// integers (a 64-bit one contributes its low 32 bits), else null.
+RangeValue* make_range(Value* from, Value* to, Interpreter* I);

@@ -1,0 +1,66 @@
+// Interpreter: the state one running script needs besides the compiled code:
+// the run-time stacks, the program counter and control flags, the shared
+// values it hands out, and the block pools of its fast temporaries. One per
+// shell, reachable through `Current_Interpreter`.
+#pragma once
+
+#include "shell/vunstack.h"
+#include "values/valuecontext.h"
+#include "values/values.h"
+
+class VunCode;
+class IndexedVunObjects;
+class Sources;
+class VUNShell;
+class NULLValue;
+
+class Interpreter : public ValueContext {
+public:
+    // Blocks a chunk of each fast-value pool.
+    static constexpr int kPoolChunk = 1024;
+    // Room of the stacks the interpreter makes itself.
+    static constexpr int kValueStackRoom = 1000;
+    static constexpr int kLocalStackRoom = 2000;
+    static constexpr int kIteratorStackRoom = 50;
+
+    // The form the shell uses: the three stacks are the shell's and are not
+    // freed by the interpreter.
+    Interpreter(VunCode* code, IndexedVunObjects* objects, VunStack<Value*>* values,
+                VunStack<Value*>* locals, VunStack<Value*>* iterators, Sources* sources,
+                VUNShell* shell);
+    // Makes the value (1000 slots), local (2000) and iterator (50) stacks
+    // itself, and frees them (releasing the values left) when destroyed.
+    Interpreter(VunCode* code, IndexedVunObjects* objects, Sources* sources, VUNShell* shell);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    VunStack<Value*>* localStack;
+    VunStack<Value*>* valueStack;
+    VunStack<Value*>* iteratorStack;
+    VunCode* code;
+    IndexedVunObjects* objects;
+    int pc = 0;
+    unsigned char errorFlag = 0;
+    unsigned char inHandler = 0;
+    unsigned char stopFlag = 0;
+    unsigned char traceMode = 0;
+    unsigned char stepMode = 0;
+    Sources* sources;
+    int curFlags = 0;
+    unsigned char muteErrors = 0;
+    VUNShell* shell;
+    // The shared value meaning "done, no result": type 0, flags 13.
+    Value* noValue = nullptr;
+    // The shared null of no particular type (flags 13).
+    NULLValue* nullValue = nullptr;
+
+private:
+    // Steps shared by both constructors, after the stacks are stored.
+    void init();
+
+    bool ownsStacks_ = false;
+};
+
+// The running interpreter; null before the shell makes one.
+extern Interpreter* Current_Interpreter;
