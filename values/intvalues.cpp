@@ -482,21 +482,15 @@ bool IntValue::showExtraInList() {
 // ---- FastIntValue -----------------------------------------------------------
 
 void* FastIntValue::operator new(std::size_t, Interpreter* I) {
-    void* p = valueContext(I)->intPool->getmem();
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
+    return takePoolBlock(I, &ValueContext::intPool);
 }
 
 void FastIntValue::operator delete(void* p, Interpreter* I) {
-    valueContext(I)->intPool->freemem(p);
+    givePoolBlock(I, &ValueContext::intPool, p);
 }
 
 void FastIntValue::operator delete(FastIntValue* p, std::destroying_delete_t) {
-    // The interpreter is read before the destructor runs; the block then
-    // goes back to its pool.
-    Interpreter* I = p->interp_;
-    p->~FastIntValue();
-    valueContext(I)->intPool->freemem(p);
+    destroyIntoPool(p, p->interp_, &ValueContext::intPool);
 }
 
 Value* FastIntValue::makeCopy() {

@@ -230,19 +230,15 @@ Value* RealValue::asSarrayValue(Interpreter*) {
 // ---- FastRealValue ------------------------------------------------------------------
 
 void* FastRealValue::operator new(std::size_t, Interpreter* I) {
-    void* p = valueContext(I)->realPool->getmem();
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
+    return takePoolBlock(I, &ValueContext::realPool);
 }
 
-void FastRealValue::operator delete(void* p, Interpreter* I) { valueContext(I)->realPool->freemem(p); }
+void FastRealValue::operator delete(void* p, Interpreter* I) {
+    givePoolBlock(I, &ValueContext::realPool, p);
+}
 
 void FastRealValue::operator delete(FastRealValue* p, std::destroying_delete_t) {
-    // The interpreter is read before the destructor runs; the block then
-    // goes back to its pool.
-    Interpreter* I = p->interp_;
-    p->~FastRealValue();
-    valueContext(I)->realPool->freemem(p);
+    destroyIntoPool(p, p->interp_, &ValueContext::realPool);
 }
 
 Value* FastRealValue::makeCopy() {

@@ -1,10 +1,12 @@
 // Helpers shared by the scalar value classes.
 #include "values/scalarops.h"
 
+#include "base/memmanager.h"
 #include "base/vunmessages.h"
 #include "values/stringvalues.h"
 
 #include <climits>
+#include <new>
 
 Value* refuseDivisionByZero() {
     vun_wrer("Division by zero\n");
@@ -31,6 +33,16 @@ Value* repeatedText(const VunString& text, long n) {
     int count = static_cast<int>(times > INT_MAX ? 0 : times);
     VunString source = n < 0 ? text.reversed() : text;
     return new StringValue(source.times(count));
+}
+
+void* takePoolBlock(Interpreter* I, PoolMember pool) {
+    void* block = (valueContext(I)->*pool)->getmem();
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void givePoolBlock(Interpreter* I, PoolMember pool, void* block) {
+    (valueContext(I)->*pool)->freemem(block);
 }
 
 const VunString& stringOperand(const Value* v) { return static_cast<const StringValue*>(v)->text(); }

@@ -3,6 +3,7 @@
 // and text repetition. Private to values/.
 #pragma once
 
+#include "values/valuecontext.h"
 #include "values/values.h"
 
 // Reports "Division by zero\n" through the script error writer; null.
@@ -22,6 +23,21 @@ Value* repeatedText(const VunString& text, long n);
 
 // The text of a string value operand.
 const VunString& stringOperand(const Value* v);
+
+// ---- Blocks of the interpreter's pools ----
+// A pool of every interpreter, named by its member of ValueContext.
+using PoolMember = MemoryManager* ValueContext::*;
+// A block of `I`'s pool; std::bad_alloc when none can be had.
+void* takePoolBlock(Interpreter* I, PoolMember pool);
+// Gives `block` back to `I`'s pool.
+void givePoolBlock(Interpreter* I, PoolMember pool, void* block);
+// Destroys `v` and gives its block back to `I`'s pool. `I` is passed in so
+// that it is read from the value before the destructor runs.
+template <class T>
+void destroyIntoPool(T* v, Interpreter* I, PoolMember pool) {
+    v->~T();
+    givePoolBlock(I, pool, v);
+}
 
 // ---- Arrays made by the scalar conversions (values/scalararrays.cpp) ----
 // Each answers a new array with count 0 and flags 13.

@@ -62,20 +62,15 @@ bool StringValue::isTextWritable() { return true; }
 // ---- FastStringValue ------------------------------------------------------------
 
 void* FastStringValue::operator new(std::size_t, Interpreter* I) {
-    void* p = valueContext(I)->stringPool->getmem();
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
+    return takePoolBlock(I, &ValueContext::stringPool);
 }
 
 void FastStringValue::operator delete(void* p, Interpreter* I) {
-    valueContext(I)->stringPool->freemem(p);
+    givePoolBlock(I, &ValueContext::stringPool, p);
 }
 
 void FastStringValue::operator delete(FastStringValue* p, std::destroying_delete_t) {
-    // The interpreter is read before the destructor runs.
-    Interpreter* I = p->interp_;
-    p->~FastStringValue();
-    valueContext(I)->stringPool->freemem(p);
+    destroyIntoPool(p, p->interp_, &ValueContext::stringPool);
 }
 
 Value* FastStringValue::makeCopy() {

@@ -18,25 +18,7 @@ using namespace scalartest;
 
 namespace {
 
-struct BinaryRow {
-    ValueRef left;
-    const char* op;
-    ValueRef right;
-    std::string expected;
-    std::string message;  // what the error writer receives
-};
-
-class IntValues : public ScalarTest {
-protected:
-    void runTable(const std::vector<BinaryRow>& rows) {
-        for (const BinaryRow& row : rows) {
-            SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
-            clearMessages();
-            EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
-            EXPECT_EQ(errors(), row.message);
-        }
-    }
-};
+class IntValues : public OpTableTest {};
 
 TEST_F(IntValues, ArithmeticWidensOnlyOnAdditionAndWrapsOtherwise) {
     runTable({

@@ -18,7 +18,7 @@ using namespace scalartest;
 
 namespace {
 
-class LogicalValues_ : public ScalarTest {};
+class LogicalValues_ : public OpTableTest {};
 
 LogicalValue* logical(const ValueRef& v) { return static_cast<LogicalValue*>(v.get()); }
 
@@ -89,12 +89,7 @@ TEST_F(LogicalValues_, ReadsBitTexts) {
 }
 
 TEST_F(LogicalValues_, BitwiseOperations) {
-    const struct {
-        ValueRef left;
-        const char* op;
-        ValueRef right;
-        const char* expected;
-    } rows[] = {
+    runTable({
         {Bits("0101L"), "bit_and", Bits("0110L"), "l:0100L"},
         {Bits("0101L"), "bit_or", Bits("0110L"), "l:0111L"},
         {Bits("0101L"), "bit_or", I(1), "-"},
@@ -107,11 +102,7 @@ TEST_F(LogicalValues_, BitwiseOperations) {
         {Bits("0101L"), "nmatch", Bits("0011L"), "l:yes"},
         {Bits("0101L"), "match", I(1), "-"},
         {Bits("0101L"), "nmatch", I(1), "-"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
-        EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
-    }
+    });
     EXPECT_EQ(take(Bits("0101L")->bit_nnot()), "l:1010L");
     EXPECT_EQ(take(B(0, 32)->bit_nnot()), "l:11111111111111111111111111111111L");
     EXPECT_EQ(take(Bits("yes")->bit_nnot()), "l:no");
@@ -119,12 +110,7 @@ TEST_F(LogicalValues_, BitwiseOperations) {
 }
 
 TEST_F(LogicalValues_, LogicalAndOr) {
-    const struct {
-        ValueRef left;
-        const char* op;
-        ValueRef right;
-        const char* expected;
-    } rows[] = {
+    runTable({
         {Bits("yes"), "land", Bits("no"), "l:no"},
         {Bits("yes"), "land", I(3), "l:yes"},
         {Bits("yes"), "lor", I(0), "l:yes"},
@@ -139,11 +125,7 @@ TEST_F(LogicalValues_, LogicalAndOr) {
         {Bits("yes"), "lor", ValueRef(new Value(13u)), "-"},
         {Bits("0110L"), "lor", ValueRef(new Value(13u)), "-"},
         {Bits("yes"), "land", ValueRef(new Value(13u)), "-"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
-        EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
-    }
+    });
 }
 
 TEST_F(LogicalValues_, InPlaceAndOrNeverChangeOneBitValues) {
@@ -159,12 +141,7 @@ TEST_F(LogicalValues_, InPlaceAndOrNeverChangeOneBitValues) {
 }
 
 TEST_F(LogicalValues_, Comparisons) {
-    const struct {
-        ValueRef left;
-        const char* op;
-        ValueRef right;
-        const char* expected;
-    } rows[] = {
+    runTable({
         {Bits("0101L"), "eq", Bits("0101L"), "l:yes"},
         {Bits("0101L"), "eq", Bits("101L"), "l:no"},   // same bits, other count
         {Bits("0101L"), "ls", Bits("101L"), "l:no"},   // ... but neither smaller
@@ -177,11 +154,7 @@ TEST_F(LogicalValues_, Comparisons) {
         {Bits("yes"), "lse", R(1.0), "l:no"},
         {Bits("yes"), "eq", ValueRef(new Value(13u)), "-"},
         {Bits("yes"), "ls", ValueRef(new Value(13u)), "-"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
-        EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
-    }
+    });
 }
 
 TEST_F(LogicalValues_, AppendJoinsBitStringsUpToThirtyTwoBits) {

@@ -11,7 +11,7 @@ using namespace scalartest;
 
 namespace {
 
-class NullValues : public ScalarTest {};
+class NullValues : public OpTableTest {};
 
 TEST_F(NullValues, CarriesTheTypeItStandsFor) {
     ValueRef untyped = N(VTUnknown);
@@ -26,12 +26,7 @@ TEST_F(NullValues, CarriesTheTypeItStandsFor) {
 }
 
 TEST_F(NullValues, PropagatesThroughArithmetic) {
-    const struct {
-        ValueRef left;
-        const char* op;
-        ValueRef right;
-        const char* expected;
-    } rows[] = {
+    runTable({
         {N(VTUnknown), "add", I(1), "0:0"},
         {N(VTInteger), "sub", S("a"), "0:i"},
         {N(VTReal), "mul", I(2), "0:r"},
@@ -45,11 +40,7 @@ TEST_F(NullValues, PropagatesThroughArithmetic) {
         {N(VTInteger), "eq", I(0), "l:no"},
         {N(VTInteger), "ls", I(0), "-"},
         {N(VTInteger), "shl", I(1), "-"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
-        EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
-    }
+    });
     EXPECT_EQ(take(N(VTReal)->neg()), "0:r");
 }
 

@@ -17,19 +17,11 @@ using namespace scalartest;
 
 namespace {
 
-class RealValues : public ScalarTest {};
-
-struct Row {
-    ValueRef left;
-    const char* op;
-    ValueRef right;
-    std::string expected;
-    std::string message;
-};
+class RealValues : public OpTableTest {};
 
 TEST_F(RealValues, ArithmeticAndComparisons) {
     const double nan = std::nan("");
-    const Row rows[] = {
+    runTable({
         {R(1.5), "add", I(2), "r:3.5", ""},
         {R(1.5), "add", L(1L << 40), "r:1099511627777.5", ""},
         {R(1.5), "add", R(0.25), "r:1.75", ""},
@@ -62,13 +54,7 @@ TEST_F(RealValues, ArithmeticAndComparisons) {
         {R(1.5), "gt", I(1) /*numeric*/, "l:yes", ""},
         {R(1.5), "ls", ValueRef(new Value(13u)), "-", ""},
         {R(1.5), "gt", ValueRef(new Value(13u)), "-", ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
-        clearMessages();
-        EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
-        EXPECT_EQ(errors(), row.message);
-    }
+    });
 }
 
 TEST_F(RealValues, NanDivisorDividesAndUnequalByTheOperators) {

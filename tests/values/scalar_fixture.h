@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/hooks.h"
 #include "values/intvalues.h"
@@ -121,3 +122,24 @@ inline std::string elements(Value* container) {
 }
 
 }  // namespace scalartest
+
+namespace scalartest {
+
+// One binary operation of a table: the operands, the operation's name (see
+// scalar_ops.h), the described result and what the error writer receives.
+struct OpRow {
+    ValueRef left;
+    const char* op;
+    ValueRef right;
+    std::string expected;
+    std::string message = "";
+};
+
+// A scalar test that runs tables of binary operations.
+class OpTableTest : public ScalarTest {
+protected:
+    void runTable(const std::vector<OpRow>& rows);
+};
+
+}  // namespace scalartest
+

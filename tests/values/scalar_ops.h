@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/values/scalar_fixture.h"
 #include "values/values.h"
 
 namespace scalartest {
@@ -43,6 +44,15 @@ inline Value* applyInPlace(const char* op, Value* left, Value* right) {
     if (std::strcmp(op, "orAssign") == 0) return left->orAssign(right, nullptr);
     if (std::strcmp(op, "appendAssign") == 0) return left->appendAssign(right, false, nullptr);
     return nullptr;
+}
+
+inline void OpTableTest::runTable(const std::vector<OpRow>& rows) {
+    for (const OpRow& row : rows) {
+        SCOPED_TRACE(describe(row.left.get()) + " " + row.op + " " + describe(row.right.get()));
+        clearMessages();
+        EXPECT_EQ(take(apply(row.op, row.left.get(), row.right.get())), row.expected);
+        EXPECT_EQ(errors(), row.message);
+    }
 }
 
 }  // namespace scalartest
