@@ -173,18 +173,16 @@ VunString ui64toa(unsigned long v) {
 
 VunString i64toa(long v, const char* fmt) {
     char buf[1048];
-    int n = 0;
-    if (fmt == nullptr || *fmt == '\0' || !validFormat(fmt, VTLong, nullptr)) {
-        n = std::snprintf(buf, sizeof buf, "%ld", v);
-    } else {
-        // The format holds exactly one "lld" conversion (validFormat).
+    if (fmt != nullptr && *fmt != '\0' && validFormat(fmt, VTLong, nullptr)) {
+        // The format holds exactly one "lld" conversion (validFormat). A
+        // format the C formatter refuses (a width beyond int) falls back too.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        n = std::snprintf(buf, sizeof buf, fmt, static_cast<long long>(v));
+        if (std::snprintf(buf, sizeof buf, fmt, static_cast<long long>(v)) >= 0)
+            return VunString(buf);
 #pragma GCC diagnostic pop
     }
-    VUN_CHECK(n >= 0);
-    return VunString(buf);
+    return shortIntegerText("%ld", v);
 }
 
 VunString& VunString::addIndex(unsigned n) {

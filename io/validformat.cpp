@@ -40,8 +40,12 @@ bool conversionFits(const char* c, VType type, const char** after) {
             return isIntegerType(type);
         case 'e': case 'E': case 'f': case 'g': case 'G':
             return isRealType(type);
-        case 's': case 'S':
+        case 's':
             return isStringType(type);
+        case 'S':
+            // "%S" reads its argument as a wide string: given the bytes of a
+            // string it would read past their end.
+            return false;
         case 'l':
             if (c[1] != 'l' || c[2] != 'd') return false;
             *after = c + 3;
@@ -58,7 +62,9 @@ bool validFormat(const char* fmt, VType type, char* fixed) {
     const char* c = std::strchr(fmt, '%');
     if (c == nullptr) return true;
     for (++c; *c != '\0' && isSkippedBeforeConversion(static_cast<unsigned char>(*c)); ++c) {
-        if (*c == '*') return false;
+        // A '*' width or precision and a "n$" argument number both make the
+        // C formatter read an argument the caller never passes.
+        if (*c == '*' || *c == '$') return false;
     }
     if (*c == '\0') return false;
     if (*c == 'L') {

@@ -10,8 +10,9 @@
 // width and precision must be one of d i u x X c C for the integer types
 // ('i', 'I'), e E f g G for the real types ('r', 'R'), s S for the string
 // types ('s', 'S'), or "lld" for the 64-bit type ('e'); a second '%' fits
-// only as the format's last character. A '*' width or precision never fits,
-// since it would take an argument the caller does not pass.
+// only as the format's last character. Never fitting, since the C formatter
+// would read memory the caller did not pass: a '*' width or precision, an
+// argument number ("%2$d"), and "%S" (a wide string).
 // For the type 'e' and a conversion written with 'L', `fixed` (when not null;
 // it must have room for strlen(fmt) + 3 bytes) receives the format with that
 // 'L' replaced by "lld"; the result is still false.

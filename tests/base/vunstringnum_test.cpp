@@ -204,6 +204,8 @@ TEST(IntegerTexts, I64toaUsesOnlyFormatsThatFitTheLongType) {
         {"%.*lld", "5"},
         {"%lld%%", "5"},   // a second '%' only as the last character
         {"%Lf", "5"},
+        {"%2$lld", "5"},            // an argument number reads what is not there
+        {"%2147483648lld", "5"},    // a width the C formatter refuses
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.format != nullptr ? r.format : "(null)");

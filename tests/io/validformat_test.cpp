@@ -32,7 +32,9 @@ TEST(ValidFormat, ConversionLettersByType) {
         {"%e", VTRarray, true},
         {"%G", VTReal, true},
         {"%s", VTSarray, true},
-        {"%S", VTString, true},
+        {"%S", VTString, false},      // would read the bytes as wide characters
+        {"%S", VTSarray, false},
+        {"%2$d", VTInteger, false},   // an argument that is never passed
         {"%s", VTInteger, false},
         {"%d", VTLong, false},
         {"%ld", VTLong, false},
