@@ -8,60 +8,51 @@ namespace {
 
 constexpr int kCount = 1000000;
 
-VunString writeInts() {
+int intAt(int i) {
+    return i * 7 - kCount;
+}
+
+double doubleAt(int i) {
+    return i * 0.37 - 1000.0;
+}
+
+// The text of kCount numbers, each followed by a blank.
+template <class T>
+VunString writeAll(T (*valueAt)(int)) {
     UOStrStream out;
     for (int i = 0; i < kCount; ++i) {
-        out.write(i * 7 - kCount);
+        out.write(valueAt(i));
         out.write(' ');
     }
     return out.str_;
 }
 
-VunString writeDoubles() {
-    UOStrStream out;
-    for (int i = 0; i < kCount; ++i) {
-        out.write(i * 0.37 - 1000.0);
-        out.write(' ');
-    }
-    return out.str_;
-}
-
-void BM_WriteInts(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(writeInts());
+template <class T>
+void runWrite(benchmark::State& state, T (*valueAt)(int)) {
+    for (auto _ : state) benchmark::DoNotOptimize(writeAll(valueAt));
     state.SetItemsProcessed(state.iterations() * kCount);
 }
+
+template <class T>
+void runRead(benchmark::State& state, T (*valueAt)(int)) {
+    const VunString text = writeAll(valueAt);
+    for (auto _ : state) {
+        UIStrStream in(text);
+        T sum = 0;
+        T v = 0;
+        while (in.read(v)) sum += v;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void BM_WriteInts(benchmark::State& state) { runWrite(state, intAt); }
+void BM_ReadInts(benchmark::State& state) { runRead(state, intAt); }
+void BM_WriteDoubles(benchmark::State& state) { runWrite(state, doubleAt); }
+void BM_ReadDoubles(benchmark::State& state) { runRead(state, doubleAt); }
 BENCHMARK(BM_WriteInts)->Unit(benchmark::kMillisecond);
-
-void BM_ReadInts(benchmark::State& state) {
-    const VunString text = writeInts();
-    for (auto _ : state) {
-        UIStrStream in(text);
-        long sum = 0;
-        int v = 0;
-        while (in.read(v)) sum += v;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
 BENCHMARK(BM_ReadInts)->Unit(benchmark::kMillisecond);
-
-void BM_WriteDoubles(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(writeDoubles());
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
 BENCHMARK(BM_WriteDoubles)->Unit(benchmark::kMillisecond);
-
-void BM_ReadDoubles(benchmark::State& state) {
-    const VunString text = writeDoubles();
-    for (auto _ : state) {
-        UIStrStream in(text);
-        double sum = 0;
-        double v = 0;
-        while (in.read(v)) sum += v;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
 BENCHMARK(BM_ReadDoubles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
