@@ -8,14 +8,6 @@
 
 namespace {
 
-// Drops an intermediate result that is not the answer: deleted when nobody
-// holds it, left alone when it is shared (the shared logicals included).
-void dropTemp(Value* temp, Value* answer) {
-    if (temp == nullptr || temp == answer) return;
-    temp->addRef();
-    temp->release();
-}
-
 // The answer of an arithmetic or logical operator to a null right operand:
 // a null carrying the left operand's type; null when there is none.
 bool nullRight(Value* left, Value* right, Value** result) {
@@ -50,8 +42,8 @@ Value* viaLogicals(Value* left, Value* right, Op op) {
     Value* a = left->asLogicalValue(nullptr);
     Value* b = right->asLogicalValue(nullptr);
     Value* r = (a != nullptr && b != nullptr) ? op(a, b) : nullptr;
-    dropTemp(a, r);
-    dropTemp(b, r);
+    dropTemporary(a, r);
+    dropTemporary(b, r);
     return r;
 }
 
@@ -72,7 +64,7 @@ bool isTrueLogical(Value* v) {
 // A yes-or-no reading of an answer, dropping it afterwards.
 bool truthOf(Value* answer) {
     bool truth = isTrueLogical(answer);
-    dropTemp(answer, nullptr);
+    dropTemporary(answer, nullptr);
     return truth;
 }
 
@@ -80,8 +72,8 @@ bool truthOf(Value* answer) {
 // their `lor` when both answered.
 Value* joinedComparison(Value* a, Value* b) {
     Value* r = (a != nullptr && b != nullptr) ? lor(a, b, nullptr) : nullptr;
-    dropTemp(a, r);
-    dropTemp(b, r);
+    dropTemporary(a, r);
+    dropTemporary(b, r);
     return r;
 }
 
@@ -149,7 +141,7 @@ Value* neq(Value* left, Value* right, Interpreter*) {
     Value* equal = eq(left, right, nullptr);
     if (equal == nullptr) return nullptr;
     Value* r = lnot(equal, nullptr, nullptr);
-    dropTemp(equal, r);
+    dropTemporary(equal, r);
     return r;
 }
 
@@ -187,7 +179,7 @@ Value* lnot(Value* left, Value*, Interpreter*) {
     Value* logical = left->asLogicalValue(nullptr);
     if (logical == nullptr) return nullptr;
     Value* r = logical->nnot();
-    dropTemp(logical, r);
+    dropTemporary(logical, r);
     return r;
 }
 

@@ -255,7 +255,10 @@ Value* Value::div(Value*) { return nullptr; }
 
 Value* Value::land(Value* x) {
     Value* logical = asLogicalValue(nullptr);
-    return logical != nullptr ? logical->land(x) : nullptr;
+    if (logical == nullptr) return nullptr;
+    Value* r = logical->land(x);
+    dropTemporary(logical, r);
+    return r;
 }
 
 Value* Value::shift_left(Value*) { return nullptr; }
@@ -275,7 +278,10 @@ Value* Value::join(Value*, int, CollectionValue*, Interpreter*, bool) { return n
 
 Value* Value::lor(Value* x) {
     Value* logical = asLogicalValue(nullptr);
-    return logical != nullptr ? logical->lor(x) : nullptr;
+    if (logical == nullptr) return nullptr;
+    Value* r = logical->lor(x);
+    dropTemporary(logical, r);
+    return r;
 }
 
 Value* Value::append(Value* x) {

@@ -379,6 +379,15 @@ private:
     Value* v_ = nullptr;
 };
 
+// Drops an intermediate result that is not the answer `keep`: it is deleted
+// when nobody holds it (a new value, count 0) and left alone when it is
+// shared (the shared logicals included). Null does nothing.
+inline void dropTemporary(Value* temp, Value* keep = nullptr) {
+    if (temp == nullptr || temp == keep) return;
+    temp->addRef();
+    temp->release();
+}
+
 // The free functions of the deletion statement: resolve through getValue and
 // ask the container's `deleteIndValue`.
 bool del_at(Value* container, Value* index, Interpreter* I);
