@@ -218,12 +218,38 @@ VunString getTmpPath() {
 
 namespace {
 
+// Reads a pipe or socket to its end: such a descriptor reports no size, so
+// reading by the size would drop standard input that comes through a pipe.
+char* readToEnd(int fd, size_t* count) {
+    size_t room = 4096;
+    size_t done = 0;
+    char* text = static_cast<char*>(std::malloc(room + 1));
+    while (text != nullptr) {
+        if (done == room) {
+            room *= 2;
+            char* grown = static_cast<char*>(std::realloc(text, room + 1));
+            if (grown == nullptr) std::free(text);
+            text = grown;
+            continue;
+        }
+        const ssize_t n = ::read(fd, text + done, room - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (text == nullptr) return nullptr;
+    text[done] = '\0';
+    *count = done;
+    return text;
+}
+
 // Reads the file on `fd` as its size says into a malloc'ed buffer with a NUL
 // after the bytes read; `*count` receives their number. Null when the size
 // cannot be had or there is no memory.
 char* readWhole(int fd, size_t* count) {
     struct stat info;
     if (::fstat(fd, &info) != 0 || info.st_size < 0) return nullptr;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return readToEnd(fd, count);
     const size_t size = static_cast<size_t>(info.st_size);
     char* text = static_cast<char*>(std::malloc(size + 1));
     if (text == nullptr) return nullptr;

@@ -88,8 +88,9 @@ VunString getTmpPath();
 // The texts below come from malloc and belong to the caller (free them with
 // free); a NUL follows the bytes read.
 
-// Reads as many bytes as the open file's size says. Null when the size
-// cannot be had or there is no memory.
+// Reads as many bytes as the open file's size says; a pipe or socket, which
+// has no size, to its end. Null when the size cannot be had or there is no
+// memory.
 char* readFile(int fd);
 // Null when the file cannot be opened or read.
 char* readFile(const char* path);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -393,6 +394,26 @@ TEST_F(FileReading, WholeFileByPathAndDescriptor) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(take(readFile(fd)), "bytes");
     close(fd);
+}
+
+// A pipe reports size 0; standard input given through one is read to its
+// end all the same (a script piped into the shell).
+TEST_F(FileReading, PipeIsReadToItsEnd) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string script = std::string(10000, 'x') + "\nquit;\n";
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(fds[0]);
+        const ssize_t n = ::write(fds[1], script.data(), script.size());
+        _exit(n == static_cast<ssize_t>(script.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    EXPECT_EQ(take(readFile(fds[0])), script);
+    close(fds[0]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(FileReading, DescriptorWithoutASizeGivesNull) { EXPECT_EQ(readFile(-1), nullptr); }
