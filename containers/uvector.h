@@ -451,7 +451,7 @@ public:
 
     // ---- Binary forms ---------------------------------------------------
     // Packed length (or packed null), then the items.
-    bool writeBinary(OBinStream* out) const { return writeBinaryGVector(out, *this); }
+    bool writeBinary(OBinStream* out) const;
     // False when the form does not fit the input; the header check keeps a
     // damaged length from sizing the vector.
     bool readBinary(IBinStream* in);
@@ -735,7 +735,25 @@ bool readItems(IBinStream* in, T* dst, int n) {
     }
 }
 
+// Writes the `n` items at `src`: in one block where the bytes are the items
+// (little-endian hosts, every type but the 4-byte long item), else through
+// the item writers.
+template <class T>
+bool writeItems(OBinStream* out, const T* src, int n) {
+    if constexpr (std::endian::native == std::endian::little && !std::is_same_v<T, long>) {
+        return n == 0 || out->writeBytes(int(sizeof(T)) * n, reinterpret_cast<const char*>(src));
+    } else {
+        return writeBinaryVectorItems(out, src, n);
+    }
+}
+
 }  // namespace uvector_detail
+
+template <class T>
+bool NumVector<T>::writeBinary(OBinStream* out) const {
+    return writeBinaryGVectorHeader(out, *this) &&
+           uvector_detail::writeItems(out, this->getData(), this->size());
+}
 
 template <class T>
 bool NumVector<T>::readBinary(IBinStream* in) {
@@ -749,7 +767,7 @@ bool NumVector<T>::readBinary(IBinStream* in) {
 template <class T>
 bool writeBinary_old(OBinStream* out, const GVector<T>& v) {
     return out->write4(static_cast<unsigned>(v.size())) &&
-           writeBinaryVectorItems(out, v.getData(), v.size());
+           uvector_detail::writeItems(out, v.getData(), v.size());
 }
 
 // Reads the old form into `v`, always leaving a non-null vector on success.
