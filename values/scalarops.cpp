@@ -18,11 +18,12 @@ Value* refuseDivisionByZeroInPlace() {
     return nullptr;
 }
 
-Value* copyAttlist(const Value* from, Value* to) {
-    if (from->attlist() != nullptr) {
-        Value* copy = reinterpret_cast<Value*>(from->attlist())->makeCopy();
-        to->set_at("attlist", copy);
-    }
+Value* copyAttlist(Value* from, Value* to) {
+    if (from->attlist() == nullptr) return to;
+    // The root's own attribute access, whatever a class does with names:
+    // the existing list with one reference for this function.
+    ValueRef list = ValueRef::adopt(from->Value::at("attlist"));
+    to->Value::set_at("attlist", list->makeCopy());
     return to;
 }
 

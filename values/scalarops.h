@@ -14,7 +14,7 @@ Value* refuseDivisionByZeroInPlace();
 
 // Gives `to` a copy of `from`'s attribute list (the list's own makeCopy,
 // held with one reference); nothing when `from` has none. Returns `to`.
-Value* copyAttlist(const Value* from, Value* to);
+Value* copyAttlist(Value* from, Value* to);
 
 // A new string value of `text` repeated `n` times; a negative `n` repeats
 // the reversed text -n times. Null when the result would exceed 2147483647

@@ -20,9 +20,9 @@ constexpr int kFormatRoom = 10240;
 
 Value* makeStringValue(const VunString& text) { return new StringValue(text); }
 
-StringValue::StringValue(const VunString& text, unsigned flags) : Value(VTString, flags), text_(text) {}
+StringValue::StringValue(const VunString& text, unsigned flags) : BaseArrayValue(VTString, flags), text_(text) {}
 
-StringValue::StringValue(const char* text, unsigned flags) : Value(VTString, flags), text_(text) {}
+StringValue::StringValue(const char* text, unsigned flags) : BaseArrayValue(VTString, flags), text_(text) {}
 
 int StringValue::size(int, int) { return text_.length(); }
 

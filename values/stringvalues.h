@@ -5,11 +5,14 @@
 // the language on strings build on it.
 #pragma once
 
+#include "arrays/basearrayvalues.h"
 #include "values/values.h"
 
 #include <new>
 
-class StringValue : public Value {
+// Strings take over the element machinery of the array base, but are not
+// arrays: `isArray` answers false and their elements are bytes.
+class StringValue : public BaseArrayValue {
 public:
     // Shares `text`; the literal-pattern flag starts at 0.
     explicit StringValue(const VunString& text, unsigned flags = kOrdinaryFlags);
