@@ -1,6 +1,5 @@
 // VunString: numbers read out of a text, integer texts, the string's binary
 // forms, and whole-string reading and writing of stdio and named files.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/debug_env.h"
 #include "base/exceptions.h"
@@ -29,7 +27,6 @@ template <class T, class Convert>
 int convertAt(const VunString& s, int j, T* value, Convert convert) {
     const char* start = s.cs() + j;
     char* end = nullptr;
-    errno = 0;
     *value = convert(start, &end);
     if (end == start) return -1;
     return static_cast<int>(end - s.cs());
