@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/debug_env.h"
 #include "base/memmanager.h"
@@ -677,15 +678,15 @@ RegexNode* RegexParser::parseAtom(bool& isRun, Token& t) {
 // group := "(" expression ")"; numbered when its "(" is read.
 RegexNode* RegexParser::parseGroup() {
     ++pos_;
-    const size_t index = re_.groups_.size();
-    re_.groups_.push_back(nullptr);
+    const int index = re_.groups_.size();
+    re_.groups_.append(nullptr);
     RegexNode* inner = parseExpression();
     if (err_ != 0) return nullptr;
     if (!peekSpecial(')')) return fail(RegexParentheses, inner);
     ++pos_;
     if (inner == nullptr) inner = emptyLiteral();
     inner->attr |= RegAttrHoldsGroup;
-    re_.groups_[index] = inner;
+    re_.groups_.setAt(index, inner);
     return inner;
 }
 
@@ -766,7 +767,7 @@ VunRegex::~VunRegex() {
 void VunRegex::freeTree() {
     RegexNode::freeTree(root_);
     root_ = nullptr;
-    groups_.clear();
+    groups_.destroy();
     jump_ = jumpAlt_ = required_ = nullptr;
     jumpOffset_ = 0;
 }
@@ -787,7 +788,7 @@ int VunRegex::compile(int flags) {
     RegexParser parser(*this);
     int err = parser.run();
     if (err != 0) {
-        groups_.clear();
+        groups_.destroy();
         return err;
     }
     prepareSearch();

@@ -4,9 +4,8 @@
 // node, so one expression object serves one match at a time.
 #pragma once
 
-#include <vector>
-
 #include "base/vunstring.h"
+#include "containers/ugvector.h"
 
 template <class T>
 class Array;
@@ -205,7 +204,7 @@ public:
 
     const VunString& pattern() const { return pattern_; }
     int flags() const { return flags_; }
-    int groupCount() const { return static_cast<int>(groups_.size()); }
+    int groupCount() const { return groups_.size(); }
     bool isCompiled() const { return root_ != nullptr; }
     const RegexNode* root() const { return root_; }
     // The node of group k (1-based).
@@ -225,7 +224,7 @@ private:
 
     VunString pattern_;
     RegexNode* root_ = nullptr;
-    std::vector<RegexNode*> groups_;  // entry k - 1 is the node of group k
+    GVector<RegexNode*> groups_;  // entry k - 1 is the node of group k
     int flags_ = 0;
     // Search helpers found by prepareSearch.
     const RegexNode* jump_ = nullptr;       // literal every match begins with
