@@ -89,6 +89,28 @@ TEST(VunRegexCompile, SharedExpressions) {
     EXPECT_EQ(ml, 4);
 }
 
+TEST(VunRegexCompile, CharSetOperations) {
+    CharSet s;
+    s.Init('a', 'e');
+    s.delChar('c');
+    EXPECT_EQ(s.asLatin1CharVector(), "abde");
+    CharSet t;
+    t.Init("bdxy");
+    CharSet both;
+    both.Init(s);
+    both.band(t);
+    EXPECT_EQ(both.asLatin1CharVector(), "bd");
+    s.bor(t);
+    EXPECT_EQ(s.asLatin1CharVector(), "abdexy");
+    CharSet one;
+    one.Init('\xff');
+    EXPECT_TRUE(one.has(255));
+    one.nnot();
+    EXPECT_FALSE(one.has(255));
+    EXPECT_TRUE(one.has(0));
+    EXPECT_EQ(one.asLatin1CharVector().length(), 127);
+}
+
 TEST(VunRegexCompile, TreeShape) {
     VunRegex re(VunString("abcd*"), 0);
     ASSERT_TRUE(re.isCompiled());
@@ -215,6 +237,11 @@ TEST(VunRegexMatch, Table) {
         {"", 0, "abc", true, 3, 0},
         {"a\\.b", 0, "axb a.b", true, 4, 3},
         {"\\x41", 0, "zA", true, 1, 1},
+        // \l: at a line start; alone it takes the character after the break.
+        {"\\lb", 0, "ab\nb", true, 3, 1},
+        {"a\\l", 0, "ab a\n", true, 3, 1},
+        {"\\l", 0, "a\nb", true, 2, 1},
+        {"\\Bb\\B", 0, "b ab abc", true, 6, 1},
     };
     expectMatches(cases, sizeof cases / sizeof cases[0]);
 }
