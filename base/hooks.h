@@ -120,6 +120,30 @@ struct VunHooks {
     // through `outWrite`.
     void* (*sessionStream)() = nullptr;
     void (*streamWrite)(void* stream, const char* bytes, size_t length) = nullptr;
+
+    // The shell as the object tables see it. Defaults: null (no shell).
+    // The root folder and the current folder (opaque FolderValue pointers).
+    void* (*rootFolder)() = nullptr;
+    void* (*currentFolder)() = nullptr;
+    // The shell's registration mask: 13 while the shell is built, 5 while
+    // the built-in catalogue registers, 0 afterwards. Null: no shell.
+    unsigned (*registrationMask)() = nullptr;
+    // The automatic conversion of an assignment (`VUNShell::ConvertValue`):
+    // `value` converted to `type`, or null. Values are opaque.
+    void* (*convertValue)(void* value, int type, void* interp) = nullptr;
+    // The shell's date input formats (an array of date format items of the
+    // array layer) and their count. Default: none.
+    const void* (*shellDateFormats)(void* interp, int* count) = nullptr;
+    // Class services on a class object of the class table: link a named
+    // object into its current-object chain, unlink it, the class's current
+    // object (null when none), its short name, and the text of one of its
+    // string attributes ("format"), owned by the attribute (null when
+    // absent or not a string).
+    void (*classInsertObj)(void* cls, void* object, void* interp) = nullptr;
+    void (*classDeleteObj)(void* cls, void* object, void* interp) = nullptr;
+    void* (*classGetCurrent)(void* cls, void* interp) = nullptr;
+    VunString (*classShortName)(const void* cls) = nullptr;
+    const char* (*classAttributeText)(const void* cls, const char* attribute) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.
