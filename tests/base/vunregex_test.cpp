@@ -242,6 +242,13 @@ TEST(VunRegexMatch, Table) {
         {"a\\l", 0, "ab a\n", true, 3, 1},
         {"\\l", 0, "a\nb", true, 2, 1},
         {"\\Bb\\B", 0, "b ab abc", true, 6, 1},
+        // A look-behind whose repetition tries its owner as continuation
+        // tries the owner without its look-behind: no endless recursion.
+        {"(?<=a*)b", 0, "aab", true, 2, 1},
+        // Counts above the unbounded count are taken as unbounded, never
+        // wrapped to negative 16-bit numbers.
+        {"a{40000}", 0, "aaa", false, 0, 0},
+        {"a{2,40000}", 0, "aaa", true, 0, 3},
     };
     expectMatches(cases, sizeof cases / sizeof cases[0]);
 }
