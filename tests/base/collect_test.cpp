@@ -220,6 +220,29 @@ TEST(TDictionary, ManyEntriesGrowByDoubling) {
     EXPECT_EQ(d.at("k3"), nullptr);
 }
 
+// Freeing a dictionary position drops the entry and its index node; the
+// dictionary never frees the values.
+TEST(TDictionary, FreeAndDestructionLeaveValuesAlone) {
+    int values[3] = {7, 8, 9};
+    {
+        TDictionary d;
+        d.Add(&values[0], "a");
+        d.Add(&values[1], "b");
+        d.Add(&values[2], "c");
+        d.Free(1);
+        EXPECT_EQ(d.at("b"), nullptr);
+        EXPECT_EQ(d.KeyIndex("c"), 1);
+        int visited = 0;
+        static int* seen;
+        seen = &visited;
+        d.ForEach([](void* item) { *seen += static_cast<TDictItem*>(item)->position + 1; });
+        EXPECT_EQ(visited, 3);
+    }
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(values[1], 8);
+    EXPECT_EQ(values[2], 9);
+}
+
 TEST(TDictionaryDeath, ValueAtOutOfRange) {
     TDictionary d;
     EXPECT_DEATH(d.ValueAt(0), "Failed: \"i >= 0 && i < count\"\\(collect\\.cpp:[0-9]+ in ValueAt\\)");
