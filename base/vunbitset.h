@@ -216,6 +216,18 @@ private:
     BitSetDSO* data_;
 };
 
+// Reads the option letters of the bracketed text forms of bit sets and
+// numeric vectors, left to right: 'B'/'b' switch the brackets and 'S'/'s'
+// the size part on and off; other letters are ignored; null reads as "".
+inline void readTextFormOptions(const char* opts, bool& brackets, bool& withSize) {
+    for (const char* o = opts; o && *o; ++o) {
+        if (*o == 'B') brackets = true;
+        if (*o == 'b') brackets = false;
+        if (*o == 'S') withSize = true;
+        if (*o == 's') withSize = false;
+    }
+}
+
 // Set bits of each byte value.
 extern const unsigned char lookup_char_nbits[256];
 

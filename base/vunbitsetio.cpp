@@ -104,12 +104,7 @@ bool VunBitSet::printTo(UOStream* s, const char* sep, const char* opts) const {
     if (sep == nullptr) sep = "";
     bool brackets = true;
     bool withSize = true;
-    for (const char* o = opts; o && *o; ++o) {
-        if (*o == 'B') brackets = true;
-        if (*o == 'b') brackets = false;
-        if (*o == 'S') withSize = true;
-        if (*o == 's') withSize = false;
-    }
+    readTextFormOptions(opts, brackets, withSize);
     if (brackets) {
         s->write("(");
         s->write(sep);

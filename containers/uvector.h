@@ -613,12 +613,7 @@ bool printTo(const NumVector<T>& v, UOStream* out, const char* sep, const char* 
              int limit) {
     bool brackets = true;
     bool withSize = false;
-    for (const char* o = options; o && *o; ++o) {
-        if (*o == 'B') brackets = true;
-        if (*o == 'b') brackets = false;
-        if (*o == 'S') withSize = true;
-        if (*o == 's') withSize = false;
-    }
+    readTextFormOptions(options, brackets, withSize);
     const char* separator = sep ? sep : "";
     const int n = v.size();
     const T* x = v.getData();

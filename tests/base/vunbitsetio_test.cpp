@@ -5,6 +5,7 @@
 #include "base/ustream.h"
 #include "base/vunstring.h"
 #include "failed_check_pattern.h"
+#include "hex_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string hexBytes(const VunString& s) {
-    std::string out;
-    char buf[4];
-    for (int i = 0; i < s.length(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", static_cast<unsigned char>(s.cs()[i]));
-        out += buf;
-    }
-    return out;
-}
 
 VunBitSet fortyBits() {
     const unsigned cells[] = {0xABCDu, 0xFFu};

@@ -5,6 +5,7 @@
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "failed_check_pattern.h"
+#include "hex_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,6 @@ NumVector<T> vec(std::initializer_list<T> values) {
 template <class T>
 std::vector<T> values(const GVector<T>& v) {
     return std::vector<T>(v.begin(), v.end());
-}
-
-std::string hexBytes(const VunString& s) {
-    std::string out;
-    char buf[4];
-    for (int i = 0; i < s.length(); ++i) {
-        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", static_cast<unsigned char>(s.cs()[i]));
-        out += buf;
-    }
-    return out;
 }
 
 // ---- Construction and conversion ----------------------------------------
