@@ -5,7 +5,26 @@
 
 #include "base/ubinstream.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace {
+
+// On a little-endian host an item of int, float, double or a char type is
+// the element's own memory bytes, so whole runs of elements go out in one
+// write (in runs whose byte count fits an int).
+constexpr bool kItemsAreMemory = std::endian::native == std::endian::little;
+
+template <class T>
+bool writeMemory(OBinStream* o, const T* items, int n) {
+    constexpr int kRun = (1 << 30) / int(sizeof(T));
+    for (int k = 0; k < n; k += kRun) {
+        const int m = std::min(kRun, n - k);
+        if (!o->writeBytes(m * int(sizeof(T)), reinterpret_cast<const char*>(items + k)))
+            return false;
+    }
+    return true;
+}
 
 // Writes every item through `write`; false at the first write that fails.
 template <class T, class Write>
@@ -22,14 +41,17 @@ bool writeBinaryVectorHeader(OBinStream* o, bool isNull, int n) {
 }
 
 bool writeBinaryVectorItems(OBinStream* o, const signed char* items, int n) {
+    if constexpr (kItemsAreMemory) return writeMemory(o, items, n);
     return writeEach(items, n, [o](signed char x) { return o->write1(x); });
 }
 
 bool writeBinaryVectorItems(OBinStream* o, const unsigned char* items, int n) {
+    if constexpr (kItemsAreMemory) return writeMemory(o, items, n);
     return writeEach(items, n, [o](unsigned char x) { return o->write1(x); });
 }
 
 bool writeBinaryVectorItems(OBinStream* o, const int* items, int n) {
+    if constexpr (kItemsAreMemory) return writeMemory(o, items, n);
     return writeEach(items, n, [o](int x) { return o->write(x); });
 }
 
@@ -38,10 +60,12 @@ bool writeBinaryVectorItems(OBinStream* o, const long* items, int n) {
 }
 
 bool writeBinaryVectorItems(OBinStream* o, const float* items, int n) {
+    if constexpr (kItemsAreMemory) return writeMemory(o, items, n);
     return writeEach(items, n, [o](float x) { return o->write4(x); });
 }
 
 bool writeBinaryVectorItems(OBinStream* o, const double* items, int n) {
+    if constexpr (kItemsAreMemory) return writeMemory(o, items, n);
     return writeEach(items, n, [o](double x) { return o->write8(x); });
 }
 

@@ -730,6 +730,9 @@ TYPED_TEST(GVectorTest, RemovingResetsVacatedCells) {
          {1, 2, 3, 4}, {1, 4}, {1, 4, F, F}, 1},
         {"removeAllOf(x)", [](GVector<T>& v) { return v.removeAllOf(val<T>(9)); },
          {9, 1, 9, 2}, {1, 2}, {1, 2, F, F}, 2},
+        // The value is the vector's own first element, which the pass overwrites.
+        {"removeAllOf(v[0])", [](GVector<T>& v) { return v.removeAllOf(v[0]); }, {2, 1, 3, 2},
+         {1, 3}, {1, 3, F, F}, 2},
         {"removeLast(2)", [](GVector<T>& v) { return v.removeLast(2) == val<T>(2) ? 1 : 0; },
          {1, 2, 3}, {1}, {1, F, F}, 1},
         {"pop()", [](GVector<T>& v) { return v.pop() ? 1 : 0; }, {1, 2}, {1}, {1, F}, 1},
@@ -1016,6 +1019,201 @@ TEST(GVectorDeathTest, NegativeSizes) {
 TEST(GVectorDeathTest, CountedElements) {
     EXPECT_EXIT(GVector<Counted>(2).at(2), testing::ExitedWithCode(kFailedCheckStatus),
                 failedLine("isGoodPos(i)", "at"));
+}
+
+}  // namespace
+
+#include "base/ubinstream.h"
+
+namespace {
+
+// ---- Binary form ----------------------------------------------------------------------
+
+std::string bytesOf(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += char(b);
+    return s;
+}
+
+template <class T>
+std::string written(const GVector<T>& v) {
+    OBinStream o;
+    EXPECT_TRUE(writeBinaryGVector(&o, v));
+    return std::string(o.data().cs(), size_t(o.nofWrittenBytes()));
+}
+
+TEST(GVectorBinary, Write) {
+    GVector<long> big;
+    big.append(4294967297L);  // 2^32 + 1: the high half is not written
+    const struct {
+        const char* name;
+        std::string bytes, want;
+    } rows[] = {
+        {"null int", written(GVector<int>()), bytesOf({0xF9})},
+        {"empty int", written(GVector<int>(0)), bytesOf({0x80})},
+        {"ints [1, 2]", written(GVector<int>::make(1, 2)),
+         bytesOf({0x82, 1, 0, 0, 0, 2, 0, 0, 0})},
+        {"long 2^32 + 1", written(big), bytesOf({0x81, 1, 0, 0, 0})},
+        {"long -2", written(GVector<long>(1, -2L)), bytesOf({0x81, 0xFE, 0xFF, 0xFF, 0xFF})},
+        {"float 1", written(GVector<float>(1, 1.0f)), bytesOf({0x81, 0, 0, 0x80, 0x3F})},
+        {"double 1", written(GVector<double>(1, 1.0)),
+         bytesOf({0x81, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
+        {"signed char -1", written(GVector<signed char>(1, -1)), bytesOf({0x81, 0xFF})},
+        {"unsigned char 200", written(GVector<unsigned char>(1, 200)), bytesOf({0x81, 0xC8})},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.bytes, row.want);
+    }
+}
+
+TEST(GVectorBinary, HeaderLengths) {
+    const struct {
+        int n;
+        std::string header;
+    } rows[] = {{120, bytesOf({0xF8})}, {121, bytesOf({0, 0, 0, 0x79})}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.n);
+        const std::string bytes = written(GVector<int>(row.n, 7));
+        EXPECT_EQ(bytes.substr(0, row.header.size()), row.header);
+        EXPECT_EQ(bytes.size(), row.header.size() + 4 * size_t(row.n));
+    }
+    const std::string doubles = written(GVector<double>(200, 0.5));
+    EXPECT_EQ(doubles.substr(0, 4), bytesOf({0, 0, 0, 0xC8}));
+    EXPECT_EQ(doubles.size(), 4u + 1600u);
+    OBinStream o;
+    EXPECT_TRUE(writeBinaryGVectorHeader(&o, GVector<int>(3, 1)));
+    EXPECT_EQ(o.nofWrittenBytes(), 1);
+}
+
+// Reads the header of `bytes` into a vector of one shape; `other` keeps
+// the shared block, `made` counts the blocks the read made.
+struct HeaderRead {
+    bool result = false;
+    GVector<int> v, other;
+    int made = 0;
+};
+
+enum ReadShape { kReadNull, kReadPrivate10, kReadShared, kReadFive };
+
+HeaderRead readHeader(const std::string& bytes, ReadShape shape) {
+    HeaderRead r;
+    if (shape != kReadNull) r.v = GVector<int>(5, 5);
+    if (shape == kReadPrivate10) r.v.reserve(10);
+    if (shape == kReadShared) r.other = r.v;
+    IBinStream in(bytes.data(), long(bytes.size()));
+    const int made = nofCallsNew;
+    r.result = readBinaryGVectorHeader(&in, r.v);
+    r.made = nofCallsNew - made;
+    return r;
+}
+
+TEST(GVectorBinary, ReadHeader) {
+    const std::string three = bytesOf({0x83}) + std::string(12, '\x01');
+    const struct {
+        const char* name;
+        std::string bytes;
+        ReadShape shape;
+        bool result, isNull;
+        int size, capacity;
+    } rows[] = {
+        {"F9 into 5 elements", bytesOf({0xF9}), kReadFive, true, true, 0, -1},
+        {"83 into a private vector of capacity 10", three, kReadPrivate10, true, false, 3, 10},
+        {"83 into a shared vector of 5", three, kReadShared, true, false, 3, 5},
+        {"83 into the null vector", three, kReadNull, true, false, 3, 5},
+        {"00 00 00 05 into the null vector", bytesOf({0, 0, 0, 5}) + std::string(20, '\0'),
+         kReadNull, true, false, 5, 8},
+        {"85 into 5 elements", bytesOf({0x85}) + std::string(20, '\0'), kReadFive, true, false, 5,
+         5},
+        {"FA", bytesOf({0xFA}) + std::string(12, '\0'), kReadFive, false, false, 5, 5},
+        {"FF into null", bytesOf({0xFF}), kReadNull, false, true, 0, -1},
+        {"empty input", "", kReadFive, false, false, 5, 5},
+        {"cut four-byte length", bytesOf({0, 0, 1}), kReadFive, false, false, 5, 5},
+        {"83 with 11 item bytes", bytesOf({0x83}) + std::string(11, '\0'), kReadFive, false,
+         false, 5, 5},
+        {"7F FF FF FF with 4 item bytes", bytesOf({0x7F, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}),
+         kReadFive, false, false, 5, 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HeaderRead r = readHeader(row.bytes, row.shape);
+        EXPECT_EQ(r.result, row.result);
+        EXPECT_EQ(r.v.isNull(), row.isNull);
+        EXPECT_EQ(r.v.size(), row.size);
+        EXPECT_EQ(capacity(r.v), row.capacity);
+        if (row.shape == kReadShared) {
+            EXPECT_TRUE(r.v.isUnlinked());
+            EXPECT_EQ(r.other, GVector<int>(5, 5));
+        }
+        if (!row.result) {
+            EXPECT_EQ(r.made, 0) << "a refused header must allocate nothing";
+            if (row.shape == kReadFive) EXPECT_EQ(r.v, GVector<int>(5, 5));
+        }
+    }
+}
+
+// A refused length leaves even a shared vector shared.
+TEST(GVectorBinary, RefusedLengthChangesNothing) {
+    GVector<double> v(2, 1.5), other = v;
+    const std::string bytes = bytesOf({0x7F, 0xFF, 0xFF, 0xFF}) + std::string(4, '\0');
+    IBinStream in(bytes.data(), long(bytes.size()));
+    const int made = nofCallsNew;
+    EXPECT_FALSE(readBinaryGVectorHeader(&in, v));
+    EXPECT_EQ(nofCallsNew, made);
+    EXPECT_EQ(v.dataRef(), other.dataRef());
+    // Element types without an item count one byte each.
+    GVector<Counted> counted;
+    const std::string three = bytesOf({0x83, 0, 0, 0});
+    IBinStream in3(three.data(), long(three.size()));
+    EXPECT_TRUE(readBinaryGVectorHeader(&in3, counted));
+    EXPECT_EQ(counted.size(), 3);
+    const std::string short3 = bytesOf({0x83, 0, 0});
+    IBinStream inShort(short3.data(), long(short3.size()));
+    EXPECT_FALSE(readBinaryGVectorHeader(&inShort, counted));
+}
+
+template <class T>
+class GVectorBinaryTest : public testing::Test {};
+using NumberTypes = testing::Types<int, long, float, double, signed char, unsigned char>;
+TYPED_TEST_SUITE(GVectorBinaryTest, NumberTypes);
+
+template <class T>
+bool readItem(IBinStream& in, T& x) {
+    if constexpr (sizeof(T) == 1)
+        return in.read1(x);
+    else if constexpr (std::is_same_v<T, long>)
+        return in.read(x);
+    else if constexpr (sizeof(T) == 4)
+        return in.read4(x);
+    else
+        return in.read8(x);
+}
+
+TYPED_TEST(GVectorBinaryTest, RoundTrip) {
+    using T = TypeParam;
+    const struct {
+        const char* name;
+        GVector<T> v;
+    } rows[] = {
+        {"null", GVector<T>()},
+        {"empty", GVector<T>(0)},
+        {"three", GVector<T>::make(T(1), T(-2), T(100))},
+        {"130 elements", GVector<T>(130, T(7))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        OBinStream o;
+        ASSERT_TRUE(writeBinaryGVector(&o, row.v));
+        EXPECT_EQ(o.nofWrittenBytes(),
+                  (row.v.size() > 120 ? 4 : 1) + long(row.v.size()) * binaryItemSize<T>());
+        const VunString bytes = o.data();
+        IBinStream in(bytes);
+        GVector<T> back = GVector<T>::make(T(5), T(5));
+        ASSERT_TRUE(readBinaryGVectorHeader(&in, back));
+        for (int k = 0; k < back.size(); ++k) ASSERT_TRUE(readItem(in, back.q(k)));
+        EXPECT_EQ(back, row.v);
+        EXPECT_EQ(in.nofReadBytes(), in.length());
+    }
 }
 
 }  // namespace
