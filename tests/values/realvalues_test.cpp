@@ -10,6 +10,7 @@
 #include "tests/values/scalar_fixture.h"
 #include "tests/values/scalar_ops.h"
 #include "shell/interpreter.h"
+#include "values/classtable.h"
 #include "values/scalarops.h"
 #include "values/valueoperators.h"
 
@@ -220,7 +221,18 @@ TEST_F(RealValues, FastRealsComeFromAndReturnToTheInterpreterPool) {
     Value* text = R(2)->asStringValue(&interp);
     EXPECT_NE(dynamic_cast<FastStringValue*>(text), nullptr);
     EXPECT_EQ(describe(text), "s:2.000000");
-    for (Value* x : {copy, empty, fast, text}) ValueRef discard(x);
+    // With an interpreter the text takes the real class's display format.
+    static void* table[kClassTableSize] = {};
+    static const char* format = "%.2f";
+    table[VTReal] = &format;
+    vunHooks().classTable = [](void*) { return table; };
+    vunHooks().classFormat = [](const void* cls) {
+        return VunString(*static_cast<const char* const*>(cls));
+    };
+    Value* formatted = R(2)->asStringValue(&interp);
+    EXPECT_EQ(describe(formatted), "s:2.00");
+    EXPECT_EQ(take(R(2)->asStringValue(nullptr)), "s:2.000000");
+    for (Value* x : {copy, empty, fast, text, formatted}) ValueRef discard(x);
     ValueRef(v).get();
     Value* again = newFastReal(&interp, 6);
     EXPECT_EQ(again, v);

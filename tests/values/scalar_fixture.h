@@ -41,6 +41,8 @@ class ScalarTest : public testing::Test {
 protected:
     void SetUp() override {
         session = &state_;
+        // From the defaults: no hook another test may have left behind.
+        vunHooks() = defaultVunHooks();
         vunHooks().errorWriter = catchError;
         vunHooks().outWrite = catchOut;
         vunHooks().outFlush = noFlush;
