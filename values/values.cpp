@@ -318,15 +318,16 @@ Value* Value::bit_orAssign(Value* x, Interpreter* I) { return orAssign(x, I); }
 Value* Value::appendAssign(Value*, bool, Interpreter*) { return nullptr; }
 Value* Value::appendAssignCol(Value*, const char*, const char*, Interpreter*) { return nullptr; }
 
-// The element is fetched with one reference for us; it is released only when
-// the in-place operation answered, as the caller then sees this value.
+// The element comes with one reference for us, which is given back whether
+// or not the in-place operation answered (keeping it on a refusal would leak
+// the element).
 template <class Op>
 Value* Value::assignOnElement(Value* index, Interpreter* I, Op op) {
     Value* element = At(index, I);
     if (element == nullptr) return nullptr;
-    if (op(element) == nullptr) return nullptr;
+    Value* r = op(element);
     element->release();
-    return this;
+    return r != nullptr ? this : nullptr;
 }
 
 Value* Value::addAssignInd(Value* x, Value* index, Interpreter* I) {
