@@ -14,7 +14,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 static_assert(sizeof(IntValue) <= 40, "integers are 40-byte pool blocks");
@@ -410,9 +409,8 @@ IntValue::IntValue(const char* text, unsigned flags, VType type)
     : BaseIntValue<int>(0, flags, type) {
     if (text == nullptr) return;
     if (text[0] != '\0' && text[1] == 'x') {
-        unsigned hex = 0;
-        std::sscanf(text + 2, "%x", &hex);
-        value_ = static_cast<int>(hex);
+        // Hexadecimal digits from the third character, kept in 32 bits.
+        value_ = wrap32(static_cast<long>(std::strtoul(text + 2, nullptr, 16)));
         return;
     }
     value_ = wrap32(std::strtol(text, nullptr, 10));
