@@ -144,6 +144,11 @@ struct VunHooks {
     void* (*classGetCurrent)(void* cls, void* interp) = nullptr;
     VunString (*classShortName)(const void* cls) = nullptr;
     const char* (*classAttributeText)(const void* cls, const char* attribute) = nullptr;
+    // The interpreter's local variable `name` of the running script
+    // functions, innermost first (only the innermost one with `innermost`);
+    // `flag` goes to each function's own lookup. Default: null (no
+    // function runs).
+    void* (*localValue)(void* interp, const char* name, bool flag, bool innermost) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.
