@@ -375,7 +375,7 @@ bool LogicalValue::setIndValue(Value* index, Value* v, Interpreter* I) {
         long p = integerOperand(index);
         if (p < 1 || p > count_) return reportPosition(static_cast<int>(p), count_);
         ValueRef logical(v->getValue(nullptr)->asLogicalValue(nullptr));
-        unsigned bit = 1u << (count_ - p);
+        unsigned bit = positionMask(static_cast<int>(p));
         if (logical.get() == sharedLogical(true)) {
             value_ = static_cast<int>(static_cast<unsigned>(value_) | bit);
         } else {
@@ -397,7 +397,7 @@ bool LogicalValue::setIndValue(Value* index, Value* v, Interpreter* I) {
         bool on = source == nullptr ? integerOperand(v) != 0
                   : single          ? source->bits() != 0
                                     : source->bitAt(k);
-        unsigned bit = 1u << (count_ - p);
+        unsigned bit = positionMask(static_cast<int>(p));
         unsigned bits = static_cast<unsigned>(value_);
         value_ = static_cast<int>(on ? bits | bit : bits & ~bit);
     }

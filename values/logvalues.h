@@ -23,8 +23,14 @@ public:
 
     int bits() const { return value_; }
     short count() const { return count_; }
+    // The mask of 1-based position `p` (1..count) within the bits; 0 for a
+    // position a count above 32 would put beyond them.
+    unsigned positionMask(int p) const {
+        int shift = count_ - p;
+        return shift >= 0 && shift < kMaxBits ? 1u << shift : 0u;
+    }
     // The bit at 1-based position `p` (1..count).
-    bool bitAt(int p) const { return ((static_cast<unsigned>(value_) >> (count_ - p)) & 1u) != 0; }
+    bool bitAt(int p) const { return (static_cast<unsigned>(value_) & positionMask(p)) != 0; }
 
     // Sets the type to 'l' and reads `text`: exactly "yes" or "no" (up to the
     // first NUL) give one bit; otherwise a trailing "L" is dropped and each of

@@ -39,7 +39,7 @@ void destroyIntoPool(T* v, Interpreter* I, PoolMember pool) {
     givePoolBlock(I, pool, v);
 }
 
-// ---- Arrays made by the scalar conversions (values/scalararrays.cpp) ----
+// ---- Arrays made by the scalar conversions (defined by the array layer) ----
 // Each answers a new array with count 0 and flags 13.
 class VunBitSet;
 // An integer array of the `n` values at `values` (n may be 0).

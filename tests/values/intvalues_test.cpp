@@ -229,6 +229,8 @@ TEST_F(IntValues, ConversionsAndTexts) {
     EXPECT_EQ(std::string(I(42)->asString("%f", nullptr).cs()), "42");
     EXPECT_EQ(std::string(L(-5)->asString(nullptr, nullptr).cs()), "-5");
     EXPECT_EQ(std::string(L(1L << 40)->asString("%lld", nullptr).cs()), "1099511627776");
+    EXPECT_EQ(std::string(L(1L << 40)->asString("%d", nullptr).cs()), "1099511627776");
+    EXPECT_EQ(std::string(L(-1)->asString("<%5lld>", nullptr).cs()), "<   -1>");
     EXPECT_EQ(std::string(I(1)->getTypePrefix().cs()), "#>i");
     EXPECT_EQ(std::string(L(1)->getDefName().cs()), "i_out");
     EXPECT_EQ(std::string(I(1)->getDefFileName().cs()), "integer");
