@@ -50,4 +50,9 @@ enum VType : int {
     VTSparseIVector = ',',     // sparse integer vector
     VTInfint = 'j',            // arbitrary-precision integer
     VTCluster = 'U',           // cluster
+    VTBigNumber = 'n',         // arbitrary-precision number (no class)
+    // Codes without a class that have a place in the type order only.
+    VTOrderX = 'X',
+    VTOrderH = 'H',
+    VTOrder400 = 400,
 };

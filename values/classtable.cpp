@@ -15,17 +15,17 @@ struct TypeWeight {
     int weight;
 };
 constexpr TypeWeight kTypeWeights[] = {
-    {VTUnknown, 0},        {VTNull, 1},          {VTInteger, 2},        {VTReal, 3},
-    {VTLogical, 4},        {VTString, 5},        {VTIarray, 6},         {VTRarray, 7},
-    {VTLarray, 8},         {VTSarray, 9},        {VTCollection, 10},    {VTArray, 11},
-    {VTTable, 12},         {VTDate, 13},         {VTMatrix, 14},        {VTPreference, 15},
-    {VTSelection, 16},     {VTIndex, 17},        {VTFunction, 18},      {VTCommand, 19},
-    {VTMacro, 20},         {VTBlob, 21},         {VTModule, 22},        {VTLocalVariable, 23},
-    {VTGlobalVariable, 23}, {VTRword, 24},       {VTAlias, 25},         {VTRange, 26},
-    {VTClass, 27},         {'X', 28},            {VTDbTable, 29},       {VTDbTableField, 30},
-    {VTDatabase, 31},      {VTQtable, 32},       {VTFolder, 33},        {VTLink, 34},
-    {400, 35},             {VTChar, 36},         {VTRemoteObject, 37},  {'H', 38},
-    {VTSparseRVector, 40}, {VTSparseIVector, 41},
+    {VTUnknown, 0},         {VTNull, 1},           {VTInteger, 2},       {VTReal, 3},
+    {VTLogical, 4},         {VTString, 5},         {VTIarray, 6},        {VTRarray, 7},
+    {VTLarray, 8},          {VTSarray, 9},         {VTCollection, 10},   {VTArray, 11},
+    {VTTable, 12},          {VTDate, 13},          {VTMatrix, 14},       {VTPreference, 15},
+    {VTSelection, 16},      {VTIndex, 17},         {VTFunction, 18},     {VTCommand, 19},
+    {VTMacro, 20},          {VTBlob, 21},          {VTModule, 22},       {VTLocalVariable, 23},
+    {VTGlobalVariable, 23}, {VTRword, 24},         {VTAlias, 25},        {VTRange, 26},
+    {VTClass, 27},          {VTOrderX, 28},        {VTDbTable, 29},      {VTDbTableField, 30},
+    {VTDatabase, 31},       {VTQtable, 32},        {VTFolder, 33},       {VTLink, 34},
+    {VTOrder400, 35},       {VTChar, 36},          {VTRemoteObject, 37}, {VTOrderH, 38},
+    {VTSparseRVector, 40},  {VTSparseIVector, 41},
 };
 
 // The weights by code for codes below 401, filled once from the list.

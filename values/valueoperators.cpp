@@ -187,9 +187,7 @@ Value* bit_not(Value* left, Value*, Interpreter*) {
     return left != nullptr ? left->bit_nnot() : nullptr;
 }
 
-Value* uminus(Value* left, Value*, Interpreter*) {
-    return left != nullptr ? left->neg() : nullptr;
-}
+Value* uminus(Value* left, Value*, Interpreter*) { return left != nullptr ? left->neg() : nullptr; }
 
 Value* append(Value* left, Value* right, Interpreter* I) {
     return left->getValue(I)->append(right->getValue(I));
@@ -220,8 +218,7 @@ Value* join(Value* first, Value* second, Interpreter* I) {
     return second->getValue(I)->join(a, 485, nullptr, I, false);
 }
 
-Value* appendCol(Value* left, Value* right, const char* name, const char* format,
-                 Interpreter* I) {
+Value* appendCol(Value* left, Value* right, const char* name, const char* format, Interpreter* I) {
     Value* a = left->getValue(I);
     Value* b = right->getValue(I);
     // A resolved operand may be a variable's value that the call could

@@ -47,8 +47,7 @@ Value* pwr(Value* left, Value* right, Interpreter* I);
 // container (`first`) about the item (`second`); `join` asks `second`.
 Value* in(Value* first, Value* second, Interpreter* I);
 Value* join(Value* first, Value* second, Interpreter* I);
-Value* appendCol(Value* left, Value* right, const char* name, const char* format,
-                 Interpreter* I);
+Value* appendCol(Value* left, Value* right, const char* name, const char* format, Interpreter* I);
 
 // Case comparison of a switch: an array case value tests membership of the
 // subject, any other is `eq`.

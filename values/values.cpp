@@ -51,9 +51,7 @@ bool Value::isSimple() { return true; }
 bool Value::ReorderByType() { return false; }
 void Value::Unlink(Interpreter*) {}
 
-VunString Value::Type(int level) {
-    return classNameAt(nullptr, getType(level));
-}
+VunString Value::Type(int level) { return classNameAt(nullptr, getType(level)); }
 
 VunString Value::declaredType() { return "unknown"; }
 
@@ -103,9 +101,7 @@ void Value::setNull(int) {}
 void Value::clearNull(int) {}
 bool Value::isNull(int) { return false; }
 
-int Value::size(int, int) {
-    return (type_ != VTUnknown && type_ != VTNull) ? 1 : 0;
-}
+int Value::size(int, int) { return (type_ != VTUnknown && type_ != VTNull) ? 1 : 0; }
 
 int Value::numArgs() { return -1; }
 Value* Value::at(int, Interpreter*) { return nullptr; }
@@ -285,8 +281,8 @@ Value* Value::lor(Value* x) {
 }
 
 Value* Value::append(Value* x) {
-    Value* pair = (x != nullptr && x->type() == type_) ? makeArrayValue(type_)
-                                                       : makeCollectionValue();
+    Value* pair =
+        (x != nullptr && x->type() == type_) ? makeArrayValue(type_) : makeCollectionValue();
     pair->Insert(this, "", -1, false);
     pair->Insert(x, "", -1, false);
     return pair;
@@ -400,8 +396,8 @@ void Value::print() {
     if (text.length() > 0) vunOutWrite(text.cs(), text.length());
 }
 
-VunString Value::writeText(const char* name, const char* format, const char* format2,
-                           bool header, RWStyle style) {
+VunString Value::writeText(const char* name, const char* format, const char* format2, bool header,
+                           RWStyle style) {
     if (style == kVunStyle || !header) return asString(format, format2);
     VunString text = getTypePrefix();
     text += " ";
@@ -457,10 +453,14 @@ Value* Value::asArrayValue_(Interpreter* I) { return asArrayValue(I, VTUnknown);
 Value* Value::asArrayValue(Interpreter*, VType element) {
     if (type_ == VTArray) return makeCopy();
     switch (element != VTUnknown ? element : type_) {
-        case VTReal: return asRarrayValue(nullptr);
-        case VTString: return asSarrayValue(nullptr);
-        case VTInteger: return asIarrayValue(nullptr);
-        default: return asArray();
+        case VTReal:
+            return asRarrayValue(nullptr);
+        case VTString:
+            return asSarrayValue(nullptr);
+        case VTInteger:
+            return asIarrayValue(nullptr);
+        default:
+            return asArray();
     }
 }
 
@@ -539,9 +539,7 @@ Value* Value::appendAssignAtt(Value* x, Value* index, Interpreter* I) {
     return attlist_->appendAssignInd(x, index, I);
 }
 
-int Value::get_attlist_size() {
-    return attlist_ == nullptr ? 1 : 1 + attlist_->get_packet_size();
-}
+int Value::get_attlist_size() { return attlist_ == nullptr ? 1 : 1 + attlist_->get_packet_size(); }
 
 void Value::get_attlist_as_packet(char* out) {
     if (attlist_ == nullptr) {

@@ -30,33 +30,51 @@ class RangeValue;
 enum RWStyle : int;
 
 // Flag bits of the flag word, the same word for every class.
-inline constexpr unsigned kFlagUserDelete = 0x1;       // the user may delete the named object
-inline constexpr unsigned kFlagCopyOnAssign = 0x2;     // by-reference value: its local copies every store
-inline constexpr unsigned kFlagAnyType = 0x4;          // variable takes values of any type
-inline constexpr unsigned kFlagOrdinary = 0x8;         // every ordinary value
-inline constexpr unsigned kFlagInterceptStore = 0x10;  // stores go through the value's setValue
-inline constexpr unsigned kFlagInPlace = 0x20;         // changed in place, never privately copied
-inline constexpr unsigned kFlagSelectionState = 0xC0;  // selection state bits
-inline constexpr unsigned kFlagSelectionStores = 0x40; // selection whose assignment stores
-inline constexpr unsigned kFlagDefaultCopy = 0x100;    // field still the class default / assigned variable
-inline constexpr unsigned kFlagCollection = 0x400;     // every collection value
-inline constexpr unsigned kFlagRunning = 0x800;        // a callable value is running
-inline constexpr unsigned kFlagKeepSelections = 0x2000;  // built-in: selections passed unresolved
-inline constexpr unsigned kFlagNullFirstArgRuns = 0x4000; // built-in: null first argument still runs
-inline constexpr unsigned kFlagPrivateMember = 0x10000;   // private member of a class
-inline constexpr unsigned kFlagClassInstance = 0x20000;   // class instance
-inline constexpr unsigned kFlagTableColumn = 0x80000;     // column holding one reference on its table
-inline constexpr unsigned kFlagOwnsTarget = 1u << 20;     // pointer owns a reference on its target
-inline constexpr unsigned kFlagInPlaceAlways = 1u << 21;  // as kFlagInPlace
-inline constexpr unsigned kFlagResolveResult = 1u << 31;  // operator result replaced by getValue
+// The user may delete the named object.
+inline constexpr unsigned kFlagUserDelete = 0x1;
+// By-reference value: its local copies every store.
+inline constexpr unsigned kFlagCopyOnAssign = 0x2;
+// Variable takes values of any type.
+inline constexpr unsigned kFlagAnyType = 0x4;
+// Every ordinary value.
+inline constexpr unsigned kFlagOrdinary = 0x8;
+// Stores go through the value's setValue.
+inline constexpr unsigned kFlagInterceptStore = 0x10;
+// Changed in place, never privately copied.
+inline constexpr unsigned kFlagInPlace = 0x20;
+// Selection state bits.
+inline constexpr unsigned kFlagSelectionState = 0xC0;
+// Selection whose assignment stores.
+inline constexpr unsigned kFlagSelectionStores = 0x40;
+// Field still the class default / assigned variable.
+inline constexpr unsigned kFlagDefaultCopy = 0x100;
+// Every collection value.
+inline constexpr unsigned kFlagCollection = 0x400;
+// A callable value is running.
+inline constexpr unsigned kFlagRunning = 0x800;
+// Built-in: selections passed unresolved.
+inline constexpr unsigned kFlagKeepSelections = 0x2000;
+// Built-in: null first argument still runs.
+inline constexpr unsigned kFlagNullFirstArgRuns = 0x4000;
+// Private member of a class.
+inline constexpr unsigned kFlagPrivateMember = 0x10000;
+// Class instance.
+inline constexpr unsigned kFlagClassInstance = 0x20000;
+// Column holding one reference on its table.
+inline constexpr unsigned kFlagTableColumn = 0x80000;
+// Pointer owns a reference on its target.
+inline constexpr unsigned kFlagOwnsTarget = 1u << 20;
+// As kFlagInPlace.
+inline constexpr unsigned kFlagInPlaceAlways = 1u << 21;
+// Operator result replaced by getValue.
+inline constexpr unsigned kFlagResolveResult = 1u << 31;
 
 // The flag word of an ordinary value (user-deletable, ordinary, any type).
 inline constexpr unsigned kOrdinaryFlags = 13;
 
-// Drops the table link of a value that carries kFlagTableColumn:
-// `BaseArrayValue::setOfTable(nullptr, -1, 0)`. The array layer installs it;
-// the root cannot name the array class. Null while no array layer is linked,
-// and then no value can carry the flag.
+// Drops the table link of a value that carries kFlagTableColumn. By default
+// `unlinkTableColumn` of the array layer (`BaseArrayValue::setOfTable(nullptr,
+// -1, 0)`), which the root cannot name; tests may put a probe in its place.
 extern void (*ValueTableUnlinker)(Value* column);
 
 class Value {
@@ -210,8 +228,7 @@ public:
     virtual Value* bit_andAssign(Value* x, Interpreter* I);
     virtual Value* bit_orAssign(Value* x, Interpreter* I);
     virtual Value* appendAssign(Value* x, bool flag, Interpreter* I);
-    virtual Value* appendAssignCol(Value* x, const char* name, const char* format,
-                                   Interpreter* I);
+    virtual Value* appendAssignCol(Value* x, const char* name, const char* format, Interpreter* I);
     virtual Value* addAssignInd(Value* x, Value* index, Interpreter* I);
     virtual Value* subAssignInd(Value* x, Value* index, Interpreter* I);
     virtual Value* mulAssignInd(Value* x, Value* index, Interpreter* I);
@@ -279,8 +296,8 @@ public:
     virtual void get_as_packet(char* out);
     virtual int get_packet_size_str(VunString& frame);
     virtual int from_bin_packet(char* in, int magic, int version);
-    virtual bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* name,
-                          bool flag, RWStyle style, bool flag2);
+    virtual bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* name, bool flag,
+                          RWStyle style, bool flag2);
     virtual bool fromTextReg(Interpreter* I, VunIn& in, VunString& error, const char* name,
                              bool flag, RWStyle style, bool flag2);
     virtual VunString getDefFileName();
