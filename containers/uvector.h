@@ -541,7 +541,8 @@ T NumVector<T>::randomElement(const T& lo, const T& hi) {
                 return static_cast<long>(static_cast<unsigned long>(lo) + u % range);
         }
     } else {
-        return T(iirnnu_(int(lo), int(hi) + 1));
+        // hi + 1 in int arithmetic; it wraps for the largest int.
+        return T(iirnnu_(int(lo), vunAdd(int(hi), 1)));
     }
 }
 
