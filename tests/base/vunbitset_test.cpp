@@ -2,6 +2,7 @@
 // Bit strings are written bit 0 first.
 #include "base/vunbitset.h"
 
+#include "containers/ugvector.h"
 #include "failed_check_pattern.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,21 @@ TEST(VunBitSet, Increase) {
     EXPECT_FALSE(VunBitSet(0).increase(1));
 }
 
+TEST(VunBitSet, RandomSetsAndSetsFromPositions) {
+    EXPECT_EQ(VunBitSet::bernoulli(100, 0).findSetBit(), -1);
+    EXPECT_EQ(VunBitSet::bernoulli(100, 1).findUnsetBit(), -1);
+    const VunBitSet half = VunBitSet::bernoulli(10000, 0.5);
+    EXPECT_NE(half.findSetBit(), -1);
+    EXPECT_NE(half.findUnsetBit(), -1);
+    const GVector<int> positions = GVector<int>::make(0, 3, 4);
+    EXPECT_EQ(str(VunBitSet(positions, 6)), "100110");
+    VunBitSet b = bits("111111");
+    const VunBitSet other(b);
+    EXPECT_EQ(b.setBits(positions, false), 3);
+    EXPECT_EQ(str(b), "011001");
+    EXPECT_EQ(str(other), "111111");
+}
+
 TEST(VunBitSetDeathTest, FailedPreconditions) {
     VunBitSet b = bits("1010");
     EXPECT_DEATH(b.at(4), failedCheck("isGoodPos(pos)", "at"));
@@ -259,6 +275,10 @@ TEST(VunBitSetDeathTest, FailedPreconditions) {
     EXPECT_DEATH(b.qCreate_h(3), failedCheck("!data_", "qCreate_h"));
     EXPECT_DEATH(VunBitSet().refData(), failedCheck("(data_)", "refData"));
     EXPECT_DEATH(VunBitSet(-1), failedCheck("n>=0", "make"));
+    EXPECT_DEATH(VunBitSet::bernoulli(-1, 0.5), failedCheck("isGoodSize(n)", "bernoulli"));
+    EXPECT_DEATH(VunBitSet::bernoulli(3, 1.5),
+                 failedCheck("probYes>=0. && probYes<=1.", "bernoulli"));
+    EXPECT_DEATH(VunBitSet(GVector<int>::make(0, 6), 6), failedCheck("isGoodPos(index)", "qSetBit"));
     EXPECT_DEATH(VunBitSet::BitWeightFromTo(1, b.getData(), 0, 32),
                  failedCheck("fr >= 0 && to >= fr && to < sz*BITS_IN_CELL", "BitWeightFromTo"));
 }
