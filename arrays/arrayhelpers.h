@@ -1,0 +1,21 @@
+// Small helpers shared by the array classes. Private to arrays/.
+#pragma once
+
+#include <cmath>
+
+#include "values/values.h"
+
+// A real rounded half up to an integer: floor(x + 0.5).
+inline int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+
+// Holds the answer of `source->convert(...)` once: `convert` answers the
+// source itself with a reference added when no conversion was needed, and a
+// new value (count 0) otherwise.
+inline ValueRef heldConversion(Value* source, Value* converted) {
+    return converted == source ? ValueRef::adopt(converted) : ValueRef(converted);
+}
+
+// A plain integer index (a position), not a character (which names).
+inline bool isPositionIndex(const Value* index) {
+    return index->type() == VTInteger && index->subtype() != VTChar;
+}

@@ -1,0 +1,420 @@
+// The array base: ranges and positions, null marks, the table link, the
+// item-change hook, loop iteration, membership and the order helpers that
+// work through the element interface alone.
+#include "arrays/basearrayvalues.h"
+
+#include "arrays/arrayhelpers.h"
+#include "base/hooks.h"
+#include "values/intvalues.h"
+#include "values/valuemakers.h"
+#include "values/valueoperators.h"
+
+namespace {
+
+constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
+
+// The operator functions an item-change check may combine with.
+using OperatorFunction = Value* (*)(Value*, Value*, Interpreter*);
+
+// The negative, last and end-relative forms of one position.
+int normalisedPosition(int pos, int len) {
+    if (pos < 0) return len + pos;
+    if (pos == kLastPosition) return len;
+    if (pos & kFromEndPosition) return len + (pos & ~kFromEndPosition);
+    return pos;
+}
+
+// Runs `fn` with `argc` arguments through the interpreter hook when the
+// shell installed one, else directly; the result holds one reference.
+Value* callFunction(Value* fn, int argc, Value** args) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.callFunction != nullptr) {
+        return static_cast<Value*>(
+            hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), nullptr));
+    }
+    return fn->run(argc, args, nullptr);
+}
+
+}  // namespace
+
+bool checkRange(int& from, int& to, int len, bool clamp) {
+    if (to < 0) to = len + to;
+    if (from < 0) from = len + from;
+    if (to == kLastPosition) to = len;
+    if (from == kLastPosition) from = len;
+    if (from & kFromEndPosition) from = len + (from & ~kFromEndPosition);
+    if (to & kFromEndPosition) to = len + (to & ~kFromEndPosition);
+    if (clamp && to > len) to = len;
+    if (from > to) return from <= len + 1;
+    return from >= 1 && from <= len && to <= len;
+}
+
+bool normRange(int& from, int& to, int len) {
+    if (len == 0) return false;
+    if (to < 0) to = len + to;
+    if (to == kLastPosition) to = len;
+    if (from == 0) from = len;
+    if (to == 0) to = len;
+    if (to < from) return true;
+    const int modulus = len < 0 ? -len : len;
+    auto wrap = [&](int v) {
+        int r = v % len;
+        if (r < 0) r += modulus;
+        return r == 0 ? len : r;
+    };
+    from = wrap(from);
+    to = wrap(to);
+    return true;
+}
+
+bool normPosition(int& pos, int len) {
+    pos = normalisedPosition(pos, len);
+    return pos >= 1 && pos <= len;
+}
+
+// ---- life ------------------------------------------------------------------------
+
+BaseArrayValue::BaseArrayValue(VType type, unsigned flags) : Value(type, flags) {}
+
+BaseArrayValue::~BaseArrayValue() {
+    delete nullMask;
+    nullMask = nullptr;
+    if (holdsTableRef && ownerTable != nullptr) dropTableRef();
+    if (itemChangeFn != nullptr) itemChangeFn->release();
+}
+
+void BaseArrayValue::setNullMask(const VunBitSet* mask) {
+    delete nullMask;
+    nullMask = mask != nullptr ? new VunBitSet(*mask) : nullptr;
+}
+
+void BaseArrayValue::setItemChangeFunction(Value* fn) {
+    if (fn == itemChangeFn) return;
+    if (fn != nullptr) fn->addRef();
+    Value* old = itemChangeFn;
+    itemChangeFn = fn;
+    if (old != nullptr) old->release();
+}
+
+// ---- table link --------------------------------------------------------------------
+
+void BaseArrayValue::dropTableRef() {
+    Value* table = ownerTable;
+    // A table that is itself a referencing column lets go of its own table
+    // first, as the release idiom does.
+    if (table->hasFlag(kFlagTableColumn)) unlinkTableColumn(table);
+    if (table->refCount() <= 1) ownerTable = nullptr;
+    table->release();
+}
+
+void BaseArrayValue::setOfTable(Value* table, int column, int tag) {
+    clearFlag(kFlagTableColumn);
+    if (holdsTableRef && ownerTable != nullptr) dropTableRef();
+    holdsTableRef = 0;
+    if (table != nullptr && table->refCount() <= 1) {
+        setFlag(kFlagTableColumn);
+        holdsTableRef = 1;
+        table->addRef();
+    }
+    ownerTable = table;
+    tableColumn = column;
+    tableTag = tag;
+}
+
+Value* BaseArrayValue::OfTable() { return ownerTable; }
+int BaseArrayValue::IndInTable() { return tableColumn; }
+
+VunString BaseArrayValue::column_name() {
+    if (ownerTable == nullptr) return "";
+    const char* name = ownerTable->nameAt(tableColumn - 1);
+    return name != nullptr ? VunString(name) : VunString("");
+}
+
+// ---- nulls -----------------------------------------------------------------------------
+
+void BaseArrayValue::setNull(int index) {
+    if (nullMask == nullptr) nullMask = new VunBitSet(size(0, -1), 0);
+    if (index >= nullMask->size()) nullMask->resizeDataSafe(index + 1, false);
+    nullMask->refData();
+    nullMask->qSetBit(index);
+}
+
+void BaseArrayValue::clearNull(int index) {
+    if (nullMask == nullptr || index >= nullMask->size()) return;
+    nullMask->refData();
+    nullMask->qClearBit(index);
+}
+
+bool BaseArrayValue::isNull(int index) {
+    return nullMask != nullptr && index >= 0 && index < nullMask->size() && nullMask->at(index);
+}
+
+void BaseArrayValue::shiftMaskUp(int pos, int n) {
+    if (nullMask == nullptr || pos > nullMask->size()) return;
+    nullMask->insertAt(pos, false, n);
+}
+
+void BaseArrayValue::removeMaskBits(int pos, int n) {
+    if (nullMask == nullptr || pos >= nullMask->size()) return;
+    if (n > nullMask->size() - pos) n = nullMask->size() - pos;
+    nullMask->remove(pos, n);
+}
+
+void BaseArrayValue::resizeMask(int n) {
+    if (nullMask != nullptr && nullMask->size() < n) nullMask->resizeDataSafe(n, false);
+}
+
+void BaseArrayValue::swapMaskBits(int i, int j, int count) {
+    if (nullMask == nullptr) return;
+    if (nullMask->size() != count) nullMask->resizeDataSafe(count, false);
+    nullMask->swap(i, j);
+}
+
+Value* BaseArrayValue::appendToOwnOrCopy(Value* x) {
+    Value* target = refCount() < 2 ? this : makeCopy();
+    if (target->Insert(x, "", -1, false) > 0) return target;
+    if (target != this) delete target;
+    return nullptr;
+}
+
+void BaseArrayValue::appendNull() {
+    ValueRef null(makeTypedNull(VTUnknown));
+    Insert(null.get(), "", -1, false);
+    setNull(size(0, -1) - 1);
+}
+
+void BaseArrayValue::appendNullUpTo(int n) {
+    while (size(0, -1) < n) appendNull();
+    if (ownerTable == nullptr || ownerTable->type() != VTTable) return;
+    const int columns = ownerTable->size(0, -1);
+    for (int c = 1; c <= columns; ++c) {
+        if (c == tableColumn) continue;
+        ValueRef column = ValueRef::adopt(ownerTable->at(c, nullptr));
+        if (!column || !column->isArray()) continue;
+        auto* array = static_cast<BaseArrayValue*>(column.get());
+        while (array->size(0, -1) < n) array->appendNull();
+    }
+}
+
+void BaseArrayValue::copyArrayStateTo(BaseArrayValue* copy) {
+    copy->setNullMask(nullMask);
+    copy->sortedMark = sortedMark;
+    if (attlist() != nullptr) copy->Value::set_at("attlist", attlist()->makeCopy());
+}
+
+// ---- plain answers ---------------------------------------------------------------------
+
+int BaseArrayValue::numInd() { return 1; }
+bool BaseArrayValue::isArray() { return true; }
+Value* BaseArrayValue::asArray() { return makeCopy(); }
+Value* BaseArrayValue::getValue(Interpreter*) { return this; }
+const char* BaseArrayValue::nameAt(int) { return nullptr; }
+void BaseArrayValue::swap(int, int, int, BaseArrayValue*) {}
+
+Value* BaseArrayValue::At(Value* index, Interpreter* I) {
+    if (isPositionIndex(index)) return at(static_cast<int>(integerOperand(index)), I);
+    return Value::At(index, I);
+}
+
+bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    if (isPositionIndex(index)) return set_at(static_cast<int>(integerOperand(index)), v);
+    return Value::setIndValue(index, v, I);
+}
+
+bool BaseArrayValue::deleteIndValue(Value* index) {
+    Value* indexes[] = {index};
+    return deleteIndValue(1, indexes);
+}
+
+bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
+    if (n != 1 || !isPositionIndex(indexes[0])) return false;
+    int pos = static_cast<int>(integerOperand(indexes[0]));
+    if (!normPosition(pos, size(0, -1))) return rangeError(pos, false);
+    return Delete(pos - 1, 1, 0);
+}
+bool BaseArrayValue::Delete(int, int, int) { return false; }
+bool BaseArrayValue::showExtraInList() { return true; }
+int BaseArrayValue::matchKey(int, Value*, int) { return 0; }
+void BaseArrayValue::AbsItem(int) {}
+
+void BaseArrayValue::Abs() {
+    const int n = size(0, -1);
+    for (int i = 0; i < n; ++i) AbsItem(i);
+}
+
+int BaseArrayValue::compare(int i, int j, int descending, int, int) {
+    const bool nullI = isNull(i);
+    const bool nullJ = isNull(j);
+    int result = nullI && nullJ ? 0 : nullI ? -1 : 1;
+    return descending ? -result : result;
+}
+
+Value* BaseArrayValue::asLogicalValue(Interpreter*) { return sharedLogical(size(0, -1) >= 1); }
+Value* BaseArrayValue::asIntValue(Interpreter* I) { return asIarrayValue(I); }
+Value* BaseArrayValue::asRealValue(Interpreter* I) { return asRarrayValue(I); }
+Value* BaseArrayValue::asStringValue(Interpreter* I) { return asSarrayValue(I); }
+
+VunString BaseArrayValue::objInfo() {
+    return VunString::printf("(%d elements)", size(0, -1));
+}
+
+// ---- keys, search and membership -------------------------------------------------------
+
+int BaseArrayValue::compareKey(int i, Value* key) {
+    ValueRef element = ValueRef::adopt(at(i + 1, nullptr));
+    if (!element) return 1;
+    if (eql(element.get(), key, nullptr)) return 0;
+    return lsl(element.get(), key, nullptr) ? -1 : 1;
+}
+
+int BaseArrayValue::compareKey(int i, BaseArrayValue* other, int j) {
+    ValueRef element = ValueRef::adopt(other->at(j + 1, nullptr));
+    if (!element) return 0;
+    return compareKey(i, element.get());
+}
+
+bool BaseArrayValue::Search(Value* key, int& pos, bool useOrder) {
+    const int n = size(0, -1);
+    if (useOrder && sortedMark != 0 && n > 0) {
+        // Lower bound in the sort order: the first element not before `key`.
+        const int direction = sortedMark == 2 ? -1 : 1;
+        int lo = 0;
+        int hi = n;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (direction * compareKey(mid, key) < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        pos = lo;
+        return lo < n && compareKey(lo, key) == 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (compareKey(i, key) == 0) {
+            pos = i;
+            return true;
+        }
+    }
+    pos = n;
+    return false;
+}
+
+Value* BaseArrayValue::in(Value* x) {
+    if (x == nullptr || x->isArray()) return nullptr;
+    int pos = 0;
+    return sharedLogical(Search(x, pos, true));
+}
+
+Value* BaseArrayValue::nof(Value* key) {
+    if (key == nullptr) return Value::nof(key);
+    const int n = size(0, -1);
+    int equal = 0;
+    for (int i = 0; i < n; ++i) {
+        if (compareKey(i, key) == 0) ++equal;
+    }
+    return makeIntValue(equal);
+}
+
+bool BaseArrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
+    sortedMark = 0;
+    ValueRef element = ValueRef::adopt(source->at(sourcePos, nullptr));
+    if (!element) return false;
+    return Insert(element.get(), "", at, false) >= 0;
+}
+
+// ---- smallest and largest ----------------------------------------------------------------
+
+int BaseArrayValue::minInd() {
+    const int n = size(0, -1);
+    if (n == 0) return 0;
+    int m = 0;
+    for (int p = 1; p < n; ++p) {
+        if (compare(m, p, 0, 0, 0) > 0) m = p;
+    }
+    return m + 1;
+}
+
+int BaseArrayValue::maxInd() {
+    const int n = size(0, -1);
+    if (n == 0) return 0;
+    int m = 0;
+    for (int p = 1; p < n; ++p) {
+        if (compare(m, p, 0, 0, 0) < 0) m = p;
+    }
+    return m + 1;
+}
+
+// The element at a 1-based position handed over with count 0, or an untyped
+// null for an empty array.
+static Value* elementOrNull(BaseArrayValue* array, int pos) {
+    if (pos == 0) return makeTypedNull(VTUnknown);
+    Value* element = array->at(pos, nullptr);
+    if (element != nullptr) element->setRefCount(element->refCount() - 1);
+    return element;
+}
+
+Value* BaseArrayValue::Min() { return elementOrNull(this, minInd()); }
+Value* BaseArrayValue::Max() { return elementOrNull(this, maxInd()); }
+
+// ---- loop iteration -------------------------------------------------------------------------
+
+Value* BaseArrayValue::getFirstItem(Interpreter* I) {
+    // Deeper nesting over one value than its levels is refused.
+    if (loopDepth >= kLoopLevels) return nullptr;
+    loopPos[loopDepth++] = 0;
+    if (size(0, -1) == 0) {
+        --loopDepth;
+        return nullptr;
+    }
+    return at(1, I);
+}
+
+Value* BaseArrayValue::getNextItem(Interpreter* I) {
+    if (loopDepth == 0) return nullptr;
+    const int pos = ++loopPos[loopDepth - 1];
+    return pos < size(0, -1) ? at(pos + 1, I) : nullptr;
+}
+
+Value* BaseArrayValue::getCurrentItem(Interpreter* I) {
+    if (loopDepth == 0) return nullptr;
+    return at(loopPos[loopDepth - 1] + 1, I);
+}
+
+int BaseArrayValue::getCurrentIndex() { return loopDepth == 0 ? 0 : loopPos[loopDepth - 1]; }
+
+void BaseArrayValue::upLevel() {
+    if (loopDepth == 0) return;
+    loopPos[--loopDepth] = 0;
+}
+
+// ---- item-change hook -------------------------------------------------------------------------
+
+bool BaseArrayValue::OnItemChange(Value* index, Value* v, void* op) {
+    if (itemChangeFn == nullptr) return true;
+    if (op == nullptr && v == nullptr) return true;
+    ValueRef combined;
+    Value* argument = v;
+    if (op != nullptr) {
+        combined = ValueRef(reinterpret_cast<OperatorFunction>(op)(this, v, nullptr));
+        argument = combined.get();
+    }
+    Value* args[] = {this, argument, index};
+    Value* answer = callFunction(itemChangeFn, 3, args);
+    if (answer == nullptr) return true;
+    const bool veto = answer == sharedLogical(false);
+    answer->release();
+    return !veto;
+}
+
+// ---- typed arrays ---------------------------------------------------------------------------
+
+RWStyle OrdinaryArrayValue::default_style() { return kVunStyle; }
+Value* OrdinaryArrayValue::addAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
+Value* OrdinaryArrayValue::subAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
+Value* OrdinaryArrayValue::mulAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
+Value* OrdinaryArrayValue::divAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
+Value* OrdinaryArrayValue::andAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
+Value* OrdinaryArrayValue::orAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
+Value* OrdinaryArrayValue::appendAssignInd(Value*, Value*, Interpreter*) { return nullptr; }

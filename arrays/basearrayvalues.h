@@ -1,0 +1,233 @@
+// BaseArrayValue: the base of every array-like script value (typed arrays,
+// collections, arrays, tables). It holds what they all share: the loop
+// levels of `for` over the value, the sorted mark, the per-element null
+// mask, the link to the table that holds the array as a column, the
+// item-change function; and it implements, against the element interface of
+// Value only (size, at, set_at, Insert, Delete, compare, compareKey,
+// makeEmpty, makeCopy), whatever does not depend on how elements are stored.
+// OrdinaryArrayValue is the common base of the four typed arrays.
+//
+// Positions: script-facing operations take 1-based positions; Delete,
+// isNull, setNull, clearNull, compare, compareKey, swap, nameAt take 0-based.
+#pragma once
+
+#include "base/vunbitset.h"
+#include "containers/array.h"
+#include "values/values.h"
+
+// Position codes of script indexes besides a negative -k (length minus k).
+inline constexpr int kLastPosition = 0x7fffffff;      // the last element
+inline constexpr int kFromEndPosition = 0x40000000;   // bit: counted from the end
+
+// Normalises a `from`:`to` range against `len` (negative, last and
+// end-relative forms; with `clamp` a `to` beyond `len` becomes `len`) and
+// tells whether it is usable: an empty range (`to` < `from`) is usable when
+// `from` <= len + 1, any other when 1 <= from <= len and to <= len. `from`
+// and `to` keep their normalised values in every case.
+bool checkRange(int& from, int& to, int len, bool clamp);
+
+// Normalises a range cyclically (matrix rows, query tables): 0 stands for
+// `len`, positions wrap modulo `len`. False only for `len` 0.
+bool normRange(int& from, int& to, int len);
+
+// Normalises one 1-based position against `len` (negative, last and
+// end-relative forms); true when it then lies in 1..len.
+bool normPosition(int& pos, int len);
+
+class BaseArrayValue : public Value {
+public:
+    // Levels of nested `for` loops one value keeps.
+    static constexpr int kLoopLevels = 10;
+
+    // No mask, no table link, no item-change function, sorted mark 0.
+    BaseArrayValue(VType type, unsigned flags);
+    ~BaseArrayValue() override;
+
+    // ---- state shared by every array ----
+    int getSortedMark() const { return sortedMark; }
+    void setSortedMark(int mark) { sortedMark = mark; }
+    // The null mask (bit i: element i is null); null before the first null.
+    const VunBitSet* getNullMask() const { return nullMask; }
+    // Replaces the mask by a copy of `mask` (none for null).
+    void setNullMask(const VunBitSet* mask);
+    Value* itemChangeFunction() const { return itemChangeFn; }
+    // Holds `fn` (one reference) as the item-change function; null drops it.
+    void setItemChangeFunction(Value* fn);
+
+    // Links the array as column `column` (1-based) of `table`, or unlinks it
+    // when `table` is null. The array holds one reference on the table, and
+    // carries flag 0x80000, only when nothing else holds the table (its count
+    // is 0 or 1), so that no reference cycle arises. `tag` is stored only.
+    void setOfTable(Value* table, int column, int tag);
+    int getTableTag() const { return tableTag; }
+
+    // Appends null elements until the array has `n`; a table column pads
+    // every other column of its table the same way.
+    void appendNullUpTo(int n);
+
+    // ---- Value operations every array overrides ----
+    Value* OfTable() override;
+    int IndInTable() override;
+    int numInd() override;
+    bool isArray() override;
+    Value* asArray() override;
+    Value* getValue(Interpreter* I) override;
+    void setNull(int index) override;
+    void clearNull(int index) override;
+    bool isNull(int index) override;
+    const char* nameAt(int index) override;
+    // Reading, assigning and deleting through one index value: an integer
+    // index is the position (1-based, position codes allowed); the other
+    // index kinds answer as the root does.
+    Value* At(Value* index, Interpreter* I) override;
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    bool deleteIndValue(Value* index) override;
+    bool deleteIndValue(int n, Value** indexes) override;
+    // The null ordering shared by the typed compares: both null 0, a null
+    // first element -1, else 1; negated when `descending`.
+    int compare(int i, int j, int descending, int numeric, int nocase) override;
+    void swap(int i, int j, int rows, BaseArrayValue* other) override;
+    // Without a key the element count; else how many elements equal `key`.
+    Value* nof(Value* key) override;
+    bool Delete(int from, int count, int rows) override;
+    // Membership of a single value: the shared true when an element equals
+    // `x`, else the shared false. An array `x` (marking the elements of `x`
+    // that this array holds) answers null.
+    Value* in(Value* x) override;
+    Value* getFirstItem(Interpreter* I) override;
+    Value* getNextItem(Interpreter* I) override;
+    Value* getCurrentItem(Interpreter* I) override;
+    int getCurrentIndex() override;
+    void upLevel() override;
+    Value* asLogicalValue(Interpreter* I) override;
+    Value* asIntValue(Interpreter* I) override;
+    Value* asRealValue(Interpreter* I) override;
+    Value* asStringValue(Interpreter* I) override;
+    VunString objInfo() override;
+    bool showExtraInList() override;
+    // Runs the item-change function before an element store: without one,
+    // or for a null `v` without `op`, the change is allowed; otherwise the
+    // function gets (this array, v or op(this, v), index) and vetoes the
+    // change only by answering the shared false value. `op` is an operator
+    // function `Value* (*)(Value*, Value*, Interpreter*)` or null.
+    bool OnItemChange(Value* index, Value* v, void* op) override;
+
+    // ---- operations added by the array base, in slot order ----
+    // The owning table's name of this column; "" without a table.
+    virtual VunString column_name();
+    // Appends one null element.
+    virtual void appendNull();
+    // Inserts element `sourcePos` (1-based) of `source` at `at` (0-based,
+    // -1 appends) through Insert; resets the sorted mark.
+    virtual bool InsertFrom(BaseArrayValue* source, int sourcePos, int at);
+    // Element `i` (0-based) against `key`: 0 equal, -1 less, 1 otherwise.
+    virtual int compareKey(int i, Value* key);
+    virtual int matchKey(int i, Value* key, int flag);
+    // Element `i` of this array against element `j` (0-based) of `other`.
+    virtual int compareKey(int i, BaseArrayValue* other, int j);
+    // 1-based positions of the first smallest and largest elements (0 when
+    // empty); Min and Max give those elements (count 0), or an untyped null
+    // for an empty array.
+    virtual int minInd();
+    virtual int maxInd();
+    virtual Value* Min();
+    virtual Value* Max();
+    // Replaces element `i` (0-based) by its absolute value: nothing here.
+    virtual void AbsItem(int i);
+    virtual void Abs();
+    // True when an element equals `key`; `pos` receives its 0-based place
+    // (for a sorted array, also the place where it would stand). Binary
+    // search when `useOrder` and the array is sorted, else a linear scan.
+    virtual bool Search(Value* key, int& pos, bool useOrder);
+
+protected:
+    // Gives `copy` this array's null mask, sorted mark and a copy of the
+    // attribute list: the state every makeCopy carries over.
+    void copyArrayStateTo(BaseArrayValue* copy);
+    // Moves mask bits from `pos` up by `n` (an insertion at `pos`).
+    void shiftMaskUp(int pos, int n);
+    // Removes `n` mask bits at `pos` (a deletion).
+    void removeMaskBits(int pos, int n);
+    // Grows the mask to `n` bits when there is one.
+    void resizeMask(int n);
+    // Swaps mask bits i and j when there is a mask (sized to `count` first).
+    void swapMaskBits(int i, int j, int count);
+    // `append` of the typed arrays: Insert at the end into this array when
+    // nothing else holds it, else into a copy; the receiver, or null when
+    // the insertion is refused.
+    Value* appendToOwnOrCopy(Value* x);
+
+    // Element storage steps shared by the typed arrays over an Array<T>.
+    // Inserts `v` at `pos` (0..count), moving the mask along; marks it null.
+    template <class T>
+    void insertStored(Array<T>& storage, int pos, const T& v, bool null) {
+        shiftMaskUp(pos, 1);
+        storage.insertAt(pos, v);
+        if (null) setNull(pos);
+    }
+    // Removes `count` elements from `pos`, or whole table rows for a table
+    // column when `rows` is set.
+    template <class T>
+    bool deleteStored(Array<T>& storage, int pos, int count, int rows) {
+        if (count == 0) return true;
+        if (rows && ownerTable != nullptr) return ownerTable->Delete(pos, count, rows);
+        if (!storage.Delete(pos, count)) return false;
+        removeMaskBits(pos, count);
+        return true;
+    }
+    // Exchanges elements i and j with their null marks, or whole table rows
+    // for a table column when `rows` is set.
+    template <class T>
+    void swapStored(Array<T>& storage, int i, int j, int rows, BaseArrayValue* other) {
+        if (rows && ownerTable != nullptr) {
+            ownerTable->swap(i, j, rows, other);
+            return;
+        }
+        swapMaskBits(i, j, storage.size);
+        T held = storage.data[i];
+        storage.data[i] = storage.data[j];
+        storage.data[j] = held;
+    }
+
+    int loopPos[kLoopLevels] = {};  // 0-based position of each open loop level
+    int loopDepth = 0;              // open loop levels
+    int sortedMark = 0;             // 0 unknown, 1 ascending, 2 descending
+    VunBitSet* nullMask = nullptr;  // owned; bit i: element i is null
+    Value* ownerTable = nullptr;    // the table holding this array as a column
+    int tableColumn = 0;            // 1-based column in ownerTable
+    unsigned char holdsTableRef = 0;  // one reference held on ownerTable
+    int tableTag = 0;               // third argument of setOfTable, stored only
+    Value* itemChangeFn = nullptr;  // held with one reference
+
+private:
+    // Drops the reference on the owning table (unlinking the table first
+    // when it is itself a referencing column).
+    void dropTableRef();
+};
+
+// The common base of the integer, real, string and logical arrays.
+class OrdinaryArrayValue : public BaseArrayValue {
+public:
+    OrdinaryArrayValue(VType type, unsigned flags) : BaseArrayValue(type, flags) {}
+
+    // The "vun" style.
+    RWStyle default_style() override;
+    // An element read from a typed array is a new value, so an in-place
+    // operation on it cannot reach the array: all answer failure.
+    Value* addAssignInd(Value* x, Value* index, Interpreter* I) override;
+    Value* subAssignInd(Value* x, Value* index, Interpreter* I) override;
+    Value* mulAssignInd(Value* x, Value* index, Interpreter* I) override;
+    Value* divAssignInd(Value* x, Value* index, Interpreter* I) override;
+    Value* andAssignInd(Value* x, Value* index, Interpreter* I) override;
+    Value* orAssignInd(Value* x, Value* index, Interpreter* I) override;
+    Value* appendAssignInd(Value* x, Value* index, Interpreter* I) override;
+
+    // The text of element `position` (0-based); "null" for a null element.
+    virtual VunString itemAsString(int position, const char* format, int style) = 0;
+};
+
+// -1, 0 or 1 as `a` is below, equal to or above `b` (0 when unordered).
+template <class T>
+int threeWay(const T& a, const T& b) {
+    return a < b ? -1 : b < a ? 1 : 0;
+}

@@ -1,0 +1,681 @@
+// Collections, arrays of values and value lists: items with their names,
+// insertion and storing by position and name, reads and assignments through
+// names, positions and chains of indexes, appending, copies, order and the
+// typed-array conversions.
+#include "arrays/collectionvalues.h"
+
+#include <cstring>
+#include <vector>
+
+#include "arrays/arrayhelpers.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/larrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "base/vunmessages.h"
+#include "base/vunregex.h"
+#include "values/intvalues.h"
+#include "values/miscobjects.h"
+#include "values/valuemakers.h"
+#include "values/valueoperators.h"
+
+namespace {
+
+constexpr const char* kAttlistName = "attlist";
+constexpr const char* kItemChangeName = "onItemChange";
+constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
+
+// The text of a string index, or the one-character name of a char index.
+bool indexName(Value* index, VunString& name) {
+    if (index->type() == VTString) {
+        name = index->asString(nullptr, nullptr);
+        return true;
+    }
+    if (index->type() == VTInteger && index->subtype() == VTChar) {
+        name = VunString::fromChar(static_cast<char>(integerOperand(index)));
+        return true;
+    }
+    return false;
+}
+
+// The shared logical values never take flag bits from a container.
+bool isSharedLogical(const Value* v) { return v == LogicalValues[0] || v == LogicalValues[1]; }
+
+}  // namespace
+
+// ---- CollectionValues ------------------------------------------------------------------------
+
+CollectionValues::~CollectionValues() {
+    for (int i = 0; i < count; ++i) FreeItem(entry(i)->value);
+}
+
+void CollectionValues::Delete(int i) {
+    if (i < 0 || i >= count) return;
+    Value* v = getAt(i);
+    TDictionary::Delete(i);
+    FreeItem(v);
+}
+
+void CollectionValues::FreeItem(void* item) {
+    if (item != nullptr) static_cast<Value*>(item)->release();
+}
+
+int CollectionValues::Add(void* item, const char* name, int pos) {
+    auto* v = static_cast<Value*>(item);
+    if (v != nullptr) v->addRef();
+    const int at = TDictionary::Add(item, name, pos);
+    if (at < 0 && v != nullptr) v->release();
+    return at;
+}
+
+void CollectionValues::Delete(const char* name) {
+    const int i = KeyIndex(name);
+    if (i >= 0) Delete(i);
+}
+
+Value* CollectionValues::getAt(int i) {
+    return i >= 0 && i < count ? static_cast<Value*>(entry(i)->value) : nullptr;
+}
+
+VunString CollectionValues::getNewName(const char* name) {
+    for (int k = 1;; ++k) {
+        VunString candidate = VunString::printf("%s%d", name, k);
+        if (KeyIndex(candidate.cs()) < 0) return candidate;
+    }
+}
+
+bool CollectionValues::Insert(Value* v, const char* name, int pos, bool replace) {
+    if (name == nullptr || name[0] == '\0') return Add(v, "", pos) >= 0;
+    if (KeyIndex(name) < 0) return Add(v, name, pos) >= 0;
+    if (!replace) return Add(v, getNewName(name).cs(), pos) >= 0;
+    // The replaced item goes first; the new one takes the requested place
+    // in the shortened list, appended when that lies beyond its end.
+    const VunString kept(name);
+    Delete(kept.cs());
+    return Add(v, kept.cs(), pos > count ? -1 : pos) >= 0;
+}
+
+void CollectionValues::exchange(int i, int j) {
+    void* held = items[i];
+    items[i] = items[j];
+    items[j] = held;
+    entry(i)->position = i;
+    entry(j)->position = j;
+}
+
+// ---- CollectionValue: life -------------------------------------------------------------------
+
+CollectionValue::CollectionValue(int n, Value* v, unsigned flags, VType type)
+    : BaseArrayValue(type, flags | kFlagCollection), items(new CollectionValues) {
+    for (int i = 0; i < n; ++i) {
+        ValueRef item(v != nullptr ? v->makeCopy() : makeTypedNull(VTUnknown));
+        Insert(item.get(), "", -1, false);
+    }
+}
+
+CollectionValue::~CollectionValue() { delete items; }
+
+unsigned CollectionValue::inheritedFlags() const {
+    // A table column's link flag belongs to the collection alone.
+    return flags() & ~(kFlagCollection | kFlagTableColumn);
+}
+
+bool CollectionValue::isSimple() {
+    for (int i = 0; i < items->count; ++i) {
+        if (!item(i)->isSimple()) return false;
+    }
+    return true;
+}
+
+Value* CollectionValue::makeCopy() {
+    auto* copy = new CollectionValue(0, nullptr);
+    for (int i = 0; i < items->count; ++i) {
+        ValueRef itemCopy(item(i)->makeCopy());
+        copy->items->Add(itemCopy.get(), items->KeyAt(i), -1);
+    }
+    if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
+    return copy;
+}
+
+CollectionValue* CollectionValue::makeIncRefCopy() {
+    auto* copy = new CollectionValue(0, nullptr);
+    for (int i = 0; i < items->count; ++i) copy->items->Add(item(i), items->KeyAt(i), -1);
+    if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
+    return copy;
+}
+
+Value* CollectionValue::makeEmpty() { return new CollectionValue(0, nullptr); }
+
+// ---- size, names and items ---------------------------------------------------------------------
+
+int CollectionValue::size(int, int) { return items->count; }
+
+int CollectionValue::name2index(const char* name, int) {
+    const int i = items->KeyIndex(name);
+    return i < 0 ? -1 : i + 1;
+}
+
+const char* CollectionValue::nameAt(int i) { return items->KeyAt(i); }
+
+Value* CollectionValue::at(int pos, Interpreter*) {
+    if (!normPosition(pos, items->count)) return nullptr;
+    Value* v = item(pos - 1);
+    v->addRef();
+    return v;
+}
+
+Value* CollectionValue::at(const char* name) {
+    if (std::strcmp(name, kAttlistName) == 0) return Value::at(name);
+    Value* v = static_cast<Value*>(items->ValueAt(name));
+    if (v != nullptr) v->addRef();
+    return v;
+}
+
+bool CollectionValue::storeAt(int pos, Value* v) {
+    Value* old = item(pos - 1);
+    if (old->hasFlag(kFlagInterceptStore)) return old->setValue(v, nullptr);
+    if (old == v) return true;
+    v->addRef();
+    items->setValueAt(pos - 1, v);
+    old->release();
+    return true;
+}
+
+bool CollectionValue::set_at(int pos, Value* v) {
+    const int n = items->count;
+    normPosition(pos, n);
+    if (pos < 1) return false;
+    if (pos > n) {
+        if (ownerTable != nullptr) return false;
+        appendNullUpTo(pos);
+    }
+    return storeAt(pos, v);
+}
+
+bool CollectionValue::set_at(const char* name, Value* v) {
+    const int pos = name2index(name, -1);
+    if (pos != -1) return set_at(pos, v);
+    return Insert(v, name, -1, false) > 0;
+}
+
+bool CollectionValue::internal_set_at(int pos, Value* v) {
+    Value* old = item(pos - 1);
+    v->addRef();
+    items->setValueAt(pos - 1, v);
+    old->release();
+    return true;
+}
+
+bool CollectionValue::setInsertAt(char* name, Value* v) {
+    set_at(name, v);
+    return true;
+}
+
+int CollectionValue::Insert(Value* v, const char* name, int pos, bool replace) {
+    if (pos == -1) pos = items->count;
+    if (pos < 0 || pos > items->count) return rangeError(pos, false);
+    if (!isSharedLogical(v)) v->setFlag(inheritedFlags());
+    return items->Insert(v, name, pos, replace) ? 1 : 0;
+}
+
+bool CollectionValue::Delete(int pos, int count, int) {
+    for (int k = 0; k < count && pos >= 0 && pos < items->count; ++k) items->Delete(pos);
+    return true;
+}
+
+// ---- order -----------------------------------------------------------------------------------------
+
+int CollectionValue::compare(int i, int j, int descending, int, int) {
+    Value* a = item(i);
+    Value* b = item(j);
+    const bool nullA = a->type() == VTNull;
+    const bool nullB = b->type() == VTNull;
+    int result;
+    if (nullA || nullB) {
+        result = nullA == nullB ? 0 : nullA ? 1 : -1;
+    } else if (eql(a, b, nullptr)) {
+        result = 0;
+    } else {
+        result = lsl(a, b, nullptr) ? -1 : 1;
+    }
+    return descending ? -result : result;
+}
+
+void CollectionValue::swap(int i, int j, int rows, BaseArrayValue* other) {
+    if (item(i) == nullptr || item(j) == nullptr) return;
+    if (rows && ownerTable != nullptr) {
+        ownerTable->swap(i, j, rows, other);
+        return;
+    }
+    items->exchange(i, j);
+}
+
+Value* CollectionValue::Name(const char* pattern, bool, Interpreter*) {
+    auto* names = new StringArray(0);
+    const bool all = pattern == nullptr || pattern[0] == '\0';
+    for (int i = 0; i < items->count; ++i) {
+        const char* name = items->KeyAt(i);
+        if (all || check_wildcard(name, pattern)) names->insertAt(names->size, name);
+    }
+    return new SarrayValue(names);
+}
+
+Value* CollectionValue::in_name(Value* x) {
+    if (x->type() != VTString) return sharedLogical(false);
+    const VunString name = x->asString(nullptr, nullptr);
+    return sharedLogical(items->KeyIndex(name.cs()) >= 0);
+}
+
+bool CollectionValue::setValue(Value* v, Interpreter* I) {
+    if (!v->isArray()) return false;
+    const int n = items->count < v->size(0, -1) ? items->count : v->size(0, -1);
+    for (int i = 1; i <= n; ++i) {
+        ValueRef element = ValueRef::adopt(v->at(i, I));
+        if (element) item(i - 1)->setValue(element.get(), I);
+    }
+    return true;
+}
+
+// ---- comparison --------------------------------------------------------------------------------
+
+Value* CollectionValue::eq(Value* x) {
+    if (!x->isArray()) return ownerTable != nullptr ? nullptr : sharedLogical(false);
+    const int n = items->count;
+    if (x->size(0, -1) != n) return sharedLogical(false);
+    for (int p = 1; p <= n; ++p) {
+        ValueRef other = ValueRef::adopt(x->at(p, nullptr));
+        if (!other) continue;
+        if (::eq(item(p - 1), other.get(), nullptr) == sharedLogical(false)) {
+            return sharedLogical(false);
+        }
+    }
+    return sharedLogical(true);
+}
+
+Value* CollectionValue::neq(Value* x) {
+    Value* equal = eq(x);
+    if (equal == nullptr) return nullptr;
+    return sharedLogical(equal == sharedLogical(false));
+}
+
+// ---- appending ------------------------------------------------------------------------------------
+
+bool CollectionValue::appendOwnedOrCopy(Value* v, const char* name, bool replace) {
+    if (v->refCount() > 1) {
+        ValueRef copy(v->makeCopy());
+        return Insert(copy.get(), name, -1, replace) > 0;
+    }
+    return Insert(v, name, -1, replace) > 0;
+}
+
+Value* CollectionValue::appendAssign(Value* x, bool replace, Interpreter*) {
+    if (x->type() != VTCollection) {
+        appendOwnedOrCopy(x, "", replace);
+        return this;
+    }
+    auto* other = static_cast<CollectionValue*>(x);
+    const int n = other->items->count;  // counted first: `x` may be this
+    for (int i = 0; i < n; ++i) {
+        ValueRef copy(other->item(i)->makeCopy());
+        const VunString name = other->items->KeyAt(i);
+        Insert(copy.get(), name.cs(), -1, replace);
+    }
+    return this;
+}
+
+Value* CollectionValue::append(Value* x) {
+    Value* target = refCount() > 1 ? makeCopy() : this;
+    target->appendAssign(x, false, nullptr);
+    return target;
+}
+
+// ---- reads through index values -------------------------------------------------------------------
+
+Value* CollectionValue::atName(const VunString& name, Interpreter*) {
+    Value* v = at(name.cs());
+    if (v != nullptr) return v;
+    if (name == kItemChangeName && itemChangeFn != nullptr) {
+        itemChangeFn->addRef();
+        return itemChangeFn;
+    }
+    // A missing name: a new null (the assignment-target form that creates
+    // the level comes with the interpreter's instruction marks).
+    Value* null = makeTypedNull(VTUnknown);
+    null->addRef();
+    return null;
+}
+
+Value* CollectionValue::At(Value* index, Interpreter* I) {
+    VunString name;
+    if (indexName(index, name)) return atName(name, I);
+    if (isPositionIndex(index)) return at(static_cast<int>(integerOperand(index)), I);
+    if (index->type() == VTSarray) {
+        auto* names = static_cast<SarrayValue*>(index);
+        auto* result = new CollectionValue(0, nullptr);
+        for (int k = 0; k < names->size(0, -1); ++k) {
+            const VunString& wanted = names->text(k);
+            Value* v = static_cast<Value*>(items->ValueAt(wanted.cs()));
+            if (v != nullptr) result->items->Add(v, wanted.cs(), -1);
+        }
+        result->addRef();
+        return result;
+    }
+    return BaseArrayValue::At(index, I);
+}
+
+Value* CollectionValue::gatherAt(const int* positions, int count, int n, Value** indexes,
+                                 Interpreter* I) {
+    ValueRef result(makeEmpty());
+    auto* gathered = static_cast<CollectionValue*>(result.get());
+    auto* array = result->type() == VTArray ? static_cast<ArrayValue*>(result.get()) : nullptr;
+    for (int k = 0; k < count; ++k) {
+        const int i = positions[k];
+        ValueRef part = n == 1 ? ValueRef(item(i))
+                               : ValueRef::adopt(item(i)->At(n - 1, indexes + 1, I));
+        if (!part) return nullptr;
+        if (array != nullptr) array->setElementType(part->type());
+        gathered->Insert(part.get(), items->KeyAt(i), -1, false);
+    }
+    if (array != nullptr) {
+        Value* typed = array->asOrdinaryArrayValue(I);
+        if (typed != array) result = ValueRef(typed);
+    }
+    if (result->isArray()) static_cast<BaseArrayValue*>(result.get())->setOfTable(
+        ownerTable, tableColumn, 0);
+    return result.detach();
+}
+
+Value* CollectionValue::At(int n, Value** indexes, Interpreter* I) {
+    if (n == 1) return At(indexes[0], I);
+    Value* first = indexes[0];
+    VunString name;
+    if (indexName(first, name)) {
+        Value* v = static_cast<Value*>(items->ValueAt(name.cs()));
+        return v != nullptr ? v->At(n - 1, indexes + 1, I) : nullptr;
+    }
+    if (isPositionIndex(first)) {
+        const int pos = static_cast<int>(integerOperand(first));
+        if (pos < 1 || pos > items->count) {
+            rangeError(pos, false);
+            return nullptr;
+        }
+        return item(pos - 1)->At(n - 1, indexes + 1, I);
+    }
+    if (first->type() == VTRange) {
+        auto* range = static_cast<RangeValue*>(first);
+        int from = range->start();
+        int to = range->end();
+        if (!checkRange(from, to, items->count, false)) {
+            rangeError(-1, false);
+            return nullptr;
+        }
+        std::vector<int> positions;
+        for (int p = from; p <= to; ++p) positions.push_back(p - 1);
+        Value* result = gatherAt(positions.data(), static_cast<int>(positions.size()), n, indexes,
+                                 I);
+        if (result != nullptr) result->addRef();
+        return result;
+    }
+    return nullptr;
+}
+
+// ---- assignments through index values --------------------------------------------------------------
+
+bool CollectionValue::setName(const VunString& name, Value* v) {
+    const int pos = name2index(name.cs(), -1);
+    if (pos != -1) return set_at(pos, v);
+    return Insert(v, name.cs(), -1, false) > 0;
+}
+
+bool CollectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    sortedMark = 0;
+    VunString name;
+    if (!indexName(index, name)) return BaseArrayValue::setIndValue(index, v, I);
+    if (index->type() == VTString && name2index(name.cs(), -1) == -1) {
+        if (name == kItemChangeName) {
+            setItemChangeFunction(v);
+            return true;
+        }
+        if (name == kAttlistName) return Value::set_at(kAttlistName, v);
+    }
+    return setName(name, v);
+}
+
+bool CollectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
+    if (n == 1) return setIndValue(indexes[0], v, I);
+    sortedMark = 0;
+    Value* first = indexes[0];
+    VunString name;
+    if (indexName(first, name)) {
+        Value* target = static_cast<Value*>(items->ValueAt(name.cs()));
+        if (target == nullptr) {
+            ValueRef level(new CollectionValue(0, nullptr));
+            if (Insert(level.get(), name.cs(), -1, false) <= 0) return false;
+            target = level.get();
+        }
+        return target->setIndValue(n - 1, indexes + 1, v, I);
+    }
+    if (isPositionIndex(first)) {
+        int pos = static_cast<int>(integerOperand(first));
+        if (!normPosition(pos, items->count)) {
+            return rangeError(static_cast<int>(integerOperand(first)), false);
+        }
+        return item(pos - 1)->setIndValue(n - 1, indexes + 1, v, I);
+    }
+    return false;
+}
+
+// ---- conversions and fixed texts ---------------------------------------------------------------------
+
+Value* CollectionValue::asIarrayValue(Interpreter*) {
+    auto* result = new IarrayValue(0, 0);
+    for (int i = 0; i < items->count; ++i) {
+        Value* v = item(i);
+        if (v->type() == VTRange) {
+            auto* range = static_cast<RangeValue*>(v);
+            const int step = range->start() <= range->end() ? 1 : -1;
+            for (long k = range->start(); k != range->end() + step; k += step) {
+                ValueRef number(makeIntValue(static_cast<int>(k)));
+                result->Insert(number.get(), "", -1, false);
+            }
+        } else if (v->type() == VTReal) {
+            // Truncated toward zero, as a C conversion does.
+            ValueRef number(v->asIntValue(nullptr));
+            result->Insert(number.get(), "", -1, false);
+        } else {
+            result->Insert(v, "", -1, false);
+        }
+    }
+    return result;
+}
+
+Value* CollectionValue::asRarrayValue(Interpreter*) {
+    auto* result = new RarrayValue(0, 0.0);
+    for (int i = 0; i < items->count; ++i) result->Insert(item(i), "", -1, false);
+    return result;
+}
+
+Value* CollectionValue::asSarrayValue(Interpreter*) {
+    auto* result = new SarrayValue(0, "");
+    for (int i = 0; i < items->count; ++i) result->Insert(item(i), "", -1, false);
+    return result;
+}
+
+Value* CollectionValue::asLarrayValue(Interpreter*) {
+    auto* result = new LarrayValue(0, 0, static_cast<short>(1));
+    for (int i = 0; i < items->count; ++i) {
+        ValueRef logical(item(i)->asLogicalValue(nullptr));
+        if (!logical || logical->type() != VTLogical) {
+            result->appendNull();
+        } else {
+            result->Insert(logical.get(), "", -1, false);
+        }
+    }
+    return result;
+}
+
+Value* CollectionValue::asArrayValue_(Interpreter* I) { return asArrayValue(I, VTUnknown); }
+
+Value* CollectionValue::asArrayValue(Interpreter* I, VType element) {
+    if (items->count == 0) return new ArrayValue(VTNull);
+    const VType type = element != VTUnknown ? element : item(0)->type();
+    ValueRef result(new ArrayValue(type));
+    for (int i = 0; i < items->count; ++i) {
+        Value* v = item(i);
+        ValueRef converted = v->type() == type ? ValueRef(v) : heldConversion(v, v->convert(type, I));
+        if (!converted) return nullptr;
+        result->Insert(converted.get(), "", -1, false);
+    }
+    return result.detach();
+}
+
+Value* CollectionValue::asCollectionValue(Interpreter*) {
+    addRef();
+    return this;
+}
+
+RWStyle CollectionValue::default_style() { return kVunStyle; }
+VunString CollectionValue::getTypePrefix() { return "#>C"; }
+VunString CollectionValue::getDefFileName() { return "collect"; }
+VunString CollectionValue::getDefName() { return "C_out"; }
+bool CollectionValue::isBinWritable() { return true; }
+bool CollectionValue::isTextWritable() { return false; }
+
+// ---- ArrayValue ------------------------------------------------------------------------------------
+
+ArrayValue::ArrayValue(VType element, unsigned flags)
+    : CollectionValue(0, nullptr, flags, VTArray), elementType(element) {}
+
+bool ArrayValue::fitsElementType(Value* v) const {
+    return elementType == VTNull || elementType == VTUnknown || v->type() == elementType;
+}
+
+Value* ArrayValue::makeCopy() {
+    auto* copy = new ArrayValue(elementType);
+    for (int i = 0; i < items->count; ++i) {
+        ValueRef itemCopy(item(i)->makeCopy());
+        copy->items->Add(itemCopy.get(), "", -1);
+    }
+    copy->sortedMark = sortedMark;
+    if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
+    return copy;
+}
+
+Value* ArrayValue::makeEmpty() { return new ArrayValue(VTNull); }
+
+VType ArrayValue::getType(int level) {
+    if (level == 0) return VTArray;
+    if (level == 1) return elementType;
+    return items->count == 0 ? VTUnknown : item(0)->getType(level - 1);
+}
+
+int ArrayValue::numInd() { return items->count == 0 ? 1 : item(0)->numInd() + 1; }
+
+int ArrayValue::Insert(Value* v, const char*, int pos, bool replace) {
+    if (elementType == VTNull || elementType == VTUnknown) {
+        if (v->type() != VTNull) elementType = v->type();
+        return CollectionValue::Insert(v, "", pos, replace);
+    }
+    if (v->type() == elementType || v->type() == VTNull) {
+        return CollectionValue::Insert(v, "", pos, replace);
+    }
+    ValueRef converted = heldConversion(v, v->convert(elementType, nullptr));
+    if (!converted || converted->type() != elementType) return 0;
+    return CollectionValue::Insert(converted.get(), "", pos, replace);
+}
+
+bool ArrayValue::set_at(int pos, Value* v) {
+    if (v->type() == VTNull || fitsElementType(v)) {
+        if (elementType == VTNull || elementType == VTUnknown) {
+            if (v->type() != VTNull) elementType = v->type();
+        }
+        return CollectionValue::set_at(pos, v);
+    }
+    ValueRef converted(v->asValue(elementType, nullptr));
+    if (!converted || converted->type() != elementType) return false;
+    return CollectionValue::set_at(pos, converted.get());
+}
+
+bool ArrayValue::Delete(int pos, int count, int rows) {
+    if (rows && ownerTable != nullptr) return ownerTable->Delete(pos, count, rows);
+    return CollectionValue::Delete(pos, count, rows);
+}
+
+Value* ArrayValue::appendAssign(Value* x, bool, Interpreter*) {
+    if (x->type() == elementType || x->type() == VTNull || elementType == VTNull ||
+        elementType == VTUnknown) {
+        if (CollectionValue::Insert(x, "", -1, false) <= 0) return nullptr;
+        if (x->type() != VTNull) elementType = x->type();
+        return this;
+    }
+    if (x->type() == VTArray && static_cast<ArrayValue*>(x)->elementType == elementType) {
+        auto* other = static_cast<ArrayValue*>(x);
+        const int n = other->items->count;
+        for (int i = 0; i < n; ++i) CollectionValue::Insert(other->item(i), "", -1, false);
+        return this;
+    }
+    return nullptr;
+}
+
+Value* ArrayValue::append(Value* x) {
+    if (refCount() <= 1) return appendAssign(x, false, nullptr);
+    Value* copy = makeCopy();
+    Value* result = copy->appendAssign(x, false, nullptr);
+    if (result == nullptr) delete copy;
+    return result;
+}
+
+Value* ArrayValue::asOrdinaryArrayValue(Interpreter* I) {
+    switch (elementType) {
+        case VTInteger: return asIarrayValue(I);
+        case VTReal: return asRarrayValue(I);
+        case VTString: return asSarrayValue(I);
+        default: return this;
+    }
+}
+
+Value* ArrayValue::asArrayValue(Interpreter*, VType) { return makeCopy(); }
+
+Value* ArrayValue::asCollectionValue(Interpreter*) {
+    auto* result = new CollectionValue(0, nullptr);
+    for (int i = 0; i < items->count; ++i) result->Insert(item(i), "", -1, false);
+    return result;
+}
+
+bool ArrayValue::isBinWritable() { return true; }
+
+// ---- Values ------------------------------------------------------------------------------------------
+
+Values::Values(int n) : TCollection(n, 5) {}
+
+Values::~Values() {
+    for (int i = 0; i < count; ++i) FreeItem(items[i]);
+}
+
+int Values::InsertAt(int i, void* item) {
+    const int at = TCollection::InsertAt(i, item);
+    if (at >= 0 && item != nullptr) static_cast<Value*>(item)->addRef();
+    return at;
+}
+
+void Values::Delete(int i) {
+    if (i < 0 || i >= count) return;
+    void* item = items[i];
+    TCollection::Delete(i);
+    FreeItem(item);
+}
+
+void Values::FreeItem(void* item) {
+    if (item != nullptr) static_cast<Value*>(item)->release();
+}
+
+Value* Values::getAt(int i) { return i >= 0 && i < count ? static_cast<Value*>(items[i]) : nullptr; }
+
+Values* Values::makeCopy() {
+    auto* copy = new Values(10);
+    for (int i = 0; i < count; ++i) {
+        ValueRef deep(static_cast<Value*>(items[i])->makeDeepCopy());
+        copy->Insert(deep.get());
+    }
+    return copy;
+}

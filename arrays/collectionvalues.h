@@ -1,0 +1,190 @@
+// Collections: CollectionValue (type 'c'), the language's general container
+// of items of any type with optional unique names, over its item dictionary
+// CollectionValues; ArrayValue (type 'Y'), a collection of unnamed items of
+// one element type; and Values, the reference-holding list of values of the
+// compiler and script functions.
+//
+// Holding: a collection holds one reference on each item and releases it
+// (unlinking a table column first) when the item leaves or the collection
+// dies. Items read with `at` or `At` are handed out with one reference.
+#pragma once
+
+#include "arrays/basearrayvalues.h"
+#include "base/collect.h"
+
+// The items of a collection: entries {name, item, position} in order, with
+// a name index of the non-empty names. Holds one reference per item.
+class CollectionValues : public TDictionary {
+public:
+    CollectionValues() = default;
+    ~CollectionValues() override;
+
+    using TDictionary::Delete;
+    // Removes entry `i` (0-based) and releases its item.
+    void Delete(int i) override;
+    // Releases an item.
+    void FreeItem(void* item) override;
+    // Adds one reference on `item` and files it under `name` at `pos` (-1:
+    // the end); the position, or -1 (nothing added, nothing held).
+    int Add(void* item, const char* name, int pos) override;
+    // Removes the named entry and releases its item; nothing when absent.
+    void Delete(const char* name) override;
+    // The item at 0-based `i`; null outside.
+    virtual Value* getAt(int i);
+
+    // Files `v` at `pos` (0..count) under `name`: unnamed for an empty or
+    // null name; a name already used is replaced (`replace`) or numbered
+    // (getNewName). True when the entry was accepted.
+    bool Insert(Value* v, const char* name, int pos, bool replace);
+    // The first of name + "1", name + "2", ... that no item has.
+    VunString getNewName(const char* name);
+    // Exchanges entries `i` and `j` (names travel with their items).
+    void exchange(int i, int j);
+    Value* operator[](int i) { return getAt(i); }
+    Value* operator[](const char* name) { return static_cast<Value*>(ValueAt(name)); }
+};
+
+class CollectionValue : public BaseArrayValue {
+public:
+    // `n` copies (makeCopy) of `v`, or `n` nulls when `v` is null, unnamed;
+    // `type` is 'c' unless a subclass passes its own. Adds flag 0x400.
+    CollectionValue(int n, Value* v, unsigned flags = kOrdinaryFlags,
+                    VType type = VTCollection);
+    ~CollectionValue() override;
+
+    // ---- operations added by the collection ----
+    // Replaces the item at 1-based `pos` (unchecked) without item-change
+    // checks; true.
+    virtual bool internal_set_at(int pos, Value* v);
+    // As set_at(name, v); true.
+    virtual bool setInsertAt(char* name, Value* v);
+
+    // A shallow copy: the same items (one more reference each) under the
+    // same names, and a copy of the attribute list.
+    CollectionValue* makeIncRefCopy();
+
+    // ---- Value operations ----
+    bool isSimple() override;
+    // A deep copy: each item's makeCopy under its name, a copy of the
+    // attribute list; the sorted mark is not copied.
+    Value* makeCopy() override;
+    Value* makeEmpty() override;
+    // 1-based position of the item named `name`; -1 when absent.
+    int name2index(const char* name, int start) override;
+    int size(int dimension, int part) override;
+    // The item at `pos` (position rules) with one reference; null outside.
+    Value* at(int pos, Interpreter* I) override;
+    // "attlist": the attribute list; else the named item; one reference.
+    Value* at(const char* name) override;
+    bool set_at(int pos, Value* v) override;
+    // The named item's slot receives `v`; an absent name appends `v`.
+    bool set_at(const char* name, Value* v) override;
+    Value* At(Value* index, Interpreter* I) override;
+    Value* At(int n, Value** indexes, Interpreter* I) override;
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I) override;
+    // The name of item `i` (0-based); "" for an unnamed item or outside.
+    const char* nameAt(int i) override;
+    // A null item sorts after every other item; else eql/lsl order.
+    int compare(int i, int j, int descending, int numeric, int nocase) override;
+    void swap(int i, int j, int rows, BaseArrayValue* other) override;
+    // The item names (matching `pattern` when it is not empty) as a new
+    // string array, "" for unnamed items.
+    Value* Name(const char* pattern, bool flag, Interpreter* I) override;
+    int Insert(Value* v, const char* name, int pos, bool replace) override;
+    bool setValue(Value* v, Interpreter* I) override;
+    bool Delete(int pos, int count, int rows) override;
+    // With an array operand: element-wise (counts differ: false); with any
+    // other operand `eq` is false and `neq` true.
+    Value* eq(Value* x) override;
+    Value* neq(Value* x) override;
+    Value* in_name(Value* x) override;
+    Value* append(Value* x) override;
+    Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
+    RWStyle default_style() override;
+    VunString getTypePrefix() override;
+    Value* asIarrayValue(Interpreter* I) override;
+    Value* asRarrayValue(Interpreter* I) override;
+    Value* asSarrayValue(Interpreter* I) override;
+    Value* asLarrayValue(Interpreter* I) override;
+    Value* asArrayValue_(Interpreter* I) override;
+    Value* asArrayValue(Interpreter* I, VType element) override;
+    Value* asCollectionValue(Interpreter* I) override;
+    VunString getDefFileName() override;
+    VunString getDefName() override;
+    bool isBinWritable() override;
+    bool isTextWritable() override;
+
+protected:
+    // The flag bits an item receives on insertion.
+    unsigned inheritedFlags() const;
+    // The item at 0-based `i` (no reference added); null outside.
+    Value* item(int i) const { return items->getAt(i); }
+    // Stores `v` in the slot of 1-based `pos` (inside), releasing the old
+    // item; a slot holding a forwarding item writes through it instead.
+    bool storeAt(int pos, Value* v);
+    // Appends a copy of `v` when something else holds it, else `v` itself.
+    bool appendOwnedOrCopy(Value* v, const char* name, bool replace);
+    // A chained read with a first index selecting several positions: the
+    // item (n = 1) or its sub-result (n > 1) for each 0-based position.
+    Value* gatherAt(const int* positions, int count, int n, Value** indexes, Interpreter* I);
+
+    CollectionValues* items;
+
+private:
+    Value* atName(const VunString& name, Interpreter* I);
+    bool setName(const VunString& name, Value* v);
+};
+
+// An array of values: unnamed items sharing one element type, fixed by the
+// first item that is not null; later items are converted to it.
+class ArrayValue : public CollectionValue {
+public:
+    // An empty array of element type `element` ('0' or 0: not fixed).
+    explicit ArrayValue(VType element, unsigned flags = kOrdinaryFlags);
+
+    VType getElementType() const { return elementType; }
+    void setElementType(VType element) { elementType = element; }
+
+    // ---- operation added by the array ----
+    // 'i', 'r', 's': the typed array form; else this array (no reference).
+    virtual Value* asOrdinaryArrayValue(Interpreter* I);
+
+    Value* makeCopy() override;
+    Value* makeEmpty() override;
+    VType getType(int level) override;
+    bool set_at(int pos, Value* v) override;
+    int numInd() override;
+    int Insert(Value* v, const char* name, int pos, bool replace) override;
+    bool Delete(int pos, int count, int rows) override;
+    Value* append(Value* x) override;
+    Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
+    Value* asArrayValue(Interpreter* I, VType element) override;
+    Value* asCollectionValue(Interpreter* I) override;
+    bool isBinWritable() override;
+
+private:
+    bool fitsElementType(Value* v) const;
+
+    VType elementType;
+};
+
+// A list of values that holds one reference per value, for the compiler's
+// and script functions' value lists.
+class Values : public TCollection {
+public:
+    // Room for `n` values at first; grows by 5.
+    explicit Values(int n);
+    ~Values() override;
+
+    // Inserts `item` (a Value*) at `i` with one reference added.
+    int InsertAt(int i, void* item) override;
+    // Removes the value at `i` and releases it.
+    void Delete(int i) override;
+    void FreeItem(void* item) override;
+    // The value at 0-based `i`; null outside.
+    virtual Value* getAt(int i);
+
+    // A new list (room 10) of deep copies of every value.
+    Values* makeCopy();
+};

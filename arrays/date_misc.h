@@ -1,0 +1,56 @@
+// The calendar routines under the date value: the broken-down date-time
+// record, day counts, and the date format language with its parser, writer
+// and reader. Local times without a zone; free functions without state.
+#pragma once
+
+#include "base/vunstring.h"
+
+// A local date and time; the empty date has every field 0.
+struct Tdatetime {
+    unsigned char day;    // 1 to 31
+    unsigned char month;  // 1 to 12
+    int year;             // the full year
+    unsigned char hour;   // 0 to 24
+    unsigned char minute;
+    unsigned char second;
+};
+
+// One item of a parsed date format: its kind (0 to 22, see
+// parse_date_format) and, for kind 22, the literal character.
+struct TDateFormatItem {
+    int kind;
+    char literal;
+};
+
+// Items a parsed format holds at most.
+inline constexpr int kMaxDateFormatItems = 200;
+
+// Days of `month` (0 for a month outside 1 to 12); February has 29 when the
+// year (full, or an offset from 1900) is 100 or 2000, or divisible by 4 and
+// not by 100.
+int month_days(int month, int year);
+// A day number whose value modulo 7 is the weekday (0 Sunday); years from
+// 1900 on count as offsets from 1900 and every fourth offset is a leap year.
+int days_up_to_date(int year, int month, int day);
+// 1 for 1 January.
+int day_of_the_year(const Tdatetime& date);
+// 0 Sunday to 6 Saturday.
+int day_of_the_week(const Tdatetime& date);
+// 1, 0 or -1 as `a` is later than, equal to or earlier than `b`.
+int cmp_dates(const Tdatetime& a, const Tdatetime& b);
+
+// Parses `format` into `items` (room for kMaxDateFormatItems): "%D" day,
+// "%DD" two-digit day, "%M"/"%MM" month, "%m"/"%mm" month abbreviation and
+// name, "%Y" full year, "%YY"/"%y" two-digit year, "%W"/"%w" weekday name
+// and abbreviation, "%HH"/"%H" hour, "%hh"/"%h" 12-hour clock, "%pm",
+// "%UU"/"%U" minute, "%SS"/"%S" second, "%Z"/"%z" time zone, any other
+// character itself. An unknown directive, "%p" without "m", a "%" at the
+// end, or a full item list ends the parse; `count` holds the items made.
+void parse_date_format(TDateFormatItem* items, int& count, const char* format);
+// The text of `date` written by the items.
+VunString date_to_string(Tdatetime date, const TDateFormatItem* items, int count);
+// Reads a date by the items; true when the whole text was read. Fields no
+// item sets keep 1 January of year 0, 00:00:00. With no items, true only
+// for an empty text.
+bool string_to_date_by_format(const char* text, Tdatetime* date, const TDateFormatItem* items,
+                              int count);

@@ -1,0 +1,153 @@
+// The date value: parts, comparisons, text and packet.
+#include "arrays/datevalues.h"
+
+#include <cstring>
+
+#include "base/hooks.h"
+#include "shell/interpreter.h"
+#include "values/intvalues.h"
+#include "values/scalarops.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+
+namespace {
+
+const char* const kPartNames[9] = {"day",  "month", "year",     "hour",   "min",
+                                   "sec",  "dayYear", "weekYear", "dayWeek"};
+constexpr const char* kDefaultDateFormat = "%MM/%DD/%Y";
+
+// The value of part `k` (1 to 9) of `d`.
+int partOf(const Tdatetime& d, int k) {
+    switch (k) {
+    case 1: return d.day;
+    case 2: return d.month;
+    case 3: return d.year;
+    case 4: return d.hour;
+    case 5: return d.minute;
+    case 6: return d.second;
+    case 7: return day_of_the_year(d);
+    case 8: return day_of_the_year(d) / 7;
+    default: return day_of_the_week(d) + 1;
+    }
+}
+
+// The shell's current date format, or the start-up format without a shell.
+VunString currentFormatText(const Tdatetime& d) {
+    int count = 0;
+    const VunHooks& hooks = vunHooks();
+    const void* items = hooks.shellDateFormats != nullptr
+                            ? hooks.shellDateFormats(Current_Interpreter, &count)
+                            : nullptr;
+    if (items != nullptr) return date_to_string(d, static_cast<const TDateFormatItem*>(items), count);
+    TDateFormatItem parsed[kMaxDateFormatItems];
+    parse_date_format(parsed, count, kDefaultDateFormat);
+    return date_to_string(d, parsed, count);
+}
+
+}  // namespace
+
+MemoryManager& DateList() {
+    static MemoryManager pool(500, sizeof(DateValue));
+    return pool;
+}
+
+DateValue::DateValue(const Tdatetime& date, unsigned flags) : Value(VTDate, flags), date_(date) {}
+
+DateValue::DateValue(unsigned flags) : Value(VTDate, flags), date_{0, 0, 0, 0, 0, 0} {}
+
+Value* DateValue::makeCopy() { return copyAttlist(this, new DateValue(date_)); }
+Value* DateValue::makeEmpty() { return new DateValue(); }
+
+int DateValue::name2index(const char* name, int) {
+    for (int k = 0; k < 9; ++k)
+        if (std::strcmp(name, kPartNames[k]) == 0) return k + 1;
+    return -1;
+}
+
+Value* DateValue::At(Value* index, Interpreter*) {
+    int k = -1;
+    if (index->type() == VTInteger) {
+        k = static_cast<int>(integerOperand(index));
+    } else if (index->type() == VTString) {
+        const VunString& name = static_cast<StringValue*>(index)->text();
+        if (std::strcmp(name.cs(), "attlist") == 0) return Value::at("attlist");
+        k = name2index(name.cs(), -1);
+    }
+    if (k < 1 || k > 9) return nullptr;
+    Value* part = new IntValue(partOf(date_, k));
+    part->addRef();
+    return part;
+}
+
+bool DateValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    if (index->type() != VTString) return false;
+    int k = name2index(static_cast<StringValue*>(index)->text().cs(), -1);
+    if (k < 1 || k > 6) return Value::setIndValue(index, v, I);
+    if (v->type() != VTInteger) return false;
+    int n = static_cast<int>(integerOperand(v));
+    auto low = static_cast<unsigned char>(n);
+    switch (k) {
+    case 1: date_.day = low; break;
+    case 2: date_.month = low; break;
+    case 3: date_.year = n; break;
+    case 4: date_.hour = low; break;
+    case 5: date_.minute = low; break;
+    default: date_.second = low; break;
+    }
+    return true;
+}
+
+template <class Cmp>
+Value* DateValue::compareWith(Value* x, Cmp cmp) {
+    if (x->type() != VTDate) return nullptr;
+    return sharedLogical(cmp(cmp_dates(date_, static_cast<DateValue*>(x)->date_)));
+}
+
+Value* DateValue::eq(Value* x) {
+    if (x->type() != VTDate) return sharedLogical(false);
+    return sharedLogical(cmp_dates(date_, static_cast<DateValue*>(x)->date_) == 0);
+}
+Value* DateValue::gte(Value* x) { return compareWith(x, [](int c) { return c >= 0; }); }
+Value* DateValue::lse(Value* x) { return compareWith(x, [](int c) { return c <= 0; }); }
+Value* DateValue::ls(Value* x) { return compareWith(x, [](int c) { return c < 0; }); }
+Value* DateValue::gt(Value* x) { return compareWith(x, [](int c) { return c > 0; }); }
+
+VunString DateValue::asString(const char* format, const char*) {
+    if (format == nullptr || *format == '\0') return currentFormatText(date_);
+    TDateFormatItem items[kMaxDateFormatItems];
+    int count = 0;
+    parse_date_format(items, count, format);
+    return date_to_string(date_, items, count);
+}
+
+Value* DateValue::asStringValue(Interpreter*) {
+    return makeStringValue(asString(nullptr, nullptr));
+}
+
+int DateValue::get_packet_size() { return 13; }
+
+void DateValue::get_as_packet(char* out) {
+    out[0] = static_cast<char>(type() & 0xff);
+    out[1] = static_cast<char>((type() >> 8) & 0xff);
+    out[2] = static_cast<char>(subtype() & 0xff);
+    out[3] = static_cast<char>((subtype() >> 8) & 0xff);
+    const unsigned char parts[5] = {date_.day, date_.month, date_.hour, date_.minute, date_.second};
+    std::memcpy(out + 4, parts, 5);
+    auto year = static_cast<unsigned>(date_.year);
+    for (int k = 0; k < 4; ++k) out[9 + k] = static_cast<char>((year >> (8 * k)) & 0xff);
+}
+
+int DateValue::from_bin_packet(char* in, int, int) {
+    const auto* u = reinterpret_cast<const unsigned char*>(in);
+    date_.day = u[4];
+    date_.month = u[5];
+    date_.hour = u[6];
+    date_.minute = u[7];
+    date_.second = u[8];
+    date_.year = static_cast<int>(u[9] | (u[10] << 8) | (u[11] << 16) |
+                                  (static_cast<unsigned>(u[12]) << 24));
+    return 13;
+}
+
+bool DateValue::isBinWritable() { return true; }
+bool DateValue::showExtraInList() { return true; }

@@ -1,0 +1,249 @@
+// Integer arrays: construction, element access and assignment, insertion
+// and deletion, order, conversions and the element texts.
+#include "arrays/iarrayvalues.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "arrays/arrayhelpers.h"
+#include "arrays/larrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "values/intvalues.h"
+#include "values/nullvalues.h"
+#include "values/realvalues.h"
+#include "values/valuemakers.h"
+
+namespace {
+
+// New element storage of `n` elements reserves room for 2n (10 for none).
+Array<int>* filledStorage(int n, int value) {
+    auto* storage = new Array<int>(n);
+    for (int i = 0; i < storage->size; ++i) storage->data[i] = value;
+    return storage;
+}
+
+}  // namespace
+
+IarrayValue::IarrayValue(int n, int value, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection), elements(filledStorage(n, value)) {}
+
+IarrayValue::IarrayValue(const int* values, int n, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection),
+      elements(n > 0 ? new Array<int>(values, n) : new Array<int>(0)) {}
+
+IarrayValue::IarrayValue(Array<int>* adopted, VunBitSet*, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection), elements(adopted) {}
+
+IarrayValue::IarrayValue(const Array<int>& source, VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection), elements(new Array<int>(source)) {
+    setNullMask(mask);
+}
+
+IarrayValue::IarrayValue(const Array<double>& source, VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection),
+      elements(new Array<int>(source.size)) {
+    for (int i = 0; i < source.size; ++i) elements->data[i] = roundHalfUp(source.data[i]);
+    setNullMask(mask);
+}
+
+IarrayValue::~IarrayValue() { delete elements; }
+
+Value* IarrayValue::makeCopy() {
+    auto* copy = new IarrayValue(*elements, nullptr, kOrdinaryFlags);
+    copyArrayStateTo(copy);
+    return copy;
+}
+
+Value* IarrayValue::makeEmpty() { return new IarrayValue(0, 0); }
+
+VType IarrayValue::getType(int level) {
+    if (level == 0) return VTIarray;
+    return level == 1 ? VTInteger : VTUnknown;
+}
+
+int IarrayValue::size(int, int) { return elements->size; }
+
+Value* IarrayValue::at(int pos, Interpreter* I) {
+    if (!normPosition(pos, elements->size)) {
+        rangeError(pos, false);
+        return nullptr;
+    }
+    Value* v = isNull(pos - 1) ? static_cast<Value*>(new NULLValue(VTInteger))
+                               : newFastInt(I, elements->data[pos - 1]);
+    v->addRef();
+    return v;
+}
+
+bool IarrayValue::set_at(int pos, Value* v) {
+    sortedMark = 0;
+    const int n = elements->size;
+    normPosition(pos, n);
+    if (pos < 1) return rangeError(pos, false);
+    if (pos > n) {
+        if (v->type() != VTInteger) return rangeError(pos, false);
+        appendNullUpTo(pos);
+    }
+    if (v->type() == VTInteger) {
+        elements->data[pos - 1] = static_cast<int>(integerOperand(v));
+        clearNull(pos - 1);
+        return true;
+    }
+    if (v->type() == VTNull) {
+        setNull(pos - 1);
+        return true;
+    }
+    ValueRef converted(v->asIntValue(nullptr));
+    if (!converted || converted->type() != VTInteger) return false;
+    elements->data[pos - 1] = static_cast<int>(integerOperand(converted.get()));
+    clearNull(pos - 1);
+    return true;
+}
+
+int IarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
+    if (isNull(i) || isNull(j)) return BaseArrayValue::compare(i, j, descending, numeric, nocase);
+    const int result = threeWay(elements->data[i], elements->data[j]);
+    return descending ? -result : result;
+}
+
+void IarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
+    swapStored(*elements, i, j, rows, other);
+}
+
+void IarrayValue::insertOne(int pos, int v, bool null) { insertStored(*elements, pos, v, null); }
+
+int IarrayValue::Insert(Value* v, const char*, int at, bool) {
+    if (at == -1) at = elements->size;
+    if (at < 0 || at > elements->size) return 0;
+    sortedMark = 0;
+    switch (v->type()) {
+        case VTIarray: {
+            auto* source = static_cast<IarrayValue*>(v);
+            // Counted first: the source may be this very array.
+            const int n = source->elements->size;
+            const Array<int> items(*source->elements);
+            for (int k = 0; k < n; ++k) insertOne(at + k, items.data[k], source->isNull(k));
+            return 1;
+        }
+        case VTInteger: insertOne(at, static_cast<int>(integerOperand(v)), false); return 1;
+        case VTNull: insertOne(at, 0, true); return 1;
+        default: break;
+    }
+    if (v->isArray()) return 0;
+    ValueRef converted = heldConversion(v, v->convert(VTInteger, nullptr));
+    if (!converted) return 0;
+    if (converted->type() == VTInteger) {
+        insertOne(at, static_cast<int>(integerOperand(converted.get())), false);
+    } else {
+        insertOne(at, 0, true);
+    }
+    return 1;
+}
+
+bool IarrayValue::Delete(int pos, int count, int rows) {
+    return deleteStored(*elements, pos, count, rows);
+}
+
+void IarrayValue::appendNull() { insertOne(elements->size, 0, true); }
+
+bool IarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
+    if (source->type() != VTIarray) return BaseArrayValue::InsertFrom(source, sourcePos, at);
+    auto* other = static_cast<IarrayValue*>(source);
+    if (at == -1) at = elements->size;
+    if (at < 0 || at > elements->size) return false;
+    if (sourcePos < 1 || sourcePos > other->elements->size) return false;
+    sortedMark = 0;
+    insertOne(at, other->elements->data[sourcePos - 1], other->isNull(sourcePos - 1));
+    return true;
+}
+
+Value* IarrayValue::append(Value* x) { return appendToOwnOrCopy(x); }
+
+Value* IarrayValue::appendAssign(Value* x, bool, Interpreter*) {
+    return Insert(x, "", -1, false) > 0 ? this : nullptr;
+}
+
+int IarrayValue::compareKey(int i, Value* key) {
+    switch (key->type()) {
+        case VTInteger: {
+            if (isNull(i)) return -1;
+            return threeWay(static_cast<long>(elements->data[i]), integerOperand(key));
+        }
+        case VTReal: {
+            if (isNull(i)) return -1;
+            return threeWay(static_cast<double>(elements->data[i]),
+                            static_cast<RealValue*>(key)->value());
+        }
+        case VTNull: return isNull(i) ? 0 : 1;
+        default: return -1;
+    }
+}
+
+int IarrayValue::compareKey(int i, BaseArrayValue* other, int j) {
+    if (other->type() != VTIarray) return BaseArrayValue::compareKey(i, other, j);
+    return threeWay(elements->data[i], static_cast<IarrayValue*>(other)->elements->data[j]);
+}
+
+void IarrayValue::AbsItem(int i) {
+    if (i < 0 || i >= elements->size) return;
+    int& v = elements->data[i];
+    // The most negative integer has no positive counterpart and stays.
+    if (v < 0 && v != -2147483647 - 1) v = -v;
+}
+
+VunString IarrayValue::itemAsString(int position, const char* format, int) {
+    if (isNull(position)) return "null";
+    const bool usable = format != nullptr && format[0] != '\0';
+    return VunString::printf(usable ? format : "%d", elements->data[position]);
+}
+
+int IarrayValue::index(int v) {
+    for (int i = 0; i < elements->size; ++i) {
+        if (elements->data[i] == v) return i + 1;
+    }
+    return 0;
+}
+
+void IarrayValue::make_count(int from, int to) {
+    if (to == 0 || to < from) return;
+    for (long v = from; v <= to; ++v) elements->insertAt(elements->size, static_cast<int>(v));
+}
+
+// ---- conversions and fixed texts --------------------------------------------------------------
+
+Value* IarrayValue::asIarrayValue(Interpreter*) { return new IarrayValue(*elements, nullMask); }
+
+Value* IarrayValue::asRarrayValue(Interpreter*) {
+    auto* reals = new Array<double>(elements->size);
+    for (int i = 0; i < elements->size; ++i) reals->data[i] = elements->data[i];
+    auto* result = new RarrayValue(reals, nullptr);
+    result->setNullMask(nullMask);
+    return result;
+}
+
+Value* IarrayValue::asSarrayValue(Interpreter*) {
+    auto* texts = new StringArray(elements->size);
+    for (int i = 0; i < elements->size; ++i) {
+        texts->data[i] = VunString::printf("%d", elements->data[i]);
+    }
+    auto* result = new SarrayValue(texts);
+    result->setNullMask(nullMask);
+    return result;
+}
+
+Value* IarrayValue::asLarrayValue(Interpreter*) {
+    // 32 bits per element: element i holds the 32 bits of stored element i.
+    auto* result = new LarrayValue(static_cast<short>(32));
+    for (int i = 0; i < elements->size; ++i) {
+        VunBitSet bits(32, 0);
+        bits.setIntAt(0, static_cast<unsigned>(elements->data[i]), 32);
+        result->appendElement(bits);
+    }
+    return result;
+}
+
+VunString IarrayValue::getTypePrefix() { return "#>I"; }
+VunString IarrayValue::getDefFileName() { return "iarray"; }
+VunString IarrayValue::getDefName() { return "I_out"; }
+bool IarrayValue::isBinWritable() { return true; }
+bool IarrayValue::isTextWritable() { return true; }

@@ -1,0 +1,233 @@
+// Real arrays: construction, element access and assignment, insertion and
+// deletion, order, conversions and the element texts.
+#include "arrays/rarrayvalues.h"
+
+#include <cmath>
+
+#include "arrays/arrayhelpers.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "values/intvalues.h"
+#include "values/nullvalues.h"
+#include "values/realvalues.h"
+
+namespace {
+
+Array<double>* filledStorage(int n, double value) {
+    auto* storage = new Array<double>(n);
+    for (int i = 0; i < storage->size; ++i) storage->data[i] = value;
+    return storage;
+}
+
+// The number of a real or integer operand.
+double numberOf(Value* v) {
+    return v->type() == VTReal ? static_cast<RealValue*>(v)->value()
+                               : static_cast<double>(integerOperand(v));
+}
+
+}  // namespace
+
+RarrayValue::RarrayValue(int n, double value, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection), elements(filledStorage(n, value)) {}
+
+RarrayValue::RarrayValue(int n, double from, double to, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(new Array<double>(n > 0 ? n : 0)) {
+    for (int i = 0; i < elements->size; ++i) {
+        elements->data[i] = n == 1 ? from : from + i * (to - from) / (n - 1);
+    }
+}
+
+RarrayValue::RarrayValue(const double* values, int n, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(n > 0 ? new Array<double>(values, n) : new Array<double>(0)) {}
+
+RarrayValue::RarrayValue(Array<double>* adopted, VunBitSet*, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection), elements(adopted) {}
+
+RarrayValue::RarrayValue(const Array<double>& source, VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(new Array<double>(source.size)) {
+    for (int i = 0; i < source.size; ++i) elements->data[i] = source.data[i];
+    setNullMask(mask);
+}
+
+RarrayValue::RarrayValue(const Array<int>& source, VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(new Array<double>(source.size)) {
+    for (int i = 0; i < source.size; ++i) elements->data[i] = source.data[i];
+    setNullMask(mask);
+}
+
+RarrayValue::~RarrayValue() { delete elements; }
+
+Value* RarrayValue::makeCopy() {
+    auto* copy = new RarrayValue(*elements, nullptr, kOrdinaryFlags);
+    copyArrayStateTo(copy);
+    return copy;
+}
+
+Value* RarrayValue::makeEmpty() { return new RarrayValue(0, 0.0); }
+
+VType RarrayValue::getType(int level) {
+    if (level == 0) return VTRarray;
+    return level == 1 ? VTReal : VTUnknown;
+}
+
+int RarrayValue::size(int, int) { return elements->size; }
+
+Value* RarrayValue::at(int pos, Interpreter*) {
+    if (!normPosition(pos, elements->size)) {
+        rangeError(pos, false);
+        return nullptr;
+    }
+    Value* v = isNull(pos - 1) ? static_cast<Value*>(new NULLValue(VTReal))
+                               : new RealValue(elements->data[pos - 1]);
+    v->addRef();
+    return v;
+}
+
+bool RarrayValue::set_at(int pos, Value* v) {
+    sortedMark = 0;
+    const int n = elements->size;
+    normPosition(pos, n);
+    if (pos < 1) return rangeError(pos, false);
+    if (pos > n) {
+        if (v->type() != VTReal) return rangeError(pos, false);
+        appendNullUpTo(pos);
+    }
+    if (v->type() == VTReal) {
+        elements->data[pos - 1] = numberOf(v);
+        clearNull(pos - 1);
+        return true;
+    }
+    if (v->type() == VTNull) {
+        setNull(pos - 1);
+        return true;
+    }
+    ValueRef converted(v->asRealValue(nullptr));
+    if (!converted || converted->type() != VTReal) return false;
+    elements->data[pos - 1] = numberOf(converted.get());
+    clearNull(pos - 1);
+    return true;
+}
+
+int RarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
+    if (isNull(i) || isNull(j)) return BaseArrayValue::compare(i, j, descending, numeric, nocase);
+    const int result = threeWay(elements->data[i], elements->data[j]);
+    return descending ? -result : result;
+}
+
+void RarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
+    swapStored(*elements, i, j, rows, other);
+}
+
+void RarrayValue::insertOne(int pos, double v, bool null) {
+    insertStored(*elements, pos, v, null);
+}
+
+int RarrayValue::Insert(Value* v, const char*, int at, bool) {
+    if (at == -1) at = elements->size;
+    if (at < 0 || at > elements->size) return 0;
+    sortedMark = 0;
+    switch (v->type()) {
+        case VTRarray: {
+            auto* source = static_cast<RarrayValue*>(v);
+            const int n = source->elements->size;
+            const Array<double> items(*source->elements);
+            for (int k = 0; k < n; ++k) insertOne(at + k, items.data[k], source->isNull(k));
+            return 1;
+        }
+        case VTReal:
+        case VTInteger: insertOne(at, numberOf(v), false); return 1;
+        case VTNull: insertOne(at, 0.0, true); return 1;
+        default: break;
+    }
+    if (v->isArray()) return 0;
+    ValueRef converted = heldConversion(v, v->convert(VTReal, nullptr));
+    if (!converted) return 0;
+    if (converted->type() == VTReal) {
+        insertOne(at, numberOf(converted.get()), false);
+    } else {
+        insertOne(at, 0.0, true);
+    }
+    return 1;
+}
+
+bool RarrayValue::Delete(int pos, int count, int rows) {
+    return deleteStored(*elements, pos, count, rows);
+}
+
+void RarrayValue::appendNull() { insertOne(elements->size, 0.0, true); }
+
+bool RarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
+    if (source->type() != VTRarray) return BaseArrayValue::InsertFrom(source, sourcePos, at);
+    auto* other = static_cast<RarrayValue*>(source);
+    if (at == -1) at = elements->size;
+    if (at < 0 || at > elements->size) return false;
+    if (sourcePos < 1 || sourcePos > other->elements->size) return false;
+    sortedMark = 0;
+    insertOne(at, other->elements->data[sourcePos - 1], other->isNull(sourcePos - 1));
+    return true;
+}
+
+Value* RarrayValue::append(Value* x) { return appendToOwnOrCopy(x); }
+
+Value* RarrayValue::appendAssign(Value* x, bool, Interpreter*) {
+    return Insert(x, "", -1, false) > 0 ? this : nullptr;
+}
+
+int RarrayValue::compareKey(int i, Value* key) {
+    switch (key->type()) {
+        case VTInteger:
+        case VTReal:
+            if (isNull(i)) return -1;
+            return threeWay(elements->data[i], numberOf(key));
+        case VTNull: return isNull(i) ? 0 : 1;
+        default: return -1;
+    }
+}
+
+int RarrayValue::compareKey(int i, BaseArrayValue* other, int j) {
+    if (other->type() != VTRarray) return BaseArrayValue::compareKey(i, other, j);
+    return threeWay(elements->data[i], static_cast<RarrayValue*>(other)->elements->data[j]);
+}
+
+void RarrayValue::AbsItem(int i) {
+    if (i < 0 || i >= elements->size) return;
+    elements->data[i] = std::fabs(elements->data[i]);
+}
+
+VunString RarrayValue::itemAsString(int position, const char* format, int) {
+    if (isNull(position)) return "null";
+    const bool usable = format != nullptr && format[0] != '\0';
+    return VunString::printf(usable ? format : "%g", elements->data[position]);
+}
+
+int RarrayValue::index(double v) {
+    for (int i = 0; i < elements->size; ++i) {
+        if (elements->data[i] == v) return i + 1;
+    }
+    return 0;
+}
+
+// ---- conversions and fixed texts --------------------------------------------------------------
+
+Value* RarrayValue::asIarrayValue(Interpreter*) { return new IarrayValue(*elements, nullMask); }
+Value* RarrayValue::asRarrayValue(Interpreter*) { return new RarrayValue(*elements, nullMask); }
+
+Value* RarrayValue::asSarrayValue(Interpreter*) {
+    auto* texts = new StringArray(elements->size);
+    for (int i = 0; i < elements->size; ++i) {
+        texts->data[i] = VunString::printf("%g", elements->data[i]);
+    }
+    auto* result = new SarrayValue(texts);
+    result->setNullMask(nullMask);
+    return result;
+}
+
+VunString RarrayValue::getTypePrefix() { return "#>R"; }
+VunString RarrayValue::getDefFileName() { return "rarray"; }
+VunString RarrayValue::getDefName() { return "R_out"; }
+bool RarrayValue::isBinWritable() { return true; }
+bool RarrayValue::isTextWritable() { return true; }

@@ -1,0 +1,66 @@
+// RarrayValue: the script type "rarray" (type 'R'), an ordered list of
+// doubles with per-element null marks, built like the integer array.
+#pragma once
+
+#include "arrays/basearrayvalues.h"
+#include "containers/array.h"
+
+class RarrayValue : public OrdinaryArrayValue {
+public:
+    // `n` elements, all `value`; -1 gives an array without an element block.
+    RarrayValue(int n, double value, unsigned flags = kOrdinaryFlags);
+    // `n` evenly spaced values from `from` to `to`, both ends included.
+    RarrayValue(int n, double from, double to, unsigned flags);
+    // A copy of the `n` values at `values` (capacity exactly n).
+    RarrayValue(const double* values, int n, unsigned flags = kOrdinaryFlags);
+    // Adopts `adopted` (owned from now on); no mask is taken.
+    RarrayValue(Array<double>* adopted, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
+    // A copy of the elements (capacity 2n, 10 for none) and of `mask`.
+    RarrayValue(const Array<double>& source, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
+    // The integers as reals; a copy of `mask`.
+    RarrayValue(const Array<int>& source, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
+    ~RarrayValue() override;
+
+    // The stored value of element `i` (0-based, inside the array).
+    double item(int i) const { return elements->data[i]; }
+    const Array<double>& storage() const { return *elements; }
+    // Replaces the stored value of element `i` (0-based, inside the array).
+    void setItem(int i, double v) { elements->data[i] = v; }
+
+    Value* makeCopy() override;
+    Value* makeEmpty() override;
+    VType getType(int level) override;
+    int size(int dimension, int part) override;
+    // A new real, a null carrying 'r' for a null element, or null after the
+    // range error.
+    Value* at(int pos, Interpreter* I) override;
+    bool set_at(int pos, Value* v) override;
+    int compare(int i, int j, int descending, int numeric, int nocase) override;
+    void swap(int i, int j, int rows, BaseArrayValue* other) override;
+    int Insert(Value* v, const char* name, int at, bool flag) override;
+    bool Delete(int pos, int count, int rows) override;
+    Value* append(Value* x) override;
+    Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
+    VunString getTypePrefix() override;
+    Value* asIarrayValue(Interpreter* I) override;
+    Value* asRarrayValue(Interpreter* I) override;
+    Value* asSarrayValue(Interpreter* I) override;
+    VunString getDefFileName() override;
+    VunString getDefName() override;
+    bool isBinWritable() override;
+    bool isTextWritable() override;
+    void appendNull() override;
+    bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;
+    int compareKey(int i, Value* key) override;
+    int compareKey(int i, BaseArrayValue* other, int j) override;
+    void AbsItem(int i) override;
+    VunString itemAsString(int position, const char* format, int style) override;
+
+    // The 1-based position of the first element equal to `v`; 0 when none.
+    int index(double v);
+
+private:
+    void insertOne(int pos, double v, bool null);
+
+    Array<double>* elements;
+};

@@ -1,0 +1,22 @@
+// Splitting a text into the pieces of a StringArray: at the matches of a
+// compiled regular expression, or at a plain separator.
+#pragma once
+
+#include "base/vunstring.h"
+
+class StringArray;
+class VunRegex;
+
+// Appends the pieces of `text` between the matches of `re` (with `group` >
+// 0, between the spans of that group). Inner empty pieces are always kept;
+// an empty first piece, and an empty last piece after a text that ends at a
+// cut, only with `keepEmpty`. A match of length 0 ends the split. Answers 0.
+int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty,
+           int group);
+
+// Appends the pieces of `text` between the occurrences of `sep`; an empty
+// `sep` gives one piece per byte. A separator at the very end adds no empty
+// last piece. With `quotes`, a separator inside a double-quoted stretch (an
+// odd number of double quotes since the piece began) does not cut. Answers
+// the number of pieces appended.
+int splitA(const VunString& text, StringArray* out, const VunString& sep, bool quotes);
