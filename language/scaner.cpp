@@ -17,6 +17,7 @@
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
+#include "values/regexpstringvalues.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
@@ -39,12 +40,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c != '\0' && std::strchr(kHexDigits, c)); }
 bool isRegexFlagLetter(char c) { return c == 'i' || c == 'n' || c == 'q'; }
 
-// A quoted pattern literal: the text with the pattern flags in its option
-// byte, marked as made from a literal.
+// A quoted pattern literal: the compiled pattern with its flags, marked as
+// made from a literal.
 Value* makePatternLiteral(const VunString& pattern, int regexFlags) {
-    VunString text = pattern;
-    text.setOptionByte(regexFlags & 0xFF);
-    StringValue* v = new StringValue(text, kOrdinaryFlags);
+    RegexpStringValue* v = new RegexpStringValue(pattern, regexFlags, kOrdinaryFlags);
     v->setLiteralPattern(1);
     return v;
 }
@@ -248,8 +247,8 @@ const char* Scaner::getNext() {
     tokenLength_ = 0;
     const char c = text_[pos_];
     if (c == '"') return readString();
-    if (c == '\'') return readPattern();
-    if (c == '`') return readShellCommand();
+    if (c == '\'') return readQuoted('\'', true, "unbalanced quotes\n");
+    if (c == '`') return readQuoted('`', false, "unquoted shell command constant\n");
     if (style_ == ScriptSyntax) {
         if (isLetter(c) || c == '_') return readName();
     } else if (isLetter(c) || c == '_' || c == ':') {
@@ -317,46 +316,23 @@ const char* Scaner::readString() {
     return finishToken();
 }
 
-const char* Scaner::readPattern() {
-    put('\'');
+const char* Scaner::readQuoted(char quote, bool doubling, const char* lineBreakError) {
+    put(quote);
     advance();
     while (!atEnd()) {
         const char c = text_[pos_];
         if (c == '\n') {
-            scanError("unbalanced quotes\n");
+            scanError("%s", lineBreakError);
             return nullptr;
         }
-        if (c == '\'') {
-            advance();
-            if (peek() != '\'') break;
-            advance();  // a doubled quote stands for one
-        } else {
-            advance();
-        }
-        if (!put(c)) return nullptr;
-    }
-    if (!put('\'')) return nullptr;
-    tokenLength_ = n_;
-    return finishToken();
-}
-
-const char* Scaner::readShellCommand() {
-    put('`');
-    advance();
-    while (!atEnd()) {
-        const char c = text_[pos_];
-        if (c == '`') {
-            advance();
-            break;
-        }
-        if (c == '\n') {
-            scanError("unquoted shell command constant\n");
-            return nullptr;
-        }
-        if (!put(c)) return nullptr;
         advance();
+        if (c == quote) {
+            if (!doubling || peek() != quote) break;
+            advance();  // a doubled quote stands for one
+        }
+        if (!put(c)) return nullptr;
     }
-    if (!put('`')) return nullptr;
+    if (!put(quote)) return nullptr;
     tokenLength_ = n_;
     return finishToken();
 }
@@ -378,12 +354,7 @@ const char* Scaner::readName() {
             break;
         }
     }
-    // Names are kept to 99 bytes: two longer names would collide.
-    if (n_ > Lexem::kMaxText) {
-        if (lookingAhead_ == 0) scanError("name is too long (more than 99 characters)\n");
-        return nullptr;
-    }
-    return finishToken();
+    return finishName();
 }
 
 const char* Scaner::readMarkupName() {
@@ -393,6 +364,11 @@ const char* Scaner::readMarkupName() {
         if (!put(c)) return nullptr;
         advance();
     }
+    return finishName();
+}
+
+const char* Scaner::finishName() {
+    // Tokens keep 99 bytes of a name: two longer names would collide.
     if (n_ > Lexem::kMaxText) {
         if (lookingAhead_ == 0) scanError("name is too long (more than 99 characters)\n");
         return nullptr;

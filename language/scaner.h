@@ -138,10 +138,14 @@ private:
     bool skipBlockComment(const char* open, const char* close, bool nests, bool& failed);
     bool skipContinuation();
     const char* readString();
-    const char* readPattern();
-    const char* readShellCommand();
+    // A pattern or shell-command literal up to its closing `quote` (two in
+    // a row stand for one when `doubling`); a line break inside is the
+    // error `lineBreakError`, the end of the text closes it.
+    const char* readQuoted(char quote, bool doubling, const char* lineBreakError);
     const char* readName();
     const char* readMarkupName();
+    // Ends a name token; a name longer than a token keeps is an error.
+    const char* finishName();
     const char* readNumber();
 
     Lexem classifyName(const char* text);

@@ -17,6 +17,7 @@
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
+#include "values/regexpstringvalues.h"
 #include "values/stringvalues.h"
 #include "values/value_test_support.h"
 #include "values/vunobjects.h"
@@ -257,6 +258,8 @@ TEST_F(ScanerTest, PatternLiterals) {
         EXPECT_EQ(std::string(s->text().cs()), row.pattern);
         EXPECT_EQ(s->text().optionByte(), row.flags);
         EXPECT_EQ(s->literalPattern(), 1);
+        EXPECT_EQ(s->subtype(), kSubtypeRegexp);
+        EXPECT_EQ(static_cast<RegexpStringValue*>(s)->regexFlags(), row.flags);
         Lexem after = next();
         EXPECT_EQ(after.kind, row.nextKind);
         if (row.nextKind == LexChar) {
