@@ -411,10 +411,7 @@ Value* CollectionValue::At(int n, Value** indexes, Interpreter* I) {
         }
         std::vector<int> positions;
         for (int p = from; p <= to; ++p) positions.push_back(p - 1);
-        Value* result = gatherAt(positions.data(), static_cast<int>(positions.size()), n, indexes,
-                                 I);
-        if (result != nullptr) result->addRef();
-        return result;
+        return gatherAt(positions.data(), static_cast<int>(positions.size()), n, indexes, I);
     }
     return nullptr;
 }

@@ -126,7 +126,8 @@ protected:
     // Appends a copy of `v` when something else holds it, else `v` itself.
     bool appendOwnedOrCopy(Value* v, const char* name, bool replace);
     // A chained read with a first index selecting several positions: the
-    // item (n = 1) or its sub-result (n > 1) for each 0-based position.
+    // item (n = 1) or its sub-result (n > 1) for each 0-based position,
+    // handed out with one reference; null when a sub-result is missing.
     Value* gatherAt(const int* positions, int count, int n, Value** indexes, Interpreter* I);
 
     CollectionValues* items;

@@ -1,0 +1,278 @@
+// The array base: range normalisation, null marks, the table link and the
+// release idiom, loop levels, the item-change hook, membership and the
+// smallest and largest elements.
+#include "arrays/basearrayvalues.h"
+
+#include <gtest/gtest.h>
+
+#include "arrays/collectionvalues.h"
+#include "arrays/iarrayvalues.h"
+#include "array_test_support.h"
+#include "values/intvalues.h"
+#include "values/realvalues.h"
+
+namespace {
+
+struct RangeCase {
+    int from, to, len;
+    bool clamp;
+    int wantFrom, wantTo;
+    bool usable;
+};
+
+TEST(CheckRange, NormalisesAndJudges) {
+    const int end = kFromEndPosition;
+    const RangeCase cases[] = {
+        {-2, -1, 5, false, 3, 4, true},
+        {1, kLastPosition, 0, false, 1, 0, true},
+        {6, 7, 5, true, 6, 5, true},
+        {7, 8, 5, false, 7, 8, false},
+        {0, 3, 5, false, 0, 3, false},
+        {end | 1, end | 1, 5, false, 6, 6, false},
+        {end | 1, end | 1, 5, true, 6, 5, true},
+        {2, 4, 5, false, 2, 4, true},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ":" << c.to << " len " << c.len);
+        int from = c.from;
+        int to = c.to;
+        EXPECT_EQ(checkRange(from, to, c.len, c.clamp), c.usable);
+        EXPECT_EQ(from, c.wantFrom);
+        EXPECT_EQ(to, c.wantTo);
+    }
+}
+
+TEST(NormRange, WrapsCyclically) {
+    const RangeCase cases[] = {
+        {7, 8, 5, false, 2, 3, true},
+        {0, 0, 5, false, 5, 5, true},
+        {4, 2, 5, false, 4, 2, true},
+        {1, 1, 0, false, 1, 1, false},
+        {2, -1, 5, false, 2, 4, true},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ":" << c.to << " len " << c.len);
+        int from = c.from;
+        int to = c.to;
+        EXPECT_EQ(normRange(from, to, c.len), c.usable);
+        EXPECT_EQ(from, c.wantFrom);
+        EXPECT_EQ(to, c.wantTo);
+    }
+}
+
+TEST(BaseArray, RangeErrorTexts) {
+    ErrorSink sink;
+    ValueRef array(new IarrayValue(3, 0));
+    EXPECT_FALSE(array->rangeError(0, false));
+    EXPECT_FALSE(array->rangeError(-1, false));
+    EXPECT_EQ(sink.text, "index 0 out of range [1:3]\nindex out of range [1:3]\n");
+}
+
+TEST(BaseArray, NullMaskGrowsOnDemand) {
+    ValueRef array(new IarrayValue(3, 7));
+    auto* a = static_cast<IarrayValue*>(array.get());
+    EXPECT_EQ(a->getNullMask(), nullptr);
+    EXPECT_FALSE(a->isNull(1));
+    a->setNull(5);
+    ASSERT_NE(a->getNullMask(), nullptr);
+    EXPECT_EQ(a->getNullMask()->size(), 6);
+    EXPECT_TRUE(a->isNull(5));
+    EXPECT_FALSE(a->isNull(4));
+    EXPECT_FALSE(a->isNull(40));
+    a->clearNull(5);
+    a->clearNull(40);
+    EXPECT_FALSE(a->isNull(5));
+}
+
+TEST(BaseArray, NewArrayStartsAtCountZeroAndOneReleaseDestroysIt) {
+    CountedValue::made = CountedValue::destroyed = 0;
+    Value* c = new CollectionValue(2, nullptr);
+    EXPECT_EQ(c->refCount(), 0);
+    ValueRef item(new CountedValue);
+    c->Insert(item.get(), "a", -1, false);
+    c->addRef();
+    c->release();
+    EXPECT_EQ(CountedValue::live(), 1);  // only our own hold is left
+}
+
+TEST(BaseArray, ColumnOfATableHeldElsewhereHoldsNoReference) {
+    ValueRef table(new CollectionValue(0, nullptr, kOrdinaryFlags, VTTable));
+    ValueRef other(table.get());
+    ValueRef column(new IarrayValue(2, 1));
+    auto* col = static_cast<BaseArrayValue*>(column.get());
+    col->setOfTable(table.get(), 1, 0);
+    EXPECT_FALSE(col->hasFlag(kFlagTableColumn));
+    EXPECT_EQ(table->refCount(), 2);
+    EXPECT_EQ(col->OfTable(), table.get());
+    EXPECT_EQ(col->IndInTable(), 1);
+    col->setOfTable(nullptr, -1, 0);
+    EXPECT_EQ(col->OfTable(), nullptr);
+}
+
+// A column taken from a temporary table keeps the table alive until the
+// column is released; the release idiom drops the link before the count.
+TEST(BaseArray, ColumnKeepsTemporaryTableAliveUntilReleased) {
+    CountedValue::made = CountedValue::destroyed = 0;
+    auto* table = new CollectionValue(0, nullptr, kOrdinaryFlags, VTTable);
+    ValueRef cell(new CountedValue);
+    table->Insert(cell.get(), "cell", -1, false);
+    cell = ValueRef();
+    auto* column = new IarrayValue(2, 1);
+    table->Insert(column, "A", -1, false);
+    column->setOfTable(table, 2, 0);
+    EXPECT_TRUE(column->hasFlag(kFlagTableColumn));
+    EXPECT_EQ(table->refCount(), 1);
+
+    column->addRef();  // the reader's hold; the table holds the other
+    EXPECT_EQ(CountedValue::live(), 1);
+    column->release();  // unlinks, the table dies and releases its column
+    EXPECT_EQ(CountedValue::live(), 0);
+}
+
+TEST(BaseArray, LoopLevelsNestIndependently) {
+    const int values[] = {10, 20, 30};
+    ValueRef array(new IarrayValue(values, 3));
+    auto read = [](Value* item) {
+        ValueRef held = ValueRef::adopt(item);
+        return held ? static_cast<int>(integerOperand(held.get())) : -1;
+    };
+    EXPECT_EQ(read(array->getFirstItem(nullptr)), 10);
+    EXPECT_EQ(read(array->getNextItem(nullptr)), 20);
+    EXPECT_EQ(read(array->getFirstItem(nullptr)), 10);  // inner loop
+    EXPECT_EQ(array->getCurrentIndex(), 0);
+    array->upLevel();
+    EXPECT_EQ(array->getCurrentIndex(), 1);
+    EXPECT_EQ(read(array->getCurrentItem(nullptr)), 20);
+    EXPECT_EQ(read(array->getNextItem(nullptr)), 30);
+    EXPECT_EQ(array->getNextItem(nullptr), nullptr);
+    array->upLevel();
+    EXPECT_EQ(array->getCurrentIndex(), 0);
+
+    ValueRef empty(new IarrayValue(0, 0));
+    EXPECT_EQ(empty->getFirstItem(nullptr), nullptr);
+    EXPECT_EQ(empty->getCurrentIndex(), 0);
+}
+
+TEST(BaseArray, LoopLevelsBeyondTenAreRefused) {
+    ValueRef array(new IarrayValue(1, 5));
+    for (int level = 0; level < BaseArrayValue::kLoopLevels; ++level) {
+        ValueRef item = ValueRef::adopt(array->getFirstItem(nullptr));
+        ASSERT_TRUE(item);
+    }
+    EXPECT_EQ(array->getFirstItem(nullptr), nullptr);
+}
+
+// A callable that answers a fixed value (with one reference, as calls do)
+// and remembers its arguments.
+class HookFunction : public Value {
+public:
+    explicit HookFunction(Value* answer) : Value(VTFunction, kOrdinaryFlags), answer_(answer) {}
+    Value* run(int n, Value** args, Interpreter*) override {
+        ++calls;
+        argc = n;
+        second = args[1];
+        if (answer_ != nullptr) answer_->addRef();
+        return answer_;
+    }
+    int calls = 0;
+    int argc = 0;
+    Value* second = nullptr;
+
+private:
+    Value* answer_;
+};
+
+TEST(BaseArray, ItemChangeHookVetoesOnlyWithSharedFalse) {
+    ErrorSink sink;
+    ValueRef number(makeIntValue(0));
+    struct Case {
+        const char* what;
+        Value* answer;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"shared false", sharedLogical(false), false},
+        {"shared true", sharedLogical(true), true},
+        {"no value", nullptr, true},
+        {"integer 0", number.get(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValueRef array(new IarrayValue(2, 0));
+        auto* a = static_cast<BaseArrayValue*>(array.get());
+        ValueRef fn(new HookFunction(c.answer));
+        a->setItemChangeFunction(fn.get());
+        ValueRef v(makeIntValue(4));
+        ValueRef index(makeIntValue(1));
+        EXPECT_EQ(a->OnItemChange(index.get(), v.get(), nullptr), c.allowed);
+        EXPECT_EQ(static_cast<HookFunction*>(fn.get())->argc, 3);
+    }
+    EXPECT_EQ(sharedLogical(false)->refCount(), 1);
+}
+
+TEST(BaseArray, ItemChangeWithoutFunctionOrValueIsAllowed) {
+    ValueRef array(new IarrayValue(2, 0));
+    auto* a = static_cast<BaseArrayValue*>(array.get());
+    EXPECT_TRUE(a->OnItemChange(nullptr, nullptr, nullptr));
+    ValueRef fn(new HookFunction(sharedLogical(false)));
+    a->setItemChangeFunction(fn.get());
+    EXPECT_TRUE(a->OnItemChange(nullptr, nullptr, nullptr));
+    EXPECT_EQ(static_cast<HookFunction*>(fn.get())->calls, 0);
+}
+
+TEST(BaseArray, MembershipOfSingleValues) {
+    ErrorSink sink;
+    const int unsorted[] = {3, 1, 2};
+    const int sorted[] = {1, 2, 2, 5};
+    ValueRef plain(new IarrayValue(unsorted, 3));
+    ValueRef ordered(new IarrayValue(sorted, 4));
+    static_cast<BaseArrayValue*>(ordered.get())->setSortedMark(1);
+    ValueRef two(makeIntValue(2));
+    ValueRef three(makeIntValue(3));
+    ValueRef five(makeIntValue(5));
+    ValueRef twoReal(new RealValue(2.0));
+    struct Case {
+        Value* array;
+        Value* item;
+        bool in;
+    };
+    const Case cases[] = {
+        {plain.get(), two.get(), true},   {plain.get(), five.get(), false},
+        {ordered.get(), five.get(), true}, {ordered.get(), three.get(), false},
+        {ordered.get(), two.get(), true},  {plain.get(), twoReal.get(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item->asString(nullptr, nullptr).cs() << " sorted "
+                                        << (c.array == ordered.get()));
+        EXPECT_EQ(c.array->in(c.item), sharedLogical(c.in));
+    }
+    int pos = -1;
+    EXPECT_FALSE(static_cast<BaseArrayValue*>(ordered.get())->Search(three.get(), pos, true));
+    EXPECT_EQ(pos, 3);  // where 3 would stand
+}
+
+TEST(BaseArray, SmallestAndLargestTakeTheFirstOfEquals) {
+    const int values[] = {3, 7, 7, 1, 1};
+    ValueRef array(new IarrayValue(values, 5));
+    auto* a = static_cast<BaseArrayValue*>(array.get());
+    EXPECT_EQ(a->maxInd(), 2);
+    EXPECT_EQ(a->minInd(), 4);
+    ValueRef max(a->Max());
+    EXPECT_EQ(integerOperand(max.get()), 7);
+
+    ValueRef empty(new IarrayValue(0, 0));
+    ValueRef none(static_cast<BaseArrayValue*>(empty.get())->Min());
+    EXPECT_EQ(none->type(), VTNull);
+}
+
+TEST(BaseArray, NullElementIsTheSmallest) {
+    const int values[] = {3, 7, 1};
+    ValueRef array(new IarrayValue(values, 3));
+    auto* a = static_cast<BaseArrayValue*>(array.get());
+    a->setNull(1);
+    EXPECT_EQ(a->minInd(), 2);
+    EXPECT_EQ(a->compare(1, 0, 0, 0, 0), -1);
+    EXPECT_EQ(a->compare(1, 0, 1, 0, 0), 1);
+}
+
+}  // namespace

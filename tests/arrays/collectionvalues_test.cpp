@@ -1,0 +1,324 @@
+// Collections, arrays of values and value lists: names, positions, reads and
+// assignments through index values and chains, appending, copies, order,
+// and that every item is released exactly once.
+#include "arrays/collectionvalues.h"
+
+#include <gtest/gtest.h>
+
+#include "arrays/iarrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "array_test_support.h"
+#include "values/intvalues.h"
+#include "values/miscobjects.h"
+#include "values/realvalues.h"
+#include "values/stringvalues.h"
+
+namespace {
+
+// The names of a collection, "" for unnamed, joined with ",".
+std::string names(Value* c) {
+    std::string text;
+    for (int i = 0; i < c->size(0, -1); ++i) {
+        if (i > 0) text += ",";
+        text += c->nameAt(i);
+    }
+    return text;
+}
+
+int intAt(Value* c, int pos) {
+    ValueRef item = ValueRef::adopt(c->at(pos, nullptr));
+    return item && item->type() == VTInteger ? static_cast<int>(integerOperand(item.get())) : -1;
+}
+
+// A collection of the integers 1..n, unnamed.
+ValueRef numbers(int n) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    for (int i = 1; i <= n; ++i) {
+        ValueRef v(makeIntValue(i));
+        c->Insert(v.get(), "", -1, false);
+    }
+    return c;
+}
+
+TEST(Collection, ClashingNamesAreNumberedOrReplaced) {
+    ErrorSink sink;
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        ValueRef c(new CollectionValue(0, nullptr));
+        for (int i = 1; i <= 3; ++i) {
+            ValueRef v(makeIntValue(i));
+            EXPECT_EQ(c->Insert(v.get(), "x", -1, replace), 1);
+        }
+        EXPECT_EQ(names(c.get()), replace ? "x" : "x,x1,x2");
+        EXPECT_EQ(c->name2index("x", -1), 1);
+        EXPECT_EQ(intAt(c.get(), 1), replace ? 3 : 1);
+    }
+}
+
+TEST(Collection, InsertOutsideReportsTheRangeError) {
+    ErrorSink sink;
+    ValueRef c = numbers(2);
+    ValueRef v(makeIntValue(9));
+    EXPECT_EQ(c->Insert(v.get(), "", 3, false), 0);
+    EXPECT_EQ(sink.text, "index 3 out of range [1:2]\n");
+    EXPECT_EQ(v->refCount(), 1);
+}
+
+TEST(Collection, ReadsByPositionCodes) {
+    ValueRef c = numbers(3);
+    const struct {
+        int pos;
+        int want;
+    } cases[] = {{1, 1}, {-1, 2}, {kLastPosition, 3}, {kFromEndPosition | 0, 3}, {4, -1}, {0, -1}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.pos);
+        EXPECT_EQ(intAt(c.get(), row.pos), row.want);
+    }
+}
+
+TEST(Collection, StoreBeyondTheEndPadsWithNulls) {
+    ValueRef c = numbers(3);
+    ValueRef v(makeIntValue(50));
+    EXPECT_TRUE(c->set_at(5, v.get()));
+    EXPECT_EQ(c->size(0, -1), 5);
+    ValueRef fourth = ValueRef::adopt(c->at(4, nullptr));
+    EXPECT_EQ(fourth->type(), VTNull);
+    EXPECT_EQ(intAt(c.get(), 5), 50);
+    EXPECT_FALSE(c->set_at(0, v.get()));
+
+    ValueRef table(new CollectionValue(0, nullptr, kOrdinaryFlags, VTTable));
+    ValueRef column = numbers(3);
+    ValueRef hold(table.get());
+    static_cast<BaseArrayValue*>(column.get())->setOfTable(table.get(), 1, 0);
+    EXPECT_FALSE(column->set_at(5, v.get()));
+}
+
+TEST(Collection, AttributeListIsNotAnItem) {
+    ValueRef c = numbers(1);
+    ValueRef list = ValueRef::adopt(c->at("attlist"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->flags(), kFlagOrdinary);
+    EXPECT_EQ(list->type(), VTCollection);
+    ValueRef again = ValueRef::adopt(c->at("attlist"));
+    EXPECT_EQ(again.get(), list.get());
+    EXPECT_EQ(c->size(0, -1), 1);
+    EXPECT_EQ(c->at("attlists"), nullptr);
+}
+
+TEST(Collection, ReadsByNameCharAndNameList) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    ValueRef one(makeIntValue(1));
+    ValueRef two(makeIntValue(2));
+    c->Insert(one.get(), "a", -1, false);
+    c->Insert(two.get(), "b", -1, false);
+
+    ValueRef a(makeStringValue("a"));
+    ValueRef byName = ValueRef::adopt(c->At(a.get(), nullptr));
+    EXPECT_EQ(byName.get(), one.get());
+
+    ValueRef letter(new CharValue('b'));
+    ValueRef byChar = ValueRef::adopt(c->At(letter.get(), nullptr));
+    EXPECT_EQ(byChar.get(), two.get());
+
+    ValueRef missing(makeStringValue("zz"));
+    ValueRef none = ValueRef::adopt(c->At(missing.get(), nullptr));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->type(), VTNull);
+
+    const VunString wanted[] = {"b", "nope", "a"};
+    ValueRef list(new SarrayValue(wanted, 3));
+    ValueRef picked = ValueRef::adopt(c->At(list.get(), nullptr));
+    EXPECT_EQ(names(picked.get()), "b,a");
+    EXPECT_EQ(intAt(picked.get(), 1), 2);
+}
+
+TEST(Collection, AssignmentsByNameAndChain) {
+    ErrorSink sink;
+    ValueRef c(new CollectionValue(0, nullptr));
+    ValueRef v(makeIntValue(7));
+    ValueRef a(makeStringValue("a"));
+    ValueRef two(makeIntValue(2));
+    Value* chain[] = {a.get(), two.get()};
+    EXPECT_TRUE(c->setIndValue(2, chain, v.get(), nullptr));
+    ValueRef inner = ValueRef::adopt(c->at("a"));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->type(), VTCollection);
+    EXPECT_EQ(inner->size(0, -1), 2);
+    ValueRef first = ValueRef::adopt(inner->at(1, nullptr));
+    EXPECT_EQ(first->type(), VTNull);
+    EXPECT_EQ(intAt(inner.get(), 2), 7);
+
+    ValueRef five(makeIntValue(5));
+    Value* bad[] = {five.get(), two.get()};
+    EXPECT_FALSE(c->setIndValue(2, bad, v.get(), nullptr));
+    EXPECT_EQ(sink.text, "index 5 out of range [1:1]\n");
+
+    ValueRef list(new CollectionValue(0, nullptr));
+    ValueRef attlist(makeStringValue("attlist"));
+    EXPECT_TRUE(c->setIndValue(attlist.get(), list.get(), nullptr));
+    EXPECT_EQ(c->attlist(), list.get());
+    EXPECT_EQ(c->size(0, -1), 1);
+}
+
+TEST(Collection, ChainedReadThroughARange) {
+    ValueRef outer(new ArrayValue(VTUnknown));
+    for (int k = 1; k <= 3; ++k) {
+        const int values[] = {10 * k, 10 * k + 1};
+        ValueRef inner(new IarrayValue(values, 2));
+        outer->Insert(inner.get(), "", -1, false);
+    }
+    ValueRef range(new RangeValue(2, 3));
+    ValueRef one(makeIntValue(1));
+    Value* chain[] = {range.get(), one.get()};
+    ValueRef firsts = ValueRef::adopt(outer->At(2, chain, nullptr));
+    ASSERT_TRUE(firsts);
+    ASSERT_EQ(firsts->type(), VTIarray);
+    EXPECT_EQ(firsts->size(0, -1), 2);
+    EXPECT_EQ(intAt(firsts.get(), 1), 20);
+    EXPECT_EQ(intAt(firsts.get(), 2), 30);
+}
+
+TEST(Collection, NullsSortLastAndNamesFollowTheirItems) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    ValueRef null(makeTypedNull(VTUnknown));
+    ValueRef one(makeIntValue(1));
+    c->Insert(null.get(), "n", -1, false);
+    c->Insert(one.get(), "o", -1, false);
+    auto* col = static_cast<CollectionValue*>(c.get());
+    EXPECT_EQ(col->compare(0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(col->compare(0, 1, 1, 0, 0), -1);
+    col->swap(0, 1, 0, nullptr);
+    EXPECT_EQ(names(c.get()), "o,n");
+    EXPECT_EQ(c->name2index("n", -1), 2);
+    ValueRef found = ValueRef::adopt(c->at("o"));
+    EXPECT_EQ(found.get(), one.get());
+}
+
+TEST(Collection, EveryItemIsReleasedOnce) {
+    CountedValue::made = CountedValue::destroyed = 0;
+    {
+        ValueRef c(new CollectionValue(3, nullptr));
+        ValueRef model(new CountedValue);
+        ValueRef copies(new CollectionValue(4, model.get()));
+        EXPECT_EQ(CountedValue::live(), 5);
+        c->Insert(model.get(), "m", -1, false);
+        ValueRef deep(copies->makeCopy());
+        ValueRef shallow(static_cast<CollectionValue*>(copies.get())->makeIncRefCopy());
+        EXPECT_EQ(CountedValue::live(), 9);
+        EXPECT_TRUE(c->Delete(0, 2, 0));
+        ValueRef values(new CollectionValue(0, nullptr));
+        values->appendAssign(copies.get(), false, nullptr);
+        EXPECT_EQ(values->size(0, -1), 4);
+    }
+    EXPECT_EQ(CountedValue::live(), 0);
+}
+
+TEST(Collection, AppendCopiesWhatIsHeldElsewhere) {
+    ValueRef c = numbers(1);
+    ValueRef shared = numbers(2);
+    ValueRef extra(shared.get());
+    c->appendAssign(shared.get(), false, nullptr);  // items of a collection
+    EXPECT_EQ(c->size(0, -1), 3);
+    ValueRef array(new IarrayValue(1, 4));
+    c->appendAssign(array.get(), false, nullptr);   // one item
+    EXPECT_EQ(c->size(0, -1), 4);
+    ValueRef held(c.get());
+    Value* result = c->append(array.get());         // a copy receives it
+    ValueRef resultHold(result);
+    EXPECT_NE(result, c.get());
+    EXPECT_EQ(c->size(0, -1), 4);
+    EXPECT_EQ(result->size(0, -1), 5);
+}
+
+TEST(Collection, MembershipOfNames) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    ValueRef one(makeIntValue(1));
+    c->Insert(one.get(), "k", -1, false);
+    ValueRef k(makeStringValue("k"));
+    ValueRef q(makeStringValue("q"));
+    EXPECT_EQ(c->in_name(k.get()), sharedLogical(true));
+    EXPECT_EQ(c->in_name(q.get()), sharedLogical(false));
+    EXPECT_EQ(c->in_name(one.get()), sharedLogical(false));
+}
+
+TEST(Collection, ConvertsToTypedArrays) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    ValueRef one(makeIntValue(1));
+    ValueRef range(new RangeValue(4, 2));
+    ValueRef real(new RealValue(-2.7));
+    c->Insert(one.get(), "", -1, false);
+    c->Insert(range.get(), "", -1, false);
+    c->Insert(real.get(), "", -1, false);
+    ValueRef ints(c->asIarrayValue(nullptr));
+    ASSERT_EQ(ints->size(0, -1), 5);
+    const int want[] = {1, 4, 3, 2, -3};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(static_cast<IarrayValue*>(ints.get())->item(i), want[i]);
+    }
+    ValueRef bits(c->asLarrayValue(nullptr));
+    EXPECT_EQ(bits->size(0, -1), 3);
+}
+
+TEST(Array, ElementTypeIsFixedByTheFirstItem) {
+    ValueRef array(new ArrayValue(VTNull));
+    ValueRef text(makeStringValue("t"));
+    ValueRef number(makeIntValue(5));
+    EXPECT_EQ(array->Insert(text.get(), "name", -1, false), 1);
+    EXPECT_EQ(array->getType(1), VTString);
+    EXPECT_EQ(names(array.get()), "");
+    EXPECT_FALSE(array->set_at(1, sharedLogical(true)) && array->size(0, -1) == 0);
+    EXPECT_EQ(array->Insert(number.get(), "", -1, false), 1);  // converted
+    ValueRef second = ValueRef::adopt(array->at(2, nullptr));
+    EXPECT_EQ(second->type(), VTString);
+
+    ValueRef ints(new ArrayValue(VTInteger));
+    ValueRef null(makeTypedNull(VTUnknown));
+    EXPECT_EQ(ints->Insert(null.get(), "", -1, false), 1);
+    EXPECT_EQ(ints->getType(1), VTInteger);
+}
+
+TEST(Array, OrdinaryFormsAndAppends) {
+    ValueRef reals(new ArrayValue(VTNull));
+    for (double x : {1.5, 2.5}) {
+        ValueRef v(new RealValue(x));
+        reals->appendAssign(v.get(), false, nullptr);
+    }
+    auto* array = static_cast<ArrayValue*>(reals.get());
+    ValueRef typed(array->asOrdinaryArrayValue(nullptr));
+    ASSERT_EQ(typed->type(), VTRarray);
+    EXPECT_EQ(static_cast<RarrayValue*>(typed.get())->item(1), 2.5);
+
+    ValueRef collections(new ArrayValue(VTCollection));
+    EXPECT_EQ(static_cast<ArrayValue*>(collections.get())->asOrdinaryArrayValue(nullptr),
+              collections.get());
+
+    ValueRef text(makeStringValue("t"));
+    EXPECT_EQ(reals->appendAssign(text.get(), false, nullptr), nullptr);
+    EXPECT_EQ(reals->size(0, -1), 2);
+    ValueRef copy(reals->makeCopy());
+    EXPECT_EQ(copy->getType(1), VTReal);
+    EXPECT_EQ(copy->getType(2), VTUnknown);
+}
+
+TEST(Values, HoldsOneReferencePerValue) {
+    CountedValue::made = CountedValue::destroyed = 0;
+    {
+        Values list(2);
+        for (int i = 0; i < 7; ++i) {
+            ValueRef v(new CountedValue);
+            list.Insert(v.get());
+        }
+        EXPECT_EQ(CountedValue::live(), 7);
+        list.Delete(0);
+        EXPECT_EQ(CountedValue::live(), 6);
+        EXPECT_EQ(list.getAt(6), nullptr);
+        ASSERT_NE(list.getAt(5), nullptr);
+        std::unique_ptr<Values> copy(list.makeCopy());
+        EXPECT_EQ(CountedValue::live(), 12);
+    }
+    EXPECT_EQ(CountedValue::live(), 0);
+}
+
+}  // namespace
