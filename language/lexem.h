@@ -12,20 +12,20 @@ class VunObjectValue;
 
 // The token kinds.
 enum LexType : int {
-    LexConstant = 0,      // Value*: a constant (null when values were not made)
-    LexChar = 1,          // a character: a delimiter, or an unknown operator's first one
-    LexName = 2,          // text: a name that denotes no registered object
-    LexOperator = 3,      // OpType and the second operator (op-assign) or -1
-    LexCommand = 4,       // object: a command
-    LexRword = 6,         // RWord number
-    LexFunction = 7,      // object: a script or built-in function
-    LexMacro = 8,         // object: a macro
-    LexClass = 9,         // object: a class (also of a plural name)
-    LexAlias = 11,        // object: an alias
-    LexEol = 12,          // end of line (line mode only)
-    LexFolder = 13,       // object: a folder
-    LexShellCommand = 14, // Value*: a string holding the text between backquotes
-    LexEnd = 17,          // end of text, a character that begins no token, or an error
+    LexConstant = 0,       // Value*: a constant (null when values were not made)
+    LexChar = 1,           // a character: a delimiter, or an unknown operator's first one
+    LexName = 2,           // text: a name that denotes no registered object
+    LexOperator = 3,       // OpType and the second operator (op-assign) or -1
+    LexCommand = 4,        // object: a command
+    LexRword = 6,          // RWord number
+    LexFunction = 7,       // object: a script or built-in function
+    LexMacro = 8,          // object: a macro
+    LexClass = 9,          // object: a class (also of a plural name)
+    LexAlias = 11,         // object: an alias
+    LexEol = 12,           // end of line (line mode only)
+    LexFolder = 13,        // object: a folder
+    LexShellCommand = 14,  // Value*: a string holding the text between backquotes
+    LexEnd = 17,           // end of text, a character that begins no token, or an error
 };
 
 // A plain record copied member-wise; it owns nothing. Values and objects
@@ -62,11 +62,11 @@ public:
 
     LexType kind;
     union {
-        Value* value;            // LexConstant, LexShellCommand
-        VunObjectValue* object;  // the named-object kinds
-        char ch;                 // LexChar
-        int op;                  // LexOperator (OpType), LexRword (RWord)
-        char text[kMaxText + 1]; // LexName
+        Value* value;             // LexConstant, LexShellCommand
+        VunObjectValue* object;   // the named-object kinds
+        char ch;                  // LexChar
+        int op;                   // LexOperator (OpType), LexRword (RWord)
+        char text[kMaxText + 1];  // LexName
     };
     int op2 = -1;  // LexOperator: the operator combined with "=", else -1
 };

@@ -10,13 +10,13 @@
 #include "values/wordvalues.h"
 
 const char* const rwdStr[kRwdStrCount] = {
-    "while",     "if",        "endwhile",   "endif",       "then",     "else",     "elseif",
-    "for",       "endfor",    "try",        "endtry",      "onError",  "continue", "break",
-    "endfunction", "return",  "goto",       "call",        "import",   "local",    "global",
-    "endmacro",  "endclass",  "this",       "superclass",  "thisclass", "remote",  "endremote",
-    "switch",    "endswitch", "case",       "default",     "null",     "cd",       "external",
-    "IFDEF",     "IFNDEF",    "ELSE",       "ENDIF",       "profile",  "endprofile", "static",
-    "property",  "private",   "",
+    "while",       "if",        "endwhile", "endif",      "then",      "else",       "elseif",
+    "for",         "endfor",    "try",      "endtry",     "onError",   "continue",   "break",
+    "endfunction", "return",    "goto",     "call",       "import",    "local",      "global",
+    "endmacro",    "endclass",  "this",     "superclass", "thisclass", "remote",     "endremote",
+    "switch",      "endswitch", "case",     "default",    "null",      "cd",         "external",
+    "IFDEF",       "IFNDEF",    "ELSE",     "ENDIF",      "profile",   "endprofile", "static",
+    "property",    "private",   "",
 };
 
 const char* const errMessages[kErrMessagesCount] = {
@@ -127,8 +127,8 @@ int Rwords::addRword(const char* word, int id, bool withPlural) {
     if (RWordValue* old = getRWord(word)) {
         number = old->id;
     } else if (id == -1) {
-        number = byId_.count == 0 ? kFirstOptionWord
-                                  : asRword(byId_.items[byId_.count - 1])->id + 1;
+        number =
+            byId_.count == 0 ? kFirstOptionWord : asRword(byId_.items[byId_.count - 1])->id + 1;
         Insert(new RWordValue(word, number));
     } else {
         int at = 0;

@@ -71,16 +71,16 @@ extern const char* const rwdStr[kRwdStrCount];
 // inside an unfinished construct; the prompt shows their texts.
 enum EvalError : int {
     EvalNone = 0,
-    EvalReported = 1,            // the message was printed where it arose
+    EvalReported = 1,  // the message was printed where it arose
     EvalSemicolon = 2,
     EvalAssignment = 3,
     EvalExpression = 4,
-    EvalOpenFor = 5,             // open
-    EvalOpenIf = 6,              // open
+    EvalOpenFor = 5,  // open
+    EvalOpenIf = 6,   // open
     EvalThen = 7,
-    EvalOpenWhile = 8,           // open
-    EvalOpenSwitch = 9,          // open
-    EvalOpenClass = 10,          // open
+    EvalOpenWhile = 8,   // open
+    EvalOpenSwitch = 9,  // open
+    EvalOpenClass = 10,  // open
     EvalEquals = 11,
     EvalBracket = 12,
     EvalParen = 13,
@@ -91,11 +91,11 @@ enum EvalError : int {
     EvalParameters = 18,
     EvalFunctionName = 19,
     EvalParen2 = 20,
-    EvalOpenFunction = 21,       // open
-    EvalOpenMacro = 22,          // open
+    EvalOpenFunction = 21,  // open
+    EvalOpenMacro = 22,     // open
     EvalReturn = 23,
     EvalMember = 24,
-    EvalOpenGoto = 25,           // open: a goto whose label is still ahead
+    EvalOpenGoto = 25,  // open: a goto whose label is still ahead
     EvalDuplicateLabel = 26,
     EvalScriptName = 27,
     EvalLocal = 28,
@@ -106,9 +106,9 @@ enum EvalError : int {
     EvalColumn = 33,
     EvalExec = 34,
     EvalSystem = 35,
-    EvalOpenRemote = 36,         // open
-    EvalOpenTry = 37,            // open
-    EvalOpenOther = 38,          // open: any other unfinished construct
+    EvalOpenRemote = 36,  // open
+    EvalOpenTry = 37,     // open
+    EvalOpenOther = 38,   // open: any other unfinished construct
 };
 
 // The text of each parse status, by code.
@@ -186,7 +186,7 @@ public:
 // One goto label of a level of local names.
 struct LabelRecord {
     VunString name;
-    int position = -1;            // the labelled instruction, -1 while only gotos name it
+    int position = -1;              // the labelled instruction, -1 while only gotos name it
     VunInstr* gotoInstr = nullptr;  // the shared goto instruction
     int reserved = 0;
 };

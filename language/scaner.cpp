@@ -69,7 +69,8 @@ Value* makeDecimal(const char* text) {
 
 void Scaner::initsingleDivsTab() {
     std::memset(singleDivsTab, 0, sizeof singleDivsTab);
-    for (const char* c = kDelimiters; *c != '\0'; ++c) singleDivsTab[static_cast<unsigned char>(*c)] = 1;
+    for (const char* c = kDelimiters; *c != '\0'; ++c)
+        singleDivsTab[static_cast<unsigned char>(*c)] = 1;
     initsingleDivsTabReady = true;
 }
 
@@ -541,15 +542,27 @@ Lexem Scaner::classifyDelimiter(const char* text) {
                 take('~') || take('^') || take('$');
             }
             break;
-        case '%': take('%'); break;
-        case '&': take('&'); break;
-        case '*': take('*'); break;
-        case '+': take('+'); break;
-        case '-': take('>') || take('-'); break;
+        case '%':
+            take('%');
+            break;
+        case '&':
+            take('&');
+            break;
+        case '*':
+            take('*');
+            break;
+        case '+':
+            take('+');
+            break;
+        case '-':
+            take('>') || take('-');
+            break;
         case '/':
             if (take('/')) take('/');
             break;
-        case ':': take(':'); break;
+        case ':':
+            take(':');
+            break;
         case '<':
             if (take('=') || take('<')) break;
             if (peek() == '-' && peek(1) == '>') {
@@ -562,10 +575,17 @@ Lexem Scaner::classifyDelimiter(const char* text) {
             take('>');
             take(':');
             break;
-        case '>': take('=') || (pipeOn_ != 0 && take('>')); break;
-        case '|': take('|'); break;
-        case '~': take('~') || take('^') || take('$'); break;
-        default: break;
+        case '>':
+            take('=') || (pipeOn_ != 0 && take('>'));
+            break;
+        case '|':
+            take('|');
+            break;
+        case '~':
+            take('~') || take('^') || take('$');
+            break;
+        default:
+            break;
     }
     const int found = str2op(op);
     if (found == -1) return Lexem(LexChar, c);
@@ -700,10 +720,17 @@ bool Scaner::isObject(const char* name, VunObjectValue*& obj) {
 
 bool parse_regex_flag(char c, int& flags) {
     switch (c) {
-        case 'i': flags |= 1; return true;
-        case 'n': flags |= 2; return true;
-        case 'q': flags |= 8; return true;
-        default: return false;
+        case 'i':
+            flags |= 1;
+            return true;
+        case 'n':
+            flags |= 2;
+            return true;
+        case 'q':
+            flags |= 8;
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -116,9 +116,7 @@ private:
 
     void setText(const char* text, bool borrow);
     bool atEnd() const { return pos_ >= length_; }
-    char peek(int ahead = 0) const {
-        return pos_ + ahead < length_ ? text_[pos_ + ahead] : '\0';
-    }
+    char peek(int ahead = 0) const { return pos_ + ahead < length_ ? text_[pos_ + ahead] : '\0'; }
     // Consumes one character with the newline bookkeeping.
     void advance();
     // Appends to the token buffer, growing it; false when it cannot grow.
@@ -155,9 +153,9 @@ private:
     // Keeps a made constant in the compiler's list.
     Value* keep(Value* v);
 
-    const char* source_ = nullptr;    // the caller's text
-    VunString copy_;                  // the private copy when not borrowed
-    const char* text_ = nullptr;      // the text being read
+    const char* source_ = nullptr;  // the caller's text
+    VunString copy_;                // the private copy when not borrowed
+    const char* text_ = nullptr;    // the text being read
     int length_ = 0;
     int pos_ = 0;
     int tokenStart_ = 0;
@@ -167,7 +165,7 @@ private:
     const char* prevLineStart_ = nullptr;
     std::unique_ptr<char, FreeDeleter> buf_;
     int bufSize_ = 0;
-    int n_ = 0;                       // bytes in the token buffer
+    int n_ = 0;  // bytes in the token buffer
     int tokenLength_ = 0;
     int numberKind_ = 0;
     int lineMode_ = 0;

@@ -21,10 +21,10 @@ TEST(LexemTest, OperatorLookup) {
         const char* text;
         int op;
     } rows[] = {
-        {"shl", 8},  {"shr", 9},  {"sh", -1},  {"<->", 28}, {"!in", 27}, {"++", 0},
-        {"+=", 0},   {"+", 0},    {"--", -1},  {"-", 1},    {"->", 29},  {"[i]", -1},
-        {"[$]", -1}, {"{}", -1},  {"?", -1},   {"<<<>", -1}, {"", -1},   {"///", 20},
-        {"!~$", 42}, {"::", 36},  {"in", 26},  {"=>", 24},  {"%%", 35},  {"!~~", 38},
+        {"shl", 8},  {"shr", 9}, {"sh", -1}, {"<->", 28},  {"!in", 27}, {"++", 0},
+        {"+=", 0},   {"+", 0},   {"--", -1}, {"-", 1},     {"->", 29},  {"[i]", -1},
+        {"[$]", -1}, {"{}", -1}, {"?", -1},  {"<<<>", -1}, {"", -1},    {"///", 20},
+        {"!~$", 42}, {"::", 36}, {"in", 26}, {"=>", 24},   {"%%", 35},  {"!~~", 38},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -89,12 +89,12 @@ TEST(LexemTest, PrecedenceGroups) {
         int op;
         int tightest;  // the largest level at which the operator counts, -1 none
     } rows[] = {
-        {OpMul, 3},  {OpDiv, 3},    {OpShl, 3},     {OpShr, 3},  {OpPower, 3},
-        {OpAdd, 2},  {OpSub, 2},    {OpAppend, 2},  {OpAppendCol, 2},
-        {OpEq, 1},   {OpLs, 1},     {OpGt, 1},      {OpLse, 1},  {OpGte, 1},
-        {OpNeq, 1},  {OpMatch, 1},  {OpNMatch, 1},  {OpIn, 1},   {OpCompare, 1},
-        {OpAnd, 0},  {OpBitAnd, 0}, {OpOr, -1},     {OpBitOr, -1}, {OpAssign, -1},
-        {OpNotIn, -1}, {OpPipe, -1},
+        {OpMul, 3},    {OpDiv, 3},    {OpShl, 3},    {OpShr, 3},       {OpPower, 3},
+        {OpAdd, 2},    {OpSub, 2},    {OpAppend, 2}, {OpAppendCol, 2}, {OpEq, 1},
+        {OpLs, 1},     {OpGt, 1},     {OpLse, 1},    {OpGte, 1},       {OpNeq, 1},
+        {OpMatch, 1},  {OpNMatch, 1}, {OpIn, 1},     {OpCompare, 1},   {OpAnd, 0},
+        {OpBitAnd, 0}, {OpOr, -1},    {OpBitOr, -1}, {OpAssign, -1},   {OpNotIn, -1},
+        {OpPipe, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.op);

@@ -14,10 +14,17 @@ TEST(RwordsTest, ReservedWordTable) {
         int id;
         const char* word;
     } rows[] = {
-        {RwWhile, "while"},     {RwIf, "if"},           {RwOnError, "onError"},
-        {RwEndfunction, "endfunction"}, {RwThisclass, "thisclass"}, {RwNull, "null"},
-        {RwIfdef, "IFDEF"},     {RwElseDirective, "ELSE"}, {RwEndifDirective, "ENDIF"},
-        {RwPrivate, "private"}, {44, ""},
+        {RwWhile, "while"},
+        {RwIf, "if"},
+        {RwOnError, "onError"},
+        {RwEndfunction, "endfunction"},
+        {RwThisclass, "thisclass"},
+        {RwNull, "null"},
+        {RwIfdef, "IFDEF"},
+        {RwElseDirective, "ELSE"},
+        {RwEndifDirective, "ENDIF"},
+        {RwPrivate, "private"},
+        {44, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.word);
@@ -31,10 +38,20 @@ TEST(RwordsTest, StatusTexts) {
         int code;
         const char* text;
     } rows[] = {
-        {0, ""},  {1, ""},    {2, "';' expected"}, {5, "for"}, {6, "if "},
-        {13, "')' expected"}, {20, "')' expected"}, {21, "fun"}, {25, "got"},
+        {0, ""},
+        {1, ""},
+        {2, "';' expected"},
+        {5, "for"},
+        {6, "if "},
+        {13, "')' expected"},
+        {20, "')' expected"},
+        {21, "fun"},
+        {25, "got"},
         {23, "'return' used outside a function or macro"},
-        {35, "can not execute system command"}, {36, "srv"}, {37, "try"}, {38, "..."},
+        {35, "can not execute system command"},
+        {36, "srv"},
+        {37, "try"},
+        {38, "..."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -132,9 +149,7 @@ TEST(RwordsTest, DeletingAPluralKeepsTheWordsNumber) {
     EXPECT_EQ(words.addRword("next"), 401);
 }
 
-TEST(RwordsTest, ProcessRegistryIsOne) {
-    EXPECT_EQ(&rwords(), &rwords());
-}
+TEST(RwordsTest, ProcessRegistryIsOne) { EXPECT_EQ(&rwords(), &rwords()); }
 
 TEST(RwordsTest, StackPushPopTop) {
     TStack stack;

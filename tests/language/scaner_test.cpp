@@ -72,8 +72,9 @@ protected:
     // The next token; a constant made without a compiler is kept to drop.
     Lexem next(bool makeValues = true) {
         Lexem token = scaner_->getLexem(makeValues);
-        if ((token.kind == LexConstant || token.kind == LexShellCommand) && token.value != nullptr &&
-            scaner_->compiler() == nullptr && token.value->refCount() == 0)
+        if ((token.kind == LexConstant || token.kind == LexShellCommand) &&
+            token.value != nullptr && scaner_->compiler() == nullptr &&
+            token.value->refCount() == 0)
             owned_.push_back(token.value);
         return token;
     }
@@ -152,9 +153,11 @@ TEST_F(ScanerTest, UnterminatedCommentsAreReported) {
         SyntaxStyle style;
         const char* message;
     } rows[] = {
-        {"x\n#* a #* b *#", ScriptSyntax, "unterminated comment block #* ... *#. Started at line 2\n"},
+        {"x\n#* a #* b *#", ScriptSyntax,
+         "unterminated comment block #* ... *#. Started at line 2\n"},
         {"/* a", ScriptSyntax, "unterminated comment block /* ... */. Started at line 1\n"},
-        {"a\n\n<!-- b", MarkupSyntax, "unterminated comment block <!-- ... -->. Started at line 3\n"},
+        {"a\n\n<!-- b", MarkupSyntax,
+         "unterminated comment block <!-- ... -->. Started at line 3\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -242,12 +245,8 @@ TEST_F(ScanerTest, PatternLiterals) {
         int flags;
         int nextKind;
     } rows[] = {
-        {"'it''s'", "it's", 0, LexEnd},
-        {"'''x'''", "'x'", 0, LexEnd},
-        {"'a':i", "a", 1, LexEnd},
-        {"'a':nq", "a", 10, LexEnd},
-        {"'a':x", "a", 0, LexChar},
-        {"'open", "open", 0, LexEnd},
+        {"'it''s'", "it's", 0, LexEnd}, {"'''x'''", "'x'", 0, LexEnd}, {"'a':i", "a", 1, LexEnd},
+        {"'a':nq", "a", 10, LexEnd},    {"'a':x", "a", 0, LexChar},    {"'open", "open", 0, LexEnd},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -463,9 +462,9 @@ TEST_F(ScanerTest, OpAssignForms) {
         const char* text;
         int second;  // -1: no op-assign form
     } rows[] = {
-        {"+=", OpAdd}, {"-=", OpSub}, {"*=", OpMul},     {"/=", OpDiv},   {"&=", OpAnd},
-        {"|=", OpOr},  {"~=", OpMatch}, {"//=", OpAppend}, {"**=", OpPower}, {"++=", OpAdd},
-        {"<==", -1},
+        {"+=", OpAdd},    {"-=", OpSub},  {"*=", OpMul},   {"/=", OpDiv},
+        {"&=", OpAnd},    {"|=", OpOr},   {"~=", OpMatch}, {"//=", OpAppend},
+        {"**=", OpPower}, {"++=", OpAdd}, {"<==", -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -766,7 +765,7 @@ TEST(ScanerHelpersTest, Plurals) {
         const char* word;
         const char* plural;
     } rows[] = {
-        {"matrix", "matrices"}, {"key", "keys"}, {"y", "ys"},     {"entry", "entries"},
+        {"matrix", "matrices"}, {"key", "keys"},     {"y", "ys"}, {"entry", "entries"},
         {"class", "classes"},   {"table", "tables"}, {"", ""},
     };
     for (const Row& row : rows) {
