@@ -24,6 +24,28 @@ constexpr RWStyle kTextStyle = static_cast<RWStyle>(2);
 constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
 constexpr const char* kNoBinaryForm = "Binary representation not implemented for this object\n";
 
+// The method names of the class at `code` that match `pattern` (all when it
+// is empty), in list order, without the constructor (named like the class)
+// and the destructor ("~" and the class name).
+std::vector<VunString> methodNames(Interpreter* I, int code, const char* pattern) {
+    std::vector<VunString> names;
+    const void* cls = classAt(I, code);
+    const VunHooks& hooks = vunHooks();
+    if (cls == nullptr || hooks.classMethodCount == nullptr || hooks.classMethodName == nullptr)
+        return names;
+    VunString own = classNameAt(I, code);
+    VunString destructor = "~";
+    destructor += own;
+    bool all = pattern == nullptr || pattern[0] == '\0';
+    int count = hooks.classMethodCount(cls);
+    for (int i = 0; i < count; ++i) {
+        VunString name = hooks.classMethodName(cls, i);
+        if (name == own || name == destructor) continue;
+        if (all || check_wildcard(name.cs(), pattern)) names.push_back(name);
+    }
+    return names;
+}
+
 void put16(char* out, int v) {
     out[0] = static_cast<char>(v & 0xff);
     out[1] = static_cast<char>((v >> 8) & 0xff);
@@ -206,21 +228,7 @@ int Value::length() { return 0; }
 Value* Value::nof(Value*) { return makeIntValue(size(0, -1)); }
 
 Value* Value::Name(const char* pattern, bool, Interpreter* I) {
-    const void* cls = classAt(I, type_);
-    std::vector<VunString> names;
-    const VunHooks& hooks = vunHooks();
-    if (cls != nullptr && hooks.classMethodCount != nullptr && hooks.classMethodName != nullptr) {
-        VunString own = hooks.className(cls);
-        VunString destructor = "~";
-        destructor += own;
-        bool all = pattern == nullptr || pattern[0] == '\0';
-        int count = hooks.classMethodCount(cls);
-        for (int i = 0; i < count; ++i) {
-            VunString name = hooks.classMethodName(cls, i);
-            if (name == own || name == destructor) continue;
-            if (all || check_wildcard(name.cs(), pattern)) names.push_back(name);
-        }
-    }
+    std::vector<VunString> names = methodNames(I, type_, pattern);
     return makeStringArrayValue(names.data(), static_cast<int>(names.size()));
 }
 
