@@ -42,6 +42,7 @@ Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, Sources* sou
 }
 
 void Interpreter::init() {
+    frameBases = new VunStack<int>(kFrameBaseRoom);
     stringPool = new MemoryManager(kPoolChunk, sizeof(FastStringValue));
     intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue));
     realPool = new MemoryManager(kPoolChunk, sizeof(FastRealValue));
@@ -63,6 +64,7 @@ Interpreter::~Interpreter() {
     delete intPool;
     delete stringPool;
     delete realPool;
+    delete frameBases;
     noValue->release();
     nullValue->release();
 }

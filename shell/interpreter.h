@@ -22,6 +22,7 @@ public:
     static constexpr int kValueStackRoom = 1000;
     static constexpr int kLocalStackRoom = 2000;
     static constexpr int kIteratorStackRoom = 50;
+    static constexpr int kFrameBaseRoom = 10;
 
     // The form the shell uses: the three stacks are the shell's and are not
     // freed by the interpreter.
@@ -54,6 +55,14 @@ public:
     Value* noValue = nullptr;
     // The shared null of no particular type (flags 13).
     NULLValue* nullValue = nullptr;
+    // Frame bases of enclosing script-function frames that functions
+    // defined inside them refer to (10 slots); a local variable of level k
+    // finds its frame at entry count - k.
+    VunStack<int>* frameBases = nullptr;
+    // The current object of each class by type code (the last used table,
+    // file, ...); not reference counted.
+    static constexpr int kClassSlots = 900;
+    Value* currentObjects[kClassSlots] = {};
 
 private:
     // Steps shared by both constructors, after the stacks are stored.

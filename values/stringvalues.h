@@ -41,7 +41,77 @@ public:
     VunString getTypePrefix() override;
     bool isTextWritable() override;
 
+    // ==== The operators of the language on strings (values/stringops.cpp) ====
+    // `add`, `mul` and `match` change this value when its count is 1 or
+    // less and otherwise work on (and answer) `makeCopy()`; the in-place
+    // forms always change this value.
+    Value* add(Value* v) override;
+    Value* addAssign(Value* v, Interpreter* I) override;
+    Value* mul(Value* v) override;
+    // Repetition by an integer count; a negative count repeats the reversed
+    // text. Null for a count of -2147483648 or a result over 2147483647 bytes.
+    Value* mulAssign(Value* v, Interpreter* I) override;
+    Value* match(Value* v) override;
+    // The text becomes the first match of the pattern `v`, "" without one;
+    // null after the pattern error message.
+    Value* matchAssign(Value* v, Interpreter* I) override;
+    Value* nmatch(Value* v) override;
+    Value* in(Value* v) override;
+    // A new integer: the byte count, or the occurrences of a character,
+    // pattern or text (an empty text occurs 0 times).
+    Value* nof(Value* v) override;
+    Value* append(Value* v) override;
+    Value* eq(Value* v) override;
+    Value* neq(Value* v) override;
+    Value* ls(Value* v) override;
+    Value* lse(Value* v) override;
+    Value* gt(Value* v) override;
+    Value* gte(Value* v) override;
+    Value* _add(Value* v) override;
+    Value* _mul(Value* v) override;
+    // A new character value (one reference for the caller) of byte `p`
+    // (1-based, negative and end-relative forms).
+    Value* at(int p, Interpreter* I) override;
+    bool set_at(int p, Value* v) override;
+    Value* At(Value* index, Interpreter* I) override;
+    using Value::At;
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    using Value::setIndValue;
+    // Inserts the text of `v` before the 0-based byte `pos` (-1: the end).
+    int Insert(Value* v, const char* name, int pos, bool flag) override;
+    // Removes `n` bytes from the 0-based `pos`.
+    bool Delete(int pos, int n, int x) override;
+    int compareKey(int pos, Value* key) override;
+    using BaseArrayValue::compareKey;
+    Value* asLogicalValue(Interpreter* I) override;
+    Value* asSmartLogicalValue(Interpreter* I) override;
+    Value* asIntValue(Interpreter* I) override;
+    Value* asRealValue(Interpreter* I) override;
+    Value* asBigIntValue(Interpreter* I) override;
+    Value* asDateValue(Interpreter* I) override;
+    Value* asSarrayValue(Interpreter* I) override;
+    Value* asIarrayValue(Interpreter* I) override;
+    Value* asRarrayValue(Interpreter* I) override;
+    Value* asArray() override;
+    Value* asEmptyArray() override;
+    Value* asPointerValue(Interpreter* I) override;
+    VunString objInfo() override;
+    bool isBinWritable() override;
+    // The text between double quotes (formatted when `format` is not null).
+    VunString asShortString(char* format) override;
+    // The text itself, to the session output.
+    void print() override;
+    // Body: type (2), subtype (2), byte count (4), the bytes.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+    // Added slot: true for a string that holds a compiled pattern.
+    virtual bool isRegexp();
+
 protected:
+    // This value when nothing else holds it, else a copy (count 0).
+    StringValue* workingCopy();
+
     VunString text_;
     unsigned char literal_ = 0;
 };

@@ -1,0 +1,126 @@
+// Pattern strings, blobs, the integer parser and the pattern split.
+#include <gtest/gtest.h>
+
+#include "arrays/sarrayvalues.h"
+#include "base/vunregex.h"
+#include "scalar_fixture.h"
+#include "values/regexpstringvalues.h"
+
+using namespace scalartest;
+
+namespace {
+
+class RegexpStringTest : public ScalarTest {};
+
+TEST_F(RegexpStringTest, CompiledPatternKeepsStatusFlagsAndOptionByte) {
+    RegexpStringValue good(VunString("a+"), RegexCaseBlind | RegexSkipQuotes);
+    EXPECT_EQ(good.subtype(), kSubtypeRegexp);
+    EXPECT_EQ(good.status(), 0);
+    EXPECT_TRUE(good.isRegexp());
+    EXPECT_EQ(good.text().optionByte(), RegexCaseBlind | RegexSkipQuotes);
+    RegexpStringValue bad("(ab", 0);
+    EXPECT_NE(bad.status(), 0);
+    EXPECT_STREQ(bad.text().cs(), "(ab");
+}
+
+TEST_F(RegexpStringTest, TextStopsAtTheFirstNul) {
+    RegexpStringValue re(VunString("ab\0cd", 5), 0);
+    EXPECT_EQ(re.text().length(), 2);
+}
+
+TEST_F(RegexpStringTest, BadPatternIsReportedWhenUsed) {
+    ValueRef bad(new RegexpStringValue("[ab", 0));
+    ValueRef s = S("abc");
+    EXPECT_EQ(s->matchAssign(bad.get(), nullptr), nullptr);
+    EXPECT_EQ(errors(), std::string("error in regular expression: '") +
+                            RegMessages[static_cast<RegexpStringValue*>(bad.get())->status()] +
+                            "'\n");
+    clearMessages();
+    EXPECT_EQ(s->nof(bad.get()), nullptr);
+    EXPECT_FALSE(errors().empty());
+}
+
+TEST_F(RegexpStringTest, CopyIsAPlainStringThatKeepsTheFlagsInItsText) {
+    ValueRef re(new RegexpStringValue("A", RegexCaseBlind));
+    ValueRef copy(re->makeCopy());
+    EXPECT_EQ(copy->subtype(), 0);
+    EXPECT_FALSE(static_cast<StringValue*>(copy.get())->isRegexp());
+    EXPECT_EQ(static_cast<StringValue*>(copy.get())->text().optionByte(), RegexCaseBlind);
+    ValueRef pieces(new SarrayValue(0, nullptr));
+    EXPECT_EQ(split_regex(VunString("xaya"), static_cast<SarrayValue*>(pieces.get()),
+                          static_cast<StringValue*>(copy.get())->text(), false, 0),
+              0);
+    EXPECT_EQ(elements(pieces.get()), "s:x,s:y");
+}
+
+TEST_F(RegexpStringTest, SplitReportsACompileErrorAndAppendsNothing) {
+    ValueRef pieces(new SarrayValue(0, nullptr));
+    EXPECT_NE(split_regex(VunString("a,b"), static_cast<SarrayValue*>(pieces.get()),
+                          VunString("("), false, 0),
+              0);
+    EXPECT_EQ(pieces->size(0, -1), 0);
+}
+
+TEST_F(RegexpStringTest, PacketCarriesTheFlags) {
+    RegexpStringValue re("b+", RegexDotNewline);
+    ASSERT_EQ(re.get_packet_size(), 12);
+    char buf[12];
+    re.get_as_packet(buf);
+    RegexpStringValue back("", 0);
+    EXPECT_EQ(back.from_bin_packet(buf, 0, 0), 12);
+    EXPECT_STREQ(back.text().cs(), "b+");
+    EXPECT_EQ(back.regexFlags(), RegexDotNewline);
+    EXPECT_EQ(back.status(), 0);
+}
+
+TEST_F(RegexpStringTest, BlobPrintsAndCopies) {
+    ValueRef blob(new BlobValue(VunString("A\n\xC3", 3)));
+    EXPECT_EQ(blob->type(), VTString);
+    EXPECT_EQ(blob->subtype(), kSubtypeBlob);
+    EXPECT_STREQ(blob->asPrintString(nullptr, nullptr).cs(), "A\\10\\-61");
+    ValueRef copy(blob->makeCopy());
+    EXPECT_EQ(copy->subtype(), kSubtypeBlob);
+    EXPECT_EQ(ValueRef(blob->makeEmpty())->subtype(), kSubtypeBlob);
+}
+
+TEST_F(RegexpStringTest, BlobPacketReadsBackAsAPlainString) {
+    ValueRef blob(new BlobValue(VunString("A\n", 2)));
+    char buf[10];
+    ASSERT_EQ(blob->get_packet_size(), 10);
+    blob->get_as_packet(buf);
+    StringValue back(VunString(""));
+    EXPECT_EQ(back.from_bin_packet(buf, 0, 0), 10);
+    EXPECT_EQ(back.subtype(), 0);
+    EXPECT_EQ(std::string(back.text().cs(), 2), "A\n");
+}
+
+TEST_F(RegexpStringTest, BlobBitsLeastSignificantFirst) {
+    ValueRef blob(new BlobValue(VunString("\x05", 1)));
+    ValueRef bits(blob->asLarrayValue(nullptr));
+    ASSERT_EQ(bits->size(0, -1), 8);
+    EXPECT_EQ(elements(bits.get()), "l:yes,l:no,l:yes,l:no,l:no,l:no,l:no,l:no");
+}
+
+TEST(StrToInt, Table) {
+    struct Row {
+        const char* text;
+        short base;
+        bool ok;
+        int value;
+    } rows[] = {
+        {"42", 0, true, 42},       {"0x1F", 0, true, 31},   {"010", 0, true, 8},
+        {"010", 10, true, 10},     {"2.5", 0, true, 3},     {"-2.5", 0, true, -2},
+        {"12abc", 0, true, 12},    {"abc", 0, false, -7},   {"", 0, true, 0},
+        {"2147483647", 0, true, 2147483647},
+        // Outside 32 bits the parser refuses instead of cutting the number.
+        {"3000000000", 0, false, -7}, {"-2147483649", 0, false, -7}, {"1e12", 0, false, -7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        int out = -7;
+        EXPECT_EQ(str_to_int(row.text, out, row.base), row.ok);
+        EXPECT_EQ(out, row.value);
+    }
+}
+
+}  // namespace

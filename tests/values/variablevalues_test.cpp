@@ -1,0 +1,279 @@
+// Variables: assignment with declared types and class chains, unsharing of
+// shared values before they change, values that change in place, values
+// that take assignments themselves, local cells in enclosing frames, links.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scalar_fixture.h"
+#include "shell/interpreter.h"
+#include "value_test_support.h"
+#include "values/variablevalues.h"
+#include "values/vunobjects.h"
+
+using namespace scalartest;
+
+namespace {
+
+// The conversions of the shell that the tests need: a string to an
+// integer, and a null to a null of the wanted type.
+void* fakeConvert(void* value, int type, void* interp) {
+    auto* v = static_cast<Value*>(value);
+    if (v->type() == VTString && type == VTInteger)
+        return v->asIntValue(static_cast<Interpreter*>(interp));
+    if (v->type() == VTNull) return new NULLValue(static_cast<VType>(type));
+    return nullptr;
+}
+
+// What the class services were asked: "insert s" / "delete i".
+std::vector<std::string>* classCalls = nullptr;
+
+class VariableTest : public ScalarTest {
+protected:
+    void SetUp() override {
+        ScalarTest::SetUp();
+        classCalls = &calls;
+        vunHooks().convertValue = fakeConvert;
+        Current_Interpreter = &interp;
+    }
+    void TearDown() override {
+        Current_Interpreter = nullptr;
+        classCalls = nullptr;
+        ScalarTest::TearDown();
+    }
+    // Pushes a cell holding `v` on the local stack.
+    void pushCell(Value* v) {
+        v->addRef();
+        interp.localStack->push(v);
+    }
+
+    Interpreter interp{nullptr, nullptr, nullptr, nullptr};
+    std::vector<std::string> calls;
+};
+
+// A selection stand-in: type 'y', changed in place (flag 0x20); a compound
+// assignment appends to the container it views.
+class FakeSelection : public Value {
+public:
+    explicit FakeSelection(StringValue* container)
+        : Value(VTSelection, kOrdinaryFlags | kFlagInPlace), container_(container) {}
+    Value* addAssign(Value* x, Interpreter* I) override {
+        container_->addAssign(x, I);
+        return this;
+    }
+
+private:
+    StringValue* container_;
+};
+
+// A value that takes assignments itself (flag 0x10), recording them.
+class FakeHolder : public Value {
+public:
+    FakeHolder() : Value(VTPreference, kOrdinaryFlags | kFlagInterceptStore) {}
+    bool setValue(Value* v, Interpreter*) override {
+        taken = describe(v);
+        return true;
+    }
+    std::string taken;
+};
+
+TEST_F(VariableTest, DeclaredIntegerConvertsRefusesAndTakesNull) {
+    GlobalVariableValue var("n", I(1).get());
+    // A typed declaration clears the any-type bit the value brought along.
+    var.clearFlag(kFlagAnyType);
+    var.declType = VTInteger;
+    EXPECT_TRUE(var.setValue(S("12").get(), nullptr));
+    EXPECT_EQ(describe(var.getValue(nullptr)), "i:12");
+    EXPECT_FALSE(var.setValue(S("abc").get(), nullptr));
+    EXPECT_EQ(describe(var.getValue(nullptr)), "i:12");
+    EXPECT_TRUE(var.setValue(N(VTUnknown).get(), nullptr));
+    EXPECT_EQ(var.getValue(nullptr)->type(), VTNull);
+}
+
+TEST_F(VariableTest, AnyTypeVariableTakesEveryValueUnconverted) {
+    GlobalVariableValue var("v", I(1).get());
+    var.declType = VTInteger;
+    EXPECT_TRUE(var.setValue(S("abc").get(), nullptr));
+    EXPECT_EQ(describe(var.getValue(nullptr)), "s:abc");
+}
+
+TEST_F(VariableTest, ClassChainsFollowTheTypeOfTheValue) {
+    FakeClassTable table;
+    table.addBuiltins();
+    vunHooks().classInsertObj = [](void* cls, void*, void*) {
+        classCalls->push_back("insert " + std::string(static_cast<FakeClass*>(cls)->name));
+    };
+    vunHooks().classDeleteObj = [](void* cls, void*, void*) {
+        classCalls->push_back("delete " + std::string(static_cast<FakeClass*>(cls)->name));
+    };
+    GlobalVariableValue var("v", I(1).get());
+    EXPECT_TRUE(var.setValue(S("x").get(), &interp));
+    EXPECT_EQ(calls, (std::vector<std::string>{"delete integer", "insert string"}));
+    calls.clear();
+    EXPECT_TRUE(var.setValue(S("y").get(), &interp));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(interp.currentObjects[VTString], &var);
+}
+
+TEST_F(VariableTest, SharedStringIsCopiedBeforeAnyChange) {
+    ValueRef shared = S("ab");
+    GlobalVariableValue a("a", shared.get());
+    GlobalVariableValue b("b", shared.get());
+    shared = ValueRef();
+    ASSERT_EQ(a.getValue(nullptr)->refCount(), 2);
+
+    EXPECT_NE(a.addAssign(S("c").get(), nullptr), nullptr);
+    EXPECT_EQ(describe(a.getValue(nullptr)), "s:abc");
+    EXPECT_EQ(describe(b.getValue(nullptr)), "s:ab");
+    EXPECT_EQ(b.getValue(nullptr)->refCount(), 1);
+
+    GlobalVariableValue c("c", b.getValue(nullptr));
+    EXPECT_TRUE(c.SetIndValue(I(1).get(), S("X").get(), nullptr));
+    EXPECT_EQ(describe(c.getValue(nullptr)), "s:Xb");
+    EXPECT_EQ(describe(b.getValue(nullptr)), "s:ab");
+
+    GlobalVariableValue d("d", b.getValue(nullptr));
+    ValueRef element = ValueRef::adopt(d.At(I(2).get(), nullptr));
+    EXPECT_EQ(describe(element.get()), "h:98");
+    EXPECT_NE(d.getValue(nullptr), b.getValue(nullptr));
+    EXPECT_EQ(b.getValue(nullptr)->refCount(), 1);
+}
+
+TEST_F(VariableTest, CopyMadeWithAnInterpreterComesFromItsPool) {
+    ValueRef shared = S("ab");
+    GlobalVariableValue a("a", shared.get());
+    EXPECT_NE(a.addAssign(S("c").get(), &interp), nullptr);
+    EXPECT_NE(dynamic_cast<FastStringValue*>(a.getValue(nullptr)), nullptr);
+    EXPECT_EQ(describe(shared.get()), "s:ab");
+}
+
+TEST_F(VariableTest, InPlaceMarksKeepASharedValue) {
+    for (unsigned mark : {kFlagInPlace, kFlagInPlaceAlways}) {
+        SCOPED_TRACE(mark);
+        ValueRef shared = S("ab");
+        shared->setFlag(mark);
+        GlobalVariableValue a("a", shared.get());
+        EXPECT_EQ(a.addAssign(S("c").get(), nullptr), shared.get());
+        EXPECT_EQ(a.getValue(nullptr), shared.get());
+        EXPECT_EQ(describe(shared.get()), "s:abc");
+    }
+}
+
+TEST_F(VariableTest, GlobalHoldingASelectionChangesTheContainer) {
+    ValueRef container = S("ab");
+    ValueRef selection(new FakeSelection(static_cast<StringValue*>(container.get())));
+    GlobalVariableValue var("sel", selection.get());
+    EXPECT_EQ(var.addAssign(S("z").get(), nullptr), selection.get());
+    EXPECT_EQ(var.getValue(nullptr), selection.get());
+    EXPECT_EQ(describe(container.get()), "s:abz");
+}
+
+TEST_F(VariableTest, VariableHoldingAnInterceptingValuePassesAssignmentsOn) {
+    auto* holder = new FakeHolder;
+    ValueRef held(holder);
+    GlobalVariableValue var("pref", holder);
+    EXPECT_TRUE(var.hasFlag(kFlagInterceptStore));
+    EXPECT_TRUE(var.setValue(S("two").get(), nullptr));
+    EXPECT_EQ(holder->taken, "s:two");
+    EXPECT_EQ(var.getValue(nullptr), holder);
+}
+
+TEST_F(VariableTest, IncrementCopiesASharedInteger) {
+    ValueRef shared = I(4);
+    GlobalVariableValue var("n", shared.get());
+    EXPECT_EQ(var.inc(nullptr), &var);
+    EXPECT_EQ(describe(var.getValue(nullptr)), "i:5");
+    EXPECT_EQ(describe(shared.get()), "i:4");
+}
+
+TEST_F(VariableTest, NamesOfTheValueWithHandlerAttributes) {
+    GlobalVariableValue var("v", I(1).get());
+    ValueRef all(var.Name("", true, nullptr));
+    EXPECT_EQ(elements(all.get()), "s:onChange,s:onItemChange");
+    ValueRef some(var.Name("onI*", true, nullptr));
+    EXPECT_EQ(elements(some.get()), "s:onItemChange");
+    ValueRef none(var.Name("", false, nullptr));
+    EXPECT_EQ(none->size(0, -1), 0);
+}
+
+TEST_F(VariableTest, DeclaredTypeNameAndListing) {
+    GlobalVariableValue var("v", I(1).get());
+    EXPECT_STREQ(var.declaredType().cs(), "unknown");
+    EXPECT_TRUE(var.showInList());
+    GlobalVariableValue empty;
+    EXPECT_FALSE(empty.showInList());
+    EXPECT_STREQ(var.asString(nullptr, nullptr).cs(), "1");
+}
+
+TEST_F(VariableTest, LevelOneLocalReadsAndWritesTheEnclosingCell) {
+    pushCell(I(5).get());
+    pushCell(I(6).get());
+    interp.frameBases->push(0);
+    interp.localStack->frameBase = 2;
+    pushCell(I(100).get());
+    LocalVariableValue outer("x", 1, 1);
+    LocalVariableValue own("y", 0, -1);
+    EXPECT_EQ(describe(outer.getValue(&interp)), "i:6");
+    EXPECT_EQ(describe(own.getValue(&interp)), "i:100");
+    EXPECT_TRUE(outer.setValue(I(9).get(), &interp));
+    EXPECT_EQ(describe(interp.localStack->items[1]), "i:9");
+    EXPECT_EQ(describe(interp.localStack->items[2]), "i:100");
+}
+
+TEST_F(VariableTest, LocalDeclaredTypeAndCopyOnEveryStore) {
+    pushCell(I(1).get());
+    LocalVariableValue var("n", 0, -1, kOrdinaryFlags & ~kFlagAnyType);
+    var.declType = VTInteger;
+    EXPECT_TRUE(var.setValue(S("12").get(), nullptr));
+    EXPECT_EQ(describe(var.getValue(nullptr)), "i:12");
+    EXPECT_FALSE(var.setValue(S("x").get(), nullptr));
+
+    var.getValue(nullptr)->setFlag(kFlagCopyOnAssign);
+    ValueRef next = I(3);
+    EXPECT_TRUE(var.setValue(next.get(), nullptr));
+    EXPECT_NE(var.getValue(nullptr), next.get());
+    EXPECT_EQ(describe(var.getValue(nullptr)), "i:3");
+    EXPECT_TRUE(var.getValue(nullptr)->hasFlag(kFlagCopyOnAssign));
+}
+
+TEST_F(VariableTest, LocalCompoundAssignmentUnsharesWithThePool) {
+    ValueRef shared = S("ab");
+    pushCell(shared.get());
+    LocalVariableValue var("s", 0, -1);
+    EXPECT_NE(var.addAssign(S("c").get(), nullptr), nullptr);
+    EXPECT_EQ(describe(var.getValue(nullptr)), "s:abc");
+    EXPECT_NE(dynamic_cast<FastStringValue*>(var.getValue(nullptr)), nullptr);
+    EXPECT_EQ(describe(shared.get()), "s:ab");
+}
+
+TEST_F(VariableTest, LocalDeepCopyKeepsNameSlotAndLevel) {
+    LocalVariableValue var("x", 3, 2, kOrdinaryFlags);
+    ValueRef copy(var.makeDeepCopy());
+    auto* local = static_cast<LocalVariableValue*>(copy.get());
+    EXPECT_STREQ(local->name.cs(), "x");
+    EXPECT_EQ(local->slot, 3);
+    EXPECT_EQ(local->frameLevel, 2);
+}
+
+TEST_F(VariableTest, LinkSlotTakesTheShadowingVariableAndHandlers) {
+    IndexedVunObjects table(nullptr);
+    interp.objects = &table;
+    auto* target = new GlobalVariableValue("x", I(1).get());
+    ValueRef holdTarget(target);
+    ValueRef handler = S("handler");
+    target->changeHandler = handler.get();
+    handler->addRef();
+    int slot = table.links->Insert(static_cast<VunObjectValue*>(target));
+    GlobalVariableValue shadow("x", I(2).get());
+    shadow.linkSlot = slot;
+    shadow.linkTarget = target;
+    shadow.setLink(&interp);
+    EXPECT_EQ(table.links->items[slot], static_cast<VunObjectValue*>(&shadow));
+    EXPECT_EQ(shadow.changeHandler, handler.get());
+    shadow.restoreLink(&interp);
+    EXPECT_EQ(table.links->items[slot], static_cast<VunObjectValue*>(target));
+    interp.objects = nullptr;
+}
+
+}  // namespace

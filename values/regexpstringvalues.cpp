@@ -1,0 +1,130 @@
+// Pattern strings, blobs, the shared integer parser and the pattern split.
+#include "values/regexpstringvalues.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "arrays/sarrayvalues.h"
+#include "arrays/stringsplit.h"
+#include "base/vunbitset.h"
+#include "base/vunregex.h"
+#include "base/vunts.h"
+#include "values/scalarops.h"
+
+// ---- RegexpStringValue ------------------------------------------------------------
+
+RegexpStringValue::RegexpStringValue(const VunString& pattern, int regexFlags, unsigned flags)
+    : StringValue(VunString(pattern.cs()), flags), flags_(regexFlags) {
+    setSubtype(kSubtypeRegexp);
+    text_.setOptionByte(regexFlags & 0xff);
+    compileText();
+}
+
+RegexpStringValue::RegexpStringValue(const char* pattern, int regexFlags, unsigned flags)
+    : RegexpStringValue(VunString(pattern), regexFlags, flags) {}
+
+RegexpStringValue::~RegexpStringValue() { delete regex_; }
+
+void RegexpStringValue::compileText() {
+    delete regex_;
+    regex_ = new VunRegex(text_);
+    regex_->init();
+    status_ = regex_->compile(flags_);
+}
+
+bool RegexpStringValue::isRegexp() { return true; }
+
+int RegexpStringValue::get_packet_size() { return StringValue::get_packet_size() + 2; }
+
+void RegexpStringValue::get_as_packet(char* out) {
+    StringValue::get_as_packet(out);
+    char* tail = out + StringValue::get_packet_size();
+    tail[0] = static_cast<char>(flags_ & 0xff);
+    tail[1] = static_cast<char>((flags_ >> 8) & 0xff);
+}
+
+int RegexpStringValue::from_bin_packet(char* in, int magic, int version) {
+    int n = StringValue::from_bin_packet(in, magic, version);
+    const auto* tail = reinterpret_cast<const unsigned char*>(in + n);
+    flags_ = static_cast<short>(tail[0] | (tail[1] << 8));
+    compileText();
+    return n + 2;
+}
+
+// ---- BlobValue ------------------------------------------------------------------
+
+BlobValue::BlobValue(const VunString& bytes, unsigned flags) : StringValue(bytes, flags) {
+    setSubtype(kSubtypeBlob);
+}
+
+Value* BlobValue::makeCopy() { return copyAttlist(this, new BlobValue(text_)); }
+
+Value* BlobValue::makeEmpty() { return new BlobValue(VunString("")); }
+
+VunString BlobValue::asPrintString(const char*, const char*) {
+    VunString out = VunString::reserved(text_.length());
+    out.qAssignLength(0);
+    for (int i = 0; i < text_.length(); ++i) {
+        auto c = static_cast<signed char>(text_.cs()[i]);
+        if (c >= 0x20 && c <= 0x7E) {
+            out.append(c);
+        } else {
+            out.append('\\');
+            out += itoa(c, nullptr);
+        }
+    }
+    return out;
+}
+
+Value* BlobValue::asLarrayValue(Interpreter*) {
+    int n = text_.length();
+    auto* bits = new VunBitSet(8 * n);
+    for (int k = 0; k < n; ++k)
+        bits->setIntAt(8 * k, static_cast<unsigned char>(text_.cs()[k]), 8);
+    return makeLogicalArray(bits);
+}
+
+// ---- numbers from text --------------------------------------------------------------
+
+bool str_to_long(const char* text, long& out, short base) {
+    char* end = nullptr;
+    errno = 0;
+    long whole = std::strtol(text, &end, base);
+    if (*end == '\0' && errno != ERANGE) {
+        out = whole;
+        return true;
+    }
+    double d = std::strtod(text, &end);
+    if (end == text) return false;
+    double rounded = std::floor(d + 0.5);
+    // Within the 64-bit range (2 to the 63 is the first double beyond it).
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) return false;
+    out = static_cast<long>(rounded);
+    return true;
+}
+
+bool str_to_int(const char* text, int& out, short base) {
+    long n = 0;
+    if (!str_to_long(text, n, base)) return false;
+    if (n < -2147483647L - 1 || n > 2147483647L) return false;
+    out = static_cast<int>(n);
+    return true;
+}
+
+// ---- splitting at a pattern ---------------------------------------------------------
+
+int split_regex(const VunString& text, SarrayValue* array, const VunString& pattern,
+                bool keepEmpty, int group) {
+    VunRegex re(pattern);
+    re.init();
+    int err = re.compile(pattern.optionByte());
+    if (err != 0) return err;
+    return split_regex(text, array, re, keepEmpty, group);
+}
+
+int split_regex(const VunString& text, SarrayValue* array, VunRegex& pattern, bool keepEmpty,
+                int group) {
+    return splitA(text, &array->elementList(), pattern, keepEmpty, group);
+}

@@ -1,0 +1,458 @@
+// Variables: reading, assignment with declared types and class chains, the
+// unsharing of values before they change, forwarding of indexing, element
+// and compound assignment, and the link slots.
+#include "values/variablevalues.h"
+
+#include "arrays/basearrayvalues.h"
+#include "base/hooks.h"
+#include "base/vunregex.h"
+#include "shell/interpreter.h"
+#include "values/classtable.h"
+#include "values/intvalues.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+#include "values/vunobjects.h"
+
+namespace {
+
+constexpr const char* kOnChange = "onChange";
+constexpr const char* kOnItemChange = "onItemChange";
+
+// A value with either mark is changed in place and never privately copied.
+constexpr unsigned kInPlaceMarks = kFlagInPlace | kFlagInPlaceAlways;
+
+bool changesInPlace(const Value* v) { return (v->flags() & kInPlaceMarks) != 0; }
+
+// True when `v` must be replaced by a private copy before it changes.
+bool needsPrivateCopy(const Value* v) {
+    return v != nullptr && !changesInPlace(v) && v->refCount() > 1;
+}
+
+// makeCopy and makeFastCopy answer a new value (count 0), or a named object
+// itself with one reference added; either way the answer comes back holding
+// exactly one reference for the caller.
+Value* heldCopy(Value* original, Value* copy) {
+    if (copy != nullptr && copy != original) copy->addRef();
+    return copy;
+}
+
+// Replaces the value in `slot` by `copy` (already holding one reference for
+// the slot), releasing the one it held.
+void replaceHeld(Value*& slot, Value* copy) {
+    Value* old = slot;
+    slot = copy;
+    if (old != nullptr) old->release();
+}
+
+// Stores `v` in `slot` with one reference added; releases the previous value
+// afterwards, so storing the held value itself is safe.
+void storeHeld(Value*& slot, Value* v) {
+    v->addRef();
+    replaceHeld(slot, v);
+}
+
+// An array value linked to a table as one of its columns.
+bool isTableColumn(Value* v) {
+    return v->hasFlag(kFlagCollection) && v->OfTable() != nullptr;
+}
+
+// The shell's automatic conversion of `w` to the declared type `target`;
+// null when there is none, it failed, or it gave a null value. The answer
+// is held once by the caller.
+ValueRef convertForDeclaredType(Value* w, VType target, Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.convertValue == nullptr) return ValueRef();
+    auto* converted = static_cast<Value*>(hooks.convertValue(w, target, I));
+    ValueRef held = converted == w ? ValueRef::adopt(converted) : ValueRef(converted);
+    if (!held || held->type() == VTNull) return ValueRef();
+    return held;
+}
+
+// The declared-type step of both assignments: whether `w` (type t) must be
+// converted before it replaces a value of type `heldType`.
+bool wantsConversion(const VariableValue& var, VType heldType, VType t) {
+    return !var.hasFlag(kFlagAnyType) && heldType != t && var.declType != VTUnknown &&
+           t != var.declType && t != VTNull;
+}
+
+VType typeOf(const Value* v) { return v != nullptr ? v->type() : VTUnknown; }
+
+// The class object of type code `code` in `I`'s class table, or null.
+void* classOf(Interpreter* I, int code) { return const_cast<void*>(classAt(I, code)); }
+
+// The assignment's class chains: the same type makes the variable the
+// current object of that type; another type moves it from the old class's
+// chain into the new class's.
+void updateClassChains(VunObjectValue* var, VType heldType, VType newType, Interpreter* I) {
+    if (newType == heldType) {
+        if (I != nullptr && newType >= 0 && newType < Interpreter::kClassSlots)
+            I->currentObjects[newType] = var;
+        return;
+    }
+    const VunHooks& hooks = vunHooks();
+    void* oldClass = classOf(I, heldType);
+    if (oldClass != nullptr && hooks.classDeleteObj != nullptr)
+        hooks.classDeleteObj(oldClass, var, I);
+    void* newClass = classOf(I, newType);
+    if (newClass != nullptr && hooks.classInsertObj != nullptr)
+        hooks.classInsertObj(newClass, var, I);
+}
+
+// The value a selection that stores what it selects stands for.
+Value* assignedValue(Value* v) {
+    return v->hasFlag(kFlagSelectionStores) ? v->getValue(nullptr) : v;
+}
+
+// Appends `name` to the string array `names` when `pattern` is empty or
+// matches it.
+void appendHandlerName(Value* names, const char* pattern, const char* name) {
+    if (pattern != nullptr && *pattern != '\0' && !check_wildcard(name, pattern)) return;
+    ValueRef text(makeStringValue(VunString(name)));
+    names->Insert(text.get(), "", -1, false);
+}
+
+}  // namespace
+
+// ---- VariableValue --------------------------------------------------------------
+
+VariableValue::VariableValue(const VunString& name, VType type, unsigned flags)
+    : VunObjectValue(name, type, flags) {}
+
+VunString VariableValue::declaredType() {
+    if (declType == VTUnknown) return "unknown";
+    return classNameAt(Current_Interpreter, declType);
+}
+
+VunString VariableValue::FullType() {
+    Value* v = getValue(nullptr);
+    return v != nullptr ? v->FullType() : VunString("");
+}
+
+VType VariableValue::getType(int level) {
+    Value* v = getValue(nullptr);
+    return v != nullptr ? v->getType(level) : VTUnknown;
+}
+
+Value* VariableValue::Name(const char* pattern, bool withHandlers, Interpreter* I) {
+    Value* v = getValue(I);
+    Value* names = v != nullptr ? v->Name(pattern, false, nullptr) : nullptr;
+    if (names == nullptr) names = makeStringArrayValue(nullptr, 0);
+    if (withHandlers) {
+        appendHandlerName(names, pattern, kOnChange);
+        appendHandlerName(names, pattern, kOnItemChange);
+    }
+    return names;
+}
+
+Value* VariableValue::resolve_pointer(Interpreter* I) {
+    Value* v = getValue(I);
+    return v != nullptr ? v->resolve_pointer(I) : nullptr;
+}
+
+void VariableValue::setLink(Interpreter* I) {
+    TCollection* links = I->objects->links;
+    if (linkSlot < 0 || linkSlot >= links->count) return;
+    links->items[linkSlot] = static_cast<VunObjectValue*>(this);
+    Value* change = linkTarget != nullptr ? linkTarget->changeHandler : nullptr;
+    Value* itemChange = linkTarget != nullptr ? linkTarget->itemChangeHandler : nullptr;
+    if (change != nullptr) change->addRef();
+    if (itemChange != nullptr) itemChange->addRef();
+    replaceHeld(changeHandler, change);
+    replaceHeld(itemChangeHandler, itemChange);
+}
+
+void VariableValue::restoreLink(Interpreter* I) {
+    if (linkTarget == nullptr) return;
+    TCollection* links = I->objects->links;
+    if (linkSlot < 0 || linkSlot >= links->count) return;
+    links->items[linkSlot] = static_cast<VunObjectValue*>(linkTarget);
+}
+
+// ---- GlobalVariableValue --------------------------------------------------------
+
+GlobalVariableValue::GlobalVariableValue(unsigned flags)
+    : VariableValue(VunString(""), VTGlobalVariable, flags) {}
+
+GlobalVariableValue::GlobalVariableValue(const VunString& name, Value* v, unsigned flags)
+    : VariableValue(name, VTGlobalVariable, flags), value_(v) {
+    if (v == nullptr) return;
+    v->addRef();
+    setFlag(v->flags() & ~kFlagCollection);
+}
+
+GlobalVariableValue::GlobalVariableValue(const char* name, Value* v, unsigned flags)
+    : GlobalVariableValue(VunString(name), v, flags) {}
+
+GlobalVariableValue::~GlobalVariableValue() { replaceHeld(value_, nullptr); }
+
+void GlobalVariableValue::unlink(Interpreter* I) {
+    if (!needsPrivateCopy(value_)) return;
+    Value* copy = I != nullptr ? value_->makeFastCopy(I) : value_->makeCopy();
+    if (copy != nullptr) replaceHeld(value_, heldCopy(value_, copy));
+}
+
+void GlobalVariableValue::Unlink(Interpreter* I) { unlink(I); }
+
+Value* GlobalVariableValue::getValue(Interpreter*) { return value_; }
+
+bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    if (v == nullptr) return false;
+    Value* w = assignedValue(v);
+    if (isTableColumn(v)) {
+        if (auto* column = dynamic_cast<BaseArrayValue*>(v)) column->setOfTable(nullptr, 0, 0);
+        w = v;
+    }
+    if (w == nullptr) return false;
+    if (hasFlag(kFlagInterceptStore) && value_ != nullptr && value_->type() != v->type())
+        return value_->setValue(w, nullptr);
+    ValueRef converted;
+    VType heldType = typeOf(value_);
+    if (wantsConversion(*this, heldType, w->type())) {
+        converted = convertForDeclaredType(w, declType, I);
+        if (!converted) return false;
+        w = converted.get();
+    }
+    updateClassChains(this, heldType, w->type(), I);
+    storeHeld(value_, w);
+    if (w->type() != VTSelection) setFlag(w->flags() & kFlagInterceptStore);
+    w->clearFlag(kFlagInPlace);
+    return true;
+}
+
+template <class Op>
+Value* GlobalVariableValue::compound(Interpreter* I, Op op) {
+    unlink(I);
+    if (value_ == nullptr) return nullptr;
+    Value* r = op(value_, I);
+    if (r != nullptr && r != value_) setValue(r, I);
+    return r;
+}
+
+Value* GlobalVariableValue::addAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->addAssign(x, in); });
+}
+Value* GlobalVariableValue::subAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->subAssign(x, in); });
+}
+Value* GlobalVariableValue::mulAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->mulAssign(x, in); });
+}
+Value* GlobalVariableValue::divAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->divAssign(x, in); });
+}
+Value* GlobalVariableValue::andAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->andAssign(x, in); });
+}
+Value* GlobalVariableValue::orAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->orAssign(x, in); });
+}
+Value* GlobalVariableValue::matchAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->matchAssign(x, in); });
+}
+Value* GlobalVariableValue::bit_andAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->bit_andAssign(x, in); });
+}
+Value* GlobalVariableValue::bit_orAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->bit_orAssign(x, in); });
+}
+Value* GlobalVariableValue::appendAssign(Value* x, bool flag, Interpreter* I) {
+    return compound(I, [x, flag](Value* v, Interpreter* in) { return v->appendAssign(x, flag, in); });
+}
+
+Value* GlobalVariableValue::inc(Interpreter* I) {
+    unlink(I);
+    if (value_ != nullptr) value_->inc(nullptr);
+    return this;
+}
+
+Value* GlobalVariableValue::At(Value* index, Interpreter* I) {
+    if (value_ == nullptr) return nullptr;
+    if (!changesInPlace(value_)) unlink(nullptr);
+    return value_->At(index, I);
+}
+
+Value* GlobalVariableValue::At(int n, Value** indexes, Interpreter* I) {
+    if (value_ == nullptr) return nullptr;
+    if (!changesInPlace(value_)) unlink(nullptr);
+    return value_->At(n, indexes, I);
+}
+
+bool GlobalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
+    unlink(nullptr);
+    if (index->type() == VTString && VunObjectValue::setIndValue(index, v, I)) return true;
+    if (value_ == nullptr) return false;
+    if (index->type() == VTInteger && index->subtype() == 0 && value_->hasFlag(kFlagCollection))
+        return value_->set_at(static_cast<IntValue*>(index)->value(), v);
+    return value_->setIndValue(index, v, I);
+}
+
+bool GlobalVariableValue::SetIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
+    unlink(nullptr);
+    if (value_ == nullptr) return false;
+    if (value_->type() == VTTable) return value_->setIndValue(n, indexes, v, I);
+    return value_->setIndValue(n, indexes, v->getValue(I), I);
+}
+
+VunString GlobalVariableValue::asString(const char*, const char*) {
+    return value_ != nullptr ? value_->asString(nullptr, nullptr) : VunString("");
+}
+
+bool GlobalVariableValue::showInList() { return typeOf(value_) != VTUnknown; }
+
+// ---- LocalVariableValue ---------------------------------------------------------
+
+LocalVariableValue::LocalVariableValue(const VunString& name, int slot, int level,
+                                       unsigned flags)
+    : VariableValue(name, VTLocalVariable, flags), slot(slot), frameLevel(level) {}
+
+LocalVariableValue::LocalVariableValue(const char* name, int slot, int level, unsigned flags)
+    : LocalVariableValue(VunString(name), slot, level, flags) {}
+
+Value*& LocalVariableValue::cell(Interpreter* I) {
+    VunStack<Value*>* locals = I->localStack;
+    int base = locals->frameBase;
+    if (frameLevel != -1) base = I->frameBases->items[I->frameBases->count - frameLevel];
+    return locals->items[base + slot];
+}
+
+Value* LocalVariableValue::getValue(Interpreter* I) {
+    return cell(I != nullptr ? I : Current_Interpreter);
+}
+
+void LocalVariableValue::unlink(Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    Value*& held = cell(I);
+    if (!needsPrivateCopy(held)) return;
+    Value* copy = held->makeFastCopy(I);
+    if (copy != nullptr) replaceHeld(held, heldCopy(held, copy));
+}
+
+void LocalVariableValue::Unlink(Interpreter* I) { unlink(I); }
+
+Value* LocalVariableValue::makeDeepCopy() {
+    return new LocalVariableValue(name, slot, frameLevel, flags());
+}
+
+bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    if (v == nullptr) return false;
+    Value* w = assignedValue(v);
+    if (w == nullptr) return false;
+    Value*& held = cell(I);
+    if (hasFlag(kFlagInterceptStore) && held != nullptr && held->type() != w->type())
+        return held->setValue(w, nullptr);
+    // `keep` holds whichever new value replaced the one assigned.
+    ValueRef keep;
+    auto replaceByCopy = [&]() {
+        Value* copy = heldCopy(w, w->makeCopy());
+        if (copy == nullptr) return false;
+        keep = ValueRef::adopt(copy);
+        w = copy;
+        return true;
+    };
+    if (w->hasFlag(kFlagInPlace) && !replaceByCopy()) return false;
+    if (wantsConversion(*this, typeOf(held), w->type())) {
+        keep = convertForDeclaredType(w, declType, I);
+        if (!keep) return false;
+        w = keep.get();
+    }
+    bool copyEveryStore = held != nullptr && held->hasFlag(kFlagCopyOnAssign);
+    if ((copyEveryStore || isTableColumn(w)) && !replaceByCopy()) return false;
+    if (w != I->noValue && held != nullptr)
+        w->setFlag(held->flags() & (kFlagCopyOnAssign | kFlagInPlace));
+    if (w == held) return true;
+    storeHeld(held, w);
+    setFlag(w->flags() & kFlagInterceptStore);
+    return true;
+}
+
+template <class Op>
+Value* LocalVariableValue::compound(Interpreter* I, Op op) {
+    if (I == nullptr) I = Current_Interpreter;
+    unlink(I);
+    Value* held = cell(I);
+    if (held == nullptr) return nullptr;
+    Value* r = op(held, I);
+    if (r != nullptr && r != held) setValue(r, I);
+    return r;
+}
+
+Value* LocalVariableValue::addAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->addAssign(x, in); });
+}
+Value* LocalVariableValue::subAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->subAssign(x, in); });
+}
+Value* LocalVariableValue::mulAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->mulAssign(x, in); });
+}
+Value* LocalVariableValue::divAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->divAssign(x, in); });
+}
+Value* LocalVariableValue::andAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->andAssign(x, in); });
+}
+Value* LocalVariableValue::orAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->orAssign(x, in); });
+}
+Value* LocalVariableValue::matchAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->matchAssign(x, in); });
+}
+Value* LocalVariableValue::bit_andAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->bit_andAssign(x, in); });
+}
+Value* LocalVariableValue::bit_orAssign(Value* x, Interpreter* I) {
+    return compound(I, [x](Value* v, Interpreter* in) { return v->bit_orAssign(x, in); });
+}
+Value* LocalVariableValue::appendAssign(Value* x, bool flag, Interpreter* I) {
+    return compound(I, [x, flag](Value* v, Interpreter* in) { return v->appendAssign(x, flag, in); });
+}
+
+Value* LocalVariableValue::inc(Interpreter* I) {
+    Interpreter* in = I != nullptr ? I : Current_Interpreter;
+    Value*& held = cell(in);
+    // Unlike the other forms, the increment copies a shared value even when
+    // it is marked to change in place.
+    if (held != nullptr && held->refCount() > 1) {
+        Value* copy = held->makeFastCopy(in);
+        if (copy != nullptr) replaceHeld(held, heldCopy(held, copy));
+    }
+    if (held != nullptr) held->inc(I);
+    return this;
+}
+
+Value* LocalVariableValue::privateForIndexing(Interpreter* I) {
+    Value*& held = cell(I);
+    if (needsPrivateCopy(held)) {
+        Value* copy = held->makeCopy();
+        if (copy != nullptr) replaceHeld(held, heldCopy(held, copy));
+    }
+    return held;
+}
+
+Value* LocalVariableValue::At(Value* index, Interpreter* I) {
+    Value* held = privateForIndexing(I != nullptr ? I : Current_Interpreter);
+    return held != nullptr ? held->At(index, I) : nullptr;
+}
+
+Value* LocalVariableValue::At(int n, Value** indexes, Interpreter* I) {
+    Value* held = privateForIndexing(I != nullptr ? I : Current_Interpreter);
+    return held != nullptr ? held->At(n, indexes, I) : nullptr;
+}
+
+bool LocalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
+    if (index->type() == VTString && VunObjectValue::setIndValue(index, v, I)) return true;
+    Value* held = privateForIndexing(I);
+    return held != nullptr && held->setIndValue(index, v, I);
+}
+
+bool LocalVariableValue::SetIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
+    Value* held = privateForIndexing(I);
+    return held != nullptr && held->setIndValue(n, indexes, v, I);
+}
+
+VunString LocalVariableValue::asString(const char*, const char*) {
+    Value* v = getValue(nullptr);
+    return v != nullptr ? v->asString(nullptr, nullptr) : VunString("");
+}

@@ -1,0 +1,140 @@
+// Variables: named objects that stand for a value. A global variable (type
+// '&') lives in an object table and holds its value itself; a local variable
+// (type '%') is the compiler's record of one parameter or local of a script
+// function, whose value lives in a cell of the interpreter's local-variable
+// stack. Both take assignments through `setValue` (declared types,
+// conversion, and for globals the current-object chains of the classes) and
+// forward indexing, element assignment, compound assignment and increment to
+// the value, first giving the variable a private copy of a value others
+// share (unless the value is marked to change in place).
+#pragma once
+
+#include "values/vunobjectvalue.h"
+
+class VariableValue : public VunObjectValue {
+public:
+    // No link slot, no link target, type binding 0, no declared type.
+    VariableValue(const VunString& name, VType type, unsigned flags);
+
+    // The name of the class at `declType` in the running interpreter's
+    // class table ("unknown" for 0).
+    VunString declaredType() override;
+    // Those of `getValue(null)`.
+    VunString FullType() override;
+    VType getType(int level) override;
+    // The value's names (an empty string array when it gives none); with
+    // `withHandlers` also "onChange" and "onItemChange" where `pattern` is
+    // empty or matches them.
+    Value* Name(const char* pattern, bool withHandlers, Interpreter* I) override;
+    Value* resolve_pointer(Interpreter* I) override;
+
+    // The slot `linkSlot` of the object table's `links` becomes this
+    // variable; it takes over its link target's two change handlers.
+    void setLink(Interpreter* I);
+    // The slot goes back to the link target, when there is one.
+    void restoreLink(Interpreter* I);
+
+    // ---- fields, in order ----
+    int linkSlot = -1;                    // slot in the table's `links`; -1 none
+    VariableValue* linkTarget = nullptr;  // the variable shadowed; no reference
+    int typeBinding = 0;                  // type code the compiler binds pushes to
+    VType declType = VTUnknown;           // declared type; 0 none
+};
+
+class GlobalVariableValue : public VariableValue {
+public:
+    // Name "", no value.
+    explicit GlobalVariableValue(unsigned flags = kOrdinaryFlags);
+    // With a value (may be null): one reference on it; the variable takes
+    // every flag bit of the value but 0x400; a preference class records this
+    // variable as its holder.
+    GlobalVariableValue(const VunString& name, Value* v, unsigned flags = kOrdinaryFlags);
+    GlobalVariableValue(const char* name, Value* v, unsigned flags = kOrdinaryFlags);
+    ~GlobalVariableValue() override;
+
+    void Unlink(Interpreter* I) override;
+    Value* At(Value* index, Interpreter* I) override;
+    Value* At(int n, Value** indexes, Interpreter* I) override;
+    using Value::At;
+    // The held value, no reference added.
+    Value* getValue(Interpreter* I) override;
+    bool setValue(Value* v, Interpreter* I) override;
+    Value* addAssign(Value* x, Interpreter* I) override;
+    Value* subAssign(Value* x, Interpreter* I) override;
+    Value* mulAssign(Value* x, Interpreter* I) override;
+    Value* divAssign(Value* x, Interpreter* I) override;
+    Value* andAssign(Value* x, Interpreter* I) override;
+    Value* orAssign(Value* x, Interpreter* I) override;
+    Value* matchAssign(Value* x, Interpreter* I) override;
+    Value* bit_andAssign(Value* x, Interpreter* I) override;
+    Value* bit_orAssign(Value* x, Interpreter* I) override;
+    Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
+    Value* inc(Interpreter* I) override;
+    VunString asString(const char* format, const char* format2) override;
+    bool showInList() override;
+
+    // Element assignment through the variable (the interpreter's form).
+    bool SetIndValue(Value* index, Value* v, Interpreter* I);
+    bool SetIndValue(int n, Value** indexes, Value* v, Interpreter* I);
+    // Replaces a shared value (count above 1, neither 0x20 nor 1 << 21) by
+    // a private copy: `makeFastCopy(I)` with an interpreter, else `makeCopy`.
+    void unlink(Interpreter* I);
+
+private:
+    template <class Op>
+    Value* compound(Interpreter* I, Op op);
+
+    Value* value_ = nullptr;  // one reference held
+};
+
+class LocalVariableValue : public VariableValue {
+public:
+    // `slot`: place of the cell in its frame; `level`: -1 the running
+    // call's frame, k >= 1 the enclosing function's k levels out.
+    LocalVariableValue(const VunString& name, int slot, int level,
+                       unsigned flags = kOrdinaryFlags);
+    LocalVariableValue(const char* name, int slot, int level, unsigned flags = kOrdinaryFlags);
+
+    void Unlink(Interpreter* I) override;
+    // A new local variable with the same name, slot, level and flags.
+    Value* makeDeepCopy() override;
+    Value* At(Value* index, Interpreter* I) override;
+    Value* At(int n, Value** indexes, Interpreter* I) override;
+    using Value::At;
+    // The cell's value (I, or Current_Interpreter when null), no reference
+    // added.
+    Value* getValue(Interpreter* I) override;
+    bool setValue(Value* v, Interpreter* I) override;
+    Value* addAssign(Value* x, Interpreter* I) override;
+    Value* subAssign(Value* x, Interpreter* I) override;
+    Value* mulAssign(Value* x, Interpreter* I) override;
+    Value* divAssign(Value* x, Interpreter* I) override;
+    Value* andAssign(Value* x, Interpreter* I) override;
+    Value* orAssign(Value* x, Interpreter* I) override;
+    Value* matchAssign(Value* x, Interpreter* I) override;
+    Value* bit_andAssign(Value* x, Interpreter* I) override;
+    Value* bit_orAssign(Value* x, Interpreter* I) override;
+    Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
+    Value* inc(Interpreter* I) override;
+    VunString asString(const char* format, const char* format2) override;
+
+    // Element assignment through the variable; needs the interpreter.
+    bool SetIndValue(Value* index, Value* v, Interpreter* I);
+    bool SetIndValue(int n, Value** indexes, Value* v, Interpreter* I);
+    // As the global form, on the cell, with `Current_Interpreter` for null.
+    void unlink(Interpreter* I);
+
+    // The cell of this variable on `I`'s local-variable stack.
+    Value*& cell(Interpreter* I);
+
+    // ---- fields, in order ----
+    int slot;        // place of the cell in its frame
+    int frameLevel;  // -1: running call; k >= 1: enclosing function k out
+
+private:
+    template <class Op>
+    Value* compound(Interpreter* I, Op op);
+    // The local At/SetIndValue unsharing: a shared cell value without the
+    // in-place marks is replaced by `makeCopy()`.
+    Value* privateForIndexing(Interpreter* I);
+};
