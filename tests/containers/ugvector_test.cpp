@@ -3,9 +3,6 @@
 // shared) and several element types, the failed checks, and the binary form.
 #include "containers/ugvector.h"
 
-#include "base/debug_env.h"
-#include "base/vunstring.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,6 +10,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "base/debug_env.h"
+#include "base/vunstring.h"
 
 namespace {
 
@@ -71,13 +71,21 @@ constexpr int F = INT_MIN;
 template <class T>
 T val(int k);
 template <>
-int val<int>(int k) { return k; }
+int val<int>(int k) {
+    return k;
+}
 template <>
-double val<double>(int k) { return k * 1.5; }
+double val<double>(int k) {
+    return k * 1.5;
+}
 template <>
-Counted val<Counted>(int k) { return Counted(k); }
+Counted val<Counted>(int k) {
+    return Counted(k);
+}
 template <>
-VunString val<VunString>(int k) { return VunString(std::to_string(k).c_str()); }
+VunString val<VunString>(int k) {
+    return VunString(std::to_string(k).c_str());
+}
 
 template <class T>
 T cell(int k) {
@@ -157,26 +165,40 @@ struct Subject {
 struct Outcome {
     enum Kind { Skip, Null, Block } kind = Skip;
     int capacity = 0;
-    std::vector<int> contents;
+    int size = 0;
+    int contents[8] = {};
     bool shared = false;  // still sharing its block with the other holder
+
+    std::vector<int> items() const { return std::vector<int>(contents, contents + size); }
 };
-const Outcome kSkip{};  // a failed check (tested as a death test) or not applicable
-const Outcome kIsNull{Outcome::Null, 0, {}, false};
-Outcome has(int capacity, std::vector<int> contents) {
-    return {Outcome::Block, capacity, std::move(contents), false};
+constexpr Outcome kSkip{};  // a failed check (tested as a death test) or not applicable
+constexpr Outcome kIsNull{Outcome::Null, 0, 0, {}, false};
+constexpr Outcome has(int capacity, std::initializer_list<int> contents, bool shared = false) {
+    Outcome o{Outcome::Block, capacity, int(contents.size()), {}, shared};
+    int k = 0;
+    for (int c : contents) o.contents[k++] = c;
+    return o;
 }
-const Outcome kStillShared{Outcome::Block, 5, {1, 2, 3, 4, 5}, true};
-const Outcome kUnchanged = has(5, {1, 2, 3, 4, 5});
+constexpr Outcome kStillShared = has(5, {1, 2, 3, 4, 5}, true);
+constexpr Outcome kUnchanged = has(5, {1, 2, 3, 4, 5});
+
+// The values the operations of a table use.
+template <class T>
+struct Args {
+    T x = val<T>(9);
+    T zero = val<T>(0);
+    GVector<T> w = vec<T>({7, 8});
+};
 
 template <class T>
 struct OpRow {
     const char* name;
-    std::function<void(GVector<T>&)> op;
+    void (*op)(GVector<T>& v, const Args<T>& a);
     Outcome outcome[kNofShapes];
 };
 
 template <class T>
-void checkRow(const OpRow<T>& row) {
+void checkRow(const OpRow<T>& row, const Args<T>& args) {
     for (int shape = 0; shape < kNofShapes; ++shape) {
         const Outcome& want = row.outcome[shape];
         if (want.kind == Outcome::Skip) continue;
@@ -184,11 +206,11 @@ void checkRow(const OpRow<T>& row) {
         const int blocksBefore = nofDynamicObjects;
         {
             Subject<T> s{Shape(shape)};
-            row.op(s.v);
+            row.op(s.v, args);
             if (want.kind == Outcome::Null) {
                 EXPECT_TRUE(s.v.isNull());
             } else {
-                expectContents(s.v, want.contents);
+                expectContents(s.v, want.items());
                 EXPECT_EQ(capacity(s.v), want.capacity);
                 EXPECT_EQ(s.v.isUnlinked(), !want.shared);
             }
@@ -205,179 +227,188 @@ void checkRow(const OpRow<T>& row) {
 // The size changes of the storage layer, over every shape.
 TYPED_TEST(GVectorTest, SizeChangesOverShapes) {
     using T = TypeParam;
-    const T x = val<T>(9);
-    const T zero = val<T>(0);
     const OpRow<T> rows[] = {
-        {"clear()", [](GVector<T>& v) { v.clear(); },
+        {"clear()", [](GVector<T>& v, const Args<T>&) { v.clear(); },
          {kIsNull, has(0, {}), has(5, {}), has(5, {})}},
-        {"clearWith(x)", [&](GVector<T>& v) { v.clearWith(x); },
+        {"clearWith(x)", [](GVector<T>& v, const Args<T>& a) { v.clearWith(a.x); },
          {has(1, {}), has(0, {}), has(5, {}), has(5, {})}},
-        {"resize(0)", [](GVector<T>& v) { v.resize(0); },
+        {"resize(0)", [](GVector<T>& v, const Args<T>&) { v.resize(0); },
          {has(1, {}), has(0, {}), has(5, {}), has(5, {})}},
-        {"resize(7)", [](GVector<T>& v) { v.resize(7); },
+        {"resize(7)", [](GVector<T>& v, const Args<T>&) { v.resize(7); },
          {has(11, {F, F, F, F, F, F, F}), has(7, {F, F, F, F, F, F, F}),
           has(8, {1, 2, 3, 4, 5, F, F}), has(8, {1, 2, 3, 4, 5, F, F})}},
-        {"resize(5)", [](GVector<T>& v) { v.resize(5); },
+        {"resize(5)", [](GVector<T>& v, const Args<T>&) { v.resize(5); },
          {has(8, {F, F, F, F, F}), has(5, {F, F, F, F, F}), kUnchanged, kStillShared}},
-        {"uResize(5)", [](GVector<T>& v) { v.uResize(5); },
+        {"uResize(5)", [](GVector<T>& v, const Args<T>&) { v.uResize(5); },
          {has(8, {F, F, F, F, F}), has(5, {F, F, F, F, F}), kUnchanged, kUnchanged}},
-        {"uResizeGreedy(2)", [](GVector<T>& v) { v.uResizeGreedy(2); },
+        {"uResizeGreedy(2)", [](GVector<T>& v, const Args<T>&) { v.uResizeGreedy(2); },
          {has(4, {F, F}), has(2, {F, F}), has(5, {1, 2}), has(5, {1, 2})}},
-        {"resize(3, x)", [&](GVector<T>& v) { v.resize(3, x); },
+        {"resize(3, x)", [](GVector<T>& v, const Args<T>& a) { v.resize(3, a.x); },
          {has(5, {9, 9, 9}), has(3, {9, 9, 9}), has(5, {9, 9, 9}), has(5, {9, 9, 9})}},
-        {"resize(5, x)", [&](GVector<T>& v) { v.resize(5, x); },
+        {"resize(5, x)", [](GVector<T>& v, const Args<T>& a) { v.resize(5, a.x); },
          {has(8, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9}),
           has(5, {9, 9, 9, 9, 9})}},
-        {"uResize(5, x)", [&](GVector<T>& v) { v.uResize(5, x); },
+        {"uResize(5, x)", [](GVector<T>& v, const Args<T>& a) { v.uResize(5, a.x); },
          {has(8, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9}),
           has(5, {9, 9, 9, 9, 9})}},
-        {"resizeDataSafe(7, x)", [&](GVector<T>& v) { v.resizeDataSafe(7, x); },
+        {"resizeDataSafe(7, x)", [](GVector<T>& v, const Args<T>& a) { v.resizeDataSafe(7, a.x); },
          {has(11, {9, 9, 9, 9, 9, 9, 9}), has(7, {9, 9, 9, 9, 9, 9, 9}),
           has(8, {1, 2, 3, 4, 5, 9, 9}), has(8, {1, 2, 3, 4, 5, 9, 9})}},
-        {"resizeDataSafe(0, x)", [&](GVector<T>& v) { v.resizeDataSafe(0, x); },
+        {"resizeDataSafe(0, x)", [](GVector<T>& v, const Args<T>& a) { v.resizeDataSafe(0, a.x); },
          {has(1, {}), has(0, {}), has(5, {}), has(5, {})}},
-        {"resizeDataSafe(5, x)", [&](GVector<T>& v) { v.resizeDataSafe(5, x); },
+        {"resizeDataSafe(5, x)", [](GVector<T>& v, const Args<T>& a) { v.resizeDataSafe(5, a.x); },
          {has(8, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9}), kUnchanged, kStillShared}},
-        {"uResizeDataSafe(5, x)", [&](GVector<T>& v) { v.uResizeDataSafe(5, x); },
+        {"uResizeDataSafe(5, x)",
+         [](GVector<T>& v, const Args<T>& a) { v.uResizeDataSafe(5, a.x); },
          {has(8, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9}), kUnchanged, kUnchanged}},
-        {"uResizeDataSafe(6, x)", [&](GVector<T>& v) { v.uResizeDataSafe(6, x); },
+        {"uResizeDataSafe(6, x)",
+         [](GVector<T>& v, const Args<T>& a) { v.uResizeDataSafe(6, a.x); },
          {has(10, {9, 9, 9, 9, 9, 9}), has(6, {9, 9, 9, 9, 9, 9}),
           has(8, {1, 2, 3, 4, 5, 9}), has(8, {1, 2, 3, 4, 5, 9})}},
-        {"resizeExact(5)", [](GVector<T>& v) { v.resizeExact(5); },
+        {"resizeExact(5)", [](GVector<T>& v, const Args<T>&) { v.resizeExact(5); },
          {has(5, {F, F, F, F, F}), has(5, {F, F, F, F, F}), kUnchanged, kStillShared}},
-        {"resizeExact(3)", [](GVector<T>& v) { v.resizeExact(3); },
+        {"resizeExact(3)", [](GVector<T>& v, const Args<T>&) { v.resizeExact(3); },
          {has(3, {F, F, F}), has(3, {F, F, F}), has(3, {F, F, F}), has(3, {F, F, F})}},
-        {"resizeExact(0)", [](GVector<T>& v) { v.resizeExact(0); },
+        {"resizeExact(0)", [](GVector<T>& v, const Args<T>&) { v.resizeExact(0); },
          {has(0, {}), has(0, {}), has(0, {}), has(0, {})}},
-        {"resizeExactDataSafe(7, x)", [&](GVector<T>& v) { v.resizeExactDataSafe(7, x); },
+        {"resizeExactDataSafe(7, x)",
+         [](GVector<T>& v, const Args<T>& a) { v.resizeExactDataSafe(7, a.x); },
          {has(7, {9, 9, 9, 9, 9, 9, 9}), has(7, {9, 9, 9, 9, 9, 9, 9}),
           has(7, {1, 2, 3, 4, 5, 9, 9}), has(7, {1, 2, 3, 4, 5, 9, 9})}},
-        {"resizeExactDataSafe(3, x)", [&](GVector<T>& v) { v.resizeExactDataSafe(3, x); },
+        {"resizeExactDataSafe(3, x)",
+         [](GVector<T>& v, const Args<T>& a) { v.resizeExactDataSafe(3, a.x); },
          {has(3, {9, 9, 9}), has(3, {9, 9, 9}), has(3, {1, 2, 3}), has(3, {1, 2, 3})}},
-        {"resizeExactDataSafe(5, x)", [&](GVector<T>& v) { v.resizeExactDataSafe(5, x); },
+        {"resizeExactDataSafe(5, x)",
+         [](GVector<T>& v, const Args<T>& a) { v.resizeExactDataSafe(5, a.x); },
          {has(5, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9}), kUnchanged, kStillShared}},
-        {"growTo(3)", [](GVector<T>& v) { v.growTo(3); },
+        {"growTo(3)", [](GVector<T>& v, const Args<T>&) { v.growTo(3); },
          {has(5, {F, F, F}), has(3, {F, F, F}), has(5, {1, 2, 3}), has(5, {1, 2, 3})}},
-        {"growTo(0)", [](GVector<T>& v) { v.growTo(0); },
+        {"growTo(0)", [](GVector<T>& v, const Args<T>&) { v.growTo(0); },
          {has(1, {}), has(0, {}), has(5, {}), has(5, {})}},
-        {"growBy(2)", [](GVector<T>& v) { v.growBy(2); },
+        {"growBy(2)", [](GVector<T>& v, const Args<T>&) { v.growBy(2); },
          {has(4, {F, F}), has(2, {F, F}), has(8, {1, 2, 3, 4, 5, F, F}),
           has(8, {1, 2, 3, 4, 5, F, F})}},
-        {"growBy(-2)", [](GVector<T>& v) { v.growBy(-2); },
+        {"growBy(-2)", [](GVector<T>& v, const Args<T>&) { v.growBy(-2); },
          {kSkip, kSkip, has(5, {1, 2, 3}), has(5, {1, 2, 3})}},
-        {"reserve(10)", [](GVector<T>& v) { v.reserve(10); },
+        {"reserve(10)", [](GVector<T>& v, const Args<T>&) { v.reserve(10); },
          {has(10, {}), has(10, {}), has(10, {1, 2, 3, 4, 5}), has(10, {1, 2, 3, 4, 5})}},
-        {"reserve(3)", [](GVector<T>& v) { v.reserve(3); },
+        {"reserve(3)", [](GVector<T>& v, const Args<T>&) { v.reserve(3); },
          {has(3, {}), has(3, {}), kUnchanged, kUnchanged}},
-        {"qCreate_h(10)", [](GVector<T>& v) { v.qCreate_h(10); },
+        {"qCreate_h(10)", [](GVector<T>& v, const Args<T>&) { v.qCreate_h(10); },
          {has(16, {}), kSkip, kSkip, kSkip}},
-        {"unlink()", [](GVector<T>& v) { v.unlink(); },
+        {"unlink()", [](GVector<T>& v, const Args<T>&) { v.unlink(); },
          {kIsNull, has(0, {}), kUnchanged, kUnchanged}},
-        {"nullify()", [](GVector<T>& v) { v.nullify(); }, {kIsNull, kIsNull, kIsNull, kIsNull}},
-        {"destroy()", [](GVector<T>& v) { v.destroy(); }, {kIsNull, kIsNull, kIsNull, kIsNull}},
-        {"assigning the null vector", [](GVector<T>& v) { v = GVector<T>(); },
+        {"nullify()",
+         [](GVector<T>& v, const Args<T>&) { v.nullify(); }, {kIsNull, kIsNull, kIsNull, kIsNull}},
+        {"destroy()",
+         [](GVector<T>& v, const Args<T>&) { v.destroy(); }, {kIsNull, kIsNull, kIsNull, kIsNull}},
+        {"assigning the null vector", [](GVector<T>& v, const Args<T>&) { v = GVector<T>(); },
          {kIsNull, kIsNull, kIsNull, kIsNull}},
-        {"init(2, p)", [&](GVector<T>& v) {
+        {"init(2, p)", [](GVector<T>& v, const Args<T>&) {
              const T items[] = {val<T>(7), val<T>(8)};
              v.init(2, items);
          },
          {has(2, {7, 8}), has(2, {7, 8}), has(2, {7, 8}), has(2, {7, 8})}},
-        {"init(0, p)", [&](GVector<T>& v) { v.init(0, nullptr); },
+        {"init(0, p)", [](GVector<T>& v, const Args<T>&) { v.init(0, nullptr); },
          {has(0, {}), has(0, {}), has(0, {}), has(0, {})}},
-        {"resizeSetAt(6, x, 0)", [&](GVector<T>& v) { v.resizeSetAt(6, x, zero); },
+        {"resizeSetAt(6, x, 0)",
+         [](GVector<T>& v, const Args<T>& a) { v.resizeSetAt(6, a.x, a.zero); },
          {has(11, {0, 0, 0, 0, 0, 0, 9}), has(7, {0, 0, 0, 0, 0, 0, 9}),
           has(8, {1, 2, 3, 4, 5, 0, 9}), has(8, {1, 2, 3, 4, 5, 0, 9})}},
-        {"resizeSetFromTo(4, 6, x, 0)", [&](GVector<T>& v) { v.resizeSetFromTo(4, 6, x, zero); },
+        {"resizeSetFromTo(4, 6, x, 0)",
+         [](GVector<T>& v, const Args<T>& a) { v.resizeSetFromTo(4, 6, a.x, a.zero); },
          {has(11, {0, 0, 0, 0, 9, 9, 9}), has(7, {0, 0, 0, 0, 9, 9, 9}),
           has(8, {1, 2, 3, 4, 9, 9, 9}), has(8, {1, 2, 3, 4, 9, 9, 9})}},
     };
-    for (const auto& row : rows) checkRow(row);
+    const Args<T> args;
+    for (const auto& row : rows) checkRow(row, args);
 }
 
 // Access and editing, over every shape.
 TYPED_TEST(GVectorTest, EditingOverShapes) {
     using T = TypeParam;
-    const T x = val<T>(9);
-    const GVector<T> w = vec<T>({7, 8});
     const OpRow<T> rows[] = {
-        {"append(x)", [&](GVector<T>& v) { v.append(x); },
+        {"append(x)", [](GVector<T>& v, const Args<T>& a) { v.append(a.x); },
          {has(2, {9}), has(1, {9}), has(8, {1, 2, 3, 4, 5, 9}), has(8, {1, 2, 3, 4, 5, 9})}},
-        {"<< x << x", [&](GVector<T>& v) { v << x << x; },
+        {"<< x << x", [](GVector<T>& v, const Args<T>& a) { v << a.x << a.x; },
          {has(2, {9, 9}), has(2, {9, 9}), has(8, {1, 2, 3, 4, 5, 9, 9}),
           has(8, {1, 2, 3, 4, 5, 9, 9})}},
-        {"qAppend(x)", [&](GVector<T>& v) { v.qAppend(x); },
+        {"qAppend(x)", [](GVector<T>& v, const Args<T>& a) { v.qAppend(a.x); },
          {has(2, {9}), has(1, {9}), has(8, {1, 2, 3, 4, 5, 9}), kSkip}},
-        {"append(x, 3)", [&](GVector<T>& v) { v.append(x, 3); },
+        {"append(x, 3)", [](GVector<T>& v, const Args<T>& a) { v.append(a.x, 3); },
          {has(5, {9, 9, 9}), has(3, {9, 9, 9}), has(8, {1, 2, 3, 4, 5, 9, 9, 9}),
           has(8, {1, 2, 3, 4, 5, 9, 9, 9})}},
-        {"append(x, 0)", [&](GVector<T>& v) { v.append(x, 0); },
+        {"append(x, 0)", [](GVector<T>& v, const Args<T>& a) { v.append(a.x, 0); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"append(w)", [&](GVector<T>& v) { v.append(w); },
+        {"append(w)", [](GVector<T>& v, const Args<T>& a) { v.append(a.w); },
          {has(4, {7, 8}), has(2, {7, 8}), has(8, {1, 2, 3, 4, 5, 7, 8}),
           has(8, {1, 2, 3, 4, 5, 7, 8})}},
-        {"<< w", [&](GVector<T>& v) { v << w; },
+        {"<< w", [](GVector<T>& v, const Args<T>& a) { v << a.w; },
          {has(4, {7, 8}), has(2, {7, 8}), has(8, {1, 2, 3, 4, 5, 7, 8}),
           has(8, {1, 2, 3, 4, 5, 7, 8})}},
-        {"append(null)", [&](GVector<T>& v) { v.append(GVector<T>()); },
+        {"append(null)", [](GVector<T>& v, const Args<T>&) { v.append(GVector<T>()); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"insertAt(0, x, 2)", [&](GVector<T>& v) { v.insertAt(0, x, 2); },
+        {"insertAt(0, x, 2)", [](GVector<T>& v, const Args<T>& a) { v.insertAt(0, a.x, 2); },
          {has(4, {9, 9}), has(2, {9, 9}), has(8, {9, 9, 1, 2, 3, 4, 5}),
           has(8, {9, 9, 1, 2, 3, 4, 5})}},
-        {"insertAt(0, x, 0)", [&](GVector<T>& v) { v.insertAt(0, x, 0); },
+        {"insertAt(0, x, 0)", [](GVector<T>& v, const Args<T>& a) { v.insertAt(0, a.x, 0); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"insertAt(2, x, 1)", [&](GVector<T>& v) { v.insertAt(2, x, 1); },
+        {"insertAt(2, x, 1)", [](GVector<T>& v, const Args<T>& a) { v.insertAt(2, a.x, 1); },
          {kSkip, kSkip, has(8, {1, 2, 9, 3, 4, 5}), has(8, {1, 2, 9, 3, 4, 5})}},
-        {"prepend(x, 1)", [&](GVector<T>& v) { v.prepend(x, 1); },
+        {"prepend(x, 1)", [](GVector<T>& v, const Args<T>& a) { v.prepend(a.x, 1); },
          {has(2, {9}), has(1, {9}), has(8, {9, 1, 2, 3, 4, 5}), has(8, {9, 1, 2, 3, 4, 5})}},
-        {"insertAt(0, w)", [&](GVector<T>& v) { v.insertAt(0, w); },
+        {"insertAt(0, w)", [](GVector<T>& v, const Args<T>& a) { v.insertAt(0, a.w); },
          {has(2, {7, 8}), has(2, {7, 8}), has(8, {7, 8, 1, 2, 3, 4, 5}),
           has(8, {7, 8, 1, 2, 3, 4, 5})}},
-        {"insertAt(5, w)", [&](GVector<T>& v) { v.insertAt(5, w); },
+        {"insertAt(5, w)", [](GVector<T>& v, const Args<T>& a) { v.insertAt(5, a.w); },
          {kSkip, kSkip, has(8, {1, 2, 3, 4, 5, 7, 8}), has(8, {1, 2, 3, 4, 5, 7, 8})}},
-        {"insertAt(0, null)", [&](GVector<T>& v) { v.insertAt(0, GVector<T>()); },
+        {"insertAt(0, null)", [](GVector<T>& v, const Args<T>&) { v.insertAt(0, GVector<T>()); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"remove(1, 2)", [](GVector<T>& v) { EXPECT_TRUE(v.remove(1, 2) == val<T>(2)); },
+        {"remove(1, 2)",
+         [](GVector<T>& v, const Args<T>&) { EXPECT_TRUE(v.remove(1, 2) == val<T>(2)); },
          {kSkip, kSkip, has(5, {1, 4, 5}), has(5, {1, 4, 5})}},
-        {"remove(0, 0)", [](GVector<T>& v) { EXPECT_TRUE(v.remove(0, 0) == T()); },
+        {"remove(0, 0)", [](GVector<T>& v, const Args<T>&) { EXPECT_TRUE(v.remove(0, 0) == T()); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"removeLast(2)", [](GVector<T>& v) { EXPECT_TRUE(v.removeLast(2) == val<T>(4)); },
+        {"removeLast(2)",
+         [](GVector<T>& v, const Args<T>&) { EXPECT_TRUE(v.removeLast(2) == val<T>(4)); },
          {kSkip, kSkip, has(5, {1, 2, 3}), has(5, {1, 2, 3})}},
-        {"pop()", [](GVector<T>& v) { v.pop(); },
+        {"pop()", [](GVector<T>& v, const Args<T>&) { v.pop(); },
          {kIsNull, has(0, {}), has(5, {1, 2, 3, 4}), has(5, {1, 2, 3, 4})}},
-        {"removeAllOf(3)", [](GVector<T>& v) { v.removeAllOf(val<T>(3)); },
+        {"removeAllOf(3)", [](GVector<T>& v, const Args<T>&) { v.removeAllOf(val<T>(3)); },
          {kIsNull, has(0, {}), has(5, {1, 2, 4, 5}), has(5, {1, 2, 4, 5})}},
-        {"removeAllOf(9)", [](GVector<T>& v) { EXPECT_EQ(v.removeAllOf(val<T>(9)), 0); },
+        {"removeAllOf(9)",
+         [](GVector<T>& v, const Args<T>&) { EXPECT_EQ(v.removeAllOf(val<T>(9)), 0); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"move(0, 2)", [](GVector<T>& v) { v.move(0, 2); },
+        {"move(0, 2)", [](GVector<T>& v, const Args<T>&) { v.move(0, 2); },
          {kSkip, kSkip, has(5, {2, 3, 1, 4, 5}), has(5, {2, 3, 1, 4, 5})}},
-        {"move(2, 0)", [](GVector<T>& v) { v.move(2, 0); },
+        {"move(2, 0)", [](GVector<T>& v, const Args<T>&) { v.move(2, 0); },
          {kSkip, kSkip, has(5, {3, 1, 2, 4, 5}), has(5, {3, 1, 2, 4, 5})}},
-        {"move(1, 1)", [](GVector<T>& v) { v.move(1, 1); },
+        {"move(1, 1)", [](GVector<T>& v, const Args<T>&) { v.move(1, 1); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"swap(0, 4)", [](GVector<T>& v) { v.swap(0, 4); },
+        {"swap(0, 4)", [](GVector<T>& v, const Args<T>&) { v.swap(0, 4); },
          {kSkip, kSkip, has(5, {5, 2, 3, 4, 1}), has(5, {5, 2, 3, 4, 1})}},
-        {"setAt(0, x)", [&](GVector<T>& v) { v.setAt(0, x); },
+        {"setAt(0, x)", [](GVector<T>& v, const Args<T>& a) { v.setAt(0, a.x); },
          {kSkip, kSkip, has(5, {9, 2, 3, 4, 5}), has(5, {9, 2, 3, 4, 5})}},
-        {"r(1) = x", [&](GVector<T>& v) { v.r(1) = x; },
+        {"r(1) = x", [](GVector<T>& v, const Args<T>& a) { v.r(1) = a.x; },
          {kSkip, kSkip, has(5, {1, 9, 3, 4, 5}), has(5, {1, 9, 3, 4, 5})}},
-        {"(2) = x", [&](GVector<T>& v) { v(2) = x; },
+        {"(2) = x", [](GVector<T>& v, const Args<T>& a) { v(2) = a.x; },
          {kSkip, kSkip, has(5, {1, 2, 9, 4, 5}), has(5, {1, 2, 9, 4, 5})}},
-        {"refFirst() = x", [&](GVector<T>& v) { v.refFirst() = x; },
+        {"refFirst() = x", [](GVector<T>& v, const Args<T>& a) { v.refFirst() = a.x; },
          {kSkip, kSkip, has(5, {9, 2, 3, 4, 5}), has(5, {9, 2, 3, 4, 5})}},
-        {"refLast() = x", [&](GVector<T>& v) { v.refLast() = x; },
+        {"refLast() = x", [](GVector<T>& v, const Args<T>& a) { v.refLast() = a.x; },
          {kSkip, kSkip, has(5, {1, 2, 3, 4, 9}), has(5, {1, 2, 3, 4, 9})}},
-        {"setAll(x)", [&](GVector<T>& v) { v.setAll(x); },
+        {"setAll(x)", [](GVector<T>& v, const Args<T>& a) { v.setAll(a.x); },
          {kIsNull, has(0, {}), has(5, {9, 9, 9, 9, 9}), has(5, {9, 9, 9, 9, 9})}},
-        {"setFromTo(x, 1, -1)", [&](GVector<T>& v) { v.setFromTo(x, 1, -1); },
+        {"setFromTo(x, 1, -1)", [](GVector<T>& v, const Args<T>& a) { v.setFromTo(a.x, 1, -1); },
          {kIsNull, has(0, {}), has(5, {1, 9, 9, 9, 9}), has(5, {1, 9, 9, 9, 9})}},
-        {"setFromTo(x, 3, 1)", [&](GVector<T>& v) { v.setFromTo(x, 3, 1); },
+        {"setFromTo(x, 3, 1)", [](GVector<T>& v, const Args<T>& a) { v.setFromTo(a.x, 3, 1); },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
-        {"setMid(3, 2, p)", [&](GVector<T>& v) {
+        {"setMid(3, 2, p)", [](GVector<T>& v, const Args<T>&) {
              const T items[] = {val<T>(7), val<T>(8)};
              v.setMid(3, 2, items);
          },
          {kSkip, kSkip, has(5, {1, 2, 3, 7, 8}), has(5, {1, 2, 3, 7, 8})}},
-        {"reading", [](GVector<T>& v) {
+        {"reading", [](GVector<T>& v, const Args<T>&) {
              int equal = 0;
              for (int k = 0; k < v.size(); ++k) equal += v[k] == v.at(k);
              if (!v.isEmpty()) equal += v.first() == v.last();
@@ -385,7 +416,8 @@ TYPED_TEST(GVectorTest, EditingOverShapes) {
          },
          {kIsNull, has(0, {}), kUnchanged, kStillShared}},
     };
-    for (const auto& row : rows) checkRow(row);
+    const Args<T> args;
+    for (const auto& row : rows) checkRow(row, args);
 }
 
 // ---- Sharing -------------------------------------------------------------------
@@ -463,8 +495,8 @@ TEST(GVectorCapacity, FirstBlockForARequest) {
 TEST(GVectorCapacity, Growth) {
     const struct {
         int alloc, request, capacity;
-    } rows[] = {{0, 1, 1}, {2, 3, 4}, {10, 11, 16}, {10, 40, 40}, {8, 10, 13},
-                {20, 10, 20}, {5, 5, 5}, {0, 0, 0}};
+    } rows[] = {{0, 1, 1},   {2, 3, 4},    {10, 11, 16}, {10, 40, 40},
+                {8, 10, 13}, {20, 10, 20}, {5, 5, 5},    {0, 0, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.alloc) + " -> " + std::to_string(row.request));
         VectorDSO<int> block(row.alloc);
@@ -604,12 +636,9 @@ TYPED_TEST(GVectorTest, Equality) {
         GVector<T> a, b;
         bool equal;
     } rows[] = {
-        {GVector<T>(), GVector<T>(), true},
-        {GVector<T>(), GVector<T>(0), false},
-        {GVector<T>(0), GVector<T>(), false},
-        {GVector<T>(0), GVector<T>(0), true},
-        {vec<T>({1, 2}), vec<T>({1, 2}), true},
-        {vec<T>({1, 2}), vec<T>({1, 2, 3}), false},
+        {GVector<T>(), GVector<T>(), true},      {GVector<T>(), GVector<T>(0), false},
+        {GVector<T>(0), GVector<T>(), false},    {GVector<T>(0), GVector<T>(0), true},
+        {vec<T>({1, 2}), vec<T>({1, 2}), true},  {vec<T>({1, 2}), vec<T>({1, 2, 3}), false},
         {vec<T>({1, 2}), vec<T>({1, 3}), false},
     };
     for (const auto& row : rows) {
@@ -626,11 +655,7 @@ TYPED_TEST(GVectorTest, Mid) {
         int fr, n;
         std::vector<int> want;
     } rows[] = {
-        {1, -1, {8, 9}},
-        {2, 3, {9, F, F}},
-        {5, -1, {}},
-        {0, 0, {}},
-        {0, 3, {7, 8, 9}},
+        {1, -1, {8, 9}}, {2, 3, {9, F, F}}, {5, -1, {}}, {0, 0, {}}, {0, 3, {7, 8, 9}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.fr) + ", " + std::to_string(row.n));
@@ -678,14 +703,24 @@ TYPED_TEST(GVectorTest, InsertingAndAppendingVectors) {
         std::function<void(GVector<T>&)> op;
         std::vector<int> start, want;
     } rows[] = {
-        {"insertAt(3, x, 2)", [](GVector<T>& v) { v.insertAt(3, val<T>(9), 2); }, {1, 2, 3},
+        {"insertAt(3, x, 2)",
+         [](GVector<T>& v) { v.insertAt(3, val<T>(9), 2); },
+         {1, 2, 3},
          {1, 2, 3, 9, 9}},
-        {"insertAt(1, w)", [](GVector<T>& v) { v.insertAt(1, vec<T>({7, 8})); }, {1, 2},
+        {"insertAt(1, w)",
+         [](GVector<T>& v) {
+             v.insertAt(1, vec<T>({7, 8}));
+         },
+         {1, 2},
          {1, 7, 8, 2}},
-        {"insertAt(1, itself)", [](GVector<T>& v) { v.insertAt(1, v); }, {1, 2, 3},
+        {"insertAt(1, itself)",
+         [](GVector<T>& v) { v.insertAt(1, v); },
+         {1, 2, 3},
          {1, 1, 2, 3, 2, 3}},
         {"append(itself)", [](GVector<T>& v) { v.append(v); }, {1, 2}, {1, 2, 1, 2}},
-        {"append(a copy of itself)", [](GVector<T>& v) { v.append(GVector<T>(v)); }, {1, 2},
+        {"append(a copy of itself)",
+         [](GVector<T>& v) { v.append(GVector<T>(v)); },
+         {1, 2},
          {1, 2, 1, 2}},
         {"<< itself", [](GVector<T>& v) { v << v; }, {1, 2}, {1, 2, 1, 2}},
     };
@@ -716,7 +751,8 @@ TEST(GVectorCells, InsertVectorCapacity) {
     EXPECT_EQ(capacity(null), 4);
 }
 
-// ---- Removing -------------------------------------------------------------------------------------
+// ---- Removing
+// -------------------------------------------------------------------------------------
 
 TYPED_TEST(GVectorTest, RemovingResetsVacatedCells) {
     using T = TypeParam;
@@ -726,15 +762,31 @@ TYPED_TEST(GVectorTest, RemovingResetsVacatedCells) {
         std::vector<int> start, want, cells;  // cells: all capacity cells afterwards
         int result;
     } rows[] = {
-        {"remove(1, 2)", [](GVector<T>& v) { return v.remove(1, 2) == val<T>(2) ? 1 : 0; },
-         {1, 2, 3, 4}, {1, 4}, {1, 4, F, F}, 1},
-        {"removeAllOf(x)", [](GVector<T>& v) { return v.removeAllOf(val<T>(9)); },
-         {9, 1, 9, 2}, {1, 2}, {1, 2, F, F}, 2},
+        {"remove(1, 2)",
+         [](GVector<T>& v) { return v.remove(1, 2) == val<T>(2) ? 1 : 0; },
+         {1, 2, 3, 4},
+         {1, 4},
+         {1, 4, F, F},
+         1},
+        {"removeAllOf(x)",
+         [](GVector<T>& v) { return v.removeAllOf(val<T>(9)); },
+         {9, 1, 9, 2},
+         {1, 2},
+         {1, 2, F, F},
+         2},
         // The value is the vector's own first element, which the pass overwrites.
-        {"removeAllOf(v[0])", [](GVector<T>& v) { return v.removeAllOf(v[0]); }, {2, 1, 3, 2},
-         {1, 3}, {1, 3, F, F}, 2},
-        {"removeLast(2)", [](GVector<T>& v) { return v.removeLast(2) == val<T>(2) ? 1 : 0; },
-         {1, 2, 3}, {1}, {1, F, F}, 1},
+        {"removeAllOf(v[0])",
+         [](GVector<T>& v) { return v.removeAllOf(v[0]); },
+         {2, 1, 3, 2},
+         {1, 3},
+         {1, 3, F, F},
+         2},
+        {"removeLast(2)",
+         [](GVector<T>& v) { return v.removeLast(2) == val<T>(2) ? 1 : 0; },
+         {1, 2, 3},
+         {1},
+         {1, F, F},
+         1},
         {"pop()", [](GVector<T>& v) { return v.pop() ? 1 : 0; }, {1, 2}, {1}, {1, F}, 1},
     };
     for (const auto& row : rows) {
@@ -760,32 +812,35 @@ TYPED_TEST(GVectorTest, OwnElementAsValue) {
         std::function<void(GVector<T>&)> op;
         std::vector<int> want;
     } rows[] = {
-        {"append(v[0]) on a full vector", [](GVector<T>& v) { v.append(v[0]); },
-         {1, 2, 3, 1}},
+        {"append(v[0]) on a full vector", [](GVector<T>& v) { v.append(v[0]); }, {1, 2, 3, 1}},
         {"qAppend(v[1])", [](GVector<T>& v) { v.qAppend(v[1]); }, {1, 2, 3, 2}},
         {"append(v[2], 3)", [](GVector<T>& v) { v.append(v[2], 3); }, {1, 2, 3, 3, 3, 3}},
-        {"insertAt(0, v[2], 2)", [](GVector<T>& v) { v.insertAt(0, v[2], 2); },
-         {3, 3, 1, 2, 3}},
+        {"insertAt(0, v[2], 2)", [](GVector<T>& v) { v.insertAt(0, v[2], 2); }, {3, 3, 1, 2, 3}},
         {"insertAt(0, v[0], 1)", [](GVector<T>& v) { v.insertAt(0, v[0], 1); }, {1, 1, 2, 3}},
         {"resize(5, v[1])", [](GVector<T>& v) { v.resize(5, v[1]); }, {2, 2, 2, 2, 2}},
         {"uResize(4, v[2])", [](GVector<T>& v) { v.uResize(4, v[2]); }, {3, 3, 3, 3}},
-        {"resizeDataSafe(5, v[0])", [](GVector<T>& v) { v.resizeDataSafe(5, v[0]); },
+        {"resizeDataSafe(5, v[0])",
+         [](GVector<T>& v) { v.resizeDataSafe(5, v[0]); },
          {1, 2, 3, 1, 1}},
-        {"uResizeDataSafe(4, v[1])", [](GVector<T>& v) { v.uResizeDataSafe(4, v[1]); },
+        {"uResizeDataSafe(4, v[1])",
+         [](GVector<T>& v) { v.uResizeDataSafe(4, v[1]); },
          {1, 2, 3, 2}},
-        {"resizeExactDataSafe(4, v[2])", [](GVector<T>& v) { v.resizeExactDataSafe(4, v[2]); },
+        {"resizeExactDataSafe(4, v[2])",
+         [](GVector<T>& v) { v.resizeExactDataSafe(4, v[2]); },
          {1, 2, 3, 3}},
-        {"resizeSetAt(4, v[0], v[1])", [](GVector<T>& v) { v.resizeSetAt(4, v[0], v[1]); },
+        {"resizeSetAt(4, v[0], v[1])",
+         [](GVector<T>& v) { v.resizeSetAt(4, v[0], v[1]); },
          {1, 2, 3, 2, 1}},
         {"resizeSetFromTo(3, 4, v[0], v[1])",
-         [](GVector<T>& v) { v.resizeSetFromTo(3, 4, v[0], v[1]); }, {1, 2, 3, 1, 1}},
+         [](GVector<T>& v) { v.resizeSetFromTo(3, 4, v[0], v[1]); },
+         {1, 2, 3, 1, 1}},
         {"removeAllOf(v[1])", [](GVector<T>& v) { v.removeAllOf(v[1]); }, {1, 3}},
         {"setAll(v[2])", [](GVector<T>& v) { v.setAll(v[2]); }, {3, 3, 3}},
         {"init(2, own array + 1)", [](GVector<T>& v) { v.init(2, v.getData() + 1); }, {2, 3}},
-        {"setMid(0, 2, own array + 1)", [](GVector<T>& v) { v.setMid(0, 2, v.getData() + 1); },
+        {"setMid(0, 2, own array + 1)",
+         [](GVector<T>& v) { v.setMid(0, 2, v.getData() + 1); },
          {2, 3, 3}},
-        {"setMid(1, 2, own array)", [](GVector<T>& v) { v.setMid(1, 2, v.getData()); },
-         {1, 1, 2}},
+        {"setMid(1, 2, own array)", [](GVector<T>& v) { v.setMid(1, 2, v.getData()); }, {1, 1, 2}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -874,8 +929,7 @@ TEST(GVectorDeathTest, PositionChecks) {
         {"refFirst() on null", [&] { GVector<int>().refFirst() = 0; }, "isGoodPos(i)", "refAt"},
         {"refLast() on empty", [&] { GVector<int>(0).refLast() = 0; }, "isGoodPos(i)", "refAt"},
         {"setAt(3, x)", [&] { three().setAt(3, 0); }, "isGoodPos(i)", "setAt"},
-        {"resizeSetAt(-1, x, f)", [&] { three().resizeSetAt(-1, 0, 0); }, "isGoodPos(i)",
-         "setAt"},
+        {"resizeSetAt(-1, x, f)", [&] { three().resizeSetAt(-1, 0, 0); }, "isGoodPos(i)", "setAt"},
         {"only() on 3",
          [&] {
              const GVector<int> v = three();
@@ -891,8 +945,8 @@ TEST(GVectorDeathTest, PositionChecks) {
          },
          "isUnlinked() && isGoodPos(n)", "q"},
         {"q(3)", [&] { three().q(3) = 0; }, "isUnlinked() && isGoodPos(n)", "q"},
-        {"qRefAt(0) on null", [&] { GVector<int>().qRefAt(0) = 0; },
-         "isUnlinked() && isGoodPos(n)", "qRefAt"},
+        {"qRefAt(0) on null", [&] { GVector<int>().qRefAt(0) = 0; }, "isUnlinked() && isGoodPos(n)",
+         "qRefAt"},
         {"qSetAt(0) on a shared vector",
          [&] {
              GVector<int> v = three(), w = v;
@@ -915,8 +969,8 @@ TEST(GVectorDeathTest, PositionChecks) {
          "refData"},
         {"copyElements([0,1,2,0])", [&] { three().copyElements(GVector<int>(4, 0)); },
          "elements.size() <= v.size()", "copyElements"},
-        {"copyElements([5])", [&] { three().copyElements(GVector<int>(1, 5)); },
-         "isGoodPos(pos)", "operator[]"},
+        {"copyElements([5])", [&] { three().copyElements(GVector<int>(1, 5)); }, "isGoodPos(pos)",
+         "operator[]"},
     };
     expectDeaths(rows, std::size(rows));
 }
@@ -952,8 +1006,7 @@ TEST(GVectorDeathTest, EditingChecks) {
 
 TEST(GVectorDeathTest, StorageChecks) {
     const DeathRow rows[] = {
-        {"reserve(-1) on a private vector", [] { three().reserve(-1); }, "nnew >= 0",
-         "reallocate"},
+        {"reserve(-1) on a private vector", [] { three().reserve(-1); }, "nnew >= 0", "reallocate"},
         {"reserve(-1) on a shared vector",
          [] {
              GVector<int> v = three(), w = v;
@@ -1002,13 +1055,12 @@ TEST(GVectorDeathTest, NegativeSizes) {
         {"uResizeDataSafe(-1, x)", [] { three().uResizeDataSafe(-1, 0); }, "isGoodSize(n)",
          "uResizeDataSafe"},
         {"resizeExact(-1)", [] { three().resizeExact(-1); }, "isGoodSize(n)", "resizeExact"},
-        {"resizeExactDataSafe(-1, x)", [] { three().resizeExactDataSafe(-1, 0); },
-         "isGoodSize(n)", "resizeExactDataSafe"},
+        {"resizeExactDataSafe(-1, x)", [] { three().resizeExactDataSafe(-1, 0); }, "isGoodSize(n)",
+         "resizeExactDataSafe"},
         {"growTo(-1)", [] { three().growTo(-1); }, "isGoodSize(n)", "growTo"},
         {"growBy(-4) on 3", [] { three().growBy(-4); }, "isGoodSize(n)", "growTo"},
         {"growBy(-1) on null", [] { GVector<int>().growBy(-1); }, "isGoodSize(n)", "growTo"},
-        {"qShrinkGreedy(-1)", [] { three().qShrinkGreedy(-1); }, "isGoodSize(n)",
-         "qShrinkGreedy"},
+        {"qShrinkGreedy(-1)", [] { three().qShrinkGreedy(-1); }, "isGoodSize(n)", "qShrinkGreedy"},
         {"qCreate_h(-1)", [] { GVector<int>().qCreate_h(-1); }, "isGoodSize(n)", "qCreate_h"},
         {"mid(0, -2)", [] { three().mid(0, -2); }, "isGoodSize(n)", "mid"},
     };
@@ -1051,8 +1103,7 @@ TEST(GVectorBinary, Write) {
     } rows[] = {
         {"null int", written(GVector<int>()), bytesOf({0xF9})},
         {"empty int", written(GVector<int>(0)), bytesOf({0x80})},
-        {"ints [1, 2]", written(GVector<int>::make(1, 2)),
-         bytesOf({0x82, 1, 0, 0, 0, 2, 0, 0, 0})},
+        {"ints [1, 2]", written(GVector<int>::make(1, 2)), bytesOf({0x82, 1, 0, 0, 0, 2, 0, 0, 0})},
         {"long 2^32 + 1", written(big), bytesOf({0x81, 1, 0, 0, 0})},
         {"long -2", written(GVector<long>(1, -2L)), bytesOf({0x81, 0xFE, 0xFF, 0xFF, 0xFF})},
         {"float 1", written(GVector<float>(1, 1.0f)), bytesOf({0x81, 0, 0, 0x80, 0x3F})},
@@ -1129,10 +1180,10 @@ TEST(GVectorBinary, ReadHeader) {
         {"FF into null", bytesOf({0xFF}), kReadNull, false, true, 0, -1},
         {"empty input", "", kReadFive, false, false, 5, 5},
         {"cut four-byte length", bytesOf({0, 0, 1}), kReadFive, false, false, 5, 5},
-        {"83 with 11 item bytes", bytesOf({0x83}) + std::string(11, '\0'), kReadFive, false,
-         false, 5, 5},
-        {"7F FF FF FF with 4 item bytes", bytesOf({0x7F, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}),
-         kReadFive, false, false, 5, 5},
+        {"83 with 11 item bytes", bytesOf({0x83}) + std::string(11, '\0'), kReadFive, false, false,
+         5, 5},
+        {"7F FF FF FF with 4 item bytes", bytesOf({0x7F, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}), kReadFive,
+         false, false, 5, 5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1147,7 +1198,9 @@ TEST(GVectorBinary, ReadHeader) {
         }
         if (!row.result) {
             EXPECT_EQ(r.made, 0) << "a refused header must allocate nothing";
-            if (row.shape == kReadFive) EXPECT_EQ(r.v, GVector<int>(5, 5));
+            if (row.shape == kReadFive) {
+                EXPECT_EQ(r.v, GVector<int>(5, 5));
+            }
         }
     }
 }
