@@ -3,6 +3,7 @@
 // indexing, editing and conversions.
 #include <gtest/gtest.h>
 
+#include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/vunregex.h"
 #include "scalar_fixture.h"
@@ -339,6 +340,30 @@ TEST_F(StringOpsTest, DateConversionWithoutShellReadsNoDate) {
     clearMessages();
     EXPECT_EQ(take(S("03/05/2001")->asDateValue(nullptr)), "0:d");
     EXPECT_EQ(out(), " Info> Can not convert string '03/05/2001' to date\n");
+}
+
+TEST_F(StringOpsTest, DateConversionReadsTheShellFormat) {
+    vunHooks().shellDateFormats = [](void*, int* count) -> const void* {
+        static TDateFormatItem items[kMaxDateFormatItems];
+        parse_date_format(items, *count, "%DD.%MM.%Y");
+        return items;
+    };
+    ValueRef date(S("31.12.2001")->asDateValue(nullptr));
+    ASSERT_EQ(date->type(), VTDate);
+    const Tdatetime& d = static_cast<DateValue*>(date.get())->date();
+    EXPECT_EQ(d.day, 31);
+    EXPECT_EQ(d.month, 12);
+    EXPECT_EQ(d.year, 2001);
+    EXPECT_EQ(take(S("12/31/2001")->asDateValue(nullptr)), "0:d");
+}
+
+TEST_F(StringOpsTest, KeyComparisonOfOneByte) {
+    StringValue s(VunString("b\xC3"));
+    EXPECT_EQ(s.compareKey(0, C('a').get()), 1);
+    EXPECT_EQ(s.compareKey(0, S("b").get()), 0);
+    EXPECT_LT(s.compareKey(1, S("a").get()), 0);
+    EXPECT_EQ(s.compareKey(0, S("ba").get()), -1);
+    EXPECT_EQ(s.compareKey(0, S("").get()), -1);
 }
 
 TEST_F(StringOpsTest, PairingAndArrays) {
