@@ -61,7 +61,8 @@ protected:
         for (Value* v : owned_) dropTemporary(v);
     }
 
-    Scaner& scan(const std::string& text, bool withCompiler = false) {
+    Scaner& scan(const std::string& text) { return scan(text, attach_); }
+    Scaner& scan(const std::string& text, bool withCompiler) {
         text_.reset(new char[text.size() + 1]);
         std::memcpy(text_.get(), text.c_str(), text.size() + 1);
         scaner_ = std::make_unique<Scaner>(text_.get(), objects_, true);
@@ -87,6 +88,7 @@ protected:
     }
 
     IndexedVunObjects* objects_ = nullptr;
+    bool attach_ = false;  // scan() attaches the stand-in compiler
     StandInCompiler compiler_;
     MessageSink sink_;
     std::unique_ptr<Scaner> scaner_;
@@ -95,6 +97,23 @@ private:
     std::unique_ptr<char[]> text_;
     std::vector<Value*> owned_;
 };
+
+// The same readings with the stand-in compiler attached and without.
+class ScanerBothWays : public ScanerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ScanerTest::SetUp();
+        attach_ = GetParam();
+    }
+    // No message reached either writer.
+    void expectSilence() {
+        EXPECT_EQ(sink_.errors, "");
+        EXPECT_EQ(compiler_.messages, "");
+        EXPECT_EQ(compiler_.status, 0);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutCompiler, ScanerBothWays, ::testing::Bool());
 
 std::string textOf(Value* v) { return std::string(v->asString(nullptr, nullptr).cs()); }
 
@@ -119,7 +138,7 @@ TEST_F(ScanerTest, AppendIsNoComment) {
     }
 }
 
-TEST_F(ScanerTest, CommentsAreSkipped) {
+TEST_P(ScanerBothWays, CommentsAreSkipped) {
     struct Row {
         const char* text;
         std::vector<int> kinds;
@@ -136,10 +155,10 @@ TEST_F(ScanerTest, CommentsAreSkipped) {
         scan(row.text);
         EXPECT_EQ(kinds(), row.kinds);
     }
-    EXPECT_EQ(sink_.errors, "");
+    expectSilence();
 }
 
-TEST_F(ScanerTest, NestedCommentThenNumber) {
+TEST_P(ScanerBothWays, NestedCommentThenNumber) {
     scan("#* a #* b *# c *#\n7");
     Lexem n = next();
     ASSERT_EQ(n.kind, LexConstant);
@@ -232,13 +251,13 @@ TEST_F(ScanerTest, StringEscapes) {
     }
 }
 
-TEST_F(ScanerTest, EscapedNewlineCountsAsALine) {
+TEST_P(ScanerBothWays, EscapedNewlineCountsAsALine) {
     scan("\"a\\\nb\" x");
     next();
     EXPECT_EQ(scaner_->line(), 1);
 }
 
-TEST_F(ScanerTest, PatternLiterals) {
+TEST_P(ScanerBothWays, PatternLiterals) {
     struct Row {
         const char* text;
         const char* pattern;
@@ -294,7 +313,7 @@ TEST_F(ScanerTest, LineBreaksInPatternsAndShellCommandsAreErrors) {
     }
 }
 
-TEST_F(ScanerTest, ShellCommand) {
+TEST_P(ScanerBothWays, ShellCommand) {
     for (const char* text : {"`ls -l`", "`ls -l"}) {
         SCOPED_TRACE(text);
         scan(text);
@@ -304,7 +323,7 @@ TEST_F(ScanerTest, ShellCommand) {
     }
 }
 
-TEST_F(ScanerTest, Numbers) {
+TEST_P(ScanerBothWays, Numbers) {
     struct Row {
         const char* text;
         int type;
@@ -342,7 +361,7 @@ TEST_F(ScanerTest, Numbers) {
         }
         EXPECT_EQ(next().kind, LexEnd);
     }
-    EXPECT_EQ(sink_.errors, "");
+    expectSilence();
 }
 
 TEST_F(ScanerTest, LongBitStringIsALogicalArray) {
@@ -354,7 +373,7 @@ TEST_F(ScanerTest, LongBitStringIsALogicalArray) {
     EXPECT_EQ(n.value->size(0, 0), 40);
 }
 
-TEST_F(ScanerTest, DotBeforeDigitsIsADelimiter) {
+TEST_P(ScanerBothWays, DotBeforeDigitsIsADelimiter) {
     scan(".5");
     Lexem dot = next();
     EXPECT_EQ(dot.kind, LexChar);
@@ -410,7 +429,7 @@ TEST_F(ScanerTest, ConstantsWithoutValuesAreNull) {
     }
 }
 
-TEST_F(ScanerTest, Operators) {
+TEST_P(ScanerBothWays, Operators) {
     struct Row {
         const char* text;
         std::vector<int> kinds;
@@ -457,7 +476,7 @@ TEST_F(ScanerTest, Operators) {
     }
 }
 
-TEST_F(ScanerTest, OpAssignForms) {
+TEST_P(ScanerBothWays, OpAssignForms) {
     struct Row {
         const char* text;
         int second;  // -1: no op-assign form
@@ -481,7 +500,7 @@ TEST_F(ScanerTest, OpAssignForms) {
     }
 }
 
-TEST_F(ScanerTest, NamePlusAssignNumber) {
+TEST_P(ScanerBothWays, NamePlusAssignNumber) {
     scan("x += 1");
     Lexem x = next();
     Lexem op = next();
@@ -495,7 +514,7 @@ TEST_F(ScanerTest, NamePlusAssignNumber) {
     EXPECT_EQ(intOf(one.value), 1);
 }
 
-TEST_F(ScanerTest, PipeRecognitionOff) {
+TEST_P(ScanerBothWays, PipeRecognitionOff) {
     Scaner& s = scan(">> >>");
     s.setPipeRecognition(false);
     for (int i = 0; i < 2; ++i) {
@@ -508,13 +527,13 @@ TEST_F(ScanerTest, PipeRecognitionOff) {
     EXPECT_EQ(pipe.op, OpPipe);
 }
 
-TEST_F(ScanerTest, LineModeMakesEndOfLineTokens) {
+TEST_P(ScanerBothWays, LineModeMakesEndOfLineTokens) {
     Scaner& s = scan("a\r\nb\n\n\nc");
     s.setLineMode(true);
     EXPECT_EQ(kinds(), (std::vector<int>{LexName, LexEol, LexName, LexEol, LexEol, LexName}));
 }
 
-TEST_F(ScanerTest, NameWithBackslash) {
+TEST_P(ScanerBothWays, NameWithBackslash) {
     struct Row {
         const char* text;
         const char* name;
@@ -567,7 +586,7 @@ TEST_F(ScanerTest, ByteOutsideTheTableEndsTheStream) {
     EXPECT_EQ(compiler_.status, 1);
 }
 
-TEST_F(ScanerTest, LineContinuation) {
+TEST_P(ScanerBothWays, LineContinuation) {
     struct Row {
         const char* text;
         std::vector<int> kinds;
@@ -584,7 +603,7 @@ TEST_F(ScanerTest, LineContinuation) {
     }
 }
 
-TEST_F(ScanerTest, LineAndColumn) {
+TEST_P(ScanerBothWays, LineAndColumn) {
     Scaner& s = scan("ab\n cd\nef");
     next();
     EXPECT_EQ(s.line(), 0);
@@ -597,8 +616,8 @@ TEST_F(ScanerTest, LineAndColumn) {
     EXPECT_EQ(s.tokenStart(), 2);
 }
 
-TEST_F(ScanerTest, LookForwardRestoresTheReadState) {
-    Scaner& s = scan("a\nb c", true);
+TEST_P(ScanerBothWays, LookForwardRestoresTheReadState) {
+    Scaner& s = scan("a\nb c");
     next();
     const int pos = s.position();
     const int line = s.line();
@@ -616,7 +635,7 @@ TEST_F(ScanerTest, LookForwardRestoresTheReadState) {
     EXPECT_EQ(s.prevLineStart(), prevLineStart);
     EXPECT_EQ(s.tokenStart(), tokenStart);
     EXPECT_TRUE(compiler_.emit);
-    EXPECT_EQ(compiler_.switches, 2);  // switched off, then back
+    EXPECT_EQ(compiler_.switches, GetParam() ? 2 : 0);  // switched off, then back
     EXPECT_EQ(s.lookForward(0).kind, LexEnd);
     EXPECT_STREQ(next().text, "b");
 }
@@ -631,7 +650,7 @@ TEST_F(ScanerTest, LookForwardMakesNoValuesAndNoMessages) {
     EXPECT_EQ(compiler_.status, 0);
 }
 
-TEST_F(ScanerTest, TokenBufferGrowsForLongStrings) {
+TEST_P(ScanerBothWays, TokenBufferGrowsForLongStrings) {
     const std::string body(10000, 'z');
     scan("\"" + body + "\" 5");
     Lexem s = next();
