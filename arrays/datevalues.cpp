@@ -6,6 +6,7 @@
 #include "base/hooks.h"
 #include "shell/interpreter.h"
 #include "values/intvalues.h"
+#include "values/packetbytes.h"
 #include "values/scalarops.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
@@ -127,14 +128,11 @@ Value* DateValue::asStringValue(Interpreter*) {
 int DateValue::get_packet_size() { return 13; }
 
 void DateValue::get_as_packet(char* out) {
-    out[0] = static_cast<char>(type() & 0xff);
-    out[1] = static_cast<char>((type() >> 8) & 0xff);
-    out[2] = static_cast<char>(subtype() & 0xff);
-    out[3] = static_cast<char>((subtype() >> 8) & 0xff);
+    putPacket16(out, type());
+    putPacket16(out + 2, subtype());
     const unsigned char parts[5] = {date_.day, date_.month, date_.hour, date_.minute, date_.second};
     std::memcpy(out + 4, parts, 5);
-    auto year = static_cast<unsigned>(date_.year);
-    for (int k = 0; k < 4; ++k) out[9 + k] = static_cast<char>((year >> (8 * k)) & 0xff);
+    putPacket32(out + 9, date_.year);
 }
 
 int DateValue::from_bin_packet(char* in, int, int) {
@@ -144,8 +142,7 @@ int DateValue::from_bin_packet(char* in, int, int) {
     date_.hour = u[6];
     date_.minute = u[7];
     date_.second = u[8];
-    date_.year = static_cast<int>(u[9] | (u[10] << 8) | (u[11] << 16) |
-                                  (static_cast<unsigned>(u[12]) << 24));
+    date_.year = getPacket32(in + 9);
     return 13;
 }
 

@@ -11,6 +11,7 @@
 #include "base/vunbitset.h"
 #include "base/vunregex.h"
 #include "base/vunts.h"
+#include "values/packetbytes.h"
 #include "values/scalarops.h"
 
 // ---- RegexpStringValue ------------------------------------------------------------
@@ -41,8 +42,7 @@ int RegexpStringValue::get_packet_size() { return StringValue::get_packet_size()
 void RegexpStringValue::get_as_packet(char* out) {
     StringValue::get_as_packet(out);
     char* tail = out + StringValue::get_packet_size();
-    tail[0] = static_cast<char>(flags_ & 0xff);
-    tail[1] = static_cast<char>((flags_ >> 8) & 0xff);
+    putPacket16(tail, flags_);
 }
 
 int RegexpStringValue::from_bin_packet(char* in, int magic, int version) {

@@ -20,6 +20,7 @@
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
+#include "values/packetbytes.h"
 #include "values/realvalues.h"
 #include "values/regexpstringvalues.h"
 #include "values/scalarops.h"
@@ -101,22 +102,6 @@ VunString trimmedCopy(const VunString& text) {
         copy.qTerminate();
     }
     return copy;
-}
-
-void put16(char* out, int v) {
-    out[0] = static_cast<char>(v & 0xff);
-    out[1] = static_cast<char>((v >> 8) & 0xff);
-}
-
-void put32(char* out, int v) {
-    put16(out, v & 0xffff);
-    put16(out + 2, (v >> 16) & 0xffff);
-}
-
-int get32(const char* in) {
-    const auto* u = reinterpret_cast<const unsigned char*>(in);
-    return static_cast<int>(u[0] | (u[1] << 8) | (u[2] << 16) |
-                            (static_cast<unsigned>(u[3]) << 24));
 }
 
 }  // namespace
@@ -501,14 +486,14 @@ void StringValue::print() { vunOutWrite(text_.cs(), text_.length()); }
 int StringValue::get_packet_size() { return 8 + text_.length(); }
 
 void StringValue::get_as_packet(char* out) {
-    put16(out, type());
-    put16(out + 2, subtype());
-    put32(out + 4, text_.length());
+    putPacket16(out, type());
+    putPacket16(out + 2, subtype());
+    putPacket32(out + 4, text_.length());
     std::memcpy(out + 8, text_.cs(), text_.length());
 }
 
 int StringValue::from_bin_packet(char* in, int, int) {
-    int n = get32(in + 4);
+    int n = getPacket32(in + 4);
     if (n < 0) n = 0;
     text_ = VunString(in + 8, n);
     return 8 + n;
