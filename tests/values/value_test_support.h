@@ -129,8 +129,8 @@ public:
 
     std::map<std::string, int> calls;
     std::map<std::string, Value*> answers;
-    int items = 1;          // what size answers
-    bool array = false;     // what isArray answers
+    int items = 1;       // what size answers
+    bool array = false;  // what isArray answers
 
     int count(const std::string& op) const {
         auto it = calls.find(op);

@@ -8,10 +8,10 @@
 
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
+#include "value_test_support.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
 #include "values/valuemakers.h"
-#include "value_test_support.h"
 
 namespace {
 
@@ -36,11 +36,7 @@ TEST(Convert, ConvertAndAsValueDifferOnTheirTargets) {
         int asValueCarries;  // -1: not a null value; -2: no value at all
     } rows[] = {
         {'T', 0, 'T'},  // convert does not know tables, asValue does
-        {'M', 0, 'M'},
-        {'f', 0, -2},
-        {800, 0, -2},
-        {'c', 'c', 'c'},
-        {'d', 'd', 'd'},
+        {'M', 0, 'M'}, {'f', 0, -2}, {800, 0, -2}, {'c', 'c', 'c'}, {'d', 'd', 'd'},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target);

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "value_test_support.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/nullvalues.h"
 #include "values/valuemakers.h"
-#include "value_test_support.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ TEST_F(Operators, ANullRightOperandGivesANullCarryingTheLeftType) {
     struct Row {
         const char* name;
         BinaryOp op;
-    } rows[] = {{"add", add}, {"sub", sub}, {"mul", mul},
-                {"dv", dv},   {"land", land}, {"lor", lor}};
+    } rows[] = {{"add", add}, {"sub", sub}, {"mul", mul}, {"dv", dv}, {"land", land}, {"lor", lor}};
     ValueRef left(new ProbeValue(VTInteger));
     ValueRef null(makeTypedNull(VTReal));
     for (const Row& row : rows) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "value_test_support.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/miscobjects.h"
@@ -12,7 +13,6 @@
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
-#include "value_test_support.h"
 
 namespace {
 
