@@ -170,7 +170,13 @@ void BaseArrayValue::swapMaskBits(int i, int j, int count) {
     nullMask->swap(i, j);
 }
 
-Value* BaseArrayValue::appendToOwnOrCopy(Value* x) {
+bool BaseArrayValue::checkElementPosition(int& pos) {
+    if (normPosition(pos, size(0, -1))) return true;
+    rangeError(pos, false);
+    return false;
+}
+
+Value* OrdinaryArrayValue::append(Value* x) {
     Value* target = refCount() < 2 ? this : makeCopy();
     if (target->Insert(x, "", -1, false) > 0) return target;
     if (target != this) delete target;
@@ -411,6 +417,10 @@ bool BaseArrayValue::OnItemChange(Value* index, Value* v, void* op) {
 // ---- typed arrays ---------------------------------------------------------------------------
 
 RWStyle OrdinaryArrayValue::default_style() { return kVunStyle; }
+
+Value* OrdinaryArrayValue::appendAssign(Value* x, bool, Interpreter*) {
+    return Insert(x, "", -1, false) > 0 ? this : nullptr;
+}
 Value* OrdinaryArrayValue::addAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
 Value* OrdinaryArrayValue::subAssignInd(Value*, Value*, Interpreter*) { return nullptr; }
 Value* OrdinaryArrayValue::mulAssignInd(Value*, Value*, Interpreter*) { return nullptr; }

@@ -152,10 +152,35 @@ protected:
     void resizeMask(int n);
     // Swaps mask bits i and j when there is a mask (sized to `count` first).
     void swapMaskBits(int i, int j, int count);
-    // `append` of the typed arrays: Insert at the end into this array when
-    // nothing else holds it, else into a copy; the receiver, or null when
-    // the insertion is refused.
-    Value* appendToOwnOrCopy(Value* x);
+
+    // The position step of every typed `at`: normalises `pos`; outside
+    // 1..count the range error and false.
+    bool checkElementPosition(int& pos);
+    // The common steps of a typed `set_at`: resets the sorted mark,
+    // normalises `pos` (below 1: the range error), extends with nulls beyond
+    // the end only for a value of the array's element type `own`, marks a
+    // null value null (its stored value kept). Any other value is first
+    // made typed by `typed(v)` (a new value or null). `store(value, i)`
+    // stores a value of type `own` at 0-based `i`; its null mark is cleared.
+    template <class Convert, class Store>
+    bool storeElement(int pos, Value* v, VType own, Convert typed, Store store) {
+        sortedMark = 0;
+        normPosition(pos, size(0, -1));
+        if (pos < 1) return rangeError(pos, false);
+        if (pos > size(0, -1)) {
+            if (v->type() != own) return rangeError(pos, false);
+            appendNullUpTo(pos);
+        }
+        if (v->type() == VTNull) {
+            setNull(pos - 1);
+            return true;
+        }
+        ValueRef value = v->type() == own ? ValueRef(v) : ValueRef(typed(v));
+        if (!value || value->type() != own) return false;
+        store(value.get(), pos - 1);
+        clearNull(pos - 1);
+        return true;
+    }
 
     // Element storage steps shared by the typed arrays over an Array<T>.
     // Inserts `v` at `pos` (0..count), moving the mask along; marks it null.
@@ -164,6 +189,30 @@ protected:
         shiftMaskUp(pos, 1);
         storage.insertAt(pos, v);
         if (null) setNull(pos);
+    }
+    // InsertFrom between two arrays of one kind: element `sourcePos`
+    // (1-based) of `source` (the storage of `from`) with its null mark at
+    // `at` (0-based, -1 appends).
+    template <class T>
+    bool insertFromStored(Array<T>& storage, const Array<T>& source, BaseArrayValue* from,
+                          int sourcePos, int at) {
+        if (at == -1) at = storage.size;
+        if (at < 0 || at > storage.size) return false;
+        if (sourcePos < 1 || sourcePos > source.size) return false;
+        sortedMark = 0;
+        insertStored(storage, at, source.data[sourcePos - 1], from->isNull(sourcePos - 1));
+        return true;
+    }
+    // Inserts every element of `source` (the storage of `from`, which may be
+    // this array) at `at`; a null element is stored as `nullValue`.
+    template <class T>
+    void insertAllStored(Array<T>& storage, const Array<T>& source, BaseArrayValue* from, int at,
+                         const T& nullValue) {
+        const Array<T> items(source);  // a fixed copy: `source` may be `storage`
+        for (int k = 0; k < items.size; ++k) {
+            const bool null = from->isNull(k);
+            insertStored(storage, at + k, null ? nullValue : items.data[k], null);
+        }
     }
     // Removes `count` elements from `pos`, or whole table rows for a table
     // column when `rows` is set.
@@ -209,6 +258,12 @@ private:
 class OrdinaryArrayValue : public BaseArrayValue {
 public:
     OrdinaryArrayValue(VType type, unsigned flags) : BaseArrayValue(type, flags) {}
+
+    // Insert at the end, into this array when nothing else holds it, else
+    // into a copy; the receiver, or null when the insertion is refused.
+    Value* append(Value* x) override;
+    // Insert at the end of this array; this array, or null when refused.
+    Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
 
     // The "vun" style.
     RWStyle default_style() override;

@@ -10,7 +10,6 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "values/intvalues.h"
-#include "values/nullvalues.h"
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
 
@@ -65,39 +64,16 @@ VType IarrayValue::getType(int level) {
 int IarrayValue::size(int, int) { return elements->size; }
 
 Value* IarrayValue::at(int pos, Interpreter* I) {
-    if (!normPosition(pos, elements->size)) {
-        rangeError(pos, false);
-        return nullptr;
-    }
-    Value* v = isNull(pos - 1) ? static_cast<Value*>(new NULLValue(VTInteger))
-                               : newFastInt(I, elements->data[pos - 1]);
+    if (!checkElementPosition(pos)) return nullptr;
+    Value* v = isNull(pos - 1) ? makeTypedNull(VTInteger) : newFastInt(I, elements->data[pos - 1]);
     v->addRef();
     return v;
 }
 
 bool IarrayValue::set_at(int pos, Value* v) {
-    sortedMark = 0;
-    const int n = elements->size;
-    normPosition(pos, n);
-    if (pos < 1) return rangeError(pos, false);
-    if (pos > n) {
-        if (v->type() != VTInteger) return rangeError(pos, false);
-        appendNullUpTo(pos);
-    }
-    if (v->type() == VTInteger) {
-        elements->data[pos - 1] = static_cast<int>(integerOperand(v));
-        clearNull(pos - 1);
-        return true;
-    }
-    if (v->type() == VTNull) {
-        setNull(pos - 1);
-        return true;
-    }
-    ValueRef converted(v->asIntValue(nullptr));
-    if (!converted || converted->type() != VTInteger) return false;
-    elements->data[pos - 1] = static_cast<int>(integerOperand(converted.get()));
-    clearNull(pos - 1);
-    return true;
+    return storeElement(
+        pos, v, VTInteger, [](Value* x) { return x->asIntValue(nullptr); },
+        [this](Value* x, int i) { elements->data[i] = static_cast<int>(integerOperand(x)); });
 }
 
 int IarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
@@ -119,10 +95,7 @@ int IarrayValue::Insert(Value* v, const char*, int at, bool) {
     switch (v->type()) {
         case VTIarray: {
             auto* source = static_cast<IarrayValue*>(v);
-            // Counted first: the source may be this very array.
-            const int n = source->elements->size;
-            const Array<int> items(*source->elements);
-            for (int k = 0; k < n; ++k) insertOne(at + k, items.data[k], source->isNull(k));
+            insertAllStored(*elements, *source->elements, source, at, 0);
             return 1;
         }
         case VTInteger: insertOne(at, static_cast<int>(integerOperand(v)), false); return 1;
@@ -148,19 +121,8 @@ void IarrayValue::appendNull() { insertOne(elements->size, 0, true); }
 
 bool IarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
     if (source->type() != VTIarray) return BaseArrayValue::InsertFrom(source, sourcePos, at);
-    auto* other = static_cast<IarrayValue*>(source);
-    if (at == -1) at = elements->size;
-    if (at < 0 || at > elements->size) return false;
-    if (sourcePos < 1 || sourcePos > other->elements->size) return false;
-    sortedMark = 0;
-    insertOne(at, other->elements->data[sourcePos - 1], other->isNull(sourcePos - 1));
-    return true;
-}
-
-Value* IarrayValue::append(Value* x) { return appendToOwnOrCopy(x); }
-
-Value* IarrayValue::appendAssign(Value* x, bool, Interpreter*) {
-    return Insert(x, "", -1, false) > 0 ? this : nullptr;
+    return insertFromStored(*elements, *static_cast<IarrayValue*>(source)->elements, source,
+                            sourcePos, at);
 }
 
 int IarrayValue::compareKey(int i, Value* key) {

@@ -7,7 +7,6 @@
 #include "base/vunmessages.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
-#include "values/nullvalues.h"
 #include "values/valuemakers.h"
 
 namespace {
@@ -116,7 +115,7 @@ Value* LarrayValue::at(int pos, Interpreter*) {
     }
     Value* v;
     if (isNull(pos - 1)) {
-        v = new NULLValue(VTLogical);
+        v = makeTypedNull(VTLogical);
     } else if (nBits == 1) {
         v = sharedLogical(bit(pos - 1));
     } else if (nBits <= LogicalValue::kMaxBits) {

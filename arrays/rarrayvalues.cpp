@@ -8,7 +8,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "values/intvalues.h"
-#include "values/nullvalues.h"
+#include "values/valuemakers.h"
 #include "values/realvalues.h"
 
 namespace {
@@ -77,39 +77,16 @@ VType RarrayValue::getType(int level) {
 int RarrayValue::size(int, int) { return elements->size; }
 
 Value* RarrayValue::at(int pos, Interpreter*) {
-    if (!normPosition(pos, elements->size)) {
-        rangeError(pos, false);
-        return nullptr;
-    }
-    Value* v = isNull(pos - 1) ? static_cast<Value*>(new NULLValue(VTReal))
-                               : new RealValue(elements->data[pos - 1]);
+    if (!checkElementPosition(pos)) return nullptr;
+    Value* v = isNull(pos - 1) ? makeTypedNull(VTReal) : new RealValue(elements->data[pos - 1]);
     v->addRef();
     return v;
 }
 
 bool RarrayValue::set_at(int pos, Value* v) {
-    sortedMark = 0;
-    const int n = elements->size;
-    normPosition(pos, n);
-    if (pos < 1) return rangeError(pos, false);
-    if (pos > n) {
-        if (v->type() != VTReal) return rangeError(pos, false);
-        appendNullUpTo(pos);
-    }
-    if (v->type() == VTReal) {
-        elements->data[pos - 1] = numberOf(v);
-        clearNull(pos - 1);
-        return true;
-    }
-    if (v->type() == VTNull) {
-        setNull(pos - 1);
-        return true;
-    }
-    ValueRef converted(v->asRealValue(nullptr));
-    if (!converted || converted->type() != VTReal) return false;
-    elements->data[pos - 1] = numberOf(converted.get());
-    clearNull(pos - 1);
-    return true;
+    return storeElement(
+        pos, v, VTReal, [](Value* x) { return x->asRealValue(nullptr); },
+        [this](Value* x, int i) { elements->data[i] = numberOf(x); });
 }
 
 int RarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
@@ -133,9 +110,7 @@ int RarrayValue::Insert(Value* v, const char*, int at, bool) {
     switch (v->type()) {
         case VTRarray: {
             auto* source = static_cast<RarrayValue*>(v);
-            const int n = source->elements->size;
-            const Array<double> items(*source->elements);
-            for (int k = 0; k < n; ++k) insertOne(at + k, items.data[k], source->isNull(k));
+            insertAllStored(*elements, *source->elements, source, at, 0.0);
             return 1;
         }
         case VTReal:
@@ -162,19 +137,8 @@ void RarrayValue::appendNull() { insertOne(elements->size, 0.0, true); }
 
 bool RarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
     if (source->type() != VTRarray) return BaseArrayValue::InsertFrom(source, sourcePos, at);
-    auto* other = static_cast<RarrayValue*>(source);
-    if (at == -1) at = elements->size;
-    if (at < 0 || at > elements->size) return false;
-    if (sourcePos < 1 || sourcePos > other->elements->size) return false;
-    sortedMark = 0;
-    insertOne(at, other->elements->data[sourcePos - 1], other->isNull(sourcePos - 1));
-    return true;
-}
-
-Value* RarrayValue::append(Value* x) { return appendToOwnOrCopy(x); }
-
-Value* RarrayValue::appendAssign(Value* x, bool, Interpreter*) {
-    return Insert(x, "", -1, false) > 0 ? this : nullptr;
+    return insertFromStored(*elements, *static_cast<RarrayValue*>(source)->elements, source,
+                            sourcePos, at);
 }
 
 int RarrayValue::compareKey(int i, Value* key) {

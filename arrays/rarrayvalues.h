@@ -39,8 +39,6 @@ public:
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
     int Insert(Value* v, const char* name, int at, bool flag) override;
     bool Delete(int pos, int count, int rows) override;
-    Value* append(Value* x) override;
-    Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
     VunString getTypePrefix() override;
     Value* asIarrayValue(Interpreter* I) override;
     Value* asRarrayValue(Interpreter* I) override;

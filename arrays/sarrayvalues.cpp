@@ -9,7 +9,6 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "base/vunmessages.h"
-#include "values/nullvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 
@@ -86,34 +85,16 @@ int SarrayValue::size(int k, int i) {
 }
 
 Value* SarrayValue::at(int pos, Interpreter*) {
-    if (!normPosition(pos, elements->size)) {
-        rangeError(pos, false);
-        return nullptr;
-    }
-    Value* v = isNull(pos - 1) ? static_cast<Value*>(new NULLValue(VTString))
-                               : new StringValue(elements->data[pos - 1]);
+    if (!checkElementPosition(pos)) return nullptr;
+    Value* v = isNull(pos - 1) ? makeTypedNull(VTString) : new StringValue(elements->data[pos - 1]);
     v->addRef();
     return v;
 }
 
 bool SarrayValue::set_at(int pos, Value* v) {
-    sortedMark = 0;
-    const int n = elements->size;
-    normPosition(pos, n);
-    if (pos < 1) return rangeError(pos, false);
-    if (pos > n) {
-        if (v->type() != VTString) return rangeError(pos, false);
-        appendNullUpTo(pos);
-    }
-    if (v->type() == VTNull) {
-        setNull(pos - 1);
-        return true;
-    }
-    ValueRef text = v->type() == VTString ? ValueRef(v) : ValueRef(v->asStringValue(nullptr));
-    if (!text || text->type() != VTString) return false;
-    elements->data[pos - 1] = static_cast<StringValue*>(text.get())->text();
-    clearNull(pos - 1);
-    return true;
+    return storeElement(
+        pos, v, VTString, [](Value* x) { return x->asStringValue(nullptr); },
+        [this](Value* x, int i) { elements->data[i] = static_cast<StringValue*>(x)->text(); });
 }
 
 int SarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
@@ -145,11 +126,7 @@ int SarrayValue::Insert(Value* v, const char*, int at, bool) {
     switch (v->type()) {
         case VTSarray: {
             auto* source = static_cast<SarrayValue*>(v);
-            const StringArray items(*source->elements);
-            for (int k = 0; k < items.size; ++k) {
-                const bool null = source->isNull(k);
-                insertOne(at + k, null ? VunString("") : items.data[k], null);
-            }
+            insertAllStored<VunString>(*elements, *source->elements, source, at, VunString(""));
             return 1;
         }
         case VTString: insertOne(at, static_cast<StringValue*>(v)->text(), false); return 1;
@@ -175,16 +152,9 @@ void SarrayValue::appendNull() { insertOne(elements->size, "", true); }
 
 bool SarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
     if (source->type() != VTSarray) return BaseArrayValue::InsertFrom(source, sourcePos, at);
-    auto* other = static_cast<SarrayValue*>(source);
-    if (at == -1) at = elements->size;
-    if (at < 0 || at > elements->size) return false;
-    if (sourcePos < 1 || sourcePos > other->elements->size) return false;
-    sortedMark = 0;
-    insertOne(at, other->elements->data[sourcePos - 1], other->isNull(sourcePos - 1));
-    return true;
+    return insertFromStored<VunString>(*elements, *static_cast<SarrayValue*>(source)->elements,
+                                       source, sourcePos, at);
 }
-
-Value* SarrayValue::append(Value* x) { return appendToOwnOrCopy(x); }
 
 Value* SarrayValue::appendAssign(Value* x, bool, Interpreter*) {
     if (Insert(x, "", -1, false) > 0) return this;

@@ -51,7 +51,6 @@ public:
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
     int Insert(Value* v, const char* name, int at, bool flag) override;
     bool Delete(int pos, int count, int rows) override;
-    Value* append(Value* x) override;
     // Refusal reports "type mismatch\n".
     Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
     VunString getTypePrefix() override;

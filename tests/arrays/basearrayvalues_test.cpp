@@ -10,6 +10,7 @@
 #include "array_test_support.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
+#include "values/valueoperators.h"
 
 namespace {
 
@@ -246,6 +247,9 @@ TEST(BaseArray, MembershipOfSingleValues) {
                                         << (c.array == ordered.get()));
         EXPECT_EQ(c.array->in(c.item), sharedLogical(c.in));
     }
+    // A switch case that is an array matches its members.
+    EXPECT_EQ(sw_eq(plain.get(), two.get(), nullptr), sharedLogical(true));
+    EXPECT_EQ(sw_eq(plain.get(), five.get(), nullptr), sharedLogical(false));
     int pos = -1;
     EXPECT_FALSE(static_cast<BaseArrayValue*>(ordered.get())->Search(three.get(), pos, true));
     EXPECT_EQ(pos, 3);  // where 3 would stand

@@ -322,3 +322,34 @@ TEST(Values, HoldsOneReferencePerValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A collection that is a referencing table column carries flag 0x80000; its
+// items must not take that flag over, or releasing an item would try to
+// unlink a value that is no array from a table.
+TEST(Collection, ItemsDoNotTakeTheTableColumnFlag) {
+    CountedValue::made = CountedValue::destroyed = 0;
+    auto* table = new CollectionValue(0, nullptr, kOrdinaryFlags, VTTable);
+    auto* column = new CollectionValue(0, nullptr);
+    table->Insert(column, "A", -1, false);
+    column->setOfTable(table, 1, 0);
+    ASSERT_TRUE(column->hasFlag(kFlagTableColumn));
+    ValueRef item(new CountedValue);
+    column->Insert(item.get(), "", -1, false);
+    EXPECT_FALSE(item->hasFlag(kFlagTableColumn));
+    EXPECT_TRUE(item->hasFlag(kOrdinaryFlags));
+    column->addRef();
+    column->release();  // the table goes, and with it the column
+    EXPECT_EQ(item->refCount(), 1);
+}
+
+TEST(Collection, SharedLogicalsKeepTheirFlagsInsideContainers) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    EXPECT_EQ(c->Insert(sharedLogical(true), "", -1, false), 1);
+    EXPECT_EQ(sharedLogical(true)->flags(), kFlagOrdinary);
+    c = ValueRef();
+    EXPECT_EQ(sharedLogical(true)->refCount(), 1);
+}
+
+}  // namespace
