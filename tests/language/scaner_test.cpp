@@ -702,13 +702,6 @@ private:
     int plurals_;
 };
 
-// Releases the table's objects before the table goes: its destructor
-// looks at every object again after releasing them.
-void releaseAll(IndexedVunObjects& table) {
-    for (int i = 0; i < table.count; ++i) table.FreeItem(table.items[i]);
-    table.count = 0;
-}
-
 }  // namespace
 
 TEST_F(ScanerTest, NamesOfObjectsByType) {
@@ -719,7 +712,7 @@ TEST_F(ScanerTest, NamesOfObjectsByType) {
     TypedObject* cls = new TypedObject("cls", VTClass, false, 1);
     TypedObject* macro = new TypedObject("mac", VTMacro);
     AliasValue* alias = new AliasValue("al", "text");
-    TypedObject* folder = new TypedObject("fold", VTFolder);
+    FolderValue* folder = new FolderValue("fold", nullptr, true);
     RWordValue* word = new RWordValue("while", RwWhile);
     TypedObject* variable = new TypedObject("var", VTGlobalVariable);
     for (VunObjectValue* o : std::initializer_list<VunObjectValue*>{
@@ -774,7 +767,6 @@ TEST_F(ScanerTest, NamesOfObjectsByType) {
     EXPECT_EQ(found, cls);
     EXPECT_FALSE(s.isClass("var", found));
     objects_ = nullptr;
-    releaseAll(table);
 }
 
 // ---- free helpers ----
