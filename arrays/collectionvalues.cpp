@@ -56,6 +56,8 @@ void CollectionValues::Delete(int i) {
     FreeItem(v);
 }
 
+void CollectionValues::Free(int i) { Delete(i); }
+
 void CollectionValues::FreeItem(void* item) {
     if (item != nullptr) static_cast<Value*>(item)->release();
 }
@@ -661,6 +663,8 @@ void Values::Delete(int i) {
     TCollection::Delete(i);
     FreeItem(item);
 }
+
+void Values::Free(int i) { Delete(i); }
 
 void Values::FreeItem(void* item) {
     if (item != nullptr) static_cast<Value*>(item)->release();

@@ -22,6 +22,9 @@ public:
     using TDictionary::Delete;
     // Removes entry `i` (0-based) and releases its item.
     void Delete(int i) override;
+    // The same as Delete(i): the item is released once, not by FreeItem and
+    // again by Delete.
+    void Free(int i) override;
     // Releases an item.
     void FreeItem(void* item) override;
     // Adds one reference on `item` and files it under `name` at `pos` (-1:
@@ -182,6 +185,8 @@ public:
     int InsertAt(int i, void* item) override;
     // Removes the value at `i` and releases it.
     void Delete(int i) override;
+    // The same as Delete(i): the value is released once.
+    void Free(int i) override;
     void FreeItem(void* item) override;
     // The value at 0-based `i`; null outside.
     virtual Value* getAt(int i);

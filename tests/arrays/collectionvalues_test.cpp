@@ -317,6 +317,8 @@ TEST(Values, HoldsOneReferencePerValue) {
         ASSERT_NE(list.getAt(5), nullptr);
         std::unique_ptr<Values> copy(list.makeCopy());
         EXPECT_EQ(CountedValue::live(), 12);
+        copy->FreeAll();  // each value released once, not twice
+        EXPECT_EQ(CountedValue::live(), 6);
     }
     EXPECT_EQ(CountedValue::live(), 0);
 }
