@@ -98,7 +98,9 @@ void Rwords::FreeItem(void* item) { delete asRword(item); }
 
 int Rwords::Insert(void* item) {
     const int place = TStringCollection::Insert(item);
-    byId_.Insert(item);
+    // A refused text stays with the caller: the number index must not
+    // keep a pointer to it.
+    if (place >= 0) byId_.Insert(item);
     return place;
 }
 

@@ -149,6 +149,18 @@ TEST(RwordsTest, DeletingAPluralKeepsTheWordsNumber) {
     EXPECT_EQ(words.addRword("next"), 401);
 }
 
+// A word refused for its text stays with the caller; the number index
+// must not point at it once the caller has deleted it.
+TEST(RwordsTest, RefusedInsertLeavesTheNumberIndex) {
+    Rwords words;
+    words.addRword("a", 3);
+    RWordValue* second = new RWordValue("a", 9);
+    EXPECT_EQ(words.Insert(second), -1);
+    delete second;
+    EXPECT_EQ(words.byId().count, 1);
+    EXPECT_EQ(words.addRword("b"), 4);
+}
+
 TEST(RwordsTest, ProcessRegistryIsOne) { EXPECT_EQ(&rwords(), &rwords()); }
 
 TEST(RwordsTest, StackPushPopTop) {
