@@ -430,16 +430,16 @@ Lexem Scaner::getLexem(bool makeValues) {
     const char first = text[0];
     if (isLetter(first) || first == '_') return classifyName(text);
     if (isDigit(first)) return classifyNumber(text, makeValues);
-    if (first == '"') {
-        if (!makeValues) return Lexem(LexConstant, static_cast<Value*>(nullptr));
-        return Lexem(LexConstant, keep(new StringValue(VunString(text + 1, tokenLength_ - 2))));
-    }
+    if (first == '"') return quotedText(LexConstant, text, makeValues);
     if (first == '\'') return classifyPattern(text, makeValues);
-    if (first == '`') {
-        if (!makeValues) return Lexem(LexShellCommand, static_cast<Value*>(nullptr));
-        return Lexem(LexShellCommand, keep(new StringValue(VunString(text + 1, tokenLength_ - 2))));
-    }
+    if (first == '`') return quotedText(LexShellCommand, text, makeValues);
     return classifyDelimiter(text);
+}
+
+Lexem Scaner::quotedText(LexType kind, const char* text, bool makeValues) {
+    if (!makeValues) return Lexem(kind, static_cast<Value*>(nullptr));
+    // The bytes between the quotes, NULs from escapes included.
+    return Lexem(kind, keep(new StringValue(VunString(text + 1, tokenLength_ - 2))));
 }
 
 Value* Scaner::keep(Value* v) {

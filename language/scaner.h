@@ -149,6 +149,8 @@ private:
     Lexem classifyName(const char* text);
     Lexem classifyNumber(const char* text, bool makeValues);
     Lexem classifyPattern(const char* text, bool makeValues);
+    // A string or shell-command token of the quoted text in the buffer.
+    Lexem quotedText(LexType kind, const char* text, bool makeValues);
     Lexem classifyDelimiter(const char* text);
     // Keeps a made constant in the compiler's list.
     Value* keep(Value* v);
