@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "arrays/iarrayvalues.h"
 #include "scalar_fixture.h"
 #include "shell/interpreter.h"
 #include "value_test_support.h"
@@ -77,6 +78,36 @@ public:
     }
     std::string taken;
 };
+
+// An integer whose in-place addition answers a new string instead of
+// changing itself.
+class TextOnAdd : public Value {
+public:
+    TextOnAdd() : Value(VTInteger, kOrdinaryFlags) {}
+    Value* addAssign(Value*, Interpreter*) override { return new StringValue("grown"); }
+};
+
+TEST_F(VariableTest, CompoundResultOfAnotherKindIsStoredThroughSetValue) {
+    GlobalVariableValue var("v", new TextOnAdd);
+    Value* r = var.addAssign(I(1).get(), nullptr);
+    EXPECT_EQ(r, var.getValue(nullptr));
+    EXPECT_EQ(describe(var.getValue(nullptr)), "s:grown");
+    ValueRef plain = I(1);
+    GlobalVariableValue number("n", plain.get());
+    EXPECT_EQ(number.subAssign(S("x").get(), nullptr), nullptr);
+}
+
+TEST_F(VariableTest, TableColumnIsDetachedWhenAssigned) {
+    ValueRef table(new Value(VTTable, kOrdinaryFlags));
+    int items[2] = {1, 2};
+    ValueRef column(new IarrayValue(items, 2));
+    static_cast<BaseArrayValue*>(column.get())->setOfTable(table.get(), 1, 0);
+    ASSERT_EQ(column->OfTable(), table.get());
+    GlobalVariableValue var("v", I(0).get());
+    EXPECT_TRUE(var.setValue(column.get(), nullptr));
+    EXPECT_EQ(var.getValue(nullptr), column.get());
+    EXPECT_EQ(column->OfTable(), nullptr);
+}
 
 TEST_F(VariableTest, DeclaredIntegerConvertsRefusesAndTakesNull) {
     GlobalVariableValue var("n", I(1).get());
