@@ -3,8 +3,14 @@
 // through nested folders.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
+#include "values/foldervalue.h"
+#include "values/logvalues.h"
 #include "values/stringvalues.h"
 #include "values/variablevalues.h"
+#include "values/vunobjects.h"
 
 namespace {
 
@@ -23,5 +29,39 @@ void BM_GlobalAppendAssign(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_GlobalAppendAssign);
+
+// A global table of `n` named objects and three folders nested under the
+// root; names are looked up from the innermost folder, so every hit costs
+// one tree search per folder on the way out.
+void BM_LookupNested(benchmark::State& state) {
+    const int n = 10000;
+    InitLogicalValues();
+    IndexedVunObjects* globals = new IndexedVunObjects(nullptr);
+    FolderValue* root = new FolderValue("", globals, globals);
+    root->addRef();
+    globals->ownerFolder = root;
+    std::vector<std::string> names;
+    for (int k = 0; k < n; ++k) {
+        names.push_back("name" + std::to_string(k * 7919 % n));
+        globals->Insert(new VunObjectValue(names.back().c_str(), VTFunction));
+    }
+    FolderValue* parent = root;
+    IndexedVunObjects* table = globals;
+    for (const char* folderName : {"a", "b", "c"}) {
+        FolderValue* folder = new FolderValue(folderName, parent, true);
+        table->Insert(folder);
+        parent = folder;
+        table = folder->table;
+    }
+    size_t k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table->atObj(names[k].c_str(), true));
+        if (++k == names.size()) k = 0;
+    }
+    delete globals;
+    root->release();
+}
+BENCHMARK(BM_LookupNested);
+
 
 }  // namespace
