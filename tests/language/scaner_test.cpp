@@ -640,6 +640,13 @@ TEST_P(ScanerBothWays, LookForwardRestoresTheReadState) {
     EXPECT_STREQ(next().text, "b");
 }
 
+TEST_F(ScanerTest, LookForwardLeavesEmissionOffWhenItWasOff) {
+    compiler_.emit = false;
+    Scaner& s = scan("a b", true);
+    EXPECT_STREQ(s.lookForward(1).text, "a");
+    EXPECT_FALSE(compiler_.emit);
+}
+
 TEST_F(ScanerTest, LookForwardMakesNoValuesAndNoMessages) {
     Scaner& s = scan("x \"a\nb\" 12 \xFF", true);
     EXPECT_EQ(s.lookForward(2).kind, LexConstant);
