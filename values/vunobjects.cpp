@@ -295,7 +295,14 @@ void IndexedVunObjects::addPlural(VunObjectValue* object) {
 
 void IndexedVunObjects::Delete(int position) {
     VunObjectValue* object = VunObjects::atObj(position);
-    if (object != nullptr) index->Delete(object->name.cs());
+    if (object == nullptr) return;
+    // A stale list entry (an object renamed, or one whose name the index
+    // refused) must not take away the entry of the object now filed under
+    // that name.
+    VunObjectValue* filed = nullptr;
+    int filedPosition = 0;
+    if (index->Search(object->name.cs(), filed, filedPosition) && filed == object)
+        index->Delete(object->name.cs());
 }
 
 void IndexedVunObjects::Delete(const char* name) { index->Delete(name); }

@@ -62,6 +62,20 @@ TEST_F(ObjectTableTest, IndexRefusesASecondName) {
     EXPECT_EQ(globals->count, 2);  // the refused object stays in the list
 }
 
+// Deleting by position the list entry of an object whose name the index
+// refused leaves the object filed under that name findable.
+TEST_F(ObjectTableTest, DeletingAStaleListEntryKeepsTheFiledObject) {
+    CountedObject* filed = new CountedObject("a", VTFunction);
+    CountedObject* refused = new CountedObject("a", VTFunction);
+    globals->Insert(filed);
+    globals->Insert(refused);
+    globals->Delete(1);
+    EXPECT_EQ(globals->atObj("a", false), filed);
+    globals->Delete(0);
+    EXPECT_EQ(globals->atObj("a", false), nullptr);
+    EXPECT_EQ(globals->count, 2);
+}
+
 TEST_F(ObjectTableTest, ClassesFileAPluralThatListsHide) {
     CountedObject* cls = new CountedObject("int", VTClass, 3);
     globals->Insert(cls);
