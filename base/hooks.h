@@ -149,6 +149,17 @@ struct VunHooks {
     // `flag` goes to each function's own lookup. Default: null (no
     // function runs).
     void* (*localValue)(void* interp, const char* name, bool flag, bool innermost) = nullptr;
+    // Runs the instructions `from` to `to` of the code list with the
+    // interpreter `interp` (`Interpreter::runSubCode`); non-zero when the
+    // range ran to its end, 0 when an error abandoned it. Default: null
+    // (no code list: a script function's body cannot run).
+    int (*runSubCode)(void* interp, int from, int to, int pc) = nullptr;
+    // The slot of instruction `pc` in the code list of `interp`, null when
+    // `pc` is past its end. Default: null (no code list).
+    void** (*codeSlot)(void* interp, int pc) = nullptr;
+    // The class (opaque ClassValue) whose short name is `name`, null when
+    // none (`VUNShell::getClassByShortName`). Default: null (no shell).
+    void* (*classByShortName)(const char* name) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

@@ -1,6 +1,7 @@
 // Construction and destruction of the interpreter state.
 #include "shell/interpreter.h"
 
+#include <cstdlib>
 #include <initializer_list>
 
 #include "base/memmanager.h"
@@ -43,6 +44,8 @@ Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, Sources* sou
 
 void Interpreter::init() {
     frameBases = new VunStack<int>(kFrameBaseRoom);
+    thisStack = new VunStack<Value*>(kThisStackRoom);
+    callStack = new VunStack<Value*>(kCallStackRoom);
     stringPool = new MemoryManager(kPoolChunk, sizeof(FastStringValue));
     intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue));
     realPool = new MemoryManager(kPoolChunk, sizeof(FastRealValue));
@@ -65,6 +68,16 @@ Interpreter::~Interpreter() {
     delete stringPool;
     delete realPool;
     delete frameBases;
+    releaseAll(*thisStack);
+    delete thisStack;
+    delete callStack;
+    std::free(arena);
     noValue->release();
     nullValue->release();
+}
+
+bool Interpreter::breset() {
+    if (arena == nullptr) arena = static_cast<char*>(std::malloc(arenaSize));
+    arenaUsed = 0;
+    return arena != nullptr;
 }

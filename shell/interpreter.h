@@ -23,6 +23,8 @@ public:
     static constexpr int kLocalStackRoom = 2000;
     static constexpr int kIteratorStackRoom = 50;
     static constexpr int kFrameBaseRoom = 10;
+    static constexpr int kThisStackRoom = 100;
+    static constexpr int kCallStackRoom = 100;
 
     // The form the shell uses: the three stacks are the shell's and are not
     // freed by the interpreter.
@@ -63,6 +65,20 @@ public:
     // file, ...); not reference counted.
     static constexpr int kClassSlots = 900;
     Value* currentObjects[kClassSlots] = {};
+    // The objects `this` refers to: a method's or bound callable's object is
+    // pushed for the call and popped after it; each entry holds one reference.
+    VunStack<Value*>* thisStack = nullptr;
+    // The callables now running, innermost on top; no references.
+    VunStack<Value*>* callStack = nullptr;
+    // The slot of the current instruction in the code list; null when none.
+    void** cursor = nullptr;
+    // Resets the temporary buffer arena that built-in handlers write into;
+    // false when the arena cannot be allocated.
+    bool breset();
+    // The temporary buffer arena (`arenaSize` bytes, made on first reset).
+    char* arena = nullptr;
+    int arenaSize = 65536;
+    int arenaUsed = 0;
 
 private:
     // Steps shared by both constructors, after the stacks are stored.

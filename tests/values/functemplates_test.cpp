@@ -1,0 +1,288 @@
+// Argument templates: expansion of alternatives, parsing, the choice of an
+// overload in argument order and in any order, and the help lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "language/rwords.h"
+#include "tests/values/callable_fixture.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+// Handlers that record which one ran and what it received.
+struct Seen {
+    int which = 0;
+    std::vector<Value*> arguments;
+};
+Seen seen;
+
+template <int Which>
+Value* recordingHandler(int n, Value** arguments, Interpreter*) {
+    seen.which = Which;
+    seen.arguments.assign(arguments, arguments + n);
+    return new IntValue(Which);
+}
+
+class Templates : public CallableWorld {
+protected:
+    void SetUp() override {
+        CallableWorld::SetUp();
+        seen = Seen{};
+        fn = new BuildFunctionValue("Foo", nullptr);
+        fn->addRef();
+    }
+    void TearDown() override {
+        fn->release();
+        CallableWorld::TearDown();
+    }
+
+    bool add(const char* text, BuiltinHandler h = recordingHandler<1>, bool intRealMix = true) {
+        return fn->addTemplate(h, text, classes, globals, false, intRealMix);
+    }
+
+    // Calls `fn` with the arguments (each held by the array, as the
+    // interpreter does) and answers the handler that ran (0: none).
+    int call(std::vector<Value*> args) {
+        Value* array[kMaxCallArgs] = {};
+        int n = static_cast<int>(args.size());
+        for (int k = 0; k < n; ++k) {
+            args[k]->addRef();
+            array[k] = args[k];
+        }
+        StackCounts before = counts();
+        Value* result = fn->run(n, array, interp);
+        EXPECT_EQ(counts(), before);
+        if (result != nullptr) result->release();
+        for (int k = 0; k < kMaxCallArgs && array[k] != nullptr; ++k) array[k]->release();
+        return result != nullptr ? seen.which : 0;
+    }
+
+    BuildFunctionValue* fn = nullptr;
+};
+
+TEST(TemplateExpansion, FirstGroupTurnsFastest) {
+    VunString out[kMaxTemplateExpansions];
+    int count = 0;
+    ASSERT_TRUE(splitTemplate("{a|b} {c|d} x", out, count));
+    const char* expected[] = {"a c x", "b c x", "a d x", "b d x"};
+    ASSERT_EQ(count, 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(std::string(out[k].cs()), expected[k]);
+}
+
+TEST(TemplateExpansion, LimitsAndBadTexts) {
+    struct Row {
+        const char* text;
+        bool ok;
+        int count;
+    } rows[] = {
+        {"i_ r_", true, 1},
+        {"{a|} x", true, 2},
+        {"{ x", false, 0},
+        {"{a|b|c|d|e|f|g|h|i|j|k}", false, 0},   // 11 alternatives
+        {"{a|b|c} {d|e|f} {g|h}", false, 0},     // 18 expansions
+        {"{a|b|c|d|e} {f|g}", true, 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        VunString out[kMaxTemplateExpansions];
+        int count = 0;
+        EXPECT_EQ(splitTemplate(row.text, out, count), row.ok);
+        if (row.ok) {
+            EXPECT_EQ(count, row.count);
+        }
+    }
+}
+
+TEST(TemplateExpansion, NoGroupsStopsAtOnce) {
+    int counters[1] = {0};
+    int sizes[1] = {0};
+    EXPECT_FALSE(get_next_alt(counters, sizes, 0));
+}
+
+TEST(TemplateExpansion, DispositionsRunThroughAllPermutations) {
+    int order[3] = {1, 2, 3};
+    std::vector<std::string> seenOrders;
+    do {
+        seenOrders.push_back(std::to_string(order[0]) + std::to_string(order[1]) +
+                             std::to_string(order[2]));
+    } while (next_disposition(order, 3, 3));
+    EXPECT_EQ(seenOrders,
+              (std::vector<std::string>{"123", "132", "213", "231", "312", "321"}));
+}
+
+TEST_F(Templates, DefaultAppendedForMissingOptional) {
+    ASSERT_TRUE(add("i_n [i_value=0]"));
+    ASSERT_EQ(call({new IntValue(7)}), 1);
+    ASSERT_EQ(seen.arguments.size(), 2u);
+    EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 0);
+}
+
+TEST_F(Templates, OmittedPositionTakesTheDefault) {
+    ASSERT_TRUE(add("i_n [i_value=5]"));
+    ASSERT_EQ(call({new IntValue(7), interp->noValue}), 1);
+    ASSERT_EQ(seen.arguments.size(), 2u);
+    ASSERT_EQ(seen.arguments[1]->type(), VTInteger);
+    EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 5);
+}
+
+TEST_F(Templates, OmittedPositionDoesNotFitTypedOptionalInOrder) {
+    ASSERT_TRUE(add("i_n [s_name]"));
+    EXPECT_EQ(call({new IntValue(7), interp->noValue}), 0);
+    EXPECT_EQ(sink.errors, "can not find suitable function template\n");
+}
+
+TEST_F(Templates, AlternativesGiveRecordsTriedInTextOrder) {
+    ASSERT_TRUE(add("{R_|I_} r_percent"));
+    ASSERT_EQ(fn->templates.count, 2);
+    EXPECT_EQ(static_cast<ClassValue*>(fn->templates.record(1)->types[0])->typeCode, 'R');
+    EXPECT_EQ(static_cast<ClassValue*>(fn->templates.record(0)->types[0])->typeCode, 'I');
+    EXPECT_EQ(std::string(fn->templates.record(0)->text.cs()), "{R_|I_} r_percent");
+    EXPECT_TRUE(fn->templates.record(1)->text.isNull());
+}
+
+TEST_F(Templates, LaterTextTriedFirst) {
+    ASSERT_TRUE(add("i_", recordingHandler<1>));
+    ASSERT_TRUE(add("i_", recordingHandler<2>));
+    EXPECT_EQ(call({new IntValue(1)}), 2);
+}
+
+TEST_F(Templates, WithoutIntRealMixARealFallsToTheRealOverload) {
+    ASSERT_TRUE(add("r_ r_divider", recordingHandler<1>, false));
+    ASSERT_TRUE(add("i_ i_divider", recordingHandler<2>, false));
+    EXPECT_EQ(call({new RealValue(1.5), new RealValue(2.0)}), 1);
+    EXPECT_EQ(call({new IntValue(3), new IntValue(2)}), 2);
+}
+
+TEST_F(Templates, KeywordParameterFitsOnlyItsWord) {
+    fn->addLocalRword("regexp", -1);
+    fn->addLocalRword("plain", -1);
+    ASSERT_TRUE(add("s_ _substring w_=regexp"));
+    RWordValue* regexp = rwords().getRWord("regexp");
+    RWordValue* plain = rwords().getRWord("plain");
+    ASSERT_NE(regexp, nullptr);
+    EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), regexp}), 1);
+    EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), plain}), 0);
+    EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), new StringValue("regexp")}), 0);
+}
+
+TEST_F(Templates, FailingTextsAddNothing) {
+    struct Row {
+        const char* text;
+        const char* message;
+    } rows[] = {
+        {"{R_|I_ x", "assertion failed: wrong template format in '{R_|I_ x'\n"},
+        {"i_ nounderscore", "assertion failed: wrong template format in 'i_ nounderscore'\n"},
+        {"{i_|r_} bad", "assertion failed: wrong template format in 'i_ bad'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        sink.errors.clear();
+        EXPECT_FALSE(add(row.text));
+        EXPECT_EQ(fn->templates.count, 0);
+        EXPECT_EQ(sink.errors, row.message);
+    }
+}
+
+TEST_F(Templates, TooManyParametersRefused) {
+    std::string text;
+    for (int k = 0; k < 31; ++k) text += "i_ ";
+    EXPECT_FALSE(add(text.c_str()));
+    EXPECT_EQ(fn->templates.count, 0);
+}
+
+TEST_F(Templates, UnknownShortNameWarnsButAdds) {
+    EXPECT_TRUE(add("zzz_v"));
+    EXPECT_EQ(fn->templates.count, 1);
+    EXPECT_NE(sink.out.find("wrong type specification in 'zzz_v'"), std::string::npos);
+    EXPECT_NE(sink.out.find("refers to an undefined class in 'zzz_v'"), std::string::npos);
+}
+
+TEST_F(Templates, ShortNameFindsTheClass) {
+    ASSERT_TRUE(add("int_n"));
+    EXPECT_EQ(fn->templates.record(0)->types[0], classes['i']);
+}
+
+TEST_F(Templates, StrictEmptyTemplateAcceptsAnyCount) {
+    ASSERT_TRUE(fn->addTemplate(recordingHandler<3>, "", classes, globals, true, true));
+    EXPECT_EQ(call({new IntValue(1), new StringValue("x"), new RealValue(2)}), 3);
+}
+
+TEST_F(Templates, StrictTemplateRefusesSurplusArguments) {
+    ASSERT_TRUE(fn->addTemplate(recordingHandler<3>, "i_", classes, globals, true, true));
+    EXPECT_EQ(call({new IntValue(1), new IntValue(2)}), 0);
+}
+
+TEST_F(Templates, VariableJudgedByItsValue) {
+    ASSERT_TRUE(add("i_"));
+    auto* var = new GlobalVariableValue("v", new IntValue(4));
+    var->addRef();
+    EXPECT_EQ(call({var}), 1);
+    EXPECT_EQ(seen.arguments[0], var);
+    var->release();
+}
+
+TEST_F(Templates, AnyArrayParameter) {
+    ASSERT_TRUE(add("N_"));
+    EXPECT_EQ(call({new StringValue("x")}), 0);
+}
+
+TEST_F(Templates, ReorderedCallPutsArgumentsInParameterOrder) {
+    fn->reorder = true;
+    ASSERT_TRUE(add("i_n s_name"));
+    Value* s = new StringValue("x");
+    Value* i = new IntValue(2);
+    ASSERT_EQ(call({s, i}), 1);
+    ASSERT_EQ(seen.arguments.size(), 2u);
+    EXPECT_EQ(seen.arguments[0], i);
+    EXPECT_EQ(seen.arguments[1], s);
+}
+
+TEST_F(Templates, ReorderedCallFillsDefaults) {
+    fn->reorder = true;
+    ASSERT_TRUE(add("s_name [i_count=3]"));
+    ASSERT_EQ(call({new StringValue("x")}), 1);
+    ASSERT_EQ(seen.arguments.size(), 2u);
+    EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 3);
+}
+
+TEST_F(Templates, ReorderedOmittedPositionFitsTypedOptional) {
+    fn->reorder = true;
+    ASSERT_TRUE(add("i_n [s_name]"));
+    EXPECT_EQ(call({new IntValue(7), interp->noValue}), 1);
+}
+
+TEST_F(Templates, ReorderedCallOfMoreThanThirtyFitsNothing) {
+    fn->reorder = true;
+    ASSERT_TRUE(add(""));
+    Value* array[kMaxCallArgs + 1];
+    for (Value*& v : array) {
+        v = new IntValue(1);
+        v->addRef();
+    }
+    int n = kMaxCallArgs + 1;
+    EXPECT_EQ(fn->searchTemplateReorder(n, array, interp), nullptr);
+    for (Value* v : array) v->release();
+}
+
+TEST_F(Templates, HelpLines) {
+    EXPECT_EQ(std::string(template2helpString("i_n [i_value=0]", fn).cs()),
+              "  Foo( n=i [value=0] )");
+    EXPECT_EQ(std::string(template2helpString("{R_|I_} i_position", fn).cs()),
+              "  Foo( {R|I} position=i )");
+    CommandValue* command = new CommandValue("bar");
+    command->addRef();
+    EXPECT_EQ(std::string(template2helpString("s_file", command).cs()), "  bar file=s ");
+    command->release();
+}
+
+TEST_F(Templates, PromptHelpJoinsRegisteredTexts) {
+    ASSERT_TRUE(add("i_n [i_value=0]"));
+    ASSERT_TRUE(add("{R_|I_} i_position"));
+    fn->buildPromptHelp();
+    EXPECT_EQ(std::string(fn->helpText.cs()),
+              "  Foo( n=i [value=0] )\n  Foo( {R|I} position=i )");
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// ClassValue: the class object of a value type (type 'x'). It holds the
+// type's name, the short name used in argument templates, its methods by
+// name (constructor, destructor, operators and ordinary functions) and its
+// options, occupies the slot of its type code in the shell's class table,
+// and is called like a function to make an instance.
+#pragma once
+
+#include "values/vunobjectvalue.h"
+
+class CollectionValue;
+
+class ClassValue : public VunObjectValue {
+public:
+    // Takes the slot `typeCode` of `classTable` (one reference; "letter
+    // '%c' is already used\n" when it was taken); members start as a copy
+    // of `parent`'s.
+    ClassValue(const VunString& name, const char* shortName, int typeCode,
+               ClassValue** classTable, unsigned flags = kOrdinaryFlags,
+               ClassValue* parent = nullptr);
+    // Clears the slot of the running shell's class table, deletes members.
+    ~ClassValue() override;
+
+    // ---- operations added ----
+    virtual bool is_self_method(const char* name);
+    virtual VunString InstanceType();
+    virtual void addOptionalArg(const char* name, Value* v);
+    virtual Value* getMethod(const char* name);
+    virtual Value* getClassMethod(const char* name);
+    virtual Value* getConstructor();
+    virtual Value* getDestructor();
+    // Files `function` under `name` (replacing a member of that name, but a
+    // body-less script function never replaces one with a body).
+    virtual int addMethod(Value* function, const char* name, unsigned flags, bool classMethod,
+                          bool isPrivate);
+    virtual int addClassMethod(Value* function, const char* name);
+    virtual int addConstructor(Value* function);
+
+    // ---- overrides ----
+    Value* makeCopy() override;
+    Value* makeDeepCopy() override;
+    int isOptionWord(const char* word) override;
+    Value* eq(Value* x) override;
+    Value* in(Value* x) override;
+    // Runs the constructor; "can not find any suitable constructor\n".
+    Value* run(int n, Value** arguments, Interpreter* I) override;
+    using Value::run;
+    Value* asStringValue(Interpreter* I) override;
+    int hasPlurals() override;
+    bool showInList() override;
+
+    int typeCode;
+    char shortName[4] = {};
+    ClassValue** classTable;
+    CollectionValue* members;  // owned
+};

@@ -1,0 +1,486 @@
+// Argument templates of built-ins: expansion of alternatives, parsing into
+// FuncTemplate records, choosing the overload that fits a call (in argument
+// order or in any order) and the help line of a template text.
+#include <cstring>
+
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "language/lexem.h"
+#include "language/rwords.h"
+#include "language/scaner.h"
+#include "shell/interpreter.h"
+#include "values/classvalues.h"
+#include "values/functionvalues.h"
+#include "values/valueoperators.h"
+#include "values/vunobjects.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+constexpr const char* kFormatMessage = "assertion failed: wrong template format in '%s'\n";
+
+bool isIntOrReal(VType t) { return t == VTInteger || t == VTReal; }
+
+bool sameKind(VType a, VType b, bool intRealMix) {
+    return a == b || (intRealMix && isIntOrReal(a) && isIntOrReal(b));
+}
+
+bool isClassSlot(Value* slot) { return slot != nullptr && slot->type() == VTClass; }
+
+// Takes one more reference for an argument-array entry.
+Value* held(Value* v) {
+    v->addRef();
+    return v;
+}
+
+}  // namespace
+
+// ---- expansion of alternatives ---------------------------------------------------------------
+
+bool get_next_alt(int* counters, const int* sizes, int groups) {
+    for (int g = 0; g < groups; ++g) {
+        if (++counters[g] < sizes[g]) return true;
+        counters[g] = 0;
+    }
+    return false;
+}
+
+bool splitTemplate(const char* text, VunString* out, int& count) {
+    struct Group {
+        int open, close;  // positions of "{" and "}"
+        VunString alts[kMaxTemplateExpansions + 1];
+        int size = 0;
+    };
+    Group groups[kMaxTemplateGroups];
+    int nGroups = 0;
+    count = 0;
+    for (const char* p = std::strchr(text, '{'); p != nullptr; p = std::strchr(p, '{')) {
+        const char* close = std::strchr(p, '}');
+        if (close == nullptr || nGroups == kMaxTemplateGroups) return false;
+        Group& g = groups[nGroups++];
+        g.open = static_cast<int>(p - text);
+        g.close = static_cast<int>(close - text);
+        const char* alt = p + 1;
+        for (;;) {
+            const char* bar = static_cast<const char*>(std::memchr(alt, '|', close - alt));
+            const char* end = bar != nullptr ? bar : close;
+            if (g.size == kMaxTemplateExpansions) return false;
+            g.alts[g.size++] = VunString(alt, static_cast<int>(end - alt));
+            if (bar == nullptr) break;
+            alt = bar + 1;
+        }
+        p = close + 1;
+    }
+    int expansions = 1;
+    for (int g = 0; g < nGroups; ++g) {
+        expansions *= groups[g].size;
+        if (expansions > kMaxTemplateExpansions) return false;
+    }
+    int counters[kMaxTemplateGroups] = {};
+    int sizes[kMaxTemplateGroups];
+    for (int g = 0; g < nGroups; ++g) sizes[g] = groups[g].size;
+    do {
+        VunString expanded;
+        int from = 0;
+        for (int g = 0; g < nGroups; ++g) {
+            expanded += VunString(text + from, groups[g].open - from);
+            expanded += groups[g].alts[counters[g]];
+            from = groups[g].close + 1;
+        }
+        expanded += text + from;
+        out[count++] = expanded;
+    } while (get_next_alt(counters, sizes, nGroups));
+    return true;
+}
+
+// ---- parsing -----------------------------------------------------------------------------------
+
+bool BuildFunctionValue::addTemplate(BuiltinHandler handler, const char* text,
+                                     ClassValue** classes, IndexedVunObjects* objects,
+                                     bool strictCount, bool intRealMix) {
+    return addTemplateAt(templates.count, handler, text, classes, objects, strictCount,
+                         intRealMix);
+}
+
+namespace {
+
+// Releases the slot values a record holds and frees it.
+void discardRecord(FuncTemplate* record) {
+    for (int j = 0; j < record->nParams; ++j) {
+        if ((record->flags[j] & FuncTemplate::kHeld) != 0) record->types[j]->release();
+    }
+    delete record;
+}
+
+}  // namespace
+
+bool BuildFunctionValue::addTemplateAt(int position, BuiltinHandler handler, const char* text,
+                                       ClassValue** classes, IndexedVunObjects* objects,
+                                       bool strictCount, bool intRealMix) {
+    VunString expansions[kMaxTemplateExpansions];
+    int count = 1;
+    if (std::strchr(text, '{') != nullptr) {
+        if (!splitTemplate(text, expansions, count)) return vun_wrer(kFormatMessage, text);
+    } else {
+        expansions[0] = text;
+    }
+    // Every expansion is parsed before any enters the list, so a text that
+    // fails adds nothing.
+    FuncTemplate* records[kMaxTemplateExpansions] = {};
+    for (int e = 0; e < count; ++e) {
+        records[e] = new FuncTemplate;
+        records[e]->strictCount = strictCount;
+        records[e]->intRealMix = intRealMix;
+        records[e]->handler = handler;
+        if (!parseExpansion(expansions[e], records[e], classes, objects)) {
+            for (int k = 0; k <= e; ++k) discardRecord(records[k]);
+            return false;
+        }
+    }
+    if (position < 0 || position > templates.count) position = templates.count;
+    for (int e = 0; e < count; ++e) templates.InsertAt(position, records[e]);
+    records[count - 1]->text = text;
+    return true;
+}
+
+bool BuildFunctionValue::parseExpansion(const VunString& text, FuncTemplate* record,
+                                        ClassValue** classes, IndexedVunObjects* objects) {
+    Scaner scanner(text.cs(), objects, true);
+    bool optional = false;
+    for (;;) {
+        Lexem token = scanner.getLexem();
+        if (token.kind == LexEnd) return true;
+        if (token.kind == LexChar && token.ch == ']') continue;
+        if (token.kind == LexChar && token.ch == '[') {
+            optional = true;
+            continue;
+        }
+        VunString word = token.AsString();
+        const char* bar = std::strchr(word.cs(), '_');
+        if (bar == nullptr || record->nParams == FuncTemplate::kMaxParams) {
+            if (token.kind == LexConstant) dropTemporary(token.value);
+            return vun_wrer(kFormatMessage, text.cs());
+        }
+        int j = record->nParams++;
+        VunString type(word.cs(), static_cast<int>(bar - word.cs()));
+        record->names[j] = bar + 1;
+        record->flags[j] = optional ? FuncTemplate::kOptional : 0;
+        optional = false;
+        ClassValue* cls = nullptr;
+        if (type.length() <= 1) {
+            cls = classes != nullptr ? classes[type.length() == 0 ? 0 : (unsigned char)type[0]]
+                                     : nullptr;
+        } else {
+            void* found = vunHooks().classByShortName != nullptr
+                              ? vunHooks().classByShortName(type.cs())
+                              : nullptr;
+            cls = static_cast<ClassValue*>(found);
+            if (cls == nullptr) warn("assertion failed: wrong type specification in '%s'\n", text.cs());
+        }
+        if (cls == nullptr) warn("assertion failed: function refers to an undefined class in '%s'\n",
+                                 text.cs());
+        record->types[j] = cls;
+        int after = scanner.position();
+        if (after < scanner.length() && scanner.source()[after] == '=') {
+            scanner.setPosition(after + 1);
+            record->flags[j] |= FuncTemplate::kHasDefault;
+            Lexem def = scanner.getLexem();
+            Value* v = resolveDefault(def, text, objects, record->flags[j]);
+            if (v == nullptr) return false;
+            record->types[j] = v;
+        }
+    }
+}
+
+Value* BuildFunctionValue::resolveDefault(const Lexem& token, const VunString& text,
+                                          IndexedVunObjects* objects,
+                                          unsigned short& flags) {
+    Value* v = nullptr;
+    VunString word = token.AsString();
+    if (token.kind == LexConstant && token.value != nullptr) {
+        v = token.value;
+        flags |= FuncTemplate::kOwnsDefault;
+    } else if (token.kind == LexClass && isLocalRword(word.cs()) < 0) {
+        v = token.object;
+    } else if (isLocalRword(word.cs()) >= 0) {
+        v = rwords().getRWord(word.cs());
+    } else if (objects != nullptr) {
+        Value* found = nullptr;
+        int count = 0;
+        VunString parts[FuncTemplate::kMaxParams + 1];
+        int path = isInSearchPath(word.cs(), found, count, parts, false);
+        if (path >= 0) {
+            // The element the word names in the preference that lists it.
+            VunString full = searchPaths[path];
+            full += ".";
+            full += word;
+            v = objects->atVar(full.cs());
+            if (v != nullptr) flags |= FuncTemplate::kOwnsDefault;
+        }
+    }
+    if (v == nullptr) {
+        warn("assertion failed: wrong default argument in template '%s'\n", text.cs());
+        return nullptr;
+    }
+    v->addRef();
+    flags |= FuncTemplate::kHeld;
+    return v;
+}
+
+// ---- fitting ---------------------------------------------------------------------------------
+
+bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefault,
+               Interpreter* I, bool intRealMix) {
+    useDefault = false;
+    bool optional = (flags & FuncTemplate::kOptional) != 0;
+    if (argument->type() == VTUnknown) {
+        if (!optional) return false;
+        if ((flags & FuncTemplate::kHasDefault) != 0 && slot != nullptr) {
+            useDefault = true;
+            return true;
+        }
+    }
+    if (slot == nullptr) return true;
+    if (isClassSlot(slot) && static_cast<ClassValue*>(slot)->typeCode == 0) return true;
+    Value* a = argument->getValue(I);
+    Value* materialised = nullptr;
+    if (a != nullptr && a->type() == VTSelection) {
+        materialised = a->getValue(I);
+        a = materialised;
+    }
+    if (a == nullptr) return false;
+    bool fits;
+    if (isClassSlot(slot)) {
+        ClassValue* cls = static_cast<ClassValue*>(slot);
+        if (cls->typeCode == VTBaseArray) {
+            fits = a->isArray();
+        } else if (sameKind(a->type(), static_cast<VType>(cls->typeCode), intRealMix)) {
+            fits = true;
+        } else {
+            fits = a->type() == VTClass && static_cast<ClassValue*>(a)->typeCode == cls->typeCode;
+        }
+    } else if (sameKind(slot->type(), a->type(), intRealMix)) {
+        fits = optional || eql(slot, a, I);
+    } else {
+        fits = optional && a->type() == VTUnknown;
+    }
+    if (materialised != argument) dropTemporary(materialised);
+    return fits;
+}
+
+// Fills `trial` (positions 0 .. nParams - 1) for record `t` from the `n`
+// arguments; every entry of `trial` holds one reference of its own. False
+// when the record does not fit (the references are given back).
+bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, int& count,
+                                     Interpreter* I) {
+    Value* trial[FuncTemplate::kMaxParams];
+    int filled = 0;
+    bool fits = true;
+    for (int j = 0; j < t->nParams && fits; ++j) {
+        if (j < n) {
+            bool useDefault = false;
+            fits = argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I,
+                             t->intRealMix);
+            if (fits) trial[filled++] = held(useDefault ? t->types[j] : arguments[j]);
+        } else if ((t->flags[j] & FuncTemplate::kOptional) == 0) {
+            fits = false;
+        } else if ((t->flags[j] & FuncTemplate::kHasDefault) != 0) {
+            trial[filled++] = held(t->types[j]);
+        } else {
+            trial[filled++] = held(I->noValue);
+        }
+    }
+    if (!fits) {
+        for (int k = 0; k < filled; ++k) trial[k]->release();
+        return false;
+    }
+    // Commit: the array's own entries are replaced by the trial's.
+    for (int k = 0; k < filled; ++k) {
+        if (k < n) arguments[k]->release();
+        arguments[k] = trial[k];
+    }
+    if (filled > n) count = filled;
+    return true;
+}
+
+BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Interpreter* I) {
+    for (int r = templates.count - 1; r >= 0; --r) {
+        FuncTemplate* t = templates.record(r);
+        if (t->strictCount && n > t->nParams) {
+            if (t->nParams == 0) return t->handler;
+            continue;
+        }
+        if (t->nParams == 0) return t->handler;
+        int count = n;
+        if (fitsInOrder(t, n, arguments, count, I)) {
+            n = count;
+            return t->handler;
+        }
+    }
+    return nullptr;
+}
+
+bool next_disposition(int* order, int count, int n) {
+    bool used[kMaxCallArgs + 2] = {};
+    for (int k = 0; k < count; ++k) used[order[k]] = true;
+    for (int place = count - 1; place >= 0; --place) {
+        used[order[place]] = false;
+        int next = order[place] + 1;
+        while (next <= n && used[next]) ++next;
+        if (next > n) continue;
+        order[place] = next;
+        used[next] = true;
+        int candidate = 1;
+        for (int later = place + 1; later < count; ++later) {
+            while (used[candidate]) ++candidate;
+            order[later] = candidate;
+            used[candidate] = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The reordering search on one record: `trial` receives `count` entries,
+// each with a reference of its own, rearranged into parameter order.
+bool BuildFunctionValue::fitsReordered(FuncTemplate* t, int n, Value** arguments, Value** trial,
+                                       int& count, Interpreter* I) {
+    count = n;
+    for (int k = 0; k < n; ++k) trial[k] = held(arguments[k]);
+    while (count < t->nParams) trial[count++] = held(I->noValue);
+    for (int i = t->nParams - 1; i >= 0; --i) {
+        bool withDefault = (t->flags[i] & FuncTemplate::kOptional) != 0 &&
+                           (t->flags[i] & FuncTemplate::kHasDefault) != 0;
+        if (!withDefault || trial[i]->type() != VTUnknown) continue;
+        Value* def = t->types[i];
+        if (i > 0 && trial[i - 1]->type() == def->type() &&
+            (t->flags[i - 1] & FuncTemplate::kHasDefault) != 0) {
+            def = t->types[i - 1];
+        }
+        trial[i]->release();
+        trial[i] = held(def);
+    }
+    if (t->nParams == 0) return true;
+    int order[kMaxCallArgs];
+    for (int k = 0; k < count; ++k) order[k] = k + 1;
+    for (;;) {
+        bool fits = true;
+        for (int j = 0; j < t->nParams && fits; ++j) {
+            Value* a = trial[order[j] - 1];
+            bool useDefault = false;
+            fits = argsMatch(t->types[j], a, t->flags[j], useDefault, I, true) ||
+                   (a->type() == VTUnknown && (t->flags[j] & FuncTemplate::kOptional) != 0);
+        }
+        if (fits) {
+            Value* arranged[kMaxCallArgs];
+            for (int k = 0; k < count; ++k) arranged[k] = trial[order[k] - 1];
+            for (int k = 0; k < count; ++k) trial[k] = arranged[k];
+            return true;
+        }
+        if (!next_disposition(order, count, count)) break;
+    }
+    for (int k = 0; k < count; ++k) trial[k]->release();
+    return false;
+}
+
+BuiltinHandler BuildFunctionValue::searchTemplateReorder(int& n, Value** arguments,
+                                                         Interpreter* I) {
+    if (n > kMaxCallArgs) return nullptr;
+    for (int r = templates.count - 1; r >= 0; --r) {
+        FuncTemplate* t = templates.record(r);
+        if (t->strictCount && n > t->nParams && t->nParams != 0) continue;
+        if (t->nParams > kMaxCallArgs) continue;
+        Value* trial[kMaxCallArgs];
+        int count = 0;
+        if (!fitsReordered(t, n, arguments, trial, count, I)) continue;
+        for (int k = 0; k < n; ++k) arguments[k]->release();
+        for (int k = 0; k < count; ++k) arguments[k] = trial[k];
+        n = count;
+        return t->handler;
+    }
+    return nullptr;
+}
+
+// ---- help ------------------------------------------------------------------------------------
+
+namespace {
+
+bool isCharToken(const Lexem& token, char c) {
+    return token.kind == LexChar ? token.ch == c : token.AsString() == VunString(1, c);
+}
+
+}  // namespace
+
+VunString template2helpString(const char* text, BuildFunctionValue* function) {
+    bool isFunction = function->pushResult();
+    VunString help("  ");
+    help += function->name;
+    help += isFunction ? "( " : " ";
+    Scaner scanner(text, nullptr, true);
+    bool optional = false;
+    int inGroup = 0;  // 0 outside, 1 at the group's first word, 2 later
+    for (;;) {
+        Lexem token = scanner.getLexem(false);
+        if (token.kind == LexEnd) break;
+        if (isCharToken(token, '{')) {
+            inGroup = 1;
+            continue;
+        }
+        if (isCharToken(token, '}')) {
+            help += "}";
+            inGroup = 0;
+            help += " ";
+            continue;
+        }
+        if (isCharToken(token, ']')) continue;
+        if (isCharToken(token, '[')) {
+            optional = true;
+            continue;
+        }
+        VunString word = token.AsString();
+        const char* bar = std::strchr(word.cs(), '_');
+        VunString type = bar != nullptr ? VunString(word.cs(), static_cast<int>(bar - word.cs()))
+                                        : word;
+        VunString pname = bar != nullptr ? VunString(bar + 1) : VunString("");
+        bool wordType = type.length() > 0 && type[0] == 'w';
+        if (optional) help += "[";
+        if (inGroup != 2) {
+            help += pname;
+            if (pname.length() > 0 && type.length() > 0 && !wordType) help += "=";
+            if (inGroup == 1) help += "{";
+        }
+        int after = scanner.position();
+        if (after < scanner.length() && scanner.source()[after] == '=') {
+            scanner.setPosition(after + 1);
+            Lexem def = scanner.getLexem();
+            help += def.AsString();
+            if (def.kind == LexConstant) dropTemporary(def.value);
+        } else if (!wordType) {
+            help += type;
+        }
+        if (inGroup != 0) {
+            Lexem separator = scanner.getLexem(false);
+            VunString sep = separator.AsString();
+            help += sep;
+            if (sep == "}") {
+                inGroup = 0;
+            } else {
+                inGroup = 2;
+            }
+        }
+        if (optional) help += "]";
+        optional = false;
+        if (inGroup == 0) help += " ";
+    }
+    if (isFunction) help += ")";
+    return help;
+}
+
+void BuildFunctionValue::buildPromptHelp() {
+    for (int r = 0; r < templates.count; ++r) {
+        FuncTemplate* t = templates.record(r);
+        if (t->text.isNull() || t->text.length() == 0) continue;
+        if (helpText.length() > 0) helpText += "\n";
+        helpText += template2helpString(t->text.cs(), this);
+    }
+}

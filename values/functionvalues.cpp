@@ -1,0 +1,449 @@
+// Callables: parameter records, the callable base, built-in functions and
+// commands (options, local reserved words, search paths, the call of a
+// built-in, its description) and their registration from declaration text.
+#include "values/functionvalues.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "arrays/collectionvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "language/lexem.h"
+#include "language/rwords.h"
+#include "language/scaner.h"
+#include "shell/interpreter.h"
+#include "values/classvalues.h"
+#include "values/variablevalues.h"
+#include "values/vunobjects.h"
+
+// ---- FunctionParam -----------------------------------------------------------------------------
+
+FunctionParam::FunctionParam(const VunString& name, LocalVariableValue* variable,
+                             unsigned short flags, VType type, int level)
+    : name(name), variable(variable), flags(flags), type(type), level(level) {
+    if (variable != nullptr) variable->addRef();
+}
+
+FunctionParam::FunctionParam(const FunctionParam& other)
+    : FunctionParam(other.name, other.variable, other.flags, other.type, other.level) {}
+
+FunctionParam& FunctionParam::operator=(const FunctionParam& other) {
+    if (other.variable != nullptr) other.variable->addRef();
+    if (variable != nullptr) variable->release();
+    name = other.name;
+    variable = other.variable;
+    flags = other.flags;
+    type = other.type;
+    level = other.level;
+    return *this;
+}
+
+FunctionParam::~FunctionParam() {
+    if (variable != nullptr) variable->release();
+}
+
+// ---- RunableObjectValue ------------------------------------------------------------------------
+
+RunableObjectValue::RunableObjectValue(const VunString& name, unsigned flags, VType type)
+    : VunObjectValue(name, type, flags) {}
+
+RunableObjectValue::~RunableObjectValue() {
+    if (linkedValue != nullptr) linkedValue->delSafePointer(this);
+}
+
+VunString RunableObjectValue::full_name() {
+    VunString full = ownerClass != nullptr ? ownerClass->name : VunString("");
+    full += "&";
+    full += name;
+    return full;
+}
+
+void RunableObjectValue::clearData(bool, bool keepParams) {
+    if (!keepParams) params.clear();
+}
+
+Value* RunableObjectValue::MakeCopy() { return makeCopy(); }
+
+FunctionParam* RunableObjectValue::getParam(int i) {
+    if (i < 0 || i >= paramCount()) return nullptr;
+    return &params[i];
+}
+
+// Looks the name up among the parameters only and uses the 0-based position,
+// so the answer is the named parameter itself.
+FunctionParam* RunableObjectValue::getParam(const char* name) {
+    for (FunctionParam& p : params) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
+bool RunableObjectValue::addParam(const VunString& name, LocalVariableValue* variable,
+                                  unsigned short flags, VType type) {
+    if (name2index(name.cs(), -1) != -1) return false;
+    if (params.capacity() == 0) params.reserve(10);
+    params.emplace_back(name, variable, flags, type, 0);
+    return true;
+}
+
+void RunableObjectValue::setLinkedValue(Value* v, bool unregister) {
+    if (v == linkedValue) return;
+    if (unregister && linkedValue != nullptr) linkedValue->delSafePointer(this);
+    linkedValue = v;
+    if (v != nullptr) v->addSafePointer(this);
+}
+
+void RunableObjectValue::delSafePointer(Value* pointer) {
+    if (pointer == linkedValue) linkedValue = nullptr;
+}
+
+bool RunableObjectValue::pushResult() { return false; }
+
+int RunableObjectValue::name2index(const char* name, int) {
+    for (int i = 0; i < paramCount(); ++i) {
+        if (params[i].name == name) return i + 1;
+    }
+    return -1;
+}
+
+int RunableObjectValue::size(int, int) { return paramCount(); }
+
+// ---- TemplateList ------------------------------------------------------------------------------
+
+TemplateList::~TemplateList() { FreeAll(); }
+
+void TemplateList::FreeItem(void* item) { delete static_cast<FuncTemplate*>(item); }
+
+// ---- BuildFunctionValue ------------------------------------------------------------------------
+
+BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler handler,
+                                       const char* templateText, ClassValue** classes,
+                                       IndexedVunObjects* objects, unsigned flags, VType type)
+    : BuildFunctionValue(name, nullptr, flags, type) {
+    addTemplate(handler, templateText, classes, objects, false, true);
+}
+
+BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler handler,
+                                       unsigned flags, VType type)
+    : RunableObjectValue(name, flags, type) {
+    options = new CollectionValue(0, nullptr, kOrdinaryFlags);
+    options->addRef();
+    if (handler != nullptr) addTemplate(handler, "", nullptr, nullptr, false, true);
+}
+
+BuildFunctionValue::~BuildFunctionValue() {
+    for (int r = 0; r < templates.count; ++r) {
+        FuncTemplate* t = templates.record(r);
+        for (int j = 0; j < t->nParams; ++j) {
+            if ((t->flags[j] & FuncTemplate::kHeld) != 0) t->types[j]->release();
+        }
+    }
+}
+
+int BuildFunctionValue::numLocalRwords() { return static_cast<int>(localRwords.size()); }
+
+int BuildFunctionValue::addLocalRword(const char* word, int id) {
+    int given = rwords().addRword(word, id, true);
+    if (given < 0) return given;
+    auto at = std::lower_bound(localRwords.begin(), localRwords.end(), given);
+    if (at == localRwords.end() || *at != given) localRwords.insert(at, given);
+    return given;
+}
+
+void BuildFunctionValue::addLocalRwords(const char* text) {
+    Scaner scanner(text, nullptr, true);
+    for (;;) {
+        Lexem token = scanner.getLexem(false);
+        if (token.kind == LexEnd) break;
+        addLocalRword(token.AsString().cs(), -1);
+    }
+}
+
+void BuildFunctionValue::addOptionalArg(const char* name, Value* v) {
+    static_cast<CollectionValue*>(options)->Insert(v, name, -1, false);
+}
+
+namespace {
+
+// Splits `text` at the byte `separator` (blank: runs of blanks) into words.
+std::vector<VunString> splitWords(const char* text, char separator) {
+    std::vector<VunString> words;
+    const char* p = text;
+    for (;;) {
+        if (separator == ' ') {
+            while (*p == ' ') ++p;
+            if (*p == '\0') break;
+        }
+        const char* end = std::strchr(p, separator);
+        if (end == nullptr) end = p + std::strlen(p);
+        words.emplace_back(p, static_cast<int>(end - p));
+        if (*end == '\0') break;
+        p = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+bool BuildFunctionValue::addSearchPath(const char* paths, const char* from) {
+    std::vector<VunString> added = splitWords(paths, ' ');
+    searchPaths.insert(searchPaths.end(), added.begin(), added.end());
+    if (from == nullptr) return true;
+    std::vector<VunString> texts = splitWords(from, '|');
+    for (size_t k = 0; k < added.size() && !texts.empty(); ++k) {
+        const VunString& text = texts[std::min(k, texts.size() - 1)];
+        if (k >= texts.size() - 1 && text.length() == 0) break;
+        searchFrom.push_back(text);
+    }
+    return true;
+}
+
+Value* BuildFunctionValue::getDefArg(int) { return nullptr; }
+
+bool BuildFunctionValue::ReorderByType() { return reorder; }
+
+bool BuildFunctionValue::pushResult() { return true; }
+
+int BuildFunctionValue::name2index(const char* name, int ambiguous) {
+    int found = -1;
+    for (int r = 0; r < templates.count; ++r) {
+        FuncTemplate* t = templates.record(r);
+        for (int j = 0; j < t->nParams; ++j) {
+            if (!(t->names[j] == name)) continue;
+            if (found != -1 && found != j + 1) return ambiguous;
+            found = j + 1;
+        }
+    }
+    return found;
+}
+
+int BuildFunctionValue::size(int, int) { return -1; }
+
+Value* BuildFunctionValue::At(Value* index, Interpreter* I) {
+    const VunString* text = indexText(index);
+    if (text == nullptr) return nullptr;
+    if (*text == "options") {
+        options->addRef();
+        return options;
+    }
+    if (*text == "attlist") return Value::at("attlist");
+    return options->At(index, I);
+}
+
+bool BuildFunctionValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    const VunString* text = indexText(index);
+    if (text != nullptr && *text == "attlist") return Value::set_at("attlist", v);
+    return options->setIndValue(index, v, I);
+}
+
+int BuildFunctionValue::isLocalRword(const char* word) {
+    int id = rwords().getRWordID(word);
+    if (id < 0) return -1;
+    return std::binary_search(localRwords.begin(), localRwords.end(), id) ? id : -1;
+}
+
+int BuildFunctionValue::isOptionWord(const char* word) { return options->name2index(word, 0); }
+
+int BuildFunctionValue::isInSearchPath(const char* word, Value*& found, int& count,
+                                       VunString* parts, bool) {
+    Interpreter* I = Current_Interpreter;
+    if (I == nullptr || I->objects == nullptr) return -1;
+    for (size_t p = 0; p < searchPaths.size(); ++p) {
+        Value* object = nullptr;
+        int n = 0;
+        Value* v = I->objects->atVar(searchPaths[p].cs(), object, n, parts);
+        if (v == nullptr) continue;
+        ValueRef names(v->Name("", false, I));
+        if (!names || names->type() != VTSarray) continue;
+        const StringArray& list = static_cast<SarrayValue*>(names.get())->storage();
+        for (int k = 0; k < list.size; ++k) {
+            if (!(list.data[k] == word)) continue;
+            found = v;
+            count = n;
+            if (parts != nullptr) parts[count] = word;
+            ++count;
+            return static_cast<int>(p);
+        }
+    }
+    return -1;
+}
+
+Value* BuildFunctionValue::Name(const char* pattern, bool, Interpreter*) {
+    return options->Name(pattern, false, nullptr);
+}
+
+namespace {
+
+// Pushes a bound object on the this-stack for the length of one call.
+class ThisBinding {
+public:
+    ThisBinding(Value* object, Interpreter* I) : I_(I) {
+        VunStack<Value*>* stack = I->thisStack;
+        if (object == nullptr || (!stack->isEmpty() && stack->top() == object)) return;
+        object->addRef();
+        stack->push(object);
+        pushed_ = true;
+    }
+    ~ThisBinding() {
+        if (pushed_) I_->thisStack->pop()->release();
+    }
+    ThisBinding(const ThisBinding&) = delete;
+    ThisBinding& operator=(const ThisBinding&) = delete;
+    bool pushed() const { return pushed_; }
+
+private:
+    Interpreter* I_;
+    bool pushed_ = false;
+};
+
+bool isVariable(Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+
+// Replaces selection arguments (given directly or held by a variable) by the
+// containers they select; false when one selects nothing.
+bool materialiseSelections(int n, Value** arguments, Interpreter* I) {
+    for (int k = 0; k < n; ++k) {
+        Value* selection = arguments[k];
+        if (isVariable(selection)) selection = selection->getValue(I);
+        if (selection == nullptr || selection->type() != VTSelection) continue;
+        Value* made = selection->getValue(I);
+        if (made == nullptr) return false;
+        made->addRef();
+        arguments[k]->release();
+        arguments[k] = made;
+    }
+    return true;
+}
+
+}  // namespace
+
+Value* BuildFunctionValue::run(int n, Value** arguments, Interpreter* I) {
+    ThisBinding binding(linkedValue, I);
+    if (!hasFlag(kFlagKeepSelections) && !materialiseSelections(n, arguments, I)) return nullptr;
+    if (!hasFlag(kFlagNullFirstArgRuns) && n > 0) {
+        Value* first = arguments[0]->getValue(I);
+        if (first == nullptr) return nullptr;
+        if (first->type() == VTNull) {
+            first->addRef();
+            return first;
+        }
+    }
+    BuiltinHandler handler =
+        reorder ? searchTemplateReorder(n, arguments, I) : searchTemplate(n, arguments, I);
+    if (handler == nullptr) {
+        vun_wrer("can not find suitable function template\n");
+        return nullptr;
+    }
+    if (!I->breset()) {
+        vun_wrer("buffer allocation failed\n");
+        return nullptr;
+    }
+    Value* result = handler(n, arguments, I);
+    if (result != nullptr) result->addRef();
+    return result;
+}
+
+VunString BuildFunctionValue::HintString() {
+    VunString hint;
+    CollectionValue* opts = static_cast<CollectionValue*>(options);
+    int nOptions = opts->size(0, 0);
+    if (nOptions > 0) {
+        hint += "  Options: [";
+        for (int k = 1; k <= nOptions; ++k) {
+            if (k > 1) hint += ",";
+            hint += opts->nameAt(k - 1);
+            hint += "=";
+            ValueRef item = ValueRef::adopt(opts->at(k, nullptr));
+            if (item) hint += item->asShortString(nullptr);
+        }
+        hint += "]\n";
+    }
+    hint += helpText;
+    VunString lines;
+    for (size_t p = 0; p < searchPaths.size(); ++p) {
+        if (std::strstr(searchPaths[p].cs(), name.cs()) != nullptr) continue;
+        lines += "  ";
+        if (p < searchFrom.size()) {
+            lines += "'";
+            lines += searchFrom[p];
+            lines += "' from ";
+        }
+        lines += searchPaths[p];
+        if (p + 1 < searchPaths.size()) lines += "\n";
+    }
+    if (lines.length() > 0) {
+        hint += "\nRedefinition:\n";
+        hint += lines;
+    }
+    return hint;
+}
+
+void BuildFunctionValue::show(const char*, const char*, const char*, bool) {
+    VunString hint = HintString();
+    vunOutWrite(hint.cs(), hint.length());
+}
+
+// ---- CommandValue ------------------------------------------------------------------------------
+
+CommandValue::CommandValue(const VunString& name, BuiltinHandler handler,
+                           const char* templateText, ClassValue** classes,
+                           IndexedVunObjects* objects, unsigned flags)
+    : BuildFunctionValue(name, handler, templateText, classes, objects, flags, VTCommand) {}
+
+CommandValue::CommandValue(const VunString& name, unsigned flags)
+    : BuildFunctionValue(name, nullptr, flags, VTCommand) {}
+
+bool CommandValue::pushResult() { return false; }
+
+// ---- registration from declaration text --------------------------------------------------------
+
+BuildFunctionValue* addCommandFunction(VunObjects* table, const char* declaration, VType kind,
+                                       IndexedVunObjects* scope) {
+    Scaner scanner(declaration, scope, true);
+    Lexem first = scanner.getLexem();
+    VunString name = first.kind == LexEnd ? VunString("") : first.AsString();
+    if (first.kind == LexConstant) dropTemporary(first.value);
+    if (name.length() == 0) {
+        vun_wrer("no function name\n");
+        return nullptr;
+    }
+    BuildFunctionValue* builtin = kind == VTFunction ? new BuildFunctionValue(name, nullptr)
+                                                     : new CommandValue(name);
+    Lexem next = scanner.getLexem();
+    if (next.AsString() == "{") {
+        for (;;) {
+            Lexem option = scanner.getLexem();
+            if (option.kind == LexEnd) break;
+            VunString optionName = option.AsString();
+            if (optionName == "}") break;
+            scanner.getLexem();  // the "="
+            Lexem def = scanner.getLexem();
+            Value* v;
+            if (def.kind == LexConstant && def.value != nullptr) {
+                v = def.value;
+            } else if (def.kind == LexClass) {
+                v = def.object;
+            } else {
+                v = new Value(kOrdinaryFlags);
+            }
+            builtin->addOptionalArg(optionName.cs(), v);
+        }
+    }
+    table->Insert(builtin);
+    return builtin;
+}
+
+BuildFunctionValue* addFunction(VunObjects* table, const char* declaration,
+                                IndexedVunObjects* scope) {
+    return addCommandFunction(table, declaration, VTFunction, scope);
+}
+
+BuildFunctionValue* addCommand(VunObjects* table, const char* declaration, bool reorder,
+                               IndexedVunObjects* scope) {
+    BuildFunctionValue* command = addCommandFunction(table, declaration, VTCommand, scope);
+    if (command != nullptr) command->reorder = reorder;
+    return command;
+}

@@ -1,0 +1,336 @@
+// Callable values: the common base of everything a script can call
+// (RunableObjectValue with its parameter records), the built-in functions
+// and commands with their argument templates (FuncTemplate records parsed
+// from template texts, chosen per call by the arguments), and the script
+// functions whose bodies are ranges of the shell's code list, run in a frame
+// of the interpreter's local-variable stack.
+#pragma once
+
+#include <vector>
+
+#include "base/collect.h"
+#include "values/vunobjectvalue.h"
+
+class ClassValue;
+class LocalVariableValue;
+class VunObjects;
+class IndexedVunObjects;
+class StringArray;
+class Lexem;
+template <class T>
+class VunStack;
+
+// A built-in routine: (argument count, argument array, interpreter) to a new
+// value or null.
+using BuiltinHandler = Value* (*)(int n, Value** arguments, Interpreter* I);
+
+// Parameter flag bits of a script function's records.
+inline constexpr unsigned short kParamOptional = 1;
+inline constexpr unsigned short kParamReference = 2;
+
+// One parameter or local variable of a callable. Copies share the variable
+// (one more reference each); destruction releases it.
+struct FunctionParam {
+    FunctionParam(const VunString& name, LocalVariableValue* variable, unsigned short flags,
+                  VType type, int level);
+    FunctionParam(const FunctionParam& other);
+    FunctionParam& operator=(const FunctionParam& other);
+    ~FunctionParam();
+
+    VunString name;
+    LocalVariableValue* variable;  // one reference held; may be null
+    unsigned short flags;
+    VType type;  // declared type code, 0 for any
+    int level;   // block level of a local; 0 for parameters
+};
+
+// The base of every callable: parameters, the class it is a method of and
+// the value it is bound to.
+class RunableObjectValue : public VunObjectValue {
+public:
+    RunableObjectValue(const VunString& name, unsigned flags, VType type);
+    // Unregisters from the bound value.
+    ~RunableObjectValue() override;
+
+    // ---- operations added ----
+    // "class&name" (the class's name empty when there is none).
+    virtual VunString full_name();
+    // Unless `keepParams`, empties the parameter list.
+    virtual void clearData(bool locals, bool keepParams);
+    // A copy for a new binding: the callable itself with one more reference.
+    virtual Value* MakeCopy();
+    // The record at 0-based `i`; null outside.
+    virtual FunctionParam* getParam(int i);
+    // The parameter of that name; null when none.
+    virtual FunctionParam* getParam(const char* name);
+
+    // Appends a parameter unless `name2index` knows the name; true when added.
+    bool addParam(const VunString& name, LocalVariableValue* variable, unsigned short flags,
+                  VType type);
+    // Binds `v` (not counted), registering on it as a safe pointer; with
+    // `unregister` the old binding is unregistered first.
+    void setLinkedValue(Value* v, bool unregister);
+    int paramCount() const { return static_cast<int>(params.size()); }
+
+    // ---- overrides of Value ----
+    bool pushResult() override;
+    // 1-based position of the parameter; -1 when absent.
+    int name2index(const char* name, int start) override;
+    // The number of parameters.
+    int size(int dimension, int part) override;
+    // Unbinds when the bound value goes away.
+    void delSafePointer(Value* pointer) override;
+
+    std::vector<FunctionParam> params;
+    ClassValue* ownerClass = nullptr;  // the class of a method; no reference
+    Value* linkedValue = nullptr;      // the bound object; not counted
+    unsigned char parentDeleted = 0;
+};
+
+// ---- argument templates ----
+
+// One overload: a handler with the parameters of one expanded template.
+struct FuncTemplate {
+    static constexpr int kMaxParams = 30;
+    // Parameter flags.
+    static constexpr unsigned short kOptional = 1;
+    static constexpr unsigned short kOwnsDefault = 2;
+    static constexpr unsigned short kHasDefault = 4;
+    // The record holds a reference on the slot (every resolved default).
+    static constexpr unsigned short kHeld = 8;
+
+    BuiltinHandler handler = nullptr;
+    int nParams = 0;
+    bool strictCount = false;
+    bool intRealMix = false;
+    Value* types[kMaxParams] = {};  // ClassValue, or the default value
+    VunString names[kMaxParams];
+    unsigned short flags[kMaxParams] = {};
+    VunString text;  // the registered text, on one record per text
+};
+
+// The overloads of a built-in; frees the records (the held slot values are
+// released by the built-in).
+class TemplateList : public TCollection {
+public:
+    TemplateList() : TCollection(4, 4) {}
+    ~TemplateList() override;
+    void FreeItem(void* item) override;
+    FuncTemplate* record(int i) const { return static_cast<FuncTemplate*>(items[i]); }
+};
+
+// Room of the argument array a caller hands to a built-in.
+inline constexpr int kMaxCallArgs = 30;
+// Most brace groups and expansions of one template text.
+inline constexpr int kMaxTemplateGroups = 10;
+inline constexpr int kMaxTemplateExpansions = 10;
+
+// Expands the "{a|b}" groups of `text` into at most 10 plain texts (the first
+// group turning fastest); false when a "{" has no "}" or a limit is passed.
+bool splitTemplate(const char* text, VunString* out, int& count);
+// Advances the group counters like an odometer; false after the last.
+bool get_next_alt(int* counters, const int* sizes, int groups);
+// Whether `argument` fits a parameter with slot `slot` and `flags`;
+// `useDefault` says the slot's default replaces the argument.
+bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefault,
+               Interpreter* I, bool intRealMix);
+// The next arrangement of `count` distinct positions out of 1..n
+// (lexicographic); false after the last.
+bool next_disposition(int* order, int count, int n);
+
+class BuildFunctionValue : public RunableObjectValue {
+public:
+    // With one overload from `templateText`.
+    BuildFunctionValue(const VunString& name, BuiltinHandler handler, const char* templateText,
+                       ClassValue** classes, IndexedVunObjects* objects,
+                       unsigned flags = kOrdinaryFlags, VType type = VTFunction);
+    // With one overload of the empty template when `handler` is not null.
+    BuildFunctionValue(const VunString& name, BuiltinHandler handler,
+                       unsigned flags = kOrdinaryFlags, VType type = VTFunction);
+    ~BuildFunctionValue() override;
+
+    // ---- templates ----
+    // Appends the overloads of `text`; false (nothing added) after a message.
+    bool addTemplate(BuiltinHandler handler, const char* text, ClassValue** classes,
+                     IndexedVunObjects* objects, bool strictCount, bool intRealMix);
+    bool addTemplateAt(int position, BuiltinHandler handler, const char* text,
+                       ClassValue** classes, IndexedVunObjects* objects, bool strictCount,
+                       bool intRealMix);
+    // The handler of the first fitting overload (last record first), the
+    // arguments completed; null when none fits. `arguments` has room for 30.
+    BuiltinHandler searchTemplate(int& n, Value** arguments, Interpreter* I);
+    // The same, trying every order of the arguments (at most 30).
+    BuiltinHandler searchTemplateReorder(int& n, Value** arguments, Interpreter* I);
+    // Appends the help line of every registered text to the help text.
+    void buildPromptHelp();
+
+    // ---- local reserved words, options, search paths ----
+    virtual int numLocalRwords();
+    virtual int addLocalRword(const char* word, int id);
+    virtual void addLocalRwords(const char* text);
+    virtual void addOptionalArg(const char* name, Value* v);
+    virtual bool addSearchPath(const char* paths, const char* from);
+    virtual Value* getDefArg(int i);
+
+    // ---- overrides ----
+    bool ReorderByType() override;
+    bool pushResult() override;
+    // Position of the parameter in the overloads; `ambiguous` when it
+    // differs between them; -1 when none has it.
+    int name2index(const char* name, int ambiguous) override;
+    int size(int dimension, int part) override;
+    Value* At(Value* index, Interpreter* I) override;
+    using Value::At;
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    using Value::setIndValue;
+    int isLocalRword(const char* word) override;
+    int isOptionWord(const char* word) override;
+    int isInSearchPath(const char* word, Value*& found, int& count, VunString* parts,
+                       bool flag) override;
+    Value* Name(const char* pattern, bool flag, Interpreter* I) override;
+    Value* run(int n, Value** arguments, Interpreter* I) override;
+    using Value::run;
+    VunString HintString() override;
+    void show(const char* name, const char* format, const char* format2, bool header) override;
+
+    TemplateList templates;
+    std::vector<int> localRwords;          // sorted ids, no duplicates
+    std::vector<VunString> searchPaths;    // dotted preference names
+    std::vector<VunString> searchFrom;     // texts parallel to searchPaths
+    VunString helpText;
+    bool reorder = false;
+
+private:
+    // Parses one expansion into `record`; false after a message.
+    bool parseExpansion(const VunString& text, FuncTemplate* record, ClassValue** classes,
+                        IndexedVunObjects* objects);
+    // The default of `word` for a parameter; null after the warning.
+    Value* resolveDefault(const Lexem& token, const VunString& text,
+                          IndexedVunObjects* objects, unsigned short& flags);
+    bool fitsInOrder(FuncTemplate* t, int n, Value** trial, int& count, Interpreter* I);
+    bool fitsReordered(FuncTemplate* t, int n, Value** arguments, Value** trial, int& count,
+                       Interpreter* I);
+};
+
+// The help line of one template text of `function`.
+VunString template2helpString(const char* text, BuildFunctionValue* function);
+
+// A built-in command (type '#'): the same as a built-in function, pushing
+// no result.
+class CommandValue : public BuildFunctionValue {
+public:
+    CommandValue(const VunString& name, BuiltinHandler handler, const char* templateText,
+                 ClassValue** classes, IndexedVunObjects* objects,
+                 unsigned flags = kOrdinaryFlags);
+    explicit CommandValue(const VunString& name, unsigned flags = kOrdinaryFlags);
+    bool pushResult() override;
+};
+
+// Registers a built-in function (`kind` 'f') or command from its declaration
+// text "name {option=default ...}" into `table`, scanned with `scope`'s
+// names; the built-in, or null after "no function name\n".
+BuildFunctionValue* addCommandFunction(VunObjects* table, const char* declaration, VType kind,
+                                       IndexedVunObjects* scope);
+BuildFunctionValue* addFunction(VunObjects* table, const char* declaration,
+                                IndexedVunObjects* scope);
+BuildFunctionValue* addCommand(VunObjects* table, const char* declaration, bool reorder,
+                               IndexedVunObjects* scope);
+
+// ---- script functions ----
+
+class Values;
+
+class UserFunctionValue : public RunableObjectValue {
+public:
+    static constexpr int kNoBody = 0x7fffffff;
+
+    UserFunctionValue(int bodyStart, const VunString& name, unsigned flags = kOrdinaryFlags,
+                      VType type = VTFunction);
+    ~UserFunctionValue() override;
+
+    virtual bool isExternal();
+    virtual bool addLocal(const VunString& name, LocalVariableValue* variable, int level);
+
+    // The local (declared at a level not above `level`, last first), else
+    // the parameter of that name; null when none.
+    LocalVariableValue* getVar(const char* name, int level);
+    LocalVariableValue* getBlockVar(const char* name, int level);
+    // The variables of the parameters then the locals (the caller deletes
+    // the collection, not its items).
+    TCollection* LocalList();
+    void setParent(UserFunctionValue* parent);
+    UserFunctionValue* getChild(const char* name);
+    // Copies the current values of the parent's parameters and locals, drops
+    // the parent and binds to the top of the this-stack.
+    void detachFromParent(Interpreter* I);
+
+    // ---- overrides ----
+    VunString full_name() override;
+    void clearData(bool locals, bool keepParams) override;
+    Value* MakeCopy() override;
+    Value* makeCopy() override;
+    Value* makeInstanceFieldCopy(ClassInstanceValue* instance) override;
+    bool isUser() override;
+    bool pushResult() override;
+    // 1-based parameter position, else 0-based local position, else -1.
+    int name2index(const char* name, int start) override;
+    int numArgs() override;
+    Value* At(Value* index, Interpreter* I) override;
+    using Value::At;
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    using Value::setIndValue;
+    Value* getLocalValue(const char* name, Interpreter* I, bool variableWanted) override;
+    bool replaceWith(Value* v) override;
+    bool setValue(Value* v, Interpreter* I) override;
+    Value* eq(Value* x) override;
+    Value* run(int n, Value** arguments, Interpreter* I) override;
+    using Value::run;
+    VunString getTypePrefix() override;
+    Value* asLogicalValue(Interpreter* I) override;
+    bool isBinWritable() override;
+    bool isTextWritable() override;
+    bool showInList() override;
+
+    int bodyStart;
+    int bodyEnd = kNoBody;
+    std::vector<FunctionParam> locals;
+    const char* sourceStart = nullptr;
+    const char* sourceEnd = nullptr;
+    UserFunctionValue* parent = nullptr;
+    TCollection* children = nullptr;  // not owning
+    std::vector<Value*>* captured = nullptr;  // one reference each
+
+private:
+    friend class ScriptCall;
+};
+
+// The bodyStart of the nearest script function below the top of the
+// running-function stack; kNoBody when none.
+int TOPNN(VunStack<Value*>* running);
+
+class UserMacroValue : public UserFunctionValue {
+public:
+    using UserFunctionValue::UserFunctionValue;
+    bool pushResult() override;
+};
+
+// A function of a native module named in compiled code: recorded, never run.
+class ExternalFunctionValue : public UserFunctionValue {
+public:
+    ExternalFunctionValue(int bodyStart, const VunString& name);
+
+    // Records the four values; the library is not loaded, since no call of
+    // the function would ever run it. True.
+    bool set_module(const VunString& path, const VunString& symbol, int number, VType result);
+    bool isExternal() override;
+    Value* run(int n, Value** arguments, Interpreter* I) override;
+    using Value::run;
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+
+    short number = 0;
+    VType resultType = VTUnknown;
+    VunString symbol;
+    VunString modulePath;
+};

@@ -1,0 +1,283 @@
+// The call of a script function: builds the frame, binds the arguments,
+// runs the body and takes the frame down again. Every stack the call pushes
+// on is restored by ScriptCall's destructor, so refusals, failed bodies and
+// exceptions leave the interpreter's stacks at the counts they had.
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "shell/interpreter.h"
+#include "values/classtable.h"
+#include "values/functionvalues.h"
+#include "values/logvalues.h"
+#include "values/variablevalues.h"
+
+namespace {
+
+bool isVariable(Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+
+// Unlinks `variable` from the current-object chain of its value's class.
+void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I) {
+    if (variable == nullptr || value == nullptr || vunHooks().classDeleteObj == nullptr) return;
+    void* cls = const_cast<void*>(classAt(I, value->type()));
+    if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
+}
+
+// Whether a bound argument value is passed by reference.
+bool passedByReference(Value* v, const FunctionParam& param) {
+    if (v->hasFlag(kFlagCollection | kFlagClassInstance)) return true;
+    switch (v->type()) {
+        case VTMatrix:
+        case VTTable:
+        case VTLink:
+        case VTSelection:
+            return true;
+        case VTLogical:
+            return static_cast<LogicalValue*>(v)->count() > 1;
+        default:
+            return (param.flags & kParamReference) != 0;
+    }
+}
+
+}  // namespace
+
+// The frame of one call. The destructor pops what the call pushed and
+// restores the frame base and top.
+class ScriptCall {
+public:
+    ScriptCall(UserFunctionValue* f, Interpreter* I)
+        : f_(f), I_(I), locals_(I->localStack), savedBase_(locals_->frameBase),
+          savedTop_(locals_->entryCount), startCount_(locals_->count) {}
+
+    ~ScriptCall() {
+        while (locals_->count > startCount_) locals_->pop()->release();
+        locals_->entryCount = savedTop_;
+        locals_->frameBase = savedBase_;
+        if (hiddenBase_) ++I_->frameBases->count;
+        if (pushedBase_) I_->frameBases->pop();
+        if (pushedThis_) I_->thisStack->pop()->release();
+        if (pushedCall_) I_->callStack->pop();
+    }
+    ScriptCall(const ScriptCall&) = delete;
+    ScriptCall& operator=(const ScriptCall&) = delete;
+
+    Value* run(int n, Value** arguments);
+
+private:
+    void pushFrameBase(int base);
+    bool bindArgument(int k, Value* argument);
+    Value* takeResult(int valueCount);
+    void writeBack(int n, Value** arguments);
+
+    UserFunctionValue* f_;
+    Interpreter* I_;
+    VunStack<Value*>* locals_;
+    int savedBase_;
+    int savedTop_;
+    int startCount_;
+    int firstParam_ = 0;
+    bool pushedCall_ = false;
+    bool pushedBase_ = false;
+    bool hiddenBase_ = false;
+    bool pushedThis_ = false;
+};
+
+void ScriptCall::pushFrameBase(int base) {
+    VunStack<int>* bases = I_->frameBases;
+    if (bases->capacity - bases->count <= 2) throw EStackOverflow();
+    bases->push(base);
+    pushedBase_ = true;
+}
+
+bool ScriptCall::bindArgument(int k, Value* argument) {
+    const FunctionParam& param = f_->params[k];
+    Value* v = argument;
+    if (isVariable(argument)) {
+        Value* held = argument->getValue(I_);
+        if (held != nullptr && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
+            held->type() != VTPointer) {
+            argument->Unlink(I_);
+        }
+        v = argument->getValue(I_);
+        if (v == nullptr) v = I_->noValue;
+        if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);
+    }
+    v->addRef();
+    if (v->type() == VTUnknown && (param.flags & (kParamOptional | kParamReference)) == 0) {
+        v->release();
+        return vun_wrer("mandatory argument '%s' is missed in function '%s()' call\n",
+                        param.name.cs(), f_->name.cs());
+    }
+    VType have = v->getType(0);
+    if (have != VTUnknown && v->type() != VTNull && param.type != VTUnknown &&
+        have != param.type) {
+        void* converted = vunHooks().convertValue != nullptr
+                              ? vunHooks().convertValue(v, param.type, I_)
+                              : nullptr;
+        if (converted == nullptr) {
+            vun_wrer("wrong argument '%s' type ['%s' vs '%s'] in function '%s()' call\n",
+                     param.name.cs(), classNameAt(I_, have).cs(),
+                     classNameAt(I_, param.type).cs(), f_->name.cs());
+            v->release();
+            return false;
+        }
+        Value* c = static_cast<Value*>(converted);
+        c->addRef();
+        v->release();
+        v = c;
+    }
+    locals_->push(v);
+    if (param.variable != nullptr) {
+        if (v->hasFlag(kFlagInterceptStore)) {
+            param.variable->setFlag(kFlagInterceptStore);
+        } else {
+            param.variable->clearFlag(kFlagInterceptStore);
+        }
+    }
+    return true;
+}
+
+Value* ScriptCall::run(int n, Value** arguments) {
+    int nParams = f_->paramCount();
+    int nLocals = static_cast<int>(f_->locals.size());
+    int nCaptured = f_->captured != nullptr ? static_cast<int>(f_->captured->size()) : 0;
+    locals_->reserve(nCaptured + nParams + nLocals);
+    I_->callStack->reserve(2);
+    if (n > nParams) {
+        vun_wrer("wrong arguments in '%s()'\n", f_->name.cs());
+        return nullptr;
+    }
+    VunStack<Value*>* running = I_->callStack;
+    if (running->isEmpty() || running->top() != f_) {
+        running->push(f_);
+        pushedCall_ = true;
+    }
+    if (f_->parent != nullptr && f_->parent->bodyStart == TOPNN(running))
+        pushFrameBase(locals_->frameBase);
+    locals_->entryCount = locals_->count;
+    if (f_->captured != nullptr) {
+        pushFrameBase(locals_->count);
+        for (Value* v : *f_->captured) {
+            v->addRef();
+            locals_->push(v);
+        }
+    }
+    Value* bound = f_->linkedValue;
+    if (bound != nullptr && (I_->thisStack->isEmpty() || I_->thisStack->top() != bound)) {
+        bound->addRef();
+        I_->thisStack->push(bound);
+        pushedThis_ = true;
+    }
+    // Arguments that are variables are read in the caller's context.
+    if (pushedBase_) {
+        --I_->frameBases->count;
+        hiddenBase_ = true;
+    }
+    firstParam_ = locals_->count;
+    for (int k = 0; k < n; ++k) {
+        if (!bindArgument(k, arguments[k])) return nullptr;
+    }
+    if (hiddenBase_) {
+        ++I_->frameBases->count;
+        hiddenBase_ = false;
+    }
+    for (int k = n; k < nParams; ++k) {
+        I_->noValue->addRef();
+        locals_->push(I_->noValue);
+    }
+    for (FunctionParam& local : f_->locals) {
+        if (local.variable != nullptr) local.variable->clearFlag(kFlagInterceptStore);
+        I_->noValue->addRef();
+        locals_->push(I_->noValue);
+    }
+    locals_->entryCount = locals_->count;
+    locals_->frameBase = firstParam_;
+    int savedPc = I_->pc;
+    int valueCount = I_->valueStack->count;
+    auto runner = vunHooks().runSubCode;
+    int ok = runner != nullptr ? runner(I_, f_->bodyStart, f_->bodyEnd, f_->bodyStart) : 0;
+    I_->pc = savedPc;
+    Value* result = ok != 0 ? takeResult(valueCount) : nullptr;
+    locals_->entryCount = locals_->count;
+    locals_->frameBase = savedBase_;
+    writeBack(n, arguments);
+    auto slot = vunHooks().codeSlot;
+    I_->cursor = slot != nullptr ? slot(I_, I_->pc) : nullptr;
+    return result;
+}
+
+// The body's result with one reference for the caller.
+Value* ScriptCall::takeResult(int valueCount) {
+    Value* result = nullptr;
+    if (I_->stopFlag) {
+        result = I_->noValue;
+        result->addRef();
+    } else {
+        // Only what the body itself pushed is its result.
+        if (I_->valueStack->count > valueCount) result = I_->valueStack->pop();
+        if (result == nullptr) {
+            result = new Value(kOrdinaryFlags);
+            result->addRef();
+        }
+    }
+    if (result->type() == VTLocalVariable) {
+        Value* value = result->getValue(I_);
+        if (value == nullptr) value = I_->noValue;
+        value->addRef();
+        result->release();
+        result = value;
+    }
+    if (result->type() == VTFunction && result->isUser() &&
+        static_cast<UserFunctionValue*>(result)->parent != nullptr) {
+        auto* copy = static_cast<UserFunctionValue*>(
+            static_cast<UserFunctionValue*>(result)->MakeCopy());
+        copy->addRef();
+        copy->detachFromParent(I_);
+        result->release();
+        result = copy;
+    }
+    return result;
+}
+
+// Pops the locals and parameters, writing reference arguments back.
+void ScriptCall::writeBack(int n, Value** arguments) {
+    int nParams = f_->paramCount();
+    for (int k = static_cast<int>(f_->locals.size()) - 1; k >= 0; --k) {
+        Value* v = locals_->pop();
+        leaveClassChain(f_->locals[k].variable, v, I_);
+        v->release();
+    }
+    for (int k = nParams - 1; k >= 0; --k) {
+        Value* v = locals_->pop();
+        if (k < n) {
+            const FunctionParam& param = f_->params[k];
+            leaveClassChain(param.variable, v, I_);
+            Value* argument = arguments[k];
+            if ((param.flags & kParamReference) != 0) {
+                argument->setValue(v, I_);
+            } else if (v->hasFlag(kFlagCopyOnAssign) && isVariable(argument)) {
+                Value* current = argument->getValue(I_);
+                if (current != v && current != nullptr &&
+                    (current->getType(0) == v->getType(0) || v->type() == VTNull)) {
+                    argument->setValue(v, I_);
+                    v->clearFlag(kFlagInPlace);
+                }
+            }
+        }
+        v->release();
+    }
+}
+
+Value* UserFunctionValue::run(int n, Value** arguments, Interpreter* I) {
+    I->cursor = nullptr;
+    if (parentDeleted) {
+        vun_wrer("parent of the function '%s' was deleted\n", name.cs());
+        return nullptr;
+    }
+    if (bodyStart == kNoBody) {
+        vun_wrer("function '%s' has no body\n", name.cs());
+        return nullptr;
+    }
+    ScriptCall call(this, I);
+    return call.run(n, arguments);
+}
