@@ -289,6 +289,29 @@ TEST_F(ObjectTableTest, DottedValuesIndexByName) {
     EXPECT_EQ(globals->atVar("a", 0, parts), nullptr);
 }
 
+// A named object whose elements are made on each read: nobody but the
+// reader holds them.
+class MakingObject : public VunObjectValue {
+public:
+    MakingObject() : VunObjectValue("maker", VTFunction) {}
+    Value* At(Value*, Interpreter*) override {
+        Value* made = makeIntValue(9);
+        made->addRef();
+        return made;
+    }
+};
+
+// The borrowed walk would hand back a value that died with the reference it
+// gave back; such a step yields nothing instead.
+TEST_F(ObjectTableTest, DottedWalkThroughAMadeValueYieldsNothing) {
+    globals->Insert(new MakingObject());
+    EXPECT_EQ(globals->atVar("maker.k"), nullptr);
+    VunString parts[1] = {"k"};
+    ValueRef owned = ValueRef::adopt(globals->atVar("maker", 1, parts));
+    ASSERT_NE(owned.get(), nullptr);
+    EXPECT_EQ(intOf(owned.get()), 9);
+}
+
 TEST_F(ObjectTableTest, VariableServices) {
     ValueRef one(makeIntValue(1));
     VunObjectValue* v = globals->addVariable("v", interp, one.get());
