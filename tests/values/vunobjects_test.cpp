@@ -333,6 +333,27 @@ TEST_F(ObjectTableTest, VariableServices) {
     EXPECT_FALSE(globals->is_protected_name("v"));
 }
 
+// Locals of the running functions come first; the interpreter's lookup is
+// a fake that knows one local called "loc".
+TEST_F(ObjectTableTest, LocalsOfRunningFunctionsComeFirst) {
+    static GlobalVariableValue* local = nullptr;
+    GlobalVariableValue cell("loc", nullptr);
+    cell.addRef();
+    local = &cell;
+    vunHooks().localValue = [](void*, const char* name, bool, bool) -> void* {
+        return std::string(name) == "loc" ? local : nullptr;
+    };
+    ValueRef one(makeIntValue(1));
+    EXPECT_EQ(globals->addUpdateVariableLocal(interp, "f.loc", one.get(), false, false, false),
+              &cell);
+    EXPECT_EQ(cell.getValue(nullptr), one.get());
+    EXPECT_EQ(globals->atObj("f", false), nullptr);
+    EXPECT_EQ(globals->getVariable("loc", interp), &cell);
+    Value* global = globals->addUpdateVariableLocal(interp, "g", one.get(), false, false, false);
+    EXPECT_EQ(global, globals->atObj("g", false));
+    local = nullptr;
+}
+
 TEST_F(ObjectTableTest, VariableSlotsAreNumberedInOrder) {
     auto* a = static_cast<VariableValue*>(globals->getAddVariable("a"));
     auto* b = static_cast<VariableValue*>(globals->getAddVariable("b"));
