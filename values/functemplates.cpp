@@ -203,7 +203,9 @@ Value* BuildFunctionValue::resolveDefault(const Lexem& token, const VunString& t
     } else if (token.kind == LexClass && isLocalRword(word.cs()) < 0) {
         v = token.object;
     } else if (isLocalRword(word.cs()) >= 0) {
-        v = rwords().getRWord(word.cs());
+        // The registry owns its words for the whole process and counts no
+        // holders, so the slot borrows the word.
+        return rwords().getRWord(word.cs());
     } else if (objects != nullptr) {
         Value* found = nullptr;
         int count = 0;

@@ -330,6 +330,8 @@ Value* BuildFunctionValue::run(int n, Value** arguments, Interpreter* I) {
             first->addRef();
             return first;
         }
+        // A value made by getValue (a kept selection's) is not kept.
+        dropTemporary(first, arguments[0]);
     }
     BuiltinHandler handler =
         reorder ? searchTemplateReorder(n, arguments, I) : searchTemplate(n, arguments, I);

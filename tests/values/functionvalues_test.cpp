@@ -1,0 +1,247 @@
+// Built-in functions and commands: the call of a built-in (bound object,
+// selections, the null shortcut, no fitting overload), options, local
+// reserved words, search paths, descriptions and registration from
+// declaration text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "arrays/iarrayvalues.h"
+#include "language/rwords.h"
+#include "tests/values/callable_fixture.h"
+#include "values/nullvalues.h"
+
+namespace {
+
+int handlerRuns = 0;
+Value* lastFirst = nullptr;
+
+Value* countingHandler(int n, Value** arguments, Interpreter*) {
+    ++handlerRuns;
+    lastFirst = n > 0 ? arguments[0] : nullptr;
+    return new IntValue(n);
+}
+
+// A selection of a container: materialises as a new integer array of two
+// elements, or as nothing.
+class TestSelection : public Value {
+public:
+    explicit TestSelection(bool empty) : Value(VTSelection, kOrdinaryFlags), empty_(empty) {}
+    Value* getValue(Interpreter*) override {
+        return empty_ ? nullptr : new IarrayValue(2, 9, kOrdinaryFlags);
+    }
+
+private:
+    bool empty_;
+};
+
+class Builtins : public CallableWorld {
+protected:
+    void SetUp() override {
+        CallableWorld::SetUp();
+        handlerRuns = 0;
+        lastFirst = nullptr;
+        fn = new BuildFunctionValue("Foo", countingHandler, "_ [_]", classes, globals);
+        fn->addRef();
+    }
+    void TearDown() override {
+        fn->release();
+        CallableWorld::TearDown();
+    }
+
+    // Runs `fn` with the values (held by the array) and answers the result,
+    // which the caller releases.
+    Value* call(std::initializer_list<Value*> values) {
+        Value* array[kMaxCallArgs] = {};
+        int n = 0;
+        for (Value* v : values) {
+            v->addRef();
+            array[n++] = v;
+        }
+        StackCounts before = counts();
+        Value* result = fn->run(n, array, interp);
+        EXPECT_EQ(counts(), before);
+        for (int k = 0; k < kMaxCallArgs && array[k] != nullptr; ++k) {
+            held.push_back(ValueRef(array[k]));
+            array[k]->release();
+        }
+        return result;
+    }
+
+    BuildFunctionValue* fn = nullptr;
+    std::vector<ValueRef> held;  // what the handler saw, kept for checks
+};
+
+TEST_F(Builtins, NullFirstArgumentComesBackWithoutTheHandler) {
+    Value* null = new NULLValue(VTInteger);
+    ValueRef keep(null);
+    ValueRef result = ValueRef::adopt(call({null}));
+    EXPECT_EQ(result.get(), null);
+    EXPECT_EQ(handlerRuns, 0);
+    fn->setFlag(kFlagNullFirstArgRuns);
+    ValueRef second = ValueRef::adopt(call({null}));
+    EXPECT_EQ(handlerRuns, 1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->type(), VTInteger);
+}
+
+TEST_F(Builtins, VariableHoldingSelectionGoesInMaterialised) {
+    auto* var = new GlobalVariableValue("sel", new TestSelection(false));
+    ValueRef keep(var);
+    ValueRef result = ValueRef::adopt(call({var}));
+    ASSERT_TRUE(result);
+    ASSERT_NE(lastFirst, nullptr);
+    EXPECT_EQ(lastFirst->type(), VTIarray);
+}
+
+TEST_F(Builtins, SelectionGivenDirectlyGoesInMaterialised) {
+    ValueRef result = ValueRef::adopt(call({new TestSelection(false)}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(lastFirst->type(), VTIarray);
+}
+
+TEST_F(Builtins, SelectionOfNothingEndsTheCall) {
+    ValueRef result = ValueRef::adopt(call({new TestSelection(true)}));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(handlerRuns, 0);
+    EXPECT_EQ(sink.errors, "");
+}
+
+TEST_F(Builtins, KeptSelectionsPassUnresolved) {
+    fn->setFlag(kFlagKeepSelections);
+    ValueRef result = ValueRef::adopt(call({new TestSelection(false)}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(lastFirst->type(), VTSelection);
+}
+
+TEST_F(Builtins, VariableHoldingIntegerGoesInAsTheVariable) {
+    auto* var = new GlobalVariableValue("n", new IntValue(3));
+    ValueRef keep(var);
+    ValueRef result = ValueRef::adopt(call({var}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(lastFirst, var);
+}
+
+TEST_F(Builtins, BoundObjectPushedForTheCallAndPoppedOnEveryWay) {
+    Value* object = new IntValue(1);
+    ValueRef keep(object);
+    fn->setLinkedValue(object, true);
+    Value* seenThis = nullptr;
+    fn->templates.FreeAll();
+    ASSERT_TRUE(fn->addTemplate(
+        [](int, Value**, Interpreter* I) -> Value* {
+            return I->thisStack->isEmpty() ? nullptr : I->thisStack->top();
+        },
+        "", classes, globals, false, true));
+    {
+        ValueRef result = ValueRef::adopt(call({}));
+        seenThis = result.get();
+    }
+    EXPECT_EQ(seenThis, object);
+    fn->templates.FreeAll();
+    ASSERT_TRUE(fn->addTemplate(countingHandler, "s_", classes, globals, true, true));
+    ValueRef refused = ValueRef::adopt(call({new IntValue(1)}));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(sink.errors, "can not find suitable function template\n");
+    fn->setLinkedValue(nullptr, true);
+}
+
+TEST_F(Builtins, CommandPushesNoResult) {
+    CommandValue command("cmd");
+    command.addRef();
+    EXPECT_FALSE(command.pushResult());
+    EXPECT_TRUE(fn->pushResult());
+    EXPECT_EQ(command.type(), VTCommand);
+}
+
+TEST_F(Builtins, SearchPathsAndTheirFromTexts) {
+    struct Row {
+        const char* paths;
+        const char* from;
+        int nPaths;
+        int nFrom;
+    } rows[] = {
+        {"table.options.style table.options", nullptr, 2, 0},
+        {"a b c", "x|y", 3, 3},
+        {"a b", "x|y|z", 2, 2},
+        {"a b", "x|", 2, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.paths);
+        BuildFunctionValue f("F", nullptr);
+        f.addRef();
+        EXPECT_TRUE(f.addSearchPath(row.paths, row.from));
+        EXPECT_EQ(static_cast<int>(f.searchPaths.size()), row.nPaths);
+        EXPECT_EQ(static_cast<int>(f.searchFrom.size()), row.nFrom);
+    }
+}
+
+TEST_F(Builtins, RegistrationWithOptions) {
+    BuildFunctionValue* match = addFunction(globals, "Match {global=no all=no}", globals);
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(globals->atObj("Match", false), match);
+    EXPECT_EQ(match->type(), VTFunction);
+    EXPECT_EQ(match->isOptionWord("global"), 1);
+    EXPECT_EQ(match->isOptionWord("all"), 2);
+    EXPECT_EQ(match->isOptionWord("none"), -1);
+    EXPECT_EQ(match->getOptWord(const_cast<char*>("all")), sharedLogical(false));
+    EXPECT_EQ(std::string(match->HintString().cs()), "  Options: [global=no,all=no]\n");
+}
+
+TEST_F(Builtins, RegistrationOfACommand) {
+    BuildFunctionValue* list = addCommand(globals, "list {output=null}", true, globals);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->type(), VTCommand);
+    EXPECT_TRUE(list->reorder);
+    EXPECT_EQ(list->isOptionWord("output"), 1);
+}
+
+TEST_F(Builtins, RegistrationWithoutName) {
+    EXPECT_EQ(addFunction(globals, "", globals), nullptr);
+    EXPECT_EQ(sink.errors, "no function name\n");
+    EXPECT_EQ(globals->count, 0);
+}
+
+TEST_F(Builtins, LocalReservedWords) {
+    BuildFunctionValue f("F", nullptr);
+    f.addRef();
+    f.addLocalRwords("alphaw betaw gammaw");
+    int a = f.isLocalRword("alphaw");
+    ASSERT_GE(a, 400);
+    EXPECT_EQ(f.isLocalRword("betaw"), a + 1);
+    EXPECT_EQ(f.isLocalRword("gammaw"), a + 2);
+    EXPECT_EQ(f.numLocalRwords(), 3);
+    EXPECT_EQ(f.isLocalRword("deltaw"), -1);
+    EXPECT_EQ(fn->isLocalRword("alphaw"), -1);
+}
+
+TEST_F(Builtins, ParameterLookup) {
+    UserFunctionValue f(0, "f");
+    f.addRef();
+    EXPECT_EQ(f.getParam(0), nullptr);
+    EXPECT_TRUE(f.addParam("a", nullptr, 0, VTUnknown));
+    EXPECT_TRUE(f.addParam("b", nullptr, 0, VTUnknown));
+    EXPECT_FALSE(f.addParam("a", nullptr, 0, VTUnknown));
+    EXPECT_EQ(f.getParam(-1), nullptr);
+    EXPECT_EQ(f.getParam(2), nullptr);
+    ASSERT_NE(f.getParam("b"), nullptr);
+    EXPECT_EQ(std::string(f.getParam("b")->name.cs()), "b");
+    EXPECT_EQ(f.getParam("zz"), nullptr);
+}
+
+TEST_F(Builtins, ParameterPositionAcrossOverloads) {
+    BuildFunctionValue f("F", nullptr);
+    f.addRef();
+    ASSERT_TRUE(f.addTemplate(countingHandler, "i_a s_name", classes, globals, false, true));
+    ASSERT_TRUE(f.addTemplate(countingHandler, "i_a r_b s_name", classes, globals, false, true));
+    EXPECT_EQ(f.name2index("a", 99), 1);
+    EXPECT_EQ(f.name2index("name", 99), 99);
+    EXPECT_EQ(f.name2index("zz", 99), -1);
+}
+
+TEST_F(Builtins, DescriptionWithRedefinitions) {
+    fn->addSearchPath("table.options.style Foo.options", "style");
+    EXPECT_EQ(std::string(fn->HintString().cs()), "\nRedefinition:\n  'style' from table.options.style\n");
+}
+
+}  // namespace
