@@ -1,0 +1,302 @@
+// Script functions: argument binding and its refusals, reference
+// parameters, nested functions and their snapshots, the body-less function,
+// the frame-base limit, and that every call leaves the interpreter's stacks
+// at the counts it found.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/values/callable_fixture.h"
+#include "values/nullvalues.h"
+
+namespace {
+
+class ScriptFunctions : public CallableWorld {
+protected:
+    void SetUp() override {
+        CallableWorld::SetUp();
+        f = makeFunction(10, "f", {"a", "b"});
+    }
+    void TearDown() override {
+        for (Value* v : made) v->release();
+        CallableWorld::TearDown();
+    }
+
+    // A function with body start `start` and parameters at slots 0, 1, ...
+    UserFunctionValue* makeFunction(int start, const char* name,
+                                    std::initializer_list<const char*> names,
+                                    VType type = VTUnknown, unsigned short flags = 0) {
+        auto* fn = new UserFunctionValue(start, name);
+        fn->addRef();
+        made.push_back(fn);
+        int slot = 0;
+        for (const char* p : names) {
+            fn->addParam(p, new LocalVariableValue(p, slot++, -1), flags, type);
+        }
+        return fn;
+    }
+
+    // Calls `fn` with the values (held by the array) and checks the stacks;
+    // answers the result (one reference, released by the caller).
+    Value* call(UserFunctionValue* fn, std::initializer_list<Value*> values) {
+        Value* array[kMaxCallArgs] = {};
+        int n = 0;
+        for (Value* v : values) {
+            v->addRef();
+            array[n++] = v;
+        }
+        StackCounts before = counts();
+        Value* result = fn->run(n, array, interp);
+        EXPECT_EQ(counts(), before);
+        for (int k = 0; k < n; ++k) array[k]->release();
+        return result;
+    }
+
+    // The value in slot `slot` of the running frame.
+    Value* cell(int slot) const {
+        return interp->localStack->items[interp->localStack->frameBase + slot];
+    }
+
+    UserFunctionValue* f = nullptr;
+    std::vector<Value*> made;
+};
+
+TEST_F(ScriptFunctions, MissingTrailingArgumentsAreUntyped) {
+    Value* seenB = nullptr;
+    body = [&](Interpreter*, int) {
+        seenB = cell(1);
+        return 1;
+    };
+    ValueRef result = ValueRef::adopt(call(f, {new IntValue(1)}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(seenB, interp->noValue);
+    EXPECT_EQ(sink.errors, "");
+}
+
+TEST_F(ScriptFunctions, BodyResultComesFromTheValueStack) {
+    body = [&](Interpreter* I, int) {
+        Value* sum = new IntValue(static_cast<IntValue*>(cell(0))->value() +
+                                  static_cast<IntValue*>(cell(1))->value());
+        sum->addRef();
+        I->valueStack->push(sum);
+        return 1;
+    };
+    ValueRef result = ValueRef::adopt(call(f, {new IntValue(2), new IntValue(3)}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(static_cast<IntValue*>(result.get())->value(), 5);
+}
+
+TEST_F(ScriptFunctions, EmptyBodyGivesANewUntypedValue) {
+    Value* outside = new IntValue(8);
+    outside->addRef();
+    interp->valueStack->push(outside);
+    ValueRef result = ValueRef::adopt(call(f, {}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->type(), VTUnknown);
+    EXPECT_EQ(interp->valueStack->top(), outside);  // the caller's value stays
+    interp->valueStack->pop()->release();
+}
+
+TEST_F(ScriptFunctions, Refusals) {
+    struct Row {
+        const char* what;
+        std::vector<Value*> arguments;
+        VType declared;
+        std::string message;
+    } rows[] = {
+        {"empty position", {new IntValue(1), nullptr}, VTUnknown,
+         "mandatory argument 'b' is missed in function 'g()' call\n"},
+        {"one too many", {new IntValue(1), new IntValue(2), new IntValue(3)}, VTUnknown,
+         "wrong arguments in 'g()'\n"},
+        {"failing conversion", {new IntValue(1), new StringValue("x")}, VTInteger,
+         "wrong argument 'b' type ['string' vs 'integer'] in function 'g()' call\n"},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sink.errors.clear();
+        UserFunctionValue* g = makeFunction(20, "g", {"a", "b"}, row.declared);
+        bool ran = false;
+        body = [&](Interpreter*, int) { return ran = true; };
+        Value* array[kMaxCallArgs] = {};
+        int n = 0;
+        for (Value* v : row.arguments) {
+            array[n] = v != nullptr ? v : interp->noValue;
+            array[n++]->addRef();
+        }
+        StackCounts before = counts();
+        EXPECT_EQ(g->run(n, array, interp), nullptr);
+        EXPECT_EQ(counts(), before);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(sink.errors, row.message);
+        for (int k = 0; k < n; ++k) array[k]->release();
+    }
+}
+
+TEST_F(ScriptFunctions, SuccessfulConversionReplacesTheArgument) {
+    UserFunctionValue* g = makeFunction(20, "g", {"a"}, VTReal);
+    vunHooks().convertValue = [](void* v, int, void*) -> void* {
+        return new RealValue(static_cast<IntValue*>(v)->value());
+    };
+    VType seen = VTUnknown;
+    body = [&](Interpreter*, int) {
+        seen = cell(0)->type();
+        return 1;
+    };
+    ValueRef result = ValueRef::adopt(call(g, {new IntValue(4)}));
+    EXPECT_EQ(seen, VTReal);
+}
+
+TEST_F(ScriptFunctions, FailedBodyGivesNull) {
+    body = [](Interpreter*, int) { return 0; };
+    EXPECT_EQ(call(f, {new IntValue(1)}), nullptr);
+}
+
+TEST_F(ScriptFunctions, ReferenceParameterWrittenBack) {
+    UserFunctionValue* g = makeFunction(20, "g", {"x"}, VTUnknown, kParamReference);
+    auto* var = new GlobalVariableValue("v", new IntValue(1));
+    ValueRef keep(var);
+    body = [&](Interpreter* I, int) {
+        Value*& slot = I->localStack->items[I->localStack->frameBase];
+        Value* changed = new IntValue(5);
+        changed->addRef();
+        slot->release();
+        slot = changed;
+        return 1;
+    };
+    ValueRef result = ValueRef::adopt(call(g, {var}));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(var->getValue(interp)->type(), VTInteger);
+    EXPECT_EQ(static_cast<IntValue*>(var->getValue(interp))->value(), 5);
+}
+
+TEST_F(ScriptFunctions, PlainParameterLeavesTheCallersVariable) {
+    UserFunctionValue* g = makeFunction(20, "g", {"x"});
+    auto* var = new GlobalVariableValue("v", new IntValue(1));
+    ValueRef keep(var);
+    body = [&](Interpreter* I, int) {
+        Value*& slot = I->localStack->items[I->localStack->frameBase];
+        Value* changed = new IntValue(5);
+        changed->addRef();
+        slot->release();
+        slot = changed;
+        return 1;
+    };
+    ValueRef result = ValueRef::adopt(call(g, {var}));
+    EXPECT_EQ(static_cast<IntValue*>(var->getValue(interp))->value(), 1);
+}
+
+TEST_F(ScriptFunctions, NestedFunctionReadsItsParentsCellAndKeepsASnapshot) {
+    // f(a, b) defines g, whose body reads f's `a` one frame level out.
+    UserFunctionValue* g = makeFunction(30, "g", {});
+    g->setParent(f);
+    LocalVariableValue* outerA = new LocalVariableValue("a", 0, 1);
+    ValueRef keepA(outerA);
+    std::vector<int> readInG;
+    body = [&](Interpreter* I, int from) {
+        if (from == 30) {
+            readInG.push_back(static_cast<IntValue*>(outerA->getValue(I))->value());
+            return 1;
+        }
+        // In f: call g, then return g.
+        ValueRef inner = ValueRef::adopt(g->run(0, nullptr, I));
+        g->addRef();
+        I->valueStack->push(g);
+        return 1;
+    };
+    ValueRef returned = ValueRef::adopt(call(f, {new IntValue(7), new IntValue(8)}));
+    ASSERT_TRUE(returned);
+    ASSERT_NE(returned.get(), g);
+    auto* snapshot = static_cast<UserFunctionValue*>(returned.get());
+    EXPECT_EQ(snapshot->parent, nullptr);
+    ASSERT_NE(snapshot->captured, nullptr);
+    EXPECT_EQ(snapshot->captured->size(), 2u);
+    ValueRef later = ValueRef::adopt(call(snapshot, {}));
+    EXPECT_EQ(readInG, (std::vector<int>{7, 7}));
+}
+
+TEST_F(ScriptFunctions, BodylessFunction) {
+    ValueRef null(new NULLValue(VTUnknown));
+    EXPECT_EQ(f->eq(null.get()), sharedLogical(false));
+    EXPECT_TRUE(f->setValue(null.get(), interp));
+    EXPECT_EQ(f->eq(null.get()), sharedLogical(true));
+    EXPECT_EQ(call(f, {}), nullptr);
+    EXPECT_EQ(sink.errors, "function 'f' has no body\n");
+}
+
+TEST_F(ScriptFunctions, DeletedParent) {
+    f->parentDeleted = 1;
+    EXPECT_EQ(call(f, {}), nullptr);
+    EXPECT_EQ(sink.errors, "parent of the function 'f' was deleted\n");
+}
+
+TEST_F(ScriptFunctions, NinthFrameBaseOverflows) {
+    UserFunctionValue* g = makeFunction(30, "g", {});
+    g->captured = new std::vector<Value*>;
+    for (int k = 0; k < 7; ++k) interp->frameBases->push(0);
+    ValueRef eighth = ValueRef::adopt(call(g, {}));
+    EXPECT_TRUE(eighth);
+    interp->frameBases->push(0);
+    StackCounts before = counts();
+    EXPECT_THROW(g->run(0, nullptr, interp), EStackOverflow);
+    EXPECT_EQ(counts(), before);
+}
+
+TEST_F(ScriptFunctions, BoundFunctionRunsWithItsObject) {
+    ValueRef object(new IntValue(3));
+    f->setLinkedValue(object.get(), true);
+    Value* seenThis = nullptr;
+    body = [&](Interpreter* I, int) {
+        seenThis = I->thisStack->top();
+        return 1;
+    };
+    ValueRef result = ValueRef::adopt(call(f, {}));
+    EXPECT_EQ(seenThis, object.get());
+    f->setLinkedValue(nullptr, true);
+}
+
+TEST_F(ScriptFunctions, RecursionPushesTheRunningStackOnce) {
+    int depth = 0;
+    body = [&](Interpreter* I, int) {
+        EXPECT_EQ(I->callStack->count, 1);
+        if (++depth < 3) ValueRef inner = ValueRef::adopt(f->run(0, nullptr, I));
+        return 1;
+    };
+    ValueRef result = ValueRef::adopt(call(f, {}));
+    EXPECT_EQ(depth, 3);
+}
+
+TEST_F(ScriptFunctions, NamesAndLists) {
+    UserFunctionValue* g = makeFunction(30, "g", {"x"});
+    g->addLocal("y", new LocalVariableValue("y", 1, -1), 1);
+    g->setParent(f);
+    EXPECT_EQ(std::string(g->full_name().cs()), "f&g");
+    EXPECT_EQ(f->getChild("g"), g);
+    EXPECT_FALSE(g->showInList());
+    EXPECT_EQ(g->name2index("x", 0), 1);
+    EXPECT_EQ(g->name2index("y", 0), 0);
+    EXPECT_EQ(g->name2index("z", 0), -1);
+    UserFunctionValue* digit = makeFunction(30, "1f", {});
+    EXPECT_FALSE(digit->showInList());
+    EXPECT_TRUE(f->showInList());
+    TCollection* list = g->LocalList();
+    EXPECT_EQ(list->count, 2);
+    delete list;
+}
+
+TEST_F(ScriptFunctions, ExternalFunctionIsRecordedButNeverRuns) {
+    auto* ext = new ExternalFunctionValue(0, "ext");
+    ValueRef keep(ext);
+    EXPECT_TRUE(ext->set_module("libnothing_here.so", "sym", 3, VTInteger));
+    EXPECT_TRUE(ext->isExternal());
+    EXPECT_EQ(ext->run(0, nullptr, interp), nullptr);
+    EXPECT_EQ(sink.errors, "this feature is not supported in this release\n");
+}
+
+TEST_F(ScriptFunctions, MacroPushesNoResult) {
+    UserMacroValue macro(0, "m");
+    macro.addRef();
+    EXPECT_FALSE(macro.pushResult());
+    EXPECT_TRUE(f->pushResult());
+}
+
+}  // namespace
