@@ -3,7 +3,12 @@
 
 #include <string>
 
+#include "base/hooks.h"
 #include "language/scaner.h"
+#include "shell/interpreter.h"
+#include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/variablevalues.h"
 #include "values/logvalues.h"
 #include "values/values.h"
 
@@ -44,5 +49,31 @@ void BM_ScanTokens(benchmark::State& state) {
                             static_cast<int64_t>(script.size()));
 }
 BENCHMARK(BM_ScanTokens)->Unit(benchmark::kMillisecond);
+
+// One call of a script function of three parameters with an empty body:
+// frame built, arguments bound, frame taken down.
+void BM_CallScriptFunction(benchmark::State& state) {
+    InitLogicalValues();
+    HooksGuard guard;
+    vunHooks().runSubCode = [](void*, int, int, int) { return 1; };
+    Interpreter interp(nullptr, nullptr, nullptr, nullptr);
+    auto* f = new UserFunctionValue(0, "f");
+    f->addRef();
+    const char* names[] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k)
+        f->addParam(names[k], new LocalVariableValue(names[k], k, -1), 0, VTUnknown);
+    Value* arguments[3];
+    for (int k = 0; k < 3; ++k) {
+        arguments[k] = new IntValue(k);
+        arguments[k]->addRef();
+    }
+    for (auto _ : state) {
+        ValueRef result = ValueRef::adopt(f->run(3, arguments, &interp));
+        benchmark::DoNotOptimize(result.get());
+    }
+    for (Value* v : arguments) v->release();
+    f->release();
+}
+BENCHMARK(BM_CallScriptFunction);
 
 }  // namespace
