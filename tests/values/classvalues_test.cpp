@@ -1,0 +1,94 @@
+// Class values: the class-table slot, short names, members (constructor,
+// forward declarations), options and calling the class.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/values/callable_fixture.h"
+
+namespace {
+
+Value* makeSeven(int, Value**, Interpreter*) { return new IntValue(7); }
+
+class Classes : public CallableWorld {};
+
+TEST_F(Classes, TakesItsSlotAndCutsTheShortName) {
+    EXPECT_EQ(classes['s']->name, "string");
+    EXPECT_EQ(std::string(classes['s']->shortName), "str");
+    EXPECT_EQ(classes['s']->typeCode, 's');
+    EXPECT_EQ(classes['s']->type(), VTClass);
+}
+
+TEST_F(Classes, OccupiedSlotIsReportedAndTaken) {
+    ClassValue* old = classes['i'];
+    auto* second = new ClassValue("integer2", "in2", 'i', classes);
+    EXPECT_EQ(sink.out, " Error> letter 'i' is already used\n");
+    EXPECT_EQ(classes['i'], second);
+    old->release();  // the table's reference on the displaced class
+}
+
+TEST_F(Classes, DestructionClearsTheSlot) {
+    auto* cls = new ClassValue("temp", "tmp", 'Q', classes);
+    EXPECT_EQ(classes['Q'], cls);
+    cls->release();
+    EXPECT_EQ(classes['Q'], nullptr);
+}
+
+TEST_F(Classes, CallingRunsTheConstructor) {
+    ClassValue* cls = classes['i'];
+    EXPECT_EQ(cls->run(0, nullptr, interp), nullptr);
+    EXPECT_EQ(sink.errors, "can not find any suitable constructor\n");
+    auto* constructor = new BuildFunctionValue("", makeSeven);
+    EXPECT_NE(cls->addConstructor(constructor), 0);
+    EXPECT_EQ(cls->getConstructor(), constructor);
+    EXPECT_EQ(constructor->name, "integer");
+    EXPECT_TRUE(constructor->hasFlag(kFlagNullFirstArgRuns));
+    ValueRef made = ValueRef::adopt(cls->run(0, nullptr, interp));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(static_cast<IntValue*>(made.get())->value(), 7);
+}
+
+TEST_F(Classes, ForwardDeclarationKeepsTheDefinedMethod) {
+    ClassValue* cls = classes['r'];
+    auto* defined = new UserFunctionValue(5, "m");
+    auto* forward = new UserFunctionValue(UserFunctionValue::kNoBody, "m");
+    ValueRef keep(forward);
+    cls->addMethod(defined, "m", 0, false, false);
+    EXPECT_EQ(cls->addMethod(forward, "m", 0, false, false), 1);
+    EXPECT_EQ(cls->getMethod("m"), defined);
+    auto* redefined = new UserFunctionValue(9, "m");
+    cls->addMethod(redefined, "m", 0, false, false);
+    EXPECT_EQ(cls->getMethod("m"), redefined);
+    EXPECT_EQ(cls->getMethod("none"), nullptr);
+}
+
+TEST_F(Classes, PrivateMethodAndDestructor) {
+    ClassValue* cls = classes['l'];
+    auto* destructor = new BuildFunctionValue("", makeSeven);
+    cls->addMethod(destructor, "~logical", 0, false, true);
+    EXPECT_EQ(cls->getDestructor(), destructor);
+    EXPECT_TRUE(destructor->hasFlag(kFlagPrivateMember));
+    EXPECT_EQ(destructor->flags() & 0xffff, 0x400du);
+}
+
+TEST_F(Classes, OptionsAndComparisons) {
+    ClassValue* cls = classes['s'];
+    cls->addOptionalArg("format", new StringValue("%s"));
+    EXPECT_EQ(cls->isOptionWord("format"), 1);
+    EXPECT_EQ(cls->isOptionWord("width"), -1);
+    ValueRef name(new StringValue("string"));
+    ValueRef other(new StringValue("strings"));
+    EXPECT_EQ(cls->eq(name.get()), sharedLogical(true));
+    EXPECT_EQ(cls->eq(other.get()), sharedLogical(false));
+    EXPECT_EQ(cls->eq(classes['i']), sharedLogical(false));
+    ValueRef number(new IntValue(1));
+    EXPECT_EQ(cls->eq(number.get()), nullptr);
+    EXPECT_EQ(cls->in(name.get()), sharedLogical(true));
+    EXPECT_EQ(cls->in(number.get()), sharedLogical(false));
+    EXPECT_EQ(cls->hasPlurals(), 3);
+    EXPECT_FALSE(classes['w']->showInList());
+    EXPECT_FALSE(classes[0]->showInList());
+    EXPECT_TRUE(cls->showInList());
+}
+
+}  // namespace
