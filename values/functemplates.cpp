@@ -1,6 +1,7 @@
 // Argument templates of built-ins: expansion of alternatives, parsing into
 // FuncTemplate records, choosing the overload that fits a call (in argument
 // order or in any order) and the help line of a template text.
+#include <algorithm>
 #include <cstring>
 
 #include "base/hooks.h"
@@ -485,4 +486,35 @@ void BuildFunctionValue::buildPromptHelp() {
         if (helpText.length() > 0) helpText += "\n";
         helpText += template2helpString(t->text.cs(), this);
     }
+}
+
+void BuildFunctionValue::addTemplate(BuildFunctionValue* other) {
+    for (int id : other->localRwords) {
+        auto at = std::lower_bound(localRwords.begin(), localRwords.end(), id);
+        if (at == localRwords.end() || *at != id) localRwords.insert(at, id);
+    }
+    for (int r = 0; r < other->templates.count; ++r) {
+        FuncTemplate* copy = new FuncTemplate(*other->templates.record(r));
+        copy->text = VunString();
+        for (int j = 0; j < copy->nParams; ++j) {
+            if (copy->types[j] == nullptr) continue;
+            copy->types[j]->addRef();
+            copy->flags[j] |= FuncTemplate::kHeld;
+        }
+        templates.Insert(copy);
+    }
+    helpText += "\n";
+    helpText += other->helpText;
+}
+
+void setDefaultArg(TemplateList& templates, Value** arguments, int& count, int& positions,
+                   int overload, int index) {
+    FuncTemplate* t = templates.record(overload);
+    Value* def = t->types[index];
+    if (index > 0 && count > 0 && arguments[count - 1]->type() == def->type()) {
+        def = t->types[index - 1];
+    }
+    def->addRef();
+    arguments[count++] = def;
+    positions = count;
 }

@@ -4,6 +4,7 @@
 #include "values/functionvalues.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "arrays/collectionvalues.h"
@@ -159,6 +160,18 @@ void BuildFunctionValue::addLocalRwords(const char* text) {
         if (token.kind == LexEnd) break;
         addLocalRword(token.AsString().cs(), -1);
     }
+}
+
+void BuildFunctionValue::_addLocalRwords_(const char* text, ...) {
+    va_list ids;
+    va_start(ids, text);
+    Scaner scanner(text, nullptr, true);
+    for (;;) {
+        Lexem token = scanner.getLexem(false);
+        if (token.kind == LexEnd) break;
+        addLocalRword(token.AsString().cs(), va_arg(ids, int));
+    }
+    va_end(ids);
 }
 
 void BuildFunctionValue::addOptionalArg(const char* name, Value* v) {

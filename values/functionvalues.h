@@ -163,11 +163,17 @@ public:
     BuiltinHandler searchTemplateReorder(int& n, Value** arguments, Interpreter* I);
     // Appends the help line of every registered text to the help text.
     void buildPromptHelp();
+    // Appends `other`'s local reserved words and copies of its overloads
+    // (sharing their slot values, without texts), and its help text.
+    void addTemplate(BuildFunctionValue* other);
 
     // ---- local reserved words, options, search paths ----
     virtual int numLocalRwords();
     virtual int addLocalRword(const char* word, int id);
     virtual void addLocalRwords(const char* text);
+    // addLocalRword(word, id) for each word of `text`, the ids taken in
+    // order from the further arguments (one int per word).
+    virtual void _addLocalRwords_(const char* text, ...);
     virtual void addOptionalArg(const char* name, Value* v);
     virtual bool addSearchPath(const char* paths, const char* from);
     virtual Value* getDefArg(int i);
@@ -211,6 +217,13 @@ private:
     bool fitsReordered(FuncTemplate* t, int n, Value** arguments, Value** trial, int& count,
                        Interpreter* I);
 };
+
+// Places the default of parameter `index` of overload `overload` at position
+// `count` of `arguments` (the previous parameter's default when the argument
+// before has that default's type code), with one reference; raises `count`
+// and records it in `positions`.
+void setDefaultArg(TemplateList& templates, Value** arguments, int& count, int& positions,
+                   int overload, int index);
 
 // The help line of one template text of `function`.
 VunString template2helpString(const char* text, BuildFunctionValue* function);

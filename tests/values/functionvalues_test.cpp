@@ -244,4 +244,27 @@ TEST_F(Builtins, DescriptionWithRedefinitions) {
     EXPECT_EQ(std::string(fn->HintString().cs()), "\nRedefinition:\n  'style' from table.options.style\n");
 }
 
+TEST_F(Builtins, ExplicitIdsForLocalReservedWords) {
+    BuildFunctionValue f("F", nullptr);
+    f.addRef();
+    f._addLocalRwords_("zetaw etaw", 950, 951);
+    EXPECT_EQ(f.isLocalRword("zetaw"), 950);
+    EXPECT_EQ(f.isLocalRword("etaw"), 951);
+}
+
+TEST_F(Builtins, OverloadsCopiedFromAnotherBuiltin) {
+    BuildFunctionValue other("G", nullptr);
+    other.addRef();
+    ASSERT_TRUE(other.addTemplate(countingHandler, "i_n [i_value=4]", classes, globals, false,
+                                  true));
+    other.buildPromptHelp();
+    fn->addTemplate(&other);
+    EXPECT_EQ(fn->templates.count, 2);
+    EXPECT_TRUE(fn->templates.record(1)->text.isNull());
+    EXPECT_EQ(std::string(fn->helpText.cs()), "\n  G( n=i [value=4] )");
+    ValueRef result = ValueRef::adopt(call({new IntValue(1)}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(static_cast<IntValue*>(result.get())->value(), 2);
+}
+
 }  // namespace
