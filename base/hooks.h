@@ -107,11 +107,10 @@ struct VunHooks {
     void** (*classTable)(void* interp) = nullptr;
     // The shell's own class table (`Current_Shell`'s). Default: null.
     void** (*shellClassTable)() = nullptr;
-    // What the value layer reads of a class object of that table: its name,
-    // its display format (the option "format", "" when none), and its
-    // method names in list order (count, then name `i`).
+    // What the value layer reads of a class object of that table: its name
+    // and its method names in list order (count, then name `i`). Its display
+    // format is the attribute "format" (`classAttributeText`).
     VunString (*className)(const void* cls) = nullptr;
-    VunString (*classFormat)(const void* cls) = nullptr;
     int (*classMethodCount)(const void* cls) = nullptr;
     VunString (*classMethodName)(const void* cls, int i) = nullptr;
 

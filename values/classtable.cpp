@@ -80,6 +80,6 @@ VunString classNameAt(Interpreter* I, int code) {
 
 VunString classFormatAt(Interpreter* I, int code) {
     const void* cls = classAt(I, code);
-    if (cls == nullptr || vunHooks().classFormat == nullptr) return "";
-    return vunHooks().classFormat(cls);
+    if (cls == nullptr || vunHooks().classAttributeText == nullptr) return "";
+    return VunString(vunHooks().classAttributeText(cls, "format"));
 }

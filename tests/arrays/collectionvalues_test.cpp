@@ -262,6 +262,7 @@ TEST(Collection, ConvertsToTypedArrays) {
 }
 
 TEST(Array, ElementTypeIsFixedByTheFirstItem) {
+    InitLogicalValues();
     ValueRef array(new ArrayValue(VTNull));
     ValueRef text(makeStringValue("t"));
     ValueRef number(makeIntValue(5));
@@ -347,6 +348,7 @@ TEST(Collection, ItemsDoNotTakeTheTableColumnFlag) {
 }
 
 TEST(Collection, SharedLogicalsKeepTheirFlagsInsideContainers) {
+    InitLogicalValues();
     ValueRef c(new CollectionValue(0, nullptr));
     EXPECT_EQ(c->Insert(sharedLogical(true), "", -1, false), 1);
     EXPECT_EQ(sharedLogical(true)->flags(), kFlagOrdinary);

@@ -226,8 +226,8 @@ TEST_F(RealValues, FastRealsComeFromAndReturnToTheInterpreterPool) {
     static const char* format = "%.2f";
     table[VTReal] = &format;
     vunHooks().classTable = [](void*) { return table; };
-    vunHooks().classFormat = [](const void* cls) {
-        return VunString(*static_cast<const char* const*>(cls));
+    vunHooks().classAttributeText = [](const void* cls, const char*) -> const char* {
+        return *static_cast<const char* const*>(cls);
     };
     Value* formatted = R(2)->asStringValue(&interp);
     EXPECT_EQ(describe(formatted), "s:2.00");

@@ -55,13 +55,19 @@ struct FakeClass {
 // running interpreter and the shell alike. Restores the hooks when
 // destroyed.
 class FakeClassTable {
+    // First member: saves the hooks before the constructor installs its own
+    // and puts them back after everything else is gone.
+    HooksGuard guard_;
+
 public:
     FakeClassTable() {
         current() = this;
         vunHooks().classTable = [](void*) { return current()->slots_; };
         vunHooks().shellClassTable = [] { return current()->slots_; };
         vunHooks().className = [](const void* c) { return text(cls(c)->name); };
-        vunHooks().classFormat = [](const void* c) { return text(cls(c)->format); };
+        vunHooks().classAttributeText = [](const void* c, const char* attribute) -> const char* {
+            return std::string(attribute) == "format" ? cls(c)->format.c_str() : nullptr;
+        };
         vunHooks().classMethodCount = [](const void* c) {
             return static_cast<int>(cls(c)->methods.size());
         };
@@ -69,6 +75,7 @@ public:
     }
     ~FakeClassTable() { current() = nullptr; }
     FakeClassTable(const FakeClassTable&) = delete;
+
     FakeClassTable& operator=(const FakeClassTable&) = delete;
 
     // Files a class at `code`.
