@@ -299,4 +299,24 @@ TEST_F(ScriptFunctions, MacroPushesNoResult) {
     EXPECT_TRUE(f->pushResult());
 }
 
+TEST_F(ScriptFunctions, RedefinitionAndCopies) {
+    UserFunctionValue* g = makeFunction(40, "g", {"x", "y", "z"});
+    g->bodyEnd = 44;
+    ValueRef number(new IntValue(1));
+    EXPECT_FALSE(f->replaceWith(number.get()));
+    EXPECT_TRUE(f->replaceWith(g));
+    EXPECT_EQ(f->bodyStart, 40);
+    EXPECT_EQ(f->bodyEnd, 44);
+    EXPECT_EQ(f->numArgs(), 3);
+    EXPECT_FALSE(f->setValue(number.get(), interp));
+    EXPECT_TRUE(f->setValue(g, interp));
+    EXPECT_EQ(f->eq(g), sharedLogical(true));
+    ValueRef copy(g->MakeCopy());
+    auto* c = static_cast<UserFunctionValue*>(copy.get());
+    EXPECT_NE(c, g);
+    EXPECT_EQ(c->bodyStart, 40);
+    EXPECT_EQ(c->params[0].variable, g->params[0].variable);
+    EXPECT_EQ(g->asLogicalValue(interp), sharedLogical(true));
+}
+
 }  // namespace
