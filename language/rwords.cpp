@@ -94,13 +94,19 @@ Rwords::~Rwords() {
 
 void* Rwords::KeyOf(void* item) { return const_cast<char*>(asRword(item)->name.cs()); }
 
-void Rwords::FreeItem(void* item) { delete asRword(item); }
+// The registry holds one reference on each word it lists, so that a word
+// passed around as a value (an argument, a default) and released again
+// stays alive while it is registered.
+void Rwords::FreeItem(void* item) { asRword(item)->release(); }
 
 int Rwords::Insert(void* item) {
     const int place = TStringCollection::Insert(item);
     // A refused text stays with the caller: the number index must not
     // keep a pointer to it.
-    if (place >= 0) byId_.Insert(item);
+    if (place >= 0) {
+        byId_.Insert(item);
+        asRword(item)->addRef();
+    }
     return place;
 }
 

@@ -136,7 +136,7 @@ public:
 
 // The registry of option words: reserved-word objects (a name and a
 // number) sorted by name without duplicates, plus the companion index by
-// number. It owns its objects.
+// number. It holds one reference on each of its objects.
 class Rwords : public TStringCollection {
 public:
     Rwords();
@@ -154,10 +154,12 @@ public:
     // Its number, or -1.
     int getRWordID(const char* word);
 
-    // Into the name order and the number index; the result of the first.
+    // Into the name order and the number index, taking one reference on
+    // the word; the result of the first.
     int Insert(void* item) override;
-    // Takes the item at `index` out of both orders without deleting it;
-    // ignored outside the collection.
+    // Takes the item at `index` out of both orders without releasing it
+    // (the registry's reference passes to the caller); ignored outside the
+    // collection.
     void Delete(int index) override;
     void* KeyOf(void* item) override;
     void FreeItem(void* item) override;

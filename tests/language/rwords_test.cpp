@@ -130,8 +130,9 @@ TEST(RwordsTest, DeleteTakesTheItemOutOfBothOrders) {
     EXPECT_EQ(words.count, 1);
     EXPECT_EQ(words.byId().count, 1);
     EXPECT_EQ(words.getRWord("b"), nullptr);
-    // Taken out, not deleted: the caller owns it now.
-    delete b;
+    // Taken out, not released: the registry's reference is the caller's now.
+    EXPECT_EQ(b->refCount(), 1);
+    b->release();
     EXPECT_EQ(words.addRword("c"), 401);
 }
 
@@ -144,7 +145,7 @@ TEST(RwordsTest, DeletingAPluralKeepsTheWordsNumber) {
     ASSERT_TRUE(words.Search(const_cast<char*>("matrices"), at));
     RWordValue* pluralEntry = words.getRWord("matrices");
     words.Delete(at);
-    delete pluralEntry;
+    pluralEntry->release();
     EXPECT_EQ(words.byId().count, 1);
     EXPECT_EQ(words.addRword("next"), 401);
 }
@@ -159,6 +160,20 @@ TEST(RwordsTest, RefusedInsertLeavesTheNumberIndex) {
     delete second;
     EXPECT_EQ(words.byId().count, 1);
     EXPECT_EQ(words.addRword("b"), 4);
+}
+
+// A registered word handed around as a value (held, then released by a
+// call) used to be destroyed while the registry still listed it.
+TEST(RwordsTest, RegistryHoldsAReferenceOnEachWord) {
+    Rwords words;
+    words.addRword("matrix", -1, true);
+    RWordValue* word = words.getRWord("matrix");
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->refCount(), 1);
+    word->addRef();
+    word->release();
+    EXPECT_EQ(words.getRWord("matrix"), word);
+    EXPECT_EQ(words.getRWordID("matrix"), 400);
 }
 
 TEST(RwordsTest, ProcessRegistryIsOne) { EXPECT_EQ(&rwords(), &rwords()); }

@@ -162,10 +162,8 @@ TEST_F(Templates, KeywordParameterFitsOnlyItsWord) {
     RWordValue* regexp = rwords().getRWord("regexp");
     RWordValue* plain = rwords().getRWord("plain");
     ASSERT_NE(regexp, nullptr);
-    // The registry owns its words without counting; the calls below hold
-    // and release them, so the test keeps one reference of its own.
-    regexp->addRef();
-    plain->addRef();
+    // The calls below hold and release the registered words; the registry's
+    // own reference keeps them alive.
     EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), regexp}), 1);
     EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), plain}), 0);
     EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), new StringValue("regexp")}), 0);
