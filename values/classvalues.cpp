@@ -140,3 +140,155 @@ Value* ClassValue::asStringValue(Interpreter*) { return new StringValue(name); }
 int ClassValue::hasPlurals() { return 3; }
 
 bool ClassValue::showInList() { return typeCode != VTRword && typeCode != 0; }
+
+bool ClassValue::is_self_method(Value*) { return true; }
+
+namespace {
+
+// The member at 0-based `i` of `members`, borrowed.
+Value* memberAt(CollectionValue* members, int i) {
+    Value* m = members->at(i + 1, nullptr);
+    if (m != nullptr) m->release();  // the collection keeps its reference
+    return m;
+}
+
+// The parameter list of a script function: " name" per parameter, a blank
+// after the last, then ");".
+void appendScriptParams(VunString& line, RunableObjectValue* function) {
+    for (const FunctionParam& p : function->params) {
+        line += " ";
+        if (p.name.length() > 0) line += p.name;
+    }
+    if (!function->params.empty()) line += " ";
+    line += ");";
+}
+
+// One overload of a built-in: "name( [x=int] str );".
+VunString overloadLine(const VunString& head, const FuncTemplate& t) {
+    VunString line = head;
+    line += "(";
+    for (int j = 0; j < t.nParams; ++j) {
+        const bool optional = (t.flags[j] & FuncTemplate::kOptional) != 0;
+        Value* slot = t.types[j];
+        const bool word = slot != nullptr && slot->type() == VTRword;
+        line += optional ? " [" : " ";
+        if (t.names[j].length() > 0) {
+            line += t.names[j];
+            line += "=";
+        } else if (word) {
+            line += slot->asString(nullptr, nullptr);
+        }
+        if (slot != nullptr && !word) {
+            if (slot->type() == VTClass) {
+                line += static_cast<ClassValue*>(slot)->shortName;
+            } else {
+                line += "'";
+                line += slot->asString(nullptr, nullptr);
+                line += "'";
+            }
+        }
+        if (optional) line += "]";
+    }
+    if (t.nParams > 0) line += " ";
+    line += ");";
+    return line;
+}
+
+// " # Options: [a=1] [b=2]" of a function's options.
+void appendOptions(VunString& line, CollectionValue* options) {
+    line += " # Options: ";
+    for (int i = 0, n = options->size(0, -1); i < n; ++i) {
+        if (i > 0) line += " ";
+        line += "[";
+        line += options->nameAt(i);
+        line += "=";
+        line += memberAt(options, i)->asShortString(nullptr);
+        line += "]";
+    }
+}
+
+// The lines of one group of members and their count.
+struct MemberGroup {
+    VunString text;
+    int lines = 0;
+    void print(const char* singular, const char* plural) const {
+        if (lines == 0) return;
+        const char* heading = lines == 1 ? singular : plural;
+        vunOutWrite(heading, std::strlen(heading));
+        vunOutWrite(text.cs(), text.length());
+    }
+};
+
+bool isOperatorStart(char c) { return c != '\0' && std::strchr("+-*/=!^&[<>%|,(", c) != nullptr; }
+
+}  // namespace
+
+void ClassValue::showing(bool withHeader) {
+    if (members->size(0, -1) == 0) return;
+    if (withHeader) {
+        VunString head("Class: ");
+        head += obj_name(false);
+        head += "\n";
+        auto* opts = static_cast<CollectionValue*>(options);
+        if (opts->size(0, -1) > 0) {
+            head += "  Options:\n    { ";
+            for (int i = 0, n = opts->size(0, -1); i < n; ++i) {
+                head += opts->nameAt(i);
+                head += "=";
+                head += memberAt(opts, i)->asShortString(nullptr);
+                head += " ";
+            }
+            head += "}\n";
+        }
+        vunOutWrite(head.cs(), head.length());
+    }
+    MemberGroup constructors, functions, operators, destructors;
+    auto file = [&](const char* memberName, const VunString& line) {
+        if (line.length() == 0) return;
+        MemberGroup* group = &functions;
+        const char* prefix = "    ";
+        if (isOperatorStart(memberName[0])) {
+            group = &operators;
+            prefix = "    operator";
+        } else if (name == memberName) {
+            group = &constructors;
+        } else if (memberName[0] == '~') {
+            group = &destructors;
+        }
+        group->text += prefix;
+        group->text += line;
+        group->text += "\n";
+        ++group->lines;
+    };
+    for (int i = 0, n = members->size(0, -1); i < n; ++i) {
+        Value* member = memberAt(members, i);
+        if (member == nullptr || !is_self_method(member)) continue;
+        const char* memberName = members->nameAt(i);
+        if (memberName == nullptr) memberName = "";
+        VunString head(member->hasFlag(kFlagPrivateMember) ? "private " : "");
+        const bool function = member->type() == VTFunction;
+        if (memberName[0] == '\0' || memberName[0] == ' ') {
+            file(memberName, head);
+        } else if (!function || member->isUser()) {
+            head += memberName;
+            if (function) {
+                head += "(";
+                appendScriptParams(head, static_cast<RunableObjectValue*>(member));
+            }
+            file(memberName, head);
+        } else {
+            head += memberName;
+            auto* builtin = static_cast<BuildFunctionValue*>(member);
+            auto* opts = static_cast<CollectionValue*>(builtin->options);
+            for (int k = 0; k < builtin->templates.count; ++k) {
+                VunString line = overloadLine(head, *builtin->templates.record(k));
+                if (k == 0 && opts != nullptr && opts->size(0, -1) > 0) appendOptions(line, opts);
+                file(memberName, line);
+            }
+        }
+    }
+    constructors.print("  Constructor:\n", "  Constructors:\n");
+    functions.print("  Function:\n", "  Functions:\n");
+    operators.print("  Operator:\n", "  Operators:\n");
+    destructors.print("  Destructor:\n", "  Destructors:\n");
+}

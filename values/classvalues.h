@@ -22,6 +22,7 @@ public:
 
     // ---- operations added ----
     virtual bool is_self_method(const char* name);
+    virtual bool is_self_method(Value* member);
     virtual VunString InstanceType();
     virtual void addOptionalArg(const char* name, Value* v);
     virtual Value* getMethod(const char* name);
@@ -45,6 +46,10 @@ public:
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
     Value* asStringValue(Interpreter* I) override;
+    // Prints the members grouped as constructors, functions, operators and
+    // destructors ("Class: " header with `withHeader`); nothing when the
+    // class has no members.
+    void showing(bool withHeader) override;
     int hasPlurals() override;
     bool showInList() override;
 

@@ -91,4 +91,62 @@ TEST_F(Classes, OptionsAndComparisons) {
     EXPECT_TRUE(cls->showInList());
 }
 
+TEST_F(Classes, ClassWithoutMembersShowsNothing) {
+    classes['r']->showing(true);
+    EXPECT_EQ(sink.out, "");
+}
+
+// A built-in function with the given overloads.
+BuildFunctionValue* builtinWith(ClassValue** classes, IndexedVunObjects* globals,
+                                       std::initializer_list<const char*> overloads) {
+    auto* fn = new BuildFunctionValue("", nullptr);
+    for (const char* text : overloads) {
+        EXPECT_TRUE(fn->addTemplate(makeSeven, text, classes, globals, false, false));
+    }
+    return fn;
+}
+
+TEST_F(Classes, ShowingUsesTheSingularHeadingForOneLine) {
+    struct Row {
+        std::initializer_list<const char*> overloads;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {{"i_n"}, "Class: quad\n  Constructor:\n    quad( n=int );\n"},
+        {{"i_n", "s_t"},
+         "Class: quad\n  Constructors:\n    quad( n=int );\n    quad( t=str );\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        sink.out.clear();
+        auto* cls = new ClassValue("quad", "qd", 'Q', classes);
+        cls->addConstructor(builtinWith(classes, globals, row.overloads));
+        cls->showing(true);
+        EXPECT_EQ(sink.out, row.expected);
+        cls->release();
+    }
+}
+
+TEST_F(Classes, ShowingGroupsMembers) {
+    ClassValue* cls = classes['i'];
+    cls->addOptionalArg("width", new IntValue(3));
+    auto* script = new UserFunctionValue(4, "");
+    ASSERT_TRUE(script->addParam("a", nullptr, 0, VType{}));
+    ASSERT_TRUE(script->addParam("b", nullptr, 0, VType{}));
+    cls->addMethod(script, "twice", 0, false, true);
+    cls->addMethod(new UserFunctionValue(4, ""), "+", 0, false, false);
+    cls->addMethod(new UserFunctionValue(4, ""), "==", 0, false, false);
+    cls->addMethod(new UserFunctionValue(4, ""), "~", 0, false, false);
+    cls->addMethod(new IntValue(5), "limit", 0, false, false);
+    cls->showing(true);
+    EXPECT_EQ(sink.out,
+              "Class: integer\n  Options:\n    { width=3 }\n"
+              "  Functions:\n    private twice( a b );\n    limit\n"
+              "  Operators:\n    operator+();\n    operator==();\n"
+              "  Destructor:\n    ~();\n");
+    sink.out.clear();
+    cls->showing(false);
+    EXPECT_EQ(sink.out.rfind("  Functions:", 0), 0u);
+}
+
 }  // namespace
