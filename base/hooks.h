@@ -159,6 +159,9 @@ struct VunHooks {
     // The class (opaque ClassValue) whose short name is `name`, null when
     // none (`VUNShell::getClassByShortName`). Default: null (no shell).
     void* (*classByShortName)(const char* name) = nullptr;
+    // True when the session output is paging and the user has quit the
+    // pager, so a long listing stops. Default: null (never quit).
+    bool (*pagerQuit)() = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

@@ -1,0 +1,206 @@
+// The object lister, the collecting filter and bulk deletion over the
+// name-ordered walk of an indexed object table.
+#include "values/objectlisting.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "base/collect.h"
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "base/vunregex.h"
+#include "shell/interpreter.h"
+#include "values/classvalues.h"
+#include "values/vunobjects.h"
+
+namespace {
+
+// printf into a string of whatever length the line needs.
+std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string line(n > 0 ? n : 0, '\0');
+    if (n > 0) std::vsnprintf(line.data(), n + 1, format, again);
+    va_end(again);
+    return line;
+}
+
+// `text` cut to its first `keep` characters and " .." when longer than
+// `limit`.
+std::string cut(std::string text, size_t limit, size_t keep) {
+    if (text.size() > limit) text = text.substr(0, keep) + " ..";
+    return text;
+}
+
+// "name1 name2" of the objects of the running interpreter's global table
+// whose value has the class's type code, quoted; their number in `count`.
+std::string instanceText(const ClassValue* cls, Interpreter* I, int& count) {
+    std::string names;
+    count = 0;
+    VunObjects* table = I != nullptr ? I->objects : nullptr;
+    for (int i = 0; table != nullptr && i < table->count; ++i) {
+        VunObjectValue* object = table->atObj(i);
+        Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
+        if (v == nullptr || v->getType(0) != cls->typeCode) continue;
+        ++count;
+        names += object->name.cs();
+        names += ' ';
+    }
+    names = cut(names, 40, 37);
+    if (names.empty()) return names;
+    if (names.back() == ' ') {
+        names.back() = '"';
+    } else {
+        names += '"';
+    }
+    return '"' + names;
+}
+
+// The class line; false when the class is the one named "class".
+bool classLine(ClassValue* cls, const char* mark, Interpreter* I, std::string& line) {
+    if (cls->name == "class") return false;
+    int count = 0;
+    const std::string instances = instanceText(cls, I, count);
+    std::string type = "\"";
+    type += cls->typeCode >= 123 ? 'U' : static_cast<char>(cls->typeCode);
+    if (cls->shortName[0] != '\0') {
+        type += ' ';
+        type += cls->shortName;
+    }
+    type += '"';
+    line = formatLine("%-15s %5d %-10s %-40s %1s", cls->name.cs(), count, type.c_str(),
+                      instances.c_str(), mark);
+    return true;
+}
+
+FilterData makeFilter(VunBitSet& mask, const char* pattern, VunObjectValue** objects, int count,
+                      bool withHidden) {
+    FilterData data;
+    data.mask = &mask;
+    data.pattern = pattern;
+    data.objects = objects;
+    data.count = count;
+    data.interpreter = Current_Interpreter;
+    data.withHidden = withHidden;
+    return data;
+}
+
+void walk(IndexedVunObjects& table, FilterVisit visit, FilterData& data) {
+    if (table.index == nullptr || table.count == 0) return;
+    table.index->LeftRightWalk(visit, check_node, &data, table.index->rootNode());
+}
+
+}  // namespace
+
+bool contains(int count, VunObjectValue** objects, VunObjectValue* object) {
+    if (objects == nullptr || count == 0) return true;
+    if (count < 0) return false;
+    for (int i = 0; i < count; ++i) {
+        if (objects[i] == object) {
+            objects[i] = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool check_node(VunObjectValue*& object, void* filter) {
+    auto* data = static_cast<FilterData*>(filter);
+    if (object == nullptr) return false;
+    if (!object->showInList() && !data->withHidden) return false;
+    if (data->count != 0 && !contains(data->count, data->objects, object)) return false;
+    Value* v = object->getValue(nullptr);
+    const int code = v != nullptr ? v->getType(0) : 0;
+    VUN_CHECK(code < data->mask->size());
+    if (!data->mask->at(code)) return false;
+    if (data->pattern != nullptr && data->pattern[0] != '\0' &&
+        !check_wildcard(object->name.cs(), data->pattern)) {
+        return false;
+    }
+    return !object->isPlural();
+}
+
+bool print_node(const char* const& name, VunObjectValue*& object, void* filter) {
+    if (!object->showInList()) return true;
+    const char* mark = object->isCurrent() ? "*" : "";
+    Value* v = object->getValue(nullptr);
+    std::string line;
+    if (v != nullptr && v->showExtraInList()) {
+        const char flags[4] = {object->hasFlag(0x1) ? 'x' : '-', object->hasFlag(0x4) ? 'x' : '-',
+                               object->hasFlag(0x8) ? 'x' : '-', '\0'};
+        const std::string text = cut(v->asShortString(nullptr).cs(), 40, 37);
+        line = formatLine("%-15s %5d %3s %-40s %1s", name, v->size(0, -1), flags, text.c_str(),
+                          mark);
+    } else if (object->type() == VTClass) {
+        if (!classLine(static_cast<ClassValue*>(object), mark,
+                       static_cast<FilterData*>(filter)->interpreter, line)) {
+            return true;
+        }
+    } else {
+        const std::string text = v != nullptr ? cut(v->asShortString(nullptr).cs(), 60, 57) : "";
+        line = formatLine("%-15s%-60s%1s", name, text.c_str(), mark);
+    }
+    line += '\n';
+    vunOutWrite(line.data(), line.size());
+    return !(vunHooks().pagerQuit != nullptr && vunHooks().pagerQuit());
+}
+
+bool add_node(const char* const&, VunObjectValue*& object, void* filter) {
+    TCollection* collection = static_cast<FilterData*>(filter)->collection;
+    collection->InsertAt(collection->count, object);
+    return true;
+}
+
+void list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
+          VunObjectValue** objects, int count) {
+    FilterData data = makeFilter(mask, pattern, objects, count, false);
+    walk(table, print_node, data);
+}
+
+void filter(IndexedVunObjects& table, FilterVisit visit, void* collection, VunBitSet& mask,
+            const char* pattern, VunObjectValue** objects, int count, bool withHidden) {
+    FilterData data = makeFilter(mask, pattern, objects, count, withHidden);
+    data.collection = static_cast<TCollection*>(collection);
+    walk(table, visit, data);
+}
+
+TCollection* filter(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
+                    VunObjectValue** objects, int count, bool withHidden) {
+    auto* collection = new TCollection(100, 100);
+    filter(table, add_node, collection, mask, pattern, objects, count, withHidden);
+    return collection;
+}
+
+void delete_list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
+                 VunObjectValue** objects, int count, Interpreter* I, bool hint) {
+    const int bits = mask.bitWeight();
+    if (bits == 0 && (pattern == nullptr || pattern[0] == '\0') && count == 0) return;
+    TCollection* found = filter(table, mask, pattern, objects, count, false);
+    int deleted = 0;
+    for (int k = 0; k < found->count; ++k) {
+        auto* object = static_cast<VunObjectValue*>(found->items[k]);
+        const VunString name = object->name;  // the removal may end the object
+        Value* v = object->getValue(nullptr);
+        if (v == nullptr || v->getType(0) == 0) warn("skipping wrong argument '%s'\n", name.cs());
+        if (table.remove(name.cs(), I, 1)) {
+            ++deleted;
+        } else {
+            warn("permission denied for '%s'\n", name.cs());
+        }
+    }
+    if (count == 0 && bits == 1) {
+        void** classes = vunHooks().shellClassTable != nullptr ? vunHooks().shellClassTable() : nullptr;
+        auto* cls = classes != nullptr ? static_cast<ClassValue*>(classes[mask.findSetBit()]) : nullptr;
+        if (cls != nullptr) {
+            wrin("%d instances of class '%s' deleted.\n", deleted, cls->name.cs());
+            if (hint) wrin("To delete the class itself, use 'delete class %s'\n", cls->name.cs());
+        }
+    }
+    delete found;
+}
