@@ -7,9 +7,11 @@
 #include "arrays/collectionvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
+#include "shell/interpreter.h"
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
+#include "values/vunobjects.h"
 
 ClassValue::ClassValue(const VunString& name, const char* shortName, int typeCode,
                        ClassValue** classTable, unsigned flags, ClassValue* parent)
@@ -291,4 +293,75 @@ void ClassValue::showing(bool withHeader) {
     functions.print("  Function:\n", "  Functions:\n");
     operators.print("  Operator:\n", "  Operators:\n");
     destructors.print("  Destructor:\n", "  Destructors:\n");
+}
+
+VunObjectValue* ClassValue::getCurrent(Interpreter* I) {
+    return static_cast<VunObjectValue*>(I->currentObjects[typeCode]);
+}
+
+bool ClassValue::setCurrent(VunObjectValue* object, Interpreter* I) {
+    if (object == nullptr) {
+        I->currentObjects[typeCode] = nullptr;
+        return true;
+    }
+    Value* v = object->getValue(nullptr);
+    if (v == nullptr || v->type() != typeCode) return false;
+    if (object->type() == VTLocalVariable) {
+        InsertObj(object, I);
+    } else {
+        I->currentObjects[typeCode] = object;
+    }
+    return true;
+}
+
+void ClassValue::InsertObj(VunObjectValue* object, Interpreter* I) {
+    VunObjectValue* old = getCurrent(I);
+    if (old != nullptr && old != object) {
+        object->prevObject = old;
+        object->nextObject = old->nextObject;
+        if (old->nextObject != nullptr) old->nextObject->prevObject = object;
+        old->nextObject = object;
+    }
+    I->currentObjects[typeCode] = object;
+}
+
+void ClassValue::DeleteObj(VunObjectValue* object, Interpreter* I) {
+    VunObjectValue* current = getCurrent(I);
+    if (current == nullptr) return;
+    if (current == object) I->currentObjects[typeCode] = object->prevObject;
+    if (object->prevObject != nullptr) object->prevObject->nextObject = object->nextObject;
+    if (object->nextObject != nullptr) object->nextObject->prevObject = object->prevObject;
+    object->prevObject = nullptr;
+    object->nextObject = nullptr;
+}
+
+bool ClassValue::setValue(Value* v, Interpreter* I) {
+    if (v == nullptr || (v->type() != VTLocalVariable && v->type() != VTGlobalVariable)) {
+        vun_wrer("can assign current object to a constant expression\n");
+        return false;
+    }
+    return setCurrent(static_cast<VunObjectValue*>(v), I != nullptr ? I : Current_Interpreter);
+}
+
+Value* ClassValue::makeSelection(int n, Value**) {
+    return n == 0 && Current_Interpreter != nullptr ? getCurrent(Current_Interpreter) : nullptr;
+}
+
+Value* ClassValue::makeEmpty() { return new CollectionValue(0, nullptr, kOrdinaryFlags); }
+
+Value* ClassValue::at(const char* name) {
+    if (std::strcmp(name, "options") == 0) {
+        options->addRef();
+        return options;
+    }
+    if (Current_Interpreter != nullptr && Current_Interpreter->objects != nullptr) {
+        VunObjectValue* object = Current_Interpreter->objects->atObj(name, false);
+        Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
+        if (v != nullptr && v->type() == typeCode) {
+            v->addRef();
+            return v;
+        }
+    }
+    const int pos = options->name2index(name, 0);
+    return pos >= 1 ? options->at(pos, nullptr) : nullptr;
 }

@@ -36,7 +36,27 @@ public:
     virtual int addClassMethod(Value* function, const char* name);
     virtual int addConstructor(Value* function);
 
+    // ---- the current object of the type (the interpreter's slot) ----
+    VunObjectValue* getCurrent(Interpreter* I);
+    // Null clears the slot; an object whose value is of another type is
+    // refused (false); a local variable is linked into the chain.
+    bool setCurrent(VunObjectValue* object, Interpreter* I);
+    // Links `object` after the slot's object and makes it the slot's.
+    void InsertObj(VunObjectValue* object, Interpreter* I);
+    // Unlinks `object`; the slot falls back to its predecessor.
+    void DeleteObj(VunObjectValue* object, Interpreter* I);
+
     // ---- overrides ----
+    // A variable becomes the current object ("can assign current object to
+    // a constant expression\n" for anything else).
+    bool setValue(Value* v, Interpreter* I) override;
+    // The current object for an empty index, else null.
+    Value* makeSelection(int n, Value** indexes) override;
+    Value* makeEmpty() override;
+    // "options", an object of this type by name, else an option; one
+    // reference.
+    Value* at(const char* name) override;
+    using Value::at;
     Value* makeCopy() override;
     Value* makeDeepCopy() override;
     int isOptionWord(const char* word) override;

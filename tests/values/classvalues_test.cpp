@@ -149,4 +149,53 @@ TEST_F(Classes, ShowingGroupsMembers) {
     EXPECT_EQ(sink.out.rfind("  Functions:", 0), 0u);
 }
 
+TEST_F(Classes, CurrentObjectChainFallsBackToThePrevious) {
+    ClassValue* cls = classes['i'];
+    auto* a = new GlobalVariableValue("a", new IntValue(1));
+    auto* b = new GlobalVariableValue("b", new IntValue(2));
+    auto* c = new GlobalVariableValue("c", new IntValue(3));
+    ValueRef ka(a), kb(b), kc(c);
+    cls->InsertObj(a, interp);
+    cls->InsertObj(b, interp);
+    cls->InsertObj(c, interp);
+    EXPECT_EQ(cls->getCurrent(interp), c);
+    EXPECT_EQ(cls->makeSelection(0, nullptr), c);
+    EXPECT_EQ(cls->makeSelection(1, nullptr), nullptr);
+    cls->DeleteObj(b, interp);  // from the middle: the slot stays
+    EXPECT_EQ(cls->getCurrent(interp), c);
+    EXPECT_EQ(c->prevObject, a);
+    EXPECT_EQ(a->nextObject, c);
+    EXPECT_EQ(b->prevObject, nullptr);
+    cls->DeleteObj(c, interp);
+    EXPECT_EQ(cls->getCurrent(interp), a);
+    auto* s = new GlobalVariableValue("s", new StringValue("x"));
+    ValueRef ks(s);
+    EXPECT_FALSE(cls->setCurrent(s, interp));
+    EXPECT_EQ(cls->getCurrent(interp), a);
+    EXPECT_TRUE(cls->setValue(b, interp));
+    EXPECT_EQ(cls->getCurrent(interp), b);
+    ValueRef constant(new IntValue(4));
+    EXPECT_FALSE(cls->setValue(constant.get(), interp));
+    EXPECT_EQ(sink.errors, "can assign current object to a constant expression\n");
+    EXPECT_TRUE(cls->setCurrent(nullptr, interp));
+    EXPECT_EQ(cls->getCurrent(interp), nullptr);
+}
+
+TEST_F(Classes, AtFindsObjectsOfTheTypeThenOptions) {
+    ClassValue* cls = classes['i'];
+    cls->addOptionalArg("width", new IntValue(3));
+    globals->Insert(new GlobalVariableValue("n", new IntValue(8)));
+    globals->Insert(new GlobalVariableValue("t", new StringValue("x")));
+    ValueRef n = ValueRef::adopt(cls->at("n"));
+    ASSERT_TRUE(n);
+    EXPECT_EQ(static_cast<IntValue*>(n.get())->value(), 8);
+    ValueRef width = ValueRef::adopt(cls->at("width"));
+    ASSERT_TRUE(width);
+    EXPECT_EQ(static_cast<IntValue*>(width.get())->value(), 3);
+    ValueRef options = ValueRef::adopt(cls->at("options"));
+    EXPECT_EQ(options.get(), cls->options);
+    EXPECT_EQ(cls->at("t"), nullptr);  // another type, not an option
+    EXPECT_EQ(cls->at("none"), nullptr);
+}
+
 }  // namespace
