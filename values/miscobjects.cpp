@@ -1,7 +1,10 @@
 // The range value.
 #include "values/miscobjects.h"
 
+#include "arrays/iarrayvalues.h"
+#include "containers/array.h"
 #include "values/intvalues.h"
+#include "values/packetbytes.h"
 
 VunString RangeValue::Type(int) { return "range"; }
 
@@ -21,5 +24,33 @@ VunString RangeValue::asString(const char*, const char*) {
 }
 
 Value* RangeValue::asIntValue(Interpreter*) { return new IntValue(size(0, -1)); }
+
+Value* RangeValue::asIarrayValue(Interpreter*) {
+    int n = size(0, -1);
+    int* block = new int[n];
+    for (int i = 0; i < n; ++i) block[i] = start_ + i;
+    return new IarrayValue(new Array<int>(block, n, true), nullptr);
+}
+
+static constexpr int kRangePacketSize = 16;
+
+int RangeValue::get_packet_size() { return kRangePacketSize; }
+
+void RangeValue::get_as_packet(char* out) {
+    putPacket16(out, type());
+    putPacket16(out + 2, subtype());
+    putPacket32(out + 4, start_);
+    putPacket32(out + 8, end_);
+    putPacket32(out + 12, current_);
+}
+
+int RangeValue::from_bin_packet(char* in, int, int) {
+    start_ = getPacket32(in + 4);
+    end_ = getPacket32(in + 8);
+    current_ = getPacket32(in + 12);
+    return kRangePacketSize;
+}
+
+bool RangeValue::isBinWritable() { return true; }
 
 bool RangeValue::showExtraInList() { return true; }

@@ -25,6 +25,13 @@ public:
     // "start:end" in decimal.
     VunString asString(const char* format, const char* format2) override;
     Value* asIntValue(Interpreter* I) override;
+    // start, start + 1, ... end (empty when end is below start).
+    Value* asIarrayValue(Interpreter* I) override;
+    // Packet body: type, subtype, start, end, current (16 bytes).
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+    bool isBinWritable() override;
     bool showExtraInList() override;
 
 private:
