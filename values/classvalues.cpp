@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "arrays/collectionvalues.h"
+#include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "shell/interpreter.h"
@@ -364,4 +365,27 @@ Value* ClassValue::at(const char* name) {
     }
     const int pos = options->name2index(name, 0);
     return pos >= 1 ? options->at(pos, nullptr) : nullptr;
+}
+
+Value* ClassValue::At(Value* index, Interpreter*) {
+    if (index->type() == VTString) return at(static_cast<StringValue*>(index)->text().cs());
+    if (index->type() != VTSarray) {
+        vun_wrer("type mismatch in index, use class['name'] or class[{'name1', 'name2', ...} ]\n");
+        return nullptr;
+    }
+    auto* names = static_cast<SarrayValue*>(index);
+    auto* result = new CollectionValue(0, nullptr, kOrdinaryFlags);
+    result->addRef();
+    for (int i = 0, n = names->size(0, -1); i < n; ++i) {
+        const char* name = names->text(i).cs();
+        Value* v = at(name);
+        if (v == nullptr) {
+            vun_wrer("class '%s' has no instance named '%s'\n", this->name.cs(), name);
+            result->release();  // the half-built collection is not handed out
+            return nullptr;
+        }
+        result->Insert(v, name, -1, false);
+        v->release();
+    }
+    return result;
 }

@@ -57,6 +57,11 @@ public:
     // reference.
     Value* at(const char* name) override;
     using Value::at;
+    // A name gives at(name); a string array a new collection of at(name)
+    // for each name, null after "class '%s' has no instance named '%s'\n"
+    // when one yields nothing; anything else is a type mismatch.
+    Value* At(Value* index, Interpreter* I) override;
+    using Value::At;
     Value* makeCopy() override;
     Value* makeDeepCopy() override;
     int isOptionWord(const char* word) override;

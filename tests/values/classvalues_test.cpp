@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "arrays/sarrayvalues.h"
 #include "tests/values/callable_fixture.h"
 
 namespace {
@@ -196,6 +197,31 @@ TEST_F(Classes, AtFindsObjectsOfTheTypeThenOptions) {
     EXPECT_EQ(options.get(), cls->options);
     EXPECT_EQ(cls->at("t"), nullptr);  // another type, not an option
     EXPECT_EQ(cls->at("none"), nullptr);
+}
+
+TEST_F(Classes, IndexByNameAndByNameList) {
+    ClassValue* cls = classes['i'];
+    globals->Insert(new GlobalVariableValue("a", new IntValue(1)));
+    globals->Insert(new GlobalVariableValue("b", new IntValue(2)));
+    ValueRef one(new StringValue("b"));
+    ValueRef b = ValueRef::adopt(cls->At(one.get(), interp));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(static_cast<IntValue*>(b.get())->value(), 2);
+    const VunString both[] = {"a", "b"};
+    ValueRef list(new SarrayValue(both, 2));
+    ValueRef picked = ValueRef::adopt(cls->At(list.get(), interp));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->size(0, -1), 2);
+    EXPECT_EQ(std::string(picked->nameAt(1)), "b");
+    const VunString missing[] = {"a", "zz"};
+    ValueRef bad(new SarrayValue(missing, 2));
+    EXPECT_EQ(cls->At(bad.get(), interp), nullptr);  // LSan: the partial result is released
+    EXPECT_EQ(sink.errors, "class 'integer' has no instance named 'zz'\n");
+    sink.errors.clear();
+    ValueRef number(new IntValue(1));
+    EXPECT_EQ(cls->At(number.get(), interp), nullptr);
+    EXPECT_EQ(sink.errors,
+              "type mismatch in index, use class['name'] or class[{'name1', 'name2', ...} ]\n");
 }
 
 }  // namespace
