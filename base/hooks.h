@@ -113,6 +113,11 @@ struct VunHooks {
     VunString (*className)(const void* cls) = nullptr;
     int (*classMethodCount)(const void* cls) = nullptr;
     VunString (*classMethodName)(const void* cls, int i) = nullptr;
+    // An empty value of the class `cls` with `subtype` for the packet reader
+    // to fill (the class's built-in empty value, its default constructor, or
+    // the class run with no arguments); an opaque Value pointer, null when
+    // the class gives none. Default: null (no class makes values).
+    void* (*classMakeInstance)(const void* cls, void* interp, int subtype) = nullptr;
 
     // The session output stream object (`vunout`, opaque) and writing bytes
     // to such a stream object. Defaults: null; values then write their text

@@ -116,6 +116,11 @@ public:
     Value* asEmptyArray() override;
     bool isTextWritable() override;
     bool showExtraInList() override;
+    // ---- value packet (bodies written and read in scalarpackets.cpp) ----
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+    bool isBinWritable() override;
 };
 
 // An integer whose block comes from an interpreter's integer pool; deleting
@@ -192,4 +197,9 @@ public:
     Value* makeCopy() override;
     Value* makeEmpty() override;
     VunString asString(const char* format, const char* format2) override;
+    // ---- value packet (bodies written and read in scalarpackets.cpp) ----
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+    bool isBinWritable() override;
 };

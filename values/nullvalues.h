@@ -35,6 +35,11 @@ public:
     Value* asStringValue(Interpreter* I) override;
     Value* asLogicalValue(Interpreter* I) override;
     bool showExtraInList() override;
+    // ---- value packet (bodies written and read in scalarpackets.cpp) ----
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+    bool isBinWritable() override;
 
 private:
     // A new null of the same carried type.

@@ -71,6 +71,11 @@ public:
     VunString getDefName() override;
     bool isTextWritable() override;
     bool showExtraInList() override;
+    // ---- value packet (bodies written and read in scalarpackets.cpp) ----
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+    bool isBinWritable() override;
 
 private:
     // Ordering by `cmp` for numbers; the type order for other kinds.

@@ -327,6 +327,14 @@ public:
     int get_attlist_size();
     // Writes 0, or 1 followed by the list's packet.
     void get_attlist_as_packet(char* out);
+    // Reads the attribute part of `left` bytes at `in` (defined with the
+    // packet reader): a first byte 0 answers 1 and changes nothing; else the
+    // collection frame that follows replaces the present list, and the
+    // answer is that frame's length + 1. 0 for a corrupt part.
+    int attlist_from_bin_packet(char* in, int left, int magic, int version);
+    // Makes `list` (its reference handed over; null: none) the attribute
+    // list, releasing the present one.
+    void adoptAttlist(Value* list);
 
 protected:
     // For subclasses whose type is settled after construction (a typed

@@ -1,0 +1,234 @@
+// The whole-packet writer and reader, and the attribute part of a value.
+#include "values/valuepacket.h"
+
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "shell/interpreter.h"
+#include "values/classtable.h"
+#include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/logvalues.h"
+#include "values/nullvalues.h"
+#include "values/packetbytes.h"
+#include "values/realvalues.h"
+#include "values/valuemakers.h"
+#include "values/vunobjects.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kFrameHead = 4;  // type code and subtype
+constexpr int kClassIdLimit = 899;
+
+// The state of one top-level read: how deep the nesting is, and whether a
+// message has been given (a corrupt packet is reported once, however deep).
+struct PacketReadState {
+    int depth = 0;
+    bool reported = false;
+};
+thread_local PacketReadState readState;
+
+// Counts one nesting level for as long as it lives.
+class DepthGuard {
+public:
+    DepthGuard() {
+        if (readState.depth == 0) readState.reported = false;
+        ++readState.depth;
+    }
+    ~DepthGuard() { --readState.depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// Reports a corrupt packet unless this read has reported already.
+Value* corrupted() {
+    if (!readState.reported) vun_wrer("corrupted value packet\n");
+    readState.reported = true;
+    return nullptr;
+}
+
+// Gives a message of the reader's own (it counts as this read's report).
+template <class... Args>
+Value* refuse(const char* format, Args... args) {
+    vun_wrer(format, args...);
+    readState.reported = true;
+    return nullptr;
+}
+
+int getPacket16Signed(const char* in) {
+    return static_cast<int16_t>(static_cast<unsigned char>(in[0]) |
+                                (static_cast<unsigned char>(in[1]) << 8));
+}
+
+// The empty values of the types this layer knows by heart; null for the
+// others, which their class object makes.
+Value* builtinEmptyValue(int code, int subtype) {
+    switch (code) {
+        case VTUnknown:
+            return new Value(kOrdinaryFlags);
+        case VTInteger:
+            if (subtype == kSubtypeLong) return new BigIntValue(0);
+            if (subtype == kSubtypeChar) return new CharValue(0);
+            if (subtype == kSubtypeNof) return new NofIntValue(0);
+            return new IntValue(0);
+        case VTReal:
+            return new RealValue(0.0);
+        case VTNull:
+            return new NULLValue(VTUnknown);
+        case VTLogical:
+            return new LogicalValue(0, 0);
+        default:
+            return nullptr;
+    }
+}
+
+// An empty value of type `code` for a body to fill; null after the
+// message when the class gives none.
+Value* emptyValueFor(Interpreter* I, int code, int subtype) {
+    Value* v = builtinEmptyValue(code, subtype);
+    if (v == nullptr && vunHooks().classMakeInstance != nullptr)
+        v = static_cast<Value*>(vunHooks().classMakeInstance(classAt(I, code), I, subtype));
+    if (v == nullptr) {
+        refuse("can not find default constructor for '%s'\n", classNameAt(I, code).cs());
+        return nullptr;
+    }
+    v->setSubtype(subtype);
+    v->setRefCount(0);
+    return v;
+}
+
+// Reads one frame (type code, subtype, body) from the `left` bytes at `in`;
+// `used` receives its length. A shared or existing object may be answered
+// (steps for logicals, classes and functions); `made` tells whether the
+// value is new, so that an attribute list may be attached to it.
+Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int magic,
+                       int version, bool& made) {
+    made = false;
+    if (left < kFrameHead) return corrupted();
+    int code = getPacket16Signed(in);
+    int subtype = getPacket16Signed(in + 2);
+    if (code < 0 || code > kClassIdLimit || classAt(I, code) == nullptr)
+        return refuse("unknown object id %d\n", code);
+
+    if (code == VTClass) {
+        if (left < kFrameHead + 2) return corrupted();
+        int id = getPacket16Signed(in + 4);
+        const void* cls = id >= 0 && id <= kClassIdLimit ? classAt(I, id) : nullptr;
+        if (cls == nullptr) return refuse("unknown object id %d\n", static_cast<int>(VTClass));
+        used = kFrameHead + 2;
+        return static_cast<Value*>(const_cast<void*>(cls));
+    }
+
+    Value* v = emptyValueFor(I, code, subtype);
+    if (v == nullptr) return nullptr;
+    // The empty value's frame is the least its body can take.
+    int n = v->get_packet_size() <= left
+                ? v->from_bin_packet(const_cast<char*>(in), magic, version)
+                : 0;
+    if (n <= 0 || n > left) {
+        // A failed body leaves a half-made value: it is not handed out.
+        v->release();
+        return corrupted();
+    }
+    used = n;
+
+    if (code == VTLogical && static_cast<LogicalValue*>(v)->count() == 1) {
+        Value* shared = LogicalValues[static_cast<LogicalValue*>(v)->bits() != 0 ? 1 : 0];
+        delete v;
+        return shared;
+    }
+    if (code == VTFunction) {
+        VunString name = static_cast<VunObjectValue*>(v)->name;
+        delete v;
+        if (I == nullptr || I->objects == nullptr) return nullptr;
+        return I->objects->atVar(name.cs());
+    }
+    made = true;
+    return v;
+}
+
+// Reads the attribute part at `in` of the `left` bytes: its length (1 when
+// there is no list), the list in `list` with one reference; 0 when corrupt.
+int attlistFromPacket(const char* in, int left, Interpreter* I, int magic, int version,
+                      Value*& list) {
+    list = nullptr;
+    if (left < 1) return corrupted(), 0;
+    if (in[0] == 0) return 1;
+    if (in[0] != 1 || left < 1 + kFrameHead) return corrupted(), 0;
+    if (getPacket16Signed(in + 1) != VTCollection) return corrupted(), 0;
+    int n = 0;
+    bool made = false;
+    Value* v = frameFromPacket(in + 1, left - 1, n, I, magic, version, made);
+    if (v == nullptr) return 0;
+    list = v;
+    list->addRef();
+    return n + 1;
+}
+
+}  // namespace
+
+int packet_from_value(char*& out, Value* v) {
+    VunString frame;
+    int frameSize = v->get_packet_size_str(frame);
+    if (frameSize <= 0) {
+        // A class without a packet form: no packet may pass for whole.
+        vun_wrer("Binary representation not implemented for this object\n");
+        return 0;
+    }
+    int size = frameSize + v->get_attlist_size();
+    char* buffer = static_cast<char*>(std::malloc(size));
+    if (buffer == nullptr) throw std::bad_alloc();
+    v->get_attlist_as_packet(buffer);
+    char* body = buffer + (size - frameSize);
+    if (frame.length() > 0)
+        std::memcpy(body, frame.cs(), frameSize);
+    else
+        v->get_as_packet(body);
+    out = buffer;
+    return size;
+}
+
+Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, int magic,
+                         int version) {
+    used = 0;
+    if (I == nullptr) I = Current_Interpreter;
+    DepthGuard depth;
+    if (readState.depth > kMaxPacketDepth || in == nullptr) return corrupted();
+
+    int part = 0;
+    Value* list = nullptr;
+    if (magic > kPacketOldMagic) {
+        part = attlistFromPacket(in, left, I, magic, version, list);
+        if (part == 0) return nullptr;
+    }
+    int n = 0;
+    bool made = false;
+    Value* v = frameFromPacket(in + part, left - part, n, I, magic, version, made);
+    if (v != nullptr && made) {
+        v->adoptAttlist(list);
+    } else if (list != nullptr) {
+        // A shared or existing object keeps its own list; the one read goes.
+        list->release();
+    }
+    if (v == nullptr) return nullptr;
+    used = part + n;
+    return v;
+}
+
+int Value::attlist_from_bin_packet(char* in, int left, int magic, int version) {
+    DepthGuard depth;
+    if (readState.depth > kMaxPacketDepth) return corrupted(), 0;
+    Value* list = nullptr;
+    int n = attlistFromPacket(in, left, nullptr, magic, version, list);
+    if (n > 1) adoptAttlist(list);
+    return n;
+}
+
+void Value::adoptAttlist(Value* list) {
+    if (attlist_ != nullptr) attlist_->release();
+    attlist_ = list;
+}
