@@ -5,11 +5,17 @@
 #include <cstring>
 
 #include "arrays/collectionvalues.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "shell/interpreter.h"
 #include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/realvalues.h"
+#include "values/regexpstringvalues.h"
+#include "values/valueconversions.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
@@ -388,4 +394,46 @@ Value* ClassValue::At(Value* index, Interpreter*) {
         v->release();
     }
     return result;
+}
+
+namespace {
+
+// The empty integer of a subtype: 0, 'e' 64-bit, 'h' char, 300 count.
+Value* emptyInteger(int subtype) {
+    switch (subtype) {
+        case 0: return new IntValue(0);
+        case 'e': return new BigIntValue(0L);
+        case 'h': return new CharValue(0);
+        case 300: return new NofIntValue(0x7fffffff);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
+    switch (typeCode) {
+        case VTIarray: return new IarrayValue(0, 0);
+        case VTRarray: return new RarrayValue(0, 0.0);
+        case VTSarray: return new SarrayValue(0, "");
+        case VTCollection: return new CollectionValue(0, nullptr, kOrdinaryFlags);
+        case VTInteger: return emptyInteger(subtype);
+        case VTLogical: return new LogicalValue(1, 1);
+        case VTReal: return new RealValue(0.0);
+        case VTString:
+            if (subtype == 301) return new RegexpStringValue("", 0);
+            return new StringValue("");
+        case VTClass: return nullptr;  // xml classes are made by their own subsystem
+        // Pointers and clusters come with their own subsystems.
+        case VTPointer:
+        case VTCluster:
+        case 'V':
+            return nullptr;
+        default: break;
+    }
+    DefaultConstructor make = DefaultConstructors.value(typeCode, nullptr);
+    if (make != nullptr) return make(I);
+    Value* made = run(0, nullptr, I);
+    if (made != nullptr) made->setRefCount(made->refCount() - 1);  // handed over with count 0
+    return made;
 }

@@ -35,6 +35,9 @@ public:
                           bool isPrivate);
     virtual int addClassMethod(Value* function, const char* name);
     virtual int addConstructor(Value* function);
+    // The type's default constructor: a new empty value (flags 13, count 0)
+    // for `subtype`; null when the type has none for it.
+    virtual Value* makeInstance(Interpreter* I, int subtype, int style);
 
     // ---- the current object of the type (the interpreter's slot) ----
     VunObjectValue* getCurrent(Interpreter* I);

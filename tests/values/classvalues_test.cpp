@@ -224,4 +224,30 @@ TEST_F(Classes, IndexByNameAndByNameList) {
               "type mismatch in index, use class['name'] or class[{'name1', 'name2', ...} ]\n");
 }
 
+TEST_F(Classes, MakeInstanceByTypeAndSubtype) {
+    struct Row {
+        int code, subtype;
+        bool made;
+        int type;
+    };
+    const Row rows[] = {
+        {'i', 0, true, 'i'},   {'i', 'e', true, 'i'}, {'i', 'h', true, 'i'},
+        {'i', 300, true, 'i'}, {'i', 7, false, 0},    {'r', 0, true, 'r'},
+        {'s', 0, true, 's'},   {'s', 301, true, 's'}, {'l', 0, true, 'l'},
+        {'I', 0, true, 'I'},   {'R', 0, true, 'R'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << char(row.code) << " " << row.subtype);
+        ValueRef made(classes[row.code]->makeInstance(interp, row.subtype, 0));
+        EXPECT_EQ(bool(made), row.made);
+        if (made) {
+            EXPECT_EQ(made->type(), row.type);
+            EXPECT_EQ(made->getType(1), row.subtype == 0 ? made->getType(1) : row.subtype);
+        }
+    }
+    auto* cls = new ClassValue("klass", "kl", 'x', classes);
+    EXPECT_EQ(cls->makeInstance(interp, 0, 0), nullptr);  // only the xml style makes one
+    cls->release();
+}
+
 }  // namespace
