@@ -437,3 +437,10 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
     if (made != nullptr) made->setRefCount(made->refCount() - 1);  // handed over with count 0
     return made;
 }
+
+void ClassValue::show(const char*, const char*, const char*, bool) { showing(true); }
+
+VunString ClassValue::HintString() {
+    Value* constructor = getConstructor();
+    return constructor != nullptr ? constructor->HintString() : VunString("");
+}

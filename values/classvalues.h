@@ -78,6 +78,10 @@ public:
     // destructors ("Class: " header with `withHeader`); nothing when the
     // class has no members.
     void showing(bool withHeader) override;
+    // showing(true).
+    void show(const char* name, const char* format, const char* format2, bool header) override;
+    // The constructor's hint, else "".
+    VunString HintString() override;
     int hasPlurals() override;
     bool showInList() override;
 

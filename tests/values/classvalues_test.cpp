@@ -95,6 +95,7 @@ TEST_F(Classes, OptionsAndComparisons) {
 TEST_F(Classes, ClassWithoutMembersShowsNothing) {
     classes['r']->showing(true);
     EXPECT_EQ(sink.out, "");
+    EXPECT_EQ(classes['r']->HintString(), "");
 }
 
 // A built-in function with the given overloads.
@@ -122,8 +123,9 @@ TEST_F(Classes, ShowingUsesTheSingularHeadingForOneLine) {
         sink.out.clear();
         auto* cls = new ClassValue("quad", "qd", 'Q', classes);
         cls->addConstructor(builtinWith(classes, globals, row.overloads));
-        cls->showing(true);
+        cls->show(nullptr, nullptr, nullptr, false);  // always with the header
         EXPECT_EQ(sink.out, row.expected);
+        EXPECT_EQ(cls->HintString(), cls->getConstructor()->HintString());
         cls->release();
     }
 }
