@@ -444,3 +444,20 @@ VunString ClassValue::HintString() {
     Value* constructor = getConstructor();
     return constructor != nullptr ? constructor->HintString() : VunString("");
 }
+
+int ClassValue::name2index(const char* name, int) {
+    Value* constructor = getConstructor();
+    return constructor != nullptr ? constructor->name2index(name, -1) : -1;
+}
+
+int ClassValue::isLocalRword(const char* word) {
+    Value* constructor = getConstructor();
+    return constructor != nullptr ? constructor->isLocalRword(word) : -1;
+}
+
+int ClassValue::isInSearchPath(const char* name, Value*& found, int& position, VunString* path,
+                               bool) {
+    Value* constructor = getConstructor();
+    return constructor != nullptr ? constructor->isInSearchPath(name, found, position, path, false)
+                                  : -1;
+}

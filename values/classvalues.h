@@ -68,6 +68,11 @@ public:
     Value* makeCopy() override;
     Value* makeDeepCopy() override;
     int isOptionWord(const char* word) override;
+    // The compiler's questions go to the constructor; -1 without one.
+    int name2index(const char* name, int start) override;
+    int isLocalRword(const char* word) override;
+    int isInSearchPath(const char* name, Value*& found, int& position, VunString* path,
+                       bool flag) override;
     Value* eq(Value* x) override;
     Value* in(Value* x) override;
     // Runs the constructor; "can not find any suitable constructor\n".

@@ -252,4 +252,18 @@ TEST_F(Classes, MakeInstanceByTypeAndSubtype) {
     cls->release();
 }
 
+TEST_F(Classes, CompilerQuestionsGoToTheConstructor) {
+    ClassValue* cls = classes['r'];
+    EXPECT_EQ(cls->name2index("x", 0), -1);
+    EXPECT_EQ(cls->isLocalRword("x"), -1);
+    Value* found = nullptr;
+    int position = 0;
+    EXPECT_EQ(cls->isInSearchPath("x", found, position, nullptr, true), -1);
+    auto* constructor = new UserFunctionValue(4, "");
+    ASSERT_TRUE(constructor->addParam("x", nullptr, 0, VType{}));
+    cls->addConstructor(constructor);
+    EXPECT_EQ(cls->name2index("x", 0), constructor->name2index("x", -1));
+    EXPECT_NE(cls->name2index("x", 0), -1);
+}
+
 }  // namespace
