@@ -1,0 +1,239 @@
+// Preferences and their instances.
+#include "values/preferencevalue.h"
+
+#include "base/vunmessages.h"
+#include "values/intvalues.h"
+#include "values/packetbytes.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+#include "values/vunobjectvalue.h"
+
+static constexpr unsigned kPreferenceFlags = 0x14;
+
+PreferenceValue::PreferenceValue(const char* text, int current, unsigned flags,
+                                 VunObjectValue* holder)
+    : PreferenceValue(VunString(text).split('|'), current, flags, holder) {}
+
+PreferenceValue::PreferenceValue(const VunStringVector& names, int current, unsigned flags,
+                                 VunObjectValue* holder)
+    : Value(VTPreference, flags + kPreferenceFlags), holder_(holder) {
+    for (int i = 0; i < names.size(); ++i) choices_.append(names[i]);
+    resetCodes();
+    current_ = current < 0 || current >= choices_.size() ? 0 : current;
+}
+
+void PreferenceValue::resetCodes() {
+    codes_ = NumVector<int>();
+    for (int i = 1; i <= choices_.size(); ++i) codes_.append(i);
+}
+
+VunString PreferenceValue::choiceName(int index) const {
+    return index >= 0 && index < choices_.size() ? choices_[index] : VunString("");
+}
+
+void PreferenceValue::addChoice(const char* name, int code) {
+    choices_.append(VunString(name));
+    codes_.append(code == -1 ? choices_.size() : code);
+}
+
+bool PreferenceValue::isSimple() { return false; }
+
+Value* PreferenceValue::makeCopy() { return getValue(nullptr); }
+
+int PreferenceValue::name2index(const char* name, int) {
+    for (int i = 0; i < choices_.size(); ++i)
+        if (choices_[i] == name) return i + 1;
+    return -1;
+}
+
+int PreferenceValue::size(int, int) { return choices_.size(); }
+
+Value* PreferenceValue::getValue(Interpreter*) {
+    return new PreferenceInstanceValue(this, current_, kOrdinaryFlags);
+}
+
+bool PreferenceValue::positionOf(Value* v, bool byCode, int& position) {
+    if (v == nullptr) return false;
+    switch (v->type()) {
+    case VTPreference:
+        if (v->isPreferenceInstance())
+            position = static_cast<PreferenceInstanceValue*>(v)->choice() + 1;
+        else
+            position = static_cast<PreferenceValue*>(v)->current() + 1;
+        return true;
+    case VTString:
+        position = name2index(v->asString(nullptr, nullptr).cs(), 0);
+        return true;
+    case VTInteger: {
+        int k = static_cast<IntValue*>(v)->value();
+        if (!byCode) {
+            position = k;
+            return true;
+        }
+        position = 0;
+        for (int i = 0; i < codes_.size(); ++i)
+            if (codes_[i] == k) {
+                position = i + 1;
+                break;
+            }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool PreferenceValue::setValue(Value* v, Interpreter*) {
+    int k = 0;
+    if (!positionOf(v, true, k)) return false;
+    // An integer that is no choice's code is reported as given.
+    if (k == 0 && v->type() == VTInteger)
+        return rangeError(static_cast<IntValue*>(v)->value(), true);
+    if (k < 1 || k > choices_.size()) return rangeError(k, true);
+    current_ = k - 1;
+    return true;
+}
+
+Value* PreferenceValue::At(Value* index, Interpreter*) {
+    if (index == nullptr) return nullptr;
+    int k = 0;
+    if (index->type() == VTInteger) {
+        k = static_cast<IntValue*>(index)->value();
+    } else if (index->type() == VTString) {
+        VunString text = index->asString(nullptr, nullptr);
+        k = name2index(text.cs(), 0);
+        if (k < 0 && text == "attlist") return at("attlist");
+    } else {
+        return nullptr;
+    }
+    if (k < 1 || k > choices_.size()) {
+        vun_wrer("index %d out of range [1:%d]\n", k, choices_.size());
+        return nullptr;
+    }
+    Value* instance = new PreferenceInstanceValue(this, k - 1, kOrdinaryFlags);
+    instance->addRef();
+    return instance;
+}
+
+Value* PreferenceValue::compareChoice(int index, Value* x) {
+    if (x == nullptr) return nullptr;
+    switch (x->type()) {
+    case VTPreference: {
+        int k = 0;
+        positionOf(x, false, k);
+        return sharedLogical(k - 1 == index);
+    }
+    case VTString:
+        return sharedLogical(x->asString(nullptr, nullptr) == choiceName(index));
+    case VTInteger:
+        return sharedLogical(static_cast<IntValue*>(x)->value() == index + 1);
+    default:
+        return nullptr;
+    }
+}
+
+Value* PreferenceValue::eq(Value* x) { return compareChoice(current_, x); }
+
+VunString PreferenceValue::obj_name(bool full) {
+    return holder_ ? holder_->obj_name(full) : VunString("");
+}
+
+VunString PreferenceValue::asString(const char*, const char*) {
+    VunString text = obj_name(false);
+    text += ".";
+    text += choiceName(current_);
+    return text;
+}
+
+Value* PreferenceValue::asStringValue(Interpreter*) {
+    return new StringValue(asString(nullptr, nullptr));
+}
+
+int PreferenceValue::get_packet_size() {
+    int n = 12;
+    for (int i = 0; i < choices_.size(); ++i) n += choices_[i].length() + 1;
+    return n;
+}
+
+void PreferenceValue::get_as_packet(char* out) {
+    putPacket16(out, type());
+    putPacket16(out + 2, subtype());
+    putPacket32(out + 4, current_);
+    putPacket32(out + 8, choices_.size());
+    char* p = out + 12;
+    for (int i = 0; i < choices_.size(); ++i) {
+        int len = choices_[i].length();
+        for (int j = 0; j < len; ++j) p[j] = choices_[i].cs()[j];
+        p[len] = 0;
+        p += len + 1;
+    }
+}
+
+int PreferenceValue::from_bin_packet(char* in, int, int) {
+    int current = getPacket32(in + 4);
+    int n = getPacket32(in + 8);
+    if (n < 0) return 0;
+    choices_ = GVector<VunString>();
+    const char* p = in + 12;
+    for (int i = 0; i < n; ++i) {
+        VunString name(p);
+        p += name.length() + 1;
+        choices_.append(name);
+    }
+    resetCodes();
+    current_ = current;
+    return static_cast<int>(p - in);
+}
+
+bool PreferenceValue::isBinWritable() { return true; }
+
+PreferenceInstanceValue::PreferenceInstanceValue(PreferenceValue* preference, int choice,
+                                                 unsigned flags)
+    : Value(VTPreference, flags + kPreferenceFlags), choice_(choice), preference_(preference) {
+    preference_->addRef();
+}
+
+PreferenceInstanceValue::~PreferenceInstanceValue() { preference_->release(); }
+
+bool PreferenceInstanceValue::isSimple() { return false; }
+
+Value* PreferenceInstanceValue::makeCopy() {
+    return new PreferenceInstanceValue(preference_, choice_, kOrdinaryFlags);
+}
+
+bool PreferenceInstanceValue::isPreferenceInstance() { return true; }
+
+int PreferenceInstanceValue::name2index(const char* name, int start) {
+    return preference_->name2index(name, start);
+}
+
+int PreferenceInstanceValue::size(int dimension, int part) {
+    return preference_->size(dimension, part);
+}
+
+Value* PreferenceInstanceValue::At(Value* index, Interpreter* I) {
+    return preference_->At(index, I);
+}
+
+bool PreferenceInstanceValue::setValue(Value* v, Interpreter*) {
+    int k = 0;
+    if (!preference_->positionOf(v, false, k)) return false;
+    if (k < 1 || k > preference_->choiceCount()) return preference_->rangeError(k, true);
+    choice_ = k - 1;
+    return true;
+}
+
+Value* PreferenceInstanceValue::eq(Value* x) { return preference_->compareChoice(choice_, x); }
+
+VunString PreferenceInstanceValue::asString(const char*, const char*) {
+    VunString text = preference_->obj_name(false);
+    text += ".";
+    text += preference_->choiceName(choice_);
+    return text;
+}
+
+Value* PreferenceInstanceValue::asStringValue(Interpreter*) {
+    return new StringValue(asString(nullptr, nullptr));
+}
+
+bool PreferenceInstanceValue::showExtraInList() { return true; }

@@ -1,0 +1,90 @@
+// Preferences (type 'p'): an enumerated option with a fixed list of named
+// choices, each with an integer code, and a current choice. Reading one
+// gives a `PreferenceInstanceValue`, one chosen value that keeps its
+// preference alive.
+#pragma once
+
+#include "base/vunstringvector.h"
+#include "containers/uvector.h"
+#include "values/values.h"
+
+class VunObjectValue;
+
+class PreferenceValue : public Value {
+public:
+    // Choices are the parts of `text` split at "|", codes 1..n; a `current`
+    // outside 0..n-1 becomes 0.
+    PreferenceValue(const char* text, int current, unsigned flags, VunObjectValue* holder);
+    PreferenceValue(const VunStringVector& names, int current, unsigned flags,
+                    VunObjectValue* holder);
+
+    int current() const { return current_; }
+    int choiceCount() const { return choices_.size(); }
+    // The name of choice `index` (0-based); empty outside the list.
+    VunString choiceName(int index) const;
+    // Appends a choice; a `code` of -1 is its 1-based position.
+    void addChoice(const char* name, int code);
+    void setClassHolder(VunObjectValue* holder) { holder_ = holder; }
+
+    bool isSimple() override;
+    Value* makeCopy() override;
+    // 1-based position of the first choice named `name`; -1 when absent.
+    int name2index(const char* name, int start) override;
+    int size(int dimension, int part) override;
+    Value* getValue(Interpreter* I) override;
+    // Selects by another preference's index, a choice name or a code.
+    bool setValue(Value* v, Interpreter* I) override;
+    // A new instance of the choice at an integer position or with a name.
+    Value* At(Value* index, Interpreter* I) override;
+    Value* eq(Value* x) override;
+    VunString obj_name(bool full) override;
+    // holder name + "." + current choice name.
+    VunString asString(const char* format, const char* format2) override;
+    Value* asStringValue(Interpreter* I) override;
+    // Packet body: type, subtype, current, n, the NUL-terminated names.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int magic, int version) override;
+    bool isBinWritable() override;
+
+    // The 1-based position `v` selects for an assignment (0 or out of range
+    // when none); false when `v` has no such reading. Integers are taken as
+    // codes when `byCode`, else as positions.
+    bool positionOf(Value* v, bool byCode, int& position);
+    // The shared logical `eq` answers with `index` as the chosen index.
+    Value* compareChoice(int index, Value* x);
+
+private:
+    void resetCodes();
+    int current_ = 0;
+    VunObjectValue* holder_;  // not counted
+    GVector<VunString> choices_;
+    NumVector<int> codes_;
+};
+
+class PreferenceInstanceValue : public Value {
+public:
+    // One reference on `preference`.
+    PreferenceInstanceValue(PreferenceValue* preference, int choice, unsigned flags);
+    ~PreferenceInstanceValue() override;
+
+    int choice() const { return choice_; }
+    PreferenceValue* preference() const { return preference_; }
+
+    bool isSimple() override;
+    Value* makeCopy() override;
+    bool isPreferenceInstance() override;
+    int name2index(const char* name, int start) override;
+    int size(int dimension, int part) override;
+    Value* At(Value* index, Interpreter* I) override;
+    // Changes this instance's choice only; integers are positions.
+    bool setValue(Value* v, Interpreter* I) override;
+    Value* eq(Value* x) override;
+    VunString asString(const char* format, const char* format2) override;
+    Value* asStringValue(Interpreter* I) override;
+    bool showExtraInList() override;
+
+private:
+    int choice_;
+    PreferenceValue* preference_;
+};
