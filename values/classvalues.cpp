@@ -461,3 +461,15 @@ int ClassValue::isInSearchPath(const char* name, Value*& found, int& position, V
     return constructor != nullptr ? constructor->isInSearchPath(name, found, position, path, false)
                                   : -1;
 }
+
+Value* ClassValue::asCollectionValue(Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    auto* result = new CollectionValue(0, nullptr, kOrdinaryFlags);
+    VunObjects* table = I != nullptr ? I->objects : nullptr;
+    for (int i = 0; table != nullptr && i < table->count; ++i) {
+        VunObjectValue* object = table->atObj(i);
+        Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
+        if (v != nullptr && v->type() == typeCode) result->Insert(v, object->name.cs(), -1, false);
+    }
+    return result;
+}

@@ -79,6 +79,9 @@ public:
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
     Value* asStringValue(Interpreter* I) override;
+    // A new collection of the values of this type in the interpreter's
+    // object table, each under its object's name, in table order.
+    Value* asCollectionValue(Interpreter* I) override;
     // Prints the members grouped as constructors, functions, operators and
     // destructors ("Class: " header with `withHeader`); nothing when the
     // class has no members.

@@ -266,4 +266,14 @@ TEST_F(Classes, CompilerQuestionsGoToTheConstructor) {
     EXPECT_NE(cls->name2index("x", 0), -1);
 }
 
+TEST_F(Classes, CollectionOfTheObjectsOfTheType) {
+    globals->Insert(new GlobalVariableValue("b", new IntValue(2)));
+    globals->Insert(new GlobalVariableValue("t", new StringValue("x")));
+    globals->Insert(new GlobalVariableValue("a", new IntValue(1)));
+    ValueRef all(classes['i']->asCollectionValue(nullptr));
+    ASSERT_EQ(all->size(0, -1), 2);
+    EXPECT_EQ(std::string(all->nameAt(0)), "b");  // table order
+    EXPECT_EQ(std::string(all->nameAt(1)), "a");
+}
+
 }  // namespace
