@@ -1,6 +1,8 @@
 // Preferences and their instances.
 #include "values/preferencevalue.h"
 
+#include "arrays/iarrayvalues.h"
+#include "arrays/sarrayvalues.h"
 #include "base/vunmessages.h"
 #include "values/intvalues.h"
 #include "values/packetbytes.h"
@@ -103,6 +105,8 @@ Value* PreferenceValue::At(Value* index, Interpreter*) {
         VunString text = index->asString(nullptr, nullptr);
         k = name2index(text.cs(), 0);
         if (k < 0 && text == "attlist") return at("attlist");
+    } else if (index->type() == VTIarray) {
+        return positionSet(static_cast<IarrayValue*>(index));
     } else {
         return nullptr;
     }
@@ -113,6 +117,25 @@ Value* PreferenceValue::At(Value* index, Interpreter*) {
     Value* instance = new PreferenceInstanceValue(this, k - 1, kOrdinaryFlags);
     instance->addRef();
     return instance;
+}
+
+// A new set (one reference) with bit k-1 for each element k; a position
+// outside 1..n is reported and gives null.
+Value* PreferenceValue::positionSet(IarrayValue* positions) {
+    const int n = choices_.size();
+    auto* set = new VunBitSet(n);
+    for (int i = 0; i < positions->size(0, -1); ++i) {
+        int k = positions->item(i);
+        if (k < 1 || k > n) {
+            delete set;
+            vun_wrer("index %d out of range [1:%d]\n", k, n);
+            return nullptr;
+        }
+        set->qSetBit(k - 1);
+    }
+    Value* chosen = new MultiPreferenceInstanceValue(this, set, kOrdinaryFlags);
+    chosen->addRef();
+    return chosen;
 }
 
 Value* PreferenceValue::compareChoice(int index, Value* x) {
@@ -237,3 +260,34 @@ Value* PreferenceInstanceValue::asStringValue(Interpreter*) {
 }
 
 bool PreferenceInstanceValue::showExtraInList() { return true; }
+
+MultiPreferenceInstanceValue::MultiPreferenceInstanceValue(PreferenceValue* preference,
+                                                           VunBitSet* set, unsigned flags)
+    : LarrayValue(set, 1, flags + kPreferenceFlags), preference_(preference) {
+    setType(VTPreference);
+    preference_->addRef();
+}
+
+MultiPreferenceInstanceValue::~MultiPreferenceInstanceValue() { preference_->release(); }
+
+bool MultiPreferenceInstanceValue::isSimple() { return false; }
+
+int MultiPreferenceInstanceValue::size(int dimension, int part) {
+    return preference_->size(dimension, part);
+}
+
+int MultiPreferenceInstanceValue::name2index(const char* name, int start) {
+    return preference_->name2index(name, start);
+}
+
+Value* MultiPreferenceInstanceValue::asSarrayValue(Interpreter*) {
+    const VunBitSet& bits = elementBits(0);
+    GVector<VunString> names;
+    for (int i = 0; i < preference_->choiceCount() && i < bits.size(); ++i)
+        if (bits[i]) names.append(preference_->choiceName(i));
+    return new SarrayValue(names.size() ? &names[0] : nullptr, names.size());
+}
+
+bool MultiPreferenceInstanceValue::setValue(Value*, Interpreter*) { return false; }
+
+Value* MultiPreferenceInstanceValue::nnot() { return nullptr; }

@@ -6,9 +6,11 @@
 
 #include "base/vunstringvector.h"
 #include "containers/uvector.h"
+#include "arrays/larrayvalues.h"
 #include "values/values.h"
 
 class VunObjectValue;
+class IarrayValue;
 
 class PreferenceValue : public Value {
 public:
@@ -55,6 +57,7 @@ public:
     Value* compareChoice(int index, Value* x);
 
 private:
+    Value* positionSet(IarrayValue* positions);
     void resetCodes();
     int current_ = 0;
     VunObjectValue* holder_;  // not counted
@@ -86,5 +89,25 @@ public:
 
 private:
     int choice_;
+    PreferenceValue* preference_;
+};
+
+// A set of chosen values of a preference: a logical array with one bit per
+// choice (bit i: choice i + 1 chosen), type 'p'.
+class MultiPreferenceInstanceValue : public LarrayValue {
+public:
+    // Takes `set` over; one reference on `preference`.
+    MultiPreferenceInstanceValue(PreferenceValue* preference, VunBitSet* set, unsigned flags);
+    ~MultiPreferenceInstanceValue() override;
+
+    bool isSimple() override;
+    int size(int dimension, int part) override;
+    int name2index(const char* name, int start) override;
+    // The names of the chosen choices, in choice order.
+    Value* asSarrayValue(Interpreter* I) override;
+    bool setValue(Value* v, Interpreter* I) override;
+    Value* nnot() override;
+
+private:
     PreferenceValue* preference_;
 };

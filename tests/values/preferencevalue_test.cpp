@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/values/scalar_fixture.h"
+#include "arrays/iarrayvalues.h"
 #include "values/variablevalues.h"
 
 using namespace scalartest;
@@ -76,6 +77,24 @@ TEST_F(Preferences, PacketBody) {
     EXPECT_EQ(back->from_bin_packet(bytes, 0, 0), 17);
     EXPECT_EQ(back->size(0, -1), 2);
     EXPECT_EQ(back->eq(S("bc").get()), sharedLogical(true));
+}
+
+TEST_F(Preferences, IntegerArrayIndexGivesASet) {
+    ValueRef p(new PreferenceValue("aa|bb|cc", 0, 0, nullptr));
+    const int good[] = {1, 3};
+    ValueRef positions(new IarrayValue(good, 2));
+    ValueRef set = ValueRef::adopt(p->At(positions.get(), nullptr));
+    ASSERT_NE(set.get(), nullptr);
+    EXPECT_EQ(set->type(), VTPreference);
+    EXPECT_EQ(set->size(0, -1), 3);
+    EXPECT_FALSE(set->setValue(I(1).get(), nullptr));
+    EXPECT_EQ(set->nnot(), nullptr);
+    ValueRef names(set->asSarrayValue(nullptr));
+    EXPECT_EQ(elements(names.get()), "s:aa,s:cc");
+    const int bad[] = {1, 4};
+    ValueRef outside(new IarrayValue(bad, 2));
+    EXPECT_EQ(p->At(outside.get(), nullptr), nullptr);
+    EXPECT_EQ(errors(), "index 4 out of range [1:3]\n");
 }
 
 }  // namespace
