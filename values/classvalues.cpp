@@ -18,6 +18,7 @@
 #include "values/valueconversions.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
+#include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
 ClassValue::ClassValue(const VunString& name, const char* shortName, int typeCode,
@@ -472,4 +473,22 @@ Value* ClassValue::asCollectionValue(Interpreter* I) {
         if (v != nullptr && v->type() == typeCode) result->Insert(v, object->name.cs(), -1, false);
     }
     return result;
+}
+
+bool ClassValue::set_at(const char* name, Value* v) {
+    const int pos = options->name2index(name, 0);
+    if (pos >= 1) return options->set_at(pos, v);
+    Interpreter* I = Current_Interpreter;
+    if (I == nullptr || I->objects == nullptr) return false;
+    VunObjectValue* object = I->objects->atObj(name, false);
+    if (object != nullptr) {
+        Value* old = object->getValue(nullptr);
+        if (old != nullptr && old->type() != typeCode && old->type() != VTUnknown) return false;
+    }
+    if (v->type() != typeCode && v->type() != VTNull) return false;
+    if (object == nullptr) {
+        object = new GlobalVariableValue(name, new Value(VTUnknown, kOrdinaryFlags));
+        I->objects->Insert(object);
+    }
+    return object->setValue(v, I);
 }

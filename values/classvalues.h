@@ -60,6 +60,11 @@ public:
     // reference.
     Value* at(const char* name) override;
     using Value::at;
+    // Replaces an option, else assigns the object `name` of this type (a
+    // new global variable when there is none); false for a value of
+    // another type or an object of another type.
+    bool set_at(const char* name, Value* v) override;
+    using Value::set_at;
     // A name gives at(name); a string array a new collection of at(name)
     // for each name, null after "class '%s' has no instance named '%s'\n"
     // when one yields nothing; anything else is a type mismatch.

@@ -276,4 +276,21 @@ TEST_F(Classes, CollectionOfTheObjectsOfTheType) {
     EXPECT_EQ(std::string(all->nameAt(1)), "a");
 }
 
+TEST_F(Classes, SetAtAssignsOptionsAndObjectsOfTheType) {
+    ClassValue* cls = classes['i'];
+    cls->addOptionalArg("width", new IntValue(3));
+    EXPECT_TRUE(cls->set_at("width", new IntValue(4)));
+    ValueRef width = ValueRef::adopt(cls->at("width"));
+    EXPECT_EQ(static_cast<IntValue*>(width.get())->value(), 4);
+    ValueRef nine(new IntValue(9));
+    EXPECT_TRUE(cls->set_at("fresh", nine.get()));  // a new global variable
+    ValueRef fresh = ValueRef::adopt(cls->at("fresh"));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(static_cast<IntValue*>(fresh.get())->value(), 9);
+    globals->Insert(new GlobalVariableValue("t", new StringValue("x")));
+    EXPECT_FALSE(cls->set_at("t", nine.get()));  // an object of another type
+    ValueRef text(new StringValue("y"));
+    EXPECT_FALSE(cls->set_at("other", text.get()));  // a value of another type
+}
+
 }  // namespace
