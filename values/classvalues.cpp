@@ -2,6 +2,7 @@
 // members and options, and calling the class.
 #include "values/classvalues.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "arrays/collectionvalues.h"
@@ -491,4 +492,42 @@ bool ClassValue::set_at(const char* name, Value* v) {
         I->objects->Insert(object);
     }
     return object->setValue(v, I);
+}
+
+Value* ClassValue::At(int n, Value** indexes, Interpreter* I) {
+    if (n == 1) return At(indexes[0], I);
+    Value* first = At(indexes[0], I);
+    if (first == nullptr) return nullptr;
+    Value* result = first->At(n - 1, indexes + 1, I);
+    first->release();
+    return result;
+}
+
+bool ClassValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    if (index->type() == VTString) {
+        if (VunObjectValue::setIndValue(index, v, I)) return true;
+        return set_at(static_cast<StringValue*>(index)->text().cs(), v);
+    }
+    if (index->type() != VTSarray) {
+        vun_wrer("type mismatch in index, use class['name'] or class[{'name1', 'name2', ...} ]\n");
+        return false;
+    }
+    if (!v->isArray()) return false;
+    auto* names = static_cast<SarrayValue*>(index);
+    for (int i = 0, n = std::min(names->size(0, -1), v->size(0, -1)); i < n; ++i) {
+        Value* element = v->at(i + 1, I);
+        const bool ok = element != nullptr && set_at(names->text(i).cs(), element);
+        if (element != nullptr) element->release();
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool ClassValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
+    if (n == 1) return setIndValue(indexes[0], v, I);
+    Value* first = At(indexes[0], I);
+    if (first == nullptr) return false;
+    const bool ok = first->setIndValue(n - 1, indexes + 1, v, I);
+    first->release();
+    return ok;
 }

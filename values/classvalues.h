@@ -69,7 +69,13 @@ public:
     // for each name, null after "class '%s' has no instance named '%s'\n"
     // when one yields nothing; anything else is a type mismatch.
     Value* At(Value* index, Interpreter* I) override;
+    // More than one index: the first selects an object whose own At takes
+    // the rest.
+    Value* At(int n, Value** indexes, Interpreter* I) override;
     using Value::At;
+    // Assignment through a name (or, with an array value, a list of names).
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I) override;
     Value* makeCopy() override;
     Value* makeDeepCopy() override;
     int isOptionWord(const char* word) override;

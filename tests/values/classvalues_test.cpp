@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "tests/values/callable_fixture.h"
 
@@ -291,6 +292,19 @@ TEST_F(Classes, SetAtAssignsOptionsAndObjectsOfTheType) {
     EXPECT_FALSE(cls->set_at("t", nine.get()));  // an object of another type
     ValueRef text(new StringValue("y"));
     EXPECT_FALSE(cls->set_at("other", text.get()));  // a value of another type
+}
+
+TEST_F(Classes, TwoLevelAssignmentReachesTheElement) {
+    ClassValue* cls = classes['I'];
+    globals->Insert(new GlobalVariableValue("a", new IarrayValue(3, 0)));
+    ValueRef name(new StringValue("a"));
+    ValueRef two(new IntValue(2));
+    ValueRef five(new IntValue(5));
+    Value* indexes[] = {name.get(), two.get()};
+    EXPECT_TRUE(cls->setIndValue(2, indexes, five.get(), interp));
+    ValueRef element = ValueRef::adopt(cls->At(2, indexes, interp));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(static_cast<IntValue*>(element.get())->value(), 5);
 }
 
 }  // namespace
