@@ -1,0 +1,165 @@
+// The property value.
+#include "values/propertyvalue.h"
+
+#include "base/vunmessages.h"
+#include "shell/interpreter.h"
+#include "values/intvalues.h"
+
+PropertyValue::PropertyValue(Value* onRead, Value* onWrite, bool indexed)
+    : Value(VTProperty, kOrdinaryFlags | kFlagInterceptStore),
+      onRead_(onRead),
+      onWrite_(onWrite),
+      indexed_(indexed) {
+    if (onRead_) onRead_->addRef();
+    if (onWrite_) onWrite_->addRef();
+}
+
+PropertyValue::~PropertyValue() {
+    if (onRead_) onRead_->release();
+    if (onWrite_) onWrite_->release();
+}
+
+void PropertyValue::replaceHandler(Value*& slot, Value* h, bool keepWhenNull) {
+    if ((h == nullptr && keepWhenNull) || h == slot) return;
+    if (h) h->addRef();
+    if (slot) slot->release();
+    slot = h;
+}
+
+void PropertyValue::setOnRead(Value* h, bool keepWhenNull) {
+    replaceHandler(onRead_, h, keepWhenNull);
+}
+
+void PropertyValue::setOnWrite(Value* h, bool keepWhenNull) {
+    replaceHandler(onWrite_, h, keepWhenNull);
+}
+
+Value* PropertyValue::makeCopy() { return new PropertyValue(onRead_, onWrite_, indexed_); }
+
+Value* PropertyValue::instance(Interpreter* I) {
+    if (I == nullptr || I->thisStack == nullptr || I->thisStack->isEmpty()) return nullptr;
+    return I->thisStack->top();
+}
+
+void PropertyValue::popInstance(Interpreter* I) {
+    Value* entry = I->thisStack->pop();
+    entry->release();
+}
+
+// A handler that is an integer names a field by its 1-based position.
+static bool isFieldPosition(Value* handler) { return handler->type() == VTInteger; }
+
+static int fieldPosition(Value* handler) { return static_cast<IntValue*>(handler)->value(); }
+
+Value* PropertyValue::getValue(Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    Value* self = instance(I);
+    if (self == nullptr || onRead_ == nullptr) return nullptr;
+    if (isFieldPosition(onRead_)) {
+        Value* field = self->at(fieldPosition(onRead_), I);
+        // The field as stored: `at` hands over one reference, the instance
+        // keeps its own.
+        if (field) field->release();
+        return field;
+    }
+    return onRead_->run(0, nullptr, I);
+}
+
+bool PropertyValue::setValue(Value* v, Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    Value* self = instance(I);
+    if (self == nullptr) return false;
+    bool done = false;
+    if (onWrite_ == nullptr) {
+        done = false;
+    } else if (isFieldPosition(onWrite_)) {
+        done = self->set_at(fieldPosition(onWrite_), v);
+    } else {
+        Value* result = onWrite_->run(v, I);
+        done = result != nullptr;
+        dropTemporary(result);
+    }
+    popInstance(I);
+    return done;
+}
+
+Value* PropertyValue::resolve_pointer(Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    Value* v = getValue(I);
+    if (v == nullptr) return nullptr;
+    popInstance(I);
+    return v->resolve_pointer(I);
+}
+
+Value* PropertyValue::At(Value* index, Interpreter* I) {
+    if (!indexed_) {
+        vun_wrer("property is not declared as index property\n");
+        return nullptr;
+    }
+    if (I == nullptr) I = Current_Interpreter;
+    Value* self = instance(I);
+    if (self == nullptr) return nullptr;
+    Value* answer = nullptr;
+    if (onRead_ == nullptr) {
+        answer = nullptr;
+    } else if (isFieldPosition(onRead_)) {
+        ValueRef field = ValueRef::adopt(self->at(fieldPosition(onRead_), I));
+        answer = field ? field->At(index, I) : nullptr;
+    } else {
+        answer = onRead_->run(index, I);
+        if (answer) answer->addRef();
+    }
+    popInstance(I);
+    return answer;
+}
+
+bool PropertyValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    if (!indexed_) {
+        vun_wrer("property is not declared as index property\n");
+        return false;
+    }
+    if (I == nullptr) I = Current_Interpreter;
+    Value* self = instance(I);
+    if (self == nullptr) return false;
+    bool done = false;
+    if (onWrite_ == nullptr) {
+        done = false;
+    } else if (isFieldPosition(onWrite_)) {
+        ValueRef field = ValueRef::adopt(self->at(fieldPosition(onWrite_), I));
+        done = field && field->setIndValue(index, v, I);
+    } else {
+        Value* result = onWrite_->run(index, v, I);
+        done = result != nullptr;
+        dropTemporary(result);
+    }
+    popInstance(I);
+    return done;
+}
+
+Value* PropertyValue::At(int, Value**, Interpreter*) { return nullptr; }
+
+bool PropertyValue::setIndValue(int, Value**, Value*, Interpreter*) { return false; }
+
+VunString PropertyValue::asString(const char* format, const char* format2) {
+    Value* v = getValue(Current_Interpreter);
+    return v ? v->asString(format, format2) : VunString("null");
+}
+
+VunString PropertyValue::asShortString(char*) {
+    VunString text;
+    if (onRead_) {
+        text += "read:";
+        if (!isFieldPosition(onRead_)) text += onRead_->obj_name(false);
+    }
+    if (onWrite_) {
+        text += "  write:";
+        if (!isFieldPosition(onWrite_)) text += onWrite_->obj_name(false);
+    }
+    return text;
+}
+
+int PropertyValue::get_packet_size() { return 0; }
+
+void PropertyValue::get_as_packet(char*) {}
+
+int PropertyValue::from_bin_packet(char*, int, int) { return 0; }
