@@ -16,6 +16,8 @@
 // - functionvalues (+ functemplates, userfunctionvalues, scriptcall): built-in
 //   functions and commands with their argument templates, script functions;
 //   classvalues: class objects.
+// - pointervalue, linkvalue, propertyvalue, preferencevalue (preferences,
+//   their instances and sets): values that stand for or select other values.
 // - optable: the operator table shared with the scanner; packetbytes: the
 //   little-endian fields of packet bodies.
 // - valuemakers: values this folder hands out but does not name (the array
