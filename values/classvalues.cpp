@@ -12,6 +12,7 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "shell/interpreter.h"
+#include "values/objectlisting.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
@@ -530,4 +531,18 @@ bool ClassValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
     const bool ok = first->setIndValue(n - 1, indexes + 1, v, I);
     first->release();
     return ok;
+}
+
+Value* ClassValue::Name(const char* pattern, bool, Interpreter*) {
+    IndexedVunObjects* table = owner;
+    if (table == nullptr) return new SarrayValue(0, "");
+    VunBitSet mask(Interpreter::kClassSlots, 0);
+    mask.qSetBit(typeCode);
+    TCollection* found = filter(*table, mask, pattern, nullptr, 0, false);
+    auto* names = new SarrayValue(found->count, "");
+    for (int i = 0; i < found->count; ++i) {
+        names->set_at(i + 1, new StringValue(static_cast<VunObjectValue*>(found->items[i])->name));
+    }
+    delete found;
+    return names;
 }

@@ -93,6 +93,9 @@ public:
     // A new collection of the values of this type in the interpreter's
     // object table, each under its object's name, in table order.
     Value* asCollectionValue(Interpreter* I) override;
+    // The names of the objects of this type in the owner table that match
+    // `pattern`, in name order.
+    Value* Name(const char* pattern, bool flag, Interpreter* I) override;
     // Prints the members grouped as constructors, functions, operators and
     // destructors ("Class: " header with `withHeader`); nothing when the
     // class has no members.

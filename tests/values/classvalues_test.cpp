@@ -307,4 +307,18 @@ TEST_F(Classes, TwoLevelAssignmentReachesTheElement) {
     EXPECT_EQ(static_cast<IntValue*>(element.get())->value(), 5);
 }
 
+TEST_F(Classes, NamesOfTheObjectsOfTheTypeInNameOrder) {
+    ClassValue* cls = classes['i'];
+    globals->Insert(cls);
+    globals->Insert(new GlobalVariableValue("bb", new IntValue(2)));
+    globals->Insert(new GlobalVariableValue("ab", new IntValue(1)));
+    globals->Insert(new GlobalVariableValue("ac", new StringValue("x")));
+    ValueRef names(cls->Name("a*", false, interp));
+    ASSERT_EQ(names->size(0, -1), 1);
+    EXPECT_EQ(static_cast<SarrayValue*>(names.get())->text(0), "ab");
+    ValueRef all(cls->Name(nullptr, false, interp));
+    ASSERT_EQ(all->size(0, -1), 2);
+    EXPECT_EQ(static_cast<SarrayValue*>(all.get())->text(1), "bb");
+}
+
 }  // namespace
