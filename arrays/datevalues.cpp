@@ -135,7 +135,7 @@ void DateValue::get_as_packet(char* out) {
     putPacket32(out + 9, date_.year);
 }
 
-int DateValue::from_bin_packet(char* in, int, int) {
+int DateValue::from_bin_packet(char* in, int left, int, int) {
     const auto* u = reinterpret_cast<const unsigned char*>(in);
     date_.day = u[4];
     date_.month = u[5];

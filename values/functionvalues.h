@@ -340,7 +340,7 @@ public:
     using Value::run;
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
 
     short number = 0;
     VType resultType = VTUnknown;

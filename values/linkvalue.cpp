@@ -129,8 +129,8 @@ void LinkValue::get_as_packet(char* out) {
     if (target_) target_->get_as_packet(out);
 }
 
-int LinkValue::from_bin_packet(char* in, int magic, int version) {
-    return target_ ? target_->from_bin_packet(in, magic, version) : 0;
+int LinkValue::from_bin_packet(char* in, int left, int magic, int version) {
+    return target_ ? target_->from_bin_packet(in, left, magic, version) : 0;
 }
 
 bool LinkValue::showExtraInList() { return true; }

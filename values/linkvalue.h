@@ -44,7 +44,7 @@ public:
     void show(const char* name, const char* format, const char* format2, bool header) override;
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool showExtraInList() override;
 
 private:

@@ -44,7 +44,7 @@ void RangeValue::get_as_packet(char* out) {
     putPacket32(out + 12, current_);
 }
 
-int RangeValue::from_bin_packet(char* in, int, int) {
+int RangeValue::from_bin_packet(char* in, int left, int, int) {
     start_ = getPacket32(in + 4);
     end_ = getPacket32(in + 8);
     current_ = getPacket32(in + 12);

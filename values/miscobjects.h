@@ -30,7 +30,7 @@ public:
     // Packet body: type, subtype, start, end, current (16 bytes).
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     bool showExtraInList() override;
 

@@ -38,7 +38,7 @@ public:
     // ---- value packet (bodies written and read in scalarpackets.cpp) ----
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
 
 private:

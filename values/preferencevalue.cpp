@@ -192,7 +192,7 @@ void PreferenceValue::get_as_packet(char* out) {
     }
 }
 
-int PreferenceValue::from_bin_packet(char* in, int, int) {
+int PreferenceValue::from_bin_packet(char* in, int left, int, int) {
     int current = getPacket32(in + 4);
     int n = getPacket32(in + 8);
     if (n < 0) return 0;

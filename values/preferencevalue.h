@@ -46,7 +46,7 @@ public:
     // Packet body: type, subtype, current, n, the NUL-terminated names.
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
 
     // The 1-based position `v` selects for an assignment (0 or out of range

@@ -162,4 +162,4 @@ int PropertyValue::get_packet_size() { return 0; }
 
 void PropertyValue::get_as_packet(char*) {}
 
-int PropertyValue::from_bin_packet(char*, int, int) { return 0; }
+int PropertyValue::from_bin_packet(char*, int, int, int) { return 0; }

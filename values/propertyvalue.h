@@ -34,7 +34,7 @@ public:
     // No packet form.
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
 
 private:
     static void replaceHandler(Value*& slot, Value* h, bool keepWhenNull);

@@ -45,8 +45,8 @@ void RegexpStringValue::get_as_packet(char* out) {
     putPacket16(tail, flags_);
 }
 
-int RegexpStringValue::from_bin_packet(char* in, int magic, int version) {
-    int n = StringValue::from_bin_packet(in, magic, version);
+int RegexpStringValue::from_bin_packet(char* in, int left, int magic, int version) {
+    int n = StringValue::from_bin_packet(in, left, magic, version);
     const auto* tail = reinterpret_cast<const unsigned char*>(in + n);
     flags_ = static_cast<short>(tail[0] | (tail[1] << 8));
     compileText();

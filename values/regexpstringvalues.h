@@ -36,7 +36,7 @@ public:
     int get_packet_size() override;
     void get_as_packet(char* out) override;
     // Reads the body and the flags and compiles the text anew.
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
 
 private:
     // Replaces the expression by one compiled from the text with flags_.

@@ -46,7 +46,7 @@ void IntValue::get_as_packet(char* out) {
         putPacket32(out + 4, value_);
 }
 
-int IntValue::from_bin_packet(char* in, int, int) {
+int IntValue::from_bin_packet(char* in, int left, int, int) {
     if (subtype() == kSubtypeChar) {
         value_ = static_cast<unsigned char>(in[4]);
         return 5;
@@ -66,7 +66,7 @@ void BigIntValue::get_as_packet(char* out) {
     putPacket64(out + 4, static_cast<uint64_t>(value_));
 }
 
-int BigIntValue::from_bin_packet(char* in, int, int) {
+int BigIntValue::from_bin_packet(char* in, int left, int, int) {
     value_ = static_cast<long>(getPacket64(in + 4));
     return 12;
 }
@@ -84,7 +84,7 @@ void RealValue::get_as_packet(char* out) {
     putPacket64(out + 4, bits);
 }
 
-int RealValue::from_bin_packet(char* in, int, int) {
+int RealValue::from_bin_packet(char* in, int left, int, int) {
     uint64_t bits = getPacket64(in + 4);
     std::memcpy(&value_, &bits, sizeof bits);
     return 12;
@@ -101,7 +101,7 @@ void NULLValue::get_as_packet(char* out) {
     putPacket32(out + 4, carried_);
 }
 
-int NULLValue::from_bin_packet(char* in, int, int) {
+int NULLValue::from_bin_packet(char* in, int left, int, int) {
     int carried = getPacket32(in + 4);
     // A carried type is a type code like any other: 0 to 899.
     if (carried < 0 || carried > 899) return 0;
@@ -125,7 +125,7 @@ void LogicalValue::get_as_packet(char* out) {
     }
 }
 
-int LogicalValue::from_bin_packet(char* in, int, int) {
+int LogicalValue::from_bin_packet(char* in, int left, int, int) {
     int count = static_cast<int16_t>(static_cast<unsigned char>(in[4]) |
                                      (static_cast<unsigned char>(in[5]) << 8));
     if (count < 0 || count > kMaxBits) return 0;

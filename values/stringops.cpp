@@ -492,7 +492,7 @@ void StringValue::get_as_packet(char* out) {
     std::memcpy(out + 8, text_.cs(), text_.length());
 }
 
-int StringValue::from_bin_packet(char* in, int, int) {
+int StringValue::from_bin_packet(char* in, int left, int, int) {
     int n = getPacket32(in + 4);
     if (n < 0) n = 0;
     text_ = VunString(in + 8, n);

@@ -104,7 +104,7 @@ public:
     // Body: type (2), subtype (2), byte count (4), the bytes.
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     // Added slot: true for a string that holds a compiled pattern.
     virtual bool isRegexp();
 

@@ -259,4 +259,4 @@ Value* ExternalFunctionValue::run(int, Value**, Interpreter*) {
 
 int ExternalFunctionValue::get_packet_size() { return 0; }
 void ExternalFunctionValue::get_as_packet(char*) {}
-int ExternalFunctionValue::from_bin_packet(char*, int, int) { return 0; }
+int ExternalFunctionValue::from_bin_packet(char*, int, int, int) { return 0; }

@@ -127,7 +127,7 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
     if (v == nullptr) return nullptr;
     // The empty value's frame is the least its body can take.
     int n = v->get_packet_size() <= left
-                ? v->from_bin_packet(const_cast<char*>(in), magic, version)
+                ? v->from_bin_packet(const_cast<char*>(in), left, magic, version)
                 : 0;
     if (n <= 0 || n > left) {
         // A failed body leaves a half-made value: it is not handed out.

@@ -490,7 +490,7 @@ void Value::get_as_packet(char* out) {
 
 int Value::get_packet_size_str(VunString&) { return get_packet_size(); }
 
-int Value::from_bin_packet(char*, int, int) {
+int Value::from_bin_packet(char*, int, int, int) {
     if (type_ == VTUnknown) return 4;
     vun_wrer("%s", kNoBinaryForm);
     return 0;

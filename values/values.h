@@ -295,7 +295,7 @@ public:
     virtual int get_packet_size();
     virtual void get_as_packet(char* out);
     virtual int get_packet_size_str(VunString& frame);
-    virtual int from_bin_packet(char* in, int magic, int version);
+    virtual int from_bin_packet(char* in, int left, int magic, int version);
     virtual bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* name, bool flag,
                           RWStyle style, bool flag2);
     virtual bool fromTextReg(Interpreter* I, VunIn& in, VunString& error, const char* name,

@@ -164,7 +164,7 @@ void VunObjectValue::get_as_packet(char* out) {
     if (name.length() > 0) std::memcpy(out + 8, name.cs(), name.length());
 }
 
-int VunObjectValue::from_bin_packet(char* in, int, int) {
+int VunObjectValue::from_bin_packet(char* in, int left, int, int) {
     setType(static_cast<VType>(getPacket32(in)));
     int n = getPacket32(in + 4);
     name = VunString(in + 8, n);

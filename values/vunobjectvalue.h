@@ -66,7 +66,7 @@ public:
     // Body: type (2), subtype (2), name length (4), name.
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     // `compute` is a ChangeCompute or null. False when the handler vetoes
     // with the shared false value.
     bool OnChange(Value* v, void* compute) override;

@@ -28,7 +28,7 @@ void RWordValue::get_as_packet(char* out) {
     putPacket32(out + 4, id);
 }
 
-int RWordValue::from_bin_packet(char* in, int, int) {
+int RWordValue::from_bin_packet(char* in, int left, int, int) {
     id = getPacket32(in + 4);
     return 8;
 }

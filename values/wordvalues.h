@@ -29,7 +29,7 @@ public:
     // Body: type (2), subtype (2), number (4); 8 bytes.
     int get_packet_size() override;
     void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int magic, int version) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool showInList() override;
 
     int id;  // the reserved-word number

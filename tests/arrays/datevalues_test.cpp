@@ -71,7 +71,7 @@ TEST_F(DateValueTest, PacketRoundTrip) {
     const unsigned char expected[13] = {'d', 0, 0, 0, 5, 3, 13, 7, 9, 0xD1, 0x07, 0, 0};
     EXPECT_EQ(std::memcmp(buf, expected, 13), 0);
     DateValue back;
-    EXPECT_EQ(back.from_bin_packet(buf, 0, 0), 13);
+    EXPECT_EQ(back.from_bin_packet(buf, 13, 0, 0), 13);
     EXPECT_EQ(cmp_dates(back.date(), d.date()), 0);
 }
 

@@ -95,7 +95,7 @@ TEST(ReservedWordTest, PacketIsEightBytes) {
     const char expected[8] = {'w', 0, 0, 0, 4, 3, 2, 1};
     EXPECT_EQ(std::memcmp(body, expected, 8), 0);
     RWordValue back("", 0);
-    EXPECT_EQ(back.from_bin_packet(body, 0, 0), 8);
+    EXPECT_EQ(back.from_bin_packet(body, 8, 0, 0), 8);
     EXPECT_EQ(back.id, 0x01020304);
 }
 

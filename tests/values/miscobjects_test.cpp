@@ -73,7 +73,7 @@ TEST_F(Ranges, PacketBodyIsSixteenBytes) {
                                         0x2c, 1, 0, 0, 0xfe, 0xff, 0xff, 0xff};
     EXPECT_EQ(std::memcmp(bytes, expected, 16), 0);
     RangeValue back(0, 0);
-    EXPECT_EQ(back.from_bin_packet(bytes, 0, 0), 16);
+    EXPECT_EQ(back.from_bin_packet(bytes, 16, 0, 0), 16);
     EXPECT_EQ(back.start(), -2);
     EXPECT_EQ(back.end(), 300);
     EXPECT_EQ(back.current(), -2);

@@ -74,7 +74,7 @@ TEST_F(Preferences, PacketBody) {
                                         'a', 0, 'b', 'c', 0};
     EXPECT_EQ(std::memcmp(bytes, expected, 17), 0);
     ValueRef back(new PreferenceValue("", 0, 0, nullptr));
-    EXPECT_EQ(back->from_bin_packet(bytes, 0, 0), 17);
+    EXPECT_EQ(back->from_bin_packet(bytes, 17, 0, 0), 17);
     EXPECT_EQ(back->size(0, -1), 2);
     EXPECT_EQ(back->eq(S("bc").get()), sharedLogical(true));
 }

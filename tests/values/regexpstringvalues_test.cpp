@@ -67,7 +67,7 @@ TEST_F(RegexpStringTest, PacketCarriesTheFlags) {
     char buf[12];
     re.get_as_packet(buf);
     RegexpStringValue back("", 0);
-    EXPECT_EQ(back.from_bin_packet(buf, 0, 0), 12);
+    EXPECT_EQ(back.from_bin_packet(buf, 12, 0, 0), 12);
     EXPECT_STREQ(back.text().cs(), "b+");
     EXPECT_EQ(back.regexFlags(), RegexDotNewline);
     EXPECT_EQ(back.status(), 0);
@@ -89,7 +89,7 @@ TEST_F(RegexpStringTest, BlobPacketReadsBackAsAPlainString) {
     ASSERT_EQ(blob->get_packet_size(), 10);
     blob->get_as_packet(buf);
     StringValue back(VunString(""));
-    EXPECT_EQ(back.from_bin_packet(buf, 0, 0), 10);
+    EXPECT_EQ(back.from_bin_packet(buf, 10, 0, 0), 10);
     EXPECT_EQ(back.subtype(), 0);
     EXPECT_EQ(std::string(back.text().cs(), 2), "A\n");
 }

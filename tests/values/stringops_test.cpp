@@ -395,7 +395,7 @@ TEST_F(StringOpsTest, PacketBodyRoundTrip) {
     EXPECT_EQ(std::string(buf, 4), std::string("s\0\0\0", 4));
     EXPECT_EQ(std::string(buf + 4, 4), std::string("\3\0\0\0", 4));
     ValueRef back(new StringValue(static_cast<const char*>(nullptr)));
-    EXPECT_EQ(back->from_bin_packet(buf, 0, 0), 11);
+    EXPECT_EQ(back->from_bin_packet(buf, 11, 0, 0), 11);
     EXPECT_EQ(describe(back.get()), "s:xyz");
 }
 

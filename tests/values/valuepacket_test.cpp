@@ -43,7 +43,8 @@ public:
         putPacket16(out + 2, subtype());
         putPacket32(out + 4, tag);
     }
-    int from_bin_packet(char* in, int, int) override {
+    int from_bin_packet(char* in, int left, int, int) override {
+        if (left < 8) return 0;
         tag = getPacket32(in + 4);
         return 8;
     }
@@ -61,9 +62,9 @@ public:
         if (inner != nullptr) inner->release();
         --liveFakes;
     }
-    int from_bin_packet(char* in, int magic, int version) override {
+    int from_bin_packet(char* in, int left, int magic, int version) override {
         int used = 0;
-        inner = value_from_packet(in + 4, static_cast<int>(nestEnd - (in + 4)), used, nullptr,
+        inner = value_from_packet(in + 4, left - 4, used, nullptr,
                                   magic, version);
         if (inner == nullptr) return 0;
         inner->addRef();
@@ -79,7 +80,7 @@ public:
     FakeFail() : Value(kFailCode, kOrdinaryFlags) { ++liveFakes; }
     ~FakeFail() override { --liveFakes; }
     int get_packet_size() override { return 4; }
-    int from_bin_packet(char*, int, int) override { return 0; }
+    int from_bin_packet(char*, int, int, int) override { return 0; }
 };
 
 class ValuePacketTest : public testing::Test {

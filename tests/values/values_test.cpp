@@ -490,7 +490,7 @@ TEST_F(ValueRoot, UntypedPacketFrame) {
     char frame[4] = {};
     v->get_as_packet(frame);
     EXPECT_EQ(std::string(frame, 4), std::string("\0\0\x34\x12", 4));
-    EXPECT_EQ(v->from_bin_packet(frame, 62947232, 4), 4);
+    EXPECT_EQ(v->from_bin_packet(frame, 4, 62947232, 4), 4);
     EXPECT_EQ(v->get_attlist_size(), 1);
 }
 
@@ -500,7 +500,7 @@ TEST_F(ValueRoot, TypedValueHasNoRootPacketForm) {
     EXPECT_EQ(v->get_packet_size(), 0);
     char frame[4] = {};
     v->get_as_packet(frame);
-    EXPECT_EQ(v->from_bin_packet(frame, 62947232, 4), 0);
+    EXPECT_EQ(v->from_bin_packet(frame, 4, 62947232, 4), 0);
     EXPECT_EQ(sink.errors,
               "Binary representation not implemented for this object\n"
               "Binary representation not implemented for this object\n");

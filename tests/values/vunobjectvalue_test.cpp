@@ -166,7 +166,7 @@ TEST_F(NamedObjectTest, PacketBodyIsTypeAndName) {
     const char expected[11] = {'f', 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'};
     EXPECT_EQ(std::memcmp(body, expected, 11), 0);
     ValueRef back(new CountedObject("", VTUnknown));
-    EXPECT_EQ(back->from_bin_packet(body, 0, 0), 11);
+    EXPECT_EQ(back->from_bin_packet(body, 11, 0, 0), 11);
     EXPECT_EQ(back->type(), VTFunction);
     EXPECT_STREQ(static_cast<VunObjectValue*>(back.get())->name.cs(), "abc");
 }
