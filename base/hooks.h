@@ -167,6 +167,15 @@ struct VunHooks {
     // True when the session output is paging and the user has quit the
     // pager, so a long listing stops. Default: null (never quit).
     bool (*pagerQuit)() = nullptr;
+    // Compiles `text` (`length` bytes) as one declaration and nothing else:
+    // a script function ('f'), a macro ('z') or a script class ('x'), as
+    // `expectedKind` says, named `expectedName` (null: any name). Statements,
+    // commands and other declarations are refused, so reading a packet or a
+    // text back can only define what it claims to. Returns the object made
+    // (opaque Value pointer, owned by the object table), null when refused.
+    // Default: null (nothing is compiled; every such read fails).
+    void* (*compileDeclaration)(const char* text, int length, int expectedKind,
+                                const char* expectedName, void* interp) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.
