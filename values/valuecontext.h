@@ -23,3 +23,7 @@ protected:
 
 // The value context of `I` (every interpreter is one); null for null.
 ValueContext* valueContext(Interpreter* I);
+
+// Set while the shell itself is being destroyed: instances then run no
+// destructor methods. Defined with the class instances.
+extern bool DestroyingShell;

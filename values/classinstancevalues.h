@@ -1,0 +1,169 @@
+// ClassInstanceValue: an object of a script class. Its type code is its
+// class's code and it holds one value per instance field of the class. The
+// interpreter reaches the fields by name or position and runs the class's
+// methods with the instance as `this`; every operator and conversion on an
+// instance first looks for a method of the class named after the operator
+// or the target type. The built-in classes that keep their state in
+// instance fields derive from it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "values/values.h"
+
+class UserClassValue;
+
+class ClassInstanceValue : public Value {
+public:
+    // The value part with the class's type code and `flags` | 0x20000; one
+    // reference on the class; each field a copy of the class default at the
+    // same position (one reference each) marked 0x100.
+    ClassInstanceValue(UserClassValue* userClass, unsigned flags);
+    // A copy of `other` with flags 0x20000 and `other`'s interpreter.
+    ClassInstanceValue(const ClassInstanceValue& other);
+    ClassInstanceValue& operator=(const ClassInstanceValue&) = delete;
+    // Runs the destructor methods (own class first, none while the shell is
+    // destroyed), detaches the safe pointers, releases fields and class.
+    ~ClassInstanceValue() override;
+
+    // ---- operations added ----
+    // The class's instance method `name` (inherited ones included); no
+    // reference added; null when none.
+    virtual Value* getMethod(const char* name);
+    // The class's class method `name`; no reference added; null when none.
+    virtual Value* getClassMethod(const char* name);
+
+    // ---- fields ----
+    // The 1-based field position that `position` stands for (-k: count - k;
+    // 0x7fffffff: the last; bit 0x40000000: count + the other bits); other
+    // positions come back unchanged.
+    int normalizePosition(int position) const;
+    // The field value named `name` without a reference added; null when none.
+    Value* getAt(const char* name);
+    // The field value at 0-based `index` without a reference; null outside.
+    Value* fieldAt(int index) const {
+        return index >= 0 && index < fieldCount ? fieldValues[index] : nullptr;
+    }
+    // Stores `v` at the (normalised) position without conversion; false
+    // outside 1..fieldCount.
+    bool collection_set_at(int position, Value* v);
+    // Stores `v` at 0-based `index`: an intercepting field (0x10) takes it
+    // through its setValue; otherwise the old value is replaced. True.
+    bool set_field_at(int index, Value* v);
+
+    // ---- methods ----
+    // Runs `method` with this instance as `this` and the running
+    // interpreter; the result holds the reference `run` gives its caller.
+    Value* runMethod(Value* method, int n, Value** arguments);
+    // getMethod(name) run as above; null when the class has no such method.
+    Value* runMethod(const char* name, int n, Value** arguments);
+    Value* runMethod(const char* name);
+    Value* runMethod(const char* name, Value* a);
+    Value* runMethod(const char* name, Value* a, Value* b);
+
+    // ---- packing into a C structure ----
+    // Writes the fields into `buffer` of `length` bytes in the C layout the
+    // declared sizes give; the size written, or -1 after a message (a wrong
+    // size or type, a buffer too short, an instance nested in itself).
+    int asStruct(char* buffer, int length);
+    // The size asStruct would use.
+    int structSize();
+    // Reads the same layout back from `length` bytes at `buffer`; the size
+    // read, or -1 after a message.
+    int fromStruct(const char* buffer, int length);
+
+    // ---- overrides of Value ----
+    bool isSimple() override;
+    Value* makeCopy() override;
+    Value* makeEmpty() override;
+    bool isArray() override;
+    bool isClassInstance() override;
+    int name2index(const char* name, int start) override;
+    void addSafePointer(Value* pointer) override;
+    void delSafePointer(Value* pointer) override;
+    int size(int dimension, int part) override;
+    Value* at(int position, Interpreter* I) override;
+    Value* at(const char* name) override;
+    bool set_at(int position, Value* v) override;
+    bool set_at(const char* name, Value* v) override;
+    Value* At(Value* index, Interpreter* I) override;
+    using Value::At;
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    using Value::setIndValue;
+    const char* nameAt(int index) override;
+    int length() override;
+    Value* nof(Value* x) override;
+    Value* Name(const char* pattern, bool flag, Interpreter* I) override;
+    VunString obj_name(bool full) override;
+    Value* eq(Value* x) override;
+    Value* neq(Value* x) override;
+    Value* gte(Value* x) override;
+    Value* lse(Value* x) override;
+    Value* ls(Value* x) override;
+    Value* gt(Value* x) override;
+    Value* add(Value* x) override;
+    Value* sub(Value* x) override;
+    Value* mul(Value* x) override;
+    Value* div(Value* x) override;
+    Value* land(Value* x) override;
+    Value* in(Value* x) override;
+    Value* lor(Value* x) override;
+    Value* append(Value* x) override;
+    Value* match(Value* x) override;
+    Value* nmatch(Value* x) override;
+    Value* power(Value* x) override;
+    Value* getFirstItem(Interpreter* I) override;
+    Value* getNextItem(Interpreter* I) override;
+    Value* getCurrentItem(Interpreter* I) override;
+    VunString asString(const char* format, const char* format2) override;
+    void print() override;
+    void show(const char* name, const char* format, const char* format2, bool header) override;
+    Value* asStringValue(Interpreter* I) override;
+    Value* asIntValue(Interpreter* I) override;
+    Value* asRealValue(Interpreter* I) override;
+    Value* asLogicalValue(Interpreter* I) override;
+    Value* asDateValue(Interpreter* I) override;
+    Value* asIarrayValue(Interpreter* I) override;
+    Value* asRarrayValue(Interpreter* I) override;
+    Value* asSarrayValue(Interpreter* I) override;
+    Value* asLarrayValue(Interpreter* I) override;
+    Value* asArrayValue(Interpreter* I, VType element) override;
+    Value* asCollectionValue(Interpreter* I) override;
+    Value* asMatrixValue(Interpreter* I) override;
+    Value* asTableValue(Interpreter* I) override;
+    Value* asFolderValue(Interpreter* I) override;
+    // Reads the entry count and the named field packets (packet layer).
+    int from_bin_packet(char* in, int left, int magic, int version) override;
+
+    UserClassValue* userClass;     // one reference held
+    Value** fieldValues;           // one reference per entry; entries may be null
+    int fieldCount;                // the class's field count when made
+    int reserved = 0;              // not used by the instance itself
+    // Pointer values and bound functions that refer to this instance (not
+    // counted); made on first use.
+    std::unique_ptr<std::vector<Value*>> safePointers;
+    // The interpreter of assignments and destructors; set when first needed.
+    Interpreter* interpreter = nullptr;
+
+private:
+    // The running interpreter, recorded in `interpreter` on first use.
+    Interpreter* interp();
+    // An operator or conversion through the class's method `name`: the
+    // method's result without the reference `run` gave; `missing` when the
+    // class has no such method.
+    Value* viaMethod(const char* name, Value* operand, Value* missing);
+    bool hasMethod(const char* name) { return getMethod(name) != nullptr; }
+    // Field-wise comparison with another instance of the same class.
+    Value* fieldwiseEq(Value* x);
+    // The destructor methods of the class chain, own class first.
+    void runDestructors();
+    // Re-links pointers to the shared null and unbinds bound functions.
+    void detachSafePointers();
+    // Structure packing with the chain of the instances (classes, when
+    // reading) being worked on, to refuse one nested in itself.
+    int packInto(char* buffer, int length, std::vector<const void*>& chain);
+    int sizeWithin(std::vector<const void*>& chain);
+    int unpackFrom(const char* buffer, int length,
+                   std::vector<const void*>& chain);
+};
