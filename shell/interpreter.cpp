@@ -45,6 +45,7 @@ Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, Sources* sou
 void Interpreter::init() {
     frameBases = new VunStack<int>(kFrameBaseRoom);
     thisStack = new VunStack<Value*>(kThisStackRoom);
+    thisClassStack = new VunStack<Value*>(kThisStackRoom);
     callStack = new VunStack<Value*>(kCallStackRoom);
     stringPool = new MemoryManager(kPoolChunk, sizeof(FastStringValue));
     intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue));
@@ -70,6 +71,8 @@ Interpreter::~Interpreter() {
     delete frameBases;
     releaseAll(*thisStack);
     delete thisStack;
+    releaseAll(*thisClassStack);
+    delete thisClassStack;
     delete callStack;
     std::free(arena);
     noValue->release();

@@ -68,6 +68,9 @@ public:
     // The objects `this` refers to: a method's or bound callable's object is
     // pushed for the call and popped after it; each entry holds one reference.
     VunStack<Value*>* thisStack = nullptr;
+    // The current classes that `thisclass` reads (classes, or values entered
+    // as a class context), innermost on top; each entry holds one reference.
+    VunStack<Value*>* thisClassStack = nullptr;
     // The number of script-function calls now running; a pointer to a
     // local variable records it and refuses to resolve below it.
     int callDepth = 0;
