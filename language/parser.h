@@ -1,0 +1,430 @@
+// Parser: the compiler. It turns one source text into instruction records
+// appended to the shell's one code list, which the interpreter runs. One
+// parser belongs to the shell for its whole life and is retargeted to each
+// new text; nested compiles (a called script, a module) use parsers of
+// their own.
+//
+// The class is split over several files by concern:
+//   parser.cpp          state, statement loop and dispatcher, emission with
+//                       constant folding, blocks, positions, levels,
+//                       composition, inline arguments, status and messages
+//   parseexpr.cpp       the expression levels
+//   parseoperand.cpp    operands: names, members, indexes
+//   parseargs.cpp       argument lists, literal arrays, here-documents and
+//                       the call wrappers
+//   parseassign.cpp     assignments and typed declarations
+//   parsertokens.cpp    the token reader and conditional compilation
+//   parserstubs.cpp     statements and declarations not built yet
+#pragma once
+
+#include <vector>
+
+#include "base/vtype.h"
+#include "base/vunstring.h"
+#include "language/lexem.h"
+#include "language/rwords.h"
+#include "language/scanercompiler.h"
+#include "shell/vuncode.h"
+#include "values/optable.h"
+
+class ClassValue;
+class FolderValue;
+class IndexedVunObjects;
+class LocalVariableValue;
+class Scaner;
+class Source;
+class Sources;
+class StringArray;
+class UserClassValue;
+class UserFunctionValue;
+class Value;
+class Values;
+class VariableValue;
+class VUNShell;
+class VunObjects;
+
+// One open statement body that `break` and `continue` may leave. The two
+// jumps are created on first use and shared by every position that jumps
+// out; the loop that owns the block sets their targets when it ends.
+struct CodeBlock {
+    // Kinds, ORed on the loop-kind stack.
+    static constexpr int kBody = 0;       // function, macro or composition body
+    static constexpr int kSwitch = 1;
+    static constexpr int kForIn = 2;
+    static constexpr int kForStep = 4;    // counting loop with a step
+    static constexpr int kWhile = 8;
+    static constexpr int kForNoStep = 16;  // counting loop without a step
+
+    explicit CodeBlock(int kind) : kind(kind) {}
+    // Copies hold their own references to the jumps.
+    CodeBlock(const CodeBlock& other);
+    CodeBlock& operator=(const CodeBlock& other);
+    CodeBlock(CodeBlock&& other) noexcept;
+    CodeBlock& operator=(CodeBlock&& other) noexcept;
+    ~CodeBlock();
+
+    // Creates the missing jumps (OpCode 45, one reference held here) and
+    // sets their targets.
+    void setAddr(int breakTarget, int continueTarget);
+    // The break (continue) jump, created unset when missing.
+    VunInstr* breakJump();
+    VunInstr* continueJump();
+
+    int kind;
+    VunInstr* breakInstr = nullptr;
+    VunInstr* contInstr = nullptr;
+};
+
+// Keeps only the instruction flag bits 0x02 and 0x10.
+void clearFlags(VunInstr* instr);
+// Whether `v` is one of the loop variables on `stack`.
+bool is_loop_index_var(const Value* v, const std::vector<Value*>& stack);
+// `tmpl` for a message of `file` at `line` (counting from 1): every "%F"
+// becomes the file name and every "%L" the line; line -1 removes every
+// "%F", "%L", ":" and "()".
+void set_file_line(VunString& tmpl, const char* file, int line);
+
+class Parser;
+// The top block whose kind has a bit of `mask`, after skipping `skip`
+// blocks; the blocks passed over get their clean-up emitted. Null when none.
+CodeBlock* get_top_block(Parser* parser, std::vector<CodeBlock>& blocks, int mask, int skip);
+
+class Parser : public ScanerCompiler {
+public:
+    // ---- lifecycle ----
+
+    // The object table and folder are the shell's current folder's
+    // (`objects` is not consulted). Without a source list the parser owns
+    // `source`.
+    Parser(Source* source, Sources* sources, VunCode* code, IndexedVunObjects* objects,
+           bool incompleteAllowed);
+    ~Parser() override;
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // Retargets to another source and code list; script functions whose
+    // body was never set (left by a failed compile) leave the object table.
+    void Reset(Source* source, Sources* sources, VunCode* code, VunObjects* objects);
+
+    // ---- statement loop and dispatcher ----
+
+    // Compiles the whole source; `start` receives the index of the first
+    // instruction emitted. Nonzero on success; the status says why not.
+    int parse(int& start, int withEnd);
+    int vun_source(int& start);
+    // The statement list up to a closing word or the end of the text.
+    int vun();
+    // One statement; `empty` when it consumed nothing, `produced` when it
+    // was an expression statement that compiled something.
+    int instruction(int& empty, bool& produced, bool orLevel);
+
+    // ---- emission (nothing is emitted while code generation is off) ----
+
+    // A push of `operand` (kind 0, or 1 when `valueWanted`), one reference
+    // added. With code generation off the operand goes to the constant
+    // list and null is returned.
+    VunInstr* addInstr(ByteCodeType kind, Value* operand, bool valueWanted = false,
+                       short flags = 0);
+    // An operation, with constant folding; the instruction that stands for
+    // it (maybe a folded push), or null (nothing emitted, or a failed fold
+    // of a "$" string).
+    VunInstr* addInstr(ByteCodeType kind, OpCode op, int flags = 0, VType type = VType(0));
+    // An operation whose argument is set to `arg` afterwards.
+    VunInstr* addInstr(OpCode op, int arg, VType type = VType(0));
+    // Appends a shared instruction (a block's or a label's jump) once more.
+    VunInstr* addInstr(VunInstr* instr);
+    // Appends to the code list, keeping a running interpreter's cursor valid.
+    void insertInstr(VunInstr* instr);
+    // The n-th instruction from the end (0 = the last), or null.
+    VunInstr* getInstr(int n);
+    // The number of instructions in the code list: the index of the next one.
+    int codeCount() const;
+    // Turns the push at absolute `index` from kind 0 into kind 1.
+    void makePushValue(int index, int = 0);
+    // A last comparison 10..14 becomes its flag form 30..34 and is
+    // returned; else null.
+    VunInstr* testLastInstr();
+    // Kind 1 to 0 and OpCode 24 to 23 (var2const: the reverse). Null-safe.
+    static void const2var(VunInstr* instr);
+    static void var2const(VunInstr* instr);
+    // Replaces the operand of a push, releasing the old one.
+    static void set_new_operand(VunInstr* instr, Value* operand);
+    // Pushes a new argument-list marker ("term", 300) or named-item marker
+    // ("set_name", 301).
+    VunInstr* pushArgMarker();
+    VunInstr* pushSetNameMarker();
+    // Pushes the interpreter's shared untyped value (an argument not given).
+    VunInstr* pushNoValue();
+    // Pushes a new string constant.
+    VunInstr* pushString(const VunString& text);
+    // Pushes a new integer constant.
+    VunInstr* pushInt(int n);
+
+    // ---- blocks, break, continue, return, profile ----
+
+    int breakContinueI(bool isBreak);
+    int returnI();
+    int profileI();
+    int endprofileI();
+    // Brackets of a call while profiling is on: 145 before the call; after
+    // it the call's onError target, 146 and 142.
+    void startProfile();
+    void endProfile(VunInstr* call);
+
+    // ---- positions ----
+
+    // Saves the current token and the scanner's read state.
+    void pushPos();
+    // Restores the last saved one and drops it.
+    void popPos();
+    // Drops the last saved one.
+    void popPosDummy();
+
+    // ---- local names ----
+
+    void downLocalLevel();
+    void upLocalLevel();
+    // The local variable `name` of the function being compiled (outer
+    // false), or a new one standing for a variable of an enclosing
+    // function (outer true); null when none.
+    LocalVariableValue* getLocalVar(const char* name, bool& outer);
+    // The local function `name` of the levels, innermost first.
+    UserFunctionValue* getLocalFunc(const char* name);
+    // Makes `folder` current for the compile.
+    void ch_parser_dir(FolderValue* folder);
+
+    // ---- composition ----
+
+    bool check_composition(int level);
+    int start_composition(UserFunctionValue*& f, UserFunctionValue*& parent, VunInstr*& jump,
+                          int& start);
+    void end_composition(UserFunctionValue* f, UserFunctionValue* parent, VunInstr* jump,
+                         int start);
+
+    // ---- inline arguments ----
+
+    // Compiles exactly `count` arguments in parentheses as expressions;
+    // any other outcome rolls everything back and answers false.
+    bool inlineArgsI(Value* callee, int count, bool = false);
+
+    // ---- status and messages ----
+
+    // Sets the status unless a real one is set already (`force` overrides);
+    // an open-construct code never replaces another. Returns 1.
+    int setError(EvalError code, int force = 0);
+    // The compiler's message writer: the error format with the source name
+    // and line, the message cut at 4000 bytes; always written. Returns 0.
+    int vun_wrer(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Status 1 and "')' expected%s". Returns 0.
+    int RBracketMissingError(int startLine);
+    // Walking back from the last instruction to just after `from`, the
+    // first one whose column is known, with its index; null when none.
+    VunInstr* getErrorInstr(int from, int& index);
+    // A nested function may be used only inside its parent (or itself).
+    int checkFuncCall(Value* f);
+
+    // Kept for completeness, no caller.
+    void showErrorLocation() {}
+    int hmemberI();
+    int readClassI() { return 0; }
+    UserFunctionValue* isFunc(const char* name);
+    int isPrefix(const char* name);
+
+    // ---- the scanner's view (ScanerCompiler) ----
+
+    bool emitting() const override { return codeGeneration != 0; }
+    void setEmitting(bool on) override { codeGeneration = on ? 1 : 0; }
+    void setError(int status) override { setError(static_cast<EvalError>(status), 0); }
+    void writeError(const char* message) override;
+    void addConstant(Value* constant) override;
+
+    // ---- token reader and conditional compilation ----
+
+    // Reads (with `read`) and resolves (with `resolve`: aliases and the
+    // conditional words) the current token; null on failure.
+    Lexem* getLexem(bool makeValues = true, bool resolve = true, bool read = true);
+
+    // ---- expressions ----
+
+    int Expression(int& empty, int valueFlag, int, Value* context);
+    int expression(int& empty, int valueFlag, int, Value* context);
+    int pipe_expression(int valueFlag, Value* context);
+    int E00(int valueFlag, Value* context);
+    int E0(int valueFlag, Value* context);
+    int E1(int valueFlag, Value* context);
+    int E(int valueFlag, Value* context);
+    int T(int valueFlag, Value* context);
+    int T1(int valueFlag, Value* context);
+    int F1(int valueFlag, Value* context);
+    int testExpr(Value* context);
+    Value* constant_expression();
+
+    // ---- operands ----
+
+    int F2(int valueFlag, Value* context, int suffixes, int callable);
+    int variableI(VariableValue*& variable, short& flags, bool valueFlag, Value* context);
+    int checkLocalVariableI(VariableValue*& variable, short& flags, Value* context);
+    int indmbrI(int valueFlag);
+    int memberI(int valueFlag);
+    int indexI(int valueFlag, int& count);
+    int methodCall(Value* method, const VunString& name, Value* object, bool insideClass,
+                   bool discardObject, bool classContext);
+    int staticClassMethodI(UserClassValue* cls, const VunString& name, bool, bool callNow,
+                           Value* method);
+    void updateLinks(VariableValue* variable);
+    void restoreLinks();
+
+    // ---- argument lists, literal arrays, here-documents, calls ----
+
+    int argsI(Value* callee, Lexem closing, bool endAllowed, bool pushMarker, bool valueFlag,
+              bool byName, bool altCall, bool classContext);
+    int constArrayI(int, ParamCollection& items, bool emit);
+    int stringUntilLabel(int& start, int& end, const VunString& prefix, bool expand);
+    int processVariable(char* name, VariableValue*& variable, bool& outer, bool valueFlag,
+                        Value* context);
+    int macroI(Value* macro);
+    int commandI(Value* command);
+    int funcI(Value* function, int valueFlag, bool pushMarker);
+    int classInstanceI(Value* instance);
+
+    // ---- assignments ----
+
+    int assignI(int& empty, int valueFlag, int, bool orLevel);
+    int l_value(int& empty, int start, OpType op, int valueFlag, VType declared);
+    int groupAssignI(int& empty, int, int);
+    int explictDeclaration(ClassValue* cls, Value*);
+
+    // ---- statements and declarations still to be built (parserstubs.cpp) ----
+
+    // Source files and modules.
+    int parse_file(const VunString& name, int fd, VunString& foundDir, FolderValue* folder,
+                   bool local, StringArray* imports);
+    int callI();
+    int lambdaI();
+    // Control statements.
+    int ifI();
+    int whileI();
+    int forI();
+    int forInI();
+    int switchI();
+    int tryI();
+    int gotoI();
+    int labelI(const char* name);
+    int remoteI();
+    // Function and macro declarations.
+    int function(bool isStatic, bool isPrivate);
+    int function_name(VunString& name, bool& isNew, Value*& existing, bool& isClassMethod);
+    int functionArgs(UserFunctionValue* function, int base, int& count, bool macroForm);
+    int macro();
+    // Class declarations.
+    int classI();
+    int classBody(UserClassValue* cls, const Lexem& endToken);
+    int lambdaClassI(UserClassValue*& result);
+    int propertyI(UserClassValue* cls);
+    int classMemberI(UserClassValue* cls, const VunString& name, bool pushThis);
+    int staticClassMemberI(UserClassValue* cls, const VunString& name, bool pushThisClass);
+    // Module, folder and shell statements.
+    int readModuleI();
+    int importI();
+    int cdI();
+    int mkDirI();
+    int deleteI();
+    int folderI(FolderValue* folder, int pushKind);
+    int getUnixBody();
+    int prefixI(const VunString& prefix, int position, const VunString& text);
+    int setDirI();
+    // Compile-time expansion of "$" strings (the 124/125 fold).
+    bool evalI(const VunString& text, Value* context, bool keepApart);
+    // Alias declarations and expansion.
+    int alias();
+    int aliasI();
+    int showAliasI();
+    // Local and global declarations.
+    int localI();
+    int globalI();
+
+    // ---- state ----
+
+    // A saved parse position.
+    struct SavedPos {
+        Lexem token;
+        int offset;
+        int tokenStart;
+        int line;
+        int column;
+        const char* lineStart;
+        const char* prevLineStart;
+    };
+
+    Scaner* scaner = nullptr;
+    Lexem lexem;                  // the current token
+    Lexem* curLexem = &lexem;
+    Lexem lexem2;                 // the token reader's second slot
+    EvalError status = EvalNone;  // parse status
+    int errorPosition = 0;        // scanner offset when the status was last set
+    int openDepth = 0;            // open-construct depth
+    int codeGeneration = 1;       // 0 while tokens are only looked at
+
+    VunCode* code = nullptr;      // not owned
+    VUNShell* shell = nullptr;    // not owned
+    Source* source = nullptr;
+    Sources* sources = nullptr;
+    bool ownsSource = false;
+    IndexedVunObjects* objects = nullptr;  // the current folder's table, not owned
+    FolderValue* folder = nullptr;         // the current folder
+
+    bool showFlag = true;          // bare expressions get a show instruction
+    bool incompleteAllowed = false;
+    bool strict = false;
+
+    std::vector<LocalData*> levels;       // levels of local names, innermost last
+    VunObjects* localNames = nullptr;     // the table of local names shared by every level
+    std::vector<CodeBlock> blocks;
+    std::vector<int> loopKinds;           // per open body, the OR of the loop kinds around it
+    std::vector<UserFunctionValue*> functions;  // being compiled, innermost last
+    std::vector<Value*> loopVars;         // variables of the enclosing for-in loops
+    std::vector<Value*> compositions;     // the parameter of each open composition
+    std::vector<SavedPos> positions;
+
+    static constexpr int kMaxConditionals = 10;
+    std::vector<int> conditionals;        // open IFDEF/IFNDEF entries (2 or 1)
+
+    UserClassValue* currentClass = nullptr;  // not owned
+    bool aliasExpansion = true;
+    bool aliasSuppression = false;
+    int offsetCorrection = 0;       // source offset correction of alias expansion
+    bool assignTarget = false;      // compiling an assignment target
+    bool inlineArgs = false;        // compiling an inline argument trial
+    bool indexExpression = false;   // compiling inside "[...]"
+    int indexPosition = 0;          // index items before the one being compiled
+    bool dollarUsed = false;        // "$" stood for a size in the current index
+    int pipeBalance = 0;
+    int blockLevel = 0;             // open statement lists
+    VunString scriptDir;            // folder against which script names are resolved
+    bool loadReport = false;
+    bool changeDir = false;
+
+    Values* constants = nullptr;    // every constant made while compiling
+
+private:
+    // Emission helpers.
+    VunInstr* emitOperation(ByteCodeType kind, OpCode op, int flags, VType type);
+    void placeAtScanner(VunInstr* instr);
+    bool isFoldablePush(const VunInstr* instr) const;
+    // Removes the last `n` instructions of the code list, releasing them.
+    void dropLast(int n);
+    VunInstr* foldBinary(OpCode op);
+    VunInstr* foldUnary(OpCode op);
+    VunInstr* foldChar();
+    VunInstr* foldEval(OpCode op, bool& failed);
+    VunInstr* foldArray();
+    // Dispatcher branches.
+    int commandStatement(int& empty, bool& produced);
+    int rwordStatement(int& empty, bool& produced, bool orLevel);
+    int classStatement(int& empty, bool& produced, bool orLevel);
+    int expressionStatement(int& empty, bool& produced, bool orLevel);
+    void makeLevel();
+    void clearLevels();
+    void setScanner(Source* source);
+    void finishFailedParse();
+};
