@@ -176,6 +176,10 @@ struct VunHooks {
     // Default: null (nothing is compiled; every such read fails).
     void* (*compileDeclaration)(const char* text, int length, int expectedKind,
                                 const char* expectedName, void* interp) = nullptr;
+    // Reads what is left of the input stream `stream` (an opaque `VunIn`), at
+    // most up to the size of its file, into `text`; false when nothing can be
+    // read. Default: null (no console streams, so nothing is read).
+    bool (*readRestOfInput)(void* stream, VunString& text) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.
