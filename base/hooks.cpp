@@ -42,7 +42,27 @@ const VunHooks kDefaultHooks = {
 
 VunHooks installedHooks = kDefaultHooks;
 
+// While script errors are muted: the writer that says nothing, and the one
+// it stands in for.
+int silentErrorWriter(const void*, const char*, va_list) {
+    return 0;
+}
+int (*mutedWriter)(const void*, const char*, va_list) = nullptr;
+bool errorsMuted = false;
+
 }  // namespace
+
+bool defaultMuteErrors(bool on) {
+    const bool was = errorsMuted;
+    if (on && !errorsMuted) {
+        mutedWriter = installedHooks.errorWriter;
+        installedHooks.errorWriter = silentErrorWriter;
+    } else if (!on && errorsMuted && installedHooks.errorWriter == silentErrorWriter) {
+        installedHooks.errorWriter = mutedWriter;
+    }
+    errorsMuted = on;
+    return was;
+}
 
 VunHooks& vunHooks() {
     return installedHooks;

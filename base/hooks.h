@@ -44,6 +44,9 @@ struct CrashView {
     const char* (*historyLine)(int index) = nullptr;
 };
 
+// The default of `VunHooks::muteErrors`.
+bool defaultMuteErrors(bool on);
+
 struct VunHooks {
     // The running interpreter's script error writer: formats `format` with
     // `args`, adds the source position of `instr` (an instruction of the
@@ -180,6 +183,15 @@ struct VunHooks {
     // most up to the size of its file, into `text`; false when nothing can be
     // read. Default: null (no console streams, so nothing is read).
     bool (*readRestOfInput)(void* stream, VunString& text) = nullptr;
+    // Mutes (true) or unmutes (false) the script error messages written
+    // through `errorWriter`; answers whether they were muted before. The
+    // compiler mutes them while it folds constants. Default: a silent
+    // writer stands in for `errorWriter` while muted.
+    bool (*muteErrors)(bool on) = defaultMuteErrors;
+    // Makes a new, empty profile table in the interpreter `interp` when the
+    // shell's profiling is on (`Interpreter::init_profile_info`). Default:
+    // null (no profile table is kept).
+    void (*initProfileInfo)(void* interp) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

@@ -95,6 +95,30 @@ public:
     // Kind of the last number: 2 integer, 3 real, 10 logical bit string.
     int numberKind() const { return numberKind_; }
 
+    // The read state as a whole, for a reader that saves a place and comes
+    // back to it (the compiler's saved positions, argument re-reading).
+    struct ReadState {
+        int pos;
+        int tokenStart;
+        int line;
+        int column;
+        const char* lineStart;
+        const char* prevLineStart;
+    };
+    ReadState readState() const {
+        return {pos_, tokenStart_, line_, column_, lineStart_, prevLineStart_};
+    }
+    void setReadState(const ReadState& s) {
+        pos_ = s.pos;
+        tokenStart_ = s.tokenStart;
+        line_ = s.line;
+        column_ = s.column;
+        lineStart_ = s.lineStart;
+        prevLineStart_ = s.prevLineStart;
+    }
+    // The table in which names are looked up (the compiler's current folder).
+    void setObjects(IndexedVunObjects* objects) { objects_ = objects; }
+
     // Switches set by the compiler around the constructs that need them.
     bool lineMode() const { return lineMode_ != 0; }
     void setLineMode(bool on) { lineMode_ = on ? 1 : 0; }
