@@ -23,6 +23,7 @@
 #include "base/vunstring.h"
 #include "language/lexem.h"
 #include "language/rwords.h"
+#include "language/scaner.h"
 #include "language/scanercompiler.h"
 #include "shell/vuncode.h"
 #include "values/optable.h"
@@ -31,7 +32,6 @@ class ClassValue;
 class FolderValue;
 class IndexedVunObjects;
 class LocalVariableValue;
-class Scaner;
 class Source;
 class Sources;
 class StringArray;
@@ -348,12 +348,7 @@ public:
     // A saved parse position.
     struct SavedPos {
         Lexem token;
-        int offset;
-        int tokenStart;
-        int line;
-        int column;
-        const char* lineStart;
-        const char* prevLineStart;
+        Scaner::ReadState state;
     };
 
     Scaner* scaner = nullptr;
