@@ -149,11 +149,18 @@ public:
 private:
     // The running interpreter, recorded in `interpreter` on first use.
     Interpreter* interp();
-    // An operator or conversion through the class's method `name`: the
-    // method's result without the reference `run` gave; `missing` when the
-    // class has no such method.
-    Value* viaMethod(const char* name, Value* operand, Value* missing);
-    bool hasMethod(const char* name) { return getMethod(name) != nullptr; }
+    // Copies the fields and the attribute list of `source` into this new
+    // instance (functions bound to `source` are re-bound to this one).
+    void copyFieldsFrom(const ClassInstanceValue& source);
+    // Stores into a field that intercepts assignment: a property runs its
+    // write handler with this instance atop the this-stack.
+    bool storeIntercepted(Value* field, Value* v);
+    // An operator or conversion through `method` (`operand` its only
+    // argument, none when null): the result without the reference `run`
+    // gave it.
+    Value* viaMethod(Value* method, Value* operand);
+    // The same through the method `name`; null when the class has none.
+    Value* viaMethodOrNull(const char* name, Value* operand);
     // Field-wise comparison with another instance of the same class.
     Value* fieldwiseEq(Value* x);
     // The destructor methods of the class chain, own class first.

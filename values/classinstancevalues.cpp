@@ -1,0 +1,596 @@
+// The class instance: construction from the class defaults, copying,
+// field access, methods, the operator and conversion method table, text
+// and destruction. Structure packing is in instancestruct.cpp.
+#include "values/classinstancevalues.h"
+
+#include <cstring>
+
+#include "arrays/basearrayvalues.h"
+#include "arrays/collectionvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "base/vunregex.h"
+#include "shell/interpreter.h"
+#include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/nullvalues.h"
+#include "values/pointervalue.h"
+#include "values/userclassvalues.h"
+#include "values/valuecontext.h"
+#include "values/valuemakers.h"
+
+bool DestroyingShell = false;
+
+namespace {
+
+// The index that reaches the attribute list.
+constexpr const char* kAttlistIndex = "attlist";
+
+// A hold on an instance for the length of a call that may release it (a
+// method, a property's write handler). An instance that nobody held when
+// the call began (a temporary, count 0) goes back to count 0 without being
+// destroyed: its maker still owns it. A held instance is released normally,
+// so it dies here when its holders let it go during the call.
+class CallHold {
+public:
+    explicit CallHold(Value* v) : v_(v), temporary_(v->refCount() <= 0) { v_->addRef(); }
+    CallHold(const CallHold&) = delete;
+    CallHold& operator=(const CallHold&) = delete;
+    ~CallHold() {
+        if (temporary_)
+            v_->setRefCount(v_->refCount() - 1);
+        else
+            v_->release();
+    }
+
+private:
+    Value* v_;
+    bool temporary_;
+};
+
+// The instance on the interpreter's this-stack for the length of a scope.
+// The entry's reference is a CallHold; the entry is taken off on exit
+// unless the callee already took it (a property's handler does).
+class ThisEntry {
+public:
+    ThisEntry(Value* self, Interpreter* I)
+        : hold_(self), stack_(I != nullptr ? I->thisStack : nullptr), self_(self) {
+        if (stack_ != nullptr) {
+            stack_->push(self);
+            depth_ = stack_->count;
+        }
+    }
+    ThisEntry(const ThisEntry&) = delete;
+    ThisEntry& operator=(const ThisEntry&) = delete;
+    ~ThisEntry() {
+        if (stack_ != nullptr && stack_->count == depth_ && stack_->top() == self_) stack_->pop();
+    }
+
+private:
+    CallHold hold_;
+    VunStack<Value*>* stack_;
+    Value* self_;
+    int depth_ = 0;
+};
+
+// The callable on the interpreter's stack of running functions for the
+// length of a scope (no reference).
+class RunningEntry {
+public:
+    RunningEntry(Value* f, Interpreter* I) : stack_(I != nullptr ? I->callStack : nullptr) {
+        if (stack_ != nullptr) stack_->push(f);
+    }
+    RunningEntry(const RunningEntry&) = delete;
+    RunningEntry& operator=(const RunningEntry&) = delete;
+    ~RunningEntry() {
+        if (stack_ != nullptr) stack_->pop();
+    }
+
+private:
+    VunStack<Value*>* stack_;
+};
+
+// A result of `run` turned into an operator result: it gives up the
+// reference `run` handed over, without being destroyed (a new value goes
+// back to count 0, the caller's temporary).
+Value* asOperatorResult(Value* r) {
+    if (r != nullptr && r->refCount() > 0) r->setRefCount(r->refCount() - 1);
+    return r;
+}
+
+bool isTrue(Value* r) {
+    return r != nullptr && r->type() == VTLogical && static_cast<IntValue*>(r)->value() != 0;
+}
+
+}  // namespace
+
+// ---- life ----------------------------------------------------------------
+
+ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
+    : Value(static_cast<VType>(cls->typeCode), flags | kFlagClassInstance),
+      userClass(cls),
+      fieldValues(nullptr),
+      fieldCount(cls->fieldCount()) {
+    userClass->addRef();
+    fieldValues = new Value*[fieldCount]();
+    for (int i = 0; i < fieldCount; ++i) {
+        Value* def = cls->fieldDefault(i);
+        if (def == nullptr) continue;
+        Value* copy = def->makeCopy();
+        if (copy == nullptr) continue;
+        if (copy != def) copy->addRef();  // a shared default comes back held once
+        copy->setFlag(kFlagDefaultCopy);
+        fieldValues[i] = copy;
+    }
+}
+
+ClassInstanceValue::ClassInstanceValue(const ClassInstanceValue& other)
+    : ClassInstanceValue(other.userClass, 0) {
+    setFlags(kFlagClassInstance);
+    interpreter = other.interpreter;
+    copyFieldsFrom(other);
+}
+
+ClassInstanceValue::~ClassInstanceValue() {
+    if (interpreter == nullptr) interpreter = Current_Interpreter;
+    if (!DestroyingShell) runDestructors();
+    detachSafePointers();
+    for (int i = 0; i < fieldCount; ++i) {
+        if (fieldValues[i] != nullptr) fieldValues[i]->release();
+    }
+    delete[] fieldValues;
+    userClass->release();
+}
+
+Interpreter* ClassInstanceValue::interp() {
+    if (interpreter == nullptr) interpreter = Current_Interpreter;
+    return interpreter;
+}
+
+void ClassInstanceValue::copyFieldsFrom(const ClassInstanceValue& source) {
+    const int n = fieldCount < source.fieldCount ? fieldCount : source.fieldCount;
+    for (int i = 0; i < n; ++i) {
+        Value* f = source.fieldValues[i];
+        // A property stays the copy's own (made from the class default).
+        if (f == nullptr || f->type() == VTProperty) continue;
+        Value* copy = f->makeInstanceFieldCopy(this);
+        if (copy == nullptr) continue;
+        // A shared value comes back with one reference for us, a new one
+        // with none.
+        ValueRef held = copy == f ? ValueRef::adopt(copy) : ValueRef(copy);
+        collection_set_at(i + 1, held.get());
+    }
+    if (source.attlist() != nullptr) {
+        Value* list = source.attlist()->makeCopy();
+        if (list != source.attlist()) list->addRef();
+        adoptAttlist(list);
+    }
+}
+
+Value* ClassInstanceValue::makeCopy() {
+    auto* copy = static_cast<ClassInstanceValue*>(makeEmpty());
+    copy->copyFieldsFrom(*this);
+    return copy;
+}
+
+Value* ClassInstanceValue::makeEmpty() { return new ClassInstanceValue(userClass, kOrdinaryFlags); }
+
+// ---- destruction ---------------------------------------------------------
+
+void ClassInstanceValue::runDestructors() {
+    Interpreter* I = interpreter;
+    std::vector<const UserClassValue*> seen;
+    for (UserClassValue* c = userClass; c != nullptr; c = c->parent) {
+        // A parent chain made to turn back on itself ends at a repeat.
+        for (const UserClassValue* s : seen)
+            if (s == c) return;
+        seen.push_back(c);
+        VunString name("~");
+        name += c->name;
+        Value* destructor = c->getMethod(name.cs());
+        if (destructor == nullptr) continue;
+        auto* builtin = dynamic_cast<BuildFunctionValue*>(destructor);
+        if (builtin != nullptr) {
+            if (builtin->templates.count == 0 || builtin->templates.record(0)->handler == nullptr)
+                continue;
+            Value* self = this;
+            dropTemporary(builtin->templates.record(0)->handler(1, &self, nullptr));
+            continue;
+        }
+        Value* result;
+        {
+            ThisEntry entry(this, I);
+            result = destructor->run(0, nullptr, I);
+        }
+        if (result != nullptr) result->release();
+    }
+}
+
+void ClassInstanceValue::detachSafePointers() {
+    if (!safePointers) return;
+    Value* null = interpreter != nullptr ? interpreter->nullValue : nullptr;
+    for (Value* p : *safePointers) {
+        if (p->type() == VTPointer) {
+            auto* pointer = static_cast<PointerValue*>(p);
+            // A reference it claims on this dying instance is void; it must
+            // not be moved to (or later taken from) the null value.
+            pointer->clearFlag(kFlagOwnsTarget);
+            pointer->setLinkedValue(null, false);
+        } else if (auto* f = dynamic_cast<RunableObjectValue*>(p)) {
+            f->setLinkedValue(nullptr, false);
+            f->parentDeleted = 1;
+        }
+    }
+    safePointers.reset();
+}
+
+void ClassInstanceValue::addSafePointer(Value* pointer) {
+    if (!safePointers) {
+        safePointers = std::make_unique<std::vector<Value*>>();
+        safePointers->reserve(10);
+    }
+    safePointers->push_back(pointer);
+}
+
+void ClassInstanceValue::delSafePointer(Value* pointer) {
+    if (!safePointers) return;
+    std::erase(*safePointers, pointer);
+}
+
+// ---- class services --------------------------------------------------------
+
+Value* ClassInstanceValue::getMethod(const char* name) { return userClass->getMethod(name); }
+
+Value* ClassInstanceValue::getClassMethod(const char* name) {
+    return userClass->getClassMethod(name);
+}
+
+bool ClassInstanceValue::isSimple() { return false; }
+bool ClassInstanceValue::isArray() { return false; }
+bool ClassInstanceValue::isClassInstance() { return true; }
+
+// ---- fields ----------------------------------------------------------------
+
+int ClassInstanceValue::normalizePosition(int position) const {
+    normPosition(position, fieldCount);
+    return position;
+}
+
+int ClassInstanceValue::size(int, int) { return fieldCount; }
+
+int ClassInstanceValue::name2index(const char* name, int) {
+    int position = userClass->name2index(name, 0);
+    return position >= 1 && position <= fieldCount ? position : -1;
+}
+
+const char* ClassInstanceValue::nameAt(int index) { return userClass->fieldName(index - 1); }
+
+Value* ClassInstanceValue::getAt(const char* name) {
+    int position = name2index(name, 0);
+    return position < 1 ? nullptr : fieldValues[position - 1];
+}
+
+Value* ClassInstanceValue::at(int position, Interpreter*) {
+    int p = position;
+    if (!normPosition(p, fieldCount)) {
+        rangeError(position, false);
+        return nullptr;
+    }
+    Value* v = fieldValues[p - 1];
+    if (v != nullptr) v->addRef();
+    return v;
+}
+
+Value* ClassInstanceValue::at(const char* name) {
+    int position = name2index(name, 0);
+    if (position >= 1) return at(position, nullptr);
+    Value* method = getMethod(name);
+    if (method != nullptr) method->addRef();
+    return method;
+}
+
+bool ClassInstanceValue::storeIntercepted(Value* field, Value* v) {
+    Interpreter* I = interp();
+    if (field->type() != VTProperty) return field->setValue(v, I);
+    if (I == nullptr || I->thisStack == nullptr) return false;
+    // The property's handler takes the entry off (and releases it); the
+    // hold keeps a temporary instance alive across that release.
+    CallHold hold(this);
+    addRef();
+    I->thisStack->push(this);
+    return field->setValue(v, I);
+}
+
+bool ClassInstanceValue::set_at(int position, Value* v) {
+    int p = position;
+    if (v == nullptr || !normPosition(p, fieldCount)) return false;
+    Value* field = fieldValues[p - 1];
+    if (field != nullptr && field->hasFlag(kFlagInterceptStore)) return storeIntercepted(field, v);
+    ValueRef converted;
+    if (field != nullptr && field->type() != VTNull && v->getType(0) != field->type()) {
+        const VunHooks& hooks = vunHooks();
+        void* c = hooks.convertValue != nullptr
+                      ? hooks.convertValue(v, field->type(), interp())
+                      : nullptr;
+        if (c == nullptr) return false;
+        if (c != v) {
+            converted = ValueRef(static_cast<Value*>(c));
+            v = converted.get();
+        }
+    }
+    v->clearFlag(kFlagDefaultCopy);
+    return collection_set_at(p, v);
+}
+
+bool ClassInstanceValue::set_at(const char* name, Value* v) {
+    int position = name2index(name, 0);
+    return position >= 1 && set_at(position, v);
+}
+
+bool ClassInstanceValue::collection_set_at(int position, Value* v) {
+    if (!normPosition(position, fieldCount)) return false;
+    return set_field_at(position - 1, v);
+}
+
+bool ClassInstanceValue::set_field_at(int index, Value* v) {
+    Value*& slot = fieldValues[index];
+    if (slot != nullptr && slot->hasFlag(kFlagInterceptStore)) return storeIntercepted(slot, v);
+    if (slot == v) return true;
+    if (v != nullptr) v->addRef();
+    Value* old = slot;
+    slot = v;
+    if (old != nullptr) old->release();
+    return true;
+}
+
+// An integer index value's number; false for other index types.
+static bool integerIndex(Value* index, int& position) {
+    auto* integer = dynamic_cast<IntValue*>(index);
+    if (integer == nullptr || index->type() != VTInteger) return false;
+    position = integer->value();
+    return true;
+}
+
+Value* ClassInstanceValue::At(Value* index, Interpreter* I) {
+    if (index == nullptr) return nullptr;
+    int position;
+    if (integerIndex(index, position)) return at(position, I);
+    if (index->type() != VTString) return nullptr;
+    VunString name = index->asString(nullptr, nullptr);
+    if (name == kAttlistIndex) return Value::at(kAttlistIndex);
+    int field = name2index(name.cs(), 0);
+    if (field >= 1) return at(field, I);
+    if (userClass->classFields->name2index(name.cs(), 0) >= 1)
+        return userClass->classFields->at(name.cs());
+    Value* method = getMethod(name.cs());
+    if (method != nullptr) method->addRef();
+    return method;
+}
+
+bool ClassInstanceValue::setIndValue(Value* index, Value* v, Interpreter*) {
+    if (index == nullptr) return false;
+    int position;
+    if (integerIndex(index, position)) return set_at(position, v);
+    if (index->type() != VTString) return false;
+    VunString name = index->asString(nullptr, nullptr);
+    if (name2index(name.cs(), 0) >= 1) return set_at(name.cs(), v);
+    if (userClass->classFields->name2index(name.cs(), 0) >= 1)
+        return userClass->classFields->set_at(name.cs(), v);
+    return vun_wrer("class '%s' has no field '%s'\n", userClass->name.cs(), name.cs());
+}
+
+Value* ClassInstanceValue::Name(const char* pattern, bool flag, Interpreter* I) {
+    auto* names = static_cast<SarrayValue*>(userClass->fields->Name(pattern, flag, I));
+    VunString destructor("~");
+    destructor += userClass->name;
+    const bool all = pattern == nullptr || pattern[0] == '\0';
+    CollectionValue* members = userClass->members;
+    for (int i = 0, n = members->size(0, -1); i < n; ++i) {
+        const char* member = members->nameAt(i);
+        if (userClass->name == member || destructor == member) continue;
+        if (all || check_wildcard(member, pattern)) {
+            StringArray& list = names->elementList();
+            list.insertAt(list.size, member);
+        }
+    }
+    return names;
+}
+
+VunString ClassInstanceValue::obj_name(bool full) { return userClass->obj_name(full); }
+
+Value* ClassInstanceValue::in(Value* x) {
+    if (x == nullptr || x->type() != VTClass || !x->isUser()) return sharedLogical(false);
+    int steps = 0;
+    for (UserClassValue* c = userClass; c != nullptr && steps < UserClassValue::kMaxChain;
+         c = c->parent, ++steps) {
+        if (c == x) return sharedLogical(true);
+    }
+    return sharedLogical(false);
+}
+
+// ---- methods ---------------------------------------------------------------
+
+Value* ClassInstanceValue::runMethod(Value* method, int n, Value** arguments) {
+    if (method == nullptr) return nullptr;
+    Interpreter* I = Current_Interpreter;
+    ThisEntry self(this, I);
+    RunningEntry running(method, I);
+    return method->run(n, arguments, I);
+}
+
+Value* ClassInstanceValue::runMethod(const char* name, int n, Value** arguments) {
+    return runMethod(getMethod(name), n, arguments);
+}
+
+Value* ClassInstanceValue::runMethod(const char* name) { return runMethod(name, 0, nullptr); }
+
+Value* ClassInstanceValue::runMethod(const char* name, Value* a) {
+    return runMethod(name, 1, &a);
+}
+
+Value* ClassInstanceValue::runMethod(const char* name, Value* a, Value* b) {
+    Value* arguments[2] = {a, b};
+    return runMethod(name, 2, arguments);
+}
+
+// ---- operators and conversions through methods ------------------------------
+
+Value* ClassInstanceValue::viaMethod(Value* method, Value* operand) {
+    Value* result = operand != nullptr ? runMethod(method, 1, &operand)
+                                       : runMethod(method, 0, nullptr);
+    return asOperatorResult(result);
+}
+
+Value* ClassInstanceValue::viaMethodOrNull(const char* name, Value* operand) {
+    Value* method = getMethod(name);
+    return method != nullptr ? viaMethod(method, operand) : nullptr;
+}
+
+Value* ClassInstanceValue::add(Value* x) { return viaMethodOrNull("+", x); }
+Value* ClassInstanceValue::sub(Value* x) { return viaMethodOrNull("-", x); }
+Value* ClassInstanceValue::mul(Value* x) { return viaMethodOrNull("*", x); }
+Value* ClassInstanceValue::div(Value* x) { return viaMethodOrNull("/", x); }
+Value* ClassInstanceValue::power(Value* x) { return viaMethodOrNull("**", x); }
+Value* ClassInstanceValue::match(Value* x) { return viaMethodOrNull("~", x); }
+Value* ClassInstanceValue::nmatch(Value* x) { return viaMethodOrNull("!~", x); }
+
+Value* ClassInstanceValue::append(Value* x) {
+    Value* method = getMethod("//");
+    return method != nullptr ? viaMethod(method, x) : Value::append(x);
+}
+
+Value* ClassInstanceValue::land(Value* x) {
+    Value* method = getMethod("&");
+    return method != nullptr ? viaMethod(method, x) : Value::land(x);
+}
+
+Value* ClassInstanceValue::lor(Value* x) {
+    Value* method = getMethod("|");
+    return method != nullptr ? viaMethod(method, x) : Value::lor(x);
+}
+
+Value* ClassInstanceValue::ls(Value* x) {
+    Value* method = getMethod("<");
+    return method != nullptr ? viaMethod(method, x) : Value::ls(x);
+}
+
+Value* ClassInstanceValue::gt(Value* x) {
+    Value* method = getMethod(">");
+    return method != nullptr ? viaMethod(method, x) : Value::gt(x);
+}
+
+Value* ClassInstanceValue::lse(Value* x) {
+    Value* method = getMethod("<=");
+    return method != nullptr ? viaMethod(method, x) : Value::lse(x);
+}
+
+Value* ClassInstanceValue::gte(Value* x) {
+    Value* method = getMethod(">=");
+    return method != nullptr ? viaMethod(method, x) : Value::gte(x);
+}
+
+Value* ClassInstanceValue::eq(Value* x) {
+    Value* method = getMethod("==");
+    return method != nullptr ? viaMethod(method, x) : fieldwiseEq(x);
+}
+
+Value* ClassInstanceValue::fieldwiseEq(Value* x) {
+    if (x == nullptr || x->type() != type() || x->size(0, -1) != fieldCount)
+        return sharedLogical(false);
+    for (int i = 0; i < fieldCount; ++i) {
+        Value* mine = fieldValues[i];
+        ValueRef theirs = ValueRef::adopt(x->at(i + 1, nullptr));
+        if (mine == nullptr || !theirs) return sharedLogical(false);
+        Value* r = mine->eq(theirs.get());
+        bool equal = isTrue(r);
+        dropTemporary(r);
+        if (!equal) return sharedLogical(false);
+    }
+    return sharedLogical(true);
+}
+
+Value* ClassInstanceValue::neq(Value* x) {
+    Value* method = getMethod("!=");
+    if (method != nullptr) return viaMethod(method, x);
+    Value* e = eq(x);
+    if (e == nullptr || e->type() != VTLogical) {
+        dropTemporary(e);
+        return sharedLogical(true);
+    }
+    bool equal = isTrue(e);
+    dropTemporary(e);
+    return sharedLogical(!equal);
+}
+
+Value* ClassInstanceValue::nof(Value*) {
+    Value* method = getMethod("Nof");
+    return method != nullptr ? viaMethod(method, nullptr) : makeIntValue(fieldCount);
+}
+
+int ClassInstanceValue::length() {
+    Value* method = getMethod("Length");
+    if (method == nullptr) return 0;
+    Value* r = viaMethod(method, nullptr);
+    int n = 0;
+    if (auto* integer = dynamic_cast<IntValue*>(r)) n = integer->value();
+    dropTemporary(r);
+    return n;
+}
+
+Value* ClassInstanceValue::asStringValue(Interpreter*) { return viaMethodOrNull("String", nullptr); }
+Value* ClassInstanceValue::asIntValue(Interpreter*) { return viaMethodOrNull("Integer", nullptr); }
+Value* ClassInstanceValue::asRealValue(Interpreter*) { return viaMethodOrNull("Real", nullptr); }
+Value* ClassInstanceValue::asLogicalValue(Interpreter*) {
+    return viaMethodOrNull("Logical", nullptr);
+}
+Value* ClassInstanceValue::asDateValue(Interpreter*) { return viaMethodOrNull("Date", nullptr); }
+Value* ClassInstanceValue::asIarrayValue(Interpreter*) { return viaMethodOrNull("Iarray", nullptr); }
+Value* ClassInstanceValue::asRarrayValue(Interpreter*) { return viaMethodOrNull("Rarray", nullptr); }
+Value* ClassInstanceValue::asSarrayValue(Interpreter*) { return viaMethodOrNull("Sarray", nullptr); }
+Value* ClassInstanceValue::asLarrayValue(Interpreter*) { return viaMethodOrNull("Larray", nullptr); }
+Value* ClassInstanceValue::asArrayValue(Interpreter*, VType) { return nullptr; }
+Value* ClassInstanceValue::asCollectionValue(Interpreter*) { return this; }
+Value* ClassInstanceValue::asMatrixValue(Interpreter*) { return nullptr; }
+Value* ClassInstanceValue::asTableValue(Interpreter*) { return nullptr; }
+Value* ClassInstanceValue::asFolderValue(Interpreter*) { return nullptr; }
+
+Value* ClassInstanceValue::getFirstItem(Interpreter*) { return nullptr; }
+Value* ClassInstanceValue::getNextItem(Interpreter*) { return nullptr; }
+Value* ClassInstanceValue::getCurrentItem(Interpreter*) { return nullptr; }
+
+// ---- text ----------------------------------------------------------------
+
+VunString ClassInstanceValue::asString(const char*, const char*) {
+    ThisEntry self(this, interp());
+    VunString text("{");
+    for (int i = 0; i < fieldCount; ++i) {
+        if (i > 0) text += ",";
+        text += userClass->fieldName(i);
+        text += " = ";
+        if (fieldValues[i] != nullptr) text += fieldValues[i]->asString(nullptr, nullptr);
+    }
+    text += "}";
+    return text;
+}
+
+void ClassInstanceValue::print() {
+    Value* method = getMethod("print");
+    if (method != nullptr) {
+        Value* r = runMethod(method, 0, nullptr);
+        if (r != nullptr) r->release();
+        return;
+    }
+    VunString text = asString(nullptr, nullptr);
+    vunOutWrite(text.cs(), text.length());
+}
+
+void ClassInstanceValue::show(const char*, const char*, const char*, bool) {
+    Value* method = getMethod("show");
+    if (method == nullptr) {
+        print();
+        return;
+    }
+    Value* r = runMethod(method, 0, nullptr);
+    if (r != nullptr) r->release();
+}
