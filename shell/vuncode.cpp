@@ -1,0 +1,125 @@
+// Instruction records: construction, ownership by kind, source lines; and the
+// code list that holds them.
+#include "shell/vuncode.h"
+
+#include "shell/sources.h"
+#include "values/functionvalues.h"
+#include "values/values.h"
+
+#include <cstring>
+#include <functional>
+
+VunInstr::VunInstr() : kind(BcOperation), opCode(OcNop), operand(nullptr) {
+    init_defaults();
+}
+
+VunInstr::VunInstr(OpCode op, int argument) : kind(BcOperation), opCode(op), operand(nullptr) {
+    init_defaults();
+    arg = argument;
+}
+
+VunInstr::VunInstr(ByteCodeType kind, OpCode op) : kind(kind), opCode(op), operand(nullptr) {
+    init_defaults();
+}
+
+VunInstr::VunInstr(ByteCodeType kind, Value* value) : kind(kind), opCode(OcNop), operand(value) {
+    init_defaults();
+}
+
+VunInstr::VunInstr(Value* value, bool throughCell)
+    : kind(throughCell ? BcPushCell : BcPushOperand), opCode(OcNop), operand(value) {
+    if (throughCell) cell = new Value*(value);
+    init_defaults();
+}
+
+void VunInstr::init_defaults() {
+    refCount = 0;
+    arg = kNoAddr;
+    substFlag = 0;
+    contAddr = kNoAddr;
+    exitAddr = kNoAddr;
+    tryAddr = kNoAddr;
+    errorAddr = kNoAddr;
+    declType = VTUnknown;
+    source = nullptr;
+    line = -1;
+    column = -1;
+    lineStart = nullptr;
+    flags = 0;
+    function = nullptr;
+}
+
+VunInstr::~VunInstr() {
+    switch (kind) {
+    case BcPushOperand:
+    case BcPushValue:
+    case BcPushVariable:
+        if (operand != nullptr) operand->release();
+        operand = nullptr;
+        break;
+    case BcOperation:
+        // Only the jump table is owned through the operand; operation 104's
+        // variable and the substitution span of 107/108 are not.
+        if (opCode == OcJumpTable && jumpTable != nullptr) {
+            for (int i = 0; i < jumpTable->size; ++i) {
+                if (jumpTable->data[i] != nullptr) jumpTable->data[i]->release();
+            }
+            delete jumpTable;
+            jumpTable = nullptr;
+        }
+        break;
+    case BcPushCell:
+        if (cell != nullptr) {
+            if (*cell != nullptr) (*cell)->release();
+            *cell = nullptr;
+            delete cell;
+            cell = nullptr;
+        }
+        break;
+    }
+    if (function != nullptr) function->release();
+    function = nullptr;
+}
+
+VunString VunInstr::sourceLine(const VunString& defaultText) const {
+    if (lineStart == nullptr) return defaultText;
+    const char* end = lineStart;
+    while (*end != '\0' && *end != '\n') ++end;
+    return VunString(lineStart, static_cast<int>(end - lineStart));
+}
+
+VunString VunInstr::sourceLinePrev() const {
+    // Without the source text there is no safe place to stop stepping back.
+    if (lineStart == nullptr || source == nullptr || source->text == nullptr) return "";
+    const char* textStart = source->text;
+    // A line start outside the source text (a record moved to another
+    // source) has no preceding line that can be read safely.
+    std::less<const char*> before;
+    if (before(lineStart, textStart) || before(textStart + std::strlen(textStart), lineStart)) {
+        return "";
+    }
+    const char* p = lineStart;
+    while (p > textStart && (p[-1] == '\n' || p[-1] == '\r')) --p;
+    const char* end = p;
+    while (p > textStart && p[-1] != '\n') --p;
+    return VunString(p, static_cast<int>(end - p));
+}
+
+VunCode::VunCode(int room) : TCollection(room, 0) {}
+
+VunCode::~VunCode() {
+    for (int i = 0; i < count; ++i) at(i)->release();
+    count = 0;
+}
+
+void VunCode::truncate(int newCount) {
+    if (newCount < 0) newCount = 0;
+    while (count > newCount) {
+        --count;
+        at(count)->release();
+    }
+}
+
+void VunCode::FreeItem(void* item) {
+    delete static_cast<VunInstr*>(item);
+}
