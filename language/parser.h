@@ -244,6 +244,33 @@ public:
     // conditional words) the current token; null on failure.
     Lexem* getLexem(bool makeValues = true, bool resolve = true, bool read = true);
 
+    // ---- token reader: conditional words (parsertokens.cpp) ----
+    // Entries of the conditional stack.
+    static constexpr int kBranchCompiled = 2;  // the branch in force is compiled
+    static constexpr int kBranchSkipped = 1;   // the first branch was skipped
+    // Empties the conditional stack; every compile of a text ends with it.
+    void clearConditionals();
+
+private:
+    // The current token is IFDEF, IFNDEF, ELSE or ENDIF: carries it out.
+    int conditionalI(bool makeValues);
+    int ifdefI(bool makeValues);
+    int elseDirectiveI(bool makeValues);
+    int endifDirectiveI(bool makeValues);
+    int readConditionalToken(bool makeValues);
+    int skipBranch(bool stopAtElse);
+    // The conditional stack as the current pass sees it: passes without
+    // code generation keep their blocks on `scanConditionals`.
+    int openConditionals() const;
+    void pushConditional(int entry);
+    void popConditional();
+    int topConditional() const;
+
+    int scanConditionals[10] = {};  // room of kMaxConditionals, declared below
+    int scanConditionalCount = 0;
+
+public:
+
     // ---- expressions ----
 
     int Expression(int& empty, int valueFlag, int, Value* context);
