@@ -39,11 +39,15 @@ protected:
     }
 
     // The tokens the reader delivers up to the end of the text, blank
-    // separated; "!" when a read failed.
-    static std::string readAll(Parser& parser) {
+    // separated; "!" when a read failed. With `noEntries` every read must
+    // leave the conditional stack empty.
+    static std::string readAll(Parser& parser, bool noEntries = false) {
         std::string tokens;
         for (;;) {
             Lexem* token = parser.getLexem();
+            if (noEntries) {
+                EXPECT_TRUE(parser.conditionals.empty());
+            }
             if (token == nullptr) return tokens + "!";
             if (token->kind == LexEnd) return tokens;
             if (!tokens.empty()) tokens += " ";
@@ -168,16 +172,7 @@ TEST_F(TokenReaderTest, WithoutCodeGenerationBranchesAreChosenButNoEntryIsKept) 
         SCOPED_TRACE(row.text);
         auto parser = parserOver(row.text);
         parser->setEmitting(false);
-        std::string tokens;
-        for (;;) {
-            Lexem* token = parser->getLexem();
-            ASSERT_NE(token, nullptr);
-            EXPECT_TRUE(parser->conditionals.empty());
-            if (token->kind == LexEnd) break;
-            if (!tokens.empty()) tokens += " ";
-            tokens += token->AsString().cs();
-        }
-        EXPECT_EQ(tokens, row.tokens);
+        EXPECT_EQ(readAll(*parser, true), row.tokens);
         EXPECT_EQ(parser->status, EvalNone);
     }
 }
