@@ -3,14 +3,34 @@
 
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
 #include "base/vunmessages.h"
+#include "base/vunregex.h"
+#include "values/classtable.h"
 #include "values/intvalues.h"
+#include "values/logvalues.h"
 #include "values/packetbytes.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 #include "values/vunobjectvalue.h"
 
 static constexpr unsigned kPreferenceFlags = 0x14;
+
+namespace {
+
+// A new string array of `names`, only those matching `pattern` when it is
+// not empty.
+Value* namesArray(const GVector<VunString>& names, const char* pattern) {
+    const bool all = pattern == nullptr || pattern[0] == '\0';
+    GVector<VunString> kept;
+    for (int i = 0; i < names.size(); ++i)
+        if (all || check_wildcard(names[i].cs(), pattern)) kept.append(names[i]);
+    return new SarrayValue(kept.size() ? &kept[0] : nullptr, kept.size());
+}
+
+void writeOut(const VunString& text) { vunOutWrite(text.cs(), text.length()); }
+
+}  // namespace
 
 PreferenceValue::PreferenceValue(const char* text, int current, unsigned flags,
                                  VunObjectValue* holder)
@@ -107,6 +127,13 @@ Value* PreferenceValue::At(Value* index, Interpreter*) {
         if (k < 0 && text == "attlist") return at("attlist");
     } else if (index->type() == VTIarray) {
         return positionSet(static_cast<IarrayValue*>(index));
+    } else if (index->type() == VTLogical) {
+        return chosenSet(
+            VunBitSet::fromMaskNew(static_cast<LogicalValue*>(index)->bits(), 32, false));
+    } else if (index->type() == VTLarray) {
+        auto* mask = static_cast<LarrayValue*>(index);
+        return chosenSet(mask->size(0, -1) > 0 ? new VunBitSet(mask->elementBits(0))
+                                               : new VunBitSet());
     } else {
         return nullptr;
     }
@@ -133,6 +160,10 @@ Value* PreferenceValue::positionSet(IarrayValue* positions) {
         }
         set->qSetBit(k - 1);
     }
+    return chosenSet(set);
+}
+
+Value* PreferenceValue::chosenSet(VunBitSet* set) {
     Value* chosen = new MultiPreferenceInstanceValue(this, set, kOrdinaryFlags);
     chosen->addRef();
     return chosen;
@@ -157,6 +188,12 @@ Value* PreferenceValue::compareChoice(int index, Value* x) {
 
 Value* PreferenceValue::eq(Value* x) { return compareChoice(current_, x); }
 
+Value* PreferenceValue::lor(Value* x) {
+    if (x == nullptr || x->type() != VTString) return Value::lor(x);
+    addChoice(x->asString(nullptr, nullptr).cs(), -1);
+    return this;
+}
+
 VunString PreferenceValue::obj_name(bool full) {
     return holder_ ? holder_->obj_name(full) : VunString("");
 }
@@ -170,6 +207,28 @@ VunString PreferenceValue::asString(const char*, const char*) {
 
 Value* PreferenceValue::asStringValue(Interpreter*) {
     return new StringValue(asString(nullptr, nullptr));
+}
+
+void PreferenceValue::print() { writeOut(asString(nullptr, nullptr)); }
+
+void PreferenceValue::showChoice(int index) {
+    VunString text("preference(");
+    for (int i = 0; i < choices_.size(); ++i) {
+        text += "\"";
+        text += choices_[i];
+        text += "\", ";
+    }
+    text += itoa(index + 1);
+    text += ")";
+    writeOut(text);
+}
+
+void PreferenceValue::show(const char*, const char*, const char*, bool) { showChoice(current_); }
+
+Value* PreferenceValue::asSarrayValue(Interpreter*) { return namesArray(choices_, nullptr); }
+
+Value* PreferenceValue::Name(const char* pattern, bool, Interpreter*) {
+    return namesArray(choices_, pattern);
 }
 
 int PreferenceValue::get_packet_size() {
@@ -238,6 +297,14 @@ Value* PreferenceInstanceValue::At(Value* index, Interpreter* I) {
     return preference_->At(index, I);
 }
 
+Value* PreferenceInstanceValue::Name(const char* pattern, bool flag, Interpreter* I) {
+    return preference_->Name(pattern, flag, I);
+}
+
+Value* PreferenceInstanceValue::asSarrayValue(Interpreter* I) {
+    return preference_->asSarrayValue(I);
+}
+
 bool PreferenceInstanceValue::setValue(Value* v, Interpreter*) {
     int k = 0;
     if (!preference_->positionOf(v, false, k)) return false;
@@ -259,6 +326,12 @@ Value* PreferenceInstanceValue::asStringValue(Interpreter*) {
     return new StringValue(asString(nullptr, nullptr));
 }
 
+void PreferenceInstanceValue::print() { writeOut(asString(nullptr, nullptr)); }
+
+void PreferenceInstanceValue::show(const char*, const char*, const char*, bool) {
+    preference_->showChoice(choice_);
+}
+
 bool PreferenceInstanceValue::showExtraInList() { return true; }
 
 MultiPreferenceInstanceValue::MultiPreferenceInstanceValue(PreferenceValue* preference,
@@ -272,12 +345,22 @@ MultiPreferenceInstanceValue::~MultiPreferenceInstanceValue() { preference_->rel
 
 bool MultiPreferenceInstanceValue::isSimple() { return false; }
 
+Value* MultiPreferenceInstanceValue::makeCopy() {
+    // The set made by the constructor is the store's only one.
+    return new MultiPreferenceInstanceValue(preference_, new VunBitSet(elementBits(0)),
+                                            kOrdinaryFlags);
+}
+
 int MultiPreferenceInstanceValue::size(int dimension, int part) {
     return preference_->size(dimension, part);
 }
 
 int MultiPreferenceInstanceValue::name2index(const char* name, int start) {
     return preference_->name2index(name, start);
+}
+
+Value* MultiPreferenceInstanceValue::Name(const char* pattern, bool flag, Interpreter* I) {
+    return preference_->Name(pattern, flag, I);
 }
 
 Value* MultiPreferenceInstanceValue::asSarrayValue(Interpreter*) {
@@ -290,4 +373,21 @@ Value* MultiPreferenceInstanceValue::asSarrayValue(Interpreter*) {
 
 bool MultiPreferenceInstanceValue::setValue(Value*, Interpreter*) { return false; }
 
+Value* MultiPreferenceInstanceValue::eq(Value* x) {
+    if (x == nullptr || x->type() == VTUnknown || type() == VTUnknown) return nullptr;
+    return sharedLogical(getVTypeWeight(x->type()) == getVTypeWeight(type()));
+}
+
 Value* MultiPreferenceInstanceValue::nnot() { return nullptr; }
+
+VunString MultiPreferenceInstanceValue::asString(const char*, const char*) {
+    ValueRef names(asSarrayValue(nullptr));
+    return names->asString(nullptr, nullptr);
+}
+
+void MultiPreferenceInstanceValue::print() {
+    ValueRef names(asSarrayValue(nullptr));
+    names->print();
+}
+
+void MultiPreferenceInstanceValue::show(const char*, const char*, const char*, bool) { print(); }

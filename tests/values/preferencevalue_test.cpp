@@ -8,6 +8,7 @@
 
 #include "tests/values/scalar_fixture.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/larrayvalues.h"
 #include "values/variablevalues.h"
 
 using namespace scalartest;
@@ -95,6 +96,177 @@ TEST_F(Preferences, IntegerArrayIndexGivesASet) {
     ValueRef outside(new IarrayValue(bad, 2));
     EXPECT_EQ(p->At(outside.get(), nullptr), nullptr);
     EXPECT_EQ(errors(), "index 4 out of range [1:3]\n");
+}
+
+}  // namespace
+
+namespace {
+
+class PreferenceSets : public ScalarTest {
+protected:
+    PreferenceValue* pref() { return static_cast<PreferenceValue*>(p_.get()); }
+    ValueRef p_{new PreferenceValue("aa|bb|cc", 1, 0, nullptr)};
+};
+
+TEST_F(PreferenceSets, NamesAndStringArrays) {
+    const struct {
+        const char* what;
+        Value* v;
+        const char* expected;
+    } rows[] = {
+        {"choices of the preference", p_->asSarrayValue(nullptr), "s:aa,s:bb,s:cc"},
+        {"names matching a wildcard", p_->Name("?b", false, nullptr), "s:bb"},
+        {"all names for an empty pattern", p_->Name("", false, nullptr), "s:aa,s:bb,s:cc"},
+        {"an instance answers its preference's", p_->getValue(nullptr), nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ValueRef hold(row.v);
+        if (row.expected != nullptr) {
+            EXPECT_EQ(hold->type(), VTSarray);
+            EXPECT_EQ(elements(hold.get()), row.expected);
+        } else {
+            ValueRef names(hold->asSarrayValue(nullptr));
+            EXPECT_EQ(elements(names.get()), "s:aa,s:bb,s:cc");
+            ValueRef some(hold->Name("c*", false, nullptr));
+            EXPECT_EQ(elements(some.get()), "s:cc");
+        }
+    }
+}
+
+TEST_F(PreferenceSets, OrWithATextAddsAChoiceInPlace) {
+    EXPECT_EQ(p_->lor(S("dd").get()), p_.get());
+    EXPECT_EQ(p_->size(0, -1), 4);
+    EXPECT_EQ(p_->name2index("dd", 0), 4);
+    EXPECT_TRUE(p_->setValue(I(4).get(), nullptr));  // its code is its position
+    EXPECT_EQ(pref()->current(), 3);
+}
+
+TEST_F(PreferenceSets, PrintAndShow) {
+    ValueRef holder(new GlobalVariableValue("opt", p_.get()));
+    pref()->setClassHolder(static_cast<GlobalVariableValue*>(holder.get()));
+    ValueRef inst(p_->getValue(nullptr));
+    EXPECT_TRUE(inst->setValue(I(3).get(), nullptr));
+    const struct {
+        const char* what;
+        Value* v;
+        bool show;
+        const char* expected;
+    } rows[] = {
+        {"print of the preference", p_.get(), false, "opt.bb"},
+        {"show of the preference", p_.get(), true, "preference(\"aa\", \"bb\", \"cc\", 2)"},
+        {"print of an instance", inst.get(), false, "opt.cc"},
+        {"show of an instance", inst.get(), true, "preference(\"aa\", \"bb\", \"cc\", 3)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        clearMessages();
+        if (row.show) {
+            row.v->show("x", "%d", ";", true);
+        } else {
+            row.v->print();
+        }
+        EXPECT_EQ(out(), row.expected);
+    }
+}
+
+TEST_F(PreferenceSets, LogicalIndexesGiveSets) {
+    const struct {
+        const char* what;
+        ValueRef index;
+        const char* names;
+    } rows[] = {
+        {"logical value: bit i chooses choice i + 1", B(0x5, 3), "s:aa,s:cc"},
+        {"logical array: element i chooses choice i", ValueRef(new LarrayValue(
+                                                           VunString("011"), 1)),
+         "s:bb,s:cc"},
+        {"empty logical array chooses none", ValueRef(new LarrayValue(short(1))), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ValueRef set = ValueRef::adopt(p_->At(row.index.get(), nullptr));
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->type(), VTPreference);
+        ValueRef names(set->asSarrayValue(nullptr));
+        EXPECT_EQ(elements(names.get()), row.names);
+    }
+    EXPECT_EQ(p_->At(R(1.0).get(), nullptr), nullptr);
+    EXPECT_EQ(errors(), "");
+}
+
+// Sound behaviour: an integer-array position outside 1..n is refused.
+TEST_F(PreferenceSets, IntegerArrayIndexOutsideTheChoices) {
+    const struct {
+        int positions[2];
+        const char* message;
+    } rows[] = {
+        {{0, 1}, "index 0 out of range [1:3]\n"},
+        {{2, 4}, "index 4 out of range [1:3]\n"},
+        {{-1, 2}, "index -1 out of range [1:3]\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        clearMessages();
+        ValueRef positions(new IarrayValue(row.positions, 2));
+        EXPECT_EQ(p_->At(positions.get(), nullptr), nullptr);  // LSan: no set left behind
+        EXPECT_EQ(errors(), row.message);
+    }
+}
+
+TEST_F(PreferenceSets, SetOperations) {
+    const int first[] = {1};
+    const int last[] = {3};
+    ValueRef a = ValueRef::adopt(p_->At(ValueRef(new IarrayValue(first, 1)).get(), nullptr));
+    ValueRef c = ValueRef::adopt(p_->At(ValueRef(new IarrayValue(last, 1)).get(), nullptr));
+    ASSERT_TRUE(a && c);
+    // Two sets compare equal whatever they hold; an untyped value gives null.
+    EXPECT_EQ(a->eq(c.get()), sharedLogical(true));
+    EXPECT_EQ(a->eq(I(1).get()), sharedLogical(false));
+    ValueRef untyped(new Value(VTUnknown, kOrdinaryFlags));
+    EXPECT_EQ(a->eq(untyped.get()), nullptr);
+    // The copy is a set of the same preference that keeps it alive.
+    ValueRef copy(a->makeCopy());
+    EXPECT_EQ(copy->type(), VTPreference);
+    EXPECT_EQ(p_->refCount(), 4);
+    ValueRef copyNames(copy->asSarrayValue(nullptr));
+    EXPECT_EQ(elements(copyNames.get()), "s:aa");
+    // "|" with a logical mask: a set held elsewhere is copied first.
+    ValueRef mask(new LarrayValue(VunString("001"), 1));
+    ValueRef alsoA = a;
+    Value* both = a->lor(mask.get());
+    ASSERT_NE(both, nullptr);
+    ValueRef keep(both);
+    EXPECT_NE(both, a.get());
+    EXPECT_EQ(both->type(), VTPreference);
+    ValueRef bothNames(both->asSarrayValue(nullptr));
+    EXPECT_EQ(elements(bothNames.get()), "s:aa,s:cc");
+    ValueRef aNames(a->asSarrayValue(nullptr));
+    EXPECT_EQ(elements(aNames.get()), "s:aa");
+    Value* none = both->land(ValueRef(new LarrayValue(VunString("010"), 1)).get());
+    EXPECT_EQ(none, both);  // held once here: changed in place
+    ValueRef noneNames(both->asSarrayValue(nullptr));
+    EXPECT_EQ(elements(noneNames.get()), "");
+}
+
+TEST_F(PreferenceSets, SetTextIsItsNames) {
+    const int positions[] = {1, 3};
+    ValueRef set = ValueRef::adopt(p_->At(ValueRef(new IarrayValue(positions, 2)).get(), nullptr));
+    ValueRef names(set->asSarrayValue(nullptr));
+    EXPECT_EQ(std::string(set->asString("%d", ";").cs()),
+              std::string(names->asString(nullptr, nullptr).cs()));
+    clearMessages();
+    names->print();
+    const std::string printed = out();
+    for (bool show : {false, true}) {
+        SCOPED_TRACE(show ? "show" : "print");
+        clearMessages();
+        if (show) {
+            set->show("x", nullptr, nullptr, true);
+        } else {
+            set->print();
+        }
+        EXPECT_EQ(out(), printed);
+    }
 }
 
 }  // namespace
