@@ -109,8 +109,9 @@ Value* LinkValue::run(int n, Value** arguments, Interpreter* I) {
     return target_ ? target_->run(n, arguments, I) : nullptr;
 }
 
-VunString LinkValue::asString(const char* format, const char* format2) {
-    return target_ ? target_->asString(format, format2) : VunString();
+// The target's own text: the display code passes no format on.
+VunString LinkValue::asString(const char*, const char*) {
+    return target_ ? target_->asString(nullptr, nullptr) : VunString();
 }
 
 VunString LinkValue::asShortString(char* format) {

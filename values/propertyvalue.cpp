@@ -4,6 +4,16 @@
 #include "base/vunmessages.h"
 #include "shell/interpreter.h"
 #include "values/intvalues.h"
+#include "values/userclassvalues.h"
+
+namespace {
+
+// A handler that is an integer names a field by its 1-based position.
+bool isFieldPosition(Value* handler) { return handler->type() == VTInteger; }
+
+int fieldPosition(Value* handler) { return static_cast<IntValue*>(handler)->value(); }
+
+}  // namespace
 
 PropertyValue::PropertyValue(Value* onRead, Value* onWrite, bool indexed)
     : Value(VTProperty, kOrdinaryFlags | kFlagInterceptStore),
@@ -34,6 +44,16 @@ void PropertyValue::setOnWrite(Value* h, bool keepWhenNull) {
     replaceHandler(onWrite_, h, keepWhenNull);
 }
 
+VunString PropertyValue::handlerName(Value* handler, UserClassValue* c) {
+    if (handler == nullptr) return VunString("");
+    if (!isFieldPosition(handler)) return handler->obj_name(false);
+    return VunString(c != nullptr ? c->fieldName(fieldPosition(handler) - 1) : "");
+}
+
+VunString PropertyValue::onReadName(UserClassValue* c) { return handlerName(onRead_, c); }
+
+VunString PropertyValue::onWriteName(UserClassValue* c) { return handlerName(onWrite_, c); }
+
 Value* PropertyValue::makeCopy() { return new PropertyValue(onRead_, onWrite_, indexed_); }
 
 Value* PropertyValue::instance(Interpreter* I) {
@@ -46,10 +66,6 @@ void PropertyValue::popInstance(Interpreter* I) {
     entry->release();
 }
 
-// A handler that is an integer names a field by its 1-based position.
-static bool isFieldPosition(Value* handler) { return handler->type() == VTInteger; }
-
-static int fieldPosition(Value* handler) { return static_cast<IntValue*>(handler)->value(); }
 
 Value* PropertyValue::getValue(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
@@ -77,7 +93,7 @@ bool PropertyValue::setValue(Value* v, Interpreter* I) {
     } else {
         Value* result = onWrite_->run(v, I);
         done = result != nullptr;
-        dropTemporary(result);
+        if (result) result->release();  // the reference `run` handed over
     }
     popInstance(I);
     return done;
@@ -106,8 +122,9 @@ Value* PropertyValue::At(Value* index, Interpreter* I) {
         ValueRef field = ValueRef::adopt(self->at(fieldPosition(onRead_), I));
         answer = field ? field->At(index, I) : nullptr;
     } else {
+        // `run` already hands over the one reference an `At` result carries;
+        // a second one would never be released.
         answer = onRead_->run(index, I);
-        if (answer) answer->addRef();
     }
     popInstance(I);
     return answer;
@@ -130,7 +147,7 @@ bool PropertyValue::setIndValue(Value* index, Value* v, Interpreter* I) {
     } else {
         Value* result = onWrite_->run(index, v, I);
         done = result != nullptr;
-        dropTemporary(result);
+        if (result) result->release();  // the reference `run` handed over
     }
     popInstance(I);
     return done;
@@ -142,7 +159,12 @@ bool PropertyValue::setIndValue(int, Value**, Value*, Interpreter*) { return fal
 
 VunString PropertyValue::asString(const char* format, const char* format2) {
     Value* v = getValue(Current_Interpreter);
-    return v ? v->asString(format, format2) : VunString("null");
+    if (v == nullptr) return VunString("null");
+    VunString text = v->asString(format, format2);
+    // A method's result carries the reference `run` hands out; a field is
+    // read as stored.
+    if (!isFieldPosition(onRead_)) v->release();
+    return text;
 }
 
 VunString PropertyValue::asShortString(char*) {

@@ -7,6 +7,8 @@
 
 #include "values/values.h"
 
+class UserClassValue;
+
 class PropertyValue : public Value {
 public:
     // One reference on each given handler.
@@ -14,10 +16,17 @@ public:
     ~PropertyValue() override;
 
     bool indexed() const { return indexed_; }
+    // The handlers, no reference added; null when absent.
+    Value* onRead() const { return onRead_; }
+    Value* onWrite() const { return onWrite_; }
     // A null `h` with `keepWhenNull` changes nothing; so does the same
     // handler again; otherwise the old handler is released.
     void setOnRead(Value* h, bool keepWhenNull);
     void setOnWrite(Value* h, bool keepWhenNull);
+    // The handler's name: "" without one, the name of field k of `c` for a
+    // field position k, the method's name for a method.
+    VunString onReadName(UserClassValue* c);
+    VunString onWriteName(UserClassValue* c);
 
     Value* makeCopy() override;
     Value* getValue(Interpreter* I) override;
@@ -38,6 +47,7 @@ public:
 
 private:
     static void replaceHandler(Value*& slot, Value* h, bool keepWhenNull);
+    static VunString handlerName(Value* handler, UserClassValue* c);
     // The instance on top of the this-stack; null when none.
     static Value* instance(Interpreter* I);
     static void popInstance(Interpreter* I);
