@@ -3,6 +3,7 @@
 // and destruction. Structure packing is in instancestruct.cpp.
 #include "values/classinstancevalues.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "arrays/basearrayvalues.h"
@@ -50,21 +51,24 @@ private:
 };
 
 // The instance on the interpreter's this-stack for the length of a scope.
-// The entry's reference is a CallHold; the entry is taken off on exit
-// unless the callee already took it (a property's handler does).
+// The entry holds its own reference; a callee may take the entry off and
+// release it (a property's handler does), which the CallHold outlives. An
+// entry still there on exit is taken off here.
 class ThisEntry {
 public:
     ThisEntry(Value* self, Interpreter* I)
         : hold_(self), stack_(I != nullptr ? I->thisStack : nullptr), self_(self) {
-        if (stack_ != nullptr) {
-            stack_->push(self);
-            depth_ = stack_->count;
-        }
+        if (stack_ == nullptr) return;
+        self_->addRef();
+        stack_->push(self_);
+        depth_ = stack_->count;
     }
     ThisEntry(const ThisEntry&) = delete;
     ThisEntry& operator=(const ThisEntry&) = delete;
     ~ThisEntry() {
-        if (stack_ != nullptr && stack_->count == depth_ && stack_->top() == self_) stack_->pop();
+        if (stack_ == nullptr || stack_->count != depth_ || stack_->top() != self_) return;
+        stack_->pop();
+        self_->release();  // never the last reference: the hold outlives it
     }
 
 private:
@@ -107,6 +111,31 @@ bool isTrue(Value* r) {
 
 // ---- life ----------------------------------------------------------------
 
+// The classes whose instances are being filled with their defaults, the
+// innermost last. A default that is an instance of one of them is shared,
+// not copied: copying it would make another instance of that class and so
+// on without end.
+static thread_local std::vector<const UserClassValue*> classesBeingFilled;
+
+namespace {
+
+class FillingClass {
+public:
+    explicit FillingClass(const UserClassValue* cls) { classesBeingFilled.push_back(cls); }
+    FillingClass(const FillingClass&) = delete;
+    FillingClass& operator=(const FillingClass&) = delete;
+    ~FillingClass() { classesBeingFilled.pop_back(); }
+};
+
+bool isBeingFilled(Value* def) {
+    if (!def->isClassInstance()) return false;
+    const UserClassValue* cls = static_cast<ClassInstanceValue*>(def)->userClass;
+    return std::find(classesBeingFilled.begin(), classesBeingFilled.end(), cls) !=
+           classesBeingFilled.end();
+}
+
+}  // namespace
+
 ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
     : Value(static_cast<VType>(cls->typeCode), flags | kFlagClassInstance),
       userClass(cls),
@@ -114,12 +143,16 @@ ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
       fieldCount(cls->fieldCount()) {
     userClass->addRef();
     fieldValues = new Value*[fieldCount]();
+    FillingClass filling(cls);
     for (int i = 0; i < fieldCount; ++i) {
         Value* def = cls->fieldDefault(i);
         if (def == nullptr) continue;
-        Value* copy = def->makeCopy();
+        const bool share = isBeingFilled(def);
+        Value* copy = share ? def : def->makeCopy();
         if (copy == nullptr) continue;
-        if (copy != def) copy->addRef();  // a shared default comes back held once
+        // A shared default, and a new copy, are held once here; a named
+        // object's makeCopy already came back holding one more reference.
+        if (share || copy != def) copy->addRef();
         copy->setFlag(kFlagDefaultCopy);
         fieldValues[i] = copy;
     }
@@ -294,11 +327,8 @@ bool ClassInstanceValue::storeIntercepted(Value* field, Value* v) {
     Interpreter* I = interp();
     if (field->type() != VTProperty) return field->setValue(v, I);
     if (I == nullptr || I->thisStack == nullptr) return false;
-    // The property's handler takes the entry off (and releases it); the
-    // hold keeps a temporary instance alive across that release.
-    CallHold hold(this);
-    addRef();
-    I->thisStack->push(this);
+    // The property's handler takes the entry off itself.
+    ThisEntry self(this, I);
     return field->setValue(v, I);
 }
 
