@@ -41,6 +41,13 @@ bool indexName(Value* index, VunString& name) {
 // The shared logical values never take flag bits from a container.
 bool isSharedLogical(const Value* v) { return v == LogicalValues[0] || v == LogicalValues[1]; }
 
+// A copy of `v` held once: makeCopy answers a new value (count 0), or a
+// named object itself with one reference already added for the caller.
+ValueRef heldCopyOf(Value* v) {
+    Value* copy = v->makeCopy();
+    return copy == v ? ValueRef::adopt(copy) : ValueRef(copy);
+}
+
 }  // namespace
 
 // ---- CollectionValues ------------------------------------------------------------------------
@@ -110,7 +117,7 @@ void CollectionValues::exchange(int i, int j) {
 CollectionValue::CollectionValue(int n, Value* v, unsigned flags, VType type)
     : BaseArrayValue(type, flags | kFlagCollection), items(new CollectionValues) {
     for (int i = 0; i < n; ++i) {
-        ValueRef item(v != nullptr ? v->makeCopy() : makeTypedNull(VTUnknown));
+        ValueRef item = v != nullptr ? heldCopyOf(v) : ValueRef(makeTypedNull(VTUnknown));
         Insert(item.get(), "", -1, false);
     }
 }
@@ -132,7 +139,7 @@ bool CollectionValue::isSimple() {
 Value* CollectionValue::makeCopy() {
     auto* copy = new CollectionValue(0, nullptr);
     for (int i = 0; i < items->count; ++i) {
-        ValueRef itemCopy(item(i)->makeCopy());
+        ValueRef itemCopy = heldCopyOf(item(i));
         copy->items->Add(itemCopy.get(), items->KeyAt(i), -1);
     }
     if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
@@ -304,7 +311,7 @@ Value* CollectionValue::neq(Value* x) {
 
 bool CollectionValue::appendOwnedOrCopy(Value* v, const char* name, bool replace) {
     if (v->refCount() > 1) {
-        ValueRef copy(v->makeCopy());
+        ValueRef copy = heldCopyOf(v);
         return Insert(copy.get(), name, -1, replace) > 0;
     }
     return Insert(v, name, -1, replace) > 0;
@@ -318,7 +325,7 @@ Value* CollectionValue::appendAssign(Value* x, bool replace, Interpreter*) {
     auto* other = static_cast<CollectionValue*>(x);
     const int n = other->items->count;  // counted first: `x` may be this
     for (int i = 0; i < n; ++i) {
-        ValueRef copy(other->item(i)->makeCopy());
+        ValueRef copy = heldCopyOf(other->item(i));
         const VunString name = other->items->KeyAt(i);
         Insert(copy.get(), name.cs(), -1, replace);
     }
@@ -552,7 +559,7 @@ bool ArrayValue::fitsElementType(Value* v) const {
 Value* ArrayValue::makeCopy() {
     auto* copy = new ArrayValue(elementType);
     for (int i = 0; i < items->count; ++i) {
-        ValueRef itemCopy(item(i)->makeCopy());
+        ValueRef itemCopy = heldCopyOf(item(i));
         copy->items->Add(itemCopy.get(), "", -1);
     }
     copy->sortedMark = sortedMark;
