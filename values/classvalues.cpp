@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
@@ -19,14 +20,18 @@
 #include "values/regexpstringvalues.h"
 #include "values/valueconversions.h"
 #include "values/logvalues.h"
+#include "values/pointervalue.h"
 #include "values/stringvalues.h"
+#include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
 ClassValue::ClassValue(const VunString& name, const char* shortName, int typeCode,
                        ClassValue** classTable, unsigned flags, ClassValue* parent)
     : VunObjectValue(name, VTClass, flags), typeCode(typeCode), classTable(classTable) {
-    if (classTable[typeCode] != nullptr) WRER("letter '%c' is already used\n", typeCode);
+    const bool inTable = isTableCode(typeCode);
+    if (inTable && classTable[typeCode] != nullptr)
+        WRER("letter '%c' is already used\n", typeCode);
     std::strncpy(this->shortName, shortName != nullptr ? shortName : "", 3);
     this->shortName[3] = '\0';
     if (parent != nullptr) {
@@ -36,23 +41,28 @@ ClassValue::ClassValue(const VunString& name, const char* shortName, int typeCod
     }
     members->addRef();
     // The slot takes one reference; the previous holder of an occupied slot
-    // keeps its own reference.
-    classTable[typeCode] = this;
-    addRef();
+    // keeps its own reference. A code outside the table stores nothing.
+    if (inTable) {
+        classTable[typeCode] = this;
+        addRef();
+    }
     options = new CollectionValue(0, nullptr, kFlagOrdinary);
     options->addRef();
 }
 
 ClassValue::~ClassValue() {
     void** table = vunHooks().shellClassTable != nullptr ? vunHooks().shellClassTable() : nullptr;
-    if (table != nullptr && table[typeCode] == this) table[typeCode] = nullptr;
+    if (table != nullptr && isTableCode(typeCode) && table[typeCode] == this)
+        table[typeCode] = nullptr;
     members->release();
 }
+
+bool ClassValue::isTableCode(int code) { return code >= 0 && code < Interpreter::kClassSlots; }
 
 bool ClassValue::is_self_method(const char*) { return true; }
 
 VunString ClassValue::InstanceType() {
-    ClassValue* own = classTable[typeCode];
+    ClassValue* own = isTableCode(typeCode) ? classTable[typeCode] : nullptr;
     return own != nullptr ? own->name : name;
 }
 
@@ -305,11 +315,15 @@ void ClassValue::showing(bool withHeader) {
     destructors.print("  Destructor:\n", "  Destructors:\n");
 }
 
+// A class outside the table has no current-object slot: it never has a
+// current object and keeps none.
 VunObjectValue* ClassValue::getCurrent(Interpreter* I) {
+    if (!isTableCode(typeCode)) return nullptr;
     return static_cast<VunObjectValue*>(I->currentObjects[typeCode]);
 }
 
 bool ClassValue::setCurrent(VunObjectValue* object, Interpreter* I) {
+    if (!isTableCode(typeCode)) return object == nullptr;
     if (object == nullptr) {
         I->currentObjects[typeCode] = nullptr;
         return true;
@@ -325,6 +339,7 @@ bool ClassValue::setCurrent(VunObjectValue* object, Interpreter* I) {
 }
 
 void ClassValue::InsertObj(VunObjectValue* object, Interpreter* I) {
+    if (!isTableCode(typeCode)) return;
     VunObjectValue* old = getCurrent(I);
     if (old != nullptr && old != object) {
         object->prevObject = old;
@@ -412,6 +427,14 @@ Value* emptyInteger(int subtype) {
     }
 }
 
+// A pointer to the interpreter's shared untyped value; null without an
+// interpreter, since a pointer without a target must not be handed out.
+Value* sharedUntypedPointer(Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    if (I == nullptr || I->noValue == nullptr) return nullptr;
+    return new PointerValue(I->noValue);
+}
+
 }  // namespace
 
 Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
@@ -427,8 +450,8 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
             if (subtype == 301) return new RegexpStringValue("", 0);
             return new StringValue("");
         case VTClass: return nullptr;  // xml classes are made by their own subsystem
-        // Pointers and clusters come with their own subsystems.
-        case VTPointer:
+        case VTPointer: return sharedUntypedPointer(I);
+        // Clusters come with their own subsystem.
         case VTCluster:
         case 'V':
             return nullptr;
@@ -537,12 +560,63 @@ Value* ClassValue::Name(const char* pattern, bool, Interpreter*) {
     IndexedVunObjects* table = owner;
     if (table == nullptr) return new SarrayValue(0, "");
     VunBitSet mask(Interpreter::kClassSlots, 0);
-    mask.qSetBit(typeCode);
-    TCollection* found = filter(*table, mask, pattern, nullptr, 0, false);
+    if (isTableCode(typeCode)) mask.qSetBit(typeCode);
+    TCollection* found = filter(*table, mask, pattern, nullptr, 0, false, false);
     auto* names = new SarrayValue(found->count, "");
     for (int i = 0; i < found->count; ++i) {
         names->set_at(i + 1, new StringValue(static_cast<VunObjectValue*>(found->items[i])->name));
     }
     delete found;
     return names;
+}
+
+Value* ClassValue::ForEach(Value* function, Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    if (function == nullptr || I == nullptr || I->objects == nullptr) return nullptr;
+    VunBitSet mask(Interpreter::kClassSlots, 0);
+    if (isTableCode(typeCode)) mask.qSetBit(typeCode);
+    std::unique_ptr<TCollection> found(filter(*I->objects, mask, nullptr, nullptr, 0, false, false));
+    Value* results = makeArrayValue(VTUnknown);
+    for (int i = 0; i < found->count; ++i) {
+        Value* object = static_cast<VunObjectValue*>(found->items[i]);
+        ValueRef result = ValueRef::adopt(function->run(1, &object, I));
+        if (!result) {
+            dropTemporary(results);
+            return nullptr;
+        }
+        results->Insert(result.get(), nullptr, -1, false);
+    }
+    return results;
+}
+
+namespace {
+
+ClassValue* asClass(const void* cls) { return static_cast<ClassValue*>(const_cast<void*>(cls)); }
+
+}  // namespace
+
+void installClassHooks(VunHooks& hooks) {
+    hooks.classMakeInstance = [](const void* cls, void* interp, int subtype) -> void* {
+        return asClass(cls)->makeInstance(static_cast<Interpreter*>(interp), subtype, 0);
+    };
+    hooks.classInsertObj = [](void* cls, void* object, void* interp) {
+        asClass(cls)->InsertObj(static_cast<VunObjectValue*>(object),
+                                static_cast<Interpreter*>(interp));
+    };
+    hooks.classDeleteObj = [](void* cls, void* object, void* interp) {
+        asClass(cls)->DeleteObj(static_cast<VunObjectValue*>(object),
+                                static_cast<Interpreter*>(interp));
+    };
+    hooks.classGetCurrent = [](void* cls, void* interp) -> void* {
+        auto* I = static_cast<Interpreter*>(interp);
+        if (I == nullptr) I = Current_Interpreter;
+        return I != nullptr ? asClass(cls)->getCurrent(I) : nullptr;
+    };
+    hooks.className = [](const void* cls) { return asClass(cls)->name; };
+    hooks.classShortName = [](const void* cls) { return VunString(asClass(cls)->shortName); };
+    hooks.classMethodCount = [](const void* cls) { return asClass(cls)->members->size(0, -1); };
+    hooks.classMethodName = [](const void* cls, int i) {
+        const char* name = asClass(cls)->members->nameAt(i);
+        return VunString(name != nullptr ? name : "");
+    };
 }

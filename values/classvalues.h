@@ -8,6 +8,7 @@
 #include "values/vunobjectvalue.h"
 
 class CollectionValue;
+struct VunHooks;
 
 class ClassValue : public VunObjectValue {
 public:
@@ -93,6 +94,10 @@ public:
     // A new collection of the values of this type in the interpreter's
     // object table, each under its object's name, in table order.
     Value* asCollectionValue(Interpreter* I) override;
+    // Runs `function` with each object of this type in `I`'s object table
+    // (name order) as its one argument; a new array of the results, null
+    // when one of them is null.
+    Value* ForEach(Value* function, Interpreter* I) override;
     // The names of the objects of this type in the owner table that match
     // `pattern`, in name order.
     Value* Name(const char* pattern, bool flag, Interpreter* I) override;
@@ -107,8 +112,18 @@ public:
     int hasPlurals() override;
     bool showInList() override;
 
+    // Whether `code` names an entry of the class table (0 to 899); a class
+    // made with any other code (-1 from a full table) takes no entry.
+    static bool isTableCode(int code);
+
     int typeCode;
     char shortName[4] = {};
     ClassValue** classTable;
     CollectionValue* members;  // owned
 };
+
+// Installs in `hooks` the class services that the lower layers reach
+// through base/hooks.h and a class object answers: the empty value of a
+// class (`makeInstance`), its current-object chain, its name, short name
+// and method names.
+void installClassHooks(VunHooks& hooks);

@@ -4,7 +4,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/collect.h"
 #include "base/hooks.h"
@@ -12,6 +14,7 @@
 #include "base/vunregex.h"
 #include "shell/interpreter.h"
 #include "values/classvalues.h"
+#include "values/functionvalues.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -38,20 +41,9 @@ std::string cut(std::string text, size_t limit, size_t keep) {
     return text;
 }
 
-// "name1 name2" of the objects of the running interpreter's global table
-// whose value has the class's type code, quoted; their number in `count`.
-std::string instanceText(const ClassValue* cls, Interpreter* I, int& count) {
-    std::string names;
-    count = 0;
-    VunObjects* table = I != nullptr ? I->objects : nullptr;
-    for (int i = 0; table != nullptr && i < table->count; ++i) {
-        VunObjectValue* object = table->atObj(i);
-        Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
-        if (v == nullptr || v->getType(0) != cls->typeCode) continue;
-        ++count;
-        names += object->name.cs();
-        names += ' ';
-    }
+// The instance text: the names quoted, the last blank turned into the
+// closing quote.
+std::string quoteNames(std::string names) {
     names = cut(names, 40, 37);
     if (names.empty()) return names;
     if (names.back() == ' ') {
@@ -62,11 +54,59 @@ std::string instanceText(const ClassValue* cls, Interpreter* I, int& count) {
     return '"' + names;
 }
 
+}  // namespace
+
+// The instances of each type code in the interpreter's global table: their
+// number and the start of their names ("name1 name2 "), kept only as far
+// as the 40-character cut of a class line needs. Made in one pass, so a
+// listing of many classes scans the table once.
+class InstanceSummary {
+public:
+    // Only `code` counted when it is given (0..899), else every type.
+    explicit InstanceSummary(Interpreter* I, int code = -1) : entries_(kTypeCodes) {
+        VunObjects* table = I != nullptr ? I->objects : nullptr;
+        for (int i = 0; table != nullptr && i < table->count; ++i) {
+            VunObjectValue* object = table->atObj(i);
+            Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
+            if (v == nullptr) continue;
+            const int type = v->getType(0);
+            if (type < 0 || type >= kTypeCodes || (code >= 0 && type != code)) continue;
+            Entry& entry = entries_[type];
+            ++entry.count;
+            if (entry.names.size() <= kNamesKept) {
+                entry.names += object->name.cs();
+                entry.names += ' ';
+            }
+        }
+    }
+    int count(int code) const { return inRange(code) ? entries_[code].count : 0; }
+    std::string names(int code) const { return inRange(code) ? entries_[code].names : ""; }
+
+private:
+    static constexpr int kTypeCodes = Interpreter::kClassSlots;
+    // Past 40 characters the text is cut to 37, so the rest is never shown.
+    static constexpr size_t kNamesKept = 40;
+    struct Entry {
+        int count = 0;
+        std::string names;
+    };
+    static bool inRange(int code) { return code >= 0 && code < kTypeCodes; }
+    std::vector<Entry> entries_;
+};
+
+namespace {
+
 // The class line; false when the class is the one named "class".
-bool classLine(ClassValue* cls, const char* mark, Interpreter* I, std::string& line) {
+bool classLine(ClassValue* cls, const char* mark, const FilterData& data, std::string& line) {
     if (cls->name == "class") return false;
-    int count = 0;
-    const std::string instances = instanceText(cls, I, count);
+    std::unique_ptr<InstanceSummary> own;
+    const InstanceSummary* summary = data.instances;
+    if (summary == nullptr) {
+        own = std::make_unique<InstanceSummary>(data.interpreter, cls->typeCode);
+        summary = own.get();
+    }
+    const int count = summary->count(cls->typeCode);
+    const std::string instances = quoteNames(summary->names(cls->typeCode));
     std::string type = "\"";
     type += cls->typeCode >= 123 ? 'U' : static_cast<char>(cls->typeCode);
     if (cls->shortName[0] != '\0') {
@@ -91,9 +131,29 @@ FilterData makeFilter(VunBitSet& mask, const char* pattern, VunObjectValue** obj
     return data;
 }
 
-void walk(IndexedVunObjects& table, FilterVisit visit, FilterData& data) {
-    if (table.index == nullptr || table.count == 0) return;
-    table.index->LeftRightWalk(visit, check_node, &data, table.index->rootNode());
+// Walks the table's name index; false when a visit stopped the walk.
+bool walk(IndexedVunObjects& table, FilterVisit visit, FilterData& data) {
+    if (table.index == nullptr || table.count == 0) return true;
+    return table.index->LeftRightWalk(visit, check_node, &data, table.index->rootNode());
+}
+
+// The local variables of every script function on the call stack of `I`,
+// innermost function first, each made to belong to the global table.
+std::vector<VunObjectValue*> localVariables(Interpreter* I) {
+    std::vector<VunObjectValue*> found;
+    if (I == nullptr || I->callStack == nullptr) return found;
+    for (int k = I->callStack->count - 1; k >= 0; --k) {
+        auto* function = dynamic_cast<UserFunctionValue*>(I->callStack->items[k]);
+        if (function == nullptr) continue;
+        std::unique_ptr<TCollection> locals(function->LocalList());
+        for (int i = 0; i < locals->count; ++i) {
+            auto* variable = static_cast<VunObjectValue*>(locals->items[i]);
+            if (variable == nullptr) continue;
+            variable->owner = I->objects;
+            found.push_back(variable);
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -113,6 +173,7 @@ bool contains(int count, VunObjectValue** objects, VunObjectValue* object) {
 bool check_node(VunObjectValue*& object, void* filter) {
     auto* data = static_cast<FilterData*>(filter);
     if (object == nullptr) return false;
+    if (object->type() == VTUnknown && object->name.length() == 0) return false;  // placeholder
     if (!object->showInList() && !data->withHidden) return false;
     if (data->count != 0 && !contains(data->count, data->objects, object)) return false;
     Value* v = object->getValue(nullptr);
@@ -139,7 +200,7 @@ bool print_node(const char* const& name, VunObjectValue*& object, void* filter) 
                           mark);
     } else if (object->type() == VTClass) {
         if (!classLine(static_cast<ClassValue*>(object), mark,
-                       static_cast<FilterData*>(filter)->interpreter, line)) {
+                       *static_cast<FilterData*>(filter), line)) {
             return true;
         }
     } else {
@@ -157,23 +218,38 @@ bool add_node(const char* const&, VunObjectValue*& object, void* filter) {
     return true;
 }
 
+bool local_filter(FilterVisit visit, FilterData& filter) {
+    for (VunObjectValue* variable : localVariables(filter.interpreter)) {
+        if (!check_node(variable, &filter)) continue;
+        const char* name = variable->name.cs();
+        if (!visit(name, variable, &filter)) return false;
+    }
+    return true;
+}
+
 void list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
           VunObjectValue** objects, int count) {
     FilterData data = makeFilter(mask, pattern, objects, count, false);
-    walk(table, print_node, data);
+    std::unique_ptr<InstanceSummary> instances;
+    if (VTClass < mask.size() && mask.at(VTClass) && table.count > 0) {
+        instances = std::make_unique<InstanceSummary>(data.interpreter);
+        data.instances = instances.get();
+    }
+    if (walk(table, print_node, data)) local_filter(print_node, data);
 }
 
 void filter(IndexedVunObjects& table, FilterVisit visit, void* collection, VunBitSet& mask,
-            const char* pattern, VunObjectValue** objects, int count, bool withHidden) {
+            const char* pattern, VunObjectValue** objects, int count, bool withLocals,
+            bool withHidden) {
     FilterData data = makeFilter(mask, pattern, objects, count, withHidden);
     data.collection = static_cast<TCollection*>(collection);
-    walk(table, visit, data);
+    if (walk(table, visit, data) && withLocals) local_filter(visit, data);
 }
 
 TCollection* filter(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
-                    VunObjectValue** objects, int count, bool withHidden) {
+                    VunObjectValue** objects, int count, bool withLocals, bool withHidden) {
     auto* collection = new TCollection(100, 100);
-    filter(table, add_node, collection, mask, pattern, objects, count, withHidden);
+    filter(table, add_node, collection, mask, pattern, objects, count, withLocals, withHidden);
     return collection;
 }
 
@@ -181,7 +257,7 @@ void delete_list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
                  VunObjectValue** objects, int count, Interpreter* I, bool hint) {
     const int bits = mask.bitWeight();
     if (bits == 0 && (pattern == nullptr || pattern[0] == '\0') && count == 0) return;
-    TCollection* found = filter(table, mask, pattern, objects, count, false);
+    std::unique_ptr<TCollection> found(filter(table, mask, pattern, objects, count, false, false));
     int deleted = 0;
     for (int k = 0; k < found->count; ++k) {
         auto* object = static_cast<VunObjectValue*>(found->items[k]);
@@ -202,5 +278,4 @@ void delete_list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
             if (hint) wrin("To delete the class itself, use 'delete class %s'\n", cls->name.cs());
         }
     }
-    delete found;
 }

@@ -10,6 +10,7 @@ class TCollection;
 class Interpreter;
 class IndexedVunObjects;
 class VunObjectValue;
+class InstanceSummary;
 
 // What the walk callbacks are given.
 struct FilterData {
@@ -21,12 +22,16 @@ struct FilterData {
     Interpreter* interpreter = nullptr;  // the running interpreter
     TCollection* collection = nullptr;   // where add_node appends
     bool withHidden = false;             // objects not shown in lists pass too
+    // The instances of every type code, gathered once by the lister for its
+    // class lines; null: a class line scans the table itself.
+    const InstanceSummary* instances = nullptr;
 };
 
 using FilterVisit = bool (*)(const char* const& name, VunObjectValue*& object, void* filter);
 
-// The filter test: hidden objects, the explicit list, the type mask, the
-// name pattern, plural entries, in that order.
+// The filter test: the shell's placeholder (a nameless object of type 0),
+// hidden objects, the explicit list, the type mask, the name pattern,
+// plural entries, in that order.
 bool check_node(VunObjectValue*& object, void* filter);
 // Prints one line of the listing; false when the user quit the pager.
 bool print_node(const char* const& name, VunObjectValue*& object, void* filter);
@@ -37,17 +42,25 @@ bool add_node(const char* const& name, VunObjectValue*& object, void* filter);
 // entries, clearing the entry it is found in.
 bool contains(int count, VunObjectValue** objects, VunObjectValue* object);
 
-// Prints the matching objects of `table` in name order; hidden objects are
-// not listed.
+// Prints the matching objects of `table` in name order, then the matching
+// local variables of the running script functions; hidden objects are not
+// listed. Stops when the user quits the pager. O(n) in the table's objects.
 void list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
           VunObjectValue** objects, int count);
-// Runs the walk of `table` with `visit` and `collection`.
+// Runs the walk of `table` with `visit` and `collection`, then, with
+// `withLocals`, applies it to the local variables.
 void filter(IndexedVunObjects& table, FilterVisit visit, void* collection, VunBitSet& mask,
-            const char* pattern, VunObjectValue** objects, int count, bool withHidden);
-// A new collection (the caller deletes it; it holds no references) of the
-// matching objects of `table`.
+            const char* pattern, VunObjectValue** objects, int count, bool withLocals,
+            bool withHidden);
+// A new collection (room 100, grows by 100; the caller deletes it; it holds
+// no references) of the matching objects of `table`, then of the matching
+// local variables with `withLocals`.
 TCollection* filter(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
-                    VunObjectValue** objects, int count, bool withHidden);
+                    VunObjectValue** objects, int count, bool withLocals, bool withHidden);
+// Calls `visit` for each local variable of the script functions on the
+// filter's interpreter's call stack (innermost function first) that passes
+// the filter; false when a visit stopped it.
+bool local_filter(FilterVisit visit, FilterData& filter);
 // Removes every matching object of `table` ("permission denied for '%s'\n"
 // for a refusal) and, without an explicit list and for a single type code,
 // reports "%d instances of class '%s' deleted.\n".

@@ -2,11 +2,16 @@
 // forward declarations), options and calling the class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "tests/values/callable_fixture.h"
+#include "values/classtable.h"
+#include "values/pointervalue.h"
 
 namespace {
 
@@ -319,6 +324,123 @@ TEST_F(Classes, NamesOfTheObjectsOfTheTypeInNameOrder) {
     ValueRef all(cls->Name(nullptr, false, interp));
     ASSERT_EQ(all->size(0, -1), 2);
     EXPECT_EQ(static_cast<SarrayValue*>(all.get())->text(1), "bb");
+}
+
+// A full class table hands out -1; a class made with it takes no entry and
+// no table reference (LSan sees a leak otherwise, ASan a write before the
+// table).
+TEST_F(Classes, FullTableStoresNothingAtMinusOne) {
+    std::vector<ClassValue*> table(kClassTableSize, classes['i']);
+    const int code = genvtype(0, table.data());
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(sink.out, " Error> max number of classes exeeded\n");
+    sink.out.clear();
+    auto* cls = new ClassValue("spare", "sp", code, table.data());
+    ValueRef hold(cls);
+    EXPECT_EQ(cls->refCount(), 1);
+    EXPECT_EQ(sink.out, "");
+    EXPECT_EQ(std::count(table.begin(), table.end(), classes['i']), kClassTableSize);
+    EXPECT_EQ(cls->InstanceType(), "spare");
+    EXPECT_EQ(cls->makeSelection(0, nullptr), nullptr);
+    auto* a = new GlobalVariableValue("a", new IntValue(1));
+    ValueRef ka(a);
+    cls->InsertObj(a, interp);  // no slot to write before the slot array
+    EXPECT_EQ(cls->getCurrent(interp), nullptr);
+    EXPECT_TRUE(cls->setCurrent(nullptr, interp));
+    ValueRef names(cls->Name(nullptr, false, interp));
+    EXPECT_EQ(names->size(0, -1), 0);
+}
+
+TEST_F(Classes, MakeInstanceOfAPointerTargetsTheSharedUntypedValue) {
+    ClassValue* cls = new ClassValue("pointer", "ptr", VTPointer, classes);
+    ValueRef made(cls->makeInstance(interp, 0, 0));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->type(), VTPointer);
+    EXPECT_EQ(made->refCount(), 1);  // handed over with count 0
+    EXPECT_EQ(static_cast<PointerValue*>(made.get())->target(), interp->noValue);
+    Current_Interpreter = nullptr;
+    EXPECT_EQ(cls->makeInstance(nullptr, 0, 0), nullptr);  // no target: no pointer
+    Current_Interpreter = interp;
+}
+
+TEST_F(Classes, HooksReachTheClassObject) {
+    HooksGuard guard;
+    installClassHooks(vunHooks());
+    ClassValue* cls = classes['i'];
+    cls->addMethod(new UserFunctionValue(4, ""), "twice", 0, false, false);
+    const VunHooks& h = vunHooks();
+    ValueRef made(static_cast<Value*>(h.classMakeInstance(cls, interp, 'h')));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getType(1), 'h');
+    EXPECT_EQ(h.classMakeInstance(cls, interp, 7), nullptr);
+    EXPECT_EQ(h.className(cls), "integer");
+    EXPECT_EQ(h.classShortName(cls), "int");
+    EXPECT_EQ(h.classMethodCount(cls), 1);
+    EXPECT_EQ(h.classMethodName(cls, 0), "twice");
+    auto* a = new GlobalVariableValue("a", new IntValue(1));
+    ValueRef ka(a);
+    h.classInsertObj(cls, a, interp);
+    EXPECT_EQ(h.classGetCurrent(cls, interp), a);
+    EXPECT_EQ(h.classGetCurrent(cls, nullptr), a);
+    h.classDeleteObj(cls, a, interp);
+    EXPECT_EQ(h.classGetCurrent(cls, interp), nullptr);
+}
+
+// A function standing for a script one: answers the name of its argument,
+// or nothing for the name "stop".
+class NameOf : public Value {
+public:
+    NameOf() : Value(VTFunction, kOrdinaryFlags) {}
+    Value* run(int n, Value** arguments, Interpreter*) override {
+        if (n != 1) return nullptr;
+        VunString name = static_cast<VunObjectValue*>(arguments[0])->name;
+        if (name == "stop") return nullptr;
+        Value* result = new StringValue(name);
+        result->addRef();
+        return result;
+    }
+};
+
+TEST_F(Classes, ForEachRunsTheFunctionOverTheObjectsOfTheType) {
+    ClassValue* cls = classes['i'];
+    globals->Insert(new GlobalVariableValue("b", new IntValue(2)));
+    globals->Insert(new GlobalVariableValue("t", new StringValue("x")));
+    globals->Insert(new GlobalVariableValue("a", new IntValue(1)));
+    ValueRef fn(new NameOf);
+    ValueRef results(cls->ForEach(fn.get(), interp));
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->type(), VTArray);
+    ASSERT_EQ(results->size(0, -1), 2);
+    ValueRef first = ValueRef::adopt(results->at(1, interp));
+    EXPECT_EQ(std::string(first->asString(nullptr, nullptr).cs()), "a");
+    // A null result ends the call with null (LSan: the partial array goes).
+    globals->Insert(new GlobalVariableValue("stop", new IntValue(3)));
+    EXPECT_EQ(cls->ForEach(fn.get(), interp), nullptr);
+}
+
+// run, at and At hand back one reference for the caller; eq answers a
+// shared logical value without one.
+TEST_F(Classes, ReferencesHandedBack) {
+    ClassValue* cls = classes['i'];
+    auto* constructor = new BuildFunctionValue("", makeSeven);
+    cls->addConstructor(constructor);
+    Value* made = cls->run(0, nullptr, interp);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->refCount(), 1);
+    made->release();
+    auto* n = new IntValue(8);
+    globals->Insert(new GlobalVariableValue("n", n));
+    const int held = n->refCount();
+    Value* byName = cls->at("n");
+    EXPECT_EQ(n->refCount(), held + 1);
+    byName->release();
+    ValueRef name(new StringValue("n"));
+    Value* byIndex = cls->At(name.get(), interp);
+    EXPECT_EQ(n->refCount(), held + 1);
+    byIndex->release();
+    const int logicalCount = sharedLogical(true)->refCount();
+    EXPECT_EQ(cls->eq(cls), sharedLogical(true));
+    EXPECT_EQ(sharedLogical(true)->refCount(), logicalCount);
 }
 
 }  // namespace

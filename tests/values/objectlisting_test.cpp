@@ -2,10 +2,13 @@
 // pager quit, and bulk deletion with its count line.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "arrays/iarrayvalues.h"
+#include "base/collect.h"
+#include "tests/failed_check_pattern.h"
 #include "tests/values/callable_fixture.h"
 #include "values/objectlisting.h"
 
@@ -85,11 +88,11 @@ TEST_F(Listing, PatternAndHiddenObjects) {
     variable("alpha", new IntValue(1));
     variable("beta", new IntValue(2));
     globals->Insert(classes['w']);  // never shown in lists
-    TCollection* found = filter(*globals, all, "a*", nullptr, 0, false);
+    TCollection* found = filter(*globals, all, "a*", nullptr, 0, false, false);
     ASSERT_EQ(found->count, 1);
     EXPECT_EQ(static_cast<VunObjectValue*>(found->items[0])->name, "alpha");
     delete found;
-    found = filter(*globals, all, nullptr, nullptr, 0, false);
+    found = filter(*globals, all, nullptr, nullptr, 0, false, false);
     EXPECT_EQ(found->count, 2);
     delete found;
 }
@@ -127,6 +130,95 @@ TEST(ListingContains, Rows) {
     EXPECT_TRUE(contains(2, list, a));
     EXPECT_FALSE(contains(2, list, a));  // cleared after the first match
     EXPECT_TRUE(contains(2, list, b));
+}
+
+TEST_F(Listing, LocalVariablesFollowTheTable) {
+    variable("g", new StringValue("x"));
+    auto* f = new UserFunctionValue(4, "f");
+    ValueRef keep(f);
+    ASSERT_TRUE(f->addParam("p", new LocalVariableValue("p", 0, -1), 0, VType{}));
+    ASSERT_TRUE(f->addLocal("q", new LocalVariableValue("q", 1, -1), 1));
+    Value* cells[] = {new IntValue(5), new StringValue("local text")};
+    for (Value* v : cells) {
+        v->addRef();
+        interp->localStack->push(v);
+    }
+    interp->callStack->push(f);
+    list(*globals, all, nullptr, nullptr, 0);
+    const std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].rfind("g ", 0), 0u);
+    EXPECT_EQ(got[1], "p                   1 xxx 5                                         ");
+    EXPECT_EQ(got[2].rfind("q              ", 0), 0u);
+    EXPECT_EQ(f->params[0].variable->owner, globals);
+    // The collecting filter takes them only when asked.
+    std::unique_ptr<TCollection> without(filter(*globals, all, nullptr, nullptr, 0, false, false));
+    std::unique_ptr<TCollection> with(filter(*globals, all, nullptr, nullptr, 0, true, false));
+    EXPECT_EQ(without->count, 1);
+    ASSERT_EQ(with->count, 3);
+    EXPECT_EQ(static_cast<VunObjectValue*>(with->items[2])->name, "q");
+    std::unique_ptr<TCollection> pattern(filter(*globals, all, "p", nullptr, 0, true, false));
+    EXPECT_EQ(pattern->count, 1);
+    interp->callStack->pop();
+    releaseAll(*interp->localStack);
+}
+
+TEST_F(Listing, PagerQuitInTheTableSkipsTheLocals) {
+    variable("g", new IntValue(1));
+    auto* f = new UserFunctionValue(4, "f");
+    ValueRef keep(f);
+    ASSERT_TRUE(f->addParam("p", new LocalVariableValue("p", 0, -1), 0, VType{}));
+    Value* cell = new IntValue(5);
+    cell->addRef();
+    interp->localStack->push(cell);
+    interp->callStack->push(f);
+    vunHooks().pagerQuit = [] { return true; };
+    list(*globals, all, nullptr, nullptr, 0);
+    EXPECT_EQ(lines().size(), 1u);
+    interp->callStack->pop();
+    releaseAll(*interp->localStack);
+}
+
+TEST_F(Listing, ThePlaceholderNeverPasses) {
+    ValueRef placeholder(new VunObjectValue("", VTUnknown));
+    VunObjectValue* object = static_cast<VunObjectValue*>(placeholder.get());
+    FilterData data;
+    data.mask = &all;
+    data.withHidden = true;
+    EXPECT_FALSE(check_node(object, &data));
+    ValueRef named(new VunObjectValue("x", VTUnknown));
+    object = static_cast<VunObjectValue*>(named.get());
+    EXPECT_TRUE(check_node(object, &data));
+}
+
+// The class line reads the same whether the lister gathered the instances
+// of every type beforehand or the line scans the table itself.
+TEST_F(Listing, ClassLineWithAndWithoutTheSummary) {
+    globals->Insert(classes['i']);
+    globals->Insert(classes['s']);
+    variable("n", new IntValue(1));
+    variable("m", new IntValue(2));
+    variable("t", new StringValue("x"));
+    VunBitSet classMask(900, 0);
+    classMask.qSetBit(VTClass);
+    list(*globals, classMask, nullptr, nullptr, 0);
+    const std::string summarised = sink.out;
+    EXPECT_EQ(lines().size(), 2u);
+    EXPECT_NE(summarised.find("integer             2 \"i int\"    \"n m\""), std::string::npos);
+    EXPECT_NE(summarised.find("string              1 \"s str\"    \"t\""), std::string::npos);
+    sink.out.clear();
+    std::unique_ptr<TCollection> none(new TCollection(4, 4));
+    filter(*globals, print_node, none.get(), classMask, nullptr, nullptr, 0, false, false);
+    EXPECT_EQ(sink.out, summarised);
+}
+
+// Every caller's mask covers all 900 type codes; a shorter one is a fault.
+TEST_F(Listing, TypeCodeBeyondTheMaskIsAFailedCheck) {
+    VunObjectValue* n = variable("n", new IntValue(1));
+    VunBitSet tooShort(10, 1);
+    FilterData data;
+    data.mask = &tooShort;
+    EXPECT_DEATH(check_node(n, &data), failedCheck("code < data->mask->size()", "check_node"));
 }
 
 }  // namespace
