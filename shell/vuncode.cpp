@@ -23,6 +23,8 @@ VunInstr::VunInstr(ByteCodeType kind, OpCode op) : kind(kind), opCode(op), opera
 }
 
 VunInstr::VunInstr(ByteCodeType kind, Value* value) : kind(kind), opCode(OcNop), operand(value) {
+    // A kind-4 record holds its value through a cell, whoever makes it.
+    if (kind == BcPushCell) cell = new Value*(value);
     init_defaults();
 }
 

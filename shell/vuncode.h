@@ -267,7 +267,8 @@ public:
     VunInstr(OpCode op, int arg);
     // Kind `kind`, operation `op`, argument none.
     VunInstr(ByteCodeType kind, OpCode op);
-    // Kind `kind` with `operand`; the caller's reference passes to the record.
+    // Kind `kind` with `operand`; the caller's reference passes to the record
+    // (kind 4 holds it through a new cell).
     VunInstr(ByteCodeType kind, Value* operand);
     // Kind 0 with `operand`, or with `throughCell` kind 4 with a new cell
     // holding `operand`; the caller's reference passes to the record.

@@ -128,6 +128,16 @@ TEST(VunInstrTest, ValueConstructorMakesAPlainPushOrACell) {
     EXPECT_EQ(deaths, 2);
 }
 
+TEST(VunInstrTest, KindFourMadeFromAKindHoldsItsValueThroughACell) {
+    int deaths = 0;
+    ProbeValue* v = heldProbe(deaths);
+    auto* instr = new VunInstr(BcPushCell, v);
+    ASSERT_NE(instr->cell, nullptr);
+    EXPECT_EQ(*instr->cell, v);
+    delete instr;
+    EXPECT_EQ(deaths, 1);
+}
+
 TEST(VunInstrTest, JumpTableReleasesEachEntryOnceAndSparesEntriesHeldElsewhere) {
     int deaths = 0;
     // Entry 0 is held by the table only; entry 1 also by the caller; entry 2
