@@ -297,7 +297,7 @@ int ClassInstanceValue::name2index(const char* name, int) {
     return position >= 1 && position <= fieldCount ? position : -1;
 }
 
-const char* ClassInstanceValue::nameAt(int index) { return userClass->fieldName(index - 1); }
+const char* ClassInstanceValue::nameAt(int index) { return userClass->fieldName(index); }
 
 Value* ClassInstanceValue::getAt(const char* name) {
     int position = name2index(name, 0);
@@ -364,6 +364,7 @@ bool ClassInstanceValue::collection_set_at(int position, Value* v) {
 }
 
 bool ClassInstanceValue::set_field_at(int index, Value* v) {
+    if (index < 0 || index >= fieldCount) return false;
     Value*& slot = fieldValues[index];
     if (slot != nullptr && slot->hasFlag(kFlagInterceptStore)) return storeIntercepted(slot, v);
     if (slot == v) return true;

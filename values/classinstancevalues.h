@@ -49,7 +49,8 @@ public:
     // outside 1..fieldCount.
     bool collection_set_at(int position, Value* v);
     // Stores `v` at 0-based `index`: an intercepting field (0x10) takes it
-    // through its setValue; otherwise the old value is replaced. True.
+    // through its setValue; otherwise the old value is replaced (true).
+    // False outside the fields.
     bool set_field_at(int index, Value* v);
 
     // ---- methods ----
@@ -91,6 +92,7 @@ public:
     using Value::At;
     bool setIndValue(Value* index, Value* v, Interpreter* I) override;
     using Value::setIndValue;
+    // The name of the field at 0-based `index`; "" outside.
     const char* nameAt(int index) override;
     int length() override;
     Value* nof(Value* x) override;

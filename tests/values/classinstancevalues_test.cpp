@@ -214,7 +214,9 @@ TEST_F(Instances, NamesAndIndexes) {
     ValueRef i = instanceOf(cls);
     EXPECT_EQ(i->name2index("y", 0), 2);
     EXPECT_EQ(i->name2index("w", 0), -1);
-    EXPECT_STREQ(i->nameAt(1), "x");
+    EXPECT_STREQ(i->nameAt(0), "x");
+    EXPECT_STREQ(i->nameAt(1), "y");
+    EXPECT_STREQ(i->nameAt(2), "");
     EXPECT_EQ(inst(i)->getAt("y"), inst(i)->fieldAt(1));
     EXPECT_EQ(inst(i)->getAt("w"), nullptr);
     EXPECT_EQ(i->obj_name(false), cls->obj_name(false));
@@ -294,6 +296,8 @@ TEST_F(Instances, OutsideTheFieldsNothingIsStored) {
     EXPECT_FALSE(inst(i)->set_at("w", v.get()));
     EXPECT_FALSE(inst(i)->collection_set_at(0, v.get()));
     EXPECT_FALSE(inst(i)->collection_set_at(3, v.get()));
+    EXPECT_FALSE(inst(i)->set_field_at(2, v.get()));
+    EXPECT_FALSE(inst(i)->set_field_at(-1, v.get()));
     EXPECT_TRUE(inst(i)->collection_set_at(-1, v.get()));  // count - 1: field 1
     EXPECT_EQ(inst(i)->fieldAt(0), v.get());
     EXPECT_EQ(v->refCount(), 2);
