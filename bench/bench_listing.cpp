@@ -23,11 +23,10 @@ namespace {
 
 ClassValue* classTable[Interpreter::kClassSlots] = {};
 
-// A table of `variables` globals whose values cycle through integers,
-// reals and strings, and `classes` class objects: those three and script
-// class codes from 899 down.
-IndexedVunObjects* makeWorld(int variables, int classes) {
-    IndexedVunObjects* globals = new IndexedVunObjects(nullptr);
+// Fills `globals` with `classes` class objects (integer, real, string, then
+// script class codes from 899 down) and `variables` globals whose values
+// cycle through integers, reals and strings.
+void fillWorld(IndexedVunObjects* globals, int variables, int classes) {
     const int builtin[] = {VTInteger, VTReal, VTString};
     for (int k = 0; k < classes; ++k) {
         const int code = k < 3 ? builtin[k] : 899 - k;
@@ -41,7 +40,6 @@ IndexedVunObjects* makeWorld(int variables, int classes) {
                                 : static_cast<Value*>(new StringValue("text"));
         globals->Insert(new GlobalVariableValue(name.c_str(), v));
     }
-    return globals;
 }
 
 void BM_ListObjects(benchmark::State& state) {
@@ -53,9 +51,10 @@ void BM_ListObjects(benchmark::State& state) {
     hooks.classTable = [](void*) { return reinterpret_cast<void**>(classTable); };
     installClassHooks(hooks);
     InitLogicalValues();
-    IndexedVunObjects* globals = makeWorld(10000, 50);
+    IndexedVunObjects* globals = new IndexedVunObjects(nullptr);
     Interpreter interp(nullptr, globals, nullptr, nullptr);
     Current_Interpreter = &interp;
+    fillWorld(globals, 10000, 50);
     VunBitSet all(Interpreter::kClassSlots, 1);
     for (auto _ : state) list(*globals, all, nullptr, nullptr, 0);
     state.SetItemsProcessed(state.iterations() * globals->count);

@@ -593,23 +593,28 @@ namespace {
 
 ClassValue* asClass(const void* cls) { return static_cast<ClassValue*>(const_cast<void*>(cls)); }
 
+// The interpreter a hook is given, else the running one; may be null.
+Interpreter* interpreterOr(void* interp) {
+    return interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+}
+
 }  // namespace
 
 void installClassHooks(VunHooks& hooks) {
     hooks.classMakeInstance = [](const void* cls, void* interp, int subtype) -> void* {
         return asClass(cls)->makeInstance(static_cast<Interpreter*>(interp), subtype, 0);
     };
+    // Without an interpreter there is no current-object slot to keep.
     hooks.classInsertObj = [](void* cls, void* object, void* interp) {
-        asClass(cls)->InsertObj(static_cast<VunObjectValue*>(object),
-                                static_cast<Interpreter*>(interp));
+        Interpreter* I = interpreterOr(interp);
+        if (I != nullptr) asClass(cls)->InsertObj(static_cast<VunObjectValue*>(object), I);
     };
     hooks.classDeleteObj = [](void* cls, void* object, void* interp) {
-        asClass(cls)->DeleteObj(static_cast<VunObjectValue*>(object),
-                                static_cast<Interpreter*>(interp));
+        Interpreter* I = interpreterOr(interp);
+        if (I != nullptr) asClass(cls)->DeleteObj(static_cast<VunObjectValue*>(object), I);
     };
     hooks.classGetCurrent = [](void* cls, void* interp) -> void* {
-        auto* I = static_cast<Interpreter*>(interp);
-        if (I == nullptr) I = Current_Interpreter;
+        Interpreter* I = interpreterOr(interp);
         return I != nullptr ? asClass(cls)->getCurrent(I) : nullptr;
     };
     hooks.className = [](const void* cls) { return asClass(cls)->name; };

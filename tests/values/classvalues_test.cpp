@@ -384,6 +384,12 @@ TEST_F(Classes, HooksReachTheClassObject) {
     EXPECT_EQ(h.classGetCurrent(cls, nullptr), a);
     h.classDeleteObj(cls, a, interp);
     EXPECT_EQ(h.classGetCurrent(cls, interp), nullptr);
+    // A table filled before any interpreter runs keeps no current object.
+    Current_Interpreter = nullptr;
+    h.classInsertObj(cls, a, nullptr);
+    EXPECT_EQ(h.classGetCurrent(cls, nullptr), nullptr);
+    Current_Interpreter = interp;
+    EXPECT_EQ(h.classGetCurrent(cls, nullptr), nullptr);
 }
 
 // A function standing for a script one: answers the name of its argument,
