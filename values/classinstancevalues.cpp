@@ -487,43 +487,35 @@ Value* ClassInstanceValue::match(Value* x) { return viaMethodOrNull("~", x); }
 Value* ClassInstanceValue::nmatch(Value* x) { return viaMethodOrNull("!~", x); }
 
 Value* ClassInstanceValue::append(Value* x) {
-    Value* method = getMethod("//");
-    return method != nullptr ? viaMethod(method, x) : Value::append(x);
+    return viaMethodOr("//", x, [&] { return Value::append(x); });
 }
 
 Value* ClassInstanceValue::land(Value* x) {
-    Value* method = getMethod("&");
-    return method != nullptr ? viaMethod(method, x) : Value::land(x);
+    return viaMethodOr("&", x, [&] { return Value::land(x); });
 }
 
 Value* ClassInstanceValue::lor(Value* x) {
-    Value* method = getMethod("|");
-    return method != nullptr ? viaMethod(method, x) : Value::lor(x);
+    return viaMethodOr("|", x, [&] { return Value::lor(x); });
 }
 
 Value* ClassInstanceValue::ls(Value* x) {
-    Value* method = getMethod("<");
-    return method != nullptr ? viaMethod(method, x) : Value::ls(x);
+    return viaMethodOr("<", x, [&] { return Value::ls(x); });
 }
 
 Value* ClassInstanceValue::gt(Value* x) {
-    Value* method = getMethod(">");
-    return method != nullptr ? viaMethod(method, x) : Value::gt(x);
+    return viaMethodOr(">", x, [&] { return Value::gt(x); });
 }
 
 Value* ClassInstanceValue::lse(Value* x) {
-    Value* method = getMethod("<=");
-    return method != nullptr ? viaMethod(method, x) : Value::lse(x);
+    return viaMethodOr("<=", x, [&] { return Value::lse(x); });
 }
 
 Value* ClassInstanceValue::gte(Value* x) {
-    Value* method = getMethod(">=");
-    return method != nullptr ? viaMethod(method, x) : Value::gte(x);
+    return viaMethodOr(">=", x, [&] { return Value::gte(x); });
 }
 
 Value* ClassInstanceValue::eq(Value* x) {
-    Value* method = getMethod("==");
-    return method != nullptr ? viaMethod(method, x) : fieldwiseEq(x);
+    return viaMethodOr("==", x, [&] { return fieldwiseEq(x); });
 }
 
 Value* ClassInstanceValue::fieldwiseEq(Value* x) {

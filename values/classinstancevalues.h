@@ -163,6 +163,12 @@ private:
     Value* viaMethod(Value* method, Value* operand);
     // The same through the method `name`; null when the class has none.
     Value* viaMethodOrNull(const char* name, Value* operand);
+    // The same, with `fallback()` when the class has no method `name`.
+    template <class Fallback>
+    Value* viaMethodOr(const char* name, Value* operand, Fallback fallback) {
+        Value* method = getMethod(name);
+        return method != nullptr ? viaMethod(method, operand) : fallback();
+    }
     // Field-wise comparison with another instance of the same class.
     Value* fieldwiseEq(Value* x);
     // The destructor methods of the class chain, own class first.
