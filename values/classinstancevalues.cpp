@@ -187,7 +187,8 @@ void ClassInstanceValue::copyFieldsFrom(const ClassInstanceValue& source) {
         Value* f = source.fieldValues[i];
         // A property stays the copy's own (made from the class default).
         if (f == nullptr || f->type() == VTProperty) continue;
-        Value* copy = f->makeInstanceFieldCopy(this);
+        Value* copy = f->type() == VTCollection ? collectionFieldCopy(f)
+                                                : f->makeInstanceFieldCopy(this);
         if (copy == nullptr) continue;
         // A shared value comes back with one reference for us, a new one
         // with none.
@@ -199,6 +200,25 @@ void ClassInstanceValue::copyFieldsFrom(const ClassInstanceValue& source) {
         if (list != source.attlist()) list->addRef();
         adoptAttlist(list);
     }
+}
+
+Value* ClassInstanceValue::collectionFieldCopy(Value* field) {
+    auto* source = static_cast<CollectionValue*>(field);
+    auto* copy = new CollectionValue(0, nullptr);
+    for (int i = 0, n = source->size(0, -1); i < n; ++i) {
+        ValueRef item = ValueRef::adopt(source->at(i + 1, nullptr));
+        if (!item) continue;
+        Value* c = item->makeInstanceFieldCopy(this);
+        if (c == nullptr) continue;
+        ValueRef held = c == item.get() ? ValueRef::adopt(c) : ValueRef(c);
+        copy->Insert(held.get(), source->nameAt(i), -1, false);
+    }
+    if (source->attlist() != nullptr) {
+        Value* list = source->attlist()->makeCopy();
+        if (list != source->attlist()) list->addRef();
+        copy->adoptAttlist(list);
+    }
+    return copy;
 }
 
 Value* ClassInstanceValue::makeCopy() {

@@ -154,6 +154,9 @@ private:
     // Copies the fields and the attribute list of `source` into this new
     // instance (functions bound to `source` are re-bound to this one).
     void copyFieldsFrom(const ClassInstanceValue& source);
+    // A copy of a collection field in which script functions bound to
+    // another instance are re-bound to this one; other items are copied.
+    Value* collectionFieldCopy(Value* field);
     // Stores into a field that intercepts assignment: a property runs its
     // write handler with this instance atop the this-stack.
     bool storeIntercepted(Value* field, Value* v);

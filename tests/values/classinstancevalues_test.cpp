@@ -798,6 +798,33 @@ TEST_F(Instances, BoundFunctionIsReboundToTheCopy) {
     EXPECT_EQ(rebound->refCount(), 1);
 }
 
+TEST_F(Instances, BoundFunctionInACollectionFieldIsReboundToTheCopy) {
+    UserClassValue* cls = UserClassValue::create("Bag", nullptr, classes);
+    cls->addField(new NULLValue(VTUnknown), "items", 0, false);
+    ValueRef i = instanceOf(cls);
+    ValueRef f(new UserFunctionValue(4, "f"));
+    auto* fn = static_cast<UserFunctionValue*>(f.get());
+    fn->setLinkedValue(i.get(), true);
+    ValueRef items(new CollectionValue(0, nullptr));
+    ValueRef seven(new IntValue(7));
+    items->Insert(f.get(), "f", -1, false);
+    items->Insert(seven.get(), "n", -1, false);
+    inst(i)->set_at(1, items.get());
+    ValueRef copy(i->makeCopy());
+    Value* copied = inst(copy)->fieldAt(0);
+    ASSERT_NE(copied, items.get());
+    ASSERT_EQ(copied->size(0, -1), 2);
+    EXPECT_STREQ(copied->nameAt(0), "f");
+    ValueRef g = ValueRef::adopt(copied->at(1, nullptr));
+    auto* rebound = dynamic_cast<UserFunctionValue*>(g.get());
+    ASSERT_NE(rebound, nullptr);
+    EXPECT_NE(rebound, fn);
+    EXPECT_EQ(rebound->linkedValue, copy.get());
+    ValueRef n = ValueRef::adopt(copied->at(2, nullptr));
+    EXPECT_NE(n.get(), seven.get());
+    EXPECT_EQ(intOf(n.get()), 7);
+}
+
 // ---- destruction ----------------------------------------------------------------------------
 
 TEST_F(Instances, DestructorsRunOwnClassFirst) {
