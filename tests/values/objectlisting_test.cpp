@@ -10,6 +10,7 @@
 #include "base/collect.h"
 #include "tests/failed_check_pattern.h"
 #include "tests/values/callable_fixture.h"
+#include "values/linkvalue.h"
 #include "values/objectlisting.h"
 
 namespace {
@@ -219,6 +220,27 @@ TEST_F(Listing, TypeCodeBeyondTheMaskIsAFailedCheck) {
     FilterData data;
     data.mask = &tooShort;
     EXPECT_DEATH(check_node(n, &data), failedCheck("code < data->mask->size()", "check_node"));
+}
+
+// Texts past the column are cut: the extended line's short text above 40
+// characters to 37 and " ..", the plain line's above 60 to 57 and " ..".
+TEST_F(Listing, LongShortTextsAreCut) {
+    const std::string target(45, 't');
+    VunObjectValue* far = variable(target.c_str(), new IntValue(1));
+    variable("k", new LinkValue(far));
+    variable("s", new StringValue(std::string(70, 's').c_str()));
+    const std::string function(65, 'f');
+    globals->Insert(new BuildFunctionValue(function.c_str(), makeSeven));
+    VunBitSet mask(900, 0);
+    mask.qSetBit(VTLink);
+    mask.qSetBit(VTString);
+    mask.qSetBit(VTFunction);
+    list(*globals, mask, nullptr, nullptr, 0);
+    const std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], function + function.substr(0, 57) + " .. ");  // mark column blank
+    EXPECT_EQ(got[1], "k                   1 xxx ->" + std::string(35, 't') + " ..  ");
+    EXPECT_EQ(got[2], "s                  70 xxx \"" + std::string(36, 's') + " ..  ");
 }
 
 }  // namespace
