@@ -78,10 +78,14 @@ bool PreferenceValue::positionOf(Value* v, bool byCode, int& position) {
     if (v == nullptr) return false;
     switch (v->type()) {
     case VTPreference:
-        if (v->isPreferenceInstance())
+        // A set of choices shares the type code but names no one position.
+        if (v->isPreferenceInstance()) {
             position = static_cast<PreferenceInstanceValue*>(v)->choice() + 1;
-        else
-            position = static_cast<PreferenceValue*>(v)->current() + 1;
+        } else if (auto* preference = dynamic_cast<PreferenceValue*>(v)) {
+            position = preference->current() + 1;
+        } else {
+            return false;
+        }
         return true;
     case VTString:
         position = name2index(v->asString(nullptr, nullptr).cs(), 0);
@@ -174,7 +178,7 @@ Value* PreferenceValue::compareChoice(int index, Value* x) {
     switch (x->type()) {
     case VTPreference: {
         int k = 0;
-        positionOf(x, false, k);
+        if (!positionOf(x, false, k)) return nullptr;
         return sharedLogical(k - 1 == index);
     }
     case VTString:

@@ -269,4 +269,24 @@ TEST_F(PreferenceSets, SetTextIsItsNames) {
     }
 }
 
+// A set shares the type code 'p' with preferences and instances but names
+// no single choice: comparing with it answers null, assigning it is refused.
+TEST_F(PreferenceSets, ASetIsNoSingleChoice) {
+    const int positions[] = {2};
+    ValueRef set = ValueRef::adopt(p_->At(ValueRef(new IarrayValue(positions, 1)).get(), nullptr));
+    ValueRef inst(p_->getValue(nullptr));
+    EXPECT_EQ(p_->eq(set.get()), nullptr);
+    EXPECT_EQ(inst->eq(set.get()), nullptr);
+    EXPECT_FALSE(p_->setValue(set.get(), nullptr));
+    EXPECT_FALSE(inst->setValue(set.get(), nullptr));
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(pref()->current(), 1);
+    // Another preference's current choice and an instance's choice are
+    // positions.
+    ValueRef other(new PreferenceValue("x|y|z", 2, 0, nullptr));
+    EXPECT_TRUE(p_->setValue(other.get(), nullptr));
+    EXPECT_EQ(pref()->current(), 2);
+    EXPECT_EQ(p_->eq(other.get()), sharedLogical(true));
+}
+
 }  // namespace
