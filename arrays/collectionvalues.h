@@ -115,6 +115,11 @@ public:
     Value* asCollectionValue(Interpreter* I) override;
     VunString getDefFileName() override;
     VunString getDefName() override;
+    // Packet: type, subtype, sorted mark, item count, then each item's name
+    // (NUL-ended) and whole packet; 0 (no packet form) when an item has none.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     bool isTextWritable() override;
 
@@ -165,6 +170,11 @@ public:
     Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
     Value* asArrayValue(Interpreter* I, VType element) override;
     Value* asCollectionValue(Interpreter* I) override;
+    // Packet: type, subtype, the element type (32 bits), then the whole
+    // collection frame.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
 
 private:

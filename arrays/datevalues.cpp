@@ -136,14 +136,17 @@ void DateValue::get_as_packet(char* out) {
 }
 
 int DateValue::from_bin_packet(char* in, int left, int, int) {
-    const auto* u = reinterpret_cast<const unsigned char*>(in);
+    PacketReader r(in, left);
+    const auto* u = reinterpret_cast<const unsigned char*>(r.take(9));
+    int year = r.get32();
+    if (!r.ok()) return 0;
     date_.day = u[4];
     date_.month = u[5];
     date_.hour = u[6];
     date_.minute = u[7];
     date_.second = u[8];
-    date_.year = getPacket32(in + 9);
-    return 13;
+    date_.year = year;
+    return r.used();
 }
 
 bool DateValue::isBinWritable() { return true; }

@@ -47,6 +47,11 @@ public:
     Value* asLarrayValue(Interpreter* I) override;
     VunString getDefFileName() override;
     VunString getDefName() override;
+    // Packet: the typed-array body (sorted mark, count, optional null mask,
+    // the 32-bit elements).
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     bool isTextWritable() override;
     void appendNull() override;

@@ -73,6 +73,10 @@ public:
     VunString getTypePrefix() override;
     VunString getDefFileName() override;
     VunString getDefName() override;
+    // Packet: bits per element, the bit sets, then the optional names list.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     bool isTextWritable() override;
     VunString itemAsString(int position, const char* format, int style) override;

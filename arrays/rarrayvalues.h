@@ -45,6 +45,10 @@ public:
     Value* asSarrayValue(Interpreter* I) override;
     VunString getDefFileName() override;
     VunString getDefName() override;
+    // Packet: the typed-array body with 8-byte IEEE doubles.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     bool isTextWritable() override;
     void appendNull() override;

@@ -111,6 +111,10 @@ public:
     VunString HintString() override;
     int hasPlurals() override;
     bool showInList() override;
+    // Packet: type 'x', subtype, the type code (16 bits each); 6 bytes.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int get_packet_size_str(VunString& frame) override;
 
     // Whether `code` names an entry of the class table (0 to 899); a class
     // made with any other code (-1 from a full table) takes no entry.

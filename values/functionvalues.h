@@ -303,6 +303,18 @@ public:
     bool isBinWritable() override;
     bool isTextWritable() override;
     bool showInList() override;
+    // Packet: type, subtype, L + 9, "function", the L bytes of the
+    // declaration text, 0, the name's length and the name; 0 (no packet
+    // form) without a declaration text. Reading compiles the text through
+    // the declaration-only compile hook, which must define a function of
+    // this name; anything else fails the read.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
+    // Compiles the rest of `in` through the declaration-only compile hook:
+    // one function or macro declaration, nothing else.
+    bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* name, bool flag,
+                  RWStyle style, bool flag2) override;
 
     int bodyStart;
     int bodyEnd = kNoBody;

@@ -45,10 +45,16 @@ void RangeValue::get_as_packet(char* out) {
 }
 
 int RangeValue::from_bin_packet(char* in, int left, int, int) {
-    start_ = getPacket32(in + 4);
-    end_ = getPacket32(in + 8);
-    current_ = getPacket32(in + 12);
-    return kRangePacketSize;
+    PacketReader r(in, left);
+    r.take(4);
+    int start = r.get32();
+    int end = r.get32();
+    int current = r.get32();
+    if (!r.ok()) return 0;
+    start_ = start;
+    end_ = end;
+    current_ = current;
+    return r.used();
 }
 
 bool RangeValue::isBinWritable() { return true; }

@@ -45,6 +45,13 @@ public:
     // "pointer(" + the target's name + ")".
     VunString asString(const char* format, const char* format2) override;
     Value* asStringValue(Interpreter* I) override;
+    // Packet: type, subtype, then the target's attribute part and frame.
+    // Reading makes the target read the pointer's own (owned) target; a
+    // target that cannot be read fails the read.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
+    bool isBinWritable() override;
 
 private:
     Value* target_;

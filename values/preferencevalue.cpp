@@ -1,6 +1,8 @@
 // Preferences and their instances.
 #include "values/preferencevalue.h"
 
+#include <climits>
+
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
@@ -29,6 +31,13 @@ Value* namesArray(const GVector<VunString>& names, const char* pattern) {
 }
 
 void writeOut(const VunString& text) { vunOutWrite(text.cs(), text.length()); }
+
+// An integer value of any width as a position or code; a 64-bit value
+// beyond the 32-bit range saturates, which no choice has.
+int integerIndex(const Value* v) {
+    const long k = integerOperand(v);
+    return k < INT_MIN ? INT_MIN : k > INT_MAX ? INT_MAX : static_cast<int>(k);
+}
 
 }  // namespace
 
@@ -91,7 +100,7 @@ bool PreferenceValue::positionOf(Value* v, bool byCode, int& position) {
         position = name2index(v->asString(nullptr, nullptr).cs(), 0);
         return true;
     case VTInteger: {
-        int k = static_cast<IntValue*>(v)->value();
+        int k = integerIndex(v);
         if (!byCode) {
             position = k;
             return true;
@@ -114,7 +123,7 @@ bool PreferenceValue::setValue(Value* v, Interpreter*) {
     if (!positionOf(v, true, k)) return false;
     // An integer that is no choice's code is reported as given.
     if (k == 0 && v->type() == VTInteger)
-        return rangeError(static_cast<IntValue*>(v)->value(), true);
+        return rangeError(integerIndex(v), true);
     if (k < 1 || k > choices_.size()) return rangeError(k, true);
     current_ = k - 1;
     return true;
@@ -124,7 +133,7 @@ Value* PreferenceValue::At(Value* index, Interpreter*) {
     if (index == nullptr) return nullptr;
     int k = 0;
     if (index->type() == VTInteger) {
-        k = static_cast<IntValue*>(index)->value();
+        k = integerIndex(index);
     } else if (index->type() == VTString) {
         VunString text = index->asString(nullptr, nullptr);
         k = name2index(text.cs(), 0);
@@ -184,7 +193,7 @@ Value* PreferenceValue::compareChoice(int index, Value* x) {
     case VTString:
         return sharedLogical(x->asString(nullptr, nullptr) == choiceName(index));
     case VTInteger:
-        return sharedLogical(static_cast<IntValue*>(x)->value() == index + 1);
+        return sharedLogical(integerOperand(x) == index + 1);
     default:
         return nullptr;
     }
@@ -256,19 +265,24 @@ void PreferenceValue::get_as_packet(char* out) {
 }
 
 int PreferenceValue::from_bin_packet(char* in, int left, int, int) {
-    int current = getPacket32(in + 4);
-    int n = getPacket32(in + 8);
-    if (n < 0) return 0;
-    choices_ = GVector<VunString>();
-    const char* p = in + 12;
-    for (int i = 0; i < n; ++i) {
-        VunString name(p);
-        p += name.length() + 1;
-        choices_.append(name);
+    PacketReader r(in, left);
+    r.take(4);
+    int current = r.get32();
+    int n = r.get32();
+    // Each choice takes at least its NUL byte, so a count beyond the bytes
+    // left is refused before anything is made.
+    if (n < 0 || !r.has(n) || current < 0 || (n > 0 ? current >= n : current != 0)) return 0;
+    GVector<VunString> choices;
+    for (int i = 0; i < n && r.ok(); ++i) {
+        int length = 0;
+        const char* name = r.text(length);
+        if (name != nullptr) choices.append(VunString(name, length));
     }
+    if (!r.ok()) return 0;
+    choices_ = choices;
     resetCodes();
     current_ = current;
-    return static_cast<int>(p - in);
+    return r.used();
 }
 
 bool PreferenceValue::isBinWritable() { return true; }

@@ -47,8 +47,8 @@ void RegexpStringValue::get_as_packet(char* out) {
 
 int RegexpStringValue::from_bin_packet(char* in, int left, int magic, int version) {
     int n = StringValue::from_bin_packet(in, left, magic, version);
-    const auto* tail = reinterpret_cast<const unsigned char*>(in + n);
-    flags_ = static_cast<short>(tail[0] | (tail[1] << 8));
+    if (n == 0 || left - n < 2) return 0;
+    flags_ = static_cast<short>(getPacket16(in + n));
     compileText();
     return n + 2;
 }

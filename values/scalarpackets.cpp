@@ -3,6 +3,7 @@
 // logical. Every frame is type code and subtype (16 bits each, little-endian)
 // and then the fixed-width body; the readers answer the frame length.
 #include "base/vunmessages.h"
+#include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/nullvalues.h"
@@ -21,17 +22,6 @@ void putFrameHead(char* out, const Value& v) {
     putPacket16(out + 2, v.subtype());
 }
 
-// A 64-bit little-endian field.
-void putPacket64(char* out, uint64_t v) {
-    putPacket32(out, static_cast<int>(v & 0xffffffffu));
-    putPacket32(out + 4, static_cast<int>(v >> 32));
-}
-
-uint64_t getPacket64(const char* in) {
-    return static_cast<uint32_t>(getPacket32(in)) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(getPacket32(in + 4))) << 32);
-}
-
 }  // namespace
 
 // ---- 32-bit integer; a character (subtype 'h') carries one byte ----
@@ -47,12 +37,11 @@ void IntValue::get_as_packet(char* out) {
 }
 
 int IntValue::from_bin_packet(char* in, int left, int, int) {
-    if (subtype() == kSubtypeChar) {
-        value_ = static_cast<unsigned char>(in[4]);
-        return 5;
-    }
-    value_ = getPacket32(in + 4);
-    return 8;
+    PacketReader r(in, left);
+    r.take(4);
+    int v = subtype() == kSubtypeChar ? r.get8() : r.get32();
+    if (r.ok()) value_ = v;
+    return r.used();
 }
 
 bool IntValue::isBinWritable() { return true; }
@@ -67,8 +56,11 @@ void BigIntValue::get_as_packet(char* out) {
 }
 
 int BigIntValue::from_bin_packet(char* in, int left, int, int) {
-    value_ = static_cast<long>(getPacket64(in + 4));
-    return 12;
+    PacketReader r(in, left);
+    r.take(4);
+    uint64_t v = r.get64();
+    if (r.ok()) value_ = static_cast<long>(v);
+    return r.used();
 }
 
 bool BigIntValue::isBinWritable() { return true; }
@@ -85,9 +77,11 @@ void RealValue::get_as_packet(char* out) {
 }
 
 int RealValue::from_bin_packet(char* in, int left, int, int) {
-    uint64_t bits = getPacket64(in + 4);
-    std::memcpy(&value_, &bits, sizeof bits);
-    return 12;
+    PacketReader r(in, left);
+    r.take(4);
+    uint64_t bits = r.get64();
+    if (r.ok()) std::memcpy(&value_, &bits, sizeof bits);
+    return r.used();
 }
 
 bool RealValue::isBinWritable() { return true; }
@@ -102,11 +96,13 @@ void NULLValue::get_as_packet(char* out) {
 }
 
 int NULLValue::from_bin_packet(char* in, int left, int, int) {
-    int carried = getPacket32(in + 4);
+    PacketReader r(in, left);
+    r.take(4);
+    int carried = r.get32();
     // A carried type is a type code like any other: 0 to 899.
-    if (carried < 0 || carried > 899) return 0;
-    carried_ = static_cast<VType>(carried);
-    return 8;
+    if (carried < 0 || carried >= kClassTableSize) r.fail();
+    if (r.ok()) carried_ = static_cast<VType>(carried);
+    return r.used();
 }
 
 bool NULLValue::isBinWritable() { return true; }
@@ -126,10 +122,13 @@ void LogicalValue::get_as_packet(char* out) {
 }
 
 int LogicalValue::from_bin_packet(char* in, int left, int, int) {
-    int count = static_cast<int16_t>(static_cast<unsigned char>(in[4]) |
-                                     (static_cast<unsigned char>(in[5]) << 8));
-    if (count < 0 || count > kMaxBits) return 0;
+    PacketReader r(in, left);
+    r.take(4);
+    int count = r.get16();
+    int bits = r.get32();
+    if (count < 0 || count > kMaxBits) r.fail();
+    if (!r.ok()) return 0;
     count_ = static_cast<short>(count);
-    value_ = getPacket32(in + 6);
-    return 10;
+    value_ = bits;
+    return r.used();
 }

@@ -493,8 +493,11 @@ void StringValue::get_as_packet(char* out) {
 }
 
 int StringValue::from_bin_packet(char* in, int left, int, int) {
-    int n = getPacket32(in + 4);
-    if (n < 0) n = 0;
-    text_ = VunString(in + 8, n);
-    return 8 + n;
+    PacketReader r(in, left);
+    r.take(4);
+    int n = r.get32();
+    const char* bytes = n >= 0 ? r.take(n) : r.fail();
+    if (bytes == nullptr) return 0;
+    text_ = VunString(bytes, n);
+    return r.used();
 }

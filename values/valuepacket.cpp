@@ -59,11 +59,6 @@ Value* refuse(const char* format, Args... args) {
     return nullptr;
 }
 
-int getPacket16Signed(const char* in) {
-    return static_cast<int16_t>(static_cast<unsigned char>(in[0]) |
-                                (static_cast<unsigned char>(in[1]) << 8));
-}
-
 // The empty values of the types this layer knows by heart; null for the
 // others, which their class object makes.
 Value* builtinEmptyValue(int code, int subtype) {
@@ -109,14 +104,14 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
                        int version, bool& made) {
     made = false;
     if (left < kFrameHead) return corrupted();
-    int code = getPacket16Signed(in);
-    int subtype = getPacket16Signed(in + 2);
+    int code = getPacket16(in);
+    int subtype = getPacket16(in + 2);
     if (code < 0 || code > kClassIdLimit || classAt(I, code) == nullptr)
         return refuse("unknown object id %d\n", code);
 
     if (code == VTClass) {
         if (left < kFrameHead + 2) return corrupted();
-        int id = getPacket16Signed(in + 4);
+        int id = getPacket16(in + 4);
         const void* cls = id >= 0 && id <= kClassIdLimit ? classAt(I, id) : nullptr;
         if (cls == nullptr) return refuse("unknown object id %d\n", static_cast<int>(VTClass));
         used = kFrameHead + 2;
@@ -125,10 +120,8 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
 
     Value* v = emptyValueFor(I, code, subtype);
     if (v == nullptr) return nullptr;
-    // The empty value's frame is the least its body can take.
-    int n = v->get_packet_size() <= left
-                ? v->from_bin_packet(const_cast<char*>(in), left, magic, version)
-                : 0;
+    // Every body reader checks its fields against `left` itself.
+    int n = v->from_bin_packet(const_cast<char*>(in), left, magic, version);
     if (n <= 0 || n > left) {
         // A failed body leaves a half-made value: it is not handed out.
         v->release();
@@ -159,7 +152,7 @@ int attlistFromPacket(const char* in, int left, Interpreter* I, int magic, int v
     if (left < 1) return corrupted(), 0;
     if (in[0] == 0) return 1;
     if (in[0] != 1 || left < 1 + kFrameHead) return corrupted(), 0;
-    if (getPacket16Signed(in + 1) != VTCollection) return corrupted(), 0;
+    if (getPacket16(in + 1) != VTCollection) return corrupted(), 0;
     int n = 0;
     bool made = false;
     Value* v = frameFromPacket(in + 1, left - 1, n, I, magic, version, made);
@@ -231,4 +224,32 @@ int Value::attlist_from_bin_packet(char* in, int left, int magic, int version) {
 void Value::adoptAttlist(Value* list) {
     if (attlist_ != nullptr) attlist_->release();
     attlist_ = list;
+}
+
+int nestedPacketSize(Value* v) {
+    int frame = v->get_packet_size();
+    return frame > 0 ? v->get_attlist_size() + frame : 0;
+}
+
+char* putNestedPacket(char* out, Value* v) {
+    v->get_attlist_as_packet(out);
+    out += v->get_attlist_size();
+    VunString frame;
+    int n = v->get_packet_size_str(frame);
+    if (frame.length() > 0)
+        std::memcpy(out, frame.cs(), n);
+    else
+        v->get_as_packet(out);
+    return out + n;
+}
+
+Value* takeNestedPacket(PacketReader& r, int magic, int version) {
+    if (!r.ok()) return nullptr;
+    int used = 0;
+    Value* v = value_from_packet(r.here(), r.remaining(), used, nullptr, magic, version);
+    if (v == nullptr || r.take(used) == nullptr) {
+        r.fail();
+        return nullptr;
+    }
+    return v;
 }

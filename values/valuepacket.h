@@ -10,6 +10,7 @@
 #pragma once
 
 class Interpreter;
+class PacketReader;
 class Value;
 
 // The current format magic and version every writer writes; data with magic
@@ -34,3 +35,16 @@ int packet_from_value(char*& out, Value* v);
 // null on failure. A null `I` means the running interpreter.
 Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, int magic,
                          int version);
+
+// Nested packets, for the bodies that hold other values (a collection's
+// items, a pointer's target, a variable's value).
+//
+// The size of `v`'s whole packet (attribute part and frame); 0 when its
+// class has no packet form, so that the holder has none either.
+int nestedPacketSize(Value* v);
+// Writes `v`'s whole packet at `out` (room for nestedPacketSize bytes);
+// answers the position after it.
+char* putNestedPacket(char* out, Value* v);
+// Reads one whole packet at the cursor and moves past it; the value (count
+// 0, or a shared object) or null, with the cursor failed.
+Value* takeNestedPacket(PacketReader& r, int magic, int version);

@@ -72,6 +72,11 @@ public:
     Value* inc(Interpreter* I) override;
     VunString asString(const char* format, const char* format2) override;
     bool showInList() override;
+    // Packet: type, subtype, name length and name, then the held value's
+    // whole packet; 0 (no packet form) without a value.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
 
     // Element assignment through the variable (the interpreter's form).
     bool SetIndValue(Value* index, Value* v, Interpreter* I);
@@ -117,6 +122,11 @@ public:
     Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
     Value* inc(Interpreter* I) override;
     VunString asString(const char* format, const char* format2) override;
+    // Packet: type, subtype, name length and name, slot (the frame level
+    // is not part of it).
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
 
     // Element assignment through the variable; needs the interpreter.
     bool SetIndValue(Value* index, Value* v, Interpreter* I);

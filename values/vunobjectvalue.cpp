@@ -165,10 +165,15 @@ void VunObjectValue::get_as_packet(char* out) {
 }
 
 int VunObjectValue::from_bin_packet(char* in, int left, int, int) {
-    setType(static_cast<VType>(getPacket32(in)));
-    int n = getPacket32(in + 4);
-    name = VunString(in + 8, n);
-    return 8 + n;
+    PacketReader r(in, left);
+    // Type code and subtype together: a named object's subtype is 0.
+    int code = r.get32();
+    int n = r.get32();
+    const char* bytes = n >= 0 ? r.take(n) : r.fail();
+    if (code < 0 || code >= kClassTableSize || bytes == nullptr) return 0;
+    setType(static_cast<VType>(code));
+    name = VunString(bytes, n);
+    return r.used();
 }
 
 bool VunObjectValue::handlerAllows(Value* handler, int n, Value** arguments) {

@@ -29,8 +29,11 @@ void RWordValue::get_as_packet(char* out) {
 }
 
 int RWordValue::from_bin_packet(char* in, int left, int, int) {
-    id = getPacket32(in + 4);
-    return 8;
+    PacketReader r(in, left);
+    r.take(4);
+    int word = r.get32();
+    if (r.ok()) id = word;
+    return r.used();
 }
 
 bool RWordValue::showInList() { return false; }
