@@ -107,17 +107,24 @@ bool isTrue(Value* r) {
     return r != nullptr && r->type() == VTLogical && static_cast<IntValue*>(r)->value() != 0;
 }
 
-}  // namespace
+// `copy`, a copy of `original` (makeCopy and the like), held once: a new
+// value comes with no reference, a value that copies as itself (a named
+// object) with one already added for the caller.
+ValueRef heldCopy(Value* original, Value* copy) {
+    return copy == original ? ValueRef::adopt(copy) : ValueRef(copy);
+}
 
-// ---- life ----------------------------------------------------------------
+// Gives `to` a copy of `from`'s attribute list, when it has one.
+void copyAttlist(const Value* from, Value* to) {
+    if (from->attlist() == nullptr) return;
+    to->adoptAttlist(heldCopy(from->attlist(), from->attlist()->makeCopy()).detach());
+}
 
 // The classes whose instances are being filled with their defaults, the
 // innermost last. A default that is an instance of one of them is shared,
 // not copied: copying it would make another instance of that class and so
 // on without end.
-static thread_local std::vector<const UserClassValue*> classesBeingFilled;
-
-namespace {
+thread_local std::vector<const UserClassValue*> classesBeingFilled;
 
 class FillingClass {
 public:
@@ -136,31 +143,27 @@ bool isBeingFilled(Value* def) {
 
 }  // namespace
 
+// ---- life ----------------------------------------------------------------
+
 ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
     : Value(static_cast<VType>(cls->typeCode), flags | kFlagClassInstance),
       userClass(cls),
-      fieldValues(nullptr),
+      fieldValues(new Value*[cls->fieldCount()]()),
       fieldCount(cls->fieldCount()) {
     userClass->addRef();
-    fieldValues = new Value*[fieldCount]();
     FillingClass filling(cls);
     for (int i = 0; i < fieldCount; ++i) {
         Value* def = cls->fieldDefault(i);
         if (def == nullptr) continue;
-        const bool share = isBeingFilled(def);
-        Value* copy = share ? def : def->makeCopy();
-        if (copy == nullptr) continue;
-        // A shared default, and a new copy, are held once here; a named
-        // object's makeCopy already came back holding one more reference.
-        if (share || copy != def) copy->addRef();
+        ValueRef copy = isBeingFilled(def) ? ValueRef(def) : heldCopy(def, def->makeCopy());
+        if (!copy) continue;
         copy->setFlag(kFlagDefaultCopy);
-        fieldValues[i] = copy;
+        fieldValues[i] = copy.detach();
     }
 }
 
 ClassInstanceValue::ClassInstanceValue(const ClassInstanceValue& other)
     : ClassInstanceValue(other.userClass, 0) {
-    setFlags(kFlagClassInstance);
     interpreter = other.interpreter;
     copyFieldsFrom(other);
 }
@@ -172,7 +175,6 @@ ClassInstanceValue::~ClassInstanceValue() {
     for (int i = 0; i < fieldCount; ++i) {
         if (fieldValues[i] != nullptr) fieldValues[i]->release();
     }
-    delete[] fieldValues;
     userClass->release();
 }
 
@@ -189,17 +191,9 @@ void ClassInstanceValue::copyFieldsFrom(const ClassInstanceValue& source) {
         if (f == nullptr || f->type() == VTProperty) continue;
         Value* copy = f->type() == VTCollection ? collectionFieldCopy(f)
                                                 : f->makeInstanceFieldCopy(this);
-        if (copy == nullptr) continue;
-        // A shared value comes back with one reference for us, a new one
-        // with none.
-        ValueRef held = copy == f ? ValueRef::adopt(copy) : ValueRef(copy);
-        collection_set_at(i + 1, held.get());
+        if (copy != nullptr) collection_set_at(i + 1, heldCopy(f, copy).get());
     }
-    if (source.attlist() != nullptr) {
-        Value* list = source.attlist()->makeCopy();
-        if (list != source.attlist()) list->addRef();
-        adoptAttlist(list);
-    }
+    copyAttlist(&source, this);
 }
 
 Value* ClassInstanceValue::collectionFieldCopy(Value* field) {
@@ -209,15 +203,9 @@ Value* ClassInstanceValue::collectionFieldCopy(Value* field) {
         ValueRef item = ValueRef::adopt(source->at(i + 1, nullptr));
         if (!item) continue;
         Value* c = item->makeInstanceFieldCopy(this);
-        if (c == nullptr) continue;
-        ValueRef held = c == item.get() ? ValueRef::adopt(c) : ValueRef(c);
-        copy->Insert(held.get(), source->nameAt(i), -1, false);
+        if (c != nullptr) copy->Insert(heldCopy(item.get(), c).get(), source->nameAt(i), -1, false);
     }
-    if (source->attlist() != nullptr) {
-        Value* list = source->attlist()->makeCopy();
-        if (list != source->attlist()) list->addRef();
-        copy->adoptAttlist(list);
-    }
+    copyAttlist(source, copy);
     return copy;
 }
 

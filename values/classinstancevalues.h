@@ -139,7 +139,7 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
 
     UserClassValue* userClass;     // one reference held
-    Value** fieldValues;           // one reference per entry; entries may be null
+    std::unique_ptr<Value*[]> fieldValues;  // one reference per entry; entries may be null
     int fieldCount;                // the class's field count when made
     int reserved = 0;              // not used by the instance itself
     // Pointer values and bound functions that refer to this instance (not
