@@ -496,10 +496,8 @@ Value* UserClassValue::initInstance(int n, Value** arguments, Interpreter* I, Va
 namespace {
 
 // Whether a value of type `have` may go into a field whose type is `want`
-// as it is: the same type, or a field of no particular type.
-bool fitsField(VType want, VType have) {
-    return want == VTNull || want == VTUnknown || want == have;
-}
+// as it is: the same type, or a null field (which takes any type).
+bool fitsField(VType want, VType have) { return want == VTNull || want == have; }
 
 }  // namespace
 
