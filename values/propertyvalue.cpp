@@ -1,6 +1,8 @@
 // The property value.
 #include "values/propertyvalue.h"
 
+#include <climits>
+
 #include "base/vunmessages.h"
 #include "shell/interpreter.h"
 #include "values/intvalues.h"
@@ -11,7 +13,11 @@ namespace {
 // A handler that is an integer names a field by its 1-based position.
 bool isFieldPosition(Value* handler) { return handler->type() == VTInteger; }
 
-int fieldPosition(Value* handler) { return static_cast<IntValue*>(handler)->value(); }
+// A 64-bit position beyond the 32-bit range names no field.
+int fieldPosition(Value* handler) {
+    const long k = integerOperand(handler);
+    return k < INT_MIN || k > INT_MAX ? 0 : static_cast<int>(k);
+}
 
 }  // namespace
 

@@ -289,4 +289,17 @@ TEST_F(PreferenceSets, ASetIsNoSingleChoice) {
     EXPECT_EQ(p_->eq(other.get()), sharedLogical(true));
 }
 
+// Integers of every width are positions and codes by their value.
+TEST_F(PreferenceSets, WideAndCharacterIntegers) {
+    EXPECT_TRUE(p_->setValue(L(3).get(), nullptr));
+    EXPECT_EQ(pref()->current(), 2);
+    EXPECT_EQ(p_->eq(L(3).get()), sharedLogical(true));
+    EXPECT_FALSE(p_->setValue(L(4294967297L).get(), nullptr));
+    EXPECT_EQ(errors(), "index 2147483647 out of range [1:3]\n");
+    clearMessages();
+    ValueRef first = ValueRef::adopt(p_->At(C(1).get(), nullptr));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->eq(S("aa").get()), sharedLogical(true));
+}
+
 }  // namespace
