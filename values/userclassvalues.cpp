@@ -4,7 +4,6 @@
 // constructor or the positional default constructor), and the text forms.
 #include "values/userclassvalues.h"
 
-#include <cstring>
 #include <vector>
 
 #include "arrays/collectionvalues.h"
@@ -123,20 +122,11 @@ bool runFieldInitialisers(UserClassValue* cls, Value* instance, Interpreter* I) 
     return ok != 0;
 }
 
-// The handler names of a property, as its short text gives them
-// ("read:NAME  write:NAME"; a field-position handler has an empty name).
-void propertyHandlerNames(PropertyValue* property, VunString& readName, VunString& writeName) {
-    const VunString text = property->asShortString(nullptr);
-    static constexpr char kRead[] = "read:";
-    static constexpr char kWrite[] = "  write:";
-    const char* s = text.cs();
-    const char* write = std::strstr(s, kWrite);
-    const char* readEnd = write != nullptr ? write : s + text.length();
-    if (std::strncmp(s, kRead, sizeof kRead - 1) == 0) {
-        const char* from = s + sizeof kRead - 1;
-        readName = VunString(from, static_cast<int>(readEnd - from));
-    }
-    if (write != nullptr) writeName = VunString(write + sizeof kWrite - 1);
+// This class's member of the same name as a method handler, null for a
+// field-position handler or when the class has no such member.
+Value* reboundHandler(UserClassValue* cls, Value* handler) {
+    if (handler == nullptr || handler->type() != VTFunction) return nullptr;
+    return cls->getMethod(handler->obj_name(false).cs());
 }
 
 }  // namespace
@@ -384,10 +374,8 @@ void UserClassValue::correct_properties() {
         Value* field = itemAt(fields, i);
         if (field == nullptr || field->type() != VTProperty) continue;
         auto* fresh = static_cast<PropertyValue*>(field->makeCopy());
-        VunString readName, writeName;
-        propertyHandlerNames(fresh, readName, writeName);
-        if (readName.length() > 0) fresh->setOnRead(getMethod(readName.cs()), true);
-        if (writeName.length() > 0) fresh->setOnWrite(getMethod(writeName.cs()), true);
+        fresh->setOnRead(reboundHandler(this, fresh->onRead()), true);
+        fresh->setOnWrite(reboundHandler(this, fresh->onWrite()), true);
         fields->internal_set_at(i + 1, fresh);
     }
 }
