@@ -31,6 +31,7 @@
 class ClassValue;
 class FolderValue;
 class IndexedVunObjects;
+class Interpreter;
 class LocalVariableValue;
 class Source;
 class Sources;
@@ -301,6 +302,118 @@ public:
     void updateLinks(VariableValue* variable);
     void restoreLinks();
 
+    // ---- expressions and operands ----
+    // Helpers of the expression levels (parseexpr.cpp) and of the operand
+    // level (parseoperand.cpp).
+
+    // Tests of the current token.
+    bool atChar(char c) const { return lexem.kind == LexChar && lexem.ch == c; }
+    bool atOperator(int op) const { return lexem.kind == LexOperator && lexem.op == op; }
+    bool atEnd() const { return lexem.kind == LexEnd; }
+    // Reads the next token; status 1 when the read fails.
+    bool nextToken();
+    // Status 1 and "unexpected token '%s'\n" naming the current token; 0.
+    int unexpectedToken();
+    // After an operand failed: "unexpected token" unless a status already
+    // says why; 0.
+    int failedOperand();
+
+private:
+    // The text ended after an operator: status 38 when incomplete
+    // statements are accepted (always with `alwaysOpen`), else status 1 and
+    // "unexpected end of file"; 0.
+    int endAfterOperator(bool alwaysOpen);
+    // Whether the scanner read past `position`.
+    bool consumedSince(int position) const;
+    // The last instruction while code generation is on, else null.
+    VunInstr* lastEmitted();
+    // The read position and the current token on entry, from which an
+    // expression's "empty" result is told.
+    struct EmptyProbe {
+        int position;
+        LexType kind;
+        char ch;
+        bool atEnd;
+    };
+    EmptyProbe probeEmpty() const;
+    int isEmpty(const EmptyProbe& probe) const;
+
+    // Arrow assignment: the target after "=>" and its store.
+    int arrowTargetI(int first, int valueFlag, Value* context);
+    void storeArrowTarget(VType binding, int valueFlag);
+    // Pipe level: the chain, one ">>" and its right-side forms.
+    int pipeChain(int valueFlag, Value* context);
+    int pipeI(int valueFlag, Value* context);
+    int pipeIndexI(int valueFlag);
+    int pipeReturnI();
+    int pipeOperatorI(int op, Value* context);
+    int pipeTargetI(int valueFlag, Value* context, VunInstr* left);
+    void pipeCallI(VunInstr* left);
+    bool isCallablePush(const VunInstr* instr) const;
+    // The infix levels E00 .. T1, by their index (loosest first).
+    int infixLevel(int level, int valueFlag, Value* context);
+    int infixChain(int level, int valueFlag, Value* context);
+    int rightOperandI(int level, int op, int valueFlag, Value* context);
+    int inNameI(int valueFlag);
+    void appendColumnOperand();
+    // Prefix operators.
+    static bool isPrefixOperator(int op);
+    int prefixI(int valueFlag, Value* context);
+
+    // The shell's class of type code `type`, or null.
+    ClassValue* classOfType(int type) const;
+    // The shell's plain value that stands for a callee known at run time.
+    Value* runTimeCallee();
+    // The built-in function `name` of the global table, or null.
+    Value* builtinNamed(const char* name) const;
+    // Operands by token kind.
+    int charOperandI(int valueFlag, int suffixes, int callable);
+    int dollarI(int valueFlag);
+    int nameOperandI(int valueFlag, Value* context, int suffixes, int callable);
+    // The new value of "__FILE__", "__LINE__", "__FUNCTION__", "__CLASS__".
+    Value* specialName(const VunString& name);
+    ClassValue* pluralClass(const VunString& name) const;
+    int classCallI(const VunString& name, int valueFlag, int suffixes, int callable);
+    int operatorOperandI(int valueFlag, Value* context, int suffixes, int callable);
+    int attributeFormI(int valueFlag, int suffixes, int callable);
+    int attributeSettingI();
+    int commandOperandI(int valueFlag, int suffixes, int callable);
+    int rwordOperandI(int valueFlag, int suffixes, int callable);
+    int functionOperandI(int valueFlag, Value* context, int suffixes, int callable);
+    int functionCallI(Value* function, int valueFlag);
+    int evalCallI(Value* function);
+    int functionValueI(Value* function, int valueFlag, Value* context);
+    void applyToComposition(VType type);
+    int classOperandI(int valueFlag, int suffixes, int callable);
+    bool conversionI(ClassValue* cls);
+    int shellCommandI(int valueFlag, int suffixes, int callable);
+    // Suffixes.
+    bool atSuffix() const;
+    int suffixI(int valueFlag, int suffixes, int callable);
+    int attributeI();
+    int callValueI(int valueFlag);
+    // A push of a global variable never assigned and still untyped.
+    bool isUnassignedGlobalPush(const VunInstr* instr) const;
+    // Replaces that variable by one holding a new body-less function.
+    void turnIntoFunction(VunInstr* push);
+    // Names.
+    bool searchPathI(const VunString& name, Value* context, bool valueFlag);
+    int classNameI(const VunString& name, int& handled);
+    int globalNameI(const VunString& name, Value*& object, int& handled);
+    LocalVariableValue* newLocalVariable(const VunString& name);
+    void recordInLevel(VariableValue* variable);
+    // Members and indexes.
+    int indexSuffixI(int valueFlag);
+    int indexListI(int& count);
+    int indexItemI(int& empty);
+    int rangeEndI();
+    void pushAll(int& count);
+    int bracketExpected();
+    int memberExpected();
+    void markMemberObject(VunInstr* object, const VunString& name);
+    int memberObjectType(const VunInstr* object) const;
+
+public:
     // ---- argument lists, literal arrays, here-documents, calls ----
 
     int argsI(Value* callee, Lexem closing, bool endAllowed, bool pushMarker, bool valueFlag,
@@ -313,6 +426,66 @@ public:
     int commandI(Value* command);
     int funcI(Value* function, int valueFlag, bool pushMarker);
     int classInstanceI(Value* instance);
+
+    // ---- argument lists and calls ----
+    // Helpers of the argument lists, literal arrays and here-documents
+    // (parseargs.cpp).
+private:
+    // One argument of a list being compiled: where it starts, so that the
+    // emitting pass can read it again exactly.
+    struct ArgSlot {
+        int start = -1;        // read offset of its first token; -1 while empty
+        int end = -1;          // a here-document body: where its closing label stands
+        bool rawText = false;  // a here-document body instead of an expression
+        Lexem token;           // the token at its start
+        Scaner::ReadState state{};
+    };
+    // The counters of one argument list (defined in parseargs.cpp).
+    struct ArgList;
+
+    // The slot `i` of `list`, made when missing. Invalidated by any
+    // compile that may start a nested list.
+    ArgSlot& argSlot(ArgList& list, int i);
+    void recordSlot(ArgSlot& slot);
+    // Scanning pass: the loop over the arguments and its steps.
+    int scanArgumentsI(ArgList& list);
+    int namedParameter(const ArgList& list);
+    int namedArgumentI(ArgList& list, int index);
+    int optionI(ArgList& list);
+    int checkNameOption();
+    int positionalI(ArgList& list);
+    int settingI(ArgList& list);
+    int preferenceSettingI(ArgList& list, Value* found, const VunString* parts, int count);
+    bool atHereDoc(const ArgList& list) const;
+    int hereDocI(ArgList& list);
+    bool atReadFromUnix(const ArgList& list) const;
+    int readFromUnixI(ArgList& list);
+    int separatorI(ArgList& list);
+    int wrongOrder(const ArgList& list);
+    // Emitting pass: the arguments last first, then the call.
+    int emitArgumentsI(ArgList& list, bool pushMarker, bool valueFlag, bool byName, bool altCall,
+                       bool classContext);
+    int emitSlotI(ArgList& list, int i);
+    void guardSettings(const ArgList& list);
+    // What the compiler asks of a callee.
+    bool isExecSql(Value* callee) const;
+    bool isSelectionBuiltin(Value* callee) const;
+    VunString hereDocOption(Value* callee) const;
+    // Literal arrays: the scanning pass, one item, the emitting pass.
+    int scanArrayI(ParamCollection& items, std::vector<Scaner::ReadState>& states);
+    int arrayItemI();
+    int emitArrayI(const ParamCollection& items, const std::vector<Scaner::ReadState>& states);
+    int emitArrayItemI(int& pushed);
+    // Here-documents: the scanner text between two offsets, and the
+    // position of `label` standing alone from `from` on (-1 when none).
+    VunString scannerText(int from, int to) const;
+    int findLabel(const VunString& label, int from) const;
+    void moveScannerTo(int position);
+
+    // The slots of the argument lists being compiled, innermost last; a list
+    // gives its slots back when it ends, so nesting costs no allocation.
+    std::vector<ArgSlot> argSlots;
+public:
 
     // ---- assignments ----
 
@@ -429,7 +602,11 @@ public:
     Values* constants = nullptr;    // every constant made while compiling
 
 private:
+    // The shell's interpreter (the running one without a shell).
+    Interpreter* interpreter() const;
+    bool profiling() const;
     // Emission helpers.
+    void setOwner(VunInstr* instr);
     VunInstr* emitOperation(ByteCodeType kind, OpCode op, int flags, VType type);
     void placeAtScanner(VunInstr* instr);
     bool isFoldablePush(const VunInstr* instr) const;
@@ -441,12 +618,42 @@ private:
     VunInstr* foldEval(OpCode op, bool& failed);
     VunInstr* foldArray();
     // Dispatcher branches.
-    int commandStatement(int& empty, bool& produced);
+    int commandStatement(int& empty, bool& produced, bool orLevel);
     int rwordStatement(int& empty, bool& produced, bool orLevel);
     int classStatement(int& empty, bool& produced, bool orLevel);
     int expressionStatement(int& empty, bool& produced, bool orLevel);
+    int markUsed(int& empty, int ok);
+    static bool isClassOf(const Lexem& token, int typeCode);
+    static int integerOf(Value* v);
+    // Skips ";" tokens and one end of line after a statement.
+    int skipSeparators();
+    // Status 1 after a failed token read; 0.
+    int readFailed();
+    bool hasUndefinedLabels() const;
     void makeLevel();
     void clearLevels();
     void setScanner(Source* source);
+    void ch_parser_dirFields(FolderValue* folder);
+    void removeUnfinishedFunctions();
     void finishFailedParse();
+
+    // Assignment helpers.
+    // A name followed by ":" that names nothing: a label.
+    bool startsLabel();
+    // The or level with the "empty" report of the full expression.
+    int orLevelExpression(int& empty, int valueFlag);
+    int assignmentStatement(int valueFlag);
+    // The target pushes a loop variable: rewritten to the element of the
+    // iterated container; the new last instruction of the target.
+    VunInstr* rewriteLoopTarget(int start, VunInstr* last);
+    // The value's type becomes the target variable's type binding; the
+    // variable when a preference was assigned (it becomes its holder).
+    Value* bindTargetType(VunInstr* target, VunInstr* value);
+    void replaceByFolder(VunInstr* target);
+    void emitStore(VunInstr* target, VunInstr* last, OpType op, int valueFlag, Value* preference);
+    int indexOf(const VunInstr* instr) const;
+    int groupTarget(const ParamRecord& record, int position);
+
+    // Where each open composition's names begin in the shared table.
+    std::vector<int> compositionMarks;
 };
