@@ -88,6 +88,22 @@ private:
     VunStack<Value*>* stack_;
 };
 
+// The value an argument stands for (its getValue) for one scope; a
+// temporary that getValue made is dropped at the end unless it was kept.
+class ResolvedArgument {
+public:
+    ResolvedArgument(Value* argument, Interpreter* I)
+        : argument_(argument), value_(argument->getValue(I)) {}
+    ~ResolvedArgument() { dropTemporary(value_, argument_); }
+    ResolvedArgument(const ResolvedArgument&) = delete;
+    ResolvedArgument& operator=(const ResolvedArgument&) = delete;
+    Value* get() const { return value_; }
+
+private:
+    Value* argument_;
+    Value* value_;
+};
+
 // The wrong-arguments report of the running callable: "wrong arguments in
 // '%s'" with the name of the callable on top of the call stack; nothing
 // when none runs or it has no name. False.
@@ -112,7 +128,9 @@ UserClassValue* scriptClassOf(Value* v) {
 bool runFieldInitialisers(UserClassValue* cls, Value* instance, Interpreter* I) {
     if (cls->initStart == -1 || cls->initStart == UserClassValue::kNoInit) return true;
     auto runner = vunHooks().runSubCode;
-    if (runner == nullptr) return false;  // no code list: the code cannot run
+    // Without a code list, or without an instance for `this`, the code
+    // cannot run.
+    if (runner == nullptr || instance == nullptr) return false;
     StackEntry self(I->thisStack, instance);
     const int savedPc = I->pc;
     void** savedCursor = I->cursor;
@@ -202,6 +220,9 @@ void UserClassValue::addParent(UserClassValue* p) {
     moreParents->insertAt(-1, p);
     parentFieldStart->insertAt(-1, fieldCount());
     fields->appendAssign(p->fields, false, nullptr);
+    // The appended fields have no declared size: they count as 0, and a
+    // field added later keeps its size at its own position.
+    while (fieldSizes->size < fieldCount()) fieldSizes->insertAt(-1, 0);
     members->appendAssign(p->members, false, nullptr);
     classFields->appendAssign(p->classFields, false, nullptr);
     classMethods->appendAssign(p->classMethods, false, nullptr);
@@ -434,7 +455,8 @@ Value* UserClassValue::run(int n, Value** arguments, Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     if (I == nullptr) return nullptr;
     if (n == 1) {
-        Value* v = arguments[0]->getValue(I);
+        ResolvedArgument resolved(arguments[0], I);
+        Value* v = resolved.get();
         if (v == nullptr) return nullptr;
         if (v->isClassInstance() && v->type() == typeCode) {
             Value* copy = v->makeCopy();
@@ -495,7 +517,8 @@ bool UserClassValue::defaultContructor(Value* instance, int n, Value** arguments
                      ? static_cast<ClassInstanceValue*>(instance)
                      : nullptr;
     for (int i = 0; i < n; ++i) {
-        Value* v = arguments[i]->getValue(I);
+        ResolvedArgument resolved(arguments[i], I);
+        Value* v = resolved.get();
         if (v == nullptr || v->type() == VTUnknown) continue;  // an omitted argument
         Value* field = self != nullptr ? self->fieldAt(i) : nullptr;
         if (field == nullptr) return wrongArguments(I);
@@ -565,7 +588,8 @@ Value* classRelation(int n, Value** arguments, Interpreter* I, bool kid) {
         return nullptr;
     }
     UserClassValue* receiver = scriptClassOf(I->thisClassStack->top());
-    Value* argument = arguments[0]->getValue(I);
+    ResolvedArgument resolved(arguments[0], I);
+    Value* argument = resolved.get();
     UserClassValue* other = scriptClassOf(argument);
     if (receiver == nullptr || other == nullptr) {
         wrongArguments(I);

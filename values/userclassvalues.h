@@ -58,7 +58,7 @@ public:
     // starts empty.
     void setParent(UserClassValue* parent);
     // Appends the fields, members, class fields and class methods of a
-    // further parent; its fields get no declared size.
+    // further parent; its fields have no declared size and count as 0.
     void addParent(UserClassValue* parent);
     // True when this class lies on the first-parent chain above `cls` (not
     // `cls` itself).
@@ -72,7 +72,7 @@ public:
     // The declared size of field `name`; 0 when there is none.
     int fieldSize(const char* name);
     // The declared size of the field at 0-based `index`; 0 for a field a
-    // further parent brought (it has no declared size) or outside.
+    // further parent brought, and outside.
     int declaredSize(int index) const;
     // The number of instance fields.
     int fieldCount() const;
@@ -164,7 +164,7 @@ public:
     CollectionValue* classMethods = nullptr;  // owned
     CollectionValue* classFields = nullptr;   // owned
     CollectionValue* fields = nullptr;        // owned; name -> default value
-    std::unique_ptr<Array<int>> fieldSizes;   // declared size per field
+    std::unique_ptr<Array<int>> fieldSizes;   // declared size per field, in field order
     int initStart = kNoInit;                  // field-initialisation code, inclusive
     int initEnd = kNoInit;                    // exclusive
     const char* textBegin = nullptr;          // kept declaration text

@@ -138,11 +138,15 @@ TEST_F(ScriptClasses, FullClassTableStoresNothing) {
     EXPECT_EQ(sink.out, " Error> max number of classes exeeded\n");
     auto* unregistered = new UserClassValue("late", nullptr, classes);
     EXPECT_FALSE(unregistered->registered());
-    EXPECT_EQ(unregistered->refCount(), 0);
+    EXPECT_EQ(unregistered->typeCode, -1);
+    EXPECT_EQ(unregistered->refCount(), 0);  // no table holds it
+    EXPECT_EQ(unregistered->make_new_subclass("later", classes), nullptr);
     dropTemporary(unregistered);
     for (int code : filled) classes[code] = nullptr;
     for (int code = 0; code < kClassTableSize; ++code) {
-        if (classes[code] != nullptr) EXPECT_NE(std::string(classes[code]->name.cs()), "late");
+        if (classes[code] != nullptr) {
+            EXPECT_NE(std::string(classes[code]->name.cs()), "late");
+        }
     }
 }
 
@@ -209,9 +213,13 @@ TEST_F(ScriptClasses, FurtherParentAppendsItsMembers) {
     ASSERT_EQ(c->moreParents->size, 1);
     EXPECT_EQ(c->moreParents->data[0], b);
     EXPECT_EQ(c->parentFieldStart->data[0], 1);
-    EXPECT_EQ(c->fieldSizes->size, 1);  // no declared size for appended fields
+    // Appended fields count as size 0, and a field added afterwards keeps
+    // its own size at its own position.
     EXPECT_EQ(c->declaredSize(1), 0);
     EXPECT_EQ(c->fieldSize("q"), 0);
+    c->addField(new IntValue(0), "r", 2, false);
+    EXPECT_EQ(c->fieldSize("r"), 2);
+    EXPECT_EQ(c->declaredSize(2), 2);
     EXPECT_NE(c->getMethod("bm"), nullptr);
     EXPECT_EQ(c->classFields->name2index("shared", 0), 1);
     EXPECT_FALSE(b->isParentOf(c));  // further parents are not followed
@@ -572,6 +580,12 @@ TEST_F(ScriptClasses, InitInstanceWithEmptyThisStackAndNoArguments) {
     EXPECT_EQ(cls->initInstance(1, &argument, interp, nullptr), nullptr);
     ValueRef made(cls->makeInstance(interp, 0, 0));
     EXPECT_EQ(made->refCount(), 1);  // handed over with count 0, held here
+    // Field initialisers need an instance for `this`.
+    cls->initStart = 100;
+    int runs = 0;
+    body = [&](Interpreter*, int) { return ++runs; };
+    EXPECT_EQ(cls->initInstance(0, nullptr, interp, nullptr), nullptr);
+    EXPECT_EQ(runs, 0);
 }
 
 TEST_F(ScriptClasses, MakeInstanceHasTheDefaults) {
