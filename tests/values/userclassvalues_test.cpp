@@ -777,6 +777,18 @@ TEST_F(ScriptClasses, IsKidOfRefusesOtherReceiversAndArguments) {
     interp->callStack->pop();
 }
 
+TEST_F(ScriptClasses, ThisClassStackReleasesWhatIsLeftWithTheInterpreter) {
+    UserClassValue* a = makeClass("a");
+    const int held = a->refCount();
+    {
+        Interpreter other(nullptr, globals, nullptr, nullptr);
+        EXPECT_EQ(other.thisClassStack->capacity, 100);
+        a->addRef();
+        other.thisClassStack->push(a);
+    }
+    EXPECT_EQ(a->refCount(), held);
+}
+
 // ---- showing and text forms ---------------------------------------------------
 
 BuildFunctionValue* overloads(ClassValue** classes, std::initializer_list<const char*> texts) {
