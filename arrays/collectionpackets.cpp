@@ -92,7 +92,7 @@ bool takeTypedArrayHead(PacketReader& r, int version, int elementSize, TypedArra
     head.hasMask = flag == 1;
     if (head.hasMask) {
         int bits = r.get32();
-        int ncells = cellsFor(bits);
+        int ncells = bits >= 0 ? cellsFor(bits) : -1;
         if (!countFits(r, ncells, 4)) return false;
         std::vector<unsigned> cells(ncells);
         for (int c = 0; c < ncells; ++c) cells[c] = static_cast<unsigned>(r.get32());

@@ -142,6 +142,11 @@ namespace {
 constexpr char kFunctionWord[] = "function";
 constexpr int kFunctionWordLength = 8;
 
+// Whether `v` is a named object called `name`.
+bool isNamed(Value* v, const VunString& name) {
+    return v != nullptr && v->isNamedObject() && static_cast<VunObjectValue*>(v)->name == name;
+}
+
 }  // namespace
 
 int UserFunctionValue::get_packet_size() {
@@ -170,11 +175,12 @@ int UserFunctionValue::from_bin_packet(char* in, int left, int, int) {
     if (std::memcmp(text, kFunctionWord, kFunctionWordLength) != 0 || text[textLength] != 0)
         return 0;
     // Only a declaration of a function of that name is compiled; no other
-    // statement of the text runs.
+    // statement of the text runs, and what it made must bear that name.
     auto compile = vunHooks().compileDeclaration;
-    if (compile == nullptr ||
-        compile(text, textLength, type(), read.cs(), Current_Interpreter) == nullptr)
-        return 0;
+    void* made = compile != nullptr
+                     ? compile(text, textLength, type(), read.cs(), Current_Interpreter)
+                     : nullptr;
+    if (!isNamed(static_cast<Value*>(made), read)) return 0;
     name = read;
     return r.used();
 }
