@@ -352,6 +352,10 @@ void PreferenceInstanceValue::show(const char*, const char*, const char*, bool) 
 
 bool PreferenceInstanceValue::showExtraInList() { return true; }
 
+int PreferenceInstanceValue::get_packet_size() { return 0; }
+void PreferenceInstanceValue::get_as_packet(char*) {}
+int PreferenceInstanceValue::from_bin_packet(char*, int, int, int) { return 0; }
+
 MultiPreferenceInstanceValue::MultiPreferenceInstanceValue(PreferenceValue* preference,
                                                            VunBitSet* set, unsigned flags)
     : LarrayValue(set, 1, flags + kPreferenceFlags), preference_(preference) {

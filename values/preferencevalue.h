@@ -108,6 +108,10 @@ public:
     void show(const char* name, const char* format, const char* format2, bool header) override;
     Value* asStringValue(Interpreter* I) override;
     bool showExtraInList() override;
+    // An instance has no packet form: size 0, nothing written, nothing read.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
 
 private:
     int choice_;

@@ -562,4 +562,43 @@ TEST_F(FunctionPackets, DamagedTextIsRefusedBeforeTheHook) {
     }
 }
 
+TEST_F(FunctionPackets, FromTextCompilesOneDeclarationOfAnyName) {
+    // No stream type exists at this layer: the fake reader stands in for it
+    // and only checks that it is handed the stream it was given.
+    alignas(16) static char streamStorage[64];
+    VunIn& in = *reinterpret_cast<VunIn*>(streamStorage);
+    vunHooks().readRestOfInput = [](void* stream, VunString& text) {
+        text = "function f(x) { return x; }";
+        return stream == streamStorage;
+    };
+    struct Row {
+        const char* what;
+        void* (*hook)(const char*, int, int, const char*, void*);
+        bool answer;
+    } rows[] = {
+        {"the hook defines it", answerF, true},
+        {"no hook", nullptr, false},
+        {"the hook refuses", [](const char*, int, int, const char*, void*) -> void* { return nullptr; },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        calls().clear();
+        vunHooks().compileDeclaration = row.hook;
+        ValueRef f(new UserFunctionValue(10, ""));
+        VunString error;
+        EXPECT_EQ(f.get()->fromText(nullptr, in, error, nullptr, false, RWStyle{}, false),
+                  row.answer);
+    }
+    vunHooks().compileDeclaration = answerF;
+    calls().clear();
+    ValueRef macro(new UserMacroValue(10, "", kOrdinaryFlags, VTMacro));
+    VunString error;
+    EXPECT_TRUE(macro.get()->fromText(nullptr, in, error, nullptr, false, RWStyle{}, false));
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls()[0].text, "function f(x) { return x; }");
+    EXPECT_EQ(calls()[0].kind, VTMacro);
+    EXPECT_EQ(calls()[0].name, "(none)");
+}
+
 }  // namespace
