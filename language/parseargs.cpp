@@ -177,6 +177,11 @@ void Parser::recordSlot(ArgSlot& slot) {
 int Parser::argsI(Value* callee, Lexem closing, bool endAllowed, bool pushMarker, bool valueFlag,
                   bool byName, bool altCall, bool classContext) {
     if (callee == nullptr) callee = runTimeCallee();
+    if (callee == nullptr) {
+        setError(EvalReported);
+        vun_wrer("internal compiler error\n");
+        return 0;
+    }
     if (callee->type() == VTGlobalVariable) {
         Value* held = callee->getValue(nullptr);
         if (held != nullptr && held->type() == VTFunction) callee = held;
@@ -304,7 +309,10 @@ int Parser::checkNameOption() {
 
 int Parser::positionalI(ArgList& list) {
     pushPos();
-    const int index = list.next;
+    int index = list.next;
+    // A callee that takes its arguments in any order puts one whose place a
+    // named argument took in the slot after the arguments given so far.
+    if (argSlot(list, index).start != -1 && list.callee->ReorderByType()) index = list.given;
     const int previous = argSlot(list, index).start;
     recordSlot(argSlot(list, index));
     int empty = 0;
@@ -335,7 +343,7 @@ int Parser::positionalI(ArgList& list) {
         return 0;
     }
     ++list.given;
-    ++list.next;
+    list.next = index + 1;
     list.used = std::max(list.used, list.next);
     return 1;
 }
@@ -586,10 +594,12 @@ int Parser::constArrayI(int, ParamCollection& items, bool emit) {
     return 1;
 }
 
+// An empty item is recorded at the "," or "}" that stands in its place,
+// so that whoever reads the records again meets that token.
 int Parser::scanArrayI(ParamCollection& items, std::vector<Scaner::ReadState>& states) {
-    auto record = [&](bool empty) {
+    auto record = [&]() {
         states.push_back(scaner->readState());
-        items.Insert(new ParamRecord{empty ? -1 : states.back().pos, lexem});
+        items.Insert(new ParamRecord{states.back().pos, lexem});
     };
     if (!nextToken()) return 0;
     bool afterComma = false;
@@ -599,17 +609,17 @@ int Parser::scanArrayI(ParamCollection& items, std::vector<Scaner::ReadState>& s
             continue;
         }
         if (atChar(',')) {
-            record(true);
+            record();
             afterComma = true;
             if (!nextToken()) return 0;
             continue;
         }
-        record(false);
+        record();
         if (!arrayItemI()) return 0;
         afterComma = atChar(',');
         if (afterComma && !nextToken()) return 0;
     }
-    if (afterComma) record(true);
+    if (afterComma) record();
     return nextToken() ? 1 : 0;
 }
 
@@ -643,7 +653,8 @@ int Parser::emitArrayI(const ParamCollection& items, const std::vector<Scaner::R
     for (int i = items.count - 1; i >= 0; --i) {
         const auto* record = static_cast<const ParamRecord*>(items.items[i]);
         int pushed = 1;
-        if (record->position < 0) {
+        const Lexem& first = record->token;
+        if (first.kind == LexChar && (first.ch == ',' || first.ch == '}')) {
             addInstr(BcPushOperand, new NULLValue(VTUnknown));
         } else {
             lexem = record->token;
