@@ -29,6 +29,14 @@ char* putFrameHead(char* out, const Value& v) {
     return out + kFrameHead;
 }
 
+// The head of every list body: type, subtype, sorted mark and count.
+char* putListHead(char* out, const BaseArrayValue& a, int count) {
+    out = putFrameHead(out, a);
+    out[0] = static_cast<char>(a.getSortedMark());
+    putPacket32(out + 1, count);
+    return out + 5;
+}
+
 // The sorted mark, present from format version 2 on; 0 before.
 int takeSortedMark(PacketReader& r, int version) {
     if (version < 2) return 0;
@@ -58,12 +66,9 @@ int typedArraySize(const BaseArrayValue& a, int n, int elementSize) {
 
 // Writes the head up to the elements; answers where they start.
 char* putTypedArrayHead(char* out, const BaseArrayValue& a, int n) {
-    out = putFrameHead(out, a);
-    out[0] = static_cast<char>(a.getSortedMark());
-    putPacket32(out + 1, n);
+    out = putListHead(out, a, n);
     const VunBitSet* mask = a.getNullMask();
-    out[5] = mask != nullptr ? 1 : 0;
-    out += 6;
+    *out++ = mask != nullptr ? 1 : 0;
     if (mask == nullptr) return out;
     putPacket32(out, mask->size());
     out += 4;
@@ -119,10 +124,7 @@ int CollectionValue::get_packet_size() {
 }
 
 void CollectionValue::get_as_packet(char* out) {
-    out = putFrameHead(out, *this);
-    out[0] = static_cast<char>(sortedMark);
-    putPacket32(out + 1, items->count);
-    out += 5;
+    out = putListHead(out, *this, items->count);
     for (int i = 0; i < items->count; ++i) {
         const char* name = nameAt(i);
         size_t n = std::strlen(name) + 1;
@@ -235,10 +237,7 @@ int SarrayValue::get_packet_size() {
 }
 
 void SarrayValue::get_as_packet(char* out) {
-    out = putFrameHead(out, *this);
-    out[0] = static_cast<char>(sortedMark);
-    putPacket32(out + 1, elements->size);
-    out += 5;
+    out = putListHead(out, *this, elements->size);
     for (int i = 0; i < elements->size; ++i) {
         if (isNull(i)) {
             putPacket32(out, -1);
