@@ -226,12 +226,34 @@ void Value::adoptAttlist(Value* list) {
     attlist_ = list;
 }
 
+namespace {
+
+// How deep the writer is in nested packets. A value nested deeper than a
+// reader would take (or held in a cycle, a collection holding a pointer to
+// itself) has no packet form, so the sizing stops instead of recursing on.
+thread_local int writeDepth = 0;
+
+class WriteDepthGuard {
+public:
+    WriteDepthGuard() { ++writeDepth; }
+    ~WriteDepthGuard() { --writeDepth; }
+    WriteDepthGuard(const WriteDepthGuard&) = delete;
+    WriteDepthGuard& operator=(const WriteDepthGuard&) = delete;
+    bool tooDeep() const { return writeDepth >= kMaxPacketDepth; }
+};
+
+}  // namespace
+
 int nestedPacketSize(Value* v) {
+    WriteDepthGuard depth;
+    if (depth.tooDeep()) return 0;
     int frame = v->get_packet_size();
     return frame > 0 ? v->get_attlist_size() + frame : 0;
 }
 
 char* putNestedPacket(char* out, Value* v) {
+    // The same depth as when the packet was sized, so that the sizes agree.
+    WriteDepthGuard depth;
     v->get_attlist_as_packet(out);
     out += v->get_attlist_size();
     VunString frame;

@@ -40,7 +40,8 @@ Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, in
 // items, a pointer's target, a variable's value).
 //
 // The size of `v`'s whole packet (attribute part and frame); 0 when its
-// class has no packet form, so that the holder has none either.
+// class has no packet form, so that the holder has none either, and 0 past
+// kMaxPacketDepth levels of nesting (a cycle has no packet form).
 int nestedPacketSize(Value* v);
 // Writes `v`'s whole packet at `out` (room for nestedPacketSize bytes);
 // answers the position after it.

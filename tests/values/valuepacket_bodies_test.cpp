@@ -405,6 +405,39 @@ TEST_F(PacketBodies, DeepPointerChainIsRefusedWithoutACrash) {
     EXPECT_EQ(sink_.errors, "");
 }
 
+TEST_F(PacketBodies, WritingStopsAtTheDepthAReaderTakes) {
+    struct Row {
+        int pointers;
+        bool written;
+    } rows[] = {{kMaxPacketDepth - 1, true}, {kMaxPacketDepth, false}, {5000, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pointers);
+        sink_.errors.clear();
+        Value* chain = new IntValue(1);
+        for (int i = 0; i < row.pointers; ++i) chain = pointerTo(chain);
+        Bytes bytes = pack(chain);
+        EXPECT_EQ(!bytes.empty(), row.written);
+        if (!row.written) continue;
+        int used = 0;
+        Value* v = read(bytes, used);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(used, static_cast<int>(bytes.size()));
+        drop(v);
+        EXPECT_EQ(sink_.errors, "");
+    }
+}
+
+TEST_F(PacketBodies, ACycleHasNoPacketForm) {
+    // A collection holding a pointer to itself.
+    auto* c = new CollectionValue(0, nullptr);
+    ValueRef hold(c);
+    c->Insert(ValueRef(new PointerValue(c)).get(), "self", -1, false);
+    char* out = nullptr;
+    EXPECT_EQ(packet_from_value(out, c), 0);
+    EXPECT_EQ(sink_.errors, "Binary representation not implemented for this object\n");
+    c->Delete(0, 1, 0);  // breaks the cycle
+}
+
 TEST_F(PacketBodies, AttributeListOfASharedValueIsReleased) {
     // A one-bit logical answers the shared value; the list read is let go
     // (LeakSanitizer reports it otherwise).
