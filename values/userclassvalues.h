@@ -20,8 +20,8 @@ class UserClassValue : public ClassValue {
 public:
     // No field-initialisation code: the value of `initStart` and `initEnd`.
     static constexpr int kNoInit = 0x7fffffff;
-    // Most classes one initialisation walk visits when a parent chain turns
-    // back on itself: the class table cannot hold more distinct classes.
+    // Most steps a walk up the `parent` links needs: the class table cannot
+    // hold more distinct classes, so a longer walk has met a cycle.
     static constexpr int kMaxChain = 900;
 
     // A class named `name` in the slot `typeCode` of `classTable`; code 0
@@ -32,8 +32,9 @@ public:
     // class methods "IsParentOf" and "IsKidOf" are added.
     UserClassValue(const VunString& name, UserClassValue* parent, ClassValue** classTable,
                    int typeCode = 0, unsigned flags = kOrdinaryFlags);
-    // As the constructor, but null (nothing made, nothing stored) when the
-    // class table has no free code. The class comes with count 0.
+    // As the constructor, but null (nothing kept, nothing stored) when the
+    // class table has no free code. The table holds the class's one
+    // reference.
     static UserClassValue* create(const VunString& name, UserClassValue* parent,
                                   ClassValue** classTable, int typeCode = 0,
                                   unsigned flags = kOrdinaryFlags);
