@@ -322,12 +322,16 @@ int Parser::groupAssignI(int& empty, int, int) {
 }
 
 int Parser::groupTarget(const ParamRecord& record, int position) {
-    lexem = record.token;
-    Scaner::ReadState state = scaner->readState();
-    state.pos = record.position;
-    scaner->setReadState(state);
-    int empty = 0;
-    if (!expression(empty, 0, 0, nullptr) || empty) {
+    // An empty item (position -1) names no target.
+    int empty = 1;
+    if (record.position >= 0) {
+        lexem = record.token;
+        Scaner::ReadState state = scaner->readState();
+        state.pos = record.position;
+        scaner->setReadState(state);
+        if (!expression(empty, 0, 0, nullptr)) empty = 1;
+    }
+    if (empty) {
         setError(EvalReported);
         vun_wrer("truncated array expr.: '}' expected\n");
         return 0;
