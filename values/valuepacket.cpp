@@ -69,7 +69,8 @@ Value* builtinEmptyValue(int code, int subtype) {
             if (subtype == kSubtypeLong) return new BigIntValue(0);
             if (subtype == kSubtypeChar) return new CharValue(0);
             if (subtype == kSubtypeNof) return new NofIntValue(0);
-            return new IntValue(0);
+            // Any other subtype names no integer form.
+            return subtype == 0 ? new IntValue(0) : nullptr;
         case VTReal:
             return new RealValue(0.0);
         case VTNull:

@@ -264,6 +264,8 @@ TEST_F(ValuePacketTest, RefusedFramesGiveTheirMessage) {
         {"free entry", {0x00, 0x71, 0x00, 0x00, 0x00}, "unknown object id 113\n"},
         {"class id free", {0x00, 0x78, 0x00, 0x00, 0x00, 0x71, 0x00}, "unknown object id 120\n"},
         {"no maker", {0x00, 0x79, 0x00, 0x00, 0x00}, "can not find default constructor for 'thing'\n"},
+        {"integer of subtype 7", {0x00, 0x69, 0x00, 0x07, 0x00, 1, 0, 0, 0},
+         "can not find default constructor for 'integer'\n"},
         {"attribute byte 2", {0x02, 0x69, 0x00, 0x00, 0x00, 1, 0, 0, 0}, "corrupted value packet\n"},
         {"attribute list not a collection",
          {0x01, 0x69, 0x00, 0x00, 0x00, 1, 0, 0, 0, 0x69, 0x00, 0x00, 0x00, 1, 0, 0, 0},
