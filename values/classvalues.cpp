@@ -575,7 +575,8 @@ Value* ClassValue::ForEach(Value* function, Interpreter* I) {
     if (function == nullptr || I == nullptr || I->objects == nullptr) return nullptr;
     VunBitSet mask(Interpreter::kClassSlots, 0);
     if (isTableCode(typeCode)) mask.qSetBit(typeCode);
-    std::unique_ptr<TCollection> found(filter(*I->objects, mask, nullptr, nullptr, 0, false, false));
+    std::unique_ptr<TCollection> found(
+        filter(*I->objects, mask, nullptr, nullptr, 0, false, false));
     Value* results = makeArrayValue(VTUnknown);
     for (int i = 0; i < found->count; ++i) {
         Value* object = static_cast<VunObjectValue*>(found->items[i]);

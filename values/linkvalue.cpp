@@ -114,9 +114,11 @@ VunString LinkValue::asString(const char*, const char*) {
     return target_ ? target_->asString(nullptr, nullptr) : VunString();
 }
 
-VunString LinkValue::asShortString(char* format) {
+// The display code passes no format on to the target.
+VunString LinkValue::asShortString(char*) {
     VunString text("->");
-    if (target_) text += targetIsVariable() ? target_->obj_name(false) : target_->asShortString(format);
+    if (target_ == nullptr) return text;
+    text += targetIsVariable() ? target_->obj_name(false) : target_->asShortString(nullptr);
     return text;
 }
 

@@ -131,6 +131,14 @@ FilterData makeFilter(VunBitSet& mask, const char* pattern, VunObjectValue** obj
     return data;
 }
 
+// The class of `code` in the shell's class table; null when none.
+ClassValue* shellClassAt(int code) {
+    const VunHooks& hooks = vunHooks();
+    void** classes = hooks.shellClassTable != nullptr ? hooks.shellClassTable() : nullptr;
+    if (classes == nullptr || !ClassValue::isTableCode(code)) return nullptr;
+    return static_cast<ClassValue*>(classes[code]);
+}
+
 // Walks the table's name index; false when a visit stopped the walk.
 bool walk(IndexedVunObjects& table, FilterVisit visit, FilterData& data) {
     if (table.index == nullptr || table.count == 0) return true;
@@ -271,8 +279,7 @@ void delete_list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
         }
     }
     if (count == 0 && bits == 1) {
-        void** classes = vunHooks().shellClassTable != nullptr ? vunHooks().shellClassTable() : nullptr;
-        auto* cls = classes != nullptr ? static_cast<ClassValue*>(classes[mask.findSetBit()]) : nullptr;
+        ClassValue* cls = shellClassAt(mask.findSetBit());
         if (cls != nullptr) {
             wrin("%d instances of class '%s' deleted.\n", deleted, cls->name.cs());
             if (hint) wrin("To delete the class itself, use 'delete class %s'\n", cls->name.cs());

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         CallableWorld::SetUp();
         vunHooks().classGetCurrent = [](void* cls, void* i) -> void* {
-            return static_cast<Interpreter*>(i)->currentObjects[static_cast<ClassValue*>(cls)->typeCode];
+            const int code = static_cast<ClassValue*>(cls)->typeCode;
+            return static_cast<Interpreter*>(i)->currentObjects[code];
         };
         intMask.qSetBit('i');
     }
@@ -59,7 +60,7 @@ TEST_F(Listing, ThreeLayoutsInNameOrder) {
     EXPECT_EQ(got[0].size(), 15u + 1 + 5 + 1 + 3 + 1 + 40 + 1 + 1);
     EXPECT_EQ(got[1].rfind("f              ", 0), 0u);
     EXPECT_EQ(got[1].size(), 15u + 60 + 1);
-    EXPECT_EQ(got[2], "integer             1 \"i int\"    \"n\"                                       ");
+    EXPECT_EQ(got[2], "integer             1 \"i int\"    \"n\"" + std::string(39, ' '));
     // An integer value asks for the extended line.
     EXPECT_EQ(got[3], "n                   1 xxx 5                                        *");
 }
