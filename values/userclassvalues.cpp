@@ -566,7 +566,8 @@ Value* instanceFromCollection(Value* collection, UserClassValue* cls, Interprete
         ValueRef item = ValueRef::adopt(collection->at(i + 1, I));
         if (!item) continue;
         Value* copy = item->makeCopy();
-        copy->addRef();
+        // A named object comes back as itself, its reference already added.
+        if (copy != item.get()) copy->addRef();
         slots[pos - 1]->release();
         slots[pos - 1] = copy;
         if (pos > count) count = pos;

@@ -457,6 +457,24 @@ TEST_F(ScriptClasses, CollectionArgumentConvertsWithTwoOrMoreFields) {
     EXPECT_EQ(intField(made, 1), 1);
     EXPECT_EQ(intField(made, 2), 3);
 
+    // A named object among the items is shared, not copied.
+    UserClassValue* pair = makeClass("pair");
+    pair->addField(new NULLValue(VTUnknown), "f", 0, false);
+    pair->addField(new NULLValue(VTUnknown), "n", 0, false);
+    auto* function = new UserFunctionValue(1, "f");
+    ValueRef keepFunction(function);
+    auto* named = new CollectionValue(0, nullptr);
+    named->Insert(function, "f", -1, false);
+    named->Insert(ValueRef(new IntValue(2)).get(), "n", -1, false);
+    const int functionRefs = function->refCount();
+    {
+        ValueRef pairMade = call(pair, {named});
+        ASSERT_TRUE(pairMade);
+        ValueRef f = ValueRef::adopt(pairMade->at(1, nullptr));
+        EXPECT_EQ(f.get(), function);
+    }
+    EXPECT_EQ(function->refCount(), functionRefs - 1);  // only the collection's went
+
     // With one field the collection is the first field's value.
     UserClassValue* box = makeClass("box");
     box->addField(new NULLValue(VTUnknown), "content", 0, false);
