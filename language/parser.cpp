@@ -1222,7 +1222,14 @@ UserFunctionValue* Parser::isFunc(const char* name) {
     return nullptr;
 }
 
-int Parser::isPrefix(const char*) {
-    // The shell's prefix list stays empty: no name has a registered prefix.
-    return 0;
+int Parser::isPrefix(const char* name) {
+    if (shell == nullptr) return 0;
+    const VunString text(name);
+    int longest = 0;
+    for (int i = 0; i < shell->prefixes.count; ++i) {
+        const auto* prefix = static_cast<const Prefix*>(shell->prefixes.items[i]);
+        const int length = prefix->name.length();
+        if (length > longest && text.startsWith(length, prefix->name.cs())) longest = length;
+    }
+    return longest;
 }

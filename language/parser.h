@@ -228,7 +228,10 @@ public:
     void showErrorLocation() {}
     int hmemberI();
     int readClassI() { return 0; }
+    // The innermost function being compiled named `name`, or null.
     UserFunctionValue* isFunc(const char* name);
+    // The length of the longest name of the shell's prefix list that
+    // `name` begins with; 0 when none.
     int isPrefix(const char* name);
 
     // ---- the scanner's view (ScanerCompiler) ----
@@ -312,6 +315,8 @@ public:
     bool atEnd() const { return lexem.kind == LexEnd; }
     // Reads the next token; status 1 when the read fails.
     bool nextToken();
+    // Status 1 and the message through the message writer; 0.
+    int syntaxError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Status 1 and "unexpected token '%s'\n" naming the current token; 0.
     int unexpectedToken();
     // After an operand failed: "unexpected token" unless a status already

@@ -624,6 +624,88 @@ TEST_F(ParserCoreTest, ResetClearsTheCompileState) {
     expectCode({push("7")});
 }
 
+// ---- composition ----
+
+TEST_F(ParserCoreTest, CompositionStartsWhereAFunctionMeetsAnOperatorOrAnAt) {
+    defineFunction("g", {"a"});
+    struct Case {
+        const char* text;
+        int level;
+        bool starts;
+    } cases[] = {
+        {"g + 1", 2, true},  {"g * 2", 2, true}, {"g + 1", 3, false}, {"g == 1", 1, true},
+        {"g(@, 2)", 0, true}, {"g(2)", 0, false}, {"g(h(1), @)", 0, false}, {"x + 1", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at level " + std::to_string(c.level));
+        Parser& p = prepareAtFirstToken(c.text);
+        EXPECT_EQ(p.check_composition(c.level), c.starts);
+        // Nothing was consumed.
+        EXPECT_EQ(p.lexem.kind, c.text[0] == 'g' ? LexFunction : LexName);
+        EXPECT_TRUE(p.positions.empty());
+    }
+    Parser& p = prepareAtFirstToken("g + 1");
+    p.setEmitting(false);
+    EXPECT_FALSE(p.check_composition(2));
+}
+
+TEST_F(ParserCoreTest, CompositionBodyBecomesAFunctionOfItsParameter) {
+    Parser& p = emitter();
+    UserFunctionValue* f = nullptr;
+    UserFunctionValue* parent = nullptr;
+    VunInstr* jump = nullptr;
+    int first = 0;
+    EXPECT_EQ(p.start_composition(f, parent, jump, first), 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(parent, nullptr);
+    EXPECT_EQ(first, at(1));
+    ASSERT_EQ(p.compositions.size(), 1u);
+    EXPECT_EQ(p.functions.back(), f);
+    EXPECT_EQ(p.blocks.back().kind, CodeBlock::kBody);
+    p.addInstr(BcPushOperand, p.compositions.back(), true);
+    p.addInstr(BcPushOperand, new IntValue(1));
+    p.addInstr(BcOperation, OcAdd);
+    p.end_composition(f, parent, jump, first);
+
+    const std::string name = std::to_string(first);
+    expectCode({op(OcJump, at(5)), push("x", 1), push("1"), op(OcAdd), op(OcEnd), push(name)});
+    EXPECT_EQ(f->bodyStart, first);
+    EXPECT_EQ(f->bodyEnd, at(5));
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(emitted()[i]->exitAddr, at(5)) << i;
+        EXPECT_EQ(emitted()[i]->function, f) << i;
+    }
+    EXPECT_EQ(lookup(name.c_str()), f);
+    EXPECT_TRUE(p.compositions.empty());
+    EXPECT_TRUE(p.functions.empty());
+    EXPECT_TRUE(p.blocks.empty());
+    EXPECT_TRUE(p.loopKinds.empty());
+    EXPECT_EQ(p.levels.size(), 1u);
+    EXPECT_EQ(p.localNames->count, 0);
+}
+
+TEST_F(ParserCoreTest, ErrorInstructionIsTheLastWithAKnownColumn) {
+    Parser& p = emitter();
+    p.addInstr(BcPushOperand, new IntValue(1));
+    p.addInstr(BcPushOperand, new IntValue(2));
+    emitted()[1]->column = -1;
+    int index = -1;
+    EXPECT_EQ(p.getErrorInstr(at(0) - 1, index), emitted()[0]);
+    EXPECT_EQ(index, at(0));
+    EXPECT_EQ(p.getErrorInstr(at(0), index), nullptr);
+}
+
+TEST_F(ParserCoreTest, PrefixIsTheLongestRegisteredStart) {
+    Parser& p = prepare("");
+    EXPECT_EQ(p.isPrefix("dbname"), 0);
+    shell->addUserPrefix("d", nullptr, "");
+    shell->addUserPrefix("db", nullptr, "");
+    shell->addUserPrefix("dbx", nullptr, "");
+    EXPECT_EQ(p.isPrefix("dbname"), 2);
+    EXPECT_EQ(p.isPrefix("dx"), 1);
+    EXPECT_EQ(p.isPrefix("x"), 0);
+}
+
 TEST_F(ParserCoreTest, TestLastInstrTurnsAComparisonIntoItsFlagForm) {
     emitter();
     parser->addInstr(BcPushOperand, defineVariable("a"), true);
