@@ -30,10 +30,6 @@ std::string line(const VunInstr* instr) {
 class ArgsTest : public parsertest::ParserFixture {
 protected:
     void SetUp() override {
-        // The fixture's folder hooks read `Current_Shell` while its own shell
-        // is being built; a shell kept for the whole run answers them.
-        static VUNShell* const outer = new VUNShell();
-        Current_Shell = outer;
         ParserFixture::SetUp();
         function("f", {"a", "b"});
         function("g3", {"a", "b", "c"});
