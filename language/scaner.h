@@ -118,6 +118,9 @@ public:
     }
     // The table in which names are looked up (the compiler's current folder).
     void setObjects(IndexedVunObjects* objects) { objects_ = objects; }
+    // The byte of the text being read at `pos`; NUL outside the text. The
+    // compiler asks whether a "(" follows a name directly.
+    char charAt(int pos) const { return pos >= 0 && pos < length_ ? text_[pos] : '\0'; }
 
     // Switches set by the compiler around the constructs that need them.
     bool lineMode() const { return lineMode_ != 0; }

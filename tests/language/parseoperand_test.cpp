@@ -1,0 +1,218 @@
+// The operand level: index lists and ranges, "$" inside and outside
+// brackets, calls of names never assigned, the special names, the
+// attribute form, inline conversions, members and method calls, and the
+// messages of malformed operands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/language/parsertest.h"
+
+namespace {
+
+using parsertest::op;
+using parsertest::push;
+using parsertest::Row;
+
+struct Case {
+    const char* text;
+    std::vector<Row> rows;
+};
+
+struct ErrorRow {
+    const char* text;
+    int status;
+    const char* message;
+};
+
+class ParseOperandTest : public parsertest::ParserFixture {
+protected:
+    void expectCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            messages.clear();
+            EXPECT_TRUE(compile(c.text)) << messages;
+            expectCode(c.rows);
+            EXPECT_EQ(messages, "");
+        }
+    }
+
+    void expectErrors(const std::vector<ErrorRow>& rows) {
+        for (const ErrorRow& row : rows) {
+            SCOPED_TRACE(row.text);
+            messages.clear();
+            EXPECT_FALSE(compile(row.text));
+            EXPECT_EQ(status, row.status);
+            EXPECT_EQ(messages, row.message);
+        }
+    }
+
+    // The first and the last emitted instructions compared with `first`
+    // and `last`; the middle (an argument list's) is not compared.
+    void expectEnds(const std::vector<Row>& first, const std::vector<Row>& last) {
+        const std::vector<VunInstr*> code = emitted();
+        ASSERT_GE(code.size(), first.size() + last.size()) << listing();
+        std::vector<Row> rows = first;
+        for (size_t i = first.size(); i + last.size() < code.size(); ++i)
+            rows.push_back({code[i]->kind, code[i]->opCode, parsertest::kAny, "*"});
+        rows.insert(rows.end(), last.begin(), last.end());
+        expectCode(rows);
+    }
+};
+
+TEST_F(ParseOperandTest, IndexLists) {
+    const std::vector<Case> cases = {
+        // An empty position stands for all: the range 1 to 2147483647.
+        {"a[]", {push("a", 1), op(OcNop), op(OcNop), push("1:2147483647"), op(OcIndex, 1)}},
+        {"a[,2]",
+         {push("a", 1), op(OcNop), push("term"), push("1:2147483647"), push("2"),
+          op(OcMultiIndex, 0)}},
+        {"a[1,]",
+         {push("a", 1), op(OcNop), push("term"), push("1"), push("1:2147483647"),
+          op(OcMultiIndex, 0)}},
+        // Blanks separate indexes like commas.
+        {"a[1 2]",
+         {push("a", 1), op(OcNop), push("term"), push("1"), push("2"), op(OcMultiIndex, 0)}},
+        {"a[i]", {push("a", 1), op(OcNop), op(OcNop), push("i", 1), op(OcIndex, 1)}},
+        // Ranges with an open end or an omitted start.
+        {"a[2:]",
+         {push("a", 1), op(OcNop), op(OcNop), push("2"), push("2147483647"), op(OcRange),
+          op(OcIndex, 1)}},
+        {"a[:3]",
+         {push("a", 1), op(OcNop), op(OcNop), push("1"), push("3"), op(OcRange), op(OcIndex, 1)}},
+        // "$" is the size of the container being indexed.
+        {"a[$]",
+         {push("a", 1), op(OcTempCopy), op(OcNop), op(OcSize, 0), op(OcTempDrop), op(OcIndex, 1)}},
+        {"a[1, $]",
+         {push("a", 1), op(OcTempCopy), push("term"), push("1"), op(OcSize, 1), op(OcTempDrop),
+          op(OcMultiIndex, 0)}},
+        // Inside brackets a prefix minus selects the complement.
+        {"a[-b]",
+         {push("a", 1), op(OcNop), op(OcNop), push("b", 1), op(OcIndexNeg, 1), op(OcIndex, 1)}},
+        {"a[1][2]",
+         {push("a", 1), op(OcNop), op(OcNop), push("1"), op(OcIndex, 1), op(OcNop), op(OcNop),
+          push("2"), op(OcIndex, 1)}},
+    };
+    expectCases(cases);
+}
+
+TEST_F(ParseOperandTest, MembersAttributesAndSubstitutions) {
+    defineVariable("n", new IntValue(3));
+    const std::vector<Case> cases = {
+        {"n.b", {push("n", 1), push("\"b\""), op(OcIndex, 1)}},
+        {"a->b", {push("a", 1), op(OcDerefValue), push("\"b\""), op(OcIndex, 1)}},
+        {"a::x", {push("a", 1), push("\"x\""), op(OcAttribute)}},
+        {"a::$b", {push("a", 1), push("b", 1), op(OcToText), op(OcAttribute)}},
+        {"$x", {push("x"), op(OcSubstValue)}},
+        {"@", {op(OcPipeOut)}},
+        {"this", {op(OcThis)}},
+        {"thisclass", {op(OcThisClass)}},
+        {"null", {push("null")}},
+        {"(1, 2)", {push("1"), op(OcDrop), push("2")}},
+    };
+    expectCases(cases);
+}
+
+TEST_F(ParseOperandTest, SpecialNames) {
+    const std::vector<Case> cases = {
+        {"__LINE__", {push("1")}},
+        {"\n\n__LINE__", {push("3")}},
+        {"__FILE__", {push("\"stdin\"")}},
+        {"__FUNCTION__", {push("\"no function\"")}},
+        {"__CLASS__", {push("\"no class\"")}},
+    };
+    expectCases(cases);
+}
+
+TEST_F(ParseOperandTest, AttributeFormSetsAttributesAndYieldsTheObject) {
+    const std::vector<Case> cases = {
+        {"<t, color=1, attlist=c>",
+         {push("t"), op(OcTempPrivate), op(OcTempPush), push("\"color\""), push("1"),
+          op(OcAttributeAssign), op(OcTempPush), push("\"attlist\""), push("c", 1),
+          op(OcIndexAssign), op(OcTempPush), op(OcTempDrop)}},
+    };
+    expectCases(cases);
+    // ">>" is read as two ">" only inside the form.
+    EXPECT_TRUE(parser->scaner->pipeRecognition());
+}
+
+TEST_F(ParseOperandTest, OneArgumentConversionsCompileInline) {
+    const std::vector<Case> cases = {
+        {"int(x)", {push("x", 1), op(OcToInt)}},
+        {"real(x)", {push("x", 1), op(OcToReal)}},
+        {"string(x)", {push("x", 1), op(OcToString)}},
+    };
+    expectCases(cases);
+    // With two arguments the class is called.
+    ASSERT_TRUE(compile("int(x, 2)")) << messages;
+    expectEnds({push("int")}, {op(OcCall, 1)});
+}
+
+TEST_F(ParseOperandTest, CallOfANameNeverAssignedMakesAnEmptyFunction) {
+    ASSERT_TRUE(compile("f(1)")) << messages;
+    expectCode({push("f"), push("term"), push("1"), op(OcCall, 1)});
+    Value* f = lookup("f");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->type(), VTGlobalVariable);
+    Value* held = f->getValue(nullptr);
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->type(), VTFunction);
+    EXPECT_EQ(static_cast<UserFunctionValue*>(held)->bodyStart, UserFunctionValue::kNoBody);
+}
+
+TEST_F(ParseOperandTest, StrictCompilationRefusesUnknownNames) {
+    defineVariable("f");
+    shell->options |= VUNShell::kOptionStrict;
+    const std::vector<ErrorRow> rows = {
+        {"f(1)", 1, " Error> unknown function 'f' (stdin:1)\n"},
+        {"zz + 1", 1,
+         " Error> unknown or undeclared identifier 'zz' used in expression (stdin:1)\n"},
+    };
+    expectErrors(rows);
+}
+
+TEST_F(ParseOperandTest, MethodOfTheObjectsClassBindsStatically) {
+    auto* ints = static_cast<ClassValue*>(lookup("int"));
+    auto* bound = new BuildFunctionValue(VunString("m"), nullptr);
+    ints->addMethod(bound, "m", 0, false, false);
+    bound->classMethod = 1;
+    defineVariable("obj", new IntValue(1));
+
+    ASSERT_TRUE(compile("obj.m(1)")) << messages;
+    expectEnds({push("obj", 1), op(OcTempCopy), op(OcDrop), push("m")},
+               {op(OcLeavePlain), op(OcEndGuard)});
+}
+
+TEST_F(ParseOperandTest, MethodUnknownAtCompileTimeIsFoundByName) {
+    defineVariable("obj", new IntValue(1));
+    ASSERT_TRUE(compile("obj.m(1)")) << messages;
+    expectEnds({push("obj", 1), op(OcTempCopy), push("\"m\""), op(OcMethod)},
+               {op(OcLeaveContext), op(OcEndGuard)});
+    // The call's clean-up runs also when the call fails.
+    const std::vector<VunInstr*> code = emitted();
+    const VunInstr* call = code[code.size() - 3];
+    EXPECT_EQ(call->opCode, OcCall);
+    EXPECT_EQ(call->errorAddr, at(static_cast<int>(code.size()) - 2));
+    EXPECT_NE(call->flags & VunInstr::kCleanupCall, 0);
+}
+
+TEST_F(ParseOperandTest, MalformedOperandsReportStatusAndMessage) {
+    const std::vector<ErrorRow> rows = {
+        {"$", 1, " Error> can not use '$' outside index expression (stdin:1)\n"},
+        {"()", 4, ""},
+        {"(1", 1, " Error> ')' expected (stdin:1)\n"},
+        {"a[1", 1, " Error> ']' expected (stdin:1)\n"},
+        {"a[1;]", 1, " Error> invalid index expression in '[ .. ]' (stdin:1)\n"},
+        {"a.", 1, " Error> '.member' field expected (stdin:1)\n"},
+        {"a::", 1, " Error> 'attlist' member expected (stdin:1)\n"},
+        {"superclass", 1, " Error> can not user 'super' keyword outside class method (stdin:1)\n"},
+        {"<t, =1>", 1,
+         " Error> wrong attribute name in <object, name=value> expression (stdin:1)\n"},
+        {"<t, color 1>", 1, " Error> '=' expected (stdin:1)\n"},
+        {"<t, color=1", 1, " Error> '>' expected (stdin:1)\n"},
+    };
+    expectErrors(rows);
+}
+
+}  // namespace
