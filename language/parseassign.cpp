@@ -20,31 +20,19 @@ constexpr unsigned kAssignedFlag = 0x100;
 // Variable flag cleared by a declaration.
 constexpr unsigned kUndeclaredFlag = 0x4;
 
-bool isCharToken(const Lexem& token, char c) {
-    return token.kind == LexChar && token.ch == c;
-}
-
 // "=" or one of its compound forms.
 bool isAssignToken(const Lexem& token) {
     return token.kind == LexOperator && token.op == OpAssign;
-}
-
-bool isPush(const VunInstr* instr) {
-    return instr != nullptr && instr->kind <= BcPushVariable;
 }
 
 bool isOperation(const VunInstr* instr, OpCode op) {
     return instr != nullptr && instr->kind == BcOperation && instr->opCode == op;
 }
 
-bool isVariable(const Value* v) {
-    return v != nullptr && (v->type() == VTLocalVariable || v->type() == VTGlobalVariable);
-}
-
 // Turns an instruction into the operation `op`, releasing a push's operand.
 void makeOperation(VunInstr* instr, OpCode op) {
-    if (isPush(instr) && instr->operand != nullptr) instr->operand->release();
-    if (isPush(instr)) instr->operand = nullptr;
+    if (isPushInstr(instr) && instr->operand != nullptr) instr->operand->release();
+    if (isPushInstr(instr)) instr->operand = nullptr;
     instr->kind = BcOperation;
     instr->opCode = op;
 }
@@ -93,7 +81,7 @@ int Parser::assignI(int& empty, int valueFlag, int, bool orLevel) {
                            : expression(statementEmpty, 1, 0, nullptr);
     if (!ok || statementEmpty) return 0;
     if (showFlag && codeGeneration) {
-        pushObject(isPush(getInstr(0)) ? getInstr(0) : nullptr);
+        pushObject(isPushInstr(getInstr(0)) ? getInstr(0) : nullptr);
         const bool arrow = isOperation(getInstr(0), OcNop121);
         addInstr(OcShow, arrow ? 2 : 0);
     }
@@ -140,7 +128,7 @@ int Parser::assignmentStatement(int valueFlag) {
     if (getLexem() == nullptr) return readFailed();
     if (codeGeneration && codeCount() > start) {
         VunInstr* last = getInstr(0);
-        if (isPush(last) && isVariable(last->operand))
+        if (isPushInstr(last) && isVariableValue(last->operand))
             last->operand->setFlags(last->operand->flags() | kAssignedFlag);
     }
     return l_value(empty, start, op, valueFlag, VType(0));
@@ -158,13 +146,13 @@ int Parser::l_value(int& empty, int start, OpType op, int valueFlag, VType decla
         if (isOperation(last, OcSubstValue)) last->opCode = OcSubstValue2;
         if (declared != 0 && target->kind == BcPushOperand && target->operand != nullptr)
             target->operand->setFlags(target->operand->flags() & ~kUndeclaredFlag);
-        classTarget = isPush(last) && last->operand != nullptr && last->operand->type() == VTClass;
+        classTarget = isPushInstr(last) && last->operand != nullptr && last->operand->type() == VTClass;
     }
 
     // An enclosing for-in loop's variable stands for the current element
     // of the iterated container.
     ValueRef loopVar;
-    if (emitting && isPush(target) && target->operand != nullptr &&
+    if (emitting && isPushInstr(target) && target->operand != nullptr &&
         is_loop_index_var(target->operand, loopVars)) {
         loopVar = ValueRef(target->operand);
         last = rewriteLoopTarget(start, last);
@@ -180,7 +168,7 @@ int Parser::l_value(int& empty, int start, OpType op, int valueFlag, VType decla
     VunInstr* value = getInstr(0);
     if (op >= 0 && isOperation(getInstr(1), OcArrowAssign)) getInstr(1)->opCode = OcAssignExpr;
 
-    Value* preference = isPush(last) ? bindTargetType(target, value) : nullptr;
+    Value* preference = isPushInstr(last) ? bindTargetType(target, value) : nullptr;
     if (classTarget) pushObject(value);
 
     emitStore(target, last, op, valueFlag, preference);
@@ -211,11 +199,11 @@ VunInstr* Parser::rewriteLoopTarget(int start, VunInstr* last) {
 }
 
 Value* Parser::bindTargetType(VunInstr* target, VunInstr* value) {
-    if (target == nullptr || target->kind != BcPushOperand || !isVariable(target->operand))
+    if (target == nullptr || target->kind != BcPushOperand || !isVariableValue(target->operand))
         return nullptr;
     VType bound = value->declType;
-    if (bound == 0 && isPush(value) && value->operand != nullptr) {
-        bound = isVariable(value->operand)
+    if (bound == 0 && isPushInstr(value) && value->operand != nullptr) {
+        bound = isVariableValue(value->operand)
                     ? VType(static_cast<VariableValue*>(value->operand)->typeBinding)
                     : value->operand->type();
     }

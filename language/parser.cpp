@@ -55,21 +55,9 @@ bool isOpenCode(int code) {
     }
 }
 
-bool isVariable(const Value* v) {
-    return v != nullptr && (v->type() == VTLocalVariable || v->type() == VTGlobalVariable);
-}
-
-bool isPush(const VunInstr* instr) {
-    return instr != nullptr && instr->kind <= BcPushVariable;
-}
-
-bool isCharToken(const Lexem& token, char c) {
-    return token.kind == LexChar && token.ch == c;
-}
-
 // The number of a reserved-word push (a list marker), else -1.
 int markerOf(const VunInstr* instr) {
-    if (!isPush(instr) || instr->operand == nullptr || instr->operand->type() != VTRword)
+    if (!isPushInstr(instr) || instr->operand == nullptr || instr->operand->type() != VTRword)
         return -1;
     return static_cast<const RWordValue*>(instr->operand)->id;
 }
@@ -138,6 +126,10 @@ Value* typedList(CollectionValue* list, VType element, bool mixed, Interpreter* 
 }  // namespace
 
 // ---- free helpers ----
+
+bool isVariableValue(const Value* v) {
+    return v != nullptr && (v->type() == VTLocalVariable || v->type() == VTGlobalVariable);
+}
 
 void clearFlags(VunInstr* instr) {
     if (instr != nullptr) instr->flags &= 0x02 | 0x10;
@@ -688,7 +680,7 @@ VunInstr* Parser::addInstr(ByteCodeType kind, Value* operand, bool valueWanted, 
     instr->flags |= static_cast<unsigned short>(flags);
     if (assignTarget) instr->flags |= VunInstr::kAssignTarget;
     if (operand != nullptr) {
-        instr->declType = isVariable(operand)
+        instr->declType = isVariableValue(operand)
                               ? VType(static_cast<VariableValue*>(operand)->typeBinding)
                               : operand->type();
     }
@@ -792,8 +784,8 @@ VunInstr* Parser::emitOperation(ByteCodeType kind, OpCode op, int flags, VType t
 }
 
 bool Parser::isFoldablePush(const VunInstr* instr) const {
-    return isPush(instr) && (instr->flags & VunInstr::kTestEnd) == 0 &&
-           instr->operand != nullptr && !isVariable(instr->operand);
+    return isPushInstr(instr) && (instr->flags & VunInstr::kTestEnd) == 0 &&
+           instr->operand != nullptr && !isVariableValue(instr->operand);
 }
 
 void Parser::dropLast(int n) {
@@ -862,13 +854,13 @@ VunInstr* Parser::foldArray() {
     int marker = -1;
     for (int i = codeCount() - 1; i >= 0; --i) {
         const VunInstr* instr = code->at(i);
-        if (!isPush(instr) || (instr->flags & VunInstr::kTestEnd) != 0 || instr->operand == nullptr)
+        if (!isPushInstr(instr) || (instr->flags & VunInstr::kTestEnd) != 0 || instr->operand == nullptr)
             return nullptr;
         if (markerOf(instr) == kArgMarker) {
             marker = i;
             break;
         }
-        if (isVariable(instr->operand) || instr->operand->type() == VTFunction) return nullptr;
+        if (isVariableValue(instr->operand) || instr->operand->type() == VTFunction) return nullptr;
     }
     if (marker < 0) return nullptr;
 

@@ -85,6 +85,17 @@ bool is_loop_index_var(const Value* v, const std::vector<Value*>& stack);
 // "%F", "%L", ":" and "()".
 void set_file_line(VunString& tmpl, const char* file, int line);
 
+// Whether `instr` pushes a value (kinds 0 to 2).
+inline bool isPushInstr(const VunInstr* instr) {
+    return instr != nullptr && instr->kind <= BcPushVariable;
+}
+// Whether `v` is a local or global variable.
+bool isVariableValue(const Value* v);
+// Whether `token` is the single character `c`.
+inline bool isCharToken(const Lexem& token, char c) {
+    return token.kind == LexChar && token.ch == c;
+}
+
 class Parser;
 // The top block whose kind has a bit of `mask`, after skipping `skip`
 // blocks; the blocks passed over get their clean-up emitted. Null when none.
