@@ -182,6 +182,16 @@ TEST_F(ArgsTest, WhatTheCalleeAsksOfItsArguments) {
     EXPECT_STREQ(static_cast<RWordValue*>(word)->name.cs(), "");
 }
 
+TEST_F(ArgsTest, TheSelectionConstructorSelectsWithItsOneIndex) {
+    defineClass("selection", "sel", VTSelection);
+    expectRows({
+        {"selection(x[1])", {"push0 selection", "push0 term", "push0 x", "op 119", "op 119",
+                             "push0 1", "op 69 0", "op 53 1"}},
+        {"selection(x[1], 2)", {"push0 selection", "push0 term", "push0 2", "push0 x", "op 119",
+                                "op 119", "push0 1", "op 68 0", "op 53 1"}},
+    });
+}
+
 TEST_F(ArgsTest, SixtyArgumentsAreSixtyPushesLastFirst) {
     std::string text = "v(";
     for (int i = 1; i <= 60; ++i) text += std::to_string(i) + (i < 60 ? "," : ")");
