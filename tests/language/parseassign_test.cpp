@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/language/parsertest.h"
+#include "values/foldervalue.h"
 
 namespace {
 
@@ -85,6 +86,28 @@ TEST_F(AssignTest, TargetVariableIsMarkedAssignedAndBoundToTheValueType) {
     auto* y = dynamic_cast<VariableValue*>(lookup("y"));
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->typeBinding, VTInteger);
+}
+
+TEST_F(AssignTest, FolderValueTurnsTheTargetIntoAFolder) {
+    GlobalVariableValue* source = defineVariable("src");
+    source->typeBinding = VTFolder;
+    GlobalVariableValue* old = defineVariable("x");
+    EXPECT_TRUE(compile("x = src")) << messages;
+    Value* now = lookup("x");
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, old);
+    EXPECT_EQ(now->type(), VTFolder);
+    EXPECT_EQ(static_cast<FolderValue*>(now)->parent, shell->currentFolder);
+    expectCode({push("x"), push("src", 1), op(OcAssign)});
+    EXPECT_EQ(emitted()[0]->operand, now);
+}
+
+TEST_F(AssignTest, PreferenceValueMakesTheTargetItsHolder) {
+    GlobalVariableValue* source = defineVariable("pref");
+    source->typeBinding = VTPreference;
+    EXPECT_TRUE(compile("x = pref")) << messages;
+    expectCode({push("x"), push("pref", 1), op(OcAssign), push("x"), op(OcPrefHolder)});
+    EXPECT_EQ(static_cast<VariableValue*>(lookup("x"))->typeBinding, VTPreference);
 }
 
 TEST_F(AssignTest, MissingValueIsReported) {
