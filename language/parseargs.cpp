@@ -234,12 +234,15 @@ int Parser::scanArgumentsI(ArgList& list) {
 // it is no such form.
 int Parser::namedParameter(const ArgList& list) {
     if (!isWordToken(lexem)) return 0;
-    const int index = list.callee->name2index(lexem.asString().cs(), list.given + 1);
+    const VunString word = lexem.asString();
+    const int index = list.callee->name2index(word.cs(), list.given + 1);
     if (index <= 0) return 0;
     // A script function answers the 0-based position of a local as well;
     // only its parameters can be named in a call.
     auto* function = dynamic_cast<UserFunctionValue*>(list.callee);
-    if (function != nullptr && index > function->paramCount()) return 0;
+    if (function != nullptr && (index > function->paramCount() ||
+                                !(function->params[static_cast<size_t>(index - 1)].name == word)))
+        return 0;
     return isPlainAssign(scaner->lookForward(1)) ? index : 0;
 }
 

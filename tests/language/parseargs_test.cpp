@@ -253,6 +253,17 @@ TEST_F(ArgsTest, AnAssignmentInAListIsUndoneAfterTheCall) {
     });
 }
 
+TEST_F(ArgsTest, ALocalOfTheCalleeIsNoNamedParameter) {
+    // A script function also answers the position of a local for its name.
+    UserFunctionValue* withLocal = function("withlocal", {"a"});
+    withLocal->addLocal(VunString("tmp"), new LocalVariableValue("tmp", 1, -1), 0);
+    withLocal->addLocal(VunString("tmp2"), new LocalVariableValue("tmp2", 2, -1), 0);
+    expectRows({
+        {"withlocal(tmp2=1)", {"push0 withlocal", "push0 tmp2", "push0 1", "op 39",
+                               "push0 term", "push0 <none>", "op 53 1", "op 41 1", "op 142"}},
+    });
+}
+
 TEST_F(ArgsTest, StrictModeRefusesAnUnknownArgumentName) {
     shell->options |= VUNShell::kOptionStrict;
     EXPECT_EQ(statusOf("f(zz=1)"), 1);
