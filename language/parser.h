@@ -207,7 +207,12 @@ public:
 
     // ---- composition ----
 
+    // Whether the current function or class token starts an implicit
+    // one-parameter function at expression level `level`.
     bool check_composition(int level);
+    // Opens the composition (jump over the body, level, function with the
+    // parameter "x", stacks); 0 after "internal compiler error\n". Either
+    // way end_composition closes it.
     int start_composition(UserFunctionValue*& f, UserFunctionValue*& parent, VunInstr*& jump,
                           int& start);
     void end_composition(UserFunctionValue* f, UserFunctionValue* parent, VunInstr* jump,
@@ -525,6 +530,8 @@ public:
     int switchI();
     int tryI();
     int gotoI();
+    // A label definition: `name` has been read, the current token is the
+    // ":" after it.
     int labelI(const char* name);
     int remoteI();
     // Function and macro declarations.
