@@ -72,8 +72,6 @@ int PointerValue::from_bin_packet(char* in, int left, int magic, int version) {
     return r.used();
 }
 
-bool PointerValue::isBinWritable() { return true; }
-
 // ---- class value: its type code; the reader maps it back to the table ----
 
 static constexpr int kClassPacketSize = 6;

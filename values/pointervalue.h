@@ -51,7 +51,6 @@ public:
     int get_packet_size() override;
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;
-    bool isBinWritable() override;
 
 private:
     Value* target_;
