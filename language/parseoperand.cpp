@@ -239,11 +239,22 @@ Value* Parser::specialName(const VunString& name) {
     return nullptr;
 }
 
-// The class whose plural `name` is, or null. Every plural ends in "s".
+// The first class of the class table whose plural `name` is, or null.
+// This runs for every name that denotes no object, so classes are passed
+// over cheaply first: a plural ends in "s", begins like the class name and
+// is one or two bytes longer.
 ClassValue* Parser::pluralClass(const VunString& name) const {
-    if (shell == nullptr || name.isEmpty() || name.cs()[name.length() - 1] != 's') return nullptr;
-    ClassValue* found = nullptr;
-    return isClassPlural(name, shell->classes, found) ? found : nullptr;
+    const int n = name.length();
+    if (shell == nullptr || shell->classes == nullptr || n < 2 || name.cs()[n - 1] != 's')
+        return nullptr;
+    for (int type = 0; type < kClassTableSize; ++type) {
+        ClassValue* cls = shell->classes[type];
+        if (cls == nullptr) continue;
+        const int extra = n - cls->name.length();
+        if (extra < 1 || extra > 2 || cls->name.cs()[0] != name.cs()[0]) continue;
+        if (plural(cls->name) == name) return cls;
+    }
+    return nullptr;
 }
 
 // "name(...)" inside a class where the name is no function: a method of

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/language/parsertest.h"
+#include "values/userclassvalues.h"
 
 namespace {
 
@@ -125,6 +126,16 @@ TEST_F(ParseOperandTest, SpecialNames) {
     expectCases(cases);
 }
 
+TEST_F(ParseOperandTest, ThePluralOfAClassNameDenotesTheClass) {
+    const std::vector<Case> cases = {
+        {"ints", {push("int")}},
+        {"strings", {push("string")}},
+        // Not a plural of any class: a variable.
+        {"items", {push("items", 1)}},
+    };
+    expectCases(cases);
+}
+
 TEST_F(ParseOperandTest, AttributeFormSetsAttributesAndYieldsTheObject) {
     const std::vector<Case> cases = {
         {"<t, color=1, attlist=c>",
@@ -195,6 +206,37 @@ TEST_F(ParseOperandTest, MethodUnknownAtCompileTimeIsFoundByName) {
     EXPECT_EQ(call->opCode, OcCall);
     EXPECT_EQ(call->errorAddr, at(static_cast<int>(code.size()) - 2));
     EXPECT_NE(call->flags & VunInstr::kCleanupCall, 0);
+}
+
+TEST_F(ParseOperandTest, InsideAFunctionATargetNameBecomesALocal) {
+    UserFunctionValue* f = defineFunction("body", {});
+    prepare("x = 1; y");
+    parser->functions.push_back(f);
+    ASSERT_TRUE(run()) << messages;
+    parser->functions.pop_back();
+    ASSERT_EQ(f->locals.size(), 1u);
+    EXPECT_EQ(f->locals[0].name, "x");
+    const std::vector<VunInstr*> code = emitted();
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(code[0]->operand->type(), VTLocalVariable);
+    // A name in a value position is looked up in the folders, made global.
+    Value* y = lookup("y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->type(), VTGlobalVariable);
+    EXPECT_EQ(lookup("x"), nullptr);
+}
+
+TEST_F(ParseOperandTest, AFieldOfTheClassBeingCompiledHidesAFunctionOfTheSameName) {
+    defineFunction("f", {});
+    ValueRef cls(UserClassValue::create(VunString("C"), nullptr, shell->classes));
+    ASSERT_TRUE(cls);
+    auto* userClass = static_cast<UserClassValue*>(cls.get());
+    userClass->addField(new IntValue(0), "f", 0, false);
+    prepare("f");
+    parser->currentClass = userClass;
+    ASSERT_TRUE(run()) << messages;
+    parser->currentClass = nullptr;
+    expectCode({op(OcThis), push("1"), op(OcIndex)});
 }
 
 TEST_F(ParseOperandTest, MalformedOperandsReportStatusAndMessage) {
