@@ -166,7 +166,9 @@ void UserFunctionValue::get_as_packet(char* out) {
 int UserFunctionValue::from_bin_packet(char* in, int left, int, int) {
     PacketReader r(in, left);
     r.take(kFrameHead);
-    int textLength = r.get32() - 1;  // the word and the declaration, not the NUL
+    // The word, the declaration and its NUL; the text is all but the NUL.
+    int stored = r.get32();
+    int textLength = stored > kFunctionWordLength ? stored - 1 : -1;
     const char* text = textLength >= kFunctionWordLength ? r.take(textLength + 1) : r.fail();
     VunString read;
     if (text == nullptr || !takeName(r, read)) return 0;

@@ -580,6 +580,7 @@ TEST_F(FunctionPackets, DamagedTextIsRefusedBeforeTheHook) {
         {"not the word function", 8, 'F'},
         {"no NUL after the text", 16 + std::strlen(kDeclaration), 'x'},
         {"text length below the word", 4, 3},
+        {"negative text length", 7, 0x80},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
