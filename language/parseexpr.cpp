@@ -68,23 +68,17 @@ Level pipedOperandLevel(int level) {
     return level >= kMulLevel ? &Parser::F1 : kOperandLevel[level];
 }
 
-bool isPush(const VunInstr* instr) { return instr != nullptr && instr->kind <= BcPushVariable; }
-
-bool isVariable(const Value* v) {
-    return v != nullptr && (v->type() == VTLocalVariable || v->type() == VTGlobalVariable);
-}
-
 // A push becomes one of the variable unresolved (the bitwise operators).
 void pushUnresolved(VunInstr* instr) {
-    if (isPush(instr)) instr->kind = BcPushVariable;
+    if (isPushInstr(instr)) instr->kind = BcPushVariable;
 }
 
 // The type binding an arrow assignment gives its target: that of a
 // variable, or the type code of a class, pushed first.
 VType bindingOf(const VunInstr* first) {
-    if (!isPush(first) || first->operand == nullptr) return VType(0);
+    if (!isPushInstr(first) || first->operand == nullptr) return VType(0);
     const Value* v = first->operand;
-    if (isVariable(v)) return VType(static_cast<const VariableValue*>(v)->typeBinding);
+    if (isVariableValue(v)) return VType(static_cast<const VariableValue*>(v)->typeBinding);
     if (v->type() == VTClass) return VType(static_cast<const ClassValue*>(v)->typeCode);
     return VType(0);
 }
@@ -228,8 +222,8 @@ void Parser::storeArrowTarget(VType binding, int valueFlag) {
     VunInstr* target = getInstr(0);
     if (target == nullptr) return;
     const OpCode assign = valueFlag != 0 ? OcArrowAssign : OcAssignExpr;
-    if (isPush(target)) {
-        if (isVariable(target->operand))
+    if (isPushInstr(target)) {
+        if (isVariableValue(target->operand))
             static_cast<VariableValue*>(target->operand)->typeBinding = binding;
         if (target->kind == BcPushValue) target->kind = BcPushOperand;
         addInstr(assign, valueFlag);
@@ -319,7 +313,7 @@ int Parser::pipeI(int valueFlag, Value* context) {
         ok = pipeReturnI();
     } else if (lexem.kind == LexOperator && (lexem.op == OpNot || lexem.op == OpBitNot)) {
         if (lexem.op == OpBitNot && left != nullptr) {
-            if (isPush(left))
+            if (isPushInstr(left))
                 left->kind = BcPushVariable;
             else if (left->opCode == OcIndex)
                 left->opCode = OcIndexApart;
@@ -420,14 +414,14 @@ void Parser::pipeCallI(VunInstr* left) {
     pushArgMarker();
     addInstr(BcOperation, OcPipeOut);
     addInstr(BcOperation, OcCall);
-    if (isPush(left)) left->kind = BcPushOperand;
+    if (isPushInstr(left)) left->kind = BcPushOperand;
 }
 
 bool Parser::isCallablePush(const VunInstr* instr) const {
-    if (!isPush(instr) || instr->operand == nullptr) return false;
+    if (!isPushInstr(instr) || instr->operand == nullptr) return false;
     const Value* v = instr->operand;
     if (v->type() == VTFunction || v->type() == VTClass) return true;
-    if (!isVariable(v)) return false;
+    if (!isVariableValue(v)) return false;
     const VType declared = static_cast<const VariableValue*>(v)->declType;
     return declared == VTFunction || declared == VTClass;
 }
@@ -579,12 +573,12 @@ int Parser::prefixI(int valueFlag, Value*) {
     VunInstr* operand = getInstr(0);
     clearFlags(operand);
     if (code == OcBitNot) {
-        if (isPush(operand))
+        if (isPushInstr(operand))
             operand->kind = BcPushVariable;
         else if (operand != nullptr && operand->opCode == OcIndex)
             operand->opCode = OcIndexApart;
     }
-    if (code == OcPointer && isPush(operand)) operand->kind = BcPushOperand;
+    if (code == OcPointer && isPushInstr(operand)) operand->kind = BcPushOperand;
     addInstr(code, valueFlag);
     return 1;
 }
@@ -616,7 +610,7 @@ int Parser::testExpr(Value* context) {
     if (codeGeneration) {
         // Another value can arrive where the second branch ends: never fold it.
         VunInstr* last = getInstr(0);
-        if (isPush(last)) last->flags |= VunInstr::kTestEnd;
+        if (isPushInstr(last)) last->flags |= VunInstr::kTestEnd;
     }
     if (skip != nullptr) skip->arg = codeCount();
     return 1;
@@ -631,7 +625,7 @@ Value* Parser::constant_expression() {
     int empty = 0;
     if (!expression(empty, 1, 0, nullptr) || codeCount() != before + 1) return nullptr;
     VunInstr* push = getInstr(0);
-    if (!isPush(push) || push->operand == nullptr) return nullptr;
+    if (!isPushInstr(push) || push->operand == nullptr) return nullptr;
     Value* v = push->operand;
     push->operand = nullptr;
     dropLast(1);

@@ -41,12 +41,6 @@ constexpr int kMaxPathParts = 32;
 // Entries of the shell's class table.
 constexpr int kClassTableSize = 900;
 
-bool isPush(const VunInstr* instr) { return instr != nullptr && instr->kind <= BcPushVariable; }
-
-bool isVariable(const Value* v) {
-    return v != nullptr && (v->type() == VTLocalVariable || v->type() == VTGlobalVariable);
-}
-
 bool isNamed(const Value* v, const char* name) {
     const VunObjectValue* object = asNamedObject(const_cast<Value*>(v));
     return object != nullptr && object->name == name;
@@ -394,7 +388,7 @@ int Parser::functionOperandI(int valueFlag, Value* context, int suffixes, int ca
 int Parser::functionCallI(Value* function, int valueFlag) {
     if (isNamed(function, "Index") && inlineArgsI(function, 1)) {
         VunInstr* argument = lastEmitted();
-        if (isPush(argument)) {
+        if (isPushInstr(argument)) {
             argument->kind = BcPushVariable;
             return 1;
         }
@@ -575,7 +569,7 @@ int Parser::attributeI() {
 // assigned becomes a function to be defined later (refused when strict).
 int Parser::callValueI(int valueFlag) {
     VunInstr* last = lastEmitted();
-    Value* callee = isPush(last) ? last->operand : runTimeCallee();
+    Value* callee = isPushInstr(last) ? last->operand : runTimeCallee();
     if (isUnassignedGlobalPush(last)) {
         if (strict) {
             return syntaxError("unknown function '%s'\n",
@@ -584,12 +578,12 @@ int Parser::callValueI(int valueFlag) {
         turnIntoFunction(last);
         callee = last->operand;
     }
-    if (isPush(last)) last->kind = BcPushOperand;
+    if (isPushInstr(last)) last->kind = BcPushOperand;
     return funcI(callee, valueFlag, true);
 }
 
 bool Parser::isUnassignedGlobalPush(const VunInstr* instr) const {
-    if (!codeGeneration || !isPush(instr) || instr->operand == nullptr ||
+    if (!codeGeneration || !isPushInstr(instr) || instr->operand == nullptr ||
         instr->operand->type() != VTGlobalVariable || instr->operand->hasFlag(kFlagAssigned))
         return false;
     Value* value = instr->operand->getValue(nullptr);
@@ -640,7 +634,7 @@ int Parser::variableI(VariableValue*& variable, short& flags, bool valueFlag, Va
     if (object != nullptr) {
         addInstr(BcPushOperand, object, valueFlag, outer ? VunInstr::kStoredLocal : 0);
         flags = 16;
-        if (isVariable(object)) variable = static_cast<VariableValue*>(object);
+        if (isVariableValue(object)) variable = static_cast<VariableValue*>(object);
         if (is_loop_index_var(object, loopVars)) {
             addInstr(BcOperation, OcNop);
             addInstr(BcOperation, OcNop);
@@ -893,7 +887,7 @@ int Parser::memberI(int valueFlag) {
     if (object != nullptr) markMemberObject(object, name);
     if (!nextToken()) return 0;
 
-    Value* target = isPush(object) ? object->operand : nullptr;
+    Value* target = isPushInstr(object) ? object->operand : nullptr;
     if (UserClassValue* cls = asScriptClass(target)) {
         if (positionIn(cls->classFields, name.cs()) > 0)
             return staticClassMemberI(cls, name, false);
@@ -927,7 +921,7 @@ int Parser::memberExpected() { return syntaxError("'.member' field expected\n");
 // ".from" and ".to" of a selection, ".onChange" and ".onItemChange" of a
 // variable work on the object itself, not on its value.
 void Parser::markMemberObject(VunInstr* object, const VunString& name) {
-    if (!isPush(object) || object->operand == nullptr) return;
+    if (!isPushInstr(object) || object->operand == nullptr) return;
     if (name == "onChange" || name == "onItemChange") {
         object->kind = BcPushOperand;
         return;
@@ -936,7 +930,7 @@ void Parser::markMemberObject(VunInstr* object, const VunString& name) {
     const Value* v = object->operand;
     const bool selection =
         v->type() == VTSelection ||
-        (isVariable(v) && static_cast<const VariableValue*>(v)->declType == VTSelection);
+        (isVariableValue(v) && static_cast<const VariableValue*>(v)->declType == VTSelection);
     if (selection) object->kind = BcPushOperand;
 }
 
@@ -949,7 +943,7 @@ int Parser::memberObjectType(const VunInstr* object) const {
         return object->opCode == OcThis && currentClass != nullptr ? 0 : object->declType;
     const Value* v = object->operand;
     if (v == nullptr) return 0;
-    if (isVariable(v)) {
+    if (isVariableValue(v)) {
         const int binding = static_cast<const VariableValue*>(v)->typeBinding;
         if (binding != 0 || v->type() != VTGlobalVariable) return binding;
         Value* value = const_cast<Value*>(v)->getValue(nullptr);
@@ -1030,7 +1024,7 @@ void Parser::updateLinks(VariableValue* variable) {
     }
     if (objects == nullptr) return;
     Value* visible = objects->atObj(variable->name.cs(), false);
-    if (!isVariable(visible) || static_cast<VariableValue*>(visible)->linkSlot == -1) return;
+    if (!isVariableValue(visible) || static_cast<VariableValue*>(visible)->linkSlot == -1) return;
     auto* target = static_cast<VariableValue*>(visible);
     variable->linkTarget = target;
     variable->linkSlot = target->linkSlot;
