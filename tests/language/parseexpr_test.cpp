@@ -205,6 +205,26 @@ TEST_F(ParseExprTest, APipeIntoANameNeverAssignedDefinesAFunction) {
     EXPECT_EQ(held->type(), VTFunction);
 }
 
+TEST_F(ParseExprTest, PipeIntoReturnLeavesTheLoopsAround) {
+    UserFunctionValue* body = defineFunction("body", {});
+    prepare("x >> return");
+    parser->functions.push_back(body);
+    parser->loopKinds.push_back(CodeBlock::kSwitch | CodeBlock::kForIn | CodeBlock::kForStep);
+    ASSERT_TRUE(run()) << messages;
+    parser->loopKinds.pop_back();
+    parser->functions.pop_back();
+    expectCode({push("x", 1), op(OcPipeIn), op(OcPipeOut), op(OcSwap), op(OcDrop),
+                op(OcIteratorDrop), op(OcTempDrop), op(OcReturnValue)});
+}
+
+TEST_F(ParseExprTest, APipeIntoExecSqlExpandsTheQueryFirst) {
+    ASSERT_TRUE(compile("q >> ExecSql(@)")) << messages;
+    const std::vector<VunInstr*> code = emitted();
+    ASSERT_GE(code.size(), 3u) << listing();
+    EXPECT_EQ(code[1]->opCode, OcSubstApply);
+    EXPECT_EQ(code[2]->opCode, OcPipeIn);
+}
+
 TEST_F(ParseExprTest, InNameTestsTheNamesInline) {
     const std::vector<Case> cases = {
         {"x in Name(y)", {push("x", 1), push("y", 1), op(OcInName, 1)}},
