@@ -489,8 +489,7 @@ int Parser::infixChain(int level, int valueFlag, Value* context) {
 // The right operand of `op` and the operation.
 int Parser::rightOperandI(int level, int op, int valueFlag, Value* context) {
     if (op == OpIn && lexem.kind == LexFunction && lexem.object != nullptr &&
-        lexem.object->name == "Name" && scaner->lookForward(1).kind == LexChar &&
-        scaner->lookForward(1).ch == '(')
+        lexem.object->name == "Name" && isCharToken(scaner->lookForward(1), '('))
         return inNameI(valueFlag);
     const int start = scaner->position();
     const int rightFlag = level == kOrLevel ? valueFlag : (op == OpAppendCol ? 0 : 1);
@@ -542,7 +541,7 @@ bool Parser::isPrefixOperator(int op) {
     return op == OpSub || op == OpMul || op == OpAnd || op == OpNot || op == OpBitNot;
 }
 
-int Parser::prefixI(int valueFlag, Value*) {
+int Parser::prefixI(int valueFlag, Value* context) {
     const int op = lexem.op;
     OpCode code = OcNeg;
     switch (op) {
@@ -567,7 +566,7 @@ int Parser::prefixI(int valueFlag, Value*) {
     const int start = scaner->position();
     const bool stacked = lexem.kind == LexOperator &&
                          (lexem.op == OpSub || lexem.op == OpNot || lexem.op == OpBitNot);
-    if (!(stacked ? F1(1, nullptr) : F2(1, nullptr, 1, 1))) return 0;
+    if (!(stacked ? F1(1, context) : F2(1, context, 1, 1))) return 0;
     if (!codeGeneration) return 1;
     if (!consumedSince(start) && !atEnd()) return 0;
     VunInstr* operand = getInstr(0);

@@ -331,8 +331,7 @@ int Parser::attributeSettingI() {
 // A command as a value: only before ";", "." or the end of the text.
 int Parser::commandOperandI(int valueFlag, int suffixes, int callable) {
     const Lexem next = scaner->lookForward(1);
-    const bool alone =
-        next.kind == LexEnd || (next.kind == LexChar && (next.ch == ';' || next.ch == '.'));
+    const bool alone = next.kind == LexEnd || isCharToken(next, ';') || isCharToken(next, '.');
     if (!alone) {
         return syntaxError("wrong usage of '%s' command\n", lexem.asString().cs());
     }
@@ -371,9 +370,8 @@ int Parser::rwordOperandI(int valueFlag, int suffixes, int callable) {
 int Parser::functionOperandI(int valueFlag, Value* context, int suffixes, int callable) {
     Value* function = lexem.object;
     if (UserFunctionValue* local = getLocalFunc(lexem.object->name.cs())) function = local;
-    const Lexem next = scaner->lookForward(1);
     int ok = 1;
-    if (next.kind == LexChar && next.ch == '(') {
+    if (isCharToken(scaner->lookForward(1), '(')) {
         if (!nextToken()) return 0;
         ok = functionCallI(function, valueFlag);
     } else {
@@ -453,8 +451,7 @@ void Parser::applyToComposition(VType type) {
 
 int Parser::classOperandI(int valueFlag, int suffixes, int callable) {
     auto* cls = static_cast<ClassValue*>(lexem.object);
-    const Lexem next = scaner->lookForward(1);
-    const bool call = next.kind == LexChar && next.ch == '(';
+    const bool call = isCharToken(scaner->lookForward(1), '(');
     if (call && cls->typeCode == VTFunction) {
         if (!lambdaI()) return 0;
         return suffixI(valueFlag, suffixes, callable);
