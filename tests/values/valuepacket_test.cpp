@@ -293,6 +293,19 @@ TEST_F(ValuePacketTest, RefusedFramesGiveTheirMessage) {
     }
 }
 
+TEST_F(ValuePacketTest, ClassReferenceIsTheTableEntryAndDropsItsAttributeList) {
+    // A class reference with an attribute list: the class object of the
+    // table is answered as it is, and the list read is released.
+    Bytes bytes{0x01, 0x63, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,  //
+                0x78, 0x00, 0x00, 0x00, 0x69, 0x00};
+    int used = 0;
+    Value* v = read(bytes, used);
+    EXPECT_EQ(static_cast<const void*>(v), classAt(nullptr, VTInteger));
+    EXPECT_EQ(used, static_cast<int>(bytes.size()));
+    EXPECT_EQ(liveFakes, 0);
+    EXPECT_EQ(sink_.errors, "");
+}
+
 TEST_F(ValuePacketTest, TypeWithoutPacketFormWritesNothing) {
     Value* v = new Value(kBareCode, kOrdinaryFlags);
     char* out = nullptr;
