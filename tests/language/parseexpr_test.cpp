@@ -4,68 +4,25 @@
 // statuses of malformed expressions.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
 #include <vector>
 
-#include "tests/language/parsertest.h"
+#include "tests/language/exprcases.h"
 
 namespace {
 
+using exprcases::Case;
+using exprcases::ErrorRow;
+using exprcases::jump;
 using parsertest::op;
 using parsertest::push;
-using parsertest::Row;
 
-// A jump whose target is the emitted instruction `target`, counted from the
-// first instruction of the compile.
-Row jump(int code, int target) { return {BcOperation, code, target, "*"}; }
-
-bool isJump(int code) {
-    return (code >= OcJump && code <= OcJumpIfFalse) || code == OcJumpIfCond ||
-           code == OcJumpIfNotCond;
-}
-
-struct Case {
-    const char* text;
-    std::vector<Row> rows;
-    // The instructions that carry flag 0x20 (never folded), by position.
-    std::vector<int> unfoldable = {};
-};
-
-class ParseExprTest : public parsertest::ParserFixture {
+class ParseExprTest : public exprcases::ExprFixture {
 protected:
     void SetUp() override {
-        ParserFixture::SetUp();
+        ExprFixture::SetUp();
         defineFunction("f", {});
         defineFunction("g", {});
         defineBuiltin("Name");
-    }
-
-    // The rows with every jump target moved to the compile's start.
-    std::vector<Row> placed(std::vector<Row> rows) const {
-        for (Row& row : rows)
-            if (row.kind == BcOperation && isJump(row.op) && row.arg != parsertest::kAny &&
-                row.arg != kNoAddr)
-                row.arg += start;
-        return rows;
-    }
-
-    void expectCase(const Case& c) {
-        SCOPED_TRACE(c.text);
-        messages.clear();
-        EXPECT_TRUE(compile(c.text)) << messages;
-        expectCode(placed(c.rows));
-        EXPECT_EQ(messages, "");
-        const std::vector<VunInstr*> code = emitted();
-        for (size_t i = 0; i < code.size(); ++i) {
-            const bool listed = std::find(c.unfoldable.begin(), c.unfoldable.end(),
-                                          static_cast<int>(i)) != c.unfoldable.end();
-            EXPECT_EQ((code[i]->flags & VunInstr::kTestEnd) != 0, listed) << "instruction " << i;
-        }
-    }
-
-    void expectCases(const std::vector<Case>& cases) {
-        for (const Case& c : cases) expectCase(c);
     }
 };
 
@@ -232,14 +189,8 @@ TEST_F(ParseExprTest, InNameTestsTheNamesInline) {
     expectCases(cases);
 }
 
-struct ErrorRow {
-    const char* text;
-    int status;
-    const char* message;
-};
-
 TEST_F(ParseExprTest, MalformedExpressionsReportStatusAndMessage) {
-    const ErrorRow rows[] = {
+    const std::vector<ErrorRow> rows = {
         {"x >> f(2)", 1, " Error> unbalanced pipe (stdin:1)\n"},
         {"c ? 1", 33, " Error> colon expected in '(expr)?x:y' expression (stdin:1)\n"},
         {"c ? : 2", 4, " Error> wrong '(..)?x:y' expression (stdin:1)\n"},
@@ -251,13 +202,7 @@ TEST_F(ParseExprTest, MalformedExpressionsReportStatusAndMessage) {
         // The end of the text after a logical or leaves the statement open.
         {"a |", 38, ""},
     };
-    for (const ErrorRow& row : rows) {
-        SCOPED_TRACE(row.text);
-        messages.clear();
-        EXPECT_FALSE(compile(row.text));
-        EXPECT_EQ(status, row.status);
-        EXPECT_EQ(messages, row.message);
-    }
+    expectErrors(rows);
 }
 
 TEST_F(ParseExprTest, TextEndingAfterAnOperatorIsIncompleteAtThePrompt) {

@@ -4,63 +4,19 @@
 // messages of malformed operands.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
-#include "tests/language/parsertest.h"
+#include "tests/language/exprcases.h"
 #include "values/userclassvalues.h"
 
 namespace {
 
+using exprcases::Case;
+using exprcases::ErrorRow;
 using parsertest::op;
 using parsertest::push;
-using parsertest::Row;
 
-struct Case {
-    const char* text;
-    std::vector<Row> rows;
-};
-
-struct ErrorRow {
-    const char* text;
-    int status;
-    const char* message;
-};
-
-class ParseOperandTest : public parsertest::ParserFixture {
-protected:
-    void expectCases(const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.text);
-            messages.clear();
-            EXPECT_TRUE(compile(c.text)) << messages;
-            expectCode(c.rows);
-            EXPECT_EQ(messages, "");
-        }
-    }
-
-    void expectErrors(const std::vector<ErrorRow>& rows) {
-        for (const ErrorRow& row : rows) {
-            SCOPED_TRACE(row.text);
-            messages.clear();
-            EXPECT_FALSE(compile(row.text));
-            EXPECT_EQ(status, row.status);
-            EXPECT_EQ(messages, row.message);
-        }
-    }
-
-    // The first and the last emitted instructions compared with `first`
-    // and `last`; the middle (an argument list's) is not compared.
-    void expectEnds(const std::vector<Row>& first, const std::vector<Row>& last) {
-        const std::vector<VunInstr*> code = emitted();
-        ASSERT_GE(code.size(), first.size() + last.size()) << listing();
-        std::vector<Row> rows = first;
-        for (size_t i = first.size(); i + last.size() < code.size(); ++i)
-            rows.push_back({code[i]->kind, code[i]->opCode, parsertest::kAny, "*"});
-        rows.insert(rows.end(), last.begin(), last.end());
-        expectCode(rows);
-    }
-};
+class ParseOperandTest : public exprcases::ExprFixture {};
 
 TEST_F(ParseOperandTest, IndexLists) {
     const std::vector<Case> cases = {
