@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -163,9 +165,49 @@ int attlistFromPacket(const char* in, int left, Interpreter* I, int magic, int v
     return n + 1;
 }
 
+// How deep the writer is in nested packets. A value nested deeper than a
+// reader would take (or held in a cycle, a collection holding a pointer to
+// itself) has no packet form, so the sizing stops instead of recursing on.
+thread_local int writeDepth = 0;
+
+class WriteDepthGuard {
+public:
+    WriteDepthGuard() { ++writeDepth; }
+    ~WriteDepthGuard() { --writeDepth; }
+    WriteDepthGuard(const WriteDepthGuard&) = delete;
+    WriteDepthGuard& operator=(const WriteDepthGuard&) = delete;
+    bool tooDeep() const { return writeDepth >= kMaxPacketDepth; }
+};
+
+// The sizes of the larger nested packets of the packet being written, by
+// value, with the depth they were sized at. A holder's writer asks its
+// items' sizes again to place them; with these its own sizing costs one
+// step per item instead of a walk of every item's subtree.
+struct SizeMemo {
+    bool active = false;
+    std::unordered_map<const Value*, std::pair<int, int>> sizes;  // depth, size
+};
+thread_local SizeMemo sizeMemo;
+
+// Smaller packets are sized again: that costs less than remembering them.
+constexpr int kMemoMinSize = 64;
+
+// Keeps the sizes for as long as one packet is being written.
+class SizingScope {
+public:
+    SizingScope() { sizeMemo.active = true; }
+    ~SizingScope() {
+        sizeMemo.active = false;
+        sizeMemo.sizes.clear();
+    }
+    SizingScope(const SizingScope&) = delete;
+    SizingScope& operator=(const SizingScope&) = delete;
+};
+
 }  // namespace
 
 int packet_from_value(char*& out, Value* v) {
+    SizingScope sizing;
     VunString frame;
     int frameSize = v->get_packet_size_str(frame);
     if (frameSize <= 0) {
@@ -227,29 +269,18 @@ void Value::adoptAttlist(Value* list) {
     attlist_ = list;
 }
 
-namespace {
-
-// How deep the writer is in nested packets. A value nested deeper than a
-// reader would take (or held in a cycle, a collection holding a pointer to
-// itself) has no packet form, so the sizing stops instead of recursing on.
-thread_local int writeDepth = 0;
-
-class WriteDepthGuard {
-public:
-    WriteDepthGuard() { ++writeDepth; }
-    ~WriteDepthGuard() { --writeDepth; }
-    WriteDepthGuard(const WriteDepthGuard&) = delete;
-    WriteDepthGuard& operator=(const WriteDepthGuard&) = delete;
-    bool tooDeep() const { return writeDepth >= kMaxPacketDepth; }
-};
-
-}  // namespace
-
 int nestedPacketSize(Value* v) {
     WriteDepthGuard depth;
     if (depth.tooDeep()) return 0;
+    if (sizeMemo.active) {
+        auto known = sizeMemo.sizes.find(v);
+        if (known != sizeMemo.sizes.end() && known->second.first == writeDepth)
+            return known->second.second;
+    }
     int frame = v->get_packet_size();
-    return frame > 0 ? v->get_attlist_size() + frame : 0;
+    int size = frame > 0 ? v->get_attlist_size() + frame : 0;
+    if (sizeMemo.active && size >= kMemoMinSize) sizeMemo.sizes[v] = {writeDepth, size};
+    return size;
 }
 
 char* putNestedPacket(char* out, Value* v) {

@@ -172,6 +172,17 @@ Value* arrayOfIntegers() {
     return a;
 }
 
+Value* pointerTo(Value* target);
+
+// A collection of ten integers held twice: as an item and through a pointer
+// one level deeper, so that it is sized at two depths.
+Value* sharedAtTwoDepths() {
+    auto* inner = new CollectionValue(0, nullptr);
+    for (int i = 0; i < 10; ++i) inner->Insert(ValueRef(new IntValue(i)).get(), "", -1, false);
+    ValueRef hold(inner);
+    return collectionOf({{"a", inner}, {"p", pointerTo(inner)}});
+}
+
 Value* pointerTo(Value* target) {
     auto* p = new PointerValue(target);
     // As the interpreter does for a target held by nothing else.
@@ -205,6 +216,7 @@ const std::vector<BodyRow>& bodyRows() {
         {"nested collection",
          [] () -> Value* { return collectionOf({{"in", collectionOf({{"k", new IntValue(3)}})}}); }},
         {"array of integers", arrayOfIntegers},
+        {"shared item at two depths", sharedAtTwoDepths},
         {"iarray with null", iarrayWithNull},
         {"rarray", [] () -> Value* { return new RarrayValue(3, 0.25); }},
         {"sarray with null", sarrayWithNull},
