@@ -38,11 +38,10 @@
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/wordvalues.h"
-#include "value_test_support.h"
+#include "tests/values/packet_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using Maker = Value* (*)();
 
 // The empty value each class of the test table makes for the reader.
@@ -66,13 +65,10 @@ const std::map<std::string, Maker>& makers() {
     return table;
 }
 
-class PacketBodies : public testing::Test {
+class PacketBodies : public PacketTestBase {
 protected:
     void SetUp() override {
-        InitLogicalValues();
-        classes_.addBuiltins();
-        classes_.add(VTChar, "char");
-        classes_.add(VTCollection, "collection");
+        PacketTestBase::SetUp();
         classes_.add(VTArray, "array");
         classes_.add(VTIarray, "iarray");
         classes_.add(VTRarray, "rarray");
@@ -92,30 +88,6 @@ protected:
             return it == makers().end() ? nullptr : it->second();
         };
     }
-
-    // The whole packet of `v`; `v` is released afterwards.
-    static Bytes pack(Value* v) {
-        ValueRef hold(v);
-        char* out = nullptr;
-        int n = packet_from_value(out, v);
-        Bytes bytes(out, out + n);
-        std::free(out);
-        return bytes;
-    }
-    // Reads the first `left` bytes (-1: all).
-    static Value* read(const Bytes& bytes, int& used, int left = -1, int version = kPacketVersion) {
-        return value_from_packet(reinterpret_cast<const char*>(bytes.data()),
-                                 left < 0 ? static_cast<int>(bytes.size()) : left, used, nullptr,
-                                 kPacketMagic, version);
-    }
-    // Releases a value read, unless it is one of the shared logicals.
-    static void drop(Value* v) {
-        if (v == nullptr || v == LogicalValues[0] || v == LogicalValues[1]) return;
-        ValueRef hold(v);
-    }
-
-    FakeClassTable classes_;  // first: its guard restores the hooks last
-    MessageSink sink_;
 };
 
 Value* collectionOf(std::initializer_list<std::pair<const char*, Value*>> items) {
@@ -384,7 +356,7 @@ TEST_F(PacketBodies, AcceptedEdgeForms) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         int used = -1;
-        Value* v = read(row.bytes, used, -1, row.version);
+        Value* v = read(row.bytes, used, -1, kPacketMagic, row.version);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(used, static_cast<int>(row.bytes.size()));
         EXPECT_EQ(v->size(0, 0), row.size);

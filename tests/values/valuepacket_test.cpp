@@ -17,11 +17,9 @@
 #include "values/packetbytes.h"
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
-#include "value_test_support.h"
+#include "tests/values/packet_test_support.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 constexpr VType kNestCode = static_cast<VType>('Q');   // a test type holding one packet
 constexpr VType kFailCode = static_cast<VType>('F');   // a test type whose body fails
@@ -50,9 +48,6 @@ public:
     }
     int tag;
 };
-
-// The end of the data the nesting fake may read (it nests whole packets).
-const char* nestEnd = nullptr;
 
 // Holds one nested packet, as a pointer holds its target.
 class FakeNest : public Value {
@@ -83,13 +78,10 @@ public:
     int from_bin_packet(char*, int, int, int) override { return 0; }
 };
 
-class ValuePacketTest : public testing::Test {
+class ValuePacketTest : public PacketTestBase {
 protected:
     void SetUp() override {
-        InitLogicalValues();
-        classes_.addBuiltins();
-        classes_.add(VTChar, "char");
-        classes_.add(VTCollection, "collection");
+        PacketTestBase::SetUp();
         classes_.add(VTClass, "class");
         classes_.add(VTFunction, "function");
         classes_.add(kNestCode, "nest");
@@ -105,33 +97,6 @@ protected:
         liveFakes = 0;
     }
     void TearDown() override { EXPECT_EQ(liveFakes, 0); }
-
-    // The packet of `v` (which is released afterwards).
-    static Bytes pack(Value* v) {
-        char* out = nullptr;
-        int n = packet_from_value(out, v);
-        Bytes bytes(out, out + n);
-        std::free(out);
-        v->addRef();
-        v->release();
-        return bytes;
-    }
-    // Reads `bytes` (the first `left` of them; -1: all).
-    static Value* read(const Bytes& bytes, int& used, int left = -1, int magic = kPacketMagic) {
-        nestEnd = reinterpret_cast<const char*>(bytes.data()) + bytes.size();
-        return value_from_packet(reinterpret_cast<const char*>(bytes.data()),
-                                 left < 0 ? static_cast<int>(bytes.size()) : left, used, nullptr,
-                                 magic, kPacketVersion);
-    }
-    // Releases a value read, unless it is one of the shared logicals.
-    static void drop(Value* v) {
-        if (v == nullptr || v == LogicalValues[0] || v == LogicalValues[1]) return;
-        v->addRef();
-        v->release();
-    }
-
-    FakeClassTable classes_;  // first: its guard restores the hooks last
-    MessageSink sink_;
 };
 
 Value* withAttributes(Value* v, int tag) {
