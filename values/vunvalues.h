@@ -15,11 +15,14 @@
 //   reserved-word values), variablevalues, loopitems.
 // - functionvalues (+ functemplates, userfunctionvalues, scriptcall): built-in
 //   functions and commands with their argument templates, script functions;
-//   classvalues: class objects.
+//   classvalues: class objects; userclassvalues: script classes;
+//   classinstancevalues (+ instancestruct): their instances; objectlisting:
+//   listing, filtering and bulk deletion of the objects of a table.
 // - pointervalue, linkvalue, propertyvalue, preferencevalue (preferences,
 //   their instances and sets): values that stand for or select other values.
-// - optable: the operator table shared with the scanner; packetbytes: the
-//   little-endian fields of packet bodies.
+// - optable: the operator table shared with the scanner; valuepacket (+
+//   scalarpackets, objectpackets): the value packet, its frame and bodies;
+//   packetbytes: the little-endian fields of packet bodies.
 // - valuemakers: values this folder hands out but does not name (the array
 //   layer defines them); valuecontext: the interpreter's pools as seen from
 //   here.
