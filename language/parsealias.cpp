@@ -1,0 +1,18 @@
+// Alias declarations and alias expansion.
+// Not compiled yet: each entry point reports "an error already reported"
+// (status 1) and fails, so a text that uses one never runs half-compiled.
+#include "language/parser.h"
+
+namespace {
+
+// The common refusal of a routine not built yet.
+int notBuilt(Parser* parser) {
+    parser->setError(EvalReported, 0);
+    return 0;
+}
+
+}  // namespace
+
+int Parser::alias() { return notBuilt(this); }
+int Parser::aliasI() { return notBuilt(this); }
+int Parser::showAliasI() { return notBuilt(this); }

@@ -1,0 +1,16 @@
+// Compile-time expansion of "$" strings.
+// Not compiled yet: each entry point reports "an error already reported"
+// (status 1) and fails, so a text that uses one never runs half-compiled.
+#include "language/parser.h"
+
+namespace {
+
+// The common refusal of a routine not built yet.
+int notBuilt(Parser* parser) {
+    parser->setError(EvalReported, 0);
+    return 0;
+}
+
+}  // namespace
+
+bool Parser::evalI(const VunString&, Value*, bool) { return notBuilt(this) != 0; }
