@@ -467,14 +467,20 @@ int Parser::expressionStatement(int& empty, bool& produced, bool orLevel) {
 
 int Parser::commandStatement(int& empty, bool& produced, bool orLevel) {
     Value* command = lexem.object;
-    if (shell != nullptr && command == shell->deleteCommand) return markUsed(empty, deleteI());
     const Lexem next = scaner->lookForward(1);
+    if (shell != nullptr && command == shell->deleteCommand) {
+        // Deleting an alias acts while compiling.
+        if (readBack && (next.kind == LexAlias || isClassOf(next, VTAlias)))
+            return refuseInReadBack("delete");
+        return markUsed(empty, deleteI());
+    }
     if (shell != nullptr) {
         if (command == shell->showCommand && isClassOf(next, VTAlias))
             return markUsed(empty, showAliasI());
-        if (command == shell->mkdirCommand) return markUsed(empty, mkDirI());
+        if (command == shell->mkdirCommand)
+            return readBack ? refuseInReadBack("mkdir") : markUsed(empty, mkDirI());
         if (command == shell->readCommand && isClassOf(next, VTModule))
-            return markUsed(empty, readModuleI());
+            return readBack ? refuseInReadBack("read module") : markUsed(empty, readModuleI());
         if (command == shell->unixCommand) {
             addInstr(BcPushOperand, command);
             pushArgMarker();
@@ -498,6 +504,12 @@ int Parser::commandStatement(int& empty, bool& produced, bool orLevel) {
 }
 
 int Parser::rwordStatement(int& empty, bool& produced, bool orLevel) {
+    if (readBack) {
+        // Statements that act on the shell while compiling.
+        if (lexem.op == RwCall) return refuseInReadBack("call");
+        if (lexem.op == RwImport) return refuseInReadBack("import");
+        if (lexem.op == RwProfile) return refuseInReadBack("profile");
+    }
     int ok = 0;
     switch (lexem.op) {
     case RwWhile: ok = whileI(); break;
@@ -526,7 +538,7 @@ int Parser::classStatement(int& empty, bool& produced, bool orLevel) {
     auto* cls = static_cast<ClassValue*>(lexem.object);
     const Lexem next = scaner->lookForward(1);
     switch (cls->typeCode) {
-    case VTAlias: return markUsed(empty, alias());
+    case VTAlias: return readBack ? refuseInReadBack("alias") : markUsed(empty, alias());
     case VTFunction: return markUsed(empty, function(false, false));
     case VTClass:
         if (isCharToken(next, '(')) break;

@@ -29,6 +29,7 @@
 #include "values/optable.h"
 
 class ClassValue;
+class CollectionValue;
 class FolderValue;
 class IndexedVunObjects;
 class Interpreter;
@@ -566,6 +567,117 @@ public:
     int localI();
     int globalI();
 
+    // ---- function, macro, local and global declarations: helpers ----
+    // (parsefunc.cpp, parsedecl.cpp)
+private:
+    // What the steps of one function or macro definition share.
+    struct Definition;
+    void openDefinition(Definition& def);
+    int functionDefinitionI(Definition& def, bool isStatic, bool isPrivate);
+    int functionDeclarationI(Definition& def, const VunString& name, bool isNew,
+                             bool classMethod, bool isPrivate);
+    int fileFunction(const Definition& def, UserFunctionValue* f, bool classMethod,
+                     bool isPrivate);
+    int fileTopLevelFunction(UserFunctionValue* f);
+    int addMethodI(UserFunctionValue* f, bool classMethod, bool isPrivate);
+    int prototypeEnd(Definition& def, UserFunctionValue* f);
+    int functionBodyI(Definition& def, UserFunctionValue* f);
+    int parentInitialiserI(UserFunctionValue* f);
+    int failFunction(Definition& def, UserFunctionValue* f);
+    int macroBodyI(Definition& def, UserFunctionValue* m);
+    int failMacro(Definition& def, UserFunctionValue* m);
+    // The implicit return and the body's bounds and exit targets.
+    void closeBody(const Definition& def, UserFunctionValue* f);
+    // Puts the stacks and levels back as the definition found them.
+    void unwindDefinition(const Definition& def, UserFunctionValue* f);
+    void dropJump(const Definition& def);
+    const char* sourceHere() const;
+    int nameOfToken(VunString& name, bool& isNew, Value*& existing);
+    void findMethodToReuse(const VunString& name, bool& isNew, Value*& existing,
+                           bool& isClassMethod);
+    int parameterI(UserFunctionValue* function, int base, int& count, bool macroForm);
+    int parameterDefaultI(VType declared, bool macroForm);
+    int localDeclarationI(UserFunctionValue* function, bool& ended);
+    int globalDeclarationI();
+    // Whether the status is an error (set and not an open-construct code).
+    bool hasRealError() const;
+public:
+
+    // ---- class declarations and the declaration-only compile ----
+    // Helpers of parseclass.cpp and declcompile.cpp.
+
+    // Set while compiling a declaration read back from text: statements
+    // that act on the shell at compile time are refused there.
+    bool readBack = false;
+    // Status 1 and "'word' can not be used in a declaration that is read
+    // back"; 0.
+    int refuseInReadBack(const char* word);
+
+    // The modifiers and declared type that apply to the next class member.
+    struct MemberModifiers {
+        bool isStatic = false;
+        bool isPrivate = false;
+        int type = 0;  // declared type code of the next field
+        int size = 0;  // declared size of the next field
+    };
+    ClassValue** classTable() const;
+    // A new script class (a subclass made by `parent` when given); null
+    // with status 1 when the class table is full.
+    UserClassValue* newScriptClass(const VunString& name, UserClassValue* parent);
+    // Files `cls` in the object table, replacing an older class of its name.
+    void fileClass(UserClassValue* cls);
+    // The declared name: `reused` is the body-less class it names.
+    int className(UserClassValue*& reused, VunString& name);
+    int parentClassI(UserClassValue*& parent);
+    int moreParentsI(UserClassValue* cls);
+    int declareOnly(UserClassValue* reused, const VunString& name, VunInstr* jump);
+    int closeBodyless(VunInstr* jump);
+    int methodMemberI(const MemberModifiers& modifiers);
+    int typeDeclarationI(int typeCode, MemberModifiers& modifiers);
+    int instanceFieldI(UserClassValue* cls, const MemberModifiers& modifiers);
+    int classFieldI(UserClassValue* cls, const MemberModifiers& modifiers);
+    int memberReadI(UserClassValue* cls, const VunString& name, Value* member);
+    // The item at 1-based `position` of `list`, borrowed.
+    static Value* itemOf(CollectionValue* list, int position);
+
+    // ---- source files and modules: helpers (parsesource.cpp, parsemodule.cpp) ----
+
+    // How many script compiles may be open inside one another (a `call` or
+    // `read module` of a script that calls the next one, ...).
+    static constexpr int kMaxScriptNesting = 64;
+    // The compiler whose `call` or `read module` started this nested one;
+    // null for a compile started by the shell. The chain is the stack of the
+    // scripts being compiled, which refuses every cycle, not only a direct
+    // self-call.
+    Parser* callerParser = nullptr;
+
+private:
+    // Whether `path` names the source of this compile or of one of its
+    // callers (the same file, however its path is written).
+    bool isScriptOpen(const VunString& path) const;
+    // The number of compiles in the chain, this one included.
+    int scriptNesting() const;
+    // Compiles `source` with a nested parser into `target`; the outcome of
+    // steps that parse_file shares between the plain and the local form.
+    int compileNested(Source* source, FolderValue* target, StringArray* imports);
+    // call: the run-time form "call $expr" and the file form.
+    int callDollarI(bool local);
+    int callFileI(const VunString& name, bool local);
+    // The one statement of an anonymous function literal, then its end.
+    int lambdaBodyI();
+    // read module: the optional "name = module" and "import names" parts,
+    // then the load by kind.
+    int moduleOptionsI(VunString& moduleName, StringArray& imports);
+    // The folder `name` of the object table, made when absent; null after
+    // "name '%s' is busy\n" when the name holds something else.
+    FolderValue* moduleFolder(const VunString& name);
+    int readNativeModuleI(const VunString& file, const VunString& path, void* handle);
+    // import: one group "folder . names".
+    int importGroupI(StringArray& names);
+    // delete: one target, with its rewrite into a deletion.
+    int deleteTargetI(int kind, int first);
+public:
+
     // ---- state ----
 
     // A saved parse position.
@@ -680,3 +792,25 @@ private:
     // Where each open composition's names begin in the shared table.
     std::vector<int> compositionMarks;
 };
+
+// ---- source files (parsesource.cpp) ----
+
+// Opens the first of these that exists, read-only: `dir` + "/" + `name`,
+// `name` itself, the folder of the shell's command-line script + "/" +
+// `name`, then each folder of `searchPath` + "/" + `name`. The descriptor
+// (-1 when none exists); `foundDir` receives the folder it came from ("."
+// for the name itself). The third argument is not used.
+int open_file(const char* name, const VunString& dir, const VunString&, StringArray* searchPath,
+              VunString& foundDir, VUNShell* shell);
+// open_file, then the whole file; null when nothing was opened. The caller
+// frees the text (it comes from malloc).
+char* read_file(const char* name, const VunString& dir, const VunString&, StringArray* searchPath,
+                VunString& foundDir, VUNShell* shell);
+// What `name` denotes as a module: 3 a native module, 2 a compiled-code
+// file, 1 a script. `path` receives the file to load; `module` a handle the
+// loader opened by its own search (null otherwise).
+int get_module_type(const VunString& name, VunString& path, void*& module, VUNShell* shell);
+// Whether `defined` may complete the earlier declaration `declared`.
+bool check_prototype(UserFunctionValue* declared, UserFunctionValue* defined);
+// "1~func~", "2~func~", ...: the first such name `table`'s own level lacks.
+VunString getTmpLambdaName(IndexedVunObjects* table);
