@@ -97,6 +97,8 @@ void Scaner::setText(const char* text, bool borrow) {
         text_ = copy_.cs();
     }
     length_ = static_cast<int>(std::strlen(source_));
+    sourceLength_ = length_;
+    sourceShift_ = 0;
     pos_ = tokenStart_ = line_ = column_ = 0;
     lineStart_ = source_;
     prevLineStart_ = nullptr;
@@ -118,7 +120,7 @@ void Scaner::advance() {
         ++line_;
         column_ = 0;
         prevLineStart_ = lineStart_;
-        lineStart_ = source_ + pos_ + 1;
+        lineStart_ = source_ + sourceOffset(pos_ + 1);
     }
     ++pos_;
     ++column_;
@@ -645,6 +647,19 @@ VunString Scaner::getAliasBody() {
         advance();
     }
     return body;
+}
+
+void Scaner::replaceText(int from, int to, const VunString& with) {
+    if (copy_.isNull() || text_ != copy_.cs()) copy_ = VunString(text_, length_);
+    copy_.replace(from, to - from, with.length(), with.cs());
+    text_ = copy_.cs();
+    length_ = copy_.length();
+    sourceShift_ += with.length() - (to - from);
+}
+
+int Scaner::sourceOffset(int pos) const {
+    const int offset = pos - sourceShift_;
+    return offset < 0 ? 0 : (offset > sourceLength_ ? sourceLength_ : offset);
 }
 
 VunString Scaner::getUnixBody() {

@@ -60,6 +60,12 @@ public:
     VunString getAliasBody();
     // The rest of the line, unchanged.
     VunString getUnixBody();
+    // Replaces the bytes [from, to) of the text being read by `with` (the
+    // compiler's alias expansion). The text becomes the scanner's own copy,
+    // edited in place; the caller's text stays as it was, and the line
+    // starts recorded from then on stay inside it. The read position is
+    // left to the caller.
+    void replaceText(int from, int to, const VunString& with);
 
     // Kind tests on the object table's own level; each answers the object
     // (or the reserved word's number) when `name` denotes one.
@@ -142,6 +148,9 @@ private:
     };
 
     void setText(const char* text, bool borrow);
+    // The offset in the caller's text that stands for `pos` of the text
+    // read, kept inside the caller's text after replacements.
+    int sourceOffset(int pos) const;
     bool atEnd() const { return pos_ >= length_; }
     char peek(int ahead = 0) const { return pos_ + ahead < length_ ? text_[pos_ + ahead] : '\0'; }
     // Consumes one character with the newline bookkeeping.
@@ -186,6 +195,8 @@ private:
     VunString copy_;                // the private copy when not borrowed
     const char* text_ = nullptr;    // the text being read
     int length_ = 0;
+    int sourceLength_ = 0;  // length of the caller's text
+    int sourceShift_ = 0;   // bytes the replacements added to the text read
     int pos_ = 0;
     int tokenStart_ = 0;
     int line_ = 0;
