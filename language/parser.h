@@ -563,6 +563,19 @@ public:
     int alias();
     int aliasI();
     int showAliasI();
+    // Parameters an alias may declare.
+    static constexpr int kMaxAliasParams = 30;
+    // Expansions in a row whose text begins with another alias use; past
+    // this the aliases expand into each other endlessly.
+    static constexpr int kMaxAliasChain = 100;
+    // The declaration after its name when "(" follows directly.
+    int aliasWithParams(const VunString& name);
+    // Files a new alias (the reference passes); 0 after the message.
+    int fileAlias(class AliasValue* made);
+    // Reads the arguments of a use into the copy's working text; `useEnd`
+    // moves past the ")" of a parenthesised use.
+    int aliasArgumentsI(class AliasValue* found, class AliasValue* expansion, int& useEnd);
+    int aliasChain = 0;
     // Local and global declarations.
     int localI();
     int globalI();
