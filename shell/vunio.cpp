@@ -1,0 +1,450 @@
+// The console streams: buffered input and output over descriptors, the
+// string input, the console globals and the hooks through which the base
+// library writes to the session output.
+#include "shell/vunio.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "base/hooks.h"
+#include "base/vunregex.h"
+#include "io/vundir.h"
+
+// Made before the entry point runs and destroyed at exit in reverse order:
+// `vunout` goes before `vunin`.
+VunIn vunin(0, false, true);
+VunOut vunout;
+
+namespace {
+
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r' || c == '\0';
+}
+
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Empties `s`, keeping its buffer when it is the only holder (line readers
+// reuse one string for every line).
+void emptyText(VunString& s) {
+    if (s.isUnlinked())
+        s.resize(0);
+    else
+        s = "";
+}
+
+}  // namespace
+
+// ---- Descriptor routines --------------------------------------------------
+
+int stub_read(int fd, void* buffer, int count) {
+    return static_cast<int>(::read(fd, buffer, static_cast<size_t>(std::max(count, 0))));
+}
+
+int stub_write(int fd, const void* bytes, int count) {
+    return static_cast<int>(::write(fd, bytes, static_cast<size_t>(std::max(count, 0))));
+}
+
+void stub_flush(int fd) {
+    if (fd == fileno(stdin)) std::fflush(stdin);
+}
+
+bool readyForWrite(int) {
+    return true;
+}
+
+VunString guessExt(const VunString&) {
+    return VunString("*.*");
+}
+
+// ---- VunIn: construction ----------------------------------------------------
+
+VunIn::VunIn() : fd(0), unzip(true) {}
+
+VunIn::VunIn(const char* name, int, bool unzipFlag) : unzip(unzipFlag), path(name) {
+    if (name != nullptr && std::strcmp(name, "stdin") == 0) {
+        fd = fileno(stdin);
+        buffered = false;
+        return;
+    }
+    // Close-on-exec: commands started through the system shell do not
+    // inherit the files a script reads.
+    fd = name != nullptr ? ::open(name, O_RDONLY | O_CLOEXEC) : -1;
+    ownsFd = true;
+}
+
+VunIn::VunIn(int descriptor, bool owns, bool unzipFlag)
+    : ownsFd(owns), fd(descriptor), buffered(descriptor != 0), unzip(unzipFlag) {}
+
+VunIn::~VunIn() {
+    if (ownsFd && fd != -1) ::close(fd);
+    if (!tempName.isEmpty()) ::unlink(tempName.cs());
+}
+
+// ---- VunIn: raw reading -------------------------------------------------------
+
+int VunIn::read(void* dst, int count) {
+    const int n = readRoutine(fd, dst, count);
+    // An error reads nothing: the position stays where it was.
+    if (n > 0) position += n;
+    return n;
+}
+
+int64_t VunIn::size() {
+    const long n = VunDir::fileSize(fd);
+    return n > 0 ? n : 0;
+}
+
+int64_t VunIn::currentPos() {
+    return position - (bufCount - bufPos);
+}
+
+bool VunIn::atEnd() {
+    return currentPos() >= size();
+}
+
+bool VunIn::refill() {
+    if (bufCount > 0 && bufPos < bufCount) return true;
+    // An error holds nothing, so the position stays right.
+    bufCount = std::max(read(buffer, buffered ? kBufferSize : 1), 0);
+    bufPos = 0;
+    return bufCount > 0;
+}
+
+// ---- VunIn: characters ------------------------------------------------------------
+
+bool VunIn::readChar(char& c, int allowEot) {
+    if (!refill()) return false;
+    const char next = buffer[bufPos++];
+    if (allowEot == 0 && next == kEndOfTransmission) {
+        --bufPos;
+        return false;
+    }
+    c = next;
+    lastChar = next;
+    return true;
+}
+
+bool VunIn::unreadChar() {
+    if (bufPos > 0) --bufPos;
+    return true;
+}
+
+bool VunIn::readTextChar(char& c) {
+    for (;;) {
+        if (!readChar(c, 1)) return false;
+        if (!skipComments || c != '#') return true;
+        char next = 0;
+        if (!readChar(next, 1)) return false;
+        if (next == '>') {
+            // "#>" header lines of text tables are data.
+            unreadChar();
+            c = '#';
+            return true;
+        }
+        while (next != '\n') {
+            if (!readChar(next, 1)) return false;
+        }
+    }
+}
+
+void VunIn::skipLineFeed() {
+    char next = 0;
+    if (readChar(next, 1) && next != '\n') unreadChar();
+}
+
+bool VunIn::fillAhead(int count) {
+    if (bufCount - bufPos >= count) return true;
+    // Keep the delivered character, so that it can still be stepped back
+    // over, and make room behind what is left.
+    const int keep = bufCount - (bufPos - 1);
+    std::memmove(buffer, buffer + bufPos - 1, static_cast<size_t>(keep));
+    bufPos = 1;
+    bufCount = keep;
+    while (bufCount - bufPos < count) {
+        const int n = read(buffer + bufCount, buffered ? kBufferSize - bufCount : 1);
+        if (n <= 0) return false;
+        bufCount += n;
+    }
+    return true;
+}
+
+bool VunIn::peekHeaderLine(VunString& s) {
+    // The look-ahead fills the buffer when "#>" is split between two loads,
+    // and on standard input it reads no further than the current line.
+    if (!fillAhead(1) || buffer[bufPos] != '>') return false;
+    s.append('>');
+    if (fillAhead(2)) s.append(buffer[bufPos + 1]);
+    --bufPos;
+    return true;
+}
+
+// ---- VunIn: lines -------------------------------------------------------------------
+
+bool VunIn::readLineRest(VunString& s, char first, bool quoted) {
+    bool inQuotes = first == '"';
+    bool allBlank = isWhiteSpace(first);
+    // A line that starts with '#' is a comment unless "#>" follows; the
+    // caller drops it, and quotes in it do not join it to the next line.
+    bool hashFirst = skipComments && first == '#';
+    bool inComment = false;
+    char c = 0;
+    while (readChar(c, 1)) {
+        if (isLineEnd(c) && !(quoted && inQuotes)) {
+            if (c == '\r') skipLineFeed();
+            break;
+        }
+        if (hashFirst) {
+            hashFirst = false;
+            inComment = c != '>';
+        }
+        if (inComment) continue;
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == '#' && skipComments && !inQuotes) {
+            inComment = true;
+            continue;
+        }
+        s.append(c);
+        if (!isWhiteSpace(c)) allBlank = false;
+    }
+    return allBlank;
+}
+
+bool VunIn::readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted) {
+    for (;;) {
+        emptyText(s);
+        char c = 0;
+        if (!readChar(c, 1)) return false;
+        if (quoted) {
+            while (isLineEnd(c)) {
+                if (!readChar(c, 1)) return false;
+            }
+        } else if (isLineEnd(c)) {
+            if (c == '\r') skipLineFeed();
+            return true;
+        }
+        s.append(c);
+        if (peekHeader && !quoted && c == '#' && peekHeaderLine(s)) return false;
+        const bool allBlank = readLineRest(s, c, quoted);
+        if (allBlank && skipBlank) continue;
+        if (skipComments && s[0] == '#' && (s.length() < 2 || s[1] != '>')) continue;
+        return true;
+    }
+}
+
+// ---- VunIn: whole texts ---------------------------------------------------------------
+
+bool VunIn::readIntoString(VunString& s) {
+    emptyText(s);
+    if (!skipComments) {
+        // Whole buffer loads at a time.
+        while (refill()) {
+            s.quickAdd(buffer + bufPos, bufCount - bufPos);
+            lastChar = buffer[bufCount - 1];
+            bufPos = bufCount;
+        }
+        return !s.isEmpty();
+    }
+    char c = 0;
+    while (readTextChar(c)) s.append(c);
+    return !s.isEmpty();
+}
+
+bool VunIn::readString(const char* delims, VunString& s) {
+    emptyText(s);
+    char c = 0;
+    if (!readTextChar(c)) return false;
+    const size_t nDelims = delims != nullptr ? std::strlen(delims) : 0;
+    if (nDelims == 0) {
+        s.append(c);
+        return true;
+    }
+    const auto isDelim = [&](char x) { return std::memchr(delims, x, nDelims) != nullptr; };
+    for (;;) {
+        if (isDelim(c)) return true;
+        s.append(c);
+        // The run of ordinary characters still in the buffer, in one step.
+        int end = bufPos;
+        while (end < bufCount && !isDelim(buffer[end]) && !(skipComments && buffer[end] == '#'))
+            ++end;
+        if (end > bufPos) {
+            s.quickAdd(buffer + bufPos, end - bufPos);
+            lastChar = buffer[end - 1];
+            bufPos = end;
+        }
+        if (!readTextChar(c)) return true;
+    }
+}
+
+bool VunIn::readStrings(VunString& s, const char* terminator) {
+    emptyText(s);
+    VunString line;
+    while (readString(line, false, false, false)) {
+        if (line.isEmpty()) break;
+        if (terminator != nullptr && std::strcmp(line.cs(), terminator) == 0) break;
+        s += "\n";
+        s += line;
+    }
+    return true;
+}
+
+bool VunIn::readString0(VunString& s) {
+    emptyText(s);
+    char c = 0;
+    if (!readChar(c, 0)) return false;
+    while (c != '\0') {
+        s.append(c);
+        if (!readChar(c, 0)) break;
+    }
+    return true;
+}
+
+bool VunIn::readStringBinary(VunString& s) {
+    emptyText(s);
+    char c = 0;
+    if (!readChar(c, 1)) return false;
+    if (c != '\n') s.append(c);
+    while (readChar(c, 1)) s.append(c);
+    return true;
+}
+
+// ---- StringVunIn --------------------------------------------------------------------------
+
+StringVunIn::StringVunIn(const VunString& source) : text(source) {
+    path = "buffer";
+}
+
+StringVunIn::~StringVunIn() = default;
+
+int StringVunIn::read(void* dst, int count) {
+    const int64_t left = text.length() - position;
+    const int n = static_cast<int>(std::clamp<int64_t>(count, 0, left));
+    if (n > 0) std::memcpy(dst, text.cs() + position, static_cast<size_t>(n));
+    position += n;
+    return n;
+}
+
+int64_t StringVunIn::size() {
+    return text.length();
+}
+
+// ---- VunOut ---------------------------------------------------------------------------------
+
+VunOut::VunOut() = default;
+
+VunOut::VunOut(const char* name, int owns) : ownsFd(owns != 0) {
+    fd = name != nullptr ? ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664) : -1;
+}
+
+VunOut::~VunOut() {
+    if (bufCount > 0) writeHeld();
+    if (ownsFd && fd != -1) ::close(fd);
+    delete searchPattern;
+}
+
+int VunOut::writeThrough(const void* bytes, int count) {
+    const int n = writeRoutine(fd, bytes, count);
+    if (n < 0) writeFailed = true;
+    return n;
+}
+
+bool VunOut::writeHeld() {
+    // Pipes and devices may take less than asked: the rest is written on.
+    int done = 0;
+    while (done < bufCount) {
+        const int n = writeRoutine(fd, buffer + done, bufCount - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    const bool ok = done >= bufCount;
+    bufCount = 0;
+    if (!ok) writeFailed = true;
+    return ok;
+}
+
+int VunOut::write(const void* bytes, int count) {
+    if (count < 0) return -1;
+    if (isStdOut()) return writeThrough(bytes, count);
+    if (count < kBufferSize) {
+        if (bufCount + count > kBufferSize - 1 && bufCount > 0 && !writeHeld()) return -1;
+        std::memcpy(buffer + bufCount, bytes, static_cast<size_t>(count));
+        bufCount += count;
+        return count;
+    }
+    if (bufCount > 0 && !writeHeld()) return -1;
+    return writeThrough(bytes, count);
+}
+
+int VunOut::write(char c) {
+    // Held bytes go first, so the character keeps its place in the output.
+    if (bufCount > 0 && !writeHeld()) return -1;
+    return writeThrough(&c, 1);
+}
+
+void VunOut::startMore() {}
+
+void VunOut::stopMore() {}
+
+// ---- Console hooks ----------------------------------------------------------------------------
+
+namespace {
+
+void streamWrite(void* stream, const char* bytes, size_t length) {
+    VunOut& out = *static_cast<VunOut*>(stream);
+    // A write takes an int count: longer texts go in pieces.
+    while (length > 0) {
+        const int piece = static_cast<int>(std::min<size_t>(length, INT_MAX));
+        out.write(bytes, piece);
+        bytes += piece;
+        length -= static_cast<size_t>(piece);
+    }
+}
+
+void consoleWrite(const char* bytes, size_t length) {
+    streamWrite(&vunout, bytes, length);
+}
+
+void consoleFlush() {
+    vunout.flushRoutine(vunout.fd);
+}
+
+size_t consolePending(const char** bytes) {
+    *bytes = vunout.bufCount > 0 ? vunout.buffer : nullptr;
+    return vunout.bufCount > 0 ? static_cast<size_t>(vunout.bufCount) : 0;
+}
+
+void* consoleStream() {
+    return &vunout;
+}
+
+bool readRestOfInput(void* stream, VunString& text) {
+    VunIn& in = *static_cast<VunIn*>(stream);
+    int64_t left = in.size() - in.currentPos();
+    emptyText(text);
+    char c = 0;
+    while (left-- > 0 && in.readChar(c, 1)) text.append(c);
+    return !text.isEmpty();
+}
+
+bool consolePagerQuit() {
+    return vunout.paging != 0 && vunout.pagerQuit != 0;
+}
+
+}  // namespace
+
+void installConsoleHooks(VunHooks& hooks) {
+    hooks.outWrite = consoleWrite;
+    hooks.outFlush = consoleFlush;
+    hooks.outPending = consolePending;
+    hooks.sessionStream = consoleStream;
+    hooks.streamWrite = streamWrite;
+    hooks.readRestOfInput = readRestOfInput;
+    hooks.pagerQuit = consolePagerQuit;
+}

@@ -1,0 +1,216 @@
+// The console streams: `VunIn`, a buffered text input over a descriptor
+// (character, line and whole-text readers, '#' comment skipping for text
+// tables), `StringVunIn`, the same over a string, and `VunOut`, a buffered
+// output over a descriptor whose write and flush routines can be replaced.
+// The globals `vunin` (standard input) and `vunout` (standard output) carry
+// every byte the session reads from the user and prints to the user.
+#pragma once
+
+#include <cstdint>
+
+#include "base/vunstring.h"
+
+class VunRegex;
+struct VunHooks;
+
+// The descriptor routines of the streams. The read and write routines
+// return the byte count (0 at end of input, negative on error).
+using VunReadRoutine = int (*)(int fd, void* buffer, int count);
+using VunWriteRoutine = int (*)(int fd, const void* bytes, int count);
+using VunFlushRoutine = void (*)(int fd);
+
+// The plain descriptor read and write.
+int stub_read(int fd, void* buffer, int count);
+int stub_write(int fd, const void* bytes, int count);
+// Flushes the C standard input stream when `fd` is its descriptor; does
+// nothing otherwise (standard output is never held by a `VunOut`).
+void stub_flush(int fd);
+
+// Always true.
+bool readyForWrite(int fd);
+// Always "*.*".
+VunString guessExt(const VunString& name);
+
+// Buffered input over a descriptor. A refill reads 8192 bytes, or one byte
+// when unbuffered (standard input, so that nothing typed after a line is
+// taken from a reader that still needs it). A read error counts as end of
+// input; a stream whose file failed to open (descriptor -1) is at its end.
+class VunIn {
+public:
+    static constexpr int kBufferSize = 8192;
+    static constexpr char kEndOfTransmission = 4;
+
+    // Standard input: descriptor 0, not owned, buffered, unzip flag set.
+    VunIn();
+    // The file at `path`, opened read-only and owned, buffered; "stdin" is
+    // the C standard input's descriptor, not owned, unbuffered. The integer
+    // is not used. `unzip` asks for compressed files to be read through an
+    // uncompressed copy.
+    VunIn(const char* path, int, bool unzip);
+    // The open descriptor `fd`, closed on destruction when `owns`; buffered
+    // unless `fd` is 0. `unzip` is only stored.
+    VunIn(int fd, bool owns, bool unzip);
+    // Closes an owned descriptor and removes the uncompressed copy.
+    virtual ~VunIn();
+    VunIn(const VunIn&) = delete;
+    VunIn& operator=(const VunIn&) = delete;
+
+    // Up to `count` raw bytes past the read-ahead buffer; the count read,
+    // 0 at end, negative on error. Advances `position`.
+    virtual int read(void* dst, int count);
+    // The size of the file behind the descriptor; 0 when unknown.
+    virtual int64_t size();
+    // The offset of the next character to be delivered.
+    virtual int64_t currentPos();
+    // `currentPos()` has reached `size()`.
+    virtual bool atEnd();
+
+    // The next character. With `allowEot` 0 the end-of-transmission byte
+    // (Ctrl-D) stays unread and ends the input. False at end of input.
+    bool readChar(char& c, int allowEot);
+    // Steps back over the last character within the current buffer, so it
+    // is delivered again. Always true.
+    bool unreadChar();
+
+    // One line into `s` (without its line end, which is "\n", "\r", "\r\n"
+    // or NUL). `quoted`: line ends inside double quotes stay in the line and
+    // leading line ends are skipped. `skipBlank`: lines of white space are
+    // skipped (an empty line is still returned). `peekHeader` (not with
+    // `quoted`): a line beginning "#>" is left unread and the answer is
+    // false with "#>" and the next character in `s`. With `skipComments`,
+    // comment lines are skipped and an unquoted '#' ends the line's text.
+    // False at end of input.
+    bool readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted);
+    // The whole rest of the input (comments dropped with `skipComments`);
+    // false when there is no character left.
+    bool readIntoString(VunString& s);
+    // The characters up to the next one of `delims` (consumed, not kept) or
+    // the end; with no delimiters, one character. False at end of input.
+    bool readString(const char* delims, VunString& s);
+    // Lines, each preceded by "\n", up to the end, an empty line or a line
+    // equal to `terminator` (when given). Always true.
+    bool readStrings(VunString& s, const char* terminator);
+    // The characters up to a NUL (consumed) or the end; the end-of-
+    // transmission byte ends the input. False at end of input.
+    bool readString0(VunString& s);
+    // Everything to the end, end-of-transmission bytes included, after one
+    // leading "\n". False at end of input.
+    bool readStringBinary(VunString& s);
+
+    VunReadRoutine readRoutine = stub_read;
+    bool ownsFd = false;
+    int fd = -1;
+    char buffer[kBufferSize];
+    int bufPos = 0;
+    int bufCount = 0;         // 0 or less: nothing buffered
+    int64_t position = 0;     // bytes delivered by `read`
+    bool buffered = true;
+    bool skipComments = false;
+    VunString tempName;       // the uncompressed copy to remove; empty: none
+    char lastChar = 0;
+    bool unzip = false;
+    VunString path;           // null for a descriptor, "buffer" for a string
+
+private:
+    // Reads the next buffer load when the buffer is used up; false at end.
+    bool refill();
+    // The next character with the comments dropped when `skipComments`.
+    bool readTextChar(char& c);
+    // After a delivered '#': when "#>" starts here, appends '>' and the
+    // character after it to `s` and leaves the '#' unread.
+    bool peekHeaderLine(VunString& s);
+    // Makes `count` characters after the next unread one available in the
+    // buffer, keeping the last delivered one before them; false when the
+    // input ends first.
+    bool fillAhead(int count);
+    // Consumes a '\n' that follows a '\r'.
+    void skipLineFeed();
+    // The rest of a line whose first character `first` is in `s`; the
+    // answer says whether all its kept characters are white space.
+    bool readLineRest(VunString& s, char first, bool quoted);
+};
+
+// A `VunIn` over a string that it holds: named "buffer", at its end when
+// the text is used up.
+class StringVunIn : public VunIn {
+public:
+    explicit StringVunIn(const VunString& text);
+    ~StringVunIn() override;
+
+    // Copies the next bytes of the text.
+    int read(void* dst, int count) override;
+    // The length of the text.
+    int64_t size() override;
+
+    VunString text;
+};
+
+// Buffered output over a descriptor. Standard output (descriptor 1) is
+// never held, so prompts and messages appear at once; other descriptors
+// gather output into 8192-byte blocks. A failed write is remembered.
+class VunOut {
+public:
+    static constexpr int kBufferSize = 8192;
+
+    // The console: standard output, not owned.
+    VunOut();
+    // The file at `path`, opened for reading and writing, created (mode
+    // 0664) or emptied; owned when `owns` is not 0. An open failure leaves
+    // the descriptor -1, so every write fails.
+    VunOut(const char* path, int owns);
+    // Writes out the held bytes and closes an owned descriptor.
+    virtual ~VunOut();
+    VunOut(const VunOut&) = delete;
+    VunOut& operator=(const VunOut&) = delete;
+
+    // Standard output: the write routine's result. Otherwise `count` when
+    // the bytes were held, the write routine's result for a large write
+    // (8192 bytes or more, written after the held bytes), and -1 when
+    // writing out the held bytes failed (the bytes are then not taken).
+    virtual int write(const void* bytes, int count);
+    // The character to the write routine at once, after any held bytes;
+    // the routine's result, or -1 when writing out the held bytes failed.
+    virtual int write(char c);
+    // Paging is not available: output is never paged, and these change
+    // nothing.
+    virtual void startMore();
+    virtual void stopMore();
+
+    bool isStdOut() const { return fd == 1; }
+    // Some write on this stream failed.
+    bool failed() const { return writeFailed; }
+
+    int paging = 0;
+    int pageLines = 0;
+    int column = 0;
+    bool oneLine = false;
+    bool searching = false;
+    VunString lineText;
+    int pagerQuit = 0;
+    VunRegex* searchPattern = nullptr;  // owned
+    char buffer[kBufferSize];
+    int bufCount = 0;
+    bool cutLongLines = false;
+    VunWriteRoutine writeRoutine = stub_write;
+    VunFlushRoutine flushRoutine = stub_flush;
+    int fd = 1;
+    bool ownsFd = false;
+    bool writeFailed = false;
+
+private:
+    // Passes the held bytes to the write routine; false (and remembered)
+    // when they were not all written. They count as gone either way.
+    bool writeHeld();
+    // The write routine's result for `count` bytes, remembered when failed.
+    int writeThrough(const void* bytes, int count);
+};
+
+// The console. `vunin` reads standard input one byte at a time.
+extern VunIn vunin;
+extern VunOut vunout;
+
+// Installs the console as the session output and input services of the
+// base library: `outWrite`, `outFlush`, `outPending`, `sessionStream`,
+// `streamWrite`, `readRestOfInput` and `pagerQuit`. The shell calls it
+// while it starts.
+void installConsoleHooks(VunHooks& hooks);
