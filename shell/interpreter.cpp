@@ -1,10 +1,15 @@
-// Construction and destruction of the interpreter state.
+// Construction and destruction of the interpreter state, the small-integer
+// cache and the scratch arena.
 #include "shell/interpreter.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "base/collect.h"
 #include "base/memmanager.h"
+#include "shell/vuncode.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
 #include "values/realvalues.h"
@@ -15,6 +20,19 @@ Interpreter* Current_Interpreter = nullptr;
 ValueContext* valueContext(Interpreter* I) {
     return I;
 }
+
+namespace {
+
+constexpr std::uintptr_t kArenaAlignment = 8;
+
+// Releases every value left on a stack of counted entries, then frees it.
+void freeValueStack(VunStack<Value*>* stack) {
+    if (stack == nullptr) return;
+    releaseAll(*stack);
+    delete stack;
+}
+
+}  // namespace
 
 Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, VunStack<Value*>* values,
                          VunStack<Value*>* locals, VunStack<Value*>* iterators, Sources* sources,
@@ -43,10 +61,18 @@ Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, Sources* sou
 }
 
 void Interpreter::init() {
-    frameBases = new VunStack<int>(kFrameBaseRoom);
+    restoreList = new TCollection(kRestoreListRoom, kRestoreListRoom);
     thisStack = new VunStack<Value*>(kThisStackRoom);
     thisClassStack = new VunStack<Value*>(kThisStackRoom);
     callStack = new VunStack<Value*>(kCallStackRoom);
+    tempStack = new VunStack<Value*>(kTempStackRoom);
+    dirStack = new VunStack<Value*>(kDirStackRoom);
+    pipeStack = new VunStack<Value*>(kPipeStackRoom);
+    frameBases = new VunStack<int>(kFrameBaseRoom);
+    contextKinds = new VunStack<int>(kContextKindRoom);
+    lastShownLine = "";
+    realFormat = "";
+    AllocSmallInts();
     stringPool = new MemoryManager(kPoolChunk, sizeof(FastStringValue));
     intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue));
     realPool = new MemoryManager(kPoolChunk, sizeof(FastRealValue));
@@ -54,33 +80,172 @@ void Interpreter::init() {
     noValue->addRef();
     nullValue = new NULLValue(VTUnknown);
     nullValue->addRef();
+    emptyString = new StringValue("");
+    emptyString->addRef();
 }
 
 Interpreter::~Interpreter() {
+    if (Current_Interpreter == this) Current_Interpreter = nullptr;
+    // Values left on the stacks may hold blocks of this interpreter's pools:
+    // every stack of counted entries is emptied before the pools go.
     if (ownsStacks_) {
-        for (VunStack<Value*>* stack : {valueStack, localStack, iteratorStack}) {
-            releaseAll(*stack);
-            delete stack;
-        }
+        for (VunStack<Value*>* stack : {valueStack, localStack, iteratorStack})
+            freeValueStack(stack);
     }
-    // Values still holding pool blocks are gone by now: the pools go first
-    // in the order integers, strings, reals.
+    freeValueStack(thisStack);
+    freeValueStack(thisClassStack);
+    delete restoreList;
+    delete callStack;
+    freeValueStack(tempStack);
+    freeValueStack(dirStack);
+    freeValueStack(pipeStack);
+    delete frameBases;
+    delete contextKinds;
+    FreeSmallInts();
     delete intPool;
     delete stringPool;
     delete realPool;
-    delete frameBases;
-    releaseAll(*thisStack);
-    delete thisStack;
-    releaseAll(*thisClassStack);
-    delete thisClassStack;
-    delete callStack;
-    std::free(arena);
     noValue->release();
     nullValue->release();
+    emptyString->release();
+    std::free(arena);
+    delete profileStack;
 }
 
+// ---- small integers ----
+
+void Interpreter::AllocSmallInts() {
+    for (int i = 0; i < kSmallInts; ++i) {
+        smallInts[i] = new IntValue(i, kOrdinaryFlags);
+        smallInts[i]->addRef();
+    }
+}
+
+void Interpreter::FreeSmallInts() {
+    // A slot is cleared even when a holder keeps its value alive: the
+    // interpreter's reference is gone, so it must not release it again.
+    for (IntValue*& slot : smallInts) {
+        if (slot == nullptr) continue;
+        slot->release();
+        slot = nullptr;
+    }
+}
+
+// ---- scratch arena ----
+
 bool Interpreter::breset() {
-    if (arena == nullptr) arena = static_cast<char*>(std::malloc(arenaSize));
-    arenaUsed = 0;
-    return arena != nullptr;
+    if (arena != nullptr && arenaBlockSize_ != arenaSize) {
+        std::free(arena);
+        arena = nullptr;
+    }
+    if (arena == nullptr) {
+        const int size = arenaSize > 0 ? arenaSize : 1;
+        arena = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+        if (arena == nullptr) {
+            arenaNext = nullptr;
+            arenaBlockSize_ = 0;
+            vun_wrer("BAD NEWS: buffer allocation failed\n");
+            return false;
+        }
+        arenaBlockSize_ = arenaSize;
+    }
+    arenaNext = arena;
+    return true;
+}
+
+char* Interpreter::takeArena(long n) {
+    // A request before the first reset makes the block first.
+    if (arena == nullptr && !breset()) return nullptr;
+    const long used = arenaNext - arena;
+    if (n < 0 || n >= static_cast<long>(arenaBlockSize_) - used) {
+        const long hint = 2L * arenaSize;
+        vun_wrer("out of buffer memory. Hint: restart vun with -B%d\n",
+                 hint > INT_MAX ? INT_MAX : static_cast<int>(hint));
+        return nullptr;
+    }
+    char* start = arenaNext;
+    arenaNext += n;
+    return start;
+}
+
+char* Interpreter::bsnew(int n) {
+    char* p = takeArena(n < 0 ? -1L : n + 1L);
+    if (p != nullptr) p[n] = '\0';
+    return p;
+}
+
+char* Interpreter::bunew(int n) {
+    return takeArena(n);
+}
+
+char* Interpreter::banew(int n) {
+    if (arena == nullptr && !breset()) return nullptr;
+    // The aligned position may lie past the block; it is kept at its end so
+    // that the pointer never leaves the block.
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(arena) + arenaBlockSize_;
+    std::uintptr_t next = reinterpret_cast<std::uintptr_t>(arenaNext);
+    next = (next + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
+    arenaNext = next < end ? arena + (next - reinterpret_cast<std::uintptr_t>(arena))
+                           : arena + arenaBlockSize_;
+    return takeArena(n);
+}
+
+char* Interpreter::bmnew(int rows, int cols, int size) {
+    long items = 0;
+    long bytes = 0;
+    const long table = static_cast<long>(rows) * static_cast<long>(sizeof(char*));
+    const bool fits = rows >= 0 && cols >= 0 && size >= 0 &&
+                      !__builtin_mul_overflow(static_cast<long>(rows), static_cast<long>(cols),
+                                              &items) &&
+                      !__builtin_mul_overflow(items, static_cast<long>(size), &bytes) &&
+                      bytes <= INT_MAX - table;
+    char* p = banew(fits ? static_cast<int>(table + bytes) : -1);
+    if (p == nullptr) return nullptr;
+    char** rowTable = reinterpret_cast<char**>(p);
+    const long rowBytes = static_cast<long>(cols) * size;
+    for (int i = 0; i < rows; ++i) rowTable[i] = p + table + i * rowBytes;
+    return p;
+}
+
+bool Interpreter::isbfcm(void* p) const {
+    if (arena == nullptr) return false;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(arena);
+    return at >= start && at - start < static_cast<std::uintptr_t>(arenaBlockSize_);
+}
+
+bool Interpreter::bffree(char* p) {
+    if (!isbfcm(p)) {
+        vun_wrer("absurd in bfree\n");
+        return false;
+    }
+    arenaNext = p;
+    return true;
+}
+
+void Interpreter::memali(char** p) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(*p);
+    *p += ((at + kArenaAlignment - 1) & ~(kArenaAlignment - 1)) - at;
+}
+
+// ---- instructions ----
+
+VunInstr* Interpreter::currentInstr() const {
+    if (code == nullptr) return nullptr;
+    for (int at : {pc, pc - 1}) {
+        if (at >= 0 && at < code->size() && code->at(at) != nullptr) return code->at(at);
+    }
+    return nullptr;
+}
+
+bool Interpreter::inTryBlock() {
+    if (pc < 0) return false;
+    if (code != nullptr && pc < code->size()) {
+        cursor = &code->items[pc];
+        const VunInstr* instr = code->at(pc);
+        if (instr != nullptr && instr->tryAddr != kNoAddr) return true;
+    } else {
+        cursor = nullptr;
+    }
+    return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
 }
