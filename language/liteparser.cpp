@@ -198,7 +198,8 @@ Value* LiteParser::F1() {
     if (atEnd()) return nullptr;
     Value* operand = F2(true);
     if (operand == nullptr) return nullptr;
-    Value* result = held(op == OpNot ? operand->nnot() : operand->neg());
+    Value* current = operand->getValue(interpreter);
+    Value* result = held(op == OpNot ? current->nnot() : current->neg());
     operand->release();
     return result;
 }
@@ -362,7 +363,10 @@ Value* LiteParser::constArrayI() {
     while (!atChar('}')) {
         if (atEnd()) return nullptr;
         if (atChar(',')) {
-            if (elementStart) items->Insert(new NULLValue(VType(0)), "", -1, false);
+            if (elementStart) {
+                items->Insert(new NULLValue(VType(0)), "", -1, false);
+                mixed = true;  // a null is no element of a typed array
+            }
             elementStart = true;
             getLexem();
             continue;

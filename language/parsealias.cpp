@@ -110,7 +110,7 @@ int Parser::fileAlias(AliasValue* made) {
     ValueRef hold(made);
     if (!objects->checkObject(made->name.cs())) {
         setError(EvalNameExists);
-        setError(EvalReported);
+        setError(EvalReported, 1);
         return vun_wrer("name '%s' is busy: use different alias name\n", made->name.cs());
     }
     if (objects->Insert(made) < 0 || objects->atObj(made->name.cs(), false) != made) {

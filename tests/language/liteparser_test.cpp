@@ -1,0 +1,266 @@
+// The run-time substitution parser: expansion of "$" strings, the table
+// form, the list evaluation, the limits and the recorded errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "arrays/collectionvalues.h"
+#include "language/liteparser.h"
+#include "tests/language/parsertest.h"
+
+namespace {
+
+int intOf(Value* v) { return static_cast<int>(integerOperand(v->getValue(nullptr))); }
+
+// A built-in that answers the sum of its integer arguments and remembers
+// how many it got.
+class SumFunction : public BuildFunctionValue {
+public:
+    SumFunction() : BuildFunctionValue(VunString("f"), nullptr) {}
+    Value* run(int n, Value** arguments, Interpreter*) override {
+        lastCount = n;
+        int sum = 0;
+        for (int i = 0; i < n; ++i) sum += static_cast<int>(integerOperand(arguments[i]->getValue(nullptr)));
+        Value* v = new IntValue(sum);
+        v->addRef();
+        return v;
+    }
+    int lastCount = -1;
+};
+
+class LiteParserTest : public parsertest::ParserFixture {
+protected:
+    void SetUp() override {
+        ParserFixture::SetUp();
+        defineVariable("x", new IntValue(7));
+        defineVariable("s", new StringValue("$(1+1)"));
+        defineVariable("t", new StringValue("a"));
+        auto* list = new CollectionValue(0, nullptr);
+        list->Insert(new IntValue(10), "", -1, false);
+        list->Insert(new IntValue(20), "b", -1, false);
+        defineVariable("a", list);
+        sum = new SumFunction();
+        shell->objects->Insert(sum);
+    }
+
+    std::string expand(const char* text, bool singleQuote = false) {
+        VunString result;
+        const int length = evalString(text, result, singleQuote, nullptr);
+        EXPECT_EQ(length, result.length());
+        return result.cs();
+    }
+
+    // `body` repeated `n` times, separated by `sep`.
+    static std::string repeat(const std::string& body, int n, const char* sep) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += (i > 0 ? sep : "") + body;
+        return text;
+    }
+
+    SumFunction* sum = nullptr;
+};
+
+TEST_F(LiteParserTest, ExpandsEachFormOrLeavesItInPlace) {
+    struct Row {
+        const char* text;
+        const char* expected;
+        bool singleQuote;
+    };
+    const Row rows[] = {
+        {"$(1+2)", "3", false},
+        {"<$(2*3-1)>", "<5>", false},
+        {"$(1<2)", "$(1<2)", false},          // comparisons give no value
+        {"$(x == 7)", "$(x == 7)", false},
+        {"\\$(1+2)", "\\$(1+2)", false},      // the backslash stays too
+        {"'$(1+2)'", "'$(1+2)'", false},
+        {"'$(1+2)'", "'3'", true},
+        {"x=$x;", "x=7;", false},
+        {"\"$x\"", "\"7\"", false},
+        {"$a.b", "20", false},
+        {"$a[2]", "20", false},
+        {"$(x).b", "7.b", false},             // parenthesised: no suffixes
+        {"$f(1,2)", "3", false},
+        {"$f()", "0", false},
+        {"$(-x)", "-7", false},
+        {"$(x - 2 * 3)", "1", false},
+        {"${1}", "${1}", false},
+        {"cost $", "cost $", false},
+        {"$1 and $ x", "$1 and $ x", false},
+        {"$s", "$(1+1)", false},              // inserted text is not rescanned
+        {"$(t + \"$x\")", "a$x", false},      // the inner one overlaps: skipped
+        {"", "", false},
+        {"$(1+", "$(1+", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(expand(row.text, row.singleQuote), row.expected);
+    }
+    EXPECT_EQ(messages, "");
+}
+
+TEST_F(LiteParserTest, AnUnknownNameStaysAndLeavesAnEmptyGlobal) {
+    EXPECT_EQ(lookup("nowhere"), nullptr);
+    EXPECT_EQ(expand("[$nowhere]"), "[$nowhere]");
+    Value* made = lookup("nowhere");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getValue(nullptr)->type(), 0);
+}
+
+TEST_F(LiteParserTest, TheTableRecordsPositionsQuotesAndValues) {
+    SubstInfo table[4];
+    const char* text = "a $x \"$(x+1)\" $nothing $x";
+    const int n = evalString(text, table, 4, false, nullptr);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(table[0].start, 2);
+    EXPECT_EQ(table[0].length, 2);
+    EXPECT_FALSE(table[0].inQuotes);
+    EXPECT_EQ(table[1].start, 6);
+    EXPECT_EQ(table[1].length, 6);
+    EXPECT_TRUE(table[1].inQuotes);
+    EXPECT_EQ(intOf(table[1].value), 8);
+    EXPECT_EQ(table[2].start, 23);
+    for (int i = 0; i < n; ++i) table[i].value->release();
+}
+
+TEST_F(LiteParserTest, AFullTableStopsRecording) {
+    SubstInfo table[2];
+    const int n = evalString("$x $x $x", table, 2, false, nullptr);
+    EXPECT_EQ(n, 2);
+    for (int i = 0; i < n; ++i) table[i].value->release();
+
+    // The expanding form keeps 500: the 501st stays as written.
+    const std::string text = repeat("$x", LiteParser::kMaxSubsts + 1, " ");
+    const std::string expected = repeat("7", LiteParser::kMaxSubsts, " ") + " $x";
+    EXPECT_EQ(expand(text.c_str()), expected);
+}
+
+TEST_F(LiteParserTest, ACallTakesAtMostOneHundredArguments) {
+    const std::string fits = "$f(" + repeat("1", LiteParser::kMaxArgs, ",") + ")";
+    EXPECT_EQ(expand(fits.c_str()), "100");
+    EXPECT_EQ(sum->lastCount, 100);
+    sum->lastCount = -1;
+    const std::string over = "$f(" + repeat("1", LiteParser::kMaxArgs + 1, ",") + ")";
+    EXPECT_EQ(expand(over.c_str()), over);
+    EXPECT_EQ(sum->lastCount, -1);  // never called
+}
+
+TEST_F(LiteParserTest, AnIndexTakesAtMostFiveExpressions) {
+    const std::string over = "$a[" + repeat("1", LiteParser::kMaxIndexes + 1, ",") + "]";
+    EXPECT_EQ(expand(over.c_str()), over);
+}
+
+TEST_F(LiteParserTest, ListEvaluationYieldsAtMostNinetyNineValues) {
+    LiteParser parser("1, 2+3, x", shell->interpreter, false, nullptr);
+    Value** results = parser.eval();
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(results[2], nullptr);
+    EXPECT_EQ(intOf(results[0]), 1);
+    EXPECT_EQ(intOf(results[1]), 5);
+    EXPECT_EQ(intOf(results[2]->getValue(nullptr)), 7);
+    EXPECT_EQ(results[3], nullptr);
+
+    const std::string fits = repeat("1", LiteParser::kMaxListValues, ",");
+    parser.Reset(fits.c_str(), false, nullptr);
+    results = parser.eval();
+    ASSERT_NE(results, nullptr);
+    EXPECT_NE(results[LiteParser::kMaxListValues - 1], nullptr);
+    EXPECT_EQ(results[LiteParser::kMaxListValues], nullptr);
+
+    const std::string over = repeat("1", LiteParser::kMaxListValues + 1, ",");
+    parser.Reset(over.c_str(), false, nullptr);
+    EXPECT_EQ(parser.eval(), nullptr);
+
+    parser.Reset("1, 1 < 2", false, nullptr);
+    EXPECT_EQ(parser.eval(), nullptr);
+}
+
+TEST_F(LiteParserTest, ConstantArraysTakeTheirElementType) {
+    struct Row {
+        const char* text;
+        int type;
+        int size;
+    };
+    const Row rows[] = {
+        {"({1,2,3})", VTIarray, 3},
+        {"({1.5,2.5})", VTRarray, 2},
+        {"({\"p\",\"q\"})", VTSarray, 2},
+        {"({1,\"p\"})", VTCollection, 2},
+        {"({1,,2})", VTCollection, 3},   // an empty element is a null
+        {"({k=1, 2})", VTIarray, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        LiteParser parser(row.text, shell->interpreter, false, nullptr);
+        int end = 0;
+        Value* v = parser.eval(end, 0);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->type(), row.type);
+        EXPECT_EQ(v->size(0, 0), row.size);
+        EXPECT_EQ(end, static_cast<int>(std::strlen(row.text)));
+        v->release();
+    }
+}
+
+TEST_F(LiteParserTest, RecordsTheFirstRealError) {
+    struct Row {
+        const char* text;
+        int code;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"(1+", 4, ""},
+        {"()", 4, ""},
+        {"(1+2", 13, ""},
+        {"a.", 1, "'.member' field expected\n"},
+        {"(1+2)", 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        messages.clear();
+        LiteParser parser(row.text, shell->interpreter, false, nullptr);
+        int end = 0;
+        Value* v = parser.eval(end, 0);
+        EXPECT_EQ(parser.errorCode, row.code);
+        EXPECT_EQ(messages, row.message);
+        EXPECT_EQ(v != nullptr, row.code == 0);
+        if (v != nullptr) v->release();
+    }
+}
+
+TEST_F(LiteParserTest, TheEndStopsBeforeTheBlanksAfterTheExpression) {
+    LiteParser parser("$x  rest", shell->interpreter, false, nullptr);
+    int end = 0;
+    Value* v = parser.eval(end, 1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(end, 2);
+    v->release();
+}
+
+TEST_F(LiteParserTest, ContextAndLookUpChangeWhatANameGives) {
+    ValueRef context(new IntValue(42));
+    LiteParser parser("x", shell->interpreter, false, context.get());
+    int end = 0;
+    Value* v = parser.eval(end, 0);
+    ASSERT_NE(v, nullptr);
+    v->release();
+    EXPECT_EQ(intOf(lookup("x")->getValue(nullptr)), 42);
+
+    parser.Reset("x", false, nullptr);
+    parser.lookUp = 0;
+    v = parser.eval(end, 0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->type(), VTString);
+    v->release();
+}
+
+TEST_F(LiteParserTest, EvalCreatesVariablesAndTestExprIsFalse) {
+    Value* v = Eval("fresh");
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(lookup("fresh"), nullptr);
+    v->release();
+    LiteParser parser("", shell->interpreter, false, nullptr);
+    EXPECT_FALSE(parser.testExpr());
+}
+
+}  // namespace
