@@ -7,6 +7,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "language/liteparser.h"
+#include "values/foldervalue.h"
 #include "tests/language/parsertest.h"
 
 namespace {
@@ -29,6 +30,19 @@ public:
     int lastCount = -1;
 };
 
+// A built-in that expands "$x" itself while it runs, and answers the
+// length of what it got.
+class NestedFunction : public BuildFunctionValue {
+public:
+    NestedFunction() : BuildFunctionValue(VunString("g"), nullptr) {}
+    Value* run(int, Value**, Interpreter* I) override {
+        VunString inner;
+        Value* v = new IntValue(evalString("$x", inner, false, I));
+        v->addRef();
+        return v;
+    }
+};
+
 class LiteParserTest : public parsertest::ParserFixture {
 protected:
     void SetUp() override {
@@ -42,6 +56,7 @@ protected:
         defineVariable("a", list);
         sum = new SumFunction();
         shell->objects->Insert(sum);
+        shell->objects->Insert(new NestedFunction());
     }
 
     std::string expand(const char* text, bool singleQuote = false) {
@@ -97,6 +112,34 @@ TEST_F(LiteParserTest, ExpandsEachFormOrLeavesItInPlace) {
         EXPECT_EQ(expand(row.text, row.singleQuote), row.expected);
     }
     EXPECT_EQ(messages, "");
+}
+
+TEST_F(LiteParserTest, AnExpansionInsideASubstitutionUsesAParserOfItsOwn) {
+    EXPECT_EQ(expand("$g() $x $g()"), "1 7 1");
+}
+
+TEST_F(LiteParserTest, FolderPathsNameTheirObjects) {
+    auto* dir = new FolderValue("dir", shell->rootFolder, true);
+    shell->objects->Insert(dir);
+    dir->table->Insert(new GlobalVariableValue("w", new IntValue(5)));
+    auto* sub = new FolderValue("sub", dir, true);
+    dir->table->Insert(sub);
+    sub->table->Insert(new GlobalVariableValue("w", new IntValue(6)));
+    EXPECT_EQ(expand("$dir.w $dir.sub.w"), "5 6");
+    // A folder without a path is the folder itself.
+    LiteParser parser("dir", shell->interpreter, false, nullptr);
+    int end = 0;
+    Value* v = parser.eval(end, 0);
+    EXPECT_EQ(v, dir);
+    if (v != nullptr) v->release();
+}
+
+TEST_F(LiteParserTest, TheInterpretersTableHoldsOneHundred) {
+    SubstInfo table[LiteParser::kInterpreterSubsts];
+    const std::string text = repeat("$x", LiteParser::kInterpreterSubsts + 1, " ");
+    const int n = evalString(text.c_str(), table, LiteParser::kInterpreterSubsts, false, nullptr);
+    EXPECT_EQ(n, LiteParser::kInterpreterSubsts);
+    for (int i = 0; i < n; ++i) table[i].value->release();
 }
 
 TEST_F(LiteParserTest, AnUnknownNameStaysAndLeavesAnEmptyGlobal) {
