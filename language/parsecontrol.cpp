@@ -69,6 +69,15 @@ int openEnd(Parser& p, EvalError open, const char* message) {
     return fail(p, EvalReported, message);
 }
 
+// A loop body up to its end word, which is taken: the end of the text
+// leaves the loop open (`open`), another word is refused with `message`.
+int loopBodyI(Parser& p, int endWord, EvalError open, const char* message) {
+    if (!p.vun()) return 0;
+    if (p.atEnd()) return openEnd(p, open, message);
+    if (!atRword(p, endWord)) return fail(p, EvalReported, message);
+    return p.nextToken() ? 1 : 0;
+}
+
 // A condition: an expression that compiles something.
 bool conditionI(Parser& p) {
     int empty = 0;
@@ -278,10 +287,7 @@ int Parser::whileI() {
                     "missing or wrong expression in a 'while( <expression> )' statement\n");
     }
     VunInstr* exit = falseJump(*this);
-    if (!vun()) return 0;
-    if (atEnd()) return openEnd(*this, EvalOpenWhile, "'endwhile' expected");
-    if (!atRword(*this, RwEndwhile)) return fail(*this, EvalReported, "'endwhile' expected");
-    if (!nextToken()) return 0;
+    if (!loopBodyI(*this, RwEndwhile, EvalOpenWhile, "'endwhile' expected")) return 0;
 
     addInstr(OcJump, loopStart);
     const int end = codeCount();
@@ -346,10 +352,7 @@ int Parser::forI() {
         exit = addInstr(OcJumpIfNotCond, kNoAddr);
     }
 
-    if (!vun()) return 0;
-    if (atEnd()) return openEnd(*this, EvalOpenFor, "'endfor' expected");
-    if (!atRword(*this, RwEndfor)) return fail(*this, EvalReported, "'endfor' expected");
-    if (!nextToken()) return 0;
+    if (!loopBodyI(*this, RwEndfor, EvalOpenFor, "'endfor' expected")) return 0;
 
     // The increment step, where `continue` goes.
     const int increment = codeCount();
@@ -417,12 +420,9 @@ int Parser::forInI() {
         addInstr(BcOperation, OcLoopPosStore);
     }
     loopVars.push_back(item);
-    const int ok = vun();
+    const int ok = loopBodyI(*this, RwEndfor, EvalOpenFor, "'endfor' expected");
     loopVars.pop_back();
     if (!ok) return 0;
-    if (atEnd()) return openEnd(*this, EvalOpenFor, "'endfor' expected");
-    if (!atRword(*this, RwEndfor)) return fail(*this, EvalReported, "'endfor' expected");
-    if (!nextToken()) return 0;
 
     const int nextStep = codeCount();
     if (codeGeneration) addInstr(BcPushOperand, item);

@@ -70,6 +70,8 @@ TEST_F(ControlTest, IfForms) {
 TEST_F(ControlTest, IfRefusals) {
     expectErrors({
         {"if", 4, error("truncated or wrong 'if' statement\n").c_str()},
+        // Without "then" exactly one statement must follow.
+        {"if x", 4, error("wrong 'if(<expr>) ..' statement\n").c_str()},
         {"if then y = 1 endif", 4, error("wrong condition in an 'if(<cond>)' statement\n").c_str()},
         {"if x then y = 1 elseif then y = 2 endif", 1,
          error("wrong condition in 'elseif(cond)..'\n").c_str()},
@@ -83,14 +85,6 @@ TEST_F(ControlTest, IfRefusals) {
         {"if x then y = 1 elseif x then y = 2", 1, error("'endif' expected\n").c_str()},
         {"if x then y = 1 endwhile", 1, error("'endif' expected").c_str()},
     });
-}
-
-TEST_F(ControlTest, IfWithoutStatementIsRefused) {
-    messages.clear();
-    EXPECT_FALSE(compile("if x"));
-    EXPECT_EQ(status, 4);
-    EXPECT_NE(messages.find(error("wrong 'if(<expr>) ..' statement\n")), std::string::npos)
-        << messages;
 }
 
 // ---- open statements at the prompt ----
