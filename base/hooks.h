@@ -192,6 +192,30 @@ struct VunHooks {
     // shell's profiling is on (`Interpreter::init_profile_info`). Default:
     // null (no profile table is kept).
     void (*initProfileInfo)(void* interp) = nullptr;
+    // Loaders of compiled code and native modules, which the compiler calls
+    // while it compiles "call" and "read module". Folders, name lists and
+    // values are opaque (FolderValue, StringArray, Value). Defaults: null,
+    // and a null loader refuses (nothing is loaded).
+    //
+    // Reads the compiled-code file `path` into the code list, filing its
+    // objects in `folder` and importing `names` (may be null) into the
+    // root folder; false after the loader's own message.
+    bool (*readCompiledCode)(const char* path, void* folder, void* names, bool flag) = nullptr;
+    // The same from the open descriptor `fd`, already recognised by its
+    // magic; `version` is its sixth byte. The caller closes `fd`.
+    bool (*readCompiledCodeFd)(int fd, char version, void* folder, void* names,
+                               bool flag) = nullptr;
+    // The handle of the native module `name` as the loader's own search
+    // finds it (".so" added, "lib" tried in front); null when none.
+    void* (*tryOpenModule)(const char* name) = nullptr;
+    // Makes the module value of `file` (an absolute path when the compiler
+    // found the file, else the name as written) over `handle` (may be null;
+    // taken over either way) for the object table `table`, and reads it
+    // (runs its init routine). The new value (count 0), null on failure.
+    void* (*readNativeModule)(const char* file, void* handle, void* table) = nullptr;
+    // Closes a module handle that `tryOpenModule` gave and that no module
+    // value took over.
+    void (*closeModule)(void* handle) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

@@ -73,3 +73,65 @@ VunString VunDir::tempFileName(const VunString& prefix, const VunString& dir, bo
     if (fd >= 0) ::close(fd);
     return name;
 }
+
+// ---- path texts and file tests ----
+
+VunString VunDir::current() {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return VunString();
+    VunString dir(buffer);
+    if (dir.isEmpty() || dir[dir.length() - 1] != '/') dir += "/";
+    return dir;
+}
+
+bool VunDir::isAbsolutePath(const VunString& p) {
+    return !p.isEmpty() && p[0] == '/';
+}
+
+VunString VunDir::makeAbsolutePath(const VunString& p) {
+    return isAbsolutePath(p) ? p : current() + p;
+}
+
+int VunDir::fileNameStartPosition(const VunString& p) {
+    for (int i = p.length() - 1; i >= 0; --i)
+        if (isSeparator(p[i])) return i + 1;
+    return 0;
+}
+
+namespace {
+
+// The position of the dot that starts the extension of the name at the end
+// of `p`: found scanning back to the first "." or separator; -1 when a
+// separator or the start of the text comes first.
+int extensionDot(const VunString& p) {
+    for (int i = p.length() - 1; i >= 0; --i) {
+        if (p[i] == '.') return i;
+        if (isSeparator(p[i])) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+VunString VunDir::fileExtension(const VunString& p, VunString* base) {
+    const int dot = extensionDot(p);
+    if (dot < 0) {
+        if (base != nullptr) *base = p;
+        return VunString();
+    }
+    if (base != nullptr) *base = p.mid(0, dot);
+    return p.mid(dot + 1);
+}
+
+VunString VunDir::fileNameSplit(const VunString& p, VunString* dir, VunString* ext) {
+    const int start = fileNameStartPosition(p);
+    const int dot = extensionDot(p);
+    if (dir != nullptr) *dir = start > 0 ? p.mid(0, start) : VunString();
+    if (ext != nullptr) *ext = dot >= 0 ? p.mid(dot) : VunString();
+    return dot >= 0 ? p.mid(start, dot - start) : p.mid(start);
+}
+
+bool VunDir::fileExists(const char* path) {
+    struct stat st;
+    return path != nullptr && stat(path, &st) == 0;
+}

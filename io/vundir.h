@@ -1,6 +1,6 @@
 // VunDir: the system's one place for questions about paths and files. This
-// part holds the temporary folder and temporary names, path normalisation and
-// file sizes. Paths are POSIX paths; on reading, a backslash counts as a
+// part holds the temporary folder and temporary names, path normalisation,
+// path splitting, file tests and file sizes. Paths are POSIX paths; on reading, a backslash counts as a
 // second separator, and only "/" is ever written.
 #pragma once
 
@@ -42,4 +42,28 @@ public:
     // descriptor (read and write), which the caller closes. `*fd` is -1 and
     // the result null when no file could be created.
     static VunString createTempFile(const VunString& prefix, const VunString& dir, int* fd);
+
+    // ---- path texts and file tests (a position is a 0-based byte index) ----
+
+    // The working directory, always ending in "/"; null when it cannot be
+    // read.
+    static VunString current();
+    // True when `p` is not empty and begins with "/".
+    static bool isAbsolutePath(const VunString& p);
+    // `p` when absolute, else current() followed by `p`.
+    static VunString makeAbsolutePath(const VunString& p);
+    // The position just after the last separator; 0 when there is none.
+    static int fileNameStartPosition(const VunString& p);
+    // The extension without its dot: scanning from the end, a "." before
+    // any separator gives everything after it ("" for a name ending in
+    // "."), and `base` receives everything before that dot; otherwise the
+    // null string, and `base` receives all of `p`.
+    static VunString fileExtension(const VunString& p, VunString* base = nullptr);
+    // The file name without its extension. `dir` receives the text before
+    // the name, its trailing separator included (null when there is none);
+    // `ext` receives the extension with its dot (null when there is none).
+    static VunString fileNameSplit(const VunString& p, VunString* dir = nullptr,
+                                   VunString* ext = nullptr);
+    // True when `stat` succeeds (a file or a directory).
+    static bool fileExists(const char* path);
 };

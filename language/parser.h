@@ -602,7 +602,8 @@ private:
     // The implicit return and the body's bounds and exit targets.
     void closeBody(const Definition& def, UserFunctionValue* f);
     // Puts the stacks and levels back as the definition found them.
-    void unwindDefinition(const Definition& def, UserFunctionValue* f);
+    void unwindDefinition(const Definition& def);
+    void forgetChild(const Definition& def, UserFunctionValue* f);
     void dropJump(const Definition& def);
     const char* sourceHere() const;
     int nameOfToken(VunString& name, bool& isNew, Value*& existing);
@@ -634,6 +635,8 @@ public:
         int size = 0;  // declared size of the next field
     };
     ClassValue** classTable() const;
+    // Whether the current token is a plain "=".
+    bool atAssign() const { return lexem.kind == LexOperator && lexem.op == OpAssign; }
     // A new script class (a subclass made by `parent` when given); null
     // with status 1 when the class table is full.
     UserClassValue* newScriptClass(const VunString& name, UserClassValue* parent);

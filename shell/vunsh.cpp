@@ -1,11 +1,15 @@
 // Construction and destruction of the shell and its prefix list.
 #include "shell/vunsh.h"
 
+#include "arrays/sarrayvalues.h"
+#include "base/vunbitset.h"
 #include "shell/interpreter.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "values/classvalues.h"
+#include "values/aliasvalue.h"
 #include "values/foldervalue.h"
+#include "values/objectlisting.h"
 #include "values/valuecontext.h"
 #include "values/vunobjects.h"
 
@@ -98,4 +102,18 @@ int Prefixes::Compare(void* key1, void* key2) {
 
 void Prefixes::FreeItem(void* item) {
     delete static_cast<Prefix*>(item);
+}
+
+void VUNShell::import_symbols(const StringArray& names, FolderValue* from, FolderValue* to) {
+    if (from == to || names.size == 0 || from == nullptr || to == nullptr) return;
+    VunBitSet everyType(kClassCount, 1);
+    // Hidden objects too: a variable named while compiling has no value yet.
+    for (int i = 0; i < names.size; ++i) {
+        std::unique_ptr<TCollection> found(
+            filter(*from->table, everyType, names.data[i].cs(), nullptr, 0, false, true));
+        for (int j = 0; j < found->count; ++j) {
+            auto* object = static_cast<VunObjectValue*>(found->items[j]);
+            to->table->Insert(new AliasValue(object->name, object->obj_name(true)));
+        }
+    }
 }

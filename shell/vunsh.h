@@ -6,6 +6,8 @@
 // the catalogue come with the command-line constructor.
 #pragma once
 
+#include <memory>
+
 #include "base/collect.h"
 #include "base/vunstring.h"
 #include "shell/vunstack.h"
@@ -15,6 +17,7 @@ class FolderValue;
 class IndexedVunObjects;
 class Interpreter;
 class Sources;
+class StringArray;
 class Value;
 class VunCode;
 
@@ -67,11 +70,20 @@ public:
     // Adds a prefix; false when `name` is present already.
     bool addUserPrefix(const char* name, Value* value, const char* text);
 
+    // Makes in `to` an alias (flags 13) for every object of `from` whose
+    // name matches one of the wildcards `names`, named like the object and
+    // standing for its full dotted name. Nothing when the two folders are
+    // the same or `names` is empty.
+    void import_symbols(const StringArray& names, FolderValue* from, FolderValue* to);
+
     unsigned options = 0;
     // The process's current directory as last set through the shell.
     VunString currentDir;
     // The script named on the command line; "" when none.
     VunString scriptFile;
+    // The folders searched for scripts after the usual places, in order;
+    // null when there are none.
+    std::unique_ptr<StringArray> searchPath;
     IndexedVunObjects* objects = nullptr;  // owned
     VunCode* code = nullptr;               // owned
     VunStack<Value*>* valueStack = nullptr;
