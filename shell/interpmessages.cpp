@@ -11,6 +11,7 @@
 #include "base/hooks.h"
 #include "language/parser.h"
 #include "shell/sources.h"
+#include "shell/vunio.h"
 #include "shell/vuncode.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
@@ -83,6 +84,7 @@ void Interpreter::makeCurrent() {
     hooks.errorWriter = interpreterErrorWriter;
     hooks.switchOn = interpreterSwitchOn;
     hooks.muteErrors = interpreterMuteErrors;
+    installConsoleHooks(hooks);
 }
 
 // ---- settings ----

@@ -73,6 +73,7 @@ void Interpreter::init() {
     lastShownLine = "";
     realFormat = "";
     AllocSmallInts();
+    liteParser = new LiteParser("", this, false, nullptr);
     stringPool = new MemoryManager(kPoolChunk, sizeof(FastStringValue));
     intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue));
     realPool = new MemoryManager(kPoolChunk, sizeof(FastRealValue));
@@ -102,6 +103,8 @@ Interpreter::~Interpreter() {
     delete frameBases;
     delete contextKinds;
     FreeSmallInts();
+    // Values the substitution parser still holds may come from the pools.
+    delete liteParser;
     delete intPool;
     delete stringPool;
     delete realPool;

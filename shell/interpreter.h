@@ -10,6 +10,7 @@
 
 #include "base/hooks.h"
 #include "base/vunstring.h"
+#include "language/liteparser.h"
 #include "shell/vunstack.h"
 #include "values/valuecontext.h"
 #include "values/values.h"
@@ -56,6 +57,7 @@ public:
     static constexpr int kMaxRelations = 100;
     static constexpr int kClassSlots = 900;
     static constexpr int kIndexOperandRoom = 905;
+    static constexpr int kSubstRoom = LiteParser::kInterpreterSubsts;
     // The shared integers 0 .. kSmallInts - 1.
     static constexpr int kSmallInts = 500;
     // Scratch arena size unless "-B" says otherwise.
@@ -84,8 +86,9 @@ public:
     // Makes this the running interpreter (`Current_Interpreter`) and routes
     // the base library's hooks through it: the script error writer to
     // `vwrer`, the `shell.*` switches to this shell's variables, muting to
-    // `muteErrors`. The installed hooks follow `Current_Interpreter`, so
-    // they fall back to the base defaults once no interpreter runs.
+    // `muteErrors`, and the session output to the console (`vunout`). The
+    // installed hooks follow `Current_Interpreter`, so they fall back to the
+    // base defaults once no interpreter runs.
     void makeCurrent();
 
     // ---- small integers ----
@@ -224,8 +227,13 @@ public:
     StringValue* emptyString = nullptr;
     // Index operands of multi-index operations and delete argument lists.
     Value* indexOperands[kIndexOperandRoom] = {};
+    // The "$" substitutions found in the string being expanded.
+    SubstInfo substs[kSubstRoom];
+    int nSubsts = 0;
     // When not empty, the printf format of reals turned into strings.
     VunString realFormat;
+    // The substitution parser over this interpreter.
+    LiteParser* liteParser = nullptr;
     // The profiling table "prof_info" (owned by the object table).
     TableValue* profileTable = nullptr;
     // The shared integers 0 to 499, one reference each.

@@ -8,6 +8,7 @@
 
 #include "base/vunmessages.h"
 #include "interpreter_fixture.h"
+#include "shell/vunio.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
 
@@ -240,26 +241,60 @@ TEST_F(Messages, InTryBlockFollowsTheProgramCounter) {
     EXPECT_EQ(I->cursor, before) << "a negative pc moves nothing";
 }
 
+// Captures what reaches the console's write routine while it lives.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(std::string& sink)
+        : savedWrite_(vunout.writeRoutine), savedFlush_(vunout.flushRoutine) {
+        text() = &sink;
+        vunout.writeRoutine = [](int, const void* bytes, int n) {
+            text()->append(static_cast<const char*>(bytes), static_cast<size_t>(n));
+            return n;
+        };
+        vunout.flushRoutine = [](int) {};
+    }
+    ~ConsoleCapture() {
+        vunout.writeRoutine = savedWrite_;
+        vunout.flushRoutine = savedFlush_;
+        text() = nullptr;
+    }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+private:
+    static std::string*& text() {
+        static std::string* sink = nullptr;
+        return sink;
+    }
+    VunWriteRoutine savedWrite_;
+    VunFlushRoutine savedFlush_;
+};
+
 TEST_F(Messages, InstalledHooksRouteTheBaseWritersThroughTheInterpreter) {
+    std::string console;
+    ConsoleCapture capture(console);
     I->makeCurrent();
     EXPECT_EQ(Current_Interpreter, I);
     runAt(addInstr("h.vun", 0));
     ::vun_wrer("from below\n");
-    EXPECT_EQ(out, " Error> from below (h.vun:1)\n");
+    I->vun_wrer("direct\n");
+    EXPECT_EQ(console, " Error> from below (h.vun:1)\n Error> direct (h.vun:1)\n")
+        << "both reach vunout";
+    EXPECT_EQ(out, "") << "the fixture's own sink is no longer installed";
 
-    out.clear();
+    console.clear();
     setting("shell.warn", sharedLogical(false));
     setting("shell.bug", sharedLogical(true));
     ::warn("hidden\n");
     ::wrbug("shown\n");
-    EXPECT_EQ(out, " Bug> shown\n");
+    EXPECT_EQ(console, " Bug> shown\n");
 
-    out.clear();
+    console.clear();
     EXPECT_FALSE(vunHooks().muteErrors(true));
     EXPECT_EQ(I->muteErrors, 1);
     ::vun_wrer("muted\n");
     EXPECT_TRUE(vunHooks().muteErrors(false));
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(console, "");
 }
 
 TEST_F(Messages, HooksFallBackOnceTheInterpreterIsGone) {

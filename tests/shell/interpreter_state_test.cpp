@@ -72,6 +72,12 @@ TEST(InterpreterState, StartsClearedWithTheDefaultArenaSize) {
     EXPECT_STREQ(I.lastShownLine.cs(), "");
     EXPECT_EQ(I.arenaSize, 65536);
     EXPECT_EQ(I.arena, nullptr) << "made at the first built-in call";
+    ASSERT_NE(I.liteParser, nullptr);
+    EXPECT_EQ(I.liteParser->interpreter, &I);
+    EXPECT_EQ(I.nSubsts, 0);
+    EXPECT_EQ(sizeof I.substs / sizeof I.substs[0], 100u);
+    EXPECT_EQ(sizeof I.indexOperands / sizeof I.indexOperands[0], 905u);
+    EXPECT_STREQ(I.realFormat.cs(), "");
     for (int t = 0; t < Interpreter::kClassSlots; ++t) ASSERT_EQ(I.currentObjects[t], nullptr);
 }
 
