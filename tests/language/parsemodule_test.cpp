@@ -367,4 +367,53 @@ TEST_F(ModuleTest, AFolderPathNamingNothingMakesAGlobalVariableThere) {
     EXPECT_EQ(messages, error("object or folder name expected after '.' in ", "stdin"));
 }
 
+// ---- delete with the command's own words ----
+
+TEST_F(ModuleTest, DeleteFollowedByOneOfItsOwnWordsIsTheCommand) {
+    auto* del = static_cast<BuildFunctionValue*>(shell->deleteCommand);
+    del->addLocalRword("all", 1);
+    ASSERT_TRUE(compile("delete all")) << messages;
+    const std::vector<VunInstr*> code = emitted();
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(code[0]->operand, shell->deleteCommand);
+    EXPECT_EQ(code.back()->opCode, OcCall);
+}
+
+// ---- the text of unix ----
+
+TEST_F(ModuleTest, UnixTextIsOneStringExpandedOnce) {
+    defineVariable("f");
+    struct Case {
+        const char* text;
+        std::vector<parsertest::Row> rows;
+    } cases[] = {
+        // The raw rest of the line; a constant text without "$" is one push
+        // of itself.
+        {"unix ls -l", {push("unix"), push("term"), op(OcNop), push("\" ls -l\""), op(OcCall)}},
+        // "$" parts are joined in, not quoted.
+        {"unix rm $f",
+         {push("unix"), push("term"), op(OcNop), push("\" rm \""), push("f", 1), op(OcAdd),
+          push("\"\""), op(OcAdd), op(OcCall)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(compile(c.text)) << messages;
+        expectCode(c.rows);
+    }
+}
+
+TEST_F(ModuleTest, UnixTextWithAHereDocument) {
+    ASSERT_TRUE(compile("unix cat <<END\nline one\nEND\n")) << messages;
+    const std::vector<VunInstr*> code = emitted();
+    ASSERT_GE(code.size(), 4u);
+    EXPECT_EQ(code[0]->operand, shell->unixCommand);
+    EXPECT_EQ(code.back()->opCode, OcCall);
+    // The text before the marker, then the body.
+    bool found = false;
+    for (const VunInstr* instr : code)
+        if (isPushInstr(instr) && parsertest::describe(instr->operand) == "\" cat \nline one\"")
+            found = true;
+    EXPECT_TRUE(found) << listing();
+}
+
 }  // namespace
