@@ -55,20 +55,6 @@ bool mayBeReplaced(VunObjectValue* object) {
            isReplaceableType(static_cast<VariableValue*>(object)->typeBinding);
 }
 
-// Whether `defined` may complete the earlier declaration `declared`: a
-// declaration without parameters fits anything; otherwise the same number
-// of parameters with the same names and flags.
-bool fitsDeclaration(const UserFunctionValue* declared, const UserFunctionValue* defined) {
-    if (declared == nullptr || declared->params.empty()) return true;
-    if (declared->params.size() != defined->params.size()) return false;
-    for (size_t i = 0; i < declared->params.size(); ++i) {
-        const FunctionParam& a = declared->params[i];
-        const FunctionParam& b = defined->params[i];
-        if (!(a.name == b.name) || a.flags != b.flags) return false;
-    }
-    return true;
-}
-
 // The body-less script function that a global variable holds (a call
 // compiled before the definition made it), or null.
 UserFunctionValue* pendingFunction(VunObjectValue* object) {
@@ -203,7 +189,7 @@ int Parser::functionDefinitionI(Definition& def, bool isStatic, bool isPrivate) 
         f->locals.swap(oldLocals);
         return failFunction(def, f);
     }
-    if (strict && !fitsDeclaration(static_cast<UserFunctionValue*>(previous.get()), f)) {
+    if (strict && !check_prototype(static_cast<UserFunctionValue*>(previous.get()), f)) {
         f->locals.swap(oldLocals);
         syntaxError("function '%s' declaration mismatch\n", name.cs());
         return failFunction(def, f);

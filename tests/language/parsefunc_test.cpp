@@ -316,6 +316,21 @@ TEST_F(FunctionTest, RefusalsGiveTheirMessages) {
     });
 }
 
+// A class that takes no methods.
+class RefusingClass : public UserClassValue {
+public:
+    using UserClassValue::UserClassValue;
+    int addMethod(Value*, const char*, unsigned, bool, bool) override { return 0; }
+};
+
+TEST_F(FunctionTest, ClassRefusingTheMethod) {
+    shell->objects->Insert(new RefusingClass(VunString("R"), nullptr, shell->classes));
+    expectErrors({
+        {"function R.m()\nendfunction", 1, " Error> can not add method 'm' to class 'R' (stdin:2)\n"},
+        {"function R.m;", 1, " Error> can not add method 'm' to class 'R' (stdin:1)\n"},
+    });
+}
+
 TEST_F(FunctionTest, StrictModeRefusals) {
     defineFunction("defined", {});
     struct Case {
