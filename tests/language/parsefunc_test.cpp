@@ -199,6 +199,10 @@ TEST_F(FunctionTest, MacroTakesTheRestOfTheLineAsParameters) {
     EXPECT_FALSE(m->pushResult());
     EXPECT_EQ(std::string(m->sourceStart, m->sourceEnd), " m a b(2)\nendmacro");
 
+    // A statement naming the macro calls it with the rest of the line.
+    ASSERT_TRUE(compile("m 1 2")) << messages;
+    expectCode({push("m"), push("term"), push("2"), push("1"), op(OcCall, 1)});
+
     // A second definition reuses the macro; a body-less one files a new one.
     ASSERT_TRUE(compile("macro m x\nendmacro\nmacro n;")) << messages;
     EXPECT_EQ(lookup("m"), m);
