@@ -81,10 +81,9 @@ void Parser::fileClass(UserClassValue* cls) {
     Value* held = objects->atObj(cls->name.cs(), false);
     if (held == cls) return;
     if (held != nullptr && held->type() == VTClass) {
-        // A new class of a name already declared with a body: the older one
-        // leaves the table (its class-table slot keeps it alive).
+        // A new class of a name already declared with a body: the name
+        // now finds the new one.
         objects->removeFromList(cls->name.cs());
-        held->release();
     }
     objects->Insert(cls);
 }
@@ -101,9 +100,7 @@ int Parser::className(UserClassValue*& reused, VunString& name) {
         if (GlobalVariableValue* variable = forwardCallVariable(objects, name.cs())) {
             // Calls compiled before the declaration hold the variable; it
             // now holds the class.
-            ValueRef hold(variable);
             objects->removeFromList(name.cs());
-            variable->release();
             reused = newScriptClass(name, nullptr);
             if (reused == nullptr) return 0;
             fileClass(reused);
@@ -265,9 +262,10 @@ int Parser::classBody(UserClassValue* cls, const Lexem& endToken) {
             done = modifiers.isStatic ? classFieldI(cls, modifiers) : instanceFieldI(cls, modifiers);
             if (!done) return 0;
         } else if (atChar('{') && !afterProperty) {
+            // Attached to nothing: its class-table slot keeps it alive for
+            // the shell's life.
             UserClassValue* anonymous = nullptr;
             if (!lambdaClassI(anonymous)) return 0;
-            anonymous->addRef();  // kept alive, though attached to nothing
             done = 1;
         } else if (isSeparator(lexem)) {
             done = 1;
@@ -314,7 +312,7 @@ int Parser::instanceFieldI(UserClassValue* cls, const MemberModifiers& modifiers
     addInstr(BcOperation, OcThis);
     pushInt(cls->name2index(name.cs(), -1));
     if (!nextToken()) return 0;
-    if (atChar('=')) {
+    if (atAssign()) {
         if (!nextToken()) return 0;
         int empty = 0;
         if (!expression(empty, 1, 0, nullptr)) return failedOperand();
@@ -331,7 +329,7 @@ int Parser::classFieldI(UserClassValue* cls, const MemberModifiers& modifiers) {
     if (positionOf(cls->classFields, name.cs()) > 0)
         return syntaxError("field name '%s' is busy\n", name.cs());
     if (!nextToken()) return 0;
-    if (!atChar('=')) {
+    if (!atAssign()) {
         cls->addClassField(makeTypedNull(VType(modifiers.type)), name.cs());
         return 1;
     }
