@@ -55,6 +55,14 @@ TEST_F(DeclCompileTest, SuccessFilesExactlyOneObject) {
     EXPECT_EQ(messages, "");
 }
 
+TEST_F(DeclCompileTest, FunctionReadBackFilesTheFunction) {
+    const int objectsBefore = filedCount();
+    Value* made = readBack("function f(a) return a endfunction", VTFunction, "f");
+    ASSERT_NE(made, nullptr) << messages;
+    EXPECT_EQ(made, lookup("f"));
+    EXPECT_EQ(filedCount(), objectsBefore + 1);
+}
+
 TEST_F(DeclCompileTest, AnyNameWhenNoneIsExpected) {
     Value* made = readBack("class Free endclass;\n", VTClass, nullptr);
     ASSERT_NE(made, nullptr) << messages;
@@ -139,6 +147,8 @@ TEST_F(DeclCompileTest, ReadModuleInAMethodMakesNoHookCall) {
     EXPECT_EQ(readBack("class A\n function m()\n  read module mm\n endfunction\nendclass", VTClass, "A"),
               nullptr);
     EXPECT_EQ(moduleHookCalls, 0);
+    EXPECT_THAT(messages, ::testing::HasSubstr(
+                              "'read module' can not be used in a declaration that is read back"));
     EXPECT_EQ(filedCount(), objectsBefore);
     EXPECT_EQ(usedClassSlots(), slotsBefore);
 }

@@ -318,6 +318,34 @@ TEST_F(ParseClassTest, StaticMemberReadsByName) {
     expectCode({push("\"s\""), op(OcIndex)});
 }
 
+// ---- methods ----
+
+TEST_F(ParseClassTest, MethodsAreFiledInTheClassAndPropertiesBindToThem) {
+    UserClassValue* cls = declare(
+        "class K v\n"
+        " function getv() return v endfunction\n"
+        " function setv(a) v = a endfunction\n"
+        " property p read getv write setv\n"
+        "endclass",
+        "K");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_NE(cls->getMethod("getv"), nullptr);
+    EXPECT_NE(cls->getMethod("setv"), nullptr);
+    auto* property = static_cast<PropertyValue*>(cls->fieldDefault(cls->name2index("p", -1) - 1));
+    ASSERT_EQ(property->type(), VTProperty);
+    EXPECT_NE(property->onWrite(), nullptr);
+    // The method code lies inside the initialisation range, behind its jump.
+    EXPECT_LT(cls->initStart, cls->initEnd);
+    EXPECT_EQ(emitted().back()->opCode, OcEnd);
+}
+
+TEST_F(ParseClassTest, AssigningAReadOnlyPropertyInAMethodIsRefused) {
+    messages.clear();
+    EXPECT_FALSE(compile("class K3 v property p read v; function f() p = 1 endfunction endclass"));
+    EXPECT_EQ(status, EvalReported);
+    EXPECT_THAT(messages, ::testing::HasSubstr("property 'K3.p' is readonly"));
+}
+
 // ---- refusals ----
 
 TEST_F(ParseClassTest, RefusalsOfTheDeclaration) {
