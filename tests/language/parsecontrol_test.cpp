@@ -187,6 +187,24 @@ TEST_F(ControlTest, CountingForWithStep) {
     EXPECT_TRUE(parser->loopKinds.empty());
 }
 
+TEST_F(ControlTest, ProfiledCallInsideASteppedLoopKeepsItsCleanUp) {
+    // The loop gives its exit as onError target only to instructions
+    // without one: the profiled call keeps its 146.
+    defineFunction("f", {"a"});
+    shell->options |= VUNShell::kOptionProfile;
+    expectCase({"for i = 1, 2, 1 f(1) endfor",
+                {push("i"), push("1"), op(OcAssign),
+                 push("i", 1), push("2"), push("1"), op(OcTempMove), op(OcTempPush), push("0"),
+                 opAny(OcCondLs), jump(OcJumpIfCond, 13), opAny(OcCondLse), jump(OcJump, 14),
+                 opAny(OcCondGte), jump(OcJumpIfNotCond, 28),
+                 push("f"), push("term"), push("1"), op(OcProfileStart), op(OcCall, 1),
+                 op(OcProfileEnd), op(OcEndGuard),
+                 push("i"), op(OcTempPush), op(OcAddAssign), op(OcTempDrop), op(OcEndGuard),
+                 jump(OcJump, 3), op(OcTempDrop), op(OcEndGuard)}});
+    EXPECT_EQ(instr(19)->errorAddr, at(20));
+    EXPECT_EQ(instr(18)->errorAddr, at(28));
+}
+
 TEST_F(ControlTest, ReturnInsideLoopsDropsTheirState) {
     // Inside a function body the loop kinds are ORed: return drops the
     // switch value, the iterator and the step.
