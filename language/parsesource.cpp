@@ -49,26 +49,6 @@ VunString canonicalPath(const VunString& path) {
     return real != nullptr ? VunString(real.get()) : path;
 }
 
-// The parse statuses that say a text ended inside an open construct.
-bool isOpenConstruct(EvalError code) {
-    switch (code) {
-    case EvalOpenFor:
-    case EvalOpenIf:
-    case EvalOpenWhile:
-    case EvalOpenSwitch:
-    case EvalOpenClass:
-    case EvalOpenFunction:
-    case EvalOpenMacro:
-    case EvalOpenGoto:
-    case EvalOpenRemote:
-    case EvalOpenTry:
-    case EvalOpenOther:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Closes a descriptor when it goes out of scope.
 class DescriptorCloser {
 public:
@@ -237,8 +217,11 @@ int Parser::compileNested(Source* nestedSource, FolderValue* target, StringArray
     if (target != nullptr) nested.ch_parser_dir(target);
     int start = 0;
     if (!nested.parse(start, 0)) {
-        status = isOpenConstruct(nested.status) || nested.status == EvalNone ? EvalReported
-                                                                             : nested.status;
+        // The script's status becomes this compile's; a construct left open
+        // in the script is an error here (the error status replaces it).
+        status = EvalNone;
+        setError(nested.status != EvalNone ? nested.status : EvalReported);
+        setError(EvalReported);
         errorPosition = nested.errorPosition;
         return 0;
     }

@@ -67,10 +67,7 @@ TEST_F(ModuleTest, ReadModuleWithANameAndImports) {
 TEST_F(ModuleTest, ReadModuleRefusals) {
     const std::string path = writeFile("geo.vun", "y = 2");
     defineVariable("geo");
-    struct Case {
-        std::string text;
-        std::string message;
-    } cases[] = {
+    expectRefused({
         {"read module \"\"", error("wrong 'read module ..' command", "stdin")},
         {"read module " + quoted(path), error("name 'geo' is busy", "stdin")},
         {"read module " + quoted(path) + " name x", error("'=' expected", "stdin")},
@@ -78,14 +75,7 @@ TEST_F(ModuleTest, ReadModuleRefusals) {
          error("wrong or missed module name", "stdin")},
         {"read module " + quoted(dir + "/absent.vun"),
          error("error reading file '" + dir + "/absent.vun'", "stdin")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        messages.clear();
-        EXPECT_FALSE(compile(c.text.c_str()));
-        EXPECT_EQ(status, EvalReported);
-        EXPECT_EQ(messages, c.message);
-    }
+    });
 }
 
 TEST_F(ModuleTest, ReadModuleOfAScriptThatFailsKeepsItsFolder) {
@@ -211,21 +201,11 @@ TEST_F(ModuleTest, ImportGroupsAccumulateTheirNames) {
 TEST_F(ModuleTest, ImportRefusals) {
     makeFolder("A");
     defineVariable("v");
-    struct Case {
-        const char* text;
-        std::string message;
-    } cases[] = {
+    expectRefused({
         {"import v.x", error("folder expected after 'import' keyword", "stdin")},
         {"import A x", error("'.' expected", "stdin")},
         {"import A.", error("no objects to import specified", "stdin")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        messages.clear();
-        EXPECT_FALSE(compile(c.text));
-        EXPECT_EQ(status, EvalReported);
-        EXPECT_EQ(messages, c.message);
-    }
+    });
 }
 
 // ---- cd ----
@@ -276,20 +256,10 @@ TEST_F(ModuleTest, MkdirMakesEachFolderOfThePathAtOnce) {
 
 TEST_F(ModuleTest, MkdirRefusals) {
     defineVariable("v");
-    struct Case {
-        const char* text;
-        std::string message;
-    } cases[] = {
+    expectRefused({
         {"mkdir", error("folder name expected", "stdin")},
         {"mkdir v.w", error("wrong arguments in 'mkdir'", "stdin")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        messages.clear();
-        EXPECT_FALSE(compile(c.text));
-        EXPECT_EQ(status, EvalReported);
-        EXPECT_EQ(messages, c.message);
-    }
+    });
     // A variable in the middle of a path of existing folders.
     FolderValue* p = makeFolder("p");
     p->table->Insert(new GlobalVariableValue("busy", nullptr));

@@ -172,10 +172,7 @@ TEST_F(SourceTest, CallRefusalsAndFailures) {
     const std::string a = dir + "/a.vun";
     const std::string b = dir + "/b.vun";
     const std::string self = dir + "/self.vun";
-    struct Case {
-        std::string text;
-        std::string message;
-    } cases[] = {
+    expectRefused({
         {"call \"nope.vun\"", error("file 'nope.vun' not found", "stdin")},
         {"call \"\"", error("script name expected", "stdin")},
         {"call \"bad.vun\"",
@@ -189,14 +186,7 @@ TEST_F(SourceTest, CallRefusalsAndFailures) {
          error("recursive script calls", b) + error("syntax error in file 'a.vun'", b) +
              error("syntax error in file 'b.vun'", a) +
              error("syntax error in file 'a.vun'", "stdin")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        messages.clear();
-        EXPECT_FALSE(compileHere(c.text));
-        EXPECT_EQ(status, EvalReported);
-        EXPECT_EQ(messages, c.message);
-    }
+    });
 }
 
 TEST_F(SourceTest, AChainOfCallsDeeperThanTheLimitIsRefused) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "io/vundir.h"
 #include "tests/language/parsertest.h"
@@ -49,6 +50,23 @@ protected:
         parser->scriptDir = VunString(dir.c_str());
         parser->changeDir = changeDir;
         return run();
+    }
+
+    // One refused text and its whole message.
+    struct Refusal {
+        std::string text;
+        std::string message;
+    };
+    // Each text fails to compile (against the test folder) with status 1
+    // and exactly its message.
+    void expectRefused(const std::vector<Refusal>& cases) {
+        for (const Refusal& c : cases) {
+            SCOPED_TRACE(c.text);
+            messages.clear();
+            EXPECT_FALSE(compileHere(c.text));
+            EXPECT_EQ(status, EvalReported);
+            EXPECT_EQ(messages, c.message);
+        }
     }
 
     std::string dir;
