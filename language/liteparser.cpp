@@ -501,7 +501,8 @@ int evalString(const char* text, SubstInfo* table, int room, bool singleQuote, I
             int end = 0;
             Value* v = parser.eval(end, i + 1);
             if (v == nullptr) continue;
-            if (v->getValue(I)->type() == 0) {
+            Value* current = v->getValue(I);
+            if (current == nullptr || current->type() == 0) {
                 v->release();
                 continue;
             }

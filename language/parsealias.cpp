@@ -133,11 +133,13 @@ int Parser::aliasI() {
         setError(EvalReported);
         return vun_wrer("recursive alias '%s'\n", found->name.cs());
     }
-    // The use runs from the alias token's start (before the blanks in
-    // front of it) to just after its name, or after its ")".
+    // The use runs from the alias name to just after it, or after its
+    // ")". The blanks in front of the name stay: a line end among them
+    // keeps its statement apart and the line count right.
     const Scaner::ReadState atUse = scaner->readState();
-    const int useStart = scaner->tokenStart();
     int useEnd = scaner->position();
+    const int nameStart = useEnd - found->name.length();
+    const int useStart = nameStart > scaner->tokenStart() ? nameStart : scaner->tokenStart();
     const bool wasInProgress = aliasSuppression;
     aliasSuppression = true;
     ValueRef copy(found->makeCopy());

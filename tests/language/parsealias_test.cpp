@@ -85,7 +85,7 @@ TEST_F(ParseAliasTest, TheSpliceMovesTheOffsetCorrectionAndKeepsTheSource) {
     const char* text = "alias sum(a,b) (a+b)\nsum(1, 2)";
     prepare(text);
     ASSERT_TRUE(run()) << messages;
-    EXPECT_EQ(parser->offsetCorrection, 9 - 5);  // "sum(1, 2)" became "(1+2)"
+    EXPECT_EQ(parser->offsetCorrection, 9 - 6);  // "sum(1, 2)" became " (1+2)"
     EXPECT_STREQ(parser->scaner->source(), text);
 }
 
@@ -107,6 +107,8 @@ TEST_F(ParseAliasTest, FailuresGiveTheirStatusAndMessage) {
         {"alias sum(a,b) (a+b)\nsum(c=1)", 1, " Error> unknown argument 'c' in alias 'sum' (stdin:2)\n"},
         {tooMany.c_str(), 1, " Error> too many parameters in alias 'big' (stdin:1)\n"},
         {"alias ls ls -l\nls", 1, " Error> recursive alias 'ls' (stdin:2)\n"},
+        // The line end before a use stays: later lines keep their numbers.
+        {"alias one 1\n  one\n)", 1, " Error> syntax error near ')' (stdin:3)\n"},
     };
     expectErrors(rows);
     EXPECT_EQ(aliasNamed("big"), nullptr);
