@@ -427,11 +427,13 @@ TEST_F(HereDocTest, ReadTakesItAsItsInputKeepingTheLastLineEnd) {
 TEST_F(HereDocTest, AnotherCalleeTakesItAsRawText) {
     // The text keeps its last line end; ExecSql's query is left to the SQL
     // layer, so no "$" expansion follows the text itself.
-    compile("ExecSql(<<END\nselect 1\nEND\n)");
+    // The text's own push becomes a no-op and the kept-apart expansion
+    // pushes the unchanged text (no "$" in it: no 108/107).
+    ASSERT_EQ(statusOf("ExecSql(<<END\nselect 1\nEND\n)"), 0);
     const Lines all = lines();
-    ASSERT_GE(all.size(), 3u);
-    EXPECT_EQ(Lines(all.begin(), all.begin() + 3),
-              (Lines{"push0 ExecSql", "push0 term", "push0 \"select 1\n\""}));
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(Lines(all.begin(), all.begin() + 4),
+              (Lines{"push0 ExecSql", "push0 term", "op 119", "push0 \"select 1\n\""}));
 }
 
 TEST_F(HereDocTest, ExecSqlSubstitutesItsQueryApart) {
