@@ -338,7 +338,13 @@ int Parser::groupTarget(const ParamRecord& record, int position) {
 // ---- typed declaration at top level ----
 
 int Parser::explictDeclaration(ClassValue* cls, Value*) {
-    if (!functions.empty()) return localI();
+    if (!functions.empty()) {
+        // The class word is already read: it types each local declared.
+        localTypeWord = cls;
+        const int ok = localI();
+        localTypeWord = nullptr;
+        return ok;
+    }
     const VType declared = dynamic_cast<UserClassValue*>(cls) != nullptr
                                ? VType(0)
                                : VType(cls->typeCode);

@@ -59,14 +59,16 @@ int Parser::localI() {
 // One local; `ended` when its initial value ended the line.
 int Parser::localDeclarationI(UserFunctionValue* function, bool& ended) {
     VType declared = VType(0);
-    ClassValue* typeWord = nullptr;
-    if (lexem.kind == LexClass) {
+    ClassValue* typeWord = localTypeWord;
+    if (typeWord == nullptr && lexem.kind == LexClass) {
         typeWord = static_cast<ClassValue*>(lexem.object);
+        if (!nextToken()) return 0;
+    }
+    if (typeWord != nullptr) {
         if (typeWord->typeCode == VTFunction) return syntaxError(kBadLocalName, "function");
         // A script class gives no declared type.
         if (dynamic_cast<UserClassValue*>(typeWord) == nullptr)
             declared = VType(typeWord->typeCode);
-        if (!nextToken()) return 0;
     }
     if (lexem.kind != LexName && lexem.kind != LexFunction && lexem.kind != LexMacro) {
         const VunString shown = typeWord != nullptr ? typeWord->name : lexem.AsString();
@@ -87,7 +89,11 @@ int Parser::localDeclarationI(UserFunctionValue* function, bool& ended) {
         if (!nextToken()) return 0;
         const int bound = lexem.kind == LexClass ? static_cast<ClassValue*>(lexem.object)->typeCode : 0;
         int empty = 0;
+        // A declaration nested in the value (a function literal) has its own.
+        ClassValue* const outerTypeWord = localTypeWord;
+        localTypeWord = nullptr;
         const int compiled = expression(empty, 1, 0, nullptr);
+        localTypeWord = outerTypeWord;
         if (!compiled && hasRealError()) return 0;
         if (!compiled || empty) {
             return syntaxError("wrong initialization of local variable: ex. local a=1\n");

@@ -612,6 +612,9 @@ private:
     int parameterI(UserFunctionValue* function, int base, int& count, bool macroForm);
     int parameterDefaultI(VType declared, bool macroForm);
     int localDeclarationI(UserFunctionValue* function, bool& ended);
+    // The class word of a typed declaration inside a function ("int n = 3"),
+    // read before the local declarations take over: it types every name.
+    ClassValue* localTypeWord = nullptr;
     int globalDeclarationI();
     // Whether the status is an error (set and not an open-construct code).
     bool hasRealError() const;

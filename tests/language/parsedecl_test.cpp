@@ -64,6 +64,17 @@ TEST_F(DeclTest, TypedLocalWithInitialValue) {
     EXPECT_EQ(n->frameLevel, -1);
 }
 
+TEST_F(DeclTest, TypedDeclarationInAFunctionTypesEveryLocal) {
+    // "int n = 3" in a body: the class word is read before the locals
+    // take over, and it still types each name, as at top level.
+    ASSERT_TRUE(compile("function f()\n int n = 3, m\nendfunction")) << messages;
+    UserFunctionValue* f = function("f");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(localNames(f), "n m");
+    EXPECT_EQ(f->locals[0].variable->declType, VTInteger);
+    EXPECT_EQ(f->locals[1].variable->declType, VTInteger);
+}
+
 TEST_F(DeclTest, LocalsFollowTheParametersAndAreSeparatedByCommasOrBlanks) {
     ASSERT_TRUE(compile("function f(a)\n local b c, d\n local e,\n g\nendfunction")) << messages;
     UserFunctionValue* f = function("f");
