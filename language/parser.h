@@ -14,7 +14,16 @@
 //                       the call wrappers
 //   parseassign.cpp     assignments and typed declarations
 //   parsertokens.cpp    the token reader and conditional compilation
-//   parserstubs.cpp     statements and declarations not built yet
+//   parsesource.cpp     source files, script calls, anonymous functions
+//   parsecontrol.cpp    control statements
+//   parsefunc.cpp       function and macro declarations
+//   parseclass.cpp      class declarations and member access
+//   parsemodule.cpp     module, folder and shell statements
+//   parseeval.cpp       compile-time expansion of "$" strings
+//   parsealias.cpp      alias declarations and expansion
+//   parsedecl.cpp       local and global declarations
+//   declcompile.cpp     the declaration-only compile of read-back text
+// liteparser.cpp holds the run-time "$" substitution parser.
 #pragma once
 
 #include <vector>
@@ -516,7 +525,7 @@ public:
     int groupAssignI(int& empty, int, int);
     int explictDeclaration(ClassValue* cls, Value*);
 
-    // ---- statements and declarations still to be built (parserstubs.cpp) ----
+    // ---- statements and declarations (one file per family, listed above) ----
 
     // Source files and modules.
     int parse_file(const VunString& name, int fd, VunString& foundDir, FolderValue* folder,
