@@ -450,13 +450,11 @@ namespace {
 class ParserLease {
 public:
     explicit ParserLease(const char* text, Interpreter* I) {
-        static std::unique_ptr<LiteParser> shared;
         static bool busy = false;
-        if (!busy) {
-            if (!shared) shared = std::make_unique<LiteParser>(text, I, true, nullptr);
-            shared->interpreter = I;
-            shared->Reset(text, true, nullptr);
-            parser_ = shared.get();
+        if (!busy && I != nullptr && I->liteParser != nullptr) {
+            parser_ = I->liteParser;
+            parser_->interpreter = I;
+            parser_->Reset(text, true, nullptr);
             busy_ = &busy;
             busy = true;
         } else {
