@@ -186,8 +186,7 @@ VunInstr* Parser::rewriteLoopTarget(int start, VunInstr* last) {
         // v[i] = x: the element i of the current element.
         VunInstr* marker = code->at(start + 1);
         marker->kind = BcPushOperand;
-        marker->operand = new RWordValue(VunString("term"), 300);
-        marker->operand->addRef();
+        set_new_operand(marker, newArgMarker());
         makeOperation(code->at(start + 2), OcLoopPos);
         last->opCode = OcMultiIndex;
         for (int i = start; i < codeCount(); ++i)

@@ -15,11 +15,6 @@
 
 namespace {
 
-// The "unset" argument and jump target.
-constexpr int kUnset = 0x7fffffff;
-// The longest message the compiler's writer prints.
-constexpr int kMessageRoom = 4000;
-
 using Level = int (Parser::*)(int, Value*);
 
 // The infix levels of the shared chain, loosest first.
@@ -97,7 +92,7 @@ public:
     void append(Parser& parser, OpCode op) {
         if (!parser.codeGeneration) return;
         if (jump_ == nullptr) {
-            jump_ = new VunInstr(op, kUnset);
+            jump_ = new VunInstr(op, kNoAddr);
             jump_->addRef();  // held here until the chain is patched
         }
         parser.addInstr(jump_);
@@ -122,12 +117,11 @@ bool Parser::nextToken() {
 
 int Parser::syntaxError(const char* format, ...) {
     setError(EvalReported);
-    char message[kMessageRoom + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    vun_vwrer(format, args);
     va_end(args);
-    return vun_wrer("%s", message);
+    return 0;
 }
 
 int Parser::unexpectedToken() {
@@ -177,7 +171,7 @@ int Parser::Expression(int& empty, int valueFlag, int unused, Value* context) {
     int itemEmpty = 0;
     int ok = expression(itemEmpty, valueFlag, unused, context);
     while (ok && atChar(',')) {
-        addInstr(OcDrop, kUnset);
+        addInstr(OcDrop, kNoAddr);
         ok = nextToken() ? expression(itemEmpty, valueFlag, unused, context) : 0;
     }
     empty = isEmpty(probe);
@@ -383,7 +377,7 @@ int Parser::pipeOperatorI(int op, Value* context) {
         --pipeBalance;
         if (marker != nullptr) marker->opCode = OcPipeOut;
     }
-    addInstr(OpCode(op), kUnset);
+    addInstr(OpCode(op), kNoAddr);
     return 1;
 }
 
@@ -590,7 +584,7 @@ int Parser::testExpr(Value* context) {
     if (!nextToken()) return 0;
     VunInstr* test = nullptr;
     if (codeGeneration)
-        test = addInstr(testLastInstr() != nullptr ? OcJumpIfNotCond : OcPopJumpIfFalse, kUnset);
+        test = addInstr(testLastInstr() != nullptr ? OcJumpIfNotCond : OcPopJumpIfFalse, kNoAddr);
     int empty = 0;
     if (!expression(empty, 1, 0, nullptr) || empty) {
         setError(EvalExpression);
@@ -603,7 +597,7 @@ int Parser::testExpr(Value* context) {
         return 0;
     }
     if (!nextToken()) return 0;
-    VunInstr* skip = addInstr(OcJump, kUnset);
+    VunInstr* skip = addInstr(OcJump, kNoAddr);
     if (test != nullptr) test->arg = codeCount();
     if (!E00(1, context)) return 0;
     if (codeGeneration) {

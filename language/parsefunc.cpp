@@ -71,25 +71,7 @@ const char* Parser::sourceHere() const {
     return scaner->source() + scaner->position() + offsetCorrection;
 }
 
-bool Parser::hasRealError() const {
-    switch (status) {
-    case EvalNone:
-    case EvalOpenFor:
-    case EvalOpenIf:
-    case EvalOpenWhile:
-    case EvalOpenSwitch:
-    case EvalOpenClass:
-    case EvalOpenFunction:
-    case EvalOpenMacro:
-    case EvalOpenGoto:
-    case EvalOpenRemote:
-    case EvalOpenTry:
-    case EvalOpenOther:
-        return false;
-    default:
-        return true;
-    }
-}
+bool Parser::hasRealError() const { return status != EvalNone && !isOpenCode(status); }
 
 void Parser::openDefinition(Definition& def) {
     ++openDepth;

@@ -25,10 +25,6 @@
 
 namespace {
 
-// The "unset" argument, also the open end of an index range.
-constexpr int kUnset = 0x7fffffff;
-// The reserved number of the argument-list marker.
-constexpr int kArgMarker = 300;
 // A variable that was assigned somewhere (a never-assigned global that is
 // called or piped into becomes a function).
 constexpr unsigned kFlagAssigned = 0x100;
@@ -802,7 +798,7 @@ int Parser::indexI(int valueFlag, int& count) {
     if (!ok) return 0;
     if (count > 1 && marker != nullptr) {
         marker->kind = BcPushOperand;
-        set_new_operand(marker, new RWordValue(VunString("term"), kArgMarker));
+        set_new_operand(marker, newArgMarker());
         marker->declType = VTRword;
     }
     return 1;
@@ -845,13 +841,13 @@ int Parser::indexItemI(int& empty) {
 int Parser::rangeEndI() {
     int empty = 0;
     if (!expression(empty, 1, 0, nullptr)) return 0;
-    if (empty) pushInt(kUnset);
+    if (empty) pushInt(kNoAddr);
     addInstr(BcOperation, OcRange);
     return 1;
 }
 
 void Parser::pushAll(int& count) {
-    if (codeGeneration) addInstr(BcPushOperand, new RangeValue(1, kUnset));
+    if (codeGeneration) addInstr(BcPushOperand, new RangeValue(1, kNoAddr));
     ++count;
 }
 

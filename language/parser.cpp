@@ -36,25 +36,6 @@ constexpr int kMessageRoom = 4000;
 
 const char* const kDefaultErrorFormat = " Error> %s (%F:%L)";
 
-bool isOpenCode(int code) {
-    switch (code) {
-    case EvalOpenFor:
-    case EvalOpenIf:
-    case EvalOpenWhile:
-    case EvalOpenSwitch:
-    case EvalOpenClass:
-    case EvalOpenFunction:
-    case EvalOpenMacro:
-    case EvalOpenGoto:
-    case EvalOpenRemote:
-    case EvalOpenTry:
-    case EvalOpenOther:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The number of a reserved-word push (a list marker), else -1.
 int markerOf(const VunInstr* instr) {
     if (!isPushInstr(instr) || instr->operand == nullptr || instr->operand->type() != VTRword)
@@ -934,9 +915,11 @@ void Parser::set_new_operand(VunInstr* instr, Value* operand) {
     instr->operand = operand;
 }
 
+Value* Parser::newArgMarker() { return new RWordValue(VunString("term"), kArgMarker); }
+
 VunInstr* Parser::pushArgMarker() {
     if (!codeGeneration) return nullptr;
-    return addInstr(BcPushOperand, new RWordValue(VunString("term"), kArgMarker));
+    return addInstr(BcPushOperand, newArgMarker());
 }
 
 VunInstr* Parser::pushSetNameMarker() {
@@ -1155,11 +1138,16 @@ int Parser::setError(EvalError code, int force) {
 }
 
 int Parser::vun_wrer(const char* format, ...) {
-    char buffer[kMessageRoom + 1];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    vun_vwrer(format, args);
     va_end(args);
+    return 0;
+}
+
+int Parser::vun_vwrer(const char* format, va_list args) {
+    char buffer[kMessageRoom + 1];
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     int length = n < 0 ? 0 : (n > kMessageRoom ? kMessageRoom : n);
     if (length > 0 && buffer[length - 1] == '\n') --length;
     const VunString message(buffer, length);

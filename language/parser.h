@@ -26,6 +26,7 @@
 // liteparser.cpp holds the run-time "$" substitution parser.
 #pragma once
 
+#include <cstdarg>
 #include <vector>
 
 #include "base/vtype.h"
@@ -174,6 +175,8 @@ public:
     // Pushes a new argument-list marker ("term", 300) or named-item marker
     // ("set_name", 301).
     VunInstr* pushArgMarker();
+    // A new argument-list marker value (the reserved word "term", number 300).
+    static Value* newArgMarker();
     VunInstr* pushSetNameMarker();
     // Pushes the interpreter's shared untyped value (an argument not given).
     VunInstr* pushNoValue();
@@ -242,6 +245,7 @@ public:
     // The compiler's message writer: the error format with the source name
     // and line, the message cut at 4000 bytes; always written. Returns 0.
     int vun_wrer(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int vun_vwrer(const char* format, va_list args);
     // Status 1 and "')' expected%s". Returns 0.
     int RBracketMissingError(int startLine);
     // Walking back from the last instruction to just after `from`, the

@@ -111,6 +111,27 @@ enum EvalError : int {
     EvalOpenOther = 38,   // open: any other unfinished construct
 };
 
+// Whether a status stands for an unfinished construct (the prompt asks for
+// more) rather than an error.
+constexpr bool isOpenCode(int code) {
+    switch (code) {
+    case EvalOpenFor:
+    case EvalOpenIf:
+    case EvalOpenWhile:
+    case EvalOpenSwitch:
+    case EvalOpenClass:
+    case EvalOpenFunction:
+    case EvalOpenMacro:
+    case EvalOpenGoto:
+    case EvalOpenRemote:
+    case EvalOpenTry:
+    case EvalOpenOther:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The text of each parse status, by code.
 inline constexpr int kErrMessagesCount = 39;
 extern const char* const errMessages[kErrMessagesCount];
