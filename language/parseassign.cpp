@@ -15,11 +15,6 @@
 
 namespace {
 
-// Variable flag: the variable was given a value somewhere in the code.
-constexpr unsigned kAssignedFlag = 0x100;
-// Variable flag cleared by a declaration.
-constexpr unsigned kUndeclaredFlag = 0x4;
-
 // "=" or one of its compound forms.
 bool isAssignToken(const Lexem& token) {
     return token.kind == LexOperator && token.op == OpAssign;
@@ -129,7 +124,7 @@ int Parser::assignmentStatement(int valueFlag) {
     if (codeGeneration && codeCount() > start) {
         VunInstr* last = getInstr(0);
         if (isPushInstr(last) && isVariableValue(last->operand))
-            last->operand->setFlags(last->operand->flags() | kAssignedFlag);
+            last->operand->setFlags(last->operand->flags() | kFlagAssigned);
     }
     return l_value(empty, start, op, valueFlag, VType(0));
 }
@@ -145,7 +140,7 @@ int Parser::l_value(int& empty, int start, OpType op, int valueFlag, VType decla
     if (emitting) {
         if (isOperation(last, OcSubstValue)) last->opCode = OcSubstValue2;
         if (declared != 0 && target->kind == BcPushOperand && target->operand != nullptr)
-            target->operand->setFlags(target->operand->flags() & ~kUndeclaredFlag);
+            target->operand->setFlags(target->operand->flags() & ~kFlagAnyType);
         classTarget = isPushInstr(last) && last->operand != nullptr && last->operand->type() == VTClass;
     }
 
@@ -356,7 +351,7 @@ int Parser::explictDeclaration(ClassValue* cls, Value*) {
             vun_wrer("variable expected in declaration. (e.g. integer a)\n");
             return 0;
         }
-        variable->setFlags(variable->flags() & ~kUndeclaredFlag);
+        variable->setFlags(variable->flags() & ~kFlagAnyType);
         variable->declType = declared;
         // The instruction names the variable without holding it.
         if (VunInstr* instr = addInstr(OcDeclType, declared)) instr->operand = variable;

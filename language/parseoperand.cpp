@@ -25,13 +25,8 @@
 
 namespace {
 
-// A variable that was assigned somewhere (a never-assigned global that is
-// called or piped into becomes a function).
-constexpr unsigned kFlagAssigned = 0x100;
 // A context whose "<<" is an operator, not a here-document.
 constexpr unsigned kFlagNoHereDoc = 0x200;
-// A private class member.
-constexpr unsigned kFlagPrivate = 0x10000;
 // Room for the components of a preference search path.
 constexpr int kMaxPathParts = 32;
 // Entries of the shell's class table.
@@ -949,7 +944,7 @@ int Parser::memberObjectType(const VunInstr* object) const {
 // A method call once the method is known; the current token is "(".
 int Parser::methodCall(Value* method, const VunString& name, Value* object, bool insideClass,
                        bool discardObject, bool classContext) {
-    if (!insideClass && method != nullptr && method->hasFlag(kFlagPrivate)) {
+    if (!insideClass && method != nullptr && method->hasFlag(kFlagPrivateMember)) {
         return syntaxError("method '%s' is private\n", name.cs());
     }
     const VunObjectValue* named = asNamedObject(method);

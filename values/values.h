@@ -48,6 +48,9 @@ inline constexpr unsigned kFlagSelectionState = 0xC0;
 inline constexpr unsigned kFlagSelectionStores = 0x40;
 // Field still the class default / assigned variable.
 inline constexpr unsigned kFlagDefaultCopy = 0x100;
+// The same bit on a variable: it is given a value somewhere in the code (a
+// never-assigned global that is called or piped into becomes a function).
+inline constexpr unsigned kFlagAssigned = kFlagDefaultCopy;
 // Every collection value.
 inline constexpr unsigned kFlagCollection = 0x400;
 // A callable value is running.
