@@ -34,3 +34,24 @@ private:
     VunString text_;
     VunString detail_;
 };
+
+// The run-time exceptions of the interpreter. Operations and built-ins
+// raise them; the instruction loop and the call boundary turn each into one
+// script error, so none reaches the prompt.
+//
+// A failed internal check of an operation ("assertion failed").
+struct EAssert {};
+// Memory ran out inside an operation (besides std::bad_alloc).
+struct EOutOfMemory {};
+// A callee refused its call ("error while running ...").
+struct ERunFunction {};
+// The called name holds no function.
+struct EUnknownFunction {};
+// A built-in refused its arguments and has said why already.
+struct EBadArguments {};
+// A compiled-code reader met bad data.
+struct EReadCode {};
+// A regular expression did not compile; `code` is the engine's error number.
+struct ERegexError {
+    int code;
+};

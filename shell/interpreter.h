@@ -162,6 +162,68 @@ public:
     // start-up default (error, warn and info on, bug off).
     bool isSwitchOn(ShellSwitch which);
 
+    // ---- the instruction loop ----
+    // What the loop does after an operation handler returns.
+    enum class OpStep : unsigned char {
+        Next,     // straight on with the instruction after this one
+        Jump,     // straight on at `pc`, which the handler set
+        Check,    // through the check point, then the instruction after this one
+        CheckAt,  // through the check point, then `pc`, which the handler set
+        Fail,     // the failure continuation: the error action decides
+        Abort,    // end the run with 0 at once: no error action, no cut-back
+        End,      // end the run with 1 at once
+    };
+    // Error-action codes of `chooseErrorAction`.
+    static constexpr unsigned kActionNone = 1;
+    static constexpr unsigned kActionBreak = 2;
+    static constexpr unsigned kActionExit = 3;
+    static constexpr unsigned kActionQuit = 4;
+    static constexpr unsigned kActionTry = 5;
+    static constexpr unsigned kActionOnError = 6;
+    // Nested runs allowed before EStackOverflow (script calls nest runs).
+    static constexpr int kMaxRunDepth = 1000;
+
+    // Runs the code list from `from` until its end, `pc` -1, the stop flag,
+    // a return, or the first check point at or after `to` (-1: no limit).
+    // `pcOut` is -1 unless the run stopped at `to` or entered a try handler
+    // (then that index). 1 for a normal end, 0 when the run was abandoned.
+    // EStackOverflow passes through to the run-buffer routine.
+    int runSubCode(int from, int to, int& pcOut);
+    // The error action for the failing `instr`: its onError target (6),
+    // unless a smaller try target comes first (5); an enclosing try block
+    // (5); else `error.action` + 1.
+    unsigned chooseErrorAction(const VunInstr* instr);
+    // The rarer operations the loop hands on. Clears `errorFlag`, runs the
+    // case and on success advances `pc` and `cursor` by one; 1, or 0 after a
+    // message ("illegal instruction code %d\n" for a number without a case).
+    int performInstr(int opCode, int flags, int& pc);
+    // The call boundary of operations 53, 54 and 55: 1 (pc advanced) or 0.
+    int runFunction(int flags, int& pc, int callIndex, bool baseConstructor);
+
+    // Operation families run by the loop; each pops its operands, pushes
+    // its result and tells the loop how to go on. `Next` and `Check` leave
+    // `pc` on the instruction; the loop advances it.
+    OpStep operatorOp(VunInstr* instr);  // operators off the integer fast path
+    OpStep assignOp(VunInstr* instr);    // assignments and compound assignments
+    OpStep indexOp(VunInstr* instr);     // index, attribute, size and inline conversions
+    OpStep controlOp(VunInstr* instr);   // control flow, loops, blocks
+    OpStep contextOp(VunInstr* instr);   // calls' neighbours: contexts, temporaries, pointers
+
+    // Pushes `v` with one more reference; EStackOverflow when the stack is full.
+    void push(Value* v) {
+        valueStack->push(v);
+        v->addRef();
+    }
+    // Pops the top value; its reference passes to the caller.
+    Value* pop() { return valueStack->pop(); }
+    // An integer result: the shared small integer for 0..499, else a new
+    // pooled integer.
+    Value* intResult(int n);
+    // A new pooled integer (sizes and loop positions are never shared).
+    Value* newInt(int n);
+    // Pops and releases values down to `depth`.
+    void cutBack(int depth);
+
     // ---- fields ----
     TDatabase* databases[kMaxDatabases] = {};  // open SQL connections
     int nDatabases = 0;
@@ -241,8 +303,47 @@ public:
     // The number of script-function calls now running; a pointer to a
     // local variable records it and refuses to resolve below it.
     int callDepth = 0;
+    // Nested runs of `runSubCode` now active.
+    int runDepth = 0;
+    // Reads the stepping debugger's answer: `prompt`, the initial text and
+    // the keys that answer at once; false at the end of input. Null: a line
+    // from the console input.
+    bool (*readDebugAnswer)(const char* prompt, const char* initial, const char* keys,
+                            VunString& answer) = nullptr;
+
+    // ---- the rarer operations, by family (performInstr's cases) ----
+    // Each pops its operands and answers 1, or 0 after a message; the
+    // dispatcher advances `pc` on success.
+    int deleteOp(int opCode);              // 42, 43, 44
+    int settingOp(int opCode);             // 39, 74
+    int collectionOp(int opCode);          // 72, 115 to 118, 205 to 208
+    int showOp(int opCode, int flags);     // 122, 124, 126 to 129
+    int scriptOp(int opCode, int& pc);     // 51, 52, 97 to 99, 103, 144 to 148
+    // Undoes the newest `n` temporary settings (operation 41).
+    void undoSettings(int n);
 
 private:
+    // What one run of `runSubCode` keeps besides the interpreter state.
+    struct RunFrame {
+        int to;            // stop at the first check point at or after it; -1 none
+        int& pcOut;        // where the run stopped at `to` or entered a try handler
+        int cutBackDepth;  // value-stack depth error actions cut back to
+    };
+    // The body of `runSubCode`; `opCode` tells an exception's operation.
+    int runLoop(RunFrame& frame, int& opCode);
+    // The check point after `instr`; -1 to go on, else the run's result.
+    int checkPoint(RunFrame& frame, const VunInstr* instr);
+    // The failure path of the failing `instr`; -1 to go on, else the result.
+    int afterFailure(RunFrame& frame, const VunInstr* instr);
+    int takeErrorAction(RunFrame& frame, const VunInstr* instr);
+    // Shows the line before `instr` once and asks what to do next.
+    void stepDebugger(const VunInstr* instr);
+    // Pushes what the variable operand of a kind 1 or 2 instruction holds.
+    void pushVariable(const VunInstr* instr);
+    // Replaces the two top operands by `result` (one more reference), then
+    // releases the left and the right operand.
+    void replaceOperands(Value* result);
+
     // Steps shared by both constructors, after the stacks are stored.
     void init();
     // The arena request of `n` bytes (used length strictly below the

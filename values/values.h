@@ -51,6 +51,9 @@ inline constexpr unsigned kFlagDefaultCopy = 0x100;
 // The same bit on a variable: it is given a value somewhere in the code (a
 // never-assigned global that is called or piped into becomes a function).
 inline constexpr unsigned kFlagAssigned = kFlagDefaultCopy;
+// A value that stands for another (links, selections): readers may take
+// its getValue instead.
+inline constexpr unsigned kFlagReference = 0x80;
 // Every collection value.
 inline constexpr unsigned kFlagCollection = 0x400;
 // A callable value is running.

@@ -1,0 +1,8 @@
+// Assignment and compound assignment operations.
+#include "shell/interpreter.h"
+#include "shell/vuncode.h"
+
+Interpreter::OpStep Interpreter::assignOp(VunInstr* instr) {
+    vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
+    return OpStep::Fail;
+}

@@ -1,0 +1,8 @@
+// Control flow, loop and block operations.
+#include "shell/interpreter.h"
+#include "shell/vuncode.h"
+
+Interpreter::OpStep Interpreter::controlOp(VunInstr* instr) {
+    vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
+    return OpStep::Fail;
+}
