@@ -27,6 +27,7 @@ class TRelation;
 class TableValue;
 class VUNShell;
 class NULLValue;
+class Parser;
 
 // One open "profile" block: the value profiled and the time of day at the
 // start of the block, as gettimeofday gives it.
@@ -303,6 +304,11 @@ public:
     // The number of script-function calls now running; a pointer to a
     // local variable records it and refuses to resolve below it.
     int callDepth = 0;
+    // The run-buffer routine: records `text` as a source named `name`,
+    // compiles it onto the code list and runs it; its status. Installed by
+    // the shell; tests set their own.
+    int (*runBuffer)(Interpreter* interp, Parser* parser, char* name, char* text, int unused,
+                     int show, char* folder) = nullptr;
     // Nested runs of `runSubCode` now active.
     int runDepth = 0;
     // Reads the stepping debugger's answer: `prompt`, the initial text and
@@ -319,8 +325,21 @@ public:
     int collectionOp(int opCode);          // 72, 115 to 118, 205 to 208
     int showOp(int opCode, int flags);     // 122, 124, 126 to 129
     int scriptOp(int opCode, int& pc);     // 51, 52, 97 to 99, 103, 144 to 148
-    // Undoes the newest `n` temporary settings (operation 41).
-    void undoSettings(int n);
+    // Undoes the temporary settings that operation 41 `instr` stands for.
+    void undoSettings(const VunInstr* instr);
+
+    // ---- calls (callprotocol.cpp) ----
+
+    // ---- contexts, temporaries, pointers, deletion (contextops.cpp, deleteops.cpp) ----
+
+    // ---- temporary settings (settingops.cpp) ----
+
+    // ---- collections, show, eval, "$", listing, profiling (collectionops.cpp,
+    //      showops.cpp, codelisting.cpp) ----
+    // Adds `milliseconds` to the profile row of `function` called by `caller`.
+    void add_profile_info(const VunString& function, long milliseconds, const VunString& caller);
+
+    // ---- scripts, directories, folders (scriptops.cpp) ----
 
 private:
     // What one run of `runSubCode` keeps besides the interpreter state.

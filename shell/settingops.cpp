@@ -5,4 +5,4 @@ int Interpreter::settingOp(int opCode) {
     return vun_wrer("illegal instruction code %d\n", opCode);
 }
 
-void Interpreter::undoSettings(int) {}
+void Interpreter::undoSettings(const VunInstr*) {}
