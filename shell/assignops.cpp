@@ -1,8 +1,535 @@
-// Assignment and compound assignment operations.
+// Assignment operations: stores into a variable, into an element of a
+// container (one index or several), into an attribute, as a statement or
+// inside an expression, and the compound assignments on each of those
+// targets. Every store asks the target's change hook first; a hook that
+// answers false skips the store without an error.
+#include "arrays/collectionvalues.h"
+#include "base/exceptions.h"
 #include "shell/interpreter.h"
+#include "shell/runerrors.h"
+#include "shell/valueprinters.h"
 #include "shell/vuncode.h"
+#include "values/functionvalues.h"
+#include "values/valuemakers.h"
+#include "values/valueoperators.h"
+#include "values/variablevalues.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+using OpStep = Interpreter::OpStep;
+using OperatorFunction = Value* (*)(Value*, Value*, Interpreter*);
+
+// The reserved-word number of the argument marker that closes a run of
+// indexes on the value stack.
+constexpr int kArgMarkerId = 300;
+// A container that takes an indexed assignment even when nobody else holds
+// it (the change is not lost).
+constexpr unsigned kFlagTakesIndexAssign = 0x8000;
+
+bool isVariable(const Value* v) {
+    return v->type() == VTGlobalVariable || v->type() == VTLocalVariable;
+}
+
+bool isArgMarker(const Value* v) {
+    return v->type() == VTRword && static_cast<const RWordValue*>(v)->id == kArgMarkerId;
+}
+
+// Takes over the reference a popped stack entry held.
+ValueRef popped(Interpreter& I) { return ValueRef::adopt(I.pop()); }
+
+// `copy` (a makeCopy answer for `original`) held once: a new value comes
+// with no reference, a named object answers itself with one added. Null
+// when there is no copy.
+ValueRef heldCopy(Value* original, Value* copy) {
+    if (copy == nullptr) return ValueRef();
+    return copy == original ? ValueRef::adopt(copy) : ValueRef(copy);
+}
+
+// A private copy of `v` when someone besides the caller holds it, else `v`.
+ValueRef privateIfShared(Value* v) {
+    if (v->refCount() <= 1) return ValueRef(v);
+    ValueRef copy = heldCopy(v, v->makeCopy());
+    return copy ? copy : ValueRef(v);
+}
+
+// Element stores: a variable stores through its own element assignment
+// (which unshares its value first and knows the change-handler names);
+// any other container through its setIndValue.
+bool storeElement(Interpreter& I, Value* container, Value* index, Value* v) {
+    switch (container->type()) {
+    case VTGlobalVariable:
+        return static_cast<GlobalVariableValue*>(container)->SetIndValue(index, v, &I);
+    case VTLocalVariable:
+        return static_cast<LocalVariableValue*>(container)->SetIndValue(index, v, &I);
+    default:
+        return container->setIndValue(index, v, &I);
+    }
+}
+
+bool storeElement(Interpreter& I, Value* container, int n, Value** indexes, Value* v) {
+    switch (container->type()) {
+    case VTGlobalVariable:
+        return static_cast<GlobalVariableValue*>(container)->SetIndValue(n, indexes, v, &I);
+    case VTLocalVariable:
+        return static_cast<LocalVariableValue*>(container)->SetIndValue(n, indexes, v, &I);
+    default:
+        return container->setIndValue(n, indexes, v, &I);
+    }
+}
+
+// The number of indexes of a multi-index operation: the entries between
+// the argument marker and the `above` entries on top of them. Raises
+// EStackOverflow when they would not fit the index buffer and EAssert when
+// there is no marker, before anything is popped.
+int countIndexes(Interpreter& I, int above) {
+    const VunStack<Value*>& stack = *I.valueStack;
+    int marker = stack.count - 1 - above;
+    while (marker >= 0 && !isArgMarker(stack.items[marker])) --marker;
+    if (marker < 0) throw EAssert();
+    const int n = stack.count - 1 - above - marker;
+    if (n > Interpreter::kIndexOperandRoom) throw EStackOverflow();
+    return n;
+}
+
+// Pops `n` indexes into `indexOperands` in source order and releases the
+// argument marker below them.
+void popIndexes(Interpreter& I, int n) {
+    for (int k = 0; k < n; ++k) I.indexOperands[k] = I.pop();
+    I.pop()->release();
+    reverse_index(I.indexOperands, n);
+}
+
+void releaseIndexes(Interpreter& I, int n) {
+    while (n > 0) I.indexOperands[--n]->release();
+}
+
+// The attribute list of `v`, made empty (flags 8) when it has none.
+Value* attributeList(Value* v) {
+    if (v->attlist() == nullptr) {
+        Value* list = makeCollectionValue();
+        list->setFlags(kFlagOrdinary);
+        list->addRef();
+        v->adoptAttlist(list);
+    }
+    return v->attlist();
+}
+
+// The name operator "///" passes for an operand: a variable's own name,
+// else "".
+VunString operandName(Value* v) {
+    return isVariable(v) ? static_cast<VariableValue*>(v)->name : VunString("");
+}
+
+// ---- plain assignment ----
+
+// 23 and 24: value, target -> the target (23) or its new value (24).
+OpStep assignInExpression(Interpreter& I, bool pushNewValue) {
+    ValueRef target = popped(I);
+    ValueRef value = popped(I);
+    Value* v = pushNewValue ? value.get() : value->getValue(&I);
+    if (target->OnChange(v, nullptr) && !target->setValue(v, &I)) {
+        AssignError(target.detach(), value.detach());
+        return OpStep::Fail;
+    }
+    if (!pushNewValue) {
+        I.push(target.get());
+        return OpStep::Next;
+    }
+    Value* now = target->getValue(&I);
+    I.push(now != nullptr ? now : I.noValue);
+    return OpStep::Next;
+}
+
+// 38: target, value -> nothing. A value of unknown type is refused.
+OpStep assignStatement(Interpreter& I) {
+    ValueRef value = popped(I);
+    ValueRef target = popped(I);
+    const bool refused = value->type() == VTUnknown;
+    if (refused || (target->OnChange(value.get(), nullptr) && !target->setValue(value.get(), &I))) {
+        AssignError(target.detach(), value.detach());
+        return OpStep::Fail;
+    }
+    return OpStep::Next;
+}
+
+// 40: target, value -> nothing; stores only while the target's value has
+// no known type.
+OpStep assignIfUnknown(Interpreter& I) {
+    ValueRef value = popped(I);
+    ValueRef target = popped(I);
+    Value* now = target->getValue(&I);
+    if (now != nullptr && now->type() != VTUnknown) return OpStep::Next;
+    if (!target->setValue(value.get(), &I)) {
+        AssignError(target.detach(), value.detach());
+        return OpStep::Fail;
+    }
+    return OpStep::Next;
+}
+
+// 37: pushes item `position` of the top temporary (a positional
+// container), a new null beyond its end, or the temporary itself.
+OpStep pushTemporaryItem(Interpreter& I, int position) {
+    if (I.tempStack == nullptr || I.tempStack->isEmpty()) throw EAssert();
+    Value* temp = I.tempStack->top();
+    if (!temp->hasFlag(kFlagCollection)) {
+        I.push(temp);
+        return OpStep::Next;
+    }
+    ValueRef item;
+    if (position <= temp->size(0, -1)) item = ValueRef::adopt(temp->at(position, &I));
+    if (!item) item = ValueRef(makeTypedNull(VTUnknown));
+    I.push(item.get());
+    return OpStep::Next;
+}
+
+// 104: the variable in the operand takes the declared type `arg`.
+void declareType(const VunInstr* instr) {
+    Value* operand = instr->operand;
+    if (operand == nullptr || !isVariable(operand)) throw EAssert();
+    auto* variable = static_cast<VariableValue*>(operand);
+    variable->declType = static_cast<VType>(instr->arg);
+    variable->clearFlag(kFlagAnyType);
+}
+
+// 67: value, function -> a copy of the function bound to the value.
+OpStep bindFunction(Interpreter& I) {
+    ValueRef function = popped(I);
+    ValueRef value = popped(I);
+    auto* callable = dynamic_cast<RunableObjectValue*>(function.get());
+    if (callable == nullptr) throw EAssert();
+    ValueRef copy = heldCopy(callable, callable->MakeCopy());
+    auto* bound = dynamic_cast<RunableObjectValue*>(copy.get());
+    if (bound == nullptr) throw EAssert();
+    bound->setLinkedValue(value.get(), true);
+    I.push(bound);
+    return OpStep::Next;
+}
+
+// ---- indexed assignment ----
+
+// 73: container, index, value -> nothing. A temporary that nobody else
+// holds is refused: the change would be lost.
+OpStep assignIndexed(Interpreter& I) {
+    ValueRef value = popped(I);
+    ValueRef index = popped(I);
+    ValueRef container = popped(I);
+    const bool keeps = isVariable(container.get()) || container->refCount() > 1 ||
+                       container->hasFlag(kFlagTakesIndexAssign) ||
+                       container->type() == VTSelection;
+    if (!keeps) {
+        SetIndexError(container.detach(), index.detach(), value.detach());
+        return OpStep::Fail;
+    }
+    if (!container->OnItemChange(index.get(), value.get(), nullptr)) return OpStep::Next;
+    ValueRef stored = value->hasFlag(kFlagCollection) ? privateIfShared(value.get()) : value;
+    if (!storeElement(I, container.get(), index.get(), stored.get())) {
+        SetIndexError(container.detach(), index.detach(), value.detach());
+        return OpStep::Fail;
+    }
+    return OpStep::Next;
+}
+
+// 80: value, container, index -> the value.
+OpStep assignIndexedInExpression(Interpreter& I) {
+    ValueRef index = popped(I);
+    ValueRef container = popped(I);
+    ValueRef value = popped(I);
+    if (container->OnItemChange(index.get(), value.get(), nullptr) &&
+        !storeElement(I, container.get(), index.get(), value.get())) {
+        SetIndexError(container.detach(), index.detach(), value.detach());
+        return OpStep::Fail;
+    }
+    I.push(value.get());
+    return OpStep::Next;
+}
+
+// 82: container, index, value -> nothing; stores only into an element that
+// is null or still the class default.
+OpStep assignIndexedIfNull(Interpreter& I) {
+    ValueRef value = popped(I);
+    ValueRef index = popped(I);
+    ValueRef container = popped(I);
+    Value* holder = container->getValue(&I);
+    ValueRef element;
+    if (holder != nullptr) element = ValueRef::adopt(holder->At(index.get(), &I));
+    if (!element) {
+        GetIndexError(container.detach(), index.detach());
+        return OpStep::Fail;
+    }
+    if (element->type() != VTNull && !element->hasFlag(kFlagDefaultCopy)) return OpStep::Next;
+    if (!container->OnItemChange(index.get(), value.get(), nullptr)) return OpStep::Next;
+    if (value->type() == VTUnknown) return OpStep::Next;
+    ValueRef stored = value->isArray() ? privateIfShared(value.get()) : value;
+    if (!storeElement(I, container.get(), index.get(), stored.get())) {
+        SetIndexError(container.detach(), index.detach(), value.detach());
+        return OpStep::Fail;
+    }
+    return OpStep::Next;
+}
+
+// 75: container, marker, indexes, value -> nothing.
+OpStep assignMultiIndexed(Interpreter& I) {
+    const int n = countIndexes(I, 1);
+    ValueRef value = popped(I);
+    popIndexes(I, n);
+    ValueRef container = popped(I);
+    if (!storeElement(I, container.get(), n, I.indexOperands, value.get())) {
+        SetMulIndexError(container.detach(), n, I.indexOperands, value.detach());
+        return OpStep::Fail;
+    }
+    releaseIndexes(I, n);
+    return OpStep::Next;
+}
+
+// 81: value, container, marker, indexes -> the value.
+OpStep assignMultiIndexedInExpression(Interpreter& I) {
+    const int n = countIndexes(I, 0);
+    popIndexes(I, n);
+    ValueRef container = popped(I);
+    ValueRef value = popped(I);
+    if (!storeElement(I, container.get(), n, I.indexOperands, value.get())) {
+        SetMulIndexError(container.detach(), n, I.indexOperands, value.detach());
+        return OpStep::Fail;
+    }
+    I.push(value.get());
+    releaseIndexes(I, n);
+    return OpStep::Next;
+}
+
+// ---- attribute assignment ----
+
+// Stores `value` under `name` in the attribute list of the value `object`
+// stands for; false after the message.
+bool storeAttribute(Interpreter& I, Value* object, ValueRef& name, Value* value) {
+    object->Unlink(&I);
+    Value* holder = object->getValue(&I);
+    if (holder == nullptr) holder = object;
+    if (attributeList(holder)->setIndValue(name.get(), value, &I)) return true;
+    holder->addRef();
+    BinaryOpError("::", holder, name.detach());
+    return false;
+}
+
+// 61: object, name, value -> nothing. A failure ends the run.
+OpStep assignAttribute(Interpreter& I) {
+    ValueRef value = popped(I);
+    ValueRef name = popped(I);
+    ValueRef object = popped(I);
+    return storeAttribute(I, object.get(), name, value.get()) ? OpStep::Next : OpStep::Abort;
+}
+
+// 62: value, object, name -> the object, or the private copy that took the
+// attribute in place of a shared one. A failure ends the run.
+OpStep assignAttributeInExpression(Interpreter& I) {
+    ValueRef name = popped(I);
+    ValueRef object = popped(I);
+    ValueRef value = popped(I);
+    // A variable unshares its own value; any other shared object (a shared
+    // logical value among them) is replaced by a private copy.
+    ValueRef target = isVariable(object.get()) ? object : privateIfShared(object.get());
+    if (!storeAttribute(I, target.get(), name, value.get())) return OpStep::Abort;
+    I.push(target.get());
+    return OpStep::Next;
+}
+
+// ---- compound assignment on a variable ----
+
+struct VariableForm {
+    const char* text;
+    Value* (Value::*assign)(Value*, Interpreter*);
+    OperatorFunction hook;  // what the change hook computes the new value with; null: no hook
+};
+
+const VariableForm* variableForm(int op) {
+    static const VariableForm kForms[] = {
+        {"+=", &Value::addAssign, &add},
+        {"-=", &Value::subAssign, &sub},
+        {"*=", &Value::mulAssign, &mul},
+        {"/=", &Value::divAssign, nullptr},
+        {"&=", &Value::andAssign, &land},
+        {"|=", &Value::orAssign, &lor},
+        {"&&=", &Value::bit_andAssign, &bit_and},
+        {"||=", &Value::bit_orAssign, &bit_or},
+    };
+    static const VariableForm kMatch = {"~=", &Value::matchAssign, nullptr};
+    if (op >= OcAddAssign && op <= OcBitOrAssign) return &kForms[op - OcAddAssign];
+    return op == OcMatchAssign ? &kMatch : nullptr;
+}
+
+// 157..164 and 178: target, right -> nothing.
+OpStep compoundOnVariable(Interpreter& I, const VariableForm& form) {
+    ValueRef right = popped(I);
+    ValueRef target = popped(I);
+    // The hook computes the prospective value from the current one, so it
+    // is asked only when there is a current value.
+    if (form.hook != nullptr && target->getValue(&I) != nullptr &&
+        !target->OnChange(right.get(), reinterpret_cast<void*>(form.hook)))
+        return OpStep::Next;
+    Value* result = (target.get()->*form.assign)(right.get(), &I);
+    if (result == nullptr) {
+        BinaryOpAssignError(form.text, target.detach(), right.detach());
+        return OpStep::Fail;
+    }
+    dropTemporary(result, target.get());
+    return OpStep::Next;
+}
+
+// 176 "//=": target, right -> nothing; a variable or reference operand is
+// appended as the value it stands for.
+OpStep appendOnVariable(Interpreter& I) {
+    ValueRef right = popped(I);
+    ValueRef target = popped(I);
+    Value* item = right.get();
+    if (isVariable(item) || item->hasFlag(kFlagReference)) item = item->getValue(&I);
+    Value* result = item != nullptr ? target->appendAssign(item, false, &I) : nullptr;
+    if (result == nullptr) {
+        BinaryOpAssignError("//=", target.detach(), right.detach());
+        return OpStep::Fail;
+    }
+    dropTemporary(result, target.get());
+    return OpStep::Next;
+}
+
+// 177 "///=": target, right -> nothing; the columns are named as the
+// operator "///" names them.
+OpStep appendColumnOnVariable(Interpreter& I) {
+    ValueRef right = popped(I);
+    ValueRef target = popped(I);
+    target->Unlink(&I);
+    Value* holder = target->getValue(&I);
+    Value* column = right->getValue(&I);
+    const VunString rightName = operandName(right.get());
+    const VunString targetName = operandName(target.get());
+    Value* result = holder != nullptr && column != nullptr
+                        ? holder->appendAssignCol(column, rightName.cs(), targetName.cs(), &I)
+                        : nullptr;
+    if (result == nullptr) {
+        BinaryOpAssignError("///=", target.detach(), right.detach());
+        return OpStep::Fail;
+    }
+    dropTemporary(result, holder);
+    return OpStep::Next;
+}
+
+// ---- compound assignment on an indexed element ----
+
+Value* appendColumnUnnamed(Value* left, Value* right, Interpreter* I) {
+    return appendCol(left, right, "", "", I);
+}
+
+struct ElementForm {
+    const char* text;
+    OperatorFunction compute;
+    bool passInterpreter;
+};
+
+const ElementForm* elementForm(int op) {
+    static const ElementForm kForms[] = {
+        {"+=", &add, true},       {"-=", &sub, false},     {"*=", &mul, false},
+        {"/=", &dv, false},       {"&=", &land, false},    {"|=", &lor, false},
+        {"&&=", &bit_and, false}, {"||=", &bit_or, false},
+    };
+    static const ElementForm kAppend = {"//=", &append, true};
+    static const ElementForm kAppendColumn = {"///=", &appendColumnUnnamed, true};
+    if (op >= OcAddAssignInd && op <= OcBitOrAssignInd) return &kForms[op - OcAddAssignInd];
+    if (op == OcAppendAssignInd) return &kAppend;
+    return op == OcAppendColAssignInd ? &kAppendColumn : nullptr;
+}
+
+// 183..190, 202, 203: container, index, right -> nothing. An operator that
+// refuses its operands fails the instruction and leaves the element as it
+// was (storing an unknown-type value in its place would lose it).
+OpStep compoundOnElement(Interpreter& I, const ElementForm& form, bool isAdd) {
+    ValueRef right = popped(I);
+    ValueRef index = popped(I);
+    ValueRef container = popped(I);
+    Value* holder = container->getValue(&I);
+    ValueRef element;
+    if (holder != nullptr) element = ValueRef::adopt(holder->At(index.get(), &I));
+    if (!element) {
+        GetIndexError(container.detach(), index.detach());
+        return OpStep::Fail;
+    }
+    ValueRef fresh;
+    if (isAdd && element->type() == VTNull) {
+        fresh = right;
+    } else {
+        Interpreter* passed = form.passInterpreter ? &I : nullptr;
+        fresh = ValueRef(form.compute(element.get(), right.get(), passed));
+    }
+    if (fresh && isAdd && !container->OnItemChange(index.get(), fresh.get(), nullptr))
+        return OpStep::Next;
+    if (!fresh || !storeElement(I, container.get(), index.get(), fresh.get())) {
+        OpAssignIndexError(form.text, container.detach(), index.detach(), right.detach());
+        return OpStep::Fail;
+    }
+    return OpStep::Next;
+}
+
+// ---- compound assignment on an attribute ----
+
+struct AttributeForm {
+    const char* text;
+    Value* (Value::*assign)(Value*, Value*, Interpreter*);
+};
+
+const AttributeForm* attributeForm(int op) {
+    static const AttributeForm kForms[] = {
+        {"+=", &Value::addAssignAtt}, {"-=", &Value::subAssignAtt},
+        {"*=", &Value::mulAssignAtt}, {"/=", &Value::divAssignAtt},
+        {"&=", &Value::andAssignAtt}, {"|=", &Value::orAssignAtt},
+    };
+    static const AttributeForm kAppend = {"//=", &Value::appendAssignAtt};
+    if (op >= OcAddAssignAttr && op <= OcOrAssignAttr) return &kForms[op - OcAddAssignAttr];
+    return op == OcAppendAssignAttr ? &kAppend : nullptr;
+}
+
+// 211..216, 230: object, name, right -> nothing.
+OpStep compoundOnAttribute(Interpreter& I, const AttributeForm& form) {
+    ValueRef right = popped(I);
+    ValueRef name = popped(I);
+    ValueRef object = popped(I);
+    object->Unlink(&I);
+    Value* holder = object->getValue(&I);
+    if (holder == nullptr) holder = object.get();
+    attributeList(holder);
+    if ((holder->*form.assign)(right.get(), name.get(), &I) == nullptr) {
+        OpAssignAttError(form.text, object.detach(), name.detach(), right.detach());
+        return OpStep::Fail;
+    }
+    return OpStep::Next;
+}
+
+}  // namespace
 
 Interpreter::OpStep Interpreter::assignOp(VunInstr* instr) {
-    vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
+    const int op = instr->opCode;
+    switch (op) {
+    case OcAssignExpr: return assignInExpression(*this, false);
+    case OcArrowAssign: return assignInExpression(*this, true);
+    case OcAssign: return assignStatement(*this);
+    case OcAssignIfUnknown: return assignIfUnknown(*this);
+    case OcTempItem: return pushTemporaryItem(*this, instr->arg);
+    case OcDeclType:
+        declareType(instr);
+        return OpStep::Check;
+    case OcBind: return bindFunction(*this);
+    case OcIndexAssign: return assignIndexed(*this);
+    case OcIndexAssignExpr: return assignIndexedInExpression(*this);
+    case OcIndexAssignIfNull: return assignIndexedIfNull(*this);
+    case OcMultiIndexAssign: return assignMultiIndexed(*this);
+    case OcMultiIndexAssignExpr: return assignMultiIndexedInExpression(*this);
+    case OcAttributeAssign: return assignAttribute(*this);
+    case OcAttributeAssign2: return assignAttributeInExpression(*this);
+    case OcAppendAssign: return appendOnVariable(*this);
+    case OcAppendColAssign: return appendColumnOnVariable(*this);
+    default: break;
+    }
+    if (const VariableForm* form = variableForm(op)) return compoundOnVariable(*this, *form);
+    if (const ElementForm* form = elementForm(op))
+        return compoundOnElement(*this, *form, op == OcAddAssignInd);
+    if (const AttributeForm* form = attributeForm(op)) return compoundOnAttribute(*this, *form);
+    vun_wrer("illegal instruction code %d\n", op);
     return OpStep::Fail;
 }
