@@ -92,16 +92,53 @@ int countIndexes(Interpreter& I, int above) {
     return n;
 }
 
-// Pops `n` indexes into `indexOperands` in source order and releases the
-// argument marker below them.
-void popIndexes(Interpreter& I, int n) {
-    for (int k = 0; k < n; ++k) I.indexOperands[k] = I.pop();
-    I.pop()->release();
-    reverse_index(I.indexOperands, n);
-}
+// The `n` indexes of a multi-index operation (counted by countIndexes),
+// popped into `indexOperands` in source order with the marker below them
+// released; the holder releases them when it ends unless an error function
+// took them over.
+class IndexOperands {
+public:
+    IndexOperands(Interpreter& I, int n) : I_(I), n_(n) {
+        for (int k = 0; k < n; ++k) I.indexOperands[k] = I.pop();
+        I.pop()->release();
+        reverse_index(I.indexOperands, n);
+    }
+    ~IndexOperands() {
+        while (n_ > 0) I_.indexOperands[--n_]->release();
+    }
+    IndexOperands(const IndexOperands&) = delete;
+    IndexOperands& operator=(const IndexOperands&) = delete;
 
-void releaseIndexes(Interpreter& I, int n) {
-    while (n > 0) I.indexOperands[--n]->release();
+    int count() const { return n_; }
+    Value** items() const { return I_.indexOperands; }
+    // The indexes now belong to the error function they are handed to.
+    void handOver() { n_ = 0; }
+
+private:
+    Interpreter& I_;
+    int n_;
+};
+
+// The operands of an operation on one element (container, index and the
+// value on top) with the element the index now reads (one reference).
+struct ElementOperands {
+    ValueRef value;
+    ValueRef index;
+    ValueRef container;
+    ValueRef element;
+};
+
+// Pops the operands and reads the element of the value the container
+// stands for; false after the message when there is none.
+bool popElementOperands(Interpreter& I, ElementOperands& ops) {
+    ops.value = popped(I);
+    ops.index = popped(I);
+    ops.container = popped(I);
+    Value* holder = ops.container->getValue(&I);
+    if (holder != nullptr) ops.element = ValueRef::adopt(holder->At(ops.index.get(), &I));
+    if (ops.element) return true;
+    GetIndexError(ops.container.detach(), ops.index.detach());
+    return false;
 }
 
 // The attribute list of `v`, made empty (flags 8) when it has none.
@@ -247,22 +284,16 @@ OpStep assignIndexedInExpression(Interpreter& I) {
 // 82: container, index, value -> nothing; stores only into an element that
 // is null or still the class default.
 OpStep assignIndexedIfNull(Interpreter& I) {
-    ValueRef value = popped(I);
-    ValueRef index = popped(I);
-    ValueRef container = popped(I);
-    Value* holder = container->getValue(&I);
-    ValueRef element;
-    if (holder != nullptr) element = ValueRef::adopt(holder->At(index.get(), &I));
-    if (!element) {
-        GetIndexError(container.detach(), index.detach());
-        return OpStep::Fail;
-    }
+    ElementOperands ops;
+    if (!popElementOperands(I, ops)) return OpStep::Fail;
+    Value* element = ops.element.get();
     if (element->type() != VTNull && !element->hasFlag(kFlagDefaultCopy)) return OpStep::Next;
-    if (!container->OnItemChange(index.get(), value.get(), nullptr)) return OpStep::Next;
+    Value* value = ops.value.get();
+    if (!ops.container->OnItemChange(ops.index.get(), value, nullptr)) return OpStep::Next;
     if (value->type() == VTUnknown) return OpStep::Next;
-    ValueRef stored = value->isArray() ? privateIfShared(value.get()) : value;
-    if (!storeElement(I, container.get(), index.get(), stored.get())) {
-        SetIndexError(container.detach(), index.detach(), value.detach());
+    ValueRef stored = value->isArray() ? privateIfShared(value) : ops.value;
+    if (!storeElement(I, ops.container.get(), ops.index.get(), stored.get())) {
+        SetIndexError(ops.container.detach(), ops.index.detach(), ops.value.detach());
         return OpStep::Fail;
     }
     return OpStep::Next;
@@ -272,28 +303,28 @@ OpStep assignIndexedIfNull(Interpreter& I) {
 OpStep assignMultiIndexed(Interpreter& I) {
     const int n = countIndexes(I, 1);
     ValueRef value = popped(I);
-    popIndexes(I, n);
+    IndexOperands indexes(I, n);
     ValueRef container = popped(I);
-    if (!storeElement(I, container.get(), n, I.indexOperands, value.get())) {
-        SetMulIndexError(container.detach(), n, I.indexOperands, value.detach());
+    if (!storeElement(I, container.get(), n, indexes.items(), value.get())) {
+        indexes.handOver();
+        SetMulIndexError(container.detach(), n, indexes.items(), value.detach());
         return OpStep::Fail;
     }
-    releaseIndexes(I, n);
     return OpStep::Next;
 }
 
 // 81: value, container, marker, indexes -> the value.
 OpStep assignMultiIndexedInExpression(Interpreter& I) {
-    const int n = countIndexes(I, 0);
-    popIndexes(I, n);
+    IndexOperands indexes(I, countIndexes(I, 0));
     ValueRef container = popped(I);
     ValueRef value = popped(I);
-    if (!storeElement(I, container.get(), n, I.indexOperands, value.get())) {
-        SetMulIndexError(container.detach(), n, I.indexOperands, value.detach());
+    if (!storeElement(I, container.get(), indexes.count(), indexes.items(), value.get())) {
+        const int n = indexes.count();
+        indexes.handOver();
+        SetMulIndexError(container.detach(), n, indexes.items(), value.detach());
         return OpStep::Fail;
     }
     I.push(value.get());
-    releaseIndexes(I, n);
     return OpStep::Next;
 }
 
@@ -357,6 +388,19 @@ const VariableForm* variableForm(int op) {
     return op == OcMatchAssign ? &kMatch : nullptr;
 }
 
+// The end of a compound assignment on a variable: a refused operation
+// (null `result`) is reported; an intermediate result nobody holds (other
+// than `kept`) is dropped.
+OpStep endCompound(const char* text, ValueRef& target, ValueRef& right, Value* result,
+                   Value* kept) {
+    if (result == nullptr) {
+        BinaryOpAssignError(text, target.detach(), right.detach());
+        return OpStep::Fail;
+    }
+    dropTemporary(result, kept);
+    return OpStep::Next;
+}
+
 // 157..164 and 178: target, right -> nothing.
 OpStep compoundOnVariable(Interpreter& I, const VariableForm& form) {
     ValueRef right = popped(I);
@@ -367,12 +411,7 @@ OpStep compoundOnVariable(Interpreter& I, const VariableForm& form) {
         !target->OnChange(right.get(), reinterpret_cast<void*>(form.hook)))
         return OpStep::Next;
     Value* result = (target.get()->*form.assign)(right.get(), &I);
-    if (result == nullptr) {
-        BinaryOpAssignError(form.text, target.detach(), right.detach());
-        return OpStep::Fail;
-    }
-    dropTemporary(result, target.get());
-    return OpStep::Next;
+    return endCompound(form.text, target, right, result, target.get());
 }
 
 // 176 "//=": target, right -> nothing; a variable or reference operand is
@@ -383,12 +422,7 @@ OpStep appendOnVariable(Interpreter& I) {
     Value* item = right.get();
     if (isVariable(item) || item->hasFlag(kFlagReference)) item = item->getValue(&I);
     Value* result = item != nullptr ? target->appendAssign(item, false, &I) : nullptr;
-    if (result == nullptr) {
-        BinaryOpAssignError("//=", target.detach(), right.detach());
-        return OpStep::Fail;
-    }
-    dropTemporary(result, target.get());
-    return OpStep::Next;
+    return endCompound("//=", target, right, result, target.get());
 }
 
 // 177 "///=": target, right -> nothing; the columns are named as the
@@ -404,12 +438,7 @@ OpStep appendColumnOnVariable(Interpreter& I) {
     Value* result = holder != nullptr && column != nullptr
                         ? holder->appendAssignCol(column, rightName.cs(), targetName.cs(), &I)
                         : nullptr;
-    if (result == nullptr) {
-        BinaryOpAssignError("///=", target.detach(), right.detach());
-        return OpStep::Fail;
-    }
-    dropTemporary(result, holder);
-    return OpStep::Next;
+    return endCompound("///=", target, right, result, holder);
 }
 
 // ---- compound assignment on an indexed element ----
@@ -441,27 +470,22 @@ const ElementForm* elementForm(int op) {
 // refuses its operands fails the instruction and leaves the element as it
 // was (storing an unknown-type value in its place would lose it).
 OpStep compoundOnElement(Interpreter& I, const ElementForm& form, bool isAdd) {
-    ValueRef right = popped(I);
-    ValueRef index = popped(I);
-    ValueRef container = popped(I);
-    Value* holder = container->getValue(&I);
-    ValueRef element;
-    if (holder != nullptr) element = ValueRef::adopt(holder->At(index.get(), &I));
-    if (!element) {
-        GetIndexError(container.detach(), index.detach());
-        return OpStep::Fail;
-    }
+    ElementOperands ops;
+    if (!popElementOperands(I, ops)) return OpStep::Fail;
+    Value* element = ops.element.get();
+    Value* right = ops.value.get();
     ValueRef fresh;
     if (isAdd && element->type() == VTNull) {
-        fresh = right;
+        fresh = ops.value;
     } else {
         Interpreter* passed = form.passInterpreter ? &I : nullptr;
-        fresh = ValueRef(form.compute(element.get(), right.get(), passed));
+        fresh = ValueRef(form.compute(element, right, passed));
     }
-    if (fresh && isAdd && !container->OnItemChange(index.get(), fresh.get(), nullptr))
+    if (fresh && isAdd && !ops.container->OnItemChange(ops.index.get(), fresh.get(), nullptr))
         return OpStep::Next;
-    if (!fresh || !storeElement(I, container.get(), index.get(), fresh.get())) {
-        OpAssignIndexError(form.text, container.detach(), index.detach(), right.detach());
+    if (!fresh || !storeElement(I, ops.container.get(), ops.index.get(), fresh.get())) {
+        OpAssignIndexError(form.text, ops.container.detach(), ops.index.detach(),
+                           ops.value.detach());
         return OpStep::Fail;
     }
     return OpStep::Next;

@@ -275,6 +275,49 @@ TEST_F(AssignOps, AVetoedAddAssignOnAnIntegerKeepsItAndTheHookSeesTheSum) {
     EXPECT_EQ(hook->shownNumber, 15) << "the hook is shown the prospective value";
 }
 
+// The expression forms still push their result when the change is vetoed:
+// the target (23) or its unchanged value (24).
+TEST_F(AssignOps, AVetoedAssignmentInAnExpressionPushesTheUnchangedTarget) {
+    struct Row {
+        OpCode code;
+        bool pushesTarget;
+    } rows[] = {{OcAssignExpr, true}, {OcArrowAssign, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        ValueRef x = global("x", new IntValue(10));
+        ValueRef hook(new Hook(false));
+        onChange(x.get(), static_cast<Hook*>(hook.get()));
+        const int from = next();
+        pushInt(5);
+        pushValue(x.get());
+        op(row.code);
+        ASSERT_EQ(run(from), 1);
+        ASSERT_EQ(depth(), 1);
+        EXPECT_EQ(static_cast<Hook*>(hook.get())->calls, 1);
+        EXPECT_EQ(intOf(x->getValue(I)), 10);
+        EXPECT_EQ(top(), row.pushesTarget ? x.get() : x->getValue(I));
+        EXPECT_THAT(out, IsEmpty());
+        clearStack();
+    }
+}
+
+// A variable without a value has nothing to compute a prospective value
+// from: its change function is not run and the compound form fails.
+TEST_F(AssignOps, CompoundAssignOnAVariableWithoutAValueSkipsTheHookAndFails) {
+    ValueRef x = global("x", nullptr);
+    Hook* hook = new Hook(true);
+    ValueRef hold(hook);
+    onChange(x.get(), hook);
+    pushValue(x.get());
+    pushInt(5);
+    op(OcAddAssign);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(hook->calls, 0);
+    EXPECT_EQ(x->getValue(I), nullptr);
+    EXPECT_THAT(out, HasSubstr("type mismatch in: x += " + shownInt(5)));
+}
+
 TEST_F(AssignOps, AssignIfUnknownStoresOnlyIntoAValueOfUnknownType) {
     struct Row {
         const char* name;
@@ -368,12 +411,6 @@ TEST_F(AssignOps, AShortListLeavesTheLastTargetNull) {
     I->tempStack->pop()->release();
 }
 
-TEST_F(AssignOps, TempItemWithoutATemporaryIsAFailedCheck) {
-    op(OcTempItem, 1);
-    ASSERT_EQ(run(), 0);
-    EXPECT_THAT(out, HasSubstr("assertion failed: opCode=37"));
-}
-
 TEST_F(AssignOps, DeclaredTypeSetsTheTypeAndGoesThroughTheCheckPoint) {
     ValueRef x = global("x", nullptr);
     ASSERT_TRUE(x->hasFlag(kFlagAnyType));
@@ -404,13 +441,31 @@ TEST_F(AssignOps, BindPushesACopyOfTheFunctionBoundToTheValue) {
     clearStack();
 }
 
-TEST_F(AssignOps, BindOfAValueThatIsNotCallableIsAFailedCheck) {
-    pushInt(3);
-    pushInt(4);
-    op(OcBind);
-    ASSERT_EQ(run(), 0);
-    EXPECT_EQ(depth(), 0);
-    EXPECT_THAT(out, HasSubstr("assertion failed: opCode=67"));
+// Operands the compiler never produces fail the operation's check: the
+// loop reports it with the operation number and the error action follows.
+TEST_F(AssignOps, OperandsTheCompilerNeverMakesAreFailedChecks) {
+    struct Row {
+        const char* name;
+        OpCode code;
+        int arg;
+        int operands;  // integers pushed before the operation
+    } rows[] = {
+        {"37 without a temporary", OcTempItem, 1, 0},
+        {"67 with a value that is not callable", OcBind, kNoAddr, 2},
+        {"104 without a variable", OcDeclType, VTInteger, 0},
+        {"75 without an argument marker", OcMultiIndexAssign, kNoAddr, 3},
+        {"81 without an argument marker", OcMultiIndexAssignExpr, kNoAddr, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        out.clear();
+        const int from = next();
+        for (int k = 0; k < row.operands; ++k) pushInt(k);
+        op(row.code, row.arg);
+        ASSERT_EQ(run(from), 0);
+        EXPECT_EQ(depth(), 0) << "cut back";
+        EXPECT_THAT(out, HasSubstr("assertion failed: opCode=" + std::to_string(row.code)));
+    }
 }
 
 // ---- indexed assignment ----
@@ -868,30 +923,32 @@ TEST_F(AssignOps, ARefusedCompoundAssignNamesTheVariable) {
     EXPECT_THAT(out, HasSubstr("type mismatch in: x /= " + shownString("a")));
 }
 
-TEST_F(AssignOps, AppendAssignAppendsTheValueAVariableStandsFor) {
-    auto* target = new Probe;
-    ValueRef x = global("x", target);
-    ValueRef y = global("y", new IntValue(4));
-    pushValue(x.get());
-    pushValue(y.get());
-    op(OcAppendAssign);
-    ASSERT_EQ(run(), 1);
-    EXPECT_EQ(depth(), 0);
-    EXPECT_EQ(target->count("appendAssign"), 1);
-    EXPECT_EQ(target->given.get(), y->getValue(I));
-}
-
-TEST_F(AssignOps, AppendColumnAssignPassesBothNames) {
-    auto* target = new Probe;
-    ValueRef x = global("x", target);
-    ValueRef y = global("y", new IntValue(4));
-    pushValue(x.get());
-    pushValue(y.get());
-    op(OcAppendColAssign);
-    ASSERT_EQ(run(), 1);
-    EXPECT_EQ(target->count("appendAssignCol"), 1);
-    EXPECT_EQ(target->given.get(), y->getValue(I));
-    EXPECT_EQ(target->names, (std::vector<std::string>{"y", "x"}));
+// "//=" and "///=" append the value a variable operand stands for; "///="
+// also passes the names of the right operand and of the target.
+TEST_F(AssignOps, AppendFormsTakeTheValueAVariableStandsFor) {
+    struct Row {
+        OpCode code;
+        const char* counted;
+        std::vector<std::string> names;
+    } rows[] = {
+        {OcAppendAssign, "appendAssign", {}},
+        {OcAppendColAssign, "appendAssignCol", {"y", "x"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        auto* target = new Probe;
+        ValueRef x = global("x", target);
+        ValueRef y = global("y", new IntValue(4));
+        const int from = next();
+        pushValue(x.get());
+        pushValue(y.get());
+        op(row.code);
+        ASSERT_EQ(run(from), 1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(target->count(row.counted), 1);
+        EXPECT_EQ(target->given.get(), y->getValue(I));
+        EXPECT_EQ(target->names, row.names);
+    }
 }
 
 TEST_F(AssignOps, RefusedAppendFormsAreReported) {
