@@ -333,6 +333,16 @@ public:
     // ---- contexts, temporaries, pointers, deletion (contextops.cpp, deleteops.cpp) ----
 
     // ---- temporary settings (settingops.cpp) ----
+    // Undoes every record of the restore list, newest first, and drops it;
+    // for a reset of the interpreter after an abandoned run.
+    void undoAllSettings();
+    // Run-frame changes a control operation asks of the loop, which applies
+    // and clears them before the check point: the value-stack depth error
+    // actions cut back to (start of a try block; -1 none) and the run's
+    // `pcOut` (kNoPcOut none).
+    static constexpr int kNoPcOut = -2;
+    int pendingCutBack = -1;
+    int pendingPcOut = kNoPcOut;
 
     // ---- collections, show, eval, "$", listing, profiling (collectionops.cpp,
     //      showops.cpp, codelisting.cpp) ----

@@ -3,6 +3,7 @@
 // inline; the check point after calls and rarer operations; the path a
 // failing instruction takes through the error actions.
 #include <new>
+#include <utility>
 
 #include "base/exceptions.h"
 #include "base/vunsignal.h"
@@ -20,23 +21,26 @@ using OpStep = Interpreter::OpStep;
 inline bool isPlainInt(const Value* v) { return v->type() == VTInteger && v->subtype() == 0; }
 inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->value(); }
 
+inline bool isNumberOrLogical(const Value* v) {
+    return v->type() == VTInteger || v->type() == VTLogical;
+}
+
 // Truth of a value for the conditional jumps: an integer or logical holds a
-// number other than 0; any other value through its logical conversion.
+// number other than 0; any other value through its logical conversion (an
+// answer that is no logical or integer counts as false).
 bool isTrue(Value* v, Interpreter* I) {
-    if (v->type() == VTInteger || v->type() == VTLogical) return integerOperand(v) != 0;
+    if (isNumberOrLogical(v)) return integerOperand(v) != 0;
     Value* truth = v->asLogicalValue(I);
     if (truth == nullptr) return false;
-    truth->addRef();
-    const bool yes = integerOperand(truth) != 0;
-    truth->release();
+    const bool yes = isNumberOrLogical(truth) && integerOperand(truth) != 0;
+    dropTemporary(truth, v);
     return yes;
 }
 
 // Whether the integer or logical on top says `want` (values of other types
 // never jump through 48 and 50).
 inline bool topSays(Value* v, bool want) {
-    if (v->type() != VTInteger && v->type() != VTLogical) return false;
-    return (integerOperand(v) != 0) == want;
+    return isNumberOrLogical(v) && (integerOperand(v) != 0) == want;
 }
 
 // The fast integer forms of the binary operators; false when the operator
@@ -96,6 +100,14 @@ private:
     Interpreter& interp_;
 };
 
+// Puts the program counter and the cursor back on the instruction
+// `current` whose operation threw: its handler may have moved them (a
+// nested run does), and its message and error action belong to it.
+void backTo(Interpreter& I, int current) {
+    I.pc = current;
+    I.cursor = &I.code->items[current];
+}
+
 }  // namespace
 
 // ---- helpers of the loop ----
@@ -153,30 +165,36 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     // One try region: an exception of an operation ends `runLoop`, is
     // reported here, and the failing instruction takes its error action.
     for (;;) {
-        int opCode = -1;
+        int current = pc;
         try {
-            return runLoop(frame, opCode);
+            return runLoop(frame, current);
         } catch (const std::bad_alloc&) {
+            backTo(*this, current);
             vun_wrer("out of memory\n");
         } catch (const EOutOfMemory&) {
+            backTo(*this, current);
             vun_wrer("out of memory\n");
         } catch (const EAssert&) {
-            vun_wrer("assertion failed: opCode=%d\n", opCode);
+            backTo(*this, current);
+            vun_wrer("assertion failed: opCode=%d\n", static_cast<int>(code->at(current)->opCode));
         }
         errorFlag = 1;
         inHandler = 0;
-        const int result = afterFailure(frame, currentInstr());
+        const int result = afterFailure(frame, code->at(current));
         if (result >= 0) return result;
     }
 }
 
-int Interpreter::runLoop(RunFrame& frame, int& opCode) {
+// `current` follows the instruction being run, so that an exception is
+// reported for it and its error action chosen for it.
+int Interpreter::runLoop(RunFrame& frame, int& current) {
     for (;;) {
         if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
             cursor = nullptr;
             return 1;
         }
         if (stopFlag) return 1;
+        current = pc;
         cursor = &code->items[pc];
         VunInstr* instr = static_cast<VunInstr*>(*cursor);
         switch (instr->kind) {
@@ -199,7 +217,7 @@ int Interpreter::runLoop(RunFrame& frame, int& opCode) {
 
         errorFlag = 0;
         curFlags = static_cast<short>(instr->flags);
-        opCode = instr->opCode;
+        const int opCode = instr->opCode;
         OpStep step;
         switch (opCode) {
         // ---- operators with the integer fast path ----
@@ -466,6 +484,9 @@ int Interpreter::runLoop(RunFrame& frame, int& opCode) {
         case OpStep::End:
             return 1;
         }
+        // A try block's start and the ends of bodies change the run's frame.
+        if (pendingCutBack >= 0) frame.cutBackDepth = std::exchange(pendingCutBack, -1);
+        if (pendingPcOut != kNoPcOut) frame.pcOut = std::exchange(pendingPcOut, kNoPcOut);
         const int result = checkPoint(frame, instr);
         if (result >= 0) return result;
     }
@@ -492,12 +513,12 @@ int Interpreter::afterFailure(RunFrame& frame, const VunInstr* instr) {
 // Cuts the stack back and acts on the error action chosen for the failing
 // `instr`; -1 to go on where the action put `pc`, else the run's result.
 int Interpreter::takeErrorAction(RunFrame& frame, const VunInstr* instr) {
-    const unsigned action = instr != nullptr ? chooseErrorAction(instr) : kActionBreak;
+    const unsigned action = chooseErrorAction(instr);
     cutBack(frame.cutBackDepth);
     switch (action) {
     case kActionNone:
     case kActionBreak:
-        if (instr == nullptr || instr->contAddr == kNoAddr) {
+        if (instr->contAddr == kNoAddr) {
             pc = -1;
             return 0;
         }
