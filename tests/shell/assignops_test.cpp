@@ -1004,6 +1004,23 @@ TEST_F(AssignOps, CompoundAssignOnAnIntegerArrayElement) {
     }
 }
 
+// "//" of two strings makes a string array, which takes the element's place.
+TEST_F(AssignOps, AppendAssignOnAStringElement) {
+    auto* list = new CollectionValue(0, nullptr);
+    ValueRef x = global("x", list);
+    list->Insert(new StringValue("ab"), "", -1, false);
+    pushValue(x.get());
+    pushInt(1);
+    pushString("c");
+    op(OcAppendAssignInd);
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(depth(), 0);
+    ValueRef now = ValueRef::adopt(x->getValue(I)->at(1, I));
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->type(), VTSarray);
+    EXPECT_EQ(now->size(0, -1), 2);
+}
+
 TEST_F(AssignOps, AddAssignOnANullElementStoresTheRightOperandItself) {
     ValueRef x = global("x", new CollectionValue(2, nullptr));
     ValueRef right(new StringValue("s"));
@@ -1050,6 +1067,26 @@ TEST_F(AssignOps, ARefusedOperatorLeavesTheElementUnchanged) {
         EXPECT_EQ(now.get(), element) << "the element is kept";
         EXPECT_THAT(out, HasSubstr("type mismatch in: x[" + shownInt(1) + "] " + row.text + " test"));
     }
+}
+
+// Unlike a failed attribute store, a failed compound assignment takes the
+// error action: inside a try block the stack is cut back and the handler
+// runs.
+TEST_F(AssignOps, AFailedCompoundAssignEntersTheTryHandler) {
+    setting("error.message", new StringValue(""));
+    ValueRef x = global("x", new IntValue(12));
+    pushInt(1);  // dropped by the cut-back
+    pushValue(x.get());
+    pushString("a");
+    const int failing = op(OcDivAssign);
+    pushInt(2);  // skipped
+    const int handler = pushInt(3);
+    setTargets(failing, {.tryAt = handler});
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(pcOut, handler);
+    EXPECT_EQ(ints(), (std::vector<long>{3}));
+    EXPECT_EQ(intOf(x->getValue(I)), 12);
+    EXPECT_THAT(settingText("error.message"), HasSubstr("type mismatch in: x /= "));
 }
 
 TEST_F(AssignOps, OnlyAddAssignOnAnElementAsksTheItemChangeFunction) {
