@@ -1,7 +1,326 @@
 // The call boundary: arguments off the value stack, the callee run, its
-// result pushed, its exceptions turned into script errors.
-#include "shell/interpreter.h"
+// result pushed, its exceptions turned into script errors. Also the lookup of
+// local variables of the running script functions, the count of a value's
+// activations, the hooks through which the value layer runs function bodies,
+// and the reset of every stack after a stack overflow.
+#include <cstring>
+#include <memory>
+#include <new>
 
-int Interpreter::runFunction(int, int&, int, bool) {
-    return vun_wrer("illegal instruction code %d\n", 53);
+#include "base/exceptions.h"
+#include "base/hooks.h"
+#include "base/vunregex.h"
+#include "shell/interpreter.h"
+#include "shell/valueprinters.h"
+#include "shell/vuncode.h"
+#include "values/classinstancevalues.h"
+#include "values/functionvalues.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+// Reserved-word number of the argument marker.
+constexpr int kArgMarker = 300;
+
+inline bool isArgMarker(const Value* v) {
+    return v->type() == VTRword && static_cast<const RWordValue*>(v)->id == kArgMarker;
+}
+
+inline bool isScriptFunction(Value* v) {
+    return v != nullptr && v->type() == VTFunction && v->isUser();
+}
+
+// The argument array of one call: 32 slots in the call's own frame; a longer
+// list moves to a heap buffer, so every argument reaches the callee in order.
+// Each element holds one reference, released when the array is emptied.
+class CallArguments {
+public:
+    static constexpr int kInline = 32;
+
+    CallArguments() = default;
+    ~CallArguments() { release(); }
+    CallArguments(const CallArguments&) = delete;
+    CallArguments& operator=(const CallArguments&) = delete;
+
+    // Appends `v`, taking over the reference its holder gave up.
+    void append(Value* v) {
+        if (count_ == capacity_) grow();
+        items_[count_++] = v;
+    }
+    Value** data() { return items_; }
+    int count() const { return count_; }
+
+    // Clears the slots past the arguments: a built-in completes its
+    // argument list in place with the defaults of the template it chose
+    // (one reference each), which `dropCompletion` releases afterwards.
+    void prepareForCallee() {
+        std::memset(items_ + count_, 0, sizeof(Value*) * static_cast<size_t>(capacity_ - count_));
+    }
+    void dropCompletion() {
+        for (int k = count_; k < capacity_ && items_[k] != nullptr; ++k) {
+            items_[k]->release();
+            items_[k] = nullptr;
+        }
+    }
+    // Releases the arguments, the last one first.
+    void release() {
+        while (count_ > 0) items_[--count_]->release();
+    }
+
+private:
+    void grow() {
+        const int wanted = capacity_ * 2;
+        auto bigger = std::make_unique<Value*[]>(static_cast<size_t>(wanted));
+        std::memcpy(bigger.get(), items_, sizeof(Value*) * static_cast<size_t>(count_));
+        spill_ = std::move(bigger);
+        items_ = spill_.get();
+        capacity_ = wanted;
+    }
+
+    Value* inline_[kInline];
+    Value** items_ = inline_;
+    int count_ = 0;
+    int capacity_ = kInline;
+    std::unique_ptr<Value*[]> spill_;
+};
+
+// One call in progress: what the failure path and an unwinding stack
+// overflow must undo.
+struct ActiveCall {
+    Value* function;            // popped from the value stack; one reference
+    Value* callee = nullptr;    // its resolution; borrowed
+    bool onCallStack = false;   // the callee was pushed on the call stack
+    bool markedHere = false;    // this call set the callee's in-try mark
+    Value* unpushed = nullptr;  // a result not yet on the value stack; one reference
+};
+
+// Pops the arguments down to the marker into `args` (the top one first, so
+// it becomes element 0) and releases the marker.
+void popArguments(Interpreter& I, CallArguments& args) {
+    VunStack<Value*>* stack = I.valueStack;
+    for (;;) {
+        // A call without its marker is compiled code out of order.
+        if (stack->count == 0) throw EAssert();
+        Value* v = stack->pop();
+        if (isArgMarker(v)) {
+            v->release();
+            return;
+        }
+        args.append(v);
+    }
+}
+
+// Takes the callee off the call stack and its in-try mark back.
+void leaveCall(Interpreter& I, ActiveCall& call) {
+    if (call.markedHere) {
+        call.callee->clearFlag(Interpreter::kInTryMark);
+        call.markedHere = false;
+    }
+    if (call.onCallStack) {
+        I.callStack->pop();
+        call.onCallStack = false;
+    }
+}
+
+// Steps 3 to 7 of the call: resolve, mark, run, take the result. Throws
+// ERunFunction / EUnknownFunction for a refused or unknown call.
+void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, int& pc,
+            bool baseConstructor) {
+    Value* function = call.function;
+    Value* callee = function->type() == VTFunction ? function : function->getValue(&I);
+    // Nothing to put on the call stack: the message is written with the
+    // caller's routing and the stack is left as it was.
+    if (callee == nullptr) throw EUnknownFunction();
+    call.callee = callee;
+    if (I.inTryBlock() && !callee->hasFlag(Interpreter::kInTryMark)) {
+        callee->setFlag(Interpreter::kInTryMark);
+        call.markedHere = true;
+    }
+    I.callStack->push(callee);
+    call.onCallStack = true;
+    if (callee->type() == VTUnknown || callee->type() == VTNull) throw EUnknownFunction();
+
+    const int notedPc = pc;
+    Value* result = nullptr;
+    if (baseConstructor) {
+        // A base-class constructor runs on the object of the running method.
+        if (I.thisStack->isEmpty()) throw ERunFunction();
+        Value* object = I.thisStack->top();
+        Value* method = object->isClassInstance()
+                            ? static_cast<ClassInstanceValue*>(object)->getMethod(
+                                  callee->obj_name(false).cs())
+                            : nullptr;
+        if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
+            throw ERunFunction();
+    } else {
+        args.prepareForCallee();
+        result = callee->run(args.count(), args.data(), &I);
+        args.dropCompletion();
+        if (result == nullptr) throw ERunFunction();
+        call.unpushed = result;
+    }
+
+    leaveCall(I, call);
+    args.release();
+    if (baseConstructor) return;
+    if (!callee->pushResult() || pc != notedPc) {
+        // `run` handed over one reference, which nothing takes.
+        call.unpushed = nullptr;
+        result->release();
+        return;
+    }
+    if ((flags & VunInstr::kResolveResult) && result->hasFlag(kFlagReference)) {
+        Value* resolved = result->getValue(&I);
+        if (resolved == nullptr) throw ERunFunction();
+        resolved->addRef();
+        call.unpushed = resolved;
+        result->release();
+        result = resolved;
+    }
+    if (result->type() == VTSelection) result->setFlag(kFlagReference);
+    I.valueStack->push(result);
+    call.unpushed = nullptr;
+}
+
+// Step 9 after the message: everything the failed call still holds goes.
+void abandonCall(Interpreter& I, ActiveCall& call, CallArguments& args) {
+    if (call.unpushed != nullptr) call.unpushed->release();
+    call.unpushed = nullptr;
+    args.release();
+    leaveCall(I, call);
+    call.function->release();
+}
+
+// "error while running ..." at the call instruction, with the arguments
+// still held.
+void reportRefusedCall(Interpreter& I, Value* function, CallArguments& args, int callIndex) {
+    const VunInstr* at =
+        callIndex >= 0 && callIndex < I.code->size() ? I.code->at(callIndex) : nullptr;
+    const VunString name = func_name(function);
+    const VunString list = index2str(args.count(), args.data());
+    if (function->type() == VTCommand) {
+        I.iwrer(at, "error while running '%s %s'\n", name.cs(), list.cs());
+    } else {
+        I.iwrer(at, "error while running '%s(%s)'\n", name.cs(), list.cs());
+    }
+}
+
+}  // namespace
+
+// ---- the call ----
+
+int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstructor) {
+    const int iteratorDepth = iteratorStack->count;
+    const int tempDepth = tempStack->count;
+    CallArguments args;
+    popArguments(*this, args);
+    if (valueStack->count == 0) throw EAssert();
+    ActiveCall call{pop()};
+    try {
+        invoke(*this, call, args, flags, pc, baseConstructor);
+        // What the callee left on the iterator and temporaries stacks goes.
+        while (iteratorStack->count > iteratorDepth) iteratorStack->pop()->release();
+        while (tempStack->count > tempDepth) tempStack->pop()->release();
+        call.function->release();
+        ++pc;
+        cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+        return 1;
+    } catch (const EStackOverflow&) {
+        // Passes on to the run-buffer routine; this frame leaves nothing behind.
+        abandonCall(*this, call, args);
+        throw;
+    } catch (const EUnknownFunction&) {
+        vun_wrer("unknown function '%s()'\n", call.function->obj_name(false).cs());
+    } catch (const ERunFunction&) {
+        reportRefusedCall(*this, call.function, args, callIndex);
+    } catch (const ERegexError& e) {
+        const bool known = e.code >= 0 && e.code < 12;
+        vun_wrer("error in regular expression: '%s'\n", known ? RegMessages[e.code] : "");
+    } catch (const EAssert&) {
+        vun_wrer("assertion failed\n");
+    } catch (const EBadArguments&) {
+        // The callee has said why already.
+    } catch (const std::bad_alloc&) {
+        vun_wrer("out of memory in '%s()'\n", call.function->obj_name(false).cs());
+    } catch (const EOutOfMemory&) {
+        vun_wrer("out of memory in '%s()'\n", call.function->obj_name(false).cs());
+    }
+    abandonCall(*this, call, args);
+    return 0;
+}
+
+// ---- names of the running functions ----
+
+Value* Interpreter::getLocalValue(const char* name, bool variable, bool innermostOnly) {
+    int i = callStack->count - 1;
+    while (i >= 0 && !isScriptFunction(callStack->items[i])) --i;
+    if (i < 0) return nullptr;
+    // Each function's frame lies directly below the frame of the one it
+    // called: step the frame base back while walking down, then restore it.
+    const int savedBase = localStack->frameBase;
+    UserFunctionValue* above = nullptr;
+    Value* found = nullptr;
+    for (; i >= 0; --i) {
+        if (!isScriptFunction(callStack->items[i])) continue;
+        auto* f = static_cast<UserFunctionValue*>(callStack->items[i]);
+        if (above != nullptr) {
+            const int captured =
+                above->captured != nullptr ? static_cast<int>(above->captured->size()) : 0;
+            localStack->frameBase -=
+                f->paramCount() + static_cast<int>(f->locals.size()) + captured;
+        }
+        found = f->getLocalValue(name, this, variable);
+        if (found != nullptr || innermostOnly) break;
+        above = f;
+    }
+    localStack->frameBase = savedBase;
+    return found;
+}
+
+int Interpreter::numRunning(Value* v) const {
+    int n = 0;
+    for (int i = 0; i < callStack->count; ++i) n += callStack->items[i] == v;
+    return n;
+}
+
+// ---- hooks of the value layer ----
+
+void Interpreter::installCallHooks(VunHooks& hooks) {
+    hooks.runSubCode = [](void* interp, int from, int to, int) {
+        int pcOut;
+        return static_cast<Interpreter*>(interp)->runSubCode(from, to, pcOut);
+    };
+    hooks.codeSlot = [](void* interp, int at) -> void** {
+        auto* I = static_cast<Interpreter*>(interp);
+        return at >= 0 && at < I->code->size() ? &I->code->items[at] : nullptr;
+    };
+    hooks.localValue = [](void* interp, const char* name, bool flag, bool innermost) -> void* {
+        if (interp == nullptr) return nullptr;
+        return static_cast<Interpreter*>(interp)->getLocalValue(name, flag, innermost);
+    };
+}
+
+// ---- after a stack overflow ----
+
+void Interpreter::resetAfterOverflow() {
+    for (VunStack<Value*>* stack :
+         {valueStack, localStack, iteratorStack, thisStack, thisClassStack, tempStack, pipeStack,
+          dirStack}) {
+        releaseAll(*stack);
+        stack->frameBase = 0;
+        stack->entryCount = 0;
+    }
+    // The call stack holds no references; a mark left on a callable would
+    // route its later errors as if a try block were open.
+    while (callStack->count > 0) {
+        Value* running = callStack->pop();
+        if (running != nullptr) running->clearFlag(kInTryMark);
+    }
+    frameBases->count = 0;
+    contextKinds->count = 0;
+    if (profileStack != nullptr) profileStack->count = 0;
+    undoAllSettings();
+    errorFlag = 0;
+    inHandler = 0;
+    muteErrors = 0;
 }

@@ -329,6 +329,19 @@ public:
     void undoSettings(const VunInstr* instr);
 
     // ---- calls (callprotocol.cpp) ----
+    // The local variable `name` of the running script functions, innermost
+    // first (only the innermost with `innermostOnly`): with `variable` the
+    // variable object itself, else its current value; null when none.
+    Value* getLocalValue(const char* name, bool variable, bool innermostOnly);
+    // How many entries of the call stack are `v`.
+    int numRunning(Value* v) const;
+    // Points the value layer's hooks at the interpreter passed to them: the
+    // body runner (`runSubCode`), the code-list slot of an index and the
+    // lookup of local variables of running functions.
+    static void installCallHooks(VunHooks& hooks);
+    // After a stack overflow ended a run: empties every stack, undoes and
+    // drops the restore records, clears the error state.
+    void resetAfterOverflow();
 
     // ---- contexts, temporaries, pointers, deletion (contextops.cpp, deleteops.cpp) ----
 
@@ -350,6 +363,15 @@ public:
     void add_profile_info(const VunString& function, long milliseconds, const VunString& caller);
 
     // ---- scripts, directories, folders (scriptops.cpp) ----
+    // Finds and runs the script file `path` the way `VUNShell::runScript`
+    // does (with `changeDir` in the script's own directory); 0 when it ran
+    // without error. Installed by the shell; tests set their own. Null: no
+    // script can be run.
+    int (*runScriptFile)(Interpreter* interp, const char* path, bool changeDir,
+                         bool quietIfMissing, bool allowChangeDir) = nullptr;
+    // Operations 51 and 52: pops the script name and runs the script; the
+    // run goes on after the call whatever the script did with `pc`.
+    int runScriptOp(int opCode, int& pc);
 
 private:
     // What one run of `runSubCode` keeps besides the interpreter state.

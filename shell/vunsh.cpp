@@ -76,6 +76,13 @@ VUNShell::~VUNShell() {
     if (Current_Interpreter == interpreter) Current_Interpreter = nullptr;
 }
 
+bool VUNShell::chDir(const VunString& path) {
+    if (path == currentDir) return true;
+    if (chdir(path.cs()) != 0) return false;
+    currentDir = processDirectory();
+    return true;
+}
+
 bool VUNShell::addUserPrefix(const char* name, Value* value, const char* text) {
     auto* prefix = new Prefix{name, value, text};
     if (prefixes.Insert(prefix) >= 0) return true;

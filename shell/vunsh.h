@@ -70,6 +70,11 @@ public:
     // Adds a prefix; false when `name` is present already.
     bool addUserPrefix(const char* name, Value* value, const char* text);
 
+    // Changes the process's directory to `path` and sets `currentDir` to
+    // the directory the system then reports; nothing at all when `path` is
+    // `currentDir` already. False, nothing changed, when the change fails.
+    bool chDir(const VunString& path);
+
     // Makes in `to` an alias (flags 13) for every object of `from` whose
     // name matches one of the wildcards `names`, named like the object and
     // standing for its full dotted name. Nothing when the two folders are

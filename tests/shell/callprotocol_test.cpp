@@ -1,0 +1,681 @@
+// Tests of the call boundary: the argument array, the result, the reports of
+// failed and refused calls and of the callee's exceptions, the in-try mark,
+// the clean-up of leftovers, local-variable lookup across frames, and what a
+// stack overflow leaves behind (nothing, after the reset).
+#include "shell/interpreter.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "base/vunregex.h"
+#include "language/parser.h"
+#include "shell/valueprinters.h"
+#include "tests/language/parsertest.h"
+#include "tests/shell/runfixture.h"
+#include "values/classvalues.h"
+#include "values/functionvalues.h"
+#include "values/nullvalues.h"
+#include "values/stringvalues.h"
+#include "values/variablevalues.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// `v` with the one reference `run` hands to its caller.
+Value* handOver(Value* v) {
+    v->addRef();
+    return v;
+}
+
+// A callable that records its calls and answers what the test says: by
+// default a new TestValue. `pushes` is its pushResult.
+class FakeCallable : public Value {
+public:
+    explicit FakeCallable(const char* name, VType type = VTFunction, bool pushes = true)
+        : Value(type, kOrdinaryFlags), name_(name), pushes_(pushes) {}
+
+    Value* run(int n, Value** arguments, Interpreter* I) override {
+        ++calls;
+        seen.assign(arguments, arguments + n);
+        if (body) return body(n, arguments, I);
+        return handOver(new TestValue);
+    }
+    Value* initInstance(int n, Value** arguments, Interpreter*, Value* method) override {
+        ++calls;
+        seen.assign(arguments, arguments + n);
+        initMethod = method;
+        return initOk ? this : nullptr;
+    }
+    bool pushResult() override { return pushes_; }
+    VunString obj_name(bool) override { return VunString(name_.c_str()); }
+
+    std::function<Value*(int, Value**, Interpreter*)> body;
+    std::vector<Value*> seen;  // the arguments of the last call, borrowed
+    int calls = 0;
+    bool initOk = true;
+    Value* initMethod = nullptr;
+
+private:
+    std::string name_;
+    bool pushes_;
+};
+
+class CallTest : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        TestValue::live = 0;
+    }
+    void TearDown() override {
+        RunFixture::TearDown();
+    }
+
+    // Emits the call of `f` with `args` in source order (the first argument
+    // pushed last, so that it is on top); the index of the call.
+    int call(Value* f, const std::vector<Value*>& args, OpCode code = OcCall) {
+        pushValue(f);
+        pushValue(Parser::newArgMarker());
+        for (auto it = args.rbegin(); it != args.rend(); ++it) pushValue(*it);
+        return op(code);
+    }
+    FakeCallable* fake(const char* name, VType type = VTFunction, bool pushes = true) {
+        return new FakeCallable(name, type, pushes);
+    }
+    // Every auxiliary stack is as a run found it.
+    void expectStacksEmpty() {
+        EXPECT_EQ(I->callStack->count, 0);
+        EXPECT_EQ(I->iteratorStack->count, 0);
+        EXPECT_EQ(I->tempStack->count, 0);
+        EXPECT_EQ(I->thisStack->count, 0);
+        EXPECT_EQ(I->localStack->count, 0);
+    }
+};
+
+// ---- the argument array and the result ----
+
+TEST_F(CallTest, ArgumentsReachTheCalleeInSourceOrderAndTheResultIsPushed) {
+    FakeCallable* f = fake("f");
+    Value* seven = new IntValue(7);
+    f->body = [&](int, Value**, Interpreter*) { return handOver(seven); };
+    const int at = call(f, {new IntValue(1), new IntValue(2), new IntValue(3)});
+    ASSERT_EQ(run(), 1);
+    ASSERT_EQ(f->seen.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(integerOperand(f->seen[k]), k + 1);
+    EXPECT_EQ(ints(), (std::vector<long>{7}));
+    // The function value, the marker and the arguments hold no stack
+    // references any more: only the code list's.
+    EXPECT_EQ(f->refCount(), 1);
+    EXPECT_EQ(at, 5);
+    expectStacksEmpty();
+}
+
+TEST_F(CallTest, FortyArgumentsAllReachTheCalleeInOrder) {
+    FakeCallable* f = fake("many");
+    std::vector<Value*> args;
+    for (int k = 0; k < 40; ++k) args.push_back(new IntValue(1000 + k));
+    call(f, args);
+    ASSERT_EQ(run(), 1);
+    ASSERT_EQ(f->seen.size(), 40u);
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(integerOperand(f->seen[k]), 1000 + k);
+        EXPECT_EQ(args[k]->refCount(), 1);
+    }
+    EXPECT_EQ(depth(), 1);
+}
+
+TEST_F(CallTest, ACommandsResultIsNeitherPushedNorLeaked) {
+    FakeCallable* command = fake("cmd", VTCommand, false);
+    call(command, {new IntValue(1)});
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(TestValue::live, 0);
+    // The shared no-value a command returns keeps its count.
+    const int before = I->noValue->refCount();
+    command->body = [&](int, Value**, Interpreter* in) { return handOver(in->noValue); };
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(I->noValue->refCount(), before);
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(CallTest, ASelectionResultIsPushedWithTheReferenceFlag) {
+    FakeCallable* f = fake("f");
+    f->body = [](int, Value**, Interpreter*) { return handOver(new TestValue(VTSelection)); };
+    call(f, {});
+    ASSERT_EQ(run(), 1);
+    ASSERT_EQ(depth(), 1);
+    EXPECT_TRUE(top()->hasFlag(kFlagReference));
+}
+
+TEST_F(CallTest, TheResolveFlagReplacesAReferenceResultByItsValue) {
+    FakeCallable* f = fake("f");
+    f->addRef();  // outlives the first code list
+    auto* link = new TestValue;
+    link->setFlag(kFlagReference);
+    auto* target = new TestValue;
+    link->answers["getValue"] = target;
+    link->addRef();  // the test's hold
+    target->addRef();
+    f->body = [&](int, Value**, Interpreter*) { return handOver(link); };
+    const int at = call(f, {});
+    this->at(at)->flags |= VunInstr::kResolveResult;
+    ASSERT_EQ(run(), 1);
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(top(), target);
+    clearStack();
+    EXPECT_EQ(link->refCount(), 1);
+    EXPECT_EQ(target->refCount(), 1);
+
+    // A reference that resolves to nothing is a refused call whose
+    // arguments are gone already.
+    link->refuse("getValue");
+    shell->code->truncate(0);
+    call(f, {new IntValue(5)});
+    this->at(2 + 1)->flags |= VunInstr::kResolveResult;
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("error while running 'f()'"));
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(link->refCount(), 1);
+    link->release();
+    target->release();
+    f->release();
+}
+
+TEST_F(CallTest, AResultIsDroppedWhenTheCalleeMovedTheProgramCounter) {
+    FakeCallable* f = fake("f");
+    f->body = [](int, Value**, Interpreter* in) {
+        ++in->pc;
+        return handOver(new TestValue);
+    };
+    call(f, {});
+    run();
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(TestValue::live, 0);
+}
+
+TEST_F(CallTest, LeftoverIteratorsAndTemporariesAreReleasedAfterASuccessfulCall) {
+    FakeCallable* f = fake("f");
+    f->body = [](int, Value**, Interpreter* in) {
+        auto* iterator = new TestValue;
+        iterator->addRef();
+        in->iteratorStack->push(iterator);
+        auto* temp = new TestValue;
+        temp->addRef();
+        in->tempStack->push(temp);
+        return handOver(in->noValue);
+    };
+    call(f, {});
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(I->iteratorStack->count, 0);
+    EXPECT_EQ(I->tempStack->count, 0);
+    EXPECT_EQ(TestValue::live, 0);
+}
+
+TEST_F(CallTest, DefaultsABuiltInAddedToItsArgumentsAreReleased) {
+    // A built-in completes its argument list with the default of its
+    // template; the default is handed over with a reference of its own.
+    new ClassValue("integer", "int", VTInteger, shell->classes);
+    auto* f = new BuildFunctionValue(
+        "opt", [](int n, Value**, Interpreter* in) -> Value* { return in->intResult(n); },
+        "i_n [i_value=5]", shell->classes, shell->objects);
+    call(f, {new IntValue(1)});
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{2}));
+    clearStack();
+    Value* fallback = f->templates.record(0)->types[1];
+    const int held = fallback->refCount();
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(fallback->refCount(), held);
+}
+
+// ---- unknown and refused calls ----
+
+TEST_F(CallTest, ANameHoldingNoFunctionIsUnknownAndConsumesEverything) {
+    setting("error.action", new PreferenceValue("none|break|exit|quit", 1, kOrdinaryFlags, nullptr));
+    auto* name = new GlobalVariableValue("foo", new Value(kOrdinaryFlags));
+    shell->objects->Insert(name);
+    const int holders = name->refCount() + 1;  // and the code list
+    Value* argument = new IntValue(12345);
+    pushInt(99);  // below the call: stays until the error action cuts back
+    call(name, {argument, new IntValue(2)});
+    const int after = pushInt(3);
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("unknown function 'foo()'"));
+    EXPECT_EQ(I->pc, -1);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(argument->refCount(), 1);
+    EXPECT_EQ(name->refCount(), holders);
+    expectStacksEmpty();
+
+    // With a continue target the run goes on: everything of the call went.
+    const int callIndex = after - 1;
+    setTargets(callIndex, {.cont = after});
+    out.clear();
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{3}));
+}
+
+TEST_F(CallTest, TheNullValueIsAnUnknownFunction) {
+    auto* name = new GlobalVariableValue("nothing", new NULLValue(VTUnknown));
+    shell->objects->Insert(name);
+    call(name, {});
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("unknown function 'nothing()'"));
+    expectStacksEmpty();
+}
+
+TEST_F(CallTest, AFunctionValueResolvingToNothingIsUnknownAndTheCallStackStays) {
+    auto* unresolved = new TestValue;
+    unresolved->refuse("getValue");
+    unresolved->typeName = "strange";
+    Value* outer = fake("outer");
+    I->callStack->push(outer);
+    call(unresolved, {new IntValue(1)});
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("unknown function '"));
+    EXPECT_EQ(I->callStack->count, 1);
+    EXPECT_EQ(I->callStack->top(), outer);
+    I->callStack->pop();
+    outer->addRef();
+    outer->release();
+}
+
+// The reported argument list is built from the printers' texts.
+std::string listOf(std::vector<Value*> values) {
+    return index2str(static_cast<int>(values.size()), values.data()).cs();
+}
+
+TEST_F(CallTest, ABuiltInFailingOnOneAndAbReportsBothArguments) {
+    auto* fail = new BuildFunctionValue(
+        "fail", [](int, Value**, Interpreter*) -> Value* { return nullptr; });
+    Value* one = new IntValue(1);
+    Value* ab = new StringValue("ab");
+    const int at = call(fail, {one, ab});
+    // The message is written at the call instruction, line 5 of its script.
+    Source* source = Source::copyOf("x = fail(1, 'ab')\n", VunString("job.vun"));
+    shell->sources->Insert(source);
+    this->at(at)->source = source;
+    this->at(at)->line = 4;
+    EXPECT_EQ(run(), 0);
+    const std::string expected = "error while running 'fail(" + std::string(rvalue(one).cs()) +
+                                 "," + rvalue(ab).cs() + ")' (job.vun:5)";
+    EXPECT_THAT(out, HasSubstr(expected));
+    EXPECT_EQ(listOf({one, ab}), std::string(rvalue(one).cs()) + "," + rvalue(ab).cs());
+    EXPECT_EQ(one->refCount(), 1);
+    EXPECT_EQ(ab->refCount(), 1);
+}
+
+TEST_F(CallTest, ACommandFailingReportsItsArgumentsAfterABlank) {
+    FakeCallable* command = fake("cmd", VTCommand, false);
+    command->body = [](int, Value**, Interpreter*) -> Value* { return nullptr; };
+    Value* one = new IntValue(1);
+    Value* ab = new StringValue("ab");
+    call(command, {one, ab});
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("error while running 'cmd " + listOf({one, ab}) + "'"));
+}
+
+TEST_F(CallTest, AnUnknownTypeLastArgumentLeavesATrailingComma) {
+    FakeCallable* f = fake("f");
+    f->body = [](int, Value**, Interpreter*) -> Value* { return nullptr; };
+    Value* one = new IntValue(1);
+    Value* untyped = new Value(kOrdinaryFlags);
+    call(f, {one, untyped});
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("error while running 'f(" + listOf({one, untyped}) + ")'"));
+    EXPECT_EQ(listOf({one, untyped}).back(), ',');
+}
+
+TEST_F(CallTest, ABaseConstructorCallOutsideAMethodIsRefused) {
+    FakeCallable* base = fake("Base");
+    call(base, {new IntValue(1)}, OcCallBase);
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("error while running 'Base("));
+    EXPECT_EQ(base->calls, 0);
+    expectStacksEmpty();
+}
+
+TEST_F(CallTest, ABaseConstructorRunsOnTheObjectOfTheMethodAndPushesNothing) {
+    FakeCallable* base = fake("Base");
+    auto* object = new TestValue;
+    object->addRef();
+    I->thisStack->push(object);
+    call(base, {new IntValue(1)}, OcCallBase);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(base->calls, 1);
+    EXPECT_EQ(base->seen.size(), 1u);
+    EXPECT_EQ(base->initMethod, nullptr);  // not an instance of a script class
+    EXPECT_EQ(depth(), 0);
+
+    base->initOk = false;
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr("error while running 'Base("));
+    releaseAll(*I->thisStack);
+}
+
+// ---- exceptions of the callee ----
+
+TEST_F(CallTest, EachExceptionOfTheCalleeBecomesItsReport) {
+    struct Row {
+        const char* name;
+        std::function<void()> raise;
+        const char* message;  // "" for none
+    };
+    const std::vector<Row> rows = {
+        {"regex", [] { throw ERegexError{RegexBraces}; },
+         "error in regular expression: 'braces { } not balanced'"},
+        {"assert", [] { throw EAssert(); }, "Error> assertion failed "},
+        {"badalloc", [] { throw std::bad_alloc(); }, "out of memory in 'badalloc()'"},
+        {"nomemory", [] { throw EOutOfMemory(); }, "out of memory in 'nomemory()'"},
+        {"unknown", [] { throw EUnknownFunction(); }, "unknown function 'unknown()'"},
+        {"refused", [] { throw ERunFunction(); }, "error while running 'refused("},
+        {"badargs", [] { throw EBadArguments(); }, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        shell->code->truncate(0);
+        out.clear();
+        FakeCallable* f = fake(row.name);
+        f->body = [&](int, Value**, Interpreter*) -> Value* {
+            row.raise();
+            return nullptr;
+        };
+        Value* argument = new TestValue;
+        call(f, {argument});
+        EXPECT_EQ(run(), 0);
+        if (*row.message != '\0') {
+            EXPECT_THAT(out, HasSubstr(row.message));
+        } else {
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_EQ(argument->refCount(), 1);
+        EXPECT_EQ(f->refCount(), 1);
+        expectStacksEmpty();
+        EXPECT_FALSE(f->hasFlag(Interpreter::kInTryMark));
+    }
+}
+
+TEST_F(CallTest, AStackOverflowPassesTheCallReleasingWhatItHeld) {
+    FakeCallable* f = fake("deep");
+    f->body = [](int, Value**, Interpreter*) -> Value* { throw EStackOverflow(); };
+    Value* argument = new TestValue;
+    const int at = call(f, {argument});
+    setTargets(at, {.tryAt = at + 1});
+    pushInt(1);
+    EXPECT_THROW(run(), EStackOverflow);
+    EXPECT_EQ(argument->refCount(), 1);
+    EXPECT_EQ(f->refCount(), 1);
+    EXPECT_EQ(I->callStack->count, 0);
+    EXPECT_FALSE(f->hasFlag(Interpreter::kInTryMark));
+    EXPECT_EQ(out, "");
+}
+
+// ---- the in-try mark ----
+
+TEST_F(CallTest, ACallInsideATryBlockMarksTheCalleeForItsDuration) {
+    FakeCallable* f = fake("f");
+    bool markedWhileRunning = false;
+    bool onTop = false;
+    f->body = [&](int, Value**, Interpreter* in) {
+        onTop = in->callStack->count == 1 && in->callStack->top() == f;
+        markedWhileRunning = f->hasFlag(Interpreter::kInTryMark) && in->inTryBlock();
+        return handOver(in->noValue);
+    };
+    const int at = call(f, {});
+    setTargets(at, {.tryAt = at + 1});
+    ASSERT_EQ(run(), 1);
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(markedWhileRunning);
+    EXPECT_FALSE(f->hasFlag(Interpreter::kInTryMark));
+
+    // Outside a try block the callee is not marked.
+    setTargets(at, {});
+    clearStack();
+    ASSERT_EQ(run(), 1);
+    EXPECT_FALSE(markedWhileRunning);
+}
+
+TEST_F(CallTest, ANestedActivationLeavesTheOuterActivationsMark) {
+    FakeCallable* f = fake("f");
+    f->setFlag(Interpreter::kInTryMark);  // an outer activation made in a try block
+    I->callStack->push(f);
+    call(f, {});
+    ASSERT_EQ(run(), 1);
+    EXPECT_TRUE(f->hasFlag(Interpreter::kInTryMark));
+    I->callStack->pop();
+    f->clearFlag(Interpreter::kInTryMark);
+}
+
+TEST_F(CallTest, AFunctionFailingDeepInsideATryBlockCallPrintsNothing) {
+    setting("error.message", new StringValue(""));
+    Interpreter::installCallHooks(vunHooks());
+    auto* missing = new GlobalVariableValue("missing", new Value(kOrdinaryFlags));
+    shell->objects->Insert(missing);
+    // inner(): calls the missing function. outer(): calls inner().
+    auto* inner = new UserFunctionValue(next(), "inner");
+    call(missing, {});
+    op(OcEnd);
+    inner->bodyEnd = next();
+    auto* outer = new UserFunctionValue(next(), "outer");
+    call(inner, {});
+    op(OcEnd);
+    outer->bodyEnd = next();
+    // Main: outer() inside a try block whose handler pushes 42.
+    const int main = next();
+    const int callAt = call(outer, {});
+    op(OcJump, callAt + 3);
+    const int handler = pushInt(42);
+    setTargets(callAt, {.tryAt = handler});
+
+    EXPECT_EQ(run(main), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{42}));
+    EXPECT_EQ(out, "");
+    const std::string collected = settingText("error.message");
+    EXPECT_THAT(collected, HasSubstr("unknown function 'missing()'"));
+    EXPECT_THAT(collected, HasSubstr("error while running 'inner()'"));
+    EXPECT_THAT(collected, HasSubstr("error while running 'outer()'"));
+    expectStacksEmpty();
+    EXPECT_FALSE(outer->hasFlag(Interpreter::kInTryMark));
+    EXPECT_FALSE(inner->hasFlag(Interpreter::kInTryMark));
+}
+
+// ---- local variables of running functions ----
+
+class LocalLookupTest : public CallTest {
+protected:
+    // f(a) runs g(b): a at local slot 0, b at slot 1.
+    void SetUp() override {
+        CallTest::SetUp();
+        f = new UserFunctionValue(0, "f");
+        f->addParam("a", new LocalVariableValue("a", 0, -1), 0, VTUnknown);
+        g = new UserFunctionValue(0, "g");
+        g->addParam("b", new LocalVariableValue("b", 0, -1), 0, VTUnknown);
+        a = new IntValue(10);
+        b = new IntValue(20);
+        for (Value* v : {a, b}) {
+            v->addRef();
+            I->localStack->push(v);
+        }
+        I->callStack->push(f);
+        I->callStack->push(g);
+        I->localStack->frameBase = 1;
+    }
+    void TearDown() override {
+        I->callStack->count = 0;
+        releaseAll(*I->localStack);
+        I->localStack->frameBase = 0;
+        f->addRef();
+        f->release();
+        g->addRef();
+        g->release();
+        CallTest::TearDown();
+    }
+
+    UserFunctionValue* f = nullptr;
+    UserFunctionValue* g = nullptr;
+    Value* a = nullptr;
+    Value* b = nullptr;
+};
+
+TEST_F(LocalLookupTest, FindsLocalsOfEveryRunningFunctionInnermostFirst) {
+    EXPECT_EQ(I->getLocalValue("b", false, false), b);
+    EXPECT_EQ(I->getLocalValue("a", false, false), a);
+    EXPECT_EQ(I->getLocalValue("a", false, true), nullptr);
+    EXPECT_EQ(I->getLocalValue("c", false, false), nullptr);
+    Value* variable = I->getLocalValue("b", true, true);
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->type(), VTLocalVariable);
+    EXPECT_EQ(I->localStack->frameBase, 1);
+}
+
+TEST_F(LocalLookupTest, BuiltInsBetweenFramesAreSkipped) {
+    Value* builtin = fake("builtin");
+    I->callStack->push(builtin);
+    EXPECT_EQ(I->getLocalValue("a", false, false), a);
+    EXPECT_EQ(I->getLocalValue("b", false, true), b);
+    I->callStack->pop();
+    builtin->addRef();
+    builtin->release();
+}
+
+TEST_F(LocalLookupTest, NoRunningScriptFunctionFindsNothing) {
+    I->callStack->count = 0;
+    EXPECT_EQ(I->getLocalValue("a", false, false), nullptr);
+    Interpreter::installCallHooks(vunHooks());
+    I->callStack->push(f);
+    I->localStack->frameBase = 0;
+    EXPECT_EQ(static_cast<Value*>(vunHooks().localValue(I, "a", false, true)), a);
+}
+
+TEST_F(CallTest, NumRunningCountsTheActivationsOfAValue) {
+    Value* f = fake("f");
+    Value* g = fake("g");
+    EXPECT_EQ(I->numRunning(f), 0);
+    for (Value* v : {f, g, f}) I->callStack->push(v);
+    EXPECT_EQ(I->numRunning(f), 2);
+    EXPECT_EQ(I->numRunning(g), 1);
+    I->callStack->count = 0;
+    for (Value* v : {f, g}) {
+        v->addRef();
+        v->release();
+    }
+}
+
+// ---- recursion of compiled script functions ----
+
+class RecursionTest : public parsertest::ParserFixture {
+protected:
+    void SetUp() override {
+        ParserFixture::SetUp();
+        Interpreter::installCallHooks(vunHooks());
+        I = shell->interpreter;
+    }
+    // Compiles `text` and runs it from its first instruction.
+    int compileAndRun(const char* text) {
+        const int from = shell->code->size();
+        EXPECT_TRUE(compile(text)) << messages;
+        int pcOut;
+        return I->runSubCode(from, -1, pcOut);
+    }
+    void expectAllStacksEmpty() {
+        EXPECT_EQ(I->valueStack->count, 0);
+        EXPECT_EQ(I->localStack->count, 0);
+        EXPECT_EQ(I->localStack->frameBase, 0);
+        EXPECT_EQ(I->iteratorStack->count, 0);
+        EXPECT_EQ(I->thisStack->count, 0);
+        EXPECT_EQ(I->thisClassStack->count, 0);
+        EXPECT_EQ(I->callStack->count, 0);
+        EXPECT_EQ(I->tempStack->count, 0);
+        EXPECT_EQ(I->pipeStack->count, 0);
+        EXPECT_EQ(I->dirStack->count, 0);
+        EXPECT_EQ(I->frameBases->count, 0);
+        EXPECT_EQ(I->contextKinds->count, 0);
+        EXPECT_EQ(I->restoreList->count, 0);
+        EXPECT_EQ(I->runDepth, 0);
+        EXPECT_EQ(I->errorFlag, 0);
+    }
+
+    Interpreter* I = nullptr;
+};
+
+TEST_F(RecursionTest, UnboundedRecursionEndsInOneStackOverflow) {
+    struct Case {
+        const char* text;
+        const char* functions[2];
+    } cases[] = {
+        {"function f()\nf()\nendfunction\nf()\n", {"f", nullptr}},
+        {"function p()\nq()\nendfunction\nfunction q()\np()\nendfunction\np()\n", {"p", "q"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        messages.clear();
+        EXPECT_THROW(compileAndRun(c.text), EStackOverflow);
+        // Every frame took its own things down as the overflow passed.
+        EXPECT_EQ(I->callStack->count, 0);
+        EXPECT_EQ(I->localStack->count, 0);
+        for (const char* name : c.functions) {
+            if (name == nullptr) continue;
+            Value* f = lookup(name);
+            ASSERT_NE(f, nullptr);
+            EXPECT_FALSE(f->hasFlag(Interpreter::kInTryMark));
+        }
+        I->resetAfterOverflow();
+        expectAllStacksEmpty();
+    }
+}
+
+TEST_F(RecursionTest, AnOverflowInsideATryBlockLeavesNoMarkBehind) {
+    const int from = shell->code->size();
+    ASSERT_TRUE(compile("function f()\nf()\nendfunction\nf()\n")) << messages;
+    // The top-level call sits in a try block whose handler would follow.
+    for (int i = from; i < shell->code->size(); ++i) {
+        VunInstr* instr = shell->code->at(i);
+        if (instr->kind == BcOperation && instr->opCode == OcCall && instr->function == nullptr)
+            instr->tryAddr = shell->code->size();
+    }
+    const int holders = lookup("f")->refCount();
+    int pcOut;
+    EXPECT_THROW(I->runSubCode(from, -1, pcOut), EStackOverflow);
+    EXPECT_FALSE(lookup("f")->hasFlag(Interpreter::kInTryMark));
+    EXPECT_EQ(lookup("f")->refCount(), holders);
+    I->resetAfterOverflow();
+    expectAllStacksEmpty();
+}
+
+TEST_F(RecursionTest, AfterTheResetTheNextRunIsRight) {
+    EXPECT_THROW(compileAndRun("function f()\nf()\nendfunction\nf()\n"), EStackOverflow);
+    // Leftovers of the overflowed run on every stack go with the reset.
+    for (VunStack<Value*>* stack : {I->valueStack, I->tempStack, I->pipeStack, I->thisStack}) {
+        auto* v = new StringValue("left");
+        v->addRef();
+        stack->push(v);
+    }
+    I->errorFlag = 1;
+    I->resetAfterOverflow();
+    expectAllStacksEmpty();
+
+    auto* next = new BuildFunctionValue(
+        "next", [](int, Value** args, Interpreter* in) -> Value* {
+            return in->intResult(static_cast<int>(integerOperand(args[0])) + 1);
+        });
+    shell->objects->Insert(next);
+    const int from = shell->code->size();
+    shell->code->append(new VunInstr(BcPushOperand, handOver(next)));
+    shell->code->append(new VunInstr(BcPushOperand, handOver(Parser::newArgMarker())));
+    shell->code->append(new VunInstr(BcPushOperand, handOver(new IntValue(41))));
+    shell->code->append(new VunInstr(OcCall, kNoAddr));
+    int pcOut;
+    ASSERT_EQ(I->runSubCode(from, -1, pcOut), 1);
+    ASSERT_EQ(I->valueStack->count, 1);
+    EXPECT_EQ(integerOperand(I->valueStack->top()), 42);
+    releaseAll(*I->valueStack);
+}
+
+}  // namespace
