@@ -362,6 +362,11 @@ public:
     // Adds `milliseconds` to the profile row of `function` called by `caller`.
     void add_profile_info(const VunString& function, long milliseconds, const VunString& caller);
 
+    // ---- printers (valueprinters.cpp) ----
+    // The longest text a value shows in a message: `error.varStringLength`,
+    // 30 while it is not registered or holds no integer.
+    int varStringLength();
+
     // ---- scripts, directories, folders (scriptops.cpp) ----
     // Finds and runs the script file `path` the way `VUNShell::runScript`
     // does (with `changeDir` in the script's own directory); 0 when it ran

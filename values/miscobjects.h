@@ -16,6 +16,10 @@ public:
     int end() const { return end_; }
     int current() const { return current_; }
     unsigned char rangeFlags() const { return rangeFlags_; }
+    // Set by the interpreter's negated index: the range then selects the
+    // positions outside start..end.
+    bool isExcluding() const { return rangeFlags_ != 0; }
+    void setExcluding(bool on) { rangeFlags_ = on ? 1 : 0; }
 
     VunString Type(int level) override;
     VunString FullType() override;
