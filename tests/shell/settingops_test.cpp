@@ -212,6 +212,34 @@ TEST_F(SettingOps, OuterSettingSurvivesAnInnerCallWhoseSecondSettingFails) {
     EXPECT_EQ(bag->sets, 0);
 }
 
+// The same undo instruction run by a nested run of the same code (a
+// recursive call) takes only the records of its own run.
+TEST_F(SettingOps, UndoInANestedRunLeavesTheEnclosingRunsRecords) {
+    GlobalVariableValue* opt = option("opt", new IntValue(1));
+    auto* call = keep(new TestValue);
+    const int undoIndex = next() + kSettingLength + 3;
+    bool nested = false;
+    call->onCall = [&](const char*) {
+        if (nested) return;
+        nested = true;
+        const int pc = I->pc;
+        void** cursor = I->cursor;
+        int innerPcOut = 0;
+        I->runSubCode(undoIndex, -1, innerPcOut);
+        I->pc = pc;
+        I->cursor = cursor;
+    };
+    const int start = setOption(opt, new IntValue(5), undoIndex);
+    pushValue(call);
+    op(OcLoopStep);
+    pushVar(opt);
+    ASSERT_EQ(undo(1), undoIndex);
+    pushVar(opt);
+    EXPECT_EQ(run(start), 1);
+    // The nested run read 5 after its undo; the outer run 5, then 1.
+    EXPECT_EQ(ints(), std::vector<long>({5, 5, 1}));
+}
+
 TEST_F(SettingOps, WrongElementTypeIsReportedAndChangesNothing) {
     auto* bag = keep(new OptionBag);
     auto* present = new TestValue;
