@@ -1,0 +1,160 @@
+// Speed of calls: a compiled loop calling a script function `inc`, the same
+// loop calling a trivial built-in, and a recursive fib(20). The counters
+// give calls per second and calls of the global allocator per call; up to 32
+// arguments a call allocates nothing itself.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "base/hooks.h"
+#include "language/parser.h"
+#include "language/rwords.h"
+#include "shell/interpreter.h"
+#include "shell/sources.h"
+#include "shell/vuncode.h"
+#include "shell/vunsh.h"
+#include "values/classvalues.h"
+#include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/logvalues.h"
+#include "values/vunobjects.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+long heapAllocs = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++heapAllocs;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// Out of line so that the compiler does not pair a free with an inlined new.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kLoopCalls = 10000;
+
+// The built-in the second loop calls: its integer argument plus one.
+Value* builtinInc(int, Value** arguments, Interpreter* I) {
+    return I->intResult(static_cast<int>(integerOperand(arguments[0]->getValue(I))) + 1);
+}
+
+// A shell with the reserved words, the integer class, the hooks a compiled
+// script needs to run, and the built-in `binc`.
+class Session {
+public:
+    Session() {
+        InitLogicalValues();
+        VunHooks& hooks = vunHooks();
+        hooks.outWrite = [](const char*, size_t) {};
+        // The shell calls some of them while it is being made.
+        hooks.rootFolder = [] {
+            return Current_Shell ? static_cast<void*>(Current_Shell->rootFolder) : nullptr;
+        };
+        hooks.currentFolder = [] {
+            return Current_Shell ? static_cast<void*>(Current_Shell->currentFolder) : nullptr;
+        };
+        hooks.shellClassTable = [] {
+            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+        };
+        hooks.classTable = [](void*) {
+            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+        };
+        shell = std::make_unique<VUNShell>();
+        Current_Shell = shell.get();
+        I = shell->interpreter;
+        I->makeCurrent();
+        Interpreter::installCallHooks(hooks);
+        for (int i = 0; i < kRwdStrCount - 1; ++i)
+            shell->objects->Insert(new RWordValue(VunString(rwdStr[i]), i));
+        const struct {
+            const char* name;
+            const char* shortName;
+            VType type;
+        } classes[] = {{"int", "int", VTInteger},   {"string", "str", VTString},
+                       {"function", "fun", VTFunction}, {"class", "cls", VTClass},
+                       {"macro", "mac", VTMacro}};
+        for (const auto& c : classes) {
+            shell->objects->Insert(
+                new ClassValue(VunString(c.name), c.shortName, c.type, shell->classes));
+        }
+        shell->objects->Insert(new BuildFunctionValue("binc", builtinInc));
+    }
+
+    // Compiles `text`; the first instruction's index, or -1 after an error.
+    int compile(const char* text) {
+        const int from = shell->code->size();
+        Source* source = Source::copyOf(text, VunString("stdin"));
+        shell->sources->Insert(source);
+        Parser parser(source, shell->sources, shell->code, shell->objects, false);
+        int start = 0;
+        return parser.parse(start, 0) != 0 ? from : -1;
+    }
+
+    // Runs the code from `from`; false when the run failed.
+    bool run(int from) {
+        int pcOut;
+        const bool ok = I->runSubCode(from, -1, pcOut) == 1;
+        releaseAll(*I->valueStack);
+        return ok;
+    }
+
+    HooksGuard guard;
+    std::unique_ptr<VUNShell> shell;
+    Interpreter* I = nullptr;
+};
+
+// Runs `script` (defining `inc` and `fib` first) once per iteration;
+// `callsPerRun` calls are made by one run.
+void runScript(benchmark::State& state, const char* script, long callsPerRun) {
+    Session session;
+    const char* functions =
+        "function inc(x)\nreturn x + 1\nendfunction\n"
+        "function fib(n)\nif n < 2 then\nreturn n\nendif\nreturn fib(n - 1) + fib(n - 2)\n"
+        "endfunction\n";
+    if (session.compile(functions) < 0 || !session.run(session.compile("x = 0\n"))) {
+        state.SkipWithError("the functions did not compile");
+        return;
+    }
+    const int from = session.compile(script);
+    if (from < 0 || !session.run(from)) {
+        state.SkipWithError("the script did not run");
+        return;
+    }
+    const long before = heapAllocs;
+    for (auto _ : state) {
+        if (!session.run(from)) {
+            state.SkipWithError("the script failed");
+            break;
+        }
+    }
+    const double calls = static_cast<double>(callsPerRun) * static_cast<double>(state.iterations());
+    state.counters["calls/s"] = benchmark::Counter(calls, benchmark::Counter::kIsRate);
+    state.counters["allocsPerCall"] =
+        benchmark::Counter(static_cast<double>(heapAllocs - before) / calls);
+}
+
+void BM_LoopCallingScriptFunction(benchmark::State& state) {
+    runScript(state, "k = 0\nwhile k < 10000\nk = inc(k)\nendwhile\n", kLoopCalls);
+}
+BENCHMARK(BM_LoopCallingScriptFunction)->Unit(benchmark::kMillisecond);
+
+void BM_LoopCallingBuiltIn(benchmark::State& state) {
+    runScript(state, "k = 0\nwhile k < 10000\nk = binc(k)\nendwhile\n", kLoopCalls);
+}
+BENCHMARK(BM_LoopCallingBuiltIn)->Unit(benchmark::kMillisecond);
+
+// fib(20) makes 21891 calls.
+void BM_RecursiveFib20(benchmark::State& state) {
+    runScript(state, "r = fib(20)\n", 21891);
+}
+BENCHMARK(BM_RecursiveFib20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
