@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "containers/array.h"
+#include "tests/shell/keptvalues.h"
 #include "tests/shell/runfixture.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
@@ -63,27 +64,17 @@ long heldInt(GlobalVariableValue* variable) {
     return v != nullptr && v->type() == VTInteger ? integerOperand(v) : -1;
 }
 
-class ControlOps : public RunFixture {
+class ControlOps : public RunFixture, public KeptValues {
 protected:
-    // What the test holds may come from the interpreter's pools: it goes
-    // before the shell.
     void TearDown() override {
-        held_.clear();
+        releaseKept();
         RunFixture::TearDown();
     }
 
     // A new global variable `name` holding `v` (may be null), kept alive by
     // the test.
     GlobalVariableValue* variable(const char* name, Value* v = nullptr) {
-        auto* made = new GlobalVariableValue(name, v);
-        held_.emplace_back(made);
-        return made;
-    }
-    // A value kept alive by the test.
-    template <class T>
-    T* keep(T* v) {
-        held_.emplace_back(v);
-        return v;
+        return keep(new GlobalVariableValue(name, v));
     }
     // Pushes a new value of type 0.
     int pushUnknown() { return pushValue(new Value(kOrdinaryFlags)); }
@@ -94,8 +85,6 @@ protected:
         pushUnknown();
         return op(OcSwitchCompare);
     }
-
-    std::vector<ValueRef> held_;
 };
 
 // ---- compares off the fast path ----

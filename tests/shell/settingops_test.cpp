@@ -9,6 +9,7 @@
 
 #include "base/collect.h"
 #include "shell/restoredata.h"
+#include "tests/shell/keptvalues.h"
 #include "tests/shell/runfixture.h"
 #include "values/classvalues.h"
 #include "values/intvalues.h"
@@ -62,13 +63,12 @@ public:
 // The type code of the class set as an option, and of its objects' values.
 constexpr VType kThingType = static_cast<VType>('K');
 
-class SettingOps : public RunFixture {
+class SettingOps : public RunFixture, public KeptValues {
 protected:
     void TearDown() override {
         EXPECT_EQ(I->restoreList->count, 0) << "records left on the restore list";
         I->undoAllSettings();
-        // What the test holds may come from the interpreter's pools.
-        held_.clear();
+        releaseKept();
         RunFixture::TearDown();
     }
 
@@ -76,14 +76,7 @@ protected:
     // by the test.
     template <class T = GlobalVariableValue>
     T* option(const char* name, Value* v = nullptr) {
-        auto* made = new T(name, v);
-        held_.emplace_back(made);
-        return made;
-    }
-    template <class T>
-    T* keep(T* v) {
-        held_.emplace_back(v);
-        return v;
+        return keep(new T(name, v));
     }
 
     // 39: `target` set to `v` for the call whose undo is `undo`. Its first
@@ -121,7 +114,6 @@ protected:
     }
 
     static constexpr int kSettingLength = 3;
-    std::vector<ValueRef> held_;
 };
 
 long heldInt(Value* variable) {
@@ -367,29 +359,25 @@ protected:
     GlobalVariableValue* second = nullptr;
 };
 
+// The undo gives the class back the current object it had; a class that
+// had none has none again, without a complaint about assigning nothing.
 TEST_F(ClassOption, UndoingGivesTheClassItsCurrentObjectBack) {
-    ASSERT_TRUE(things->setCurrent(first, I));
-    const int undoIndex = next() + kSettingLength;
-    const int start = setOption(things, second, undoIndex);
-    ASSERT_EQ(undo(1), undoIndex);
-    EXPECT_EQ(run(start, undoIndex), 1);
-    EXPECT_EQ(things->getCurrent(I), second);
-    EXPECT_EQ(run(undoIndex), 1);
-    EXPECT_EQ(things->getCurrent(I), first);
-    EXPECT_EQ(out, "");
-}
-
-// A class that had no current object has none again after the undo,
-// without a complaint about assigning nothing.
-TEST_F(ClassOption, UndoingLeavesAClassWithoutCurrentObjectWithoutOne) {
-    const int undoIndex = next() + kSettingLength;
-    const int start = setOption(things, second, undoIndex);
-    ASSERT_EQ(undo(1), undoIndex);
-    EXPECT_EQ(run(start, undoIndex), 1);
-    EXPECT_EQ(things->getCurrent(I), second);
-    EXPECT_EQ(run(undoIndex), 1);
-    EXPECT_EQ(things->getCurrent(I), nullptr);
-    EXPECT_EQ(out, "");
+    struct Row {
+        const char* name;
+        GlobalVariableValue* before;
+    } rows[] = {{"with a current object", first}, {"without one", nullptr}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(things->setCurrent(row.before, I));
+        const int undoIndex = next() + kSettingLength;
+        const int start = setOption(things, second, undoIndex);
+        ASSERT_EQ(undo(1), undoIndex);
+        EXPECT_EQ(run(start, undoIndex), 1);
+        EXPECT_EQ(things->getCurrent(I), second);
+        EXPECT_EQ(run(undoIndex), 1);
+        EXPECT_EQ(things->getCurrent(I), row.before);
+        EXPECT_EQ(out, "");
+    }
 }
 
 TEST_F(SettingOps, ResetUndoesEveryRecordNewestFirst) {
