@@ -1,8 +1,483 @@
-// Contexts, temporaries, pointers and the pipe.
+// The operations on the interpreter's auxiliary stacks: method look-ups, the
+// object and class contexts that `this` and `thisclass` read, pointers, the
+// temporaries, the pipe, the shadowing of local variables and the records of
+// "$" substitutions. Every fixed table refuses a push beyond its room with
+// EStackOverflow before anything has moved, so an overflow leaves each stack
+// consistent for the run-buffer routine that empties them.
+#include "arrays/collectionvalues.h"
+#include "base/exceptions.h"
+#include "language/liteparser.h"
 #include "shell/interpreter.h"
+#include "shell/runerrors.h"
 #include "shell/vuncode.h"
+#include "values/classinstancevalues.h"
+#include "values/classtable.h"
+#include "values/classvalues.h"
+#include "values/intvalues.h"
+#include "values/pointervalue.h"
+#include "values/propertyvalue.h"
+#include "values/stringvalues.h"
+#include "values/userclassvalues.h"
+#include "values/variablevalues.h"
+
+namespace {
+
+using OpStep = Interpreter::OpStep;
+
+// Context kinds recorded per entered context.
+constexpr int kContextClass = 0;     // a class or plain value on the class-context stack
+constexpr int kContextObject = 1;    // an object on the this-stack
+constexpr int kContextInstance = 2;  // an instance on the this-stack, its class on the other
+
+bool isVariable(const Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+
+// Raises EStackOverflow unless `stack` has room for `n` more entries.
+template <class T>
+void needRoom(const VunStack<T>* stack, int n = 1) {
+    if (stack->count + n > stack->capacity) throw EStackOverflow();
+}
+
+// Pops of the auxiliary stacks that only broken code can find empty are
+// refused as a failed operation check instead of reading below the stack.
+template <class T>
+void needEntries(const VunStack<T>* stack, int n = 1) {
+    if (stack->count < n) throw EAssert();
+}
+
+// The text of a method name operand; null when it is not a string.
+const char* nameText(Value* name) {
+    return name->type() == VTString ? static_cast<StringValue*>(name)->text().cs() : nullptr;
+}
+
+// A copy of `v` holding one reference for the caller. Named objects answer
+// `makeCopy` with themselves and a reference already added; new copies come
+// with none.
+Value* ownedCopy(Value* v) {
+    Value* copy = v->makeCopy();
+    if (copy != nullptr && copy != v) copy->addRef();
+    return copy;
+}
+
+// The property element that an index operation of its own reads later.
+bool isIndexProperty(Value* element) {
+    return element->type() == VTProperty && static_cast<PropertyValue*>(element)->indexed();
+}
+
+// A property read through a method answers the method's result, which holds
+// the reference the run handed over; a field read answers the field as
+// stored.
+bool readHandsOverReference(Value* element) {
+    if (element->type() != VTProperty) return false;
+    Value* handler = static_cast<PropertyValue*>(element)->onRead();
+    return handler != nullptr && handler->type() != VTInteger;
+}
+
+// ---- method look-ups ----
+
+// 65: the method `name` of the object below it; the answer holds one
+// reference, or is null.
+Value* findMethod(Interpreter* I, Value* target, const char* name) {
+    if (target->hasFlag(kFlagClassInstance) && target->isClassInstance()) {
+        auto* instance = static_cast<ClassInstanceValue*>(target);
+        Value* method = instance->getMethod(name);
+        if (method == nullptr) method = instance->getClassMethod(name);
+        if (method != nullptr) {
+            method->addRef();
+            return method;
+        }
+        return instance->at(name);
+    }
+    Value* member = target->at(name);
+    if (member != nullptr && member->type() != VTNull) return member;
+    if (member != nullptr) member->release();
+    auto* cls = static_cast<ClassValue*>(const_cast<void*>(classAt(I, target->type())));
+    Value* method = cls != nullptr ? cls->getMethod(name) : nullptr;
+    if (method != nullptr) method->addRef();
+    return method;
+}
+
+OpStep methodOf(Interpreter* I) {
+    Value* name = I->pop();
+    Value* object = I->pop();
+    Value* target = isVariable(object) ? object->getValue(I) : object;
+    const char* text = nameText(name);
+    Value* method = target != nullptr && text != nullptr ? findMethod(I, target, text) : nullptr;
+    if (method == nullptr) {
+        I->vun_wrer("'%s' has no method '%s'\n",
+                    target != nullptr ? target->Type(0).cs() : object->Type(0).cs(),
+                    text != nullptr ? text : "");
+        name->release();
+        object->release();
+        return OpStep::Fail;
+    }
+    I->valueStack->push(method);  // the look-up's reference moves to the stack
+    name->release();
+    object->release();
+    return OpStep::Next;
+}
+
+// 66: a method of a class defined in a script, found in its method list.
+OpStep classMethodOf(Interpreter* I) {
+    Value* name = I->valueStack->items[I->valueStack->count - 1];
+    Value* cls = I->valueStack->items[I->valueStack->count - 2];
+    if (cls->type() != VTClass || !cls->isUser()) throw EAssert();
+    I->valueStack->count -= 2;
+    auto* userClass = static_cast<UserClassValue*>(cls);
+    const char* text = nameText(name);
+    const int position = text != nullptr ? userClass->members->name2index(text, 0) : -1;
+    Value* method = position >= 1 ? userClass->members->at(position, I) : nullptr;
+    if (method == nullptr) {
+        I->vun_wrer("'%s' has no method '%s'\n", userClass->name.cs(), text != nullptr ? text : "");
+        name->release();
+        cls->release();
+        return OpStep::Fail;
+    }
+    I->valueStack->push(method);  // `at` handed over one reference
+    name->release();
+    cls->release();
+    return OpStep::Next;
+}
+
+// ---- contexts ----
+
+// 130: the value on top (it stays) becomes the context of a method call.
+// Every entry of the class-context stack holds a reference of its own, the
+// class of an instance too, so that emptying the stacks after an overflow
+// releases exactly what was taken.
+void enterContext(Interpreter* I) {
+    Value* top = I->valueStack->top();
+    Value* context = top->getValue(I);
+    if (context == nullptr) context = top;
+    needRoom(I->contextKinds);
+    if (context->type() == VTClass) {
+        needRoom(I->thisClassStack);
+        I->thisClassStack->push(context);
+        context->addRef();
+        I->contextKinds->push(kContextClass);
+        return;
+    }
+    const bool instance = context->hasFlag(kFlagClassInstance) && context->isClassInstance();
+    needRoom(I->thisStack);
+    if (instance) needRoom(I->thisClassStack);
+    I->thisStack->push(context);
+    context->addRef();
+    if (instance) {
+        Value* cls = static_cast<ClassInstanceValue*>(context)->userClass;
+        I->thisClassStack->push(cls);
+        cls->addRef();
+    }
+    I->contextKinds->push(instance ? kContextInstance : kContextObject);
+}
+
+// 131: leaves the context 130 entered.
+void leaveContext(Interpreter* I) {
+    needEntries(I->contextKinds);
+    const int kind = I->contextKinds->top();
+    if (kind != kContextClass) needEntries(I->thisStack);
+    if (kind != kContextObject) needEntries(I->thisClassStack);
+    I->contextKinds->pop();
+    if (kind != kContextClass) I->thisStack->pop()->release();
+    if (kind != kContextObject) I->thisClassStack->pop()->release();
+}
+
+// 135: the value on top (it stays) is also entered as a plain class context.
+void enterPlain(Interpreter* I) {
+    needRoom(I->thisClassStack);
+    needRoom(I->contextKinds);
+    Value* top = I->valueStack->top();
+    I->thisClassStack->push(top);
+    top->addRef();
+    I->contextKinds->push(kContextClass);
+}
+
+// 136: leaves the plain context.
+void leavePlain(Interpreter* I) {
+    needEntries(I->thisClassStack);
+    needEntries(I->contextKinds);
+    I->thisClassStack->pop()->release();
+    I->contextKinds->pop();
+}
+
+// 132: `this`.
+OpStep pushThis(Interpreter* I) {
+    if (I->thisStack->isEmpty()) {
+        I->vun_wrer("can not use 'this' outside method\n");
+        return OpStep::Fail;
+    }
+    I->push(I->thisStack->top());
+    return OpStep::Next;
+}
+
+// 137: `thisclass`: the class entered last, or the class of the instance
+// whose context was entered last.
+OpStep pushThisClass(Interpreter* I) {
+    Value* cls = nullptr;
+    if (!I->contextKinds->isEmpty()) {
+        const int kind = I->contextKinds->top();
+        if (kind == kContextClass && !I->thisClassStack->isEmpty()) {
+            cls = I->thisClassStack->top();
+        } else if (kind == kContextInstance && !I->thisStack->isEmpty()) {
+            Value* object = I->thisStack->top();
+            if (object->isClassInstance()) cls = static_cast<ClassInstanceValue*>(object)->userClass;
+        }
+    }
+    if (cls == nullptr) {
+        I->vun_wrer("can not use 'thisclass' outside class method\n");
+        return OpStep::Fail;
+    }
+    I->push(cls);
+    return OpStep::Next;
+}
+
+// 133 and 134: the element at a position of an object (a property as a
+// rule), read with the object as `this`. 134 and an index property leave
+// the object on the this-stack for the property's own operation.
+OpStep objectItem(Interpreter* I, bool keepThis) {
+    VunStack<Value*>* values = I->valueStack;
+    Value* position = values->items[values->count - 1];
+    Value* object = values->items[values->count - 2];
+    needRoom(I->thisStack);
+    values->count -= 2;
+    Value* target = isVariable(object) ? object->getValue(I) : object;
+    Value* element = target != nullptr && position->type() == VTInteger
+                         ? target->at(static_cast<int>(integerOperand(position)), I)
+                         : nullptr;
+    if (element == nullptr) {
+        GetIndexError(object, position);
+        return OpStep::Fail;
+    }
+    I->thisStack->push(target);
+    target->addRef();
+    if (keepThis || isIndexProperty(element)) {
+        values->push(element);  // `at` handed over one reference
+        object->release();
+        position->release();
+        return OpStep::Next;
+    }
+    Value* v = element->getValue(I);
+    const bool owned = v != nullptr && readHandsOverReference(element);
+    I->thisStack->pop()->release();
+    if (v == nullptr) {
+        element->release();
+        GetIndexError(object, position);
+        return OpStep::Fail;
+    }
+    I->push(v);
+    if (owned) v->release();
+    element->release();
+    object->release();
+    position->release();
+    return OpStep::Next;
+}
+
+// ---- pointers ----
+
+// 140: a pointer to the value on top. A value nothing else holds is kept
+// alive by the pointer itself.
+void makePointer(Interpreter* I) {
+    Value* v = I->pop();
+    v->Unlink(I);
+    auto* pointer = new PointerValue(v);
+    if (v->refCount() < 2) {
+        pointer->setFlag(kFlagOwnsTarget);
+        v->addRef();
+    }
+    if (v->type() == VTLocalVariable) pointer->setCallLevel(I->callDepth);
+    I->push(pointer);
+    v->release();
+}
+
+// 138 (`asVariable` false) and 139: the target of a pointer. No target
+// ends the run at once.
+OpStep dereference(Interpreter* I, bool asVariable) {
+    Value* pointer = I->pop();
+    Value* target = pointer->resolve_pointer(I);
+    if (target == nullptr) {
+        UnaryOpError("*", pointer);
+        return OpStep::Abort;
+    }
+    if (asVariable && !isVariable(target)) {
+        I->valueStack->push(pointer);  // the pointer goes back with its reference
+        return OpStep::Next;
+    }
+    if (!asVariable && isVariable(target)) {
+        target = target->getValue(I);
+        // A variable without a value reads as the shared untyped value.
+        if (target == nullptr) target = I->noValue;
+    }
+    I->push(target);
+    pointer->release();
+    return OpStep::Next;
+}
+
+// ---- temporaries ----
+
+// 86: a private form of the popped value goes to the temporaries.
+void privateTemporary(Interpreter* I) {
+    needRoom(I->tempStack);
+    Value* v = I->valueStack->top();
+    Value* kept;
+    if (isVariable(v)) {
+        v->Unlink(I);
+        kept = v->getValue(I);
+        if (kept == nullptr) kept = I->noValue;
+        kept->addRef();
+    } else {
+        kept = ownedCopy(v);
+        if (kept == nullptr) throw EAssert();
+    }
+    I->tempStack->push(kept);
+    I->pop();
+    v->release();
+}
+
+// ---- the pipe ----
+
+// 100: the value waiting in the pipe comes back to the value stack.
+OpStep pipeOut(Interpreter* I) {
+    if (I->pipeStack->isEmpty()) {
+        I->vun_wrer("pipe is empty\n");
+        return OpStep::Fail;
+    }
+    I->valueStack->push(I->pipeStack->top());  // the reference moves
+    I->pipeStack->pop();
+    return OpStep::Next;
+}
+
+// 101: the value on top goes into the pipe; nothing (or a null entry)
+// sends a plain untyped value instead.
+void pipeIn(Interpreter* I) {
+    needRoom(I->pipeStack);
+    VunStack<Value*>* values = I->valueStack;
+    if (values->count > 0 && values->top() != nullptr) {
+        I->pipeStack->push(values->pop());  // the reference moves
+        return;
+    }
+    if (values->count > 0) values->pop();
+    Value* plain = new Value(kOrdinaryFlags);
+    plain->addRef();
+    I->pipeStack->push(plain);
+}
+
+// ---- substitution records ----
+
+// 107 (108 empties the records first): the popped value becomes the record
+// of the instruction's substitution; its reference moves into the record.
+void recordSubst(Interpreter* I, const VunInstr* instr) {
+    if (I->nSubsts >= Interpreter::kSubstRoom) throw EStackOverflow();
+    Value* v = I->pop();
+    I->substs[I->nSubsts++] = SubstInfo{instr->subst.start, instr->subst.length,
+                                        instr->substFlag != 0, v};
+}
+
+// 125: the "$" substitutions of the string on top (it stays) replace the
+// records.
+void applySubsts(Interpreter* I) {
+    Value* top = I->valueStack->top();
+    Value* v = top->getValue(I);
+    if (v == nullptr || v->type() != VTString) return;
+    // The text is held while the substitutions run code that may change it.
+    const VunString text = static_cast<StringValue*>(v)->text();
+    I->releaseSubsts();
+    I->nSubsts = evalString(text.cs(), I->substs, Interpreter::kSubstRoom, false, I);
+}
+
+}  // namespace
+
+void Interpreter::releaseSubsts() {
+    for (int k = 0; k < nSubsts; ++k) {
+        if (substs[k].value != nullptr) substs[k].value->release();
+        substs[k].value = nullptr;
+    }
+    nSubsts = 0;
+}
+
+// ---- the dispatcher of this family ----
 
 Interpreter::OpStep Interpreter::contextOp(VunInstr* instr) {
-    vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
-    return OpStep::Fail;
+    switch (instr->opCode) {
+    // ---- method look-ups ----
+    case OcMethod: return methodOf(this);
+    case OcClassMethod: return classMethodOf(this);
+
+    // ---- temporaries ----
+    case OcTempPush:
+        if (tempStack->isEmpty()) throw EAssert();
+        push(tempStack->top());
+        return OpStep::Next;
+    case OcTempMove:
+        tempStack->push(valueStack->top());  // the reference moves
+        valueStack->pop();
+        return OpStep::Next;
+    case OcTempCopy:
+        tempStack->push(valueStack->top());
+        valueStack->top()->addRef();
+        return OpStep::Next;
+    case OcTempPrivate: privateTemporary(this); return OpStep::Next;
+    case OcTempDrop:
+        needEntries(tempStack);
+        tempStack->pop()->release();
+        return OpStep::Next;
+
+    // ---- the value stack ----
+    case OcSwap: {
+        Value** items = valueStack->items + valueStack->count;
+        Value* top = items[-1];
+        items[-1] = items[-2];
+        items[-2] = top;
+        return OpStep::Next;
+    }
+    case OcDrop:
+        if (valueStack->count > 0) {
+            Value* v = pop();
+            if (v != nullptr) v->release();
+        }
+        return OpStep::Next;
+
+    // ---- shadowing of variables by locals ----
+    case OcSetLink:
+    case OcRestoreLink: {
+        Value* v = pop();
+        if (isVariable(v)) {
+            auto* variable = static_cast<VariableValue*>(v);
+            if (instr->opCode == OcSetLink) variable->setLink(this);
+            else variable->restoreLink(this);
+        }
+        v->release();
+        return OpStep::Next;
+    }
+
+    // ---- the pipe ----
+    case OcPipeOut: return pipeOut(this);
+    case OcPipeIn: pipeIn(this); return OpStep::Next;
+
+    // ---- "$" substitution records ----
+    case OcSubstFirst:
+        releaseSubsts();
+        recordSubst(this, instr);
+        return OpStep::Next;
+    case OcSubst: recordSubst(this, instr); return OpStep::Next;
+    case OcSubstApply: applySubsts(this); return OpStep::Next;
+
+    // ---- contexts ----
+    case OcEnterContext: enterContext(this); return OpStep::Next;
+    case OcLeaveContext: leaveContext(this); return OpStep::Next;
+    case OcThis: return pushThis(this);
+    case OcObjectItem: return objectItem(this, false);
+    case OcObjectItemThis: return objectItem(this, true);
+    case OcEnterPlain: enterPlain(this); return OpStep::Next;
+    case OcLeavePlain: leavePlain(this); return OpStep::Next;
+    case OcThisClass: return pushThisClass(this);
+
+    // ---- pointers ----
+    case OcDerefValue: return dereference(this, false);
+    case OcDerefVariable: return dereference(this, true);
+    case OcPointer: makePointer(this); return OpStep::Next;
+
+    default:
+        vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
+        return OpStep::Fail;
+    }
 }

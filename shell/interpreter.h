@@ -344,6 +344,9 @@ public:
     void resetAfterOverflow();
 
     // ---- contexts, temporaries, pointers, deletion (contextops.cpp, deleteops.cpp) ----
+    // Releases the values held by the "$" substitution records and empties
+    // them.
+    void releaseSubsts();
 
     // ---- temporary settings (settingops.cpp) ----
     // Undoes every record of the restore list, newest first, and drops it;
