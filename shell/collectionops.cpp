@@ -1,6 +1,264 @@
-// Collection constructors, target lists, ranges and multi-index operations.
+// Collection constructors, target lists, ranges and multi-index compound
+// assignment: the operations that build one value out of a run of stack
+// entries closed by the argument marker.
 #include "shell/interpreter.h"
 
+#include <utility>
+
+#include "arrays/collectionvalues.h"
+#include "shell/runerrors.h"
+#include "shell/valueprinters.h"
+#include "shell/vuncode.h"
+#include "values/miscobjects.h"
+#include "values/nullvalues.h"
+#include "values/stringvalues.h"
+#include "values/valueoperators.h"
+#include "values/variablevalues.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+// Reserved-word numbers of the two list markers.
+constexpr int kArgMarkerId = 300;   // closes a run of items or indices
+constexpr int kNameMarkerId = 301;  // sits above a named item's name and value
+
+int markerId(const Value* v) {
+    if (v == nullptr || v->type() != VTRword) return 0;
+    return static_cast<const RWordValue*>(v)->id;
+}
+bool isArgMarker(const Value* v) { return markerId(v) == kArgMarkerId; }
+
+bool isVariable(const Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+
+// The kind that chooses a constructed array's element type: the subtype
+// when set, else the type code; a range counts as an integer and a name
+// marker as a string.
+int kindOf(Value* v) {
+    const int kind = v->subtype() != 0 ? v->subtype() : static_cast<int>(v->type());
+    if (kind == VTRange) return VTInteger;
+    if (kind == kNameMarkerId) return VTString;
+    return kind;
+}
+
+// The running kind after an item of kind `item`: kept when equal or when
+// the item is a null, taken over from a run of nulls, else mixed (0).
+int mergeKind(int running, int item) {
+    if (item == running || item == VTNull) return running;
+    if (running == VTNull) return item;
+    return 0;
+}
+
+// What a list item stores: a variable stands for its value, copied when
+// someone else holds that value too, so later changes of the variable leave
+// the list alone. A variable without a value stores the shared null.
+ValueRef storedItem(Interpreter* I, Value* entry) {
+    if (!isVariable(entry)) return ValueRef(entry);
+    Value* v = entry->getValue(I);
+    if (v == nullptr) return ValueRef(I->nullValue);
+    return v->refCount() > 1 ? ValueRef(v->makeCopy()) : ValueRef(v);
+}
+
+// The text a named item is filed under: a string's text, else "".
+VunString itemName(Value* name) {
+    if (name->type() != VTString) return VunString("");
+    return static_cast<StringValue*>(name)->text();
+}
+
+// The constructed collection in its final form: kept for a mixed or named
+// list, else converted to the array of its one kind.
+ValueRef finalForm(Interpreter* I, ValueRef list, int kind) {
+    auto* items = static_cast<CollectionValue*>(list.get());
+    Value* converted = nullptr;
+    switch (kind) {
+    case 0: return list;
+    case VTInteger: converted = items->asIarrayValue(I); break;
+    case VTLogical: converted = items->asLarrayValue(I); break;
+    case VTReal: converted = items->asRarrayValue(I); break;
+    case VTString: converted = items->asSarrayValue(I); break;
+    default:
+        converted = items->asArrayValue(I, static_cast<VType>(kind));
+        // Unlike the typed conversions, this one hands its answer over
+        // already held once.
+        if (converted != nullptr && converted->refCount() > 0) return ValueRef::adopt(converted);
+        break;
+    }
+    return converted != nullptr ? ValueRef(converted) : list;
+}
+
+const char* compoundOperatorText(int opCode) {
+    switch (opCode) {
+    case OcAddAssignMulti: return "+=";
+    case OcSubAssignMulti: return "-=";
+    case OcMulAssignMulti: return "*=";
+    default: return "/=";
+    }
+}
+
+Value* applyCompound(int opCode, Value* element, Value* operand, Interpreter* I) {
+    switch (opCode) {
+    case OcAddAssignMulti: return add(element, operand, I);
+    case OcSubAssignMulti: return sub(element, operand, I);
+    case OcMulAssignMulti: return mul(element, operand, I);
+    default: return dv(element, operand, I);
+    }
+}
+
+// Stores `v` at the multi-index position of `target`, through the variable
+// when the target is one so that it unshares its value first.
+bool storeMultiIndexed(Value* target, int n, Value** indexes, Value* v, Interpreter* I) {
+    switch (target->type()) {
+    case VTGlobalVariable:
+        return static_cast<GlobalVariableValue*>(target)->SetIndValue(n, indexes, v, I);
+    case VTLocalVariable:
+        return static_cast<LocalVariableValue*>(target)->SetIndValue(n, indexes, v, I);
+    default: return target->setIndValue(n, indexes, v, I);
+    }
+}
+
+// Pops the items down to the argument marker into a new collection and
+// gives it its final form. Named items and variables follow storedItem.
+ValueRef popListItems(Interpreter* I) {
+    VunStack<Value*>& stack = *I->valueStack;
+    ValueRef list(new CollectionValue(0, nullptr));
+    auto* items = static_cast<CollectionValue*>(list.get());
+    int kind = 0;
+    if (stack.count > 0 && markerId(stack.top()) != kArgMarkerId &&
+        markerId(stack.top()) != kNameMarkerId) {
+        Value* first = stack.top()->getValue(I);
+        kind = first != nullptr ? kindOf(first) : VTNull;
+    }
+    while (stack.count > 0 && !isArgMarker(stack.top())) {
+        ValueRef entry = ValueRef::adopt(I->pop());
+        if (markerId(entry.get()) == kNameMarkerId) {
+            // Malformed code without the name and value ends the list here.
+            if (stack.count < 2) break;
+            ValueRef name = ValueRef::adopt(I->pop());
+            ValueRef value = ValueRef::adopt(I->pop());
+            ValueRef item = storedItem(I, value.get());
+            items->Insert(item.get(), itemName(name.get()).cs(), -1, false);
+            kind = 0;
+            continue;
+        }
+        ValueRef item = storedItem(I, entry.get());
+        items->Insert(item.get(), "", -1, false);
+        kind = mergeKind(kind, kindOf(item.get()));
+    }
+    if (stack.count > 0) I->pop()->release();
+    return finalForm(I, std::move(list), kind);
+}
+
+// Appends `chunk` to the value below it on the stack and pushes that value.
+// A shared value below (the code list's constant of the first chunk) is
+// copied first, so building the same list again starts from the same first
+// chunk.
+int appendChunk(Interpreter* I, Value* chunk) {
+    ValueRef below = ValueRef::adopt(I->pop());
+    ValueRef target = below->refCount() > 1 ? ValueRef(below->makeCopy()) : below;
+    if (target->appendAssign(chunk, false, nullptr) == nullptr) {
+        // A chunk the first one's array cannot take: say so rather than
+        // push a list that silently lacks it.
+        chunk->addRef();
+        return BinaryOpError("//", target.detach(), chunk);
+    }
+    I->push(target.get());
+    return 1;
+}
+
+int buildTargetList(Interpreter* I) {
+    VunStack<Value*>& stack = *I->valueStack;
+    ValueRef list(new CollectionValue(0, nullptr));
+    while (stack.count > 0 && !isArgMarker(stack.top())) {
+        ValueRef entry = ValueRef::adopt(I->pop());
+        const VType type = entry->type();
+        if (type != VTLocalVariable && type != VTGlobalVariable && type != VTNull) {
+            return I->vun_wrer("cannot assign to a constant in {a b c}={x y z}\n");
+        }
+        list->Insert(entry.get(), "", -1, false);
+    }
+    if (stack.count > 0) I->pop()->release();
+    I->push(list.get());
+    return 1;
+}
+
+int buildRange(Interpreter* I) {
+    ValueRef high = ValueRef::adopt(I->pop());
+    ValueRef low = ValueRef::adopt(I->pop());
+    RangeValue* range = make_range(low.get(), high.get(), I);
+    if (range == nullptr) {
+        return I->vun_wrer("type mismatch in an index range expression '[%s:%s]'\n",
+                           low->FullType().cs(), high->FullType().cs());
+    }
+    I->push(range);
+    return 1;
+}
+
+// `+=`, `-=`, `*=` or `/=` on the element the indices choose. The element
+// is read, combined and stored back through the target.
+int multiIndexAssign(Interpreter* I, int opCode) {
+    // Held until the indices are gathered: a full index buffer throws.
+    ValueRef operand = ValueRef::adopt(I->pop());
+    const int n = I->popIndexOperands();
+    Value** indexes = I->indexOperands;
+    ValueRef target = ValueRef::adopt(I->pop());
+    Value* container = target->getValue(I);
+    ValueRef element =
+        container != nullptr ? ValueRef::adopt(container->At(n, indexes, I)) : ValueRef();
+    if (!element) return GetMulIndexError(target.detach(), n, indexes);
+    // A refused operator leaves the element as it is: storing the no-value
+    // in its place would lose it without a word.
+    ValueRef updated(applyCompound(opCode, element.get(), operand.get(), I));
+    const bool stored =
+        updated && storeMultiIndexed(target.get(), n, indexes, updated.get(), I);
+    if (!stored) {
+        OpAssignMulIndexError(compoundOperatorText(opCode), target.detach(), n, indexes,
+                              operand.detach());
+    }
+    I->releaseIndexOperands(n);
+    return stored ? 1 : 0;
+}
+
+}  // namespace
+
+int Interpreter::popIndexOperands() {
+    int n = 0;
+    while (valueStack->count > 0 && !isArgMarker(valueStack->top())) {
+        if (n == kIndexOperandRoom) {
+            releaseIndexOperands(n);
+            throw EStackOverflow();
+        }
+        indexOperands[n++] = pop();
+    }
+    if (valueStack->count > 0) pop()->release();
+    reverse_index(indexOperands, n);
+    return n;
+}
+
+void Interpreter::releaseIndexOperands(int n) {
+    while (n > 0) indexOperands[--n]->release();
+}
+
 int Interpreter::collectionOp(int opCode) {
-    return vun_wrer("illegal instruction code %d\n", opCode);
+    switch (opCode) {
+    case OcCollection: {
+        ValueRef list = popListItems(this);
+        push(list.get());
+        return 1;
+    }
+    case OcCollectionAppend: {
+        ValueRef list = popListItems(this);
+        return appendChunk(this, list.get());
+    }
+    case OcTargetList: return buildTargetList(this);
+    case OcRange: return buildRange(this);
+    case OcAddAssignMulti:
+    case OcSubAssignMulti:
+    case OcMulAssignMulti:
+    case OcDivAssignMulti: return multiIndexAssign(this, opCode);
+    default:
+        // A selection by several indices needs the selection value, which
+        // this build does not have yet.
+        return vun_wrer("illegal instruction code %d\n", opCode);
+    }
 }

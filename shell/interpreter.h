@@ -362,8 +362,28 @@ public:
 
     // ---- collections, show, eval, "$", listing, profiling (collectionops.cpp,
     //      showops.cpp, codelisting.cpp) ----
-    // Adds `milliseconds` to the profile row of `function` called by `caller`.
+    // Pops the entries above the argument marker into `indexOperands` (the
+    // top one first), releases the marker and puts two to four indices back
+    // into source order; their count. EStackOverflow (the popped indices
+    // released) when there are more than the buffer holds.
+    int popIndexOperands();
+    // Releases the first `n` entries of `indexOperands`, the last first.
+    void releaseIndexOperands(int n);
+    // Starts a fresh "prof_info" when the shell's profiling switch is on:
+    // the global variable holds a new collection of the empty columns
+    // "func" (strings), "time" (integers, milliseconds) and "parent"
+    // (strings), and `profileStack` is a new empty stack of 2000 entries.
+    // With the switch off both are dropped.
+    void init_profile_info();
+    // Appends the row `function` ("main" when empty), `milliseconds`,
+    // `caller` to the columns of "prof_info"; nothing when it holds none.
     void add_profile_info(const VunString& function, long milliseconds, const VunString& caller);
+    // Pushes the value of the plain or dotted `name` ("a.b.c": the value of
+    // a indexed by the field name "bc"): a local of the running script
+    // functions, else an object of the object table. False, nothing pushed,
+    // for a name that is not letters, digits, '_' and '.' after a leading
+    // letter or '_', or that names nothing.
+    bool directSubst(const char* name);
 
     // ---- printers (valueprinters.cpp) ----
     // The longest text a value shows in a message: `error.varStringLength`,

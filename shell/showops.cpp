@@ -1,6 +1,193 @@
-// Show, string evaluation and "$" substitution.
+// Show, string evaluation, "$" substitution and text conversion: the
+// operations that connect running code with text.
 #include "shell/interpreter.h"
 
-int Interpreter::showOp(int opCode, int) {
-    return vun_wrer("illegal instruction code %d\n", opCode);
+#include <string>
+
+#include "language/liteparser.h"
+#include "shell/vuncode.h"
+#include "shell/vunio.h"
+#include "values/intvalues.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+#include "values/vunobjects.h"
+#include "values/vunobjectvalue.h"
+
+namespace {
+
+// Value mark: the next show of this value prints nothing and clears it.
+constexpr unsigned kShowOnceMark = 0x1000;
+// Show instruction flag: print nothing.
+constexpr int kShowSuppressed = 0x2;
+
+bool isVariable(const Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
+
+// `shell.more`: on unless set to a zero or false value.
+bool pagerOn(Interpreter* I) {
+    VunObjectValue* variable = I->objects->existObject("shell.more", true);
+    Value* v = variable != nullptr ? variable->getValue(I) : nullptr;
+    if (v == nullptr) return true;
+    if (v->type() != VTInteger && v->type() != VTLogical) return false;
+    return integerOperand(v) != 0;
+}
+
+// Prints `v` on the console followed by a newline: a table in its default
+// style with tabs between the columns, anything else through its show.
+void printShown(Interpreter* I, Value* v) {
+    if (pagerOn(I)) vunout.startMore();
+    if (v->type() == VTTable) {
+        v->write(vunout, "", nullptr, "\t", true, v->default_style());
+    } else {
+        v->show("", nullptr, nullptr, false);
+    }
+    vunout.write("\n", 1);
+    vunout.flushRoutine(vunout.fd);
+    if (pagerOn(I)) vunout.stopMore();
+}
+
+bool isScalar(const Value* v) {
+    switch (v->type()) {
+    case VTInteger:
+    case VTString:
+    case VTReal:
+    case VTLogical: return true;
+    default: return false;
+    }
+}
+
+// The text "$" substitutes for the variable `variable`: the name of the
+// object its string value names, the text of a scalar value, else the
+// variable's own name.
+VunString variableSubstText(Interpreter* I, Value* variable) {
+    Value* v = variable->getValue(I);
+    if (v != nullptr && v->type() == VTString) {
+        const VunString text = v->asString(nullptr, nullptr);
+        if (VunObjectValue* named = I->objects->atObj(text.cs(), false)) return named->name;
+    }
+    if (v != nullptr && isScalar(v)) return v->asString(nullptr, nullptr);
+    return static_cast<VunObjectValue*>(variable)->name;
+}
+
+// Pushes the values of the parser's last evaluation in order and takes its
+// references off it; with `resolveVariables` a variable is replaced by its
+// value (the shared no-value for one without a value). The count pushed.
+int pushParsed(Interpreter* I, Value** results, bool resolveVariables) {
+    int n = 0;
+    for (; results[n] != nullptr; ++n) {
+        Value* v = results[n];
+        Value* pushed = v;
+        if (resolveVariables && isVariable(v)) {
+            pushed = v->getValue(I);
+            if (pushed == nullptr) pushed = I->noValue;
+        }
+        I->push(pushed);
+        v->release();
+        results[n] = nullptr;
+    }
+    return n;
+}
+
+int showValue(Interpreter* I, int flags) {
+    Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
+    if (popped == nullptr) return I->vun_wrer("error in show\n");
+    ValueRef held = ValueRef::adopt(popped);
+    Value* v = popped->getValue(I);
+    if (v == nullptr || v->type() == VTUnknown) {
+        if (!isVariable(popped)) return 1;
+        return I->vun_wrer("unknown word '%s'\n", static_cast<VunObjectValue*>(popped)->name.cs());
+    }
+    if (v->hasFlag(kShowOnceMark) || (flags & kShowSuppressed) != 0) {
+        v->clearFlag(kShowOnceMark);
+        return 1;
+    }
+    printShown(I, v);
+    return 1;
+}
+
+int evalText(Interpreter* I) {
+    ValueRef popped = ValueRef::adopt(I->valueStack->count > 0 ? I->pop() : nullptr);
+    if (!popped || popped->type() != VTString) return I->vun_wrer("type mismatch in 'eval(string)'\n");
+    const VunString text = static_cast<StringValue*>(popped.get())->text();
+    VunString result;
+    evalString(text.cs(), result, true, I);
+    I->push(makeStringValue(result));
+    return 1;
+}
+
+// Runs `text` as a statement through the run-buffer routine, as a buffer
+// named "subst" on the same stacks; the instruction position is restored
+// afterwards.
+int runSubstStatement(Interpreter* I, const VunString& text) {
+    // A run without the shell's run-buffer routine cannot compile the text.
+    if (I->runBuffer == nullptr) return 0;
+    const int depth = I->valueStack->count;
+    const int savedPc = I->pc;
+    std::string statement(text.cs(), static_cast<size_t>(text.length()));
+    char name[] = "subst";
+    const int status = I->runBuffer(I, nullptr, name, statement.data(), -1, 0, nullptr);
+    I->pc = savedPc;
+    I->cursor = I->pc >= 0 && I->pc < I->code->size() ? &I->code->items[I->pc] : nullptr;
+    if (status != 0) return 0;
+    // The expression still needs a value when the statement left none.
+    if (I->valueStack->count == depth) I->push(I->noValue);
+    return 1;
+}
+
+int substituteValue(Interpreter* I, bool resolveNames) {
+    Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
+    if (popped == nullptr) return I->vun_wrer("empty string $\n");
+    ValueRef held = ValueRef::adopt(popped);
+    const VunString text = resolveNames && isVariable(popped)
+                               ? variableSubstText(I, popped)
+                               : popped->asString(nullptr, nullptr);
+    if (text.isEmpty()) return I->vun_wrer("empty string $\n");
+    I->liteParser->Reset(text.cs(), false, nullptr);
+    I->liteParser->lookUp = resolveNames ? 1 : 0;
+    Value** results = I->liteParser->eval();
+    if (results != nullptr && results[0] != nullptr) {
+        pushParsed(I, results, true);
+        return 1;
+    }
+    return runSubstStatement(I, text);
+}
+
+int substituteExpression(Interpreter* I) {
+    Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
+    if (popped == nullptr) return I->vun_wrer("empty string $\n");
+    ValueRef held = ValueRef::adopt(popped);
+    Value* v = popped->getValue(I);
+    const VunString text = v != nullptr ? v->asString(nullptr, nullptr) : VunString("");
+    if (text.isEmpty()) return I->vun_wrer("empty string $\n");
+    I->liteParser->Reset(text.cs(), true, nullptr);
+    Value** results = I->liteParser->eval();
+    if (results == nullptr || results[0] == nullptr) {
+        return I->vun_wrer("error in dollar substitution\n");
+    }
+    pushParsed(I, results, false);
+    return 1;
+}
+
+int textOfValue(Interpreter* I) {
+    ValueRef popped = ValueRef::adopt(I->pop());
+    Value* v = popped->getValue(I);
+    I->push(makeStringValue(v != nullptr ? v->asString(nullptr, nullptr) : VunString("")));
+    return 1;
+}
+
+}  // namespace
+
+int Interpreter::showOp(int opCode, int flags) {
+    switch (opCode) {
+    case OcShow: return showValue(this, flags);
+    case OcEval: return evalText(this);
+    // 126 and 128 substitute a value's text, 126 resolving names in it and
+    // 128 taking them as text; 127 substitutes an expression's text.
+    case OcSubstValue: return substituteValue(this, true);
+    case OcSubstExpr: return substituteValue(this, false);
+    case OcSubstValue2: return substituteExpression(this);
+    default: return textOfValue(this);
+    }
+}
+
