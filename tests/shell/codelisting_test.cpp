@@ -8,34 +8,12 @@
 #include <vector>
 
 #include "arrays/collectionvalues.h"
-#include "shell/vunio.h"
-#include "tests/shell/runfixture.h"
+#include "tests/shell/rareopsfixture.h"
 
 namespace {
 
-class CodeListing : public RunFixture {
+class CodeListing : public RareOpsFixture {
 protected:
-    void TearDown() override {
-        vunout.writeRoutine = savedWrite_;
-        RunFixture::TearDown();
-    }
-    // Sends the console to `console()` for the rest of the test.
-    void captureConsole() {
-        console().clear();
-        vunout.writeRoutine = [](int, const void* bytes, int n) {
-            console().append(static_cast<const char*>(bytes), static_cast<size_t>(n));
-            return n;
-        };
-    }
-    static std::string& console() {
-        static std::string text;
-        return text;
-    }
-    GlobalVariableValue* global(const char* name, Value* v) {
-        auto* variable = new GlobalVariableValue(name, v);
-        shell->objects->Insert(variable);
-        return variable;
-    }
     // The profiling collection now in "prof_info"; null when absent.
     Value* profile() {
         VunObjectValue* variable = shell->objects->atObj("prof_info", false);
@@ -52,8 +30,6 @@ protected:
         }
         return texts;
     }
-
-    VunWriteRoutine savedWrite_ = vunout.writeRoutine;
 };
 
 using Texts = std::vector<std::string>;
@@ -70,9 +46,10 @@ TEST(LeadZero, OneCharacterGetsAZeroInFront) {
 }
 
 TEST_F(CodeListing, EmptyListPrintsOneNewline) {
-    captureConsole();
+    std::string console;
+    ConsoleCapture capture(console);
     showCode(shell->code);
-    EXPECT_EQ(console(), "\n");
+    EXPECT_EQ(console, "\n");
 }
 
 TEST_F(CodeListing, ListsOperandsAndOperations) {
@@ -80,9 +57,10 @@ TEST_F(CodeListing, ListsOperandsAndOperations) {
     pushVar(global("x", new IntValue(1)));  // a push of a variable's value: no line
     op(OcAdd);
     pushString("hi");
-    captureConsole();
+    std::string console;
+    ConsoleCapture capture(console);
     showCode(shell->code);
-    EXPECT_EQ(console(),
+    EXPECT_EQ(console,
               "00 operand   = 5\n"
               "02 operation = 0\n"
               "03 operand   = hi\n"

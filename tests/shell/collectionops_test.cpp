@@ -9,7 +9,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
-#include "tests/shell/runfixture.h"
+#include "tests/shell/rareopsfixture.h"
 #include "values/miscobjects.h"
 #include "values/nullvalues.h"
 #include "values/realvalues.h"
@@ -20,17 +20,15 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class CollectionOps : public RunFixture {
+class CollectionOps : public RareOpsFixture {
 protected:
     // The run-time error functions write through the base error writer:
     // route it through this interpreter, and its lines to `out`.
     void SetUp() override {
-        RunFixture::SetUp();
+        RareOpsFixture::SetUp();
         I->makeCurrent();
         vunHooks().outWrite = [](const char* bytes, size_t n) { output()->append(bytes, n); };
     }
-    // Pushes a new value straight onto the value stack.
-    void put(Value* v) { I->push(v); }
     void putMarker() { put(new RWordValue("term", 300)); }
     void putNameMarker() { put(new RWordValue("set_name", 301)); }
     // Pushes the marker and then `items` last first, so that the first item
@@ -38,20 +36,6 @@ protected:
     void putList(const std::vector<std::function<Value*()>>& items) {
         putMarker();
         for (auto it = items.rbegin(); it != items.rend(); ++it) put((*it)());
-    }
-    // Runs `op` through the dispatcher as the loop hands it on.
-    int perform(OpCode op) {
-        int pc = 0;
-        return I->performInstr(op, 0, pc);
-    }
-    GlobalVariableValue* global(const char* name, Value* v) {
-        auto* variable = new GlobalVariableValue(name, v);
-        shell->objects->Insert(variable);
-        return variable;
-    }
-    // The error line of `message` for an instruction without a source.
-    static std::string errorLine(const std::string& message) {
-        return " Error> " + message.substr(0, message.size() - 1) + " \n";
     }
     static int intAt(Value* array, int position) {
         ValueRef v = ValueRef::adopt(array->at(position, nullptr));

@@ -5,46 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/vunio.h"
-#include "tests/shell/runfixture.h"
+#include "tests/shell/rareopsfixture.h"
 #include "values/nullvalues.h"
 
 namespace {
-
-// Collects what reaches the console's write routine while it lives.
-class ConsoleCapture {
-public:
-    explicit ConsoleCapture(std::string& sink)
-        : savedWrite_(vunout.writeRoutine), savedFlush_(vunout.flushRoutine) {
-        text() = &sink;
-        flushes() = 0;
-        vunout.writeRoutine = [](int, const void* bytes, int n) {
-            text()->append(static_cast<const char*>(bytes), static_cast<size_t>(n));
-            return n;
-        };
-        vunout.flushRoutine = [](int) { ++flushes(); };
-    }
-    ~ConsoleCapture() {
-        vunout.writeRoutine = savedWrite_;
-        vunout.flushRoutine = savedFlush_;
-        text() = nullptr;
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    static int& flushes() {
-        static int n = 0;
-        return n;
-    }
-
-private:
-    static std::string*& text() {
-        static std::string* sink = nullptr;
-        return sink;
-    }
-    VunWriteRoutine savedWrite_;
-    VunFlushRoutine savedFlush_;
-};
 
 // A value whose show writes a set text, and whose write (the table form)
 // records its arguments. Counts its live instances.
@@ -73,24 +37,12 @@ public:
     int writeStyle = -1;
 };
 
-class ShowOps : public RunFixture {
+class ShowOps : public RareOpsFixture {
 protected:
     void SetUp() override {
-        RunFixture::SetUp();
+        RareOpsFixture::SetUp();
         ShownValue::live = 0;
         fake() = Fake{};
-    }
-    void put(Value* v) { I->push(v); }
-    // Runs `op` through the dispatcher on the interpreter's own `pc`, as
-    // the loop hands it on.
-    int perform(OpCode op, int flags = 0) { return I->performInstr(op, flags, I->pc); }
-    GlobalVariableValue* global(const char* name, Value* v) {
-        auto* variable = new GlobalVariableValue(name, v);
-        shell->objects->Insert(variable);
-        return variable;
-    }
-    static std::string errorLine(const std::string& message) {
-        return " Error> " + message.substr(0, message.size() - 1) + " \n";
     }
     std::string topText() {
         EXPECT_EQ(top()->type(), VTString);
