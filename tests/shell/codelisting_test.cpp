@@ -134,6 +134,22 @@ TEST_F(CodeListing, DirectSubstIndexesByTheFieldPart) {
     EXPECT_EQ(seven->refCount(), 2) << "the push's reference went with the pop";
 }
 
+TEST_F(CodeListing, DirectSubstLooksAtLocalsFirst) {
+    static Value* local = nullptr;
+    ValueRef held(new IntValue(77));
+    local = held.get();
+    global("a", new IntValue(5));
+    vunHooks().localValue = [](void*, const char* name, bool variableWanted, bool innermost) {
+        EXPECT_FALSE(variableWanted) << "the value is asked for";
+        EXPECT_FALSE(innermost) << "every running function is searched";
+        return std::string(name) == "a" ? static_cast<void*>(local) : nullptr;
+    };
+    ASSERT_TRUE(I->directSubst("a"));
+    EXPECT_EQ(top(), local);
+    clearStack();
+    EXPECT_EQ(held->refCount(), 1);
+}
+
 TEST_F(CodeListing, DirectSubstRefusesWithoutPushing) {
     global("a", new IntValue(5));
     global("_x9", new IntValue(6));

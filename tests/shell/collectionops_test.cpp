@@ -223,6 +223,19 @@ TEST_F(CollectionOps, TargetListRefusesConstants) {
     }
 }
 
+TEST_F(CollectionOps, FailureInTheLoopTakesTheErrorAction) {
+    // {a 3} = ...: the constant target fails; "break" cuts the stack back
+    // to its depth at entry.
+    put(new IntValue(1));
+    pushValue(Parser::newArgMarker());
+    pushInt(3);
+    pushVar(global("a", new IntValue(1)), BcPushVariable);
+    op(OcTargetList);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(ints(), std::vector<long>{1});
+    EXPECT_EQ(out, errorLine("cannot assign to a constant in {a b c}={x y z}\n"));
+}
+
 TEST_F(CollectionOps, RangeOfTwoIntegers) {
     put(new IntValue(2));
     put(new IntValue(5));
