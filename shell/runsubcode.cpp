@@ -300,8 +300,11 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             continue;
         case OcPopJumpIfTrue:
         case OcPopJumpIfFalse: {
-            Value* v = valueStack->pop();
+            // Popped after the test, so that a test that throws leaves the
+            // value to the cut-back.
+            Value* v = valueStack->top();
             const bool jump = isTrue(v, this) == (opCode == OcPopJumpIfTrue);
+            --valueStack->count;
             v->release();
             pc = jump ? instr->arg : pc + 1;
             continue;

@@ -205,4 +205,12 @@ protected:
     }
     // Pops and releases every entry.
     void clearStack() { releaseAll(*I->valueStack); }
+
+    // The line the error writer prints for `message` failing at an
+    // instruction without a source position (one trailing newline of the
+    // message dropped, the position part of the template removed).
+    static std::string errorLine(std::string message) {
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+        return " Error> " + message + " \n";
+    }
 };

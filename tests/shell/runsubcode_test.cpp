@@ -1,0 +1,778 @@
+// Tests of the instruction loop: entry and exit, the push kinds, jumps, the
+// integer fast path, the check point and `to`, the failure path and its
+// error actions, exceptions of operations, interrupts, the run-depth and
+// stack limits, the rare-operation dispatcher's default and the stepping
+// debugger.
+#include "shell/interpreter.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "base/exceptions.h"
+#include "base/vunsignal.h"
+#include "shell/vunio.h"
+#include "tests/shell/runfixture.h"
+#include "values/logvalues.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class RunSubCodeTest : public RunFixture {
+protected:
+    // An instruction that always reaches the check point (it clears the
+    // error state and goes on).
+    int checkPointOp() { return op(OcClearError); }
+
+    // Counts the text `part` in the captured output.
+    int occurrences(const std::string& part) const {
+        int n = 0;
+        for (size_t at = out.find(part); at != std::string::npos; at = out.find(part, at + 1)) ++n;
+        return n;
+    }
+};
+
+// ---- entry and exit ----
+
+TEST_F(RunSubCodeTest, PushesConstantsInOrderAndEndsPastTheList) {
+    const int first = pushInt(1);
+    pushInt(2);
+    EXPECT_EQ(run(first), 1);
+    EXPECT_EQ(pcOut, -1);
+    EXPECT_EQ(ints(), (std::vector<long>{1, 2}));
+}
+
+TEST_F(RunSubCodeTest, StartAtOrPastTheEndEndsAtOnce) {
+    pushInt(1);
+    for (int from : {next(), next() + 5}) {
+        SCOPED_TRACE(from);
+        pcOut = 77;
+        EXPECT_EQ(run(from), 1);
+        EXPECT_EQ(pcOut, -1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(I->cursor, nullptr);
+    }
+}
+
+TEST_F(RunSubCodeTest, EntryClearsTheErrorState) {
+    pushInt(1);
+    I->errorFlag = 1;
+    I->inHandler = 1;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(I->errorFlag, 0);
+    EXPECT_EQ(I->inHandler, 0);
+}
+
+TEST_F(RunSubCodeTest, ToStopsAtTheFirstCheckPointAtOrAfterIt) {
+    pushInt(1);               // 0
+    checkPointOp();           // 1
+    pushInt(2);               // 2
+    pushInt(3);               // 3
+    checkPointOp();           // 4
+    pushInt(4);               // 5
+    struct Row {
+        int to;
+        int pcOut;
+        std::vector<long> stack;
+    } rows[] = {
+        {2, 2, {1}},        // the check point after 1 is at 2
+        {1, 2, {1}},        // a push at `to` runs on to the next check point
+        {3, 5, {1, 2, 3}},  // pushes past `to` up to the next check point
+        {5, 5, {1, 2, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.to);
+        EXPECT_EQ(run(0, row.to), 1);
+        EXPECT_EQ(pcOut, row.pcOut);
+        EXPECT_EQ(ints(), row.stack);
+        clearStack();
+    }
+}
+
+// ---- the push kinds ----
+
+TEST_F(RunSubCodeTest, PushOfAGlobalVariableReadsItsValue) {
+    ValueRef x(new GlobalVariableValue("x", new IntValue(42)));
+    pushVar(x.get(), BcPushValue);
+    pushVar(x.get(), BcPushVariable);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{42, 42}));
+}
+
+TEST_F(RunSubCodeTest, PushOfAVariableWithoutValueGivesTheNoValue) {
+    ValueRef x(new GlobalVariableValue("x", nullptr));
+    pushVar(x.get());
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(top(), I->noValue);
+}
+
+TEST_F(RunSubCodeTest, PushOfALocalVariableReadsItsFrameSlot) {
+    ValueRef local(new LocalVariableValue("y", 1, -1));
+    ValueRef seven(new IntValue(7));
+    VunStack<Value*>& locals = *I->localStack;
+    const int savedBase = locals.frameBase;
+    locals.frameBase = locals.count;
+    locals.push(nullptr);
+    locals.push(seven.get());
+    pushVar(local.get());
+    EXPECT_EQ(run(), 1);
+    locals.count -= 2;
+    locals.frameBase = savedBase;
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(top(), seven.get());
+}
+
+TEST_F(RunSubCodeTest, ReferenceIsResolvedByValuePushOnly) {
+    auto* target = new TestValue;
+    ValueRef hold(target);
+    auto* reference = new TestValue;
+    reference->setFlag(kFlagReference);
+    reference->answers["getValue"] = target;
+    ValueRef holder(new GlobalVariableValue("r", reference));
+    pushVar(holder.get(), BcPushValue);
+    pushVar(holder.get(), BcPushVariable);
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(depth(), 2);
+    EXPECT_EQ(top(1), target);
+    EXPECT_EQ(top(0), reference);
+}
+
+TEST_F(RunSubCodeTest, UnlinkFlagUnlinksTheOperandBeforeThePush) {
+    auto* v = new TestValue;
+    pushValue(v);
+    pushValue(v);
+    at(1)->flags |= VunInstr::kUnlink;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(v->count("Unlink"), 1);
+    EXPECT_EQ(depth(), 2);
+}
+
+TEST_F(RunSubCodeTest, PushHoldsOneReferencePerEntry) {
+    auto* v = new TestValue;
+    pushValue(v);  // the record's reference
+    pushValue(v);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(v->refCount(), 4);
+    clearStack();
+    EXPECT_EQ(v->refCount(), 2);
+}
+
+// ---- jumps ----
+
+TEST_F(RunSubCodeTest, JumpsTakeTheirTargetByTheTruthOfTheValue) {
+    ValueRef str(new StringValue("x"));
+    struct Row {
+        const char* name;
+        OpCode jump;
+        Value* tested;  // null: the integer `number`
+        int number;
+        bool jumps;
+        bool pops;
+    } rows[] = {
+        {"47 on 1", OcPopJumpIfTrue, nullptr, 1, true, true},
+        {"47 on 0", OcPopJumpIfTrue, nullptr, 0, false, true},
+        {"49 on 0", OcPopJumpIfFalse, nullptr, 0, true, true},
+        {"49 on -3", OcPopJumpIfFalse, nullptr, -3, false, true},
+        {"48 on 2", OcJumpIfTrue, nullptr, 2, true, false},
+        {"48 on 0", OcJumpIfTrue, nullptr, 0, false, false},
+        {"50 on 0", OcJumpIfFalse, nullptr, 0, true, false},
+        {"50 on 5", OcJumpIfFalse, nullptr, 5, false, false},
+        {"48 on true", OcJumpIfTrue, sharedLogical(true), 0, true, false},
+        {"50 on false", OcJumpIfFalse, sharedLogical(false), 0, true, false},
+        {"48 on a string never jumps", OcJumpIfTrue, str.get(), 0, false, false},
+        {"50 on a string never jumps", OcJumpIfFalse, str.get(), 0, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int start = next();
+        if (row.tested != nullptr) {
+            pushValue(row.tested);
+        } else {
+            pushInt(row.number);
+        }
+        op(row.jump, start + 4);  // start + 1
+        pushInt(100);             // start + 2: not jumped
+        op(OcJump, start + 5);    // start + 3
+        pushInt(200);             // start + 4: jumped
+        EXPECT_EQ(run(start), 1);
+        EXPECT_EQ(depth(), row.pops ? 1 : 2);
+        EXPECT_EQ(topInt(), row.jumps ? 200 : 100);
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, PopJumpAsksOtherValuesForTheirLogicalForm) {
+    struct Row {
+        const char* name;
+        Value* logical;  // what asLogicalValue answers; null refuses
+        bool jumps;
+    } rows[] = {
+        {"true", sharedLogical(true), true},
+        {"false", sharedLogical(false), false},
+        {"refused", nullptr, false},
+        {"not a logical", nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* v = new TestValue;
+        if (row.logical != nullptr) {
+            v->answers["asLogicalValue"] = row.logical;
+        } else if (std::string(row.name) == "refused") {
+            v->refuse("asLogicalValue");
+        }  // else it answers itself, which is no logical
+        const int start = pushValue(v);
+        op(OcPopJumpIfTrue, start + 3);
+        pushInt(100);
+        EXPECT_EQ(run(start), 1);
+        EXPECT_EQ(v->count("asLogicalValue"), 1);
+        EXPECT_EQ(depth(), row.jumps ? 0 : 1);
+        EXPECT_EQ(v->refCount(), 1) << "popped and released";
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, CompareAndSetFillsTheConditionForTheConditionalJumps) {
+    struct Row {
+        OpCode compare;
+        int left, right;
+        bool condition;
+    } rows[] = {
+        {OcCondEq, 3, 3, true},   {OcCondEq, 3, 4, false}, {OcCondLs, 3, 4, true},
+        {OcCondLs, 4, 4, false},  {OcCondGt, 5, 4, true},  {OcCondGt, 4, 4, false},
+        {OcCondLse, 4, 4, true},  {OcCondLse, 5, 4, false}, {OcCondGte, 4, 4, true},
+        {OcCondGte, 3, 4, false}, {OcCondLs, -1, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.compare << " " << row.left << " " << row.right);
+        const int start = pushInt(row.left);
+        pushInt(row.right);
+        op(row.compare);
+        op(OcJumpIfCond, start + 6);  // start + 3
+        pushInt(0);                   // start + 4
+        op(OcJump, start + 7);        // start + 5
+        pushInt(1);                   // start + 6
+        op(OcJumpIfNotCond, start + 10);  // start + 7
+        pushInt(1);                       // start + 8
+        op(OcJump, start + 11);           // start + 9
+        pushInt(0);                       // start + 10
+        EXPECT_EQ(run(start), 1);
+        EXPECT_EQ(I->condition, row.condition ? 1 : 0);
+        const long c = row.condition ? 1 : 0;
+        EXPECT_EQ(ints(), (std::vector<long>{c, c}));
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, NoOperationsOnlyGoOn) {
+    for (OpCode nop : {OcNop102, OcNop, OcNop120, OcNop121}) op(nop);
+    pushInt(3);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{3}));
+    EXPECT_EQ(out, "");
+}
+
+// ---- the integer fast path ----
+
+TEST_F(RunSubCodeTest, IntegerFastPath) {
+    enum Kind { Shared, Pooled, Logical, Widened };
+    struct Row {
+        int left;
+        OpCode code;
+        int right;
+        long result;
+        Kind kind;
+    } rows[] = {
+        {2147483647, OcAdd, 1, 2147483648L, Widened},
+        {-2147483647 - 1, OcSub, 1, 2147483647, Pooled},
+        {1, OcShl, 33, 2, Shared},
+        {-8, OcShr, 1, -4, Pooled},
+        {1, OcShl, 31, -2147483647L - 1, Pooled},
+        {-1, OcShr, 63, -1, Pooled},
+        {2, OcAdd, 3, 5, Shared},
+        {250, OcAdd, 249, 499, Shared},
+        {250, OcAdd, 250, 500, Pooled},
+        {-1, OcAdd, 0, -1, Pooled},
+        {7, OcSub, 9, -2, Pooled},
+        {6, OcBitAnd, 3, 2, Shared},
+        {6, OcBitOr, 3, 7, Shared},
+        {3, OcEq, 3, 1, Logical},
+        {3, OcEq, 4, 0, Logical},
+        {3, OcLs, 4, 1, Logical},
+        {4, OcGt, 4, 0, Logical},
+        {4, OcLse, 4, 1, Logical},
+        {3, OcGte, 4, 0, Logical},
+        {3, OcNeq, 4, 1, Logical},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.left << " op " << row.code << " " << row.right);
+        const int start = pushInt(row.left);
+        pushInt(row.right);
+        op(row.code);
+        EXPECT_EQ(run(start), 1);
+        ASSERT_EQ(depth(), 1);
+        Value* result = top();
+        EXPECT_EQ(integerOperand(result), row.result);
+        switch (row.kind) {
+        case Shared:
+            EXPECT_EQ(result, I->smallInts[row.result]);
+            break;
+        case Pooled: {
+            auto* pooled = dynamic_cast<FastIntValue*>(result);
+            ASSERT_NE(pooled, nullptr);
+            EXPECT_EQ(pooled->interpreter(), I);
+            EXPECT_EQ(result->refCount(), 1);
+            break;
+        }
+        case Logical:
+            EXPECT_EQ(result, sharedLogical(row.result != 0));
+            break;
+        case Widened:
+            EXPECT_EQ(result->subtype(), kSubtypeLong);
+            break;
+        }
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, SameObjectIsEqualEvenWhenItsEqRefuses) {
+    auto* x = new TestValue;
+    x->refuseAll = true;
+    pushValue(x);
+    pushValue(x);
+    op(OcEq);
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(top(), sharedLogical(true));
+    EXPECT_EQ(x->count("eq"), 0);
+    EXPECT_EQ(x->refCount(), 2) << "both operands released; the records hold the rest";
+}
+
+TEST_F(RunSubCodeTest, WideAndCharacterOperandsLeaveTheFastPath) {
+    struct Row {
+        const char* name;
+        Value* left;
+        Value* right;
+        long result;
+        int subtype;
+    } rows[] = {
+        {"64-bit left", new BigIntValue(2), new IntValue(3), 5, kSubtypeLong},
+        {"64-bit right", new IntValue(2), new BigIntValue(3), 5, kSubtypeLong},
+        {"character", new CharValue('A'), new IntValue(1), 'B', kSubtypeChar},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int start = pushValue(row.left);
+        pushValue(row.right);
+        op(OcAdd);
+        EXPECT_EQ(run(start), 1);
+        ASSERT_EQ(depth(), 1);
+        EXPECT_EQ(top()->subtype(), row.subtype);
+        EXPECT_EQ(integerOperand(top()), row.result);
+        clearStack();
+    }
+}
+
+
+// ---- failures that end the run ----
+
+TEST_F(RunSubCodeTest, IllegalOperationNumbersFailThroughTheDispatcher) {
+    for (int number : {27, 29, 36, 76, 93, 165, 175, 179, 191, 204, 209, 217, 229, 231, 1000}) {
+        SCOPED_TRACE(number);
+        out.clear();
+        const int start = op(static_cast<OpCode>(number));
+        EXPECT_EQ(run(start), 0);
+        EXPECT_THAT(out, HasSubstr(errorLine("illegal instruction code " + std::to_string(number) + "\n")));
+        EXPECT_EQ(I->pc, -1);
+    }
+}
+
+TEST_F(RunSubCodeTest, UnknownKindEndsTheRunWithoutCuttingBack) {
+    pushInt(1);
+    append(new VunInstr(new IntValue(2), true));  // kind 4
+    pushInt(3);
+    I->valueStack->push(I->smallInts[9]);
+    I->smallInts[9]->addRef();
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr(errorLine("unknown instruction type '4'\n")));
+    EXPECT_EQ(ints(), (std::vector<long>{9, 1}));
+}
+
+TEST_F(RunSubCodeTest, BreakWithoutContinueTargetAbandonsTheRun) {
+    pushInt(0);
+    EXPECT_EQ(run(), 1);  // the entry depth of the next run is 1
+    const int start = pushInt(5);
+    pushInt(6);
+    op(OcUnused27);
+    pushInt(7);
+    EXPECT_EQ(run(start), 0);
+    EXPECT_EQ(I->pc, -1);
+    EXPECT_EQ(ints(), (std::vector<long>{0}));
+}
+
+TEST_F(RunSubCodeTest, BreakGoesOnAtTheContinueTarget) {
+    pushInt(5);
+    const int failing = op(OcUnused27);
+    pushInt(6);
+    const int resume = pushInt(7);
+    setTargets(failing, {.cont = resume});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{7}));
+    EXPECT_EQ(I->errorFlag, 0);
+}
+
+TEST_F(RunSubCodeTest, ContinueTargetMinusOneEndsTheRunWithFailure) {
+    const int failing = op(OcUnused27);
+    pushInt(7);
+    setTargets(failing, {.cont = -1});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(RunSubCodeTest, QuitActionStopsThisAndEveryLaterRun) {
+    errorAction("quit");
+    op(OcUnused27);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(I->stopFlag, 1);
+    const int later = pushInt(1);
+    EXPECT_EQ(run(later), 1);
+    EXPECT_EQ(depth(), 0);
+    I->stopFlag = 0;
+}
+
+TEST_F(RunSubCodeTest, ExitActionJumpsToTheExitTargetAndFails) {
+    errorAction("exit");
+    const int withTarget = op(OcUnused27);
+    setTargets(withTarget, {.exit = 12});
+    EXPECT_EQ(run(withTarget), 0);
+    EXPECT_EQ(I->pc, 12);
+    const int without = op(OcUnused27);
+    EXPECT_EQ(run(without), 0);
+    EXPECT_EQ(I->pc, -1);
+}
+
+TEST_F(RunSubCodeTest, NoneActionIsBreak) {
+    errorAction("none");
+    pushInt(1);
+    const int failing = op(OcUnused27);
+    const int resume = pushInt(2);
+    setTargets(failing, {.cont = resume});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{2}));
+}
+
+// ---- exceptions of operations ----
+
+TEST_F(RunSubCodeTest, ExceptionsOfAnOperationAreReportedAndTakeTheErrorAction) {
+    struct Row {
+        const char* name;
+        std::function<void()> thrower;
+        const char* message;
+    } rows[] = {
+        {"assertion", [] { throw EAssert(); }, "assertion failed: opCode=47\n"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "out of memory\n"},
+        {"out of memory", [] { throw EOutOfMemory(); }, "out of memory\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        out.clear();
+        auto* v = new TestValue;
+        v->onCall = [&row](const char* op) {
+            if (std::string(op) == "asLogicalValue") row.thrower();
+        };
+        const int start = pushInt(1);
+        pushValue(v);
+        const int failing = op(OcPopJumpIfTrue, kNoAddr);
+        pushInt(2);
+        const int resume = pushInt(3);
+        setTargets(failing, {.cont = resume});
+        EXPECT_EQ(run(start), 1);
+        EXPECT_THAT(out, HasSubstr(errorLine(row.message)));
+        EXPECT_EQ(ints(), (std::vector<long>{3})) << "cut back, then the continue target";
+        EXPECT_EQ(v->refCount(), 1) << "the operand went with the cut-back";
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, ExceptionWithoutContinueTargetAbandonsTheRun) {
+    auto* v = new TestValue;
+    v->onCall = [](const char*) { throw EAssert(); };
+    pushValue(v);
+    op(OcPopJumpIfFalse, kNoAddr);
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(out, HasSubstr(errorLine("assertion failed: opCode=49\n")));
+    EXPECT_EQ(I->pc, -1);
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(RunSubCodeTest, ExceptionOfAPushIsReportedForThePush) {
+    auto* v = new TestValue;
+    v->onCall = [](const char*) { throw std::bad_alloc(); };
+    pushInt(1);
+    const int failing = pushVar(v);
+    const int resume = pushInt(2);
+    setTargets(failing, {.cont = resume});
+    EXPECT_EQ(run(), 1);
+    EXPECT_THAT(out, HasSubstr(errorLine("out of memory\n")));
+    EXPECT_EQ(ints(), (std::vector<long>{2}));
+}
+
+// ---- the interrupt flag ----
+
+class SigQuitGuard {
+public:
+    SigQuitGuard() { sigQuit = 1; }
+    ~SigQuitGuard() { sigQuit = 0; }
+};
+
+TEST_F(RunSubCodeTest, InterruptEndsAFailingRunWithoutAnErrorAction) {
+    errorAction("quit");
+    pushInt(1);
+    op(OcUnused27);
+    pushInt(2);
+    SigQuitGuard interrupted;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(I->stopFlag, 0);
+    EXPECT_EQ(ints(), (std::vector<long>{1})) << "results stay, nothing cut back";
+}
+
+TEST_F(RunSubCodeTest, InterruptEndsEveryNestingLevel) {
+    const int inner = op(OcUnused27);
+    pushInt(8);
+    int innerResult = -1;
+    auto* nested = new TestValue;
+    nested->answers["getValue"] = I->smallInts[4];
+    nested->onCall = [&](const char*) {
+        // As a call does, the caller keeps its own program counter.
+        const int savedPc = I->pc;
+        int innerPcOut = 0;
+        innerResult = I->runSubCode(inner, -1, innerPcOut);
+        I->pc = savedPc;
+    };
+    const int outer = pushVar(nested);
+    checkPointOp();
+    pushInt(9);
+    SigQuitGuard interrupted;
+    EXPECT_EQ(run(outer), 1);
+    EXPECT_EQ(innerResult, 1);
+    EXPECT_EQ(ints(), (std::vector<long>{4}));
+}
+
+TEST_F(RunSubCodeTest, LoopOfPushesAndJumpsIsNotInterrupted) {
+    // The interrupt is read at check points only: a push-and-jump loop
+    // runs until the stack is full.
+    const int start = pushInt(1);
+    op(OcJump, start);
+    SigQuitGuard interrupted;
+    EXPECT_THROW(run(start), EStackOverflow);
+}
+
+// ---- limits ----
+
+TEST_F(RunSubCodeTest, FullValueStackRaisesStackOverflow) {
+    // 1001 pushes: the 1001st finds the stack full.
+    for (int i = 0; i < 1001; ++i) pushInt(i);
+    EXPECT_THROW(run(), EStackOverflow);
+    EXPECT_EQ(depth(), I->valueStack->capacity);
+    EXPECT_EQ(I->runDepth, 0);
+}
+
+TEST_F(RunSubCodeTest, EndlessReentryRaisesStackOverflowBeforeTheNativeStackEnds) {
+    const char* outermost = nullptr;
+    const char* innermost = nullptr;
+    int deepest = 0;
+    auto* callable = new TestValue;
+    const int start = pushVar(callable);
+    callable->onCall = [&](const char*) {
+        const char* here = static_cast<const char*>(__builtin_frame_address(0));
+        if (outermost == nullptr) outermost = here;
+        innermost = here;
+        deepest = I->runDepth;
+        int innerPcOut = 0;
+        I->runSubCode(start, -1, innerPcOut);
+    };
+    EXPECT_THROW(run(start), EStackOverflow);
+    EXPECT_EQ(deepest, Interpreter::kMaxRunDepth);
+    EXPECT_EQ(I->runDepth, 0);
+    RecordProperty("bytesPerRun",
+                   static_cast<int>((outermost - innermost) / (deepest > 1 ? deepest - 1 : 1)));
+}
+
+// ---- the rare-operation dispatcher ----
+
+TEST_F(RunSubCodeTest, DispatcherRefusesNumbersWithoutACase) {
+    for (int number : {27, 36, 0, 38, 119, 209, 231, 5000, -1}) {
+        SCOPED_TRACE(number);
+        out.clear();
+        I->errorFlag = 1;
+        int pc = 4;
+        EXPECT_EQ(I->performInstr(number, 0, pc), 0);
+        EXPECT_EQ(pc, 4);
+        EXPECT_EQ(I->errorFlag, 0);
+        EXPECT_THAT(out, HasSubstr(errorLine("illegal instruction code " + std::to_string(number) + "\n")));
+    }
+}
+
+TEST_F(RunSubCodeTest, DispatcherSuccessAdvancesAndReachesTheCheckPoint) {
+    const int nop = op(OcNop147);
+    pushInt(1);
+    int pc = nop;
+    I->cursor = nullptr;
+    EXPECT_EQ(I->performInstr(OcNop147, 0, pc), 1);
+    EXPECT_EQ(pc, nop + 1);
+    EXPECT_EQ(I->cursor, &shell->code->items[nop + 1]);
+    EXPECT_EQ(run(nop, nop + 1), 1);
+    EXPECT_EQ(pcOut, nop + 1);
+    EXPECT_EQ(depth(), 0);
+}
+
+// ---- the stepping debugger ----
+
+class StepDebuggerTest : public RunSubCodeTest {
+protected:
+    void SetUp() override {
+        RunSubCodeTest::SetUp();
+        answers().clear();
+        asked() = 0;
+        source_ = Source::copyOf("a = 1\nb = 2\n\n\nc = 3\nd = 4\n", VunString("script.vun"));
+        shell->sources->Insert(source_);
+        I->readDebugAnswer = [](const char* prompt, const char* initial, const char* keys,
+                                VunString& answer) {
+            EXPECT_STREQ(prompt, "Debug(N(ext)/S(tep)/C(ontinue)> ");
+            EXPECT_STREQ(initial, "N");
+            EXPECT_STREQ(keys, "NSC");
+            ++asked();
+            if (answers().empty()) return false;
+            answer = VunString(answers().front().c_str());
+            answers().erase(answers().begin());
+            return true;
+        };
+        I->stepMode = 1;
+    }
+    void TearDown() override {
+        I->stepMode = 0;
+        I->stopFlag = 0;
+        RunSubCodeTest::TearDown();
+    }
+
+    // A check-point instruction whose line start is the line after
+    // `previous` in the source text (so the debugger shows `previous`).
+    int stepAfter(const char* previous) {
+        const int index = checkPointOp();
+        const char* text = source_->text;
+        const char* found = std::strstr(text, previous);
+        const char* start = std::strchr(found, '\n') + 1;
+        while (*start == '\n') ++start;
+        at(index)->source = source_;
+        at(index)->lineStart = start;
+        return index;
+    }
+
+    static std::vector<std::string>& answers() {
+        static std::vector<std::string> list;
+        return list;
+    }
+    static int& asked() {
+        static int n = 0;
+        return n;
+    }
+
+    Source* source_ = nullptr;
+};
+
+TEST_F(StepDebuggerTest, ShowsALineOnceAndGoesOnWithNextOrStep) {
+    answers() = {"N", "S"};
+    stepAfter("a = 1");
+    stepAfter("a = 1");
+    stepAfter("b = 2");  // after the blank lines
+    pushInt(1);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(out, "a = 1\nb = 2\n");
+    EXPECT_EQ(asked(), 2);
+    EXPECT_EQ(ints(), (std::vector<long>{1}));
+    EXPECT_EQ(I->stepMode, 1);
+}
+
+TEST_F(StepDebuggerTest, EmptyAnswerIsNext) {
+    answers() = {"", "N"};
+    stepAfter("a = 1");
+    stepAfter("c = 3");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(asked(), 2);
+}
+
+TEST_F(StepDebuggerTest, OtherAnswersAreShownAsExpressionsAndAskedAgain) {
+    answers() = {"1+2", "N"};
+    stepAfter("a = 1");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(out, "a = 1\n3\n");
+    EXPECT_EQ(asked(), 2);
+}
+
+TEST_F(StepDebuggerTest, ContinueStopsStepping) {
+    answers() = {"C", "N"};
+    stepAfter("a = 1");
+    stepAfter("b = 2");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(I->stepMode, 0);
+    EXPECT_EQ(out, "a = 1\n");
+}
+
+TEST_F(StepDebuggerTest, EndOfInputIsContinue) {
+    stepAfter("a = 1");
+    stepAfter("b = 2");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(I->stepMode, 0);
+}
+
+TEST_F(StepDebuggerTest, QuitStopsTheRun) {
+    answers() = {"quit"};
+    stepAfter("a = 1");
+    pushInt(1);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(I->stopFlag, 1);
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(StepDebuggerTest, InstructionsWithoutALineAreNotShown) {
+    checkPointOp();
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(asked(), 0);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(StepDebuggerTest, WithoutTheHookReadsALineOfTheConsoleInput) {
+    struct Input {
+        static int read(int, void* buffer, int count) {
+            std::string& rest = text();
+            const int n = std::min<int>(count, static_cast<int>(rest.size()));
+            std::memcpy(buffer, rest.data(), static_cast<size_t>(n));
+            rest.erase(0, static_cast<size_t>(n));
+            return n;
+        }
+        static std::string& text() {
+            static std::string t;
+            return t;
+        }
+    };
+    Input::text() = "1+1\nN\n";
+    const VunReadRoutine savedRead = vunin.readRoutine;
+    vunin.readRoutine = Input::read;
+    I->readDebugAnswer = nullptr;
+    stepAfter("a = 1");
+    stepAfter("b = 2");  // the input has ended: continue
+    EXPECT_EQ(run(), 1);
+    vunin.readRoutine = savedRead;
+    const std::string prompt = "Debug(N(ext)/S(tep)/C(ontinue)> ";
+    EXPECT_EQ(out, "a = 1\n" + prompt + "2\n" + prompt + "b = 2\n" + prompt);
+    EXPECT_EQ(I->stepMode, 0);
+}
+
+}  // namespace
