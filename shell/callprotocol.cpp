@@ -320,6 +320,7 @@ void Interpreter::resetAfterOverflow() {
     contextKinds->count = 0;
     if (profileStack != nullptr) profileStack->count = 0;
     undoAllSettings();
+    releaseSubsts();
     errorFlag = 0;
     inHandler = 0;
     muteErrors = 0;

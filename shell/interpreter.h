@@ -340,7 +340,7 @@ public:
     // lookup of local variables of running functions.
     static void installCallHooks(VunHooks& hooks);
     // After a stack overflow ended a run: empties every stack, undoes and
-    // drops the restore records, clears the error state.
+    // drops the restore records and the "$" records, clears the error state.
     void resetAfterOverflow();
 
     // ---- contexts, temporaries, pointers, deletion (contextops.cpp, deleteops.cpp) ----

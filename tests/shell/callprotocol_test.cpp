@@ -14,6 +14,7 @@
 #include "base/exceptions.h"
 #include "base/vunregex.h"
 #include "language/parser.h"
+#include "shell/restoredata.h"
 #include "shell/valueprinters.h"
 #include "tests/language/parsertest.h"
 #include "tests/shell/runfixture.h"
@@ -307,6 +308,9 @@ TEST_F(CallTest, ABuiltInFailingOnOneAndAbReportsBothArguments) {
     const std::string expected = "error while running 'fail(" + std::string(rvalue(one).cs()) +
                                  "," + rvalue(ab).cs() + ")' (job.vun:5)";
     EXPECT_THAT(out, HasSubstr(expected));
+    // Each value in parentheses after its type text, the string quoted.
+    EXPECT_THAT(out, HasSubstr("(1),"));
+    EXPECT_THAT(out, HasSubstr("(\"ab\"))'"));
     EXPECT_EQ(listOf({one, ab}), std::string(rvalue(one).cs()) + "," + rvalue(ab).cs());
     EXPECT_EQ(one->refCount(), 1);
     EXPECT_EQ(ab->refCount(), 1);
@@ -616,7 +620,7 @@ TEST_F(RecursionTest, UnboundedRecursionEndsInOneStackOverflow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         messages.clear();
-        EXPECT_THROW(compileAndRun(c.text), EStackOverflow);
+        EXPECT_THROW(compileAndRun(c.text), EStackOverflow) << messages;
         // Every frame took its own things down as the overflow passed.
         EXPECT_EQ(I->callStack->count, 0);
         EXPECT_EQ(I->localStack->count, 0);
@@ -657,9 +661,16 @@ TEST_F(RecursionTest, AfterTheResetTheNextRunIsRight) {
         v->addRef();
         stack->push(v);
     }
+    ValueRef option(new StringValue("option"));
+    I->restoreList->Insert(new RestoreData(option.get(), option.get(), nullptr, I, false));
+    I->substs[0].value = handOver(new StringValue("subst"));
+    I->nSubsts = 1;
     I->errorFlag = 1;
+    I->muteErrors = 1;
     I->resetAfterOverflow();
     expectAllStacksEmpty();
+    EXPECT_EQ(I->nSubsts, 0);
+    EXPECT_EQ(I->muteErrors, 0);
 
     auto* next = new BuildFunctionValue(
         "next", [](int, Value** args, Interpreter* in) -> Value* {
