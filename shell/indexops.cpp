@@ -1,8 +1,406 @@
-// Index, attribute, size and inline conversion operations.
+// Index, attribute, size and inline conversion operations: element reads by
+// one index or by several, deletion of elements, the current object of a
+// class, attribute reads, the size "$" stands for inside brackets, and the
+// built-in conversions the compiler turns into single instructions.
+#include "arrays/sarrayvalues.h"
+#include "base/exceptions.h"
 #include "shell/interpreter.h"
+#include "shell/runerrors.h"
+#include "shell/valueprinters.h"
 #include "shell/vuncode.h"
+#include "values/classvalues.h"
+#include "values/intvalues.h"
+#include "values/nullvalues.h"
+#include "values/propertyvalue.h"
+#include "values/stringvalues.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+using OpStep = Interpreter::OpStep;
+
+// The reserved-word number of the argument marker that closes a run of
+// indexes on the value stack.
+constexpr int kArgMarkerId = 300;
+
+// An error function's answer (always false) as the failure continuation.
+inline OpStep failed(bool) { return OpStep::Fail; }
+
+inline bool isVariable(const Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+// A plain 32-bit integer: type 'i', subtype 0.
+inline bool isPlainInt(const Value* v) { return v->type() == VTInteger && v->subtype() == 0; }
+inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->value(); }
+// Strings and positional containers read a plain integer index by 1-based
+// position, negative positions counting from the end.
+inline bool readsByPosition(const Value* v) {
+    return v->type() == VTString || v->hasFlag(kFlagCollection);
+}
+inline bool isArgMarker(const Value* v) {
+    return v->type() == VTRword && static_cast<const RWordValue*>(v)->id == kArgMarkerId;
+}
+
+// Moves a reference the caller owns onto the value stack. Every caller has
+// popped at least one operand before, so the stack has room.
+inline void pushOwned(Interpreter& I, Value* v) { I.valueStack->push(v); }
+
+// Pushes a result that carries no reference of its own (a new value, or a
+// conversion's answer); a full stack leaves nothing behind.
+void pushNew(Interpreter& I, Value* v) {
+    ValueRef held(v);
+    I.push(v);
+}
+
+// What a container operand is read through: a variable stands for the value
+// it holds (null when it holds none), any other value for itself; one
+// reference either way.
+ValueRef resolvedContainer(Interpreter& I, Value* container) {
+    if (!isVariable(container)) return ValueRef(container);
+    return ValueRef(container->getValue(&I));
+}
+
+// The element of `container` at `index`, with the reference `at` and `At`
+// hand over; null when there is none.
+Value* elementAt(Interpreter& I, Value* container, Value* index) {
+    if (isPlainInt(index) && readsByPosition(container))
+        return container->at(plainInt(index), &I);
+    return container->At(index, &I);
+}
+
+// Keeps `object` on the this-stack (one reference) for as long as it lives.
+class ThisEntry {
+public:
+    ThisEntry(Interpreter& I, Value* object) : I_(I) {
+        I_.thisStack->push(object);
+        object->addRef();
+    }
+    ~ThisEntry() { I_.thisStack->pop()->release(); }
+    ThisEntry(const ThisEntry&) = delete;
+    ThisEntry& operator=(const ThisEntry&) = delete;
+
+private:
+    Interpreter& I_;
+};
+
+// The value a plain property computes for `container`, one reference owned;
+// null when it yields none. A read through a method hands over the method's
+// reference; a read of a field gives the field as the instance stores it.
+ValueRef propertyValue(Interpreter& I, PropertyValue* property, Value* container) {
+    ThisEntry entry(I, container);
+    Value* v = property->getValue(&I);
+    if (v == nullptr) return ValueRef();
+    const bool readsField = property->onRead()->type() == VTInteger;
+    return readsField ? ValueRef(v) : ValueRef::adopt(v);
+}
+
+// The indexes of a multi-index operation, popped from above the argument
+// marker into `indexOperands` and put in source order; released when the
+// holder ends unless handed over to an error function that releases them.
+class PoppedIndexes {
+public:
+    explicit PoppedIndexes(Interpreter& I) : I_(I), n_(pop(I)) {}
+    ~PoppedIndexes() {
+        while (n_ > 0) I_.indexOperands[--n_]->release();
+    }
+    PoppedIndexes(const PoppedIndexes&) = delete;
+    PoppedIndexes& operator=(const PoppedIndexes&) = delete;
+
+    int count() const { return n_; }
+    Value** items() const { return I_.indexOperands; }
+    // The indexes now belong to the caller's error function.
+    void handOver() { n_ = 0; }
+
+private:
+    // Pops the entries above the marker top first, then the marker. The
+    // count is checked before anything is popped, so a run too long for the
+    // buffer leaves the stack whole for the run-buffer routine to empty.
+    static int pop(Interpreter& I) {
+        VunStack<Value*>& stack = *I.valueStack;
+        int marker = stack.count - 1;
+        while (marker >= 0 && !isArgMarker(stack.items[marker])) --marker;
+        if (marker < 0) throw EAssert();
+        const int n = stack.count - 1 - marker;
+        if (n > Interpreter::kIndexOperandRoom) throw EStackOverflow();
+        for (int k = 0; k < n; ++k) I.indexOperands[k] = stack.pop();
+        stack.pop()->release();
+        reverse_index(I.indexOperands, n);
+        return n;
+    }
+
+    Interpreter& I_;
+    int n_;
+};
+
+// ---- element reads ----
+
+// 68: container, index -> the element; a property element is evaluated
+// for the container, or left for its own index operation.
+OpStep indexRead(Interpreter& I, const VunInstr* instr) {
+    ValueRef index = ValueRef::adopt(I.pop());
+    ValueRef container = ValueRef::adopt(I.pop());
+    if (isVariable(container.get()) && (instr->flags & VunInstr::kUnlink))
+        container->Unlink(&I);
+    ValueRef target = resolvedContainer(I, container.get());
+    ValueRef element =
+        target ? ValueRef::adopt(elementAt(I, target.get(), index.get())) : ValueRef();
+    if (!element) return failed(GetIndexError(container.detach(), index.detach()));
+    if (element->type() != VTProperty) {
+        pushOwned(I, element.detach());
+        return OpStep::Next;
+    }
+    auto* property = static_cast<PropertyValue*>(element.get());
+    if (property->indexed()) {
+        // The property's own index operation takes the container off again.
+        I.thisStack->push(target.get());
+        static_cast<void>(target.detach());  // the this-stack entry holds it now
+        pushOwned(I, element.detach());
+        return OpStep::Next;
+    }
+    ValueRef value = propertyValue(I, property, target.get());
+    if (!value) return failed(GetIndexError(container.detach(), index.detach()));
+    pushOwned(I, value.detach());
+    return OpStep::Next;
+}
+
+// 70: an integer or string index reads an element; a global variable is
+// read through its value, a local variable through its own `At`. The
+// selection any other index makes needs the selection type, which the
+// value layer does not have yet: such an index fails.
+OpStep indexReadApart(Interpreter& I) {
+    ValueRef index = ValueRef::adopt(I.pop());
+    ValueRef container = ValueRef::adopt(I.pop());
+    if (index->type() != VTInteger && index->type() != VTString)
+        return failed(GetIndexError(container.detach(), index.detach()));
+    ValueRef target = container->type() == VTGlobalVariable
+                          ? ValueRef(container->getValue(&I))
+                          : container;
+    Value* element = target ? elementAt(I, target.get(), index.get()) : nullptr;
+    if (element == nullptr) return failed(GetIndexError(container.detach(), index.detach()));
+    pushOwned(I, element);
+    return OpStep::Next;
+}
+
+// 71: container, marker, indexes -> the element at all the indexes.
+OpStep multiIndexRead(Interpreter& I) {
+    PoppedIndexes indexes(I);
+    ValueRef container = ValueRef::adopt(I.pop());
+    ValueRef target = container->type() == VTGlobalVariable
+                          ? ValueRef(container->getValue(&I))
+                          : container;
+    Value* element = target ? target->At(indexes.count(), indexes.items(), &I) : nullptr;
+    if (element == nullptr) {
+        const int n = indexes.count();
+        indexes.handOver();
+        return failed(GetMulIndexError(container.detach(), n, indexes.items()));
+    }
+    pushOwned(I, element);
+    return OpStep::Next;
+}
+
+// ---- deletion ----
+
+// 77: container, index -> nothing; the element is removed. A variable is
+// unlinked first unless its value is changed in place anyway.
+OpStep deleteItem(Interpreter& I) {
+    ValueRef index = ValueRef::adopt(I.pop());
+    ValueRef container = ValueRef::adopt(I.pop());
+    if (isVariable(container.get())) {
+        Value* held = container->getValue(&I);
+        if (held == nullptr || !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways))
+            container->Unlink(&I);
+    }
+    if (!del_at(container.get(), index.get(), &I))
+        return failed(DeleteIndexError(container.detach(), index.detach()));
+    return OpStep::Next;
+}
+
+// 78: container, marker, indexes -> nothing.
+OpStep deleteMultiItem(Interpreter& I) {
+    PoppedIndexes indexes(I);
+    ValueRef container = ValueRef::adopt(I.pop());
+    if (!del_at(container.get(), indexes.count(), indexes.items(), &I))
+        return failed(DeleteMulIndexError(container.detach(), indexes.count(), indexes.items()));
+    return OpStep::Next;
+}
+
+// ---- objects and attributes ----
+
+// 79: class -> the value of its current object. A class without one gives
+// the shared null instead of nothing to push.
+OpStep currentObject(Interpreter& I) {
+    ValueRef cls = ValueRef::adopt(I.pop());
+    if (cls->type() != VTClass) throw EAssert();
+    VunObjectValue* current = static_cast<ClassValue*>(cls.get())->getCurrent(&I);
+    Value* value = current != nullptr ? current->getValue(&I) : nullptr;
+    I.push(value != nullptr ? value : I.nullValue);
+    return OpStep::Next;
+}
+
+// 60: object, name -> the attribute. A missing attribute ends the run.
+OpStep attributeRead(Interpreter& I) {
+    ValueRef name = ValueRef::adopt(I.pop());
+    ValueRef object = ValueRef::adopt(I.pop());
+    ValueRef target = object;
+    if (isVariable(object.get())) {
+        object->Unlink(&I);
+        target = ValueRef(object->getValue(&I));
+    }
+    Value* attribute = target ? target->attlistAt(name.get(), &I) : nullptr;
+    if (attribute == nullptr) {
+        I.vun_wrer("attlist has no member '%s'\n", name->asString(nullptr, nullptr).cs());
+        return OpStep::Abort;
+    }
+    pushOwned(I, attribute);
+    return OpStep::Next;
+}
+
+// ---- the size "$" stands for ----
+
+// GetMulIndexError for operands that stay where they are (the container on
+// the temporaries, the indexes on the value stack): each is lent one more
+// reference for the error function to release.
+OpStep sizeReadError(Value* container, int n, Value** indexes) {
+    container->addRef();
+    for (int k = 0; k < n; ++k) indexes[k]->addRef();
+    return failed(GetMulIndexError(container, n, indexes));
+}
+
+// 123 with `arg` the position of the index holding the "$": the size of
+// the container on top of the temporaries, or of the element the indexes
+// before the "$" select. Those indexes are the `arg` entries right above
+// the argument marker, in source order; anything the "$" item's own
+// expression pushed before the size lies above them.
+OpStep dollarSize(Interpreter& I, const VunInstr* instr) {
+    if (I.tempStack->isEmpty()) throw EAssert();
+    Value* container = I.tempStack->top();
+    Value* value = container->getValue(&I);
+    if (value == nullptr) return sizeReadError(container, 0, nullptr);
+    const int arg = instr->arg;
+    if (arg < 1 || value->numInd() > 1) {
+        pushNew(I, I.newInt(value->size(arg, -1)));
+        return OpStep::Next;
+    }
+    VunStack<Value*>& stack = *I.valueStack;
+    int marker = stack.count - 1;
+    while (marker >= 0 && !isArgMarker(stack.items[marker])) --marker;
+    if (marker < 0) throw EAssert();
+    Value** above = &stack.items[marker + 1];
+    const int given = stack.count - 1 - marker;
+    if (given < arg) return sizeReadError(container, given, above);
+    int size;
+    if (arg == 1 && isPlainInt(above[0])) {
+        size = value->size(1, plainInt(above[0]) - 1);
+    } else {
+        ValueRef element = ValueRef::adopt(value->At(arg, above, &I));
+        if (!element) return sizeReadError(container, arg, above);
+        size = element->size(0, -1);
+    }
+    pushNew(I, I.newInt(size));
+    return OpStep::Next;
+}
+
+// ---- inline conversions ----
+
+// 150, 151: the value's own conversion; `name` for the message.
+OpStep convertInline(Interpreter& I, const char* name, Value* (Value::*convert)(Interpreter*)) {
+    ValueRef v = ValueRef::adopt(I.pop());
+    Value* result = (v.get()->*convert)(&I);
+    if (result == nullptr) return failed(InlineError(name, v.detach()));
+    I.push(result);
+    return OpStep::Next;
+}
+
+// The string form of `v` for 152; null when it has none. Integer and real
+// arrays and matrices have a text picture of their own, which the array
+// layer does not offer yet: they take the general conversion meanwhile.
+Value* stringForm(Interpreter& I, Value* v) {
+    switch (v->type()) {
+    case VTSarray: {
+        auto* strings = static_cast<SarrayValue*>(v);
+        return newFastString(&I, strings->size(0, -1) > 0 ? strings->text(0) : VunString(""));
+    }
+    case VTInteger:
+    case VTReal:
+        return newFastString(&I, v->asString(nullptr, nullptr));
+    default:
+        return v->asStringValue(&I);
+    }
+}
+
+// 152: value -> its string form.
+OpStep toString(Interpreter& I) {
+    ValueRef v = ValueRef::adopt(I.pop());
+    Value* result = stringForm(I, v.get());
+    if (result == nullptr) return failed(InlineError("VunString", v.detach()));
+    I.push(result);
+    return OpStep::Next;
+}
+
+// 153: integer -> the character of its low byte.
+OpStep toChar(Interpreter& I) {
+    ValueRef v = ValueRef::adopt(I.pop());
+    if (v->type() != VTInteger) return failed(InlineError("Char", v.detach()));
+    I.push(new CharValue(static_cast<int>(integerOperand(v.get()) & 0xff)));
+    return OpStep::Next;
+}
+
+// 154: a character's number, or the one byte of a one-byte string as a
+// signed number.
+OpStep ord(Interpreter& I) {
+    ValueRef v = ValueRef::adopt(I.pop());
+    if (v->type() == VTInteger && v->subtype() == kSubtypeChar) {
+        I.push(I.intResult(static_cast<int>(integerOperand(v.get()))));
+        return OpStep::Next;
+    }
+    if (v->type() == VTString) {
+        const VunString& text = static_cast<StringValue*>(v.get())->text();
+        if (text.length() == 1) {
+            I.push(I.intResult(static_cast<signed char>(text.cs()[0])));
+            return OpStep::Next;
+        }
+    }
+    return failed(InlineError("Ord", v.detach()));
+}
+
+// 155, 156: `Index` needs the built-in function and the selection type,
+// which do not exist yet; the value is refused.
+OpStep indexOf(Interpreter& I) {
+    return failed(InlineError("Index", I.pop()));
+}
+
+}  // namespace
 
 Interpreter::OpStep Interpreter::indexOp(VunInstr* instr) {
-    vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
-    return OpStep::Fail;
+    switch (instr->opCode) {
+    case OcIndex: return indexRead(*this, instr);
+    case OcSelect: {
+        // The selection a container makes of itself needs the selection
+        // type, which the value layer does not have yet.
+        Value* index = pop();
+        return failed(GetIndexError(pop(), index));
+    }
+    case OcIndexApart: return indexReadApart(*this);
+    case OcMultiIndex: return multiIndexRead(*this);
+    case OcDeleteItem: return deleteItem(*this);
+    case OcDeleteMultiItem: return deleteMultiItem(*this);
+    case OcCurrentObject: return currentObject(*this);
+    case OcAttribute: return attributeRead(*this);
+    case OcSize: return dollarSize(*this, instr);
+    case OcNof: {
+        ValueRef v = ValueRef::adopt(pop());
+        push(newInt(v->size(0, -1)));
+        return OpStep::Next;
+    }
+    case OcToInt: return convertInline(*this, "Integer", &Value::asIntValue);
+    case OcToReal: return convertInline(*this, "Real", &Value::asRealValue);
+    case OcToString: return toString(*this);
+    case OcToChar: return toChar(*this);
+    case OcOrd: return ord(*this);
+    case OcIndexOf:
+    case OcIndexInverted: return indexOf(*this);
+    default:
+        vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
+        return OpStep::Fail;
+    }
 }
