@@ -2,11 +2,12 @@
 // loop calling a trivial built-in, and a recursive fib(20). The counters
 // give calls per second and calls of the global allocator per call; up to 32
 // arguments a call allocates nothing itself.
+// First, so that its diagnostic setting covers every header after it.
+#include "bench/heapcount.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "base/hooks.h"
 #include "language/parser.h"
@@ -21,21 +22,6 @@
 #include "values/logvalues.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
-
-namespace {
-
-long heapAllocs = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++heapAllocs;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// Out of line so that the compiler does not pair a free with an inlined new.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
