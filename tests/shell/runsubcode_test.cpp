@@ -29,11 +29,9 @@ protected:
     // error state and goes on).
     int checkPointOp() { return op(OcClearError); }
 
-    // Counts the text `part` in the captured output.
-    int occurrences(const std::string& part) const {
-        int n = 0;
-        for (size_t at = out.find(part); at != std::string::npos; at = out.find(part, at + 1)) ++n;
-        return n;
+    // The error line of the dispatcher's refusal of `number`.
+    static std::string illegal(int number) {
+        return errorLine("illegal instruction code " + std::to_string(number) + "\n");
     }
 };
 
@@ -387,7 +385,7 @@ TEST_F(RunSubCodeTest, IllegalOperationNumbersFailThroughTheDispatcher) {
         out.clear();
         const int start = op(static_cast<OpCode>(number));
         EXPECT_EQ(run(start), 0);
-        EXPECT_THAT(out, HasSubstr(errorLine("illegal instruction code " + std::to_string(number) + "\n")));
+        EXPECT_THAT(out, HasSubstr(illegal(number)));
         EXPECT_EQ(I->pc, -1);
     }
 }
@@ -614,7 +612,7 @@ TEST_F(RunSubCodeTest, DispatcherRefusesNumbersWithoutACase) {
         EXPECT_EQ(I->performInstr(number, 0, pc), 0);
         EXPECT_EQ(pc, 4);
         EXPECT_EQ(I->errorFlag, 0);
-        EXPECT_THAT(out, HasSubstr(errorLine("illegal instruction code " + std::to_string(number) + "\n")));
+        EXPECT_THAT(out, HasSubstr(illegal(number)));
     }
 }
 
