@@ -275,11 +275,13 @@ OpStep objectItem(Interpreter* I, bool keepThis) {
 // ---- pointers ----
 
 // 140: a pointer to the value on top. A value nothing else holds is kept
-// alive by the pointer itself.
+// alive by the pointer: most values count the pointer's registration as a
+// holder; for one that does not, the pointer takes a reference of its own.
 void makePointer(Interpreter* I) {
     Value* v = I->pop();
     v->Unlink(I);
     auto* pointer = new PointerValue(v);
+    // Counted after the registration; the popped entry's reference is ours.
     if (v->refCount() < 2) {
         pointer->setFlag(kFlagOwnsTarget);
         v->addRef();
