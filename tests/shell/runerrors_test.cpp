@@ -186,4 +186,42 @@ TEST_F(RunErrors, TemporaryContainerMessageCarriesItsHint) {
     }
 }
 
+// A test value that notes its destruction in a shared log.
+class Noted : public TestValue {
+public:
+    Noted(std::vector<std::string>& log, const char* name) : log_(log), name_(name) {}
+    ~Noted() override { log_.push_back(name_); }
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+TEST_F(RunErrors, ListFormsReleaseInTheirOrder) {
+    using Call = std::function<void(Value* c, Value** x, Value* v)>;
+    struct Row {
+        const char* name;
+        Call call;
+        std::vector<std::string> order;
+    } rows[] = {
+        {"GetMulIndexError", [](Value* c, Value** x, Value*) { GetMulIndexError(c, 2, x); },
+         {"x2", "x1", "c"}},
+        {"SetMulIndexError",
+         [](Value* c, Value** x, Value* v) { SetMulIndexError(c, 2, x, v); },
+         {"c", "v", "x2", "x1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> log;
+        Value* v = new Noted(log, "v");
+        Value* indexes[2] = {new Noted(log, "x1"), new Noted(log, "x2")};
+        Value* c = new Noted(log, "c");
+        for (Value* held : {v, indexes[0], indexes[1], c}) held->addRef();
+        row.call(c, indexes, v);
+        EXPECT_EQ(log, row.order);
+        // the getter is given no value to release
+        if (row.order.size() == 3) v->release();
+    }
+}
+
 }  // namespace

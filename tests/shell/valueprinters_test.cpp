@@ -9,100 +9,78 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/interpreter_fixture.h"
+#include "tests/shell/runfixture.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
-#include "values/intvalues.h"
-#include "values/logvalues.h"
-#include "values/realvalues.h"
 #include "values/userclassvalues.h"
 
 namespace {
-
-// Type texts come from the class table, as the catalogue fills it: the
-// class hooks read the shell's table.
-ClassValue** shellClasses = nullptr;
-void registerTypeNames(VUNShell* shell) {
-    shellClasses = shell->classes;
-    installClassHooks(vunHooks());
-    vunHooks().classTable = [](void*) { return reinterpret_cast<void**>(shellClasses); };
-    new ClassValue("int", "i", VTInteger, shell->classes);
-    new ClassValue("string", "s", VTString, shell->classes);
-    new ClassValue("real", "r", VTReal, shell->classes);
-    new ClassValue("logical", "l", VTLogical, shell->classes);
-}
-
-// Routes the free error writer through the fixture's interpreter while
-// keeping the session output in the fixture's sink.
-void makeCurrentKeepingOutput(Interpreter* I) {
-    VunHooks& hooks = vunHooks();
-    const auto write = hooks.outWrite;
-    const auto flush = hooks.outFlush;
-    I->makeCurrent();
-    hooks.outWrite = write;
-    hooks.outFlush = flush;
-}
 
 class Printers : public InterpreterFixture {
 protected:
     void SetUp() override {
         InterpreterFixture::SetUp();
-        registerTypeNames(shell);
-        makeCurrentKeepingOutput(I);
+    }
+    // A value of type `type` whose type text is `typeName` and whose text
+    // form is `text`, held by the test.
+    static Value* shown(VType type, const char* typeName, const std::string& text) {
+        auto* v = new TestValue(type);
+        v->typeName = typeName;
+        v->text = text;
+        return v;
     }
     static std::string text(const VunString& s) { return std::string(s.cs(), s.length()); }
 };
 
 TEST_F(Printers, RvalueShowsTypeAndValue) {
-    const std::string long40(40, 'x');
     struct Row {
         Value* value;
         const char* expected;
     } rows[] = {
-        {new IntValue(5), "int(5)"},
-        {new IntValue(-7), "int(-7)"},
-        {new StringValue("ab"), "string(\"ab\")"},
+        {shown(VTInteger, "int", "5"), "int(5)"},
+        {shown(VTLogical, "logical", "yes"), "logical(yes)"},
+        {shown(VTReal, "real", "1.500000"), "real(1.500000)"},
+        {shown(VTString, "string", "ab"), "string(\"ab\")"},
         // nothing to show: the type text alone
-        {new StringValue(""), "string"},
-        {new RealValue(1.5), "real(1.500000)"},
-        {new Value(kOrdinaryFlags), ""},
+        {shown(VTString, "string", ""), "string"},
+        // other types never show their text
+        {shown(VTIarray, "iarray", "1 2"), "iarray"},
+        {shown(TestValue::kType, "test", "t"), "test"},
         // 28 bytes and their quotes make exactly 30: not cut
-        {new StringValue(std::string(28, 'y').c_str()),
-         "string(\"yyyyyyyyyyyyyyyyyyyyyyyyyyyy\")"},
+        {shown(VTString, "s", std::string(28, 'y')), "s(\"yyyyyyyyyyyyyyyyyyyyyyyyyyyy\")"},
         // 29 bytes quoted are 31: the first 30 of them and "..."
-        {new StringValue(std::string(29, 'z').c_str()),
-         "string(\"zzzzzzzzzzzzzzzzzzzzzzzzzzzzz...)"},
-        {new StringValue(long40.c_str()), "string(\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxx...)"},
+        {shown(VTString, "s", std::string(29, 'z')), "s(\"zzzzzzzzzzzzzzzzzzzzzzzzzzzzz...)"},
+        {shown(VTString, "s", std::string(40, 'x')), "s(\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxx...)"},
+        {shown(VTInteger, "int", std::string(31, '9')), "int(999999999999999999999999999999...)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
         ValueRef hold(row.value);
         EXPECT_EQ(text(rvalue(row.value)), row.expected);
     }
-    ValueRef logical(sharedLogical(true));
-    EXPECT_EQ(text(rvalue(logical.get())), "logical(" + text(logical->asString(nullptr, nullptr)) +
-                                               ")");
 }
 
 TEST_F(Printers, RvalueCutsAtTheRegisteredLength) {
     setting("error.varStringLength", new IntValue(5));
-    ValueRef s(new StringValue("abcdef"));
-    ValueRef n(new IntValue(1234567));
+    ValueRef s(shown(VTString, "string", "abcdef"));
+    ValueRef n(shown(VTInteger, "int", "1234567"));
+    ValueRef fits(shown(VTString, "string", "abc"));
     EXPECT_EQ(text(rvalue(s.get())), "string(\"abcd...)");
     EXPECT_EQ(text(rvalue(n.get())), "int(12345...)");
+    EXPECT_EQ(text(rvalue(fits.get())), "string(\"abc\")");
 }
 
 TEST_F(Printers, LvalueNamesVariablesOnly) {
-    auto* x = new GlobalVariableValue("x", new IntValue(3));
+    auto* x = new GlobalVariableValue("x", shown(VTInteger, "int", "3"));
     ValueRef holdX(x);
-    ValueRef five(new IntValue(5));
+    ValueRef five(shown(VTInteger, "int", "5"));
     EXPECT_EQ(text(lvalue(x)), "x");
     EXPECT_EQ(text(lvalue(five.get())), "int(5)");
 }
 
 TEST_F(Printers, IndexListLeavesOutUnknownTypes) {
-    ValueRef one(new IntValue(1));
-    ValueRef ab(new StringValue("ab"));
+    ValueRef one(shown(VTInteger, "int", "1"));
+    ValueRef ab(shown(VTString, "string", "ab"));
     ValueRef unknown(new Value(kOrdinaryFlags));
     struct Row {
         std::vector<Value*> values;
