@@ -95,14 +95,12 @@ ValueRef propertyValue(Interpreter& I, PropertyValue* property, Value* container
 }
 
 // The indexes of a multi-index operation, popped from above the argument
-// marker into `indexOperands` and put in source order; released when the
-// holder ends unless handed over to an error function that releases them.
+// marker into `indexOperands` in source order; released when the holder
+// ends unless handed over to an error function that releases them.
 class PoppedIndexes {
 public:
-    explicit PoppedIndexes(Interpreter& I) : I_(I), n_(pop(I)) {}
-    ~PoppedIndexes() {
-        while (n_ > 0) I_.indexOperands[--n_]->release();
-    }
+    explicit PoppedIndexes(Interpreter& I) : I_(I), n_(I.popIndexOperands()) {}
+    ~PoppedIndexes() { I_.releaseIndexOperands(n_); }
     PoppedIndexes(const PoppedIndexes&) = delete;
     PoppedIndexes& operator=(const PoppedIndexes&) = delete;
 
@@ -112,22 +110,6 @@ public:
     void handOver() { n_ = 0; }
 
 private:
-    // Pops the entries above the marker top first, then the marker. The
-    // count is checked before anything is popped, so a run too long for the
-    // buffer leaves the stack whole for the run-buffer routine to empty.
-    static int pop(Interpreter& I) {
-        VunStack<Value*>& stack = *I.valueStack;
-        int marker = stack.count - 1;
-        while (marker >= 0 && !isArgMarker(stack.items[marker])) --marker;
-        if (marker < 0) throw EAssert();
-        const int n = stack.count - 1 - marker;
-        if (n > Interpreter::kIndexOperandRoom) throw EStackOverflow();
-        for (int k = 0; k < n; ++k) I.indexOperands[k] = stack.pop();
-        stack.pop()->release();
-        reverse_index(I.indexOperands, n);
-        return n;
-    }
-
     Interpreter& I_;
     int n_;
 };

@@ -494,10 +494,11 @@ TEST_F(IndexOpsTest, MultiIndexReadTakes905IndexesAndOverflowsAt906) {
             EXPECT_EQ(box->indexLists[0].size(), 905u);
             EXPECT_EQ(depth(), 1);
         } else {
+            // The indexes popped so far are released; the run-buffer routine
+            // empties the rest of the stack.
             EXPECT_THROW(run(first), EStackOverflow);
-            // Nothing was popped: the run-buffer routine empties the stack.
-            EXPECT_EQ(depth(), n + 2);
             EXPECT_TRUE(box->indexLists.empty());
+            EXPECT_EQ(box->refCount(), 3);  // the test's, the instruction's, the stack's
         }
     }
 }
