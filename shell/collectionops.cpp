@@ -52,11 +52,12 @@ int mergeKind(int running, int item) {
 
 // What a list item stores: a variable stands for its value, copied when
 // someone else holds that value too, so later changes of the variable leave
-// the list alone. A variable without a value stores the shared null.
+// the list alone. A variable without a value stores a new null (the
+// collection marks its items, so a shared one is not handed to it).
 ValueRef storedItem(Interpreter* I, Value* entry) {
     if (!isVariable(entry)) return ValueRef(entry);
     Value* v = entry->getValue(I);
-    if (v == nullptr) return ValueRef(I->nullValue);
+    if (v == nullptr) return ValueRef(new NULLValue(VTUnknown));
     return v->refCount() > 1 ? ValueRef(v->makeCopy()) : ValueRef(v);
 }
 

@@ -68,6 +68,8 @@ TEST_F(CollectionOps, BraceListTakesTheTypeOfItsItems) {
         {"reals", {real(1.5), real(2.5)}, VTRarray, 2},
         {"strings", {text("a"), text("b")}, VTSarray, 2},
         {"logicals", {logical(true), logical(false)}, VTLarray, 2},
+        {"a variable never given a value counts as a null",
+         {[this] { return global("never", nullptr); }, integer(1)}, VTIarray, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
