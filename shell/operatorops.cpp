@@ -124,7 +124,7 @@ bool pushOperatorResult(Interpreter& interp, const VunInstr* instr, Value* resul
 
 // Operation 106 on an integer array or a range: pushes it marked as
 // excluding, a private copy when it is shared. False when the operand is
-// of another kind (it then stays with the caller).
+// of another kind. The operand stays with the caller.
 bool pushExcluding(Interpreter& interp, Value* operand) {
     if (!isIndexValue(operand)) return false;
     // The mark changes the value itself, so a shared one is copied.
@@ -134,40 +134,43 @@ bool pushExcluding(Interpreter& interp, Value* operand) {
         return false;
     }
     interp.push(marked);
-    operand->release();
     return true;
 }
+
+// Operands are held while the operator runs, so that an exception of the
+// operator function (caught by the loop) releases them; on success they
+// are released after the push, the left one first.
 
 // The unary operators 15, 16, 17 and 106. A refused operand ends the run
 // with no error action: try blocks and onError handlers do not see it.
 OpStep unaryOp(Interpreter& interp, const VunInstr* instr) {
-    Value* operand = interp.pop();
-    if (instr->opCode == OcIndexNeg && pushExcluding(interp, operand)) return OpStep::Next;
+    ValueRef operand = ValueRef::adopt(interp.pop());
+    if (instr->opCode == OcIndexNeg && pushExcluding(interp, operand.get())) return OpStep::Next;
     const Operator unary = unaryOperator(instr->opCode);
-    Value* result = unary.compute(operand, nullptr, nullptr);
+    Value* result = unary.compute(operand.get(), nullptr, nullptr);
     if (result == nullptr || !pushOperatorResult(interp, instr, result)) {
-        UnaryOpError(unary.text, operand);
+        UnaryOpError(unary.text, operand.detach());
         return OpStep::Abort;
     }
-    operand->release();
     return OpStep::Next;
 }
 
 // A binary operator: right operand on top. A refusal reports both operands
 // and takes the failure continuation.
 OpStep binaryOp(Interpreter& interp, const VunInstr* instr, const Operator& binary) {
-    Value* right = interp.pop();
-    Value* left = interp.pop();
+    ValueRef right = ValueRef::adopt(interp.pop());
+    ValueRef left = ValueRef::adopt(interp.pop());
     // The same object on both sides of "==" is equal, whatever eq says.
-    Value* result = instr->opCode == OcEq && left == right ? sharedLogical(true)
-                                                           : binary.compute(left, right, &interp);
+    Value* result = instr->opCode == OcEq && left.get() == right.get()
+                        ? sharedLogical(true)
+                        : binary.compute(left.get(), right.get(), &interp);
     if (result == nullptr || !pushOperatorResult(interp, instr, result)) {
-        BinaryOpError(binary.text, left, right);
+        Value* l = left.detach();
+        Value* r = right.detach();
+        BinaryOpError(binary.text, l, r);
         return OpStep::Fail;
     }
-    left->release();
-    right->release();
-    return OpStep::Next;
+    return OpStep::Next;  // `left`, then `right`, released here
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "arrays/iarrayvalues.h"
+#include "base/exceptions.h"
 #include "tests/shell/runfixture.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
@@ -225,6 +226,20 @@ TEST_F(Operators, RefusedBinaryOperatorTakesTheErrorAction) {
     EXPECT_EQ(run(from), 0) << "break without a continue target";
     EXPECT_EQ(depth(), 0) << "cut back to the run's entry depth";
     EXPECT_EQ(out, " Error> type mismatch in: test * test \n");
+    EXPECT_EQ(left->refCount(), 2) << "the test and the instruction hold it";
+    EXPECT_EQ(right->refCount(), 2);
+}
+
+TEST_F(Operators, ExceptionOfTheOperatorFunctionReleasesTheOperands) {
+    auto* left = new TestValue;
+    left->onCall = [](const char* op) {
+        if (std::string(op) == "mul") throw EAssert();
+    };
+    auto* right = new TestValue;
+    ValueRef holdLeft(left), holdRight(right);
+    EXPECT_EQ(runBinary(left, right, OcMul), 0);
+    EXPECT_EQ(out, " Error> assertion failed: opCode=2 \n");
+    EXPECT_EQ(depth(), 0);
     EXPECT_EQ(left->refCount(), 2) << "the test and the instruction hold it";
     EXPECT_EQ(right->refCount(), 2);
 }
