@@ -164,6 +164,8 @@ TEST_F(CollectionOps, ChunkTheFirstCannotTakeFailsInsteadOfVanishing) {
     putList({text("a"), integer(3)});
     EXPECT_EQ(perform(OcCollectionAppend), 0);
     EXPECT_EQ(depth(), 0) << "both parts were popped and released";
+    EXPECT_THAT(out, HasSubstr(" Error> type mismatch in: "));
+    EXPECT_THAT(out, HasSubstr(" // ")) << "shown as the append operator";
 }
 
 TEST_F(CollectionOps, ConstructorRunsInTheLoop) {
