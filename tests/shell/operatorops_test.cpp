@@ -212,6 +212,48 @@ TEST_F(Operators, ResolveFlagReplacesAReferenceResult) {
     }
 }
 
+TEST_F(Operators, RefusalMessagesNameTheOperator) {
+    struct Row {
+        OpCode code;
+        const char* text;
+    } rows[] = {
+        {OcMul, "*"}, {OcDiv, "/"},    {OcAppend, "//"}, {OcMatch, "~"},
+        {OcPower, "**"}, {OcIn, "in"}, {OcJoin, "->"},   {OcInName, "in"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        out.clear();
+        // every operation refused but getValue: operands resolve to themselves
+        auto refusing = [](const char* typeName) {
+            auto* v = new TestValue;
+            v->typeName = typeName;
+            for (const char* op : {"mul", "_mul", "div", "_div", "append", "match", "nmatch",
+                                   "power", "_power", "in", "join", "in_name", "asLogicalValue"})
+                v->refuse(op);
+            return v;
+        };
+        EXPECT_EQ(runBinary(refusing("L"), refusing("R"), row.code), 0);
+        EXPECT_EQ(out, std::string(" Error> type mismatch in: L ") + row.text + " R \n");
+    }
+}
+
+TEST_F(Operators, ReferenceResultThatResolvesToNothingFails) {
+    auto* reference = new TestValue;
+    reference->setFlag(kFlagReference);
+    reference->answers["getValue"] = nullptr;
+    ValueRef holdReference(reference);
+    auto* left = new TestValue;
+    left->answers["mul"] = reference;
+    const int from = next();
+    pushValue(left);
+    pushValue(new TestValue);
+    this->at(op(OcMul))->flags |= VunInstr::kResolveResult;
+    EXPECT_EQ(run(from), 0);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(out, " Error> type mismatch in: test * test \n");
+    EXPECT_EQ(reference->refCount(), 1) << "the result is not left on the stack";
+}
+
 TEST_F(Operators, RefusedBinaryOperatorTakesTheErrorAction) {
     auto* left = new TestValue;
     left->refuseAll = true;
