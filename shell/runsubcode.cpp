@@ -2,6 +2,10 @@
 // operation numbers, with pushes, the integer fast path and the plain jumps
 // inline; the check point after calls and rarer operations; the path a
 // failing instruction takes through the error actions.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -84,12 +88,38 @@ inline bool fastCondition(int op, int a, int b) {
     }
 }
 
-// Counts one nested run for as long as it lasts; too deep a nesting raises
-// EStackOverflow before the native stack runs out.
+// The native stack a nest of runs may take before EStackOverflow: half the
+// soft stack limit, at most 64 MB (8 MB when the limit is unlimited or
+// unknown).
+// The run count alone does not bound it: between two runs, a script call
+// takes a few kilobytes, but eval, "$" substitution and statements built at
+// run time compile text there, with far larger frames.
+std::size_t nativeStackBudget() {
+    static const std::size_t budget = [] {
+        constexpr std::size_t kFallback = std::size_t{8} << 20;
+        constexpr std::size_t kMost = std::size_t{64} << 20;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+            return kFallback;
+        }
+        return std::min<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 2, kMost);
+    }();
+    return budget;
+}
+
+// Counts one nested run for as long as it lasts; too deep a nesting, by
+// count or by native stack used since the outermost run began, raises
+// EStackOverflow before the native stack runs out (also under ASan, whose
+// frames are several times larger).
 class RunDepth {
 public:
     explicit RunDepth(Interpreter& interp) : interp_(interp) {
-        if (interp_.runDepth >= Interpreter::kMaxRunDepth) throw EStackOverflow();
+        const char* here = static_cast<const char*>(__builtin_frame_address(0));
+        if (interp_.runDepth == 0) outermost_ = here;
+        if (interp_.runDepth >= Interpreter::kMaxRunDepth ||
+            static_cast<std::size_t>(outermost_ - here) > nativeStackBudget()) {
+            throw EStackOverflow();
+        }
         ++interp_.runDepth;
     }
     ~RunDepth() { --interp_.runDepth; }
@@ -98,6 +128,8 @@ public:
 
 private:
     Interpreter& interp_;
+    // The frame of the outermost run now active (the stack grows down).
+    static inline const char* outermost_ = nullptr;
 };
 
 // Puts the program counter and the cursor back on the instruction

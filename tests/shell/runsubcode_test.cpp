@@ -601,6 +601,26 @@ TEST_F(RunSubCodeTest, EndlessReentryRaisesStackOverflowBeforeTheNativeStackEnds
                    static_cast<int>((outermost - innermost) / (deepest > 1 ? deepest - 1 : 1)));
 }
 
+TEST_F(RunSubCodeTest, ReentryWithLargeNativeFramesStopsAtTheNativeStackBudget) {
+    // 64 KB of native stack between two runs: the budget, not the run
+    // count, ends the nesting.
+    int deepest = 0;
+    auto* callable = new TestValue;
+    const int start = pushVar(callable);
+    callable->onCall = [&](const char*) {
+        volatile char frame[64 * 1024];
+        frame[0] = 1;
+        deepest = I->runDepth;
+        int innerPcOut = 0;
+        I->runSubCode(start, -1, innerPcOut);
+        frame[1] = frame[0];
+    };
+    EXPECT_THROW(run(start), EStackOverflow);
+    EXPECT_GT(deepest, 10);
+    EXPECT_LT(deepest, Interpreter::kMaxRunDepth);
+    EXPECT_EQ(I->runDepth, 0);
+}
+
 // ---- the rare-operation dispatcher ----
 
 TEST_F(RunSubCodeTest, DispatcherRefusesNumbersWithoutACase) {
