@@ -4,7 +4,7 @@
 // failures, and the references it leaves behind.
 #include "shell/interpreter.h"
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -20,8 +20,6 @@
 #include "values/propertyvalue.h"
 #include "values/realvalues.h"
 #include "values/wordvalues.h"
-
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -262,7 +260,7 @@ TEST_F(IndexOpsTest, MissingElementFailsWithGetIndexError) {
     op(OcIndex);
     EXPECT_EQ(run(first), 0);
     EXPECT_EQ(depth(), 0);  // cut back to the run's entry depth
-    EXPECT_THAT(out, HasSubstr(expected));
+    EXPECT_EQ(out, errorLine("index 9 out of range [1:5]") + errorLine(expected));
     EXPECT_EQ(text->refCount(), 2);  // the test's and the instruction's
     EXPECT_EQ(index->refCount(), 2);
 }
@@ -277,7 +275,7 @@ TEST_F(IndexOpsTest, FailedReadOfVariableNamesTheVariable) {
     pushValue(index);
     op(OcIndex);
     EXPECT_EQ(run(first), 0);
-    EXPECT_THAT(out, HasSubstr(expected));
+    EXPECT_EQ(out, errorLine(expected));
     EXPECT_EQ(box->refCount(), 2);  // the test's and the variable's
 }
 
@@ -381,7 +379,7 @@ TEST_F(IndexOpsTest, SelectionFailsWithGetIndexError) {
     op(OcSelect);
     EXPECT_EQ(run(first), 0);
     EXPECT_EQ(depth(), 0);
-    EXPECT_THAT(out, HasSubstr(expected));
+    EXPECT_EQ(out, errorLine(expected));
     EXPECT_EQ(box->refCount(), 2);
 }
 
@@ -415,13 +413,16 @@ TEST_F(IndexOpsTest, IndexApartReadsIntegerAndStringIndexes) {
 
 TEST_F(IndexOpsTest, IndexApartWithOtherIndexFails) {
     Box* box = keep(new Box);
+    auto* range = keep(new RangeValue(1, 2));
+    const std::string expected =
+        std::string("bad index expression: ") + lvalue(box).cs() + "[" + rvalue(range).cs() + "]";
     const int first = pushValue(box);
-    pushValue(new RangeValue(1, 2));
+    pushValue(range);
     op(OcIndexApart);
     EXPECT_EQ(run(first), 0);
     EXPECT_EQ(depth(), 0);
     EXPECT_EQ(box->oneIndexReads, 0);
-    EXPECT_THAT(out, HasSubstr("bad index expression: "));
+    EXPECT_EQ(out, errorLine(expected));
 }
 
 // ---- 71: multi-index read ----
@@ -464,7 +465,7 @@ TEST_F(IndexOpsTest, MultiIndexReadFailureReportsEveryIndex) {
     op(OcMultiIndex);
     EXPECT_EQ(run(first), 0);
     EXPECT_EQ(depth(), 0);
-    EXPECT_THAT(out, HasSubstr(expected));
+    EXPECT_EQ(out, errorLine(expected));
     EXPECT_EQ(i1->refCount(), 2);
     EXPECT_EQ(i2->refCount(), 2);
     EXPECT_EQ(box->refCount(), 2);
@@ -554,7 +555,7 @@ TEST_F(IndexOpsTest, RefusedDeleteFailsWithDeleteIndexError) {
     op(OcDeleteItem);
     EXPECT_EQ(run(first), 0);
     EXPECT_EQ(depth(), 0);
-    EXPECT_THAT(out, HasSubstr(expected));
+    EXPECT_EQ(out, errorLine(expected));
     EXPECT_EQ(box->refCount(), 2);
     EXPECT_EQ(index->refCount(), 2);
 }
@@ -580,7 +581,7 @@ TEST_F(IndexOpsTest, DeleteByMultiIndexGivesSourceOrderAndReleasesIndexes) {
         ASSERT_EQ(box->indexLists.size(), 1u);
         EXPECT_EQ(box->indexLists[0], (std::vector<long>{5, 6}));
         if (refused) {
-            EXPECT_THAT(out, HasSubstr(expected));
+            EXPECT_EQ(out, errorLine(expected));
         }
         EXPECT_EQ(i1->refCount(), 2);
         EXPECT_EQ(i2->refCount(), 2);
@@ -633,7 +634,7 @@ TEST_F(CurrentObjectTest, NonClassOperandIsAFailedCheck) {
     const int first = pushInt(3);
     op(OcCurrentObject);
     EXPECT_EQ(run(first), 0);
-    EXPECT_THAT(out, HasSubstr("assertion failed: opCode=79"));
+    EXPECT_EQ(out, errorLine("assertion failed: opCode=79"));
 }
 
 // ---- 60: attribute read ----
@@ -682,7 +683,8 @@ TEST_F(IndexOpsTest, MissingAttributeEndsTheRunEvenInsideATryBlock) {
     ASSERT_EQ(depth(), 1);
     EXPECT_EQ(topInt(), 600);
     // Collected by the try block, yet its handler is not entered.
-    EXPECT_THAT(settingText("error.message"), HasSubstr("attlist has no member 'colour'"));
+    EXPECT_EQ(settingText("error.message"), errorLine("attlist has no member 'colour'"));
+    EXPECT_EQ(out, "");
     EXPECT_EQ(box->refCount(), 2);
 }
 
@@ -775,7 +777,7 @@ TEST_F(IndexOpsTest, SizeWithTooFewIndexesFailsAndKeepsItsOperands) {
     op(OcSize, 2);
     EXPECT_EQ(run(first), 0);
     EXPECT_EQ(depth(), 0);
-    EXPECT_THAT(out, HasSubstr(expected));
+    EXPECT_EQ(out, errorLine(expected));
     EXPECT_EQ(container->refCount(), 2);  // the test's and the temporaries'
     EXPECT_EQ(index->refCount(), 2);
     I->tempStack->pop()->release();
@@ -785,11 +787,15 @@ TEST_F(IndexOpsTest, SizeOfMissingElementFails) {
     Box* container = keep(new Box);
     I->tempStack->push(container);
     container->addRef();
+    StringValue* index = keep(new StringValue("k"));
+    Value* list[] = {index};
+    const std::string expected = std::string("bad index expression: ") +
+                                 lvalue(container).cs() + "[" + index2str(1, list).cs() + "]";
     const int first = pushValue(newMarker());
-    pushString("k");
+    pushValue(index);
     op(OcSize, 1);
     EXPECT_EQ(run(first), 0);
-    EXPECT_THAT(out, HasSubstr("bad index expression: "));
+    EXPECT_EQ(out, errorLine(expected));
     EXPECT_EQ(container->refCount(), 2);
     I->tempStack->pop()->release();
 }
@@ -849,7 +855,7 @@ TEST_F(IndexOpsTest, RefusedConversionsNameTheirFunction) {
         op(row.op);
         EXPECT_EQ(run(first), 0);
         EXPECT_EQ(depth(), 0);
-        EXPECT_THAT(out, HasSubstr(expected));
+        EXPECT_EQ(out, errorLine(expected));
         EXPECT_EQ(box->refCount(), 2);
     }
 }
@@ -917,11 +923,13 @@ TEST_F(IndexOpsTest, OrdRefusesOtherValues) {
         SCOPED_TRACE(v->asString(nullptr, nullptr).cs());
         clearStack();
         out.clear();
+        const std::string expected =
+            std::string("error while running: Ord(") + rvalue(v).cs() + ")";
         const int first = pushValue(v);
         op(OcOrd);
         EXPECT_EQ(run(first), 0);
         EXPECT_EQ(depth(), 0);
-        EXPECT_THAT(out, HasSubstr("error while running: Ord("));
+        EXPECT_EQ(out, errorLine(expected));
     }
 }
 
