@@ -408,8 +408,9 @@ private:
         int& pcOut;        // where the run stopped at `to` or entered a try handler
         int cutBackDepth;  // value-stack depth error actions cut back to
     };
-    // The body of `runSubCode`; `opCode` tells an exception's operation.
-    int runLoop(RunFrame& frame, int& opCode);
+    // The body of `runSubCode`; `current` follows the index of the
+    // instruction being run, for an exception's report and error action.
+    int runLoop(RunFrame& frame, int& current);
     // The check point after `instr`; -1 to go on, else the run's result.
     int checkPoint(RunFrame& frame, const VunInstr* instr);
     // The failure path of the failing `instr`; -1 to go on, else the result.
