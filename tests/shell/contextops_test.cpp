@@ -8,9 +8,8 @@
 #include <string>
 
 #include "base/exceptions.h"
-#include "base/hooks.h"
 #include "shell/interpreter.h"
-#include "tests/shell/interpreter_fixture.h"
+#include "tests/shell/contextfixture.h"
 #include "values/classinstancevalues.h"
 #include "values/classvalues.h"
 #include "values/intvalues.h"
@@ -24,15 +23,6 @@
 
 namespace {
 
-// A value that counts the live instances of its class, so that leaks and
-// double releases show.
-struct Probe : Value {
-    static inline int live = 0;
-    explicit Probe(VType type = VTMatrix) : Value(type, kOrdinaryFlags) { ++live; }
-    ~Probe() override { --live; }
-    Value* makeCopy() override { return new Probe(type()); }
-};
-
 // A callable whose answer is made by a test lambda; the answer carries one
 // reference for the caller, as every `run` answer does.
 struct Method : Value {
@@ -43,52 +33,8 @@ struct Method : Value {
     Body body;
 };
 
-class ContextOps : public InterpreterFixture {
+class ContextOps : public ContextFixture {
 protected:
-    void SetUp() override {
-        InterpreterFixture::SetUp();
-        routeHooks();
-        Probe::live = 0;
-    }
-    // Type names come from the shell's class table, as the catalogue fills
-    // it, and the free error writer reaches this interpreter; the session
-    // output stays in the fixture's sink.
-    void routeHooks() {
-        shellClasses() = shell->classes;
-        VunHooks& hooks = vunHooks();
-        installClassHooks(hooks);
-        hooks.classTable = [](void*) { return reinterpret_cast<void**>(shellClasses()); };
-        hooks.shellClassTable = [] { return reinterpret_cast<void**>(shellClasses()); };
-        const auto write = hooks.outWrite;
-        const auto flush = hooks.outFlush;
-        I->makeCurrent();
-        hooks.outWrite = write;
-        hooks.outFlush = flush;
-    }
-    static ClassValue**& shellClasses() {
-        static ClassValue** table = nullptr;
-        return table;
-    }
-    void TearDown() override {
-        I->releaseSubsts();
-        InterpreterFixture::TearDown();
-        EXPECT_EQ(Probe::live, 0) << "a value leaked or was released once too often";
-    }
-
-    // ---- building code ----
-    int emit(VunInstr* instr) { return shell->code->append(instr); }
-    // A push of `v`; the instruction holds one reference.
-    int pushOperand(Value* v) {
-        v->addRef();
-        return emit(new VunInstr(BcPushOperand, v));
-    }
-    int op(OpCode code) { return emit(new VunInstr(code, kNoAddr)); }
-    // Runs the code list from `from`; the run's result.
-    int run(int from = 0) {
-        int pcOut = 0;
-        return I->runSubCode(from, -1, pcOut);
-    }
-
     // ---- the value stack ----
     // Puts `v` on the value stack with one reference; `v`.
     Value* onStack(Value* v) {
@@ -806,6 +752,25 @@ TEST_F(ContextOps, EveryFixedTableRefusesAnEntryBeyondItsRoom) {
         emptyStacks();
         EXPECT_EQ(Probe::live, 0);
     }
+}
+
+// The run-buffer routine's reset after an overflow empties the context
+// stacks by releasing every entry: each entry, the class of an entered
+// instance included, holds a reference of its own.
+TEST_F(ContextOps, AResetAfterAContextOverflowReleasesEveryEntry) {
+    UserClassValue* cls = point();
+    const int classRefs = cls->refCount();
+    instanceOnStack(cls);
+    for (int k = 0; k <= Interpreter::kThisStackRoom; ++k) op(OcEnterContext);
+    EXPECT_THROW(run(), EStackOverflow);
+    EXPECT_EQ(I->thisStack->count, Interpreter::kThisStackRoom);
+    EXPECT_EQ(I->thisClassStack->count, Interpreter::kThisStackRoom);
+    I->resetAfterOverflow();
+    EXPECT_EQ(I->thisStack->count, 0);
+    EXPECT_EQ(I->thisClassStack->count, 0);
+    EXPECT_EQ(I->contextKinds->count, 0);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(cls->refCount(), classRefs) << "instance gone, class neither leaked nor over-released";
 }
 
 TEST_F(ContextOps, TablesTakeEntriesUpToTheirRoom) {

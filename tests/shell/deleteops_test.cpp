@@ -6,9 +6,8 @@
 #include <string>
 
 #include "base/exceptions.h"
-#include "base/hooks.h"
 #include "shell/interpreter.h"
-#include "tests/shell/interpreter_fixture.h"
+#include "tests/shell/contextfixture.h"
 #include "values/classinstancevalues.h"
 #include "values/classvalues.h"
 #include "values/intvalues.h"
@@ -21,61 +20,20 @@
 
 namespace {
 
-// A value that counts the live instances of its class.
-struct Probe : Value {
-    static inline int live = 0;
-    Probe() : Value(VTMatrix, kOrdinaryFlags) { ++live; }
-    ~Probe() override { --live; }
-};
-
 // A named object of no particular kind.
 struct Named : VunObjectValue {
     explicit Named(const char* name) : VunObjectValue(name, VTMatrix) {}
 };
 
-class DeleteOps : public InterpreterFixture {
+class DeleteOps : public ContextFixture {
 protected:
     void SetUp() override {
-        InterpreterFixture::SetUp();
-        routeHooks();
-        Probe::live = 0;
+        ContextFixture::SetUp();
         new ClassValue(VunString("probe"), "pr", VTMatrix, shell->classes);
     }
-    // Type names come from the shell's class table, as the catalogue fills
-    // it, and the free error writer reaches this interpreter; the session
-    // output stays in the fixture's sink.
-    void routeHooks() {
-        shellClasses() = shell->classes;
-        VunHooks& hooks = vunHooks();
-        installClassHooks(hooks);
-        hooks.classTable = [](void*) { return reinterpret_cast<void**>(shellClasses()); };
-        hooks.shellClassTable = [] { return reinterpret_cast<void**>(shellClasses()); };
-        const auto write = hooks.outWrite;
-        const auto flush = hooks.outFlush;
-        I->makeCurrent();
-        hooks.outWrite = write;
-        hooks.outFlush = flush;
-    }
-    static ClassValue**& shellClasses() {
-        static ClassValue** table = nullptr;
-        return table;
-    }
-    void TearDown() override {
-        InterpreterFixture::TearDown();
-        EXPECT_EQ(Probe::live, 0) << "a value leaked or was released once too often";
-    }
 
-    int emit(VunInstr* instr) { return shell->code->append(instr); }
-    int pushOperand(Value* v) {
-        v->addRef();
-        return emit(new VunInstr(BcPushOperand, v));
-    }
+    // A push of the argument marker.
     int marker() { return pushOperand(new RWordValue(VunString("term"), 300)); }
-    int op(OpCode code) { return emit(new VunInstr(code, kNoAddr)); }
-    int run() {
-        int pcOut = 0;
-        return I->runSubCode(0, -1, pcOut);
-    }
 
     // A global variable `name` of the object table holding `v`.
     GlobalVariableValue* global(const char* name, Value* v) {
