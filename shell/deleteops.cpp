@@ -85,6 +85,7 @@ void deleteObjects(Interpreter& I) {
     for (int k = n - 1; k >= 0; --k) {
         Value* v = I.indexOperands[k];
         I.indexOperands[k] = nullptr;
+        if (v == nullptr) continue;  // an empty entry names nothing
         switch (v->type()) {
         case VTLocalVariable: deleteLocal(I, v); break;
         case VTGlobalVariable: deleteGlobal(I, v); break;
@@ -103,7 +104,7 @@ void deleteSelections(Interpreter& I) {
     const int n = argumentsAboveMarker(*I.valueStack);
     for (int k = 0; k < n; ++k) {
         I.warn("skiping wrong argument(s) in 'delete selection'\n");
-        I.pop()->release();
+        if (Value* v = I.pop()) v->release();
     }
     dropMarker(*I.valueStack);
 }
@@ -118,6 +119,7 @@ void deleteClasses(Interpreter& I) {
     list.reserve(n);
     for (int k = 0; k < n; ++k) {
         Value* v = I.pop();
+        if (v == nullptr) continue;  // an empty entry names nothing
         if (v->type() != VTClass) {
             I.warn("skiping wrong argument '%s' in 'delete class'\n", v->obj_name(false).cs());
             v->release();

@@ -233,6 +233,22 @@ TEST_F(DeleteOps, NoClassAmongTheArgumentsDeletesNothing) {
     EXPECT_NE(shell->objects->atObj("Kept", false), nullptr);
 }
 
+// An empty entry (a null pointer on the value stack) is passed over, never
+// read.
+TEST_F(DeleteOps, AnEmptyEntryAmongTheArgumentsIsPassedOver) {
+    setting("shell.warn", sharedLogical(false));
+    for (OpCode code : {OcDelete, OcDeleteSelection, OcDeleteClass}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        shell->code->truncate(0);
+        Value* term = new RWordValue(VunString("term"), 300);
+        I->push(term);
+        I->valueStack->push(nullptr);
+        op(code);
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(I->valueStack->count, 0);
+    }
+}
+
 // ---- the argument marker and the argument buffer ----
 
 TEST_F(DeleteOps, AMissingMarkerIsAFailedCheck) {
