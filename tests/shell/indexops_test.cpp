@@ -751,6 +751,39 @@ TEST_F(IndexOpsTest, SizeForLaterIndex) {
     }
 }
 
+// The code the compiler emits for "s[2, $]": the container copied to the
+// temporaries, the marker, the first index, the size of the element that
+// index selects, the temporary dropped (the multi-index read that follows
+// is tested above).
+TEST_F(IndexOpsTest, DollarInSecondIndexIsTheSizeOfTheElementTheFirstSelects) {
+    const VunString texts[] = {VunString("ab"), VunString("cdefg")};
+    auto* strings = keep(new SarrayValue(texts, 2));
+    Box* box = keep(new Box);
+    box->sizeAnswer = 44;
+    struct Row {
+        const char* name;
+        Value* container;
+        int expectedSize;
+    } rows[] = {{"string array", strings, 5}, {"box", box, 44}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearStack();
+        const int first = pushValue(row.container);
+        op(OcTempCopy);
+        pushValue(newMarker());
+        pushInt(2);
+        const int size = op(OcSize, 1);
+        EXPECT_EQ(run(first, size + 1), 1);
+        ASSERT_EQ(depth(), 4);
+        EXPECT_EQ(topInt(), row.expectedSize);
+        EXPECT_EQ(I->tempStack->count, 1);
+        op(OcTempDrop);
+        EXPECT_EQ(run(size + 1), 1);
+        EXPECT_EQ(I->tempStack->count, 0);
+    }
+    EXPECT_EQ(box->sizeQuestions, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
 TEST_F(IndexOpsTest, SizeOfStringArrayElement) {
     const VunString texts[] = {VunString("ab"), VunString("cde")};
     auto* strings = keep(new SarrayValue(texts, 2));
