@@ -381,6 +381,7 @@ TEST_F(ContextOps, ObjectItemWithoutAnElementFails) {
     pushOperand(new IntValue(9));
     op(OcObjectItem);
     EXPECT_EQ(run(), 0);
+    EXPECT_NE(out.find("bad index expression: "), std::string::npos) << out;
     EXPECT_EQ(depth(), 0);
     EXPECT_EQ(I->thisStack->count, 0);
 }
