@@ -369,20 +369,6 @@ TEST_F(IndexOpsTest, IndexPropertyStaysWithItsContainerOnThisStackForTheNextInde
 
 // ---- 69, 70: selections and index reads that keep names apart ----
 
-TEST_F(IndexOpsTest, SelectionFailsWithGetIndexError) {
-    Box* box = keep(new Box);
-    IntValue* index = keep(new IntValue(2));
-    const std::string expected =
-        std::string("bad index expression: ") + lvalue(box).cs() + "[" + rvalue(index).cs() + "]";
-    const int first = pushValue(box);
-    pushValue(index);
-    op(OcSelect);
-    EXPECT_EQ(run(first), 0);
-    EXPECT_EQ(depth(), 0);
-    EXPECT_EQ(out, errorLine(expected));
-    EXPECT_EQ(box->refCount(), 2);
-}
-
 TEST_F(IndexOpsTest, IndexApartReadsIntegerAndStringIndexes) {
     struct Row {
         const char* name;
@@ -411,18 +397,41 @@ TEST_F(IndexOpsTest, IndexApartReadsIntegerAndStringIndexes) {
     }
 }
 
-TEST_F(IndexOpsTest, IndexApartWithOtherIndexFails) {
-    Box* box = keep(new Box);
-    auto* range = keep(new RangeValue(1, 2));
-    const std::string expected =
-        std::string("bad index expression: ") + lvalue(box).cs() + "[" + rvalue(range).cs() + "]";
-    const int first = pushValue(box);
-    pushValue(range);
-    op(OcIndexApart);
-    EXPECT_EQ(run(first), 0);
-    EXPECT_EQ(depth(), 0);
-    EXPECT_EQ(box->oneIndexReads, 0);
-    EXPECT_EQ(out, errorLine(expected));
+// ---- failures with one index ----
+
+// A selection (69), an index read keeping names apart by a range (70) and a
+// refused deletion (77) fail with their message; both operands are
+// released.
+TEST_F(IndexOpsTest, OneIndexFailuresShowContainerAndIndex) {
+    struct Row {
+        const char* name;
+        OpCode op;
+        Value* index;
+        const char* message;  // up to the container
+    } rows[] = {
+        {"selection", OcSelect, new IntValue(2), "bad index expression: "},
+        {"range apart", OcIndexApart, new RangeValue(1, 2), "bad index expression: "},
+        {"refused delete", OcDeleteItem, new IntValue(3), "error in: delete "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearStack();
+        out.clear();
+        Box* box = keep(new Box);
+        box->refuseDelete = true;
+        Value* index = keep(row.index);
+        const std::string expected =
+            std::string(row.message) + lvalue(box).cs() + "[" + rvalue(index).cs() + "]";
+        const int first = pushValue(box);
+        pushValue(index);
+        op(row.op);
+        EXPECT_EQ(run(first), 0);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(out, errorLine(expected));
+        EXPECT_EQ(box->oneIndexReads, 0);
+        EXPECT_EQ(box->refCount(), 2);  // the test's and the instruction's
+        EXPECT_EQ(index->refCount(), 2);
+    }
 }
 
 // ---- 71: multi-index read ----
@@ -542,22 +551,6 @@ TEST_F(IndexOpsTest, DeleteUnlinksVariableUnlessItsValueChangesInPlace) {
         EXPECT_EQ(variable->count("Unlink"), row.unlinks);
         EXPECT_EQ(box->deletions, 1);
     }
-}
-
-TEST_F(IndexOpsTest, RefusedDeleteFailsWithDeleteIndexError) {
-    Box* box = keep(new Box);
-    box->refuseDelete = true;
-    IntValue* index = keep(new IntValue(3));
-    const std::string expected =
-        std::string("error in: delete ") + lvalue(box).cs() + "[" + rvalue(index).cs() + "]";
-    const int first = pushValue(box);
-    pushValue(index);
-    op(OcDeleteItem);
-    EXPECT_EQ(run(first), 0);
-    EXPECT_EQ(depth(), 0);
-    EXPECT_EQ(out, errorLine(expected));
-    EXPECT_EQ(box->refCount(), 2);
-    EXPECT_EQ(index->refCount(), 2);
 }
 
 TEST_F(IndexOpsTest, DeleteByMultiIndexGivesSourceOrderAndReleasesIndexes) {
