@@ -85,6 +85,10 @@ void Interpreter::makeCurrent() {
     hooks.switchOn = interpreterSwitchOn;
     hooks.muteErrors = interpreterMuteErrors;
     installConsoleHooks(hooks);
+    installCallHooks(hooks);
+    hooks.initProfileInfo = [](void* interp) {
+        static_cast<Interpreter*>(interp)->init_profile_info();
+    };
 }
 
 // ---- settings ----

@@ -9,6 +9,7 @@
 
 #include "base/collect.h"
 #include "base/memmanager.h"
+#include "shell/restoredata.h"
 #include "shell/vuncode.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
@@ -95,6 +96,12 @@ Interpreter::~Interpreter() {
     }
     freeValueStack(thisStack);
     freeValueStack(thisClassStack);
+    releaseSubsts();
+    // Settings whose undo never ran (an abandoned run) are dropped, not undone.
+    while (restoreList->count > 0) {
+        delete static_cast<RestoreData*>(restoreList->items[restoreList->count - 1]);
+        restoreList->Delete(restoreList->count - 1);
+    }
     delete restoreList;
     delete callStack;
     freeValueStack(tempStack);

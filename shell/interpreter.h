@@ -87,9 +87,10 @@ public:
     // Makes this the running interpreter (`Current_Interpreter`) and routes
     // the base library's hooks through it: the script error writer to
     // `vwrer`, the `shell.*` switches to this shell's variables, muting to
-    // `muteErrors`, and the session output to the console (`vunout`). The
-    // installed hooks follow `Current_Interpreter`, so they fall back to the
-    // base defaults once no interpreter runs.
+    // `muteErrors`, the session output to the console (`vunout`), the bodies
+    // of script functions to `runSubCode` and the start of profiling to
+    // `init_profile_info`. The installed hooks follow `Current_Interpreter`,
+    // so they fall back to the base defaults once no interpreter runs.
     void makeCurrent();
 
     // ---- small integers ----

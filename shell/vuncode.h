@@ -165,8 +165,9 @@ enum OpCode : int {
     OcEval = 124,             // eval of a string
     OcSubstApply = 125,       // applies the recorded "$" substitutions to the top string
     OcSubstValue = 126,       // "$" substitution of a value
-    OcSubstValue2 = 127,      // "$" substitution of a value
-    OcSubstExpr = 128,        // "$" substitution of a parenthesised expression
+    OcSubstValue2 = 127,      // "$" substitution of an expression's text, creating the
+                              // names it makes (assignment targets, call arguments)
+    OcSubstExpr = 128,        // "$" substitution of a value's text taken as text (member names)
     OcToText = 129,           // text conversion
     OcEnterContext = 130,     // enters the context of an object or class
     OcLeaveContext = 131,     // leaves it

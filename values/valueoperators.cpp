@@ -189,38 +189,55 @@ Value* bit_not(Value* left, Value*, Interpreter*) {
 
 Value* uminus(Value* left, Value*, Interpreter*) { return left != nullptr ? left->neg() : nullptr; }
 
+namespace {
+
+// The operands of the operators that act on resolved values: both
+// `getValue` answers, or false when either operand is missing or resolves
+// to nothing (the operator then refuses instead of reaching through null).
+bool resolveBoth(Value* left, Value* right, Interpreter* I, Value*& a, Value*& b) {
+    if (left == nullptr || right == nullptr) return false;
+    a = left->getValue(I);
+    b = right->getValue(I);
+    return a != nullptr && b != nullptr;
+}
+
+}  // namespace
+
 Value* append(Value* left, Value* right, Interpreter* I) {
-    return left->getValue(I)->append(right->getValue(I));
+    Value *a, *b;
+    return resolveBoth(left, right, I, a, b) ? a->append(b) : nullptr;
 }
 
 Value* match(Value* left, Value* right, Interpreter* I) {
-    return left->getValue(I)->match(right->getValue(I));
+    Value *a, *b;
+    return resolveBoth(left, right, I, a, b) ? a->match(b) : nullptr;
 }
 
 Value* nmatch(Value* left, Value* right, Interpreter* I) {
-    return left->getValue(I)->nmatch(right->getValue(I));
+    Value *a, *b;
+    return resolveBoth(left, right, I, a, b) ? a->nmatch(b) : nullptr;
 }
 
 Value* pwr(Value* left, Value* right, Interpreter* I) {
-    Value* a = left->getValue(I);
-    Value* b = right->getValue(I);
+    Value *a, *b;
+    if (!resolveBoth(left, right, I, a, b)) return nullptr;
     if (Value* r = a->power(b)) return r;
     return b->_power(a);
 }
 
 Value* in(Value* first, Value* second, Interpreter* I) {
-    if (first == nullptr || second == nullptr) return nullptr;
-    return first->getValue(I)->in(second->getValue(I));
+    Value *container, *item;
+    return resolveBoth(first, second, I, container, item) ? container->in(item) : nullptr;
 }
 
 Value* join(Value* first, Value* second, Interpreter* I) {
-    Value* a = first->getValue(I);
-    return second->getValue(I)->join(a, 485, nullptr, I, false);
+    Value *a, *b;
+    return resolveBoth(first, second, I, a, b) ? b->join(a, 485, nullptr, I, false) : nullptr;
 }
 
 Value* appendCol(Value* left, Value* right, const char* name, const char* format, Interpreter* I) {
-    Value* a = left->getValue(I);
-    Value* b = right->getValue(I);
+    Value *a, *b;
+    if (!resolveBoth(left, right, I, a, b)) return nullptr;
     // A resolved operand may be a variable's value that the call could
     // replace; hold it for the duration.
     ValueRef holdA(a != left ? a : nullptr);

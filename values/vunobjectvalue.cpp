@@ -185,7 +185,7 @@ bool VunObjectValue::handlerAllows(Value* handler, int n, Value** arguments) {
 
 Value* VunObjectValue::computeChange(void* compute, Value* argument) {
     ChangeCompute routine = reinterpret_cast<ChangeCompute>(compute);
-    return routine(getValue(nullptr), argument, 0);
+    return routine(getValue(nullptr), argument, nullptr);
 }
 
 bool VunObjectValue::OnChange(Value* v, void* compute) {

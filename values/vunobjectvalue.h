@@ -12,9 +12,10 @@
 class FolderValue;
 class IndexedVunObjects;
 
-// The optional routine of OnChange and OnItemChange: the value that would
-// result from (current value, argument, 0), for compound assignments.
-using ChangeCompute = Value* (*)(Value* current, Value* argument, int);
+// The optional routine of OnChange and OnItemChange: an operator function
+// (add, sub, ...) giving the value that would result from the current value
+// and the argument, asked without an interpreter, for compound assignments.
+using ChangeCompute = Value* (*)(Value* current, Value* argument, Interpreter* I);
 
 class VunObjectValue : public Value {
 public:

@@ -273,4 +273,28 @@ TEST_F(Operators, PowerAsksTheRightOperandsReverse) {
     EXPECT_EQ(probe(left)->count("power"), 1);
 }
 
+// An operand that stands for nothing: its getValue answers null.
+class Unresolvable : public Value {
+public:
+    Unresolvable() : Value(static_cast<VType>('X'), kOrdinaryFlags) {}
+    Value* getValue(Interpreter*) override { return nullptr; }
+};
+
+TEST_F(Operators, AnOperandThatResolvesToNothingIsRefused) {
+    const struct {
+        const char* name;
+        BinaryOp op;
+    } rows[] = {{"append", append}, {"match", match}, {"nmatch", nmatch},
+                {"pwr", pwr},       {"in", in},       {"join", join}};
+    ValueRef nothing(new Unresolvable());
+    ValueRef other(new ProbeValue());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.op(nothing.get(), other.get(), nullptr), nullptr);
+        EXPECT_EQ(row.op(other.get(), nothing.get(), nullptr), nullptr);
+    }
+    EXPECT_EQ(appendCol(nothing.get(), other.get(), "", "", nullptr), nullptr);
+    EXPECT_EQ(appendCol(other.get(), nothing.get(), "", "", nullptr), nullptr);
+}
+
 }  // namespace

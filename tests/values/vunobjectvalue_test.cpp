@@ -85,10 +85,10 @@ TEST_F(NamedObjectTest, NoHandlerOrNullValueAllowsWithoutACall) {
 }
 
 // The compute routine's result goes to the handler and is dropped after.
-Value* computeSum(Value*, Value* argument, int) {
+Value* computeSum(Value*, Value* argument, Interpreter*) {
     return makeIntValue(static_cast<IntValue*>(argument)->value() + 100);
 }
-Value* computeSame(Value*, Value* argument, int) { return argument; }
+Value* computeSame(Value*, Value* argument, Interpreter*) { return argument; }
 
 TEST_F(NamedObjectTest, ComputedValueReachesTheHandlerAndIsReleased) {
     ValueRef object(new CountedObject("x", VTFunction));
