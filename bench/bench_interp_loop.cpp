@@ -3,6 +3,8 @@
 // shared small integers) and once counting from 100000 (pooled temporary
 // integers). The counters give loop steps per second and calls of the
 // global allocator (operator new, replaced below) per run of the loop.
+#include "bench/heapcount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,21 +18,6 @@
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/variablevalues.h"
-
-namespace {
-
-long heapAllocs = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++heapAllocs;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// Out of line so that the compiler does not pair a free with an inlined new.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

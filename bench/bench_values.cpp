@@ -2,6 +2,8 @@
 // integers, and comparing reals (shared logical answers, no allocation). The
 // counter "heapAllocs" counts calls of the global allocator per iteration;
 // both benchmarks should show 0.
+#include "bench/heapcount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,21 +12,6 @@
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
-
-namespace {
-
-long heapAllocs = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++heapAllocs;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// Out of line so that the compiler does not pair a free with an inlined new.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

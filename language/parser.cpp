@@ -28,8 +28,8 @@
 namespace {
 
 // Reserved numbers of the two list markers.
-constexpr int kArgMarker = 300;
-constexpr int kSetNameMarker = 301;
+constexpr int kArgMarker = kArgMarkerWord;
+constexpr int kSetNameMarker = kNameMarkerWord;
 
 // The longest message the writer formats.
 constexpr int kMessageRoom = 4000;

@@ -5,6 +5,7 @@
 // answers false skips the store without an error.
 #include "arrays/collectionvalues.h"
 #include "base/exceptions.h"
+#include "shell/indexoperands.h"
 #include "shell/interpreter.h"
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
@@ -20,19 +21,12 @@ namespace {
 using OpStep = Interpreter::OpStep;
 using OperatorFunction = Value* (*)(Value*, Value*, Interpreter*);
 
-// The reserved-word number of the argument marker that closes a run of
-// indexes on the value stack.
-constexpr int kArgMarkerId = 300;
 // A container that takes an indexed assignment even when nobody else holds
 // it (the change is not lost).
 constexpr unsigned kFlagTakesIndexAssign = 0x8000;
 
 bool isVariable(const Value* v) {
     return v->type() == VTGlobalVariable || v->type() == VTLocalVariable;
-}
-
-bool isArgMarker(const Value* v) {
-    return v->type() == VTRword && static_cast<const RWordValue*>(v)->id == kArgMarkerId;
 }
 
 // Takes over the reference a popped stack entry held.
@@ -77,47 +71,6 @@ bool storeElement(Interpreter& I, Value* container, int n, Value** indexes, Valu
         return container->setIndValue(n, indexes, v, &I);
     }
 }
-
-// The number of indexes of a multi-index operation: the entries between
-// the argument marker and the `above` entries on top of them. Raises
-// EStackOverflow when they would not fit the index buffer and EAssert when
-// there is no marker, before anything is popped.
-int countIndexes(Interpreter& I, int above) {
-    const VunStack<Value*>& stack = *I.valueStack;
-    int marker = stack.count - 1 - above;
-    while (marker >= 0 && !isArgMarker(stack.items[marker])) --marker;
-    if (marker < 0) throw EAssert();
-    const int n = stack.count - 1 - above - marker;
-    if (n > Interpreter::kIndexOperandRoom) throw EStackOverflow();
-    return n;
-}
-
-// The `n` indexes of a multi-index operation (counted by countIndexes),
-// popped into `indexOperands` in source order with the marker below them
-// released; the holder releases them when it ends unless an error function
-// took them over.
-class IndexOperands {
-public:
-    IndexOperands(Interpreter& I, int n) : I_(I), n_(n) {
-        for (int k = 0; k < n; ++k) I.indexOperands[k] = I.pop();
-        I.pop()->release();
-        reverse_index(I.indexOperands, n);
-    }
-    ~IndexOperands() {
-        while (n_ > 0) I_.indexOperands[--n_]->release();
-    }
-    IndexOperands(const IndexOperands&) = delete;
-    IndexOperands& operator=(const IndexOperands&) = delete;
-
-    int count() const { return n_; }
-    Value** items() const { return I_.indexOperands; }
-    // The indexes now belong to the error function they are handed to.
-    void handOver() { n_ = 0; }
-
-private:
-    Interpreter& I_;
-    int n_;
-};
 
 // The operands of an operation on one element (container, index and the
 // value on top) with the element the index now reads (one reference).
@@ -301,9 +254,10 @@ OpStep assignIndexedIfNull(Interpreter& I) {
 
 // 75: container, marker, indexes, value -> nothing.
 OpStep assignMultiIndexed(Interpreter& I) {
-    const int n = countIndexes(I, 1);
+    I.argumentsAboveMarker(1);  // refuses a malformed or too long list before any pop
     ValueRef value = popped(I);
-    IndexOperands indexes(I, n);
+    IndexOperands indexes(I);
+    const int n = indexes.count();
     ValueRef container = popped(I);
     if (!storeElement(I, container.get(), n, indexes.items(), value.get())) {
         indexes.handOver();
@@ -315,7 +269,7 @@ OpStep assignMultiIndexed(Interpreter& I) {
 
 // 81: value, container, marker, indexes -> the value.
 OpStep assignMultiIndexedInExpression(Interpreter& I) {
-    IndexOperands indexes(I, countIndexes(I, 0));
+    IndexOperands indexes(I);
     ValueRef container = popped(I);
     ValueRef value = popped(I);
     if (!storeElement(I, container.get(), indexes.count(), indexes.items(), value.get())) {

@@ -19,13 +19,6 @@
 
 namespace {
 
-// Reserved-word number of the argument marker.
-constexpr int kArgMarker = 300;
-
-inline bool isArgMarker(const Value* v) {
-    return v->type() == VTRword && static_cast<const RWordValue*>(v)->id == kArgMarker;
-}
-
 inline bool isScriptFunction(Value* v) {
     return v != nullptr && v->type() == VTFunction && v->isUser();
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "arrays/collectionvalues.h"
+#include "base/exceptions.h"
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
@@ -18,15 +19,10 @@
 
 namespace {
 
-// Reserved-word numbers of the two list markers.
-constexpr int kArgMarkerId = 300;   // closes a run of items or indices
-constexpr int kNameMarkerId = 301;  // sits above a named item's name and value
-
 int markerId(const Value* v) {
     if (v == nullptr || v->type() != VTRword) return 0;
     return static_cast<const RWordValue*>(v)->id;
 }
-bool isArgMarker(const Value* v) { return markerId(v) == kArgMarkerId; }
 
 bool isVariable(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
@@ -38,7 +34,7 @@ bool isVariable(const Value* v) {
 int kindOf(Value* v) {
     const int kind = v->subtype() != 0 ? v->subtype() : static_cast<int>(v->type());
     if (kind == VTRange) return VTInteger;
-    if (kind == kNameMarkerId) return VTString;
+    if (kind == kNameMarkerWord) return VTString;
     return kind;
 }
 
@@ -125,14 +121,14 @@ ValueRef popListItems(Interpreter* I) {
     ValueRef list(new CollectionValue(0, nullptr));
     auto* items = static_cast<CollectionValue*>(list.get());
     int kind = 0;
-    if (stack.count > 0 && markerId(stack.top()) != kArgMarkerId &&
-        markerId(stack.top()) != kNameMarkerId) {
+    if (stack.count > 0 && markerId(stack.top()) != kArgMarkerWord &&
+        markerId(stack.top()) != kNameMarkerWord) {
         Value* first = stack.top()->getValue(I);
         kind = first != nullptr ? kindOf(first) : VTNull;
     }
     while (stack.count > 0 && !isArgMarker(stack.top())) {
         ValueRef entry = ValueRef::adopt(I->pop());
-        if (markerId(entry.get()) == kNameMarkerId) {
+        if (markerId(entry.get()) == kNameMarkerWord) {
             // Malformed code without the name and value ends the list here.
             if (stack.count < 2) break;
             ValueRef name = ValueRef::adopt(I->pop());
@@ -222,16 +218,20 @@ int multiIndexAssign(Interpreter* I, int opCode) {
 
 }  // namespace
 
-int Interpreter::popIndexOperands() {
-    int n = 0;
-    while (valueStack->count > 0 && !isArgMarker(valueStack->top())) {
-        if (n == kIndexOperandRoom) {
-            releaseIndexOperands(n);
-            throw EStackOverflow();
-        }
-        indexOperands[n++] = pop();
+int Interpreter::argumentsAboveMarker(int above) const {
+    for (int k = valueStack->count - 1 - above; k >= 0; --k) {
+        if (!isArgMarker(valueStack->items[k])) continue;
+        const int n = valueStack->count - 1 - above - k;
+        if (n > kIndexOperandRoom) throw EStackOverflow();
+        return n;
     }
-    if (valueStack->count > 0) pop()->release();
+    throw EAssert();
+}
+
+int Interpreter::popIndexOperands() {
+    const int n = argumentsAboveMarker();
+    for (int k = 0; k < n; ++k) indexOperands[k] = pop();
+    pop()->release();
     reverse_index(indexOperands, n);
     return n;
 }

@@ -18,27 +18,6 @@
 
 namespace {
 
-// The reserved-word number of the argument marker.
-constexpr int kArgMarkerWord = 300;
-
-bool isArgMarker(const Value* v) {
-    return v != nullptr && v->type() == VTRword &&
-           static_cast<const RWordValue*>(v)->id == kArgMarkerWord;
-}
-
-// The number of arguments above the argument marker. A stack without a
-// marker is a failed operation check; more arguments than the argument
-// buffer holds raise EStackOverflow. Nothing is popped either way.
-int argumentsAboveMarker(const VunStack<Value*>& stack) {
-    for (int k = stack.count - 1; k >= 0; --k) {
-        if (!isArgMarker(stack.items[k])) continue;
-        const int n = stack.count - 1 - k;
-        if (n > Interpreter::kIndexOperandRoom) throw EStackOverflow();
-        return n;
-    }
-    throw EAssert();
-}
-
 // Pops the marker below the arguments just taken and releases it.
 void dropMarker(VunStack<Value*>& stack) { stack.pop()->release(); }
 
@@ -77,7 +56,7 @@ void deleteNamed(Interpreter& I, Value* v) {
 // 42: the arguments in the order they were pushed; strings and classes
 // gathered for one bulk deletion at the end.
 void deleteObjects(Interpreter& I) {
-    const int n = argumentsAboveMarker(*I.valueStack);
+    const int n = I.argumentsAboveMarker();
     for (int k = 0; k < n; ++k) I.indexOperands[k] = I.pop();
     dropMarker(*I.valueStack);
     VunBitSet classes = emptyClassSet();
@@ -101,7 +80,7 @@ void deleteObjects(Interpreter& I) {
 // 43: the selections among the arguments, last pushed first. No container
 // type offers a selection yet, so every argument is a wrong one.
 void deleteSelections(Interpreter& I) {
-    const int n = argumentsAboveMarker(*I.valueStack);
+    const int n = I.argumentsAboveMarker();
     for (int k = 0; k < n; ++k) {
         I.warn("skiping wrong argument(s) in 'delete selection'\n");
         if (Value* v = I.pop()) v->release();
@@ -113,7 +92,7 @@ void deleteSelections(Interpreter& I) {
 // go first, then the classes themselves. The popped classes are held until
 // both bulk deletions are done.
 void deleteClasses(Interpreter& I) {
-    const int n = argumentsAboveMarker(*I.valueStack);
+    const int n = I.argumentsAboveMarker();
     VunBitSet classes = emptyClassSet();
     std::vector<VunObjectValue*> list;
     list.reserve(n);

@@ -4,6 +4,7 @@
 // built-in conversions the compiler turns into single instructions.
 #include "arrays/sarrayvalues.h"
 #include "base/exceptions.h"
+#include "shell/indexoperands.h"
 #include "shell/interpreter.h"
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
@@ -19,9 +20,6 @@ namespace {
 
 using OpStep = Interpreter::OpStep;
 
-// The reserved-word number of the argument marker that closes a run of
-// indexes on the value stack.
-constexpr int kArgMarkerId = 300;
 
 // An error function's answer (always false) as the failure continuation.
 inline OpStep failed(bool) { return OpStep::Fail; }
@@ -36,9 +34,6 @@ inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->va
 // position, negative positions counting from the end.
 inline bool readsByPosition(const Value* v) {
     return v->type() == VTString || v->hasFlag(kFlagCollection);
-}
-inline bool isArgMarker(const Value* v) {
-    return v->type() == VTRword && static_cast<const RWordValue*>(v)->id == kArgMarkerId;
 }
 
 // Moves a reference the caller owns onto the value stack. Every caller has
@@ -94,26 +89,6 @@ ValueRef propertyValue(Interpreter& I, PropertyValue* property, Value* container
     return readsField ? ValueRef(v) : ValueRef::adopt(v);
 }
 
-// The indexes of a multi-index operation, popped from above the argument
-// marker into `indexOperands` in source order; released when the holder
-// ends unless handed over to an error function that releases them.
-class PoppedIndexes {
-public:
-    explicit PoppedIndexes(Interpreter& I) : I_(I), n_(I.popIndexOperands()) {}
-    ~PoppedIndexes() { I_.releaseIndexOperands(n_); }
-    PoppedIndexes(const PoppedIndexes&) = delete;
-    PoppedIndexes& operator=(const PoppedIndexes&) = delete;
-
-    int count() const { return n_; }
-    Value** items() const { return I_.indexOperands; }
-    // The indexes now belong to the caller's error function.
-    void handOver() { n_ = 0; }
-
-private:
-    Interpreter& I_;
-    int n_;
-};
-
 // ---- element reads ----
 
 // 68: container, index -> the element; a property element is evaluated
@@ -165,7 +140,7 @@ OpStep indexReadApart(Interpreter& I) {
 
 // 71: container, marker, indexes -> the element at all the indexes.
 OpStep multiIndexRead(Interpreter& I) {
-    PoppedIndexes indexes(I);
+    IndexOperands indexes(I);
     ValueRef container = ValueRef::adopt(I.pop());
     ValueRef target = container->type() == VTGlobalVariable
                           ? ValueRef(container->getValue(&I))
@@ -199,7 +174,7 @@ OpStep deleteItem(Interpreter& I) {
 
 // 78: container, marker, indexes -> nothing.
 OpStep deleteMultiItem(Interpreter& I) {
-    PoppedIndexes indexes(I);
+    IndexOperands indexes(I);
     ValueRef container = ValueRef::adopt(I.pop());
     if (!del_at(container.get(), indexes.count(), indexes.items(), &I))
         return failed(DeleteMulIndexError(container.detach(), indexes.count(), indexes.items()));
@@ -264,11 +239,8 @@ OpStep dollarSize(Interpreter& I, const VunInstr* instr) {
         return OpStep::Next;
     }
     VunStack<Value*>& stack = *I.valueStack;
-    int marker = stack.count - 1;
-    while (marker >= 0 && !isArgMarker(stack.items[marker])) --marker;
-    if (marker < 0) throw EAssert();
-    Value** above = &stack.items[marker + 1];
-    const int given = stack.count - 1 - marker;
+    const int given = I.argumentsAboveMarker();
+    Value** above = &stack.items[stack.count - given];
     if (given < arg) return sizeReadError(container, given, above);
     int size;
     if (arg == 1 && isPlainInt(above[0])) {

@@ -363,10 +363,15 @@ public:
 
     // ---- collections, show, eval, "$", listing, profiling (collectionops.cpp,
     //      showops.cpp, codelisting.cpp) ----
+    // The number of values between the innermost argument marker of the
+    // value stack and the `above` values on top of them. Nothing is popped:
+    // EAssert when there is no marker (compiled code always pushes one),
+    // EStackOverflow when they are more than `indexOperands` holds.
+    int argumentsAboveMarker(int above = 0) const;
     // Pops the entries above the argument marker into `indexOperands` (the
     // top one first), releases the marker and puts two to four indices back
-    // into source order; their count. EStackOverflow (the popped indices
-    // released) when there are more than the buffer holds.
+    // into source order; their count. Raises as `argumentsAboveMarker`,
+    // before anything is popped.
     int popIndexOperands();
     // Releases the first `n` entries of `indexOperands`, the last first.
     void releaseIndexOperands(int n);

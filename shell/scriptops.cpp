@@ -18,9 +18,6 @@
 
 namespace {
 
-// Reserved-word number of the argument marker.
-constexpr int kArgMarker = 300;
-
 // Room of the profiling stack.
 constexpr int kProfileRoom = 2000;
 
@@ -49,7 +46,7 @@ Value* profiledFunction(Interpreter& I) {
     VunStack<Value*>* stack = I.valueStack;
     for (int i = stack->count - 1; i > 0; --i) {
         Value* v = stack->items[i];
-        if (v->type() != VTRword || static_cast<RWordValue*>(v)->id != kArgMarker) continue;
+        if (!isArgMarker(v)) continue;
         Value* entry = stack->items[i - 1];
         Value* resolved = entry->getValue(&I);
         if (resolved != nullptr && resolved->refCount() > 0) return resolved;

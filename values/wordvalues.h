@@ -34,3 +34,15 @@ public:
 
     int id;  // the reserved-word number
 };
+
+// Reserved-word numbers of the two list markers the compiler pushes: the
+// argument marker ("term") below a call's arguments and a list's items or
+// indexes, and the name marker ("set_name") above a named item's name.
+inline constexpr int kArgMarkerWord = 300;
+inline constexpr int kNameMarkerWord = 301;
+
+// True for the argument marker.
+inline bool isArgMarker(const Value* v) {
+    return v != nullptr && v->type() == VTRword &&
+           static_cast<const RWordValue*>(v)->id == kArgMarkerWord;
+}

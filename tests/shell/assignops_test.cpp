@@ -119,12 +119,7 @@ protected:
         RunFixture::SetUp();
         // The error functions write through the running interpreter; its
         // output stays in the fixture's sink.
-        VunHooks& hooks = vunHooks();
-        const auto write = hooks.outWrite;
-        const auto flush = hooks.outFlush;
-        I->makeCurrent();
-        hooks.outWrite = write;
-        hooks.outFlush = flush;
+        makeCurrentKeepingOutput();
         liveAtStart = TestValue::live;
     }
     void TearDown() override {

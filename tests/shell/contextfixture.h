@@ -57,11 +57,7 @@ private:
         installClassHooks(hooks);
         hooks.classTable = [](void*) { return reinterpret_cast<void**>(shellClasses()); };
         hooks.shellClassTable = [] { return reinterpret_cast<void**>(shellClasses()); };
-        const auto write = hooks.outWrite;
-        const auto flush = hooks.outFlush;
-        I->makeCurrent();
-        hooks.outWrite = write;
-        hooks.outFlush = flush;
+        makeCurrentKeepingOutput();
     }
     static ClassValue**& shellClasses() {
         static ClassValue** table = nullptr;

@@ -108,12 +108,7 @@ protected:
     // interpreter's error writer; its lines stay in the fixture's sink.
     void SetUp() override {
         RunFixture::SetUp();
-        VunHooks& hooks = vunHooks();
-        const auto write = hooks.outWrite;
-        const auto flush = hooks.outFlush;
-        I->makeCurrent();
-        hooks.outWrite = write;
-        hooks.outFlush = flush;
+        makeCurrentKeepingOutput();
     }
     // Drops the test's holds while the interpreter still runs.
     void TearDown() override {

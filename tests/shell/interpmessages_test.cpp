@@ -9,6 +9,7 @@
 #include "base/vunmessages.h"
 #include "interpreter_fixture.h"
 #include "shell/vunio.h"
+#include "tests/shell/consolecapture.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
 
@@ -240,35 +241,6 @@ TEST_F(Messages, InTryBlockFollowsTheProgramCounter) {
     EXPECT_FALSE(I->inTryBlock());
     EXPECT_EQ(I->cursor, before) << "a negative pc moves nothing";
 }
-
-// Captures what reaches the console's write routine while it lives.
-class ConsoleCapture {
-public:
-    explicit ConsoleCapture(std::string& sink)
-        : savedWrite_(vunout.writeRoutine), savedFlush_(vunout.flushRoutine) {
-        text() = &sink;
-        vunout.writeRoutine = [](int, const void* bytes, int n) {
-            text()->append(static_cast<const char*>(bytes), static_cast<size_t>(n));
-            return n;
-        };
-        vunout.flushRoutine = [](int) {};
-    }
-    ~ConsoleCapture() {
-        vunout.writeRoutine = savedWrite_;
-        vunout.flushRoutine = savedFlush_;
-        text() = nullptr;
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-private:
-    static std::string*& text() {
-        static std::string* sink = nullptr;
-        return sink;
-    }
-    VunWriteRoutine savedWrite_;
-    VunFlushRoutine savedFlush_;
-};
 
 TEST_F(Messages, InstalledHooksRouteTheBaseWritersThroughTheInterpreter) {
     std::string console;

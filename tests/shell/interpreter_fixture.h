@@ -34,6 +34,18 @@ protected:
         output() = nullptr;
     }
 
+    // Makes the interpreter the running one, so that the free error writer
+    // and the value layer's messages reach it, while the session output
+    // stays in this fixture's sink.
+    void makeCurrentKeepingOutput() {
+        VunHooks& hooks = vunHooks();
+        const auto write = hooks.outWrite;
+        const auto flush = hooks.outFlush;
+        I->makeCurrent();
+        hooks.outWrite = write;
+        hooks.outFlush = flush;
+    }
+
     // Registers the system variable `path` (its folders made as needed)
     // holding `v`, as the catalogue does: the variable takes one reference
     // on the value itself.

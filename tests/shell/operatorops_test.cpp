@@ -24,12 +24,7 @@ protected:
     // stays in the fixture's sink.
     void SetUp() override {
         RunFixture::SetUp();
-        VunHooks& hooks = vunHooks();
-        const auto write = hooks.outWrite;
-        const auto flush = hooks.outFlush;
-        I->makeCurrent();
-        hooks.outWrite = write;
-        hooks.outFlush = flush;
+        makeCurrentKeepingOutput();
         liveAtStart = TestValue::live;
     }
     void TearDown() override {

@@ -30,23 +30,12 @@ void registerTypeNames(VUNShell* shell) {
     new ClassValue("logical", "l", VTLogical, shell->classes);
 }
 
-// Routes the free error writer through the fixture's interpreter while
-// keeping the session output in the fixture's sink.
-void makeCurrentKeepingOutput(Interpreter* I) {
-    VunHooks& hooks = vunHooks();
-    const auto write = hooks.outWrite;
-    const auto flush = hooks.outFlush;
-    I->makeCurrent();
-    hooks.outWrite = write;
-    hooks.outFlush = flush;
-}
-
 class RunErrors : public InterpreterFixture {
 protected:
     void SetUp() override {
         InterpreterFixture::SetUp();
         registerTypeNames(shell);
-        makeCurrentKeepingOutput(I);
+        makeCurrentKeepingOutput();
     }
     // The line an error without a source position prints.
     static std::string errorLine(const std::string& message) {
