@@ -113,20 +113,8 @@ std::string shownString(const char* text) {
     return rvalue(v.get()).cs();
 }
 
-class AssignOps : public RunFixture {
+class AssignOps : public CurrentRunFixture {
 protected:
-    void SetUp() override {
-        RunFixture::SetUp();
-        // The error functions write through the running interpreter; its
-        // output stays in the fixture's sink.
-        makeCurrentKeepingOutput();
-        liveAtStart = TestValue::live;
-    }
-    void TearDown() override {
-        RunFixture::TearDown();
-        EXPECT_EQ(TestValue::live, liveAtStart) << "every test value released";
-    }
-
     // A global variable `name` holding `v` (one reference taken on it).
     ValueRef global(const char* name, Value* v) {
         return ValueRef(new GlobalVariableValue(name, v));
@@ -149,8 +137,6 @@ protected:
         EXPECT_TRUE(item) << "no element " << position;
         return item ? intOf(item.get()) : -1;
     }
-
-    int liveAtStart = 0;
 };
 
 // ---- plain assignment ----

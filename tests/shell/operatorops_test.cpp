@@ -18,21 +18,8 @@
 
 namespace {
 
-class Operators : public RunFixture {
+class Operators : public CurrentRunFixture {
 protected:
-    // The error functions write through the running interpreter; its output
-    // stays in the fixture's sink.
-    void SetUp() override {
-        RunFixture::SetUp();
-        makeCurrentKeepingOutput();
-        liveAtStart = TestValue::live;
-    }
-    void TearDown() override {
-        RunFixture::TearDown();
-        EXPECT_EQ(TestValue::live, liveAtStart) << "every test value released";
-    }
-    int liveAtStart = 0;
-
     // Runs `left op right` from the end of the code list; the run's result.
     int runBinary(Value* left, Value* right, OpCode code) {
         const int from = next();

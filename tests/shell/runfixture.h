@@ -214,3 +214,22 @@ protected:
         return " Error> " + message + " \n";
     }
 };
+
+// A RunFixture whose interpreter is the running one (the error functions
+// and the value layer write through it, into the fixture's sink), and which
+// checks at the end that every TestValue made during the test was released.
+class CurrentRunFixture : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        makeCurrentKeepingOutput();
+        liveAtStart_ = TestValue::live;
+    }
+    void TearDown() override {
+        RunFixture::TearDown();
+        EXPECT_EQ(TestValue::live, liveAtStart_) << "every test value released";
+    }
+
+private:
+    int liveAtStart_ = 0;
+};
