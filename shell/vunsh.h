@@ -70,6 +70,13 @@ public:
     // Adds a prefix; false when `name` is present already.
     bool addUserPrefix(const char* name, Value* value, const char* text);
 
+    // The automatic conversion of a typed store: `value` converted to
+    // `target` through the automatic conversion table; else a collection
+    // becomes an instance of the script class of `target`, and a null a
+    // null carrying `target`. A new value (count 0) or null; the caller
+    // keeps `value` and reports a failure.
+    Value* ConvertValue(Value* value, VType target, Interpreter* interpreter);
+
     // Changes the process's directory to `path` and sets `currentDir` to
     // the directory the system then reports; nothing at all when `path` is
     // `currentDir` already. False, nothing changed, when the change fails.

@@ -1,0 +1,33 @@
+// The system command runner.
+#include "shell/system.h"
+
+#include <cstdio>
+
+#include "base/vunmessages.h"
+
+namespace {
+
+// Bytes read from the pipe at a time.
+constexpr size_t kChunk = 1024;
+
+}  // namespace
+
+bool System(const VunString& command, int& status, VunString& output, bool mergeStderr) {
+    output = "";
+    VunString line = command;
+    if (mergeStderr) line += " 2>&1";
+    // Output the session has not written yet would otherwise follow the
+    // command's own, which goes straight to the descriptors it inherits.
+    std::fflush(nullptr);
+    FILE* pipe = popen(line.cs(), "r");
+    if (pipe == nullptr) {
+        vun_wrer("can not execute System command: %s\n", line.cs());
+        return false;
+    }
+    char chunk[kChunk];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        output += VunString(chunk, static_cast<int>(n));
+    status = pclose(pipe);
+    return true;
+}

@@ -1,0 +1,64 @@
+// The automatic conversions of typed stores.
+#include "shell/autoconvert.h"
+
+#include <gtest/gtest.h>
+
+#include "interpreter_fixture.h"
+#include "values/intvalues.h"
+#include "values/nullvalues.h"
+#include "values/realvalues.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+
+namespace {
+
+class AutoConvert : public InterpreterFixture {
+protected:
+    void SetUp() override {
+        InterpreterFixture::SetUp();
+        InitAutoConvertors();
+    }
+    // The conversion of `v` to `target`, held; null when there is none.
+    ValueRef convert(Value* v, VType target) {
+        ValueRef source(v);
+        return ValueRef(shell->ConvertValue(source.get(), target, I));
+    }
+};
+
+TEST_F(AutoConvert, TheTableHoldsTwentyEntriesAndNoneToItsOwnType) {
+    EXPECT_EQ(AutoConvertors.size(), 20);
+    for (auto it = AutoConvertors.begin(); it != AutoConvertors.end(); it.inc())
+        EXPECT_NE(it.key() >> 16, it.key() & 0xffff);
+}
+
+TEST_F(AutoConvert, ScalarsConvertThroughTheirOwnOperations) {
+    ValueRef fromString = convert(new StringValue("12"), VTInteger);
+    ASSERT_TRUE(fromString);
+    EXPECT_EQ(fromString->type(), VTInteger);
+    EXPECT_EQ(static_cast<IntValue*>(fromString.get())->value(), 12);
+
+    ValueRef fromInt = convert(new IntValue(7), VTReal);
+    ASSERT_TRUE(fromInt);
+    EXPECT_EQ(fromInt->type(), VTReal);
+}
+
+TEST_F(AutoConvert, AValueOfTheTargetTypeOrWithoutAnEntryGivesNull) {
+    EXPECT_FALSE(convert(new IntValue(7), VTInteger));
+    EXPECT_FALSE(convert(new StringValue("x"), VTDate));
+}
+
+TEST_F(AutoConvert, ANullBecomesANullOfAnyTargetType) {
+    for (VType target : {VTInteger, VTDate, VTMatrix}) {
+        ValueRef typed = convert(new NULLValue(VTUnknown), target);
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(typed->type(), VTNull);
+        EXPECT_EQ(static_cast<NULLValue*>(typed.get())->carriedType(), target);
+    }
+}
+
+TEST_F(AutoConvert, ACollectionWithoutAScriptClassAtTheTargetGivesNull) {
+    ValueRef list(makeCollectionValue());
+    EXPECT_EQ(shell->ConvertValue(list.get(), static_cast<VType>(880), I), nullptr);
+}
+
+}  // namespace
