@@ -2,6 +2,7 @@
 #include "shell/vunsh.h"
 
 #include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
 #include "base/vunbitset.h"
 #include "shell/interpreter.h"
 #include "shell/sources.h"
@@ -10,11 +11,13 @@
 #include "values/aliasvalue.h"
 #include "values/foldervalue.h"
 #include "values/objectlisting.h"
+#include "values/stringvalues.h"
 #include "values/valuecontext.h"
 #include "values/vunobjects.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,7 +38,8 @@ VunString processDirectory() {
 }  // namespace
 
 VUNShell::VUNShell() : currentDir(processDirectory()), scriptFile("") {
-    classes = new ClassValue*[kClassCount]();
+    classes = new ClassValue*[kClassCount];
+    InitClasses();
     objects = new IndexedVunObjects(this);
     rootFolder = new FolderValue("", objects, objects);
     rootFolder->addRef();
@@ -67,13 +71,65 @@ VUNShell::~VUNShell() {
     // The table is gone already; the root folder goes whatever its count.
     rootFolder->table = nullptr;
     delete rootFolder;
-    for (int i = kClassCount - 1; i >= 0; --i) {
-        if (classes[i] != nullptr) classes[i]->release();
-    }
+    DoneClasses();
     delete[] classes;
     DestroyingShell = false;
     if (Current_Shell == this) Current_Shell = nullptr;
     if (Current_Interpreter == interpreter) Current_Interpreter = nullptr;
+}
+
+void VUNShell::InitClasses() {
+    std::fill(classes, classes + kClassCount, nullptr);
+}
+
+void VUNShell::DoneClasses() {
+    for (int i = kClassCount - 1; i >= 0; --i) {
+        ClassValue* cls = classes[i];
+        if (cls == nullptr) continue;
+        const bool last = cls->refCount() <= 1;
+        cls->release();
+        if (last) classes[i] = nullptr;
+    }
+}
+
+ClassValue* VUNShell::getClassByName(const char* name) const {
+    for (int i = 0; i < kClassCount; ++i) {
+        ClassValue* cls = classes[i];
+        if (cls == nullptr) continue;
+        const bool match = name != nullptr
+                               ? !cls->name.isNull() && std::strcmp(cls->name.cs(), name) == 0
+                               : cls->name.isNull();
+        if (match) return cls;
+    }
+    return nullptr;
+}
+
+ClassValue* VUNShell::getClassByShortName(const char* shortName) const {
+    for (int i = 0; i < kClassCount; ++i) {
+        ClassValue* cls = classes[i];
+        if (cls != nullptr && std::strcmp(cls->shortName, shortName) == 0) return cls;
+    }
+    return nullptr;
+}
+
+const char* VUNShell::getClassFormat(VType type) const {
+    if (type < 0 || type >= kClassCount || classes[type] == nullptr) return nullptr;
+    Value* options = classes[type]->options;
+    if (options == nullptr) return nullptr;
+    ValueRef format = ValueRef::adopt(options->at("format"));
+    // The collection keeps its own reference, so the text outlives `format`.
+    if (!format || format->type() != VTString) return nullptr;
+    // cs() gives "" for the null string.
+    return static_cast<StringValue*>(format.get())->text().cs();
+}
+
+void installShellClassHooks(VunHooks& hooks) {
+    hooks.shellClassTable = []() -> void** {
+        return Current_Shell != nullptr ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+    };
+    hooks.classByShortName = [](const char* name) -> void* {
+        return Current_Shell != nullptr ? Current_Shell->getClassByShortName(name) : nullptr;
+    };
 }
 
 bool VUNShell::chDir(const VunString& path) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/collect.h"
+#include "base/vtype.h"
 #include "base/vunstring.h"
 #include "shell/vunstack.h"
 
@@ -20,6 +21,7 @@ class Sources;
 class StringArray;
 class Value;
 class VunCode;
+struct VunHooks;
 
 // One user prefix: a name, a value the record does not own, and a text.
 struct Prefix {
@@ -66,6 +68,24 @@ public:
     void setProfiling(bool on) {
         options = on ? options | kOptionProfile : options & ~kOptionProfile;
     }
+
+    // Empties the class table: all 900 entries null.
+    void InitClasses();
+    // Releases the class in every entry, from 899 down to 0. A class that
+    // loses its last reference is deleted and its entry cleared; a class
+    // another holder keeps stays in its entry.
+    void DoneClasses();
+    // The first class in entry order whose name is `name` byte for byte; a
+    // null `name` finds the first class whose name is the null string.
+    // Null when none.
+    ClassValue* getClassByName(const char* name) const;
+    // The first class in entry order whose short name is `shortName` byte
+    // for byte (case matters); null when none.
+    ClassValue* getClassByShortName(const char* shortName) const;
+    // The text of the option "format" of the class of `type`, owned by the
+    // option: "" for an option holding the null string; null when the entry
+    // is free, the class has no such option or the option is not a string.
+    const char* getClassFormat(VType type) const;
 
     // Adds a prefix; false when `name` is present already.
     bool addUserPrefix(const char* name, Value* value, const char* text);
@@ -124,6 +144,12 @@ public:
     // The class table: 900 classes by type code, a free entry null.
     ClassValue** classes = nullptr;
 };
+
+// Installs in `hooks` the class look-ups that the lower layers reach
+// through base/hooks.h and `Current_Shell` answers: its class table
+// (`shellClassTable`) and the class of a short name (`classByShortName`).
+// Both answer null while there is no shell.
+void installShellClassHooks(VunHooks& hooks);
 
 // The one shell; null before it is made.
 extern VUNShell* Current_Shell;
