@@ -105,6 +105,14 @@ public:
     Value* asStringValue(Interpreter* I) override;
     VunString objInfo() override;
     bool showExtraInList() override;
+    // "{ ", each element (fetched by position) as its asString(format,
+    // null), separated by `format2` ("," when null or empty), " }".
+    VunString asString(const char* format, const char* format2) override;
+    // "{ ", the first element ("name=" before it when it has a name) as its
+    // asShortString(format), then " }" for at most one element, else ", ...}".
+    VunString asShortString(char* format) override;
+    // show with the empty name, no format, no separator, no header.
+    void print() override;
     // Runs the item-change function before an element store: without one,
     // or for a null `v` without `op`, the change is allowed; otherwise the
     // function gets (this array, v or op(this, v), index) and vetoes the

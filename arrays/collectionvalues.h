@@ -72,6 +72,10 @@ public:
     // attribute list; the sorted mark is not copied.
     Value* makeCopy() override;
     Value* makeEmpty() override;
+    // "{ ", each item as name=text (just text when unnamed), the text being
+    // the item's asString(format, format2); separated by `format2` (","
+    // when null or empty); " }".
+    VunString asString(const char* format, const char* format2) override;
     // 1-based position of the item named `name`; -1 when absent.
     int name2index(const char* name, int start) override;
     int size(int dimension, int part) override;

@@ -35,6 +35,10 @@ public:
     // A new integer (from `I`'s pool when given), a null carrying 'i' for a
     // null element, or null after the range error.
     Value* at(int pos, Interpreter* I) override;
+    // "{ ", each element by `format` when it fits the element type (else
+    // the type's default), "null" for a null one, separated by `format2`
+    // ("," when null or empty), " }".
+    VunString asString(const char* format, const char* format2) override;
     bool set_at(int pos, Value* v) override;
     int compare(int i, int j, int descending, int numeric, int nocase) override;
     void swap(int i, int j, int rows, BaseArrayValue* other) override;

@@ -1,0 +1,25 @@
+// The display texts that arrays and collections share: a braced list of
+// item texts, its short form, and one number formatted by a user's format
+// when that format fits the number's type.
+#pragma once
+
+#include "base/vtype.h"
+#include "base/vunstring.h"
+
+#include <functional>
+
+// Adds the text of item `i` (0-based) to `out`; false when position `i`
+// yields no item, which ends the list.
+using ItemTextFn = std::function<bool(int i, VunString& out)>;
+
+// "{ ", the texts of items 0 to count - 1 separated by `separator` (","
+// when null or empty), " }". The text is reserved once at ten bytes a item.
+VunString bracedList(int count, const char* separator, const ItemTextFn& item);
+
+// "{ " and the text of item 0; then " }" when count <= 1, else ", ...}".
+VunString bracedFirst(int count, const ItemTextFn& item);
+
+// `value` formatted by `format` when it fits `type` ('i' or 'r'), else by
+// `fallback`; the text of one number is bounded by a 1048-byte buffer.
+VunString formatNumber(double value, const char* format, VType type, const char* fallback);
+VunString formatNumber(int value, const char* format, VType type, const char* fallback);
