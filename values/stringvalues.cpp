@@ -3,6 +3,8 @@
 #include "values/stringvalues.h"
 
 #include "base/memmanager.h"
+#include "base/hooks.h"
+#include "io/specialsymbols.h"
 #include "io/validformat.h"
 #include "values/scalarops.h"
 #include "values/valuecontext.h"
@@ -15,6 +17,8 @@ namespace {
 
 // Room a formatted string has beyond its own length.
 constexpr int kFormatRoom = 10240;
+// The "vun" text style: a string written the way the script reads it back.
+constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
 
 }  // namespace
 
@@ -53,6 +57,20 @@ VunString StringValue::asString(const char* format, const char*) {
 }
 
 Value* StringValue::asStringValue(Interpreter*) { return new StringValue(text_); }
+
+bool StringValue::write(VunOut& out, const char* name, const char*, const char* format2, bool header,
+                        RWStyle style) {
+    if (style != kVunStyle) return Value::write(out, name, nullptr, format2, header, style);
+    VunString quoted("\"");
+    replaceSpecialSymbols(text_, quoted, false);
+    quoted += "\"";
+    const VunHooks& hooks = vunHooks();
+    if (hooks.streamWrite != nullptr)
+        hooks.streamWrite(&out, quoted.cs(), quoted.length());
+    else
+        vunOutWrite(quoted.cs(), quoted.length());
+    return true;
+}
 
 VunString StringValue::getDefName() { return "s_out"; }
 VunString StringValue::getDefFileName() { return "stdin"; }

@@ -101,6 +101,11 @@ public:
     VunString asShortString(char* format) override;
     // The text itself, to the session output.
     void print() override;
+    // The "vun" style: the text escaped between double quotes, no header.
+    // Other styles: with `header` the prefix line, then the bytes unchanged
+    // and a line end; without it just the bytes. No format is applied.
+    bool write(VunOut& out, const char* name, const char* format, const char* format2,
+               bool header, RWStyle style) override;
     // Body: type (2), subtype (2), byte count (4), the bytes.
     int get_packet_size() override;
     void get_as_packet(char* out) override;

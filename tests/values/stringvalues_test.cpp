@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/hooks.h"
 #include "base/memmanager.h"
 #include "shell/interpreter.h"
+#include "shell/vunio.h"
 #include "tests/values/scalar_fixture.h"
 
 using namespace scalartest;
@@ -95,3 +97,47 @@ TEST_F(StringValues, WithoutAnInterpreterCopiesArePlain) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the string writer hands to the output stream.
+std::string& writtenText() {
+    static std::string text;
+    return text;
+}
+
+std::string writeString(const std::string& bytes, const char* name, const char* format, bool header,
+                        int style) {
+    HooksGuard guard;
+    writtenText().clear();
+    vunHooks().streamWrite = [](void*, const char* b, size_t n) { writtenText().append(b, n); };
+    StringValue s(VunString(bytes.data(), static_cast<int>(bytes.size())));
+    VunOut out;
+    EXPECT_TRUE(s.write(out, name, format, "", header, static_cast<RWStyle>(style)));
+    return writtenText();
+}
+
+}  // namespace
+
+TEST(StringWrite, VunStyleEscapesAndOtherStylesWriteTheBytes) {
+    struct Case {
+        std::string bytes;
+        const char* format;
+        bool header;
+        int style;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a\t\"b\"", "", false, 1, "\"a\\t\\\"b\\\"\""},
+        {"a\nb", "", true, 1, "\"a\\nb\""},              // no header line in the vun style
+        {std::string("x\0y", 3), "", false, 1, "\"x\\0y\""},
+        {"a\t\"b\"", "", false, 2, "a\t\"b\""},
+        {"a\nb", "", true, 2, "#>s s1\na\nb\n"},
+        {std::string("x\0y", 3), "%s", true, 0, std::string("#>s s1\nx\0y\n", 11)},
+        {"abc", "[%s]", false, 7, "abc"},                 // no format is applied
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(writeString(c.bytes, "s1", c.format, c.header, c.style), c.expected);
+    }
+}
