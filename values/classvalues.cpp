@@ -466,6 +466,24 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
 
 void ClassValue::show(const char*, const char*, const char*, bool) { showing(true); }
 
+void ClassValue::print() { vunOutWrite(name.cs(), name.length()); }
+
+bool ClassValue::write(VunOut& out, const char* objName, const char* format, const char* format2,
+                       bool header, RWStyle style) {
+    constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
+    if (style == kVunStyle) {
+        const VunHooks& hooks = vunHooks();
+        if (hooks.streamWrite != nullptr)
+            hooks.streamWrite(&out, name.cs(), name.length());
+        else
+            vunOutWrite(name.cs(), name.length());
+        return true;
+    }
+    ValueRef instances(asCollectionValue(nullptr));
+    instances->write(out, objName, format, format2, header, style);
+    return true;
+}
+
 VunString ClassValue::HintString() {
     Value* constructor = getConstructor();
     return constructor != nullptr ? constructor->HintString() : VunString("");

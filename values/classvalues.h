@@ -107,6 +107,12 @@ public:
     void showing(bool withHeader) override;
     // showing(true).
     void show(const char* name, const char* format, const char* format2, bool header) override;
+    // The class's name, to the session output.
+    void print() override;
+    // The "vun" style writes the class's name; every other style writes the
+    // class as a collection of its instances (asCollectionValue). True.
+    bool write(VunOut& out, const char* name, const char* format, const char* format2,
+               bool header, RWStyle style) override;
     // The constructor's hint, else "".
     VunString HintString() override;
     int hasPlurals() override;

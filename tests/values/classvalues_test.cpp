@@ -11,6 +11,7 @@
 #include "arrays/sarrayvalues.h"
 #include "tests/values/callable_fixture.h"
 #include "values/classtable.h"
+#include "shell/vunio.h"
 #include "values/pointervalue.h"
 
 namespace {
@@ -450,3 +451,27 @@ TEST_F(Classes, ReferencesHandedBack) {
 }
 
 }  // namespace
+
+TEST_F(Classes, PrintAndWriteGiveTheNameOrTheInstances) {
+    auto* cls = new ClassValue("quad", "qd", 'Q', classes);
+    cls->print();
+    EXPECT_EQ(sink.out, "quad");
+    EXPECT_EQ(cls->asString(nullptr, nullptr), "quad");
+    EXPECT_EQ(cls->asShortString(nullptr), "quad");
+    struct Case {
+        int style;
+        const char* expected;
+    } cases[] = {
+        {1, "quad"},   // the vun style: the name
+        {2, "{  }"},   // others: the collection of its instances (none here)
+        {7, "{  }"},
+    };
+    VunOut out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        sink.out.clear();
+        EXPECT_TRUE(cls->write(out, "q", nullptr, nullptr, false, static_cast<RWStyle>(c.style)));
+        EXPECT_EQ(sink.out, c.expected);
+    }
+    cls->release();
+}
