@@ -9,6 +9,7 @@
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "io/validformat.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
@@ -155,7 +156,9 @@ void IarrayValue::AbsItem(int i) {
 
 VunString IarrayValue::itemAsString(int position, const char* format, int) {
     if (isNull(position)) return "null";
-    const bool usable = format != nullptr && format[0] != '\0';
+    // A format from a script that does not fit the element type would make
+    // the formatter read what was never passed.
+    const bool usable = format != nullptr && format[0] != '\0' && validFormat(format, VTInteger, nullptr);
     return VunString::printf(usable ? format : "%d", elements->data[position]);
 }
 

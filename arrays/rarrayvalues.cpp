@@ -7,6 +7,7 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "io/validformat.h"
 #include "values/intvalues.h"
 #include "values/valuemakers.h"
 #include "values/realvalues.h"
@@ -164,7 +165,9 @@ void RarrayValue::AbsItem(int i) {
 
 VunString RarrayValue::itemAsString(int position, const char* format, int) {
     if (isNull(position)) return "null";
-    const bool usable = format != nullptr && format[0] != '\0';
+    // A format from a script that does not fit the element type would make
+    // the formatter read what was never passed.
+    const bool usable = format != nullptr && format[0] != '\0' && validFormat(format, VTReal, nullptr);
     return VunString::printf(usable ? format : "%g", elements->data[position]);
 }
 

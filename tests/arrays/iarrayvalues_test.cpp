@@ -260,3 +260,22 @@ TEST(Sarray, NumbersFromTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script's format that does not fit the element type must not reach the
+// formatter: "%s" on an integer would read the number as a pointer.
+TEST(ArrayItemText, AFormatThatDoesNotFitFallsBackToTheDefault) {
+    const int ints[] = {7};
+    ValueRef iarray(new IarrayValue(ints, 1));
+    auto* ia = static_cast<IarrayValue*>(iarray.get());
+    EXPECT_STREQ(ia->itemAsString(0, "%s", 0).cs(), "7");
+    EXPECT_STREQ(ia->itemAsString(0, "%03d", 0).cs(), "007");
+    const double reals[] = {1.5};
+    ValueRef rarray(new RarrayValue(reals, 1));
+    auto* ra = static_cast<RarrayValue*>(rarray.get());
+    EXPECT_STREQ(ra->itemAsString(0, "%s", 0).cs(), "1.5");
+    EXPECT_STREQ(ra->itemAsString(0, "%.2f", 0).cs(), "1.50");
+}
+
+}  // namespace
