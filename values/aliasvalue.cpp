@@ -76,10 +76,6 @@ Value* AliasValue::makeCopy() {
 VunString AliasValue::asString(const char*, const char*) { return text; }
 
 bool AliasValue::write(VunOut& out, const char*, const char*, const char*, bool, RWStyle) {
-    const VunHooks& hooks = vunHooks();
-    if (hooks.streamWrite != nullptr)
-        hooks.streamWrite(&out, text.cs(), text.length());
-    else
-        vunOutWrite(text.cs(), text.length());
+    writeToStream(out, text.cs(), text.length());
     return true;
 }

@@ -472,11 +472,7 @@ bool ClassValue::write(VunOut& out, const char* objName, const char* format, con
                        bool header, RWStyle style) {
     constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
     if (style == kVunStyle) {
-        const VunHooks& hooks = vunHooks();
-        if (hooks.streamWrite != nullptr)
-            hooks.streamWrite(&out, name.cs(), name.length());
-        else
-            vunOutWrite(name.cs(), name.length());
+        writeToStream(out, name.cs(), name.length());
         return true;
     }
     ValueRef instances(asCollectionValue(nullptr));

@@ -64,11 +64,7 @@ bool StringValue::write(VunOut& out, const char* name, const char*, const char* 
     VunString quoted("\"");
     replaceSpecialSymbols(text_, quoted, false);
     quoted += "\"";
-    const VunHooks& hooks = vunHooks();
-    if (hooks.streamWrite != nullptr)
-        hooks.streamWrite(&out, quoted.cs(), quoted.length());
-    else
-        vunOutWrite(quoted.cs(), quoted.length());
+    writeToStream(out, quoted.cs(), quoted.length());
     return true;
 }
 

@@ -427,15 +427,19 @@ void Value::show(const char* name, const char* format, const char* format2, bool
     if (text.length() > 0) vunOutWrite(text.cs(), text.length());
 }
 
+void writeToStream(VunOut& out, const char* bytes, int n) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.streamWrite != nullptr)
+        hooks.streamWrite(&out, bytes, n);
+    else
+        vunOutWrite(bytes, static_cast<size_t>(n));
+}
+
 bool Value::write(VunOut& out, const char* name, const char* format, const char* format2,
                   bool header, RWStyle style) {
     VunString text = writeText(name, format, format2, header, style);
     if (text.length() == 0) return true;
-    const VunHooks& hooks = vunHooks();
-    if (hooks.streamWrite != nullptr)
-        hooks.streamWrite(&out, text.cs(), text.length());
-    else
-        vunOutWrite(text.cs(), text.length());
+    writeToStream(out, text.cs(), text.length());
     return true;
 }
 

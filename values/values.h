@@ -83,6 +83,10 @@ inline constexpr unsigned kOrdinaryFlags = 13;
 // -1, 0)`), which the root cannot name; tests may put a probe in its place.
 extern void (*ValueTableUnlinker)(Value* column);
 
+// Writes `n` bytes of `bytes` to the text stream `out` through the stream
+// hook, or to the session output when no stream layer is installed.
+void writeToStream(VunOut& out, const char* bytes, int n);
+
 class Value {
 public:
     // An untyped value (type 0) with the given flags.
