@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/hooks.h"
+#include "bench/compiletext.h"
 #include "language/parser.h"
 #include "language/scaner.h"
 #include "shell/sources.h"
@@ -39,16 +40,7 @@ struct CompileShell {
 
     // Compiles `text` with a fresh parser and gives the code back.
     bool compile(const std::string& text) {
-        Source* source = Source::copyOf(text.c_str(), VunString("bench"));
-        int start = 0;
-        bool ok = false;
-        {
-            Parser parser(source, nullptr, shell.code, shell.objects, false);
-            parser.showFlag = false;
-            ok = parser.parse(start, 0) != 0;
-        }
-        shell.code->truncate(0);
-        return ok;
+        return compileAndDiscard(shell, text);
     }
 
     HooksGuard hooks;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/hooks.h"
+#include "bench/compiletext.h"
 #include "language/liteparser.h"
 #include "language/parser.h"
 #include "shell/interpreter.h"
@@ -34,16 +35,7 @@ struct SubstShell {
     }
 
     bool compile(const std::string& text) {
-        Source* source = Source::copyOf(text.c_str(), VunString("bench"));
-        int start = 0;
-        bool ok = false;
-        {
-            Parser parser(source, nullptr, shell.code, shell.objects, false);
-            parser.showFlag = false;
-            ok = parser.parse(start, 0) != 0;
-        }
-        shell.code->truncate(0);
-        return ok;
+        return compileAndDiscard(shell, text);
     }
 
     HooksGuard hooks;
