@@ -180,3 +180,52 @@ void VUNShell::import_symbols(const StringArray& names, FolderValue* from, Folde
         }
     }
 }
+
+Value*& VUNShell::catalogueRef(ShellRef which) {
+    switch (which) {
+    case ShellRef::DelimiterVar: return delimiterVar;
+    case ShellRef::PromptVar: return promptVar;
+    case ShellRef::ErrorFormatVar: return errorFormatVar;
+    case ShellRef::ErrorActionVar: return errorActionVar;
+    case ShellRef::VarStringLengthVar: return varStringLengthVar;
+    case ShellRef::ErrorMessageVar: return errorMessageVar;
+    case ShellRef::EditorVar: return editorVar;
+    case ShellRef::TranslateStringVar: return translateStringVar;
+    case ShellRef::RandomSeedVar: return randomSeedVar;
+    case ShellRef::BrowserVar: return browserVar;
+    case ShellRef::SelectionMethod: return selectionMethod;
+    case ShellRef::DeleteCommand: return deleteCommand;
+    case ShellRef::QuitCommand: return quitCommand;
+    case ShellRef::ReadCommand: return readCommand;
+    case ShellRef::UnixCommand: return unixCommand;
+    case ShellRef::MkdirCommand: return mkdirCommand;
+    case ShellRef::SetCommand: return setCommand;
+    case ShellRef::HelpCommand: return helpCommand;
+    case ShellRef::WriteCommand: return writeCommand;
+    case ShellRef::ShowCommand: return showCommand;
+    case ShellRef::UnixFunction: return unixFunction;
+    case ShellRef::ExecSqlFunction: return execSqlFunction;
+    case ShellRef::OutFolder: return outFolder;
+    case ShellRef::ErrorFolder: return errorFolder;
+    case ShellRef::MiscFolder: return miscFolder;
+    case ShellRef::ShellFolder: return shellFolder;
+    case ShellRef::SocketClass: return socketClass;
+    case ShellRef::None: break;
+    }
+    // No field: a slot nobody reads.
+    static Value* none = nullptr;
+    none = nullptr;
+    return none;
+}
+
+int& VUNShell::switchLink(ShellLink which) {
+    switch (which) {
+    case ShellLink::Commands: return commandsLink;
+    case ShellLink::Info: return infoLink;
+    case ShellLink::Warn: return warnLink;
+    case ShellLink::Bug: return bugLink;
+    case ShellLink::Error: return errorLink;
+    case ShellLink::More: break;
+    }
+    return moreLink;
+}

@@ -6,6 +6,7 @@
 // the catalogue come with the command-line constructor.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "base/collect.h"
@@ -21,6 +22,9 @@ class Sources;
 class StringArray;
 class Value;
 class VunCode;
+class Parser;
+class TCollection;
+struct TDateFormatItem;
 struct VunHooks;
 
 // One user prefix: a name, a value the record does not own, and a text.
@@ -42,12 +46,48 @@ public:
     void FreeItem(void* item) override;
 };
 
+// What the shell is doing (`VUNShell::state`).
+enum shellState : int {
+    kShellBuilding = 0,      // the constructor runs
+    kShellReady = 1,         // the built-in catalogue is registered
+    kShellPeerGoodbye = 4,   // a remote-shell session was ended by the peer
+    kShellDestroying = 6,    // the destructor runs
+};
+
+// The objects the catalogue registers and the shell reaches without a name
+// lookup (`VUNShell::catalogueRef`), in field order.
+enum class ShellRef : unsigned char {
+    None,
+    DelimiterVar, PromptVar, ErrorFormatVar, ErrorActionVar, VarStringLengthVar,
+    ErrorMessageVar, EditorVar, TranslateStringVar, RandomSeedVar, BrowserVar,
+    SelectionMethod,
+    DeleteCommand, QuitCommand, ReadCommand, UnixCommand, MkdirCommand, SetCommand,
+    HelpCommand, WriteCommand, ShowCommand,
+    UnixFunction, ExecSqlFunction,
+    OutFolder, ErrorFolder, MiscFolder, ShellFolder,
+    SocketClass,
+};
+
+// The six switches whose link numbers the shell keeps
+// (`VUNShell::switchLink`).
+enum class ShellLink : unsigned char { Commands, Info, Warn, Bug, Error, More };
+
 class VUNShell {
 public:
     // Bits of `options`.
-    static constexpr unsigned kOptionProfile = 0x40;  // profiling on (set by the compiler)
-    static constexpr unsigned kOptionStrict = 0x80;   // strict compilation ("-S")
+    static constexpr unsigned kOptionNoStartup = 0x1;   // "-n"
+    static constexpr unsigned kOptionSilent = 0x2;      // "-s", also "-e"
+    static constexpr unsigned kOptionNoCommands = 0x4;  // set by no option
+    static constexpr unsigned kOptionWeb = 0x8;         // "-w"
+    static constexpr unsigned kOptionNoPager = 0x10;    // "-b"
+    static constexpr unsigned kOptionProfile = 0x40;    // profiling on (set by the compiler)
+    static constexpr unsigned kOptionStrict = 0x80;     // strict compilation ("-S")
+    static constexpr unsigned kOptionNoCodeLines = 0x100;  // set by no option
+    static constexpr unsigned kOptionDebug = 0x200;     // "-d", no effect
+    static constexpr unsigned kOptionHelpEarly = 0x400; // "-t"
     static constexpr int kClassCount = 900;
+    static constexpr int kDateFormatRoom = 200;
+    static constexpr int kMaxModules = 20;
 
     // A shell without options and without the built-in catalogue: an empty
     // global table with its root folder (named "", current), an empty code
@@ -56,8 +96,15 @@ public:
     // class table. Becomes `Current_Shell`, its interpreter
     // `Current_Interpreter`; `QuitShell` is cleared.
     VUNShell();
-    // Frees everything it owns: sources, code list, object table, stacks,
-    // interpreter, root folder, class table; clears `Current_Shell` and
+    // The program's shell: reads the command line (options that print the
+    // version or the usage text end the process here), builds everything the
+    // session needs and, with `registerCatalogue`, registers the built-in
+    // catalogue. Unknown options end the process with the usage text unless
+    // `ignoreUnknownOptions`.
+    VUNShell(int argc, char** argv, bool registerCatalogue, bool ignoreUnknownOptions);
+    // Writes the session log ("-l") and frees everything it owns: sources,
+    // code list, object table, stacks, interpreter, compiler, root folder,
+    // class table, shared values; clears `Current_Shell` and
     // `Current_Interpreter` when they are this shell's.
     ~VUNShell();
     VUNShell(const VUNShell&) = delete;
@@ -68,7 +115,10 @@ public:
     void setProfiling(bool on) {
         options = on ? options | kOptionProfile : options & ~kOptionProfile;
     }
+    // "-s" or "-w": the silent defaults of the switches and `error.action`.
+    bool silentDefaults() const { return (options & (kOptionSilent | kOptionWeb)) != 0; }
 
+    // ---- class table ----
     // Empties the class table: all 900 entries null.
     void InitClasses();
     // Releases the class in every entry, from 899 down to 0. A class that
@@ -86,10 +136,77 @@ public:
     // option: "" for an option holding the null string; null when the entry
     // is free, the class has no such option or the option is not a string.
     const char* getClassFormat(VType type) const;
+    // A block of `size` bytes from the C allocator.
+    static void* VUNshellMalloc(size_t size);
 
+    // ---- command line and services (shelloptions.cpp) ----
+    // Writes the usage text and ends the process with exit code 1.
+    [[noreturn]] void showCmdLineHelp();
+    // Appends the ';'-separated folders to `searchPath` (an empty first and
+    // last piece are dropped, empty pieces between two ';' kept).
+    void add_search_path(const VunString& folders);
+    // One alias per "-D" text: "name" stands for "1", "name=value" for value.
+    void add_defines(const StringArray& defines);
+    // Builds the prompt help text of every built-in function of the global
+    // table.
+    void buildInlineHelp();
     // Adds a prefix; false when `name` is present already.
     bool addUserPrefix(const char* name, Value* value, const char* text);
+    // Makes in `to` an alias (flags 13) for every object of `from` whose
+    // name matches one of the wildcards `names`, named like the object and
+    // standing for its full dotted name. Nothing when the two folders are
+    // the same or `names` is empty.
+    void import_symbols(const StringArray& names, FolderValue* from, FolderValue* to);
 
+    // ---- start-up, scripts and run buffers (startup.cpp) ----
+    // The start-up sequence: the command string, the per-user start-up
+    // script, the script file or all of standard input.
+    int startup(bool runCommandString);
+    // Runs `text` (a C-allocated block the new source takes over) through
+    // the interpreter's run-buffer routine; its status.
+    int runBuffer(Interpreter* interp, Parser* parser, char* name, char* text, int unused,
+                  int show, char* folder);
+    // Finds and runs a script file; 0, 1 (not found), 34, 35 or the status
+    // of its run.
+    int runScript(const char* path, bool changeDir, bool quietIfMissing, bool allowChangeDir);
+    // Runs all that can be read from `fd` as one buffer named "stdin".
+    int runScript(int fd);
+    // Runs compiled code held in memory; 0, 1, 34 or 35.
+    int runCompiledBuffer(char* data, int length);
+    // Compiles `text` onto the code list without running it; its status.
+    int compileBuffer(const char* name, char* text, bool announce);
+    // Reads and compiles a script file without running it.
+    int compileScript(const char* path);
+    // Loads compiled code onto the code list (root folder, no module list).
+    int readCode(int fd, char version, bool flag);
+    int readCode(char* path);
+    int readCode(char* data, int length, char version);
+    int writeCode(char* path, int unused);
+    // Loads the plug-in module `name` unless it is loaded; true when it is.
+    bool readModule(const char* name);
+    // Changes the process's directory to `path` and sets `currentDir` to
+    // the directory the system then reports; nothing at all when `path` is
+    // `currentDir` already. False, nothing changed, when the change fails.
+    bool chDir(const VunString& path);
+
+    // ---- session end and states (startup.cpp) ----
+    void shutdown();
+    shellState getShellState() const { return state; }
+    void setShellState(shellState s) { state = s; }
+    void freeSources() {}
+
+    // ---- the prompt (promptloop.cpp) ----
+    // Reads and runs statements until the session is to end.
+    void promptMode(bool defineAliases);
+    // The prompt text from `shell.prompt` and the open-block depth.
+    VunString vunPrompt();
+    // The local-variable records of every running script function,
+    // innermost first; the caller owns the collection.
+    TCollection* LocalList();
+    // Writes every reserved word with its number to the session output.
+    void listLocalWords();
+
+    // ---- automatic conversions (autoconvert.cpp) ----
     // The automatic conversion of a typed store: `value` converted to
     // `target` through the automatic conversion table; else a collection
     // becomes an instance of the script class of `target`, and a null a
@@ -97,25 +214,23 @@ public:
     // keeps `value` and reports a failure.
     Value* ConvertValue(Value* value, VType target, Interpreter* interpreter);
 
-    // Changes the process's directory to `path` and sets `currentDir` to
-    // the directory the system then reports; nothing at all when `path` is
-    // `currentDir` already. False, nothing changed, when the change fails.
-    bool chDir(const VunString& path);
+    // ---- catalogue references ----
+    Value*& catalogueRef(ShellRef which);
+    int& switchLink(ShellLink which);
 
-    // Makes in `to` an alias (flags 13) for every object of `from` whose
-    // name matches one of the wildcards `names`, named like the object and
-    // standing for its full dotted name. Nothing when the two folders are
-    // the same or `names` is empty.
-    void import_symbols(const StringArray& names, FolderValue* from, FolderValue* to);
-
-    unsigned options = 0;
-    // The process's current directory as last set through the shell.
-    VunString currentDir;
-    // The script named on the command line; "" when none.
-    VunString scriptFile;
+    shellState state = kShellBuilding;
     // The folders searched for scripts after the usual places, in order;
     // null when there are none.
     std::unique_ptr<StringArray> searchPath;
+    TDateFormatItem* dateFormat = nullptr;  // kDateFormatRoom items, owned
+    int dateFormatCount = 0;
+    unsigned options = 0;
+    VunString homeDir;
+    // The process's current directory as last set through the shell.
+    VunString currentDir;
+    VunString commandString;
+    // The script named on the command line; "" when none.
+    VunString scriptFile;
     IndexedVunObjects* objects = nullptr;  // owned
     VunCode* code = nullptr;               // owned
     VunStack<Value*>* valueStack = nullptr;
@@ -125,21 +240,61 @@ public:
     // Open-block depth and parse status of the last compiled text.
     int openLevel = 0;
     int parseStatus = 0;
+    // Flag bits the object tables apply to every named object they insert:
+    // 13 while the shell is built, 5 while the catalogue registers, 0 after.
+    short objectFlags = 13;
+    int exitStatus = 0;
+    // "-l": the command history is written to "seslog.vun" at the end.
+    bool logSession = false;
     FolderValue* rootFolder = nullptr;     // one reference
     FolderValue* currentFolder = nullptr;  // the root at start
     Prefixes prefixes;
     Interpreter* interpreter = nullptr;    // owned
+    Parser* parser = nullptr;              // owned; the prompt's compiler
 
-    // Objects the catalogue registers and the compiler recognises; null
-    // until they are registered. Not owned (the object table holds them).
+    // Objects the catalogue registers; null until they are registered. Not
+    // owned (the object table holds them).
+    Value* delimiterVar = nullptr;
+    Value* promptVar = nullptr;
     Value* errorFormatVar = nullptr;   // error.format
     Value* errorActionVar = nullptr;   // error.action
+    Value* varStringLengthVar = nullptr;
+    Value* errorMessageVar = nullptr;
+    Value* editorVar = nullptr;
+    Value* translateStringVar = nullptr;
+    Value* randomSeedVar = nullptr;
+    Value* browserVar = nullptr;
+    Value* selectionMethod = nullptr;
+    int commandsLink = 0;
+    int infoLink = 0;
+    int warnLink = 0;
+    int bugLink = 0;
+    int errorLink = 0;
+    int moreLink = 0;
+    // Comma-separated names of the compiled-in modules.
+    VunString moduleList;
     Value* deleteCommand = nullptr;
+    Value* quitCommand = nullptr;
     Value* readCommand = nullptr;
     Value* unixCommand = nullptr;
     Value* mkdirCommand = nullptr;
+    Value* setCommand = nullptr;
     Value* helpCommand = nullptr;
+    Value* writeCommand = nullptr;
     Value* showCommand = nullptr;
+    Value* unixFunction = nullptr;
+    Value* execSqlFunction = nullptr;
+    Value* outFolder = nullptr;
+    Value* errorFolder = nullptr;
+    Value* miscFolder = nullptr;
+    Value* shellFolder = nullptr;
+    Value* socketClass = nullptr;
+
+    // Shared values, one reference each: the substitute for a missing
+    // operand (flags 13), the integer 0 and an empty named object.
+    Value* blankValue = nullptr;
+    Value* zeroValue = nullptr;
+    Value* blankObject = nullptr;
 
     // The class table: 900 classes by type code, a free entry null.
     ClassValue** classes = nullptr;
@@ -155,3 +310,17 @@ void installShellClassHooks(VunHooks& hooks);
 extern VUNShell* Current_Shell;
 // Non-zero once the session is to end.
 extern int QuitShell;
+
+// The run-buffer routine the shell installs as the interpreter's
+// `runBuffer`: records `text` as a source, compiles it onto the code list
+// and runs it; 0, 1 (the run failed), 34 (stack overflow) or the compile
+// status.
+int std_run_buffer_routine(Interpreter* interp, Parser* parser, char* name, char* text, int unused,
+                           int show, char* folder);
+// The per-user start-up script's path in `path`; true when it exists or
+// could be made with its two comment lines.
+bool checkCreateStartup(VunString& path);
+// True when data can be read from `fd` now.
+bool checkForRead(int fd);
+// Replaces element `index` of `args` by its blank-separated pieces.
+void split_argv(int index, StringArray& args);

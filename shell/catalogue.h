@@ -1,0 +1,146 @@
+// The built-in catalogue: everything the language knows before a script
+// runs, as ordered registration tables. Each table is a list of steps that
+// `IndexedVunObjects::addDefObjects` applies in order; the order matters,
+// because the first object registered under a name keeps that name and the
+// object table lists its objects in insertion order.
+//
+// A step names its handler by text. The handlers that are part of the
+// program are bound by name in one place (`catalogueHandler`); a template
+// whose handler is not bound is skipped, and a callable that ends up with no
+// template is not made (unless its entry says it is always made). Binding a
+// new handler therefore never reorders a table.
+#pragma once
+
+#include "shell/vunsh.h"
+#include "values/functionvalues.h"
+
+// What a step does. "The callable" is the one the last callable-making step
+// made (skipped steps included: the steps after a skipped callable are
+// skipped with it, up to the next making step); "the class" is the one the
+// last `Class` step made.
+enum class CatOp : unsigned char {
+    // ---- making objects ----
+    // A class object: `name`, `text` its short name, `extra` the name of
+    // its base class (null: none), `bits` its type code (kCodeMask) and
+    // kInTable / kFlags13.
+    Class,
+    // The constructor function of the class, added with `addMethod` under
+    // the class's name: `text` its first template (null: made without
+    // templates, the `Template` steps after it give them), `handler`.
+    Constructor,
+    // A method of the class named `name`; `text` and `handler` as above.
+    Method,
+    // A class method of the class (callable on the class itself).
+    ClassMethod,
+    // A global function `name` (into the folder "shell" with kInShell);
+    // `text` its first template (null: made without templates).
+    Function,
+    // A function made from the declaration text `text` (`addFunction`).
+    DeclaredFunction,
+    // A command `name` made directly: with the template `text` and
+    // `handler`, or with its name only when `text` is null.
+    Command,
+    // A command made from the declaration text `text` (`addCommand`);
+    // kReorder sets its `reorderArgs`.
+    DeclaredCommand,
+    // The change function (empty template, `handler`) of the class's
+    // options collection, and the class's own change function.
+    OptionsChange,
+    ClassChange,
+    // A folder `name` under the root folder, inserted, flag word 8.
+    Folder,
+
+    // ---- adding to the callable ----
+    // A template: `text` (the empty text: no parameters), `handler`,
+    // attributes kExact, kStrict, kObjects.
+    Template,
+    // A template added to the constructor of the class `name`, made
+    // earlier.
+    LateTemplate,
+    // Local reserved words: the blank-separated words of `name` with the
+    // blank-separated numbers of `extra`, in the same order.
+    LocalWords,
+    // A search path: `name` the blank-separated object paths, `extra` the
+    // '|'-separated names it is restricted to (null: every name).
+    SearchPath,
+    // An option `name` with the default `value`.
+    Option,
+    // Flag bits `bits` ORed into the callable's flag word.
+    Flags,
+    // The callable's `reorderArgs` set directly.
+    Reorder,
+    // The callable's here-document option name `name`.
+    HereDoc,
+
+    // ---- adding to the class ----
+    // A class option `name` with the default `value`.
+    ClassOption,
+};
+
+// How the default value of an option is made.
+enum class CatValueKind : unsigned char {
+    None,         // no value
+    Integer,      // `integer`
+    Real,         // `real`
+    String,       // `text`
+    Regexp,       // a regular-expression string `text` (flags 13)
+    Logical,      // the shared true (`integer` 1) or false value
+    Preference,   // choices `text` ("a|b|c"), current choice `integer`, flags `flags`
+    TypedNull,    // a null value of type `integer`
+    Bare,         // a bare value of type code 0
+    TableStyle,   // the preference of the table class's option "style"
+};
+
+struct CatValue {
+    CatValueKind kind = CatValueKind::None;
+    long long integer = 0;
+    double real = 0;
+    const char* text = nullptr;
+    unsigned flags = 13;
+};
+
+// Bits of `CatEntry::bits`.
+namespace cat {
+// Template attributes.
+constexpr unsigned kExact = 0x1;     // surplus arguments make the template fail
+constexpr unsigned kStrict = 0x2;    // integers and reals do not stand for each other
+constexpr unsigned kObjects = 0x4;   // parsed with the object table at hand
+// Making steps.
+constexpr unsigned kAlwaysMade = 0x8;   // made even when no template has a handler
+constexpr unsigned kInShell = 0x10;     // a function of the folder "shell"
+constexpr unsigned kReorder = 0x20;     // `reorderArgs` of a declared command
+// Class steps: the type code in the low 16 bits.
+constexpr unsigned kCodeMask = 0xffff;
+constexpr unsigned kInTable = 0x10000;  // inserted into the object table
+constexpr unsigned kFlags13 = 0x20000;  // made with flags 13, not `objectFlags`
+}  // namespace cat
+
+// One registration step.
+struct CatEntry {
+    CatOp op;
+    const char* name = nullptr;
+    const char* text = nullptr;
+    const char* extra = nullptr;
+    const char* handler = nullptr;  // the handler's name; null: none
+    unsigned bits = 0;
+    // The shell field that keeps the object the step makes.
+    ShellRef ref = ShellRef::None;
+    CatValue value = {};
+};
+
+// A table: its steps and their number.
+struct CatTable {
+    const CatEntry* entries;
+    int count;
+};
+
+// The built-in classes (44 class objects with their constructors, methods
+// and options, in registration order).
+CatTable classCatalogue();
+// The global functions in registration order, the folder "math" among them.
+CatTable functionCatalogue();
+// The commands in registration order, the function `Sprintf` among them.
+CatTable commandCatalogue();
+
+// The handler bound to `name`; null when the program has none (yet).
+BuiltinHandler catalogueHandler(const char* name);
