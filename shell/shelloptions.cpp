@@ -10,3 +10,5 @@ void VUNShell::add_defines(const StringArray&) {}
 void VUNShell::buildInlineHelp() {}
 void* VUNShell::VUNshellMalloc(size_t size) { return std::malloc(size); }
 void split_argv(int, StringArray&) {}
+const VunBuild* Current_Build = nullptr;
+int vunMain(int, char**, const VunBuild&) { return 0; }

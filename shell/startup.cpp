@@ -17,3 +17,5 @@ void VUNShell::shutdown() { QuitShell = 0; }
 int std_run_buffer_routine(Interpreter*, Parser*, char*, char*, int, int, char*) { return 0; }
 bool checkCreateStartup(VunString&) { return false; }
 bool checkForRead(int) { return false; }
+void VUNShell::writeSessionLog() {}
+int shellRunScriptFile(Interpreter*, const char*, bool, bool, bool) { return 0; }

@@ -191,6 +191,9 @@ public:
 
     // ---- session end and states (startup.cpp) ----
     void shutdown();
+    // "-l": writes the command history to "seslog.vun" in the per-user
+    // folder (nothing when the history is empty). The destructor calls it.
+    void writeSessionLog();
     shellState getShellState() const { return state; }
     void setShellState(shellState s) { state = s; }
     void freeSources() {}
@@ -324,3 +327,25 @@ bool checkCreateStartup(VunString& path);
 bool checkForRead(int fd);
 // Replaces element `index` of `args` by its blank-separated pieces.
 void split_argv(int index, StringArray& args);
+
+// The interpreter's script runner (`Interpreter::runScriptFile`): runs the
+// script file `path` the way `VUNShell::runScript` does; its status.
+int shellRunScriptFile(Interpreter* interp, const char* path, bool changeDir,
+                       bool quietIfMissing, bool allowChangeDir);
+// The stepping debugger's question read with the line editor
+// (`Interpreter::readDebugAnswer`); false at the end of input.
+bool shellReadDebugAnswer(const char* prompt, const char* initial, const char* keys,
+                          VunString& answer);
+
+// What one program of the family adds to the shared entry point.
+struct VunBuild {
+    const char* name;       // "vun", "vun_my", "vun_lite"
+    const char* options;    // the build's option list, shown in crash reports
+    void (*clientInit)();   // set-up of a database client before the shell; may be null
+    void (*initModules)(VUNShell* shell);  // the build's module initialisers, in order; may be null
+};
+// The running program's build; null (no modules, no client) in tests.
+extern const VunBuild* Current_Build;
+// The program: runs a session from the command line and returns the exit
+// code.
+int vunMain(int argc, char** argv, const VunBuild& build);
