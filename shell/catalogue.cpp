@@ -7,3 +7,4 @@ CatTable classCatalogue() { return {nullptr, 0}; }
 CatTable functionCatalogue() { return {nullptr, 0}; }
 CatTable commandCatalogue() { return {nullptr, 0}; }
 BuiltinHandler catalogueHandler(const char*) { return nullptr; }
+CatTable settingsCatalogue() { return {nullptr, 0}; }

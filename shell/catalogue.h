@@ -49,6 +49,16 @@ enum class CatOp : unsigned char {
     ClassChange,
     // A folder `name` under the root folder, inserted, flag word 8.
     Folder,
+    // A script-like class `name` (short name `text`, "" none) on the next
+    // free code counting down from 899: kKindNFile, kKindFile or a plain
+    // script class; kInTable, kFlags13 as for `Class`.
+    ScriptClass,
+    // A global variable `name` (dotted: in that folder) holding `value`;
+    // kFlags13 or the shell's `objectFlags`.
+    Variable,
+    // A switch `name` holding `value`, also entered with `storeLink`; the
+    // shell keeps its link number in `link`.
+    Switch,
 
     // ---- adding to the callable ----
     // A template: `text` (the empty text: no parameters), `handler`,
@@ -75,6 +85,9 @@ enum class CatOp : unsigned char {
     // ---- adding to the class ----
     // A class option `name` with the default `value`.
     ClassOption,
+    // A field `name` of the script-like class with the default `value` and
+    // the binary size `bits`.
+    Field,
 };
 
 // How the default value of an option is made.
@@ -89,6 +102,12 @@ enum class CatValueKind : unsigned char {
     TypedNull,    // a null value of type `integer`
     Bare,         // a bare value of type code 0
     TableStyle,   // the preference of the table class's option "style"
+    File,         // a file value holding no open file
+    SilentOff,    // logical: false when started with "-s" or "-w", else true
+    ErrorAction,  // the preference "none|break|exit|quit": 3 with "-s"/"-w", else 1
+    ErrorFormat,  // the error line: the HTML form with "-w"
+    ProgramArgs,  // a string array of the program arguments (`integer` 0) or
+                  // the script arguments (1)
 };
 
 struct CatValue {
@@ -113,6 +132,8 @@ constexpr unsigned kReorder = 0x20;     // `reorderArgs` of a declared command
 constexpr unsigned kCodeMask = 0xffff;
 constexpr unsigned kInTable = 0x10000;  // inserted into the object table
 constexpr unsigned kFlags13 = 0x20000;  // made with flags 13, not `objectFlags`
+constexpr unsigned kKindNFile = 0x40000;  // script-like class "FILE"
+constexpr unsigned kKindFile = 0x80000;   // script-like class "file"
 }  // namespace cat
 
 // One registration step.
@@ -125,6 +146,8 @@ struct CatEntry {
     unsigned bits = 0;
     // The shell field that keeps the object the step makes.
     ShellRef ref = ShellRef::None;
+    // The switch whose link number the shell keeps (`Switch` steps).
+    ShellLink link = ShellLink::Commands;
     CatValue value = {};
 };
 
@@ -141,6 +164,9 @@ CatTable classCatalogue();
 CatTable functionCatalogue();
 // The commands in registration order, the function `Sprintf` among them.
 CatTable commandCatalogue();
+// The system folders and variables, the functions of the folder "shell"
+// among them.
+CatTable settingsCatalogue();
 
 // The handler bound to `name`; null when the program has none (yet).
 BuiltinHandler catalogueHandler(const char* name);
