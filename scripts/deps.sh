@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing vun needs, when missing.
 set -euo pipefail
-packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev)
+# python3 runs the script and program tests; vun and vun_my link the MySQL client.
+packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
+          libmariadb-dev-compat)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

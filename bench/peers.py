@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Compares a Release vun_lite with python3 and lua5.4 on three small tasks:
+
+  loop     a summing loop over 1..N
+  calls    N calls of a script function that returns its argument plus one
+  startup  starting the program with an empty statement
+
+Each task runs in every program that is installed (a missing peer is
+skipped), the results are checked to agree, and the times and the ratios
+vun / peer are printed. It measures; it passes or fails nothing.
+
+usage: peers.py [--vun PATH] [-n N] [--repeat R]
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def vun_tasks(n):
+    return {
+        "loop": "s = 0\nfor i = 1, %d\n    s = s + i\nendfor\ns\n" % n,
+        "calls": ("function f(a)\n    return a + 1\nendfunction\n"
+                  "x = 0\nfor i = 1, %d\n    x = f(x)\nendfor\nx\n" % n),
+        "startup": "",
+    }
+
+
+def python_tasks(n):
+    return {
+        "loop": "s = 0\nfor i in range(1, %d + 1):\n    s = s + i\nprint(s)\n" % n,
+        "calls": ("def f(a):\n    return a + 1\n"
+                  "x = 0\nfor i in range(1, %d + 1):\n    x = f(x)\nprint(x)\n" % n),
+        "startup": "",
+    }
+
+
+def lua_tasks(n):
+    return {
+        "loop": "local s = 0\nfor i = 1, %d do\n    s = s + i\nend\nprint(s)\n" % n,
+        "calls": ("local function f(a)\n    return a + 1\nend\n"
+                  "local x = 0\nfor i = 1, %d do\n    x = f(x)\nend\nprint(x)\n" % n),
+        "startup": "",
+    }
+
+
+def vun_command(path):
+    # -n: no per-user start-up script; -e: run the statements and quit.
+    return lambda text: [path, "-n", "-e", text]
+
+
+def python_command(path):
+    return lambda text: [path, "-c", text]
+
+
+def lua_command(path):
+    return lambda text: [path, "-e", text]
+
+
+def time_run(command, repeat, env):
+    """Median wall time of `repeat` runs and the output of the last."""
+    times = []
+    out = ""
+    for _ in range(repeat):
+        start = time.perf_counter()
+        proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env)
+        times.append(time.perf_counter() - start)
+        out = proc.stdout.decode("utf-8", "replace").strip()
+        if proc.returncode != 0:
+            out += " (exit %d: %s)" % (proc.returncode, proc.stderr.decode().strip())
+    return statistics.median(times), out
+
+
+def default_vun():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    for folder in ("build-rel", "build"):
+        path = os.path.join(root, folder, "vun_lite")
+        if os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--vun", default=default_vun(), help="path of a Release vun_lite")
+    parser.add_argument("-n", type=int, default=1000000, help="loop length and number of calls")
+    parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
+    options = parser.parse_args()
+    if not options.vun or not os.access(options.vun, os.X_OK):
+        print("vun_lite not found: build it in Release and pass --vun PATH")
+        return 2
+
+    programs = [("vun_lite", options.vun, vun_command, vun_tasks)]
+    for name, command, tasks in (("python3", python_command, python_tasks),
+                                 ("lua5.4", lua_command, lua_tasks)):
+        path = shutil.which(name)
+        if path:
+            programs.append((name, path, command, tasks))
+        else:
+            print("%s is not installed: skipped" % name)
+
+    home = tempfile.mkdtemp(prefix="vunpeers.")
+    env = dict(os.environ, HOME=home)
+    try:
+        expected = {"loop": str(options.n * (options.n + 1) // 2), "calls": str(options.n),
+                    "startup": ""}
+        print("N = %d, median of %d runs\n" % (options.n, options.repeat))
+        print("%-8s %-9s %10s %10s  %s" % ("task", "program", "seconds", "vun/this", "result"))
+        for task in ("loop", "calls", "startup"):
+            vun_time = None
+            for name, path, command, tasks in programs:
+                seconds, out = time_run(command(path)(tasks(options.n)[task]), options.repeat,
+                                        env)
+                if vun_time is None:
+                    vun_time = seconds
+                agrees = "agrees" if out == expected[task] else "DIFFERS: %r" % out
+                print("%-8s %-9s %10.4f %10.2f  %s" % (task, name, seconds,
+                                                       vun_time / seconds, agrees))
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

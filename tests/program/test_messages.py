@@ -1,0 +1,124 @@
+"""Quit forms and exit codes, error messages of scripts and command strings,
+and the settings that -s and -w change."""
+
+import sys
+
+from vunprog import Sandbox, each, expect, expect_true, first_line, main
+
+HTML_FORMAT = "Content-type: text/html\n\n<br><font color=red> Error> %s (%F:%L) </font>"
+T_VUN = 'a = 7\nb = 0\na / b\n"no"\n'
+
+
+def check_quit_forms(program):
+    expect(program.run(["-n", "-e", 'quit "bye", 2']), out="", err="bye\n", code=2)
+    expect(program.run(["-e", "quit"]), out="", code=0)
+    expect(program.run(["-n", "-x", "quit 5"]), out="", code=5)
+    expect(program.run(["-n", "-x", '"a"; quit; "b"']), out="a\n", code=0)
+
+
+def check_syntax_error_exit(program):
+    result = program.run(["-n", "-e", "1 +"])
+    expect(result, out=None, code=1)
+
+
+def run_t_vun(program, args):
+    box = Sandbox()
+    try:
+        box.write("t.vun", T_VUN)
+        return program.run(args + ["t.vun"], box=box)
+    finally:
+        box.remove()
+
+
+def check_script_error_position(program):
+    result = run_t_vun(program, ["-n"])
+    expect(result, out=None, code=1)
+    lines = result.out.split("\n")
+    expect_true(lines[0] + "\n" == " Error> Division by zero (t.vun:3)\n", "first line", result)
+    expect_true(len(lines) > 1 and lines[1].startswith(" Error> type mismatch in: "),
+                "second line", result)
+    expect_true("no" not in result.out.replace("Division", ""), "ran on after the error", result)
+
+
+def check_script_error_web_form(program):
+    result = run_t_vun(program, ["-nw"])
+    expect(result, out=None, code=1)
+    head = ("Content-type: text/html\n\n"
+            "<br><font color=red> Error> Division by zero (t.vun:3) </font>\n")
+    expect_true(result.out.startswith(head), "HTML error line", result)
+
+
+def check_settings_by_option(program):
+    rows = [
+        ([], "shell.warn", "yes\n"),
+        (["-s"], "shell.warn", "no\n"),
+        (["-w"], "shell.warn", "no\n"),
+        ([], "error.action", 'preference("none", "break", "exit", "quit", 2)\n'),
+        (["-s"], "error.action", 'preference("none", "break", "exit", "quit", 4)\n'),
+        (["-w"], "error.action", 'preference("none", "break", "exit", "quit", 4)\n'),
+        ([], "error.format", " Error> %s (%F:%L)\n"),
+        (["-s"], "error.format", " Error> %s (%F:%L)\n"),
+        (["-w"], "error.format", HTML_FORMAT + "\n"),
+    ]
+    each(rows, lambda r: expect(program.run(["-n"] + r[0] + ["-x", r[1]]), out=r[2]))
+
+
+def check_arithmetic(program):
+    rows = [
+        ("2147483647 + 1", "2147483648\n"),
+        ("a = -2147483647 - 1; a - 1", "2147483647\n"),
+        ("7 / 2.0", "3.500000\n"),
+        ('"abc" * -2', "cbacba\n"),
+        ("\"abbbc\" ~ 'b+'", "bbb\n"),
+        ("-7 / 2 == -3", "yes\n"),
+        ("3 == 3.0000001", "yes\n"),
+        ("null == null", "yes\n"),
+        ("!!0101L == 1010L", "yes\n"),
+        ("null == 0", "no\n"),
+    ]
+    each(rows, lambda r: expect(program.run(["-n", "-e", r[0]]), out=r[1]))
+
+
+def check_command_errors(program):
+    expect(program.run(["-n", "-e", "break 0"]),
+           out=" Error> wrong level '-1' specified in 'break' command (stdin:1)\n", code=1)
+    rows = [
+        ('s = "abc"; s[0]', " Error> index 0 out of range [1:3] \n"),
+        ("Ord()", " Error> can not find suitable function template \n"),
+    ]
+
+    def row(r):
+        result = program.run(["-n", "-e", r[0]])
+        expect(result, out=None, code=1)
+        expect_true(first_line(result.out) == r[1], "first line", result)
+
+    each(rows, row)
+
+
+def check_stack_overflow_quits_with_e(program):
+    text = "function f()\nreturn f()\nendfunction\nf()"
+    expect(program.run(["-n", "-e", text]), out=" Error> stack overflow \n", code=1)
+
+
+def check_extra_argument_error(program):
+    box = Sandbox()
+    try:
+        box.write("f3.vun", "function f(a, b)\nreturn a + b\nendfunction\nf(1, 2, 3)\nquit\n")
+        result = program.run(["-n", "f3.vun"], box=box)
+        expect(result, out=None, code=1)
+        expect_true(first_line(result.out).startswith(" Error> wrong arguments in 'f()' ("),
+                    "first line", result)
+    finally:
+        box.remove()
+
+
+def check_delete_protected_refused(program):
+    # The refusal leaves shell.prompt in place for the next buffer.
+    result = program.run(["-n", "-x", "delete shell.prompt"], stdin=b"shell.prompt\n")
+    expect(result, out=None, code=0)
+    expect_true("permission denied" in result.out, "no refusal message", result)
+    expect_true(result.out.endswith("%p/%c> \n"), "shell.prompt gone", result)
+
+
+if __name__ == "__main__":
+    sys.exit(main(globals()))

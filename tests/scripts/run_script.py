@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Runs one script test: PROGRAM [options] NAME.vun from this folder, with a
+fresh HOME and standard input from /dev/null, and compares what it did with
+the files beside the script:
+
+  NAME.out   standard output, byte for byte (required)
+  NAME.exit  the exit code (default 0)
+  NAME.err   standard error, byte for byte (default: empty)
+  NAME.args  the options before the script name (default: -n); a "%s" among
+             them stands for the script name, which is otherwise appended
+
+The sanitizers report with exit code 99, kept apart from the program's own
+codes; such a run fails with the report shown.
+
+usage: run_script.py PROGRAM NAME
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SANITIZER_EXIT = 99
+TIMEOUT = 120  # seconds; only a hang reaches it
+
+
+def read_optional(path, default):
+    if not os.path.exists(path):
+        return default
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def command_line(program, name):
+    args = shlex.split(read_optional(name + ".args", b"-n").decode("utf-8"))
+    script = name + ".vun"
+    if "%s" in args:
+        return [program] + [script if a == "%s" else a for a in args]
+    return [program] + args + [script]
+
+
+def environment(home):
+    env = dict(os.environ)
+    for var in ("VUNHOME", "VUNSCRIPTPATH"):
+        env.pop(var, None)
+    env["HOME"] = home
+    env["TMPDIR"] = home
+    for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        old = env.get(var, "")
+        env[var] = (old + ":" if old else "") + "exitcode=%d" % SANITIZER_EXIT
+    env["UBSAN_OPTIONS"] += ":print_stacktrace=1"
+    return env
+
+
+def show(label, data):
+    text = data.decode("utf-8", "replace")
+    print("%s (%d bytes):\n%s%s" % (label, len(data), text,
+                                    "" if text.endswith("\n") or not text else "\n<no newline>"))
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    os.chdir(os.path.dirname(os.path.abspath(__file__)))
+    expected_out = read_optional(name + ".out", None)
+    if expected_out is None:
+        print("missing %s.out" % name)
+        return 1
+    expected_err = read_optional(name + ".err", b"")
+    expected_code = int(read_optional(name + ".exit", b"0").decode().strip() or "0")
+    args = command_line(program, name)
+    home = tempfile.mkdtemp(prefix="vunscript.")
+    try:
+        proc = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=environment(home), timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        print("FAIL %s: no end after %d s" % (name, TIMEOUT))
+        return 1
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    print("command: %s" % " ".join(shlex.quote(a) for a in args))
+    if proc.returncode == SANITIZER_EXIT:
+        print("FAIL %s: sanitizer report" % name)
+        show("stderr", proc.stderr)
+        return 1
+    failed = False
+    if proc.stdout != expected_out:
+        failed = True
+        print("stdout differs")
+        show("expected stdout", expected_out)
+        show("actual stdout", proc.stdout)
+    if proc.stderr != expected_err:
+        failed = True
+        print("stderr differs")
+        show("expected stderr", expected_err)
+        show("actual stderr", proc.stderr)
+    if proc.returncode != expected_code:
+        failed = True
+        print("exit code %d, expected %d" % (proc.returncode, expected_code))
+        if proc.stdout == expected_out:
+            show("stdout", proc.stdout)
+    print("%s %s" % ("FAIL" if failed else "PASS", name))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
