@@ -65,10 +65,15 @@ enum class CatOp : unsigned char {
     // attributes kExact, kStrict, kObjects.
     Template,
     // A template added to the constructor of the class `name`, made
-    // earlier.
+    // earlier. It belongs to that constructor, not to the callable before
+    // it: it is applied even when that callable was skipped, and it counts
+    // among the constructor's templates when deciding whether the
+    // constructor is made.
     LateTemplate,
     // Local reserved words: the blank-separated words of `name` with the
-    // blank-separated numbers of `extra`, in the same order.
+    // blank-separated numbers of `extra`, in the same order. With `text`
+    // set they go to the constructor of the class `text` instead (words of
+    // a constructor given among later steps, like its late templates).
     LocalWords,
     // A search path: `name` the blank-separated object paths, `extra` the
     // '|'-separated names it is restricted to (null: every name).
@@ -88,7 +93,34 @@ enum class CatOp : unsigned char {
     // A field `name` of the script-like class with the default `value` and
     // the binary size `bits`.
     Field,
+
+    // ---- added later ----
+    // The change function (empty template, `handler`) of the variable the
+    // last `Variable` step made; a callable like the others.
+    VariableChange,
 };
+
+// Steps that make something: a callable's steps run up to the next of
+// these.
+inline bool catMakes(CatOp op) {
+    switch (op) {
+    case CatOp::Class: case CatOp::Constructor: case CatOp::Method: case CatOp::ClassMethod:
+    case CatOp::Function: case CatOp::DeclaredFunction: case CatOp::Command:
+    case CatOp::DeclaredCommand: case CatOp::OptionsChange: case CatOp::ClassChange:
+    case CatOp::Folder: case CatOp::ScriptClass: case CatOp::Variable: case CatOp::Switch:
+    case CatOp::VariableChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Steps that make a callable (made only when one of its templates has a
+// bound handler, or with `cat::kAlwaysMade`).
+inline bool catMakesCallable(CatOp op) {
+    return catMakes(op) && op != CatOp::Class && op != CatOp::Folder &&
+           op != CatOp::ScriptClass && op != CatOp::Variable && op != CatOp::Switch;
+}
 
 // How the default value of an option is made.
 enum class CatValueKind : unsigned char {

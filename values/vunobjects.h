@@ -13,6 +13,7 @@
 class VUNShell;
 class FolderValue;
 class VariableValue;
+class StringArray;
 
 template <>
 struct BTreeKeyOf<VunObjectValue*> {
@@ -136,6 +137,12 @@ public:
 
     // Appends `v` to `links`, records the slot in the variable; the slot.
     int storeLink(VariableValue* v);
+    // Registers the built-in catalogue into this (the shell's global) table:
+    // reserved words, classes, settings, functions, commands and modules, in
+    // that order. `programArgs` and `scriptArgs` become `shell.vunArgs` and
+    // `shell.scriptArgs` (copied; null gives an empty array). Defined with
+    // the catalogue in the shell.
+    void addDefObjects(StringArray* programArgs, StringArray* scriptArgs);
 
     FolderValue* ownerFolder;                      // the folder whose table this is
     TCollection* links;                            // variable slots; no references

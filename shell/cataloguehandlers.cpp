@@ -1,0 +1,50 @@
+// The handlers of the built-in catalogue, bound by name. The catalogue
+// tables name every handler; only those listed here exist in the program,
+// and a template whose handler is missing is left out of its callable.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "shell/catalogue.h"
+#include "shell/commands.h"
+#include "values/vunobjects.h"
+
+namespace {
+
+struct HandlerBinding {
+    const char* name;
+    BuiltinHandler handler;
+};
+
+// Sorted by name in byte order (checked at compile time below), so that a
+// look-up is a binary search.
+constexpr HandlerBinding kHandlers[] = {
+    {"InitRandomSeedOnChange", InitRandomSeedOnChange},
+    {"cmdQuit", cmdQuit},
+};
+
+constexpr bool lessName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
+}
+
+constexpr bool sortedByName() {
+    for (std::size_t i = 1; i < std::size(kHandlers); ++i)
+        if (!lessName(kHandlers[i - 1].name, kHandlers[i].name)) return false;
+    return true;
+}
+static_assert(sortedByName(), "catalogue handlers must be sorted by name without duplicates");
+
+}  // namespace
+
+BuiltinHandler catalogueHandler(const char* name) {
+    if (name == nullptr) return nullptr;
+    const auto* end = std::end(kHandlers);
+    const auto* at = std::lower_bound(
+        std::begin(kHandlers), end, name,
+        [](const HandlerBinding& binding, const char* key) { return lessName(binding.name, key); });
+    return at != end && std::strcmp(at->name, name) == 0 ? at->handler : nullptr;
+}

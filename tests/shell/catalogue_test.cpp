@@ -1,0 +1,720 @@
+// The built-in catalogue: the counts and numbering its tables hold, the
+// objects the registration makes from them (those whose handlers exist, in
+// table order), and the system settings with their start-up defaults.
+#include "shell/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "arrays/date_misc.h"
+#include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
+#include "language/rwords.h"
+#include "shell/commands.h"
+#include "shell/vunsh.h"
+#include "values/classvalues.h"
+#include "values/foldervalue.h"
+#include "values/intvalues.h"
+#include "values/preferencevalue.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+#include "values/variablevalues.h"
+#include "values/vunobjects.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+// ---- reading the tables ----
+
+std::vector<CatTable> allTables() {
+    return {classCatalogue(), settingsCatalogue(), functionCatalogue(), commandCatalogue()};
+}
+
+// True once every table has been written (the exact counts need all four).
+bool allTablesPresent() {
+    for (const CatTable& table : allTables())
+        if (table.count == 0) return false;
+    return true;
+}
+
+std::vector<std::string> splitAt(const char* text, char separator) {
+    std::vector<std::string> parts;
+    if (text == nullptr) return parts;
+    std::string piece;
+    for (const char* p = text;; ++p) {
+        if (*p == separator || *p == '\0') {
+            if (!piece.empty()) parts.push_back(piece);
+            piece.clear();
+            if (*p == '\0') break;
+        } else {
+            piece += *p;
+        }
+    }
+    return parts;
+}
+
+bool bound(const char* handler) { return catalogueHandler(handler) != nullptr; }
+
+// Whether the callable of `table.entries[at]` is made: always-made, or one
+// of its templates (its own, those up to the next making step, a late one
+// of its class) has a handler.
+bool callableMade(const CatTable& table, int at, const char* className) {
+    const CatEntry& step = table.entries[at];
+    if ((step.bits & cat::kAlwaysMade) != 0) return true;
+    const bool ownTemplate = step.op != CatOp::DeclaredFunction &&
+                             step.op != CatOp::DeclaredCommand &&
+                             (step.text != nullptr || step.op == CatOp::OptionsChange ||
+                              step.op == CatOp::ClassChange || step.op == CatOp::VariableChange);
+    if (ownTemplate && bound(step.handler)) return true;
+    for (int i = at + 1; i < table.count && !catMakes(table.entries[i].op); ++i)
+        if (table.entries[i].op == CatOp::Template && bound(table.entries[i].handler)) return true;
+    if (step.op != CatOp::Constructor) return false;
+    const CatTable classes = classCatalogue();
+    for (int i = 0; i < classes.count; ++i) {
+        const CatEntry& late = classes.entries[i];
+        if (late.op == CatOp::LateTemplate && std::strcmp(late.name, className) == 0 &&
+            bound(late.handler))
+            return true;
+    }
+    return false;
+}
+
+// The name a declaration text gives: its first token.
+std::string declaredName(const char* text) {
+    std::string name;
+    for (const char* p = text; *p != '\0' && *p != ' ' && *p != '{'; ++p) name += *p;
+    return name;
+}
+
+// The number of option=default pairs in the braces of a declaration.
+int declaredOptions(const char* text) {
+    const char* brace = std::strchr(text, '{');
+    if (brace == nullptr) return 0;
+    int n = 0;
+    bool quoted = false;
+    char quote = 0;
+    for (const char* p = brace; *p != '\0' && *p != '}'; ++p) {
+        if (quoted) {
+            if (*p == quote) quoted = false;
+        } else if (*p == '\'' || *p == '"') {
+            quoted = true;
+            quote = *p;
+        } else if (*p == '=') {
+            ++n;
+        }
+    }
+    return n;
+}
+
+struct Counts {
+    int classes = 0, scriptClasses = 0;
+    int globalFunctions = 0, shellFunctions = 0, methods = 0, classMethods = 0, changes = 0;
+    int commands = 0;
+    int addedTemplates = 0, constructorTemplates = 0;
+    int wordRegistrations = 0;
+    std::map<std::string, std::set<long>> numbersOfWord;
+    std::map<long, std::set<std::string>> wordsOfNumber;
+    int declarationOptions = 0, directOptions = 0;
+    int searchPaths = 0, folders = 0, variables = 0, preferences = 0;
+};
+
+void countValue(const CatValue& value, Counts& c) {
+    if (value.kind == CatValueKind::Preference || value.kind == CatValueKind::ErrorAction)
+        ++c.preferences;
+}
+
+void countWords(const CatEntry& step, Counts& c) {
+    ++c.wordRegistrations;
+    const std::vector<std::string> words = splitAt(step.name, ' ');
+    const std::vector<std::string> numbers = splitAt(step.extra, ' ');
+    EXPECT_EQ(words.size(), numbers.size()) << step.name;
+    for (size_t k = 0; k < words.size() && k < numbers.size(); ++k) {
+        const long number = std::stol(numbers[k]);
+        c.numbersOfWord[words[k]].insert(number);
+        c.wordsOfNumber[number].insert(words[k]);
+    }
+}
+
+void countStep(const CatEntry& step, Counts& c) {
+    const bool ownTemplate = step.text != nullptr;
+    switch (step.op) {
+    case CatOp::Class: ++c.classes; break;
+    case CatOp::ScriptClass: ++c.scriptClasses; break;
+    case CatOp::Constructor:
+    case CatOp::Method:
+        ++c.methods;
+        c.constructorTemplates += ownTemplate;
+        break;
+    case CatOp::ClassMethod:
+        ++c.classMethods;
+        c.constructorTemplates += ownTemplate;
+        break;
+    case CatOp::Function:
+        ++((step.bits & cat::kInShell) != 0 ? c.shellFunctions : c.globalFunctions);
+        c.constructorTemplates += ownTemplate;
+        break;
+    case CatOp::DeclaredFunction:
+        ++c.globalFunctions;
+        c.declarationOptions += declaredOptions(step.text);
+        break;
+    case CatOp::Command:
+        ++c.commands;
+        c.constructorTemplates += ownTemplate;
+        break;
+    case CatOp::DeclaredCommand:
+        ++c.commands;
+        c.declarationOptions += declaredOptions(step.text);
+        break;
+    case CatOp::OptionsChange:
+    case CatOp::ClassChange:
+    case CatOp::VariableChange:
+        // Made with the empty template in the constructor.
+        ++c.changes;
+        ++c.constructorTemplates;
+        break;
+    case CatOp::Folder: ++c.folders; break;
+    case CatOp::Variable:
+    case CatOp::Switch:
+        ++c.variables;
+        countValue(step.value, c);
+        break;
+    case CatOp::Template:
+    case CatOp::LateTemplate: ++c.addedTemplates; break;
+    case CatOp::LocalWords: countWords(step, c); break;
+    case CatOp::SearchPath: c.searchPaths += static_cast<int>(splitAt(step.name, ' ').size()); break;
+    case CatOp::Option:
+    case CatOp::ClassOption:
+        ++c.directOptions;
+        countValue(step.value, c);
+        break;
+    case CatOp::Field: countValue(step.value, c); break;
+    case CatOp::Flags:
+    case CatOp::Reorder:
+    case CatOp::HereDoc: break;
+    }
+}
+
+Counts countTables() {
+    Counts c;
+    for (const CatTable& table : allTables())
+        for (int i = 0; i < table.count; ++i) countStep(table.entries[i], c);
+    return c;
+}
+
+// ---- the tables ----
+
+TEST(CatalogueTablesTest, SettingsTableHoldsTheFoldersVariablesAndShellFunctions) {
+    Counts c;
+    const CatTable settings = settingsCatalogue();
+    for (int i = 0; i < settings.count; ++i) countStep(settings.entries[i], c);
+    EXPECT_EQ(c.folders, 4);  // "math" is made among the functions
+    EXPECT_EQ(c.variables, 21);
+    EXPECT_EQ(c.shellFunctions, 2);
+    EXPECT_EQ(c.changes, 1);
+    EXPECT_EQ(c.preferences, 1);
+}
+
+TEST(CatalogueTablesTest, EveryCountOfTheCatalogueHolds) {
+    if (!allTablesPresent()) GTEST_SKIP() << "not every catalogue table is written yet";
+    const Counts c = countTables();
+    const struct {
+        const char* what;
+        int counted;
+        int expected;
+    } rows[] = {
+        {"class objects", c.classes, 44},
+        {"script-like classes", c.scriptClasses, 4},
+        {"global functions", c.globalFunctions, 125},
+        {"functions of the folder shell", c.shellFunctions, 2},
+        {"constructors and methods", c.methods, 100},
+        {"class methods", c.classMethods, 2},
+        {"change functions", c.changes, 3},
+        {"function objects",
+         c.globalFunctions + c.shellFunctions + c.methods + c.classMethods + c.changes, 232},
+        {"commands", c.commands, 28},
+        {"templates added", c.addedTemplates, 417},
+        {"templates in constructors", c.constructorTemplates, 109},
+        {"templates", c.addedTemplates + c.constructorTemplates, 526},
+        // One registration per word list of a callable, two for the string
+        // constructor (its words come at two places): 36 lists in all.
+        {"local word registrations", c.wordRegistrations, 36},
+        {"distinct local words", static_cast<int>(c.numbersOfWord.size()), 64},
+        {"options of declarations", c.declarationOptions, 47},
+        {"options added directly", c.directOptions, 33},
+        {"search paths", c.searchPaths, 28},
+        {"folders", c.folders, 5},
+        {"variables", c.variables, 21},
+        {"preferences", c.preferences, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.counted, row.expected);
+    }
+}
+
+TEST(CatalogueTablesTest, EveryLocalWordHasOneNumberAndEveryNumberOneWord) {
+    const Counts c = countTables();
+    for (const auto& [word, numbers] : c.numbersOfWord) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(numbers.size(), 1u);
+    }
+    for (const auto& [number, words] : c.wordsOfNumber) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(words.size(), 1u);
+    }
+    // Numbers past the 44 reserved words of the language.
+    if (!c.wordsOfNumber.empty()) {
+        EXPECT_GE(c.wordsOfNumber.begin()->first, 400);
+    }
+}
+
+TEST(CatalogueTablesTest, StepsAfterTheFirstScriptLikeClassAreAllOfScriptLikeClasses) {
+    const CatTable classes = classCatalogue();
+    int i = 0;
+    while (i < classes.count && classes.entries[i].op != CatOp::ScriptClass) ++i;
+    for (; i < classes.count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(classes.entries[i].op, CatOp::Class);
+    }
+}
+
+TEST(CatalogueTablesTest, HandlerRegistryBindsOnlyWhatExists) {
+    EXPECT_EQ(catalogueHandler("cmdQuit"), &cmdQuit);
+    EXPECT_EQ(catalogueHandler("InitRandomSeedOnChange"), &InitRandomSeedOnChange);
+    const char* unbound[] = {"cmdquit", "cmdQuitX", "", "fOrd", "cmdShow", "zzz", "A"};
+    for (const char* name : unbound) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(catalogueHandler(name), nullptr);
+    }
+    EXPECT_EQ(catalogueHandler(nullptr), nullptr);
+}
+
+TEST(CatalogueTablesTest, EveryNamedHandlerOfTheTablesIsATextOfAnIdentifier) {
+    for (const CatTable& table : allTables())
+        for (int i = 0; i < table.count; ++i) {
+            const char* handler = table.entries[i].handler;
+            if (handler == nullptr) continue;
+            SCOPED_TRACE(handler);
+            ASSERT_NE(handler[0], '\0');
+            for (const char* p = handler; *p != '\0'; ++p)
+                EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_');
+        }
+}
+
+// ---- the registration ----
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitLogicalValues(); }
+
+    // A shell with `options` set before its catalogue is registered.
+    void build(unsigned options, StringArray* programArgs = nullptr,
+               StringArray* scriptArgs = nullptr) {
+        shell = std::make_unique<VUNShell>();
+        VunHooks& hooks = vunHooks();
+        installShellClassHooks(hooks);
+        installClassHooks(hooks);
+        installShellHooks(hooks);
+        shell->options = options;
+        shell->objects->addDefObjects(programArgs, scriptArgs);
+    }
+
+    FolderValue* folder(const char* name) {
+        return dynamic_cast<FolderValue*>(shell->objects->atObj(name, false));
+    }
+    // The value of the variable at the dotted `path`.
+    Value* valueAt(const char* path) {
+        VunObjectValue* object = shell->objects->existObject(path, true);
+        return object != nullptr ? object->getValue(nullptr) : nullptr;
+    }
+    std::string textAt(const char* path) {
+        auto* s = dynamic_cast<StringValue*>(valueAt(path));
+        return s != nullptr ? std::string(s->text().cs()) : std::string("<no string>");
+    }
+    // The names of the objects of `table`'s list, plural entries left out.
+    static std::vector<std::string> listed(IndexedVunObjects* table) {
+        std::vector<std::string> names;
+        for (int i = 0; i < table->count; ++i) {
+            VunObjectValue* object = table->atObj(i);
+            if (!object->isPlural()) names.emplace_back(object->name.cs());
+        }
+        return names;
+    }
+
+    HooksGuard guard;
+    std::unique_ptr<VUNShell> shell;
+};
+
+// What the tables make: the names each table's list receives, in order.
+struct Expected {
+    std::vector<std::string> global;
+    std::map<std::string, std::vector<std::string>> folders;
+    std::vector<std::pair<std::string, std::string>> methods;     // class, method
+    std::vector<std::pair<std::string, std::string>> notMade;     // class, method
+};
+
+void expectFromTable(const CatTable& table, int end, Expected& e) {
+    std::string className;
+    for (int i = 0; i < end; ++i) {
+        const CatEntry& step = table.entries[i];
+        if (step.op == CatOp::Class) {
+            className = step.name;
+            if ((step.bits & cat::kInTable) != 0) e.global.push_back(step.name);
+            continue;
+        }
+        const bool made = !catMakesCallable(step.op) || callableMade(table, i, className.c_str());
+        switch (step.op) {
+        case CatOp::Constructor:
+        case CatOp::Method: {
+            const std::string method = step.op == CatOp::Constructor ? className : step.name;
+            (made ? e.methods : e.notMade).emplace_back(className, method);
+            break;
+        }
+        case CatOp::Function:
+            if (!made) break;
+            if ((step.bits & cat::kInShell) != 0)
+                e.folders["shell"].push_back(step.name);
+            else
+                e.global.push_back(step.name);
+            break;
+        case CatOp::DeclaredFunction:
+        case CatOp::DeclaredCommand:
+            if (made) e.global.push_back(declaredName(step.text));
+            break;
+        case CatOp::Command:
+            if (made) e.global.push_back(step.name);
+            break;
+        case CatOp::Folder: e.global.push_back(step.name); break;
+        case CatOp::Variable:
+        case CatOp::Switch: {
+            const char* dot = std::strrchr(step.name, '.');
+            if (dot == nullptr)
+                e.global.push_back(step.name);
+            else
+                e.folders[std::string(step.name, dot - step.name)].push_back(dot + 1);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+Expected expectedObjects() {
+    Expected e;
+    for (int i = 0; i < kRwdStrCount - 1; ++i) e.global.push_back(rwdStr[i]);
+    const CatTable classes = classCatalogue();
+    int scriptStart = 0;
+    while (scriptStart < classes.count && classes.entries[scriptStart].op != CatOp::ScriptClass)
+        ++scriptStart;
+    expectFromTable(classes, scriptStart, e);
+    for (const CatTable& table : {settingsCatalogue(), functionCatalogue(), commandCatalogue()})
+        expectFromTable(table, table.count, e);
+    return e;
+}
+
+TEST_F(CatalogueTest, ObjectsMadeAreTheRowsWithHandlersInTableOrder) {
+    build(0);
+    const Expected e = expectedObjects();
+    EXPECT_EQ(listed(shell->objects), e.global);
+    for (const auto& [name, objects] : e.folders) {
+        SCOPED_TRACE(name);
+        FolderValue* f = folder(name.c_str());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(listed(f->table), objects);
+    }
+    for (const auto& [cls, method] : e.methods) {
+        SCOPED_TRACE(cls + "." + method);
+        ClassValue* c = shell->getClassByName(cls.c_str());
+        ASSERT_NE(c, nullptr);
+        Value* m = c->getMethod(method.c_str());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->flags() & 0x400d, 0x400du);
+    }
+    for (const auto& [cls, method] : e.notMade) {
+        SCOPED_TRACE(cls + "." + method);
+        ClassValue* c = shell->getClassByName(cls.c_str());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getMethod(method.c_str()), nullptr);
+    }
+}
+
+TEST_F(CatalogueTest, ReservedWordsComeFirstNumberedByTheirPlace) {
+    build(0);
+    ASSERT_GE(shell->objects->count, 44);
+    for (int i = 0; i < 44; ++i) {
+        SCOPED_TRACE(rwdStr[i]);
+        auto* word = dynamic_cast<RWordValue*>(shell->objects->atObj(i));
+        ASSERT_NE(word, nullptr);
+        EXPECT_STREQ(word->name.cs(), rwdStr[i]);
+        EXPECT_EQ(word->id, i);
+        EXPECT_EQ(word->type(), VTRword);
+    }
+    // The reserved word keeps the name "null".
+    EXPECT_EQ(shell->objects->atObj("null", false)->type(), VTRword);
+}
+
+TEST_F(CatalogueTest, RegisteredObjectsLoseTheUserBitsAndTheShellEndsReady) {
+    build(0);
+    EXPECT_EQ(shell->objectFlags, 0);
+    EXPECT_EQ(shell->getShellState(), kShellReady);
+    std::vector<IndexedVunObjects*> tables = {shell->objects};
+    for (const char* name : {"misc", "shell", "error", "out"}) {
+        FolderValue* f = folder(name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->flags(), 8u) << name;
+        tables.push_back(f->table);
+    }
+    for (IndexedVunObjects* table : tables)
+        for (int i = 0; i < table->count; ++i) {
+            VunObjectValue* object = table->atObj(i);
+            // Plural entries are filed by the table itself, outside the
+            // registration mask.
+            if (object->isPlural()) continue;
+            SCOPED_TRACE(object->name.cs());
+            EXPECT_EQ(object->flags() & 0x5u, 0u);
+        }
+}
+
+TEST_F(CatalogueTest, ShellKeepsTheRegisteredSettingsAndSwitchLinks) {
+    build(0);
+    const struct {
+        ShellRef ref;
+        const char* path;
+    } rows[] = {
+        {ShellRef::MiscFolder, "misc"},
+        {ShellRef::ShellFolder, "shell"},
+        {ShellRef::ErrorFolder, "error"},
+        {ShellRef::OutFolder, "out"},
+        {ShellRef::PromptVar, "shell.prompt"},
+        {ShellRef::EditorVar, "shell.editor"},
+        {ShellRef::BrowserVar, "shell.browser"},
+        {ShellRef::ErrorFormatVar, "error.format"},
+        {ShellRef::ErrorActionVar, "error.action"},
+        {ShellRef::ErrorMessageVar, "error.message"},
+        {ShellRef::VarStringLengthVar, "error.varStringLength"},
+        {ShellRef::RandomSeedVar, "randomSeed"},
+        {ShellRef::DelimiterVar, "delimiter"},
+        {ShellRef::TranslateStringVar, "translateString"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        Value* kept = shell->catalogueRef(row.ref);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept, shell->objects->existObject(row.path, true));
+    }
+    const struct {
+        ShellLink link;
+        const char* name;
+    } links[] = {{ShellLink::Error, "error"}, {ShellLink::More, "more"},
+                 {ShellLink::Commands, "commands"}, {ShellLink::Info, "info"},
+                 {ShellLink::Warn, "warn"}, {ShellLink::Bug, "bug"}};
+    TCollection* slots = folder("shell")->table->links;
+    ASSERT_NE(slots, nullptr);
+    std::set<int> seen;
+    for (const auto& row : links) {
+        SCOPED_TRACE(row.name);
+        const int slot = shell->switchLink(row.link);
+        ASSERT_GE(slot, 0);
+        ASSERT_LT(slot, slots->count);
+        EXPECT_EQ(static_cast<Value*>(slots->items[slot]),
+                  folder("shell")->table->atObj(row.name, false));
+        seen.insert(slot);
+    }
+    EXPECT_EQ(seen.size(), 6u);
+    // `quit` and `delete` are made now; the others wait for their handlers.
+    EXPECT_EQ(shell->quitCommand, shell->objects->atObj("quit", false));
+    EXPECT_EQ(shell->deleteCommand, shell->objects->atObj("delete", false));
+}
+
+struct DefaultsRow {
+    const char* what;
+    unsigned options;
+    bool on;             // shell.more, shell.info, shell.warn
+    int action;          // error.action's choice
+    bool webFormat;
+};
+
+TEST_F(CatalogueTest, SilentAndWebStartsChangeTheSwitchAndErrorDefaults) {
+    const DefaultsRow rows[] = {
+        {"plain", 0, true, 1, false},
+        {"-s", VUNShell::kOptionSilent, false, 3, false},
+        {"-w", VUNShell::kOptionWeb, false, 3, true},
+        {"-n -b", VUNShell::kOptionNoStartup | VUNShell::kOptionNoPager, true, 1, false},
+    };
+    for (const DefaultsRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        build(row.options);
+        for (const char* name : {"shell.more", "shell.info", "shell.warn"})
+            EXPECT_EQ(valueAt(name), sharedLogical(row.on)) << name;
+        EXPECT_EQ(valueAt("shell.error"), sharedLogical(true));
+        EXPECT_EQ(valueAt("shell.commands"), sharedLogical(false));
+        EXPECT_EQ(valueAt("shell.bug"), sharedLogical(false));
+        auto* action = dynamic_cast<PreferenceValue*>(valueAt("error.action"));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->current(), row.action);
+        EXPECT_EQ(action->choiceCount(), 4);
+        EXPECT_STREQ(action->choiceName(3).cs(), "quit");
+        EXPECT_EQ(textAt("error.format"),
+                  row.webFormat ? "Content-type: text/html\n\n<br><font color=red> Error> %s "
+                                  "(%F:%L) </font>"
+                                : " Error> %s (%F:%L)");
+        shell.reset();
+    }
+}
+
+TEST_F(CatalogueTest, PlainSettingsHoldTheirDefaults) {
+    build(0);
+    const struct {
+        const char* path;
+        const char* text;
+    } texts[] = {
+        {"shell.prompt", "%p/%c> "}, {"shell.editor", "vi"},
+        {"shell.browser", "/usr/bin/x-www-browser"}, {"error.message", ""},
+        {"s_out", ""}, {"delimiter", " \t"}, {"translateString", ".:*#"},
+    };
+    for (const auto& row : texts) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(textAt(row.path), row.text);
+    }
+    const struct {
+        const char* path;
+        int value;
+    } numbers[] = {
+        {"misc.tcp_transfer_timeout", 30}, {"misc.mail_transfer_timeout", 30},
+        {"error.varStringLength", 30}, {"randomSeed", 0},
+    };
+    for (const auto& row : numbers) {
+        SCOPED_TRACE(row.path);
+        auto* n = dynamic_cast<IntValue*>(valueAt(row.path));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->value(), row.value);
+    }
+    // `varStringLength` lives in the folder "error" only.
+    EXPECT_NE(shell->objects->existObject("error.varStringLength", true), nullptr);
+    EXPECT_EQ(shell->objects->atObj("varStringLength", false), nullptr);
+    EXPECT_EQ(folder("out")->table->count, 0);
+}
+
+TEST_F(CatalogueTest, RandomSeedChangesThroughItsChangeFunction) {
+    build(0);
+    auto* seed = dynamic_cast<VunObjectValue*>(shell->randomSeedVar);
+    ASSERT_NE(seed, nullptr);
+    auto* change = dynamic_cast<BuildFunctionValue*>(seed->changeHandler);
+    ASSERT_NE(change, nullptr);
+    ASSERT_EQ(change->templates.count, 1);
+    EXPECT_EQ(change->templates.record(0)->handler, &InitRandomSeedOnChange);
+    EXPECT_EQ(change->templates.record(0)->nParams, 0);
+}
+
+TEST_F(CatalogueTest, ArgumentArraysAreCopiesAndEmptyForNull) {
+    StringArray program(0);
+    program.insertAt(0, VunString("-n"));
+    StringArray script(0);
+    script.insertAt(0, VunString("a.vun"));
+    script.insertAt(1, VunString("-s"));
+    build(0, &program, &script);
+    auto* vunArgs = dynamic_cast<SarrayValue*>(valueAt("shell.vunArgs"));
+    auto* scriptArgs = dynamic_cast<SarrayValue*>(valueAt("shell.scriptArgs"));
+    ASSERT_NE(vunArgs, nullptr);
+    ASSERT_NE(scriptArgs, nullptr);
+    ASSERT_EQ(vunArgs->storage().size, 1);
+    EXPECT_STREQ(vunArgs->text(0).cs(), "-n");
+    ASSERT_EQ(scriptArgs->storage().size, 2);
+    EXPECT_STREQ(scriptArgs->text(1).cs(), "-s");
+    EXPECT_NE(&scriptArgs->storage(), &script);
+    shell.reset();
+
+    build(0, nullptr, nullptr);
+    for (const char* path : {"shell.vunArgs", "shell.scriptArgs"}) {
+        SCOPED_TRACE(path);
+        auto* empty = dynamic_cast<SarrayValue*>(valueAt(path));
+        ASSERT_NE(empty, nullptr);  // an empty array, not a null value
+        EXPECT_EQ(empty->storage().size, 0);
+    }
+}
+
+TEST_F(CatalogueTest, DeletingABuiltInIsRefusedAndAScriptVariableIsNot) {
+    build(0);
+    IndexedVunObjects* shellTable = folder("shell")->table;
+    EXPECT_FALSE(shellTable->remove("prompt", shell->interpreter, 0));
+    EXPECT_EQ(textAt("shell.prompt"), "%p/%c> ");
+    EXPECT_FALSE(shell->objects->remove("error", shell->interpreter, 0));
+    EXPECT_NE(folder("error"), nullptr);
+    EXPECT_FALSE(shell->objects->remove("quit", shell->interpreter, 0));
+    // Made after the catalogue, a variable keeps its user bit.
+    shell->objects->Insert(new GlobalVariableValue("mine", new IntValue(1)));
+    EXPECT_TRUE(shell->objects->remove("mine", shell->interpreter, 0));
+}
+
+TEST_F(CatalogueTest, QuitAndDeleteAreMadeOrdHasNoTemplateAndRegistersNoWordsTwice) {
+    build(0);
+    auto* quit = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("quit", false));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->type(), VTCommand);
+    ASSERT_GE(quit->templates.count, 1);
+    EXPECT_EQ(quit->templates.record(0)->handler, &cmdQuit);
+    auto* del = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("delete", false));
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(del->templates.count, 0);
+    EXPECT_EQ(del->isLocalRword("index"), 408);
+    if (functionCatalogue().count > 0) {
+        auto* ord = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("Ord", false));
+        ASSERT_NE(ord, nullptr);
+        EXPECT_EQ(ord->templates.count, 0);
+        FolderValue* math = folder("math");
+        ASSERT_NE(math, nullptr);
+        EXPECT_EQ(math->flags(), 8u);
+        EXPECT_EQ(math->table->count, 0);
+    }
+}
+
+TEST_F(CatalogueTest, DefaultDateFormatIsParsedIntoTheShellsItems) {
+    build(0);
+    ASSERT_NE(shell->dateFormat, nullptr);
+    std::vector<TDateFormatItem> expected(VUNShell::kDateFormatRoom);
+    int count = 0;
+    parse_date_format(expected.data(), count, "%MM/%DD/%Y");
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(shell->dateFormatCount, count);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shell->dateFormat[i].kind, expected[i].kind);
+        EXPECT_EQ(shell->dateFormat[i].literal, expected[i].literal);
+    }
+}
+
+TEST_F(CatalogueTest, ScriptLikeClassCodesStayFree) {
+    build(0);
+    for (int code = 896; code <= 899; ++code) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(shell->classes[code], nullptr);
+    }
+}
+
+TEST_F(CatalogueTest, BuildModulesRunLastWithTheCatalogueInPlace) {
+    static VUNShell* seen = nullptr;
+    static bool quitPresent = false;
+    static short flagsSeen = -1;
+    const VunBuild build_ = {"test", "", nullptr, [](VUNShell* s) {
+                                 seen = s;
+                                 quitPresent = s->objects->atObj("quit", false) != nullptr;
+                                 flagsSeen = s->objectFlags;
+                             }};
+    const VunBuild* saved = Current_Build;
+    Current_Build = &build_;
+    build(0);
+    Current_Build = saved;
+    EXPECT_EQ(seen, shell.get());
+    EXPECT_TRUE(quitPresent);
+    EXPECT_EQ(flagsSeen, 5);
+    EXPECT_EQ(shell->objectFlags, 0);
+}
+
+}  // namespace
