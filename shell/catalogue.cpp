@@ -31,14 +31,15 @@ constexpr const char* kWebErrorFormat =
 // The date class's default format, parsed once into the shell's items.
 constexpr const char* kDefaultDateFormat = "%MM/%DD/%Y";
 
-bool bound(const char* handler) { return catalogueHandler(handler) != nullptr; }
-
 // Whether the callable made by `table.entries[at]` gets a template with a
 // bound handler: its own first template, a `Template` step before the next
 // making step, or (for a constructor) a late template of its class anywhere
 // in `lateSource`.
 bool callableHasHandler(const CatTable& table, int at, const CatTable& lateSource,
-                        const char* className) {
+                        const char* className, CatalogueBinding bind) {
+    auto bound = [bind](const char* handler) {
+        return handler != nullptr && bind(handler) != nullptr;
+    };
     const CatEntry& step = table.entries[at];
     const bool ownTemplate = step.op != CatOp::DeclaredFunction &&
                              step.op != CatOp::DeclaredCommand &&
@@ -62,8 +63,9 @@ bool callableHasHandler(const CatTable& table, int at, const CatTable& lateSourc
 // Applies the steps of the tables to one shell.
 class CatalogueWalker {
 public:
-    CatalogueWalker(VUNShell& shell, StringArray* programArgs, StringArray* scriptArgs)
-        : shell_(shell), programArgs_(programArgs), scriptArgs_(scriptArgs) {}
+    CatalogueWalker(VUNShell& shell, StringArray* programArgs, StringArray* scriptArgs,
+                    CatalogueBinding binding)
+        : shell_(shell), programArgs_(programArgs), scriptArgs_(scriptArgs), bind_(binding) {}
 
     // Applies the steps [from, to) of `table`; `lateSource` is the table
     // holding the late templates of its constructors.
@@ -73,7 +75,7 @@ public:
             if (catMakesCallable(step.op)) {
                 const char* className = class_ != nullptr ? class_->name.cs() : nullptr;
                 skipping_ = (step.bits & cat::kAlwaysMade) == 0 &&
-                            !callableHasHandler(table, i, lateSource, className);
+                            !callableHasHandler(table, i, lateSource, className, bind_);
                 callable_ = nullptr;
                 if (skipping_) continue;
             } else if (catMakes(step.op)) {
@@ -126,9 +128,15 @@ private:
     // The constructor of the class `name`; null when it has none.
     BuildFunctionValue* constructorOf(const char* name) const;
 
+    // The handler of `name`; null for none.
+    BuiltinHandler handler(const char* name) const {
+        return name != nullptr ? bind_(name) : nullptr;
+    }
+
     VUNShell& shell_;
     StringArray* programArgs_;
     StringArray* scriptArgs_;
+    CatalogueBinding bind_;
     ClassValue* class_ = nullptr;
     BuildFunctionValue* callable_ = nullptr;
     VunObjectValue* variable_ = nullptr;
@@ -164,8 +172,8 @@ void CatalogueWalker::apply(const CatEntry& step) {
     case CatOp::Variable: makeVariable(step, false); break;
     case CatOp::Switch: makeVariable(step, true); break;
     case CatOp::Template:
-        if (callable_ != nullptr && bound(step.handler))
-            callable_->addTemplate(catalogueHandler(step.handler), step.text, shell_.classes,
+        if (callable_ != nullptr && handler(step.handler) != nullptr)
+            callable_->addTemplate(handler(step.handler), step.text, shell_.classes,
                                    scopeOf(step), (step.bits & cat::kExact) != 0,
                                    (step.bits & cat::kStrict) == 0);
         break;
@@ -212,9 +220,9 @@ void CatalogueWalker::makeClass(const CatEntry& step) {
 }
 
 BuildFunctionValue* CatalogueWalker::newFunction(const char* name, const CatEntry& step) const {
-    BuiltinHandler handler = catalogueHandler(step.handler);
-    if (step.text != nullptr && handler != nullptr)
-        return new BuildFunctionValue(name, handler, step.text, shell_.classes, scopeOf(step),
+    BuiltinHandler first = handler(step.handler);
+    if (step.text != nullptr && first != nullptr)
+        return new BuildFunctionValue(name, first, step.text, shell_.classes, scopeOf(step),
                                       kOrdinaryFlags, VTFunction);
     // No first template, or one whose handler is not built: the templates
     // come with the steps after it.
@@ -240,9 +248,9 @@ void CatalogueWalker::makeFunction(const CatEntry& step) {
 }
 
 void CatalogueWalker::makeCommand(const CatEntry& step) {
-    BuiltinHandler handler = catalogueHandler(step.handler);
-    if (step.text != nullptr && handler != nullptr)
-        callable_ = new CommandValue(step.name, handler, step.text, shell_.classes, scopeOf(step),
+    BuiltinHandler first = handler(step.handler);
+    if (step.text != nullptr && first != nullptr)
+        callable_ = new CommandValue(step.name, first, step.text, shell_.classes, scopeOf(step),
                                      kOrdinaryFlags);
     else
         callable_ = new CommandValue(step.name, kOrdinaryFlags);
@@ -253,7 +261,7 @@ void CatalogueWalker::makeCommand(const CatEntry& step) {
 void CatalogueWalker::makeChangeFunction(const CatEntry& step) {
     VunObjectValue* holder = step.op == CatOp::VariableChange ? variable_ : class_;
     if (holder == nullptr) return;
-    auto* function = new BuildFunctionValue("", catalogueHandler(step.handler), kOrdinaryFlags,
+    auto* function = new BuildFunctionValue("", handler(step.handler), kOrdinaryFlags,
                                             VTFunction);
     callable_ = function;
     if (step.op == CatOp::OptionsChange) {
@@ -312,10 +320,10 @@ BuildFunctionValue* CatalogueWalker::constructorOf(const char* name) const {
 }
 
 void CatalogueWalker::addLateTemplate(const CatEntry& step) {
-    BuiltinHandler handler = catalogueHandler(step.handler);
+    BuiltinHandler late = handler(step.handler);
     BuildFunctionValue* constructor = constructorOf(step.name);
-    if (handler == nullptr || constructor == nullptr) return;
-    constructor->addTemplate(handler, step.text, shell_.classes, scopeOf(step),
+    if (late == nullptr || constructor == nullptr) return;
+    constructor->addTemplate(late, step.text, shell_.classes, scopeOf(step),
                              (step.bits & cat::kExact) != 0, (step.bits & cat::kStrict) == 0);
 }
 
@@ -396,16 +404,16 @@ void parseDefaultDateFormat(VUNShell& shell) {
 
 }  // namespace
 
-void IndexedVunObjects::addDefObjects(StringArray* programArgs, StringArray* scriptArgs) {
-    VUNShell& owner = *shell;
-    owner.objectFlags = 5;
-    addReservedWords(*this);
+void registerCatalogue(VUNShell& shell, StringArray* programArgs, StringArray* scriptArgs,
+                       CatalogueBinding binding) {
+    shell.objectFlags = 5;
+    addReservedWords(*shell.objects);
 
-    CatalogueWalker walker(owner, programArgs, scriptArgs);
+    CatalogueWalker walker(shell, programArgs, scriptArgs, binding);
     const CatTable classes = classCatalogue();
     const int scriptClasses = scriptClassStart(classes);
     walker.walk(classes, 0, scriptClasses, classes);
-    parseDefaultDateFormat(owner);
+    parseDefaultDateFormat(shell);
     const CatTable settings = settingsCatalogue();
     walker.walk(settings, 0, settings.count, classes);
     const CatTable functions = functionCatalogue();
@@ -418,8 +426,11 @@ void IndexedVunObjects::addDefObjects(StringArray* programArgs, StringArray* scr
     // them.
 
     if (Current_Build != nullptr && Current_Build->initModules != nullptr)
-        Current_Build->initModules(&owner);
-    owner.objectFlags = 0;
-    owner.setShellState(kShellReady);
+        Current_Build->initModules(&shell);
+    shell.objectFlags = 0;
+    shell.setShellState(kShellReady);
 }
 
+void IndexedVunObjects::addDefObjects(StringArray* programArgs, StringArray* scriptArgs) {
+    registerCatalogue(*shell, programArgs, scriptArgs, catalogueHandler);
+}

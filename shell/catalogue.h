@@ -202,3 +202,10 @@ CatTable settingsCatalogue();
 
 // The handler bound to `name`; null when the program has none (yet).
 BuiltinHandler catalogueHandler(const char* name);
+
+// Looks a handler up by name: `catalogueHandler`, or a stand-in.
+using CatalogueBinding = BuiltinHandler (*)(const char* name);
+// What `IndexedVunObjects::addDefObjects` does for `shell`, with the
+// handlers `binding` gives (tests bind every name to a stand-in).
+void registerCatalogue(VUNShell& shell, StringArray* programArgs, StringArray* scriptArgs,
+                       CatalogueBinding binding);

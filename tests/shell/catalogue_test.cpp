@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "arrays/basearrayvalues.h"
+#include "arrays/collectionvalues.h"
 #include "arrays/date_misc.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
@@ -60,7 +62,14 @@ std::vector<std::string> splitAt(const char* text, char separator) {
     return parts;
 }
 
-bool bound(const char* handler) { return catalogueHandler(handler) != nullptr; }
+// A stand-in for every handler of the tables.
+Value* standIn(int, Value**, Interpreter*) { return nullptr; }
+BuiltinHandler everyHandler(const char*) { return standIn; }
+
+// The handlers the registration binds.
+CatalogueBinding binding = catalogueHandler;
+
+bool bound(const char* handler) { return handler != nullptr && binding(handler) != nullptr; }
 
 // Whether the callable of `table.entries[at]` is made: always-made, or one
 // of its templates (its own, those up to the next making step, a late one
@@ -323,7 +332,10 @@ protected:
         installClassHooks(hooks);
         installShellHooks(hooks);
         shell->options = options;
-        shell->objects->addDefObjects(programArgs, scriptArgs);
+        if (binding == catalogueHandler)
+            shell->objects->addDefObjects(programArgs, scriptArgs);
+        else
+            registerCatalogue(*shell, programArgs, scriptArgs, binding);
     }
 
     FolderValue* folder(const char* name) {
@@ -442,6 +454,134 @@ TEST_F(CatalogueTest, ObjectsMadeAreTheRowsWithHandlersInTableOrder) {
         ClassValue* c = shell->getClassByName(cls.c_str());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->getMethod(method.c_str()), nullptr);
+    }
+}
+
+// The registration with every handler of the tables bound.
+class FullCatalogueTest : public CatalogueTest {
+protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        binding = everyHandler;
+        build(0);
+    }
+    void TearDown() override { binding = catalogueHandler; }
+
+    BuildFunctionValue* callable(const char* name) {
+        return dynamic_cast<BuildFunctionValue*>(shell->objects->atObj(name, false));
+    }
+    BuildFunctionValue* constructor(const char* className) {
+        ClassValue* c = shell->getClassByName(className);
+        return c != nullptr ? dynamic_cast<BuildFunctionValue*>(c->getMethod(className)) : nullptr;
+    }
+    // The registered template texts of `f`, in order.
+    static std::vector<std::string> texts(BuildFunctionValue* f) {
+        std::vector<std::string> out;
+        for (int i = 0; i < f->templates.count; ++i)
+            if (!f->templates.record(i)->text.isEmpty() || f->templates.record(i)->nParams == 0)
+                out.emplace_back(f->templates.record(i)->text.cs());
+        return out;
+    }
+};
+
+TEST_F(FullCatalogueTest, EveryRowIsMadeInTableOrder) {
+    const Expected e = expectedObjects();
+    EXPECT_EQ(listed(shell->objects), e.global);
+    EXPECT_TRUE(e.notMade.empty());
+    int functions = 0, commands = 0;
+    for (int i = 0; i < shell->objects->count; ++i) {
+        const VType type = shell->objects->atObj(i)->type();
+        functions += type == VTFunction;
+        commands += type == VTCommand;
+    }
+    if (!allTablesPresent()) return;
+    EXPECT_EQ(functions, 125);
+    EXPECT_EQ(commands, 28);
+    EXPECT_EQ(folder("shell")->table->count - 11, 2);  // 11 settings, 2 functions
+    int methods = 0;
+    for (int code = 0; code < VUNShell::kClassCount; ++code)
+        if (shell->classes[code] != nullptr)
+            methods += shell->classes[code]->members->size(0, 0);
+    // The built-in classes' 61 of the 100 (the script-like classes bring
+    // the other 39), and the 4 methods of "basearray" that each of its 5
+    // derived classes starts with.
+    EXPECT_EQ(methods, 61 + 4 * 5);
+}
+
+TEST_F(FullCatalogueTest, TemplatesKeepTheirOrderAndAttributes) {
+    if (!allTablesPresent()) GTEST_SKIP() << "not every catalogue table is written yet";
+    BuildFunctionValue* integer = constructor("integer");
+    ASSERT_NE(integer, nullptr);
+    EXPECT_EQ(texts(integer), (std::vector<std::string>{"", "i_", "s_ i_base"}));
+    BuildFunctionValue* string = constructor("string");
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(texts(string), (std::vector<std::string>{
+                                 "", "s_ i_repeat", "s_ s_default", "s_ i_offset i_length",
+                                 "i_from i_to s_", "c_ w_=url", "M_ [s_translate]",
+                                 "R_ [s_translate]", "I_ [s_translate]", "S_", "d_ s_format",
+                                 "d_ w_format"}));
+    EXPECT_EQ(string->isLocalRword("url"), 455);
+    EXPECT_EQ(string->isLocalRword("standard"), 490);
+    // The first template given to the constructor: surplus arguments not
+    // examined, integers and reals interchangeable.
+    EXPECT_FALSE(integer->templates.record(0)->strictCount);
+    EXPECT_TRUE(integer->templates.record(0)->intRealMix);
+    const struct {
+        const char* name;
+        bool strictCount;
+        bool intRealMix;
+    } first[] = {{"Tolower", true, false}, {"Toupper", false, true}};
+    for (const auto& row : first) {
+        SCOPED_TRACE(row.name);
+        BuildFunctionValue* f = callable(row.name);
+        ASSERT_NE(f, nullptr);
+        ASSERT_GE(f->templates.count, 1);
+        EXPECT_STREQ(f->templates.record(0)->text.cs(), "i_");
+        EXPECT_EQ(f->templates.record(0)->strictCount, row.strictCount);
+        EXPECT_EQ(f->templates.record(0)->intRealMix, row.intRealMix);
+    }
+}
+
+TEST_F(FullCatalogueTest, FlagsReorderingAndSharedOptionsAreSet) {
+    if (!allTablesPresent()) GTEST_SKIP() << "not every catalogue table is written yet";
+    BuildFunctionValue* selection = constructor("selection");
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->flags() & 0x600d, 0x600du);
+    EXPECT_EQ(shell->selectionMethod, selection);
+    EXPECT_EQ(callable("Type")->flags() & 0x6000, 0x6000u);
+    EXPECT_EQ(callable("Serialize")->flags() & 0x4000, 0x4000u);
+    for (const char* name : {"write", "read", "test", "pause", "Minimize"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(callable(name)->reorder);
+    }
+    EXPECT_FALSE(callable("show")->reorder);
+    // `show` and the table class share one preference for "style".
+    char style[] = "style";
+    Value* tableStyle = shell->getClassByName("table")->getOptWord(style);
+    ASSERT_NE(tableStyle, nullptr);
+    EXPECT_EQ(callable("show")->getOptWord(style), tableStyle);
+    // The date class's two change functions are made with their handlers.
+    ClassValue* date = shell->getClassByName("date");
+    EXPECT_NE(date->itemChangeHandler, nullptr);
+    auto* options = dynamic_cast<BaseArrayValue*>(date->options);
+    ASSERT_NE(options, nullptr);
+    EXPECT_NE(options->itemChangeFunction(), nullptr);
+    // Direct references of the shell.
+    EXPECT_EQ(shell->unixFunction, callable("Unix"));
+    EXPECT_EQ(shell->execSqlFunction, callable("ExecSql"));
+    for (const char* name : {"show", "write", "read", "delete", "quit", "unix", "help", "set",
+                             "mkdir"}) {
+        SCOPED_TRACE(name);
+        Value* kept = name == std::string("show")     ? shell->showCommand
+                      : name == std::string("write")  ? shell->writeCommand
+                      : name == std::string("read")   ? shell->readCommand
+                      : name == std::string("delete") ? shell->deleteCommand
+                      : name == std::string("quit")   ? shell->quitCommand
+                      : name == std::string("unix")   ? shell->unixCommand
+                      : name == std::string("help")   ? shell->helpCommand
+                      : name == std::string("set")    ? shell->setCommand
+                                                      : shell->mkdirCommand;
+        EXPECT_EQ(kept, callable(name));
     }
 }
 
