@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -495,6 +496,12 @@ TEST_F(FullCatalogueTest, EveryRowIsMadeInTableOrder) {
         commands += type == VTCommand;
     }
     if (!allTablesPresent()) return;
+    // Functions made from declarations are inserted once, by the declaration.
+    const std::vector<std::string> names = listed(shell->objects);
+    for (const char* declared : {"Group", "Ask", "Match", "Replace", "Split", "Sprintf"}) {
+        SCOPED_TRACE(declared);
+        EXPECT_EQ(std::count(names.begin(), names.end(), declared), 1);
+    }
     EXPECT_EQ(functions, 125);
     EXPECT_EQ(commands, 28);
     EXPECT_EQ(folder("shell")->table->count - 11, 2);  // 11 settings, 2 functions
@@ -787,7 +794,11 @@ TEST_F(CatalogueTest, DeletingABuiltInIsRefusedAndAScriptVariableIsNot) {
     EXPECT_EQ(textAt("shell.prompt"), "%p/%c> ");
     EXPECT_FALSE(shell->objects->remove("error", shell->interpreter, 0));
     EXPECT_NE(folder("error"), nullptr);
-    EXPECT_FALSE(shell->objects->remove("quit", shell->interpreter, 0));
+    for (const char* builtIn : {"quit", "integer", "while", "randomSeed"}) {
+        SCOPED_TRACE(builtIn);
+        EXPECT_FALSE(shell->objects->remove(builtIn, shell->interpreter, 0));
+        EXPECT_NE(shell->objects->atObj(builtIn, false), nullptr);
+    }
     // Made after the catalogue, a variable keeps its user bit.
     shell->objects->Insert(new GlobalVariableValue("mine", new IntValue(1)));
     EXPECT_TRUE(shell->objects->remove("mine", shell->interpreter, 0));
