@@ -82,6 +82,8 @@ def check_crash_report(program):
 
 def check_session_log(program):
     box = Sandbox()
+    # An older log is replaced, not appended to.
+    box.write("seslog.vun", "old line\n", base=box.user_dir())
     code, out, _ = session(program, ["-n", "-l"], [
         (None, "/vun> "), ('s = "%d"\n', "/vun> "), ("quit\n", None)], box=box)
     try:
@@ -111,6 +113,25 @@ def check_stack_overflow_at_prompt(program):
         (None, "/vun> "), ("function f()\n", "/fun"), ("return f()\n", "/fun"),
         ("endfunction\n", "/vun> "), ("f()\n", " Error> stack overflow \n"),
         (None, "/vun> "), ("2 + 3\n", "5\n"), (None, "/vun> "), ("quit\n", None)])
+    box.remove()
+    expect_true(code == 0, "exit %r\n  output: %r" % (code, out))
+
+
+def check_continuation_line(program):
+    # A trailing backslash asks for another line with the prompt " ".
+    code, out, box = session(program, ["-n"], [
+        (None, "/vun> "), ("1 + \\\n", "\n "), ("2\n", "3\n"), (None, "/vun> "),
+        ("quit\n", None)])
+    box.remove()
+    expect_true(code == 0, "exit %r\n  output: %r" % (code, out))
+
+
+def check_prompt_escapes(program):
+    # "%%" is one '%', '%' before another letter stays, "%#" vanishes and a
+    # '%' at the end stays.
+    code, out, box = session(program, ["-n"], [
+        (None, "/vun> "), ('shell.prompt = "[%c|%%|%x|%#]%"\n', "[vun|%|%x|]%"),
+        ("quit\n", None)])
     box.remove()
     expect_true(code == 0, "exit %r\n  output: %r" % (code, out))
 

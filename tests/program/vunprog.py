@@ -63,8 +63,17 @@ class CheckFailure(AssertionError):
     """A check that did not hold; the text says what was expected and got."""
 
 
-def sanitizer_env(env):
-    """`env` with the sanitizers' exit status set apart from the program's."""
+def program_env(home, tmp, extra=None):
+    """The environment of one run: this process's, without the program's own
+    search settings, with HOME and TMPDIR given, `extra` added, and the
+    sanitizers' exit status set apart from the program's."""
+    env = dict(os.environ)
+    for name in ("VUNHOME", "VUNSCRIPTPATH"):
+        env.pop(name, None)
+    env["HOME"] = home
+    env["TMPDIR"] = tmp
+    if extra:
+        env.update(extra)
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
         old = env.get(name, "")
         env[name] = (old + ":" if old else "") + "exitcode=%d" % SANITIZER_EXIT
@@ -100,14 +109,7 @@ class Sandbox:
             return f.read().decode("utf-8", "replace")
 
     def env(self, extra=None):
-        env = dict(os.environ)
-        for name in ("VUNHOME", "VUNSCRIPTPATH"):
-            env.pop(name, None)
-        env["HOME"] = self.home
-        env["TMPDIR"] = self.root
-        if extra:
-            env.update(extra)
-        return sanitizer_env(env)
+        return program_env(self.home, self.root, extra)
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -230,7 +232,7 @@ class Terminal:
         self.buffer += data.decode("utf-8", "replace").replace("\r\n", "\n")
         return True
 
-    def expect(self, text, timeout=60):
+    def expect(self, text, timeout=30):
         """Waits for `text` after what earlier expects consumed."""
         end = time.monotonic() + timeout
         while True:

@@ -22,7 +22,9 @@ import subprocess
 import sys
 import tempfile
 
-SANITIZER_EXIT = 99
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "program"))
+from vunprog import SANITIZER_EXIT, program_env  # noqa: E402
+
 TIMEOUT = 120  # seconds; only a hang reaches it
 
 
@@ -39,19 +41,6 @@ def command_line(program, name):
     if "%s" in args:
         return [program] + [script if a == "%s" else a for a in args]
     return [program] + args + [script]
-
-
-def environment(home):
-    env = dict(os.environ)
-    for var in ("VUNHOME", "VUNSCRIPTPATH"):
-        env.pop(var, None)
-    env["HOME"] = home
-    env["TMPDIR"] = home
-    for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-        old = env.get(var, "")
-        env[var] = (old + ":" if old else "") + "exitcode=%d" % SANITIZER_EXIT
-    env["UBSAN_OPTIONS"] += ":print_stacktrace=1"
-    return env
 
 
 def show(label, data):
@@ -76,7 +65,7 @@ def main():
     home = tempfile.mkdtemp(prefix="vunscript.")
     try:
         proc = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=environment(home), timeout=TIMEOUT)
+                              stderr=subprocess.PIPE, env=program_env(home, home), timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         print("FAIL %s: no end after %d s" % (name, TIMEOUT))
         return 1
