@@ -3,6 +3,7 @@
 // local variables of the running script functions, the count of a value's
 // activations, the hooks through which the value layer runs function bodies,
 // and the reset of every stack after a stack overflow.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -295,26 +296,59 @@ void Interpreter::installCallHooks(VunHooks& hooks) {
 
 // ---- after a stack overflow ----
 
-void Interpreter::resetAfterOverflow() {
-    for (VunStack<Value*>* stack :
-         {valueStack, localStack, iteratorStack, thisStack, thisClassStack, tempStack, pipeStack,
-          dirStack}) {
-        releaseAll(*stack);
-        stack->frameBase = 0;
-        stack->entryCount = 0;
+namespace {
+
+// The stacks of values that a run fills, in the order of
+// `StackMarks::stacks`.
+std::array<VunStack<Value*>*, 8> runStacks(const Interpreter& interp) {
+    return std::array{interp.valueStack, interp.localStack,   interp.iteratorStack,
+                      interp.thisStack,  interp.thisClassStack, interp.tempStack,
+                      interp.pipeStack,  interp.dirStack};
+}
+
+}  // namespace
+
+Interpreter::StackMarks Interpreter::stackMarks() const {
+    StackMarks marks;
+    const auto stacks = runStacks(*this);
+    for (size_t i = 0; i < stacks.size(); ++i) {
+        marks.stacks[i] = {stacks[i]->count, stacks[i]->frameBase, stacks[i]->entryCount};
+    }
+    marks.calls = callStack->count;
+    marks.frameBases = frameBases->count;
+    marks.contextKinds = contextKinds->count;
+    marks.profiles = profileStack != nullptr ? profileStack->count : 0;
+    marks.restores = restoreList->count;
+    marks.substs = nSubsts;
+    marks.errorFlag = errorFlag;
+    marks.inHandler = inHandler;
+    marks.muteErrors = muteErrors;
+    return marks;
+}
+
+void Interpreter::resetAfterOverflow(const StackMarks& marks) {
+    const auto stacks = runStacks(*this);
+    for (size_t i = 0; i < stacks.size(); ++i) {
+        VunStack<Value*>* stack = stacks[i];
+        const StackMarks::Depth& depth = marks.stacks[i];
+        while (stack->count > depth.count) stack->pop()->release();
+        stack->frameBase = depth.frameBase;
+        stack->entryCount = depth.entryCount;
     }
     // The call stack holds no references; a mark left on a callable would
     // route its later errors as if a try block were open.
-    while (callStack->count > 0) {
+    while (callStack->count > marks.calls) {
         Value* running = callStack->pop();
         if (running != nullptr) running->clearFlag(kInTryMark);
     }
-    frameBases->count = 0;
-    contextKinds->count = 0;
-    if (profileStack != nullptr) profileStack->count = 0;
-    undoAllSettings();
-    releaseSubsts();
-    errorFlag = 0;
-    inHandler = 0;
-    muteErrors = 0;
+    if (frameBases->count > marks.frameBases) frameBases->count = marks.frameBases;
+    if (contextKinds->count > marks.contextKinds) contextKinds->count = marks.contextKinds;
+    if (profileStack != nullptr && profileStack->count > marks.profiles) {
+        profileStack->count = marks.profiles;
+    }
+    undoAllSettings(marks.restores);
+    releaseSubsts(marks.substs);
+    errorFlag = marks.errorFlag;
+    inHandler = marks.inHandler;
+    muteErrors = marks.muteErrors;
 }

@@ -388,12 +388,12 @@ void applySubsts(Interpreter* I) {
 
 }  // namespace
 
-void Interpreter::releaseSubsts() {
-    for (int k = 0; k < nSubsts; ++k) {
+void Interpreter::releaseSubsts(int keep) {
+    for (int k = keep; k < nSubsts; ++k) {
         if (substs[k].value != nullptr) substs[k].value->release();
         substs[k].value = nullptr;
     }
-    nSubsts = 0;
+    if (nSubsts > keep) nSubsts = keep;
 }
 
 // ---- the dispatcher of this family ----

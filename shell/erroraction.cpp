@@ -9,6 +9,10 @@ unsigned Interpreter::chooseErrorAction(const VunInstr* instr) {
                                                                                : kActionOnError;
     }
     if (inTryBlock()) return kActionTry;
+    return errorActionSetting();
+}
+
+unsigned Interpreter::errorActionSetting() {
     // The position of the `error.action` word; "break" until it is registered.
     Value* setting = settingValue("error.action");
     if (setting == nullptr || setting->type() != VTPreference) return kActionBreak;

@@ -195,6 +195,9 @@ public:
     // unless a smaller try target comes first (5); an enclosing try block
     // (5); else `error.action` + 1.
     unsigned chooseErrorAction(const VunInstr* instr);
+    // The action `error.action` names (its position + 1); "break" until it is
+    // registered.
+    unsigned errorActionSetting();
     // The rarer operations the loop hands on. Clears `errorFlag`, runs the
     // case and on success advances `pc` and `cursor` by one; 1, or 0 after a
     // message ("illegal instruction code %d\n" for a number without a case).
@@ -340,19 +343,49 @@ public:
     // body runner (`runSubCode`), the code-list slot of an index and the
     // lookup of local variables of running functions.
     static void installCallHooks(VunHooks& hooks);
-    // After a stack overflow ended a run: empties every stack, undoes and
-    // drops the restore records and the "$" records, clears the error state.
-    void resetAfterOverflow();
+    // How far a run has filled the interpreter's stacks and records, taken
+    // before a run so that a stack overflow can cut back to it. The default
+    // marks are all empty.
+    struct StackMarks {
+        struct Depth {
+            int count = 0;
+            int frameBase = 0;
+            int entryCount = 0;
+        };
+        // The value, local, iterator, this, this-class, temporaries, pipe and
+        // directory stacks, in that order.
+        Depth stacks[8];
+        int calls = 0;
+        int frameBases = 0;
+        int contextKinds = 0;
+        int profiles = 0;
+        int restores = 0;
+        int substs = 0;
+        unsigned char errorFlag = 0;
+        unsigned char inHandler = 0;
+        unsigned char muteErrors = 0;
+    };
+    // The marks of the stacks and records as they are now.
+    StackMarks stackMarks() const;
+    // After a stack overflow ended a run: cuts every stack back to `marks`
+    // (releasing the values above them), undoes and drops the restore
+    // records and the "$" records made since, and puts the error state back
+    // as it was. A nested buffer's overflow so leaves the runs around it
+    // intact.
+    void resetAfterOverflow(const StackMarks& marks);
+    // The same down to empty stacks and a clear error state.
+    void resetAfterOverflow() { resetAfterOverflow(StackMarks{}); }
 
     // ---- contexts, temporaries, pointers, deletion (contextops.cpp, deleteops.cpp) ----
-    // Releases the values held by the "$" substitution records and empties
-    // them.
-    void releaseSubsts();
+    // Releases the values held by the "$" substitution records from `keep`
+    // on and drops those records.
+    void releaseSubsts(int keep = 0);
 
     // ---- temporary settings (settingops.cpp) ----
-    // Undoes every record of the restore list, newest first, and drops it;
-    // for a reset of the interpreter after an abandoned run.
-    void undoAllSettings();
+    // Undoes every record of the restore list past the first `keep`, newest
+    // first, and drops it; for a reset of the interpreter after an
+    // abandoned run.
+    void undoAllSettings(int keep = 0);
     // Run-frame changes a control operation asks of the loop, which applies
     // and clears them before the check point: the value-stack depth error
     // actions cut back to (start of a try block; -1 none) and the run's

@@ -95,8 +95,8 @@ void Interpreter::undoSettings(const VunInstr* instr) {
     }
 }
 
-void Interpreter::undoAllSettings() {
-    while (restoreList->count > 0) {
+void Interpreter::undoAllSettings(int keep) {
+    while (restoreList->count > keep) {
         std::unique_ptr<RestoreData> undone(recordAt(*restoreList, restoreList->count - 1));
         restoreList->Delete(restoreList->count - 1);
         undone->restore();
