@@ -2,6 +2,8 @@
 // operations that connect running code with text.
 #include "shell/interpreter.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "language/liteparser.h"
@@ -124,9 +126,13 @@ int runSubstStatement(Interpreter* I, const VunString& text) {
     if (I->runBuffer == nullptr) return 0;
     const int depth = I->valueStack->count;
     const int savedPc = I->pc;
-    std::string statement(text.cs(), static_cast<size_t>(text.length()));
+    // The routine takes the text over as a block of the C allocator.
+    char* statement = static_cast<char*>(std::malloc(static_cast<size_t>(text.length()) + 1));
+    if (statement == nullptr) return 0;
+    std::memcpy(statement, text.cs(), static_cast<size_t>(text.length()));
+    statement[text.length()] = '\0';
     char name[] = "subst";
-    const int status = I->runBuffer(I, nullptr, name, statement.data(), -1, 0, nullptr);
+    const int status = I->runBuffer(I, nullptr, name, statement, -1, 0, nullptr);
     I->pc = savedPc;
     I->cursor = I->pc >= 0 && I->pc < I->code->size() ? &I->code->items[I->pc] : nullptr;
     if (status != 0) return 0;

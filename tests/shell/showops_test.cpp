@@ -1,6 +1,8 @@
 // Show, eval of a string, "$" substitution and text conversion.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +71,8 @@ protected:
         ++f.calls;
         f.name = name;
         f.text = text;
+        // The routine takes the text over.
+        std::free(text);
         f.unused = unused;
         f.show = show;
         f.parser = parser != nullptr;
