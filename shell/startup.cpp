@@ -1,21 +1,261 @@
-// Start-up, run buffers, script files and the end of a session.
+// The start-up sequence (command string, per-user start-up script, script
+// file or all of standard input), script files found on the search path and
+// run as text or as compiled code, the compile of a script without a run,
+// compiled-code loading and plug-in module checks.
 #include "shell/vunsh.h"
 
-int VUNShell::startup(bool) { return 0; }
-int VUNShell::runBuffer(Interpreter*, Parser*, char*, char*, int, int, char*) { return 0; }
-int VUNShell::runScript(const char*, bool, bool, bool) { return 0; }
-int VUNShell::runScript(int) { return 0; }
-int VUNShell::runCompiledBuffer(char*, int) { return 0; }
-int VUNShell::compileBuffer(const char*, char*, bool) { return 0; }
-int VUNShell::compileScript(const char*) { return 0; }
-int VUNShell::readCode(int, char, bool) { return 0; }
-int VUNShell::readCode(char*) { return 0; }
-int VUNShell::readCode(char*, int, char) { return 0; }
-int VUNShell::writeCode(char*, int) { return 0; }
-bool VUNShell::readModule(const char*) { return false; }
-void VUNShell::shutdown() { QuitShell = 0; }
-int std_run_buffer_routine(Interpreter*, Parser*, char*, char*, int, int, char*) { return 0; }
-bool checkCreateStartup(VunString&) { return false; }
-bool checkForRead(int) { return false; }
-void VUNShell::writeSessionLog() {}
-int shellRunScriptFile(Interpreter*, const char*, bool, bool, bool) { return 0; }
+#include <fcntl.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
+#include "base/misc.h"
+#include "io/vundir.h"
+#include "language/parser.h"
+#include "shell/interpreter.h"
+#include "shell/runbuffer.h"
+#include "shell/vuncode.h"
+#include "shell/vuncodefile.h"
+#include "values/vunobjects.h"
+
+namespace {
+
+constexpr const char* kStartupScript = "startup.vun";
+constexpr const char* kStartupText =
+    "# Vun Shell startup file \n"
+    "# You may add code to customize your VUN environment \n\n";
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Moves the shell into `folder` for as long as it lives (when `active`),
+// then back to the directory it was in.
+class DirectoryChange {
+public:
+    DirectoryChange(VUNShell& shell, bool active, const VunString& folder)
+        : shell_(shell), active_(active), saved_(shell.currentDir) {
+        if (active_) shell_.chDir(folder);
+    }
+    ~DirectoryChange() {
+        if (active_) shell_.chDir(saved_);
+    }
+    DirectoryChange(const DirectoryChange&) = delete;
+    DirectoryChange& operator=(const DirectoryChange&) = delete;
+
+private:
+    VUNShell& shell_;
+    bool active_;
+    VunString saved_;
+};
+
+// The directory part of `path` ("" when it names none).
+VunString directoryOf(const VunString& path) {
+    VunString dir;
+    VunDir::fileNameSplit(path, &dir);
+    return dir.isNull() ? VunString("") : dir;
+}
+
+// The per-user folder's file `name`.
+VunString homeFile(const char* name) {
+    return getHomeDir() + "/.vun/" + name;
+}
+
+// A C-allocated copy of `text`, which a run buffer takes over.
+char* bufferCopy(const char* text, int length) {
+    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
+    return copy;
+}
+
+}  // namespace
+
+// ---- start-up ----
+
+int VUNShell::startup(bool runCommandString) {
+    if (runCommandString && !commandString.isEmpty()) {
+        const char* text = commandString.cs();
+        int length = commandString.length();
+        if (length >= 2 && text[0] == '"' && text[length - 1] == '"') {
+            ++text;
+            length -= 2;
+        }
+        runBuffer(interpreter, nullptr, const_cast<char*>("stdin"), bufferCopy(text, length), -1,
+                  1, nullptr);
+    }
+    if (QuitShell) return exitStatus;
+    if ((options & (kOptionNoStartup | kOptionSilent)) == 0) {
+        VunString path;
+        if (checkCreateStartup(path)) runScript(path.cs(), true, true, true);
+    }
+    if (!scriptFile.isEmpty() && runScript(scriptFile.cs(), false, false, true) != 0) QuitShell = 1;
+    if (QuitShell || !scriptFile.isEmpty()) return exitStatus;
+    // Input typed ahead at a terminal is the prompt's; only redirected input
+    // is run as one script.
+    if (checkForRead(0) && !isatty(0)) {
+        runScript(0);
+        QuitShell = 1;
+    }
+    return exitStatus;
+}
+
+bool checkCreateStartup(VunString& path) {
+    path = homeFile(kStartupScript);
+    if (VunDir::fileExists(path.cs())) return true;
+    FILE* out = createFileInHome(kStartupScript);
+    if (out == nullptr) return false;
+    const bool written = std::fputs(kStartupText, out) >= 0;
+    return std::fclose(out) == 0 && written;
+}
+
+bool checkForRead(int fd) {
+    if (fd < 0 || fd >= FD_SETSIZE) return false;
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(fd, &ready);
+    timeval wait{0, 1};
+    return select(fd + 1, &ready, nullptr, nullptr, &wait) > 0 && FD_ISSET(fd, &ready);
+}
+
+// ---- script files ----
+
+namespace {
+
+// Opens the script `path`, trying in this order: "./" + path, path as
+// given, the home folder + "/" + path, the folder of the shell's script
+// file + "/" + path, each search folder + "/" + path. The descriptor (-1
+// when none exists); `found` receives "." for the first two, else the
+// folder that matched.
+int openScript(VUNShell& shell, const char* path, VunString& found) {
+    int fd = open_file(path, VunString("."), VunString(), nullptr, found, nullptr);
+    if (fd >= 0) return fd;
+    if (!shell.homeDir.isEmpty()) {
+        const VunString atHome = shell.homeDir + "/" + path;
+        if (VunDir::fileExists(atHome.cs())) {
+            found = shell.homeDir;
+            return open(atHome.cs(), O_RDONLY | O_CLOEXEC);
+        }
+    }
+    // With no first folder, open_file goes on with the script's folder and
+    // the search path.
+    return open_file(path, VunString(), VunString(), shell.searchPath.get(), found, &shell);
+}
+
+}  // namespace
+
+int VUNShell::runScript(const char* path, bool changeDir, bool quietIfMissing,
+                        bool allowChangeDir) {
+    VunString found;
+    const Descriptor file(openScript(*this, path, found));
+    if (file.get() < 0) {
+        if (quietIfMissing) return 0;
+        // Outside a run the message has no instruction to point at.
+        if (interpreter->runDepth == 0) interpreter->cursor = nullptr;
+        interpreter->vun_wrer("file '%s' not found\n", path);
+        exitStatus = 1;
+        return 1;
+    }
+    char version = 0;
+    if (isVunCodeFile(file.get(), version)) {
+        const int first = code->size();
+        if (readCode(file.get(), version, true) == 0) {
+            exitStatus = 1;
+            return kStatusCodeNotLoaded;
+        }
+        return runLoadedCode(*this, first);
+    }
+    const VunString folder = found.equals(".") ? directoryOf(path) : found;
+    const DirectoryChange inFolder(*this, changeDir && allowChangeDir && !folder.isEmpty(), folder);
+    return runBuffer(interpreter, nullptr, const_cast<char*>(path), readFile(file.get()), -1, 1,
+                     nullptr);
+}
+
+int VUNShell::runScript(int fd) {
+    // A pipe or socket is read to its end, a file as far as its size says.
+    return runBuffer(interpreter, nullptr, const_cast<char*>("stdin"), readFile(fd), -1, 1,
+                     nullptr);
+}
+
+int VUNShell::compileScript(const char* path) {
+    VunString usedFolder;
+    char* text = readFile(VunString(path), homeDir, usedFolder);
+    if (text == nullptr) {
+        interpreter->vun_wrer("can not open file '%s'\n", path);
+        return 1;
+    }
+    const VunString folder = directoryOf(path);
+    const DirectoryChange inFolder(*this, !folder.isEmpty(), folder);
+    return compileBuffer(path, text, false);
+}
+
+int shellRunScriptFile(Interpreter* interp, const char* path, bool changeDir, bool quietIfMissing,
+                       bool allowChangeDir) {
+    VUNShell* shell = interp != nullptr && interp->shell != nullptr ? interp->shell : Current_Shell;
+    return shell->runScript(path, changeDir, quietIfMissing, allowChangeDir);
+}
+
+// ---- compiled code ----
+// The loaders are reached through the hooks the compiler uses for "call"
+// and "read module"; without one installed nothing can be loaded.
+
+int VUNShell::runCompiledBuffer(char* data, int length) {
+    constexpr int kVersionAt = 5;
+    const int first = code->size();
+    if (data == nullptr || length <= kVersionAt || readCode(data, length, data[kVersionAt]) == 0) {
+        exitStatus = 1;
+        return kStatusCodeNotLoaded;
+    }
+    return runLoadedCode(*this, first);
+}
+
+int VUNShell::readCode(int fd, char version, bool flag) {
+    const auto reader = vunHooks().readCompiledCodeFd;
+    return reader != nullptr && reader(fd, version, rootFolder, nullptr, flag) ? 1 : 0;
+}
+
+int VUNShell::readCode(char* path) {
+    const auto reader = vunHooks().readCompiledCode;
+    return reader != nullptr && reader(path, rootFolder, nullptr, false) ? 1 : 0;
+}
+
+int VUNShell::readCode(char*, int, char) {
+    // No loader reads an image held in memory.
+    return 0;
+}
+
+int VUNShell::writeCode(char*, int) {
+    // No writer of compiled-code files is installed.
+    return 0;
+}
+
+// ---- plug-in modules ----
+
+bool VUNShell::readModule(const char* name) {
+    // A loaded module leaves its marker "_NAME_" in the object table.
+    std::string marker = std::string("_") + name + "_";
+    for (char& c : marker) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (objects->atObj(marker.c_str(), false) != nullptr) return true;
+    // The shell has no loader of native modules: one not loaded is refused.
+    interpreter->vun_wrer("can not read module '%s'\n", name);
+    return false;
+}
