@@ -1,0 +1,281 @@
+// Tests of the run-buffer routine: the status and exit code of a buffer,
+// incomplete statements at the prompt, syntax errors and error.action,
+// stack overflows (also inside a nested buffer), the interrupt flag, the
+// compiler's switches and folder text, and compiling without running.
+#include "shell/runbuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "tests/shell/shellrunfixture.h"
+
+namespace {
+
+class RunBufferTest : public ShellRunFixture {
+protected:
+    // The prompt's compiler: interactive, so open constructs are incomplete
+    // statements rather than syntax errors.
+    std::unique_ptr<Parser> promptCompiler() {
+        return std::make_unique<Parser>(nullptr, nullptr, shell->code, shell->objects, true);
+    }
+};
+
+// The outcome of one buffer of a non-interactive text.
+struct StatusRow {
+    const char* text;
+    bool syntaxError;  // status is the compiler's (not 0, 1 or an open code)
+    int status;        // when not a syntax error
+    int parseStatus;
+    int exitStatus;
+    int quitShell;
+};
+
+TEST_F(RunBufferTest, StatusAndExitCodeOfABuffer) {
+    const StatusRow rows[] = {
+        {"x = 1", false, 0, 0, 0, 0},
+        {"fail()", false, 1, 1, 1, 0},
+        {"quitSeven()", false, 0, 0, 7, 1},
+        {"x = (", true, 0, 0, 1, 0},
+        // Outside the prompt an open construct is a syntax error.
+        {"for i = 1, 3", true, 0, 0, 1, 0},
+    };
+    for (const StatusRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        I->stopFlag = 0;
+        QuitShell = 0;
+        shell->exitStatus = 99;
+        const int status = run(row.text);
+        if (row.syntaxError) {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(isOpenCode(status));
+        } else {
+            EXPECT_EQ(status, row.status);
+            EXPECT_EQ(shell->parseStatus, row.parseStatus);
+        }
+        EXPECT_EQ(shell->exitStatus, row.exitStatus);
+        EXPECT_EQ(QuitShell, row.quitShell);
+    }
+}
+
+TEST_F(RunBufferTest, ANullTextRunsNothingAndClearsTheStatuses) {
+    shell->parseStatus = 5;
+    shell->exitStatus = 3;
+    const int sources = shell->sources->count;
+    EXPECT_EQ(run(nullptr), 0);
+    EXPECT_EQ(shell->parseStatus, 0);
+    EXPECT_EQ(shell->exitStatus, 0);
+    EXPECT_EQ(shell->sources->count, sources);
+}
+
+TEST_F(RunBufferTest, TheTextBecomesASourceOfItsName) {
+    const int sources = shell->sources->count;
+    run("x = 1", nullptr, "job.vun");
+    ASSERT_EQ(shell->sources->count, sources + 1);
+    auto* source = static_cast<Source*>(shell->sources->items[sources]);
+    EXPECT_STREQ(source->name.cs(), "job.vun");
+    EXPECT_STREQ(source->text, "x = 1");
+}
+
+TEST_F(RunBufferTest, ATextIsCompiledWholeBeforeAnythingRuns) {
+    EXPECT_NE(run("x = 5\nfor i = 1, 3"), 0);
+    EXPECT_EQ(intOf("x"), INT_MIN);
+    EXPECT_EQ(shell->exitStatus, 1);
+}
+
+TEST_F(RunBufferTest, IncompleteStatementsAtThePromptDropTheirCode) {
+    const struct {
+        const char* text;
+        int status;
+    } rows[] = {
+        {"for i = 1, 3", EvalOpenFor},         {"if 1 == 1 then", EvalOpenIf},
+        {"while 1 == 1", EvalOpenWhile},       {"function g()", EvalOpenFunction},
+    };
+    auto prompt = promptCompiler();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const int before = shell->code->size();
+        EXPECT_EQ(run(row.text, prompt.get()), row.status);
+        EXPECT_EQ(shell->code->size(), before);
+        EXPECT_EQ(shell->parseStatus, row.status);
+        EXPECT_GT(shell->openLevel, 0);
+        EXPECT_EQ(shell->exitStatus, 1);
+    }
+    // Completed, the statement runs.
+    EXPECT_EQ(run("for i = 1, 3\nx = i\nendfor", prompt.get()), 0);
+    EXPECT_EQ(intOf("x"), 3);
+    EXPECT_EQ(shell->openLevel, 0);
+    EXPECT_EQ(shell->exitStatus, 0);
+}
+
+TEST_F(RunBufferTest, ASyntaxErrorEndsTheSessionOnlyWhenErrorActionIsQuit) {
+    const struct {
+        const char* action;
+        int quitShell;
+    } rows[] = {{"break", 0}, {"exit", 0}, {"quit", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.action);
+        errorAction(row.action);
+        QuitShell = 1 - row.quitShell;
+        EXPECT_NE(run("x = ("), 0);
+        EXPECT_EQ(QuitShell, row.quitShell);
+        EXPECT_EQ(shell->exitStatus, 1);
+    }
+}
+
+TEST_F(RunBufferTest, TheCompilerTakesTheShowFlagAndTheStrictOption) {
+    auto prompt = promptCompiler();
+    const struct {
+        int show;
+        unsigned options;
+    } rows[] = {{1, 0}, {0, VUNShell::kOptionStrict}, {1, VUNShell::kOptionStrict}, {0, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.show);
+        shell->options = row.options;
+        shell->runBuffer(I, prompt.get(), const_cast<char*>("stdin"), copy("x = 1"), -1, row.show,
+                         nullptr);
+        EXPECT_EQ(prompt->showFlag, row.show != 0);
+        EXPECT_EQ(prompt->strict, row.options != 0);
+    }
+}
+
+TEST_F(RunBufferTest, AFolderIsTheCompilersFolderForThisTextOnly) {
+    const std::filesystem::path folder = std::filesystem::current_path() / "calls";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "part.vun") << "w = 9\n";
+    auto prompt = promptCompiler();
+    prompt->scriptDir = "/nowhere";
+    const std::string text = folder.string();
+    const int status = shell->runBuffer(I, prompt.get(), const_cast<char*>("stdin"),
+                                        copy("call \"part.vun\""), -1, 1,
+                                        const_cast<char*>(text.c_str()));
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(intOf("w"), 9);
+    EXPECT_STREQ(prompt->scriptDir.cs(), "/nowhere");
+    std::filesystem::remove_all(folder);
+}
+
+// ---- stack overflow ----
+
+constexpr const char* kEndlessRecursion = "function f()\nreturn f()\nendfunction\nf()";
+
+TEST_F(RunBufferTest, AStackOverflowIsReportedAndTheNextBufferRuns) {
+    EXPECT_EQ(run(kEndlessRecursion), kStatusStackOverflow);
+    EXPECT_EQ(out, " Error> stack overflow \n");
+    EXPECT_EQ(shell->exitStatus, 1);
+    EXPECT_EQ(QuitShell, 0);
+    EXPECT_EQ(shell->valueStack->count, 0);
+    EXPECT_EQ(shell->localStack->count, 0);
+    EXPECT_EQ(I->callStack->count, 0);
+    EXPECT_EQ(I->runDepth, 0);
+    EXPECT_EQ(run("x = 3"), 0);
+    EXPECT_EQ(intOf("x"), 3);
+    EXPECT_EQ(shell->exitStatus, 0);
+}
+
+TEST_F(RunBufferTest, AStackOverflowTakesErrorActionQuit) {
+    errorAction("quit");
+    EXPECT_EQ(run(kEndlessRecursion), kStatusStackOverflow);
+    EXPECT_EQ(QuitShell, 1);
+    EXPECT_EQ(shell->exitStatus, 1);
+}
+
+TEST_F(RunBufferTest, AStackOverflowInANestedBufferLeavesTheOuterRunGoingOn) {
+    seen().nestedText = kEndlessRecursion;
+    EXPECT_EQ(run("a = 1\nnested()\nb = a + 1"), 0) << out;
+    EXPECT_EQ(seen().nestedStatus, std::vector<int>{kStatusStackOverflow});
+    EXPECT_EQ(intOf("b"), 2);
+    EXPECT_EQ(shell->valueStack->count, 0);
+    EXPECT_EQ(I->callStack->count, 0);
+}
+
+TEST_F(RunBufferTest, OverflowResetCutsBackToTheMarksOnly) {
+    auto* kept = new IntValue(1);
+    I->push(kept);
+    I->callStack->push(kept);
+    const Interpreter::StackMarks marks = I->stackMarks();
+    auto* dropped = new IntValue(2);
+    dropped->addRef();
+    I->push(dropped);
+    I->callStack->push(dropped);
+    I->errorFlag = 1;
+    I->resetAfterOverflow(marks);
+    EXPECT_EQ(I->valueStack->count, 1);
+    EXPECT_EQ(I->valueStack->top(), kept);
+    EXPECT_EQ(I->callStack->count, 1);
+    EXPECT_EQ(I->errorFlag, 0);
+    EXPECT_EQ(dropped->refCount(), 1) << "the stack's reference is given back";
+    dropped->release();
+    I->callStack->pop();
+    I->pop()->release();
+}
+
+// ---- the interrupt flag ----
+
+TEST_F(RunBufferTest, TheOutermostBufferClearsTheInterruptFlagAtItsStart) {
+    sigQuit = 1;
+    EXPECT_EQ(run("probe()\nx = 1"), 0);
+    EXPECT_EQ(seen().interrupts, std::vector<int>{0});
+    EXPECT_EQ(intOf("x"), 1);
+}
+
+TEST_F(RunBufferTest, ANestedBufferLeavesTheInterruptFlagToTheOutermost) {
+    seen().interruptInside = true;
+    seen().nestedText = "probe()";
+    run("nested()\nz = 3");
+    // The inner buffer saw the flag set, and it still was after it.
+    EXPECT_EQ(seen().interrupts, (std::vector<int>{1, 1}));
+    // The interrupt ended the outer run after the call.
+    EXPECT_EQ(intOf("z"), INT_MIN);
+    EXPECT_EQ(run("z = 4"), 0);
+    EXPECT_EQ(intOf("z"), 4);
+    EXPECT_EQ(sigQuit, 0);
+}
+
+TEST_F(RunBufferTest, ANestedBufferRunsAfterTheOuterCodeAndResetsTheStatuses) {
+    seen().nestedText = "y = x + 1";
+    EXPECT_EQ(run("x = 1\nnested()\nw = y + 1"), 0);
+    EXPECT_EQ(seen().nestedStatus, std::vector<int>{0});
+    EXPECT_EQ(intOf("w"), 3);
+}
+
+TEST_F(RunBufferTest, TheCodeOfANestedBufferRunsOnlyOnce) {
+    // It is appended after the outer buffer's code, which must not run on
+    // into it.
+    seen().nestedText = "probe()";
+    EXPECT_EQ(run("nested()\nx = 1"), 0);
+    EXPECT_EQ(seen().dirs.size(), 1u);
+    EXPECT_EQ(intOf("x"), 1);
+}
+
+// ---- compiling without running ----
+
+TEST_F(RunBufferTest, CompileBufferCompilesWithoutRunning) {
+    const int before = shell->code->size();
+    shell->parseStatus = 4;
+    EXPECT_EQ(shell->compileBuffer("lib", copy("x = 5"), false), 0);
+    EXPECT_EQ(shell->parseStatus, 0);
+    EXPECT_GT(shell->code->size(), before);
+    EXPECT_EQ(intOf("x"), INT_MIN);
+    EXPECT_EQ(shell->compileBuffer("lib", nullptr, false), 0);
+    EXPECT_NE(shell->compileBuffer("lib", copy("x = ("), false), 0);
+}
+
+TEST_F(RunBufferTest, CompileBufferAnnouncesFunctionsWhenAsked) {
+    const struct {
+        bool announce;
+        const char* shown;
+    } rows[] = {{false, ""}, {true, " Info> function 'g' is loaded\n"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.announce);
+        out.clear();
+        EXPECT_EQ(shell->compileBuffer("lib", copy("function g()\nreturn 1\nendfunction"),
+                                       row.announce),
+                  0);
+        EXPECT_EQ(out, row.shown);
+    }
+}
+
+}  // namespace

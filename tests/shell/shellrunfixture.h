@@ -1,0 +1,188 @@
+// Fixture of the start-up and run-buffer tests: a shell made with the
+// default constructor, its interpreter running with the shell's run-buffer
+// routine and script runner, the reserved words and a few classes the
+// compiler needs, the session output captured, and built-in functions
+// through which a script reports what it saw: the working directory, the
+// interrupt flag, a nested buffer, a failure, a quit with a code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/hooks.h"
+#include "base/vunsignal.h"
+#include "language/declcompile.h"
+#include "language/parser.h"
+#include "language/rwords.h"
+#include "shell/interpreter.h"
+#include "shell/sources.h"
+#include "shell/vuncode.h"
+#include "shell/vunsh.h"
+#include "values/classvalues.h"
+#include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/preferencevalue.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+#include "values/variablevalues.h"
+#include "values/vunobjects.h"
+#include "values/wordvalues.h"
+
+class ShellRunFixture : public ::testing::Test {
+protected:
+    // What the reporting built-ins saw, in call order.
+    struct Seen {
+        std::vector<std::string> dirs;       // probe(): the working directory
+        std::vector<int> interrupts;         // probe(): the interrupt flag
+        std::vector<int> nestedStatus;       // nested(): the inner buffer's status
+        std::string nestedText = "y = 2";    // what nested() runs
+        bool interruptInside = false;        // nested() raises the interrupt first
+    };
+
+    void SetUp() override {
+        InitLogicalValues();
+        sink() = &out;
+        seen() = Seen{};
+        sigQuit = 0;
+        shell = new VUNShell;
+        I = shell->interpreter;
+        I->makeCurrent();
+        VunHooks& hooks = vunHooks();
+        hooks.outWrite = [](const char* bytes, size_t n) { sink()->append(bytes, n); };
+        hooks.outFlush = [] {};
+        installShellClassHooks(hooks);
+        installClassHooks(hooks);
+        installCompilerHooks(hooks);
+        hooks.rootFolder = [] { return static_cast<void*>(Current_Shell->rootFolder); };
+        hooks.currentFolder = [] { return static_cast<void*>(Current_Shell->currentFolder); };
+        I->runBuffer = std_run_buffer_routine;
+        I->runScriptFile = shellRunScriptFile;
+        registerLanguage();
+        startDir_ = std::filesystem::current_path();
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(startDir_);
+        delete shell;
+        sigQuit = 0;
+        QuitShell = 0;
+        sink() = nullptr;
+    }
+
+    // Runs `text` as one buffer named "stdin" (or `name`) through the
+    // shell; its status.
+    int run(const char* text, Parser* parser = nullptr, const char* name = "stdin") {
+        return shell->runBuffer(I, parser, const_cast<char*>(name), copy(text), -1, 1, nullptr);
+    }
+
+    // A C-allocated copy for a buffer to take over.
+    static char* copy(const char* text) {
+        return text != nullptr ? strdup(text) : nullptr;
+    }
+
+    // The integer the global variable `name` holds; INT_MIN when it holds
+    // none.
+    int intOf(const char* name) {
+        VunObjectValue* variable = shell->objects->existObject(name, true);
+        if (variable == nullptr) return INT_MIN;
+        Value* v = variable->getValue(I);
+        return v != nullptr && v->type() == VTInteger ? static_cast<int>(integerOperand(v))
+                                                      : INT_MIN;
+    }
+
+    // Registers `error.action` at the choice `word`.
+    void errorAction(const char* word) {
+        static const char* const kChoices[] = {"none", "break", "exit", "quit"};
+        int current = 0;
+        while (std::strcmp(kChoices[current], word) != 0) ++current;
+        if (errorAction_ != nullptr) {
+            // A choice name selects the choice.
+            ValueRef choice(new StringValue(word));
+            ASSERT_TRUE(errorAction_->setValue(choice.get(), I));
+            return;
+        }
+        VunString last;
+        VunObjects* table = nullptr;
+        ASSERT_TRUE(shell->objects->create_folders("error.action", last, table, true));
+        errorAction_ = new PreferenceValue("none|break|exit|quit", current, kOrdinaryFlags, nullptr);
+        auto* variable = new GlobalVariableValue(last, errorAction_);
+        table->Insert(variable);
+        shell->errorActionVar = variable;
+    }
+
+    static Seen& seen() {
+        static Seen s;
+        return s;
+    }
+
+    HooksGuard guard_;
+    std::string out;
+    VUNShell* shell = nullptr;
+    Interpreter* I = nullptr;
+
+private:
+    static std::string*& sink() {
+        static std::string* s = nullptr;
+        return s;
+    }
+
+    void registerLanguage() {
+        for (int i = 0; i < kRwdStrCount - 1; ++i)
+            shell->objects->Insert(new RWordValue(VunString(rwdStr[i]), i));
+        const struct {
+            const char* name;
+            const char* shortName;
+            VType type;
+        } classes[] = {{"int", "int", VTInteger},    {"real", "rea", VTReal},
+                       {"string", "str", VTString},  {"function", "fun", VTFunction},
+                       {"class", "cls", VTClass},    {"macro", "mac", VTMacro}};
+        for (const auto& c : classes)
+            shell->objects->Insert(new ClassValue(VunString(c.name), c.shortName, c.type,
+                                                  shell->classes));
+        builtin("probe", [](int, Value**, Interpreter* in) -> Value* {
+            seen().dirs.push_back(std::filesystem::current_path().string());
+            seen().interrupts.push_back(static_cast<int>(sigQuit));
+            return in->noValue;
+        });
+        builtin("fail", [](int, Value**, Interpreter*) -> Value* { return nullptr; });
+        builtin("interrupt", [](int, Value**, Interpreter* in) -> Value* {
+            sigQuit = 1;
+            return in->noValue;
+        });
+        // What the quit command does to a run: the code kept, every run
+        // stopped.
+        builtin("quitSeven", [](int, Value**, Interpreter* in) -> Value* {
+            in->shell->exitStatus = 7;
+            in->stopFlag = 1;
+            return in->noValue;
+        });
+        // Runs a buffer inside the running one, as "$" substitution and
+        // script calls do: the run goes on after the call.
+        builtin("nested", [](int, Value**, Interpreter* in) -> Value* {
+            if (seen().interruptInside) sigQuit = 1;
+            const int savedPc = in->pc;
+            seen().nestedStatus.push_back(in->shell->runBuffer(
+                in, nullptr, const_cast<char*>("stdin"), copy(seen().nestedText.c_str()), -1, 1,
+                nullptr));
+            in->pc = savedPc;
+            in->cursor = &in->code->items[savedPc];
+            seen().interrupts.push_back(static_cast<int>(sigQuit));
+            return in->noValue;
+        });
+    }
+
+    void builtin(const char* name, BuiltinHandler handler) {
+        shell->objects->Insert(new BuildFunctionValue(VunString(name), handler));
+    }
+
+    std::filesystem::path startDir_;
+    PreferenceValue* errorAction_ = nullptr;  // held by its variable
+};
