@@ -486,7 +486,12 @@ TEST(FunctionCatalogueTest, SearchPathsFlagsAndShellReferences) {
 
 // ---- the registration ----
 
-// A shell with the whole catalogue registered; the script errors caught.
+Value* standIn(int, Value**, Interpreter*) { return nullptr; }
+// Binds every handler name to a stand-in, as the registration will once
+// every subsystem is built.
+BuiltinHandler everyHandler(const char*) { return standIn; }
+
+// A shell whose catalogue the test registers; the script errors caught.
 class FunctionRegistrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -503,9 +508,11 @@ protected:
             errors() += text;
             return 0;
         };
-        shell->objects->addDefObjects(nullptr, nullptr);
     }
 
+    void registerWith(CatalogueBinding binding) {
+        registerCatalogue(*shell, nullptr, nullptr, binding);
+    }
     static std::string& errors() {
         static std::string text;
         return text;
@@ -525,11 +532,23 @@ protected:
         return names;
     }
 
+    // The function `name` of the global table's list (not a plural of the
+    // same name); null when there is none.
+    BuildFunctionValue* listedFunction(const char* name) {
+        for (int i = 0; i < shell->objects->count; ++i) {
+            VunObjectValue* object = shell->objects->atObj(i);
+            if (!object->isPlural() && std::strcmp(object->name.cs(), name) == 0)
+                return dynamic_cast<BuildFunctionValue*>(object);
+        }
+        return nullptr;
+    }
+
     HooksGuard guard;
     std::unique_ptr<VUNShell> shell;
 };
 
 TEST_F(FunctionRegistrationTest, OrdIsMadeWithoutTemplatesAndEveryCallFails) {
+    registerWith(catalogueHandler);
     BuildFunctionValue* ord = function("Ord");
     ASSERT_NE(ord, nullptr);
     EXPECT_EQ(ord->templates.count, 0);
@@ -554,6 +573,7 @@ bool hasHandler(const CatEntry& step) { return catalogueHandler(step.handler) !=
 // A function is made only when one of its templates has a handler the
 // program binds; the others stay out of the table until their handlers come.
 TEST_F(FunctionRegistrationTest, OnlyFunctionsWithABoundHandlerAreMade) {
+    registerWith(catalogueHandler);
     int made = 0;
     const std::set<std::string> listed = listedFunctions();
     std::vector<CatEntry> all = table();
@@ -571,41 +591,117 @@ TEST_F(FunctionRegistrationTest, OnlyFunctionsWithABoundHandlerAreMade) {
     EXPECT_NE(dynamic_cast<FolderValue*>(shell->objects->atObj("math", false)), nullptr);
 }
 
-
-Value* stubHandler(int, Value**, Interpreter*) { return nullptr; }
-
-// The handlers come with their subsystems; the template texts must parse
-// then. Every text is parsed here as the registration will parse it, with a
-// stand-in handler, on a scratch function that receives the same words
-// first.
-TEST_F(FunctionRegistrationTest, EveryTemplateTextParsesOnceItsHandlerIsBound) {
-    errors().clear();
-    ValueRef scratch;
-    int parsed = 0;
-    for (const CatEntry& step : table()) {
-        auto* function = static_cast<BuildFunctionValue*>(scratch.get());
-        const char* text = step.text;
-        if (catMakesCallable(step.op)) {
-            scratch = ValueRef(new BuildFunctionValue("", nullptr));
-            function = static_cast<BuildFunctionValue*>(scratch.get());
-            if (step.op != CatOp::Function || text == nullptr) continue;
-        } else if (step.op == CatOp::LocalWords) {
-            std::vector<std::string> words = blankSeparated(step.name);
-            std::vector<std::string> numbers = blankSeparated(step.extra);
-            for (size_t k = 0; k < words.size(); ++k)
-                function->addLocalRword(words[k].c_str(), std::stoi(numbers[k]));
-            continue;
-        } else if (step.op != CatOp::Template) {
-            continue;
-        }
-        SCOPED_TRACE(text);
-        IndexedVunObjects* scope = (step.bits & kObjects) != 0 ? shell->objects : nullptr;
-        EXPECT_TRUE(function->addTemplate(stubHandler, text, shell->classes, scope,
-                                          (step.bits & kExact) != 0, (step.bits & kStrict) == 0));
-        ++parsed;
+// The number of plain templates `text` stands for: the product of the
+// sizes of its "{a|b}" groups.
+int expansions(const char* text) {
+    int n = 1;
+    for (const char* open = std::strchr(text, '{'); open != nullptr;
+         open = std::strchr(open + 1, '{')) {
+        const char* close = std::strchr(open, '}');
+        n *= 1 + static_cast<int>(std::count(open, close, '|'));
     }
+    return n;
+}
+
+// Checks that a word, option, flag or ordering step took effect on `function`.
+void expectStep(BuildFunctionValue* function, const CatEntry& step) {
+    switch (step.op) {
+    case CatOp::Option: {
+        std::string option = step.name;
+        EXPECT_NE(function->getOptWord(option.data()), nullptr) << option;
+        break;
+    }
+    case CatOp::LocalWords: {
+        std::vector<std::string> words = blankSeparated(step.name);
+        std::vector<std::string> numbers = blankSeparated(step.extra);
+        for (size_t k = 0; k < words.size(); ++k)
+            EXPECT_EQ(function->isLocalRword(words[k].c_str()), std::stoi(numbers[k])) << words[k];
+        break;
+    }
+    case CatOp::Flags: EXPECT_EQ(function->flags() & step.bits, step.bits); break;
+    case CatOp::Reorder: EXPECT_TRUE(function->reorder); break;
+    default: break;
+    }
+}
+
+// The option names of a declaration text: the words before each "=".
+std::vector<std::string> declaredOptionNames(const char* text) {
+    std::vector<std::string> names;
+    for (const std::string& token : blankSeparated(text)) {
+        size_t eq = token.find('=');
+        if (eq == std::string::npos) continue;
+        names.push_back(token.substr(token[0] == '{' ? 1 : 0, eq - (token[0] == '{' ? 1 : 0)));
+    }
+    return names;
+}
+
+// The parse of one template record as the registration asked for it.
+struct Attributes {
+    bool strictCount;
+    bool intRealMix;
+    bool operator==(const Attributes&) const = default;
+};
+
+void PrintTo(const Attributes& a, std::ostream* os) {
+    *os << "strictCount " << a.strictCount << " intRealMix " << a.intRealMix;
+}
+
+// Checks what the registration made of `function`: a record per expansion
+// of its template texts with the attributes of its row, every parameter
+// with a known class or a default.
+void expectRecords(BuildFunctionValue* function, const std::vector<Attributes>& expected) {
+    std::vector<Attributes> made;
+    for (int r = 0; r < function->templates.count; ++r) {
+        const FuncTemplate* record = function->templates.record(r);
+        made.push_back({record->strictCount, record->intRealMix});
+        for (int j = 0; j < record->nParams; ++j)
+            EXPECT_NE(record->types[j], nullptr) << "parameter " << j << " of record " << r;
+    }
+    EXPECT_EQ(made, expected);
+}
+
+// Once every handler is bound, every function of the table is made: its
+// template texts parse (alternatives expanded) with their attributes, its
+// words carry their numbers and its options, those of its declaration
+// among them, exist.
+TEST_F(FunctionRegistrationTest, WithEveryHandlerBoundEachFunctionGetsAllItsSteps) {
+    registerWith(everyHandler);
     EXPECT_EQ(errors(), "");
-    EXPECT_GT(parsed, 300);
+    BuildFunctionValue* current = nullptr;
+    std::vector<Attributes> records;
+    auto addRecords = [&records](const char* text, Attributes attributes) {
+        records.insert(records.end(), expansions(text), attributes);
+    };
+    std::vector<CatEntry> all = table();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const CatEntry& step = all[i];
+        if (catMakesCallable(step.op)) {
+            SCOPED_TRACE(step.name);
+            current = listedFunction(step.name);
+            ASSERT_NE(current, nullptr);
+            records.clear();
+            // A first template given to the constructor: surplus arguments
+            // not examined, integers and reals interchangeable.
+            if (step.op == CatOp::Function && step.text != nullptr && step.handler != nullptr)
+                addRecords(step.text, {false, true});
+            if (step.op == CatOp::DeclaredFunction) {
+                for (std::string& option : declaredOptionNames(step.text))
+                    EXPECT_NE(current->getOptWord(option.data()), nullptr) << option;
+            }
+        } else if (current != nullptr) {
+            SCOPED_TRACE(current->name.cs());
+            expectStep(current, step);
+            if (step.op == CatOp::Template)
+                addRecords(step.text, {(step.bits & kExact) != 0, (step.bits & kStrict) == 0});
+        }
+        const bool last = i + 1 == all.size() || catMakes(all[i + 1].op);
+        if (current != nullptr && last) {
+            SCOPED_TRACE(current->name.cs());
+            expectRecords(current, records);
+        }
+    }
+    // Ord has no handler in any binding: the registration never names one.
+    EXPECT_EQ(listedFunction("Ord")->templates.count, 0);
 }
 
 }  // namespace
