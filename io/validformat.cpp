@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "arrays/date_misc.h"
+
 namespace {
 
 bool isIntegerType(VType type) {
@@ -55,10 +57,20 @@ bool conversionFits(const char* c, VType type, const char** after) {
     }
 }
 
+// A date format fits when the date format parser makes at least one item
+// of it.
+bool dateFormatFits(const char* fmt) {
+    TDateFormatItem items[kMaxDateFormatItems];
+    int count = 0;
+    parse_date_format(items, count, fmt);
+    return count > 0;
+}
+
 }  // namespace
 
 bool validFormat(const char* fmt, VType type, char* fixed) {
     if (fmt == nullptr || *fmt == '\0') return true;
+    if (type == VTDate) return dateFormatFits(fmt);
     const char* c = std::strchr(fmt, '%');
     if (c == nullptr) return true;
     for (++c; *c != '\0' && isSkippedBeforeConversion(static_cast<unsigned char>(*c)); ++c) {

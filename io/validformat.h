@@ -5,8 +5,10 @@
 
 #include "base/vtype.h"
 
-// True when `fmt` fits values of `type`: a null or empty format, or one
-// without '%', always fits. Otherwise the first conversion after the flags,
+// True when `fmt` fits values of `type`: a null or empty format always
+// fits. For dates ('d') `fmt` is a date format ("%MM/%DD/%Y") and fits when
+// the date format parser makes at least one item of it. For the other types
+// a format without '%' fits. Otherwise the first conversion after the flags,
 // width and precision must be one of d i u x X c C for the integer types
 // ('i', 'I'), e E f g G for the real types ('r', 'R'), s S for the string
 // types ('s', 'S'), or "lld" for the 64-bit type ('e'); a second '%' fits

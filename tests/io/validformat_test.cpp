@@ -69,4 +69,26 @@ TEST(ValidFormat, LongDoubleLetterIsRewrittenForTheLongType) {
     EXPECT_STREQ(other, "untouched");
 }
 
+TEST(ValidFormat, DateFormatsFitWhenTheyParseToAnItem) {
+    struct Row {
+        const char* format;
+        bool fits;
+    } rows[] = {
+        {nullptr, true},
+        {"", true},
+        {"%MM/%DD/%Y", true},
+        {"%d", false},        // no date directive: the parse ends at once
+        {"%Q%Y", false},      // an unknown first directive leaves no item
+        {"%Y%Q", true},       // the items before the unknown directive count
+        {"%p", false},        // "%p" without "m"
+        {"%", false},
+        {"at noon", true},    // literal characters are items
+        {"%5.2f", false},     // a printf format is no date format
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.format != nullptr ? r.format : "(null)");
+        EXPECT_EQ(validFormat(r.format, VTDate, nullptr), r.fits);
+    }
+}
+
 }  // namespace
