@@ -18,6 +18,7 @@
 #include "values/classvalues.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+#include "values/wordvalues.h"
 
 // ---- FunctionParam -----------------------------------------------------------------------------
 
@@ -361,21 +362,69 @@ Value* BuildFunctionValue::run(int n, Value** arguments, Interpreter* I) {
     return result;
 }
 
-VunString BuildFunctionValue::HintString() {
-    VunString hint;
+namespace {
+
+// Appends "name=default,..." of the options collection `options` (the
+// defaults as short texts) followed by `tail`, behind `head`; nothing when
+// there are no options.
+void appendOptionList(VunString& text, Value* options, const char* head, const char* tail) {
     CollectionValue* opts = static_cast<CollectionValue*>(options);
     int nOptions = opts->size(0, 0);
-    if (nOptions > 0) {
-        hint += "  Options: [";
-        for (int k = 1; k <= nOptions; ++k) {
-            if (k > 1) hint += ",";
-            hint += opts->nameAt(k - 1);
-            hint += "=";
-            ValueRef item = ValueRef::adopt(opts->at(k, nullptr));
-            if (item) hint += item->asShortString(nullptr);
-        }
-        hint += "]\n";
+    if (nOptions <= 0) return;
+    text += head;
+    for (int k = 1; k <= nOptions; ++k) {
+        if (k > 1) text += ",";
+        text += opts->nameAt(k - 1);
+        text += "=";
+        ValueRef item = ValueRef::adopt(opts->at(k, nullptr));
+        if (item) text += item->asShortString(nullptr);
     }
+    text += tail;
+}
+
+// The short text of one template parameter: an option-word default as the
+// word, a class as its type code ("_" for the class of any type, and for a
+// class the table did not know), any other default between single quotes.
+void appendTemplateParam(VunString& text, const FuncTemplate& t, int j) {
+    const bool optional = (t.flags[j] & FuncTemplate::kOptional) != 0;
+    if (optional) text += "[";
+    Value* slot = t.types[j];
+    if (slot == nullptr) {
+        text += "_";
+    } else if (slot->type() == VTRword) {
+        text += static_cast<RWordValue*>(slot)->name;
+    } else if (slot->type() == VTClass) {
+        const char code = static_cast<char>(static_cast<ClassValue*>(slot)->typeCode);
+        text += code == 0 ? VunString("_") : VunString(&code, 1);
+    } else {
+        text += "'";
+        text += slot->asString(nullptr, nullptr);
+        text += "'";
+    }
+    if (optional) text += "]";
+}
+
+}  // namespace
+
+VunString BuildFunctionValue::asShortString(char*) {
+    VunString text = name;
+    text += "(";
+    for (int r = 0; r < templates.count; ++r) {
+        if (r > 0) text += ")(";
+        const FuncTemplate* t = templates.record(r);
+        for (int j = 0; j < t->nParams; ++j) {
+            if (j > 0) text += ",";
+            appendTemplateParam(text, *t, j);
+        }
+    }
+    text += ");";
+    appendOptionList(text, options, " # Options: [", "]");
+    return text;
+}
+
+VunString BuildFunctionValue::HintString() {
+    VunString hint;
+    appendOptionList(hint, options, "  Options: [", "]\n");
     hint += helpText;
     VunString lines;
     for (size_t p = 0; p < searchPaths.size(); ++p) {

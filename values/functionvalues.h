@@ -197,6 +197,10 @@ public:
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
     VunString HintString() override;
+    // The name, then the parameters of each overload in registration order:
+    // "Foo(s)(i,[r]);" (see `appendTemplateParam`), then " # Options: [...]"
+    // with every option and its default when there are options.
+    VunString asShortString(char* format) override;
     void show(const char* name, const char* format, const char* format2, bool header) override;
 
     TemplateList templates;
@@ -299,6 +303,14 @@ public:
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
     VunString getTypePrefix() override;
+    // The class name followed directly by the stored declaration text (the
+    // script's text after the word `function` or `macro`); the class name
+    // alone when no text is kept.
+    VunString asString(const char* format, const char* format2) override;
+    // The class name, " ", the name, "(", " " and the name of each parameter
+    // (the blank alone for an unnamed one), one more " " when there are
+    // parameters, ");": "function f( a b );".
+    VunString asShortString(char* format) override;
     Value* asLogicalValue(Interpreter* I) override;
     bool isBinWritable() override;
     bool isTextWritable() override;

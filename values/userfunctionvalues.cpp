@@ -213,6 +213,28 @@ Value* UserFunctionValue::eq(Value* x) {
 
 VunString UserFunctionValue::getTypePrefix() { return "#>f"; }
 
+VunString UserFunctionValue::asString(const char*, const char*) {
+    VunString text = Type(0);
+    if (sourceStart != nullptr && sourceEnd > sourceStart) {
+        text += VunString(sourceStart, static_cast<int>(sourceEnd - sourceStart));
+    }
+    return text;
+}
+
+VunString UserFunctionValue::asShortString(char*) {
+    VunString text = Type(0);
+    text += " ";
+    text += name;
+    text += "(";
+    for (const FunctionParam& p : params) {
+        text += " ";
+        text += p.name;
+    }
+    if (!params.empty()) text += " ";
+    text += ");";
+    return text;
+}
+
 Value* UserFunctionValue::asLogicalValue(Interpreter*) {
     return sharedLogical(bodyStart != kNoBody);
 }

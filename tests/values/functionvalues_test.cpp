@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "arrays/iarrayvalues.h"
 #include "language/rwords.h"
@@ -265,6 +266,41 @@ TEST_F(Builtins, OverloadsCopiedFromAnotherBuiltin) {
     ValueRef result = ValueRef::adopt(call({new IntValue(1)}));
     ASSERT_TRUE(result);
     EXPECT_EQ(static_cast<IntValue*>(result.get())->value(), 2);
+}
+
+TEST_F(Builtins, ShortTextListsOverloadsAndOptions) {
+    struct Row {
+        const char* declaration;  // a command's declaration text
+        std::vector<const char*> templates;
+        const char* expected;
+    } rows[] = {
+        {"Foo", {"s_", "i_ [r_]"}, "Foo(s)(i,[r]);"},
+        {"Foo", {}, "Foo();"},
+        {"Foo", {""}, "Foo();"},
+        {"Foo", {"_ [_any]", ""}, "Foo(_,[_])();"},
+        {"Foo", {"[s_message=''] [i_returnValue=0]"}, "Foo([''],['0']);"},
+        {"Foo", {"w_=shorttextw s_file"}, "Foo(shorttextw,s);"},
+        {"Foo {append=no file=''}", {"s_file s_format"},
+         "Foo(s,s); # Options: [append=no,file=\"\"]"},
+        {"Foo {output=null}", {}, "Foo(); # Options: [output=]"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.declaration);
+        IndexedVunObjects table(nullptr);
+        BuildFunctionValue* command = addCommand(&table, r.declaration, false, nullptr);
+        ASSERT_NE(command, nullptr);
+        command->addLocalRword("shorttextw", 971);
+        for (const char* text : r.templates) {
+            ASSERT_TRUE(command->addTemplate(countingHandler, text, classes, globals, false, true));
+        }
+        EXPECT_EQ(std::string(command->asShortString(nullptr).cs()), r.expected);
+    }
+}
+
+TEST_F(Builtins, ShortTextOfAFunctionWithOptionsAddedDirectly) {
+    fn->addOptionalArg("style", new StringValue("html"));
+    EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()),
+              "Foo(_,[_]); # Options: [style=\"html\"]");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // at the counts it found.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/values/callable_fixture.h"
@@ -317,6 +318,38 @@ TEST_F(ScriptFunctions, RedefinitionAndCopies) {
     EXPECT_EQ(c->bodyStart, 40);
     EXPECT_EQ(c->params[0].variable, g->params[0].variable);
     EXPECT_EQ(g->asLogicalValue(interp), sharedLogical(true));
+}
+
+TEST_F(ScriptFunctions, DisplayTexts) {
+    new ClassValue("function", "func", VTFunction, classes);
+    new ClassValue("macro", "macro", VTMacro, classes);
+    static const char kSource[] = " f(a, b)\n  return a + b\nendfunction\nf(1, 2)";
+    const char* declarationEnd = std::strstr(kSource, "\nf(1");
+    f->sourceStart = kSource;
+    f->sourceEnd = declarationEnd;
+    UserFunctionValue* bare = makeFunction(20, "g", {});
+    UserFunctionValue* unnamed = makeFunction(20, "h", {"", "k"});
+    UserMacroValue macro(0, "m", kOrdinaryFlags, VTMacro);
+    macro.addRef();
+    macro.addParam("x", nullptr, 0, VTUnknown);
+    ExternalFunctionValue external(0, "ext");
+    external.addRef();
+    struct Row {
+        UserFunctionValue* function;
+        const char* shortText;
+        const char* text;
+    } rows[] = {
+        {f, "function f( a b );", "function f(a, b)\n  return a + b\nendfunction"},
+        {bare, "function g();", "function"},
+        {unnamed, "function h(  k );", "function"},
+        {&macro, "macro m( x );", "macro"},
+        {&external, "function ext();", "function"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shortText);
+        EXPECT_EQ(std::string(r.function->asShortString(nullptr).cs()), r.shortText);
+        EXPECT_EQ(std::string(r.function->asString(nullptr, nullptr).cs()), r.text);
+    }
 }
 
 }  // namespace
