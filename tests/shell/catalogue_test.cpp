@@ -826,6 +826,23 @@ TEST_F(CatalogueTest, QuitAndDeleteAreMadeOrdHasNoTemplateAndRegistersNoWordsTwi
     }
 }
 
+TEST_F(CatalogueTest, ClassOptionsAreMadeWhenTheCallablesAroundThemAreNot) {
+    build(0);
+    if (classCatalogue().count == 0) GTEST_SKIP() << "the class table is not written yet";
+    EXPECT_STREQ(shell->getClassFormat(VTInteger), "%d");
+    EXPECT_STREQ(shell->getClassFormat(VTReal), "%f");
+    // The date class's option "part" follows the change function of its
+    // options, which is not made.
+    ClassValue* date = shell->getClassByName("date");
+    ASSERT_NE(date, nullptr);
+    char part[] = "part";
+    auto* choice = dynamic_cast<PreferenceValue*>(date->getOptWord(part));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->current(), 2);
+    EXPECT_STREQ(choice->choiceName(2).cs(), "day");
+    EXPECT_EQ(date->itemChangeHandler, nullptr);
+}
+
 TEST_F(CatalogueTest, DefaultDateFormatIsParsedIntoTheShellsItems) {
     build(0);
     ASSERT_NE(shell->dateFormat, nullptr);
