@@ -100,6 +100,10 @@ def main():
     for name, command, tasks in (("python3", python_command, python_tasks),
                                  ("lua5.4", lua_command, lua_tasks)):
         path = shutil.which(name)
+        if path and name == "python3":
+            # The interpreter itself, not a version-manager wrapper around it.
+            path = subprocess.run([path, "-c", "import sys; print(sys.executable)"],
+                                  stdout=subprocess.PIPE, text=True).stdout.strip() or path
         if path:
             programs.append((name, path, command, tasks))
         else:

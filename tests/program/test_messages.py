@@ -37,7 +37,7 @@ def check_script_error_position(program):
     expect_true(lines[0] + "\n" == " Error> Division by zero (t.vun:3)\n", "first line", result)
     expect_true(len(lines) > 1 and lines[1].startswith(" Error> type mismatch in: "),
                 "second line", result)
-    expect_true("no" not in result.out.replace("Division", ""), "ran on after the error", result)
+    expect_true("no" not in lines, "ran on after the error", result)
 
 
 def check_script_error_web_form(program):

@@ -76,6 +76,15 @@ def check_missing_script_ends_with_1(program):
            code=1)
 
 
+def check_unloadable_compiled_code_ends_with_1(program):
+    box = Sandbox()
+    try:
+        box.write("bad.vun", "VUC107\x01\x02")
+        expect(program.run(["-n", "bad.vun"], box=box), out=None, code=1)
+    finally:
+        box.remove()
+
+
 def check_open_block_runs_nothing(program):
     box = Sandbox()
     try:

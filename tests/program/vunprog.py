@@ -303,10 +303,9 @@ def main(module_globals):
                       os.path.basename(options.program))
     checks = sorted((name, f) for name, f in module_globals.items()
                     if name.startswith("check_") and callable(f))
+    checks = [(name, f) for name, f in checks if not options.only or options.only in name]
     failed = 0
     for name, check in checks:
-        if options.only and options.only not in name:
-            continue
         try:
             check(program)
             print("PASS %s" % name)
