@@ -1,10 +1,157 @@
-// The prompt loop and the prompt text.
+// The prompt loop, the prompt text and the two listings the line editor and
+// the completion read: the locals of the running script functions and the
+// reserved words.
 #include "shell/vunsh.h"
 
-#include "base/collect.h"
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 
-void VUNShell::promptMode(bool) {}
-VunString VUNShell::vunPrompt() { return VunString(""); }
-TCollection* VUNShell::LocalList() { return new TCollection(10, 5); }
-void VUNShell::listLocalWords() {}
-bool shellReadDebugAnswer(const char*, const char*, const char*, VunString&) { return false; }
+#include "base/collect.h"
+#include "language/parser.h"
+#include "language/rwords.h"
+#include "shell/interpreter.h"
+#include "shell/lineeditor.h"
+#include "shell/vunio.h"
+#include "values/foldervalue.h"
+#include "values/functionvalues.h"
+#include "values/stringvalues.h"
+#include "values/variablevalues.h"
+#include "values/vunobjects.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+// The source name of typed statements: they show no position in messages.
+char kTypedSourceName[] = "stdin";
+constexpr int kLocalListRoom = 10;
+constexpr int kLocalListGrowth = 5;
+
+// One line at the prompt: history on, a line end echoed, no other shaping.
+VunString readPromptLine(const char* prompt) {
+    return readline(prompt, 0, VunString(""), "", true, nullptr, false, true, false);
+}
+
+// A C-allocated copy of `text` for a run buffer, which takes it over.
+char* bufferCopy(const VunString& text) {
+    const size_t n = static_cast<size_t>(text.length());
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text.cs(), n);
+    copy[n] = '\0';
+    return copy;
+}
+
+// The local time as hours, minutes and seconds with colons.
+VunString clockText() {
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    char text[16] = "";
+    if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return VunString(text);
+}
+
+}  // namespace
+
+void VUNShell::promptMode(bool defineAliases) {
+    if (QuitShell != 0) return;
+    if (defineAliases) {
+        objects->add_define(VunString("ls"), VunString("list"));
+        objects->add_define(VunString("rm"), VunString("delete"));
+        if ((options & kOptionHelpEarly) == 0) buildInlineHelp();
+    }
+    VunString held("");
+    VunString statement("");
+    bool incomplete = false;
+    while (QuitShell == 0) {
+        VunString line = readPromptLine("");
+        if (QuitShell != 0) break;
+        while (!line.isEmpty() && line.last() == '\\') {
+            line.resize(line.length() - 1);
+            line = line + "\n" + readPromptLine(" ");
+        }
+        // A continuation line that ended the session (end of input) leaves
+        // the statement unfinished: nothing of it runs.
+        if (QuitShell != 0) break;
+        if (line == "quit all") break;
+        statement = incomplete ? held + "\n" + line : line;
+
+        if (parser != nullptr) parser->incompleteAllowed = true;
+        const int status = runBuffer(Current_Interpreter, parser, kTypedSourceName,
+                                     bufferCopy(statement), -1, 1, nullptr);
+        if (parser != nullptr) parser->incompleteAllowed = false;
+
+        incomplete = isOpenCode(status);
+        if (incomplete) held = statement;
+    }
+}
+
+VunString VUNShell::vunPrompt() {
+    VunString pattern("");
+    if (promptVar != nullptr) {
+        const Value* text = promptVar->getValue(interpreter);
+        if (text != nullptr && text->type() == VTString)
+            pattern = static_cast<const StringValue*>(text)->text();
+    }
+    VunString prompt("");
+    const int n = pattern.length();
+    for (int i = 0; i < n; ++i) {
+        const char c = pattern[i];
+        if (c != '%') {
+            prompt.append(c);
+            continue;
+        }
+        if (i + 1 == n) {
+            prompt.append('%');
+            break;
+        }
+        const char escape = pattern[++i];
+        switch (escape) {
+        case '%': prompt.append('%'); break;
+        case 'T': prompt += clockText(); break;
+        case 'c': prompt += isOpenCode(parseStatus) ? errMessages[parseStatus] : "vun"; break;
+        case 'p':
+            if (currentFolder != nullptr) prompt += currentFolder->asString(nullptr, nullptr);
+            break;
+        case '#': break;
+        default:
+            prompt.append('%');
+            prompt.append(escape);
+            break;
+        }
+    }
+    for (int level = 0; level < openLevel; ++level) prompt += "  ";
+    return prompt;
+}
+
+TCollection* VUNShell::LocalList() {
+    auto* list = new TCollection(kLocalListRoom, kLocalListGrowth);
+    VunStack<Value*>& calls = *interpreter->callStack;
+    for (int i = calls.count - 1; i >= 0; --i) {
+        Value* running = calls.items[i];
+        if (running == nullptr || !running->isUser() || running->type() == VTClass) continue;
+        auto* function = dynamic_cast<UserFunctionValue*>(running);
+        if (function == nullptr) continue;
+        TCollection* own = function->LocalList();
+        for (int k = 0; k < own->count; ++k) {
+            auto* record = static_cast<VunObjectValue*>(own->items[k]);
+            record->owner = objects;
+            list->Insert(record);
+        }
+        delete own;
+    }
+    return list;
+}
+
+void VUNShell::listLocalWords() {
+    const RwordsByID& words = rwords().byId();
+    for (int i = 0; i < words.count; ++i) {
+        const auto* word = static_cast<const RWordValue*>(words.items[i]);
+        VunString line = word->name;
+        line += " ";
+        line += VunString(std::to_string(word->id).c_str());
+        line += "\n";
+        vunout.write(line.cs(), line.length());
+    }
+}
