@@ -1,19 +1,25 @@
-// Construction and destruction of the shell and its prefix list.
+// The shell's construction and destruction, the hooks through which the lower
+// layers reach it, its class table look-ups and its prefix list.
 #include "shell/vunsh.h"
 
+#include "arrays/date_misc.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunbitset.h"
+#include "language/declcompile.h"
+#include "language/parser.h"
 #include "shell/interpreter.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
-#include "values/classvalues.h"
 #include "values/aliasvalue.h"
+#include "values/classvalues.h"
 #include "values/foldervalue.h"
+#include "values/intvalues.h"
 #include "values/objectlisting.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
 #include "values/vunobjects.h"
+#include "values/vunobjectvalue.h"
 
 #include <unistd.h>
 
@@ -37,9 +43,37 @@ VunString processDirectory() {
 
 }  // namespace
 
-VUNShell::VUNShell() : currentDir(processDirectory()), scriptFile("") {
+VUNShell::VUNShell() {
+    initFields();
+    buildSession();
+    QuitShell = 0;
+}
+
+void VUNShell::initFields() {
+    setShellState(kShellBuilding);
+    options = 0;
+    parseStatus = 0;
+    dateFormatCount = 0;
+    homeDir = "";
+    // Nothing the constructors do before the session is built changes it.
+    currentDir = processDirectory();
+    commandString = "";
+    scriptFile = "";
+    moduleList = "";
+    objectFlags = 13;
     classes = new ClassValue*[kClassCount];
     InitClasses();
+    dateFormat = new TDateFormatItem[kDateFormatRoom];
+    blankValue = new Value(kOrdinaryFlags);
+    blankValue->addRef();
+    zeroValue = new IntValue(0, kOrdinaryFlags);
+    zeroValue->addRef();
+    blankObject = new VunObjectValue("", VTUnknown, kOrdinaryFlags);
+    blankObject->addRef();
+    searchPath = std::make_unique<StringArray>(0);
+}
+
+void VUNShell::buildSession() {
     objects = new IndexedVunObjects(this);
     rootFolder = new FolderValue("", objects, objects);
     rootFolder->addRef();
@@ -54,10 +88,29 @@ VUNShell::VUNShell() : currentDir(processDirectory()), scriptFile("") {
         new Interpreter(code, objects, valueStack, localStack, iteratorStack, sources, this);
     Current_Shell = this;
     Current_Interpreter = interpreter;
-    QuitShell = 0;
+    // The compiler reads the shell's current folder through `Current_Shell`.
+    parser = new Parser(nullptr, nullptr, code, objects, false);
+    parser->strict = strict();
+}
+
+void VUNShell::installHooks() {
+    interpreter->runBuffer = std_run_buffer_routine;
+    interpreter->runScriptFile = shellRunScriptFile;
+    interpreter->readDebugAnswer = shellReadDebugAnswer;
+    // The error writer, switches, console and call hooks follow the
+    // interpreter; the rest answer from the shell and the value layer.
+    interpreter->makeCurrent();
+    VunHooks& hooks = vunHooks();
+    installShellClassHooks(hooks);
+    installClassHooks(hooks);
+    installCompilerHooks(hooks);
+    installShellHooks(hooks);
 }
 
 VUNShell::~VUNShell() {
+    searchPath.reset();
+    if (logSession) writeSessionLog();
+    setShellState(kShellDestroying);
     delete sources;
     delete code;
     DestroyingShell = true;
@@ -68,11 +121,16 @@ VUNShell::~VUNShell() {
         delete stack;
     }
     delete interpreter;
+    delete parser;
     // The table is gone already; the root folder goes whatever its count.
     rootFolder->table = nullptr;
     delete rootFolder;
     DoneClasses();
     delete[] classes;
+    delete blankValue;
+    delete zeroValue;
+    delete blankObject;
+    delete[] dateFormat;
     DestroyingShell = false;
     if (Current_Shell == this) Current_Shell = nullptr;
     if (Current_Interpreter == interpreter) Current_Interpreter = nullptr;
@@ -112,15 +170,32 @@ ClassValue* VUNShell::getClassByShortName(const char* shortName) const {
     return nullptr;
 }
 
+namespace {
+
+// The text of the string option `name` of `cls`, owned by the option: ""
+// for the null string; null when the class has no such option or it holds
+// no string.
+const char* classOptionText(const ClassValue* cls, const char* name) {
+    Value* options = cls->options;
+    if (options == nullptr) return nullptr;
+    ValueRef option = ValueRef::adopt(options->at(name));
+    // The collection keeps its own reference, so the text outlives `option`.
+    if (!option || option->type() != VTString) return nullptr;
+    // cs() gives "" for the null string.
+    return static_cast<StringValue*>(option.get())->text().cs();
+}
+
+// The shell of the interpreter `interp`, else the running one.
+VUNShell* shellOf(void* interp) {
+    if (interp == nullptr) return Current_Shell;
+    return static_cast<Interpreter*>(interp)->shell;
+}
+
+}  // namespace
+
 const char* VUNShell::getClassFormat(VType type) const {
     if (type < 0 || type >= kClassCount || classes[type] == nullptr) return nullptr;
-    Value* options = classes[type]->options;
-    if (options == nullptr) return nullptr;
-    ValueRef format = ValueRef::adopt(options->at("format"));
-    // The collection keeps its own reference, so the text outlives `format`.
-    if (!format || format->type() != VTString) return nullptr;
-    // cs() gives "" for the null string.
-    return static_cast<StringValue*>(format.get())->text().cs();
+    return classOptionText(classes[type], "format");
 }
 
 void installShellClassHooks(VunHooks& hooks) {
@@ -129,6 +204,44 @@ void installShellClassHooks(VunHooks& hooks) {
     };
     hooks.classByShortName = [](const char* name) -> void* {
         return Current_Shell != nullptr ? Current_Shell->getClassByShortName(name) : nullptr;
+    };
+    hooks.classTable = [](void* interp) -> void** {
+        VUNShell* shell = shellOf(interp);
+        return shell != nullptr ? reinterpret_cast<void**>(shell->classes) : nullptr;
+    };
+    hooks.classAttributeText = [](const void* cls, const char* attribute) -> const char* {
+        return classOptionText(static_cast<const ClassValue*>(cls), attribute);
+    };
+}
+
+void installShellHooks(VunHooks& hooks) {
+    hooks.rootFolder = []() -> void* {
+        return Current_Shell != nullptr ? Current_Shell->rootFolder : nullptr;
+    };
+    hooks.currentFolder = []() -> void* {
+        return Current_Shell != nullptr ? Current_Shell->currentFolder : nullptr;
+    };
+    // The mask is a 16-bit field; its bits, not its sign, matter.
+    hooks.registrationMask = []() -> unsigned {
+        return Current_Shell != nullptr ? static_cast<unsigned short>(Current_Shell->objectFlags)
+                                        : 0u;
+    };
+    hooks.convertValue = [](void* value, int type, void* interp) -> void* {
+        if (Current_Shell == nullptr) return nullptr;
+        return Current_Shell->ConvertValue(static_cast<Value*>(value), static_cast<VType>(type),
+                                           static_cast<Interpreter*>(interp));
+    };
+    hooks.shellDateFormats = [](void* interp, int* count) -> const void* {
+        VUNShell* shell = shellOf(interp);
+        *count = shell != nullptr ? shell->dateFormatCount : 0;
+        return shell != nullptr ? shell->dateFormat : nullptr;
+    };
+    hooks.randomSeed = []() -> int {
+        if (Current_Shell == nullptr || Current_Shell->randomSeedVar == nullptr) return 0;
+        auto* variable = static_cast<VunObjectValue*>(Current_Shell->randomSeedVar);
+        const Value* seed = variable->getValue(Current_Shell->interpreter);
+        return seed != nullptr && seed->type() == VTInteger ? static_cast<int>(integerOperand(seed))
+                                                            : 0;
     };
 }
 

@@ -301,6 +301,27 @@ public:
 
     // The class table: 900 classes by type code, a free entry null.
     ClassValue** classes = nullptr;
+
+private:
+    struct CommandLine;
+    // What both constructors make before and after the command line is
+    // read: the fields' starting values with the class table, the shared
+    // values and the empty search path; then the object table with its root
+    // folder, the code list, the stacks, the source list, the interpreter
+    // (made current) and the prompt's compiler.
+    void initFields();
+    void buildSession();
+    // The option loop over `line.args` from position 1; the position of the
+    // first argument that is not an option. Options that print the version
+    // or the usage text end the process.
+    int readOptions(CommandLine& line, bool ignoreUnknownOptions);
+    // One word option at `line.args[i]`; `i` advances past a taken value.
+    void readWordOption(CommandLine& line, int& i, bool ignoreUnknownOptions);
+    // Appends the ','-separated names of a "-m" value to the module list.
+    static void addModuleNames(CommandLine& line, const VunString& names);
+    // Routes the interpreter's run-buffer, script and debugger hooks and
+    // the base library's hooks to this shell.
+    void installHooks();
 };
 
 // Installs in `hooks` the class look-ups that the lower layers reach
@@ -308,6 +329,20 @@ public:
 // (`shellClassTable`) and the class of a short name (`classByShortName`).
 // Both answer null while there is no shell.
 void installShellClassHooks(VunHooks& hooks);
+
+// Installs in `hooks` what the lower layers reach of the one shell through
+// base/hooks.h, each answering from `Current_Shell` (the null answer while
+// there is none): the root and current folders, the registration mask
+// (`objectFlags`), the automatic conversion (`ConvertValue`), the date
+// formats (`dateFormat`), the class table of an interpreter's shell, a
+// class's string attribute, and `randomSeed`'s value.
+void installShellHooks(VunHooks& hooks);
+
+// The scratch size of a "-B" option from the text after "-B": a decimal
+// number, multiplied by 1024, 1048576 or 1073741824 when the character
+// right after it is K, M or G (either case), rounded down; 1024 when no
+// number is read or the result is below 1024 or past a 32-bit int.
+int scratchSizeOption(const char* text);
 
 // The one shell; null before it is made.
 extern VUNShell* Current_Shell;

@@ -1,0 +1,30 @@
+// The program's entry point, shared by every program of the family: signal
+// handling, global set-up, one shell from the command line, its session,
+// and the clean-up in reverse order.
+#include "shell/vunsh.h"
+
+#include "base/debug_env.h"
+#include "base/misc.h"
+#include "base/vunsignal.h"
+#include "shell/vuninit.h"
+
+const VunBuild* Current_Build = nullptr;
+
+int vunMain(int argc, char** argv, const VunBuild& build) {
+    Current_Build = &build;
+    set_vun_signal_handler(argc, argv, build.options);
+    if (build.clientInit != nullptr) build.clientInit();
+    VunInit();
+    // Options that print the version or the usage text end the process
+    // inside the constructor.
+    auto* shell = new VUNShell(argc, argv, true, false);
+    const VunString home = getHomeDir() + "/.vun";
+    debug_env_SetExecHome(home.cs());
+    shell->startup(true);
+    shell->promptMode(true);
+    shell->shutdown();
+    const int status = shell->exitStatus;
+    delete shell;
+    VunDone();
+    return status;
+}
