@@ -12,8 +12,8 @@ T_VUN = 'a = 7\nb = 0\na / b\n"no"\n'
 def check_quit_forms(program):
     expect(program.run(["-n", "-e", 'quit "bye", 2']), out="", err="bye\n", code=2)
     expect(program.run(["-e", "quit"]), out="", code=0)
-    expect(program.run(["-n", "-x", "quit 5"]), out="", code=5)
-    expect(program.run(["-n", "-x", '"a"; quit; "b"']), out="a\n", code=0)
+    expect(program.run(["-n", "-x", 'quit "", 5']), out="", code=5)  # no message: no line
+    expect(program.run(["-n", "-x", "1; quit; 2"]), out="1\n", code=0)
 
 
 def check_syntax_error_exit(program):

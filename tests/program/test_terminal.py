@@ -53,7 +53,9 @@ def check_ctrl_c(program):
     expect_true("\n...vun quit...\n" in out, "no quit notice\n  output: %r" % out)
 
 
-def check_crash_report(program):
+def crash_session(program):
+    """A session that takes SIGSEGV after one typed line; (exit code, output,
+    report text or None, sandbox)."""
     box = Sandbox()
     term = Terminal(program, ["-n"], box)
     try:
@@ -65,19 +67,31 @@ def check_crash_report(program):
         out = term.output()
     finally:
         term.close()
-    try:
-        expect_true(code == 3, "exit %r after SIGSEGV\n  output: %r" % (code, out))
-        expect_true("Exception> Sorry - segmentation violation occurred\n" in out,
-                    "no apology\n  output: %r" % out)
-        report_path = os.path.join(box.user_dir(), "crashlog.vun")
-        expect_true(os.path.isfile(report_path), "no crashlog.vun")
-        report = box.read(report_path)
-        options = BUILD_OPTIONS.get(program.name, "int64,fast_alloc")
-        expect_true(' Defines="%s"\n' % options in report,
-                    "option list %r not in the report:\n%s" % (options, report))
-        expect_true("\nx = 1" in report, "typed line not in the report:\n%s" % report)
-    finally:
-        box.remove()
+    report_path = os.path.join(box.user_dir(), "crashlog.vun")
+    report = box.read(report_path) if os.path.isfile(report_path) else None
+    return code, out, report, box
+
+
+def check_crash_report(program):
+    code, out, report, box = crash_session(program)
+    box.remove()
+    expect_true(code == 3, "exit %r after SIGSEGV\n  output: %r" % (code, out))
+    expect_true("Exception> Sorry - segmentation violation occurred\n" in out,
+                "no apology\n  output: %r" % out)
+    expect_true(report is not None, "no crashlog.vun")
+    options = BUILD_OPTIONS.get(program.name, "int64,fast_alloc")
+    expect_true(' Defines="%s"\n' % options in report,
+                "option list %r not in the report:\n%s" % (options, report))
+
+
+def check_crash_report_session_state(program):
+    # The report shows the interpreter's state and the lines typed so far.
+    code, out, report, box = crash_session(program)
+    box.remove()
+    expect_true(report is not None, "no crashlog.vun\n  output: %r" % out)
+    expect_true("# Shell Options={ " in report, "no shell state in the report:\n%s" % report)
+    expect_true("# HList->count=1\n\nx = 1 # LAST EXECUTED\n" in report,
+                "typed line not in the report:\n%s" % report)
 
 
 def check_session_log(program):
