@@ -64,6 +64,19 @@ def check_script_search_order(program):
         box.remove()
 
 
+def check_program_home_from_vunhome(program):
+    # Without -p (or with -p and nothing after it) the program home is
+    # VUNHOME, where scripts are looked for after the current folder.
+    box = Sandbox()
+    try:
+        box.write("s.vun", '"from home"\nquit\n', base=box.path("vunhome"))
+        env = {"VUNHOME": box.path("vunhome")}
+        expect(program.run(["-n", "s.vun"], box=box, env=env), out="from home\n")
+        expect(program.run(["-n", "-p", "s.vun"], box=box, env=env), out="from home\n")
+    finally:
+        box.remove()
+
+
 def check_script_arguments(program):
     box = Sandbox()
     try:
