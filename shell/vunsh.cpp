@@ -236,6 +236,7 @@ void installShellHooks(VunHooks& hooks) {
         *count = shell != nullptr ? shell->dateFormatCount : 0;
         return shell != nullptr ? shell->dateFormat : nullptr;
     };
+    hooks.crashView = shellCrashView;
     hooks.randomSeed = []() -> int {
         if (Current_Shell == nullptr || Current_Shell->randomSeedVar == nullptr) return 0;
         auto* variable = static_cast<VunObjectValue*>(Current_Shell->randomSeedVar);

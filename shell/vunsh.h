@@ -26,6 +26,7 @@ class Parser;
 class TCollection;
 struct TDateFormatItem;
 struct VunHooks;
+struct CrashView;
 
 // One user prefix: a name, a value the record does not own, and a text.
 struct Prefix {
@@ -335,8 +336,14 @@ void installShellClassHooks(VunHooks& hooks);
 // there is none): the root and current folders, the registration mask
 // (`objectFlags`), the automatic conversion (`ConvertValue`), the date
 // formats (`dateFormat`), the class table of an interpreter's shell, a
-// class's string attribute, and `randomSeed`'s value.
+// class's string attribute, the crash report's view and `randomSeed`'s value.
 void installShellHooks(VunHooks& hooks);
+
+// The crash report's view of the running shell (`VunHooks::crashView`):
+// home, directory, script, web mode, the instruction being run, the value
+// stack and the typed lines; false when there is no shell (the typed lines
+// are filled either way).
+bool shellCrashView(CrashView& view);
 
 // The scratch size of a "-B" option from the text after "-B": a decimal
 // number, multiplied by 1024, 1048576 or 1073741824 when the character
