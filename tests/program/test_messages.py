@@ -106,8 +106,13 @@ def check_extra_argument_error(program):
         box.write("f3.vun", "function f(a, b)\nreturn a + b\nendfunction\nf(1, 2, 3)\nquit\n")
         result = program.run(["-n", "f3.vun"], box=box)
         expect(result, out=None, code=1)
-        expect_true(first_line(result.out).startswith(" Error> wrong arguments in 'f()' ("),
-                    "first line", result)
+        # The script function clears the current instruction before it checks
+        # its arguments, so its own message has no position; the refused
+        # call that follows names the line of the call.
+        lines = result.out.split("\n")
+        expect_true(lines[0] == " Error> wrong arguments in 'f()' ", "first line", result)
+        expect_true(len(lines) > 1 and lines[1].startswith(" Error> error while running 'f(")
+                    and lines[1].endswith(" (f3.vun:4)"), "second line", result)
     finally:
         box.remove()
 
