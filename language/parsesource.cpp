@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "arrays/sarrayvalues.h"
+#include "base/descriptorcloser.h"
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "io/vundir.h"
@@ -48,20 +49,6 @@ VunString canonicalPath(const VunString& path) {
     std::unique_ptr<char, decltype(&std::free)> real(realpath(path.cs(), nullptr), &std::free);
     return real != nullptr ? VunString(real.get()) : path;
 }
-
-// Closes a descriptor when it goes out of scope.
-class DescriptorCloser {
-public:
-    explicit DescriptorCloser(int fd) : fd_(fd) {}
-    ~DescriptorCloser() {
-        if (fd_ >= 0) close(fd_);
-    }
-    DescriptorCloser(const DescriptorCloser&) = delete;
-    DescriptorCloser& operator=(const DescriptorCloser&) = delete;
-
-private:
-    int fd_;
-};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "arrays/sarrayvalues.h"
+#include "base/descriptorcloser.h"
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "io/vundir.h"
@@ -31,21 +32,6 @@ constexpr const char* kStartupScript = "startup.vun";
 constexpr const char* kStartupText =
     "# Vun Shell startup file \n"
     "# You may add code to customize your VUN environment \n\n";
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Moves the shell into `folder` for as long as it lives (when `active`),
 // then back to the directory it was in.
@@ -166,7 +152,7 @@ int openScript(VUNShell& shell, const char* path, VunString& found) {
 int VUNShell::runScript(const char* path, bool changeDir, bool quietIfMissing,
                         bool allowChangeDir) {
     VunString found;
-    const Descriptor file(openScript(*this, path, found));
+    const DescriptorCloser file(openScript(*this, path, found));
     if (file.get() < 0) {
         if (quietIfMissing) return 0;
         // Outside a run the message has no instruction to point at.

@@ -6,25 +6,13 @@
 
 #include <cstring>
 
+#include "base/descriptorcloser.h"
+
 namespace {
 
 constexpr char kMagic[] = "VUC100";
 constexpr int kMagicCompared = 5;
 constexpr int kHeaderBytes = 6;
-
-// Closes a descriptor when it goes out of scope.
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -42,6 +30,6 @@ bool isVunCodeFile(int fd, char& version) {
 bool isVunCodeFile(const char* path, char& version) {
     const int fd = open(path, O_RDONLY);
     if (fd < 0) return false;
-    FdCloser closer(fd);
+    DescriptorCloser closer(fd);
     return isVunCodeFile(fd, version);
 }
