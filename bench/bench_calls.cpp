@@ -58,19 +58,8 @@ public:
         I = shell->interpreter;
         I->makeCurrent();
         Interpreter::installCallHooks(hooks);
-        for (int i = 0; i < kRwdStrCount - 1; ++i)
-            shell->objects->Insert(new RWordValue(VunString(rwdStr[i]), i));
-        const struct {
-            const char* name;
-            const char* shortName;
-            VType type;
-        } classes[] = {{"int", "int", VTInteger},   {"string", "str", VTString},
-                       {"function", "fun", VTFunction}, {"class", "cls", VTClass},
-                       {"macro", "mac", VTMacro}};
-        for (const auto& c : classes) {
-            shell->objects->Insert(
-                new ClassValue(VunString(c.name), c.shortName, c.type, shell->classes));
-        }
+        // The reserved words and the built-in classes.
+        shell->objects->addDefObjects(nullptr, nullptr);
         shell->objects->Insert(new BuildFunctionValue("binc", builtinInc));
     }
 

@@ -98,24 +98,14 @@ protected:
                                                       : INT_MIN;
     }
 
-    // Registers `error.action` at the choice `word`.
+    // Sets `error.action` (registered by the catalogue) to the choice `word`.
     void errorAction(const char* word) {
-        static const char* const kChoices[] = {"none", "break", "exit", "quit"};
-        int current = 0;
-        while (std::strcmp(kChoices[current], word) != 0) ++current;
-        if (errorAction_ != nullptr) {
-            // A choice name selects the choice.
-            ValueRef choice(new StringValue(word));
-            ASSERT_TRUE(errorAction_->setValue(choice.get(), I));
-            return;
-        }
-        VunString last;
-        VunObjects* table = nullptr;
-        ASSERT_TRUE(shell->objects->create_folders("error.action", last, table, true));
-        errorAction_ = new PreferenceValue("none|break|exit|quit", current, kOrdinaryFlags, nullptr);
-        auto* variable = new GlobalVariableValue(last, errorAction_);
-        table->Insert(variable);
-        shell->errorActionVar = variable;
+        ASSERT_NE(shell->errorActionVar, nullptr);
+        Value* preference = shell->errorActionVar->getValue(I);
+        ASSERT_NE(preference, nullptr);
+        // A choice name selects the choice.
+        ValueRef choice(new StringValue(word));
+        ASSERT_TRUE(preference->setValue(choice.get(), I));
     }
 
     static Seen& seen() {
@@ -135,18 +125,8 @@ private:
     }
 
     void registerLanguage() {
-        for (int i = 0; i < kRwdStrCount - 1; ++i)
-            shell->objects->Insert(new RWordValue(VunString(rwdStr[i]), i));
-        const struct {
-            const char* name;
-            const char* shortName;
-            VType type;
-        } classes[] = {{"int", "int", VTInteger},    {"real", "rea", VTReal},
-                       {"string", "str", VTString},  {"function", "fun", VTFunction},
-                       {"class", "cls", VTClass},    {"macro", "mac", VTMacro}};
-        for (const auto& c : classes)
-            shell->objects->Insert(new ClassValue(VunString(c.name), c.shortName, c.type,
-                                                  shell->classes));
+        // The reserved words and the built-in classes.
+        shell->objects->addDefObjects(nullptr, nullptr);
         builtin("probe", [](int, Value**, Interpreter* in) -> Value* {
             seen().dirs.push_back(std::filesystem::current_path().string());
             seen().interrupts.push_back(static_cast<int>(sigQuit));
@@ -184,5 +164,4 @@ private:
     }
 
     std::filesystem::path startDir_;
-    PreferenceValue* errorAction_ = nullptr;  // held by its variable
 };
