@@ -5,7 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVUN_BUILD_TESTS=OFF -DVUN_BUILD_BENCH=OFF
 cmake --build build -j"$(nproc)"
-if [ -x build/vun ]; then
-    exec build/vun "$@"
-fi
-echo "built build/libvuncore.a (the vun program is not part of this build yet)"
+exec build/vun "$@"
