@@ -142,7 +142,11 @@ __attribute__((noinline)) VunString backtraceStack(int depth) {
     // Outermost first, numbered down to 0: the function that called the report.
     std::string listing;
     for (int i = last; i >= first; --i) {
-        listing += "#" + std::to_string(i - first) + ": " + symbols[i] + "\n";
+        listing += '#';
+        listing += std::to_string(i - first);
+        listing += ": ";
+        listing += symbols[i];
+        listing += '\n';
     }
     std::free(symbols);
     return VunString(listing.data(), static_cast<int>(listing.size()));

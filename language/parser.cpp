@@ -662,6 +662,13 @@ void Parser::setOwner(VunInstr* instr) {
     instr->function->addRef();
 }
 
+// The type a variable binds its pushes to. Out of line: where the operand
+// is known to be another kind of value, the compiler would otherwise check
+// the variable's layout against that value's.
+__attribute__((noinline)) static int variableTypeBinding(Value* variable) {
+    return static_cast<VariableValue*>(variable)->typeBinding;
+}
+
 VunInstr* Parser::addInstr(ByteCodeType kind, Value* operand, bool valueWanted, short flags) {
     if (!codeGeneration) {
         if (operand != nullptr) constants->Insert(operand);
@@ -674,7 +681,7 @@ VunInstr* Parser::addInstr(ByteCodeType kind, Value* operand, bool valueWanted, 
     if (assignTarget) instr->flags |= VunInstr::kAssignTarget;
     if (operand != nullptr) {
         instr->declType = isVariableValue(operand)
-                              ? VType(static_cast<VariableValue*>(operand)->typeBinding)
+                              ? VType(variableTypeBinding(operand))
                               : operand->type();
     }
     placeAtScanner(instr);

@@ -76,14 +76,14 @@ LogicalValue::LogicalValue(const VunString& text, unsigned flags)
     update(text);
 }
 
-void* LogicalValue::operator new(std::size_t size) {
+// Both out of line on purpose: the compiler cannot tell that every block
+// freed by the one came from the other.
+__attribute__((noinline)) void* LogicalValue::operator new(std::size_t size) {
     void* p = std::malloc(size);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
 
-// Out of line on purpose: the compiler cannot tell that every block freed
-// here came from the matching allocation above.
 __attribute__((noinline)) void LogicalValue::operator delete(void* p) { std::free(p); }
 
 void LogicalValue::update(const VunString& text) {
