@@ -27,10 +27,6 @@
 
 namespace {
 
-// Callee flag bits the argument lists read.
-constexpr unsigned kFlagHereDoc = 0x200;          // takes a here-document after "<<"
-constexpr unsigned kFlagUnresolvedArgs = 0x2000;  // variables are passed unresolved
-constexpr unsigned kFlagTargetArgs = 0x20;        // command: arguments compiled as targets
 // Stack entries of one group of a literal array before the group is closed.
 constexpr int kArrayGroupLimit = 250;
 // Room for the components of a preference search path.
@@ -537,7 +533,7 @@ int Parser::emitSlotI(ArgList& list, int i) {
     if (!expression(empty, 0, 0, list.callee)) return 0;
     VunInstr* last = getInstr(0);
     if (last == nullptr) return 1;
-    if (list.callee->hasFlag(kFlagUnresolvedArgs)) {
+    if (list.callee->hasFlag(kFlagKeepSelections)) {
         if (last->kind == BcPushValue) last->kind = BcPushOperand;
         else if (last->kind == BcOperation && last->opCode == OcSubstValue)
             last->opCode = OcSubstValue2;
@@ -825,7 +821,7 @@ int Parser::commandI(Value* command) {
     scaner->setLineMode(true);
     if (!nextToken()) return 0;
     const bool savedTarget = assignTarget;
-    if (command->hasFlag(kFlagTargetArgs)) assignTarget = true;
+    if (command->hasFlag(kFlagUndeclaredAsVariables)) assignTarget = true;
     const int ok = argsI(command, Lexem(LexEol), true, true, true, false, false, false);
     assignTarget = savedTarget;
     if (!ok) return 0;

@@ -25,8 +25,6 @@
 
 namespace {
 
-// A context whose "<<" is an operator, not a here-document.
-constexpr unsigned kFlagNoHereDoc = 0x200;
 // Room for the components of a preference search path.
 constexpr int kMaxPathParts = 32;
 // Entries of the shell's class table.
@@ -269,7 +267,9 @@ int Parser::classCallI(const VunString& name, int valueFlag, int suffixes, int c
 
 int Parser::operatorOperandI(int valueFlag, Value* context, int suffixes, int callable) {
     if (lexem.op == OpLs) return attributeFormI(valueFlag, suffixes, callable);
-    if (lexem.op == OpShiftIn && (context == nullptr || !context->hasFlag(kFlagNoHereDoc))) {
+    // In the arguments of a callable that takes a here-document, "<<" is
+    // left to its argument list.
+    if (lexem.op == OpShiftIn && (context == nullptr || !context->hasFlag(kFlagHereDoc))) {
         int start = 0;
         int end = 0;
         return stringUntilLabel(start, end, VunString(""), true);

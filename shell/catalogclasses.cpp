@@ -2,160 +2,19 @@
 // types with their constructor functions, methods, options and search paths,
 // then the four script-like classes for files and sockets, all in
 // registration order.
-#include "shell/catalogue.h"
+#include "shell/catalogsteps.h"
 
 #include <iterator>
 
+#include "values/values.h"
+
 namespace {
 
-using cat::kExact;
-using cat::kFlags13;
-using cat::kInTable;
-using cat::kKindFile;
-using cat::kKindNFile;
-using cat::kObjects;
-using cat::kStrict;
-
-// ---- option and field defaults ----
-
-constexpr CatValue text(const char* s) {
-    CatValue v{CatValueKind::String};
-    v.text = s;
-    return v;
-}
-
-constexpr CatValue integer(long long n) {
-    CatValue v{CatValueKind::Integer};
-    v.integer = n;
-    return v;
-}
-
-constexpr CatValue logical(bool on) {
-    CatValue v{CatValueKind::Logical};
-    v.integer = on ? 1 : 0;
-    return v;
-}
-
-constexpr CatValue preference(const char* choices, int current, unsigned flags) {
-    CatValue v{CatValueKind::Preference};
-    v.text = choices;
-    v.integer = current;
-    v.flags = flags;
-    return v;
-}
-
-constexpr CatValue noOpenFile() { return CatValue{CatValueKind::File}; }
-
-// ---- steps ----
-
-constexpr CatEntry step(CatOp op, const char* name, const char* text, const char* handler) {
-    CatEntry e{op};
-    e.name = name;
-    e.text = text;
-    e.handler = handler;
-    return e;
-}
-
-// A class object of code `code`; `base` names the class whose methods it
-// starts with.
-constexpr CatEntry classObject(const char* name, const char* shortName, VType code,
-                               unsigned bits = 0, const char* base = nullptr) {
-    CatEntry e = step(CatOp::Class, name, shortName, nullptr);
-    e.extra = base;
-    e.bits = static_cast<unsigned>(code) | bits;
-    return e;
-}
-
-// A script-like class on the next free code counting down from 899.
-constexpr CatEntry scriptClass(const char* name, const char* shortName, unsigned bits,
-                               ShellRef ref = ShellRef::None) {
-    CatEntry e = step(CatOp::ScriptClass, name, shortName, nullptr);
-    e.bits = bits;
-    e.ref = ref;
-    return e;
-}
-
-// The class's constructor function with its first template `first`.
-constexpr CatEntry constructor(const char* first, const char* handler,
-                               ShellRef ref = ShellRef::None) {
-    CatEntry e = step(CatOp::Constructor, nullptr, first, handler);
-    e.ref = ref;
-    return e;
-}
-
-// A method with its first template, or, with no arguments past the name, a
-// method made without templates (the `Template` steps after it give them).
-constexpr CatEntry method(const char* name, const char* first = nullptr,
-                          const char* handler = nullptr) {
-    return step(CatOp::Method, name, first, handler);
-}
-
-constexpr CatEntry classMethod(const char* name, const char* first, const char* handler) {
-    return step(CatOp::ClassMethod, name, first, handler);
-}
-
-constexpr CatEntry templ(const char* text, const char* handler, unsigned attributes = 0) {
-    CatEntry e = step(CatOp::Template, nullptr, text, handler);
-    e.bits = attributes;
-    return e;
-}
-
-// A template for the constructor of the class `owner`, made earlier; it
-// waits for the class its parameters name.
-constexpr CatEntry lateTemplate(const char* owner, const char* text, const char* handler) {
-    return step(CatOp::LateTemplate, owner, text, handler);
-}
-
-// Local reserved words `words` with the numbers `numbers`; `owner` names the
-// class whose constructor takes them when they come late, after other
-// callables were made.
-constexpr CatEntry localWords(const char* words, const char* numbers,
-                              const char* owner = nullptr) {
-    CatEntry e = step(CatOp::LocalWords, words, owner, nullptr);
-    e.extra = numbers;
-    return e;
-}
-
-constexpr CatEntry searchPath(const char* path, const char* names = nullptr) {
-    CatEntry e = step(CatOp::SearchPath, path, nullptr, nullptr);
-    e.extra = names;
-    return e;
-}
-
-constexpr CatEntry option(const char* name, CatValue value) {
-    CatEntry e = step(CatOp::Option, name, nullptr, nullptr);
-    e.value = value;
-    return e;
-}
-
-constexpr CatEntry classOption(const char* name, CatValue value) {
-    CatEntry e = step(CatOp::ClassOption, name, nullptr, nullptr);
-    e.value = value;
-    return e;
-}
-
-constexpr CatEntry field(const char* name, CatValue value, unsigned size = 0) {
-    CatEntry e = step(CatOp::Field, name, nullptr, nullptr);
-    e.value = value;
-    e.bits = size;
-    return e;
-}
-
-constexpr CatEntry flagBits(unsigned bits) {
-    CatEntry e{CatOp::Flags};
-    e.bits = bits;
-    return e;
-}
-
-constexpr CatEntry changeFunction(CatOp op, const char* handler) {
-    return step(op, nullptr, "", handler);
-}
+using namespace cat;
 
 // Template attributes used together.
 constexpr unsigned kExactStrict = kExact | kStrict;
 constexpr unsigned kExactObjects = kExact | kObjects;
-// Flag bit of the selection constructor: selections are passed unresolved.
-constexpr unsigned kSelectionsUnresolved = 0x2000;
 // The binary size of the field "open" of the class "file".
 constexpr unsigned kOpenFieldSize = 65536;
 // The options of the file methods that report through the shell's "error".
@@ -247,9 +106,9 @@ constexpr CatEntry kClassSteps[] = {
 
     classObject("date", "dat", VTDate, kInTable),
     classOption("format", text("%MM/%DD/%Y")),
-    changeFunction(CatOp::OptionsChange, "fDateOptionsItemChange"),
+    optionsChange("fDateOptionsItemChange"),
     classOption("part", preference("year|month|day|hour|min|sec", 2, 13)),
-    changeFunction(CatOp::ClassChange, "fDateClassItemChange"),
+    classChange("fDateClassItemChange"),
     constructor("", "fDate"),
     templ("s_", "fDate"),
     searchPath("date.options"),
@@ -294,7 +153,7 @@ constexpr CatEntry kClassSteps[] = {
     classObject("command", "cmd", VTCommand, kInTable),
     classObject("selection", "sel", VTSelection, kInTable),
     constructor("", "fSelection", ShellRef::SelectionMethod),
-    flagBits(kSelectionsUnresolved),
+    flagBits(kFlagKeepSelections),
     classObject("module", "mod", VTModule, kInTable),
     classObject("alias", "als", VTAlias, kInTable),
 

@@ -1,44 +1,13 @@
 // The system folders and variables of the built-in catalogue, with the two
 // functions of the folder "shell", as one registration table in
 // registration order.
-#include <iterator>
+#include "shell/catalogsteps.h"
 
-#include "shell/catalogue.h"
+#include <iterator>
 
 namespace {
 
-// ---- step makers ----
-
-constexpr CatEntry folder(const char* name, ShellRef ref) {
-    return {.op = CatOp::Folder, .name = name, .ref = ref};
-}
-
-// A variable made with the shell's registration flags, or with the ordinary
-// flags when `bits` is cat::kFlags13.
-constexpr CatEntry variable(const char* name, CatValue value, unsigned bits = 0,
-                            ShellRef ref = ShellRef::None) {
-    return {.op = CatOp::Variable, .name = name, .bits = bits, .ref = ref, .value = value};
-}
-
-constexpr CatEntry switchVariable(const char* name, CatValue value, ShellLink link) {
-    return {.op = CatOp::Switch, .name = name, .link = link, .value = value};
-}
-
-constexpr CatEntry shellFunction(const char* name, const char* text, const char* handler) {
-    return {.op = CatOp::Function, .name = name, .text = text, .handler = handler,
-            .bits = cat::kInShell};
-}
-
-constexpr CatEntry overload(const char* text, const char* handler) {
-    return {.op = CatOp::Template, .text = text, .handler = handler};
-}
-
-constexpr CatValue integer(long long n) { return {.kind = CatValueKind::Integer, .integer = n}; }
-constexpr CatValue string(const char* text) { return {.kind = CatValueKind::String, .text = text}; }
-constexpr CatValue logical(bool on) { return {.kind = CatValueKind::Logical, .integer = on}; }
-constexpr CatValue kSilentOff = {.kind = CatValueKind::SilentOff};
-
-constexpr unsigned kFlags13 = cat::kFlags13;
+using namespace cat;
 
 constexpr CatEntry kSettings[] = {
     folder("misc", ShellRef::MiscFolder),
@@ -46,39 +15,37 @@ constexpr CatEntry kSettings[] = {
     variable("misc.mail_transfer_timeout", integer(30)),
 
     folder("shell", ShellRef::ShellFolder),
-    variable("shell.prompt", string("%p/%c> "), 0, ShellRef::PromptVar),
-    variable("shell.editor", string("vi"), 0, ShellRef::EditorVar),
-    variable("shell.browser", string("/usr/bin/x-www-browser"), 0, ShellRef::BrowserVar),
-    shellFunction("ParseArgs", "s_shortOptions S_longOptions", "fParseArgs"),
-    shellFunction("GetArg", nullptr, nullptr),
-    overload("s_name", "fGetArg"),
-    overload("s_name _default", "fGetArg"),
-    overload("s_name x_requiredType", "fGetArg"),
+    variable("shell.prompt", text("%p/%c> "), 0, ShellRef::PromptVar),
+    variable("shell.editor", text("vi"), 0, ShellRef::EditorVar),
+    variable("shell.browser", text("/usr/bin/x-www-browser"), 0, ShellRef::BrowserVar),
+    function("ParseArgs", "s_shortOptions S_longOptions", "fParseArgs", kInShell),
+    function("GetArg", nullptr, nullptr, kInShell),
+    templ("s_name", "fGetArg"),
+    templ("s_name _default", "fGetArg"),
+    templ("s_name x_requiredType", "fGetArg"),
     switchVariable("shell.error", logical(true), ShellLink::Error),
-    switchVariable("shell.more", kSilentOff, ShellLink::More),
+    switchVariable("shell.more", silentOff(), ShellLink::More),
     switchVariable("shell.commands", logical(false), ShellLink::Commands),
-    switchVariable("shell.info", kSilentOff, ShellLink::Info),
-    switchVariable("shell.warn", kSilentOff, ShellLink::Warn),
+    switchVariable("shell.info", silentOff(), ShellLink::Info),
+    switchVariable("shell.warn", silentOff(), ShellLink::Warn),
     switchVariable("shell.bug", logical(false), ShellLink::Bug),
-    variable("shell.vunArgs", {.kind = CatValueKind::ProgramArgs, .integer = 0}, kFlags13),
-    variable("shell.scriptArgs", {.kind = CatValueKind::ProgramArgs, .integer = 1}, kFlags13),
+    variable("shell.vunArgs", programArgs(0), kFlags13),
+    variable("shell.scriptArgs", programArgs(1), kFlags13),
 
     folder("error", ShellRef::ErrorFolder),
-    variable("error.format", {.kind = CatValueKind::ErrorFormat}, kFlags13,
-             ShellRef::ErrorFormatVar),
+    variable("error.format", errorFormat(), kFlags13, ShellRef::ErrorFormatVar),
     // The preference itself is made with flags 5, its variable with 13.
-    variable("error.action", {.kind = CatValueKind::ErrorAction, .flags = 5}, kFlags13,
-             ShellRef::ErrorActionVar),
-    variable("error.message", string(""), kFlags13, ShellRef::ErrorMessageVar),
+    variable("error.action", errorAction(5), kFlags13, ShellRef::ErrorActionVar),
+    variable("error.message", text(""), kFlags13, ShellRef::ErrorMessageVar),
     variable("error.varStringLength", integer(30), kFlags13, ShellRef::VarStringLengthVar),
 
     folder("out", ShellRef::OutFolder),
 
-    variable("s_out", string("")),
+    variable("s_out", text("")),
     variable("randomSeed", integer(0), kFlags13, ShellRef::RandomSeedVar),
-    {.op = CatOp::VariableChange, .handler = "InitRandomSeedOnChange"},
-    variable("delimiter", string(" \t"), kFlags13, ShellRef::DelimiterVar),
-    variable("translateString", string(".:*#"), kFlags13, ShellRef::TranslateStringVar),
+    variableChange("InitRandomSeedOnChange"),
+    variable("delimiter", text(" \t"), kFlags13, ShellRef::DelimiterVar),
+    variable("translateString", text(".:*#"), kFlags13, ShellRef::TranslateStringVar),
 };
 
 }  // namespace

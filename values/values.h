@@ -42,6 +42,9 @@ inline constexpr unsigned kFlagOrdinary = 0x8;
 inline constexpr unsigned kFlagInterceptStore = 0x10;
 // Changed in place, never privately copied.
 inline constexpr unsigned kFlagInPlace = 0x20;
+// The same bit on a command: names its arguments do not declare are
+// compiled as variables (assignment targets).
+inline constexpr unsigned kFlagUndeclaredAsVariables = kFlagInPlace;
 // Selection state bits.
 inline constexpr unsigned kFlagSelectionState = 0xC0;
 // Selection whose assignment stores.
@@ -54,6 +57,8 @@ inline constexpr unsigned kFlagAssigned = kFlagDefaultCopy;
 // A value that stands for another (links, selections): readers may take
 // its getValue instead.
 inline constexpr unsigned kFlagReference = 0x80;
+// Callable that takes a here-document after "<<".
+inline constexpr unsigned kFlagHereDoc = 0x200;
 // Every collection value.
 inline constexpr unsigned kFlagCollection = 0x400;
 // A callable value is running.
