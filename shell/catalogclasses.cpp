@@ -37,7 +37,6 @@ constexpr CatEntry kClassSteps[] = {
     classObject("char", "ch", VTChar, kInTable),
     constructor("", "fChar"),
     classObject("class", "cla", VTClass, kInTable),
-    constructor("[s_name='']", "fClass"),
     classObject("link", "lnk", VTLink, kInTable),
     constructor("", "fLink"),
     classObject("folder", "fol", VTFolder, kInTable),
@@ -62,8 +61,9 @@ constexpr CatEntry kClassSteps[] = {
     constructor("", "fReal"),
 
     classObject("string", "str", VTString, kInTable),
-    // Names the string class, so it waits for it.
+    // These name the string class, so they wait for it.
     lateTemplate("integer", "s_ i_base", "fInteger_s_i"),
+    lateConstructor("class", "[s_name='']", "fClass"),
     constructor("", "fString_"),
     localWords("url", "455"),
     templ("s_ i_repeat", "fString_si"),

@@ -98,6 +98,12 @@ constexpr CatEntry constructor(const char* first, const char* handler,
     return step(CatOp::Constructor, nullptr, first, handler, 0, ref);
 }
 
+// The constructor of the class `owner`, made earlier, for a constructor
+// whose templates name a class made after `owner`.
+constexpr CatEntry lateConstructor(const char* owner, const char* first, const char* handler) {
+    return step(CatOp::Constructor, owner, first, handler, 0, ShellRef::None);
+}
+
 // A method with its first template, or, with no arguments past the name, a
 // method made without templates (the `Template` steps after it give them).
 constexpr CatEntry method(const char* name, const char* first = nullptr,

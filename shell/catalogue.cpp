@@ -73,7 +73,9 @@ public:
         for (int i = from; i < to; ++i) {
             const CatEntry& step = table.entries[i];
             if (catMakesCallable(step.op)) {
-                const char* className = class_ != nullptr ? class_->name.cs() : nullptr;
+                const char* className = step.op == CatOp::Constructor && step.name != nullptr
+                                            ? step.name
+                                            : class_ != nullptr ? class_->name.cs() : nullptr;
                 skipping_ = (step.bits & cat::kAlwaysMade) == 0 &&
                             !callableHasHandler(table, i, lateSource, className, bind_);
                 callable_ = nullptr;
@@ -105,6 +107,9 @@ private:
     void apply(const CatEntry& step);
     void makeClass(const CatEntry& step);
     void makeMethod(const CatEntry& step, const char* name, bool classMethod);
+    // The constructor of the class, or of the earlier class `step.name`.
+    void makeConstructor(const CatEntry& step);
+    void addMethodTo(ClassValue* owner, const CatEntry& step, const char* name, bool classMethod);
     void makeFunction(const CatEntry& step);
     void makeCommand(const CatEntry& step);
     void makeChangeFunction(const CatEntry& step);
@@ -146,7 +151,7 @@ private:
 void CatalogueWalker::apply(const CatEntry& step) {
     switch (step.op) {
     case CatOp::Class: makeClass(step); break;
-    case CatOp::Constructor: makeMethod(step, class_->name.cs(), false); break;
+    case CatOp::Constructor: makeConstructor(step); break;
     case CatOp::Method: makeMethod(step, step.name, false); break;
     case CatOp::ClassMethod: makeMethod(step, step.name, true); break;
     case CatOp::Function: makeFunction(step); break;
@@ -230,9 +235,19 @@ BuildFunctionValue* CatalogueWalker::newFunction(const char* name, const CatEntr
 }
 
 void CatalogueWalker::makeMethod(const CatEntry& step, const char* name, bool classMethod) {
-    if (class_ == nullptr) return;
+    addMethodTo(class_, step, name, classMethod);
+}
+
+void CatalogueWalker::makeConstructor(const CatEntry& step) {
+    ClassValue* owner = step.name != nullptr ? shell_.getClassByName(step.name) : class_;
+    if (owner != nullptr) addMethodTo(owner, step, owner->name.cs(), false);
+}
+
+void CatalogueWalker::addMethodTo(ClassValue* owner, const CatEntry& step, const char* name,
+                                  bool classMethod) {
+    if (owner == nullptr) return;
     callable_ = newFunction("", step);
-    class_->addMethod(callable_, name, 0, classMethod, false);
+    owner->addMethod(callable_, name, 0, classMethod, false);
     keep(step, callable_);
 }
 

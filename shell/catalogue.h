@@ -26,7 +26,9 @@ enum class CatOp : unsigned char {
     Class,
     // The constructor function of the class, added with `addMethod` under
     // the class's name: `text` its first template (null: made without
-    // templates, the `Template` steps after it give them), `handler`.
+    // templates, the `Template` steps after it give them), `handler`. With
+    // `name`, the constructor of that class, made earlier: a constructor
+    // whose templates name a class made after its own waits for it.
     Constructor,
     // A method of the class named `name`; `text` and `handler` as above.
     Method,

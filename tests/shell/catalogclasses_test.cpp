@@ -78,7 +78,10 @@ ClassTableView readTable() {
             current = nullptr;
         }
         view.classAt.push_back(static_cast<int>(view.classes.size()) - 1);
-        const std::string owner = view.classes.empty() ? "" : view.classes.back()->name;
+        // A constructor step naming its class belongs to that earlier class.
+        const std::string owner = e.op == CatOp::Constructor && e.name != nullptr ? str(e.name)
+                                  : view.classes.empty()                           ? ""
+                                                         : view.classes.back()->name;
         if (makesCallable(e.op)) {
             const std::string name = e.op == CatOp::Constructor ? owner : str(e.name);
             view.callables.push_back({owner, name, e.op, e.text != nullptr, {}, {}});
@@ -236,7 +239,6 @@ const CallableRow kBuiltinCallables[] = {
     {"localvariable", "localvariable", 1, true},
     {"range", "range", 1, true},
     {"char", "char", 1, true},
-    {"class", "class", 1, true},
     {"link", "link", 1, true},
     {"folder", "folder", 1, true},
     {"unknown", "unknown", 1, true},
@@ -245,6 +247,7 @@ const CallableRow kBuiltinCallables[] = {
     {"integer", "integer", 3, true},
     {"long", "long", 1, true},
     {"real", "real", 1, true},
+    {"class", "class", 1, true},  // its template names the string class
     {"string", "string", 12, true},
     {"blob", "blob", 1, true},
     {"preference", "preference", 4, true},
@@ -432,12 +435,7 @@ TEST(CatalogClassesTest, EveryTemplateNamesOnlyClassesMadeBeforeIt) {
             if (word.empty()) continue;
             const size_t bar = word.find('_');
             ASSERT_NE(bar, std::string::npos) << word;
-            // A parameter with a default takes the default's type, so only
-            // a parameter without one needs its class made (the class
-            // constructor's "[s_name='']" comes before "string").
-            if (word.find('=') == std::string::npos) {
-                EXPECT_GE(classNamedBy(word.substr(0, bar), made), 0) << word;
-            }
+            EXPECT_GE(classNamedBy(word.substr(0, bar), made), 0) << word;
             word.clear();
         }
     }
@@ -935,13 +933,8 @@ TEST_F(ClassRegistrationTest, WithEveryHandlerTheTypedArraysStartWithTheBaseArra
 // its parameter once it is made.
 TEST_F(ClassRegistrationTest, WithEveryHandlerLateTemplatesNameTheirClasses) {
     build(everyHandler);
-    // The one template parsed before the class it names: the class
-    // constructor's "[s_name='']" comes before "string" is made. Its
-    // parameter has a default, so only the warning is wrong; every other
-    // template finds its classes.
-    const std::string classWarning =
-        " Warning> assertion failed: function refers to an undefined class in '[s_name='']'\n";
-    EXPECT_EQ(output, classWarning);
+    // Every template finds its classes: registration says nothing.
+    EXPECT_EQ(output, "");
     const struct {
         const char* owner;
         const char* text;
