@@ -150,6 +150,14 @@ char* newStr(const char* s) {
 
 char* _newStr(const char* s) { return s != nullptr ? strdup(s) : nullptr; }
 
+char* _newStr(const char* s, int length) {
+    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, s, static_cast<size_t>(length));
+    copy[length] = '\0';
+    return copy;
+}
+
 int str_hash(const char* s, int m, int k) {
     long long h = 0;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(s); *c != 0; ++c)

@@ -46,6 +46,9 @@ int memsbst(char* p, char a, char b, int n);
 char* newStr(const char* s);
 // A copy of `s` from malloc (free with free); null for null.
 char* _newStr(const char* s);
+// A NUL-terminated copy of the `length` bytes at `s` from malloc (free with
+// free); null when no memory is left.
+char* _newStr(const char* s, int length);
 // Hash of `s` into 0 .. m-1: h = (k * h + byte) mod m over its bytes.
 // k * (m - 1) + 255 must fit in an int.
 int str_hash(const char* s, int m, int k);

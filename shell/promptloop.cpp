@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/collect.h"
+#include "base/misc.h"
 #include "language/parser.h"
 #include "language/rwords.h"
 #include "shell/interpreter.h"
@@ -31,16 +32,6 @@ constexpr int kLocalListGrowth = 5;
 // One line at the prompt: history on, a line end echoed, no other shaping.
 VunString readPromptLine(const char* prompt) {
     return readline(prompt, 0, VunString(""), "", true, nullptr, false, true, false);
-}
-
-// A C-allocated copy of `text` for a run buffer, which takes it over.
-char* bufferCopy(const VunString& text) {
-    const size_t n = static_cast<size_t>(text.length());
-    char* copy = static_cast<char*>(std::malloc(n + 1));
-    if (copy == nullptr) return nullptr;
-    std::memcpy(copy, text.cs(), n);
-    copy[n] = '\0';
-    return copy;
 }
 
 // The local time as hours, minutes and seconds with colons.
@@ -79,7 +70,7 @@ void VUNShell::promptMode(bool defineAliases) {
 
         if (parser != nullptr) parser->incompleteAllowed = true;
         const int status = runBuffer(Current_Interpreter, parser, kTypedSourceName,
-                                     bufferCopy(statement), -1, 1, nullptr);
+                                     _newStr(statement.cs(), statement.length()), -1, 1, nullptr);
         if (parser != nullptr) parser->incompleteAllowed = false;
 
         incomplete = isOpenCode(status);

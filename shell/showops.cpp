@@ -2,10 +2,9 @@
 // operations that connect running code with text.
 #include "shell/interpreter.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "base/misc.h"
 #include "language/liteparser.h"
 #include "shell/vuncode.h"
 #include "shell/vunio.h"
@@ -127,10 +126,8 @@ int runSubstStatement(Interpreter* I, const VunString& text) {
     const int depth = I->valueStack->count;
     const int savedPc = I->pc;
     // The routine takes the text over as a block of the C allocator.
-    char* statement = static_cast<char*>(std::malloc(static_cast<size_t>(text.length()) + 1));
+    char* statement = _newStr(text.cs(), text.length());
     if (statement == nullptr) return 0;
-    std::memcpy(statement, text.cs(), static_cast<size_t>(text.length()));
-    statement[text.length()] = '\0';
     char name[] = "subst";
     const int status = I->runBuffer(I, nullptr, name, statement, -1, 0, nullptr);
     I->pc = savedPc;

@@ -65,15 +65,6 @@ VunString homeFile(const char* name) {
     return getHomeDir() + "/.vun/" + name;
 }
 
-// A C-allocated copy of `text`, which a run buffer takes over.
-char* bufferCopy(const char* text, int length) {
-    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (copy == nullptr) return nullptr;
-    std::memcpy(copy, text, static_cast<size_t>(length));
-    copy[length] = '\0';
-    return copy;
-}
-
 }  // namespace
 
 // ---- start-up ----
@@ -86,7 +77,7 @@ int VUNShell::startup(bool runCommandString) {
             ++text;
             length -= 2;
         }
-        runBuffer(interpreter, nullptr, const_cast<char*>("stdin"), bufferCopy(text, length), -1,
+        runBuffer(interpreter, nullptr, const_cast<char*>("stdin"), _newStr(text, length), -1,
                   1, nullptr);
     }
     if (QuitShell) return exitStatus;

@@ -4,6 +4,7 @@
 
 #include "arrays/date_misc.h"
 #include "arrays/sarrayvalues.h"
+#include "base/debug_env.h"
 #include "base/hooks.h"
 #include "base/vunbitset.h"
 #include "language/declcompile.h"
@@ -326,10 +327,8 @@ Value*& VUNShell::catalogueRef(ShellRef which) {
     case ShellRef::SocketClass: return socketClass;
     case ShellRef::None: break;
     }
-    // No field: a slot nobody reads.
-    static Value* none = nullptr;
-    none = nullptr;
-    return none;
+    // Every caller names a field; `None` stands for "keep nothing".
+    VUN_FAIL("Failed", "which != ShellRef::None");
 }
 
 int& VUNShell::switchLink(ShellLink which) {

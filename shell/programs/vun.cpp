@@ -3,8 +3,8 @@
 
 namespace {
 
-// The Oracle client's set-up and the module initialisers come with their
-// back-ends; until then the program has neither.
+// Its option list names both back-ends; it sets up no database client and
+// registers no module of its own.
 const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", nullptr, nullptr};
 
 }  // namespace

@@ -3,8 +3,7 @@
 
 namespace {
 
-// The module initialisers come with their modules; until then the program
-// has none, and no client needs setting up before the shell.
+// It sets up no database client and registers no module of its own.
 const VunBuild kBuild = {"vun_lite", "int64,fast_alloc", nullptr, nullptr};
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 namespace {
 
-// The MySQL module initialiser comes with its back-end; until then the
-// program has none, and no client needs setting up before the shell.
+// Its option list names the MySQL back-end; it sets up no database client
+// and registers no module of its own.
 const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", nullptr, nullptr};
 
 }  // namespace

@@ -129,6 +129,11 @@ TEST(CStringHelpers, CaseSubstitutionAndCopies) {
     EXPECT_STREQ(b, "copy");
     delete[] a;
     std::free(b);
+
+    // A counted copy takes exactly the bytes asked for and ends them.
+    char* c = _newStr("statement; rest", 9);
+    EXPECT_STREQ(c, "statement");
+    std::free(c);
 }
 
 TEST(CStringHelpers, StringHash) {
