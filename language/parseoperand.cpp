@@ -84,8 +84,16 @@ Value* Parser::builtinNamed(const char* name) const {
 // ---- operands ----
 
 // F2 := constant | "(" Expression ")" | name | call | "{" list "}" | ...
-// followed by its suffixes.
+// followed by its suffixes; parsed by `operand` within the nesting limit.
 int Parser::F2(int valueFlag, Value* context, int suffixes, int callable) {
+    if (operandDepth >= kMaxOperandNesting) return syntaxError("expression nested too deeply\n");
+    ++operandDepth;
+    const int ok = operand(valueFlag, context, suffixes, callable);
+    --operandDepth;
+    return ok;
+}
+
+int Parser::operand(int valueFlag, Value* context, int suffixes, int callable) {
     switch (lexem.kind) {
         case LexConstant:
             addInstr(BcPushOperand, lexem.value);
