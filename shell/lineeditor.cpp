@@ -550,21 +550,22 @@ VunString readline(const char* prompt, char hidden, const VunString& initial,
     prevLevel = Current_Shell != nullptr ? Current_Shell->openLevel : 0;
     hiddenChar = hidden;
     consoleFlush();
-    const bool shellPrompt = prompt == nullptr || *prompt == '\0';
-    if (shellPrompt && Current_Shell != nullptr)
-        consoleWrite(Current_Shell->vunPrompt());
-    else if (!shellPrompt)
-        consoleWrite(prompt, static_cast<int>(std::strlen(prompt)));
-    putdtse(initial.cs(), 0);
-    consoleFlush();
-
     VunString line(initial.isNull() ? VunString("") : initial);
     int pos = line.length();
     const bool singleKeys = okChars != nullptr && *okChars != '\0';
     const bool withAnswers = answers != nullptr && answers->size > 0;
     bool shifted = false;
     {
+        // Raw before the prompt shows: a key typed once the prompt is seen
+        // is always the editor's (Ctrl-C and Ctrl-D included).
         RawTerminal raw(vunin.fd);
+        const bool shellPrompt = prompt == nullptr || *prompt == '\0';
+        if (shellPrompt && Current_Shell != nullptr)
+            consoleWrite(Current_Shell->vunPrompt());
+        else if (!shellPrompt)
+            consoleWrite(prompt, static_cast<int>(std::strlen(prompt)));
+        putdtse(initial.cs(), 0);
+        consoleFlush();
         for (;;) {
             if (QuitShell != 0) {
                 line = "";
