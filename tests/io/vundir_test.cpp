@@ -8,17 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "arrays/sarrayvalues.h"
-#include "base/hooks.h"
 #include "failed_check_pattern.h"
-#include "values/values.h"
+#include "tests/arrays/array_test_support.h"
 
 namespace {
 
@@ -151,30 +148,6 @@ TEST(VunDir, CreateTempFileHandsOverTheDescriptor) {
 
 // ---- ReadDirectory ------------------------------------------------------------------------------
 
-// Collects what the script error writer receives while it lives.
-class ErrorText {
-public:
-    ErrorText() {
-        current() = this;
-        vunHooks().errorWriter = [](const void*, const char* format, va_list args) {
-            char buf[256];
-            std::vsnprintf(buf, sizeof buf, format, args);
-            current()->text += buf;
-            return 0;
-        };
-    }
-    ~ErrorText() { current() = nullptr; }
-
-    std::string text;
-
-private:
-    static ErrorText*& current() {
-        static ErrorText* sink = nullptr;
-        return sink;
-    }
-    HooksGuard guard_;
-};
-
 // The names of a listing, sorted, each followed by '|'.
 std::string sortedNames(SarrayValue* list) {
     std::vector<std::string> names;
@@ -218,7 +191,7 @@ TEST(ReadDirectory, AOneCharacterNameIsOpenedAsItIs) {
 }
 
 TEST(ReadDirectory, AFolderThatCannotBeOpenedIsReported) {
-    ErrorText errors;
+    ErrorSink errors;
     EXPECT_EQ(ReadDirectory(VunString("/no/such/folder"), VunString("*"), nullptr), nullptr);
     EXPECT_EQ(errors.text, "dir not found\n");
 }

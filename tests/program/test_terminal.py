@@ -72,7 +72,7 @@ def check_ctrl_c_while_running(program):
         term.expect("/whi>   ")
         term.send("endwhile\n")
         term.expect("endwhile  \b\b\n")
-        time.sleep(0.5)
+        wait_mode(term, False)
         term.send("\x03")
         code = term.wait()
         out = term.output()
@@ -192,11 +192,7 @@ class OwnTerminal(Terminal):
     process keeps a descriptor of that side to read its attributes."""
 
     def __init__(self, program, args, box):
-        self.box = box
-        self.args = args
-        self.buffer = ""
-        self.seen = 0
-        self.status = None
+        self._begin(args, box)
         master, side = os.openpty()
         set_size(side, 80, 24)
         self.before = termios.tcgetattr(side)
@@ -218,14 +214,6 @@ class OwnTerminal(Terminal):
 
     def attributes(self):
         return termios.tcgetattr(self.side)
-
-    def wait_raw(self, timeout=30):
-        """Waits until the line editor has the terminal raw."""
-        end = time.monotonic() + timeout
-        while self.attributes()[3] & termios.ICANON:
-            if time.monotonic() > end:
-                raise CheckFailure("terminal never raw\n  output: %r" % self.buffer)
-            time.sleep(0.02)
 
     def wait_gone(self, timeout=30):
         """The exit code (128 + n after signal n) without reading the output."""
@@ -264,7 +252,7 @@ def check_attributes_restored_on_every_way_out(program):
         term = OwnTerminal(program, ["-n"], box)
         try:
             term.expect("/vun> ")
-            term.wait_raw()
+            wait_mode(term, True)
             leave(term)
             code = term.wait()
             after = term.attributes()
@@ -284,7 +272,7 @@ def check_closing_the_terminal_ends_the_program(program):
     term = OwnTerminal(program, ["-n"], box)
     try:
         term.expect("/vun> ")
-        term.wait_raw()
+        wait_mode(term, True)
         os.close(term.fd)
         term.fd = os.open("/dev/null", os.O_RDONLY)  # closed again by close()
         term.wait_gone()
@@ -356,13 +344,13 @@ def pager_session(program, box=None):
     return term, box
 
 
-def wait_raw(term, timeout=30):
-    """Waits until the line editor has the terminal raw, so that what is
-    sent next is not echoed by the terminal itself."""
+def wait_mode(term, raw, timeout=30):
+    """Waits until the line editor has the terminal raw (`raw`) or has given
+    it back, so that what is sent next meets the mode the check means."""
     end = time.monotonic() + timeout
-    while termios.tcgetattr(term.fd)[3] & termios.ICANON:
+    while bool(termios.tcgetattr(term.fd)[3] & termios.ICANON) == raw:
         if time.monotonic() > end:
-            raise CheckFailure("terminal never raw\n  output: %r" % term.buffer)
+            raise CheckFailure("terminal mode never changed\n  output: %r" % term.buffer)
         time.sleep(0.02)
 
 
@@ -426,7 +414,7 @@ def check_pager_search(program):
             term.expect(MORE)
             term.send("/")
             term.expect("Search: ")
-            wait_raw(term)
+            wait_mode(term, True)
             term.send(pattern + "\n")
             shown = after_expect(term, expected[-6:])
             cleared = pattern + erase(len("Search: ") + len(pattern))

@@ -11,16 +11,38 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "tests/shell/consoleinput.h"
 #include "tests/shell/promptfixture.h"
+#include "tests/shell/ptypair.h"
 
 namespace {
 
+// Keys typed at the prompt "> " (history off): the answer and the echo.
+struct KeyRow {
+    const char* name;
+    const char* keys;
+    const char* answer;
+    const char* echo;  // after the prompt
+};
+
 class LineEditorTest : public PromptFixture {
 protected:
+    template <size_t N>
+    void expectRows(const KeyRow (&rows)[N]) {
+        for (const KeyRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            out.clear();
+            ConsoleInput input(row.keys);
+            EXPECT_STREQ(promptLine("> ", false).cs(), row.answer);
+            EXPECT_EQ(out, std::string("> ") + row.echo);
+            EXPECT_EQ(QuitShell, 0);
+        }
+    }
+
     // readline as the prompt loop calls it, with `prompt`.
     static VunString promptLine(const char* prompt, bool history = true) {
         return readline(prompt, 0, VunString(""), "", history, nullptr, false, true, false);
@@ -185,13 +207,6 @@ TEST_F(LineEditorTest, TheCrashViewShowsTheHistory) {
 
 // ---- keys and their echo -------------------------------------------------------------------
 
-struct KeyRow {
-    const char* name;
-    const char* keys;
-    const char* answer;
-    const char* echo;  // after the prompt "> "
-};
-
 TEST_F(LineEditorTest, EditingKeysChangeTheLineAndDrawTheEcho) {
     const KeyRow rows[] = {
         {"printable keys", "ab c\n", "ab c", "ab c\n"},
@@ -218,14 +233,7 @@ TEST_F(LineEditorTest, EditingKeysChangeTheLineAndDrawTheEcho) {
         {"Ctrl-P inserts the clipboard too", "ab\x15\x10\x05\n", "ab",
          "ab\b\b  \b\bab\b\bab\n"},
     };
-    for (const KeyRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        out.clear();
-        ConsoleInput input(row.keys);
-        EXPECT_STREQ(promptLine("> ", false).cs(), row.answer);
-        EXPECT_EQ(out, std::string("> ") + row.echo);
-        EXPECT_EQ(QuitShell, 0);
-    }
+    expectRows(rows);
 }
 
 TEST_F(LineEditorTest, CtrlKLeavesTheClipboard) {
@@ -431,34 +439,49 @@ TEST_F(LineEditorTest, TabInsertsBeepsOrRedrawsThePrompt) {
         {"a list: the prompt and line again", "zzbet\t\n", "zzbet",
          "zzbet\nzzbeta zzbetb \n/vun> zzbet\n"},
     };
-    for (const KeyRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        out.clear();
-        ConsoleInput input(row.keys);
-        EXPECT_STREQ(promptLine("> ", false).cs(), row.answer);
-        EXPECT_EQ(out, std::string("> ") + row.echo);
+    expectRows(rows);
+}
+
+// ---- mutated keys -------------------------------------------------------------------------
+
+TEST_F(LineEditorTest, MutatedKeySequencesNeverCrash) {
+    // Every sequence of a corpus of key strokes, cut at every length and with
+    // each byte flipped in turn, read with the history on and with the
+    // single-key and answer options: a line or the end of the session, never
+    // a crash.
+    shell->objects->addVariable("zzalpha", I, makeIntValue(1));
+    shell->openLevel = 1;
+    StringArray answers(0);
+    answers.insertAt(0, VunString("yes"));
+    const std::string corpus[] = {
+        "ab\x01\x1b[C\x1b[D\x04\x05\x0b\x15\x19\x10\b\x7f\n",
+        "x\x1b[A\x1b[B\x1bOA\x1b[B\n",
+        "zza\t(\t)\t x.a\t\"zz\t\n",
+        "endif\x1b[Dx}\belse\n",
+    };
+    for (const std::string& keys : corpus) {
+        std::vector<std::string> cases;
+        for (size_t n = 0; n <= keys.size(); ++n) cases.push_back(keys.substr(0, n));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::string flipped = keys;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+            cases.push_back(flipped);
+        }
+        for (const std::string& typed : cases) {
+            QuitShell = 0;
+            I->stopFlag = 0;
+            ConsoleInput input(typed);
+            promptLine("> ");
+            QuitShell = 0;
+            readline("? ", 0, VunString("N"), "NSC", false, nullptr, false, true, false);
+            QuitShell = 0;
+            readline("? ", '*', VunString(""), "*", false, &answers, true, false, true);
+        }
     }
+    EXPECT_LE(HList->count, 200);
 }
 
 // ---- the terminal ---------------------------------------------------------------------------
-
-// A pseudo-terminal pair; `terminal` is the side a program reads.
-class PtyPair {
-public:
-    PtyPair() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-        terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    }
-    ~PtyPair() {
-        if (terminal >= 0) ::close(terminal);
-        if (master >= 0) ::close(master);
-    }
-    bool ok() const { return master >= 0 && terminal >= 0; }
-
-    int master = -1;
-    int terminal = -1;
-};
 
 // Points `vunin` at `fd` with `routine` as its read routine while it lives.
 class ConsoleOn {

@@ -13,6 +13,7 @@
 #include "shell/vunio.h"
 #include "tests/shell/consoleinput.h"
 #include "tests/shell/promptfixture.h"
+#include "tests/shell/ptypair.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ protected:
     void TearDown() override {
         get_scr_size = savedSize_;
         PromptFixture::TearDown();
+    }
+
+    // `stream` paging on the terminal of `pty`, with a screen of 5 rows.
+    static void pageOn(VunOut& stream, const PtyPair& pty) {
+        screenRows = 5;
+        stream.fd = pty.terminal;
+        stream.startMore();
+        ASSERT_EQ(stream.paging, 1);
     }
 
     // A stream paging into `written` without a terminal (no prompt comes).
@@ -105,36 +114,6 @@ TEST_F(PagerTest, AddWithBoldMarksTheSpan) {
     EXPECT_STREQ(s.cs(), "<ab\x1b[7mcd\x1b[mef");
 }
 
-// A pseudo-terminal for the stream to page on.
-class Pty {
-public:
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-        terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    }
-    ~Pty() {
-        if (terminal >= 0) ::close(terminal);
-        if (master >= 0) ::close(master);
-    }
-    bool ok() const { return master >= 0 && terminal >= 0; }
-    // What the terminal showed so far, with "\r\n" as "\n".
-    std::string shown() const {
-        std::string text;
-        char chunk[4096];
-        ::fcntl(master, F_SETFL, O_NONBLOCK);
-        ssize_t n;
-        while ((n = ::read(master, chunk, sizeof chunk)) > 0) text.append(chunk, n);
-        std::string plain;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
-        return plain;
-    }
-
-    int master = -1;
-    int terminal = -1;
-};
-
 std::string lines(int from, int to) {
     std::string text;
     for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\n";
@@ -142,13 +121,10 @@ std::string lines(int from, int to) {
 }
 
 TEST_F(PagerTest, APageIsRowsLessOneLinesThenThePrompt) {
-    Pty pty;
+    PtyPair pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
-    screenRows = 5;
     VunOut stream;
-    stream.fd = pty.terminal;
-    stream.startMore();
-    ASSERT_EQ(stream.paging, 1);
+    pageOn(stream, pty);
     // Return: one line more; blank: the next page; h: help and the prompt
     // again; q: the rest is dropped.
     ConsoleInput keys("\r hq");
@@ -168,12 +144,10 @@ TEST_F(PagerTest, APageIsRowsLessOneLinesThenThePrompt) {
 }
 
 TEST_F(PagerTest, ASearchThatFindsNothingEndsWithANotice) {
-    Pty pty;
+    PtyPair pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
-    screenRows = 5;
     VunOut stream;
-    stream.fd = pty.terminal;
-    stream.startMore();
+    pageOn(stream, pty);
     ConsoleInput keys("/nomatch\n");
     writeText(stream, lines(1, 20));
     stream.stopMore();
@@ -184,7 +158,7 @@ TEST_F(PagerTest, ASearchThatFindsNothingEndsWithANotice) {
 }
 
 TEST_F(PagerTest, OutputIsPagedOnlyOnATerminalWithThePlainWriteRoutine) {
-    Pty pty;
+    PtyPair pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
