@@ -3,6 +3,7 @@
 // allocator's or stdio's locks.
 #include "base/vunsignal.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,12 @@ char buildOptions[128] = "int64,fast_alloc";
 bool reportWebMode = false;
 // Set when a fault handler starts; a fault while it is set ends the process.
 volatile sig_atomic_t handlingFault = 0;
+
+// The terminal slot: the descriptor (-1: empty) and its saved attributes.
+// The attributes are stored before the descriptor, so a handler never sees
+// a descriptor with attributes not yet written.
+volatile sig_atomic_t rawTerminalFd = -1;
+termios rawTerminalSaved;
 
 // Room on the alternate stack, where the fault handler runs even when the
 // fault was a stack overflow.
@@ -368,6 +375,34 @@ void set_vun_signal_handler(int argc, char** argv, const char* options) {
         install(signal, vun_exception_handler, faultFlags);
     install(SIGINT, vun_quit_handler, 0);
     install(SIGQUIT, vun_interrupt_handler, SA_RESTART);
+    for (int signal : {SIGTERM, SIGHUP}) install(signal, vun_end_handler, 0);
+}
+
+void setRawTerminal(int fd, const termios& saved) {
+    rawTerminalFd = -1;
+    rawTerminalSaved = saved;
+    rawTerminalFd = fd;
+}
+
+void clearRawTerminal() { rawTerminalFd = -1; }
+
+void restoreRawTerminal() {
+    const int fd = rawTerminalFd;
+    if (fd < 0) return;
+    const int savedErrno = errno;
+    ::tcsetattr(fd, TCSANOW, &rawTerminalSaved);
+    errno = savedErrno;
+}
+
+void vun_end_handler(int signal) {
+    restoreRawTerminal();
+    install(signal, SIG_DFL, 0);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // not reached: the default action ends the process
 }
 
 void vun_interrupt_handler(int) {
@@ -378,6 +413,7 @@ void vun_interrupt_handler(int) {
 }
 
 void vun_quit_handler(int) {
+    restoreRawTerminal();
     // The message goes after what the session output already holds, as it
     // would through the stream itself.
     const char* pending = nullptr;
@@ -390,6 +426,7 @@ void vun_quit_handler(int) {
 void vun_exception_handler(int signal) {
     if (handlingFault) ::_exit(kFatalSignalStatus);
     handlingFault = 1;
+    restoreRawTerminal();
     startWatchdog();
     writeSorryMess(apologyFor(signal));
     writeCrashLog(signal);

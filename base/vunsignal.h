@@ -1,5 +1,6 @@
 // Signal handling: the interrupt flag set by SIGQUIT, the end of the process
-// on SIGINT, and on a fatal fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP)
+// on SIGINT, SIGTERM and SIGHUP with the terminal's attributes put back when
+// the line editor had changed them, and on a fatal fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP)
 // an apology and the crash report "crashlog.vun" in the per-user folder.
 //
 // The report is written in the form of a script: a version line, a "#!"
@@ -12,6 +13,8 @@
 #pragma once
 
 #include <csignal>
+
+struct termios;
 
 // The interrupt flag: 1 after SIGQUIT. The interpreter tests it after every
 // instruction; only the finish call of vun_rdots clears it.
@@ -42,15 +45,28 @@ inline constexpr unsigned kCrashWatchdogSeconds = 5;
 // handler for SIGQUIT. The program entry calls it before anything else.
 void set_vun_signal_handler(int argc, char** argv, const char* buildOptions = kDefaultBuildOptions);
 
+// The terminal slot: while the line editor holds descriptor `fd` in raw
+// mode, the handlers that end the process first put the attributes `saved`
+// back. `clearRawTerminal` empties the slot once the editor restored them.
+void setRawTerminal(int fd, const termios& saved);
+void clearRawTerminal();
+// Puts the slot's attributes back when it is set; safe inside a handler.
+void restoreRawTerminal();
+
+// SIGTERM and SIGHUP: restores the terminal (see above), then ends the
+// process with the signal's default action.
+[[noreturn]] void vun_end_handler(int signal);
+
 // SIGQUIT: writes "\n...vun interrupt...\n" to standard output and sets
 // `sigQuit`; the interrupted code goes on.
 void vun_interrupt_handler(int signal);
 
-// SIGINT: writes out what the session output stream holds, then
+// SIGINT: restores the terminal, writes out what the session output stream
+// holds, then
 // "\n...vun quit...\n", and ends the process with status 1.
 [[noreturn]] void vun_quit_handler(int signal);
 
-// A fatal fault: writes the apology line and the crash report and ends the
+// A fatal fault: restores the terminal, writes the apology line and the crash report and ends the
 // process with status 3.
 [[noreturn]] void vun_exception_handler(int signal);
 

@@ -1,12 +1,19 @@
-// Temporary folder and names, path normalisation and file sizes.
+// Temporary folder and names, path normalisation, file sizes and the
+// directory listing.
 #include "io/vundir.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
+#include "arrays/sarrayvalues.h"
 #include "base/debug_env.h"
+#include "base/vunmessages.h"
+#include "base/vunregex.h"
 
 namespace {
 
@@ -134,4 +141,21 @@ VunString VunDir::fileNameSplit(const VunString& p, VunString* dir, VunString* e
 bool VunDir::fileExists(const char* path) {
     struct stat st;
     return path != nullptr && stat(path, &st) == 0;
+}
+
+SarrayValue* ReadDirectory(const VunString& dir, const VunString& mask, Interpreter*) {
+    const VunString path = dir.length() == 1 ? dir : dir + "/";
+    std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(path.cs()), ::closedir);
+    if (stream == nullptr) {
+        vun_wrer("dir not found\n");
+        return nullptr;
+    }
+    auto* names = new SarrayValue(0, nullptr);
+    StringArray& list = names->elementList();
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (check_wildcard(name, mask.cs())) list.insertAt(list.size, VunString(name));
+    }
+    return names;
 }

@@ -1,12 +1,16 @@
 // VunDir: the system's one place for questions about paths and files. This
 // part holds the temporary folder and temporary names, path normalisation,
-// path splitting, file tests and file sizes. Paths are POSIX paths; on reading, a backslash counts as a
+// path splitting, file tests and file sizes, and the directory listing by
+// wildcard. Paths are POSIX paths; on reading, a backslash counts as a
 // second separator, and only "/" is ever written.
 #pragma once
 
 #include <cstdio>
 
 #include "base/vunstring.h"
+
+class Interpreter;
+class SarrayValue;
 
 class VunDir {
 public:
@@ -67,3 +71,11 @@ public:
     // True when `stat` succeeds (a file or a directory).
     static bool fileExists(const char* path);
 };
+
+// A new string array (no reference held yet) of the names of the entries of
+// `dir` that match the wildcard `mask` (`check_wildcard`), in the order the
+// system lists them, without "." and "..". The folder opened is `dir` itself
+// when it is one character long, else `dir` followed by "/". When it cannot
+// be opened, "dir not found" goes through the running interpreter's error
+// writer and the answer is null.
+SarrayValue* ReadDirectory(const VunString& dir, const VunString& mask, Interpreter* interpreter);

@@ -374,6 +374,7 @@ bool VunOut::writeHeld() {
 
 int VunOut::write(const void* bytes, int count) {
     if (count < 0) return -1;
+    if (paging == 1) return pagedWrite(static_cast<const char*>(bytes), count);
     if (isStdOut()) return writeThrough(bytes, count);
     if (count < kBufferSize) {
         if (bufCount + count > kBufferSize - 1 && bufCount > 0 && !writeHeld()) return -1;
@@ -390,10 +391,6 @@ int VunOut::write(char c) {
     if (bufCount > 0 && !writeHeld()) return -1;
     return writeThrough(&c, 1);
 }
-
-void VunOut::startMore() {}
-
-void VunOut::stopMore() {}
 
 // ---- Console hooks ----------------------------------------------------------------------------
 

@@ -171,8 +171,11 @@ public:
     // The character to the write routine at once, after any held bytes;
     // the routine's result, or -1 when writing out the held bytes failed.
     virtual int write(char c);
-    // Paging is not available: output is never paged, and these change
-    // nothing.
+    // The pager (shell/pager.cpp). `startMore` turns it on for the output
+    // that follows, `stopMore` off; both change nothing unless the shell
+    // runs in none of its silent, web and no-pager modes, the write routine
+    // is `stub_write` and the descriptor is a terminal. While it is on,
+    // `write(bytes, count)` shows the output a screen at a time.
     virtual void startMore();
     virtual void stopMore();
 
@@ -203,6 +206,12 @@ private:
     bool writeHeld();
     // The write routine's result for `count` bytes, remembered when failed.
     int writeThrough(const void* bytes, int count);
+    // The write while paging is on: the screen-sized pieces of the output
+    // with the pager's prompt between them. `count`, or 0 once the user
+    // left the pager.
+    int pagedWrite(const char* bytes, int count);
+    // Whether this stream may page (see `startMore`).
+    bool mayPage() const;
 };
 
 // The console. `vunin` reads standard input one byte at a time.

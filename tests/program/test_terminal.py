@@ -1,12 +1,19 @@
 """The program at a terminal: the prompt, incomplete statements, the ways a
 session ends (quit all, end of input, Ctrl-C, a fatal signal with its crash
-report) and the session log of -l."""
+report), the session log of -l, and the terminal's attributes, which the
+line editor changes while it reads and puts back on every way out."""
 
+import fcntl
 import os
 import signal
+import struct
+import subprocess
 import sys
+import termios
+import time
 
-from vunprog import BUILD_OPTIONS, Sandbox, Terminal, expect, expect_true, main
+from vunprog import (BUILD_OPTIONS, CheckFailure, Sandbox, Terminal, each, expect,
+                     expect_true, main)
 
 
 def session(program, args, steps, box=None):
@@ -47,10 +54,33 @@ def check_end_of_input(program):
 
 
 def check_ctrl_c(program):
+    # At the prompt Ctrl-C is a key of the line editor: the session ends.
     code, out, box = session(program, ["-n"], [(None, "/vun> "), ("\x03", None)])
     box.remove()
-    expect_true(code == 1, "exit %r after Ctrl-C\n  output: %r" % (code, out))
-    expect_true("\n...vun quit...\n" in out, "no quit notice\n  output: %r" % out)
+    expect_true(code == 0, "exit %r after Ctrl-C\n  output: %r" % (code, out))
+    expect_true("...vun quit..." not in out, "a quit notice\n  output: %r" % out)
+
+
+def check_ctrl_c_while_running(program):
+    # While a statement runs the terminal is back in its own mode: Ctrl-C
+    # is the interrupt that ends the program.
+    box = Sandbox()
+    term = Terminal(program, ["-n"], box)
+    try:
+        term.expect("/vun> ")
+        term.send("while 1\n")
+        term.expect("/whi>   ")
+        term.send("endwhile\n")
+        term.expect("endwhile  \b\b\n")
+        wait_mode(term, False)
+        term.send("\x03")
+        code = term.wait()
+        out = term.output()
+    finally:
+        term.close()
+        box.remove()
+    expect_true(code == 1, "exit %r after Ctrl-C in a loop\n  output: %r" % (code, out))
+    expect_true(out.endswith("\n...vun quit...\n"), "no quit notice\n  output: %r" % out)
 
 
 def crash_session(program):
@@ -149,6 +179,328 @@ def check_prompt_escapes(program):
     box.remove()
     expect_true(code == 0, "exit %r\n  output: %r" % (code, out))
 
+# ---- the terminal's attributes --------------------------------------------------------
+
+
+def set_size(fd, columns, rows):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+class OwnTerminal(Terminal):
+    """The program on the terminal side of a pair this process opened: the
+    terminal is its controlling terminal and standard streams, and this
+    process keeps a descriptor of that side to read its attributes."""
+
+    def __init__(self, program, args, box):
+        self._begin(args, box)
+        master, side = os.openpty()
+        set_size(side, 80, 24)
+        self.before = termios.tcgetattr(side)
+        env = box.env()
+        env["TERM"] = "dumb"
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(master)
+                os.setsid()
+                fcntl.ioctl(side, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(side, fd)
+                os.chdir(box.work)
+                os.execve(program.path, [program.path] + list(args), env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd, self.side = pid, master, side
+
+    def attributes(self):
+        return termios.tcgetattr(self.side)
+
+    def wait_gone(self, timeout=30):
+        """The exit code (128 + n after signal n) without reading the output."""
+        end = time.monotonic() + timeout
+        while self._alive():
+            if time.monotonic() > end:
+                raise CheckFailure("no end\n  args: %r" % (self.args,))
+            time.sleep(0.05)
+        if os.WIFSIGNALED(self.status):
+            return 128 + os.WTERMSIG(self.status)
+        return os.WEXITSTATUS(self.status)
+
+    def close(self):
+        Terminal.close(self)
+        try:
+            os.close(self.side)
+        except OSError:
+            pass
+
+
+def check_attributes_restored_on_every_way_out(program):
+    ways = [
+        ("quit", lambda t: t.send("quit\n"), 0),
+        ("Ctrl-C", lambda t: t.send("\x03"), 0),
+        ("Ctrl-D", lambda t: t.send("\x04"), 0),
+        ("quit all", lambda t: t.send("quit all\n"), 0),
+        ("SIGTERM", lambda t: os.kill(t.pid, signal.SIGTERM), 128 + signal.SIGTERM),
+        ("SIGHUP", lambda t: os.kill(t.pid, signal.SIGHUP), 128 + signal.SIGHUP),
+        ("SIGINT", lambda t: os.kill(t.pid, signal.SIGINT), 1),
+        ("SIGSEGV", lambda t: os.kill(t.pid, signal.SIGSEGV), 3),
+    ]
+
+    def way_out(row):
+        name, leave, expected = row
+        box = Sandbox()
+        term = OwnTerminal(program, ["-n"], box)
+        try:
+            term.expect("/vun> ")
+            wait_mode(term, True)
+            leave(term)
+            code = term.wait()
+            after = term.attributes()
+            out = term.output()
+        finally:
+            term.close()
+            box.remove()
+        expect_true(code == expected, "%s: exit %r\n  output: %r" % (name, code, out))
+        expect_true(after == term.before, "%s: attributes %r, before %r" % (
+            name, after, term.before))
+
+    each(ways, way_out)
+
+
+def check_closing_the_terminal_ends_the_program(program):
+    box = Sandbox()
+    term = OwnTerminal(program, ["-n"], box)
+    try:
+        term.expect("/vun> ")
+        wait_mode(term, True)
+        os.close(term.fd)
+        term.fd = os.open("/dev/null", os.O_RDONLY)  # closed again by close()
+        term.wait_gone()
+    finally:
+        term.close()
+        box.remove()
+
+
+def check_input_from_a_pipe_empty_at_start(program):
+    box = Sandbox()
+    proc = subprocess.Popen([program.path, "-n"], cwd=box.work, env=box.env(),
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    try:
+        out = b""
+        while not out.endswith(b"/vun> "):
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            out += chunk
+        proc.stdin.write(b"1 + 1\n")
+        proc.stdin.flush()
+        while b"2\n" not in out.split(b"/vun> ", 1)[-1]:
+            chunk = os.read(proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            out += chunk
+        proc.stdin.close()
+        out += proc.stdout.read()
+        err = proc.stderr.read()
+        proc.wait(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        box.remove()
+    text = out.decode("utf-8", "replace")
+    expect_true(proc.returncode == 0, "exit %r\n  output: %r\n  stderr: %r" % (
+        proc.returncode, text, err))
+    expect_true("\n2\n" in text, "no 2 in %r" % text)
+
+
+# ---- the pager ----------------------------------------------------------------------------
+
+MORE = "---more---"
+
+
+def erase(n):
+    return "\b" * n + " " * n + "\b" * n
+
+
+def lines(first, last):
+    return "".join("line %d\n" % i for i in range(first, last + 1))
+
+
+def pager_session(program, box=None):
+    """A terminal of 80 by 24 with `t` holding the lines 1 to 60."""
+    box = box or Sandbox()
+    term = Terminal(program, ["-n"], box)
+    set_size(term.fd, 80, 24)
+    term.expect("/vun> ")
+    term.send('t = ""\n')
+    term.expect("/vun> ")
+    term.send("for i = 1, 60\n")
+    term.send('t = t + "line " + i + "\\n"\n')
+    term.send("endfor\n")
+    term.expect("/vun> ")
+    term.seen = len(term.buffer)
+    return term, box
+
+
+def wait_mode(term, raw, timeout=30):
+    """Waits until the line editor has the terminal raw (`raw`) or has given
+    it back, so that what is sent next meets the mode the check means."""
+    end = time.monotonic() + timeout
+    while bool(termios.tcgetattr(term.fd)[3] & termios.ICANON) == raw:
+        if time.monotonic() > end:
+            raise CheckFailure("terminal mode never changed\n  output: %r" % term.buffer)
+        time.sleep(0.02)
+
+
+def after_expect(term, text):
+    """Waits for `text` and answers what came between the last wait and it."""
+    start = term.seen
+    term.expect(text)
+    return term.buffer[start:term.seen]
+
+
+def finish(term, box):
+    try:
+        term.send("quit\n")
+        code = term.wait()
+    finally:
+        term.close()
+        box.remove()
+    return code
+
+
+def check_pager_pages_lines_and_help(program):
+    term, box = pager_session(program)
+    try:
+        term.send("t\n")
+        shown = after_expect(term, MORE)
+        expect_true(shown == "t\n" + lines(1, 23) + MORE, "first page: %r" % shown)
+        term.send("\r")
+        shown = after_expect(term, MORE)
+        expect_true(shown == erase(10) + lines(24, 24) + MORE, "one line: %r" % shown)
+        term.send(" ")
+        shown = after_expect(term, MORE)
+        expect_true(shown == " " + erase(11) + lines(25, 47) + MORE, "next page: %r" % shown)
+        term.send("h")
+        shown = after_expect(term, MORE)
+        expect_true(shown.startswith("h" + erase(11) + " \n" + "-" * 79 + "\n<space> "),
+                    "help: %r" % shown)
+        term.send("q")
+        term.expect("/vun> ")
+        term.send("1 + 1\n")
+        shown = after_expect(term, "/vun> ")
+        expect_true(shown == "1 + 1\n2\n/vun> ", "after q: %r" % shown)
+    except CheckFailure:
+        term.close()
+        box.remove()
+        raise
+    expect_true(finish(term, box) == 0, "exit after quit")
+
+
+def check_pager_search(program):
+    rows = [
+        ("line 40", "\x1b[7mline 40\x1b[m\n" + MORE),
+        ("nomatch", "Pattern not found\n/vun> "),
+        ("", lines(24, 46) + MORE),
+    ]
+
+    def search(row):
+        pattern, expected = row
+        term, box = pager_session(program)
+        try:
+            term.send("t\n")
+            term.expect(MORE)
+            term.send("/")
+            term.expect("Search: ")
+            wait_mode(term, True)
+            term.send(pattern + "\n")
+            shown = after_expect(term, expected[-6:])
+            cleared = pattern + erase(len("Search: ") + len(pattern))
+            expect_true(shown == cleared + expected, "search %r: %r" % (pattern, shown))
+            if expected.endswith(MORE):
+                term.send("q")
+                term.expect("/vun> ")
+        except CheckFailure:
+            term.close()
+            box.remove()
+            raise
+        expect_true(finish(term, box) == 0, "exit after quit")
+
+    each(rows, search)
+
+
+def check_pager_wraps_long_lines(program):
+    term, box = pager_session(program)
+    try:
+        term.send('"x" * 100\n')
+        shown = after_expect(term, "/vun> ")
+        expect_true(shown == '"x" * 100\n' + "x" * 75 + "\n" + "x" * 25 + "\n/vun> ",
+                    "long line: %r" % shown)
+    except CheckFailure:
+        term.close()
+        box.remove()
+        raise
+    expect_true(finish(term, box) == 0, "exit after quit")
+
+
+# ---- completion ---------------------------------------------------------------------------
+
+
+def completion_session(program, box):
+    term = Terminal(program, ["-n"], box)
+    set_size(term.fd, 80, 24)
+    term.expect("/vun> ")
+    for line in ["function zzsum(a)", "return a", "endfunction",
+                 "function zzsumsq(a)", "return a * a", "endfunction",
+                 "class Q", "alpha", "alps", "beta", "endclass",
+                 "x = Q(1, 2, 3)", "f = 1"]:
+        term.send(line + "\n")
+    term.send("1 + 2\n")
+    term.expect("3\n/vun> ")
+    return term
+
+
+def check_completion(program):
+    box = Sandbox()
+    box.write("zz1.txt", "1")
+    term = completion_session(program, box)
+    # Groups of (keys, what the terminal shows for them) typed on one line;
+    # Ctrl-U empties the line after each group.
+    groups = [
+        [("zzs\t", "zzsum"), ("\t", "\nzzsum zzsumsq \n/vun> zzsum"),
+         ("sq\t", "sq( )\b\b")],
+        # A command's hint (empty: prompt help is built for functions only)
+        # on lines of its own, then the prompt and the line again.
+        [("quit \t", "quit \n\n/vun> quit ")],
+        [("x.al\t", "x.alp"), ("\t", "\nalpha alps \n/vun> x.alp")],
+        [('f "zz\t', 'f "zz1.txt"')],
+        [("qqq\t", "qqq\a")],
+    ]
+    try:
+        for group in groups:
+            for keys, shown in group:
+                if keys:
+                    term.send(keys)
+                got = after_expect(term, shown)
+                expect_true(got.endswith(shown), "keys %r: %r" % (keys, got))
+            term.send("\x15")
+        # With a second file both names are listed and nothing is inserted.
+        box.write("zz2.txt", "2")
+        term.send('f "zz\t')
+        got = after_expect(term, '/vun> f "zz')
+        listed = got.split("\n")[1].split() if got.count("\n") >= 2 else []
+        expect_true(sorted(listed) == ["zz1.txt", "zz2.txt"], "two files: %r" % got)
+        # "( )" leaves the cursor on the blank between the parentheses.
+        term.send("\x15zzsumsq\t5\n")
+        got = after_expect(term, "/vun> ")
+        expect_true(got.endswith("25\n/vun> "), "the call: %r" % got)
+    except CheckFailure:
+        term.close()
+        box.remove()
+        raise
+    expect_true(finish(term, box) == 0, "exit after quit")
 
 if __name__ == "__main__":
     sys.exit(main(globals()))

@@ -201,11 +201,7 @@ class Terminal:
     user. Output is collected with "\\r\\n" turned into "\\n"."""
 
     def __init__(self, program, args, box):
-        self.box = box
-        self.args = args
-        self.buffer = ""
-        self.seen = 0
-        self.status = None
+        self._begin(args, box)
         env = box.env()
         env["TERM"] = "dumb"
         pid, fd = pty.fork()
@@ -216,6 +212,14 @@ class Terminal:
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
+
+    def _begin(self, args, box):
+        """The state of a session not started yet."""
+        self.box = box
+        self.args = args
+        self.buffer = ""
+        self.seen = 0
+        self.status = None
 
     def _read(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)

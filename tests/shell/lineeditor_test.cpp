@@ -7,17 +7,42 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "tests/shell/consoleinput.h"
 #include "tests/shell/promptfixture.h"
+#include "tests/shell/ptypair.h"
 
 namespace {
 
+// Keys typed at the prompt "> " (history off): the answer and the echo.
+struct KeyRow {
+    const char* name;
+    const char* keys;
+    const char* answer;
+    const char* echo;  // after the prompt
+};
+
 class LineEditorTest : public PromptFixture {
 protected:
+    template <size_t N>
+    void expectRows(const KeyRow (&rows)[N]) {
+        for (const KeyRow& row : rows) {
+            SCOPED_TRACE(row.name);
+            out.clear();
+            ConsoleInput input(row.keys);
+            EXPECT_STREQ(promptLine("> ", false).cs(), row.answer);
+            EXPECT_EQ(out, std::string("> ") + row.echo);
+            EXPECT_EQ(QuitShell, 0);
+        }
+    }
+
     // readline as the prompt loop calls it, with `prompt`.
     static VunString promptLine(const char* prompt, bool history = true) {
         return readline(prompt, 0, VunString(""), "", history, nullptr, false, true, false);
@@ -28,7 +53,7 @@ TEST_F(LineEditorTest, ShowsThePromptAndAnswersTheLineWithoutItsEnd) {
     ConsoleInput input("x = 1\ny = 2\n");
     EXPECT_STREQ(promptLine("> ").cs(), "x = 1");
     EXPECT_STREQ(promptLine(" ").cs(), "y = 2");
-    EXPECT_EQ(out, ">  ");
+    EXPECT_EQ(out, "> x = 1\n y = 2\n");
     EXPECT_EQ(QuitShell, 0);
     EXPECT_GE(ConsoleCapture::flushes(), 2);
 }
@@ -36,13 +61,14 @@ TEST_F(LineEditorTest, ShowsThePromptAndAnswersTheLineWithoutItsEnd) {
 TEST_F(LineEditorTest, AnEmptyPromptShowsTheShellPrompt) {
     ConsoleInput input("1\n");
     promptLine("");
-    EXPECT_EQ(out, "/vun> ");
+    EXPECT_EQ(out, "/vun> 1\n");
 }
 
 TEST_F(LineEditorTest, LinesTypedWithHistoryOnAreKeptOldestFirst) {
     // Empty lines and lone line ends are never kept; a repeated line is.
+    // "\r" and "\n" each end a line.
     ConsoleInput input("a\n\n\r\nb\na\n");
-    for (int i = 0; i < 5; ++i) promptLine("> ");
+    for (int i = 0; i < 6; ++i) promptLine("> ");
     EXPECT_EQ(history(), "a|b|a|");
     EXPECT_EQ(HInd, 3);
 }
@@ -84,11 +110,13 @@ TEST_F(LineEditorTest, AnEndedSessionAnswersEmptyWithoutReading) {
     EXPECT_EQ(input.unread(), "a\n");
 }
 
-TEST_F(LineEditorTest, EnterAloneAnswersTheInitialText) {
+TEST_F(LineEditorTest, TheLineStartsAsTheInitialText) {
+    // Keys are typed after the initial text; Enter alone answers it.
     const struct {
         const char* typed;
         const char* answer;
-    } rows[] = {{"\n", "N"}, {"S\n", "S"}, {"quit\n", "quit"}};
+        const char* echo;
+    } rows[] = {{"\n", "N", "? N\n"}, {"S\n", "NS", "? NS\n"}, {"\x7fS", "S", "? N\b \bS\n"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
         out.clear();
@@ -96,16 +124,23 @@ TEST_F(LineEditorTest, EnterAloneAnswersTheInitialText) {
         VunString answer = readline("? ", 0, VunString("N"), "NSC", false, nullptr, false, true,
                                     false);
         EXPECT_STREQ(answer.cs(), row.answer);
-        EXPECT_EQ(out, "? N");
+        EXPECT_EQ(out, row.echo);
     }
 }
 
-TEST_F(LineEditorTest, DebuggerAnswersComeThroughTheLineReader) {
+TEST_F(LineEditorTest, DebuggerAnswersComeThroughTheLineEditor) {
+    // Enter answers "N"; Backspace, then S answers "S" at once; S after the
+    // initial "N" makes "NS". The end of input is reported, so the debugger
+    // stops asking.
     const struct {
         const char* typed;
         const char* answer;
         bool got;
-    } rows[] = {{"S\n", "S", true}, {"\n", "N", true}, {"", "", false}};
+        const char* unread;
+    } rows[] = {{"\n", "N", true, ""},
+                {"\bSx", "S", true, "x"},
+                {"S\n", "NS", true, ""},
+                {"", "N", false, ""}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);
         QuitShell = 0;
@@ -113,6 +148,7 @@ TEST_F(LineEditorTest, DebuggerAnswersComeThroughTheLineReader) {
         VunString answer;
         EXPECT_EQ(shellReadDebugAnswer("Debug> ", "N", "NSC", answer), row.got);
         EXPECT_STREQ(answer.cs(), row.answer);
+        EXPECT_EQ(input.unread(), row.unread);
     }
     EXPECT_EQ(history(), "");
 }
@@ -169,45 +205,373 @@ TEST_F(LineEditorTest, TheCrashViewShowsTheHistory) {
     EXPECT_EQ(filled.historyLine(2), nullptr);
 }
 
-// ---- secret input --------------------------------------------------------------------------
+// ---- keys and their echo -------------------------------------------------------------------
 
-// The echo flags of the terminal `fd` as the line was being read.
-tcflag_t echoWhileReading = 0;
-
-TEST_F(LineEditorTest, ASecretLineIsReadWithTheEchoOff) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-        GTEST_SKIP() << "no pseudo-terminal";
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    termios before{};
-    ASSERT_EQ(::tcgetattr(terminal, &before), 0);
-    ASSERT_NE(before.c_lflag & ECHO, 0u);
-    ASSERT_EQ(::write(master, "secret\n", 7), 7);
-
-    const int savedFd = vunin.fd;
-    const VunReadRoutine savedRead = vunin.readRoutine;
-    vunin.fd = terminal;
-    vunin.bufPos = vunin.bufCount = 0;
-    vunin.readRoutine = [](int fd, void* buffer, int count) {
-        termios now{};
-        ::tcgetattr(fd, &now);
-        echoWhileReading = now.c_lflag & (ECHO | ECHONL);
-        return static_cast<int>(::read(fd, buffer, static_cast<size_t>(count)));
+TEST_F(LineEditorTest, EditingKeysChangeTheLineAndDrawTheEcho) {
+    const KeyRow rows[] = {
+        {"printable keys", "ab c\n", "ab c", "ab c\n"},
+        {"bytes of a UTF-8 letter are ignored", "a\xc3\xa9" "b\n", "ab", "ab\n"},
+        {"ESC and a byte other than [ or O swallow one more", "\x1bxyz\n", "z", "z\n"},
+        {"a control byte without a meaning is ignored", "a\x02\x0f" "b\n", "ab", "ab\n"},
+        {"left, then a key inserted inside the line", "ac\x1b[Db\n", "abc", "ac\bbc\b\n"},
+        {"left at the start beeps", "\x1b[D\n", "", "\a\n"},
+        {"right redraws the character under the cursor", "ab\x01\x1b[C\x1b[C\x1b[C\n", "ab",
+         "ab\b\bab\a\n"},
+        {"ESC O works as ESC [", "ab\x1bOD\x1bOC\n", "ab", "ab\bb\n"},
+        {"Ctrl-A and Ctrl-E", "abc\x01\x05\n", "abc", "abc\b\b\babc\n"},
+        {"Backspace and DEL delete before the cursor", "abc\b\x7f\n", "a",
+         "abc\b \b\b \b\n"},
+        {"Backspace at the start beeps", "\b\n", "", "\a\n"},
+        {"Backspace inside the line redraws the rest", "abc\x1b[D\b\n", "ac",
+         "abc\b\bc \b\b\n"},
+        {"Ctrl-D inside the line deletes under the cursor", "abc\x01\x04\n", "bc",
+         "abc\b\b\bbc  \b\b\b\b\n"},
+        {"Ctrl-D at the end of a line does nothing", "ab\x04\n", "ab", "ab\n"},
+        {"Ctrl-K deletes to the end", "abc\x1b[D\x1b[D\x0b\n", "a", "abc\b\b  \b\b\n"},
+        {"Ctrl-U then Ctrl-Y: the cursor stays at the start", "abc\x15\x19x\n", "xabc",
+         "abc\b\b\b   \b\b\babc\b\b\bxabc\b\b\b\n"},
+        {"Ctrl-P inserts the clipboard too", "ab\x15\x10\x05\n", "ab",
+         "ab\b\b  \b\bab\b\bab\n"},
     };
-    VunString line = readline("Password: ", '*', VunString(""), "", false, nullptr, false, true,
-                              false);
-    vunin.fd = savedFd;
-    vunin.readRoutine = savedRead;
-    vunin.bufPos = vunin.bufCount = 0;
+    expectRows(rows);
+}
 
-    EXPECT_STREQ(line.cs(), "secret");
-    EXPECT_EQ(echoWhileReading, static_cast<tcflag_t>(ECHONL));
+TEST_F(LineEditorTest, CtrlKLeavesTheClipboard) {
+    clipBoard = "kept";
+    ConsoleInput input("abc\x01\x0b\x19\n");
+    EXPECT_STREQ(promptLine("> ", false).cs(), "kept");
+    EXPECT_STREQ(clipBoard.cs(), "kept");
+}
+
+TEST_F(LineEditorTest, CtrlDOnAnEmptyLineQuits) {
+    ConsoleInput input("\x04rest\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "");
+    EXPECT_EQ(out, "> \n");
+    EXPECT_EQ(QuitShell, 1);
+    EXPECT_EQ(I->stopFlag, 1);
+    EXPECT_EQ(input.unread(), "rest\n");
+}
+
+TEST_F(LineEditorTest, CtrlCEndsTheLineAsItStandsAndTheSession) {
+    ConsoleInput input("ab\x03" "cd\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "ab");
+    EXPECT_EQ(out, "> ab");  // no line end
+    EXPECT_EQ(QuitShell, 1);
+    EXPECT_EQ(I->stopFlag, 0);  // not the quit command
+    EXPECT_EQ(input.unread(), "cd\n");
+}
+
+TEST_F(LineEditorTest, ALineBeingTypedEndsAsTypedAtTheEndOfInput) {
+    ConsoleInput input("1 + 1");
+    EXPECT_STREQ(promptLine("> ").cs(), "1 + 1");
+    EXPECT_EQ(out, "> 1 + 1\n");
+    EXPECT_EQ(QuitShell, 0);
+    EXPECT_EQ(history(), "1 + 1|");
+}
+
+TEST_F(LineEditorTest, AFailedReadIsTheEndOfInputAndItsBytesAreNoKeys) {
+    ConsoleInput input("x\n");
+    vunin.readRoutine = [](int, void* buffer, int) {
+        static_cast<char*>(buffer)[0] = 'z';
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_STREQ(promptLine("> ").cs(), "");
+    EXPECT_EQ(out, "> \n");
+    EXPECT_EQ(QuitShell, 1);
+}
+
+// ---- history keys -----------------------------------------------------------------------------
+
+TEST_F(LineEditorTest, UpOnTheFirstLineBeeps) {
+    ConsoleInput input("\x1b[A\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "");
+    EXPECT_EQ(HInd, -1);
+    EXPECT_EQ(out, "> \a\n");
+}
+
+TEST_F(LineEditorTest, UpThenDownShowsTheTypedLineAgainAndStoresItOnce) {
+    updateHistory("x");
+    ConsoleInput input("abc\x1b[A\x1b[B\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "abc");
+    EXPECT_EQ(out, "> abc\b\b\bx  \b\b\babc\n");
+    EXPECT_EQ(history(), "x|abc|");
+    EXPECT_FALSE(alreadyInserted);
+    EXPECT_EQ(HInd, 2);
+}
+
+TEST_F(LineEditorTest, UpBrowsesOlderLinesAndBeepsAtTheOldest) {
+    putInHistory("first\nsecond");
+    ConsoleInput input("\x1b[A\x1b[A\x1b[A\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "first");
+    EXPECT_EQ(out, "> second\b\b\b\b\b\bfirst \b\a\n");
+    EXPECT_EQ(history(), "first|second|first|");
+}
+
+TEST_F(LineEditorTest, DownAtTheNewestEntryErasesTheLineAndBeeps) {
+    updateHistory("x");
+    ConsoleInput input("ab\x1b[B\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "");
+    EXPECT_EQ(out, "> ab\b\b  \b\b\a\n");
+    EXPECT_EQ(history(), "x|");
+    EXPECT_EQ(HInd, 1);
+}
+
+TEST_F(LineEditorTest, ArrowsDoNothingWithoutHistory) {
+    updateHistory("x");
+    ConsoleInput input("a\x1b[A\x1b[B\n");
+    EXPECT_STREQ(promptLine("> ", false).cs(), "a");
+    EXPECT_EQ(out, "> a\n");
+}
+
+// ---- single keys, answers and masks ---------------------------------------------------------
+
+TEST_F(LineEditorTest, WithOkCharsStarAnyKeyAnswers) {
+    const struct {
+        const char* keys;
+        const char* answer;
+        const char* unread;
+    } rows[] = {{"qx", "q", "x"}, {" x", " ", "x"}, {"\rx", "", "x"}, {"\x1b[Ax", "[A", "x"},
+                {"\x1b[Bx", "[B", "x"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.keys);
+        ConsoleInput input(row.keys);
+        EXPECT_STREQ(readline("? ", 0, VunString(""), "*", false, nullptr, false, false, true).cs(),
+                     row.answer);
+        EXPECT_EQ(input.unread(), row.unread);
+    }
+}
+
+TEST_F(LineEditorTest, CheckedKeysGrowTheLineIntoAnAnswer) {
+    StringArray answers(0);
+    answers.insertAt(0, VunString("yes"));
+    answers.insertAt(1, VunString("no"));
+    ConsoleInput input("xy\nesZ");
+    EXPECT_STREQ(readline("? ", 0, VunString(""), "", false, &answers, true, true, false).cs(),
+                 "yes");
+    // x is ignored, Enter on "y" is ignored, and "yes" ends without Enter.
+    EXPECT_EQ(out, "? yes\n");
+    EXPECT_EQ(input.unread(), "Z");
+}
+
+TEST_F(LineEditorTest, CheckedKeysAreTakenLiterally) {
+    // A typed '.' cannot grow into "yes", whatever it means in a pattern.
+    StringArray answers(0);
+    answers.insertAt(0, VunString("yes"));
+    EXPECT_FALSE(is_ok_char('.', "", &answers, VunString("")));
+    EXPECT_FALSE(is_ok_char('*', "", &answers, VunString("y")));
+    EXPECT_TRUE(is_ok_char('e', "", &answers, VunString("y")));
+    EXPECT_TRUE(is_ok_char('q', "*", &answers, VunString("")));
+    EXPECT_TRUE(is_ok_char('N', "NSC", nullptr, VunString("")));
+    EXPECT_FALSE(is_ok_char('N', "NSC", nullptr, VunString("x")));
+}
+
+TEST_F(LineEditorTest, AnAnswerEndsTheLineWithoutChecking) {
+    StringArray answers(0);
+    answers.insertAt(0, VunString("ok"));
+    ConsoleInput input("okay\n");
+    EXPECT_STREQ(readline("? ", 0, VunString(""), "", false, &answers, false, false, false).cs(),
+                 "ok");
+    EXPECT_EQ(input.unread(), "ay\n");
+}
+
+TEST_F(LineEditorTest, AMaskedLineShowsTheMaskAndIsNeverStored) {
+    ConsoleInput input("abc\x1b[D\x1b[C\n");
+    EXPECT_STREQ(readline("Password: ", '*', VunString(""), "", true, nullptr, false, true, false)
+                     .cs(),
+                 "abc");
+    EXPECT_EQ(out, "Password: ***\b*\n");
+    ASSERT_NE(HList, nullptr);
+    EXPECT_EQ(HList->count, 0);
+    EXPECT_EQ(HInd, -1);
+}
+
+// ---- live indentation ---------------------------------------------------------------------
+
+TEST_F(LineEditorTest, AClosingWordMovesTheLineOneLevelLeftAndBack) {
+    shell->openLevel = 1;
+    {
+        ConsoleInput input("endif\n");
+        EXPECT_STREQ(promptLine("> ").cs(), "endif");
+        EXPECT_EQ(out, "> endif\b\b\b\b\b\b\bendif  \b\b\n");
+        EXPECT_EQ(shell->openLevel, 0);
+    }
+    shell->openLevel = 1;
+    out.clear();
+    {
+        // Another letter moves it back; keys that leave the line as it is
+        // do not move it again.
+        ConsoleInput input("endif\x1b[D\x1b[Cx\n");
+        EXPECT_STREQ(promptLine("> ").cs(), "endifx");
+        EXPECT_EQ(out,
+                  "> endif\b\b\b\b\b\b\bendif  \b\b\bf"
+                  "x\b\b\b\b\b\b  endifx\n");
+        EXPECT_EQ(shell->openLevel, 1);
+    }
+}
+
+TEST_F(LineEditorTest, AMiddleWordMovesTheLineButKeepsTheDepth) {
+    shell->openLevel = 2;
+    ConsoleInput input("else\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "else");
+    EXPECT_EQ(out, "> else\b\b\b\b\b\belse  \b\b\n");
+    EXPECT_EQ(shell->openLevel, 2);
+}
+
+TEST_F(LineEditorTest, AtDepthZeroNothingMoves) {
+    ConsoleInput input("endif\n");
+    EXPECT_STREQ(promptLine("> ").cs(), "endif");
+    EXPECT_EQ(out, "> endif\n");
+    EXPECT_EQ(shell->openLevel, 0);
+}
+
+// ---- completion through Tab --------------------------------------------------------------
+
+TEST_F(LineEditorTest, TabInsertsBeepsOrRedrawsThePrompt) {
+    shell->objects->addVariable("zzalpha", I, makeIntValue(1));
+    shell->objects->addVariable("zzbeta", I, makeIntValue(1));
+    shell->objects->addVariable("zzbetb", I, makeIntValue(1));
+    const KeyRow rows[] = {
+        {"a unique name is completed", "zza\t\n", "zzalpha", "zzalpha\n"},
+        {"inside the line the rest is redrawn", "zza=1\x01\x1b[C\x1b[C\x1b[C\t\n",
+         "zzalpha=1", "zza=1\b\b\b\b\bzzalpha=1\b\b\n"},
+        {"nothing fits: a beep", "qqq\t\n", "qqq", "qqq\a\n"},
+        {"a list: the prompt and line again", "zzbet\t\n", "zzbet",
+         "zzbet\nzzbeta zzbetb \n/vun> zzbet\n"},
+    };
+    expectRows(rows);
+}
+
+// ---- mutated keys -------------------------------------------------------------------------
+
+TEST_F(LineEditorTest, MutatedKeySequencesNeverCrash) {
+    // Every sequence of a corpus of key strokes, cut at every length and with
+    // each byte flipped in turn, read with the history on and with the
+    // single-key and answer options: a line or the end of the session, never
+    // a crash.
+    shell->objects->addVariable("zzalpha", I, makeIntValue(1));
+    shell->openLevel = 1;
+    StringArray answers(0);
+    answers.insertAt(0, VunString("yes"));
+    const std::string corpus[] = {
+        "ab\x01\x1b[C\x1b[D\x04\x05\x0b\x15\x19\x10\b\x7f\n",
+        "x\x1b[A\x1b[B\x1bOA\x1b[B\n",
+        "zza\t(\t)\t x.a\t\"zz\t\n",
+        "endif\x1b[Dx}\belse\n",
+    };
+    for (const std::string& keys : corpus) {
+        std::vector<std::string> cases;
+        for (size_t n = 0; n <= keys.size(); ++n) cases.push_back(keys.substr(0, n));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::string flipped = keys;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+            cases.push_back(flipped);
+        }
+        for (const std::string& typed : cases) {
+            QuitShell = 0;
+            I->stopFlag = 0;
+            ConsoleInput input(typed);
+            promptLine("> ");
+            QuitShell = 0;
+            readline("? ", 0, VunString("N"), "NSC", false, nullptr, false, true, false);
+            QuitShell = 0;
+            readline("? ", '*', VunString(""), "*", false, &answers, true, false, true);
+        }
+    }
+    EXPECT_LE(HList->count, 200);
+}
+
+// ---- the terminal ---------------------------------------------------------------------------
+
+// Points `vunin` at `fd` with `routine` as its read routine while it lives.
+class ConsoleOn {
+public:
+    ConsoleOn(int fd, VunReadRoutine routine)
+        : savedFd_(vunin.fd), savedRead_(vunin.readRoutine) {
+        vunin.fd = fd;
+        vunin.readRoutine = routine;
+        vunin.bufPos = vunin.bufCount = 0;
+    }
+    ~ConsoleOn() {
+        vunin.fd = savedFd_;
+        vunin.readRoutine = savedRead_;
+        vunin.bufPos = vunin.bufCount = 0;
+    }
+
+private:
+    int savedFd_;
+    VunReadRoutine savedRead_;
+};
+
+// The terminal attributes seen by the read routine, how many reads found
+// no key, and the side where the keys are typed.
+termios seenWhileReading{};
+int emptyReads = 0;
+int keyboard = -1;
+
+int watchingRead(int fd, void* buffer, int count) {
+    ::tcgetattr(fd, &seenWhileReading);
+    // The first two reads time out as an idle terminal does; then the keys
+    // come, typed while the terminal is raw (Ctrl-C arrives as a key).
+    if (emptyReads < 2) {
+        if (++emptyReads == 2 && ::write(keyboard, "se\x03", 3) != 3) return -1;
+        return 0;
+    }
+    return static_cast<int>(::read(fd, buffer, static_cast<size_t>(count)));
+}
+
+TEST_F(LineEditorTest, TheTerminalIsRawWhileALineIsReadAndRestoredAfter) {
+    PtyPair pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.terminal, &before), 0);
+    ASSERT_NE(before.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+    emptyReads = 0;
+    keyboard = pty.master;
+    VunString line;
+    {
+        ConsoleOn console(pty.terminal, watchingRead);
+        line = readline("Password: ", '*', VunString(""), "", false, nullptr, false, true, false);
+    }
+    EXPECT_STREQ(line.cs(), "se");
+    EXPECT_EQ(QuitShell, 1);
+    EXPECT_EQ(emptyReads, 2);
+    EXPECT_EQ(seenWhileReading.c_lflag, 0u);
+    EXPECT_EQ(seenWhileReading.c_cc[VMIN], 0);
+    EXPECT_EQ(seenWhileReading.c_cc[VTIME], 1);
     termios after{};
-    ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+    ASSERT_EQ(::tcgetattr(pty.terminal, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
-    ::close(terminal);
-    ::close(master);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+TEST_F(LineEditorTest, AnExceptionThroughTheReaderRestoresTheTerminal) {
+    PtyPair pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.terminal, &before), 0);
+    {
+        ConsoleOn console(pty.terminal, [](int, void*, int) -> int {
+            throw std::runtime_error("read failed");
+        });
+        EXPECT_THROW(readline("> ", 0, VunString(""), "", false, nullptr, false, true, false),
+                     std::runtime_error);
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.terminal, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(LineEditorTest, AHungUpTerminalIsTheEndOfInput) {
+    PtyPair pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    ::close(pty.master);
+    pty.master = -1;
+    ConsoleOn console(pty.terminal, stub_read);
+    EXPECT_STREQ(promptLine("> ").cs(), "");
+    EXPECT_EQ(QuitShell, 1);
 }
 
 }  // namespace
