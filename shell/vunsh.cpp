@@ -10,8 +10,10 @@
 #include "language/declcompile.h"
 #include "language/parser.h"
 #include "shell/interpreter.h"
+#include "shell/modulevalues.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
+#include "shell/vuncodefile.h"
 #include "values/aliasvalue.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
@@ -106,6 +108,8 @@ void VUNShell::installHooks() {
     installClassHooks(hooks);
     installCompilerHooks(hooks);
     installShellHooks(hooks);
+    installModuleHooks(hooks);
+    installCodeFileHooks(hooks);
 }
 
 VUNShell::~VUNShell() {
