@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,38 @@ std::vector<std::string> loaderFolders() {
     return folders;
 }
 
+// The names of the objects loaded now.
+int addLoadedName(dl_phdr_info* info, size_t, void* names) {
+    if (info->dlpi_name != nullptr)
+        static_cast<std::set<std::string>*>(names)->insert(info->dlpi_name);
+    return 0;
+}
+
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Loads the file open on `fd` through its descriptor path. The loader knows
+// a loaded object by the name it was loaded under, and a descriptor number
+// is used again once closed: a name that a loaded object already bears is
+// avoided with a copy of the descriptor under another number.
+void* loadDescriptor(int fd, std::string& usedPath) {
+    std::set<std::string> loaded;
+    dl_iterate_phdr(addLoadedName, &loaded);
+    std::vector<int> copies;
+    int use = fd;
+    while (use >= 0 && loaded.count(descriptorPath(use)) != 0) {
+        use = fcntl(fd, F_DUPFD_CLOEXEC, use + 1);
+        if (use >= 0) copies.push_back(use);
+    }
+    void* handle = nullptr;
+    usedPath = descriptorPath(use);
+    dlerror();
+    if (use >= 0) handle = dlopen(usedPath.c_str(), RTLD_LAZY);
+    for (int copy : copies) close(copy);
+    return handle;
+}
+
 // The loader's text with the descriptor path replaced by the file's own.
 VunString loaderError(const char* fdPath, const std::string& path) {
     const char* text = dlerror();
@@ -77,12 +110,10 @@ Attempt loadFile(const std::string& path, void*& handle, VunString& error) {
             "module file '%s' is not safe to load: writable by group or others", path.c_str());
         return Attempt::Refused;
     }
-    char fdPath[40];
-    std::snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", fd);
-    dlerror();
-    handle = dlopen(fdPath, RTLD_LAZY);
+    std::string fdPath;
+    handle = loadDescriptor(fd, fdPath);
     if (handle != nullptr) return Attempt::Loaded;
-    error = loaderError(fdPath, path);
+    error = loaderError(fdPath.c_str(), path);
     return Attempt::Failed;
 }
 

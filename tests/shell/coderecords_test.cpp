@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "arrays/collectionvalues.h"
 #include "base/exceptions.h"
 #include "tests/shell/codefilefixture.h"
 #include "values/aliasvalue.h"
 #include "values/functionvalues.h"
+#include "values/nullvalues.h"
 #include "values/userclassvalues.h"
 #include "values/variablevalues.h"
 
@@ -124,8 +126,8 @@ TEST_F(CodeRecordTest, AParentCollectedLaterIsWrittenInsideItsChildOnce) {
 }
 
 TEST_F(CodeRecordTest, AClassRecordMergesIntoAnExistingClass) {
-    ASSERT_EQ(compile("class Shape\n  w\n  property area read get_area\n  function get_area()\n"
-                      "    return w\n  endfunction\nendclass\n"),
+    ASSERT_EQ(compile("class Shape\n  w\n  function get_area()\n    return w\n  endfunction\n"
+                      "  property area read get_area\nendclass\n"),
               0)
         << out;
     UserClassValue* shape = scriptClass("Shape");
@@ -150,7 +152,8 @@ TEST_F(CodeRecordTest, ANullClassFieldHasNoPacket) {
     ASSERT_EQ(compile("class Counter\n  n\nendclass\n"), 0) << out;
     UserClassValue* counter = scriptClass("Counter");
     ASSERT_NE(counter, nullptr);
-    counter->addClassField(I->nullValue, "total");
+    ValueRef null(new NULLValue(VTUnknown));
+    counter->addClassField(null.get(), "total");
     bool written[kCodeTypeCount] = {};
     OBinStream stream;
     ASSERT_GT(write_user_class(counter, stream, written), 0) << out;

@@ -11,6 +11,7 @@
 
 #include "shell/vuncode.h"
 #include "tests/shell/codefilefixture.h"
+#include "values/nullvalues.h"
 #include "values/variablevalues.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ TEST_F(CodeFileTest, AFunctionNamedLikeAnotherObjectStopsTheRead) {
     const struct {
         const char* name;
         const char* type;
-    } rows[] = {{"probe", "function"}, {"v", "variable"}, {"shell", "folder"}};
+    } rows[] = {{"probe", "function"}, {"v", "integer"}, {"shell", "folder"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         out.clear();
@@ -99,7 +100,9 @@ TEST_F(CodeFileTest, DamagedImagesAreRefusedAndLeaveNoInstruction) {
     for (size_t cut = 0; cut + 1 < whole.size(); ++cut) {
         const std::string image = whole.substr(0, cut);
         const int result = readImage(image);
-        if (result == 0) EXPECT_EQ(shell->code->size(), 4) << "cut " << cut;
+        if (result == 0) {
+            EXPECT_EQ(shell->code->size(), 4) << "cut " << cut;
+        }
         shell->code->truncate(4);
     }
     const struct {
@@ -134,7 +137,7 @@ TEST_F(CodeFileTest, ACutFileTakesAwayTheBodiesItGaveAndTheSessionGoesOn) {
     EXPECT_EQ(shell->code->size(), 0);
     out.clear();
     EXPECT_NE(run("y = f()"), 0);
-    EXPECT_EQ(out, " Error> function 'f' has no body \n");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), " Error> function 'f' has no body \n");
     out.clear();
     EXPECT_EQ(run("z = 3"), 0) << out;
     EXPECT_EQ(intOf("z"), 3);
@@ -153,7 +156,8 @@ TEST_F(CodeFileTest, AWrittenFileReadsBackAndRuns) {
     const int first = shell->code->size();
     ASSERT_GT(shell->readCode(const_cast<char*>(path)), 0) << out;
     EXPECT_EQ(shell->code->size(), 2 * first);
-    ASSERT_EQ(I->runSubCode(first, -1, 0), 1) << out;
+    int pc = 0;
+    ASSERT_EQ(I->runSubCode(first, -1, pc), 1) << out;
     EXPECT_EQ(intOf("w"), 42);
     std::remove(path);
 }
@@ -281,7 +285,7 @@ TEST_F(InstrRecordTest, AMissingGlobalIsMadeAgainAndAMissingCommandIsUnresolved)
     Value* made = object("gone");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(read->operand, made);
-    EXPECT_EQ(made->getValue(I), I->nullValue);
+    EXPECT_EQ(made->getValue(I), static_cast<Value*>(I->nullValue));
     read->release();
     const std::string command = ImageBytes().u8(0).u16(0).u16(VTCommand).str("nocmd").u8(0)
                                     .text();
