@@ -29,6 +29,7 @@ endif()
 
 # The program checks of compiled code and modules, for each program.
 function(vun_add_codefile_checks)
+    get_property(module_dir GLOBAL PROPERTY VUN_TEST_MODULE_DIR)
     find_package(Python3 COMPONENTS Interpreter)
     if(NOT Python3_Interpreter_FOUND)
         return()
@@ -42,7 +43,8 @@ function(vun_add_codefile_checks)
                          $<TARGET_FILE:${program}>)
         set_tests_properties(program.codefile.${program} PROPERTIES
                              LABELS "program;${program}" TIMEOUT 900
-                             ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VUN_COMPILE_CODE=$<TARGET_FILE:compile_code>;VUN_TEST_MODULE_DIR=${VUN_TEST_MODULE_DIR}")
+                             ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VUN_COMPILE_CODE=$<TARGET_FILE:compile_code>;VUN_TEST_MODULE_DIR=${module_dir}")
     endforeach()
 endfunction()
+set_property(GLOBAL PROPERTY VUN_TEST_MODULE_DIR ${VUN_TEST_MODULE_DIR})
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vun_add_codefile_checks)

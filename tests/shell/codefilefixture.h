@@ -10,6 +10,7 @@
 
 #include "base/ubinstream.h"
 #include "shell/coderecords.h"
+#include "shell/modulevalues.h"
 #include "shell/vuncodefile.h"
 #include "tests/shell/shellrunfixture.h"
 #include "values/foldervalue.h"
@@ -45,6 +46,13 @@ private:
 
 class CodeFileFixture : public ShellRunFixture {
 protected:
+    void SetUp() override {
+        ShellRunFixture::SetUp();
+        // The loaders the compiler's "call" and "read module" reach.
+        installModuleHooks(vunHooks());
+        installCodeFileHooks(vunHooks());
+    }
+
     // Reads `image` into the root folder; the reader's result.
     int readImage(const std::string& image, bool addReturn = false) {
         return shell->code->read(image.data(), static_cast<int>(image.size()), '7',

@@ -111,6 +111,20 @@ TEST_F(ModuleTest, AModuleInTheCurrentFolderLoadsOnceAndAddsItsFunction) {
     EXPECT_EQ(textOf("t"), "text of testmod");
 }
 
+TEST_F(ModuleTest, ReadModuleInAScriptLoadsTheModule) {
+    // The command the compiler knows the statement by.
+    auto* read = new CommandValue(VunString("read"));
+    shell->objects->Insert(read);
+    shell->readCommand = read;
+    copyModule("testmod", "testmod.so", kPrivate);
+    EXPECT_EQ(run("read module testmod\nt = testmod_text()\n"), 0) << out;
+    EXPECT_EQ(textOf("t"), "text of testmod");
+    auto* module = static_cast<ModuleValue*>(object("testmod"));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->type(), VTModule);
+    EXPECT_EQ(module->flags(), 8u);
+}
+
 TEST_F(ModuleTest, ModulesGetIndexesInLoadingOrderAndCodeFilesListThemSo) {
     copyModule("testmod_b", "testmod_b.so", kPrivate);
     copyModule("testmod", "testmod.so", kPrivate);
