@@ -6,12 +6,11 @@
 #include <string>
 
 #include "base/hooks.h"
-#include "language/declcompile.h"
 #include "shell/interpreter.h"
+#include "shell/sessionhooks.h"
 #include "shell/vuncode.h"
 #include "shell/vuncodefile.h"
 #include "shell/vunsh.h"
-#include "values/classvalues.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
@@ -30,11 +29,7 @@ public:
         VunHooks& hooks = vunHooks();
         hooks.outWrite = [](const char*, size_t) {};
         hooks.outFlush = [] {};
-        installShellClassHooks(hooks);
-        installClassHooks(hooks);
-        installCompilerHooks(hooks);
-        hooks.rootFolder = [] { return static_cast<void*>(Current_Shell->rootFolder); };
-        hooks.currentFolder = [] { return static_cast<void*>(Current_Shell->currentFolder); };
+        installSessionHooks(hooks);
         shell.objects->addDefObjects(nullptr, nullptr);
         status = shell.compileBuffer("bench", strdupText(script()), false);
         compiled = status == 0 && shell.code->size() >= kInstructions;

@@ -205,11 +205,12 @@ std::vector<VunString> splitPath(const VunString& path) {
     return parts;
 }
 
-// The member `name` of a script class: its method, else its member.
-Value* classMember(ClassValue* cls, const VunString& name) {
+// The member `name` of a script class: its method, else its member, which
+// the image holds until the read ends.
+Value* classMember(ClassValue* cls, const VunString& name, CodeImage& in) {
     if (Value* method = cls->getMethod(name.cs())) return method;
     ValueRef member = ValueRef::adopt(cls->at(name.cs()));
-    // The class keeps the member; only the hold taken here is given back.
+    if (member) in.touched.push_back(member);
     return member.get();
 }
 
@@ -238,7 +239,7 @@ Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& i
     if (k == 0 && !isVariable) return current;
     int used = 1;
     if (isScriptClass(current) && k >= 1) {
-        current = classMember(static_cast<ClassValue*>(current), parts[1]);
+        current = classMember(static_cast<ClassValue*>(current), parts[1], in);
         used = 2;
     } else if (current->type() == VTGlobalVariable) {
         current = current->getValue(in.interp);

@@ -300,8 +300,8 @@ bool readImage(CodeImage& in, VunCode& code, bool addReturn) {
 
 int VunCode::read(const char* data, int size, char version, FolderValue* folder,
                   StringArray* names, bool addReturn) {
-    if (data == nullptr) return 0;
     Interpreter* I = Current_Interpreter;
+    if (data == nullptr || I == nullptr) return 0;
     CodeImage in(data, size, version, folder, I, count);
     bool done = false;
     try {

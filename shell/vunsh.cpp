@@ -11,6 +11,7 @@
 #include "language/parser.h"
 #include "shell/interpreter.h"
 #include "shell/modulevalues.h"
+#include "shell/sessionhooks.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "shell/vuncodefile.h"
@@ -103,7 +104,10 @@ void VUNShell::installHooks() {
     // The error writer, switches, console and call hooks follow the
     // interpreter; the rest answer from the shell and the value layer.
     interpreter->makeCurrent();
-    VunHooks& hooks = vunHooks();
+    installSessionHooks(vunHooks());
+}
+
+void installSessionHooks(VunHooks& hooks) {
     installShellClassHooks(hooks);
     installClassHooks(hooks);
     installCompilerHooks(hooks);

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "base/hooks.h"
-#include "language/declcompile.h"
 #include "shell/interpreter.h"
+#include "shell/sessionhooks.h"
 #include "shell/vuncode.h"
 #include "shell/vunsh.h"
-#include "values/classvalues.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
@@ -27,11 +26,7 @@ std::string& captured() {
 void installReaderHooks(VunHooks& hooks) {
     hooks.outWrite = [](const char* bytes, size_t n) { captured().append(bytes, n); };
     hooks.outFlush = [] {};
-    installShellClassHooks(hooks);
-    installClassHooks(hooks);
-    installCompilerHooks(hooks);
-    hooks.rootFolder = [] { return static_cast<void*>(Current_Shell->rootFolder); };
-    hooks.currentFolder = [] { return static_cast<void*>(Current_Shell->currentFolder); };
+    installSessionHooks(hooks);
 }
 
 }  // namespace

@@ -18,6 +18,21 @@ namespace {
 
 class CodeRecordTest : public CodeFileFixture {
 protected:
+    // The record of `cls` as written alone.
+    std::string classRecord(UserClassValue* cls) {
+        bool written[kCodeTypeCount] = {};
+        OBinStream stream;
+        EXPECT_GT(write_user_class(cls, stream, written), 0) << out;
+        return bytesOf(stream);
+    }
+    // Reads the class record `bytes`; `existed` tells whether it merged.
+    ValueRef readClass(const std::string& bytes, bool& existed) {
+        CodeImage in = image(bytes);
+        VunString parentName;
+        ValueRef read = read_user_class(in, parentName, existed);
+        EXPECT_EQ(in.pos(), static_cast<int>(bytes.size()));
+        return read;
+    }
     UserClassValue* scriptClass(const char* name) {
         Value* v = object(name);
         return isScriptClass(v) ? static_cast<UserClassValue*>(v) : nullptr;
@@ -133,18 +148,11 @@ TEST_F(CodeRecordTest, AClassRecordMergesIntoAnExistingClass) {
     UserClassValue* shape = scriptClass("Shape");
     ASSERT_NE(shape, nullptr);
     const int fields = shape->fieldCount();
-    bool written[kCodeTypeCount] = {};
-    OBinStream stream;
-    ASSERT_GT(write_user_class(shape, stream, written), 0) << out;
-    const std::string bytes = bytesOf(stream);
-    CodeImage in = image(bytes);
-    VunString parentName;
     bool existed = false;
-    ValueRef read = read_user_class(in, parentName, existed);
+    ValueRef read = readClass(classRecord(shape), existed);
     ASSERT_TRUE(read) << out;
     EXPECT_TRUE(existed);
     EXPECT_EQ(read.get(), shape);
-    EXPECT_EQ(in.pos(), static_cast<int>(bytes.size()));
     EXPECT_EQ(shape->fieldCount(), fields) << "a property already a field is not added";
 }
 
@@ -154,10 +162,7 @@ TEST_F(CodeRecordTest, ANullClassFieldHasNoPacket) {
     ASSERT_NE(counter, nullptr);
     ValueRef null(new NULLValue(VTUnknown));
     counter->addClassField(null.get(), "total");
-    bool written[kCodeTypeCount] = {};
-    OBinStream stream;
-    ASSERT_GT(write_user_class(counter, stream, written), 0) << out;
-    const std::string bytes = bytesOf(stream);
+    const std::string bytes = classRecord(counter);
     const std::string tail = ImageBytes().u16(1).u16('0').str("total").u32(0).text();
     ASSERT_GE(bytes.size(), tail.size());
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
@@ -166,10 +171,8 @@ TEST_F(CodeRecordTest, ANullClassFieldHasNoPacket) {
     const std::string from = ImageBytes().str("Counter").text();
     const std::string to = ImageBytes().str("Counter2").text();
     renamed.replace(renamed.find(from), from.size(), to);
-    CodeImage in = image(renamed);
-    VunString parentName;
     bool existed = false;
-    ValueRef read = read_user_class(in, parentName, existed);
+    ValueRef read = readClass(renamed, existed);
     ASSERT_TRUE(read) << out;
     EXPECT_FALSE(existed);
     auto* copy = static_cast<UserClassValue*>(read.get());

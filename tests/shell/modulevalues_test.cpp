@@ -144,24 +144,26 @@ TEST_F(ModuleTest, ModulesGetIndexesInLoadingOrderAndCodeFilesListThemSo) {
     EXPECT_EQ(bytes.substr(6, modules.size()), modules);
 }
 
-TEST_F(ModuleTest, ALibraryWithoutTheRecordIsClosedAndGetsNoIndex) {
-    copyModule("testmod_norecord", "testmod_norecord.so", kPrivate);
-    const int first = cur_module_index;
-    EXPECT_FALSE(shell->readModule("testmod_norecord"));
-    EXPECT_EQ(out, " Error> cannot find external 'InitModuleStruct' \n"
-                   " Error> can not read module 'testmod_norecord' \n");
-    EXPECT_EQ(cur_module_index, first);
-    EXPECT_EQ(moduleCount(), 0);
-}
-
-TEST_F(ModuleTest, AFailingInitUsesUpItsIndex) {
-    copyModule("testmod_fail", "testmod_fail.so", kPrivate);
-    const int first = cur_module_index;
-    EXPECT_FALSE(shell->readModule("testmod_fail"));
-    EXPECT_EQ(out, " Error> error while loading module 'testmod_fail' \n"
-                   " Error> can not read module 'testmod_fail' \n");
-    EXPECT_EQ(cur_module_index, first + 1);
-    EXPECT_EQ(moduleCount(), 0);
+TEST_F(ModuleTest, ALibraryWithoutTheRecordGetsNoIndexAFailingInitUsesOne) {
+    const struct {
+        const char* name;
+        const char* message;
+        int indexesUsed;
+    } rows[] = {
+        {"testmod_norecord", " Error> cannot find external 'InitModuleStruct' \n", 0},
+        {"testmod_fail", " Error> error while loading module 'testmod_fail' \n", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        out.clear();
+        copyModule(row.name, std::string(row.name) + ".so", kPrivate);
+        const int first = cur_module_index;
+        EXPECT_FALSE(shell->readModule(row.name));
+        EXPECT_EQ(out, std::string(row.message) + " Error> can not read module '" + row.name +
+                           "' \n");
+        EXPECT_EQ(cur_module_index, first + row.indexesUsed);
+        EXPECT_EQ(moduleCount(), 0);
+    }
 }
 
 TEST_F(ModuleTest, AMissingModuleSaysWhyAndIsNotLoaded) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "tests/shell/codefilefixture.h"
 #include "values/nullvalues.h"
@@ -160,6 +161,29 @@ TEST_F(CodeFileTest, AWrittenFileReadsBackAndRuns) {
     ASSERT_EQ(I->runSubCode(first, -1, pc), 1) << out;
     EXPECT_EQ(intOf("w"), 42);
     std::remove(path);
+}
+
+TEST_F(CodeFileTest, WithCodeLinesOnInstructionsKeepTheirSourceAndLine) {
+    shell->options |= VUNShell::kOptionNoCodeLines;
+    ASSERT_EQ(shell->compileBuffer("lines.vun", copy("x = 1\ny = 2\n"), false), 0) << out;
+    VunString body;
+    ASSERT_GT(shell->code->write(body, I), 0) << out;
+    const std::string image = std::string("VUC107") + std::string(body.cs(), body.length());
+    const int first = shell->code->size();
+    ASSERT_GT(readImage(image), 0) << out;
+    ASSERT_NE(I->codeSources, nullptr);
+    EXPECT_EQ(I->codeSources->count, shell->sources->count);
+    ASSERT_EQ(shell->code->size(), 2 * first);
+    for (int i = 0; i < first; ++i) {
+        SCOPED_TRACE(i);
+        const VunInstr* original = shell->code->at(i);
+        const VunInstr* read = shell->code->at(first + i);
+        EXPECT_EQ(read->flags, original->flags);
+        if (original->source == nullptr) continue;
+        EXPECT_EQ(read->line, original->line);
+        ASSERT_NE(read->source, nullptr);
+        EXPECT_STREQ(read->source->name.cs(), original->source->name.cs());
+    }
 }
 
 TEST_F(CodeFileTest, TheFileReadersReportWhatTheyCannotRead) {
