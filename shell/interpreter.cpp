@@ -10,6 +10,7 @@
 #include "base/collect.h"
 #include "base/memmanager.h"
 #include "shell/restoredata.h"
+#include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
@@ -109,6 +110,7 @@ Interpreter::~Interpreter() {
     freeValueStack(pipeStack);
     delete frameBases;
     delete contextKinds;
+    delete codeSources;
     FreeSmallInts();
     // Values the substitution parser still holds may come from the pools.
     delete liteParser;

@@ -16,11 +16,11 @@
 
 #include "arrays/sarrayvalues.h"
 #include "base/descriptorcloser.h"
-#include "base/hooks.h"
 #include "base/misc.h"
 #include "io/vundir.h"
 #include "language/parser.h"
 #include "shell/interpreter.h"
+#include "shell/modulevalues.h"
 #include "shell/runbuffer.h"
 #include "shell/vuncode.h"
 #include "shell/vuncodefile.h"
@@ -29,6 +29,8 @@
 namespace {
 
 constexpr const char* kStartupScript = "startup.vun";
+// Flag word of a loaded module filed in the object table.
+constexpr unsigned kModuleFlags = 8;
 constexpr const char* kStartupText =
     "# Vun Shell startup file \n"
     "# You may add code to customize your VUN environment \n\n";
@@ -192,8 +194,6 @@ int shellRunScriptFile(Interpreter* interp, const char* path, bool changeDir, bo
 }
 
 // ---- compiled code ----
-// The loaders are reached through the hooks the compiler uses for "call"
-// and "read module"; without one installed nothing can be loaded.
 
 int VUNShell::runCompiledBuffer(char* data, int length) {
     constexpr int kVersionAt = 5;
@@ -206,23 +206,19 @@ int VUNShell::runCompiledBuffer(char* data, int length) {
 }
 
 int VUNShell::readCode(int fd, char version, bool flag) {
-    const auto reader = vunHooks().readCompiledCodeFd;
-    return reader != nullptr && reader(fd, version, rootFolder, nullptr, flag) ? 1 : 0;
+    return code->read(fd, version, rootFolder, nullptr, flag);
 }
 
 int VUNShell::readCode(char* path) {
-    const auto reader = vunHooks().readCompiledCode;
-    return reader != nullptr && reader(path, rootFolder, nullptr, false) ? 1 : 0;
+    return code->read(path, rootFolder, nullptr, false);
 }
 
-int VUNShell::readCode(char*, int, char) {
-    // No loader reads an image held in memory.
-    return 0;
+int VUNShell::readCode(char* data, int length, char version) {
+    return code->read(data, length, version, rootFolder, nullptr, false);
 }
 
-int VUNShell::writeCode(char*, int) {
-    // No writer of compiled-code files is installed.
-    return 0;
+int VUNShell::writeCode(char* path, int) {
+    return code->write(path, interpreter);
 }
 
 // ---- plug-in modules ----
@@ -232,7 +228,13 @@ bool VUNShell::readModule(const char* name) {
     std::string marker = std::string("_") + name + "_";
     for (char& c : marker) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (objects->atObj(marker.c_str(), false) != nullptr) return true;
-    // The shell has no loader of native modules: one not loaded is refused.
-    interpreter->vun_wrer("can not read module '%s'\n", name);
-    return false;
+    ValueRef module(new ModuleValue("", name, objects));
+    auto* loaded = static_cast<ModuleValue*>(module.get());
+    if (!loaded->readModule()) {
+        interpreter->vun_wrer("can not read module '%s'\n", name);
+        return false;
+    }
+    loaded->setFlags(kModuleFlags);
+    if (objects->Insert(loaded) < 0) loaded->library = nullptr;  // its objects may use it
+    return true;
 }

@@ -112,6 +112,13 @@ VunCode::VunCode(int room) : TCollection(room, 0) {}
 VunCode::~VunCode() {
     for (int i = 0; i < count; ++i) at(i)->release();
     count = 0;
+    for (int i = 0; i < kept_.count; ++i) static_cast<Value*>(kept_.items[i])->release();
+    kept_.count = 0;
+}
+
+void VunCode::keep(Value* v) {
+    v->addRef();
+    kept_.Insert(v);
 }
 
 void VunCode::truncate(int newCount) {

@@ -12,8 +12,13 @@
 #include "base/vunstring.h"
 #include "containers/array.h"
 
+class CodeImage;
+class FolderValue;
+class Interpreter;
+class OBinStream;
 class Value;
 class Source;
+class StringArray;
 class UserFunctionValue;
 
 // What an instruction does with its operand.
@@ -299,6 +304,16 @@ public:
     // reads before the source text.
     VunString sourceLinePrev() const;
 
+    // Appends the compiled-code record of this instruction: named operands
+    // by name, local variables by their owner's path, other operands as
+    // value packets. The bytes appended, or 0 after a message.
+    int write(OBinStream& out, Interpreter* I);
+    // Fills this default-made instruction from the record at the cursor of
+    // `in`, relocating its instruction indexes and looking its names up
+    // again. The record's length, or 0 after a message; damage throws
+    // EReadCode.
+    int read(CodeImage& in);
+
     int16_t refCount;
     ByteCodeType kind;
     OpCode opCode;
@@ -355,4 +370,33 @@ public:
 
     // Destroys a record outright, whatever its count.
     void FreeItem(void* item) override;
+
+    // ---- compiled-code files ----
+    // Writes the magic and the body to the file `path` (made 0644,
+    // truncated) with one write; the body's length, or 0 after a message.
+    int write(const char* path, Interpreter* I);
+    // Appends the body of a compiled-code file (everything after the
+    // magic) to `body`: sources, modules, script functions, script
+    // classes, aliases and every instruction. Its length, or 0 after a
+    // message. One string is built, every append to a private string.
+    int write(VunString& body, Interpreter* I);
+    // Reads the compiled-code file `path`, the file open on `fd` (positioned
+    // anywhere; it stays open), or the image of `size` bytes at `data`
+    // (magic included): appends its instructions, files its objects in
+    // `folder`, loads its modules, imports `names` (may be null) into the
+    // root folder, and with `addReturn` appends a return. The position
+    // reached (above 0), or 0 after a message; a failed read leaves no
+    // instruction behind and takes away the bodies it gave.
+    int read(const char* path, FolderValue* folder, StringArray* names, bool addReturn);
+    int read(int fd, char version, FolderValue* folder, StringArray* names, bool addReturn);
+    int read(const char* data, int size, char version, FolderValue* folder, StringArray* names,
+             bool addReturn);
+
+    // Holds one reference on `v` until the list is destroyed: functions read
+    // from files that only a name leads to (nested functions, whose
+    // enclosing function holds no reference).
+    void keep(Value* v);
+
+private:
+    TCollection kept_{8, 0};
 };

@@ -10,8 +10,11 @@
 #include "language/declcompile.h"
 #include "language/parser.h"
 #include "shell/interpreter.h"
+#include "shell/modulevalues.h"
+#include "shell/sessionhooks.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
+#include "shell/vuncodefile.h"
 #include "values/aliasvalue.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
@@ -101,11 +104,16 @@ void VUNShell::installHooks() {
     // The error writer, switches, console and call hooks follow the
     // interpreter; the rest answer from the shell and the value layer.
     interpreter->makeCurrent();
-    VunHooks& hooks = vunHooks();
+    installSessionHooks(vunHooks());
+}
+
+void installSessionHooks(VunHooks& hooks) {
     installShellClassHooks(hooks);
     installClassHooks(hooks);
     installCompilerHooks(hooks);
     installShellHooks(hooks);
+    installModuleHooks(hooks);
+    installCodeFileHooks(hooks);
 }
 
 VUNShell::~VUNShell() {

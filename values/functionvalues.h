@@ -351,13 +351,17 @@ public:
     bool pushResult() override;
 };
 
-// A function of a native module named in compiled code: recorded, never run.
+// A function of a native module named in compiled code: its library is
+// opened, the function itself is never run.
 class ExternalFunctionValue : public UserFunctionValue {
 public:
     ExternalFunctionValue(int bodyStart, const VunString& name);
+    // Closes the library when one is open.
+    ~ExternalFunctionValue() override;
 
-    // Records the four values; the library is not loaded, since no call of
-    // the function would ever run it. True.
+    // Records the four values and opens the library `path` with lazy
+    // binding, resolved and checked as plug-in modules are; false after
+    // "can not open module '%s'. Reason : %s\n".
     bool set_module(const VunString& path, const VunString& symbol, int number, VType result);
     bool isExternal() override;
     Value* run(int n, Value** arguments, Interpreter* I) override;
@@ -367,6 +371,7 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
 
     short number = 0;
+    void* library = nullptr;  // the opened library; null when none
     VType resultType = VTUnknown;
     VunString symbol;
     VunString modulePath;

@@ -15,6 +15,12 @@
 #include "values/propertyvalue.h"
 #include "values/valuemakers.h"
 
+Value* memberAt(CollectionValue* items, int i) {
+    Value* v = items->at(i + 1, nullptr);
+    if (v != nullptr) v->release();  // the collection keeps its reference
+    return v;
+}
+
 namespace {
 
 // Most positional arguments a collection turns into when it becomes an
@@ -34,11 +40,8 @@ std::vector<UserClassValue*> classChain(UserClassValue* start) {
     return chain;
 }
 
-// The item at 0-based `i` of a collection, borrowed.
 Value* itemAt(CollectionValue* items, int i) {
-    Value* v = items->at(i + 1, nullptr);
-    if (v != nullptr) v->release();  // the collection keeps its reference
-    return v;
+    return memberAt(items, i);
 }
 
 // The item named `name`, borrowed; null when absent.

@@ -180,6 +180,10 @@ private:
     bool registered_ = true;
 };
 
+// The item at 0-based `i` of a member collection (methods, fields, class
+// methods, class fields), borrowed; null outside.
+Value* memberAt(CollectionValue* items, int i);
+
 // The class methods "IsParentOf" and "IsKidOf": the receiver is the top of
 // the interpreter's this-class stack (an instance stands for its class), the
 // argument a script class or an instance. The shared true or false; null

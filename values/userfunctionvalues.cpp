@@ -7,6 +7,7 @@
 
 #include "base/hooks.h"
 #include "base/vunmessages.h"
+#include "io/modulelibrary.h"
 #include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/functionvalues.h"
@@ -269,7 +270,16 @@ bool ExternalFunctionValue::set_module(const VunString& path, const VunString& s
     symbol = symbolName;
     number = static_cast<short>(moduleNumber);
     resultType = result;
+    closeModuleLibrary(library);
+    VunString reason;
+    library = openModuleLibrary(path, reason);
+    if (library == nullptr)
+        return vun_wrer("can not open module '%s'. Reason : %s\n", path.cs(), reason.cs());
     return true;
+}
+
+ExternalFunctionValue::~ExternalFunctionValue() {
+    closeModuleLibrary(library);
 }
 
 bool ExternalFunctionValue::isExternal() { return true; }

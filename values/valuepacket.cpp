@@ -13,6 +13,7 @@
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
+#include "values/wordvalues.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +80,10 @@ Value* builtinEmptyValue(int code, int subtype) {
             return new NULLValue(VTUnknown);
         case VTLogical:
             return new LogicalValue(0, 0);
+        case VTRword:
+            // The body gives the number; the markers a compiled call pushes
+            // travel this way in compiled code.
+            return new RWordValue("", 0);
         default:
             return nullptr;
     }

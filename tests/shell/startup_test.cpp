@@ -225,17 +225,13 @@ TEST_F(StartupTest, CompiledCodeThatCannotBeLoadedGivesStatus35) {
 }
 
 TEST_F(StartupTest, LoadedCompiledCodeRunsFromItsFirstInstruction) {
-    // A loader that appends the code of a text.
-    vunHooks().readCompiledCodeFd = [](int, char version, void* folder, void* names, bool flag) {
-        EXPECT_EQ(version, '7');
-        EXPECT_EQ(folder, Current_Shell->rootFolder);
-        EXPECT_EQ(names, nullptr);
-        EXPECT_TRUE(flag);
-        return Current_Shell->compileBuffer("code", strdup("w = 11"), false) == 0;
-    };
+    // A code file of "w = 11" alone: written, then taken off the list again.
+    ASSERT_EQ(shell->compileBuffer("code", copy("w = 11"), false), 0) << out;
+    const std::string path = (work / "c.vuc").string();
+    ASSERT_GT(shell->writeCode(const_cast<char*>(path.c_str()), 0), 0) << out;
+    shell->code->truncate(0);
     run("probe()");
-    writeFile(work / "c.vuc", "VUC107");
-    EXPECT_EQ(runScript("c.vuc"), 0);
+    EXPECT_EQ(runScript("c.vuc"), 0) << out;
     EXPECT_EQ(intOf("w"), 11);
     EXPECT_EQ(shell->exitStatus, 0);
     EXPECT_EQ(seen().dirs.size(), 1u) << "the code before it does not run again";
@@ -436,7 +432,10 @@ TEST_F(StartupTest, AModuleIsLoadedWhenItsMarkerExists) {
     EXPECT_TRUE(shell->readModule("Cluster"));
     EXPECT_EQ(out, "");
     EXPECT_FALSE(shell->readModule("nomod"));
-    EXPECT_EQ(out, " Error> can not read module 'nomod' \n");
+    // After the loader's reasons (see the module tests), the shell's own line.
+    const std::string last = " Error> can not read module 'nomod' \n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
 }
 
 }  // namespace

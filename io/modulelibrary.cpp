@@ -1,0 +1,166 @@
+// Completing library names and opening native libraries through one checked
+// descriptor.
+#include "io/modulelibrary.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/descriptorcloser.h"
+#include "io/vundir.h"
+
+namespace {
+
+// Permission bits that let someone other than the owner change the file.
+constexpr mode_t kForeignWriteBits = S_IWGRP | S_IWOTH;
+
+// How one candidate file fared.
+enum class Attempt { Loaded, Missing, Refused, Failed };
+
+// The folders the dynamic loader searches for a name without '/', in its
+// order (the library path of the environment, the program's run path, the
+// system folders), as the loader reports them for the program itself.
+std::vector<std::string> loaderFolders() {
+    std::vector<std::string> folders;
+    void* self = dlopen(nullptr, RTLD_LAZY);
+    if (self == nullptr) return folders;
+    Dl_serinfo size;
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size > 0) {
+        std::vector<char> block(size.dls_size);
+        auto* info = reinterpret_cast<Dl_serinfo*>(block.data());
+        *info = size;
+        if (dlinfo(self, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i)
+                folders.emplace_back(info->dls_serpath[i].dls_name);
+        }
+    }
+    dlclose(self);
+    return folders;
+}
+
+// The names of the objects loaded now.
+int addLoadedName(dl_phdr_info* info, size_t, void* names) {
+    if (info->dlpi_name != nullptr)
+        static_cast<std::set<std::string>*>(names)->insert(info->dlpi_name);
+    return 0;
+}
+
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Loads the file open on `fd` through its descriptor path. The loader knows
+// a loaded object by the name it was loaded under, and a descriptor number
+// is used again once closed: a name that a loaded object already bears is
+// avoided with a copy of the descriptor under another number.
+void* loadDescriptor(int fd, std::string& usedPath) {
+    std::set<std::string> loaded;
+    dl_iterate_phdr(addLoadedName, &loaded);
+    std::vector<int> copies;
+    int use = fd;
+    while (use >= 0 && loaded.count(descriptorPath(use)) != 0) {
+        use = fcntl(fd, F_DUPFD_CLOEXEC, use + 1);
+        if (use >= 0) copies.push_back(use);
+    }
+    void* handle = nullptr;
+    usedPath = descriptorPath(use);
+    dlerror();
+    if (use >= 0) handle = dlopen(usedPath.c_str(), RTLD_LAZY);
+    for (int copy : copies) close(copy);
+    return handle;
+}
+
+// The loader's text with the descriptor path replaced by the file's own.
+VunString loaderError(const char* fdPath, const std::string& path) {
+    const char* text = dlerror();
+    std::string message = text != nullptr ? text : "cannot load shared object";
+    const std::string::size_type at = message.find(fdPath);
+    if (at != std::string::npos) message.replace(at, std::strlen(fdPath), path);
+    return VunString(message.c_str());
+}
+
+// Opens `path`, checks who may write it and loads it through the open
+// descriptor.
+Attempt loadFile(const std::string& path, void*& handle, VunString& error) {
+    handle = nullptr;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        error = VunString::printf("%s: cannot open shared object file: %s", path.c_str(),
+                                  std::strerror(code));
+        return code == ENOENT || code == ENOTDIR ? Attempt::Missing : Attempt::Failed;
+    }
+    const DescriptorCloser closer(fd);
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        error = VunString::printf("%s: %s", path.c_str(), std::strerror(errno));
+        return Attempt::Failed;
+    }
+    if ((status.st_mode & kForeignWriteBits) != 0) {
+        error = VunString::printf(
+            "module file '%s' is not safe to load: writable by group or others", path.c_str());
+        return Attempt::Refused;
+    }
+    std::string fdPath;
+    handle = loadDescriptor(fd, fdPath);
+    if (handle != nullptr) return Attempt::Loaded;
+    error = loaderError(fdPath.c_str(), path);
+    return Attempt::Failed;
+}
+
+// Seeks the bare `name` in the loader's folders; the first file found is
+// the one tried.
+Attempt searchAndLoad(const std::string& name, void*& handle, VunString& error) {
+    for (const std::string& folder : loaderFolders()) {
+        const Attempt attempt = loadFile(folder + "/" + name, handle, error);
+        if (attempt != Attempt::Missing) return attempt;
+    }
+    handle = nullptr;
+    error = VunString::printf("%s: cannot open shared object file: No such file or directory",
+                              name.c_str());
+    return Attempt::Missing;
+}
+
+}  // namespace
+
+void checkModuleName(VunString& name) {
+    const char* text = name.cs() != nullptr ? name.cs() : "";
+    const char* slash = std::strrchr(text, '/');
+    const char* base = slash != nullptr ? slash + 1 : text;
+    const bool hasDot = std::strchr(base, '.') != nullptr;
+    if (!hasDot) name += ".so";
+    if (slash == nullptr && VunDir::fileExists(name.cs())) name = VunString("./") + name;
+}
+
+void* openModuleLibrary(const VunString& name, VunString& error) {
+    VunString completed = name;
+    checkModuleName(completed);
+    const std::string path = completed.cs() != nullptr ? completed.cs() : "";
+    void* handle = nullptr;
+    if (path.find('/') != std::string::npos) {
+        loadFile(path, handle, error);
+        return handle;
+    }
+    const Attempt plain = searchAndLoad(path, handle, error);
+    // A refused file is not passed over for another of a similar name.
+    if (plain == Attempt::Loaded || plain == Attempt::Refused) return handle;
+    searchAndLoad("lib" + path, handle, error);
+    return handle;
+}
+
+void closeModuleLibrary(void* handle) {
+    if (handle != nullptr) dlclose(handle);
+}
+
+void* moduleSymbol(void* handle, const char* symbol) {
+    return handle != nullptr ? dlsym(handle, symbol) : nullptr;
+}
