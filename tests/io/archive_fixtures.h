@@ -36,8 +36,11 @@ inline bool runProgram(const std::vector<std::string>& argv, const std::string& 
 }
 
 inline bool havePython() {
-    TempDir dir;
-    return runProgram({"python3", "-c", "import zipfile, zlib"}, dir.path());
+    static const bool have = [] {
+        TempDir dir;
+        return runProgram({"python3", "-c", "import zipfile"}, dir.path());
+    }();
+    return have;
 }
 
 // One member of a fixture archive as the maker listed it.

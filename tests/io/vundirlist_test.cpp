@@ -100,6 +100,7 @@ TEST_F(Listing, AnUnopenableDirectoryAddsNothing) {
     // Inside a recursive listing a closed directory contributes nothing.
     ASSERT_EQ(::chmod((dir / "sub/deep").c_str(), 0), 0);
     const std::string top = dir.path();
+    ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
     EXPECT_TRUE(iotest::asUnprivileged(top, [&] {
         VunStringVector inner;
         return VunDir_rdDir(top.c_str(), VunString("*.txt"), inner, false, false, true) &&

@@ -94,7 +94,7 @@ TEST_F(FileLock, WithoutUserNameTheNameIsEmpty) {
     VunFileLock lock(file.c_str());  // a missing file in a writable directory
     EXPECT_TRUE(lock.lock());
     const std::string content = readFile(dir / ".g.lock");
-    EXPECT_EQ(content.substr(0, 11), "by '' on '");
+    EXPECT_EQ(content.substr(0, 10), "by '' on '");
     EXPECT_EQ(content.size(), std::string("by '' on ''").size() + 24);
 }
 
