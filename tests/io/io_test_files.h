@@ -24,6 +24,34 @@ inline std::string str(const VunString& s) {
     return std::string(s.cs(), s.length());
 }
 
+// Sets the environment variable `name` (unsets it for null) for one scope
+// and puts the old value back.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        set(value);
+    }
+    ~EnvGuard() { set(hadOld_ ? old_.c_str() : nullptr); }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    void set(const char* value) {
+        if (value != nullptr) {
+            setenv(name_.c_str(), value, 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+
+    std::string name_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
 // A new folder under TMPDIR, removed with everything in it at the end.
 class TempDir {
 public:

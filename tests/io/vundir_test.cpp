@@ -16,35 +16,7 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), s.length());
-}
-
-// Sets TMPDIR for one test and puts the old value back.
-class TmpdirGuard {
-public:
-    explicit TmpdirGuard(const char* value) {
-        const char* old = std::getenv("TMPDIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        if (value != nullptr) {
-            setenv("TMPDIR", value, 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-    ~TmpdirGuard() {
-        if (hadOld_) {
-            setenv("TMPDIR", old_.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
+using iotest::str;
 
 TEST(VunDir, TemporaryFolderComesFromTmpdir) {
     struct Row {
@@ -53,7 +25,7 @@ TEST(VunDir, TemporaryFolderComesFromTmpdir) {
     } rows[] = {{"/var/tmp/", "/var/tmp/"}, {"", "/tmp"}, {nullptr, "/tmp"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.folder);
-        TmpdirGuard guard(r.tmpdir);
+        iotest::EnvGuard guard("TMPDIR", r.tmpdir);
         EXPECT_EQ(str(VunDir::temporary()), r.folder);
     }
 }
@@ -105,7 +77,7 @@ TEST(VunDirDeathTest, FileSizeOfANullStreamIsAFailedCheck) {
 TEST(VunDir, TempFileNameCreatesAPrivateFile) {
     const std::string dir = str(VunDir::temporary());
     const std::string tmpdirWithSlash = dir + "/";
-    TmpdirGuard guard(tmpdirWithSlash.c_str());
+    iotest::EnvGuard guard("TMPDIR", tmpdirWithSlash.c_str());
     const VunString name = VunDir::tempFileName("tmp", VunString());
     const std::string prefix = dir + "/tmp";  // the doubled separator collapses
     ASSERT_EQ(name.length(), static_cast<int>(prefix.size()) + 6);
@@ -220,9 +192,8 @@ TEST(VunDir, HomeAndDesktop) {
     EXPECT_EQ(str(VunDir::userHome()), home);
     EXPECT_EQ(str(VunDir::userDataHome()), home);
     EXPECT_EQ(str(VunDir::desktop()), home + "/Desktop");
-    unsetenv("HOME");
+    iotest::EnvGuard unset("HOME", nullptr);
     EXPECT_TRUE(VunDir::userHome().isNull());
-    setenv("HOME", home.c_str(), 1);
 }
 
 TEST(VunDir, CurrentDateTimeIsTheCtimeText) {

@@ -18,29 +18,13 @@ using iotest::readFile;
 using iotest::str;
 using iotest::writeFile;
 
-// Sets USERNAME for one test (unset for null) and puts the old value back;
-// every test starts and ends with no lock held.
+// Every test starts and ends with no lock held and puts USERNAME back.
 class FileLock : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("USERNAME");
-        if (old != nullptr) old_ = old;
-        hadOld_ = old != nullptr;
-        VunFileLock::LockedFiles.clear();
-    }
-    void TearDown() override {
-        VunFileLock::unlockAll();
-        if (hadOld_) {
-            setenv("USERNAME", old_.c_str(), 1);
-        } else {
-            unsetenv("USERNAME");
-        }
-    }
+    void SetUp() override { VunFileLock::LockedFiles.clear(); }
+    void TearDown() override { VunFileLock::unlockAll(); }
+    iotest::EnvGuard user{"USERNAME", std::getenv("USERNAME")};
     iotest::TempDir dir;
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
 };
 
 TEST_F(FileLock, LockFileNames) {
