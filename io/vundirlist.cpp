@@ -55,10 +55,9 @@ bool listDirectory(const VunString& dir, const VunRegex& re, VunStringVector& ou
             out.append(fullPath ? path : VunString(name));
         if (recursive && name[0] != '.' && VunDir::isDirectory(path) &&
             !isBeingListed(path.cs(), listing)) {
-            VunStringVector inner;
-            listDirectory(path, re, inner, dirsOnly, fullPath, true, listing);
+            // The subdirectory's entries follow it in `out`.
+            listDirectory(path, re, out, dirsOnly, fullPath, true, listing);
             listing.resize(depth);
-            out.append(inner);
         }
     }
     return true;

@@ -220,32 +220,31 @@ struct CsvScan {
         while (i < n) {
             if (quoted) {
                 const void* q = std::memchr(bytes + i, '"', n - i);
-                if (q == nullptr) {
-                    before = bytes[n - 1];
+                if (q == nullptr) break;
+                i = static_cast<int>(static_cast<const char*>(q) - bytes) + 1;
+                quoted = false;  // the closing quote
+                continue;
+            }
+            while (i < n && bytes[i] != '\n' && bytes[i] != '"') ++i;
+            if (i == n) break;
+            if (bytes[i] == '"') {
+                // A quote opens a quoted section at the start of a field
+                // (after the delimiter or a line end) and right after a
+                // closing quote (a doubled quote).
+                const char prev = i > 0 ? bytes[i - 1] : before;
+                quoted = prev == delimiter || prev == '"' || prev == '\n';
+            } else {
+                const long next = base + i + 1;
+                if (maxRecords >= 0 && offsets.size() >= maxRecords) {
+                    total = next;
+                    stopped = true;
                     return;
                 }
-                i = static_cast<int>(static_cast<const char*>(q) - bytes);
-                quoted = false;
-            } else {
-                const char c = bytes[i];
-                if (c == '"') {
-                    // A quote opens a quoted section at the start of a field
-                    // (after the delimiter or a line end) and right after a
-                    // closing quote (a doubled quote).
-                    quoted = before == delimiter || before == '"' || before == '\n';
-                } else if (c == '\n') {
-                    const long next = base + i + 1;
-                    if (maxRecords >= 0 && offsets.size() >= maxRecords) {
-                        total = next;
-                        stopped = true;
-                        return;
-                    }
-                    offsets.append(next);
-                }
+                offsets.append(next);
             }
-            before = bytes[i];
             ++i;
         }
+        if (n > 0) before = bytes[n - 1];
     }
 };
 

@@ -240,6 +240,8 @@ TEST(VunFindex, CsvQuoting) {
         {"quoted first field of a later line", "1\n\"x\ny\"\n2\n", {0, 2, 8}},
         {"no final newline", "a\nb", {0, 2}},
         {"carriage returns", "a\r\nb\r\n", {0, 3}},
+        {"quoted section across two blocks", "a,\"" + std::string(65540, 'x') + "\ny\"\nb\n",
+         {0, 65547}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
