@@ -63,9 +63,7 @@ bool listDirectory(const VunString& dir, const VunRegex& re, VunStringVector& ou
     return true;
 }
 
-bool hasWildcard(const VunString& component) {
-    return component.find_first_of("*?[") >= 0;
-}
+bool hasWildcard(const VunString& component) { return component.find_first_of("*?[") >= 0; }
 
 // The directory that the components of `prefix` name: joined by "/", with
 // a leading "/" when `absolute`; an empty relative prefix is ".".
@@ -113,8 +111,8 @@ void VunDir_rdDir(const VunStringVector& components, VunStringVector& dirs, bool
     expand(components, 0, prefix, dirs, absolute);
 }
 
-bool VunDir::rdDir(const VunString& path, const VunRegex& re, VunStringVector& out,
-                   bool fullPath, bool dirsOnly, bool recursive) {
+bool VunDir::rdDir(const VunString& path, const VunRegex& re, VunStringVector& out, bool fullPath,
+                   bool dirsOnly, bool recursive) {
     const VunStringVector components = path.split('/', SkipEmptyParts);
     VunStringVector dirs;
     VunDir_rdDir(components, dirs, VunDir::isAbsolutePath(path));

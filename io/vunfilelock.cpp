@@ -34,9 +34,7 @@ bool VunFileLock::isLocked(VunString* content) const {
     return true;
 }
 
-bool VunFileLock::isLockedInCurrentSession() const {
-    return LockedFiles.find(fileName) >= 0;
-}
+bool VunFileLock::isLockedInCurrentSession() const { return LockedFiles.find(fileName) >= 0; }
 
 bool VunFileLock::isLockedInOtherSession(VunString* content) const {
     return !isLockedInCurrentSession() && isLocked(content);
@@ -53,12 +51,13 @@ bool VunFileLock::lock() {
     // Exclusive creation: a lock file that another process makes meanwhile,
     // or a link planted at the name, makes this lock fail instead of being
     // taken over.
-    const int fd = ::open(lockName.cs(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
+    const int fd =
+        ::open(lockName.cs(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
     if (fd < 0) return false;
     const char* user = std::getenv("USERNAME");
-    const VunString content =
-        VunStringRep("by '%1' on '%2'").arg(VunString(user != nullptr ? user : ""),
-                                            currentDateTime()).s();
+    const VunString content = VunStringRep("by '%1' on '%2'")
+                                  .arg(VunString(user != nullptr ? user : ""), currentDateTime())
+                                  .s();
     const bool written =
         ::write(fd, content.cs(), content.length()) == static_cast<ssize_t>(content.length());
     ::close(fd);

@@ -35,9 +35,7 @@ void report(VunProgressCallback progress, const char* text, long value) {
 }
 
 // Moves `f` to its start; false when it cannot be moved.
-bool toStart(FILE* f) {
-    return fseeko(f, 0, SEEK_SET) == 0;
-}
+bool toStart(FILE* f) { return fseeko(f, 0, SEEK_SET) == 0; }
 
 void reserveFor(GVector<long>& offsets, int maxRecords) {
     if (maxRecords >= 0) offsets.reserve(std::min(maxRecords, kMaxReserve - 1) + 1);
@@ -127,11 +125,8 @@ void settleLastRecord(GVector<long>& offsets, long& total, const VunString& head
     offsets.pop();
     total = last;
     if (warnCallback != nullptr) {
-        const VunString text = VunStringRep("ignoring incomplete last entry number %1 at position %2")
-                                   .arg(offsets.size() + 1)
-                                   .arg(last)
-                                   .s();
-        warnCallback(text.cs());
+        VunStringRep text("ignoring incomplete last entry number %1 at position %2");
+        warnCallback(text.arg(offsets.size() + 1).arg(last).s().cs());
     }
 }
 
@@ -146,11 +141,10 @@ int readBlock(FILE* f, VunString& buffer, int keep) {
 
 }  // namespace
 
-bool VunFindex::makeFilePatternIndex(FILE* f, const VunString& head,
-                                     const VunString& prepend_body, NumVector<long>* pEntries,
-                                     long* pTotal, VunProgressCallback progress,
-                                     VunWarnCallback warnCallback, int maxRecords,
-                                     const VunString& skip, bool closedRecords) {
+bool VunFindex::makeFilePatternIndex(FILE* f, const VunString& head, const VunString& prepend_body,
+                                     NumVector<long>* pEntries, long* pTotal,
+                                     VunProgressCallback progress, VunWarnCallback warnCallback,
+                                     int maxRecords, const VunString& skip, bool closedRecords) {
     VUN_CHECK(pEntries != nullptr);
     const VunString& tail = prepend_body;
     if (!toStart(f)) return false;
@@ -179,8 +173,10 @@ bool VunFindex::makeFilePatternIndex(FILE* f, const VunString& head,
             total = c + keep - lead;
             // A file that changed while it was read gives no index.
             ok = total == fileSize && !std::ferror(f);
-            settleLastRecord(matcher.offsets, total, head, tail, buffer, closedRecords,
-                             warnCallback);
+            if (ok) {
+                settleLastRecord(matcher.offsets, total, head, tail, buffer, closedRecords,
+                                 warnCallback);
+            }
             break;
         }
         std::memmove(buffer.chars(), buffer.cs() + buffer.length() - keep, keep);
@@ -250,8 +246,8 @@ struct CsvScan {
 
 }  // namespace
 
-bool VunFindex::makeCsvIndex(FILE* f, char csvDelimiter, NumVector<long>* pEntries,
-                             long* pTotal, VunProgressCallback progress, int maxRecords) {
+bool VunFindex::makeCsvIndex(FILE* f, char csvDelimiter, NumVector<long>* pEntries, long* pTotal,
+                             VunProgressCallback progress, int maxRecords) {
     if (!toStart(f)) return false;
     const long fileSize = VunDir::fileSize(f);
     report(progress, "Indexing delimited text file", fileSize / kBlock);
@@ -308,12 +304,12 @@ bool VunFindex::buildIndex(VunFileFormat format, FILE* f, VunProgressCallback pr
         bool closedRecords;
     };
     static const Patterns kPatterns[] = {
-        {"ID   ", "\n", "", false},                   // 42 SWISS-PROT
-        {"LOCUS ", "\n", "", false},                  // 43 GenBank
-        {">", "\n", "", false},                       // 44 FASTA
-        {"", "\n$$$$", "[ \\t\\r]*/\\n", true},       // 45 SD file
-        {"", "\n", "", true},                         // 46 SMILES
-        {"data_", "\n", "", false},                   // 47 MMCIF
+        {"ID   ", "\n", "", false},              // 42 SWISS-PROT
+        {"LOCUS ", "\n", "", false},             // 43 GenBank
+        {">", "\n", "", false},                  // 44 FASTA
+        {"", "\n$$$$", "[ \\t\\r]*/\\n", true},  // 45 SD file
+        {"", "\n", "", true},                    // 46 SMILES
+        {"data_", "\n", "", false},              // 47 MMCIF
     };
     if (format == FormatCsv) return buildCsvIndex(f, ',', progress, maxRecords);
     if (format == FormatCsvWithHeader) {
@@ -337,8 +333,8 @@ bool VunFindex::makePatternIndex(FILE* f, const VunString& head, const VunString
                                  VunProgressCallback progress, int maxRecords,
                                  const VunString& skip) {
     startScan(f);
-    return makeFilePatternIndex(f, head, tail, &data8_, &total, progress, warnCallback,
-                                maxRecords, skip, false);
+    return makeFilePatternIndex(f, head, tail, &data8_, &total, progress, warnCallback, maxRecords,
+                                skip, false);
 }
 
 // ---- reading records ----

@@ -59,8 +59,7 @@ public:
     // others give false); `maxRecords` -1 means no limit. False when the
     // stream cannot be positioned, the scan was cancelled or the file
     // changed while it was read.
-    bool buildIndex(VunFileFormat format, FILE* f, VunProgressCallback progress,
-                    int maxRecords);
+    bool buildIndex(VunFileFormat format, FILE* f, VunProgressCallback progress, int maxRecords);
     // Indexes the rows of a CSV file.
     bool buildCsvIndex(FILE* f, char csvDelimiter, VunProgressCallback progress, int maxRecords);
     // Indexes by freely chosen patterns; the last record runs to the end.
@@ -71,11 +70,10 @@ public:
     // the indexed part through `pTotal`. With `closedRecords` every record
     // must end with the tail; an incomplete last record is dropped with a
     // warning. An empty head and tail together give false.
-    static bool makeFilePatternIndex(FILE* f, const VunString& head,
-                                     const VunString& prepend_body, NumVector<long>* pEntries,
-                                     long* pTotal, VunProgressCallback progress,
-                                     VunWarnCallback warnCallback, int maxRecords,
-                                     const VunString& skip, bool closedRecords);
+    static bool makeFilePatternIndex(FILE* f, const VunString& head, const VunString& prepend_body,
+                                     NumVector<long>* pEntries, long* pTotal,
+                                     VunProgressCallback progress, VunWarnCallback warnCallback,
+                                     int maxRecords, const VunString& skip, bool closedRecords);
     // The CSV scanner: a newline outside double quotes ends a row. `pEntries`
     // and `pTotal` may be null.
     static bool makeCsvIndex(FILE* f, char csvDelimiter, NumVector<long>* pEntries, long* pTotal,

@@ -49,30 +49,31 @@ private:
 
 bool VunZipFindex::Impl::readECD(IBinStream& in, EndOfCentralDir& ecd, long* bytesRead) {
     const bool fixed = in.read2(ecd.diskNum) && in.read2(ecd.diskNumWithStartOfCentDir) &&
-                       in.read2(ecd.numEntriesInCentDirDisk) &&
-                       in.read2(ecd.numEntriesInCentDir) && in.read4(ecd.sizeOfCentDir) &&
-                       in.read4(ecd.offsetOfCentDir) && in.read2(ecd.fileCommentLength);
+                       in.read2(ecd.numEntriesInCentDirDisk) && in.read2(ecd.numEntriesInCentDir) &&
+                       in.read4(ecd.sizeOfCentDir) && in.read4(ecd.offsetOfCentDir) &&
+                       in.read2(ecd.fileCommentLength);
     if (!fixed || !readText(in, ecd.fileCommentLength, ecd.fileComment)) return false;
     if (bytesRead != nullptr) *bytesRead = kEndFixed + ecd.fileCommentLength;
     return true;
 }
 
 bool VunZipFindex::Impl::readCDE(IBinStream& in, CentralDirEntry& cde, long* bytesRead) {
-    const bool fixed =
-        in.read2(cde.versionMadeBy) && in.read2(cde.versionNeededToExtract) &&
-        in.read2(cde.genBitFlag) && in.read2(cde.comprMethod) && in.read2(cde.lastModFileTime) &&
-        in.read2(cde.lastModFileDate) && in.read4(cde.crc32) && in.read4(cde.comprSize) &&
-        in.read4(cde.uncomprSize) && in.read2(cde.fileNameLength) &&
-        in.read2(cde.extraFieldLength) && in.read2(cde.fileCommentLength) &&
-        in.read2(cde.diskNumStart) && in.read2(cde.interFileAttrs) &&
-        in.read4(cde.exterFileAttrs) && in.read4(cde.offsetOfLocalHeader);
+    const bool fixed = in.read2(cde.versionMadeBy) && in.read2(cde.versionNeededToExtract) &&
+                       in.read2(cde.genBitFlag) && in.read2(cde.comprMethod) &&
+                       in.read2(cde.lastModFileTime) && in.read2(cde.lastModFileDate) &&
+                       in.read4(cde.crc32) && in.read4(cde.comprSize) &&
+                       in.read4(cde.uncomprSize) && in.read2(cde.fileNameLength) &&
+                       in.read2(cde.extraFieldLength) && in.read2(cde.fileCommentLength) &&
+                       in.read2(cde.diskNumStart) && in.read2(cde.interFileAttrs) &&
+                       in.read4(cde.exterFileAttrs) && in.read4(cde.offsetOfLocalHeader);
     if (!fixed || !readText(in, cde.fileNameLength, cde.fileName) ||
         !readText(in, cde.extraFieldLength, cde.extraField) ||
         !readText(in, cde.fileCommentLength, cde.fileComment)) {
         return false;
     }
     if (bytesRead != nullptr)
-        *bytesRead = kEntryFixed + cde.fileNameLength + cde.extraFieldLength + cde.fileCommentLength;
+        *bytesRead =
+            kEntryFixed + cde.fileNameLength + cde.extraFieldLength + cde.fileCommentLength;
     return true;
 }
 

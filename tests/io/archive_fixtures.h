@@ -56,21 +56,24 @@ struct MemberInfo {
 // members come from the Python expression `members`, a list of (name,
 // bytes, comment) tuples; `comment` is the archive comment (a Python bytes
 // literal). The listing of the written directory lands in `members`.
-inline bool makeArchive(const TempDir& dir, const std::string& archive,
-                        const std::string& members, const std::string& comment,
-                        std::vector<MemberInfo>* listing = nullptr) {
+inline bool makeArchive(const TempDir& dir, const std::string& archive, const std::string& members,
+                        const std::string& comment, std::vector<MemberInfo>* listing = nullptr) {
     const std::string script =
         "import sys, zipfile, random\n"
         "random.seed(28)\n"
         "def rnd(n): return bytes(random.getrandbits(8) for _ in range(n))\n"
         "out, listing = sys.argv[1], sys.argv[2]\n"
         "with zipfile.ZipFile(out, 'w') as z:\n"
-        "    for name, data, comment in " + members + ":\n"
+        "    for name, data, comment in " +
+        members +
+        ":\n"
         "        info = zipfile.ZipInfo(name, (2026, 12, 17, 8, 0, 0))\n"
         "        info.compress_type = zipfile.ZIP_DEFLATED\n"
         "        info.comment = comment\n"
         "        z.writestr(info, data)\n"
-        "    z.comment = " + comment + "\n"
+        "    z.comment = " +
+        comment +
+        "\n"
         "with zipfile.ZipFile(out) as z, open(listing, 'w') as f:\n"
         "    for i in z.infolist():\n"
         "        end = i.header_offset + 30 + len(i.filename.encode()) + len(i.extra) "

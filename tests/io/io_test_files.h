@@ -3,11 +3,10 @@
 // run as root in CI, which no permission stops).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +19,7 @@
 
 namespace iotest {
 
-inline std::string str(const VunString& s) {
-    return std::string(s.cs(), s.length());
-}
+inline std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 // Sets the environment variable `name` (unsets it for null) for one scope
 // and puts the old value back.
@@ -90,9 +87,7 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void makeDir(const std::string& path) {
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
-}
+inline void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
 
 // Runs `check` in a forked child as the unprivileged user 65534 when the
 // tests run as root (as the current user otherwise); the child's answer.

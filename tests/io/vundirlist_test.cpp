@@ -1,8 +1,7 @@
 // Directory listings.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -91,11 +90,9 @@ TEST_F(Listing, ALinkBackUpIsListedNotEntered) {
 
 TEST_F(Listing, AnUnopenableDirectoryAddsNothing) {
     VunStringVector out;
-    EXPECT_FALSE(VunDir_rdDir((dir / "missing").c_str(), VunString("*"), out, false, false,
-                              false));
+    EXPECT_FALSE(VunDir_rdDir((dir / "missing").c_str(), VunString("*"), out, false, false, false));
     EXPECT_TRUE(out.isEmpty());
-    EXPECT_TRUE(VunDir::rdDir((dir / "missing").c_str(), VunString("*"), out, false, false,
-                              false));
+    EXPECT_TRUE(VunDir::rdDir((dir / "missing").c_str(), VunString("*"), out, false, false, false));
     EXPECT_TRUE(out.isEmpty());
     // Inside a recursive listing a closed directory contributes nothing.
     ASSERT_EQ(::chmod((dir / "sub/deep").c_str(), 0), 0);

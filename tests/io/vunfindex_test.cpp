@@ -1,9 +1,8 @@
 // The record-offset index of multi-record files.
 #include "io/vunfindex.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <string>
@@ -85,13 +84,18 @@ TEST(VunFindex, RecordsOfEachPatternFormat) {
         {FormatFasta, ">a\nAC\n>b\nGT\n", {">a\nAC\n", ">b\nGT\n"}, 12},
         {FormatFasta, "junk\n>a\nAC\n>b", {">a\nAC\n", ">b"}, 13},
         {FormatFasta, "no entries\n", {}, 11},
-        {FormatSwissProt, "ID   P1\nSQ\n//\nID   P2\n//\n", {"ID   P1\nSQ\n//\n", "ID   P2\n//\n"}, 25},
+        {FormatSwissProt,
+         "ID   P1\nSQ\n//\nID   P2\n//\n",
+         {"ID   P1\nSQ\n//\n", "ID   P2\n//\n"},
+         25},
         {FormatSwissProt, "ID  X\nID   Y\n", {"ID   Y\n"}, 13},
         {FormatGenBank, "LOCUS a\n//\nLOCUS b\n//\n", {"LOCUS a\n//\n", "LOCUS b\n//\n"}, 22},
         {FormatMmcif, "data_1\n_x 1\ndata_2\n", {"data_1\n_x 1\n", "data_2\n"}, 19},
         {FormatSmiles, "C\nCC\nCCC\n", {"C\n", "CC\n", "CCC\n"}, 9},
-        {FormatSdf, "m1\n$$$$\nm2\nx\n$$$$ \t\r\nm3\n$$$$\n",
-         {"m1\n$$$$\n", "m2\nx\n$$$$ \t\r\n", "m3\n$$$$\n"}, 29},
+        {FormatSdf,
+         "m1\n$$$$\nm2\nx\n$$$$ \t\r\nm3\n$$$$\n",
+         {"m1\n$$$$\n", "m2\nx\n$$$$ \t\r\n", "m3\n$$$$\n"},
+         29},
         {FormatCsv, "a,b\n1,2\n", {"a,b\n", "1,2\n"}, 8},
         {FormatCsvWithHeader, "a,b\n1,2", {"a,b\n", "1,2"}, 7},
     };
@@ -177,9 +181,8 @@ TEST(VunFindex, IncompleteLastRecordsAreDroppedWithAWarning) {
 
 TEST(VunFindex, ClosedRecordsWithAHeadEndWithTheTail) {
     iotest::TempDir dir;
-    for (const auto& [content, count] :
-         std::vector<std::pair<std::string, int>>{{"<r>1</r>\n<r>2</r>\n", 2},
-                                                  {"<r>1</r>\n<r>2", 1}}) {
+    for (const auto& [content, count] : std::vector<std::pair<std::string, int>>{
+             {"<r>1</r>\n<r>2</r>\n", 2}, {"<r>1</r>\n<r>2", 1}}) {
         SCOPED_TRACE(content);
         writeFile(dir / "f", content);
         FILE* f = std::fopen((dir / "f").c_str(), "rb");
@@ -240,7 +243,8 @@ TEST(VunFindex, CsvQuoting) {
         {"quoted first field of a later line", "1\n\"x\ny\"\n2\n", {0, 2, 8}},
         {"no final newline", "a\nb", {0, 2}},
         {"carriage returns", "a\r\nb\r\n", {0, 3}},
-        {"quoted section across two blocks", "a,\"" + std::string(65540, 'x') + "\ny\"\nb\n",
+        {"quoted section across two blocks",
+         "a,\"" + std::string(65540, 'x') + "\ny\"\nb\n",
          {0, 65547}},
     };
     for (const Row& r : rows) {
@@ -287,11 +291,9 @@ TEST(VunFindex, ProgressOfTheCsvScan) {
         Indexed x(content, FormatCsv, -1, record);
         EXPECT_TRUE(x.ok);
     }
-    EXPECT_EQ(calls, Calls({{"Indexing delimited text file", 2},
-                            {".", 1},
-                            {".", 2},
-                            {".", 2},
-                            {"\n", -1}}));
+    EXPECT_EQ(
+        calls,
+        Calls({{"Indexing delimited text file", 2}, {".", 1}, {".", 2}, {".", 2}, {"\n", -1}}));
     resetCallbacks(1);
     {
         Indexed x(content, FormatCsv, -1, record);

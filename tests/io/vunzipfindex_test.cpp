@@ -52,8 +52,8 @@ private:
 
 TEST_F(ZipIndex, MembersWithCommentsAndATrailingArchiveComment) {
     std::vector<MemberInfo> members;
-    ASSERT_TRUE(iotest::makeArchive(dir, "c.zip", kCommented, "b'a trailing archive comment'",
-                                    &members));
+    ASSERT_TRUE(
+        iotest::makeArchive(dir, "c.zip", kCommented, "b'a trailing archive comment'", &members));
     ASSERT_EQ(members.size(), 2u);
     VunZipFindex z;
     ASSERT_TRUE(index(dir / "c.zip", z));
