@@ -1,6 +1,6 @@
 // The table of known file formats and the guesses of a file's format from
 // its first bytes, its archive members or its extension.
-#include <memory>
+#include <cstring>
 
 #include "base/vunstringvector.h"
 #include "io/vundir.h"
