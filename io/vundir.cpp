@@ -1,11 +1,12 @@
-// Temporary folder and names, path normalisation, file sizes and the
-// directory listing.
+// Standard places, path texts, file tests, sizes and times, small changes,
+// temporary names, file comparison and the wildcard listing of one folder.
 #include "io/vundir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -158,4 +159,162 @@ SarrayValue* ReadDirectory(const VunString& dir, const VunString& mask, Interpre
         if (check_wildcard(name, mask.cs())) list.insertAt(list.size, VunString(name));
     }
     return names;
+}
+
+VunString VunDir::fileNameWExt(const VunString& p, VunString* dir) {
+    const int start = fileNameStartPosition(p);
+    if (dir != nullptr) *dir = start > 0 ? p.mid(0, start - 1) : VunString();
+    return p.mid(start);
+}
+
+namespace {
+
+// `text`, then "." unless `ext` begins with one, then `ext`.
+VunString withExtension(const VunString& text, const VunString& ext) {
+    VunString out = text;
+    if (ext.isEmpty() || ext[0] != '.') out += ".";
+    out += ext;
+    return out;
+}
+
+}  // namespace
+
+VunString VunDir::setExtension(const VunString& p, const VunString& ext) {
+    VunString base;
+    fileExtension(p, &base);
+    return withExtension(base, ext);
+}
+
+VunString VunDir::setExtensionIfNone(const VunString& p, const VunString& ext) {
+    return fileExtension(p).isNull() ? withExtension(p, ext) : p;
+}
+
+bool VunDir::isUrl(const VunString& p) {
+    return p.startsWith(7, "http://") || p.startsWith(6, "ftp://");
+}
+
+// ---- standard places ----
+
+VunString VunDir::userHome() {
+    return VunString(std::getenv("HOME"));
+}
+
+VunString VunDir::userDataHome() {
+    return userHome();
+}
+
+VunString VunDir::desktop() {
+    return userHome() + "/" + "Desktop";
+}
+
+VunString currentDateTime() {
+    const time_t now = std::time(nullptr);
+    char buffer[64];
+    if (ctime_r(&now, buffer) == nullptr) return VunString("");
+    VunString text(buffer);
+    text.trimLeadingSpaces();
+    text.trimTrailingSpaces();
+    return text;
+}
+
+// ---- file tests and properties ----
+
+namespace {
+
+// stat of a path given as C text; false for a null path.
+bool statOf(const char* path, struct stat& st) {
+    return path != nullptr && ::stat(path, &st) == 0;
+}
+
+}  // namespace
+
+bool VunDir::isRegular(const char* path) {
+    struct stat st;
+    return statOf(path, st) && S_ISREG(st.st_mode);
+}
+
+bool VunDir::isDirectory(const VunString& path) {
+    int n = path.length();
+    while (n > 0 && isSeparator(path[n - 1])) --n;
+    // A path of separators only names the root.
+    const VunString dir = n == 0 && !path.isEmpty() ? VunString("/") : path.mid(0, n);
+    struct stat st;
+    return statOf(dir.cs(), st) && S_ISDIR(st.st_mode);
+}
+
+bool VunDir::isReadable(const char* path) {
+    return path != nullptr && ::access(path, R_OK) == 0;
+}
+
+bool VunDir::isWriteable(const char* path) {
+    return path != nullptr && ::access(path, W_OK) == 0;
+}
+
+bool VunDir::isReadWrite(const char* path) {
+    return path != nullptr && ::access(path, R_OK | W_OK) == 0;
+}
+
+time_t VunDir::fileCreation(const VunString& path) {
+    struct stat st;
+    return statOf(path.cs(), st) ? st.st_ctime : 0;
+}
+
+time_t VunDir::fileModification(const VunString& path) {
+    struct stat st;
+    return statOf(path.cs(), st) ? st.st_mtime : 0;
+}
+
+// ---- changes ----
+
+bool VunDir::createDirectory(const char* path) {
+    return path != nullptr && ::mkdir(path, 0755) == 0;
+}
+
+bool VunDir::deleteFile(const char* path, bool* denied) {
+    const bool removed = path != nullptr && ::unlink(path) == 0;
+    if (denied != nullptr) *denied = !removed && path != nullptr && errno == EACCES;
+    return removed;
+}
+
+bool VunDir::renameFile(const char* from, const char* to) {
+    return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+}
+
+// ---- comparison ----
+
+namespace {
+
+// Closes a stdio stream when it goes out of scope.
+struct StreamCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using OwnedStream = std::unique_ptr<FILE, StreamCloser>;
+
+}  // namespace
+
+bool VunDir::filesEqual(const VunString& a, const VunString& b, bool* error) {
+    bool ignored = false;
+    bool& err = error != nullptr ? *error : ignored;
+    const long sizeA = fileSize(a.cs());
+    const long sizeB = fileSize(b.cs());
+    err = sizeA < 0 || sizeB < 0;
+    if (err || sizeA != sizeB) return false;
+    OwnedStream fa(std::fopen(a.cs(), "rb"));
+    OwnedStream fb(std::fopen(b.cs(), "rb"));
+    err = fa == nullptr || fb == nullptr;
+    if (err) return false;
+    constexpr size_t kChunk = 262144;
+    std::unique_ptr<char[]> bufA(new char[kChunk]);
+    std::unique_ptr<char[]> bufB(new char[kChunk]);
+    for (;;) {
+        const size_t na = std::fread(bufA.get(), 1, kChunk, fa.get());
+        const size_t nb = std::fread(bufB.get(), 1, kChunk, fb.get());
+        if (na != nb || std::memcmp(bufA.get(), bufB.get(), na) != 0) {
+            err = false;
+            return false;
+        }
+        if (na < kChunk) break;  // the end of both files, or a read error
+    }
+    err = std::ferror(fa.get()) != 0 || std::ferror(fb.get()) != 0;
+    return !err;
 }

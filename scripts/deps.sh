@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing vun needs, when missing.
 set -euo pipefail
-# python3 runs the script and program tests; vun and vun_my link the MySQL client.
+# python3 runs the script and program tests; vun and vun_my link the MySQL client;
+# zip makes the split-archive fixture of the io tests.
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
-          libmariadb-dev-compat)
+          libmariadb-dev-compat zip)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
