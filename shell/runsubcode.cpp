@@ -224,16 +224,6 @@ inline bool stepPlainCounter(Value* var) {
     return true;
 }
 
-// The inline switch's keys: kinds 0 to 4 are their own keys, operation n
-// is key n + 5; one dense range.
-constexpr int kOpKeyBase = 5;
-constexpr int opKey(int op) { return op + kOpKeyBase; }
-inline int inlineKey(const VunInstr* instr) {
-    if (instr->kind == BcOperation) return instr->opCode >= 0 ? opKey(instr->opCode) : -1;
-    return static_cast<unsigned>(instr->kind) < static_cast<unsigned>(kOpKeyBase) ? instr->kind
-                                                                                 : -1;
-}
-
 // Puts the program counter and the cursor back on the instruction
 // `current` whose operation threw: its handler may have moved them (a
 // nested run does), and its message and error action belong to it.
@@ -322,10 +312,10 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 // `current` follows the instruction being run, so that an exception is
 // reported for it and its error action chosen for it.
 //
-// Each instruction goes first through the inline switch, keyed by kind and
-// operation number (a dense range, so one table jump): pushes, the number
-// fast paths, plain jumps, no-ops, the assignment of a number to a global
-// and the counting-loop step. These cases cannot fail, set no flag and call
+// Each instruction goes first through the inline cases: pushes, then by
+// operation number the number fast paths, plain jumps, no-ops, the
+// assignment of a number to a global, a parameter's unwanted default and
+// the counting-loop step. These cases cannot fail, set no flag and call
 // nothing that reads the cursor, so they leave `cursor`, `errorFlag` and
 // `curFlags` alone and are not preceded by the stop-flag test: the stop flag
 // is set only by the other operations, and the loop tests it after them. A
@@ -350,153 +340,154 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         }
         current = pc;
         VunInstr* instr = code->at(pc);
-        switch (inlineKey(instr)) {
-        // ---- pushes ----
-        case BcPushOperand:
-            if (instr->flags & VunInstr::kUnlink) break;
-            pushHere(instr->operand);
-            ++pc;
-            continue;
-        case BcPushValue:
-        case BcPushVariable:
-            if (Value* v = plainHeldValue(this, instr)) {
-                pushHere(v);
-                ++pc;
-                continue;
+        if (instr->kind != BcOperation) {
+            if (instr->kind == BcPushOperand) {
+                if ((instr->flags & VunInstr::kUnlink) == 0) {
+                    pushHere(instr->operand);
+                    ++pc;
+                    continue;
+                }
+            } else if (instr->kind == BcPushValue || instr->kind == BcPushVariable) {
+                if (Value* v = plainHeldValue(this, instr)) {
+                    pushHere(v);
+                    ++pc;
+                    continue;
+                }
             }
-            break;
+        } else {
+            switch (instr->opCode) {
+            // ---- operators on numbers ----
+            case OcEq:
+                if (stack->items[stack->count - 1] == stack->items[stack->count - 2]) {
+                    replaceOperands(sharedLogical(true));
+                    ++pc;
+                    continue;
+                }
+                [[fallthrough]];
+            case OcAdd:
+            case OcSub:
+            case OcBitAnd:
+            case OcBitOr:
+            case OcShl:
+            case OcShr:
+            case OcLs:
+            case OcGt:
+            case OcLse:
+            case OcGte:
+            case OcNeq: {
+                const int opCode = instr->opCode;
+                Value* right = stack->items[stack->count - 1];
+                Value* left = stack->items[stack->count - 2];
+                long number;
+                bool logical;
+                if (isPlainInt(left) && isPlainInt(right) &&
+                    fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
+                    replaceOperands(logical ? sharedLogical(number != 0)
+                                            : intResult(static_cast<int>(number)));
+                    ++pc;
+                    continue;
+                }
+                if (Value* result = numberResult(opCode, left, right)) {
+                    replaceOperands(result);
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            case OcCondEq:
+            case OcCondLs:
+            case OcCondGt:
+            case OcCondLse:
+            case OcCondGte: {
+                Value* right = stack->items[stack->count - 1];
+                Value* left = stack->items[stack->count - 2];
+                if (isWholeNumber(numberKind(left)) && isWholeNumber(numberKind(right))) {
+                    condition = fastCondition(instr->opCode, integerOperand(left),
+                                              integerOperand(right));
+                    stack->count -= 2;
+                    left->release();
+                    right->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
 
-        // ---- operators on numbers ----
-        case opKey(OcEq):
-            if (stack->items[stack->count - 1] == stack->items[stack->count - 2]) {
-                replaceOperands(sharedLogical(true));
-                ++pc;
+            // ---- jumps ----
+            case OcJump:
+                pc = instr->arg;
                 continue;
-            }
-            [[fallthrough]];
-        case opKey(OcAdd):
-        case opKey(OcSub):
-        case opKey(OcBitAnd):
-        case opKey(OcBitOr):
-        case opKey(OcShl):
-        case opKey(OcShr):
-        case opKey(OcLs):
-        case opKey(OcGt):
-        case opKey(OcLse):
-        case opKey(OcGte):
-        case opKey(OcNeq): {
-            const int opCode = instr->opCode;
-            Value* right = stack->items[stack->count - 1];
-            Value* left = stack->items[stack->count - 2];
-            long number;
-            bool logical;
-            if (isPlainInt(left) && isPlainInt(right) &&
-                fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
-                replaceOperands(logical ? sharedLogical(number != 0)
-                                        : intResult(static_cast<int>(number)));
-                ++pc;
-                continue;
-            }
-            if (Value* result = numberResult(opCode, left, right)) {
-                replaceOperands(result);
-                ++pc;
-                continue;
-            }
-            break;
-        }
-        case opKey(OcCondEq):
-        case opKey(OcCondLs):
-        case opKey(OcCondGt):
-        case opKey(OcCondLse):
-        case opKey(OcCondGte): {
-            Value* right = stack->items[stack->count - 1];
-            Value* left = stack->items[stack->count - 2];
-            if (isWholeNumber(numberKind(left)) && isWholeNumber(numberKind(right))) {
-                condition = fastCondition(instr->opCode, integerOperand(left),
-                                          integerOperand(right));
-                stack->count -= 2;
-                left->release();
-                right->release();
-                ++pc;
-                continue;
-            }
-            break;
-        }
-
-        // ---- jumps ----
-        case opKey(OcJump):
-            pc = instr->arg;
-            continue;
-        case opKey(OcPopJumpIfTrue):
-        case opKey(OcPopJumpIfFalse): {
-            Value* v = stack->top();
-            if (!isNumberOrLogical(v)) break;
-            const bool jump = (integerOperand(v) != 0) == (instr->opCode == OcPopJumpIfTrue);
-            --stack->count;
-            v->release();
-            pc = jump ? instr->arg : pc + 1;
-            continue;
-        }
-        case opKey(OcJumpIfTrue):
-        case opKey(OcJumpIfFalse):
-            pc = topSays(stack->top(), instr->opCode == OcJumpIfTrue) ? instr->arg : pc + 1;
-            continue;
-        case opKey(OcJumpIfCond):
-            pc = condition ? instr->arg : pc + 1;
-            continue;
-        case opKey(OcJumpIfNotCond):
-            pc = condition ? pc + 1 : instr->arg;
-            continue;
-
-        // ---- no operations ----
-        case opKey(OcNop102):
-        case opKey(OcNop):
-        case opKey(OcNop120):
-        case opKey(OcNop121):
-            ++pc;
-            continue;
-
-        // ---- a number into a global variable, the counting step ----
-        case opKey(OcAssign): {
-            Value* value = stack->items[stack->count - 1];
-            Value* target = stack->items[stack->count - 2];
-            if (target->type() == VTGlobalVariable &&
-                static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
-                stack->count -= 2;
-                target->release();
-                value->release();
-                ++pc;
-                continue;
-            }
-            break;
-        }
-        case opKey(OcAssignIfUnknown): {
-            // A parameter's default is not wanted once the parameter has a
-            // value of a known type.
-            Value* target = stack->items[stack->count - 2];
-            Value* now = directValue(this, target);
-            if (now != nullptr && now->type() != VTUnknown) {
-                Value* value = stack->items[stack->count - 1];
-                stack->count -= 2;
-                target->release();
-                value->release();
-                ++pc;
-                continue;
-            }
-            break;
-        }
-        case opKey(OcLoopStep): {
-            Value* var = stack->top();
-            if (stepPlainCounter(var)) {
+            case OcPopJumpIfTrue:
+            case OcPopJumpIfFalse: {
+                Value* v = stack->top();
+                if (!isNumberOrLogical(v)) break;
+                const bool jump = (integerOperand(v) != 0) == (instr->opCode == OcPopJumpIfTrue);
                 --stack->count;
-                var->release();
-                ++pc;
+                v->release();
+                pc = jump ? instr->arg : pc + 1;
                 continue;
             }
-            break;
-        }
-        default:
-            break;
+            case OcJumpIfTrue:
+            case OcJumpIfFalse:
+                pc = topSays(stack->top(), instr->opCode == OcJumpIfTrue) ? instr->arg : pc + 1;
+                continue;
+            case OcJumpIfCond:
+                pc = condition ? instr->arg : pc + 1;
+                continue;
+            case OcJumpIfNotCond:
+                pc = condition ? pc + 1 : instr->arg;
+                continue;
+
+            // ---- no operations ----
+            case OcNop102:
+            case OcNop:
+            case OcNop120:
+            case OcNop121:
+                ++pc;
+                continue;
+
+            // ---- a number into a global variable, the counting step ----
+            case OcAssign: {
+                Value* value = stack->items[stack->count - 1];
+                Value* target = stack->items[stack->count - 2];
+                if (target->type() == VTGlobalVariable &&
+                    static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
+                    stack->count -= 2;
+                    target->release();
+                    value->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            case OcAssignIfUnknown: {
+                // A parameter's default is not wanted once the parameter has a
+                // value of a known type.
+                Value* target = stack->items[stack->count - 2];
+                Value* now = directValue(this, target);
+                if (now != nullptr && now->type() != VTUnknown) {
+                    Value* value = stack->items[stack->count - 1];
+                    stack->count -= 2;
+                    target->release();
+                    value->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            case OcLoopStep: {
+                Value* var = stack->top();
+                if (stepPlainCounter(var)) {
+                    --stack->count;
+                    var->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+            }
         }
 
         if (stopFlag) return 1;
