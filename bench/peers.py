@@ -10,13 +10,15 @@
 
 Each task runs in every program that is installed (a missing peer is
 skipped), the results are checked to agree, and the times and the ratios
-vun / peer are printed. It measures; it passes or fails nothing.
+vun / peer are printed, by wall time and by processor time. It measures; it
+passes or fails nothing.
 
 usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [--repeat R]
 """
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -77,19 +79,29 @@ def lua_command(path):
     return lambda text: [path, "-e", text]
 
 
+def child_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def time_run(command, repeat, env):
-    """Median wall time of `repeat` runs and the output of the last."""
+    """Median wall time and median processor time (user + system) of
+    `repeat` runs, and the output of the last. On a busy machine the
+    processor time is the steadier of the two."""
     times = []
+    cpu_times = []
     out = ""
     for _ in range(repeat):
         start = time.perf_counter()
+        cpu_start = child_cpu()
         proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=env)
         times.append(time.perf_counter() - start)
+        cpu_times.append(child_cpu() - cpu_start)
         out = proc.stdout.decode("utf-8", "replace").strip()
         if proc.returncode != 0:
             out += " (exit %d: %s)" % (proc.returncode, proc.stderr.decode().strip())
-    return statistics.median(times), out
+    return statistics.median(times), statistics.median(cpu_times), out
 
 
 def fibonacci(f):
@@ -152,17 +164,19 @@ def main():
         expected = {"loop": str(n * (n + 1) // 2), "calls": str(n), "sum": str(m * (m + 1) // 2),
                     "real": 0.5 * m, "fib": str(fibonacci(f)), "startup": ""}
         print("N = %d, M = %d, F = %d, median of %d runs\n" % (n, m, f, options.repeat))
-        print("%-8s %-9s %10s %10s  %s" % ("task", "program", "seconds", "vun/this", "result"))
+        print("%-8s %-9s %10s %10s %10s %10s  %s" % ("task", "program", "seconds", "vun/this",
+                                                      "cpu s", "vun/this", "result"))
         for task in ("loop", "calls", "sum", "real", "fib", "startup"):
-            vun_time = None
+            vun_time = vun_cpu = None
             for name, path, command, tasks in programs:
-                seconds, out = time_run(command(path)(tasks(n, m, f)[task]), options.repeat,
-                                        env)
+                seconds, cpu, out = time_run(command(path)(tasks(n, m, f)[task]),
+                                             options.repeat, env)
                 if vun_time is None:
-                    vun_time = seconds
+                    vun_time, vun_cpu = seconds, cpu
                 agrees = "agrees" if same_result(out, expected[task]) else "DIFFERS: %r" % out
-                print("%-8s %-9s %10.4f %10.2f  %s" % (task, name, seconds,
-                                                       vun_time / seconds, agrees))
+                print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
+                    task, name, seconds, vun_time / seconds, cpu, vun_cpu / max(cpu, 1e-6),
+                    agrees))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return 0
