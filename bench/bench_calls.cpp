@@ -121,52 +121,31 @@ void runScript(benchmark::State& state, const char* script, long stepsPerRun) {
         benchmark::Counter(static_cast<double>(heapAllocs - before) / steps);
 }
 
-// ---- the loop and variables ----
+// ---- the loop, variables, 64-bit and real arithmetic, calls ----
+// (the parameter of localLoop is a local of the function's frame)
 
-void BM_EmptyCountingLoop(benchmark::State& state) {
-    runScript(state, "for i = 1, 10000\nendfor\n", 10000);
-}
-BENCHMARK(BM_EmptyCountingLoop)->Unit(benchmark::kMicrosecond);
-
-void BM_GlobalReadWrite(benchmark::State& state) {
-    runScript(state, "g = 0\nfor i = 1, 10000\ng = g + 1\nendfor\n", 10000);
-}
-BENCHMARK(BM_GlobalReadWrite)->Unit(benchmark::kMicrosecond);
-
-// The parameter is a local of the function's frame.
-void BM_LocalReadWrite(benchmark::State& state) {
-    runScript(state, "r = localLoop(0)\n", 10000);
-}
-BENCHMARK(BM_LocalReadWrite)->Unit(benchmark::kMicrosecond);
-
-// ---- 64-bit and real arithmetic ----
-
-void BM_LongArithmetic(benchmark::State& state) {
-    runScript(state, "s = 3000000000\nfor i = 1, 10000\ns = s + i - 1\nendfor\n", 10000);
-}
-BENCHMARK(BM_LongArithmetic)->Unit(benchmark::kMicrosecond);
-
-void BM_RealArithmetic(benchmark::State& state) {
-    runScript(state, "r = 0.5\nfor i = 1, 10000\nr = r + 0.25 - i\nendfor\n", 10000);
-}
-BENCHMARK(BM_RealArithmetic)->Unit(benchmark::kMicrosecond);
-
-// ---- calls ----
-
-void BM_CallNoArguments(benchmark::State& state) {
-    runScript(state, "for i = 1, 10000\nk = noArgs()\nendfor\n", kLoopCalls);
-}
-BENCHMARK(BM_CallNoArguments)->Unit(benchmark::kMillisecond);
-
-void BM_CallOneArgument(benchmark::State& state) {
-    runScript(state, "for i = 1, 10000\nk = inc(i)\nendfor\n", kLoopCalls);
-}
-BENCHMARK(BM_CallOneArgument)->Unit(benchmark::kMillisecond);
-
-void BM_CallThreeArguments(benchmark::State& state) {
-    runScript(state, "for i = 1, 10000\nk = three(i, 2, i)\nendfor\n", kLoopCalls);
-}
-BENCHMARK(BM_CallThreeArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScript, EmptyCountingLoop, "for i = 1, 10000\nendfor\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, GlobalReadWrite, "g = 0\nfor i = 1, 10000\ng = g + 1\nendfor\n",
+                  10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, LocalReadWrite, "r = localLoop(0)\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, LongArithmetic,
+                  "s = 3000000000\nfor i = 1, 10000\ns = s + i - 1\nendfor\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, RealArithmetic,
+                  "r = 0.5\nfor i = 1, 10000\nr = r + 0.25 - i\nendfor\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, CallNoArguments, "for i = 1, 10000\nk = noArgs()\nendfor\n",
+                  kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScript, CallOneArgument, "for i = 1, 10000\nk = inc(i)\nendfor\n",
+                  kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScript, CallThreeArguments,
+                  "for i = 1, 10000\nk = three(i, 2, i)\nendfor\n", kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoopCallingScriptFunction(benchmark::State& state) {
     runScript(state, "k = 0\nwhile k < 10000\nk = inc(k)\nendwhile\n", kLoopCalls);
