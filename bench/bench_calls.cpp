@@ -1,7 +1,9 @@
-// Speed of calls: a compiled loop calling a script function `inc`, the same
-// loop calling a trivial built-in, and a recursive fib(20). The counters
-// give calls per second and calls of the global allocator per call; up to 32
-// arguments a call allocates nothing itself.
+// Speed of compiled scripts in the instruction loop: an empty counting loop,
+// reads and writes of a global and of a local variable, 64-bit and real
+// arithmetic, loops calling script functions of 0, 1 and 3 arguments and a
+// trivial built-in, and a recursive fib(20). The counters give steps (loop
+// steps or calls) per second and calls of the global allocator per step; up
+// to 32 arguments a call allocates nothing itself.
 // First, so that its diagnostic setting covers every header after it.
 #include "bench/heapcount.h"
 
@@ -86,14 +88,17 @@ public:
     Interpreter* I = nullptr;
 };
 
-// Runs `script` (defining `inc` and `fib` first) once per iteration;
-// `callsPerRun` calls are made by one run.
-void runScript(benchmark::State& state, const char* script, long callsPerRun) {
+// Runs `script` (defining the functions below first) once per iteration;
+// `stepsPerRun` loop steps or calls are made by one run.
+void runScript(benchmark::State& state, const char* script, long stepsPerRun) {
     Session session;
     const char* functions =
         "function inc(x)\nreturn x + 1\nendfunction\n"
         "function fib(n)\nif n < 2 then\nreturn n\nendif\nreturn fib(n - 1) + fib(n - 2)\n"
-        "endfunction\n";
+        "endfunction\n"
+        "function noArgs()\nreturn 1\nendfunction\n"
+        "function three(a, b, c)\nreturn a + c\nendfunction\n"
+        "function localLoop(y)\nfor j = 1, 10000\ny = y + 1\nendfor\nreturn y\nendfunction\n";
     if (session.compile(functions) < 0 || !session.run(session.compile("x = 0\n"))) {
         state.SkipWithError("the functions did not compile");
         return;
@@ -110,11 +115,37 @@ void runScript(benchmark::State& state, const char* script, long callsPerRun) {
             break;
         }
     }
-    const double calls = static_cast<double>(callsPerRun) * static_cast<double>(state.iterations());
-    state.counters["calls/s"] = benchmark::Counter(calls, benchmark::Counter::kIsRate);
-    state.counters["allocsPerCall"] =
-        benchmark::Counter(static_cast<double>(heapAllocs - before) / calls);
+    const double steps = static_cast<double>(stepsPerRun) * static_cast<double>(state.iterations());
+    state.counters["steps/s"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);
+    state.counters["allocsPerStep"] =
+        benchmark::Counter(static_cast<double>(heapAllocs - before) / steps);
 }
+
+// ---- the loop, variables, 64-bit and real arithmetic, calls ----
+// (the parameter of localLoop is a local of the function's frame)
+
+BENCHMARK_CAPTURE(runScript, EmptyCountingLoop, "for i = 1, 10000\nendfor\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, GlobalReadWrite, "g = 0\nfor i = 1, 10000\ng = g + 1\nendfor\n",
+                  10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, LocalReadWrite, "r = localLoop(0)\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, LongArithmetic,
+                  "s = 3000000000\nfor i = 1, 10000\ns = s + i - 1\nendfor\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, RealArithmetic,
+                  "r = 0.5\nfor i = 1, 10000\nr = r + 0.25 - i\nendfor\n", 10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runScript, CallNoArguments, "for i = 1, 10000\nk = noArgs()\nendfor\n",
+                  kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScript, CallOneArgument, "for i = 1, 10000\nk = inc(i)\nendfor\n",
+                  kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScript, CallThreeArguments,
+                  "for i = 1, 10000\nk = three(i, 2, i)\nendfor\n", kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoopCallingScriptFunction(benchmark::State& state) {
     runScript(state, "k = 0\nwhile k < 10000\nk = inc(k)\nendwhile\n", kLoopCalls);

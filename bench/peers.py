@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""Compares a Release vun_lite with python3 and lua5.4 on three small tasks:
+"""Compares a Release vun_lite with python3 and lua5.4 on small tasks:
 
   loop     a summing loop over 1..N
   calls    N calls of a script function that returns its argument plus one
+  sum      a summing loop over 1..M (s = s + i), whose sum soon needs 64 bits
+  real     a loop adding 0.5 to a real accumulator M times
+  fib      the recursive fib(F): fib(n - 1) + fib(n - 2) down to n < 2
   startup  starting the program with an empty statement
 
 Each task runs in every program that is installed (a missing peer is
 skipped), the results are checked to agree, and the times and the ratios
-vun / peer are printed. It measures; it passes or fails nothing.
+vun / peer are printed, by wall time and by processor time. It measures; it
+passes or fails nothing.
 
-usage: peers.py [--vun PATH] [-n N] [--repeat R]
+usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [--repeat R]
 """
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -22,29 +27,41 @@ import tempfile
 import time
 
 
-def vun_tasks(n):
+def vun_tasks(n, m, f):
     return {
         "loop": "s = 0\nfor i = 1, %d\n    s = s + i\nendfor\ns\n" % n,
         "calls": ("function f(a)\n    return a + 1\nendfunction\n"
                   "x = 0\nfor i = 1, %d\n    x = f(x)\nendfor\nx\n" % n),
+        "sum": "s = 0\nfor i = 1, %d\n    s = s + i\nendfor\ns\n" % m,
+        "real": "s = 0.0\nfor i = 1, %d\n    s = s + 0.5\nendfor\ns\n" % m,
+        "fib": ("function fib(n)\n    if n < 2 then\n        return n\n    endif\n"
+                "    return fib(n - 1) + fib(n - 2)\nendfunction\nfib(%d)\n" % f),
         "startup": "",
     }
 
 
-def python_tasks(n):
+def python_tasks(n, m, f):
     return {
         "loop": "s = 0\nfor i in range(1, %d + 1):\n    s = s + i\nprint(s)\n" % n,
         "calls": ("def f(a):\n    return a + 1\n"
                   "x = 0\nfor i in range(1, %d + 1):\n    x = f(x)\nprint(x)\n" % n),
+        "sum": "s = 0\nfor i in range(1, %d + 1):\n    s = s + i\nprint(s)\n" % m,
+        "real": "s = 0.0\nfor i in range(1, %d + 1):\n    s = s + 0.5\nprint(s)\n" % m,
+        "fib": ("def fib(n):\n    if n < 2:\n        return n\n"
+                "    return fib(n - 1) + fib(n - 2)\nprint(fib(%d))\n" % f),
         "startup": "",
     }
 
 
-def lua_tasks(n):
+def lua_tasks(n, m, f):
     return {
         "loop": "local s = 0\nfor i = 1, %d do\n    s = s + i\nend\nprint(s)\n" % n,
         "calls": ("local function f(a)\n    return a + 1\nend\n"
                   "local x = 0\nfor i = 1, %d do\n    x = f(x)\nend\nprint(x)\n" % n),
+        "sum": "local s = 0\nfor i = 1, %d do\n    s = s + i\nend\nprint(s)\n" % m,
+        "real": "local s = 0.0\nfor i = 1, %d do\n    s = s + 0.5\nend\nprint(s)\n" % m,
+        "fib": ("local function fib(n)\n    if n < 2 then\n        return n\n    end\n"
+                "    return fib(n - 1) + fib(n - 2)\nend\nprint(fib(%d))\n" % f),
         "startup": "",
     }
 
@@ -62,19 +79,47 @@ def lua_command(path):
     return lambda text: [path, "-e", text]
 
 
+def child_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def time_run(command, repeat, env):
-    """Median wall time of `repeat` runs and the output of the last."""
+    """Median wall time and median processor time (user + system) of
+    `repeat` runs, and the output of the last. On a busy machine the
+    processor time is the steadier of the two."""
     times = []
+    cpu_times = []
     out = ""
     for _ in range(repeat):
         start = time.perf_counter()
+        cpu_start = child_cpu()
         proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=env)
         times.append(time.perf_counter() - start)
+        cpu_times.append(child_cpu() - cpu_start)
         out = proc.stdout.decode("utf-8", "replace").strip()
         if proc.returncode != 0:
             out += " (exit %d: %s)" % (proc.returncode, proc.stderr.decode().strip())
-    return statistics.median(times), out
+    return statistics.median(times), statistics.median(cpu_times), out
+
+
+def fibonacci(f):
+    a, b = 0, 1
+    for _ in range(f):
+        a, b = b, a + b
+    return a
+
+
+def same_result(out, expected):
+    """Text results must match exactly; a real one (each program prints
+    reals its own way) must read as the same number."""
+    if isinstance(expected, float):
+        try:
+            return float(out) == expected
+        except ValueError:
+            return False
+    return out == expected
 
 
 def default_vun():
@@ -90,6 +135,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vun", default=default_vun(), help="path of a Release vun_lite")
     parser.add_argument("-n", type=int, default=1000000, help="loop length and number of calls")
+    parser.add_argument("-m", type=int, default=10000000,
+                        help="length of the summing and the real loop")
+    parser.add_argument("-f", type=int, default=30, help="argument of fib")
     parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
     options = parser.parse_args()
     if not options.vun or not os.access(options.vun, os.X_OK):
@@ -112,20 +160,23 @@ def main():
     home = tempfile.mkdtemp(prefix="vunpeers.")
     env = dict(os.environ, HOME=home)
     try:
-        expected = {"loop": str(options.n * (options.n + 1) // 2), "calls": str(options.n),
-                    "startup": ""}
-        print("N = %d, median of %d runs\n" % (options.n, options.repeat))
-        print("%-8s %-9s %10s %10s  %s" % ("task", "program", "seconds", "vun/this", "result"))
-        for task in ("loop", "calls", "startup"):
-            vun_time = None
+        n, m, f = options.n, options.m, options.f
+        expected = {"loop": str(n * (n + 1) // 2), "calls": str(n), "sum": str(m * (m + 1) // 2),
+                    "real": 0.5 * m, "fib": str(fibonacci(f)), "startup": ""}
+        print("N = %d, M = %d, F = %d, median of %d runs\n" % (n, m, f, options.repeat))
+        print("%-8s %-9s %10s %10s %10s %10s  %s" % ("task", "program", "seconds", "vun/this",
+                                                      "cpu s", "vun/this", "result"))
+        for task in ("loop", "calls", "sum", "real", "fib", "startup"):
+            vun_time = vun_cpu = None
             for name, path, command, tasks in programs:
-                seconds, out = time_run(command(path)(tasks(options.n)[task]), options.repeat,
-                                        env)
+                seconds, cpu, out = time_run(command(path)(tasks(n, m, f)[task]),
+                                             options.repeat, env)
                 if vun_time is None:
-                    vun_time = seconds
-                agrees = "agrees" if out == expected[task] else "DIFFERS: %r" % out
-                print("%-8s %-9s %10.4f %10.2f  %s" % (task, name, seconds,
-                                                       vun_time / seconds, agrees))
+                    vun_time, vun_cpu = seconds, cpu
+                agrees = "agrees" if same_result(out, expected[task]) else "DIFFERS: %r" % out
+                print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
+                    task, name, seconds, vun_time / seconds, cpu, vun_cpu / max(cpu, 1e-6),
+                    agrees))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return 0

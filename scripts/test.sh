@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UBSan in
-# build-asan/ and runs every test.
+# Installs what is missing, then builds and runs every test twice: with
+# AddressSanitizer and UBSan in build-asan/, then optimised in build-rel/,
+# where faults that only the optimiser exposes show. Each configuration
+# keeps its own folder, so neither run reconfigures or rebuilds the other;
+# ccache serves both. Benchmarks are built, never run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON
-cmake --build build-asan -j"$(nproc)"
-cd build-asan
-ctest --output-on-failure -j"$(nproc)"
+jobs="$(nproc)"
+
+# build_and_test FOLDER CMAKE-OPTIONS...
+build_and_test() {
+    local folder="$1"
+    shift
+    cmake -S . -B "$folder" -G Ninja "$@"
+    cmake --build "$folder" -j"$jobs"
+    (cd "$folder" && ctest --output-on-failure -j"$jobs")
+}
+
+build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON
+build_and_test build-rel -DCMAKE_BUILD_TYPE=Release

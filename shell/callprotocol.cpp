@@ -147,9 +147,12 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
         if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
             throw ERunFunction();
     } else {
-        args.prepareForCallee();
+        // A built-in may complete the list in place; a script function only
+        // reads its arguments.
+        const bool completes = !isScriptFunction(callee);
+        if (completes) args.prepareForCallee();
         result = callee->run(args.count(), args.data(), &I);
-        args.dropCompletion();
+        if (completes) args.dropCompletion();
         if (result == nullptr) throw ERunFunction();
         call.unpushed = result;
     }

@@ -14,6 +14,7 @@
 #include "shell/interpreter.h"
 #include "shell/vuncode.h"
 #include "values/intvalues.h"
+#include "values/realvalues.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 
@@ -78,7 +79,7 @@ inline bool fastBinary(int op, int a, int b, long& number, bool& logical) {
 }
 
 // The condition of the compare-and-set operations 30..34 on two integers.
-inline bool fastCondition(int op, int a, int b) {
+inline bool fastCondition(int op, long a, long b) {
     switch (op) {
     case OcCondEq: return a == b;
     case OcCondLs: return a < b;
@@ -86,6 +87,62 @@ inline bool fastCondition(int op, int a, int b) {
     case OcCondLse: return a <= b;
     default: return a >= b;
     }
+}
+
+// The numbers the loop computes on itself besides two plain integers:
+// 32-bit and 64-bit integers and reals. Characters and element counts keep
+// their own operators.
+enum class Number : unsigned char { Other, Int, Long, Real };
+
+inline Number numberKind(const Value* v) {
+    if (v->type() == VTInteger) {
+        if (v->subtype() == 0) return Number::Int;
+        return v->subtype() == kSubtypeLong ? Number::Long : Number::Other;
+    }
+    return v->type() == VTReal ? Number::Real : Number::Other;
+}
+
+inline bool isWholeNumber(Number n) { return n == Number::Int || n == Number::Long; }
+
+// `+`, `-` and the comparisons on two numbers that are not both plain
+// integers (or whose plain sum overflows), computed exactly as the integer
+// and real operators compute them: a sum or difference with a 64-bit
+// operand wraps in 64 bits, a plain sum that overflows widens to 64 bits,
+// a real operand makes a real; integers of any width compare as 64-bit
+// numbers. Comparisons with reals (tolerant equality, mirrored forms) stay
+// with the operators. Null when the operands or the operation are others.
+Value* numberResult(int op, Value* left, Value* right) {
+    const Number l = numberKind(left);
+    const Number r = numberKind(right);
+    if (l == Number::Other || r == Number::Other) return nullptr;
+    if (isWholeNumber(l) && isWholeNumber(r)) {
+        const long a = integerOperand(left);
+        const long b = integerOperand(right);
+        const bool wide = l == Number::Long || r == Number::Long;
+        switch (op) {
+        case OcAdd:
+            if (wide) {
+                return new BigIntValue(static_cast<long>(static_cast<unsigned long>(a) +
+                                                         static_cast<unsigned long>(b)));
+            }
+            return new BigIntValue(a + b);  // two 32-bit numbers: exact
+        case OcSub:
+            if (!wide) return nullptr;
+            return new BigIntValue(
+                static_cast<long>(static_cast<unsigned long>(a) - static_cast<unsigned long>(b)));
+        case OcEq: return sharedLogical(a == b);
+        case OcLs: return sharedLogical(a < b);
+        case OcGt: return sharedLogical(a > b);
+        case OcLse: return sharedLogical(a <= b);
+        case OcGte: return sharedLogical(a >= b);
+        case OcNeq: return sharedLogical(a != b);
+        default: return nullptr;
+        }
+    }
+    if (op != OcAdd && op != OcSub) return nullptr;
+    const double a = numericOperand(left);
+    const double b = numericOperand(right);
+    return new RealValue(op == OcAdd ? a + b : a - b);
 }
 
 // The native stack a nest of runs may take before EStackOverflow: half the
@@ -131,6 +188,41 @@ private:
     // The frame of the outermost run now active (the stack grows down).
     static inline const char* outermost_ = nullptr;
 };
+
+// The value a variable operand holds, read without a virtual call, when
+// pushing it needs nothing more: a global, or a local of the running call,
+// whose value is neither a link nor a reference; null when `pushVariable`
+// must decide.
+// What `var` holds when it is a global or a local of the running call, read
+// without a virtual call (the same as its `getValue`); null for other
+// values and for a variable without a value.
+inline Value* directValue(Interpreter* I, Value* var) {
+    if (var->type() == VTGlobalVariable) return static_cast<GlobalVariableValue*>(var)->heldValue();
+    if (var->type() != VTLocalVariable) return nullptr;
+    const auto* local = static_cast<LocalVariableValue*>(var);
+    if (local->frameLevel != -1) return nullptr;
+    VunStack<Value*>* locals = I->localStack;
+    return locals->items[locals->frameBase + local->slot];
+}
+
+inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
+    if (instr->flags & VunInstr::kUnlink) return nullptr;
+    Value* v = directValue(I, instr->operand);
+    if (v == nullptr || v->type() == VTLink || v->hasFlag(kFlagReference)) return nullptr;
+    return v;
+}
+
+// Operation 94 on a global variable holding a plain integer that nobody
+// else holds: the integer steps in place, wrapping in 32 bits, as its `inc`
+// does. False when the variable's own `inc` must run.
+inline bool stepPlainCounter(Value* var) {
+    if (var->type() != VTGlobalVariable) return false;
+    Value* v = static_cast<GlobalVariableValue*>(var)->heldValue();
+    if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return false;
+    auto* n = static_cast<IntValue*>(v);
+    n->setInt(static_cast<int>(static_cast<unsigned>(n->value()) + 1u));
+    return true;
+}
 
 // Puts the program counter and the cursor back on the instruction
 // `current` whose operation threw: its handler may have moved them (a
@@ -219,16 +311,187 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 
 // `current` follows the instruction being run, so that an exception is
 // reported for it and its error action chosen for it.
+//
+// Each instruction goes first through the inline cases: pushes, then by
+// operation number the number fast paths, plain jumps, no-ops, the
+// assignment of a number to a global, a parameter's unwanted default and
+// the counting-loop step. These cases cannot fail, set no flag and call
+// nothing that reads the cursor, so they leave `cursor`, `errorFlag` and
+// `curFlags` alone and are not preceded by the stop-flag test: the stop flag
+// is set only by the other operations, and the loop tests it after them. A
+// full value stack points the cursor at the pushing instruction before it
+// raises, as the rest of the loop would have. Everything else, and a fast
+// path whose operands do not fit it, goes on to the general switch.
 int Interpreter::runLoop(RunFrame& frame, int& current) {
+    VunStack<Value*>* const stack = valueStack;
+    const auto pushHere = [&](Value* v) {
+        if (stack->count >= stack->capacity) {
+            cursor = &code->items[pc];
+            throw EStackOverflow();
+        }
+        stack->items[stack->count++] = v;
+        v->addRef();
+    };
+    if (stopFlag && static_cast<unsigned>(pc) < static_cast<unsigned>(code->count)) return 1;
     for (;;) {
         if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
             cursor = nullptr;
             return 1;
         }
-        if (stopFlag) return 1;
         current = pc;
+        VunInstr* instr = code->at(pc);
+        if (instr->kind != BcOperation) {
+            if (instr->kind == BcPushOperand) {
+                if ((instr->flags & VunInstr::kUnlink) == 0) {
+                    pushHere(instr->operand);
+                    ++pc;
+                    continue;
+                }
+            } else if (instr->kind == BcPushValue || instr->kind == BcPushVariable) {
+                if (Value* v = plainHeldValue(this, instr)) {
+                    pushHere(v);
+                    ++pc;
+                    continue;
+                }
+            }
+        } else {
+            switch (instr->opCode) {
+            // ---- operators on numbers ----
+            case OcEq:
+                if (stack->items[stack->count - 1] == stack->items[stack->count - 2]) {
+                    replaceOperands(sharedLogical(true));
+                    ++pc;
+                    continue;
+                }
+                [[fallthrough]];
+            case OcAdd:
+            case OcSub:
+            case OcBitAnd:
+            case OcBitOr:
+            case OcShl:
+            case OcShr:
+            case OcLs:
+            case OcGt:
+            case OcLse:
+            case OcGte:
+            case OcNeq: {
+                const int opCode = instr->opCode;
+                Value* right = stack->items[stack->count - 1];
+                Value* left = stack->items[stack->count - 2];
+                long number;
+                bool logical;
+                if (isPlainInt(left) && isPlainInt(right) &&
+                    fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
+                    replaceOperands(logical ? sharedLogical(number != 0)
+                                            : intResult(static_cast<int>(number)));
+                    ++pc;
+                    continue;
+                }
+                if (Value* result = numberResult(opCode, left, right)) {
+                    replaceOperands(result);
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            case OcCondEq:
+            case OcCondLs:
+            case OcCondGt:
+            case OcCondLse:
+            case OcCondGte: {
+                Value* right = stack->items[stack->count - 1];
+                Value* left = stack->items[stack->count - 2];
+                if (isWholeNumber(numberKind(left)) && isWholeNumber(numberKind(right))) {
+                    condition = fastCondition(instr->opCode, integerOperand(left),
+                                              integerOperand(right));
+                    stack->count -= 2;
+                    left->release();
+                    right->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+
+            // ---- jumps ----
+            case OcJump:
+                pc = instr->arg;
+                continue;
+            case OcPopJumpIfTrue:
+            case OcPopJumpIfFalse: {
+                Value* v = stack->top();
+                if (!isNumberOrLogical(v)) break;
+                const bool jump = (integerOperand(v) != 0) == (instr->opCode == OcPopJumpIfTrue);
+                --stack->count;
+                v->release();
+                pc = jump ? instr->arg : pc + 1;
+                continue;
+            }
+            case OcJumpIfTrue:
+            case OcJumpIfFalse:
+                pc = topSays(stack->top(), instr->opCode == OcJumpIfTrue) ? instr->arg : pc + 1;
+                continue;
+            case OcJumpIfCond:
+                pc = condition ? instr->arg : pc + 1;
+                continue;
+            case OcJumpIfNotCond:
+                pc = condition ? pc + 1 : instr->arg;
+                continue;
+
+            // ---- no operations ----
+            case OcNop102:
+            case OcNop:
+            case OcNop120:
+            case OcNop121:
+                ++pc;
+                continue;
+
+            // ---- a number into a global variable, the counting step ----
+            case OcAssign: {
+                Value* value = stack->items[stack->count - 1];
+                Value* target = stack->items[stack->count - 2];
+                if (target->type() == VTGlobalVariable &&
+                    static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
+                    stack->count -= 2;
+                    target->release();
+                    value->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            case OcAssignIfUnknown: {
+                // A parameter's default is not wanted once the parameter has a
+                // value of a known type.
+                Value* target = stack->items[stack->count - 2];
+                Value* now = directValue(this, target);
+                if (now != nullptr && now->type() != VTUnknown) {
+                    Value* value = stack->items[stack->count - 1];
+                    stack->count -= 2;
+                    target->release();
+                    value->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            case OcLoopStep: {
+                Value* var = stack->top();
+                if (stepPlainCounter(var)) {
+                    --stack->count;
+                    var->release();
+                    ++pc;
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+
+        if (stopFlag) return 1;
         cursor = &code->items[pc];
-        VunInstr* instr = static_cast<VunInstr*>(*cursor);
         switch (instr->kind) {
         case BcPushOperand:
             if (instr->flags & VunInstr::kUnlink) instr->operand->Unlink(this);
@@ -252,15 +515,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         const int opCode = instr->opCode;
         OpStep step;
         switch (opCode) {
-        // ---- operators with the integer fast path ----
+        // ---- operators, off their fast paths ----
         case OcEq:
-            if (valueStack->items[valueStack->count - 1] ==
-                valueStack->items[valueStack->count - 2]) {
-                replaceOperands(sharedLogical(true));
-                ++pc;
-                continue;
-            }
-            [[fallthrough]];
         case OcAdd:
         case OcSub:
         case OcBitAnd:
@@ -271,22 +527,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         case OcGt:
         case OcLse:
         case OcGte:
-        case OcNeq: {
-            Value* right = valueStack->items[valueStack->count - 1];
-            Value* left = valueStack->items[valueStack->count - 2];
-            long number;
-            bool logical;
-            if (isPlainInt(left) && isPlainInt(right) &&
-                fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
-                replaceOperands(logical ? sharedLogical(number != 0)
-                                        : intResult(static_cast<int>(number)));
-                ++pc;
-                continue;
-            }
-            step = operatorOp(instr);
-            break;
-        }
-        // ---- the other operators ----
+        case OcNeq:
         case OcMul:
         case OcDiv:
         case OcAnd:
@@ -306,30 +547,16 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             step = operatorOp(instr);
             break;
 
-        // ---- compare and set the condition ----
+        // ---- compare and set the condition, off the fast path ----
         case OcCondEq:
         case OcCondLs:
         case OcCondGt:
         case OcCondLse:
-        case OcCondGte: {
-            Value* right = valueStack->items[valueStack->count - 1];
-            Value* left = valueStack->items[valueStack->count - 2];
-            if (isPlainInt(left) && isPlainInt(right)) {
-                condition = fastCondition(opCode, plainInt(left), plainInt(right));
-                valueStack->count -= 2;
-                left->release();
-                right->release();
-                ++pc;
-                continue;
-            }
+        case OcCondGte:
             step = controlOp(instr);
             break;
-        }
 
-        // ---- jumps ----
-        case OcJump:
-            pc = instr->arg;
-            continue;
+        // ---- jumps on values that are not numbers ----
         case OcPopJumpIfTrue:
         case OcPopJumpIfFalse: {
             // Popped after the test, so that a test that throws leaves the
@@ -339,32 +566,15 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             --valueStack->count;
             v->release();
             pc = jump ? instr->arg : pc + 1;
+            if (stopFlag) return 1;
             continue;
         }
-        case OcJumpIfTrue:
-        case OcJumpIfFalse:
-            pc = topSays(valueStack->top(), opCode == OcJumpIfTrue) ? instr->arg : pc + 1;
-            continue;
-        case OcJumpIfCond:
-            pc = condition ? instr->arg : pc + 1;
-            continue;
-        case OcJumpIfNotCond:
-            pc = condition ? pc + 1 : instr->arg;
-            continue;
-
-        // ---- no operations ----
-        case OcNop102:
-        case OcNop:
-        case OcNop120:
-        case OcNop121:
-            ++pc;
-            continue;
 
         // ---- assignments ----
+        case OcAssign:
         case OcAssignExpr:
         case OcArrowAssign:
         case OcTempItem:
-        case OcAssign:
         case OcAssignIfUnknown:
         case OcAttributeAssign:
         case OcAttributeAssign2:
@@ -499,9 +709,11 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         switch (step) {
         case OpStep::Next:
             ++pc;
+            if (stopFlag) return 1;
             continue;
         case OpStep::Jump:
             if (stepMode & kStepBudget) spendOperation();
+            if (stopFlag) return 1;
             continue;
         case OpStep::Check:
             ++pc;

@@ -20,15 +20,24 @@ Source::~Source() {
     std::free(text);
 }
 
-// Kept in pointer order, which makes refusing a second insertion of the same
-// record a binary search.
-Sources::Sources() : TCollection(50, 50) {
-    sorted = 1;
-}
+Sources::Sources() : TCollection(50, 50) {}
 
 Sources::~Sources() {
     for (int i = 0; i < count; ++i) FreeItem(items[i]);
     count = 0;
+}
+
+int Sources::InsertAt(int i, void* p) {
+    if (members_.count(p) != 0) return -1;
+    const int at = TCollection::InsertAt(i, p);
+    if (at >= 0) members_.insert(p);
+    return at;
+}
+
+void Sources::Delete(int i) {
+    if (i < 0 || i >= count) return;
+    members_.erase(items[i]);
+    TCollection::Delete(i);
 }
 
 void Sources::FreeItem(void* item) {

@@ -4,6 +4,8 @@
 // the list that holds it.
 #pragma once
 
+#include <unordered_set>
+
 #include "base/collect.h"
 #include "base/vunstring.h"
 
@@ -26,14 +28,22 @@ public:
     VunString name;
 };
 
-// The shell's list of sources (room 50, grows by 50). Each record is kept
-// once: inserting the same record again is refused (-1). The order carries
-// no meaning. The list owns its records: `FreeItem` and the destructor
-// free the text and the record.
+// The shell's list of sources (room 50, grows by 50), in the order they
+// were inserted, so that a source's position (which compiled-code files
+// write) does not depend on where the allocator put it. Each record is kept
+// once: inserting the same record again is refused (-1). The list owns its
+// records: `FreeItem` and the destructor free the text and the record.
 class Sources : public TCollection {
 public:
     Sources();
     ~Sources() override;
 
+    // Inserts `p` at `i` unless the list holds it already (-1 then, as for a
+    // position outside 0 .. count); O(1) besides moving the items after `i`.
+    int InsertAt(int i, void* p) override;
+    void Delete(int i) override;
     void FreeItem(void* item) override;
+
+private:
+    std::unordered_set<const void*> members_;
 };

@@ -23,6 +23,11 @@ MemoryManager& IntList() {
     return pool;
 }
 
+MemoryManager& LongList() {
+    static MemoryManager pool(1000, sizeof(BigIntValue));
+    return pool;
+}
+
 Value* makeIntValue(int value) {
     return new IntValue(value);
 }

@@ -14,6 +14,9 @@
 // The pool of plain integer values: 1000 blocks of 40 bytes a chunk, kept
 // for the whole run.
 MemoryManager& IntList();
+// The pool of 64-bit integer values, 1000 blocks a chunk, kept for the whole
+// run: loops whose numbers outgrow 32 bits make and drop one per step.
+MemoryManager& LongList();
 
 // Subtypes of the integer type.
 inline constexpr int kSubtypeLong = VTLong;  // 64-bit integer
@@ -187,12 +190,14 @@ public:
     Value* sub(Value* x) override;
 };
 
-// A 64-bit integer (subtype 'e') on the general heap.
+// A 64-bit integer (subtype 'e') from `LongList`.
 class BigIntValue : public BaseIntValue<long> {
 public:
     explicit BigIntValue(long value, unsigned flags = kOrdinaryFlags);
     // The decimal 64-bit number in `text`; the null string reads as "".
     BigIntValue(const VunString& text, unsigned flags);
+
+    VUN_POOLED_ALLOCATION(LongList)
 
     Value* makeCopy() override;
     Value* makeEmpty() override;

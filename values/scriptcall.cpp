@@ -18,7 +18,15 @@ bool isVariable(Value* v) {
 
 // Unlinks `variable` from the current-object chain of its value's class.
 void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I) {
-    if (variable == nullptr || value == nullptr || vunHooks().classDeleteObj == nullptr) return;
+    if (variable == nullptr || value == nullptr) return;
+    // A variable in no chain that is no class's current object has nothing
+    // to leave: the common case, told without the class lookup.
+    const int type = value->type();
+    if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
+        (type < 0 || type >= Interpreter::kClassSlots || I->currentObjects[type] != variable)) {
+        return;
+    }
+    if (vunHooks().classDeleteObj == nullptr) return;
     void* cls = const_cast<void*>(classAt(I, value->type()));
     if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
 }

@@ -230,6 +230,21 @@ bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
     return true;
 }
 
+bool GlobalVariableValue::storeSameNumber(Value* w, Interpreter* I) {
+    if (changeHandler != nullptr || value_ == nullptr || I == nullptr) return false;
+    const VType t = w->type();
+    if ((t != VTInteger && t != VTReal) || value_->type() != t) return false;
+    // A selection's store and a table column go through setValue.
+    if (w->hasFlag(kFlagSelectionStores | kFlagCollection)) return false;
+    // What setValue does for a value of the held type: no conversion, the
+    // variable becomes the current object of its type.
+    I->currentObjects[t] = this;
+    storeHeld(value_, w);
+    setFlag(w->flags() & kFlagInterceptStore);
+    w->clearFlag(kFlagInPlace);
+    return true;
+}
+
 template <class Op>
 Value* GlobalVariableValue::compound(Interpreter* I, Op op) {
     unlink(I);

@@ -85,6 +85,15 @@ public:
     // a private copy: `makeFastCopy(I)` with an interpreter, else `makeCopy`.
     void unlink(Interpreter* I);
 
+    // The held value without a virtual call (`getValue`), for the
+    // instruction loop; no reference added.
+    Value* heldValue() const { return value_; }
+    // The short form of `setValue(w, I)` for the instruction loop: stores an
+    // integer or real `w` in place of a value of the same type when no change
+    // handler watches the variable, with every effect `setValue` has then.
+    // False, with nothing done, when `setValue` must decide.
+    bool storeSameNumber(Value* w, Interpreter* I);
+
 private:
     template <class Op>
     Value* compound(Interpreter* I, Op op);

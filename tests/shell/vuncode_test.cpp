@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "shell/sources.h"
 #include "values/functionvalues.h"
 #include "values/optable.h"
@@ -436,6 +441,25 @@ TEST(SourcesTest, KeepsEachRecordOnceAndFreesThem) {
     EXPECT_STREQ(a->text, "x = 1");
     EXPECT_STREQ(a->name.cs(), "stdin");
     delete sources;  // the sanitizer checks both records and the text are freed
+}
+
+// Positions follow insertion, never the records' addresses: the command
+// string's source was once read back at the wrong position in Release
+// builds, where the allocator reuses lower addresses.
+TEST(SourcesTest, KeepsInsertionOrderWhateverTheAddresses) {
+    Sources sources;
+    std::vector<Source*> records;
+    for (int i = 0; i < 4; ++i) records.push_back(new Source(nullptr, "s"));
+    std::sort(records.begin(), records.end(), std::greater<Source*>());
+    std::swap(records[1], records[2]);
+    for (Source* record : records) ASSERT_GE(sources.Insert(record), 0);
+    ASSERT_EQ(sources.count, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(sources.items[i], records[i]) << i;
+    sources.Free(1);
+    EXPECT_EQ(sources.Insert(records[0]), -1);
+    Source* again = new Source(nullptr, "t");
+    EXPECT_EQ(sources.Insert(again), 3);
+    EXPECT_EQ(sources.items[1], records[2]);
 }
 
 }  // namespace
