@@ -67,16 +67,17 @@ void QuantileGeneral(ArrayAccessHelper<T>& a, int from, int to, int k) {
     }
 }
 
-// The first position in fr .. to (sorted ascending) whose value exceeds
-// `key`, or to + 1 when none does. An empty range is a failed check.
-template <class T>
-int maximumSearch(const ArrayAccessHelper<T>& a, int fr, int to, std::remove_const_t<T> key) {
-    VUN_CHECK(fr<=to);
+namespace quantile_detail {
+
+// Binary search over fr .. to: the first position at which `goesRight` is
+// false, or to + 1.
+template <class T, class GoesRight>
+int firstNotRight(const ArrayAccessHelper<T>& a, int fr, int to, GoesRight goesRight) {
     int lo = fr;
     int hi = to;
     while (lo <= hi) {
         const int mid = (lo + hi) >> 1;
-        if (key >= a[mid])
+        if (goesRight(a[mid]))
             lo = mid + 1;
         else
             hi = mid - 1;
@@ -84,21 +85,22 @@ int maximumSearch(const ArrayAccessHelper<T>& a, int fr, int to, std::remove_con
     return lo;
 }
 
+}  // namespace quantile_detail
+
+// The first position in fr .. to (sorted ascending) whose value exceeds
+// `key`, or to + 1 when none does. An empty range is a failed check.
+template <class T>
+int maximumSearch(const ArrayAccessHelper<T>& a, int fr, int to, std::remove_const_t<T> key) {
+    VUN_CHECK(fr<=to);
+    return quantile_detail::firstNotRight(a, fr, to, [&key](const T& v) { return key >= v; });
+}
+
 // The first position in fr .. to (sorted ascending) whose value is at least
 // `key`, or to + 1 when none is. An empty range is a failed check.
 template <class T>
 int supremumSearch(const ArrayAccessHelper<T>& a, int fr, int to, std::remove_const_t<T> key) {
     VUN_CHECK(fr<=to);
-    int lo = fr;
-    int hi = to;
-    while (lo <= hi) {
-        const int mid = (lo + hi) >> 1;
-        if (a[mid] < key)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    return quantile_detail::firstNotRight(a, fr, to, [&key](const T& v) { return v < key; });
 }
 
 extern template class ArrayAccessHelper<int>;

@@ -380,13 +380,25 @@ public:
     // index either operand stores (also when it equals the new default), the
     // default from the two defaults, x's dimension and mark, capacity exactly
     // the number of entries. res may be x or y.
-    static void add(const SparseVector& x, const SparseVector& y, SparseVector& res);
-    static void sub(const SparseVector& x, const SparseVector& y, SparseVector& res);
-    static void mul(const SparseVector& x, const SparseVector& y, SparseVector& res);
+    static void add(const SparseVector& x, const SparseVector& y, SparseVector& res) {
+        helper_add(x, y, res, checkedUnion(x, y));
+    }
+    static void sub(const SparseVector& x, const SparseVector& y, SparseVector& res) {
+        helper_sub(x, y, res, checkedUnion(x, y));
+    }
+    static void mul(const SparseVector& x, const SparseVector& y, SparseVector& res) {
+        helper_mul(x, y, res, checkedUnion(x, y));
+    }
     // The same with capacity maxN(x) + maxN(y): no count of common indices.
-    static void fastAdd(const SparseVector& x, const SparseVector& y, SparseVector& res);
-    static void fastSub(const SparseVector& x, const SparseVector& y, SparseVector& res);
-    static void fastMul(const SparseVector& x, const SparseVector& y, SparseVector& res);
+    static void fastAdd(const SparseVector& x, const SparseVector& y, SparseVector& res) {
+        helper_add(x, y, res, checkedCapacities(x, y));
+    }
+    static void fastSub(const SparseVector& x, const SparseVector& y, SparseVector& res) {
+        helper_sub(x, y, res, checkedCapacities(x, y));
+    }
+    static void fastMul(const SparseVector& x, const SparseVector& y, SparseVector& res) {
+        helper_mul(x, y, res, checkedCapacities(x, y));
+    }
     // The merges behind them, after the size check, with the given capacity.
     static void helper_add(const SparseVector& x, const SparseVector& y, SparseVector& res,
                            int capacity) {
@@ -514,6 +526,17 @@ private:
     template <class Op>
     static void merge(const SparseVector& x, const SparseVector& y, SparseVector& res,
                       int capacity, Op op);
+
+    // After checkSizesMatch: the number of indices either operand stores.
+    static int checkedUnion(const SparseVector& x, const SparseVector& y) {
+        checkSizesMatch(x, y);
+        return x.nofVal() + y.nofVal() - nofPosIntersections(x, y);
+    }
+    // After checkSizesMatch: the sum of the operands' capacities.
+    static int checkedCapacities(const SparseVector& x, const SparseVector& y) {
+        checkSizesMatch(x, y);
+        return x.maxN() + y.maxN();
+    }
 
     // Positions stored in neither of two vectors of x's dimension.
     static int nofInNeither(const SparseVector& x, const SparseVector& y, int common) {
@@ -717,42 +740,6 @@ void SparseVector<I, V>::merge(const SparseVector& x, const SparseVector& y, Spa
     for (; i < nx; ++i) block->add(ix[i], op(vx[i], zy));
     for (; j < ny; ++j) block->add(iy[j], op(zx, vy[j]));
     res = std::move(out);
-}
-
-template <class I, class V>
-void SparseVector<I, V>::add(const SparseVector& x, const SparseVector& y, SparseVector& res) {
-    checkSizesMatch(x, y);
-    helper_add(x, y, res, x.nofVal() + y.nofVal() - nofPosIntersections(x, y));
-}
-
-template <class I, class V>
-void SparseVector<I, V>::sub(const SparseVector& x, const SparseVector& y, SparseVector& res) {
-    checkSizesMatch(x, y);
-    helper_sub(x, y, res, x.nofVal() + y.nofVal() - nofPosIntersections(x, y));
-}
-
-template <class I, class V>
-void SparseVector<I, V>::mul(const SparseVector& x, const SparseVector& y, SparseVector& res) {
-    checkSizesMatch(x, y);
-    helper_mul(x, y, res, x.nofVal() + y.nofVal() - nofPosIntersections(x, y));
-}
-
-template <class I, class V>
-void SparseVector<I, V>::fastAdd(const SparseVector& x, const SparseVector& y, SparseVector& res) {
-    checkSizesMatch(x, y);
-    helper_add(x, y, res, x.maxN() + y.maxN());
-}
-
-template <class I, class V>
-void SparseVector<I, V>::fastSub(const SparseVector& x, const SparseVector& y, SparseVector& res) {
-    checkSizesMatch(x, y);
-    helper_sub(x, y, res, x.maxN() + y.maxN());
-}
-
-template <class I, class V>
-void SparseVector<I, V>::fastMul(const SparseVector& x, const SparseVector& y, SparseVector& res) {
-    checkSizesMatch(x, y);
-    helper_mul(x, y, res, x.maxN() + y.maxN());
 }
 
 template <class I, class V>

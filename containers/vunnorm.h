@@ -101,29 +101,13 @@ struct VunNorm {
     // (and a NaN first value stays the result).
     static double Max(int n, const double* x, int stride) {
         VUN_CHECK(n>=0);
-        if (n == 0)
-            return 0.0;
-        double m = x[0];
-        for (int i = 1; i < n; ++i) {
-            const double v = x[long(i) * stride];
-            if (v > m)
-                m = v;
-        }
-        return m;
+        return extreme(n, x, stride, [](double v, double m) { return v > m; });
     }
 
     // Smallest of the n strided values, as Max.
     static double Min(int n, const double* x, int stride) {
         VUN_CHECK(n>=0);
-        if (n == 0)
-            return 0.0;
-        double m = x[0];
-        for (int i = 1; i < n; ++i) {
-            const double v = x[long(i) * stride];
-            if (v < m)
-                m = v;
-        }
-        return m;
+        return extreme(n, x, stride, [](double v, double m) { return v < m; });
     }
 
     // Writes the n values (stride `strideIn`) divided by their norm `type`
@@ -163,6 +147,21 @@ struct VunNorm {
     }
 
 private:
+    // The first value, replaced by every later one that `replaces` it; 0 for
+    // n = 0.
+    template <class Replaces>
+    static double extreme(int n, const double* x, int stride, Replaces replaces) {
+        if (n == 0)
+            return 0.0;
+        double m = x[0];
+        for (int i = 1; i < n; ++i) {
+            const double v = x[long(i) * stride];
+            if (replaces(v, m))
+                m = v;
+        }
+        return m;
+    }
+
     template <class T>
     static double sqrL2InDouble(int n, const T* x, int stride) {
         VUN_CHECK(n>=0);
