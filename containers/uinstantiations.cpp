@@ -1,6 +1,7 @@
 // Explicit instantiations of the container templates for the element types
 // that the whole system uses, compiled once here.
 #include "containers/ugvector.h"
+#include "containers/umatrix.h"
 
 #include "base/vunstring.h"
 
@@ -11,3 +12,7 @@ template class GVector<double>;
 template class GVector<signed char>;
 template class GVector<unsigned char>;
 template class GVector<VunString>;
+
+template class UMatrix<int>;
+template class UMatrix<double>;
+template class UMatrix<float>;

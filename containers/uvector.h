@@ -55,6 +55,16 @@ T vunRealToElement(double x) {
     }
 }
 
+// One draw uniform over lo .. hi, both included (lo <= hi): iirnnu_(lo,
+// hi + 1), except that hi + 1 is never computed past the largest int.
+inline int vunRandomInclusive(int lo, int hi) {
+    if (hi < INT_MAX) return iirnnu_(lo, hi + 1);
+    if (lo > INT_MIN) return iirnnu_(lo - 1, hi) + 1;
+    // Every int: two 16-bit halves.
+    const unsigned high = unsigned(iirnnu_(0, 1 << 16));
+    return static_cast<int>((high << 16) | unsigned(iirnnu_(0, 1 << 16)));
+}
+
 template <class T>
 class NumVector : public GVector<T> {
     using Base = GVector<T>;
@@ -541,8 +551,7 @@ T NumVector<T>::randomElement(const T& lo, const T& hi) {
                 return static_cast<long>(static_cast<unsigned long>(lo) + u % range);
         }
     } else {
-        // hi + 1 in int arithmetic; it wraps for the largest int.
-        return T(iirnnu_(int(lo), vunAdd(int(hi), 1)));
+        return T(vunRandomInclusive(int(lo), int(hi)));
     }
 }
 
