@@ -1,9 +1,14 @@
 // Explicit instantiations of the container templates for the element types
-// that the whole system uses, compiled once here.
+// that the whole system uses, compiled once here. Element types of other
+// subsystems have theirs beside the type (the item compressor's records in
+// io/memcompress.cpp, dates and extended-real kinds in variant/).
+#include "base/vunbitset.h"
+#include "base/vunstring.h"
+#include "base/vunstringvector.h"
 #include "containers/ugvector.h"
 #include "containers/umatrix.h"
-
-#include "base/vunstring.h"
+#include "containers/uvector.h"
+#include "containers/vunpair.h"
 
 template class GVector<int>;
 template class GVector<long>;
@@ -12,6 +17,32 @@ template class GVector<double>;
 template class GVector<signed char>;
 template class GVector<unsigned char>;
 template class GVector<VunString>;
+
+// Plain numbers of the bit-set reader, the file indexes, the column store
+// and the item compressor's self-test.
+template class GVector<unsigned int>;
+template class GVector<unsigned long>;
+template class GVector<unsigned short>;
+// The unsigned short numeric vector exists in part: comparison, random fill
+// and progressions.
+template int NumVector<unsigned short>::compareTo(const NumVector<unsigned short>&) const;
+template NumVector<unsigned short> NumVector<unsigned short>::randomInRange(
+    int, const unsigned short&, const unsigned short&);
+template NumVector<unsigned short> NumVector<unsigned short>::arProgression(
+    const unsigned short&, int, const unsigned short&);
+
+// Vectors of handles: the rows read by the matrix text readers, the pattern
+// elements of float vectors and bit sets, the string lists of variants and
+// the attribute pairs of the XML reader.
+template class GVector<GVector<int>>;
+template class GVector<GVector<double>>;
+template class GVector<NumVector<float>>;
+template class GVector<VunBitSet>;
+template class GVector<VunStringVector>;
+template class GVector<VunPair<VunString, VunString>>;
+
+// Plain pointers (the addresses of the distinct items while decompressing).
+template class GVector<void const*>;
 
 template class UMatrix<int>;
 template class UMatrix<double>;

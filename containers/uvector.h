@@ -555,6 +555,17 @@ T NumVector<T>::randomElement(const T& lo, const T& hi) {
     }
 }
 
+// A new integer vector of v's size (capacity the size) whose element i is
+// offset + floor(v[i] + 0.5), the floor converted by vunRealToElement (NaN
+// gives 0, values beyond int saturate) and the sum wrapping.
+inline NumVector<int> convertToRoundedIVector(const NumVector<double>& v, int offset) {
+    const int n = v.size();
+    NumVector<int> res(n);
+    for (int i = 0; i < n; ++i)
+        res.qSetAt(i, vunAdd(offset, vunRealToElement<int>(std::floor(v[i] + 0.5))));
+    return res;
+}
+
 // Sorts `v` in place and returns for each new position the position its
 // element held before; an empty non-null result for a null vector.
 template <class T>
