@@ -454,6 +454,45 @@ public:
     // over the result of the earlier ones. Both lists null or of one size.
     VunString asReplaced(const GVector<VunString>& what, const GVector<VunString>& by) const;
 
+    // ==== Codecs (base/vunstringcodec.cpp) ===============================
+    // Every codec reads the string as bytes (NUL bytes are data); the null
+    // string reads as the empty string.
+    //
+    // The MD5 digest of the bytes as 16 raw bytes: the state words A, B, C
+    // and D, each little-endian. Runs over the bytes in place.
+    VunString MD5() const;
+    // The CRC-32 of zlib (reflected polynomial 0xEDB88320, preset and final
+    // inversion); 0 for the empty and the null string.
+    unsigned int CRC32() const;
+    // ConvertToBase64 over the bytes (see there for `alphabet` and
+    // `lineLength`).
+    VunString toBase64(const char* alphabet = nullptr, int lineLength = 76) const;
+    // Every 5 bits of the bytes, read least significant bit first, as one
+    // character of "0123456789abcdefghijkmnopqrstvwx"; the last group filled
+    // with 0 bits; no padding: ceil(8 * length / 5) characters.
+    VunString toBase32() const;
+    // Two upper-case hexadecimal digits per byte, high half first; "" for
+    // the null string.
+    VunString toHex() const;
+    // Bytes from units of two hexadecimal digits (either case) followed by
+    // `delimiter_len` separator characters whose values are ignored; the last
+    // unit may lack its separators. Meant for the system's own tables: a
+    // length one past a whole number of units and a non-digit where a digit
+    // stands are failed checks.
+    static VunString fromHexPairs(const VunString& m, int delimiter_len);
+    // Form encoding: a blank becomes "+", ASCII letters and digits stay,
+    // every other byte becomes "%" and its two upper-case digits.
+    VunString encodeURL() const;
+    // Undoes encodeURL in place ("+" a blank, "%" and two digits one byte; a
+    // missing or non-hexadecimal digit counts as 0), twice over when
+    // `twice`. Other strings sharing the bytes keep them.
+    void decodeURL(bool twice);
+    // Morse code: letters and digits by the international code, a table of
+    // punctuation, each followed by one blank; white space as two blanks;
+    // other bytes dropped; the last blank removed. Words end up three
+    // blanks apart.
+    VunString morseCode() const;
+
     // ==== Hand-over to the text streams (base/ustream.cpp) ==============
     // The stream's own string read into this string; its result.
     bool readFrom(UIStream* s);
@@ -584,3 +623,26 @@ VunString i64toa(long v, const char* fmt);
 // (233 gives 351). (Defined in base/vunstringquote.cpp.)
 int char2oct(char c);
 // ==== end of the integer texts ===========================================
+
+// ==== Base-64 and hexadecimal digits (base/vunstringcodec.cpp) ==========
+// Encodes the `count` bytes at `bytes` into `out` (first set to ""). The
+// alphabet is `alphabet` (64 characters) or, when null, the standard one.
+// Three bytes give four characters; a last group of one or two bytes gives
+// two or three characters and "=" pads the text to a multiple of four. A
+// counter of the characters on the line grows by 1 after the first and
+// second byte of a group and by 2 after the third; when it reaches
+// `lineLength`, CR LF follows and it restarts at 0 ("=" is not counted).
+void ConvertToBase64(const char* bytes, int count, VunString& out, const char* alphabet,
+                     int lineLength);
+// Decodes base-64 `text` into `out` (first made empty and private). CR and
+// LF are skipped wherever they stand; decoding ends at the end of the text,
+// at a group starting with "=", or after a lone last character; a group cut
+// after two or three characters counts as padded. Never fails.
+void Base64ToStr(const VunString& text, VunString& out, const char* alphabet);
+// The 6-bit value of a base-64 character: letters and digits have their
+// standard values, the alphabet's last two characters 62 and 63 (the
+// standard "+" and "/" when `alphabet` is null), anything else 0.
+int base64CharToInt(char ch, const char* alphabet);
+// ORs the value of the hexadecimal digit `h` (either case) shifted left by
+// 4 * `nibble` into `target`; a non-digit is a failed check.
+void readHexCharTo(char h, char& target, int nibble);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/confine.h"
 #include "base/debug_env.h"
 #include "base/exceptions.h"
 #include "base/ubinstream.h"
@@ -303,7 +304,7 @@ bool VunString::readString(FILE* f, VunString* pRes, bool* ok) {
 // ---- Named files ----------------------------------------------------------
 
 void VunString::writeBytes(const VunString& name) const {
-    FILE* f = std::fopen(name.cs(), "wb");
+    FILE* f = writeAllowed(name.cs()) ? std::fopen(name.cs(), "wb") : nullptr;
     if (f == nullptr) throw VunError(VunError::kCannotOpenFile, "Cannot open file");
     const bool written = writeBytes(f);
     // Bytes still buffered are written by fclose, so its failure is a lost

@@ -5,6 +5,8 @@
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "base/vunstringvector.h"
+#include "containers/quantile.h"
+#include "containers/sparsevector.h"
 #include "containers/ugvector.h"
 #include "containers/umatrix.h"
 #include "containers/uvector.h"
@@ -32,17 +34,26 @@ template NumVector<unsigned short> NumVector<unsigned short>::arProgression(
     const unsigned short&, int, const unsigned short&);
 
 // Vectors of handles: the rows read by the matrix text readers, the pattern
-// elements of float vectors and bit sets, the string lists of variants and
-// the attribute pairs of the XML reader.
+// elements of float vectors, bit sets and sparse vectors, the string lists of
+// variants and the attribute pairs of the XML reader.
 template class GVector<GVector<int>>;
 template class GVector<GVector<double>>;
 template class GVector<NumVector<float>>;
 template class GVector<VunBitSet>;
 template class GVector<VunStringVector>;
 template class GVector<VunPair<VunString, VunString>>;
+// The pattern elements of sparse integer and real vectors.
+template class GVector<SparseVector<int, int>>;
+template class GVector<SparseVector<int, double>>;
 
 // Plain pointers (the addresses of the distinct items while decompressing).
 template class GVector<void const*>;
+
+// The accessors of the selection and searches over C arrays.
+template class ArrayAccessHelper<int>;
+template class ArrayAccessHelper<double>;
+template class ArrayAccessHelper<const int>;
+template class ArrayAccessHelper<const unsigned int>;
 
 template class UMatrix<int>;
 template class UMatrix<double>;

@@ -8,6 +8,7 @@
 #include "base/vunbitset.h"
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 // Arithmetic "in T" for the numeric element types: int and long wrap modulo
@@ -244,4 +245,186 @@ bool vunFindMinMaxNum(int n, const T* x, std::type_identity_t<T>* min,
     if (max)
         *max = hi;
     return true;
+}
+
+// ---- Distances, sums and correlation ------------------------------------------------
+
+// Position of the value nearest to `key` (the first of equal distances; a
+// NaN distance never wins), -1 for n <= 0; the best distance (+infinity when
+// none) through `distance` when given. The values are read consecutively:
+// every caller passes stride 1, which is not applied.
+template <class T>
+int vunFindClosest(int n, const T* x, const T& key, int /* stride */, double* distance) {
+    double best = std::numeric_limits<double>::infinity();
+    int pos = -1;
+    for (int i = 0; i < n; ++i) {
+        const double d = std::fabs(double(x[i]) - double(key));
+        if (d < best) {
+            best = d;
+            pos = i;
+        }
+    }
+    if (distance)
+        *distance = best;
+    return pos;
+}
+
+// Sum of the squared differences of two strided arrays, in double. Every
+// difference is formed in double, which holds the difference of two ints
+// exactly, so integer values never wrap. 0 when n * strideX <= 0.
+template <class T>
+double vunSqrDist(int n, const T* x, const T* y, int strideX, int strideY) {
+    double s = 0.0;
+    if (long(n) * strideX <= 0)
+        return s;
+    for (int k = 0; k < n; ++k) {
+        const double d = double(x[long(k) * strideX]) - double(y[long(k) * strideY]);
+        s += d * d;
+    }
+    return s;
+}
+
+// Sum of the absolute differences in T (integers wrap); 0 when
+// n * strideX <= 0.
+template <class T>
+T vunL1Dist(int n, const T* x, const T* y, int strideX, int strideY) {
+    T s = T(0);
+    if (long(n) * strideX <= 0)
+        return s;
+    for (int k = 0; k < n; ++k)
+        s = vunAdd(s, vunAbs(vunSub(x[long(k) * strideX], y[long(k) * strideY])));
+    return s;
+}
+
+// Sum of the n strided values in T (integers wrap).
+template <class T>
+T vunSum(int n, const T* x, int stride) {
+    VUN_CHECK(n >= 0);
+    T s = T(0);
+    const long end = long(n) * stride;
+    for (long i = 0; i < end; i += stride)
+        s = vunAdd(s, x[i]);
+    return s;
+}
+
+namespace vunmath_detail {
+
+// Sums over the pairs (x[i], y[i]) not masked in either set (a null pointer
+// or a null set masks nothing), each term multiplied by `f` before it is
+// added; `kept` receives the number of pairs summed.
+struct PairSums {
+    double x = 0, y = 0, xx = 0, xy = 0, yy = 0;
+    int kept = 0;
+};
+
+inline bool isMasked(const VunBitSet* nulls, int i) {
+    return nulls != nullptr && !nulls->isNull() && nulls->at(i);
+}
+
+inline PairSums sumPairs(int n, const double* x, const double* y, const VunBitSet* nullsX,
+                         const VunBitSet* nullsY, double f) {
+    PairSums s;
+    for (int i = 0; i < n; ++i) {
+        if (isMasked(nullsX, i) || isMasked(nullsY, i))
+            continue;
+        s.x += x[i] * f;
+        s.y += y[i] * f;
+        s.xx += x[i] * x[i] * f;
+        s.xy += x[i] * y[i] * f;
+        s.yy += y[i] * y[i] * f;
+        ++s.kept;
+    }
+    return s;
+}
+
+// The pairs kept by both masks.
+inline int countPairs(int n, const VunBitSet* nullsX, const VunBitSet* nullsY) {
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        kept += !isMasked(nullsX, i) && !isMasked(nullsY, i);
+    return kept;
+}
+
+}  // namespace vunmath_detail
+
+// The means of x, y, x*x, x*y and y*y over n pairs, each term scaled by 1/n
+// before it is added (no large intermediate sums). False for n = 0, nothing
+// written; every output may be null.
+inline bool vunCalcMeanSquaresOverflowsafe(int n, const double* x, const double* y, double* mx,
+                                           double* my, double* mxx, double* mxy, double* myy) {
+    if (n == 0)
+        return false;
+    const vunmath_detail::PairSums s =
+        vunmath_detail::sumPairs(n, x, y, nullptr, nullptr, 1.0 / n);
+    if (mx)
+        *mx = s.x;
+    if (my)
+        *my = s.y;
+    if (mxx)
+        *mxx = s.xx;
+    if (mxy)
+        *mxy = s.xy;
+    if (myy)
+        *myy = s.yy;
+    return true;
+}
+
+// Pearson correlation of the pairs (x[i], y[i]); a pair marked in either
+// mask (may be null) is left out and n counts the pairs kept. No pair: 1.0,
+// outputs untouched. Otherwise the covariance (population form) goes to
+// `covariance` and `ok` tells whether the product of the two spreads was
+// large enough (|D| >= 1e-100, or NaN); when it was not (a constant array)
+// the result is -infinity. `scaled` selects the form built on the scaled
+// means; the plain form sums first and scales by n*n in double.
+inline double vunCorrNull(int n, const double* x, const double* y, const VunBitSet* nullsX,
+                          const VunBitSet* nullsY, bool scaled, double* covariance, bool* ok) {
+    const int kept = vunmath_detail::countPairs(n, nullsX, nullsY);
+    if (kept == 0)
+        return 1.0;
+    double numerator;
+    double spread;
+    if (scaled) {
+        const vunmath_detail::PairSums s =
+            vunmath_detail::sumPairs(n, x, y, nullsX, nullsY, 1.0 / kept);
+        numerator = s.xy - s.x * s.y;
+        if (covariance)
+            *covariance = numerator;
+        spread = (s.xx - s.x * s.x) * (s.yy - s.y * s.y);
+    } else {
+        const vunmath_detail::PairSums s = vunmath_detail::sumPairs(n, x, y, nullsX, nullsY, 1.0);
+        const double m = kept;
+        numerator = m * s.xy - s.x * s.y;
+        if (covariance)
+            *covariance = numerator / (m * m);
+        spread = (m * s.xx - s.x * s.x) * (m * s.yy - s.y * s.y);
+    }
+    const bool defined = !(std::fabs(spread) < 1e-100);
+    if (ok)
+        *ok = defined;
+    return defined ? numerator / std::sqrt(spread) : -std::numeric_limits<double>::infinity();
+}
+
+// vunCorrNull over every pair.
+inline double vunCorr(int n, const double* x, const double* y, bool scaled, double* covariance,
+                      bool* ok) {
+    return vunCorrNull(n, x, y, nullptr, nullptr, scaled, covariance, ok);
+}
+
+// ---- Square matrices held as row pointers ---------------------------------------------
+
+// Mirrors the part above the diagonal below it and clears the diagonal.
+inline void fillSymmMatrixFromUpper(int n, double** rows) {
+    for (int i = 0; i < n; ++i) {
+        rows[i][i] = 0.0;
+        for (int j = i + 1; j < n; ++j)
+            rows[j][i] = rows[i][j];
+    }
+}
+
+// Replaces every element above the diagonal by its square root (NaN for a
+// negative one); the diagonal and the lower part stay.
+inline void sqrtMatrixUpper(int n, double** rows) {
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            rows[i][j] = std::sqrt(rows[i][j]);
 }

@@ -96,6 +96,72 @@ struct VunNorm {
         }
     }
 
+    // Largest of the n strided values, 0 for n = 0. A later value replaces
+    // the running one only when strictly greater, so a NaN never replaces it
+    // (and a NaN first value stays the result).
+    static double Max(int n, const double* x, int stride) {
+        VUN_CHECK(n>=0);
+        if (n == 0)
+            return 0.0;
+        double m = x[0];
+        for (int i = 1; i < n; ++i) {
+            const double v = x[long(i) * stride];
+            if (v > m)
+                m = v;
+        }
+        return m;
+    }
+
+    // Smallest of the n strided values, as Max.
+    static double Min(int n, const double* x, int stride) {
+        VUN_CHECK(n>=0);
+        if (n == 0)
+            return 0.0;
+        double m = x[0];
+        for (int i = 1; i < n; ++i) {
+            const double v = x[long(i) * stride];
+            if (v < m)
+                m = v;
+        }
+        return m;
+    }
+
+    // Writes the n values (stride `strideIn`) divided by their norm `type`
+    // to `res` (stride `strideOut`) and returns the norm. A norm below 1e-10
+    // in magnitude leaves the values copied unchanged. With equal strides
+    // `res` may be `x` itself.
+    template <class T>
+    static double normalize(int n, const T* x, double* res, VunNormType type, bool scaled,
+                            int strideIn, int strideOut) {
+        VUN_CHECK(res);
+        const double nrm = norm(n, x, type, scaled, strideIn);
+        const double factor = std::fabs(nrm) < 1e-10 ? 1.0 : 1.0 / nrm;
+        for (int k = 0; k < n; ++k)
+            res[long(k) * strideOut] = double(x[long(k) * strideIn]) * factor;
+        return nrm;
+    }
+
+    // normalize, then shifts the results so that their centre lands on
+    // `central`: the midpoint of their range for type 1, their mean for type
+    // 2. False for any other type, the results scaled but not shifted. No
+    // values (n = 0) need no shift: true.
+    static bool normalizeCentral(int n, const double* x, double* res, VunNormType type,
+                                 double central, bool scaled, int strideIn, int strideOut) {
+        VUN_CHECK(res);
+        normalize(n, x, res, type, scaled, strideIn, strideOut);
+        double centre;
+        if (type == VunNormRange)
+            centre = (Max(n, res, strideOut) + Min(n, res, strideOut)) * 0.5;
+        else if (type == VunNormRmsd)
+            centre = n == 0 ? 0.0 : vunMean(n, res, scaled, strideOut);
+        else
+            return false;
+        const double shift = central - centre;
+        for (int k = 0; k < n; ++k)
+            res[long(k) * strideOut] += shift;
+        return true;
+    }
+
 private:
     template <class T>
     static double sqrL2InDouble(int n, const T* x, int stride) {

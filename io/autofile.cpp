@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include "base/confine.h"
 #include "base/exceptions.h"
 
 AUTO_FILE::AUTO_FILE(const VunString& name, const VunString& mode, bool temporary)
     : name(name), temporary(temporary) {
     if (temporary && mode.index('w') < 0) throwOperation("make temporary");
+    const bool writes = mode.index('w') >= 0 || mode.index('a') >= 0 || mode.index('+') >= 0;
+    if (writes && !writeAllowed(name.cs())) throwOperation("open");
     f = std::fopen(name.cs(), mode.cs());
     if (f == nullptr) throwOperation("open");
     try {

@@ -84,8 +84,16 @@ Value* Parser::builtinNamed(const char* name) const {
 // ---- operands ----
 
 // F2 := constant | "(" Expression ")" | name | call | "{" list "}" | ...
-// followed by its suffixes.
+// followed by its suffixes; parsed by `operand` within the nesting limit.
 int Parser::F2(int valueFlag, Value* context, int suffixes, int callable) {
+    if (operandDepth >= kMaxOperandNesting) return syntaxError("expression nested too deeply\n");
+    ++operandDepth;
+    const int ok = operand(valueFlag, context, suffixes, callable);
+    --operandDepth;
+    return ok;
+}
+
+int Parser::operand(int valueFlag, Value* context, int suffixes, int callable) {
     switch (lexem.kind) {
         case LexConstant:
             addInstr(BcPushOperand, lexem.value);
@@ -222,11 +230,17 @@ Value* Parser::specialName(const VunString& name) {
     return nullptr;
 }
 
-// The first class of the class table whose plural `name` is, or null.
-// This runs for every name that denotes no object, so classes are passed
-// over cheaply first: a plural ends in "s", begins like the class name and
-// is one or two bytes longer.
+// The class `name` stands for as a plural: the class of the plural entry
+// the object table files under that name ("Integer" for integer), else the
+// first class of the class table whose English plural `name` is; null when
+// neither. The English plurals run for every name that denotes no object,
+// so classes are passed over cheaply first: a plural ends in "s", begins
+// like the class name and is one or two bytes longer.
 ClassValue* Parser::pluralClass(const VunString& name) const {
+    VunObjectValue* target = nullptr;
+    if (scaner != nullptr && scaner->isPlur(name.cs(), target) && target != nullptr &&
+        target->type() == VTClass)
+        return static_cast<ClassValue*>(target);
     const int n = name.length();
     if (shell == nullptr || shell->classes == nullptr || n < 2 || name.cs()[n - 1] != 's')
         return nullptr;

@@ -322,7 +322,12 @@ public:
 
     // ---- operands ----
 
+    // Operands nested deeper than this (parentheses, brackets, prefix
+    // operators inside one another) are refused: each level costs native
+    // stack, and a text must not be able to overflow it.
+    static constexpr int kMaxOperandNesting = 256;
     int F2(int valueFlag, Value* context, int suffixes, int callable);
+    int operand(int valueFlag, Value* context, int suffixes, int callable);
     int variableI(VariableValue*& variable, short& flags, bool valueFlag, Value* context);
     int checkLocalVariableI(VariableValue*& variable, short& flags, Value* context);
     int indmbrI(int valueFlag);
@@ -725,6 +730,7 @@ public:
     EvalError status = EvalNone;  // parse status
     int errorPosition = 0;        // scanner offset when the status was last set
     int openDepth = 0;            // open-construct depth
+    int operandDepth = 0;         // operands being compiled inside one another
     int codeGeneration = 1;       // 0 while tokens are only looked at
 
     VunCode* code = nullptr;      // not owned

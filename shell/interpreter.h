@@ -273,7 +273,15 @@ public:
     unsigned char inHandler = 0;
     unsigned char stopFlag = 0;
     unsigned char traceMode = 0;
+    // Bits of what the loop does before each operation (`kStepAsk`,
+    // `kStepBudget`); 0 for nothing.
     unsigned char stepMode = 0;
+    static constexpr unsigned char kStepAsk = 1;     // the step debugger asks
+    static constexpr unsigned char kStepBudget = 2;  // `opBudget` counts down
+    // Operations left while `stepMode` has `kStepBudget` (jumps and check
+    // points count): at 0 the stop flag is set, so a host running untrusted
+    // text ends endless loops.
+    long opBudget = 0;
     Sources* sources;
     // Source names read from compiled-code files; absent until needed.
     Sources* codeSources = nullptr;
@@ -455,8 +463,12 @@ private:
     // The failure path of the failing `instr`; -1 to go on, else the result.
     int afterFailure(RunFrame& frame, const VunInstr* instr);
     int takeErrorAction(RunFrame& frame, const VunInstr* instr);
-    // Shows the line before `instr` once and asks what to do next.
+    // Counts the operation budget down (`kStepBudget`), then with `kStepAsk`
+    // shows the line before `instr` once and asks what to do next.
     void stepDebugger(const VunInstr* instr);
+    // One operation of `opBudget` spent (jumps and check points count); the
+    // stop flag is set when none is left.
+    void spendOperation();
     // Pushes what the variable operand of a kind 1 or 2 instruction holds.
     void pushVariable(const VunInstr* instr);
     // Replaces the two top operands by `result` (one more reference), then

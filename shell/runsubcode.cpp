@@ -501,6 +501,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             ++pc;
             continue;
         case OpStep::Jump:
+            if (stepMode & kStepBudget) spendOperation();
             continue;
         case OpStep::Check:
             ++pc;

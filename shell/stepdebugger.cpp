@@ -58,7 +58,13 @@ void showExpression(Interpreter& I, const VunString& text) {
 
 }  // namespace
 
+void Interpreter::spendOperation() {
+    if (--opBudget <= 0) stopFlag = 1;
+}
+
 void Interpreter::stepDebugger(const VunInstr* instr) {
+    if ((stepMode & kStepBudget) != 0) spendOperation();
+    if (stopFlag || (stepMode & kStepAsk) == 0) return;
     const VunString line = instr->sourceLinePrev();
     if (sameLine(line, lastShownLine)) return;
     writeLine(line);
@@ -66,7 +72,7 @@ void Interpreter::stepDebugger(const VunInstr* instr) {
     for (;;) {
         const VunString answer = readAnswer(*this);
         if (answer == "C") {
-            stepMode = 0;
+            stepMode &= static_cast<unsigned char>(~kStepAsk);
             return;
         }
         if (answer == "N" || answer == "S") return;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/confine.h"
 #include "base/vunmessages.h"
 
 namespace {
@@ -14,6 +15,10 @@ constexpr size_t kChunk = 1024;
 
 bool System(const VunString& command, int& status, VunString& output, bool mergeStderr) {
     output = "";
+    if (isConfined()) {
+        vun_wrer("can not execute System command: %s\n", command.cs());
+        return false;
+    }
     VunString line = command;
     if (mergeStderr) line += " 2>&1";
     // Output the session has not written yet would otherwise follow the

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/confine.h"
 #include "base/hooks.h"
 #include "base/vunregex.h"
 #include "io/vundir.h"
@@ -340,7 +341,9 @@ int64_t StringVunIn::size() {
 VunOut::VunOut() = default;
 
 VunOut::VunOut(const char* name, int owns) : ownsFd(owns != 0) {
-    fd = name != nullptr ? ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664) : -1;
+    fd = name != nullptr && writeAllowed(name)
+             ? ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664)
+             : -1;
 }
 
 VunOut::~VunOut() {

@@ -111,6 +111,16 @@ void appendHandlerName(Value* names, const char* pattern, const char* name) {
     names->Insert(text.get(), "", -1, false);
 }
 
+// Whether a held value that intercepts stores takes the store of `v`
+// itself: a value of another type code, or a chosen instance of the held
+// preference's kind. An instance shares the preference's code but stands for
+// one choice, so the preference selects that choice instead of being
+// replaced (a setting restored after a call hands back such an instance).
+bool heldTakesStore(Value* held, Value* v) {
+    return held->type() != v->type() ||
+           (!held->isPreferenceInstance() && v->isPreferenceInstance());
+}
+
 }  // namespace
 
 // ---- VariableValue --------------------------------------------------------------
@@ -204,7 +214,7 @@ bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
         w = v;
     }
     if (w == nullptr) return false;
-    if (hasFlag(kFlagInterceptStore) && value_ != nullptr && value_->type() != v->type())
+    if (hasFlag(kFlagInterceptStore) && value_ != nullptr && heldTakesStore(value_, v))
         return value_->setValue(w, nullptr);
     ValueRef converted;
     VType heldType = typeOf(value_);
@@ -340,7 +350,7 @@ bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
     Value* w = assignedValue(v);
     if (w == nullptr) return false;
     Value*& held = cell(I);
-    if (hasFlag(kFlagInterceptStore) && held != nullptr && held->type() != w->type())
+    if (hasFlag(kFlagInterceptStore) && held != nullptr && heldTakesStore(held, w))
         return held->setValue(w, nullptr);
     // `keep` holds whichever new value replaced the one assigned.
     ValueRef keep;

@@ -288,8 +288,10 @@ void IndexedVunObjects::addPlural(VunObjectValue* object) {
         delete entry;
         return;
     }
-    // Owned by the list without a counted reference: the release at the
-    // table's end deletes it.
+    // The list holds a counted reference, as on every other entry: code that
+    // names the plural (an instruction pushing it) takes and gives back its
+    // own reference without ending the entry the table still lists.
+    entry->addRef();
     TCollection::Insert(entry);
 }
 

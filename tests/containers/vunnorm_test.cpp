@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,93 @@ TEST(VunNorm, SqrL2AndL1) {
     EXPECT_DOUBLE_EQ(VunNorm::norm(2, big, VunNormL2, true, 1), 46341.0);
 }
 
+TEST(VunNorm, MaxAndMinNeverTakeANaN) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        std::vector<double> values;
+        int stride;
+        double max;
+        double min;
+    } rows[] = {
+        {{}, 1, 0.0, 0.0},
+        {{5, nan, 7}, 1, 7.0, 5.0},
+        {{2, 9, -3, 9}, 2, 2.0, -3.0},
+        {{-1, -4}, 1, -1.0, -4.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.values));
+        const int n = static_cast<int>((r.values.size() + r.stride - 1) / r.stride);
+        EXPECT_EQ(VunNorm::Max(n, r.values.data(), r.stride), r.max);
+        EXPECT_EQ(VunNorm::Min(n, r.values.data(), r.stride), r.min);
+    }
+    const double nanFirst[] = {nan, 5};
+    EXPECT_TRUE(std::isnan(VunNorm::Max(2, nanFirst, 1)));
+    EXPECT_TRUE(std::isnan(VunNorm::Min(2, nanFirst, 1)));
+}
+
+TEST(VunNorm, Normalize) {
+    struct Row {
+        std::vector<double> values;
+        VunNormType type;
+        std::vector<double> result;
+        double norm;
+    } rows[] = {
+        {{2, 2, 2}, VunNormRange, {2, 2, 2}, 0.0},  // a norm below 1e-10 copies
+        {{1, 3}, VunNormRange, {0.5, 1.5}, 2.0},
+        {{3, 4}, VunNormL2, {0.6, 0.8}, 5.0},
+        {{3, -4}, VunNormLinf, {0.75, -1.0}, 4.0},
+        {{0, 0}, VunNormL1, {0, 0}, 0.0},
+        {{1, 3}, VunNormType(9), {1, 3}, 0.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << r.type);
+        std::vector<double> out(r.values.size(), -99.0);
+        const int n = static_cast<int>(r.values.size());
+        EXPECT_DOUBLE_EQ(VunNorm::normalize(n, r.values.data(), out.data(), r.type, true, 1, 1),
+                         r.norm);
+        for (size_t k = 0; k < out.size(); ++k) EXPECT_DOUBLE_EQ(out[k], r.result[k]);
+    }
+    // Strides: every second value in, consecutive out; ints in, doubles out.
+    const double spaced[] = {1, 9, 3, 9};
+    double out[2];
+    EXPECT_EQ(VunNorm::normalize(2, spaced, out, VunNormL1, true, 2, 1), 4.0);
+    EXPECT_EQ(out[0], 0.25);
+    EXPECT_EQ(out[1], 0.75);
+    const int ints[] = {1, 3};
+    EXPECT_EQ(VunNorm::normalize(2, ints, out, VunNormL1, true, 1, 1), 4.0);
+    EXPECT_EQ(out[1], 0.75);
+    // In place.
+    double inPlace[] = {3, 4};
+    VunNorm::normalize(2, inPlace, inPlace, VunNormL2, true, 1, 1);
+    EXPECT_DOUBLE_EQ(inPlace[0], 0.6);
+    EXPECT_DOUBLE_EQ(inPlace[1], 0.8);
+}
+
+TEST(VunNorm, NormalizeCentral) {
+    const double x[] = {1, 3};
+    double out[2];
+    EXPECT_TRUE(VunNorm::normalizeCentral(2, x, out, VunNormRange, 0.0, true, 1, 1));
+    EXPECT_DOUBLE_EQ(out[0], -0.5);
+    EXPECT_DOUBLE_EQ(out[1], 0.5);
+    EXPECT_TRUE(VunNorm::normalizeCentral(2, x, out, VunNormRmsd, 10.0, true, 1, 1));
+    EXPECT_NEAR(out[0], 10.0 - 1.0 / std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(out[1], 10.0 + 1.0 / std::sqrt(2.0), 1e-12);
+    EXPECT_FALSE(VunNorm::normalizeCentral(2, x, out, VunNormL1, 10.0, true, 1, 1));
+    EXPECT_EQ(out[0], 0.25);
+    EXPECT_EQ(out[1], 0.75);
+    // Strided output: the centre is read back with the output stride.
+    double spread[4] = {0, -7, 0, -7};
+    EXPECT_TRUE(VunNorm::normalizeCentral(2, x, spread, VunNormRange, 1.0, false, 1, 2));
+    EXPECT_DOUBLE_EQ(spread[0], 0.5);
+    EXPECT_DOUBLE_EQ(spread[2], 1.5);
+    EXPECT_EQ(spread[1], -7);
+    // No values: nothing to shift, for the mean as for the range.
+    double untouched = 42.0;
+    EXPECT_TRUE(VunNorm::normalizeCentral(0, x, &untouched, VunNormRmsd, 1.0, true, 1, 1));
+    EXPECT_TRUE(VunNorm::normalizeCentral(0, x, &untouched, VunNormRange, 1.0, true, 1, 1));
+    EXPECT_EQ(untouched, 42.0);
+}
+
 TEST(RRange, ValidAndInvalid) {
     const RRange r(-1, 7);
     EXPECT_TRUE(r.isValid());
@@ -80,6 +168,13 @@ TEST(VunNormDeathTest, FailedPreconditions) {
     EXPECT_DEATH(VunNorm::Range(-1, a, 1), failedCheck("n>=0", "Range"));
     EXPECT_DEATH(VunNorm::SqrL2(-1, a, 1), failedCheck("n>=0", "SqrL2"));
     EXPECT_DEATH(VunNorm::L1(-1, a, 1), failedCheck("n>=0", "L1"));
+    const double d[] = {1};
+    EXPECT_DEATH(VunNorm::Max(-1, d, 1), failedCheck("n>=0", "Max"));
+    EXPECT_DEATH(VunNorm::Min(-1, d, 1), failedCheck("n>=0", "Min"));
+    EXPECT_DEATH(VunNorm::normalize(1, d, nullptr, VunNormL1, true, 1, 1),
+                 failedCheck("res", "normalize"));
+    EXPECT_DEATH(VunNorm::normalizeCentral(1, d, nullptr, VunNormL1, 0.0, true, 1, 1),
+                 failedCheck("res", "normalizeCentral"));
     EXPECT_DEATH(RRange(2, 1), failedCheck("isValid()", "RRange"));
     EXPECT_DEATH(RRange(nan, 1), failedCheck("isValid()", "RRange"));
     EXPECT_DEATH(RRange(0, 1).set(1, 0), failedCheck("isValid()", "set"));

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "tests/shell/runfixture.h"
 
 using ::testing::HasSubstr;
@@ -85,6 +87,40 @@ TEST_F(ErrorActionTest, ErrorActionWordGivesItsPositionPlusOne) {
         TearDown();
         SetUp();
         errorAction(row.word);
+        EXPECT_EQ(I->chooseErrorAction(failingAt(kNoAddr, kNoAddr)), row.action);
+    }
+}
+
+// error.action may hold anything a script stored there: a chosen instance
+// of the preference chooses like the preference, anything else (another
+// kind of 'p' value, another type, a choice past the actions) means break.
+TEST_F(ErrorActionTest, ErrorActionHoldingNoPreferenceChoosesSafely) {
+    struct Row {
+        const char* what;
+        std::function<Value*()> make;
+        unsigned action;
+    } rows[] = {
+        {"instance of exit",
+         [] {
+             auto* p = new PreferenceValue("none|break|exit|quit", 0, kOrdinaryFlags, nullptr);
+             return new PreferenceInstanceValue(p, 2, kOrdinaryFlags);
+         },
+         3},
+        {"instance past the actions",
+         [] {
+             auto* p = new PreferenceValue("a|b|c|d|e|f", 0, kOrdinaryFlags, nullptr);
+             return new PreferenceInstanceValue(p, 5, kOrdinaryFlags);
+         },
+         2},
+        {"preference past the actions",
+         [] { return new PreferenceValue("a|b|c|d|e|f", 4, kOrdinaryFlags, nullptr); }, 2},
+        {"integer", [] { return new IntValue(4); }, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        setting("error.action", row.make());
         EXPECT_EQ(I->chooseErrorAction(failingAt(kNoAddr, kNoAddr)), row.action);
     }
 }

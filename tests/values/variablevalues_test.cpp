@@ -10,6 +10,7 @@
 #include "scalar_fixture.h"
 #include "shell/interpreter.h"
 #include "value_test_support.h"
+#include "values/preferencevalue.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
@@ -208,6 +209,21 @@ TEST_F(VariableTest, VariableHoldingAnInterceptingValuePassesAssignmentsOn) {
     EXPECT_TRUE(var.setValue(S("two").get(), nullptr));
     EXPECT_EQ(holder->taken, "s:two");
     EXPECT_EQ(var.getValue(nullptr), holder);
+}
+
+// A chosen instance shares the preference's type code; storing it (as the
+// undoing of a call's temporary setting does) selects its choice in the
+// held preference instead of replacing the preference.
+TEST_F(VariableTest, PreferenceInstanceStoredSelectsItsChoiceInTheHeldPreference) {
+    auto* preference =
+        new PreferenceValue("none|break|exit|quit", 1, kOrdinaryFlags | kFlagInterceptStore,
+                            nullptr);
+    ValueRef held(preference);
+    GlobalVariableValue global("action", preference);
+    ValueRef chosen(new PreferenceInstanceValue(preference, 3, kOrdinaryFlags));
+    EXPECT_TRUE(global.setValue(chosen.get(), nullptr));
+    EXPECT_EQ(global.getValue(nullptr), preference);
+    EXPECT_EQ(preference->current(), 3);
 }
 
 TEST_F(VariableTest, IncrementCopiesASharedInteger) {

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Builds the fuzz target TARGET (tests/fuzz/TARGET.cpp) with clang's
+# libFuzzer and the address and undefined-behaviour sanitizers in
+# build-fuzz/, and runs it for SECONDS over its corpus. New inputs go to
+# build-fuzz/corpus/TARGET/ (the kept corpus tests/fuzz/corpus/TARGET/ is
+# only read), findings to build-fuzz/findings/TARGET/. Further arguments go
+# to the fuzzer (for example -jobs=2 -workers=2).
+#
+# usage: scripts/fuzz.sh TARGET SECONDS [fuzzer options...]
+set -eu
+if [ $# -lt 2 ]; then
+    echo "usage: $0 TARGET SECONDS [fuzzer options...]" >&2
+    exit 2
+fi
+target=$1
+seconds=$2
+shift 2
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build-fuzz
+if [ ! -f "$top/tests/fuzz/$target.cpp" ]; then
+    echo "no fuzz target $target (tests/fuzz/$target.cpp)" >&2
+    exit 2
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DVUN_FUZZ=ON -DVUN_BUILD_BENCH=OFF
+fi
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-4}" --target "$target"
+mkdir -p "$build/corpus/$target" "$build/findings/$target"
+kept=$top/tests/fuzz/corpus/$target
+mkdir -p "$kept"
+exec "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    -max_len=4096 -artifact_prefix="$build/findings/$target/" "$@" \
+    "$build/corpus/$target" "$kept"

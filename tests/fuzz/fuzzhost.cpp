@@ -1,0 +1,137 @@
+// The confined shell of the fuzz targets.
+#include "tests/fuzz/fuzzhost.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/confine.h"
+#include "base/hooks.h"
+#include "base/misc.h"
+#include "base/vunsignal.h"
+#include "shell/interpreter.h"
+#include "shell/vuninit.h"
+#include "shell/vunsh.h"
+#include "values/vunobjects.h"
+#include "values/vunobjectvalue.h"
+
+namespace fuzzhost {
+namespace {
+
+struct Host {
+    std::string root;          // the private folder
+    VUNShell* shell = nullptr;
+    int baseNames = 0;         // entries of the global table after start-up
+    int inputs = 0;            // inputs served by this shell
+};
+
+void dropOutput(const char*, size_t) {}
+void noFlush() {}
+
+// A new private folder under TMPDIR (or /tmp); the process ends when none
+// can be made, as no input may run unconfined.
+std::string makeRoot() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/vunfuzz.XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    if (::mkdtemp(path.data()) == nullptr) {
+        std::perror("fuzz host: mkdtemp");
+        std::abort();
+    }
+    return std::string(path.data());
+}
+
+void makeShell(Host& host) {
+    static char program[] = "vunfuzz";
+    static char noStartup[] = "-n";
+    static char* argv[] = {program, noStartup, nullptr};
+    VunInit();
+    host.shell = new VUNShell(2, argv, true, false);
+    if (std::getenv("VUN_FUZZ_SHOW") == nullptr) {
+        VunHooks& hooks = vunHooks();
+        hooks.outWrite = dropOutput;
+        hooks.outFlush = noFlush;
+    }
+    host.baseNames = host.shell->objects->count;
+    host.inputs = 0;
+}
+
+void dropShell(Host& host) {
+    delete host.shell;
+    host.shell = nullptr;
+    VunDone();
+}
+
+Host& host() {
+    static Host* made = [] {
+        auto* h = new Host;
+        h->root = makeRoot();
+        // The private folder goes with the process.
+        std::atexit([] { std::filesystem::remove_all(host().root); });
+        setenv("HOME", h->root.c_str(), 1);
+        setenv("TMPDIR", h->root.c_str(), 1);
+        if (::chdir(h->root.c_str()) != 0) std::abort();
+        confineProcess(h->root.c_str());
+        static char name[] = "vunfuzz";
+        static char* args[] = {name, nullptr};
+        set_vun_signal_handler(1, args);
+        makeShell(*h);
+        return h;
+    }();
+    return *made;
+}
+
+// Removes the global names an input added, newest first.
+void dropNewNames(Host& h) {
+    IndexedVunObjects* table = h.shell->objects;
+    std::vector<std::string> names;
+    for (int i = table->count - 1; i >= h.baseNames; --i) {
+        VunObjectValue* object = table->atObj(i);
+        if (object != nullptr && !object->name.isEmpty()) names.emplace_back(object->name.cs());
+    }
+    for (const std::string& name : names) {
+        if (table->atObj(name.c_str(), false) != nullptr)
+            table->remove(name.c_str(), h.shell->interpreter, 0);
+    }
+}
+
+}  // namespace
+
+VUNShell& shell() { return *host().shell; }
+Interpreter& interpreter() { return *host().shell->interpreter; }
+
+void runScript(const uint8_t* data, size_t size) {
+    Host& h = host();
+    Interpreter& interp = *h.shell->interpreter;
+    interp.opBudget = kOperationBudget;
+    interp.stepMode |= Interpreter::kStepBudget;
+    static char name[] = "fuzz";
+    char* text = _newStr(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    h.shell->runBuffer(&interp, nullptr, name, text, -1, 0, nullptr);
+    interp.stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
+    interp.stopFlag = 0;
+    interp.errorFlag = 0;
+    interp.inHandler = 0;
+    QuitShell = 0;
+    sigQuit = 0;
+    h.shell->exitStatus = 0;
+    if (::chdir(h.root.c_str()) != 0) std::abort();
+    h.shell->currentFolder = h.shell->rootFolder;
+    dropNewNames(h);
+}
+
+void endInput() {
+    Host& h = host();
+    if (++h.inputs < kInputsPerShell) return;
+    dropShell(h);
+    makeShell(h);
+}
+
+}  // namespace fuzzhost

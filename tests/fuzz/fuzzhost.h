@@ -1,0 +1,38 @@
+// The shell the fuzz targets run their inputs in: one confined shell with
+// the built-in catalogue, made on first use and kept for many inputs. The
+// process is confined first (base/confine.h): system commands, modules and
+// connections are refused, and files are written only under a private
+// temporary folder, which is also HOME, TMPDIR and the current folder. The
+// session output is dropped unless VUN_FUZZ_SHOW is set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class Interpreter;
+class VUNShell;
+
+namespace fuzzhost {
+
+// Operations (jumps and check points) one input may run before its run is
+// stopped.
+inline constexpr long kOperationBudget = 100000;
+// Inputs one shell serves before a new one is made, which bounds what the
+// sources, code list and class table collect.
+inline constexpr int kInputsPerShell = 256;
+
+// The shell, made (with the confinement) on first use.
+VUNShell& shell();
+Interpreter& interpreter();
+
+// Runs `size` bytes as one script buffer named "fuzz": compiled and run
+// with the operation budget; `quit` ends this input only. Afterwards the
+// run's state is reset: the stop, quit and error flags, the current folder
+// and the global names the input made.
+void runScript(const uint8_t* data, size_t size);
+
+// Marks the end of one input: every kInputsPerShell inputs the shell is
+// replaced by a new one.
+void endInput();
+
+}  // namespace fuzzhost
