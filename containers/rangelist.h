@@ -26,6 +26,7 @@
 #include "base/ubinstream.h"
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
+#include "containers/quantile.h"
 #include "containers/uvector.h"
 
 #include <algorithm>
@@ -233,11 +234,15 @@ private:
     }
     void appendGap(bool v) { gaps_.resizeDataSafe(gaps_.size() + 1, v); }
     // Points below x; points not above x.
-    int countBelow(const T& x) const {
-        return int(std::lower_bound(pts_.begin(), pts_.end(), x) - pts_.begin());
-    }
-    int countNotAbove(const T& x) const {
-        return int(std::upper_bound(pts_.begin(), pts_.end(), x) - pts_.begin());
+    int countBelow(const T& x) const { return countFrom(0, x, false); }
+    int countNotAbove(const T& x) const { return countFrom(0, x, true); }
+    // From position `fr` on: the first position whose point is above x
+    // (`notAbove`) or not below x; N when there is none.
+    int countFrom(int fr, const T& x, bool notAbove) const {
+        const int n = nData();
+        if (fr >= n) return n;
+        const ArrayAccessHelper<const T> a(pts_.getData());
+        return notAbove ? maximumSearch(a, fr, n - 1, x) : supremumSearch(a, fr, n - 1, x);
     }
     void removePoints(int fr, int n) {
         if (n > 0) pts_.remove(fr, n);
@@ -373,7 +378,7 @@ bool RangeList<T>::addInCoveredGap(const T& p1, const T& p2, bool allowMerge, in
         return true;
     }
     if (npt == 1) return true;
-    const int i = d + int(std::upper_bound(pts_.begin() + d, pts_.end(), p2) - (pts_.begin() + d));
+    const int i = countFrom(d, p2, true);
     const int j = i - 1;
     if (j == -1) return true;
     int k;

@@ -767,13 +767,13 @@ public:
     // Over the stored elements in storage order (a packed matrix counts its
     // triangle once).
 
-    T sum() const { return vunInnerOf(storedCount(), getData(), 1, nullptr); }
+    T sum() const { return vunSum(storedCount(), getData(), 1); }
     T sumAbs() const { return VunNorm::L1(storedCount(), getData(), 1); }
     T sumOfSquares() const { return VunNorm::SqrL2(storedCount(), getData(), 1); }
     T range() const { return VunNorm::Range(storedCount(), getData(), 1); }
     T trace() const {
         if (data_ == nullptr) return T(0);
-        return vunInnerOf(maxRank(), getData(), diagStep(), nullptr);
+        return vunSum(maxRank(), getData(), diagStep());
     }
     T getMin(int* pos = nullptr) const {
         VUN_CHECK(!isEmpty());
@@ -869,11 +869,11 @@ private:
         if (n != 0) setFields_h(v, n, data_->data_[0], 1);
     }
 
-    // Sum of n strided values, or of their products with y[0 .. n-1] when
-    // y is given; in T, integers wrapping.
+    // Sum of the products of n strided values with y[0 .. n-1], in T
+    // (integers wrapping).
     static T vunInnerOf(int n, const T* x, int step, const T* y) {
         T s = T(0);
-        for (int k = 0; k < n; ++k) s = vunAdd(s, y ? vunMul(x[long(k) * step], y[k]) : x[long(k) * step]);
+        for (int k = 0; k < n; ++k) s = vunAdd(s, vunMul(x[long(k) * step], y[k]));
         return s;
     }
 
