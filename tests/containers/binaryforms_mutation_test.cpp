@@ -40,7 +40,9 @@ void replayMutations(const VunString& good, const Reader& read) {
 template <class T>
 void matrixReader(IBinStream& in, long length) {
     UMatrix<T> m(2, 2, T(1));
-    if (m.readBinary(&in)) EXPECT_LE(long(m.elements()) * long(sizeof(T)), length);
+    if (m.readBinary(&in)) {
+        EXPECT_LE(long(m.elements()) * long(sizeof(T)), length);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/vunstring.h"
 #include "base/vunstringvector.h"
 #include "containers/ugvector.h"
+#include "containers/sparsevector.h"
 #include "containers/urefpointer.h"
 #include "containers/uvector.h"
 #include "containers/vunfind.h"
@@ -173,6 +174,18 @@ struct Elements<VunDate> {
     static int live() { return 0; }
 };
 
+template <class V>
+struct Elements<SparseVector<int, V>> {
+    // i stored entries.
+    static SparseVector<int, V> make(int i) {
+        SparseVector<int, V> s(i);
+        for (int k = 1; k <= i; ++k) s.qAppend(k, V(k));
+        return s;
+    }
+    static int key(const SparseVector<int, V>& s) { return s.nofVal(); }
+    static int live() { return 0; }
+};
+
 template <class T>
 class ElementContract : public testing::Test {
 protected:
@@ -197,7 +210,7 @@ protected:
 using ElementTypes =
     testing::Types<PlainRecord, OwningRecord, TargetRef, AllocatingRecord, VunString, VunBitSet,
                    VunStringVector, VunPair<VunString, VunString>, NumVector<float>, GVector<int>,
-                   VunDate>;
+                   VunDate, SparseVector<int, int>, SparseVector<int, double>>;
 TYPED_TEST_SUITE(ElementContract, ElementTypes);
 
 }  // namespace
@@ -442,4 +455,24 @@ TEST(ElementHelpers, UnsignedShortNumbers) {
     for (unsigned short x : r) EXPECT_EQ(x, 3);
     EXPECT_EQ(UShorts::randomInRange(0, 1, 9).size(), 0);
     for (unsigned short x : UShorts::randomInRange(200, 65534, 65535)) EXPECT_GE(x, 65534);
+}
+
+// Growth copies handles: every element still shares its block.
+TEST(HandleVector, GrowthKeepsElementsShared) {
+    const VunBitSet bits(40, 1);
+    const SparseVector<int, double> sparse = Elements<SparseVector<int, double>>::make(3);
+    GVector<VunBitSet> b;
+    GVector<SparseVector<int, double>> s;
+    for (int i = 0; i < 9; ++i) {
+        b.append(bits);
+        s.append(sparse);
+    }
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(b[i].getData(), bits.getData());
+        EXPECT_EQ(s[i].getIData(), sparse.getIData());
+    }
+    EXPECT_FALSE(sparse.isUnlinked());
+    b.destroy();
+    s.destroy();
+    EXPECT_TRUE(sparse.isUnlinked());  // the last vector released its references
 }
