@@ -740,27 +740,17 @@ public:
         VUN_CHECK_KIND("UMatrix<T>::swapRows", (isGoodRowIndex(i1) && isGoodRowIndex(i2)));
         if (i1 == i2) return;
         unlink();
-        for (int c = 0; c < cols(); ++c) {
-            const T t = at(i1, c);
-            qSetAt(i1, c, at(i2, c));
-            qSetAt(i2, c, t);
-        }
+        for (int c = 0; c < cols(); ++c) exchange(i1, c, i2, c);
     }
     void swapColumns(int i1, int i2) {
         VUN_CHECK(isGoodColIndex(i1) && isGoodColIndex(i2));
         if (i1 == i2) return;
         unlink();
-        for (int r = 0; r < rows(); ++r) {
-            const T t = at(r, i1);
-            qSetAt(r, i1, at(r, i2));
-            qSetAt(r, i2, t);
-        }
+        for (int r = 0; r < rows(); ++r) exchange(r, i1, r, i2);
     }
     void qSwap(int r1, int c1, int r2, int c2) {
         VUN_CHECK(isGoodPos(r1,c1) && isGoodPos(r2,c2));
-        const T t = at(r1, c1);
-        qSetAt(r1, c1, at(r2, c2));
-        qSetAt(r2, c2, t);
+        exchange(r1, c1, r2, c2);
     }
 
     // ---- Reductions, comparison and random fill -------------------------------------------
@@ -783,25 +773,12 @@ public:
         VUN_CHECK(!isEmpty());
         return vunFindMax(storedCount(), getData(), pos, 1);
     }
-    bool getMinMax(T* min, T* max) const {
-        const int n = storedCount();
-        if (n == 0) return false;
-        if constexpr (std::is_floating_point_v<T>)
-            return vunFindMinMaxNum(n, getData(), min, max, 1);
-        else
-            return vunFindMinMax(n, getData(), min, max, 1, VunBitSet());
-    }
+    bool getMinMax(T* min, T* max) const { return vunExtremes(storedCount(), getData(), min, max); }
     // The extremes as a real range; the invalid range when a real matrix
     // holds only NaN.
     RRange getRange() const {
         VUN_CHECK(!this->isEmpty());
-        T lo{};
-        T hi{};
-        getMinMax(&lo, &hi);
-        if constexpr (std::is_floating_point_v<T>) {
-            if (std::isnan(lo)) return RRange::invalid();
-        }
-        return RRange(double(lo), double(hi));
+        return vunRealRange(storedCount(), getData());
     }
     T getRowMin(int i, int* pos = nullptr) const {
         VUN_CHECK(isGoodRowIndex(i));
@@ -856,6 +833,13 @@ private:
         if (data_ != nullptr) PrintNofRefs(++data_->nofRef_);
     }
     void replaceBlock(Block* block) noexcept { destroy(std::exchange(data_, block)); }
+
+    // Exchanges two cells through the checked read and the quick write.
+    void exchange(int r1, int c1, int r2, int c2) {
+        const T t = at(r1, c1);
+        qSetAt(r1, c1, at(r2, c2));
+        qSetAt(r2, c2, t);
+    }
 
     // Stored element `k`, or null for a block without storage.
     const T* cellOrNull(long k) const { return getData() ? getData() + k : nullptr; }

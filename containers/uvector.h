@@ -55,6 +55,30 @@ T vunRealToElement(double x) {
     }
 }
 
+// Smallest and largest of the n values at x (reals skip NaN); false, the
+// outputs untouched, for n = 0.
+template <class T>
+bool vunExtremes(int n, const T* x, T* min, T* max) {
+    if (n == 0) return false;
+    if constexpr (std::is_floating_point_v<T>)
+        return vunFindMinMaxNum(n, x, min, max, 1);
+    else
+        return vunFindMinMax(n, x, min, max, 1, VunBitSet());
+}
+
+// The extremes of the n > 0 values at x as a real range; the invalid range
+// when reals are all NaN.
+template <class T>
+RRange vunRealRange(int n, const T* x) {
+    T lo{};
+    T hi{};
+    vunExtremes(n, x, &lo, &hi);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(lo)) return RRange::invalid();
+    }
+    return RRange(double(lo), double(hi));
+}
+
 // One draw uniform over lo .. hi, both included (lo <= hi): iirnnu_(lo,
 // hi + 1), except that hi + 1 is never computed past the largest int.
 inline int vunRandomInclusive(int lo, int hi) {
@@ -225,11 +249,7 @@ public:
     }
     // Both extremes (reals skip NaN); false, outputs untouched, when empty.
     bool getMinMax(T* min, T* max) const {
-        if (this->isEmpty()) return false;
-        if constexpr (std::is_floating_point_v<T>)
-            return vunFindMinMaxNum(this->size(), this->getData(), min, max, 1);
-        else
-            return vunFindMinMax(this->size(), this->getData(), min, max, 1, VunBitSet());
+        return vunExtremes(this->size(), this->getData(), min, max);
     }
 
     // Lexicographic: at the first differing pair the difference (int and
@@ -412,13 +432,7 @@ public:
     // real vector of NaNs only. An empty vector is a failed check.
     RRange getRange() const {
         VUN_CHECK(!this->isEmpty());
-        T lo{};
-        T hi{};
-        getMinMax(&lo, &hi);
-        if constexpr (std::is_floating_point_v<T>) {
-            if (std::isnan(lo)) return RRange::invalid();
-        }
-        return RRange(double(lo), double(hi));
+        return vunRealRange(this->size(), this->getData());
     }
 
     static NumVector<double> toRVector(int n, const T* src) {
