@@ -286,6 +286,11 @@ void VunBitSet::resizeDataSafe(int n, bool fill) {
         qGrow(n);
         qSetFromTo(fill, old, n - 1);
     } else {
+        // Every dropped bit is cleared, also in cells that fall wholly past
+        // the new size: a later growth takes those cells as they are.
+        const int keptCells = (n + kCellBits - 1) / kCellBits;
+        const int oldCells = (old + kCellBits - 1) / kCellBits;
+        std::memset(data_->cells_ + keptCells, 0, sizeof(unsigned) * size_t(oldCells - keptCells));
         data_->size_ = n;
         qClearRem_h();
     }

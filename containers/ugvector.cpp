@@ -4,6 +4,7 @@
 #include "containers/ugvector.h"
 
 #include "base/ubinstream.h"
+#include "base/vunstring.h"
 
 #include <algorithm>
 #include <bit>
@@ -67,6 +68,10 @@ bool writeBinaryVectorItems(OBinStream* o, const float* items, int n) {
 bool writeBinaryVectorItems(OBinStream* o, const double* items, int n) {
     if constexpr (kItemsAreMemory) return writeMemory(o, items, n);
     return writeEach(items, n, [o](double x) { return o->write8(x); });
+}
+
+bool writeBinaryVectorItems(OBinStream* o, const VunString* items, int n) {
+    return writeEach(items, n, [o](const VunString& x) { return x.writeBinary(o); });
 }
 
 bool readBinaryVectorHeader(IBinStream* i, int itemSize, int& n, bool& isNull) {

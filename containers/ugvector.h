@@ -43,6 +43,7 @@
 
 class IBinStream;
 class OBinStream;
+class VunString;
 
 // The capacity rules, the same for every element type.
 struct VectorCapacity {
@@ -441,6 +442,7 @@ public:
     }
     // Every element becomes `x`, then the size 0; the null vector gets an
     // empty block of capacity 1.
+    // `x` may be an element of this vector (setAll copies it first).
     void clearWith(const T& x) {
         if (data_ == nullptr) {
             create(0);
@@ -596,6 +598,7 @@ public:
     // Every element becomes `x`; returns the size.
     int setAll(const T& x) {
         if (data_ == nullptr) return 0;
+        if (holdsCell(&x)) return setAll(T(x));
         unlink();
         std::fill_n(data_->items_, data_->N_, x);
         return data_->N_;
@@ -603,6 +606,7 @@ public:
     // Elements a to b, both included, become `x`; a negative b counts from
     // the end (b + size). Positions outside the vector are left out.
     void setFromTo(const T& x, int a, int b) {
+        if (holdsCell(&x)) return setFromTo(T(x), a, b);
         if (b < 0) b += size();
         a = std::max(a, 0);
         b = std::min(b, size() - 1);
@@ -1009,7 +1013,8 @@ private:
 // size; then each element as one item of its type: signed and unsigned char
 // 1 byte, int 4, long 4 (the low 32 bits), float 4, double 8, little-endian.
 
-// Bytes per item of T in the binary form; 1 for types without an item.
+// Bytes per item of T in the binary form; 1 for types without an item (a
+// string takes at least its one-byte length).
 template <class T>
 constexpr int binaryItemSize() {
     if constexpr (std::is_same_v<T, double>) return 8;
@@ -1028,6 +1033,9 @@ bool writeBinaryVectorItems(OBinStream* o, const int* items, int n);
 bool writeBinaryVectorItems(OBinStream* o, const long* items, int n);
 bool writeBinaryVectorItems(OBinStream* o, const float* items, int n);
 bool writeBinaryVectorItems(OBinStream* o, const double* items, int n);
+// Strings: each in the string's binary form (packed length and bytes, or the
+// packed null).
+bool writeBinaryVectorItems(OBinStream* o, const VunString* items, int n);
 // Reads a header into `n` and `isNull`. False when it cannot be read, and
 // when n items of `itemSize` bytes would run past the end of the input: a
 // damaged length must not make the reader allocate for data that is not there.

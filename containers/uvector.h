@@ -55,6 +55,40 @@ T vunRealToElement(double x) {
     }
 }
 
+// Smallest and largest of the n values at x (reals skip NaN); false, the
+// outputs untouched, for n = 0.
+template <class T>
+bool vunExtremes(int n, const T* x, T* min, T* max) {
+    if (n == 0) return false;
+    if constexpr (std::is_floating_point_v<T>)
+        return vunFindMinMaxNum(n, x, min, max, 1);
+    else
+        return vunFindMinMax(n, x, min, max, 1, VunBitSet());
+}
+
+// The extremes of the n > 0 values at x as a real range; the invalid range
+// when reals are all NaN.
+template <class T>
+RRange vunRealRange(int n, const T* x) {
+    T lo{};
+    T hi{};
+    vunExtremes(n, x, &lo, &hi);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(lo)) return RRange::invalid();
+    }
+    return RRange(double(lo), double(hi));
+}
+
+// One draw uniform over lo .. hi, both included (lo <= hi): iirnnu_(lo,
+// hi + 1), except that hi + 1 is never computed past the largest int.
+inline int vunRandomInclusive(int lo, int hi) {
+    if (hi < INT_MAX) return iirnnu_(lo, hi + 1);
+    if (lo > INT_MIN) return iirnnu_(lo - 1, hi) + 1;
+    // Every int: two 16-bit halves.
+    const unsigned high = unsigned(iirnnu_(0, 1 << 16));
+    return static_cast<int>((high << 16) | unsigned(iirnnu_(0, 1 << 16)));
+}
+
 template <class T>
 class NumVector : public GVector<T> {
     using Base = GVector<T>;
@@ -215,11 +249,7 @@ public:
     }
     // Both extremes (reals skip NaN); false, outputs untouched, when empty.
     bool getMinMax(T* min, T* max) const {
-        if (this->isEmpty()) return false;
-        if constexpr (std::is_floating_point_v<T>)
-            return vunFindMinMaxNum(this->size(), this->getData(), min, max, 1);
-        else
-            return vunFindMinMax(this->size(), this->getData(), min, max, 1, VunBitSet());
+        return vunExtremes(this->size(), this->getData(), min, max);
     }
 
     // Lexicographic: at the first differing pair the difference (int and
@@ -402,13 +432,7 @@ public:
     // real vector of NaNs only. An empty vector is a failed check.
     RRange getRange() const {
         VUN_CHECK(!this->isEmpty());
-        T lo{};
-        T hi{};
-        getMinMax(&lo, &hi);
-        if constexpr (std::is_floating_point_v<T>) {
-            if (std::isnan(lo)) return RRange::invalid();
-        }
-        return RRange(double(lo), double(hi));
+        return vunRealRange(this->size(), this->getData());
     }
 
     static NumVector<double> toRVector(int n, const T* src) {
@@ -541,9 +565,19 @@ T NumVector<T>::randomElement(const T& lo, const T& hi) {
                 return static_cast<long>(static_cast<unsigned long>(lo) + u % range);
         }
     } else {
-        // hi + 1 in int arithmetic; it wraps for the largest int.
-        return T(iirnnu_(int(lo), vunAdd(int(hi), 1)));
+        return T(vunRandomInclusive(int(lo), int(hi)));
     }
+}
+
+// A new integer vector of v's size (capacity the size) whose element i is
+// offset + floor(v[i] + 0.5), the floor converted by vunRealToElement (NaN
+// gives 0, values beyond int saturate) and the sum wrapping.
+inline NumVector<int> convertToRoundedIVector(const NumVector<double>& v, int offset) {
+    const int n = v.size();
+    NumVector<int> res(n);
+    for (int i = 0; i < n; ++i)
+        res.qSetAt(i, vunAdd(offset, vunRealToElement<int>(std::floor(v[i] + 0.5))));
+    return res;
 }
 
 // Sorts `v` in place and returns for each new position the position its

@@ -1,7 +1,9 @@
 // Searching vectors of elements that are not plain numbers (strings and
-// the like): binary search over a sorted range and the search by order.
+// the like): binary search over a sorted range, the search by order, and
+// the selection of elements by a bit set.
 #pragma once
 
+#include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "containers/vunsort.h"
@@ -42,4 +44,17 @@ int vunFind(const GVector<T>& v, const T& x, int from, int to, VunSortOrder orde
     for (int pos = from; pos <= to; ++pos)
         if (vunSameElement(v[pos], x)) return pos;
     return -1;
+}
+
+// The elements of `v` whose bit in `subset` equals `flag`, in order, in a
+// new vector of exactly that many elements. The sizes must agree.
+template <class T>
+GVector<T> subVector(const GVector<T>& v, const VunBitSet& subset, bool flag) {
+    VUN_CHECK(v.size() == subset.size());
+    const int set = subset.bitWeight();
+    const int k = flag ? set : subset.size() - set;
+    GVector<T> res(k);
+    for (int i = 0, j = 0; j < k; ++i)
+        if (subset.at(i) == flag) res.qSetAt(j++, v[i]);
+    return res;
 }

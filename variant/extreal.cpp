@@ -1,6 +1,8 @@
 // Reading the texts of extended reals.
 #include "variant/extreal.h"
 
+#include "containers/ugvector.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -93,3 +95,6 @@ double atodspec(const char* text, E_DBSPEC* kind, bool exact) {
         while (std::isspace(static_cast<unsigned char>(*text))) ++text;
     return atodspec(-1, text, kind, nullptr, exact);
 }
+
+// Vectors of extended-real kinds (beside real vectors), compiled once here.
+template class GVector<E_DBSPEC>;

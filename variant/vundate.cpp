@@ -1,6 +1,8 @@
 // Date values: current time and text form.
 #include "variant/vundate.h"
 
+#include "containers/ugvector.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -35,3 +37,6 @@ VunString VunDate::toString() const {
     }
     return VunString(text, length);
 }
+
+// Vectors of dates, compiled once here.
+template class GVector<VunDate>;

@@ -20,6 +20,8 @@ public:
     // Now, in local time; a leap second reads as 59.
     static VunDate system();
 
+    bool operator==(const VunDate& o) const = default;
+
     bool isNull() const {
         return year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0;
     }

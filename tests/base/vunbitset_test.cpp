@@ -141,6 +141,19 @@ TEST(VunBitSet, ResizeDataSafe) {
     EXPECT_TRUE(b.isCorrect());
 }
 
+// Shrinking to a whole number of cells once left the dropped bits in the
+// next cell, and growing again failed the set's own consistency check.
+TEST(VunBitSet, ShrinkToWholeCellsThenGrow) {
+    for (int n : {0, 32}) {
+        SCOPED_TRACE(n);
+        VunBitSet b(40, 1);
+        b.resizeDataSafe(n, false);
+        b.resizeDataSafe(n + 5, false);
+        EXPECT_TRUE(b.isCorrect());
+        for (int i = n; i < n + 5; ++i) EXPECT_FALSE(b.at(i)) << i;
+    }
+}
+
 TEST(VunBitSet, SetFromToAcrossCellBoundaries) {
     for (int size : {48, 56, 120}) {
         SCOPED_TRACE(size);

@@ -293,6 +293,12 @@ TEST(NumVectorTransforms, Builders) {
     }
     for (unsigned char c : values(NumVector<unsigned char>::randomInRange(200, 250, 255)))
         EXPECT_GE(c, 250);
+    // hi + 1 once wrapped to the smallest int for the largest hi.
+    for (int x : values(NumVector<int>::randomInRange(100, INT_MAX - 1, INT_MAX))) EXPECT_GE(x, INT_MAX - 1);
+    int negative = 0;
+    for (int x : values(NumVector<int>::randomInRange(100, INT_MIN, INT_MAX))) negative += x < 0;
+    EXPECT_GT(negative, 0);
+    EXPECT_LT(negative, 100);
     const int r0[] = {1, 2, 3};
     const int r1[] = {4, 5, 6};
     const int r2[] = {7, 8, 9};

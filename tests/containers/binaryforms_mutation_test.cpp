@@ -1,0 +1,108 @@
+// Every binary form of the matrices, range lists, compressed byte vectors
+// and string vectors, cut at every length and with seeded bytes flipped: the
+// readers answer true or false and never read past the input (the sanitizer
+// build checks that: each input lies in a block of exactly its size) nor
+// size anything beyond it.
+#include "containers/compressedvector.h"
+#include "containers/rangelist.h"
+#include "containers/umatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Reader = std::function<void(IBinStream&, long inputLength)>;
+
+// Runs `read` over every cut of `good` and over seeded mutations of it.
+void replayMutations(const VunString& good, const Reader& read) {
+    const std::string whole(good.cs(), size_t(good.length()));
+    auto run = [&](const std::string& bytes) {
+        std::vector<char> exact(bytes.begin(), bytes.end());
+        IBinStream in(exact.data(), long(exact.size()));
+        read(in, long(exact.size()));
+        EXPECT_LE(in.nofReadBytes(), long(exact.size()));
+    };
+    for (size_t len = 0; len <= whole.size(); ++len) run(whole.substr(0, len));
+    std::mt19937 gen(20261217);
+    for (int round = 0; round < 400; ++round) {
+        std::string s = whole;
+        const int flips = 1 + int(gen() % 3);
+        for (int f = 0; f < flips && !s.empty(); ++f) s[gen() % s.size()] = char(gen());
+        run(s);
+    }
+}
+
+template <class T>
+void matrixReader(IBinStream& in, long length) {
+    UMatrix<T> m(2, 2, T(1));
+    if (m.readBinary(&in)) {
+        EXPECT_LE(long(m.elements()) * long(sizeof(T)), length);
+    }
+}
+
+}  // namespace
+
+TEST(BinaryFormMutations, Matrices) {
+    UMatrix<int> a(3, 4);
+    for (int k = 0; k < 12; ++k) a.qel(k) = k * 1000 - 5;
+    OBinStream oi;
+    a.writeBinary(&oi);
+    replayMutations(oi.data(), matrixReader<int>);
+    UMatrix<double> d(5, 2, 0.25);
+    OBinStream od;
+    d.writeBinary(&od);
+    replayMutations(od.data(), matrixReader<double>);
+}
+
+TEST(BinaryFormMutations, RangeLists) {
+    RangeList<int> l;
+    ASSERT_TRUE(l.initFromString(":3,8:9,11,12:14,15:"));
+    OBinStream o2;
+    l.writeRangeList(&o2);
+    replayMutations(o2.data(), [](IBinStream& in, long length) {
+        RangeList<int> r = RangeList<int>::fromString("1:5");
+        if (r.readRangeList(&in)) {
+            EXPECT_LE(long(r.nData()) * 4, length);
+            for (int i = 1; i < r.nData(); ++i) EXPECT_LE(r.points()[i - 1], r.points()[i]);
+            (void)r.toString();
+        } else {
+            EXPECT_EQ(r.toString(), VunString("1:5"));
+        }
+    });
+}
+
+TEST(BinaryFormMutations, CompressedVectors) {
+    GVector<unsigned char> v;
+    for (int i = 0; i < 400; ++i) v.append(static_cast<unsigned char>((i * 7) % 5 + (i > 200)));
+    for (int groupBy : {1, 4}) {
+        OBinStream o;
+        CompressedVector<unsigned char>::compress(v, groupBy).writeBinary(&o);
+        replayMutations(o.data(), [groupBy](IBinStream& in, long length) {
+            CompressedVector<unsigned char> cv;
+            if (!cv.readBinary(&in)) return;
+            EXPECT_LE(cv.bytes().length(), length);
+            if (cv.nOrig() % groupBy != 0 || cv.nOrig() > 1 << 20) return;
+            (void)CompressedVector<unsigned char>::decompress(cv, groupBy);
+        });
+    }
+}
+
+TEST(BinaryFormMutations, StringVectors) {
+    GVector<VunString> v;
+    for (const char* s : {"alpha", "", "b", "gamma delta"}) v.append(s);
+    v.append(VunString());
+    OBinStream o;
+    writeBinaryGVector(&o, v);
+    replayMutations(o.data(), [](IBinStream& in, long length) {
+        GVector<VunString> back;
+        if (!readBinaryGVectorHeader(&in, back)) return;
+        EXPECT_LE(back.size(), length);
+        for (int i = 0; i < back.size(); ++i)
+            if (!back.r(i).readBinary(&in)) return;
+    });
+}
