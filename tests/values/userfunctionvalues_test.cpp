@@ -284,11 +284,16 @@ TEST_F(ScriptFunctions, NamesAndLists) {
     delete list;
 }
 
-TEST_F(ScriptFunctions, ExternalFunctionIsRecordedButNeverRuns) {
+TEST_F(ScriptFunctions, ExternalFunctionWithoutItsLibraryIsRefusedAndNeverRuns) {
     auto* ext = new ExternalFunctionValue(0, "ext");
     ValueRef keep(ext);
-    EXPECT_TRUE(ext->set_module("libnothing_here.so", "sym", 3, VTInteger));
+    EXPECT_FALSE(ext->set_module("libnothing_here.so", "sym", 3, VTInteger));
+    const std::string opening = "can not open module 'libnothing_here.so'. Reason : ";
+    EXPECT_EQ(sink.errors.substr(0, opening.size()), opening);
+    EXPECT_EQ(ext->library, nullptr);
+    EXPECT_STREQ(ext->symbol.cs(), "sym");
     EXPECT_TRUE(ext->isExternal());
+    sink.errors.clear();
     EXPECT_EQ(ext->run(0, nullptr, interp), nullptr);
     EXPECT_EQ(sink.errors, "this feature is not supported in this release\n");
 }
