@@ -11,9 +11,9 @@ namespace {
 // One row of the format table: title and extension (null: none) and the
 // leading bytes as blank-separated hexadecimal pairs (null: none).
 struct FormatRow {
-  const char *title;
-  const char *extension;
-  const char *leadingBytes;
+    const char* title;
+    const char* extension;
+    const char* leadingBytes;
 };
 
 // clang-format off
@@ -76,135 +76,115 @@ constexpr FormatRow kFormats[kFileFormatCount] = {
 
 // The leading bytes of every code, empty where a code has none; built on
 // the first guess and kept for the life of the process.
-const VunStringVector &formats() {
-  static const VunStringVector table = [] {
-    VunStringVector t(kFileFormatCount);
-    for (int code = 0; code < kFileFormatCount; ++code) {
-      const char *hex = kFormats[code].leadingBytes;
-      t.setAt(code,
-              hex != nullptr ? VunString::fromHexPairs(hex, 1) : VunString(""));
-    }
-    t.setAt(FormatVunDatabase, VunString("SQLite"));
-    return t;
-  }();
-  return table;
+const VunStringVector& formats() {
+    static const VunStringVector table = [] {
+        VunStringVector t(kFileFormatCount);
+        for (int code = 0; code < kFileFormatCount; ++code) {
+            const char* hex = kFormats[code].leadingBytes;
+            t.setAt(code, hex != nullptr ? VunString::fromHexPairs(hex, 1) : VunString(""));
+        }
+        t.setAt(FormatVunDatabase, VunString("SQLite"));
+        return t;
+    }();
+    return table;
 }
 
 bool isFormatCode(int code) { return code >= 0 && code < kFileFormatCount; }
 
 // True when `bytes` holds `text` at `pos`.
-bool hasTextAt(const VunString &bytes, int pos, const char *text) {
-  return bytes.hasAt(pos, static_cast<int>(std::strlen(text)), text);
+bool hasTextAt(const VunString& bytes, int pos, const char* text) {
+    return bytes.hasAt(pos, static_cast<int>(std::strlen(text)), text);
 }
 
 // Settles a code that the leading bytes alone do not decide.
-VunFileFormat settleCandidate(int code, const VunString &bytes) {
-  switch (code) {
-  case FormatVunLegacyBinary2:
-    return FormatVunLegacyBinary;
-  case FormatPostScript: {
-    const int ps = bytes.index(11, "%!PS-Adobe-");
-    if (ps < 0)
-      return FormatUnknown;
-    return bytes.index(5, "EPSF-", ps) >= 0 ? FormatEps : FormatPostScript;
-  }
-  case FormatAvi:
-    if (hasTextAt(bytes, 8, "AVI LIST"))
-      return FormatAvi;
-    return hasTextAt(bytes, 8, "WAVEfmt ") ? FormatWav : FormatUnknown;
-  default:
-    return static_cast<VunFileFormat>(code);
-  }
+VunFileFormat settleCandidate(int code, const VunString& bytes) {
+    switch (code) {
+        case FormatVunLegacyBinary2:
+            return FormatVunLegacyBinary;
+        case FormatPostScript: {
+            const int ps = bytes.index(11, "%!PS-Adobe-");
+            if (ps < 0) return FormatUnknown;
+            return bytes.index(5, "EPSF-", ps) >= 0 ? FormatEps : FormatPostScript;
+        }
+        case FormatAvi:
+            if (hasTextAt(bytes, 8, "AVI LIST")) return FormatAvi;
+            return hasTextAt(bytes, 8, "WAVEfmt ") ? FormatWav : FormatUnknown;
+        default:
+            return static_cast<VunFileFormat>(code);
+    }
 }
 
-} // namespace
+}  // namespace
 
 VunString VunDir::formatTitle(VunFileFormat format) {
-  return isFormatCode(format) ? VunString(kFormats[format].title) : VunString();
+    return isFormatCode(format) ? VunString(kFormats[format].title) : VunString();
 }
 
 VunString VunDir::formatExtension(VunFileFormat format) {
-  return isFormatCode(format) ? VunString(kFormats[format].extension)
-                              : VunString();
+    return isFormatCode(format) ? VunString(kFormats[format].extension) : VunString();
 }
 
 VunFileFormat VunDir::simpleFormat(VunFileFormat format) {
-  switch (format) {
-  case FormatJpegExif:
-    return FormatJpeg;
-  case FormatTiffBigEndian:
-    return FormatTiff;
-  case FormatEpsBinary:
-    return FormatEps;
-  default:
-    return format;
-  }
+    switch (format) {
+        case FormatJpegExif:
+            return FormatJpeg;
+        case FormatTiffBigEndian:
+            return FormatTiff;
+        case FormatEpsBinary:
+            return FormatEps;
+        default:
+            return format;
+    }
 }
 
-VunFileFormat VunDir::guessTypeByFirstBytes(const VunString &bytes) {
-  const VunStringVector &table = formats();
-  for (int code = 0; code < kFileFormatCount; ++code) {
-    const VunString &lead = table[code];
-    if (!lead.isEmpty() && bytes.startsWith(lead.length(), lead.cs()))
-      return settleCandidate(code, bytes);
-  }
-  if (hasTextAt(bytes, 0, "ID   "))
-    return FormatSwissProt;
-  if (hasTextAt(bytes, 0, "LOCUS "))
-    return FormatGenBank;
-  if (hasTextAt(bytes, 0, ">"))
-    return FormatFasta;
-  for (const char *atom : {"moov", "mdat", "ftyp"})
-    if (hasTextAt(bytes, 4, atom))
-      return FormatQuickTime;
-  return FormatUnknown;
-}
-
-VunFileFormat VunDir::guessType(FILE *f) {
-  std::rewind(f);
-  char head[100];
-  const int got = static_cast<int>(std::fread(head, 1, sizeof head, f));
-  const VunFileFormat guess = guessTypeByFirstBytes(VunString(head, got));
-  if (guess != FormatPkzip)
-    return guess;
-  std::rewind(f);
-  VunZipFindex index;
-  if (!index.makeIndex(f, nullptr))
-    return guess;
-  if (index.names.find(VunString("doc.kml")) >= 0)
-    return FormatKmz;
-  for (const VunString &name : index.names)
-    if (name.index(6, ".3dxml") >= 0)
-      return Format3dxml;
-  return guess;
-}
-
-VunFileFormat VunDir::guessType(const VunString &path) {
-  FILE *f = std::fopen(path.cs(), "rb");
-  if (f == nullptr)
+VunFileFormat VunDir::guessTypeByFirstBytes(const VunString& bytes) {
+    const VunStringVector& table = formats();
+    for (int code = 0; code < kFileFormatCount; ++code) {
+        const VunString& lead = table[code];
+        if (!lead.isEmpty() && bytes.startsWith(lead.length(), lead.cs()))
+            return settleCandidate(code, bytes);
+    }
+    if (hasTextAt(bytes, 0, "ID   ")) return FormatSwissProt;
+    if (hasTextAt(bytes, 0, "LOCUS ")) return FormatGenBank;
+    if (hasTextAt(bytes, 0, ">")) return FormatFasta;
+    for (const char* atom : {"moov", "mdat", "ftyp"})
+        if (hasTextAt(bytes, 4, atom)) return FormatQuickTime;
     return FormatUnknown;
-  VunFileFormat guess = guessType(f);
-  if (guess == FormatUnknown)
-    guess = guessTypeByExt(fileExtension(path));
-  std::fclose(f);
-  return guess;
 }
 
-VunFileFormat VunDir::guessTypeByExt(const VunString &ext) {
-  if (ext.isNull())
+VunFileFormat VunDir::guessType(FILE* f) {
+    std::rewind(f);
+    char head[100];
+    const int got = static_cast<int>(std::fread(head, 1, sizeof head, f));
+    const VunFileFormat guess = guessTypeByFirstBytes(VunString(head, got));
+    if (guess != FormatPkzip) return guess;
+    std::rewind(f);
+    VunZipFindex index;
+    if (!index.makeIndex(f, nullptr)) return guess;
+    if (index.names.find(VunString("doc.kml")) >= 0) return FormatKmz;
+    for (const VunString& name : index.names)
+        if (name.index(6, ".3dxml") >= 0) return Format3dxml;
+    return guess;
+}
+
+VunFileFormat VunDir::guessType(const VunString& path) {
+    FILE* f = std::fopen(path.cs(), "rb");
+    if (f == nullptr) return FormatUnknown;
+    VunFileFormat guess = guessType(f);
+    if (guess == FormatUnknown) guess = guessTypeByExt(fileExtension(path));
+    std::fclose(f);
+    return guess;
+}
+
+VunFileFormat VunDir::guessTypeByExt(const VunString& ext) {
+    if (ext.isNull()) return FormatUnknown;
+    VunString e = ext;
+    VunString::makeLower(e.chars(), e.length());
+    if (!e.isEmpty() && e[0] == '.') e = e.mid(1);
+    for (const char* sdf : {"sdf", "mol", "rdf"})
+        if (e == sdf) return FormatSdf;
+    if (e == "smi") return FormatSmiles;
+    if (e == "csv") return FormatCsv;
+    if (e == "qmt") return FormatVunDatabase;
     return FormatUnknown;
-  VunString e = ext;
-  VunString::makeLower(e.chars(), e.length());
-  if (!e.isEmpty() && e[0] == '.')
-    e = e.mid(1);
-  for (const char *sdf : {"sdf", "mol", "rdf"})
-    if (e == sdf)
-      return FormatSdf;
-  if (e == "smi")
-    return FormatSmiles;
-  if (e == "csv")
-    return FormatCsv;
-  if (e == "qmt")
-    return FormatVunDatabase;
-  return FormatUnknown;
 }
