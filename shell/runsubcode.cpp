@@ -332,7 +332,12 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         stack->items[stack->count++] = v;
         v->addRef();
     };
-    if (stopFlag && static_cast<unsigned>(pc) < static_cast<unsigned>(code->count)) return 1;
+    // The end of a run on the stop flag, as the loop's head would make it.
+    const auto stopped = [&] {
+        if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) cursor = nullptr;
+        return 1;
+    };
+    if (stopFlag) return stopped();
     for (;;) {
         if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
             cursor = nullptr;
@@ -490,18 +495,21 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             }
         }
 
-        if (stopFlag) return 1;
+        if (stopFlag) return stopped();
         cursor = &code->items[pc];
         switch (instr->kind) {
         case BcPushOperand:
             if (instr->flags & VunInstr::kUnlink) instr->operand->Unlink(this);
             push(instr->operand);
             ++pc;
+            if (stopFlag) return stopped();
             continue;
         case BcPushValue:
         case BcPushVariable:
+            // Reading a property runs its method, which may quit.
             pushVariable(instr);
             ++pc;
+            if (stopFlag) return stopped();
             continue;
         case BcOperation:
             break;
@@ -566,7 +574,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             --valueStack->count;
             v->release();
             pc = jump ? instr->arg : pc + 1;
-            if (stopFlag) return 1;
+            if (stopFlag) return stopped();
             continue;
         }
 
@@ -709,10 +717,10 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         switch (step) {
         case OpStep::Next:
             ++pc;
-            if (stopFlag) return 1;
+            if (stopFlag) return stopped();
             continue;
         case OpStep::Jump:
-            if (stopFlag) return 1;
+            if (stopFlag) return stopped();
             continue;
         case OpStep::Check:
             ++pc;
@@ -724,6 +732,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             inHandler = 0;
             const int result = afterFailure(frame, instr);
             if (result >= 0) return result;
+            if (stopFlag) return stopped();
             continue;
         }
         case OpStep::Abort:
@@ -736,6 +745,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         if (pendingPcOut != kNoPcOut) frame.pcOut = std::exchange(pendingPcOut, kNoPcOut);
         const int result = checkPoint(frame, instr);
         if (result >= 0) return result;
+        // The stepping debugger's "quit" stops the run before anything else.
+        if (stopFlag) return stopped();
     }
 }
 
