@@ -332,7 +332,19 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         stack->items[stack->count++] = v;
         v->addRef();
     };
-    if (stopFlag && static_cast<unsigned>(pc) < static_cast<unsigned>(code->count)) return 1;
+    // The end of a run on the stop flag, as the loop's head would make it.
+    const auto stopped = [&] {
+        if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) cursor = nullptr;
+        return 1;
+    };
+    // Under an operation budget every jump spends one operation; true when
+    // that was the last, so that a loop of fast jumps stops too.
+    const auto budgetEnds = [&] {
+        if ((stepMode & kStepBudget) == 0) return false;
+        spendOperation();
+        return stopFlag != 0;
+    };
+    if (stopFlag) return stopped();
     for (;;) {
         if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
             cursor = nullptr;
@@ -416,6 +428,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             // ---- jumps ----
             case OcJump:
                 pc = instr->arg;
+                if (budgetEnds()) return stopped();
                 continue;
             case OcPopJumpIfTrue:
             case OcPopJumpIfFalse: {
@@ -425,6 +438,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                 --stack->count;
                 v->release();
                 pc = jump ? instr->arg : pc + 1;
+                if (budgetEnds()) return stopped();
                 continue;
             }
             case OcJumpIfTrue:
@@ -490,18 +504,21 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             }
         }
 
-        if (stopFlag) return 1;
+        if (stopFlag) return stopped();
         cursor = &code->items[pc];
         switch (instr->kind) {
         case BcPushOperand:
             if (instr->flags & VunInstr::kUnlink) instr->operand->Unlink(this);
             push(instr->operand);
             ++pc;
+            if (stopFlag) return stopped();
             continue;
         case BcPushValue:
         case BcPushVariable:
+            // Reading a property runs its method, which may quit.
             pushVariable(instr);
             ++pc;
+            if (stopFlag) return stopped();
             continue;
         case BcOperation:
             break;
@@ -566,7 +583,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             --valueStack->count;
             v->release();
             pc = jump ? instr->arg : pc + 1;
-            if (stopFlag) return 1;
+            if (stepMode & kStepBudget) spendOperation();
+            if (stopFlag) return stopped();
             continue;
         }
 
@@ -709,11 +727,11 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         switch (step) {
         case OpStep::Next:
             ++pc;
-            if (stopFlag) return 1;
+            if (stopFlag) return stopped();
             continue;
         case OpStep::Jump:
             if (stepMode & kStepBudget) spendOperation();
-            if (stopFlag) return 1;
+            if (stopFlag) return stopped();
             continue;
         case OpStep::Check:
             ++pc;
@@ -725,6 +743,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             inHandler = 0;
             const int result = afterFailure(frame, instr);
             if (result >= 0) return result;
+            if (stopFlag) return stopped();
             continue;
         }
         case OpStep::Abort:
@@ -737,6 +756,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         if (pendingPcOut != kNoPcOut) frame.pcOut = std::exchange(pendingPcOut, kNoPcOut);
         const int result = checkPoint(frame, instr);
         if (result >= 0) return result;
+        // The stepping debugger's "quit" stops the run before anything else.
+        if (stopFlag) return stopped();
     }
 }
 

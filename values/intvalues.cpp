@@ -24,7 +24,9 @@ MemoryManager& IntList() {
 }
 
 MemoryManager& LongList() {
-    static MemoryManager pool(1000, sizeof(BigIntValue));
+    // Never destroyed: a 64-bit value a static holds may be released after
+    // the pool would have been, at the program's end.
+    static MemoryManager& pool = *new MemoryManager(1000, sizeof(BigIntValue));
     return pool;
 }
 
