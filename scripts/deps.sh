@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing vun needs, when missing.
 set -euo pipefail
-# python3 runs the script and program tests; vun and vun_my link the MySQL client.
+# python3 runs the script and program tests; vun and vun_my link the MySQL client;
+# clang with its runtime libraries builds the fuzz targets (scripts/fuzz.sh).
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
-          libmariadb-dev-compat)
+          libmariadb-dev-compat clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

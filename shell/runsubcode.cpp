@@ -329,6 +329,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         // ---- jumps ----
         case OcJump:
             pc = instr->arg;
+            if (stepMode & kStepBudget) spendOperation();
             continue;
         case OcPopJumpIfTrue:
         case OcPopJumpIfFalse: {
@@ -339,6 +340,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             --valueStack->count;
             v->release();
             pc = jump ? instr->arg : pc + 1;
+            if (stepMode & kStepBudget) spendOperation();
             continue;
         }
         case OcJumpIfTrue:
