@@ -2,9 +2,10 @@
 # Installs the Debian packages that building and testing vun needs, when missing.
 set -euo pipefail
 # python3 runs the script and program tests; vun and vun_my link the MySQL client;
-# zip makes the split-archive fixture of the io tests.
+# zip makes the split-archive fixture of the io tests; clang with its
+# runtime libraries builds the fuzz targets (scripts/fuzz.sh).
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
-          libmariadb-dev-compat zip)
+          libmariadb-dev-compat zip clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
