@@ -96,7 +96,8 @@ TEST_F(PromptLoopTest, EachLineRunsAsATypedStatement) {
         EXPECT_TRUE(run.ownCompiler);
     }
     EXPECT_FALSE(shell->parser->incompleteAllowed);
-    EXPECT_EQ(out, "/vun> /vun> /vun> \n");
+    // The editor echoes each typed line and its end.
+    EXPECT_EQ(out, "/vun> x = 1\n/vun> y = 2\n/vun> \n");
     EXPECT_EQ(history(), "x = 1|y = 2|");
 }
 
@@ -117,11 +118,11 @@ TEST_F(PromptLoopTest, ContinuationLinesJoinWithALineEnd) {
         Texts ran;
         const char* shown;
     } rows[] = {
-        {"a = 1 + \\\n2\n", {"a = 1 + \n2"}, "/vun>  /vun> \n"},
-        {"a\\\nb\\\nc\n", {"a\nb\nc"}, "/vun>   /vun> \n"},
+        {"a = 1 + \\\n2\n", {"a = 1 + \n2"}, "/vun> a = 1 + \\\n 2\n/vun> \n"},
+        {"a\\\nb\\\nc\n", {"a\nb\nc"}, "/vun> a\\\n b\\\n c\n/vun> \n"},
         // Only the last of two backslashes asks for more.
-        {"s = \"\\\\\n\"\n", {"s = \"\\\n\""}, "/vun>  /vun> \n"},
-        {"\\\n\n", {"\n"}, "/vun>  /vun> \n"},
+        {"s = \"\\\\\n\"\n", {"s = \"\\\n\""}, "/vun> s = \"\\\\\n \"\n/vun> \n"},
+        {"\\\n\n", {"\n"}, "/vun> \\\n \n/vun> \n"},
     };
     recordRuns();
     for (const auto& row : rows) {
@@ -251,7 +252,10 @@ protected:
 TEST_F(TypedStatementTest, ABlockSplitOverLinesRunsOnceWhenItCloses) {
     ConsoleInput input("s = 0\nfor i = 1, 3\ns = s + i\nendfor\ns\n");
     shell->promptMode(false);
-    EXPECT_EQ(out, "/vun> /vun> /for>   /for>   /vun> 6\n/vun> \n");
+    // "endfor" moves one level left as it is typed.
+    EXPECT_EQ(out,
+              "/vun> s = 0\n/vun> for i = 1, 3\n/for>   s = s + i\n"
+              "/for>   endfor\b\b\b\b\b\b\b\bendfor  \b\b\n/vun> s\n6\n/vun> \n");
     EXPECT_EQ(shell->exitStatus, 0);
     EXPECT_EQ(QuitShell, 1);
 }
@@ -261,7 +265,7 @@ TEST_F(TypedStatementTest, AnEmptyLineRecordsASource) {
     const int before = shell->sources->count;
     shell->promptMode(false);
     EXPECT_EQ(shell->sources->count, before + 1);
-    EXPECT_EQ(out, "/vun> /vun> \n");
+    EXPECT_EQ(out, "/vun> \n/vun> \n");
     EXPECT_EQ(shell->exitStatus, 0);
 }
 
