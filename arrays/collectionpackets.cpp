@@ -54,7 +54,10 @@ bool countFits(PacketReader& r, int n, int each) {
     return true;
 }
 
-int cellsFor(int bits) { return (bits + kBitsInCell - 1) / kBitsInCell; }
+// Counted wide: a bit count read from a packet may be close to the int limit.
+int cellsFor(int bits) {
+    return static_cast<int>((static_cast<long long>(bits) + kBitsInCell - 1) / kBitsInCell);
+}
 
 // ---- the typed-array body shared by integer and real arrays ----
 

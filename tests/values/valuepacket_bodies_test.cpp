@@ -620,3 +620,14 @@ TEST_F(FunctionPackets, FromTextCompilesOneDeclarationOfAnyName) {
 }
 
 }  // namespace
+
+// A null mask whose bit count is close to the int limit used to overflow
+// while its cells were counted; it is refused as too long for the frame.
+TEST_F(PacketBodies, NullMaskBitCountNearTheIntLimitIsRefused) {
+    // An integer array (old format, version 1) with the mask flag set and
+    // 0x7ffffffd mask bits.
+    const Bytes bytes = {'I', 0, 1, 0, 1, 0, 0, 'P', 1, 0xfd, 0xff, 0xff, 0x7f, 0, 0, 0, 'P'};
+    int used = -1;
+    EXPECT_EQ(read(bytes, used, -1, kPacketOldMagic, 1), nullptr);
+    EXPECT_EQ(sink_.errors, "corrupted value packet\n");
+}
