@@ -117,6 +117,9 @@ constexpr int kMinAliasParam = 2 * kMinString;
 
 // Flag word of objects made from records.
 constexpr unsigned kRecordFlags = kOrdinaryFlags;
+// Flag bits that say how a value's memory is held (a table's column, a
+// pointer owning its target): a file may not set them on a variable.
+constexpr unsigned kHoldingFlags = kFlagTableColumn | kFlagOwnsTarget;
 
 int writeInt16(int v, OBinStream& out) {
     out.write2(static_cast<short>(v));
@@ -169,7 +172,7 @@ ValueRef readLocalVariable(CodeImage& in) {
     auto* variable = new LocalVariableValue(name, slot, level, kRecordFlags);
     ValueRef hold(variable);
     variable->declType = declared;
-    variable->setFlags(flags);
+    variable->setFlags(flags & ~kHoldingFlags);
     return hold;
 }
 

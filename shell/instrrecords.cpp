@@ -280,11 +280,12 @@ Value* readNamedOperand(CodeImage& in, int type, const VunString& name) {
     else found = in.folder->getObj(name.cs());
     if (found != nullptr) return found;
     if (type == VTGlobalVariable) {
-        return in.folder->table->addUpdateVariable(in.interp, name.cs(), in.interp->nullValue,
-                                                   false, false, false);
+        found = in.folder->table->addUpdateVariable(in.interp, name.cs(), in.interp->nullValue,
+                                                    false, false, false);
     }
-    no_name_error(name);
-    return nullptr;
+    // A name no variable can be made for is unresolved as well.
+    if (found == nullptr) no_name_error(name);
+    return found;
 }
 
 // The body of kinds 0 to 2; false after a message.
@@ -334,8 +335,8 @@ void readJumpTable(VunInstr& instr, CodeImage& in, int n) {
     }
 }
 
-// The body of kind 3.
-void readOperation(VunInstr& instr, CodeImage& in) {
+// The body of kind 3; false after a message.
+bool readOperation(VunInstr& instr, CodeImage& in) {
     unsigned op = in.u16();
     if ((op & kArgumentFollows) != 0) {
         op &= ~kArgumentFollows;
@@ -351,24 +352,29 @@ void readOperation(VunInstr& instr, CodeImage& in) {
                                                            in.interp->nullValue, false, false,
                                                            false);
         }
+        if (variable == nullptr) {
+            no_name_error(name);
+            return false;
+        }
         instr.operand = variable;
-        return;
+        return true;
     }
     case OcSubst:
     case OcSubstFirst:
         instr.subst.start = in.s32();
         instr.subst.length = in.s32();
         instr.substFlag = in.u16() != 0 ? 1 : 0;
-        return;
+        return true;
     default:
         break;
     }
     if (argIsIndex(static_cast<int>(op))) instr.arg = in.relocate(instr.arg);
     const int n = in.u16();
-    if (n == 0) return;
+    if (n == 0) return true;
     // Only the jump-table operation owns a table.
     if (op != OcJumpTable || static_cast<long>(n) * 4 > in.left()) CodeImage::damaged();
     readJumpTable(instr, in, n);
+    return true;
 }
 
 void readTargets(VunInstr& instr, CodeImage& in) {
@@ -401,11 +407,7 @@ int VunInstr::read(CodeImage& in) {
         return 0;
     }
     kind = static_cast<ByteCodeType>(k);
-    if (kind == BcOperation) {
-        readOperation(*this, in);
-    } else if (!readOperand(*this, in)) {
-        return 0;
-    }
+    if (kind == BcOperation ? !readOperation(*this, in) : !readOperand(*this, in)) return 0;
     readTargets(*this, in);
     return in.pos() - start;
 }

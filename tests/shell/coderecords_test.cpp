@@ -57,6 +57,16 @@ TEST_F(CodeRecordTest, ALocalVariableRecordIsFourteenBytesAndItsName) {
     EXPECT_EQ(in.pos(), 17);
 }
 
+TEST_F(CodeRecordTest, ALocalVariableRecordCannotSetHowItsMemoryIsHeld) {
+    // Found by fuzzing: the table-column bit made the release treat the
+    // variable as a column.
+    const std::string bytes = ImageBytes().str("v").u16(0).u16(-1).u16(0)
+                                  .u32(kOrdinaryFlags | kFlagTableColumn | kFlagOwnsTarget).text();
+    CodeImage in = image(bytes);
+    ValueRef read = readLocalVariable(in);
+    EXPECT_EQ(read->flags(), kOrdinaryFlags);
+}
+
 TEST_F(CodeRecordTest, AFunctionWithoutBodyRoundTrips) {
     ValueRef f(new UserFunctionValue(UserFunctionValue::kNoBody, "nobody"));
     OBinStream out;
