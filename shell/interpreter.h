@@ -268,7 +268,8 @@ public:
     IndexedVunObjects* objects;
     // Values to restore when a block ends.
     TCollection* restoreList = nullptr;
-    int pc = 0;
+    // -1 while no code runs, so that nothing freshly read counts as running.
+    int pc = -1;
     unsigned char errorFlag = 0;
     unsigned char inHandler = 0;
     unsigned char stopFlag = 0;
