@@ -128,11 +128,6 @@ int Parser::aliasI() {
         addInstr(BcPushOperand, found);
         return getLexem() != nullptr ? 1 : (setError(EvalReported), 0);
     }
-    if (aliasChain >= kMaxAliasChain) {
-        aliasChain = 0;
-        setError(EvalReported);
-        return vun_wrer("recursive alias '%s'\n", found->name.cs());
-    }
     // The use runs from the alias name to just after it, or after its
     // ")". The blanks in front of the name stay: a line end among them
     // keeps its statement apart and the line count right.
@@ -140,6 +135,13 @@ int Parser::aliasI() {
     int useEnd = scaner->position();
     const int nameStart = useEnd - found->name.length();
     const int useStart = nameStart > scaner->tokenStart() ? nameStart : scaner->tokenStart();
+    // A use inside the text of expansions nested this deep comes from
+    // aliases that expand into each other without end.
+    if (openAliasRegions(useStart) >= kMaxAliasChain) {
+        aliasRegions.clear();
+        setError(EvalReported);
+        return vun_wrer("recursive alias '%s'\n", found->name.cs());
+    }
     const bool wasInProgress = aliasSuppression;
     aliasSuppression = true;
     ValueRef copy(found->makeCopy());
@@ -154,6 +156,7 @@ int Parser::aliasI() {
     }
     scaner->replaceText(useStart, useEnd, expansion->work);
     offsetCorrection += (useEnd - useStart) - expansion->work.length();
+    noteAliasRegion(useStart, useEnd, expansion->work.length());
 
     Scaner::ReadState restart = atUse;
     restart.pos = restart.tokenStart = useStart;
@@ -162,8 +165,30 @@ int Parser::aliasI() {
     codeGeneration = savedGeneration;
     aliasSuppression = wasInProgress;
     if (first == nullptr) return setError(EvalReported), 0;
-    aliasChain = first->kind == LexAlias ? aliasChain + 1 : 0;
     return 1;
+}
+
+int Parser::openAliasRegions(int position) {
+    int open = 0;
+    size_t kept = 0;
+    for (const AliasRegion& region : aliasRegions) {
+        if (region.scanner == scaner && region.end <= position) continue;
+        aliasRegions[kept++] = region;
+        if (region.scanner == scaner && region.start <= position) ++open;
+    }
+    aliasRegions.resize(kept);
+    return open;
+}
+
+void Parser::noteAliasRegion(int from, int to, int length) {
+    const int newEnd = from + length;
+    for (AliasRegion& region : aliasRegions) {
+        if (region.scanner != scaner) continue;
+        // An enclosing region keeps its own text after the use; one the use
+        // ran past now ends with the expansion.
+        region.end = region.end >= to ? region.end + length - (to - from) : newEnd;
+    }
+    aliasRegions.push_back({scaner, from, newEnd});
 }
 
 int Parser::aliasArgumentsI(AliasValue* found, AliasValue* expansion, int& useEnd) {

@@ -295,6 +295,7 @@ void Parser::setScanner(Source* newSource) {
     const char* text = newSource != nullptr && newSource->text != nullptr ? newSource->text : "";
     if (scaner == nullptr) scaner = new Scaner(text, objects, false, ScriptSyntax);
     else scaner->Reset(text, false);
+    aliasRegions.clear();
     scaner->setObjects(objects);
     scaner->setCompiler(this);
     lexem = Lexem();

@@ -583,8 +583,8 @@ public:
     int showAliasI();
     // Parameters an alias may declare.
     static constexpr int kMaxAliasParams = 30;
-    // Expansions in a row whose text begins with another alias use; past
-    // this the aliases expand into each other endlessly.
+    // Expansions nested in one another's text; past this the aliases
+    // expand into each other endlessly.
     static constexpr int kMaxAliasChain = 100;
     // The declaration after its name when "(" follows directly.
     int aliasWithParams(const VunString& name);
@@ -593,7 +593,19 @@ public:
     // Reads the arguments of a use into the copy's working text; `useEnd`
     // moves past the ")" of a parenthesised use.
     int aliasArgumentsI(class AliasValue* found, class AliasValue* expansion, int& useEnd);
-    int aliasChain = 0;
+    // The text an expansion put into a scanner's text, while the scanner
+    // has not read past it: a use inside it is a nested expansion.
+    struct AliasRegion {
+        const class Scaner* scanner;
+        int start;
+        int end;
+    };
+    std::vector<AliasRegion> aliasRegions;
+    // Forgets the regions the scanner has read past; returns how many
+    // still hold `position`.
+    int openAliasRegions(int position);
+    // Records an expansion that replaced [from, to) by `length` characters.
+    void noteAliasRegion(int from, int to, int length);
     // Local and global declarations.
     int localI();
     int globalI();

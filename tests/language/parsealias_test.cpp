@@ -107,12 +107,21 @@ TEST_F(ParseAliasTest, FailuresGiveTheirStatusAndMessage) {
         {"alias sum(a,b) (a+b)\nsum(c=1)", 1, " Error> unknown argument 'c' in alias 'sum' (stdin:2)\n"},
         {tooMany.c_str(), 1, " Error> too many parameters in alias 'big' (stdin:1)\n"},
         {"alias ls ls -l\nls", 1, " Error> recursive alias 'ls' (stdin:2)\n"},
+        // The use again inside the expansion, not at its start.
+        {"alias sum(a,b) (a+b)*sum(2, 3)\nsum(1, 2)", 1, " Error> recursive alias 'sum' (stdin:2)\n"},
+        {"alias a1 (b1+1)\nalias b1 (a1*2)\na1", 1, " Error> recursive alias 'a1' (stdin:3)\n"},
         // The line end before a use stays: later lines keep their numbers.
         {"alias one 1\n  one\n)", 1, " Error> syntax error near ')' (stdin:3)\n"},
     };
     expectErrors(rows);
     EXPECT_EQ(aliasNamed("big"), nullptr);
     EXPECT_EQ(aliasNamed("w"), nullptr);
+}
+
+TEST_F(ParseAliasTest, ManyUsesOneAfterAnotherAreNotRecursion) {
+    std::string text = "alias one 1\nalias two (one+one)\nx = 0";
+    for (int i = 0; i < 300; ++i) text += "\nx = two";
+    EXPECT_TRUE(compile(text.c_str())) << messages;
 }
 
 TEST_F(ParseAliasTest, StrictModeRefusesARedefinition) {
