@@ -58,7 +58,7 @@ TEST(InterpreterState, MakesEveryRunTimeStackWithItsRoom) {
 
 TEST(InterpreterState, StartsClearedWithTheDefaultArenaSize) {
     Interpreter I(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(I.pc, 0);
+    EXPECT_EQ(I.pc, -1);
     EXPECT_EQ(I.curFlags, 0);
     EXPECT_EQ(I.errorFlag | I.inHandler | I.stopFlag | I.traceMode | I.stepMode, 0);
     EXPECT_EQ(I.muteErrors | I.condition, 0);
