@@ -46,8 +46,19 @@ VunString VunString::asDecapitalized() const {
 
 VunString VunString::times(int n) const {
     VUN_CHECK(n >= 0);
-    VunString out = VunString::reserved(length() * n);
-    for (int i = 0; i < n; ++i) out.qAdd(*this);
+    const int total = length() * n;
+    VunString out = VunString::reserved(total);
+    if (total == 0) {
+        out.qTerminate();
+        return out;
+    }
+    // One copy, then the text made so far appended to itself: the room
+    // reserved above means the buffer never moves under its own bytes.
+    out.qAdd(*this);
+    while (out.length() < total) {
+        const int made = out.length();
+        out.qAdd(made < total - made ? made : total - made, out.cs());
+    }
     out.qTerminate();
     return out;
 }

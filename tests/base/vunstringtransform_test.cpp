@@ -55,6 +55,14 @@ TEST(Transforms, TimesAndReversed) {
     EXPECT_EQ(str(VunString("ABCD").times(0)), "");
     EXPECT_FALSE(VunString("ABCD").times(0).isNull());
     EXPECT_EQ(str(VunString("a\0b", 3).times(2)), std::string("a\0ba\0b", 6));
+    EXPECT_EQ(str(VunString("").times(5)), "");
+    // Counts that are not powers of two end with a part of the doubled text.
+    for (int n : {3, 5, 7, 1000, 1025}) {
+        SCOPED_TRACE(n);
+        std::string expected;
+        for (int i = 0; i < n; ++i) expected += "xyz";
+        EXPECT_EQ(str(VunString("xyz").times(n)), expected);
+    }
     EXPECT_EQ(str(VunString("ABCD").reversed()), "DCBA");
     EXPECT_EQ(str(VunString().reversed()), "");
     EXPECT_FALSE(VunString().reversed().isNull());
