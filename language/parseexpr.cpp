@@ -184,6 +184,8 @@ int Parser::expression(int& empty, int valueFlag, int, Value* context) {
     const EmptyProbe probe = probeEmpty();
     const int first = codeCount();
     int ok = pipe_expression(valueFlag, context);
+    // An arrow with no value before it would store what the stack holds.
+    if (ok && atOperator(OpArrowAssign) && isEmpty(probe)) return unexpectedToken();
     bool assigned = false;
     while (ok && atOperator(OpArrowAssign)) {
         ok = arrowTargetI(first, valueFlag, context);

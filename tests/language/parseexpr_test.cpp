@@ -199,6 +199,9 @@ TEST_F(ParseExprTest, MalformedExpressionsReportStatusAndMessage) {
         {"x >> return", 23, " Error> can not 'return' outside a function or a macro (stdin:1)\n"},
         // An arrow needs a target.
         {"1 => ;", 1, " Error> unexpected token ';' (stdin:1)\n"},
+        // ... and a value before it.
+        {"=> 5", 1, " Error> unexpected token '=>' (stdin:1)\n"},
+        {"f(=> b)", 1, " Error> unexpected token '=>' (stdin:1)\n"},
         // The end of the text after a logical or leaves the statement open.
         {"a |", 38, ""},
     };
