@@ -127,7 +127,7 @@ extern const NamedRgba NamedColorTable[NamedColorTableSize];
 // ORs the value of the hexadecimal digit `h` shifted by 4·`pos` bits into `v`.
 template <class T>
 void readHexCharTo(char h, T& v, int pos) {
-    VUN_CHECK(isxdigit(static_cast<unsigned char>(h)));
+    VUN_CHECK_TEXT(isxdigit(static_cast<unsigned char>(h)), "isxdigit(h)");
     const int d = h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10;
     v = static_cast<T>(v | (d << (4 * pos)));
 }
