@@ -1,12 +1,12 @@
 // Filtered rescaling of a 1024 × 768 RGBA image with the bell kernel, down
 // to 640 × 480 and up to 2048 × 1536 (bytes of the source per second), and
 // the polygon test of 100 000 points against a 1 000-vertex polygon.
-#include "graphics/vunimage.h"
-#include "graphics/wgeometry.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+
+#include "graphics/vunimage.h"
+#include "graphics/wgeometry.h"
 
 namespace {
 

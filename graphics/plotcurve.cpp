@@ -3,14 +3,14 @@
 // cubic segments, and the curve's editing, extent and text form.
 #include "graphics/plotcurve.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "base/debug_env.h"
 #include "base/vunbitset.h"
 #include "base/vunstringrep.h"
 #include "base/vunstringvector.h"
 #include "containers/vunmath.h"
-
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -58,8 +58,8 @@ void spline(const NumVector<double>& xs, const NumVector<double>& ys, double, do
         const double s = (xs[i] - xs[i - 1]) / (xs[i + 1] - xs[i - 1]);
         const double t = s * d2s[i - 1] + 2;
         d2s.r(i) = (s - 1) / t;
-        const double wi = (ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) -
-                          (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
+        const double wi =
+            (ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) - (ys[i] - ys[i - 1]) / (xs[i] - xs[i - 1]);
         w.r(i) = (6 * wi / (xs[i + 1] - xs[i - 1]) - s * w[i - 1]) / t;
     }
     // The natural upper end: zero second derivative.
@@ -83,8 +83,8 @@ double splint(const NumVector<double>& xs, const NumVector<double>& ys,
     return cubicValue(p, q, h, ys[lo], ys[hi], d2s[lo], d2s[hi]);
 }
 
-void splinv(const NumVector<double>& xs, const NumVector<double>& ys,
-            const NumVector<double>& d2s, double x, double* out, int seg, bool linear) {
+void splinv(const NumVector<double>& xs, const NumVector<double>& ys, const NumVector<double>& d2s,
+            double x, double* out, int seg, bool linear) {
     int lo = 0, hi = 0;
     findSegment(xs, x, seg, lo, hi);
     const float h = float(xs[hi] - xs[lo]);

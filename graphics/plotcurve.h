@@ -73,8 +73,8 @@ double splint(const NumVector<double>& xs, const NumVector<double>& ys,
               const NumVector<double>& d2s, double x, int seg, bool linear);
 // splint written to *out, dividing by the width (no zero test in the
 // straight form; 0 for a zero-width cubic segment).
-void splinv(const NumVector<double>& xs, const NumVector<double>& ys,
-            const NumVector<double>& d2s, double x, double* out, int seg, bool linear);
+void splinv(const NumVector<double>& xs, const NumVector<double>& ys, const NumVector<double>& d2s,
+            double x, double* out, int seg, bool linear);
 // The abscissa where the straight curve takes `y` (the segment search runs
 // over ys); `linear` is not read.
 double splinv(const NumVector<double>& xs, const NumVector<double>& ys, double y, int seg,

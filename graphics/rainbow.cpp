@@ -2,17 +2,17 @@
 // mapping a value to a position and a colour.
 #include "graphics/rainbow.h"
 
-#include "base/debug_env.h"
-#include "base/vunstringrep.h"
-#include "base/vunstringvector.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "base/debug_env.h"
+#include "base/vunstringrep.h"
+#include "base/vunstringvector.h"
+
 namespace {
 
-constexpr double kByteScale = 1.0 / 255;  // 0.00392156862745098
+constexpr double kByteScale = 1.0 / 255;              // 0.00392156862745098
 constexpr double kAboutZero = 1.1920928955078125e-7;  // 2^-23
 
 const char* const kPastelColors =
@@ -54,6 +54,14 @@ bool readRange(const VunString& field, RRange& range) {
     if (!(max >= min)) return false;
     range = RRange(min, max);
     return true;
+}
+
+// Opaque colours from `n` red, green, blue triples in [0, 1].
+GVector<VunColor> fromRgbf(float* const* c, int n) {
+    GVector<VunColor> list(n);
+    for (int k = 0; k < n; ++k)
+        list.r(k) = VunColor::argbOpaque(toByte(c[k][0]), toByte(c[k][1]), toByte(c[k][2]));
+    return list;
 }
 
 // The channels turned once: red takes blue, green red, blue green; opaque.
@@ -122,9 +130,7 @@ bool ColorInterpolator::makeRainbow(const VunString& text, bool keepRange, const
     return true;
 }
 
-bool ColorInterpolator::update(const VunString& text) {
-    return makeRainbow(text, false, range, 0);
-}
+bool ColorInterpolator::update(const VunString& text) { return makeRainbow(text, false, range, 0); }
 
 void ColorInterpolator::update() { allocRainbow(colors, range); }
 
@@ -156,19 +162,13 @@ void ColorInterpolator::initFrom(const ColorInterpolator& other) {
 }
 
 void ColorInterpolator::makeRainbowRgbf(float* c1, float* c2, const RRange& r) {
-    GVector<VunColor> list(2);
-    float* c[2] = {c1, c2};
-    for (int k = 0; k < 2; ++k)
-        list.r(k) = VunColor::argbOpaque(toByte(c[k][0]), toByte(c[k][1]), toByte(c[k][2]));
-    allocRainbow(list, r);
+    float* c[] = {c1, c2};
+    allocRainbow(fromRgbf(c, 2), r);
 }
 
 void ColorInterpolator::makeRainbowRgbf(float* c1, float* c2, float* c3, const RRange& r) {
-    GVector<VunColor> list(3);
-    float* c[3] = {c1, c2, c3};
-    for (int k = 0; k < 3; ++k)
-        list.r(k) = VunColor::argbOpaque(toByte(c[k][0]), toByte(c[k][1]), toByte(c[k][2]));
-    allocRainbow(list, r);
+    float* c[] = {c1, c2, c3};
+    allocRainbow(fromRgbf(c, 3), r);
 }
 
 void ColorInterpolator::makePinwheel(const GVector<VunColor>& base, int count) {
@@ -240,8 +240,8 @@ bool ColorInterpolator::getColorRgbaf(double value, float* rgba) const {
 VunColor ColorInterpolator::getColor(double value) const {
     float rgba[4];
     if (!getColorRgbaf(value, rgba)) return VunColor();
-    return VunColor(VunColor::argb(toByte(rgba[0]), toByte(rgba[1]), toByte(rgba[2]),
-                                   toByte(rgba[3])));
+    return VunColor(
+        VunColor::argb(toByte(rgba[0]), toByte(rgba[1]), toByte(rgba[2]), toByte(rgba[3])));
 }
 
 GVector<VunColor> ColorInterpolator::getColors(const NumVector<double>& values) const {

@@ -2,13 +2,13 @@
 // operations, text and binary forms, and the pen word.
 #include "graphics/vuncolor.h"
 
-#include "base/misc.h"
-#include "base/ubinstream.h"
-#include "containers/vunfind.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "base/misc.h"
+#include "base/ubinstream.h"
+#include "containers/vunfind.h"
 
 // The 147 colour keywords of the web plus "transparent" and "void", in strcmp
 // order of the names (the lookup is a binary search). Priorities: 3 the
@@ -200,7 +200,8 @@ unsigned int VunColor::rgb(int r, int g, int b) {
 unsigned int VunColor::argb(int r, int g, int b, int a) {
     VUN_CHECK_TEXT(isGood(r) && isGood(g) && isGood(b) && isGood(a),
                    "isGood(r)&&isGood(g)&&isGood(b)&&isGood(a)");
-    VunColor c(static_cast<unsigned int>(a) << 24 | static_cast<unsigned int>(r << 16 | g << 8 | b));
+    VunColor c(static_cast<unsigned int>(a) << 24 |
+               static_cast<unsigned int>(r << 16 | g << 8 | b));
     c.normalize();
     return c.argbWord;
 }
@@ -261,13 +262,26 @@ void VunColor::fromHsv(double h, double s, double v) {
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(sector)) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        case 5: r = v, g = p, b = q; break;
-        default: VUN_CHECK(0);
+        case 0:
+            r = v, g = t, b = p;
+            break;
+        case 1:
+            r = q, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = t;
+            break;
+        case 3:
+            r = p, g = q, b = v;
+            break;
+        case 4:
+            r = t, g = p, b = v;
+            break;
+        case 5:
+            r = v, g = p, b = q;
+            break;
+        default:
+            VUN_CHECK(0);
     }
     setRgb(toByte(r), toByte(g), toByte(b));
 }
@@ -367,7 +381,8 @@ bool VunColor::readBinary4(IBinStream* i) { return i->read4(argbWord); }
 
 bool VunColor::writeBinary_old(OBinStream* o) const {
     const double code = std::floor(alpha() * kByteScale * kOldMaxAlphaCode + 0.5);
-    const unsigned int c = static_cast<unsigned int>(std::clamp(code, 0.0, double(kOldMaxAlphaCode)));
+    const unsigned int c =
+        static_cast<unsigned int>(std::clamp(code, 0.0, double(kOldMaxAlphaCode)));
     return o->write4(argbWord << 8 | c);
 }
 

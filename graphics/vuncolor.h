@@ -14,10 +14,10 @@
 // bytes are stored as they come and recognised by their leading bytes.
 #pragma once
 
+#include <cctype>
+
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
-
-#include <cctype>
 
 class IBinStream;
 class OBinStream;

@@ -171,9 +171,8 @@ VunString VunImage::toHtmlInlineImage() const {
 bool VunImage::writeBinary(OBinStream* o) const {
     BinSizeTag size;
     return o->write4(kImageFormVersion) && size.write8BeginChunk(o) &&
-           o->write4(static_cast<int>(type_)) && bytes_.writeBinary(o) &&
-           reals_.writeBinary(o) && ints_.writeBinary(o) && writeBinaryGVector(o, strings_) &&
-           size.update8EndChunk(o);
+           o->write4(static_cast<int>(type_)) && bytes_.writeBinary(o) && reals_.writeBinary(o) &&
+           ints_.writeBinary(o) && writeBinaryGVector(o, strings_) && size.update8EndChunk(o);
 }
 
 bool VunImage::readBinary(IBinStream* i) {

@@ -141,8 +141,7 @@ NumVector<unsigned char> scaleImageFiltered(const NumVector<unsigned char>& src,
 // Each side to the nearest power of two (in the logarithm), at most maxSize
 // (−1: no limit), by nearest neighbour; the size goes to *w, *h when given.
 NumVector<unsigned char> scaleImageToPowersOfTwo(const NumVector<unsigned char>& src, int ncomp,
-                                                 int origw, int origh, int maxSize, int* w,
-                                                 int* h);
+                                                 int origw, int origh, int maxSize, int* w, int* h);
 // The longer side cut to maxSize (a multiple of 4), the other by the aspect,
 // by nearest neighbour; the source itself when it fits already.
 NumVector<unsigned char> scaleImageNotToExceed(int maxSize, const NumVector<unsigned char>& src,
@@ -157,10 +156,10 @@ ContribTable calculateContributions(double (*kernel)(double), double support, in
 void scaleImageComponent(const unsigned char* src, int origw, int origh, unsigned char* dst, int w,
                          int h, int ncomp, int comp, const ContribTable& contribX,
                          const ContribTable& contribY);
-void scaleImageComponentBilinear(const unsigned char* src, int origw, int origh,
-                                 unsigned char* dst, int w, int h, int ncomp, int comp);
-void scaleImageComponentNearest(const unsigned char* src, int origw, int origh,
-                                unsigned char* dst, int w, int h, int ncomp, int comp);
+void scaleImageComponentBilinear(const unsigned char* src, int origw, int origh, unsigned char* dst,
+                                 int w, int h, int ncomp, int comp);
+void scaleImageComponentNearest(const unsigned char* src, int origw, int origh, unsigned char* dst,
+                                int w, int h, int ncomp, int comp);
 
 // Reconstruction kernels of the filtered rescaling (support in brackets):
 // cubic Hermite (1), box (0.5), triangle (1), bell (1.5), B-spline (2),

@@ -2,16 +2,15 @@
 // with a reconstruction kernel (per output position a list of weighted
 // source pixels, applied horizontally then vertically), target sizes,
 // blending, uniform arrays and masks.
-#include "graphics/vunimage.h"
-
-#include "base/debug_env.h"
-#include "containers/vunmath.h"
-#include "graphics/vuncolor.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
+
+#include "base/debug_env.h"
+#include "containers/vunmath.h"
+#include "graphics/vuncolor.h"
+#include "graphics/vunimage.h"
 
 namespace {
 
@@ -35,7 +34,9 @@ int mirroredIndex(int j, int srcSize) {
 }
 
 // A weighted sum clamped to 0..255, then truncated toward zero.
-unsigned char clampedByte(double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)); }
+unsigned char clampedByte(double v) {
+    return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
+}
 
 // The filtered rescaling of one component with the caller's scratch array
 // of origh·w bytes, so one array serves every component.
@@ -165,8 +166,8 @@ void scaleImageComponent(const unsigned char* src, int origw, int origh, unsigne
                        scratch.get());
 }
 
-void scaleImageComponentBilinear(const unsigned char* src, int origw, int origh,
-                                 unsigned char* dst, int w, int h, int ncomp, int comp) {
+void scaleImageComponentBilinear(const unsigned char* src, int origw, int origh, unsigned char* dst,
+                                 int w, int h, int ncomp, int comp) {
     const double xstep = stepOf(origw, w), ystep = stepOf(origh, h);
     auto at = [&](int x, int y) { return double(src[(long(y) * origw + x) * ncomp + comp]); };
     for (int i = 0; i < h; ++i) {
@@ -187,8 +188,8 @@ void scaleImageComponentBilinear(const unsigned char* src, int origw, int origh,
     }
 }
 
-void scaleImageComponentNearest(const unsigned char* src, int origw, int origh,
-                                unsigned char* dst, int w, int h, int ncomp, int comp) {
+void scaleImageComponentNearest(const unsigned char* src, int origw, int origh, unsigned char* dst,
+                                int w, int h, int ncomp, int comp) {
     const double xstep = stepOf(origw, w), ystep = stepOf(origh, h);
     for (int i = 0; i < h; ++i) {
         const long y = static_cast<long>(std::floor(i * ystep + 0.5));
@@ -248,8 +249,7 @@ NumVector<unsigned char> scaleImageToPowersOfTwo(const NumVector<unsigned char>&
 }
 
 NumVector<unsigned char> scaleImageNotToExceed(int maxSize, const NumVector<unsigned char>& src,
-                                               int ncomp, int origw, int origh, int* pw,
-                                               int* ph) {
+                                               int ncomp, int origw, int origh, int* pw, int* ph) {
     VUN_CHECK(origw>0 && origh>0);
     const int m = iFloorMultipleOf(maxSize, 4);
     int w = origw, h = origh;
@@ -306,10 +306,9 @@ NumVector<unsigned char> VunImage::monochrome(int w, int h, const VunColor& colo
     VUN_CHECK(w>0 && h>0 && sz>0);
     NumVector<unsigned char> out(pixelBytes(ncomp, w, h));
     unsigned char* p = out.refData();
-    const unsigned char pixel[4] = {static_cast<unsigned char>(color.red()),
-                                    static_cast<unsigned char>(color.green()),
-                                    static_cast<unsigned char>(color.blue()),
-                                    static_cast<unsigned char>(color.alpha())};
+    const unsigned char pixel[4] = {
+        static_cast<unsigned char>(color.red()), static_cast<unsigned char>(color.green()),
+        static_cast<unsigned char>(color.blue()), static_cast<unsigned char>(color.alpha())};
     for (long k = 0; k < sz; ++k) p[k] = pixel[k % ncomp];
     return out;
 }

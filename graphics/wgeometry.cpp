@@ -3,12 +3,12 @@
 // the polygon test of a point list.
 #include "graphics/wgeometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/debug_env.h"
 #include "containers/vunmath.h"
 #include "containers/vunnorm.h"
-
-#include <algorithm>
-#include <cmath>
 
 static_assert(sizeof(WPoint) == 3 * sizeof(float), "a point list is read as floats, three a point");
 
@@ -54,27 +54,35 @@ bool WRect::containsX(float v) const {
     return x <= v && v <= x + w;
 }
 
+namespace {
+
+// The rectangle whose edges, per axis, are the start chosen by `start` and
+// the end chosen by `end` of two rectangles, both normalised first.
+template <class Pick>
+WRect spanOf(const WRect& first, const WRect& second, Pick start, Pick end) {
+    const WRect a = first.normalized(), b = second.normalized();
+    WRect r;
+    r.x = start(a.x, b.x);
+    r.y = start(a.y, b.y);
+    r.w = end(a.x + a.w, b.x + b.w) - r.x;
+    r.h = end(a.y + a.h, b.y + b.h) - r.y;
+    return r;
+}
+
+float lower(float a, float b) { return std::min(a, b); }
+float higher(float a, float b) { return std::max(a, b); }
+
+}  // namespace
+
 WRect WRect::operator&(const WRect& o) const {
     if (isEmpty() || o.isEmpty()) return WRect();
-    const WRect a = normalized(), b = o.normalized();
-    WRect r;
-    r.x = std::max(a.x, b.x);
-    r.y = std::max(a.y, b.y);
-    r.w = std::min(a.x + a.w, b.x + b.w) - r.x;
-    r.h = std::min(a.y + a.h, b.y + b.h) - r.y;
-    return r;
+    return spanOf(*this, o, higher, lower);
 }
 
 WRect WRect::operator|(const WRect& o) const {
     if (isEmpty()) return o;
     if (o.isEmpty()) return *this;
-    const WRect a = normalized(), b = o.normalized();
-    WRect r;
-    r.x = std::min(a.x, b.x);
-    r.y = std::min(a.y, b.y);
-    r.w = std::max(a.x + a.w, b.x + b.w) - r.x;
-    r.h = std::max(a.y + a.h, b.y + b.h) - r.y;
-    return r;
+    return spanOf(*this, o, lower, higher);
 }
 
 namespace {
@@ -114,8 +122,7 @@ bool WRect::intersectWithLine(const WPoint& n, float c, WPoint& p1, WPoint& p2) 
         p.setY(py);
     };
     if (std::fabs(n.y()) < REAL_MIN_INVERTIBLE) {
-        VUN_CHECK_TEXT(std::fabs(n.x()) > REAL_MIN_INVERTIBLE,
-                       "VUNABS(n.x())>REAL_MIN_INVERTIBLE");
+        VUN_CHECK_TEXT(std::fabs(n.x()) > REAL_MIN_INVERTIBLE, "VUNABS(n.x())>REAL_MIN_INVERTIBLE");
         const float X = c / n.x();
         if (X < L || X > R) return false;
         set(p1, X, T);
@@ -192,8 +199,8 @@ bool WRect::intersectAreaWithSegment(const WPoint& a, const WPoint& b, WPoint& q
         q1 = boundaryPoint(b, a), q2 = b;
         return true;
     }
-    if ((x > a.x() && x > b.x()) || (x + w < a.x() && x + w < b.x()) ||
-        (y > a.y() && y > b.y()) || (y + h < a.y() && y + h < b.y()))
+    if ((x > a.x() && x > b.x()) || (x + w < a.x() && x + w < b.x()) || (y > a.y() && y > b.y()) ||
+        (y + h < a.y() && y + h < b.y()))
         return false;
     float c = 0;
     const WPoint n = WPoint::lineThrough2D(a, b, &c);

@@ -1,11 +1,11 @@
 // The 4×4 transform with its kept inverse: construction, text readers,
 // transforms in place, mapping, products, determinant and inversion.
-#include "graphics/wgeometry.h"
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "graphics/wgeometry.h"
 
 const double WMatrix::idMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -107,8 +107,8 @@ bool WMatrix::fromPerRowString(const VunString& text) { return fromString(text, 
 
 void WMatrix::translate(double dx, double dy, double dz) {
     for (int k = 0; k < 4; ++k)
-        colAt(matrix, 3, k) += dx * colAt(matrix, 0, k) + dy * colAt(matrix, 1, k) +
-                               dz * colAt(matrix, 2, k);
+        colAt(matrix, 3, k) +=
+            dx * colAt(matrix, 0, k) + dy * colAt(matrix, 1, k) + dz * colAt(matrix, 2, k);
     const double d[3] = {dx, dy, dz};
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 4; ++k) rowAt(inverse, r, k) -= d[r] * rowAt(inverse, 3, k);

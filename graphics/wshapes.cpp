@@ -1,9 +1,9 @@
 // Outline builders: cross, diamond, regular triangle, pentagon and hexagon,
 // ellipse, circular arc and the rectangle with rounded corners.
-#include "graphics/wgeometry.h"
-
 #include <cmath>
 #include <initializer_list>
+
+#include "graphics/wgeometry.h"
 
 namespace {
 
@@ -25,8 +25,18 @@ WPointVector fromPairs(std::initializer_list<std::pair<double, double>> pairs) {
 WPointVector WPointVector::cross2D(double s, bool round) {
     const double a = snapped(0.4 * s, round);
     s = snapped(s, round);
-    return fromPairs({{a, a}, {a, s}, {-a, s}, {-a, a}, {-s, a}, {-s, -a}, {-a, -a}, {-a, -s},
-                      {a, -s}, {a, -a}, {s, -a}, {s, a}});
+    return fromPairs({{a, a},
+                      {a, s},
+                      {-a, s},
+                      {-a, a},
+                      {-s, a},
+                      {-s, -a},
+                      {-a, -a},
+                      {-a, -s},
+                      {a, -s},
+                      {a, -a},
+                      {s, -a},
+                      {s, a}});
 }
 
 WPointVector WPointVector::diamond2D(double s, bool round) {

@@ -3,15 +3,15 @@
 // the sanitizer build catches any read past it.
 #pragma once
 
-#include "base/ubinstream.h"
-#include "base/vunstring.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "base/ubinstream.h"
+#include "base/vunstring.h"
 
 using Reader = std::function<void(IBinStream&, long inputLength)>;
 
@@ -54,11 +54,11 @@ inline void replayCountValues(const VunString& good, const std::vector<CountFiel
         SCOPED_TRACE("field at " + std::to_string(f.offset));
         ASSERT_LT(size_t(f.offset), whole.size());
         if (f.kind == CountField::Packed) {
-            for (const std::string& form : {std::string("\x7F\xFF\xFF\xFF", 4),
-                                            std::string("\xF9"), std::string("\xFF")})
-                replayOne(whole.substr(0, size_t(f.offset)) + form +
-                              whole.substr(size_t(f.offset) + 1),
-                          read);
+            for (const std::string& form :
+                 {std::string("\x7F\xFF\xFF\xFF", 4), std::string("\xF9"), std::string("\xFF")})
+                replayOne(
+                    whole.substr(0, size_t(f.offset)) + form + whole.substr(size_t(f.offset) + 1),
+                    read);
             continue;
         }
         const int width = f.kind == CountField::Int32 ? 4 : 8;

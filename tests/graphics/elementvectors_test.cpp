@@ -1,14 +1,13 @@
 // The vector template's element contract rerun on the element types of the
 // graphics folder: colours, vectors of colours, contributions, points,
 // cubic segments and images.
+#include <gtest/gtest.h>
+
+#include "containers/element_contract.h"
 #include "graphics/plotcurve.h"
 #include "graphics/vuncolor.h"
 #include "graphics/vunimage.h"
 #include "graphics/wgeometry.h"
-
-#include <gtest/gtest.h>
-
-#include "containers/element_contract.h"
 
 template <>
 struct Elements<VunColor> {

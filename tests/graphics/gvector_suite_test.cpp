@@ -1,13 +1,13 @@
 // The vector template's storage suite rerun on the element types of the
 // graphics folder.
+#include "containers/gvector_suite.h"
+
+#include <gtest/gtest.h>
+
 #include "graphics/plotcurve.h"
 #include "graphics/vuncolor.h"
 #include "graphics/vunimage.h"
 #include "graphics/wgeometry.h"
-
-#include <gtest/gtest.h>
-
-#include "containers/gvector_suite.h"
 
 template <>
 VunColor val<VunColor>(int k) {

@@ -1,13 +1,12 @@
 // Plot curves and the routines over tabulated curves.
 #include "graphics/plotcurve.h"
 
-#include "base/vunbitset.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <initializer_list>
 
+#include "base/vunbitset.h"
 #include "failed_check_pattern.h"
 
 namespace {
@@ -46,12 +45,9 @@ TEST(PlotCurve, TextForms) {
         const char* text;
         bool isSpline;
         int points;
-    } cases[] = {{"Spline/0:0/0.5:0.8/1:1", false, 3},
-                 {"linear/0:0/word/1", false, 1},
-                 {"linear/1:2:3", false, 0},
-                 {"", false, 0},
-                 {"spline/0:0/1:1", true, 2},
-                 {"linear/x:y", false, 1}};
+    } cases[] = {{"Spline/0:0/0.5:0.8/1:1", false, 3}, {"linear/0:0/word/1", false, 1},
+                 {"linear/1:2:3", false, 0},           {"", false, 0},
+                 {"spline/0:0/1:1", true, 2},          {"linear/x:y", false, 1}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.text);
         PlotCurve p = PlotCurve::makeDefault();

@@ -37,8 +37,11 @@ TEST(ColorInterpolator, ContinuousMap) {
     const struct {
         double value;
         unsigned int word;
-    } cases[] = {{5, 0xFF800080u}, {-1, 0xFFFF0000u}, {0, 0xFFFF0000u},
-                 {11, 0xFF0000FFu}, {10, 0xFF0000FFu}};
+    } cases[] = {{5, 0xFF800080u},
+                 {-1, 0xFFFF0000u},
+                 {0, 0xFFFF0000u},
+                 {11, 0xFF0000FFu},
+                 {10, 0xFF0000FFu}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(hexWord(map.getColor(c.value)), hexWord(VunColor(c.word)));
@@ -150,11 +153,10 @@ TEST(ColorInterpolator, WritingTheText) {
 
     // A pinwheel map's text reads back to an equal map.
     const ColorInterpolator wheel(false, "#102030/#405060,pinwheel", 5);
-    EXPECT_EQ(wheel.toString().cs(), std::string(wheel.colors[0].niceName().cs()) + "/" +
-                                         wheel.colors[1].niceName().cs() + "/" +
-                                         wheel.colors[2].niceName().cs() + "/" +
-                                         wheel.colors[3].niceName().cs() + "/" +
-                                         wheel.colors[4].niceName().cs() + ",,pinwheel");
+    EXPECT_EQ(wheel.toString().cs(),
+              std::string(wheel.colors[0].niceName().cs()) + "/" + wheel.colors[1].niceName().cs() +
+                  "/" + wheel.colors[2].niceName().cs() + "/" + wheel.colors[3].niceName().cs() +
+                  "/" + wheel.colors[4].niceName().cs() + ",,pinwheel");
     const ColorInterpolator back(wheel.toString());
     expectSameMap(back, wheel);
     EXPECT_EQ(back.toString(), wheel.toString());

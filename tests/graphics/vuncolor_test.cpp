@@ -2,15 +2,14 @@
 // binary forms and the pen.
 #include "graphics/vuncolor.h"
 
-#include "base/misc.h"
-#include "base/ubinstream.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "base/misc.h"
+#include "base/ubinstream.h"
 #include "failed_check_pattern.h"
 #include "hex_bytes.h"
 
@@ -42,11 +41,11 @@ TEST(VunColor, FromString) {
         const char* text;
         unsigned int word;
     } cases[] = {
-        {"#12345678", 0xFF123456u}, {"#123456", 0xFF123456u}, {"#FFF", 0xFFF0F0F0u},
-        {"#1234", 0xFF102030u},     {"#abcdef", 0xFFABCDEFu}, {"#1234567G", 0x00010101u},
-        {"#12", 0x00010101u},       {"#", 0x00010101u},       {"#12345", 0x00010101u},
-        {"#12345G", 0x00010101u},   {"Red", 0x00010101u},     {"", 0x00010101u},
-        {"red", 0xFFFF0000u},       {"transparent", 0u},      {"void", 0u},
+        {"#12345678", 0xFF123456u},   {"#123456", 0xFF123456u}, {"#FFF", 0xFFF0F0F0u},
+        {"#1234", 0xFF102030u},       {"#abcdef", 0xFFABCDEFu}, {"#1234567G", 0x00010101u},
+        {"#12", 0x00010101u},         {"#", 0x00010101u},       {"#12345", 0x00010101u},
+        {"#12345G", 0x00010101u},     {"Red", 0x00010101u},     {"", 0x00010101u},
+        {"red", 0xFFFF0000u},         {"transparent", 0u},      {"void", 0u},
         {"yellowgreen", 0xFF9ACD32u}, {"red ", 0x00010101u},
     };
     for (const auto& c : cases) {
@@ -128,10 +127,8 @@ TEST(VunColor, LightSaturateBlend) {
     const struct {
         unsigned int in, light, saturated;
     } cases[] = {
-        {0xFFFF0000u, 0xFFFF8080u, 0xFFFF0000u},
-        {0xFF808080u, 0xFFC0C0C0u, 0xFF000000u},
-        {0xFF000000u, 0xFF000000u, 0xFF000000u},
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u},
+        {0xFFFF0000u, 0xFFFF8080u, 0xFFFF0000u}, {0xFF808080u, 0xFFC0C0C0u, 0xFF000000u},
+        {0xFF000000u, 0xFF000000u, 0xFF000000u}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u},
         {0xFFFFC8C8u, 0xFFFFFFFFu, 0xFF9B0000u},  // (255, 200, 200) -> (155, 0, 0)
         {0x40FF0000u, 0x40FF8080u, 0x40FF0000u},
     };
@@ -156,10 +153,10 @@ TEST(VunColor, NamedColorTable) {
     const struct {
         const char* name;
         int index;
-    } cases[] = {{"aliceblue", 0}, {"black", 7},        {"cyan", 20},        {"darkgrey", 26},
-                 {"gray", 53},     {"grey", 56},        {"lime", 82},        {"red", 119},
+    } cases[] = {{"aliceblue", 0},     {"black", 7},       {"cyan", 20},  {"darkgrey", 26},
+                 {"gray", 53},         {"grey", 56},       {"lime", 82},  {"red", 119},
                  {"transparent", 140}, {"turquoise", 141}, {"void", 143}, {"yellowgreen", 148},
-                 {"Grey", -1},     {"", -1},            {"zzz", -1}};
+                 {"Grey", -1},         {"", -1},           {"zzz", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(VunColor::namedColorIndex(c.name), c.index);
@@ -188,9 +185,9 @@ TEST(VunColor, ListNamedColors) {
     }
     EXPECT_EQ(VunColor::listNamedColors(nullptr, -3, nullptr).size(), 149);
     const GVector<VunString> basic = VunColor::listNamedColors(nullptr, 3, nullptr);
-    const char* expected[] = {"black",     "blue",       "cyan",      "darkblue",    "darkcyan",
-                              "darkgray",  "darkgreen",  "darkmagenta", "darkred",   "gray",
-                              "lightgray", "lightyellow", "lime",     "magenta",     "red",
+    const char* expected[] = {"black",     "blue",        "cyan",        "darkblue", "darkcyan",
+                              "darkgray",  "darkgreen",   "darkmagenta", "darkred",  "gray",
+                              "lightgray", "lightyellow", "lime",        "magenta",  "red",
                               "white",     "yellow"};
     ASSERT_EQ(basic.size(), 17);
     for (int k = 0; k < 17; ++k) EXPECT_EQ(basic[k], VunString(expected[k]));
@@ -229,12 +226,11 @@ TEST(VunColor, OldBinaryFormCodes) {
         long consumed;
     } cases[] = {
         {"no colour", std::string("\xFB\x56\x34\x12", 4), true, 0x00010101u, 4},
-        {"block of 3", std::string("\xFC\x56\x34\x12\x03\x00\x00\x00xyz!", 12), true,
-         0xFF123456u, 11},
+        {"block of 3", std::string("\xFC\x56\x34\x12\x03\x00\x00\x00xyz!", 12), true, 0xFF123456u,
+         11},
         {"opaque 253", std::string("\xFD\x56\x34\x12", 4), true, 0xFF123456u, 4},
         {"opaque 255", std::string("\xFF\x56\x34\x12", 4), true, 0xFF123456u, 4},
-        {"block past the end", std::string("\xFC\x56\x34\x12\x04\x00\x00\x00xyz", 11), false, 0,
-         8},
+        {"block past the end", std::string("\xFC\x56\x34\x12\x04\x00\x00\x00xyz", 11), false, 0, 8},
         {"negative block", std::string("\xFC\x56\x34\x12\xFF\xFF\xFF\xFFxyz", 11), false, 0, 8},
         {"short word", std::string("\xFD\x56\x34", 3), false, 0, 0},
         {"short length", std::string("\xFC\x56\x34\x12\x03\x00", 6), false, 0, 4},
@@ -266,10 +262,21 @@ TEST(VunPen, BinaryForm) {
         bool ok;
         long consumed;
     } cases[] = {
-        {"extension of 2", std::string("\xFF\xFF\xFF\xFF\x02\x00\x00\x00" "ab", 10), true, 10},
-        {"extension past the end", std::string("\xFF\xFF\xFF\xFF\x09\x00\x00\x00" "ab", 10), false,
-         8},
-        {"negative extension", std::string("\xFF\xFF\xFF\xFF\xFE\xFF\xFF\xFF" "ab", 10), false, 8},
+        {"extension of 2",
+         std::string("\xFF\xFF\xFF\xFF\x02\x00\x00\x00"
+                     "ab",
+                     10),
+         true, 10},
+        {"extension past the end",
+         std::string("\xFF\xFF\xFF\xFF\x09\x00\x00\x00"
+                     "ab",
+                     10),
+         false, 8},
+        {"negative extension",
+         std::string("\xFF\xFF\xFF\xFF\xFE\xFF\xFF\xFF"
+                     "ab",
+                     10),
+         false, 8},
         {"no length", std::string("\xFF\xFF\xFF\xFF", 4), false, 4},
     };
     for (const auto& c : cases) {

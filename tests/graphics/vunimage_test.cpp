@@ -2,14 +2,13 @@
 // binary form, and the replay of damaged forms of images, colours and pens.
 #include "graphics/vunimage.h"
 
-#include "base/ubinstream.h"
-#include "graphics/vuncolor.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/ubinstream.h"
 #include "failed_check_pattern.h"
+#include "graphics/vuncolor.h"
 #include "hex_bytes.h"
 #include "mutation_replay.h"
 
@@ -20,7 +19,12 @@ VunString pngBytes() {
     return VunString("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00\x02\x80\x00\x00\x01\xE0", 24);
 }
 VunString jfifBytes() { return VunString("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11); }
-VunString exifBytes() { return VunString("\xFF\xD8\xFF\xE1\x00\x10""Exif\x00", 11); }
+VunString exifBytes() {
+    return VunString(
+        "\xFF\xD8\xFF\xE1\x00\x10"
+        "Exif\x00",
+        11);
+}
 
 // A PNG image named "photo", 640 × 480, with a preview and an offset.
 VunImage photo() {
@@ -132,9 +136,9 @@ TEST(VunImage, SetImageAndDescribe) {
     jpeg.setImage(VunImageJPEG, 3, 2, jfifBytes());
     EXPECT_STREQ(jpeg.imageFormatName(), "JPEG");
 
-    EXPECT_DEATH(img.setImage(VunImageJPEG, 1, 1, pngBytes()),
-                 failedCheck("imageType (VunDir::guessTypeByFirstBytes (bytes)) == type_",
-                             "setImage"));
+    EXPECT_DEATH(
+        img.setImage(VunImageJPEG, 1, 1, pngBytes()),
+        failedCheck("imageType (VunDir::guessTypeByFirstBytes (bytes)) == type_", "setImage"));
     EXPECT_DEATH(img.setImage(VunImageUnknown, 1, 1, pngBytes()),
                  failedCheck("ty!=VunImageUnknown", "setImage"));
 }
@@ -183,17 +187,21 @@ TEST(VunImage, HtmlInlineImage) {
     VunImage jpeg;
     jpeg.setImage(VunImageJPEG, 1, 1, VunString("\xFF\xD8\xFF\xE0", 4));
     EXPECT_EQ(jpeg.toHtmlInlineImage(), VunString("<img src=\"data:image/jpeg;base64,/9j/4A==\">"));
-    EXPECT_DEATH(VunImage().toHtmlInlineImage(),
-                 failedCheck("type() == VunImagePNG || type() == VunImageJPEG",
-                             "toHtmlInlineImage"));
+    EXPECT_DEATH(
+        VunImage().toHtmlInlineImage(),
+        failedCheck("type() == VunImagePNG || type() == VunImageJPEG", "toHtmlInlineImage"));
 }
 
 // The base64 text has no line breaks, however long.
 TEST(VunImage, Base64OfTheEncodedBytes) {
     const struct {
         const char *in, *out;
-    } vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                   {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+    } vectors[] = {{"", ""},
+                   {"f", "Zg=="},
+                   {"fo", "Zm8="},
+                   {"foo", "Zm9v"},
+                   {"foob", "Zm9vYg=="},
+                   {"fooba", "Zm9vYmE="},
                    {"foobar", "Zm9vYmFy"}};
     for (const auto& v : vectors) {
         SCOPED_TRACE(v.in);
@@ -301,8 +309,7 @@ TEST(GraphicsBinaryMutations, Images) {
     const Reader reader = [](IBinStream& in, long length) {
         VunImage img;
         if (!img.readBinary(&in)) return;
-        for (int k = 0; k < img.strings().size(); ++k)
-            EXPECT_LE(img.strings()[k].length(), length);
+        for (int k = 0; k < img.strings().size(); ++k) EXPECT_LE(img.strings()[k].length(), length);
         EXPECT_LE(img.reals().size() * 8L, length + 48);
     };
     replayMutations(form, reader);

@@ -1,16 +1,14 @@
 // Pixel arrays: kernels, contribution tables, the three rescaling methods,
 // target sizes, blending, uniform arrays, masks and the integer helpers.
-#include "graphics/vunimage.h"
-
-#include "containers/vunmath.h"
-#include "graphics/vuncolor.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "containers/vunmath.h"
 #include "failed_check_pattern.h"
+#include "graphics/vuncolor.h"
+#include "graphics/vunimage.h"
 
 namespace {
 
@@ -61,8 +59,8 @@ TEST(PixelKernels, Values) {
 TEST(PixelIntegers, Helpers) {
     const struct {
         int a, log2;
-    } logs[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {255, 7}, {256, 8}, {65535, 15}, {65536, 16},
-                {0x7FFFFFFF, 30}, {1 << 24, 24}};
+    } logs[] = {{0, 0},   {1, 0},      {2, 1},      {3, 1},           {255, 7},
+                {256, 8}, {65535, 15}, {65536, 16}, {0x7FFFFFFF, 30}, {1 << 24, 24}};
     for (const auto& l : logs) {
         SCOPED_TRACE(l.a);
         EXPECT_EQ(iLog2(l.a), l.log2);

@@ -1,13 +1,12 @@
 // Points, rectangles, point lists and the polygon test.
 #include "graphics/wgeometry.h"
 
-#include "containers/vunnorm.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "containers/vunnorm.h"
 #include "failed_check_pattern.h"
 
 namespace {
@@ -130,8 +129,8 @@ TEST(WRect, CornerLinesStayOnTheBoundary) {
     const WRect rects[] = {WRect(0, 0, 10, 10), WRect(0.1f, 0.1f, 0.3f, 0.7f)};
     const double slopes[] = {1.0 / 3, 3, 7.0 / 11, -1.0 / 3, -3, -7.0 / 11};
     for (const WRect& r : rects) {
-        const WPoint corners[] = {WPoint(r.x, r.y), WPoint(r.x + r.w, r.y),
-                                  WPoint(r.x, r.y + r.h), WPoint(r.x + r.w, r.y + r.h)};
+        const WPoint corners[] = {WPoint(r.x, r.y), WPoint(r.x + r.w, r.y), WPoint(r.x, r.y + r.h),
+                                  WPoint(r.x + r.w, r.y + r.h)};
         for (const WPoint& corner : corners) {
             for (double slope : slopes) {
                 SCOPED_TRACE(text(r) + " " + text(corner) + " " + std::to_string(slope));
@@ -191,8 +190,8 @@ TEST(WPointVector, PolygonTestAndExtremes) {
     const struct {
         float x, y;
         bool inside;
-    } cases[] = {{5, 5, true},   {15, 5, false}, {0, 5, true},  {10, 5, false},
-                 {5, 0, true},   {5, 10, false}, {-1, 5, false}, {5, -0.5f, false}};
+    } cases[] = {{5, 5, true}, {15, 5, false}, {0, 5, true},   {10, 5, false},
+                 {5, 0, true}, {5, 10, false}, {-1, 5, false}, {5, -0.5f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(text(WPoint(c.x, c.y)));
         EXPECT_EQ(testPolyInclusion(c.x, c.y, 4, square, 2), c.inside);

@@ -1,10 +1,10 @@
 // The transform with its kept inverse, and the outline builders.
-#include "graphics/wgeometry.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "graphics/wgeometry.h"
 
 namespace {
 
@@ -173,8 +173,7 @@ TEST(WShapes, CentredOutlines) {
     ASSERT_EQ(pentagon.size(), 5);
     expectPoint(pentagon[4], 0, -4);
     EXPECT_NEAR(pentagon[1].y(), 3.2360680f, 1e-6);
-    for (int k = 0; k < 5; ++k)
-        EXPECT_NEAR(std::hypot(pentagon[k].x(), pentagon[k].y()), 4, 1e-5);
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(std::hypot(pentagon[k].x(), pentagon[k].y()), 4, 1e-5);
     expectPoints(WPointVector::hexagon2D(2, true),
                  {{-2, -1}, {-2, 1}, {0, 2}, {2, 1}, {2, -1}, {0, -2}});
     expectPoints(WPointVector::ellipse2D(2, 1, 4, true), {{2, 0}, {0, 1}, {-2, 0}, {0, -1}});
@@ -197,7 +196,6 @@ TEST(WShapes, ArcsAndRoundedRectangles) {
     expectPoint(r[20], 2, 10);
     expectPoint(r[1], 18, 10);
     expectPoint(r[4], 20, 8, 0, 1e-5f);  // the corner arc about (18, 8) ends at (20, 8)
-    for (int k = 2; k <= 4; ++k)
-        EXPECT_NEAR(std::hypot(r[k].x() - 18, r[k].y() - 8), 2, 1e-5);
+    for (int k = 2; k <= 4; ++k) EXPECT_NEAR(std::hypot(r[k].x() - 18, r[k].y() - 8), 2, 1e-5);
     EXPECT_EQ(WRect::roundedRect(WPoint(0, 10), WPoint(20, 0), 2, 0).size(), 9);
 }
