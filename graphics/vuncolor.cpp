@@ -260,30 +260,13 @@ void VunColor::fromHsv(double h, double s, double v) {
     const double sector = std::floor(h / 60);
     const double f = h / 60 - sector;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    double r = 0, g = 0, b = 0;
-    switch (static_cast<int>(sector)) {
-        case 0:
-            r = v, g = t, b = p;
-            break;
-        case 1:
-            r = q, g = v, b = p;
-            break;
-        case 2:
-            r = p, g = v, b = t;
-            break;
-        case 3:
-            r = p, g = q, b = v;
-            break;
-        case 4:
-            r = t, g = p, b = v;
-            break;
-        case 5:
-            r = v, g = p, b = q;
-            break;
-        default:
-            VUN_CHECK(0);
-    }
-    setRgb(toByte(r), toByte(g), toByte(b));
+    // Per sector, which of v, t, p, q red, green and blue take.
+    static constexpr int kParts[6][3] = {{0, 1, 2}, {3, 0, 2}, {2, 0, 1},
+                                         {2, 3, 0}, {1, 2, 0}, {0, 2, 3}};
+    if (!(sector >= 0 && sector <= 5)) VUN_CHECK(0);
+    const double parts[4] = {v, t, p, q};
+    const int* pick = kParts[static_cast<int>(sector)];
+    setRgb(toByte(parts[pick[0]]), toByte(parts[pick[1]]), toByte(parts[pick[2]]));
 }
 
 VunColor VunColor::light() const {
