@@ -6,6 +6,9 @@
 #include "base/ubinstream.h"
 #include "base/vunstringrep.h"
 #include "base/vunstringvector.h"
+#include "io/vundir.h"
+
+#include <climits>
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "containers/uvector.h"
-#include "io/vundir.h"
 
 class IBinStream;
 class OBinStream;
 class VunColor;
+enum VunFileFormat : int;
 
 enum VunImageType : int {
     VunImageUnknown = 0,
