@@ -26,8 +26,6 @@ const RRange kUnitRange(0, 1);
 // Fields of the rainbow text.
 constexpr int kColorField = 0, kRangeField = 1, kWordField = 2, kFirstOption = 3;
 
-int toByte(double x) { return static_cast<int>(std::floor(x * 255 + 0.5)); }
-
 // The colour list of field 0: names or "#" forms separated by "/"; one that
 // names nothing is opaque black.
 GVector<VunColor> readColorList(const VunString& field, bool light) {
@@ -60,7 +58,9 @@ bool readRange(const VunString& field, RRange& range) {
 GVector<VunColor> fromRgbf(float* const* c, int n) {
     GVector<VunColor> list(n);
     for (int k = 0; k < n; ++k)
-        list.r(k) = VunColor::argbOpaque(toByte(c[k][0]), toByte(c[k][1]), toByte(c[k][2]));
+        list.r(k) =
+            VunColor::argbOpaque(VunColor::componentByte(c[k][0]), VunColor::componentByte(c[k][1]),
+                                 VunColor::componentByte(c[k][2]));
     return list;
 }
 
@@ -197,9 +197,10 @@ double ColorInterpolator::mapValue(double value) const {
     VUN_CHECK(isValid());
     const int n = colors.size();
     if (discrete) {
-        const int i = static_cast<int>(std::floor(value));
+        // In double, so a value beyond the int range cannot overflow.
+        const double i = std::floor(value);
         VUN_CHECK(i>=0);
-        return i % n;
+        return std::fmod(i, n);
     }
     const double v = std::clamp(value, range.low(), range.high());
     double t = (v - range.low()) * invSpan;
@@ -241,7 +242,8 @@ VunColor ColorInterpolator::getColor(double value) const {
     float rgba[4];
     if (!getColorRgbaf(value, rgba)) return VunColor();
     return VunColor(
-        VunColor::argb(toByte(rgba[0]), toByte(rgba[1]), toByte(rgba[2]), toByte(rgba[3])));
+        VunColor::argb(VunColor::componentByte(rgba[0]), VunColor::componentByte(rgba[1]),
+                       VunColor::componentByte(rgba[2]), VunColor::componentByte(rgba[3])));
 }
 
 GVector<VunColor> ColorInterpolator::getColors(const NumVector<double>& values) const {

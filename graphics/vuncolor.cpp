@@ -173,9 +173,6 @@ namespace {
 
 bool isGood(int c) { return c >= 0 && c <= 255; }
 
-// floor(x·255 + 0.5): a component in [0, 1] as a byte value.
-int toByte(double x) { return static_cast<int>(std::floor(x * 255 + 0.5)); }
-
 constexpr double kByteScale = 1.0 / 255;  // 0.00392156862745098
 
 // The old form's alpha codes.
@@ -191,6 +188,11 @@ bool skipLengthAndBlock(IBinStream* i) {
 }
 
 }  // namespace
+
+int VunColor::componentByte(double x) {
+    const double b = std::floor(x * 255 + 0.5);
+    return b >= 0 && b <= 255 ? static_cast<int>(b) : -1;
+}
 
 unsigned int VunColor::rgb(int r, int g, int b) {
     VUN_CHECK_TEXT(isGood(r) && isGood(g) && isGood(b), "isGood(r)&&isGood(g)&&isGood(b)");
@@ -253,7 +255,7 @@ void VunColor::toHsv(double* ph, double* ps, double* pv) const {
 
 void VunColor::fromHsv(double h, double s, double v) {
     if (s == 0) {
-        const int c = toByte(v);
+        const int c = componentByte(v);
         setRgb(c, c, c);
         return;
     }
@@ -266,7 +268,8 @@ void VunColor::fromHsv(double h, double s, double v) {
     if (!(sector >= 0 && sector <= 5)) VUN_CHECK(0);
     const double parts[4] = {v, t, p, q};
     const int* pick = kParts[static_cast<int>(sector)];
-    setRgb(toByte(parts[pick[0]]), toByte(parts[pick[1]]), toByte(parts[pick[2]]));
+    setRgb(componentByte(parts[pick[0]]), componentByte(parts[pick[1]]),
+           componentByte(parts[pick[2]]));
 }
 
 VunColor VunColor::light() const {

@@ -41,6 +41,10 @@ public:
     static unsigned int argb(int r, int g, int b, int a);
     static unsigned int argbOpaque(int r, int g, int b);
 
+    // floor(x·255 + 0.5): a component in [0, 1] as a byte value; −1 for a
+    // component outside (so the callers' range check reports it).
+    static int componentByte(double x);
+
     unsigned int word() const { return argbWord; }
     int red() const { return (argbWord >> 16) & 0xFF; }
     int green() const { return (argbWord >> 8) & 0xFF; }

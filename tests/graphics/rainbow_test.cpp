@@ -66,6 +66,8 @@ TEST(ColorInterpolator, DiscreteMaps) {
     const ColorInterpolator map("red/lime/blue,,discrete");
     EXPECT_TRUE(map.discrete);
     EXPECT_EQ(hexWord(map.getColor(4.7)), hexWord(VunColor(0xFF00FF00u)));
+    // A value beyond the int range picks its colour all the same.
+    EXPECT_EQ(hexWord(map.getColor(3e9 + 1)), hexWord(VunColor(0xFF00FF00u)));
     EXPECT_EQ(map.unmapValue(2.5), 2.5);
     EXPECT_DEATH(map.mapValue(-0.5), failedCheck("i>=0", "mapValue"));
     const ColorInterpolator flagged(true, "red/blue");
