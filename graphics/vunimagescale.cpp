@@ -43,19 +43,27 @@ unsigned char clampedByte(double v) {
 void scaleComponentWith(const unsigned char* src, int origw, int origh, unsigned char* dst, int w,
                         int h, int ncomp, int comp, const ContribTable& contribX,
                         const ContribTable& contribY, unsigned char* scratch) {
+    const GVector<CONTRIB>* columns = contribX.getData();
     for (int row = 0; row < origh; ++row) {
         const unsigned char* in = src + long(row) * origw * ncomp + comp;
         for (int j = 0; j < w; ++j) {
+            const CONTRIB* c = columns[j].getData();
             double sum = 0;
-            for (const CONTRIB& c : contribX[j]) sum += in[long(c.pixel) * ncomp] * c.weight;
+            for (int t = 0, n = columns[j].size(); t < n; ++t)
+                sum += in[long(c[t].pixel) * ncomp] * c[t].weight;
             scratch[long(row) * w + j] = clampedByte(sum);
         }
     }
-    for (int j = 0; j < w; ++j) {
-        for (int k = 0; k < h; ++k) {
+    // Output row by output row, so the few scratch rows of each sum are read
+    // in order.
+    for (int k = 0; k < h; ++k) {
+        const CONTRIB* c = contribY[k].getData();
+        const int n = contribY[k].size();
+        unsigned char* out = dst + long(k) * w * ncomp + comp;
+        for (int j = 0; j < w; ++j) {
             double sum = 0;
-            for (const CONTRIB& c : contribY[k]) sum += scratch[long(c.pixel) * w + j] * c.weight;
-            dst[(long(k) * w + j) * ncomp + comp] = clampedByte(sum);
+            for (int t = 0; t < n; ++t) sum += scratch[long(c[t].pixel) * w + j] * c[t].weight;
+            out[long(j) * ncomp] = clampedByte(sum);
         }
     }
 }
