@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr double kByteScale = 1.0 / 255;              // 0.00392156862745098
-constexpr double kAboutZero = 1.1920928955078125e-7;  // 2^-23
-
 const char* const kPastelColors =
     "#ffffa0/#aff0fa/#ffa5ff/#e6f0cd/#fffaa0/#b9fff0/#faffa0/#ffbee1/#fabef0/#faf5aa/#a0fffa/"
     "#e6c8eb/#fffaaf/#b4f0f5/#ffb9e6/#ebfac3/#fab4fa/#b9faeb/#ffd7c3/#b4ffeb/#ffaff0/#cde1fa/"
@@ -142,7 +139,7 @@ void ColorInterpolator::allocRainbow(const GVector<VunColor>& list, const RRange
 void ColorInterpolator::setRange(const RRange& r) {
     range = r;
     const double span = r.high() - r.low();
-    invSpan = std::fabs(span) <= kAboutZero ? 0 : 1 / span;
+    invSpan = std::fabs(span) <= kVunRealEpsilon ? 0 : 1 / span;
 }
 
 void ColorInterpolator::initRainbow() {
@@ -227,14 +224,14 @@ bool ColorInterpolator::getColorRgbaf(double value, float* rgba) const {
     const VunColor& a = colors[i];
     const int ca[4] = {a.red(), a.green(), a.blue(), a.alpha()};
     if (i == colors.size() - 1) {
-        for (int k = 0; k < 4; ++k) rgba[k] = float(ca[k] * kByteScale);
+        for (int k = 0; k < 4; ++k) rgba[k] = float(ca[k] * VunColor::kComponentScale);
         return true;
     }
     const VunColor& b = colors[i + 1];
     const int cb[4] = {b.red(), b.green(), b.blue(), b.alpha()};
     const double t = p - i;
     for (int k = 0; k < 4; ++k)
-        rgba[k] = float((1 - t) * ca[k] * kByteScale + t * cb[k] * kByteScale);
+        rgba[k] = float((1 - t) * ca[k] * VunColor::kComponentScale + t * cb[k] * VunColor::kComponentScale);
     return true;
 }
 

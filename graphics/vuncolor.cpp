@@ -173,7 +173,6 @@ namespace {
 
 bool isGood(int c) { return c >= 0 && c <= 255; }
 
-constexpr double kByteScale = 1.0 / 255;  // 0.00392156862745098
 
 // The old form's alpha codes.
 constexpr int kOldMaxAlphaCode = 250;
@@ -227,7 +226,7 @@ void VunColor::setAlpha(int t) {
 
 void VunColor::toHsv(double* ph, double* ps, double* pv) const {
     VUN_CHECK(ph && ps && pv);
-    const double r = red() * kByteScale, g = green() * kByteScale, b = blue() * kByteScale;
+    const double r = red() * kComponentScale, g = green() * kComponentScale, b = blue() * kComponentScale;
     const double max = std::max(r, std::max(g, b));
     const double min = std::min(r, std::min(g, b));
     *pv = max;
@@ -366,7 +365,7 @@ bool VunColor::writeBinary4(OBinStream* o) const { return o->write4(argbWord); }
 bool VunColor::readBinary4(IBinStream* i) { return i->read4(argbWord); }
 
 bool VunColor::writeBinary_old(OBinStream* o) const {
-    const double code = std::floor(alpha() * kByteScale * kOldMaxAlphaCode + 0.5);
+    const double code = std::floor(alpha() * kComponentScale * kOldMaxAlphaCode + 0.5);
     const unsigned int c =
         static_cast<unsigned int>(std::clamp(code, 0.0, double(kOldMaxAlphaCode)));
     return o->write4(argbWord << 8 | c);

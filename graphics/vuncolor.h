@@ -30,6 +30,9 @@ public:
     // The word of "no colour": what a default colour holds and what the
     // parser gives for a text naming none.
     static constexpr unsigned int kNoColor = 0x00010101u;
+    // A byte value times this is the component in [0, 1]
+    // (0.00392156862745098).
+    static constexpr double kComponentScale = 1.0 / 255;
 
     VunColor() = default;
     constexpr VunColor(unsigned int word) : argbWord(word) {}
