@@ -133,6 +133,12 @@ long IBinStream::sgetn(char* p, long n) {
     return k;
 }
 
+bool IBinStream::skip(long n) {
+    if (n < 0 || n > bytesLeft()) return false;
+    cursor_ += n;
+    return true;
+}
+
 // ---- OBinStream -----------------------------------------------------------
 
 char OBinStream::buff_[16];

@@ -74,6 +74,12 @@ public:
     // Copies up to `n` >= 0 bytes into `p` and returns their number, fewer
     // only at the end of the buffer.
     long sgetn(char* p, long n);
+    // Moves past the next `n` bytes when 0 <= n <= the bytes left; otherwise
+    // returns false and stays where it is. A stored length is compared with
+    // what is left, never added to the position first.
+    bool skip(long n);
+    // Bytes not yet read.
+    long bytesLeft() const { return length_ - nofReadBytes(); }
 
     long nofReadBytes() const { return cursor_ - start_; }
     // Bytes in the buffer, read or not.

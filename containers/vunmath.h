@@ -428,3 +428,14 @@ inline void sqrtMatrixUpper(int n, double** rows) {
         for (int j = i + 1; j < n; ++j)
             rows[i][j] = std::sqrt(rows[i][j]);
 }
+
+// Entry k is floor(log2 k) for k from 1 to 255; entry 0 is 0. The integer
+// logarithms of wider numbers look up their highest non-zero byte here.
+struct VunLog2Bytes {
+    unsigned char v[256];
+    constexpr VunLog2Bytes() : v{} {
+        for (int k = 2; k < 256; ++k) v[k] = static_cast<unsigned char>(v[k / 2] + 1);
+    }
+    constexpr unsigned char operator[](int k) const { return v[k]; }
+};
+inline constexpr VunLog2Bytes CharLog2Table{};

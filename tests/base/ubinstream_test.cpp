@@ -306,6 +306,23 @@ TEST(IBinStream, SgetnTakesWhatIsLeft) {
     EXPECT_EQ(i.nofReadBytes(), 3);
 }
 
+// A skip never leaves the buffer: a negative or too long count is refused
+// and the position stays.
+TEST(IBinStream, SkipStaysInsideTheBuffer) {
+    const std::string in = bytes("01 02 03 04");
+    IBinStream i(in.data(), 4);
+    EXPECT_TRUE(i.skip(1));
+    EXPECT_EQ(i.bytesLeft(), 3);
+    for (long n : {-1L, 4L, 0x7FFFFFFFL, 1L << 62}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(i.skip(n));
+        EXPECT_EQ(i.nofReadBytes(), 1);
+    }
+    EXPECT_TRUE(i.skip(0));
+    EXPECT_TRUE(i.skip(3));
+    EXPECT_EQ(i.bytesLeft(), 0);
+}
+
 TEST(IBinStream, NullStringGivesAnEmptyStream) {
     VunString none;
     IBinStream i(none);

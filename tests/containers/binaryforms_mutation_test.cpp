@@ -9,33 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <random>
-#include <string>
-#include <vector>
+#include "mutation_replay.h"
 
 namespace {
-
-using Reader = std::function<void(IBinStream&, long inputLength)>;
-
-// Runs `read` over every cut of `good` and over seeded mutations of it.
-void replayMutations(const VunString& good, const Reader& read) {
-    const std::string whole(good.cs(), size_t(good.length()));
-    auto run = [&](const std::string& bytes) {
-        std::vector<char> exact(bytes.begin(), bytes.end());
-        IBinStream in(exact.data(), long(exact.size()));
-        read(in, long(exact.size()));
-        EXPECT_LE(in.nofReadBytes(), long(exact.size()));
-    };
-    for (size_t len = 0; len <= whole.size(); ++len) run(whole.substr(0, len));
-    std::mt19937 gen(20261217);
-    for (int round = 0; round < 400; ++round) {
-        std::string s = whole;
-        const int flips = 1 + int(gen() % 3);
-        for (int f = 0; f < flips && !s.empty(); ++f) s[gen() % s.size()] = char(gen());
-        run(s);
-    }
-}
 
 template <class T>
 void matrixReader(IBinStream& in, long length) {

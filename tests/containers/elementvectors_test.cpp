@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 
+#include "containers/element_contract.h"
 #include "failed_check_pattern.h"
 #include "hex_bytes.h"
 
@@ -96,10 +97,9 @@ struct AllocatingRecord {
     bool operator==(const AllocatingRecord& o) const { return *cell == *o.cell; }
 };
 
-// ---- What each element type brings to the typed suite ---------------------------------
+}  // namespace
 
-template <class T>
-struct Elements;
+// ---- What each element type brings to the typed suite ---------------------------------
 
 template <>
 struct Elements<PlainRecord> {
@@ -186,91 +186,12 @@ struct Elements<SparseVector<int, V>> {
     static int live() { return 0; }
 };
 
-template <class T>
-class ElementContract : public testing::Test {
-protected:
-    using E = Elements<T>;
-    int before_ = 0;
-    void SetUp() override { before_ = E::live(); }
-    void TearDown() override { EXPECT_EQ(E::live(), before_) << "objects leaked or freed twice"; }
-
-    // Elements 1 .. n.
-    static GVector<T> counting(int n) {
-        GVector<T> v;
-        for (int i = 1; i <= n; ++i) v.append(E::make(i));
-        return v;
-    }
-    static std::vector<int> keys(const GVector<T>& v) {
-        std::vector<int> out;
-        for (int i = 0; i < v.size(); ++i) out.push_back(E::key(v[i]));
-        return out;
-    }
-};
-
 using ElementTypes =
     testing::Types<PlainRecord, OwningRecord, TargetRef, AllocatingRecord, VunString, VunBitSet,
                    VunStringVector, VunPair<VunString, VunString>, NumVector<float>, GVector<int>,
                    VunDate, SparseVector<int, int>, SparseVector<int, double>>;
-TYPED_TEST_SUITE(ElementContract, ElementTypes);
 
-}  // namespace
-
-TYPED_TEST(ElementContract, FreshSlotsHoldTheDefault) {
-    using E = Elements<TypeParam>;
-    GVector<TypeParam> v;
-    v.qCreate_h(4);
-    EXPECT_EQ(v.dataRef()->alloc_, 7);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(E::key(v.dataRef()->items_[i]), E::key(TypeParam()));
-    const GVector<TypeParam> m = this->counting(2).mid(1, 3);
-    EXPECT_EQ(this->keys(m), (std::vector<int>{2, E::key(TypeParam()), E::key(TypeParam())}));
-}
-
-TYPED_TEST(ElementContract, CopiesShareUntilWritten) {
-    using E = Elements<TypeParam>;
-    GVector<TypeParam> a = this->counting(3);
-    GVector<TypeParam> b(a);
-    EXPECT_EQ(a.getData(), b.getData());
-    b.setAt(0, E::make(9));
-    EXPECT_EQ(this->keys(a), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(this->keys(b), (std::vector<int>{9, 2, 3}));
-    for (int i = 4; i <= 20; ++i) b.append(E::make(i));  // growth
-    EXPECT_EQ(E::key(b[19]), 20);
-    EXPECT_EQ(E::key(b[1]), 2);
-}
-
-TYPED_TEST(ElementContract, RemoveInsertAndResize) {
-    using E = Elements<TypeParam>;
-    GVector<TypeParam> v = this->counting(5);
-    const TypeParam gone = v.remove(1, 2);
-    EXPECT_EQ(E::key(gone), 2);
-    EXPECT_EQ(this->keys(v), (std::vector<int>{1, 4, 5}));
-    EXPECT_EQ(E::key(v.dataRef()->items_[3]), E::key(TypeParam()));  // vacated slots reset
-    v.insertAt(1, E::make(7), 2);
-    EXPECT_EQ(this->keys(v), (std::vector<int>{1, 7, 7, 4, 5}));
-    v.resize(1);
-    v.resize(3);  // back within the capacity: the old elements again
-    EXPECT_EQ(this->keys(v), (std::vector<int>{1, 7, 7}));
-    v.resizeDataSafe(5, E::make(8));
-    EXPECT_EQ(this->keys(v), (std::vector<int>{1, 7, 7, 8, 8}));
-}
-
-// Filling from the vector's own element copies the value first.
-TYPED_TEST(ElementContract, FillsFromOwnElements) {
-    using E = Elements<TypeParam>;
-    GVector<TypeParam> v = this->counting(4);
-    v.setAll(v[1]);
-    EXPECT_EQ(this->keys(v), (std::vector<int>{2, 2, 2, 2}));
-    GVector<TypeParam> w = this->counting(4);
-    w.setFromTo(w[0], 1, 2);
-    EXPECT_EQ(this->keys(w), (std::vector<int>{1, 1, 1, 4}));
-    w.clearWith(w[3]);
-    EXPECT_EQ(w.size(), 0);
-    EXPECT_EQ(E::key(w.dataRef()->items_[0]), 4);
-    GVector<TypeParam> shared = this->counting(3);
-    GVector<TypeParam> other(shared);
-    shared.setAll(shared[2]);
-    EXPECT_EQ(this->keys(other), (std::vector<int>{1, 2, 3}));
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Containers, ElementContract, ElementTypes);
 
 // ---- Records that own or allocate ------------------------------------------------------
 
@@ -383,7 +304,7 @@ TEST(PointerVector, NeverOwnsItsPointees) {
     EXPECT_EQ(all[4][0], nullptr);  // c b a
 }
 
-// ---- 2.205 helpers and the string binary form ------------------------------------------
+// ---- Subset and rounding helpers and the string binary form ------------------------------------------
 
 TEST(ElementHelpers, SubVectorAndRounding) {
     const GVector<int> v = GVector<int>::make(10, 20, 30);
