@@ -525,12 +525,16 @@ void Parser::appendColumnOperand() {
 
 // F1 := ("-" | "*" | "&" | "!" | "!!") F1-or-operand | operand [ "?" x ":" y ]
 int Parser::F1(int valueFlag, Value* context) {
+    const int start = scaner->position();
     if (lexem.kind != LexOperator || !isPrefixOperator(lexem.op)) {
         if (!F2(valueFlag, context, 1, 1)) return 0;
     } else if (!prefixI(valueFlag, context)) {
         return 0;
     }
-    return atChar('?') ? testExpr(context) : 1;
+    if (!atChar('?')) return 1;
+    // A "?" with no operand before it would test what the stack holds.
+    if (!consumedSince(start)) return unexpectedToken();
+    return testExpr(context);
 }
 
 bool Parser::isPrefixOperator(int op) {

@@ -202,6 +202,9 @@ TEST_F(ParseExprTest, MalformedExpressionsReportStatusAndMessage) {
         // ... and a value before it.
         {"=> 5", 1, " Error> unexpected token '=>' (stdin:1)\n"},
         {"f(=> b)", 1, " Error> unexpected token '=>' (stdin:1)\n"},
+        // A conditional needs its condition.
+        {"? 1 : 2", 1, " Error> unexpected token '?' (stdin:1)\n"},
+        {"(? 1 : 2)", 1, " Error> unexpected token '?' (stdin:1)\n"},
         // The end of the text after a logical or leaves the statement open.
         {"a |", 38, ""},
     };
