@@ -32,14 +32,6 @@ bool isVariable(const Value* v) {
 // Takes over the reference a popped stack entry held.
 ValueRef popped(Interpreter& I) { return ValueRef::adopt(I.pop()); }
 
-// `copy` (a makeCopy answer for `original`) held once: a new value comes
-// with no reference, a named object answers itself with one added. Null
-// when there is no copy.
-ValueRef heldCopy(Value* original, Value* copy) {
-    if (copy == nullptr) return ValueRef();
-    return copy == original ? ValueRef::adopt(copy) : ValueRef(copy);
-}
-
 // A private copy of `v` when someone besides the caller holds it, else `v`.
 ValueRef privateIfShared(Value* v) {
     if (v->refCount() <= 1) return ValueRef(v);

@@ -54,7 +54,7 @@ ValueRef storedItem(Interpreter* I, Value* entry) {
     if (!isVariable(entry)) return ValueRef(entry);
     Value* v = entry->getValue(I);
     if (v == nullptr) return ValueRef(new NULLValue(VTUnknown));
-    return v->refCount() > 1 ? ValueRef(v->makeCopy()) : ValueRef(v);
+    return v->refCount() > 1 ? heldCopy(v, v->makeCopy()) : ValueRef(v);
 }
 
 // The text a named item is filed under: a string's text, else "".
@@ -152,7 +152,7 @@ ValueRef popListItems(Interpreter* I) {
 // chunk.
 int appendChunk(Interpreter* I, Value* chunk) {
     ValueRef below = ValueRef::adopt(I->pop());
-    ValueRef target = below->refCount() > 1 ? ValueRef(below->makeCopy()) : below;
+    ValueRef target = below->refCount() > 1 ? heldCopy(below.get(), below->makeCopy()) : below;
     if (target->appendAssign(chunk, false, nullptr) == nullptr) {
         // A chunk the first one's array cannot take: say so rather than
         // push a list that silently lacks it.

@@ -51,14 +51,8 @@ const char* nameText(Value* name) {
     return name->type() == VTString ? static_cast<StringValue*>(name)->text().cs() : nullptr;
 }
 
-// A copy of `v` holding one reference for the caller. Named objects answer
-// `makeCopy` with themselves and a reference already added; new copies come
-// with none.
-Value* ownedCopy(Value* v) {
-    Value* copy = v->makeCopy();
-    if (copy != nullptr && copy != v) copy->addRef();
-    return copy;
-}
+// A copy of `v` holding one reference for the caller.
+Value* ownedCopy(Value* v) { return heldCopy(v, v->makeCopy()).detach(); }
 
 // The property element that an index operation of its own reads later.
 bool isIndexProperty(Value* element) {

@@ -8,12 +8,12 @@
 
 namespace {
 
-// The old state a record keeps: the class's current object for a class
-// changed as a whole, else a copy of the present value.
-Value* keptState(Value* target, Value* current, Value* index, Interpreter* I) {
+// The old state a record keeps, held once: the class's current object for
+// a class changed as a whole, else a copy of the present value.
+ValueRef keptState(Value* target, Value* current, Value* index, Interpreter* I) {
     if (target->type() == VTClass && index == nullptr)
-        return static_cast<ClassValue*>(target)->getCurrent(I);
-    return current != nullptr ? current->makeCopy() : nullptr;
+        return ValueRef(static_cast<ClassValue*>(target)->getCurrent(I));
+    return current != nullptr ? heldCopy(current, current->makeCopy()) : ValueRef();
 }
 
 }  // namespace
@@ -32,13 +32,12 @@ bool setSettingElement(Value* container, Value* index, Value* v, Interpreter* I)
 RestoreData::RestoreData(Value* target, Value* current, Value* index, Interpreter* interpreter,
                          bool restoreWanted)
     : target(target),
-      saved(keptState(target, current, index, interpreter)),
+      saved(keptState(target, current, index, interpreter).detach()),
       interpreter(interpreter),
       index(index),
       restoreWanted(restoreWanted),
       undoAddr(kNoAddr) {
     target->addRef();
-    if (saved != nullptr) saved->addRef();
     if (index != nullptr) index->addRef();
 }
 

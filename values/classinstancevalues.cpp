@@ -107,13 +107,6 @@ bool isTrue(Value* r) {
     return r != nullptr && r->type() == VTLogical && static_cast<IntValue*>(r)->value() != 0;
 }
 
-// `copy`, a copy of `original` (makeCopy and the like), held once: a new
-// value comes with no reference, a value that copies as itself (a named
-// object) with one already added for the caller.
-ValueRef heldCopy(Value* original, Value* copy) {
-    return copy == original ? ValueRef::adopt(copy) : ValueRef(copy);
-}
-
 // Gives `to` a copy of `from`'s attribute list, when it has one.
 void copyAttlist(const Value* from, Value* to) {
     if (from->attlist() == nullptr) return;

@@ -419,6 +419,14 @@ private:
     Value* v_ = nullptr;
 };
 
+// A copy of `original` (makeCopy, makeFastCopy) held once: a new value comes with no
+// reference, a named object answers itself with one added. Null when there
+// is no copy.
+inline ValueRef heldCopy(Value* original, Value* copy) {
+    if (copy == nullptr) return ValueRef();
+    return copy == original ? ValueRef::adopt(copy) : ValueRef(copy);
+}
+
 // Drops an intermediate result that is not the answer `keep`: it is deleted
 // when nobody holds it (a new value, count 0) and left alone when it is
 // shared (the shared logicals included). Null does nothing.

@@ -28,14 +28,6 @@ bool needsPrivateCopy(const Value* v) {
     return v != nullptr && !changesInPlace(v) && v->refCount() > 1;
 }
 
-// makeCopy and makeFastCopy answer a new value (count 0), or a named object
-// itself with one reference added; either way the answer comes back holding
-// exactly one reference for the caller.
-Value* heldCopy(Value* original, Value* copy) {
-    if (copy != nullptr && copy != original) copy->addRef();
-    return copy;
-}
-
 // Replaces the value in `slot` by `copy` (already holding one reference for
 // the slot), releasing the one it held.
 void replaceHeld(Value*& slot, Value* copy) {
@@ -198,7 +190,7 @@ GlobalVariableValue::~GlobalVariableValue() { replaceHeld(value_, nullptr); }
 void GlobalVariableValue::unlink(Interpreter* I) {
     if (!needsPrivateCopy(value_)) return;
     Value* copy = I != nullptr ? value_->makeFastCopy(I) : value_->makeCopy();
-    if (copy != nullptr) replaceHeld(value_, heldCopy(value_, copy));
+    if (copy != nullptr) replaceHeld(value_, heldCopy(value_, copy).detach());
 }
 
 void GlobalVariableValue::Unlink(Interpreter* I) { unlink(I); }
@@ -350,7 +342,7 @@ void LocalVariableValue::unlink(Interpreter* I) {
     Value*& held = cell(I);
     if (!needsPrivateCopy(held)) return;
     Value* copy = held->makeFastCopy(I);
-    if (copy != nullptr) replaceHeld(held, heldCopy(held, copy));
+    if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());
 }
 
 void LocalVariableValue::Unlink(Interpreter* I) { unlink(I); }
@@ -370,7 +362,7 @@ bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
     // `keep` holds whichever new value replaced the one assigned.
     ValueRef keep;
     auto replaceByCopy = [&]() {
-        Value* copy = heldCopy(w, w->makeCopy());
+        Value* copy = heldCopy(w, w->makeCopy()).detach();
         if (copy == nullptr) return false;
         keep = ValueRef::adopt(copy);
         w = copy;
@@ -441,7 +433,7 @@ Value* LocalVariableValue::inc(Interpreter* I) {
     // it is marked to change in place.
     if (held != nullptr && held->refCount() > 1) {
         Value* copy = held->makeFastCopy(in);
-        if (copy != nullptr) replaceHeld(held, heldCopy(held, copy));
+        if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());
     }
     if (held != nullptr) held->inc(I);
     return this;
@@ -451,7 +443,7 @@ Value* LocalVariableValue::privateForIndexing(Interpreter* I) {
     Value*& held = cell(I);
     if (needsPrivateCopy(held)) {
         Value* copy = held->makeCopy();
-        if (copy != nullptr) replaceHeld(held, heldCopy(held, copy));
+        if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());
     }
     return held;
 }
