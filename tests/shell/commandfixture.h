@@ -22,6 +22,10 @@
 #include "values/vunobjects.h"
 
 class CommandFixture : public ::testing::Test {
+    // First member: the hooks as they were before the fixture installed its
+    // own come back after everything else is gone.
+    HooksGuard hooksGuard_;
+
 protected:
     void SetUp() override {
         InitLogicalValues();
