@@ -95,6 +95,9 @@ int showValue(Interpreter* I, int flags) {
     if (popped == nullptr) return I->vun_wrer("error in show\n");
     ValueRef held = ValueRef::adopt(popped);
     Value* v = popped->getValue(I);
+    // A value that getValue makes for the show (a preference's current
+    // choice) belongs to nobody else.
+    ValueRef made(v != nullptr && v != popped && v->refCount() == 0 ? v : nullptr);
     if (v == nullptr || v->type() == VTUnknown) {
         if (!isVariable(popped)) return 1;
         return I->vun_wrer("unknown word '%s'\n", static_cast<VunObjectValue*>(popped)->name.cs());
