@@ -19,3 +19,11 @@ inline ValueRef heldConversion(Value* source, Value* converted) {
 inline bool isPositionIndex(const Value* index) {
     return index->type() == VTInteger && index->subtype() != VTChar;
 }
+
+// Gives up the hold on a new value and hands it over with the count it had
+// before it was held (results of operators carry no reference).
+inline Value* handOver(ValueRef& held) {
+    Value* v = held.detach();
+    if (v != nullptr) v->setRefCount(v->refCount() - 1);
+    return v;
+}

@@ -6,6 +6,8 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/vunmessages.h"
+#include "io/classformats.h"
 #include "io/validformat.h"
 
 #include <cstdio>
@@ -117,4 +119,124 @@ VunString RarrayValue::asString(const char* format, const char* format2) {
         out += isNull(i) ? VunString("null") : formatNumber(item(i), format, VTReal, "%f");
         return true;
     });
+}
+
+// ---- written forms ----------------------------------------------------------------
+
+ArrayFormat parse_array_format(const char* format) {
+    ArrayFormat parts;
+    const char* p = format != nullptr ? format : "";
+    while (*p != '\0' && *p != '(') parts.prefix.append(*p++);
+    if (*p == '\0') return parts;
+    ++p;
+    while (*p != '\0' && *p != '%') parts.lead.append(*p++);
+    if (*p == '%') {
+        parts.spec.append(*p++);
+        while (*p != '\0') {
+            const char c = *p++;
+            parts.spec.append(c);
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) break;
+        }
+    }
+    while (*p != '\0' && *p != ')') parts.sep.append(*p++);
+    if (*p == ')') ++p;
+    if (p[0] == '.' && p[1] == '.') {
+        parts.dots = true;
+        p += 2;
+    }
+    parts.suffix = p;
+    return parts;
+}
+
+namespace {
+
+constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
+constexpr RWStyle kTextStyle = static_cast<RWStyle>(2);
+
+void writePiece(VunOut& out, const VunString& piece) {
+    if (piece.length() > 0) writeToStream(out, piece.cs(), piece.length());
+}
+
+// The default conversion of an element type: the class's format, else the
+// type's plain one.
+VunString defaultElementFormat(VType element) {
+    const char* format = _getClassFormat(element, nullptr);
+    if (format != nullptr && *format != '\0') return format;
+    switch (element) {
+    case VTInteger: return "%d";
+    case VTReal: return "%f";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+bool OrdinaryArrayValue::write(VunOut& out, const char* name, const char* format,
+                               const char* separator, bool header, RWStyle style) {
+    const VType element = getType(1);
+    VunString conversion;
+    VunString before, lead, between, after;
+    if (format != nullptr && *format != '\0') {
+        ArrayFormat parts = parse_array_format(format);
+        if (validFormat(parts.spec.cs(), element, nullptr)) {
+            conversion = parts.spec;
+        } else {
+            warn("wrong format '%s' for '%s', reset to the default\n", parts.spec.cs(),
+                 Type(1).cs());
+            conversion = defaultElementFormat(element);
+        }
+        before = parts.prefix;
+        lead = parts.lead;
+        between = parts.sep;
+        after = parts.suffix;
+    } else {
+        conversion = defaultElementFormat(element);
+        between = separator != nullptr && *separator != '\0' ? separator : "\n";
+        if (style == kVunStyle) {
+            before = "{";
+            between = ",";
+            after = "}";
+        } else {
+            after = "\n";
+        }
+        if (header) {
+            before += getTypePrefix();
+            before += " ";
+            before += name != nullptr ? name : "";
+            before += "\n";
+        }
+    }
+    writePiece(out, before);
+    const int n = size(0, -1);
+    for (int i = 0; i < n; ++i) {
+        VunString piece = i > 0 ? lead : VunString("");
+        piece += itemAsString(i, conversion.cs(), style);
+        if (i + 1 < n) piece += between;
+        writePiece(out, piece);
+    }
+    writePiece(out, after);
+    return true;
+}
+
+bool BaseArrayValue::write(VunOut& out, const char* name, const char* format,
+                           const char* separator, bool, RWStyle style) {
+    if (style != kVunStyle && style != kTextStyle) {
+        return vun_wrer("use 'show/write object style=[xml,text]' to write collection in text "
+                        "format\n");
+    }
+    writePiece(out, "{");
+    const int n = size(0, -1);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) writePiece(out, ",");
+        const char* itemName = nameAt(i);
+        if (itemName != nullptr && *itemName != '\0') {
+            VunString named = itemName;
+            named += "=";
+            writePiece(out, named);
+        }
+        ValueRef element = ValueRef::adopt(at(i + 1, nullptr));
+        if (element) element->write(out, name, format, separator, false, kVunStyle);
+    }
+    writePiece(out, "}");
+    return true;
 }

@@ -23,3 +23,13 @@ VunString bracedFirst(int count, const ItemTextFn& item);
 // `fallback`; the text of one number is bounded by a 1048-byte buffer.
 VunString formatNumber(double value, const char* format, VType type, const char* fallback);
 VunString formatNumber(int value, const char* format, VType type, const char* fallback);
+
+// The parts of an array format: `prefix`, "(", `lead`, a conversion `spec`
+// beginning with "%" and ending with its letter, `sep`, ")", `suffix`. Two
+// dots right after the ")" are skipped and set `dots`. A format without "("
+// is all prefix; a format ending early leaves the later parts empty.
+struct ArrayFormat {
+    VunString prefix, lead, spec, sep, suffix;
+    bool dots = false;
+};
+ArrayFormat parse_array_format(const char* format);

@@ -217,27 +217,6 @@ Value* BaseArrayValue::getValue(Interpreter*) { return this; }
 const char* BaseArrayValue::nameAt(int) { return nullptr; }
 void BaseArrayValue::swap(int, int, int, BaseArrayValue*) {}
 
-Value* BaseArrayValue::At(Value* index, Interpreter* I) {
-    if (isPositionIndex(index)) return at(static_cast<int>(integerOperand(index)), I);
-    return Value::At(index, I);
-}
-
-bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
-    if (isPositionIndex(index)) return set_at(static_cast<int>(integerOperand(index)), v);
-    return Value::setIndValue(index, v, I);
-}
-
-bool BaseArrayValue::deleteIndValue(Value* index) {
-    Value* indexes[] = {index};
-    return deleteIndValue(1, indexes);
-}
-
-bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
-    if (n != 1 || !isPositionIndex(indexes[0])) return false;
-    int pos = static_cast<int>(integerOperand(indexes[0]));
-    if (!normPosition(pos, size(0, -1))) return rangeError(pos, false);
-    return Delete(pos - 1, 1, 0);
-}
 bool BaseArrayValue::Delete(int, int, int) { return false; }
 bool BaseArrayValue::showExtraInList() { return true; }
 int BaseArrayValue::matchKey(int, Value*, int) { return 0; }
@@ -279,38 +258,36 @@ int BaseArrayValue::compareKey(int i, BaseArrayValue* other, int j) {
     return compareKey(i, element.get());
 }
 
-bool BaseArrayValue::Search(Value* key, int& pos, bool useOrder) {
+bool BaseArrayValue::Search(Value* key, int& pos, bool binary) {
     const int n = size(0, -1);
-    if (useOrder && sortedMark != 0 && n > 0) {
-        // Lower bound in the sort order: the first element not before `key`.
-        const int direction = sortedMark == 2 ? -1 : 1;
-        int lo = 0;
-        int hi = n;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (direction * compareKey(mid, key) < 0) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
+    if (sortedMark == 0 && !binary) {
+        for (int i = 0; i < n; ++i) {
+            if (compareKey(i, key) == 0) {
+                pos = i;
+                return true;
             }
         }
-        pos = lo;
-        return lo < n && compareKey(lo, key) == 0;
+        return false;
     }
-    for (int i = 0; i < n; ++i) {
-        if (compareKey(i, key) == 0) {
-            pos = i;
-            return true;
+    // Halving as if ascending; a hit goes on to the left for the first one.
+    const int direction = sortedMark == 2 ? -1 : 1;
+    int lo = 0;
+    int hi = n - 1;
+    int hit = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = direction * compareKey(mid, key);
+        if (c < 0) {
+            lo = mid + 1;
+        } else if (c == 0) {
+            hit = mid;
+            hi = mid - 1;
+        } else {
+            hi = mid - 1;
         }
     }
-    pos = n;
-    return false;
-}
-
-Value* BaseArrayValue::in(Value* x) {
-    if (x == nullptr || x->isArray()) return nullptr;
-    int pos = 0;
-    return sharedLogical(Search(x, pos, true));
+    pos = hit >= 0 ? hit : lo;
+    return hit >= 0;
 }
 
 Value* BaseArrayValue::nof(Value* key) {

@@ -94,7 +94,9 @@ int showValue(Interpreter* I, int flags) {
     Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
     if (popped == nullptr) return I->vun_wrer("error in show\n");
     ValueRef held = ValueRef::adopt(popped);
-    Value* v = popped->getValue(I);
+    // A selection shows the data it selects itself; its getValue would be
+    // a fresh copy nobody releases.
+    Value* v = popped->type() == VTSelection ? popped : popped->getValue(I);
     if (v == nullptr || v->type() == VTUnknown) {
         if (!isVariable(popped)) return 1;
         return I->vun_wrer("unknown word '%s'\n", static_cast<VunObjectValue*>(popped)->name.cs());
@@ -160,7 +162,9 @@ int substituteExpression(Interpreter* I) {
     Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
     if (popped == nullptr) return I->vun_wrer("empty string $\n");
     ValueRef held = ValueRef::adopt(popped);
-    Value* v = popped->getValue(I);
+    // A selection shows the data it selects itself; its getValue would be
+    // a fresh copy nobody releases.
+    Value* v = popped->type() == VTSelection ? popped : popped->getValue(I);
     const VunString text = v != nullptr ? v->asString(nullptr, nullptr) : VunString("");
     if (text.isEmpty()) return I->vun_wrer("empty string $\n");
     I->liteParser->Reset(text.cs(), true, nullptr);
