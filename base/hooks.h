@@ -161,6 +161,11 @@ struct VunHooks {
     // range ran to its end, 0 when an error abandoned it. Default: null
     // (no code list: a script function's body cannot run).
     int (*runSubCode)(void* interp, int from, int to, int pc) = nullptr;
+    // The callable on top of the call stack of `interp` (null: the running
+    // interpreter), an opaque Value pointer; null when none runs. Built-ins
+    // read the options and the name of their own call through it. Default:
+    // null (nothing runs).
+    void* (*runningCallable)(void* interp) = nullptr;
     // The slot of instruction `pc` in the code list of `interp`, null when
     // `pc` is past its end. Default: null (no code list).
     void** (*codeSlot)(void* interp, int pc) = nullptr;

@@ -291,6 +291,11 @@ void Interpreter::installCallHooks(VunHooks& hooks) {
         auto* I = static_cast<Interpreter*>(interp);
         return at >= 0 && at < I->code->size() ? &I->code->items[at] : nullptr;
     };
+    hooks.runningCallable = [](void* interp) -> void* {
+        auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+        if (I == nullptr || I->callStack == nullptr || I->callStack->isEmpty()) return nullptr;
+        return I->callStack->top();
+    };
     hooks.localValue = [](void* interp, const char* name, bool flag, bool innermost) -> void* {
         if (interp == nullptr) return nullptr;
         return static_cast<Interpreter*>(interp)->getLocalValue(name, flag, innermost);

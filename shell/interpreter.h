@@ -348,8 +348,9 @@ public:
     // How many entries of the call stack are `v`.
     int numRunning(Value* v) const;
     // Points the value layer's hooks at the interpreter passed to them: the
-    // body runner (`runSubCode`), the code-list slot of an index and the
-    // lookup of local variables of running functions.
+    // body runner (`runSubCode`), the code-list slot of an index, the
+    // lookup of local variables of running functions and the callable on
+    // top of the call stack.
     static void installCallHooks(VunHooks& hooks);
     // How far a run has filled the interpreter's stacks and records, taken
     // before a run so that a stack overflow can cut back to it. The default

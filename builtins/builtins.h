@@ -1,0 +1,17 @@
+// The library behind the built-in script functions and commands.
+//
+// Map of builtins/:
+// - callframe: what every handler shares: typed extraction of its arguments
+//   by a code string (`gefuar`), the option words of the running call
+//   (`geoptar`, `geoptlar`) and the wrong-arguments report (`wrarer`).
+//
+// How data moves: the built-in function object chooses the overload and
+// hands its handler the argument array; the handler reads the arguments
+// through the call frame, works on values of the value and array layers and
+// returns a new value, a shared one, or null after a message. The running
+// interpreter is reached only through base/hooks.h.
+//
+// Other folders may include every header listed above.
+#pragma once
+
+#include "builtins/callframe.h"

@@ -1,0 +1,265 @@
+// The call frame of the built-in handlers: argument extraction by code
+// letters, option words of the running call, the wrong-arguments report.
+#include "builtins/callframe.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "base/vunstring.h"
+#include "values/intvalues.h"
+#include "values/logvalues.h"
+#include "values/realvalues.h"
+#include "values/stringvalues.h"
+#include "values/vunobjectvalue.h"
+#include "values/wordvalues.h"
+
+namespace {
+
+// The letters that take no output pointer, and the one that takes two.
+constexpr char kSkipLetter = '?';
+constexpr char kLogicalLetter = 'l';
+
+bool isVariable(const Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+
+// A real truncated toward zero into [lo, hi]; NaN gives 0. Casting a double
+// outside the target's range is undefined, so the range is settled first.
+template <class T>
+T truncateReal(double d, T lo, T hi) {
+    if (std::isnan(d)) return 0;
+    if (d <= static_cast<double>(lo)) return lo;
+    if (d >= static_cast<double>(hi)) return hi;
+    return static_cast<T>(d);
+}
+
+// The 64-bit value of an integer of either width (type 'i', or the 64-bit
+// code 'e').
+bool wideInteger(Value* v, long& out) {
+    if (v->type() == VTInteger) {
+        out = integerOperand(v);
+        return true;
+    }
+    if (v->type() == VTLong) {
+        auto* wide = dynamic_cast<BaseIntValue<long>*>(v);
+        if (wide == nullptr) return false;
+        out = wide->value();
+        return true;
+    }
+    return false;
+}
+
+double realOf(Value* v) { return static_cast<RealValue*>(v)->value(); }
+
+// Low 32 bits, two's complement, without signed overflow.
+int low32(long v) { return static_cast<int>(static_cast<unsigned>(static_cast<unsigned long>(v))); }
+
+// One letter applied to the dereferenced argument `v`: stores through the
+// next output pointer(s) of `outputs`; false when the letter refuses `v`.
+// Letters that hand out the value itself are handled by the caller.
+bool applyDataLetter(char letter, Value* v, va_list& outputs) {
+    long wide = 0;
+    switch (letter) {
+        case 'i':
+            if (v->type() == VTReal) {
+                *va_arg(outputs, int*) = truncateReal<int>(realOf(v), INT_MIN, INT_MAX);
+                return true;
+            }
+            if (v->type() != VTInteger) return false;
+            *va_arg(outputs, int*) = low32(integerOperand(v));
+            return true;
+        case 'z':
+            if (v->type() != VTInteger) return false;
+            *va_arg(outputs, int*) = low32(integerOperand(v));
+            return true;
+        case 'u':
+            if (v->type() == VTReal) {
+                const double d = realOf(v);
+                if (std::isnan(d) || d < 0.0) return false;
+                *va_arg(outputs, int*) = truncateReal<int>(d, 0, INT_MAX);
+                return true;
+            }
+            // A count that does not fit a non-negative int is refused, not wrapped.
+            if (v->type() != VTInteger) return false;
+            wide = integerOperand(v);
+            if (wide < 0 || wide > INT_MAX) return false;
+            *va_arg(outputs, int*) = static_cast<int>(wide);
+            return true;
+        case 'e':
+            if (v->type() == VTReal) {
+                *va_arg(outputs, long*) = truncateReal<long>(realOf(v), LONG_MIN, LONG_MAX);
+                return true;
+            }
+            if (!wideInteger(v, wide)) return false;
+            *va_arg(outputs, long*) = wide;
+            return true;
+        case 'r':
+            if (v->type() == VTReal) {
+                *va_arg(outputs, double*) = realOf(v);
+                return true;
+            }
+            if (!wideInteger(v, wide)) return false;
+            *va_arg(outputs, double*) = static_cast<double>(wide);
+            return true;
+        case 'Z':
+            if (v->type() != VTReal) return false;
+            *va_arg(outputs, double*) = realOf(v);
+            return true;
+        case kLogicalLetter: {
+            if (v->type() != VTLogical) return false;
+            auto* logical = static_cast<LogicalValue*>(v);
+            *va_arg(outputs, int*) = logical->bits();
+            *va_arg(outputs, int*) = logical->count();
+            return true;
+        }
+        case 's':
+            if (v->type() != VTString) return false;
+            *va_arg(outputs, VunString*) = static_cast<StringValue*>(v)->text();
+            return true;
+        case 'w':
+            if (v->type() != VTRword) return false;
+            *va_arg(outputs, int*) = static_cast<RWordValue*>(v)->id;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// True for the letters that hand out the argument's value itself.
+bool isValueLetter(char letter) { return std::strchr("izuerZlsw", letter) == nullptr; }
+
+// Whether a value letter accepts `v`.
+bool valueLetterAccepts(char letter, Value* v) {
+    if (letter == '_') return true;
+    if (letter == 'N') return v->isArray();
+    return v->type() == static_cast<VType>(static_cast<unsigned char>(letter));
+}
+
+// Passes over the output pointer(s) of `letter` for an absent argument.
+void skipOutputs(char letter, va_list& outputs) {
+    if (letter == kSkipLetter) return;
+    va_arg(outputs, void*);
+    if (letter == kLogicalLetter) va_arg(outputs, void*);
+}
+
+// One argument against one letter; false when refused.
+bool matchArgument(char letter, Value** slot, Interpreter* I, va_list& outputs) {
+    Value* passed = *slot;
+    if (letter == kSkipLetter) return true;
+    // An absent optional argument keeps the target as it is.
+    if (passed->type() == VTUnknown) {
+        if (letter == '_') {
+            *va_arg(outputs, Value**) = passed;
+            return true;
+        }
+        skipOutputs(letter, outputs);
+        return true;
+    }
+    if (letter == '@') {
+        if (!isVariable(passed)) return false;
+        *va_arg(outputs, Value**) = passed;
+        return true;
+    }
+    Value* v = isVariable(passed) ? passed->getValue(I) : passed;
+    if (v == nullptr) return false;
+    if (v->hasFlag(kFlagReference)) {
+        Value* selected = v->getValue(I);
+        if (selected == nullptr) return false;
+        v = selected;
+    }
+    // A view's fresh result (count 0) belongs to nobody yet.
+    const bool fresh = v != passed && v->refCount() == 0;
+    if (!isValueLetter(letter)) {
+        const bool accepted = applyDataLetter(letter, v, outputs);
+        if (fresh) dropTemporary(v);
+        return accepted;
+    }
+    if (!valueLetterAccepts(letter, v)) {
+        if (fresh) dropTemporary(v);
+        return false;
+    }
+    if (fresh) {
+        // The argument array takes the new value over from the view.
+        v->addRef();
+        passed->release();
+        *slot = v;
+    }
+    *va_arg(outputs, Value**) = v;
+    return true;
+}
+
+// The callable now running, as a value; null when none.
+Value* runningCallable(Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.runningCallable == nullptr) return nullptr;
+    return static_cast<Value*>(hooks.runningCallable(I));
+}
+
+}  // namespace
+
+bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* codes, ...) {
+    if (arguments == nullptr) return argc == 0;
+    if (codes == nullptr) codes = "";
+    va_list outputs;
+    va_start(outputs, codes);
+    const char* letter = codes;
+    int k = start < 0 ? 0 : start;
+    bool refused = false;
+    for (; *letter != '\0' && k < argc; ++letter, ++k) {
+        if (!matchArgument(*letter, &arguments[k], I, outputs)) {
+            refused = true;
+            break;
+        }
+    }
+    va_end(outputs);
+    if (refused) return false;
+
+    const int letters = static_cast<int>(std::strlen(codes));
+    if (*letter == '\0' && argc == 0) return true;
+    if (start >= argc) return false;
+    if (letters > 0 && codes[letters - 1] == kSkipLetter) return true;
+    return k == argc && letters == argc - start;
+}
+
+Value* geoptar(const char* name, Interpreter* I) {
+    Value* callable = runningCallable(I);
+    if (callable == nullptr || name == nullptr) return nullptr;
+    VunString word(name);
+    return callable->getOptWord(const_cast<char*>(word.cs()));
+}
+
+Value* geoptar(int index, Interpreter* I) {
+    VunObjectValue* callable = asNamedObject(runningCallable(I));
+    if (callable == nullptr || callable->options == nullptr) return nullptr;
+    if (index < 0 || index >= callable->options->size(0, 0)) return nullptr;
+    return callable->getOptWord(index);
+}
+
+namespace {
+
+bool isYes(const Value* v) {
+    return v != nullptr && v->type() == VTLogical &&
+           static_cast<const LogicalValue*>(v)->bits() != 0;
+}
+
+}  // namespace
+
+bool geoptlar(const char* name, Interpreter* I) { return isYes(geoptar(name, I)); }
+
+bool geoptlar(int index, Interpreter* I) { return isYes(geoptar(index, I)); }
+
+Value* wrarer(const char* name) {
+    if (name != nullptr && name[0] != '\0') {
+        vun_wrer("wrong arguments in '%s'", name);
+        return nullptr;
+    }
+    Value* callable = runningCallable(nullptr);
+    if (callable == nullptr) return nullptr;
+    const VunString running = callable->obj_name(false);
+    if (!running.isEmpty()) vun_wrer("wrong arguments in '%s'", running.cs());
+    return nullptr;
+}

@@ -1,0 +1,50 @@
+// The call frame every built-in handler shares: typed extraction of the
+// arguments by a code string, the option words of the running call and the
+// report of wrong arguments, so that equal faults read the same everywhere.
+#pragma once
+
+class Interpreter;
+class Value;
+
+// Matches the arguments from position `start` to `argc` - 1 of `arguments`
+// against the letters of `codes` and stores the converted values through the
+// output pointers that follow, one per letter ("?" takes none, "l" two):
+//
+//   "?"  anything, skipped               "@"  a variable as passed: Value**
+//   "_"  any value: Value**               "N"  a value whose isArray is true
+//   "i"  integer (low 32 bits) or real (truncated): int*
+//   "z"  integer only: int*               "u"  integer or real not below 0: int*
+//   "e"  64-bit integer, integer or real: long*
+//   "r"  real or integer: double*         "Z"  real only: double*
+//   "l"  logical: int* value, int* bits   "s"  string: VunString*
+//   "w"  reserved word: int* number       other: a value of that type code: Value**
+//
+// An absent optional argument (the untyped empty value, type 0) stores
+// nothing and its output keeps its value; "_" stores that value itself.
+// Variables are read through their content and views (flag 0x80) through
+// what they select. When a view resolves to a new value that a Value**
+// letter hands out, that value replaces the view in `arguments` (whose
+// entries each hold one reference), so the caller's release frees it.
+//
+// True when the arguments match: every argument from `start` walked and as
+// many letters as arguments, or the codes ending in "?" (any number of
+// further arguments, none extracted). A refused argument gives false, the
+// outputs already stored staying stored. Without an argument array, true
+// exactly when `argc` is 0.
+bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* codes, ...);
+
+// The current value of the option word `name` of the running call (no
+// reference added); null when nothing runs or the running callable has no
+// such option.
+Value* geoptar(const char* name, Interpreter* I);
+// The same by the option's 0-based position among the callable's options.
+Value* geoptar(int index, Interpreter* I);
+// True only when that option's value is a logical with a non-zero value.
+bool geoptlar(const char* name, Interpreter* I);
+bool geoptlar(int index, Interpreter* I);
+
+// Reports "wrong arguments in '<name>'" through the script error writer;
+// with an empty (or null) `name` the name of the callable now running,
+// and nothing when none runs or its name is empty. Always null, so that a
+// handler reports and fails in one statement.
+Value* wrarer(const char* name);
