@@ -8,6 +8,15 @@
 // A real rounded half up to an integer: floor(x + 0.5).
 inline int roundHalfUp(double x) { return static_cast<int>(std::floor(x + 0.5)); }
 
+// `x` rounded half up into `out` when the result is a 32-bit integer; false
+// for a NaN, an infinity or a real beyond that range (`out` unchanged).
+inline bool roundsToInt(double x, int& out) {
+    const double r = std::floor(x + 0.5);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
 // Holds the answer of `source->convert(...)` once: `convert` answers the
 // source itself with a reference added when no conversion was needed, and a
 // new value (count 0) otherwise.

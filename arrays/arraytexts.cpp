@@ -9,7 +9,9 @@
 #include "base/vunmessages.h"
 #include "io/classformats.h"
 #include "io/validformat.h"
+#include "values/valuemakers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -240,3 +242,38 @@ bool BaseArrayValue::write(VunOut& out, const char* name, const char* format,
     writePiece(out, "}");
     return true;
 }
+
+template <class T>
+Value* textPictureValue(const T* values, int n, const VunString& translate) {
+    const int length = translate.length();
+    if (length == 0) {
+        vun_wrer("empty s_translateString\n");
+        return nullptr;
+    }
+    double lo = 0;
+    double hi = 0;
+    bool first = true;
+    for (int j = 0; j < n; ++j) {
+        const double v = values[j];
+        if (std::isnan(v)) continue;
+        if (first || v < lo) lo = v;
+        if (first || v > hi) hi = v;
+        first = false;
+    }
+    const double scale = hi == lo ? 1.0 : (length - 0.001) / (hi - lo);
+    VunString picture = VunString::reserved(n);
+    for (int j = 0; j < n; ++j) {
+        const double offset = std::floor((values[j] - lo) * scale);
+        int pos = 0;
+        if (offset >= length - 1) {
+            pos = length - 1;
+        } else if (offset > 0) {
+            pos = static_cast<int>(offset);
+        }
+        picture.append(translate.cs()[pos]);
+    }
+    return makeStringValue(picture);
+}
+
+template Value* textPictureValue<int>(const int*, int, const VunString&);
+template Value* textPictureValue<double>(const double*, int, const VunString&);

@@ -33,3 +33,15 @@ struct ArrayFormat {
     bool dots = false;
 };
 ArrayFormat parse_array_format(const char* format);
+
+class Value;
+
+// The text picture of `n` numbers over the characters of `translate`: with
+// lo and hi the smallest and largest number, character j is the one at
+// floor((values[j] - lo) * (length - 0.001) / (hi - lo)) (scale 1 when hi
+// equals lo). Offsets are taken in double and every position is clamped
+// into the text; a NaN takes the first character. A new string value of n
+// characters; an empty `translate` reports "empty s_translateString" and
+// gives null.
+template <class T>
+Value* textPictureValue(const T* values, int n, const VunString& translate);

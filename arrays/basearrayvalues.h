@@ -68,6 +68,12 @@ public:
     void setOfTable(Value* table, int column, int tag);
     int getTableTag() const { return tableTag; }
 
+    // Makes this array's mask the `n` bits of `mask` from `from` (a slice
+    // read from another array's mask).
+    void takeMaskSlice(const VunBitSet& mask, int from, int n);
+    // Marks null every element among the first `count` that `other` marks
+    // null (the union of the masks over the common positions).
+    void uniteNulls(BaseArrayValue* other, int count);
     // Appends null elements until the array has `n`; a table column pads
     // every other column of its table the same way.
     void appendNullUpTo(int n);

@@ -3,12 +3,16 @@
 #include "arrays/rarrayvalues.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraytexts.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "io/validformat.h"
+#include "containers/uvector.h"
 #include "values/intvalues.h"
+#include "values/miscobjects.h"
 #include "values/valuemakers.h"
 #include "values/realvalues.h"
 
@@ -42,6 +46,39 @@ RarrayValue::RarrayValue(int n, double from, double to, unsigned flags)
 RarrayValue::RarrayValue(const double* values, int n, unsigned flags)
     : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
       elements(n > 0 ? new Array<double>(values, n) : new Array<double>(0)) {}
+
+RarrayValue::RarrayValue(double* values, int n, bool owns, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(new Array<double>(values, n, owns)) {}
+
+RarrayValue::RarrayValue(const NumVector<double>& v, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(v.size() > 0 ? new Array<double>(v.getData(), v.size()) : new Array<double>(0)) {}
+
+RarrayValue::RarrayValue(NumVector<double>& v, bool take, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection), elements(nullptr) {
+    const int n = v.size();
+    if (take && n > 0) {
+        elements = new Array<double>(v.drainData(), n, true);
+    } else {
+        elements = n > 0 ? new Array<double>(v.getData(), n) : new Array<double>(0);
+    }
+}
+
+RarrayValue::RarrayValue(const StringArray& texts, VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(new Array<double>(texts.size)) {
+    setNullMask(mask);
+    for (int i = 0; i < texts.size; ++i) {
+        const VunString& text = texts.data[i];
+        char* end = nullptr;
+        const char* start = text.isNull() ? "" : text.cs();
+        const double v = std::strtod(start, &end);
+        const bool read = end != start;
+        elements->data[i] = read ? v : 0.0;
+        if (!read) setNull(i);
+    }
+}
 
 RarrayValue::RarrayValue(Array<double>* adopted, VunBitSet*, unsigned flags)
     : OrdinaryArrayValue(VTRarray, flags | kFlagCollection), elements(adopted) {}
@@ -169,6 +206,32 @@ VunString RarrayValue::itemAsString(int position, const char* format, int) {
     // the formatter read what was never passed.
     const bool usable = format != nullptr && format[0] != '\0' && validFormat(format, VTReal, nullptr);
     return VunString::printf(usable ? format : "%g", elements->data[position]);
+}
+
+double& RarrayValue::q(int i) {
+    VUN_CHECK(i >= 0 && i < size(0, -1));
+    return elements->data[i];
+}
+
+Value* RarrayValue::At(Value* index, Interpreter* I) {
+    if (isPositionIndex(index)) return at(static_cast<int>(integerOperand(index)), I);
+    if (index->type() != VTRange || static_cast<RangeValue*>(index)->isExcluding())
+        return BaseArrayValue::At(index, I);
+    int from = static_cast<RangeValue*>(index)->start();
+    int to = static_cast<RangeValue*>(index)->end();
+    if (!checkRange(from, to, elements->size, true)) {
+        rangeError(-1, false);
+        return nullptr;
+    }
+    const int n = to < from ? 0 : to - from + 1;
+    auto* slice = new RarrayValue(elements->data + from - 1, n);
+    if (nullMask != nullptr) slice->takeMaskSlice(*nullMask, from - 1, n);
+    slice->addRef();
+    return slice;
+}
+
+Value* RarrayValue::convertToString(const VunString& translate) {
+    return textPictureValue(elements->data, elements->size, translate);
 }
 
 int RarrayValue::index(double v) {
