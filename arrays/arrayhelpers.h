@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/hooks.h"
 #include "values/values.h"
 
 // A real rounded half up to an integer: floor(x + 0.5).
@@ -35,4 +36,16 @@ inline Value* handOver(ValueRef& held) {
     Value* v = held.detach();
     if (v != nullptr) v->setRefCount(v->refCount() - 1);
     return v;
+}
+
+// Runs `fn` with `argc` arguments on `I` (the running interpreter for
+// null) through the interpreter hook when the shell installed one, else
+// directly; the result holds one reference, null when there is none.
+inline Value* callFunction(Value* fn, int argc, Value** args, Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.callFunction != nullptr) {
+        return static_cast<Value*>(
+            hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), I));
+    }
+    return I != nullptr ? fn->run(argc, args, I) : nullptr;
 }

@@ -24,17 +24,6 @@ int normalisedPosition(int pos, int len) {
     return pos;
 }
 
-// Runs `fn` with `argc` arguments through the interpreter hook when the
-// shell installed one, else directly; the result holds one reference.
-Value* callFunction(Value* fn, int argc, Value** args) {
-    const VunHooks& hooks = vunHooks();
-    if (hooks.callFunction != nullptr) {
-        return static_cast<Value*>(
-            hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), nullptr));
-    }
-    return fn->run(argc, args, nullptr);
-}
-
 }  // namespace
 
 bool checkRange(int& from, int& to, int len, bool clamp) {
@@ -384,7 +373,7 @@ bool BaseArrayValue::OnItemChange(Value* index, Value* v, void* op) {
         argument = combined.get();
     }
     Value* args[] = {this, argument, index};
-    Value* answer = callFunction(itemChangeFn, 3, args);
+    Value* answer = callFunction(itemChangeFn, 3, args, nullptr);
     if (answer == nullptr) return true;
     const bool veto = answer == sharedLogical(false);
     answer->release();

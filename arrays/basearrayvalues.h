@@ -40,6 +40,8 @@ class LogicalValue;
 
 // The operator functions of element-wise operations.
 using ElementOp = Value* (*)(Value*, Value*, Interpreter*);
+// Called at every exchange of a sort with the two positions and its data.
+using SwapCallback = void (*)(int i, int j, void* data);
 
 class BaseArrayValue : public Value {
 public:
@@ -108,6 +110,17 @@ public:
     // Without a key the element count; else how many elements equal `key`.
     Value* nof(Value* key) override;
     bool Delete(int from, int count, int rows) override;
+    // A selection of the elements for which `fn` answers true (a value
+    // converted by asLogicalValue otherwise); null when `fn` answers none.
+    Value* Filter(Value* fn, Interpreter* I) override;
+    // The answers of `fn` for every element in a new array whose kind the
+    // first answer fixes (integer, logical, real, string; else a general
+    // array); untyped answers are left out; null when `fn` answers none.
+    Value* ForEach(Value* fn, Interpreter* I) override;
+    Value* Collect(Value* fn, Interpreter* I) override;
+    // Runs `fn` on every element: the shared true, or null when `fn`
+    // answers none.
+    Value* Each(Value* fn, Interpreter* I) override;
     // Membership, this array being the receiver: a single value gives the
     // shared true when an element equals `x`, else the shared false; an
     // array `x` gives a selection of the elements of `x` this array holds
@@ -184,6 +197,24 @@ public:
     virtual Value* make_comp_op(Value* other, int op);
     // Appends one null element.
     virtual void appendNull();
+    // 0 when the elements are not in one order, 2 when they descend, else
+    // 1 (all equal, empty and one element included).
+    virtual int guessSort();
+    // Sorts in place and answers the new sorted mark (2 descending, else
+    // 1; 0 for an empty array, or when `compareFn` gave no integer, which
+    // leaves the array partly sorted). Nulls come first ascending. Each
+    // array or table in the null-terminated `companions` is permuted alike,
+    // `onSwap` (may be null) hears every exchange. `compareFn` (a script
+    // function of two elements answering an integer) replaces the order.
+    // Plain integer, real and string arrays sort their storage directly.
+    virtual int Sort(int descending, int numeric, int nocase, Value** companions, Interpreter* I,
+                     Value* compareFn, SwapCallback onSwap, void* onSwapData);
+    // Removes each element equal to the one before it, in place, and the
+    // same positions of every array among `companions`.
+    virtual void Unique(int flag, int flag2, Value** companions, Interpreter* I);
+    // The first element of every run (sorted) or the first occurrences
+    // (unsorted) as a new array; a table column gives its table's rows.
+    virtual Value* Unique(Interpreter* I);
     // Inserts element `sourcePos` (1-based) of `source` at `at` (0-based,
     // -1 appends) through Insert; resets the sorted mark.
     virtual bool InsertFrom(BaseArrayValue* source, int sourcePos, int at);
@@ -213,6 +244,9 @@ public:
     virtual bool Search(Value* key, int& pos, bool binary);
 
 protected:
+    // Sorts the element storage directly (integer, real and string arrays);
+    // false when the array has no such storage.
+    virtual bool sortStorage(bool descending, bool nocase);
     // The index kinds of At and setIndValue; read results are new values
     // (count 0), null after the message of the failure.
     Value* readRange(RangeValue* range);

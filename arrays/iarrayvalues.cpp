@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraysort.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -272,3 +273,8 @@ VunString IarrayValue::getDefFileName() { return "iarray"; }
 VunString IarrayValue::getDefName() { return "I_out"; }
 bool IarrayValue::isBinWritable() { return true; }
 bool IarrayValue::isTextWritable() { return true; }
+
+bool IarrayValue::sortStorage(bool descending, bool nocase) {
+    hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
+    return true;
+}

@@ -13,6 +13,8 @@ class StringArray;
 
 class IarrayValue : public OrdinaryArrayValue {
 public:
+    using Element = int;
+
     // `n` elements, all `value`; -1 gives an array without an element block.
     IarrayValue(int n, int value, unsigned flags = kOrdinaryFlags);
     // A copy of the `n` values at `values` (capacity exactly n).
@@ -113,6 +115,9 @@ public:
     // Appends from, from + 1, ..., to when from <= to; nothing when `to` is
     // 0 or below `from`.
     void make_count(int from, int to);
+
+protected:
+    bool sortStorage(bool descending, bool nocase) override;
 
 private:
     // The common body of add, sub, mul and div with an integer array, a

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraysort.h"
 #include "arrays/arraytexts.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -261,3 +262,8 @@ VunString RarrayValue::getDefFileName() { return "rarray"; }
 VunString RarrayValue::getDefName() { return "R_out"; }
 bool RarrayValue::isBinWritable() { return true; }
 bool RarrayValue::isTextWritable() { return true; }
+
+bool RarrayValue::sortStorage(bool descending, bool nocase) {
+    hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
+    return true;
+}

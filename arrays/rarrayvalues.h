@@ -11,6 +11,8 @@ class StringArray;
 
 class RarrayValue : public OrdinaryArrayValue {
 public:
+    using Element = double;
+
     // `n` elements, all `value`; -1 gives an array without an element block.
     RarrayValue(int n, double value, unsigned flags = kOrdinaryFlags);
     // `n` evenly spaced values from `from` to `to`, both ends included.
@@ -111,6 +113,9 @@ public:
     void combineWith(const Array<int>& other, Op op);
     template <class Op>
     void applyEach(Op op);
+
+protected:
+    bool sortStorage(bool descending, bool nocase) override;
 
 private:
     template <class Op>

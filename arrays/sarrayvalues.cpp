@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraysort.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "base/vunmessages.h"
@@ -229,3 +230,8 @@ VunString SarrayValue::getDefFileName() { return "sarray"; }
 VunString SarrayValue::getDefName() { return "S_out"; }
 bool SarrayValue::isBinWritable() { return true; }
 bool SarrayValue::isTextWritable() { return true; }
+
+bool SarrayValue::sortStorage(bool descending, bool nocase) {
+    hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
+    return true;
+}

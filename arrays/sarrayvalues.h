@@ -74,6 +74,9 @@ public:
     // 0 when none.
     int index(const VunString& text);
 
+protected:
+    bool sortStorage(bool descending, bool nocase) override;
+
 private:
     void insertOne(int pos, const VunString& s, bool null);
 

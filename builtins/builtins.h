@@ -4,6 +4,8 @@
 // - callframe: what every handler shares: typed extraction of its arguments
 //   by a code string (`gefuar`), the option words of the running call
 //   (`geoptar`, `geoptlar`) and the wrong-arguments report (`wrarer`).
+// - arraybuiltins: the constructors of "iarray" and "rarray", the text
+//   pictures of "string", the methods of "basearray", CloseConsole.
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -15,3 +17,4 @@
 #pragma once
 
 #include "builtins/callframe.h"
+#include "builtins/arraybuiltins.h"

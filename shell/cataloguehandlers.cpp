@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "builtins/arraybuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "values/vunobjects.h"
@@ -21,6 +22,19 @@ struct HandlerBinding {
 constexpr HandlerBinding kHandlers[] = {
     {"InitRandomSeedOnChange", InitRandomSeedOnChange},
     {"cmdQuit", cmdQuit},
+    {"fArrayCollect", fArrayCollect},
+    {"fArrayEach", fArrayEach},
+    {"fArrayFilter", fArrayFilter},
+    {"fArrayInsert", fArrayInsert},
+    {"fCloseConsole", fCloseConsole},
+    {"fIarray_", fIarray_},
+    {"fIarray_ii", fIarray_ii},
+    {"fRarray_", fRarray_},
+    {"fRarray_ir", fRarray_ir},
+    {"fRarray_irr", fRarray_irr},
+    {"fRarray_rrr", fRarray_rrr},
+    {"fString_I", fString_I},
+    {"fString_R", fString_R},
 };
 
 constexpr bool lessName(const char* a, const char* b) {

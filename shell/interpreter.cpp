@@ -19,6 +19,8 @@
 
 Interpreter* Current_Interpreter = nullptr;
 
+Value* untypedEmpty(Interpreter* I) { return I != nullptr ? I->noValue : nullptr; }
+
 ValueContext* valueContext(Interpreter* I) {
     return I;
 }
