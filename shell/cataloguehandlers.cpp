@@ -8,6 +8,7 @@
 #include "builtins/arraybuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
+#include "shell/sortcommand.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct HandlerBinding {
 constexpr HandlerBinding kHandlers[] = {
     {"InitRandomSeedOnChange", InitRandomSeedOnChange},
     {"cmdQuit", cmdQuit},
+    {"cmdSort", cmdSort},
     {"fArrayCollect", fArrayCollect},
     {"fArrayEach", fArrayEach},
     {"fArrayFilter", fArrayFilter},
