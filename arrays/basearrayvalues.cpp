@@ -197,6 +197,28 @@ void BaseArrayValue::copyArrayStateTo(BaseArrayValue* copy) {
     if (attlist() != nullptr) copy->Value::set_at("attlist", attlist()->makeCopy());
 }
 
+int BaseArrayValue::itemWidth(int pos) {
+    if (!normPosition(pos, size(0, -1))) return 0;
+    ValueRef element = ValueRef::adopt(at(pos, nullptr));
+    return element ? element->asString(nullptr, nullptr).length() : 0;
+}
+
+Value* BaseArrayValue::asCollectionValue(Interpreter* I) {
+    ValueRef collection(makeCollectionValue());
+    const int n = size(0, -1);
+    for (int p = 1; p <= n; ++p) {
+        ValueRef element = ValueRef::adopt(at(p, I));
+        if (element) collection->Insert(element.get(), "", -1, false);
+    }
+    return handOver(collection);
+}
+
+void onDecRefCallBack(BaseArrayValue* array) {
+    Value* table = array->OfTable();
+    if (table != nullptr && table->refCount() > 0 && array->refCount() <= 2)
+        array->setOfTable(nullptr, 0, 0);
+}
+
 // ---- plain answers ---------------------------------------------------------------------
 
 int BaseArrayValue::numInd() { return 1; }

@@ -76,6 +76,9 @@ public:
     // Marks null every element among the first `count` that `other` marks
     // null (the union of the masks over the common positions).
     void uniteNulls(BaseArrayValue* other, int count);
+    // The byte length of the text (asString) of element `pos` (1-based); 0
+    // for an empty array or an element that cannot be read.
+    int itemWidth(int pos);
     // Appends null elements until the array has `n`; a table column pads
     // every other column of its table the same way.
     void appendNullUpTo(int n);
@@ -158,6 +161,8 @@ public:
     Value* asIntValue(Interpreter* I) override;
     Value* asRealValue(Interpreter* I) override;
     Value* asStringValue(Interpreter* I) override;
+    // A new collection holding the elements in order, without names.
+    Value* asCollectionValue(Interpreter* I) override;
     VunString objInfo() override;
     bool showExtraInList() override;
     // "{ ", each element (fetched by position) as its asString(format,
@@ -375,6 +380,11 @@ private:
     // when it is itself a referencing column).
     void dropTableRef();
 };
+
+// Unlinks `array` from its table when the table is alive (count above 0)
+// and nothing but the table and one holder keep the array (count at most
+// 2): the callback of a column's reference drop.
+void onDecRefCallBack(BaseArrayValue* array);
 
 // The common base of the integer, real, string and logical arrays.
 class OrdinaryArrayValue : public BaseArrayValue {

@@ -44,6 +44,35 @@ void StringArray::insertAt(int pos, const VunString& s) {
     Array<VunString>::insertAt(pos, s);
 }
 
+void StringArray::TrimRight() {
+    for (int i = 0; i < size; ++i) data[i].trimTrailingSpaces();
+}
+
+void StringArray::TrimLeft() {
+    for (int i = 0; i < size; ++i) data[i].trimLeadingSpaces();
+}
+
+void StringArray::TrimSpaces() {
+    for (int i = 0; i < size; ++i) {
+        data[i].trimLeadingSpaces();
+        data[i].trimTrailingSpaces();
+    }
+}
+
+VunString StringArray::sumSep(bool unique, const char* sep) const {
+    if (sep == nullptr) sep = ",";
+    VunString joined("");
+    for (int i = 0; i < size; ++i) {
+        const VunString& s = data[i];
+        if (unique && i > 0 && s.length() == data[i - 1].length() &&
+            (s.length() == 0 || std::memcmp(s.cs(), data[i - 1].cs(), s.length()) == 0))
+            continue;
+        if (i > 0) joined += sep;
+        joined += s;
+    }
+    return joined;
+}
+
 SarrayValue::SarrayValue(int n, const char* text, unsigned flags)
     : OrdinaryArrayValue(VTSarray, flags | kFlagCollection), elements(new StringArray(n)) {
     const VunString fill = text != nullptr ? VunString(text) : VunString("");
