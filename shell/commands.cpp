@@ -1,13 +1,33 @@
-// Handlers of the shell commands.
+// Handlers of the shell commands that end the run, hand work to the
+// operating system or to the user, and check values: quit, unix, clear,
+// web, pause and test.
 #include "shell/commands.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "arrays/rarrayvalues.h"
+#include "builtins/callframe.h"
+#include "language/liteparser.h"
+#include "shell/commandsupport.h"
 #include "shell/interpreter.h"
+#include "shell/redirection.h"
+#include "shell/vunio.h"
 #include "shell/vunsh.h"
 #include "values/intvalues.h"
+#include "values/preferencevalue.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/vunobjects.h"
+
+using namespace cmd;
 
 namespace {
 
@@ -57,4 +77,219 @@ Value* cmdQuit(int n, Value** arguments, Interpreter* I) {
     VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
     if (shell != nullptr) shell->exitStatus = returnValue;
     return I->noValue;
+}
+
+namespace {
+
+// The exit status of a command run through the system shell (the high byte
+// of the wait status), 0 to 255.
+int exitStatusOf(int waitStatus) { return (waitStatus >> 8) & 0xff; }
+
+}  // namespace
+
+Value* cmdUnix(int n, Value** arguments, Interpreter* I) {
+    VunString text;
+    if (!gefuar(0, arguments, n, I, "s", &text)) return wrarer("");
+    // The command text is the user's own: it runs as written, "$" names
+    // expanded.
+    VunString command;
+    evalString(text.cs(), command, true, I);
+    vunout.flushRoutine(vunout.fd);
+    const int status = std::system(command.isNull() ? "" : command.cs());
+    Value* code = new IntValue(exitStatusOf(status));
+    ValueRef held(code);
+    I->objects->addUpdateVariable(I, "out.exitCode", code, false, true, true);
+    return I->noValue;
+}
+
+Value* cmdClear(int, Value**, Interpreter* I) {
+    vunout.flushRoutine(vunout.fd);
+    // Whatever "clear" answers, the command has done its part.
+    [[maybe_unused]] const int status = std::system("clear");
+    return I->noValue;
+}
+
+namespace {
+
+// `text` quoted for the system shell: inside single quotes, each single
+// quote written as '\''.
+VunString shellQuoted(const VunString& text) {
+    VunString quoted("'");
+    for (int i = 0; i < text.length(); ++i) {
+        if (text[i] == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted.append(text[i]);
+        }
+    }
+    quoted += "'";
+    return quoted;
+}
+
+// The page style the "style" option of "web" names: 5 for html, 6 for xml,
+// -1 for anything else.
+int webStyle(Value* option) {
+    VunString name;
+    if (option == nullptr) return -1;
+    if (option->type() == VTPreference) {
+        auto* preference = static_cast<PreferenceValue*>(option);
+        name = preference->choiceName(preference->current());
+    } else if (option->isPreferenceInstance()) {
+        auto* instance = static_cast<PreferenceInstanceValue*>(option);
+        name = instance->preference()->choiceName(instance->choice());
+    } else if (option->type() == VTString) {
+        name = static_cast<StringValue*>(option)->text();
+    }
+    if (name == "html") return 5;
+    if (name == "xml") return 6;
+    return -1;
+}
+
+// Removes the files it names when it goes.
+class RemovedFiles {
+public:
+    ~RemovedFiles() {
+        for (const VunString& path : paths_)
+            if (!path.isEmpty()) ::unlink(path.cs());
+    }
+    void add(const VunString& path) { paths_[count_++] = path; }
+
+private:
+    VunString paths_[2];
+    int count_ = 0;
+};
+
+// The page's name: the "name" option when it is a non-empty string, else
+// the argument's name as written, else the value's default name.
+VunString pageName(Value* argument, Value* table, Interpreter* I) {
+    Value* option = geoptar("name", I);
+    if (option != nullptr && option->type() == VTString &&
+        !static_cast<StringValue*>(option)->text().isEmpty())
+        return static_cast<StringValue*>(option)->text();
+    if (argument->isNamedObject()) {
+        const VunString written = argument->obj_name(false);
+        if (!written.isEmpty()) return written;
+    }
+    return table->getDefName();
+}
+
+}  // namespace
+
+Value* cmdViewInBrowser(int n, Value** arguments, Interpreter* I) {
+    Value* table = nullptr;
+    if (!gefuar(0, arguments, n, I, "T", &table)) return refuse(I, "wrong arguments in 'web'\n");
+    const int style = webStyle(geoptar("style", I));
+    if (style < 0) return refuse(I, "available for styles 'html' and 'xml' only\n");
+
+    // A private file is made first (mode 0600), and the page beside it is
+    // created exclusively, never through a link someone planted.
+    RemovedFiles removed;
+    const VunString base = getTmpFileName();
+    removed.add(base);
+    VunString page = base;
+    if (page.isEmpty() || page[page.length() - 1] != '.') page += ".";
+    page += style == 5 ? "htm" : "xml";
+    const int fd =
+        base.isEmpty()
+            ? -1
+            : ::open(page.cs(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = base.isEmpty() ? EACCES : errno;
+        const VunString shown(page.cs(), page.length() < 50 ? page.length() : 50);
+        I->vun_wrer("can not open file '%s'. %s%s.", shown.cs(), std::strerror(error),
+                    error == EACCES ? " (file may be R/O)" : "");
+        return nullptr;
+    }
+    removed.add(page);
+    {
+        VunOut stream;
+        stream.fd = fd;
+        stream.ownsFd = true;
+        const VunString name = pageName(arguments[0], table, I);
+        table->write(stream, name.cs(), "", "", false, static_cast<RWStyle>(style));
+    }
+    VunString command = systemText(I, "shell.browser", "");
+    command += " ";
+    command += shellQuoted(page);
+    vunout.flushRoutine(vunout.fd);
+    [[maybe_unused]] const int status = std::system(command.cs());
+    return I->noValue;
+}
+
+Value* cmdPause(int n, Value** arguments, Interpreter* I) {
+    VunString message("");
+    int seconds = -1;
+    for (int k = 0; k < n; ++k) {
+        ArgValue value(arguments[k], I);
+        if (!value.exists()) continue;
+        if (value->type() == VTString) message = static_cast<StringValue*>(value.get())->text();
+        if (value->type() == VTInteger) seconds = static_cast<int>(integerOperand(value.get()));
+    }
+    if (!message.isEmpty()) {
+        cmd::out(message);
+        cmd::out("\n");
+        cmd::flushOut();
+    }
+    if (message == "start debugger") I->stepMode |= Interpreter::kStepAsk;
+    if (message == "stop debugger")
+        I->stepMode &= static_cast<unsigned char>(~Interpreter::kStepAsk);
+    if (seconds >= 0) {
+        ::sleep(static_cast<unsigned>(seconds));
+    } else {
+        // At the end of the input no key can come: the command returns.
+        char key = 0;
+        vunin.readChar(key, 0);
+    }
+    return I->noValue;
+}
+
+namespace {
+
+constexpr double kTestTolerance = 1e-6;
+
+Value* testReals(double x, double y, Interpreter* I) {
+    const double diff = std::fabs(x - y);
+    if (diff < kTestTolerance) return I->noValue;
+    I->vun_wrer("diff = %lg\n", diff);
+    return nullptr;
+}
+
+Value* testRealArrays(Value* a, Value* b, Interpreter* I) {
+    auto* x = static_cast<RarrayValue*>(a);
+    auto* y = static_cast<RarrayValue*>(b);
+    const int nx = x->size(0, 0);
+    const int ny = y->size(0, 0);
+    if (nx != ny) {
+        I->vun_wrer("size mismatch (%d vs %d)\n", nx, ny);
+        return nullptr;
+    }
+    for (int i = 0; i < nx; ++i) {
+        const double diff = std::fabs(x->item(i) - y->item(i));
+        if (!(diff < kTestTolerance)) {
+            I->vun_wrer("diff[%d] = %lg\n", i + 1, diff);
+            return nullptr;
+        }
+    }
+    return I->noValue;
+}
+
+}  // namespace
+
+Value* cmdTest(int n, Value** arguments, Interpreter* I) {
+    int truth = 0;
+    int bits = 0;
+    if (gefuar(0, arguments, n, I, "l", &truth, &bits)) {
+        if (truth != 0) return I->noValue;
+        I->vun_wrer("\n");
+        return nullptr;
+    }
+    int word = 0;
+    double x = 0;
+    double y = 0;
+    if (gefuar(0, arguments, n, I, "wZZ", &word, &x, &y)) return testReals(x, y, I);
+    Value* a = nullptr;
+    Value* b = nullptr;
+    if (gefuar(0, arguments, n, I, "wRR", &word, &a, &b)) return testRealArrays(a, b, I);
+    if (gefuar(0, arguments, n, I, "wrr", &word, &x, &y)) return testReals(x, y, I);
+    return wrarer("");
 }

@@ -1,10 +1,83 @@
-// Handlers of the shell commands.
+// Handlers of the shell commands. Each has the handler shape (argument
+// count, argument array, interpreter) and returns the interpreter's
+// `noValue` on success, null after a message on failure.
 #pragma once
+
+#include "base/vunstring.h"
 
 class Interpreter;
 class Value;
+class VUNShell;
+class UserClassValue;
+class VunObjects;
 
 // quit [message [, returnValue]]: ends the running code and the session;
 // the message goes to standard error, the return value becomes the exit
 // code. The interpreter's no-value.
 Value* cmdQuit(int n, Value** arguments, Interpreter* I);
+// unix text: runs the text ("$" expanded) through the system shell; its
+// exit status goes to the variable out.exitCode.
+Value* cmdUnix(int n, Value** arguments, Interpreter* I);
+// clear: runs "clear" through the system shell.
+Value* cmdClear(int n, Value** arguments, Interpreter* I);
+// web table: writes the table as an html or xml page into a private
+// temporary file and opens it with `shell.browser`; the file is removed
+// afterwards.
+Value* cmdViewInBrowser(int n, Value** arguments, Interpreter* I);
+// pause [message] [seconds]: prints the message, switches the stepping
+// debugger on "start debugger" and off on "stop debugger", then sleeps or
+// waits for a key.
+Value* cmdPause(int n, Value** arguments, Interpreter* I);
+// test logical | test diff x y (reals, real arrays, matrices) with the
+// tolerance 1e-6.
+Value* cmdTest(int n, Value** arguments, Interpreter* I);
+
+// ---- the show family ----
+Value* cmdShow(int n, Value** arguments, Interpreter* I);
+Value* cmdShow_stk(int n, Value** arguments, Interpreter* I);
+Value* cmdShow_ver(int n, Value** arguments, Interpreter* I);
+Value* cmdShowHistory(int n, Value** arguments, Interpreter* I);
+Value* cmdShow_ind(int n, Value** arguments, Interpreter* I);
+Value* cmdShowClass(int n, Value** arguments, Interpreter* I);
+Value* cmdShowFunction(int n, Value** arguments, Interpreter* I);
+Value* cmdShowDir(int n, Value** arguments, Interpreter* I);
+// "show object" / "list object" file ["mute"]: the directory of a binary
+// object file.
+Value* cmdListObjects(int n, Value** arguments, Interpreter* I);
+// The subclasses of the class named `parent` among the objects of `table`
+// and its folders, one line each, indented by `indent`; "  Children: "
+// before the first one of the whole listing (`shown` then becomes true).
+void showChilds(VunObjects* table, const VunString& parent, const VunString& prefix, bool& shown,
+                const VunString& indent, Interpreter* I);
+
+// ---- list, help, history, print ----
+Value* cmdList(int n, Value** arguments, Interpreter* I);
+Value* cmdListFolder(int n, Value** arguments, Interpreter* I);
+Value* cmdListClassTree(int n, Value** arguments, Interpreter* I);
+Value* cmdHelp(int n, Value** arguments, Interpreter* I);
+Value* cmdHistory(int n, Value** arguments, Interpreter* I);
+Value* cmdPrint(int n, Value** arguments, Interpreter* I);
+// Prints the script classes of the shell's global table whose parent is
+// `parent` (null: the classes without one), each as indent blanks, the
+// name, " id=" and its type code, followed by its own subclasses two
+// blanks further in.
+void list_classes(VUNShell* shell, UserClassValue* parent, int indent);
+
+// ---- folder, object and database commands ----
+Value* cmdSetDir(int n, Value** arguments, Interpreter* I);
+Value* cmdMkdir(int n, Value** arguments, Interpreter* I);
+Value* cmdRename(int n, Value** arguments, Interpreter* I);
+Value* cmdConnect(int n, Value** arguments, Interpreter* I);
+Value* cmdDisconnect(int n, Value** arguments, Interpreter* I);
+Value* cmdMakeIndex(int n, Value** arguments, Interpreter* I);
+Value* cmdDelete_ind(int n, Value** arguments, Interpreter* I);
+// "make link", "disable", "enable", "register": accept their words and do
+// nothing.
+Value* cmdMakeLink(int n, Value** arguments, Interpreter* I);
+Value* cmdDisable(int n, Value** arguments, Interpreter* I);
+Value* cmdEnable(int n, Value** arguments, Interpreter* I);
+Value* cmdRegister(int n, Value** arguments, Interpreter* I);
+// Not registered: "not implemented\n" and failure.
+Value* cmdCd(int n, Value** arguments, Interpreter* I);
+// Not registered: succeeds for the class "table" only.
+Value* cmdGroup(int n, Value** arguments, Interpreter* I);

@@ -97,12 +97,20 @@ void appendTo(StringArray& list, const VunString& text) {
 }
 
 [[noreturn]] void showVersion() {
+    writeOut(versionLine().cs());
+    std::exit(0);
+}
+
+}  // namespace
+
+VunString versionLine() {
     char line[128];
     std::snprintf(line, sizeof line, "VUN version %d.%d built %s %s\n", kVunMajorVersion,
                   kVunMinorVersion, __DATE__, __TIME__);
-    writeOut(line);
-    std::exit(0);
+    return VunString(line);
 }
+
+namespace {
 
 struct PipeCloser {
     void operator()(FILE* f) const { pclose(f); }

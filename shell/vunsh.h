@@ -354,6 +354,10 @@ bool shellCrashView(CrashView& view);
 // number is read or the result is below 1024 or past a 32-bit int.
 int scratchSizeOption(const char* text);
 
+// "VUN version 1.71 built <date> <time>\n": what "-v" and "show version"
+// print.
+VunString versionLine();
+
 // The one shell; null before it is made.
 extern VUNShell* Current_Shell;
 // Non-zero once the session is to end.

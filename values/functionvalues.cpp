@@ -274,7 +274,9 @@ int BuildFunctionValue::isInSearchPath(const char* word, Value*& found, int& cou
         const StringArray& list = static_cast<SarrayValue*>(names.get())->storage();
         for (int k = 0; k < list.size; ++k) {
             if (!(list.data[k] == word)) continue;
-            found = v;
+            // The parts lead from the path's first object, not from the
+            // value they reach.
+            found = object;
             count = n;
             if (parts != nullptr) parts[count] = word;
             ++count;

@@ -1,0 +1,62 @@
+// Shared pieces of the shell command handlers.
+#include "shell/commandsupport.h"
+
+#include <cstring>
+
+#include "shell/interpreter.h"
+#include "shell/vunio.h"
+#include "values/intvalues.h"
+#include "values/stringvalues.h"
+#include "values/vunobjects.h"
+
+namespace cmd {
+
+bool isVariable(const Value* v) {
+    return v != nullptr && (v->type() == VTLocalVariable || v->type() == VTGlobalVariable);
+}
+
+ArgValue::ArgValue(Value* argument, Interpreter* I)
+    : argument_(argument), value_(argument != nullptr ? argument->getValue(I) : nullptr) {}
+
+Value* systemValue(Interpreter* I, const char* path) {
+    VunObjectValue* variable = I->objects->existObject(path, true);
+    if (variable != nullptr) return variable->getValue(I);
+    // Options of classes ("table.options.style") are members, not folders.
+    return I->objects->atVar(path);
+}
+
+VunString systemText(Interpreter* I, const char* path, const char* fallback) {
+    Value* v = systemValue(I, path);
+    if (v == nullptr || v->type() != VTString) return VunString(fallback);
+    return static_cast<StringValue*>(v)->text();
+}
+
+bool pagerWanted(Interpreter* I) {
+    Value* v = systemValue(I, "shell.more");
+    if (v == nullptr) return false;
+    if (v->type() != VTInteger && v->type() != VTLogical) return false;
+    return integerOperand(v) != 0;
+}
+
+PagerScope::PagerScope(Interpreter* I) : on_(pagerWanted(I)) {
+    if (on_) vunout.startMore();
+}
+
+PagerScope::~PagerScope() {
+    if (on_) vunout.stopMore();
+}
+
+Value* refuse(Interpreter* I, const char* message) {
+    I->vun_wrer("%s", message);
+    return nullptr;
+}
+
+void out(const VunString& text) {
+    if (text.length() > 0) vunout.write(text.cs(), text.length());
+}
+
+void out(const char* text) { vunout.write(text, static_cast<int>(std::strlen(text))); }
+
+void flushOut() { vunout.flushRoutine(vunout.fd); }
+
+}  // namespace cmd

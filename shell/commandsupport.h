@@ -1,0 +1,66 @@
+// What the shell command handlers share: argument reading, the pager for
+// the length of a command and the system variables they consult. Private
+// to shell/.
+#pragma once
+
+#include "base/vunstring.h"
+#include "values/values.h"
+
+class Interpreter;
+class VunObjectValue;
+
+namespace cmd {
+
+// Type '%' or '&'.
+bool isVariable(const Value* v);
+// The value an argument stands for (a variable's content); may be null or
+// the untyped empty value. Borrowed or new: `ArgValue` drops a new one.
+class ArgValue {
+public:
+    ArgValue(Value* argument, Interpreter* I);
+    ~ArgValue() { dropTemporary(value_, argument_); }
+    ArgValue(const ArgValue&) = delete;
+    ArgValue& operator=(const ArgValue&) = delete;
+
+    Value* get() const { return value_; }
+    Value* operator->() const { return value_; }
+    // A value with a type code other than 0.
+    bool exists() const { return value_ != nullptr && value_->type() != VTUnknown; }
+
+private:
+    Value* argument_;
+    Value* value_;
+};
+
+// The value of the system variable at the dotted `path`, borrowed; null
+// when it is not registered.
+Value* systemValue(Interpreter* I, const char* path);
+// The text of a string system variable; `fallback` when missing or not a
+// string.
+VunString systemText(Interpreter* I, const char* path, const char* fallback);
+// `shell.more`: page the output.
+bool pagerWanted(Interpreter* I);
+
+// The pager for the length of one command, when `shell.more` is on.
+class PagerScope {
+public:
+    explicit PagerScope(Interpreter* I);
+    ~PagerScope();
+    PagerScope(const PagerScope&) = delete;
+    PagerScope& operator=(const PagerScope&) = delete;
+
+private:
+    bool on_;
+};
+
+// Reports `message` through the error writer; null, so that a handler
+// reports and fails in one statement.
+Value* refuse(Interpreter* I, const char* message);
+
+// Writes `text` to `vunout`.
+void out(const VunString& text);
+void out(const char* text);
+// Passes what `vunout` holds to its flush routine.
+void flushOut();
+
+}  // namespace cmd

@@ -1,0 +1,145 @@
+// Folder, object and database commands: the working directory, folders,
+// renaming, the Connect and Disconnect methods of server objects, column
+// indexes, and the commands that accept their words and do nothing.
+#include <cstring>
+
+#include "builtins/callframe.h"
+#include "shell/commands.h"
+#include "shell/commandsupport.h"
+#include "shell/interpreter.h"
+#include "shell/vunsh.h"
+#include "values/classvalues.h"
+#include "values/foldervalue.h"
+#include "values/stringvalues.h"
+#include "values/variablevalues.h"
+#include "values/vunobjects.h"
+
+using namespace cmd;
+
+Value* cmdSetDir(int n, Value** arguments, Interpreter* I) {
+    VunString path;
+    if (!gefuar(1, arguments, n, I, "s", &path))
+        return refuse(I, "wrong arguments in 'set directory'\n");
+    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
+    if (shell == nullptr || !shell->chDir(path)) {
+        I->vun_wrer("Unable to change directory to %s\n", path.cs());
+        return nullptr;
+    }
+    I->wrin("current directory is set to '%s'\n", shell->currentDir.cs());
+    return I->noValue;
+}
+
+Value* cmdMkdir(int n, Value** arguments, Interpreter* I) {
+    // Without a name there is no folder to make.
+    if (n < 1 || !arguments[0]->isNamedObject()) return wrarer("");
+    auto* object = static_cast<VunObjectValue*>(arguments[0]);
+    if (I->objects->atObj(object->name.cs(), false) == nullptr) I->objects->Insert(object);
+    if (object->type() == VTFolder) static_cast<FolderValue*>(object)->inList = true;
+    return I->noValue;
+}
+
+namespace {
+
+bool isString(const Value* v) { return v != nullptr && v->type() == VTString; }
+
+}  // namespace
+
+Value* cmdRename(int n, Value** arguments, Interpreter* I) {
+    if (n == 2 && isVariable(arguments[0]) && isVariable(arguments[1])) {
+        if (I->objects->rename(static_cast<VariableValue*>(arguments[0]),
+                               static_cast<VariableValue*>(arguments[1]), I))
+            return I->noValue;
+        return wrarer("");
+    }
+    ArgValue second(n == 2 ? arguments[1] : nullptr, I);
+    if (n == 2 && isVariable(arguments[0]) && isString(second.get())) {
+        const VunString& to = static_cast<StringValue*>(second.get())->text();
+        const VunString& from = static_cast<VunObjectValue*>(arguments[0])->name;
+        return I->objects->rename(from.cs(), to.cs(), I) ? I->noValue : nullptr;
+    }
+    if (n == 2 && isString(second.get())) {
+        // Columns of tables are renamed by their table, which this build
+        // does not make yet; any other value by its object's name.
+        const VunString& to = static_cast<StringValue*>(second.get())->text();
+        const VunString from = arguments[0]->obj_name(false);
+        return I->objects->rename(from.cs(), to.cs(), I) ? I->noValue : nullptr;
+    }
+    if (n == 2 && arguments[0]->isNamedObject() && arguments[1]->isNamedObject()) {
+        if (I->objects->rename(static_cast<VunObjectValue*>(arguments[0]),
+                               static_cast<VunObjectValue*>(arguments[1]), I))
+            return I->noValue;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Runs the member `method` of the one argument, a value whose type name
+// contains "Server", with that value as `this`. `what` names the command
+// in its messages ("connect", "disconnect").
+Value* runServerMethod(int n, Value** arguments, Interpreter* I, const char* method,
+                       const char* what) {
+    if (n != 1) {
+        I->vun_wrer("Invalid args for %s\n", what);
+        return nullptr;
+    }
+    ArgValue value(arguments[0], I);
+    Value* server = value.get();
+    if (server == nullptr || std::strstr(server->Type(0).cs(), "Server") == nullptr) {
+        I->vun_wrer("cannot %s this object\n", what);
+        return nullptr;
+    }
+    ValueRef member = ValueRef::adopt(server->at(method));
+    if (!member) {
+        I->vun_wrer("cannot %s this object\n", what);
+        return nullptr;
+    }
+    server->addRef();
+    I->thisStack->push(server);
+    Value* result = member->run(0, nullptr, I);
+    I->thisStack->pop()->release();
+    // The method's result comes with one reference, handed over here with
+    // none, as every handler's result.
+    if (result != nullptr) result->setRefCount(result->refCount() - 1);
+    return result;
+}
+
+}  // namespace
+
+Value* cmdConnect(int n, Value** arguments, Interpreter* I) {
+    return runServerMethod(n, arguments, I, "Connect", "connect");
+}
+
+Value* cmdDisconnect(int n, Value** arguments, Interpreter* I) {
+    return runServerMethod(n, arguments, I, "Disconnect", "disconnect");
+}
+
+namespace {
+
+// The index forms of "make" and "delete" take a column of a table after
+// their word. Tables are not made by this build yet, so no value is such a
+// column and both forms refuse, with the same text.
+Value* indexCommand(Interpreter* I) { return refuse(I, "wrong arguments in 'make index'\n"); }
+
+}  // namespace
+
+Value* cmdMakeIndex(int, Value**, Interpreter* I) { return indexCommand(I); }
+
+Value* cmdDelete_ind(int, Value**, Interpreter* I) { return indexCommand(I); }
+
+Value* cmdMakeLink(int, Value**, Interpreter* I) { return I->noValue; }
+
+Value* cmdDisable(int, Value**, Interpreter* I) { return I->noValue; }
+
+Value* cmdEnable(int, Value**, Interpreter* I) { return I->noValue; }
+
+Value* cmdRegister(int, Value**, Interpreter* I) { return I->noValue; }
+
+Value* cmdCd(int, Value**, Interpreter* I) { return refuse(I, "not implemented\n"); }
+
+Value* cmdGroup(int n, Value** arguments, Interpreter* I) {
+    if (n > 0 && arguments[0]->type() == VTClass &&
+        static_cast<ClassValue*>(arguments[0])->typeCode == VTTable)
+        return I->noValue;
+    return refuse(I, "wrong arguments in group\n");
+}
