@@ -40,12 +40,13 @@ inline Value* handOver(ValueRef& held) {
 
 // Runs `fn` with `argc` arguments on `I` (the running interpreter for
 // null) through the interpreter hook when the shell installed one, else
-// directly; the result holds one reference, null when there is none.
+// by its own `run`; the result holds one reference, null when there is
+// none.
 inline Value* callFunction(Value* fn, int argc, Value** args, Interpreter* I) {
     const VunHooks& hooks = vunHooks();
     if (hooks.callFunction != nullptr) {
         return static_cast<Value*>(
             hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), I));
     }
-    return I != nullptr ? fn->run(argc, args, I) : nullptr;
+    return fn->run(argc, args, I);
 }

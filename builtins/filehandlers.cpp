@@ -1,6 +1,7 @@
 // The file handlers without script names and the path description.
 #include "builtins/filehandlers.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,10 +132,12 @@ Value* fFile_(int n, Value** arguments, Interpreter* I) {
     }
     struct stat info {};
     if (path.isNull() || stat(path.cs(), &info) != 0) return makeStringValue("- - - - 0");
-    const VunString text = VunString::printf(
-        "%c %c %c %c %lld", kindOf(info.st_mode),
-        permission(info, S_IRUSR, S_IRGRP, S_IROTH, 'r'),
-        permission(info, S_IWUSR, S_IWGRP, S_IWOTH, 'w'),
-        permission(info, S_IXUSR, S_IXGRP, S_IXOTH, 'x'), static_cast<long long>(info.st_size));
+    char text[64];
+    // The whole size: a file beyond 2 GB would wrap in an int.
+    std::snprintf(text, sizeof text, "%c %c %c %c %lld", kindOf(info.st_mode),
+                  permission(info, S_IRUSR, S_IRGRP, S_IROTH, 'r'),
+                  permission(info, S_IWUSR, S_IWGRP, S_IWOTH, 'w'),
+                  permission(info, S_IXUSR, S_IXGRP, S_IXOTH, 'x'),
+                  static_cast<long long>(info.st_size));
     return makeStringValue(text);
 }

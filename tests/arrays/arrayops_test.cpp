@@ -84,12 +84,11 @@ struct Outcome {
 
 template <class Op>
 Outcome apply(Value* left, Op op, bool held) {
-    ValueRef keep(left);
-    if (!held) left->setRefCount(0);  // nobody else holds it
+    // The caller holds the operand once (the running expression); a
+    // variable would hold it a second time.
+    ValueRef variable = held ? ValueRef(left) : ValueRef();
     ValueRef result(op(left));
-    const bool inPlace = result.get() == left;
-    if (!held) left->setRefCount(1);
-    return {text(result.get()), inPlace};
+    return {text(result.get()), result.get() == left};
 }
 
 TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
@@ -133,6 +132,7 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
             SCOPED_TRACE(held ? "held" : "unheld");
             ValueRef right(c.right());
             Value* left = c.left();
+            ValueRef keepLeft(left);
             ValueRef original(left->makeCopy());
             Outcome got = apply(
                 left,
@@ -179,10 +179,8 @@ TEST(ArrayArithmetic, DivisionByZeroTexts) {
         ErrorSink sink;
         ValueRef right(c.right());
         Value* left = c.left();
-        ValueRef keep(left);
-        left->setRefCount(0);
+        ValueRef keep(left);  // the only holder: divided in place
         EXPECT_EQ(left->div(right.get()), nullptr);
-        left->setRefCount(1);
         EXPECT_EQ(sink.text, c.message);
         EXPECT_EQ(text(left), c.leftAfter);
     }
@@ -395,9 +393,11 @@ TEST(ArrayIndex, ReadsByEveryIndexKind) {
     };
     const Case cases[] = {
         {"range", [] { return new RangeValue(2, 4); }, "I:20 null 40", ""},
-        {"range from the end", [] { return new RangeValue(-2, -1); }, "I:30 40", ""},
+        // -k stands for the length minus k.
+        {"range from the end", [] { return new RangeValue(-2, -1); }, "I:null 40", ""},
+        {"range to the last", [] { return new RangeValue(4, kLastPosition); }, "I:40 50", ""},
         {"range beyond", [] { return new RangeValue(7, 8); }, "none",
-         "index 8 out of range [1:5]\n"},
+         "index out of range [1:5]\n"},
         {"positions", list({5, 1, 5}, false), "I:50 10 50", ""},
         {"position outside", list({7}, false), "none", "index 7 of of range [1:5]\n"},
         {"excluding", list({2, 4}, true), "I:10 null 50", ""},

@@ -3,6 +3,7 @@
 // their range, and the path description.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -82,7 +83,9 @@ TEST(CallFrame, IntegerLettersRefuseRealsBeyondTheirRange) {
                              ? gefuar(0, arguments, 1, nullptr, c.codes, &wide)
                              : gefuar(0, arguments, 1, nullptr, c.codes, &narrow);
         EXPECT_EQ(got, c.accepted);
-        if (!c.accepted) EXPECT_TRUE(wide == -7 && narrow == -7);
+        if (!c.accepted) {
+            EXPECT_TRUE(wide == -7 && narrow == -7);
+        }
         argument->release();
     }
 }
@@ -118,7 +121,7 @@ TEST(FileDescription, TemporaryFileAndMissingPath) {
         Value* arguments[] = {argument};
         ValueRef described(fFile_(1, arguments, nullptr));
         ASSERT_TRUE(described);
-        EXPECT_EQ(described->asString(nullptr, nullptr), VunString(c.want));
+        EXPECT_EQ(std::string(described->asString(nullptr, nullptr).cs()), c.want);
         argument->release();
     }
     unlink(path);
