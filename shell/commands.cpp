@@ -131,12 +131,12 @@ VunString shellQuoted(const VunString& text) {
 int webStyle(Value* option) {
     VunString name;
     if (option == nullptr) return -1;
-    if (option->type() == VTPreference) {
-        auto* preference = static_cast<PreferenceValue*>(option);
-        name = preference->choiceName(preference->current());
-    } else if (option->isPreferenceInstance()) {
+    if (option->isPreferenceInstance()) {
         auto* instance = static_cast<PreferenceInstanceValue*>(option);
         name = instance->preference()->choiceName(instance->choice());
+    } else if (option->type() == VTPreference) {
+        auto* preference = static_cast<PreferenceValue*>(option);
+        name = preference->choiceName(preference->current());
     } else if (option->type() == VTString) {
         name = static_cast<StringValue*>(option)->text();
     }

@@ -94,8 +94,8 @@ Value* runServerMethod(int n, Value** arguments, Interpreter* I, const char* met
         I->vun_wrer("cannot %s this object\n", what);
         return nullptr;
     }
-    server->addRef();
     I->thisStack->push(server);
+    server->addRef();
     Value* result = member->run(0, nullptr, I);
     I->thisStack->pop()->release();
     // The method's result comes with one reference, handed over here with

@@ -1,6 +1,7 @@
 // The help command's manual reader and HTML-to-terminal conversion.
 #include "shell/vunhelp.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -158,8 +159,8 @@ VunString outHtml(const char* text) {
 
 bool vunHelp(const char* topic, const char* helpFile) {
     if (topic == nullptr) topic = "";
-    if (topic[0] == '\0' || std::strcmp(topic, "*") == 0 || topic[0] == ' ' || topic[0] == '\t' ||
-        topic[0] == '\n') {
+    if (topic[0] == '\0' || std::strcmp(topic, "*") == 0 ||
+        std::isspace(static_cast<unsigned char>(topic[0])) != 0) {
         for (const char* line : kQuickHelp) vun_wrou("%s", line);
     }
     if (helpBuf.isNull() && !readWholeFile(helpFile, helpBuf)) {

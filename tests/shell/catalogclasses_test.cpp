@@ -895,7 +895,9 @@ TEST_F(ClassRegistrationTest, ClassOptionsAreMadeEvenWithoutConstructors) {
     EXPECT_EQ(style->current(), 0);
     EXPECT_STREQ(style->choiceName(0).cs(), "default");
     EXPECT_STREQ(style->choiceName(10).cs(), "tex");
-    EXPECT_EQ(style->flags(), PreferenceValue("a|b", 0, 8, nullptr).flags());
+    // The same preference is the "style" option of the command show, whose
+    // options collection gives its items its own flags (user-deletable).
+    EXPECT_EQ(style->flags(), PreferenceValue("a|b", 0, 8, nullptr).flags() | kFlagUserDelete);
     auto* delimiter = dynamic_cast<StringValue*>(classOption("table", "csv_delimiter"));
     ASSERT_NE(delimiter, nullptr);
     EXPECT_STREQ(delimiter->text().cs(), ",");

@@ -15,6 +15,7 @@
 #include "base/hooks.h"
 #include "base/vtype.h"
 #include "shell/catalogue.h"
+#include "shell/commands.h"
 #include "shell/vunsh.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
@@ -523,9 +524,9 @@ TEST_F(CommandRegistration, QuitAndDeleteAreKeptByTheShell) {
     ASSERT_NE(del, nullptr);
     EXPECT_EQ(shell->catalogueRef(ShellRef::QuitCommand), quit);
     EXPECT_EQ(shell->catalogueRef(ShellRef::DeleteCommand), del);
-    // The handler of delete's one overload is not in the program yet; its
-    // word is registered all the same.
-    EXPECT_EQ(del->templates.count, 0);
+    // Delete's one overload ("delete index") and its word.
+    ASSERT_EQ(del->templates.count, 1);
+    EXPECT_EQ(del->templates.record(0)->handler, &cmdDelete_ind);
     EXPECT_EQ(del->isLocalRword("index"), 408);
     EXPECT_EQ(std::string(quit->asShortString(nullptr).cs()), "quit([''],['0']);");
     // The other kept commands are kept once they are made.

@@ -298,7 +298,8 @@ TEST(CatalogueTablesTest, StepsAfterTheFirstScriptLikeClassAreAllOfScriptLikeCla
 TEST(CatalogueTablesTest, HandlerRegistryBindsOnlyWhatExists) {
     EXPECT_EQ(catalogueHandler("cmdQuit"), &cmdQuit);
     EXPECT_EQ(catalogueHandler("InitRandomSeedOnChange"), &InitRandomSeedOnChange);
-    const char* unbound[] = {"cmdquit", "cmdQuitX", "", "fOrd", "cmdShow", "zzz", "A"};
+    EXPECT_EQ(catalogueHandler("cmdShow"), &cmdShow);
+    const char* unbound[] = {"cmdquit", "cmdQuitX", "", "fOrd", "cmdShowX", "zzz", "A"};
     for (const char* name : unbound) {
         SCOPED_TRACE(name);
         EXPECT_EQ(catalogueHandler(name), nullptr);
@@ -813,7 +814,8 @@ TEST_F(CatalogueTest, QuitAndDeleteAreMadeOrdHasNoTemplateAndRegistersNoWordsTwi
     EXPECT_EQ(quit->templates.record(0)->handler, &cmdQuit);
     auto* del = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("delete", false));
     ASSERT_NE(del, nullptr);
-    EXPECT_EQ(del->templates.count, 0);
+    ASSERT_EQ(del->templates.count, 1);
+    EXPECT_EQ(del->templates.record(0)->handler, &cmdDelete_ind);
     EXPECT_EQ(del->isLocalRword("index"), 408);
     if (functionCatalogue().count > 0) {
         auto* ord = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("Ord", false));

@@ -1,0 +1,214 @@
+"""The shell commands as the program runs them: refusals with their
+messages, the help command over a manual below the program home, the
+working directory, system commands, pause and the pager under show."""
+
+import os
+import sys
+
+from vunprog import Sandbox, Terminal, expect, expect_true, main
+
+MANUAL = (
+    "<html><body>\n"
+    "<a name=\"first\"><h2>first</h2></a>\n"
+    "plain <b>bold</b> after\n"
+    "<hr>\n"
+    "<a name=\"long\">x</a>\n"
+    + " ".join("word%02d" % i for i in range(30)) + "\n"
+    "<hr>\n"
+    "</body></html>\n"
+)
+
+QUICK_HELP = (
+    "--- QUICK HELP ------------------\n"
+    "\tUse: TAB for prompting, Up and Down arrows for previous commands\n"
+    "--- VUN-Interrupt and quit ---------------\n"
+    "\tCtrl\\         # (control-backslash) interrupts long loops\n"
+    "\tquit (or Ctrl-D)         # quit VUN\n"
+    "--- Scripts ---------------------\n"
+    "\tcall _script  # invoke _script file containing VUN-commands.\n"
+    "--- Unix> Commands from pipe  ---\n"
+    "\tvun -n somefile.vun  # execute somefile\n"
+    "\tcat _script | vun -n > script.ou & # execute _script\n"
+    "\techo \"aaa=1\\n bbb=2.\" | cat - _script | vun -n # enter parameters aaa and bbb used in "
+    "_script\n"
+)
+
+# Each refused command: its first error line (the call boundary adds a
+# second one).
+REFUSALS = [
+    ("show class", " Error> class name missed \n"),
+    ('show function "zz"', " Error> wrong arguments in 'show' \n"),
+    ("show index 5", " Error> wrong arguments in 'show index' \n"),
+    ("connect", " Error> Invalid args for connect \n"),
+    ("connect 5", " Error> cannot connect this object \n"),
+    ("disconnect 5", " Error> cannot disconnect this object \n"),
+    ("make index 5", " Error> wrong arguments in 'make index' \n"),
+    ("delete index 5", " Error> wrong arguments in 'make index' \n"),
+    ("test 1 == 2", " Error>  \n"),
+    ("test diff 1.0 1.00001", " Error> diff = 1e-05 \n"),
+    ("test diff {1.0, 2.0, 3.0} {1.0, 2.0, 3.0, 4.0}", " Error> size mismatch (3 vs 4) \n"),
+    ("test diff {1.0, 2.0, 3.0} {1.0, 2.5, 3.0}", " Error> diff[2] = 0.5 \n"),
+    ('history "x"', " Error> wrong arguments in 'history' \n"),
+    ('show object "nosuch.vxb"', " Error> file 'nosuch.vxb' not found \n"),
+]
+
+
+def check_refusals(program):
+    box = Sandbox()
+    try:
+        for command, message in REFUSALS:
+            # A script ends at the failing command with exit code 1.
+            box.write("t.vun", command + '\n"not reached"\n')
+            result = program.run(["-n", "t.vun"], box=box)
+            expect_true(result.code == 1, "%s: exit code %d" % (command, result.code), result)
+            expect_true(result.out.startswith(message.rstrip("\n") + "(t.vun:"),
+                        "%s: first line" % command, result)
+            expect_true("not reached" not in result.out, "%s: went on" % command, result)
+    finally:
+        box.remove()
+
+
+def check_list_warns_about_unknown_names(program):
+    result = program.run(["-n", "-x", "list zz"])
+    expect_true(result.out.startswith(" Warning> unknown object 'zz'\n"), "warning", result)
+
+
+def check_successes(program):
+    expect(program.run(["-n", "-x", "test diff 1.0 1.0000001; disable remote get put; "
+                                    "clear; \"after\""]),
+           out=None)
+    result = program.run(["-n", "-x", "test diff 1.0 1.0000001; \"ok\""])
+    expect(result, out="ok\n")
+    expect(program.run(["-n", "-x", 'pause "hello", 0']), out="hello\n")
+    expect(program.run(["-n", "-x", "show version"]),
+           out=program.run(["-v"]).out)
+
+
+def help_home(box):
+    box.write("vunhome/man/vun.htm", MANUAL, base=box.root)
+    return box.path("vunhome") + "/"
+
+
+def check_help(program):
+    box = Sandbox()
+    try:
+        home = help_home(box)
+        expect(program.run(["-n", "-p" + home, "-x", "help"], box=box), out=QUICK_HELP)
+        # The topic's text after its anchor: the heading, the closing "</a>"
+        # resetting before "plain", each bold character after the bold
+        # escape and the reset before the first one after.
+        result = program.run(["-n", "-p" + home, "-x", "help first"], box=box)
+        bold = "".join("\033[1m" + c for c in "bold")
+        expect(result, out="first \033[mplain " + bold + "\033[m after \n")
+        result = program.run(["-n", "-p" + home, "-x", "help nosuch"], box=box)
+        expect(result, out=" Error> not found \n")
+        result = program.run(["-n", "-p" + home, "-x", "help *"], box=box)
+        expect(result, out=QUICK_HELP + " Error> not found \n")
+        result = program.run(["-n", "-p/nonexistent/", "-x", "help"], box=box)
+        expect(result, out=QUICK_HELP + " Error> can not open help file \n", code=0)
+    finally:
+        box.remove()
+
+
+def check_help_wraps_long_lines(program):
+    box = Sandbox()
+    try:
+        home = help_home(box)
+        result = program.run(["-n", "-p" + home, "-x", "help long"], box=box)
+        expect(result, out=None)
+        lines = result.out.split("\n")
+        expect_true(all(len(line) <= 81 for line in lines), "a line past 81 columns", result)
+        words = " ".join(result.out.replace("\033[m", "").split())
+        expect_true(words == "x " + " ".join("word%02d" % i for i in range(30)),
+                    "the words in order", result)
+        expect_true(len([line for line in lines if line]) == 3, "three lines", result)
+    finally:
+        box.remove()
+
+
+def check_set_directory(program):
+    box = Sandbox()
+    try:
+        os.makedirs(os.path.join(box.work, "sub"))
+        result = program.run(["-n", "-x", 'set directory "sub"; show directory'], box=box)
+        sub = os.path.realpath(os.path.join(box.work, "sub"))
+        expect(result, out=" Info> current directory is set to '%s'\n%s\n" % (sub, sub))
+        result = program.run(["-n", "-x", 'set directory "nosuch"'], box=box)
+        expect_true(result.out.startswith(" Error> Unable to change directory to nosuch \n"),
+                    "message", result)
+        box.write("t.vun", 'set directory "nosuch"\nshow directory\n')
+        result = program.run(["-n", "t.vun"], box=box)
+        expect_true(result.code == 1, "failure", result)
+    finally:
+        box.remove()
+
+
+def check_set_directory_unchanged_after_failure(program):
+    box = Sandbox()
+    term = Terminal(program, ["-n"], box)
+    try:
+        term.expect("/vun> ")
+        term.send('set directory "nosuch"\n')
+        term.expect("Unable to change directory to nosuch")
+        term.expect("/vun> ")
+        term.send("show directory\n")
+        term.expect(os.path.realpath(box.work) + "\n")
+        term.send("quit\n")
+        term.wait()
+    finally:
+        term.close()
+        box.remove()
+
+
+def check_unix(program):
+    box = Sandbox()
+    try:
+        box.write("t.vun", 'unix exit 3\nout.exitCode\nv = "hello"\nunix echo $v\n'
+                           'out.exitCode\nquit\n')
+        expect(program.run(["-n", "t.vun"], box=box), out="3\nhello\n0\n")
+    finally:
+        box.remove()
+
+
+def check_pager_under_show(program):
+    box = Sandbox()
+    term = Terminal(program, ["-n"], box)
+    try:
+        term.expect("/vun> ")
+        term.send('t = ""\n')
+        term.expect("/vun> ")
+        term.send('for i = 1, 100\nt = t + "line " + i + "\\n"\nendfor\n')
+        term.expect("/vun> ")
+        term.send("show t\n")
+        term.expect("---more---")
+        term.send("q")
+        term.expect("/vun> ")
+        term.send("quit\n")
+        expect_true(term.wait() == 0, "exit code")
+    finally:
+        term.close()
+        box.remove()
+
+
+def check_pause_starts_the_debugger(program):
+    box = Sandbox()
+    box.write("t.vun", 'pause "start debugger"\na = 1\nb = 2\n"end"\nquit\n')
+    term = Terminal(program, ["-n", "t.vun"], box)
+    try:
+        term.expect("start debugger\n")
+        # Waiting for a key (the terminal passes it on with the line end):
+        # nothing of the debugger before it.
+        expect_true("Debug(" not in term.output(), "asked before the key")
+        term.send("\n")
+        term.expect("Debug(N(ext)/S(tep)/C(ontinue)> ")
+        # The answer line starts with "N" filled in.
+        term.send("\bC\n")
+        expect_true(term.wait() == 0, "exit code")
+        expect_true("end" in term.output(), "the script ran on")
+    finally:
+        term.close()
+        box.remove()
+
+
+if __name__ == "__main__":
+    sys.exit(main(globals()))
