@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "arrays/basearrayvalues.h"
 #include "base/hooks.h"
+#include "values/intvalues.h"
+#include "values/miscobjects.h"
 #include "values/values.h"
 
 // A real rounded half up to an integer: floor(x + 0.5).
@@ -49,4 +52,28 @@ inline Value* callFunction(Value* fn, int argc, Value** args, Interpreter* I) {
             hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), I));
     }
     return fn->run(argc, args, I);
+}
+
+// The fast reads of the numeric arrays: an integer index reads the position;
+// a range without the exclusion mark copies its elements in one block (with
+// the slice of the null mask) into a new array of the same kind, or reports
+// "index out of range [1:count]" for an unusable range. Every other index
+// goes to the array base. The result carries one reference for the caller.
+template <class TypedArray>
+Value* numericAt(TypedArray* self, Value* index, Interpreter* I) {
+    if (isPositionIndex(index)) return self->at(static_cast<int>(integerOperand(index)), I);
+    auto* range = static_cast<RangeValue*>(index);
+    if (index->type() != VTRange || range->isExcluding()) return self->BaseArrayValue::At(index, I);
+    const int count = self->size(0, -1);
+    int from = range->start();
+    int to = range->end();
+    if (!checkRange(from, to, count, true)) {
+        self->rangeError(-1, false);
+        return nullptr;
+    }
+    const int n = to < from ? 0 : to - from + 1;
+    auto* slice = new TypedArray(self->storage().data + from - 1, n);
+    if (self->getNullMask() != nullptr) slice->takeMaskSlice(*self->getNullMask(), from - 1, n);
+    slice->addRef();
+    return slice;
 }

@@ -50,39 +50,41 @@ Value* maskSelection(Value* array, const VunBitSet& mask) {
     return new SelectionValue(array, SelectionValue::SliceIndex, index.get(), kOrdinaryFlags);
 }
 
+
+// The walk of make_op and make_inplace_op: f(element p, operand p) for p =
+// 1.. while both have one, each answer handed to `keep(p, answer)`; false
+// when an element operation gives no value.
+template <class Keep>
+bool walkElements(BaseArrayValue* self, Value* other, ElementOp f, Keep keep) {
+    const bool byElement = other->isArray();
+    const int n = self->size(0, -1);
+    for (int p = 1; p <= n; ++p) {
+        if (byElement && other->size(0, -1) < p) break;
+        ValueRef element = ValueRef::adopt(self->at(p, nullptr));
+        ValueRef operand = operandAt(other, byElement, p);
+        if (!element || !operand) return false;
+        ValueRef value(f(element.get(), operand.get(), nullptr));
+        if (!value) return false;
+        keep(p, value.get());
+    }
+    return true;
+}
+
 }  // namespace
 
 Value* BaseArrayValue::make_op(Value* other, ElementOp f) {
     ValueRef result(makeEmpty());
     if (!result) return nullptr;
-    const bool byElement = other->isArray();
-    const int n = size(0, -1);
-    for (int p = 1; p <= n; ++p) {
-        if (byElement && other->size(0, -1) < p) break;
-        ValueRef element = ValueRef::adopt(at(p, nullptr));
-        ValueRef operand = operandAt(other, byElement, p);
-        if (!element || !operand) return nullptr;
-        ValueRef value(f(element.get(), operand.get(), nullptr));
-        if (!value) return nullptr;
-        result->Insert(value.get(), "", -1, false);
-    }
-    return handOver(result);
+    const bool done = walkElements(this, other, f, [&](int, Value* v) {
+        result->Insert(v, "", -1, false);
+    });
+    return done ? handOver(result) : nullptr;
 }
 
 Value* BaseArrayValue::make_inplace_op(Value* other, ElementOp f) {
     sortedMark = 0;
-    const bool byElement = other->isArray();
-    const int n = size(0, -1);
-    for (int p = 1; p <= n; ++p) {
-        if (byElement && other->size(0, -1) < p) break;
-        ValueRef element = ValueRef::adopt(at(p, nullptr));
-        ValueRef operand = operandAt(other, byElement, p);
-        if (!element || !operand) return nullptr;
-        ValueRef value(f(element.get(), operand.get(), nullptr));
-        if (!value) return nullptr;
-        set_at(p, value.get());
-    }
-    return this;
+    const bool done = walkElements(this, other, f, [&](int p, Value* v) { set_at(p, v); });
+    return done ? this : nullptr;
 }
 
 Value* BaseArrayValue::make_comp_op(Value* other, int op) {

@@ -6,6 +6,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "io/classformats.h"
 #include "io/validformat.h"
@@ -155,6 +156,12 @@ namespace {
 constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
 constexpr RWStyle kTextStyle = static_cast<RWStyle>(2);
 
+// True when the user has quit the pager of the session output.
+bool pagerQuit() {
+    const VunHooks& hooks = vunHooks();
+    return hooks.pagerQuit != nullptr && hooks.pagerQuit();
+}
+
 void writePiece(VunOut& out, const VunString& piece) {
     if (piece.length() > 0) writeToStream(out, piece.cs(), piece.length());
 }
@@ -210,7 +217,7 @@ bool OrdinaryArrayValue::write(VunOut& out, const char* name, const char* format
     }
     writePiece(out, before);
     const int n = size(0, -1);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !pagerQuit(); ++i) {
         VunString piece = i > 0 ? lead : VunString("");
         piece += itemAsString(i, conversion.cs(), style);
         if (i + 1 < n) piece += between;
@@ -228,7 +235,7 @@ bool BaseArrayValue::write(VunOut& out, const char* name, const char* format,
     }
     writePiece(out, "{");
     const int n = size(0, -1);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !pagerQuit(); ++i) {
         if (i > 0) writePiece(out, ",");
         const char* itemName = nameAt(i);
         if (itemName != nullptr && *itemName != '\0') {

@@ -214,22 +214,7 @@ double& RarrayValue::q(int i) {
     return elements->data[i];
 }
 
-Value* RarrayValue::At(Value* index, Interpreter* I) {
-    if (isPositionIndex(index)) return at(static_cast<int>(integerOperand(index)), I);
-    if (index->type() != VTRange || static_cast<RangeValue*>(index)->isExcluding())
-        return BaseArrayValue::At(index, I);
-    int from = static_cast<RangeValue*>(index)->start();
-    int to = static_cast<RangeValue*>(index)->end();
-    if (!checkRange(from, to, elements->size, true)) {
-        rangeError(-1, false);
-        return nullptr;
-    }
-    const int n = to < from ? 0 : to - from + 1;
-    auto* slice = new RarrayValue(elements->data + from - 1, n);
-    if (nullMask != nullptr) slice->takeMaskSlice(*nullMask, from - 1, n);
-    slice->addRef();
-    return slice;
-}
+Value* RarrayValue::At(Value* index, Interpreter* I) { return numericAt(this, index, I); }
 
 Value* RarrayValue::convertToString(const VunString& translate) {
     return textPictureValue(elements->data, elements->size, translate);

@@ -61,6 +61,32 @@ void BaseArrayValue::uniteNulls(BaseArrayValue* other, int count) {
     *nullMask |= marks;
 }
 
+// UpdateFrom between two arrays of one numeric kind: element `pos` of
+// `self` (storage `mine`) becomes element `sourcePos` of `source` (storage
+// `theirs`), or their sum when `op` is the addition; its null mark is the
+// source element's (with addition: null when either is null).
+template <class T, class Add>
+bool updateStored(BaseArrayValue* self, Array<T>& mine, BaseArrayValue* source,
+                  const Array<T>& theirs, int pos, int sourcePos, ElementOp op, Add add) {
+    if (!normPosition(pos, mine.size) || sourcePos < 1 || sourcePos > theirs.size) return false;
+    self->setSortedMark(0);
+    const int i = pos - 1;
+    const int j = sourcePos - 1;
+    bool null = source->isNull(j);
+    if (op == static_cast<ElementOp>(::add)) {
+        mine.data[i] = add(mine.data[i], theirs.data[j]);
+        null = null || self->isNull(i);
+    } else {
+        mine.data[i] = theirs.data[j];
+    }
+    if (null) {
+        self->setNull(i);
+    } else {
+        self->clearNull(i);
+    }
+    return true;
+}
+
 template <class Self>
 Self* ownOrCopy(Self* array) {
     return array->refCount() < 2 ? array : static_cast<Self*>(array->makeCopy());
@@ -206,25 +232,8 @@ Value* IarrayValue::addAssign(Value* x, Interpreter* I) {
 
 bool IarrayValue::UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) {
     if (source->type() != VTIarray) return BaseArrayValue::UpdateFrom(pos, source, sourcePos, op);
-    auto* other = static_cast<IarrayValue*>(source);
-    if (!normPosition(pos, elements->size) || sourcePos < 1 || sourcePos > other->elements->size)
-        return false;
-    sortedMark = 0;
-    const int i = pos - 1;
-    const int j = sourcePos - 1;
-    bool null = other->isNull(j);
-    if (op == static_cast<ElementOp>(::add)) {
-        elements->data[i] = wrapAdd(elements->data[i], other->elements->data[j]);
-        null = null || isNull(i);
-    } else {
-        elements->data[i] = other->elements->data[j];
-    }
-    if (null) {
-        setNull(i);
-    } else {
-        clearNull(i);
-    }
-    return true;
+    return updateStored(this, *elements, source, static_cast<IarrayValue*>(source)->storage(), pos,
+                        sourcePos, op, wrapAdd);
 }
 
 // ---- real arrays -----------------------------------------------------------------------
@@ -311,23 +320,6 @@ Value* RarrayValue::neg() {
 
 bool RarrayValue::UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) {
     if (source->type() != VTRarray) return BaseArrayValue::UpdateFrom(pos, source, sourcePos, op);
-    auto* other = static_cast<RarrayValue*>(source);
-    if (!normPosition(pos, elements->size) || sourcePos < 1 || sourcePos > other->elements->size)
-        return false;
-    sortedMark = 0;
-    const int i = pos - 1;
-    const int j = sourcePos - 1;
-    bool null = other->isNull(j);
-    if (op == static_cast<ElementOp>(::add)) {
-        elements->data[i] += other->elements->data[j];
-        null = null || isNull(i);
-    } else {
-        elements->data[i] = other->elements->data[j];
-    }
-    if (null) {
-        setNull(i);
-    } else {
-        clearNull(i);
-    }
-    return true;
+    return updateStored(this, *elements, source, static_cast<RarrayValue*>(source)->storage(), pos,
+                        sourcePos, op, [](double a, double b) { return a + b; });
 }

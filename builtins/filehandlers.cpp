@@ -95,7 +95,8 @@ Value* fRead(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
     if (!file->isClassInstance()) return nullptr;
-    Value* read = static_cast<ClassInstanceValue*>(file)->runMethod("Read", n, arguments);
+    // The method gets the text; the file variable was only the handler's.
+    Value* read = static_cast<ClassInstanceValue*>(file)->runMethod("Read", 1, arguments);
     if (read == nullptr) return nullptr;
     // The method's reference goes; the handler's result carries none.
     read->setRefCount(read->refCount() - 1);
@@ -121,7 +122,9 @@ Value* fOpen(int n, Value** arguments, Interpreter* I) {
     ValueRef file = ValueRef::adopt(cls->run(1, first, I));
     if (!file || !isFile(file.get())) return nullptr;
     if (!variable->setValue(file.get(), I)) return nullptr;
-    return file->asLogicalValue(I);
+    // A file value without a logical form of its own was opened all the same.
+    Value* opened = file->asLogicalValue(I);
+    return opened != nullptr ? opened : sharedLogical(true);
 }
 
 Value* fFile_(int n, Value** arguments, Interpreter* I) {

@@ -11,8 +11,8 @@ class Value;
 // returned. A value that is not a file is wrong arguments.
 Value* fClose(int n, Value** arguments, Interpreter* I);
 // "s" or "s@": runs the method "Read" of the file variable's value (or of
-// the current file object) with the arguments; without a file "there is no
-// open files" and null.
+// the current file object) with the text; without a file "there is no open
+// files" and null.
 Value* fRead(int n, Value** arguments, Interpreter* I);
 // "s" or "s@": calls the file class with the first argument and stores the
 // new file in the variable given, else in the global variable "tmp.f"; the
