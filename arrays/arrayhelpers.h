@@ -62,8 +62,9 @@ inline Value* callFunction(Value* fn, int argc, Value** args, Interpreter* I) {
 template <class TypedArray>
 Value* numericAt(TypedArray* self, Value* index, Interpreter* I) {
     if (isPositionIndex(index)) return self->at(static_cast<int>(integerOperand(index)), I);
+    if (index->type() != VTRange || static_cast<RangeValue*>(index)->isExcluding())
+        return self->BaseArrayValue::At(index, I);
     auto* range = static_cast<RangeValue*>(index);
-    if (index->type() != VTRange || range->isExcluding()) return self->BaseArrayValue::At(index, I);
     const int count = self->size(0, -1);
     int from = range->start();
     int to = range->end();
