@@ -6,8 +6,13 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "io/classformats.h"
 #include "io/validformat.h"
+#include "values/valuemakers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -118,3 +123,164 @@ VunString RarrayValue::asString(const char* format, const char* format2) {
         return true;
     });
 }
+
+// ---- written forms ----------------------------------------------------------------
+
+ArrayFormat parse_array_format(const char* format) {
+    ArrayFormat parts;
+    const char* p = format != nullptr ? format : "";
+    while (*p != '\0' && *p != '(') parts.prefix.append(*p++);
+    if (*p == '\0') return parts;
+    ++p;
+    while (*p != '\0' && *p != '%') parts.lead.append(*p++);
+    if (*p == '%') {
+        parts.spec.append(*p++);
+        while (*p != '\0') {
+            const char c = *p++;
+            parts.spec.append(c);
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) break;
+        }
+    }
+    while (*p != '\0' && *p != ')') parts.sep.append(*p++);
+    if (*p == ')') ++p;
+    if (p[0] == '.' && p[1] == '.') {
+        parts.dots = true;
+        p += 2;
+    }
+    parts.suffix = p;
+    return parts;
+}
+
+namespace {
+
+constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
+constexpr RWStyle kTextStyle = static_cast<RWStyle>(2);
+
+// True when the user has quit the pager of the session output.
+bool pagerQuit() {
+    const VunHooks& hooks = vunHooks();
+    return hooks.pagerQuit != nullptr && hooks.pagerQuit();
+}
+
+void writePiece(VunOut& out, const VunString& piece) {
+    if (piece.length() > 0) writeToStream(out, piece.cs(), piece.length());
+}
+
+// The default conversion of an element type: the class's format, else the
+// type's plain one.
+VunString defaultElementFormat(VType element) {
+    const char* format = _getClassFormat(element, nullptr);
+    if (format != nullptr && *format != '\0') return format;
+    switch (element) {
+    case VTInteger: return "%d";
+    case VTReal: return "%f";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+bool OrdinaryArrayValue::write(VunOut& out, const char* name, const char* format,
+                               const char* separator, bool header, RWStyle style) {
+    const VType element = getType(1);
+    VunString conversion;
+    VunString before, lead, between, after;
+    if (format != nullptr && *format != '\0') {
+        ArrayFormat parts = parse_array_format(format);
+        if (validFormat(parts.spec.cs(), element, nullptr)) {
+            conversion = parts.spec;
+        } else {
+            warn("wrong format '%s' for '%s', reset to the default\n", parts.spec.cs(),
+                 Type(1).cs());
+            conversion = defaultElementFormat(element);
+        }
+        before = parts.prefix;
+        lead = parts.lead;
+        between = parts.sep;
+        after = parts.suffix;
+    } else {
+        conversion = defaultElementFormat(element);
+        between = separator != nullptr && *separator != '\0' ? separator : "\n";
+        if (style == kVunStyle) {
+            before = "{";
+            between = ",";
+            after = "}";
+        } else {
+            after = "\n";
+        }
+        if (header) {
+            before += getTypePrefix();
+            before += " ";
+            before += name != nullptr ? name : "";
+            before += "\n";
+        }
+    }
+    writePiece(out, before);
+    const int n = size(0, -1);
+    for (int i = 0; i < n && !pagerQuit(); ++i) {
+        VunString piece = i > 0 ? lead : VunString("");
+        piece += itemAsString(i, conversion.cs(), style);
+        if (i + 1 < n) piece += between;
+        writePiece(out, piece);
+    }
+    writePiece(out, after);
+    return true;
+}
+
+bool BaseArrayValue::write(VunOut& out, const char* name, const char* format,
+                           const char* separator, bool, RWStyle style) {
+    if (style != kVunStyle && style != kTextStyle) {
+        return vun_wrer("use 'show/write object style=[xml,text]' to write collection in text "
+                        "format\n");
+    }
+    writePiece(out, "{");
+    const int n = size(0, -1);
+    for (int i = 0; i < n && !pagerQuit(); ++i) {
+        if (i > 0) writePiece(out, ",");
+        const char* itemName = nameAt(i);
+        if (itemName != nullptr && *itemName != '\0') {
+            VunString named = itemName;
+            named += "=";
+            writePiece(out, named);
+        }
+        ValueRef element = ValueRef::adopt(at(i + 1, nullptr));
+        if (element) element->write(out, name, format, separator, false, kVunStyle);
+    }
+    writePiece(out, "}");
+    return true;
+}
+
+template <class T>
+Value* textPictureValue(const T* values, int n, const VunString& translate) {
+    const int length = translate.length();
+    if (length == 0) {
+        vun_wrer("empty s_translateString\n");
+        return nullptr;
+    }
+    double lo = 0;
+    double hi = 0;
+    bool first = true;
+    for (int j = 0; j < n; ++j) {
+        const double v = values[j];
+        if (std::isnan(v)) continue;
+        if (first || v < lo) lo = v;
+        if (first || v > hi) hi = v;
+        first = false;
+    }
+    const double scale = hi == lo ? 1.0 : (length - 0.001) / (hi - lo);
+    VunString picture = VunString::reserved(n);
+    for (int j = 0; j < n; ++j) {
+        const double offset = std::floor((values[j] - lo) * scale);
+        int pos = 0;
+        if (offset >= length - 1) {
+            pos = length - 1;
+        } else if (offset > 0) {
+            pos = static_cast<int>(offset);
+        }
+        picture.append(translate.cs()[pos]);
+    }
+    return makeStringValue(picture);
+}
+
+template Value* textPictureValue<int>(const int*, int, const VunString&);
+template Value* textPictureValue<double>(const double*, int, const VunString&);

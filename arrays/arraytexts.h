@@ -23,3 +23,25 @@ VunString bracedFirst(int count, const ItemTextFn& item);
 // `fallback`; the text of one number is bounded by a 1048-byte buffer.
 VunString formatNumber(double value, const char* format, VType type, const char* fallback);
 VunString formatNumber(int value, const char* format, VType type, const char* fallback);
+
+// The parts of an array format: `prefix`, "(", `lead`, a conversion `spec`
+// beginning with "%" and ending with its letter, `sep`, ")", `suffix`. Two
+// dots right after the ")" are skipped and set `dots`. A format without "("
+// is all prefix; a format ending early leaves the later parts empty.
+struct ArrayFormat {
+    VunString prefix, lead, spec, sep, suffix;
+    bool dots = false;
+};
+ArrayFormat parse_array_format(const char* format);
+
+class Value;
+
+// The text picture of `n` numbers over the characters of `translate`: with
+// lo and hi the smallest and largest number, character j is the one at
+// floor((values[j] - lo) * (length - 0.001) / (hi - lo)) (scale 1 when hi
+// equals lo). Offsets are taken in double and every position is clamped
+// into the text; a NaN takes the first character. A new string value of n
+// characters; an empty `translate` reports "empty s_translateString" and
+// gives null.
+template <class T>
+Value* textPictureValue(const T* values, int n, const VunString& translate);

@@ -24,17 +24,6 @@ int normalisedPosition(int pos, int len) {
     return pos;
 }
 
-// Runs `fn` with `argc` arguments through the interpreter hook when the
-// shell installed one, else directly; the result holds one reference.
-Value* callFunction(Value* fn, int argc, Value** args) {
-    const VunHooks& hooks = vunHooks();
-    if (hooks.callFunction != nullptr) {
-        return static_cast<Value*>(
-            hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), nullptr));
-    }
-    return fn->run(argc, args, nullptr);
-}
-
 }  // namespace
 
 bool checkRange(int& from, int& to, int len, bool clamp) {
@@ -208,6 +197,28 @@ void BaseArrayValue::copyArrayStateTo(BaseArrayValue* copy) {
     if (attlist() != nullptr) copy->Value::set_at("attlist", attlist()->makeCopy());
 }
 
+int BaseArrayValue::itemWidth(int pos) {
+    if (!normPosition(pos, size(0, -1))) return 0;
+    ValueRef element = ValueRef::adopt(at(pos, nullptr));
+    return element ? element->asString(nullptr, nullptr).length() : 0;
+}
+
+Value* BaseArrayValue::asCollectionValue(Interpreter* I) {
+    ValueRef collection(makeCollectionValue());
+    const int n = size(0, -1);
+    for (int p = 1; p <= n; ++p) {
+        ValueRef element = ValueRef::adopt(at(p, I));
+        if (element) collection->Insert(element.get(), "", -1, false);
+    }
+    return handOver(collection);
+}
+
+void onDecRefCallBack(BaseArrayValue* array) {
+    Value* table = array->OfTable();
+    if (table != nullptr && table->refCount() > 0 && array->refCount() <= 2)
+        array->setOfTable(nullptr, 0, 0);
+}
+
 // ---- plain answers ---------------------------------------------------------------------
 
 int BaseArrayValue::numInd() { return 1; }
@@ -217,27 +228,6 @@ Value* BaseArrayValue::getValue(Interpreter*) { return this; }
 const char* BaseArrayValue::nameAt(int) { return nullptr; }
 void BaseArrayValue::swap(int, int, int, BaseArrayValue*) {}
 
-Value* BaseArrayValue::At(Value* index, Interpreter* I) {
-    if (isPositionIndex(index)) return at(static_cast<int>(integerOperand(index)), I);
-    return Value::At(index, I);
-}
-
-bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
-    if (isPositionIndex(index)) return set_at(static_cast<int>(integerOperand(index)), v);
-    return Value::setIndValue(index, v, I);
-}
-
-bool BaseArrayValue::deleteIndValue(Value* index) {
-    Value* indexes[] = {index};
-    return deleteIndValue(1, indexes);
-}
-
-bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
-    if (n != 1 || !isPositionIndex(indexes[0])) return false;
-    int pos = static_cast<int>(integerOperand(indexes[0]));
-    if (!normPosition(pos, size(0, -1))) return rangeError(pos, false);
-    return Delete(pos - 1, 1, 0);
-}
 bool BaseArrayValue::Delete(int, int, int) { return false; }
 bool BaseArrayValue::showExtraInList() { return true; }
 int BaseArrayValue::matchKey(int, Value*, int) { return 0; }
@@ -279,38 +269,36 @@ int BaseArrayValue::compareKey(int i, BaseArrayValue* other, int j) {
     return compareKey(i, element.get());
 }
 
-bool BaseArrayValue::Search(Value* key, int& pos, bool useOrder) {
+bool BaseArrayValue::Search(Value* key, int& pos, bool binary) {
     const int n = size(0, -1);
-    if (useOrder && sortedMark != 0 && n > 0) {
-        // Lower bound in the sort order: the first element not before `key`.
-        const int direction = sortedMark == 2 ? -1 : 1;
-        int lo = 0;
-        int hi = n;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (direction * compareKey(mid, key) < 0) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
+    if (sortedMark == 0 && !binary) {
+        for (int i = 0; i < n; ++i) {
+            if (compareKey(i, key) == 0) {
+                pos = i;
+                return true;
             }
         }
-        pos = lo;
-        return lo < n && compareKey(lo, key) == 0;
+        return false;
     }
-    for (int i = 0; i < n; ++i) {
-        if (compareKey(i, key) == 0) {
-            pos = i;
-            return true;
+    // Halving as if ascending; a hit goes on to the left for the first one.
+    const int direction = sortedMark == 2 ? -1 : 1;
+    int lo = 0;
+    int hi = n - 1;
+    int hit = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = direction * compareKey(mid, key);
+        if (c < 0) {
+            lo = mid + 1;
+        } else if (c == 0) {
+            hit = mid;
+            hi = mid - 1;
+        } else {
+            hi = mid - 1;
         }
     }
-    pos = n;
-    return false;
-}
-
-Value* BaseArrayValue::in(Value* x) {
-    if (x == nullptr || x->isArray()) return nullptr;
-    int pos = 0;
-    return sharedLogical(Search(x, pos, true));
+    pos = hit >= 0 ? hit : lo;
+    return hit >= 0;
 }
 
 Value* BaseArrayValue::nof(Value* key) {
@@ -407,7 +395,7 @@ bool BaseArrayValue::OnItemChange(Value* index, Value* v, void* op) {
         argument = combined.get();
     }
     Value* args[] = {this, argument, index};
-    Value* answer = callFunction(itemChangeFn, 3, args);
+    Value* answer = callFunction(itemChangeFn, 3, args, nullptr);
     if (answer == nullptr) return true;
     const bool veto = answer == sharedLogical(false);
     answer->release();

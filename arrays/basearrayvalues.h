@@ -34,6 +34,15 @@ bool normRange(int& from, int& to, int len);
 // end-relative forms); true when it then lies in 1..len.
 bool normPosition(int& pos, int len);
 
+class IarrayValue;
+class LarrayValue;
+class LogicalValue;
+
+// The operator functions of element-wise operations.
+using ElementOp = Value* (*)(Value*, Value*, Interpreter*);
+// Called at every exchange of a sort with the two positions and its data.
+using SwapCallback = void (*)(int i, int j, void* data);
+
 class BaseArrayValue : public Value {
 public:
     // Levels of nested `for` loops one value keeps.
@@ -61,6 +70,15 @@ public:
     void setOfTable(Value* table, int column, int tag);
     int getTableTag() const { return tableTag; }
 
+    // Makes this array's mask the `n` bits of `mask` from `from` (a slice
+    // read from another array's mask).
+    void takeMaskSlice(const VunBitSet& mask, int from, int n);
+    // Marks null every element among the first `count` that `other` marks
+    // null (the union of the masks over the common positions).
+    void uniteNulls(BaseArrayValue* other, int count);
+    // The byte length of the text (asString) of element `pos` (1-based); 0
+    // for an empty array or an element that cannot be read.
+    int itemWidth(int pos);
     // Appends null elements until the array has `n`; a table column pads
     // every other column of its table the same way.
     void appendNullUpTo(int n);
@@ -76,9 +94,14 @@ public:
     void clearNull(int index) override;
     bool isNull(int index) override;
     const char* nameAt(int index) override;
-    // Reading, assigning and deleting through one index value: an integer
-    // index is the position (1-based, position codes allowed); the other
-    // index kinds answer as the root does.
+    // Reading, assigning and deleting through one index value: a range
+    // `from:to` (or outside it, when excluding), an integer array of
+    // positions (or the positions it does not list, when excluding), a
+    // logical array mask, a logical value's bits (the first element with
+    // the highest bit), a function (the elements `Filter` selects), an
+    // integer position (1-based, position codes allowed) or a name (an
+    // element's, "onItemChange", "loop_ind", "attlist"). Read results carry
+    // one reference for the caller.
     Value* At(Value* index, Interpreter* I) override;
     bool setIndValue(Value* index, Value* v, Interpreter* I) override;
     bool deleteIndValue(Value* index) override;
@@ -90,10 +113,45 @@ public:
     // Without a key the element count; else how many elements equal `key`.
     Value* nof(Value* key) override;
     bool Delete(int from, int count, int rows) override;
-    // Membership of a single value: the shared true when an element equals
-    // `x`, else the shared false. An array `x` (marking the elements of `x`
-    // that this array holds) answers null.
+    // A selection of the elements for which `fn` answers true (a value
+    // converted by asLogicalValue otherwise); null when `fn` answers none.
+    Value* Filter(Value* fn, Interpreter* I) override;
+    // The answers of `fn` for every element in a new array whose kind the
+    // first answer fixes (integer, logical, real, string; else a general
+    // array); untyped answers are left out; null when `fn` answers none.
+    Value* ForEach(Value* fn, Interpreter* I) override;
+    Value* Collect(Value* fn, Interpreter* I) override;
+    // Runs `fn` on every element: the shared true, or null when `fn`
+    // answers none.
+    Value* Each(Value* fn, Interpreter* I) override;
+    // Membership, this array being the receiver: a single value gives the
+    // shared true when an element equals `x`, else the shared false; an
+    // array `x` gives a selection of the elements of `x` this array holds
+    // (one walk when both are sorted ascending).
     Value* in(Value* x) override;
+    // Element-wise arithmetic through the operator functions (make_op);
+    // the typed arrays give their common cases fast paths.
+    Value* add(Value* x) override;
+    Value* sub(Value* x) override;
+    Value* mul(Value* x) override;
+    Value* div(Value* x) override;
+    Value* power(Value* x) override;
+    // Comparisons (make_comp_op): with an array, the shared true or false;
+    // with one value, a selection of the elements that compare so.
+    Value* eq(Value* x) override;
+    Value* neq(Value* x) override;
+    Value* ls(Value* x) override;
+    Value* gt(Value* x) override;
+    Value* lse(Value* x) override;
+    Value* gte(Value* x) override;
+    Value* match(Value* x) override;
+    // In-place element-wise operations (make_inplace_op); this array.
+    Value* addAssign(Value* x, Interpreter* I) override;
+    Value* subAssign(Value* x, Interpreter* I) override;
+    Value* mulAssign(Value* x, Interpreter* I) override;
+    Value* divAssign(Value* x, Interpreter* I) override;
+    Value* andAssign(Value* x, Interpreter* I) override;
+    Value* orAssign(Value* x, Interpreter* I) override;
     Value* getFirstItem(Interpreter* I) override;
     Value* getNextItem(Interpreter* I) override;
     Value* getCurrentItem(Interpreter* I) override;
@@ -103,6 +161,8 @@ public:
     Value* asIntValue(Interpreter* I) override;
     Value* asRealValue(Interpreter* I) override;
     Value* asStringValue(Interpreter* I) override;
+    // A new collection holding the elements in order, without names.
+    Value* asCollectionValue(Interpreter* I) override;
     VunString objInfo() override;
     bool showExtraInList() override;
     // "{ ", each element (fetched by position) as its asString(format,
@@ -113,6 +173,11 @@ public:
     VunString asShortString(char* format) override;
     // show with the empty name, no format, no separator, no header.
     void print() override;
+    // The brace form: "{", each element (its name and "=" first when it
+    // has one) written in style 1, "," between, "}". Styles other than 1
+    // and 2 are refused with a message.
+    bool write(VunOut& out, const char* name, const char* format, const char* separator,
+               bool header, RWStyle style) override;
     // Runs the item-change function before an element store: without one,
     // or for a null `v` without `op`, the change is allowed; otherwise the
     // function gets (this array, v or op(this, v), index) and vetoes the
@@ -123,11 +188,45 @@ public:
     // ---- operations added by the array base, in slot order ----
     // The owning table's name of this column; "" without a table.
     virtual VunString column_name();
+    // A new array of this array's kind holding f(element p, operand p) for
+    // p = 1.. while both have one (the operand is element p of an array
+    // `other`, else `other`); null when an element operation gives none.
+    virtual Value* make_op(Value* other, ElementOp f);
+    // The same walk storing each result back into this array; this array,
+    // or null at the first failing element (earlier stores stay).
+    virtual Value* make_inplace_op(Value* other, ElementOp f);
+    // Comparison `op` (OpEq, OpLs, OpGt, OpLse, OpGte, OpMatch): an array
+    // `other` of the same count compares true unless one element pair
+    // compares false (other counts: false); one value gives a selection of
+    // the elements that compare so, by halving when the array is sorted.
+    virtual Value* make_comp_op(Value* other, int op);
     // Appends one null element.
     virtual void appendNull();
+    // 0 when the elements are not in one order, 2 when they descend, else
+    // 1 (all equal, empty and one element included).
+    virtual int guessSort();
+    // Sorts in place and answers the new sorted mark (2 descending, else
+    // 1; 0 for an empty array, or when `compareFn` gave no integer, which
+    // leaves the array partly sorted). Nulls come first ascending. Each
+    // array or table in the null-terminated `companions` is permuted alike,
+    // `onSwap` (may be null) hears every exchange. `compareFn` (a script
+    // function of two elements answering an integer) replaces the order.
+    // Plain integer, real and string arrays sort their storage directly.
+    virtual int Sort(int descending, int numeric, int nocase, Value** companions, Interpreter* I,
+                     Value* compareFn, SwapCallback onSwap, void* onSwapData);
+    // Removes each element equal to the one before it, in place, and the
+    // same positions of every array among `companions`.
+    virtual void Unique(int flag, int flag2, Value** companions, Interpreter* I);
+    // The first element of every run (sorted) or the first occurrences
+    // (unsorted) as a new array; a table column gives its table's rows.
+    virtual Value* Unique(Interpreter* I);
     // Inserts element `sourcePos` (1-based) of `source` at `at` (0-based,
     // -1 appends) through Insert; resets the sorted mark.
     virtual bool InsertFrom(BaseArrayValue* source, int sourcePos, int at);
+    // Replaces element `pos` by element `sourcePos` of `source` (both
+    // 1-based) through set_at; with `op` by op(current element, source
+    // element), a failing `op` failing the update. Resets the sorted mark.
+    virtual bool UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op);
     // Element `i` (0-based) against `key`: 0 equal, -1 less, 1 otherwise.
     virtual int compareKey(int i, Value* key);
     virtual int matchKey(int i, Value* key, int flag);
@@ -143,12 +242,32 @@ public:
     // Replaces element `i` (0-based) by its absolute value: nothing here.
     virtual void AbsItem(int i);
     virtual void Abs();
-    // True when an element equals `key`; `pos` receives its 0-based place
-    // (for a sorted array, also the place where it would stand). Binary
-    // search when `useOrder` and the array is sorted, else a linear scan.
-    virtual bool Search(Value* key, int& pos, bool useOrder);
+    // True when an element equals `key`; `pos` receives its 0-based place.
+    // A linear scan when the array is not sorted and `binary` is false
+    // (`pos` unchanged when absent); otherwise halving in the sort order,
+    // giving the first equal element, or the place where `key` would stand.
+    virtual bool Search(Value* key, int& pos, bool binary);
 
 protected:
+    // Sorts the element storage directly (integer, real and string arrays);
+    // false when the array has no such storage.
+    virtual bool sortStorage(bool descending, bool nocase);
+    // The index kinds of At and setIndValue; read results are new values
+    // (count 0), null after the message of the failure.
+    Value* readRange(RangeValue* range);
+    Value* readPositions(IarrayValue* list);
+    Value* readMask(LarrayValue* mask);
+    Value* readBits(LogicalValue* bits);
+    Value* readName(Value* index, Interpreter* I);
+    bool assignRange(RangeValue* range, Value* v);
+    bool assignPositions(IarrayValue* list, Value* v);
+    bool assignMask(LarrayValue* mask, Value* v);
+    // Appends element `pos` (1-based) of this array to `result`, an array
+    // of this kind, with its null mark.
+    bool appendFrom(Value* result, int pos);
+    // Sets in `mask` the bits of the elements of this sorted array that
+    // compare with `key` by `op`, from the place `Search` finds.
+    void selectSorted(Value* key, int op, VunBitSet& mask);
     // Gives `copy` this array's null mask, sorted mark and a copy of the
     // attribute list: the state every makeCopy carries over.
     void copyArrayStateTo(BaseArrayValue* copy);
@@ -262,6 +381,11 @@ private:
     void dropTableRef();
 };
 
+// Unlinks `array` from its table when the table is alive (count above 0)
+// and nothing but the table and one holder keep the array (count at most
+// 2): the callback of a column's reference drop.
+void onDecRefCallBack(BaseArrayValue* array);
+
 // The common base of the integer, real, string and logical arrays.
 class OrdinaryArrayValue : public BaseArrayValue {
 public:
@@ -275,6 +399,16 @@ public:
 
     // The "vun" style.
     RWStyle default_style() override;
+    // The typed text writer: with an array `format` (see
+    // parse_array_format) its prefix, each element by its conversion with
+    // lead and separator parts between, its suffix; a conversion that does
+    // not fit the element type warns and takes the element type's default.
+    // Without a format, style 1 writes "{", the elements by the default
+    // conversion separated by ",", "}"; other styles separate by
+    // `separator` (a line feed when empty) and end with a line feed; with
+    // `header` the type prefix, a blank and `name` come first on a line.
+    bool write(VunOut& out, const char* name, const char* format, const char* separator,
+               bool header, RWStyle style) override;
     // An element read from a typed array is a new value, so an in-place
     // operation on it cannot reach the array: all answer failure.
     Value* addAssignInd(Value* x, Value* index, Interpreter* I) override;

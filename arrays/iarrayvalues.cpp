@@ -6,11 +6,16 @@
 #include <cstdlib>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraysort.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/arraytexts.h"
+#include "containers/uvector.h"
 #include "io/validformat.h"
 #include "values/intvalues.h"
+#include "values/miscobjects.h"
+#include "values/regexpstringvalues.h"
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
 
@@ -40,11 +45,46 @@ IarrayValue::IarrayValue(const Array<int>& source, VunBitSet* mask, unsigned fla
     setNullMask(mask);
 }
 
+IarrayValue::IarrayValue(int* values, int n, bool owns, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection),
+      elements(new Array<int>(values, n, owns)) {}
+
 IarrayValue::IarrayValue(const Array<double>& source, VunBitSet* mask, unsigned flags)
     : OrdinaryArrayValue(VTIarray, flags | kFlagCollection),
       elements(new Array<int>(source.size)) {
-    for (int i = 0; i < source.size; ++i) elements->data[i] = roundHalfUp(source.data[i]);
     setNullMask(mask);
+    for (int i = 0; i < source.size; ++i) {
+        int v = 0;
+        // A real without an integer counterpart would make the cast undefined.
+        if (roundsToInt(source.data[i], v)) {
+            elements->data[i] = v;
+        } else {
+            elements->data[i] = 0;
+            setNull(i);
+        }
+    }
+}
+
+IarrayValue::IarrayValue(const NumVector<int>& v, int offset, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection), elements(new Array<int>(v.size())) {
+    const int* values = v.getData();
+    for (int i = 0; i < elements->size; ++i) {
+        elements->data[i] = static_cast<int>(static_cast<unsigned>(values[i]) +
+                                              static_cast<unsigned>(offset));
+    }
+}
+
+IarrayValue::IarrayValue(const StringArray& texts, VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection),
+      elements(new Array<int>(texts.size)) {
+    setNullMask(mask);
+    for (int i = 0; i < texts.size; ++i) {
+        int v = 0;
+        const VunString& text = texts.data[i];
+        const bool read = !text.isNull() && str_to_int(text.cs(), v, 10);
+        elements->data[i] = read ? v : 0;
+        if (!read) setNull(i);
+    }
 }
 
 IarrayValue::~IarrayValue() { delete elements; }
@@ -162,6 +202,12 @@ VunString IarrayValue::itemAsString(int position, const char* format, int) {
     return VunString::printf(usable ? format : "%d", elements->data[position]);
 }
 
+Value* IarrayValue::At(Value* index, Interpreter* I) { return numericAt(this, index, I); }
+
+Value* IarrayValue::convertToString(const VunString& translate) {
+    return textPictureValue(elements->data, elements->size, translate);
+}
+
 int IarrayValue::index(int v) {
     for (int i = 0; i < elements->size; ++i) {
         if (elements->data[i] == v) return i + 1;
@@ -212,3 +258,8 @@ VunString IarrayValue::getDefFileName() { return "iarray"; }
 VunString IarrayValue::getDefName() { return "I_out"; }
 bool IarrayValue::isBinWritable() { return true; }
 bool IarrayValue::isTextWritable() { return true; }
+
+bool IarrayValue::sortStorage(bool descending, bool nocase) {
+    hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
+    return true;
+}

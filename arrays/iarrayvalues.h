@@ -6,8 +6,15 @@
 #include "arrays/basearrayvalues.h"
 #include "containers/array.h"
 
+template <class T>
+class NumVector;
+class RarrayValue;
+class StringArray;
+
 class IarrayValue : public OrdinaryArrayValue {
 public:
+    using Element = int;
+
     // `n` elements, all `value`; -1 gives an array without an element block.
     IarrayValue(int n, int value, unsigned flags = kOrdinaryFlags);
     // A copy of the `n` values at `values` (capacity exactly n).
@@ -16,8 +23,18 @@ public:
     IarrayValue(Array<int>* adopted, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
     // A copy of `source` (its capacity) and of `mask` when given.
     IarrayValue(const Array<int>& source, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
-    // Each real rounded half up, floor(x + 0.5); a copy of `mask`.
+    // Adopts the caller's block of `n` values as it is (capacity n), freeing
+    // it on destruction when `owns`.
+    IarrayValue(int* values, int n, bool owns, unsigned flags = kOrdinaryFlags);
+    // Each real rounded half up, floor(x + 0.5); a NaN, an infinity or a
+    // real beyond the 32-bit range gives a null element (stored 0). A copy
+    // of `mask`.
     IarrayValue(const Array<double>& source, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
+    // The elements v[i] + `offset`.
+    IarrayValue(const NumVector<int>& v, int offset, unsigned flags = kOrdinaryFlags);
+    // A copy of `mask`, then each text read as a base-10 integer (a real
+    // text rounded); a text that does not read gives a null element.
+    IarrayValue(const StringArray& texts, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
     ~IarrayValue() override;
 
     // The stored value of element `i` (0-based, inside the array).
@@ -65,13 +82,52 @@ public:
     void AbsItem(int i) override;
     VunString itemAsString(int position, const char* format, int style) override;
 
+    // Range and position reads have fast paths (a range copies one block);
+    // every other index goes to the array base.
+    Value* At(Value* index, Interpreter* I) override;
+    // Integer arrays and integers combine over the raw blocks: an unheld
+    // left operand (count below 2) changes in place, a held one is copied;
+    // a real operand gives a real array. Null marks of two arrays unite;
+    // the result keeps the left operand's count. `sub` by anything but an
+    // integer or integer array takes the general path (an integer result).
+    Value* add(Value* x) override;
+    Value* sub(Value* x) override;
+    Value* mul(Value* x) override;
+    // As `mul`; a zero divisor reports "division be zero" and fails
+    // (quotients already stored in place stay). Quotients truncate; the
+    // most negative integer divided by -1 stays as it is.
+    Value* div(Value* x) override;
+    // Every element negated (the most negative integer stays).
+    Value* neg() override;
+    // With an integer array: true when both have one count and every
+    // element is at least its counterpart.
+    Value* match(Value* x) override;
+    // Element sums in place with an integer array (its null marks added) or
+    // an integer; anything else through the general in-place operation.
+    Value* addAssign(Value* x, Interpreter* I) override;
+    bool UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) override;
+    // The text picture of the elements over `translate` (see textPicture);
+    // an empty `translate` reports "empty s_translateString" and gives null.
+    Value* convertToString(const VunString& translate);
+
     // The 1-based position of the first element equal to `v`; 0 when none.
     int index(int v);
     // Appends from, from + 1, ..., to when from <= to; nothing when `to` is
     // 0 or below `from`.
     void make_count(int from, int to);
 
+protected:
+    bool sortStorage(bool descending, bool nocase) override;
+
 private:
+    // The common body of add, sub, mul and div with an integer array, a
+    // real array, an integer or a real; null for other operands.
+    template <class IntOp, class RealOp>
+    Value* arithmetic(Value* x, IntOp intOp, RealOp realOp);
+    // A new real array of the elements with the null mask.
+    RarrayValue* asReals();
+    // Reports the integer division by zero; null.
+    static Value* divisionByZero();
     // Inserts one stored value at `pos` (0-based, inside 0..count), shifting
     // the mask, and marks it null when `null`.
     void insertOne(int pos, int v, bool null);

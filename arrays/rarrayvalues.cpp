@@ -3,12 +3,17 @@
 #include "arrays/rarrayvalues.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraysort.h"
+#include "arrays/arraytexts.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "io/validformat.h"
+#include "containers/uvector.h"
 #include "values/intvalues.h"
+#include "values/miscobjects.h"
 #include "values/valuemakers.h"
 #include "values/realvalues.h"
 
@@ -42,6 +47,39 @@ RarrayValue::RarrayValue(int n, double from, double to, unsigned flags)
 RarrayValue::RarrayValue(const double* values, int n, unsigned flags)
     : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
       elements(n > 0 ? new Array<double>(values, n) : new Array<double>(0)) {}
+
+RarrayValue::RarrayValue(double* values, int n, bool owns, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(new Array<double>(values, n, owns)) {}
+
+RarrayValue::RarrayValue(const NumVector<double>& v, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(v.size() > 0 ? new Array<double>(v.getData(), v.size()) : new Array<double>(0)) {}
+
+RarrayValue::RarrayValue(NumVector<double>& v, bool take, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection), elements(nullptr) {
+    const int n = v.size();
+    if (take && n > 0) {
+        elements = new Array<double>(v.drainData(), n, true);
+    } else {
+        elements = n > 0 ? new Array<double>(v.getData(), n) : new Array<double>(0);
+    }
+}
+
+RarrayValue::RarrayValue(const StringArray& texts, VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTRarray, flags | kFlagCollection),
+      elements(new Array<double>(texts.size)) {
+    setNullMask(mask);
+    for (int i = 0; i < texts.size; ++i) {
+        const VunString& text = texts.data[i];
+        char* end = nullptr;
+        const char* start = text.isNull() ? "" : text.cs();
+        const double v = std::strtod(start, &end);
+        const bool read = end != start;
+        elements->data[i] = read ? v : 0.0;
+        if (!read) setNull(i);
+    }
+}
 
 RarrayValue::RarrayValue(Array<double>* adopted, VunBitSet*, unsigned flags)
     : OrdinaryArrayValue(VTRarray, flags | kFlagCollection), elements(adopted) {}
@@ -171,6 +209,17 @@ VunString RarrayValue::itemAsString(int position, const char* format, int) {
     return VunString::printf(usable ? format : "%g", elements->data[position]);
 }
 
+double& RarrayValue::q(int i) {
+    VUN_CHECK(i >= 0 && i < size(0, -1));
+    return elements->data[i];
+}
+
+Value* RarrayValue::At(Value* index, Interpreter* I) { return numericAt(this, index, I); }
+
+Value* RarrayValue::convertToString(const VunString& translate) {
+    return textPictureValue(elements->data, elements->size, translate);
+}
+
 int RarrayValue::index(double v) {
     for (int i = 0; i < elements->size; ++i) {
         if (elements->data[i] == v) return i + 1;
@@ -198,3 +247,8 @@ VunString RarrayValue::getDefFileName() { return "rarray"; }
 VunString RarrayValue::getDefName() { return "R_out"; }
 bool RarrayValue::isBinWritable() { return true; }
 bool RarrayValue::isTextWritable() { return true; }
+
+bool RarrayValue::sortStorage(bool descending, bool nocase) {
+    hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
+    return true;
+}

@@ -5,14 +5,31 @@
 #include "arrays/basearrayvalues.h"
 #include "containers/array.h"
 
+template <class T>
+class NumVector;
+class StringArray;
+
 class RarrayValue : public OrdinaryArrayValue {
 public:
+    using Element = double;
+
     // `n` elements, all `value`; -1 gives an array without an element block.
     RarrayValue(int n, double value, unsigned flags = kOrdinaryFlags);
     // `n` evenly spaced values from `from` to `to`, both ends included.
     RarrayValue(int n, double from, double to, unsigned flags);
     // A copy of the `n` values at `values` (capacity exactly n).
     RarrayValue(const double* values, int n, unsigned flags = kOrdinaryFlags);
+    // Adopts the caller's block of `n` values (capacity n), freeing it on
+    // destruction when `owns`.
+    RarrayValue(double* values, int n, bool owns, unsigned flags = kOrdinaryFlags);
+    // A copy of `v`.
+    explicit RarrayValue(const NumVector<double>& v, unsigned flags = kOrdinaryFlags);
+    // With `take`, the element block of `v` is taken over and `v` left
+    // empty; otherwise a copy.
+    RarrayValue(NumVector<double>& v, bool take, unsigned flags = kOrdinaryFlags);
+    // A copy of `mask`, then each text read as a decimal real (the longest
+    // leading number); a text without one gives a null element.
+    RarrayValue(const StringArray& texts, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
     // Adopts `adopted` (owned from now on); no mask is taken.
     RarrayValue(Array<double>* adopted, VunBitSet* mask, unsigned flags = kOrdinaryFlags);
     // A copy of the elements (capacity 2n, 10 for none) and of `mask`.
@@ -26,6 +43,9 @@ public:
     const Array<double>& storage() const { return *elements; }
     // Replaces the stored value of element `i` (0-based, inside the array).
     void setItem(int i, double v) { elements->data[i] = v; }
+    // The stored double of element `i` for code working on the storage; a
+    // position outside the array fails the internal check.
+    double& q(int i);
 
     Value* makeCopy() override;
     Value* makeEmpty() override;
@@ -62,10 +82,44 @@ public:
     void AbsItem(int i) override;
     VunString itemAsString(int position, const char* format, int style) override;
 
+    // Range and position reads have fast paths; every other index goes to
+    // the array base.
+    Value* At(Value* index, Interpreter* I) override;
+    // Real and integer arrays, integers and reals combine over the raw
+    // blocks, in place when the left operand is unheld, else on a copy;
+    // null marks unite. `add` with an integer takes the general path.
+    Value* add(Value* x) override;
+    Value* sub(Value* x) override;
+    Value* mul(Value* x) override;
+    // An integer or real divisor: 0 reports "division by zero" and fails;
+    // array divisors take the general path.
+    Value* div(Value* x) override;
+    // The other operand's own multiplication; null for a matrix.
+    Value* _mul(Value* x) override;
+    // Every sign flipped (0 becomes -0).
+    Value* neg() override;
+    bool UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) override;
+    // The text picture of the elements over `translate` (see textPicture).
+    Value* convertToString(const VunString& translate);
+
     // The 1-based position of the first element equal to `v`; 0 when none.
     int index(double v);
 
+    // Element-wise steps over the raw block, used by the arithmetic of both
+    // numeric arrays; each clears the sorted mark.
+    template <class Op>
+    void combineWith(const Array<double>& other, Op op);
+    template <class Op>
+    void combineWith(const Array<int>& other, Op op);
+    template <class Op>
+    void applyEach(Op op);
+
+protected:
+    bool sortStorage(bool descending, bool nocase) override;
+
 private:
+    template <class Op>
+    Value* arithmetic(Value* x, Op op);
     void insertOne(int pos, double v, bool null);
 
     Array<double>* elements;

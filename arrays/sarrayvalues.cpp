@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraysort.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "base/vunmessages.h"
@@ -41,6 +42,35 @@ int leadingInteger(const VunString& s) {
 void StringArray::insertAt(int pos, const VunString& s) {
     if (pos < 0 || pos > size) return;
     Array<VunString>::insertAt(pos, s);
+}
+
+void StringArray::TrimRight() {
+    for (int i = 0; i < size; ++i) data[i].trimTrailingSpaces();
+}
+
+void StringArray::TrimLeft() {
+    for (int i = 0; i < size; ++i) data[i].trimLeadingSpaces();
+}
+
+void StringArray::TrimSpaces() {
+    for (int i = 0; i < size; ++i) {
+        data[i].trimLeadingSpaces();
+        data[i].trimTrailingSpaces();
+    }
+}
+
+VunString StringArray::sumSep(bool unique, const char* sep) const {
+    if (sep == nullptr) sep = ",";
+    VunString joined("");
+    for (int i = 0; i < size; ++i) {
+        const VunString& s = data[i];
+        if (unique && i > 0 && s.length() == data[i - 1].length() &&
+            (s.length() == 0 || std::memcmp(s.cs(), data[i - 1].cs(), s.length()) == 0))
+            continue;
+        if (i > 0) joined += sep;
+        joined += s;
+    }
+    return joined;
 }
 
 SarrayValue::SarrayValue(int n, const char* text, unsigned flags)
@@ -229,3 +259,8 @@ VunString SarrayValue::getDefFileName() { return "sarray"; }
 VunString SarrayValue::getDefName() { return "S_out"; }
 bool SarrayValue::isBinWritable() { return true; }
 bool SarrayValue::isTextWritable() { return true; }
+
+bool SarrayValue::sortStorage(bool descending, bool nocase) {
+    hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
+    return true;
+}

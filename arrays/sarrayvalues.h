@@ -17,6 +17,16 @@ public:
     // Inserts `s` (shared) at `pos`; a `pos` outside 0..count does nothing
     // (no append).
     void insertAt(int pos, const VunString& s) override;
+
+    // Every string loses its trailing, leading, or leading and trailing
+    // white space.
+    void TrimRight();
+    void TrimLeft();
+    void TrimSpaces();
+    // The strings joined, each followed by `sep`, the last separator
+    // removed; with `unique` a string equal to the one before it is left
+    // out with its separator.
+    VunString sumSep(bool unique, const char* sep = ",") const;
 };
 
 class SarrayValue : public OrdinaryArrayValue {
@@ -73,6 +83,9 @@ public:
     // The 1-based position of the first text equal to `text` byte for byte;
     // 0 when none.
     int index(const VunString& text);
+
+protected:
+    bool sortStorage(bool descending, bool nocase) override;
 
 private:
     void insertOne(int pos, const VunString& s, bool null);

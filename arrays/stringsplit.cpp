@@ -75,3 +75,10 @@ int splitA(const VunString& text, StringArray* out, const VunString& sep, bool q
         if (pos >= n) return pieces;
     }
 }
+
+StringArray* fieldA(const VunString& text, const int* fields, int n, const VunRegex& re,
+                    const VunString& start) {
+    auto* list = new StringArray(0);
+    for (int k = 0; k < n; ++k) list->insertAt(list->size, text.field(fields[k] - 1, re, start));
+    return list;
+}

@@ -20,3 +20,9 @@ int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool kee
 // odd number of double quotes since the piece began) does not cut. Answers
 // the number of pieces appended.
 int splitA(const VunString& text, StringArray* out, const VunString& sep, bool quotes);
+
+// A new list (the caller owns it) of the `n` fields of `text` numbered in
+// `fields` (1-based), in that order: field f is text.field(f - 1, re,
+// start), the empty string for a field that does not exist.
+StringArray* fieldA(const VunString& text, const int* fields, int n, const VunRegex& re,
+                    const VunString& start);

@@ -166,6 +166,10 @@ struct VunHooks {
     // read the options and the name of their own call through it. Default:
     // null (nothing runs).
     void* (*runningCallable)(void* interp) = nullptr;
+    // The object of the running method call of `interp` (null: the running
+    // interpreter), an opaque Value pointer; null when there is none.
+    // Methods of the built-in classes run on it. Default: null.
+    void* (*methodObject)(void* interp) = nullptr;
     // The slot of instruction `pc` in the code list of `interp`, null when
     // `pc` is past its end. Default: null (no code list).
     void** (*codeSlot)(void* interp, int pc) = nullptr;

@@ -6,6 +6,9 @@
   sum      a summing loop over 1..M (s = s + i), whose sum soon needs 64 bits
   real     a loop adding 0.5 to a real accumulator M times
   fib      the recursive fib(F): fib(n - 1) + fib(n - 2) down to n < 2
+  sort     sorting S reals drawn from one fixed linear congruential generator
+           (s = (75 s + 74) mod 65537, the real s / 65537); the first, the
+           middle and the last sorted element are printed with six decimals
   startup  starting the program with an empty statement
 
 Each task runs in every program that is installed (a missing peer is
@@ -13,7 +16,7 @@ skipped), the results are checked to agree, and the times and the ratios
 vun / peer are printed, by wall time and by processor time. It measures; it
 passes or fails nothing.
 
-usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [--repeat R]
+usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [--repeat R]
 """
 
 import argparse
@@ -27,7 +30,7 @@ import tempfile
 import time
 
 
-def vun_tasks(n, m, f):
+def vun_tasks(n, m, f, s):
     return {
         "loop": "s = 0\nfor i = 1, %d\n    s = s + i\nendfor\ns\n" % n,
         "calls": ("function f(a)\n    return a + 1\nendfunction\n"
@@ -36,11 +39,14 @@ def vun_tasks(n, m, f):
         "real": "s = 0.0\nfor i = 1, %d\n    s = s + 0.5\nendfor\ns\n" % m,
         "fib": ("function fib(n)\n    if n < 2 then\n        return n\n    endif\n"
                 "    return fib(n - 1) + fib(n - 2)\nendfunction\nfib(%d)\n" % f),
+        "sort": ("n = %d\nx = rarray(n)\ns = 1\nfor i = 1, n\n    s = s * 75 + 74\n"
+                 "    s = s - s / 65537 * 65537\n    x[i] = s / 65537.0\nendfor\n"
+                 "sort x\nx[1]\nx[n / 2]\nx[n]\n" % s),
         "startup": "",
     }
 
 
-def python_tasks(n, m, f):
+def python_tasks(n, m, f, s):
     return {
         "loop": "s = 0\nfor i in range(1, %d + 1):\n    s = s + i\nprint(s)\n" % n,
         "calls": ("def f(a):\n    return a + 1\n"
@@ -49,11 +55,15 @@ def python_tasks(n, m, f):
         "real": "s = 0.0\nfor i in range(1, %d + 1):\n    s = s + 0.5\nprint(s)\n" % m,
         "fib": ("def fib(n):\n    if n < 2:\n        return n\n"
                 "    return fib(n - 1) + fib(n - 2)\nprint(fib(%d))\n" % f),
+        "sort": ("n = %d\nx = [0.0] * n\ns = 1\nfor i in range(n):\n"
+                 "    s = (s * 75 + 74) %% 65537\n    x[i] = s / 65537.0\n"
+                 "x.sort()\nprint('%%.6f\\n%%.6f\\n%%.6f' %% (x[0], x[n // 2 - 1], x[n - 1]))\n"
+                 % s),
         "startup": "",
     }
 
 
-def lua_tasks(n, m, f):
+def lua_tasks(n, m, f, s):
     return {
         "loop": "local s = 0\nfor i = 1, %d do\n    s = s + i\nend\nprint(s)\n" % n,
         "calls": ("local function f(a)\n    return a + 1\nend\n"
@@ -62,6 +72,10 @@ def lua_tasks(n, m, f):
         "real": "local s = 0.0\nfor i = 1, %d do\n    s = s + 0.5\nend\nprint(s)\n" % m,
         "fib": ("local function fib(n)\n    if n < 2 then\n        return n\n    end\n"
                 "    return fib(n - 1) + fib(n - 2)\nend\nprint(fib(%d))\n" % f),
+        "sort": ("local n = %d\nlocal x = {}\nlocal s = 1\nfor i = 1, n do\n"
+                 "    s = (s * 75 + 74) %% 65537\n    x[i] = s / 65537.0\nend\n"
+                 "table.sort(x)\n"
+                 "print(string.format('%%.6f\\n%%.6f\\n%%.6f', x[1], x[n // 2], x[n]))\n" % s),
         "startup": "",
     }
 
@@ -111,6 +125,17 @@ def fibonacci(f):
     return a
 
 
+def sorted_sample(s):
+    """The first, middle and last of the sorted reals of the "sort" task."""
+    values = []
+    state = 1
+    for _ in range(s):
+        state = (state * 75 + 74) % 65537
+        values.append(state / 65537.0)
+    values.sort()
+    return "%.6f\n%.6f\n%.6f" % (values[0], values[s // 2 - 1], values[s - 1])
+
+
 def same_result(out, expected):
     """Text results must match exactly; a real one (each program prints
     reals its own way) must read as the same number."""
@@ -138,6 +163,7 @@ def main():
     parser.add_argument("-m", type=int, default=10000000,
                         help="length of the summing and the real loop")
     parser.add_argument("-f", type=int, default=30, help="argument of fib")
+    parser.add_argument("-s", type=int, default=1000000, help="number of reals sorted")
     parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
     options = parser.parse_args()
     if not options.vun or not os.access(options.vun, os.X_OK):
@@ -160,16 +186,18 @@ def main():
     home = tempfile.mkdtemp(prefix="vunpeers.")
     env = dict(os.environ, HOME=home)
     try:
-        n, m, f = options.n, options.m, options.f
+        n, m, f, s = options.n, options.m, options.f, options.s
         expected = {"loop": str(n * (n + 1) // 2), "calls": str(n), "sum": str(m * (m + 1) // 2),
-                    "real": 0.5 * m, "fib": str(fibonacci(f)), "startup": ""}
-        print("N = %d, M = %d, F = %d, median of %d runs\n" % (n, m, f, options.repeat))
+                    "real": 0.5 * m, "fib": str(fibonacci(f)), "sort": sorted_sample(s),
+                    "startup": ""}
+        print("N = %d, M = %d, F = %d, S = %d, median of %d runs\n" % (n, m, f, s,
+                                                                     options.repeat))
         print("%-8s %-9s %10s %10s %10s %10s  %s" % ("task", "program", "seconds", "vun/this",
                                                       "cpu s", "vun/this", "result"))
-        for task in ("loop", "calls", "sum", "real", "fib", "startup"):
+        for task in ("loop", "calls", "sum", "real", "fib", "sort", "startup"):
             vun_time = vun_cpu = None
             for name, path, command, tasks in programs:
-                seconds, cpu, out = time_run(command(path)(tasks(n, m, f)[task]),
+                seconds, cpu, out = time_run(command(path)(tasks(n, m, f, s)[task]),
                                              options.repeat, env)
                 if vun_time is None:
                     vun_time, vun_cpu = seconds, cpu

@@ -4,6 +4,10 @@
 // - callframe: what every handler shares: typed extraction of its arguments
 //   by a code string (`gefuar`), the option words of the running call
 //   (`geoptar`, `geoptlar`) and the wrong-arguments report (`wrarer`).
+// - arraybuiltins: the constructors of "iarray" and "rarray", the text
+//   pictures of "string", the methods of "basearray", CloseConsole.
+// - filehandlers: closing, reading and opening through the file class, and
+//   the description of a path; no script name reaches them.
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -15,3 +19,5 @@
 #pragma once
 
 #include "builtins/callframe.h"
+#include "builtins/arraybuiltins.h"
+#include "builtins/filehandlers.h"

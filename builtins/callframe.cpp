@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "arrays/arraysort.h"
+#include "arrays/basearrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunstring.h"
@@ -27,15 +29,20 @@ bool isVariable(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
 
-// A real truncated toward zero into [lo, hi]; NaN gives 0. Casting a double
-// outside the target's range is undefined, so the range is settled first.
+// A real truncated toward zero into `out` when the result lies in [lo, hi];
+// false for a NaN and for a real beyond the range (casting such a double
+// would be undefined). `hiExclusive` is the power of two just above `hi`.
 template <class T>
-T truncateReal(double d, T lo, T hi) {
-    if (std::isnan(d)) return 0;
-    if (d <= static_cast<double>(lo)) return lo;
-    if (d >= static_cast<double>(hi)) return hi;
-    return static_cast<T>(d);
+bool truncatedReal(double d, T lo, double hiExclusive, T& out) {
+    if (std::isnan(d)) return false;
+    const double t = std::trunc(d);
+    if (t < static_cast<double>(lo) || t >= hiExclusive) return false;
+    out = static_cast<T>(t);
+    return true;
 }
+
+constexpr double kIntLimit = 2147483648.0;            // 2^31
+constexpr double kLongLimit = 9223372036854775808.0;  // 2^63
 
 // The 64-bit value of an integer of either width (type 'i', or the 64-bit
 // code 'e').
@@ -66,7 +73,9 @@ bool applyDataLetter(char letter, Value* v, va_list& outputs) {
     switch (letter) {
         case 'i':
             if (v->type() == VTReal) {
-                *va_arg(outputs, int*) = truncateReal<int>(realOf(v), INT_MIN, INT_MAX);
+                int n = 0;
+                if (!truncatedReal<int>(realOf(v), INT_MIN, kIntLimit, n)) return false;
+                *va_arg(outputs, int*) = n;
                 return true;
             }
             if (v->type() != VTInteger) return false;
@@ -78,9 +87,10 @@ bool applyDataLetter(char letter, Value* v, va_list& outputs) {
             return true;
         case 'u':
             if (v->type() == VTReal) {
-                const double d = realOf(v);
-                if (std::isnan(d) || d < 0.0) return false;
-                *va_arg(outputs, int*) = truncateReal<int>(d, 0, INT_MAX);
+                int n = 0;
+                if (realOf(v) < 0.0 || !truncatedReal<int>(realOf(v), 0, kIntLimit, n))
+                    return false;
+                *va_arg(outputs, int*) = n;
                 return true;
             }
             // A count that does not fit a non-negative int is refused, not wrapped.
@@ -91,7 +101,9 @@ bool applyDataLetter(char letter, Value* v, va_list& outputs) {
             return true;
         case 'e':
             if (v->type() == VTReal) {
-                *va_arg(outputs, long*) = truncateReal<long>(realOf(v), LONG_MIN, LONG_MAX);
+                long n = 0;
+                if (!truncatedReal<long>(realOf(v), LONG_MIN, kLongLimit, n)) return false;
+                *va_arg(outputs, long*) = n;
                 return true;
             }
             if (!wideInteger(v, wide)) return false;
@@ -262,4 +274,65 @@ Value* wrarer(const char* name) {
     const VunString running = callable->obj_name(false);
     if (!running.isEmpty()) vun_wrer("wrong arguments in '%s'", running.cs());
     return nullptr;
+}
+
+int wrcnver(Value* v) {
+    Value* callable = runningCallable(nullptr);
+    const VunString target = callable != nullptr ? callable->obj_name(false) : VunString("");
+    vun_wrer("can not convert '%s' to '%s'\n", v != nullptr ? v->FullType().cs() : "",
+             target.cs());
+    return 0;
+}
+
+int wrmemer(const char* name) {
+    vun_wrer("out of memory in '%s'", name != nullptr ? name : "");
+    return 0;
+}
+
+int Atoi(const char* text, int base, bool& error) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    error = false;
+    const int length = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
+    if (length == 0 || base < 2 || base > 16) {
+        error = true;
+        return 0;
+    }
+    unsigned sum = 0;
+    unsigned place = 1;
+    for (int k = length - 1; k >= 0; --k) {
+        const char c = text[k];
+        const char* digit = c != '\0' ? std::strchr(kDigits, c) : nullptr;
+        if (digit != nullptr) {
+            const unsigned value = static_cast<unsigned>(digit - kDigits);
+            if (value >= static_cast<unsigned>(base)) {
+                error = true;
+                return 0;
+            }
+            sum += value * place;
+            place *= static_cast<unsigned>(base);
+        } else if (k == 0 && (c == '+' || c == '-')) {
+            if (c == '-') sum = 0u - sum;
+        } else {
+            error = true;
+            return 0;
+        }
+    }
+    return static_cast<int>(sum);
+}
+
+int normTypeByWord(int word) {
+    switch (word) {
+    case 491: return 3;  // "L1"
+    case 492: return 4;  // "L2"
+    case 493: return 1;  // "range"
+    case 494: return 2;  // "rmsd"
+    default: return 0;
+    }
+}
+
+int keys_compare(const KeyAttr* keys, int count, int a, int b) {
+    for (int k = 0; k < count && keys[k].array != nullptr; ++k) {
+        if (keys[k].array->compare(a, b, 0, 0, 0) != 0) return 1;
+    }
+    return 0;
 }

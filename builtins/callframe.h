@@ -15,6 +15,8 @@ class Value;
 //   "i"  integer (low 32 bits) or real (truncated): int*
 //   "z"  integer only: int*               "u"  integer or real not below 0: int*
 //   "e"  64-bit integer, integer or real: long*
+//        ("i", "u" and "e" refuse a NaN and a real whose truncation lies
+//        beyond their range)
 //   "r"  real or integer: double*         "Z"  real only: double*
 //   "l"  logical: int* value, int* bits   "s"  string: VunString*
 //   "w"  reserved word: int* number       other: a value of that type code: Value**
@@ -48,3 +50,25 @@ bool geoptlar(int index, Interpreter* I);
 // and nothing when none runs or its name is empty. Always null, so that a
 // handler reports and fails in one statement.
 Value* wrarer(const char* name);
+
+// Reports "can not convert '<full type of v>' to '<running callable>'"
+// through the script error writer; 0.
+int wrcnver(Value* v);
+// Reports "out of memory in '<name>'" through the script error writer; 0.
+int wrmemer(const char* name);
+
+// The integer `text` spells in `base` (2 to 16): digits of
+// "0123456789ABCDEF" (upper case), an optional leading "+" or "-"; the sum
+// wraps in unsigned 32-bit arithmetic. `error` is set, and 0 given, for an
+// empty text, a base outside 2..16, a digit not below the base, or any
+// other character (a sign elsewhere than first included).
+int Atoi(const char* text, int base, bool& error);
+
+// The norm type of a norm word of "Norm": "range" (493) 1, "rmsd" (494)
+// 2, "L1" (491) 3, "L2" (492) 4, any other word 0.
+int normTypeByWord(int word);
+
+struct KeyAttr;
+// 1 when positions `a` and `b` differ in any of the first `count` keys, 0
+// when they are equal in all (each key's array compares its own elements).
+int keys_compare(const KeyAttr* keys, int count, int a, int b);

@@ -296,6 +296,16 @@ void Interpreter::installCallHooks(VunHooks& hooks) {
         if (I == nullptr || I->callStack == nullptr || I->callStack->isEmpty()) return nullptr;
         return I->callStack->top();
     };
+    hooks.methodObject = [](void* interp) -> void* {
+        auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+        if (I == nullptr || I->thisStack == nullptr || I->thisStack->isEmpty()) return nullptr;
+        return I->thisStack->top();
+    };
+    hooks.callFunction = [](void* func, int argc, void** argv, void* interp) -> void* {
+        auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+        if (I == nullptr) return nullptr;
+        return static_cast<Value*>(func)->run(argc, reinterpret_cast<Value**>(argv), I);
+    };
     hooks.localValue = [](void* interp, const char* name, bool flag, bool innermost) -> void* {
         if (interp == nullptr) return nullptr;
         return static_cast<Interpreter*>(interp)->getLocalValue(name, flag, innermost);

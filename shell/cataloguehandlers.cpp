@@ -5,8 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "builtins/arraybuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
+#include "shell/sortcommand.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -47,9 +49,23 @@ constexpr HandlerBinding kHandlers[] = {
     {"cmdShow_ind", cmdShow_ind},
     {"cmdShow_stk", cmdShow_stk},
     {"cmdShow_ver", cmdShow_ver},
+    {"cmdSort", cmdSort},
     {"cmdTest", cmdTest},
     {"cmdUnix", cmdUnix},
     {"cmdViewInBrowser", cmdViewInBrowser},
+    {"fArrayCollect", fArrayCollect},
+    {"fArrayEach", fArrayEach},
+    {"fArrayFilter", fArrayFilter},
+    {"fArrayInsert", fArrayInsert},
+    {"fCloseConsole", fCloseConsole},
+    {"fIarray_", fIarray_},
+    {"fIarray_ii", fIarray_ii},
+    {"fRarray_", fRarray_},
+    {"fRarray_ir", fRarray_ir},
+    {"fRarray_irr", fRarray_irr},
+    {"fRarray_rrr", fRarray_rrr},
+    {"fString_I", fString_I},
+    {"fString_R", fString_R},
 };
 
 constexpr bool lessName(const char* a, const char* b) {

@@ -4,6 +4,7 @@
 // warnings and always succeeds.
 #include <vector>
 
+#include "arrays/indexvalues.h"
 #include "base/exceptions.h"
 #include "base/vunbitset.h"
 #include "shell/interpreter.h"
@@ -77,13 +78,20 @@ void deleteObjects(Interpreter& I) {
     delete_list(*I.objects, classes, pattern.cs(), nullptr, 0, &I, true);
 }
 
-// 43: the selections among the arguments, last pushed first. No container
-// type offers a selection yet, so every argument is a wrong one.
+// 43: the selections among the arguments, last pushed first: each deletes
+// its selected part from its container; anything else is warned about.
 void deleteSelections(Interpreter& I) {
     const int n = I.argumentsAboveMarker();
     for (int k = 0; k < n; ++k) {
-        I.warn("skiping wrong argument(s) in 'delete selection'\n");
-        if (Value* v = I.pop()) v->release();
+        ValueRef argument = ValueRef::adopt(I.pop());
+        Value* v = argument.get();
+        if (v != nullptr && (v->type() == VTLocalVariable || v->type() == VTGlobalVariable))
+            v = v->getValue(&I);
+        if (v != nullptr && v->type() == VTSelection) {
+            static_cast<SelectionValue*>(v)->deleteSlice();
+        } else {
+            I.warn("skiping wrong argument(s) in 'delete selection'\n");
+        }
     }
     dropMarker(*I.valueStack);
 }

@@ -2,6 +2,9 @@
 // one index or by several, deletion of elements, the current object of a
 // class, attribute reads, the size "$" stands for inside brackets, and the
 // built-in conversions the compiler turns into single instructions.
+#include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
+#include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/exceptions.h"
 #include "shell/indexoperands.h"
@@ -9,6 +12,7 @@
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
+#include "shell/vunsh.h"
 #include "values/classvalues.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
@@ -120,15 +124,27 @@ OpStep indexRead(Interpreter& I, const VunInstr* instr) {
     return OpStep::Next;
 }
 
+// 69: container, index -> a selection of the container by the index; a
+// variable container is unlinked as the selection takes its value.
+OpStep selectionOf(Interpreter& I) {
+    ValueRef index = ValueRef::adopt(I.pop());
+    ValueRef container = ValueRef::adopt(I.pop());
+    pushNew(I, new SelectionValue(container.get(), SelectionValue::SliceIndex, index.get(),
+                                  kOrdinaryFlags, &I));
+    return OpStep::Next;
+}
+
 // 70: an integer or string index reads an element; a global variable is
-// read through its value, a local variable through its own `At`. The
-// selection any other index makes needs the selection type, which the
-// value layer does not have yet: such an index fails.
+// read through its value, a local variable through its own `At`. Any other
+// index makes a selection of the container.
 OpStep indexReadApart(Interpreter& I) {
     ValueRef index = ValueRef::adopt(I.pop());
     ValueRef container = ValueRef::adopt(I.pop());
-    if (index->type() != VTInteger && index->type() != VTString)
-        return failed(GetIndexError(container.detach(), index.detach()));
+    if (index->type() != VTInteger && index->type() != VTString) {
+        pushNew(I, new SelectionValue(container.get(), SelectionValue::SliceIndex, index.get(),
+                                      kOrdinaryFlags, &I));
+        return OpStep::Next;
+    }
     ValueRef target = container->type() == VTGlobalVariable
                           ? ValueRef(container->getValue(&I))
                           : container;
@@ -265,11 +281,20 @@ OpStep convertInline(Interpreter& I, const char* name, Value* (Value::*convert)(
     return OpStep::Next;
 }
 
+// The current text of the system variable "translateString".
+VunString translateText(Interpreter& I) {
+    Value* variable = I.shell != nullptr ? I.shell->translateStringVar : nullptr;
+    Value* text = variable != nullptr ? variable->getValue(&I) : nullptr;
+    if (text == nullptr || text->type() != VTString) return "";
+    return static_cast<StringValue*>(text)->text();
+}
+
 // The string form of `v` for 152; null when it has none. Integer and real
-// arrays and matrices have a text picture of their own, which the array
-// layer does not offer yet: they take the general conversion meanwhile.
+// arrays give their text picture over "translateString".
 Value* stringForm(Interpreter& I, Value* v) {
     switch (v->type()) {
+    case VTIarray: return static_cast<IarrayValue*>(v)->convertToString(translateText(I));
+    case VTRarray: return static_cast<RarrayValue*>(v)->convertToString(translateText(I));
     case VTSarray: {
         auto* strings = static_cast<SarrayValue*>(v);
         return newFastString(&I, strings->size(0, -1) > 0 ? strings->text(0) : VunString(""));
@@ -328,12 +353,7 @@ OpStep indexOf(Interpreter& I) {
 Interpreter::OpStep Interpreter::indexOp(VunInstr* instr) {
     switch (instr->opCode) {
     case OcIndex: return indexRead(*this, instr);
-    case OcSelect: {
-        // The selection a container makes of itself needs the selection
-        // type, which the value layer does not have yet.
-        Value* index = pop();
-        return failed(GetIndexError(pop(), index));
-    }
+    case OcSelect: return selectionOf(*this);
     case OcIndexApart: return indexReadApart(*this);
     case OcMultiIndex: return multiIndexRead(*this);
     case OcDeleteItem: return deleteItem(*this);

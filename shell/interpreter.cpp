@@ -7,17 +7,21 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "arrays/indexvalues.h"
 #include "base/collect.h"
 #include "base/memmanager.h"
 #include "shell/restoredata.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "values/intvalues.h"
+#include "values/miscobjects.h"
 #include "values/nullvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 
 Interpreter* Current_Interpreter = nullptr;
+
+Value* untypedEmpty(Interpreter* I) { return I != nullptr ? I->noValue : nullptr; }
 
 ValueContext* valueContext(Interpreter* I) {
     return I;
@@ -85,6 +89,11 @@ void Interpreter::init() {
     nullValue->addRef();
     emptyString = new StringValue("");
     emptyString->addRef();
+    ValueRef nothing(new Value(kOrdinaryFlags));
+    ValueRef empty(new RangeValue(0, -1));
+    emptySelection = new SelectionValue(nothing.get(), SelectionValue::SliceIndex, empty.get(),
+                                        kOrdinaryFlags);
+    emptySelection->addRef();
 }
 
 Interpreter::~Interpreter() {
@@ -120,6 +129,7 @@ Interpreter::~Interpreter() {
     noValue->release();
     nullValue->release();
     emptyString->release();
+    emptySelection->release();
     std::free(arena);
     delete profileStack;
 }

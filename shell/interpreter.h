@@ -21,6 +21,7 @@ class IndexedVunObjects;
 class IntValue;
 class Sources;
 class StringValue;
+class SelectionValue;
 class TCollection;
 class TDatabase;
 class TRelation;
@@ -301,6 +302,9 @@ public:
     NULLValue* nullValue = nullptr;
     // The shared empty string "" (flags 13).
     StringValue* emptyString = nullptr;
+    // The shared empty selection: a selection of a plain type-0 value by
+    // the range 0:-1 (flags 13); it reads as a null.
+    SelectionValue* emptySelection = nullptr;
     // Index operands of multi-index operations and delete argument lists.
     Value* indexOperands[kIndexOperandRoom] = {};
     // The "$" substitutions found in the string being expanded.

@@ -258,6 +258,7 @@ void VUNShell::readWordOption(CommandLine& line, int& i, bool ignoreUnknownOptio
         commandString = line.args.data[++i];
         if (arg[1] == 'e') {
             commandString += ";quit;";
+            quitAfterCommand = true;
             options |= kOptionSilent;
         }
     } else if (startsWith(arg, "-p")) {

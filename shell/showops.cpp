@@ -94,7 +94,9 @@ int showValue(Interpreter* I, int flags) {
     Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
     if (popped == nullptr) return I->vun_wrer("error in show\n");
     ValueRef held = ValueRef::adopt(popped);
-    Value* v = popped->getValue(I);
+    // A selection shows the data it selects itself; its getValue would be
+    // a fresh copy nobody releases.
+    Value* v = popped->type() == VTSelection ? popped : popped->getValue(I);
     // A value that getValue makes for the show (a preference's current
     // choice) belongs to nobody else.
     ValueRef made(v != nullptr && v != popped && v->refCount() == 0 ? v : nullptr);
@@ -163,7 +165,9 @@ int substituteExpression(Interpreter* I) {
     Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
     if (popped == nullptr) return I->vun_wrer("empty string $\n");
     ValueRef held = ValueRef::adopt(popped);
-    Value* v = popped->getValue(I);
+    // A selection shows the data it selects itself; its getValue would be
+    // a fresh copy nobody releases.
+    Value* v = popped->type() == VTSelection ? popped : popped->getValue(I);
     const VunString text = v != nullptr ? v->asString(nullptr, nullptr) : VunString("");
     if (text.isEmpty()) return I->vun_wrer("empty string $\n");
     I->liteParser->Reset(text.cs(), true, nullptr);

@@ -79,8 +79,11 @@ int VUNShell::startup(bool runCommandString) {
             ++text;
             length -= 2;
         }
-        runBuffer(interpreter, nullptr, const_cast<char*>("stdin"), _newStr(text, length), -1,
-                  1, nullptr);
+        const int status = runBuffer(interpreter, nullptr, const_cast<char*>("stdin"),
+                                     _newStr(text, length), -1, 1, nullptr);
+        // A run of an "-e" string that fails before its appended "quit" ends
+        // the session with its status, as a failed script file does.
+        if (quitAfterCommand && status != 0 && exitStatus != 0) QuitShell = 1;
     }
     if (QuitShell) return exitStatus;
     if ((options & (kOptionNoStartup | kOptionSilent)) == 0) {

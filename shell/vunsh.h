@@ -233,6 +233,9 @@ public:
     // The process's current directory as last set through the shell.
     VunString currentDir;
     VunString commandString;
+    // The command string came with "-e": the session ends after it, also
+    // when its run fails before the "quit" appended to it.
+    bool quitAfterCommand = false;
     // The script named on the command line; "" when none.
     VunString scriptFile;
     IndexedVunObjects* objects = nullptr;  // owned

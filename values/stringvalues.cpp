@@ -99,3 +99,16 @@ StringValue* newFastString(Interpreter* I, const VunString& text) {
     if (I == nullptr) return new StringValue(text);
     return new (I) FastStringValue(text, I);
 }
+
+Value* StringValue::sub(Value* v) { return Value::sub(v); }
+Value* StringValue::div(Value* v) { return Value::div(v); }
+Value* StringValue::power(Value* v) { return Value::power(v); }
+Value* StringValue::subAssign(Value* v, Interpreter* I) { return Value::subAssign(v, I); }
+Value* StringValue::divAssign(Value* v, Interpreter* I) { return Value::divAssign(v, I); }
+Value* StringValue::andAssign(Value* v, Interpreter* I) { return Value::andAssign(v, I); }
+Value* StringValue::orAssign(Value* v, Interpreter* I) { return Value::orAssign(v, I); }
+Value* StringValue::Filter(Value* v, Interpreter* I) { return Value::Filter(v, I); }
+Value* StringValue::ForEach(Value* v, Interpreter* I) { return Value::ForEach(v, I); }
+Value* StringValue::Collect(Value* v, Interpreter* I) { return Value::Collect(v, I); }
+Value* StringValue::Each(Value* v, Interpreter* I) { return Value::Each(v, I); }
+Value* StringValue::asCollectionValue(Interpreter* I) { return Value::asCollectionValue(I); }

@@ -63,6 +63,20 @@ public:
     Value* append(Value* v) override;
     Value* eq(Value* v) override;
     Value* neq(Value* v) override;
+    // The element-wise operations of the array base do not apply to a
+    // string's characters: these keep the root's answer (no value).
+    Value* sub(Value* v) override;
+    Value* div(Value* v) override;
+    Value* power(Value* v) override;
+    Value* subAssign(Value* v, Interpreter* I) override;
+    Value* divAssign(Value* v, Interpreter* I) override;
+    Value* andAssign(Value* v, Interpreter* I) override;
+    Value* orAssign(Value* v, Interpreter* I) override;
+    Value* Filter(Value* v, Interpreter* I) override;
+    Value* ForEach(Value* v, Interpreter* I) override;
+    Value* Collect(Value* v, Interpreter* I) override;
+    Value* Each(Value* v, Interpreter* I) override;
+    Value* asCollectionValue(Interpreter* I) override;
     Value* ls(Value* v) override;
     Value* lse(Value* v) override;
     Value* gt(Value* v) override;

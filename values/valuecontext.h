@@ -24,6 +24,11 @@ protected:
 // The value context of `I` (every interpreter is one); null for null.
 ValueContext* valueContext(Interpreter* I);
 
+// The untyped empty value `I` owns (type 0): handlers that have nothing to
+// return return it; nobody releases it. Null for null.
+class Value;
+Value* untypedEmpty(Interpreter* I);
+
 // Set while the shell itself is being destroyed: instances then run no
 // destructor methods. Defined with the class instances.
 extern bool DestroyingShell;

@@ -67,4 +67,46 @@ TEST(StringSplit, AtPlainSeparator) {
     }
 }
 
+TEST(StringList, TrimsJoinsAndFields) {
+    auto list = [](std::initializer_list<const char*> texts) {
+        StringArray out(0);
+        for (const char* t : texts) out.insertAt(out.size, VunString(t));
+        return out;
+    };
+    StringArray padded = list({"  a ", "b  ", "\tc"});
+    StringArray right(padded);
+    right.TrimRight();
+    EXPECT_EQ(joined(right), "3:  a|b|\tc");
+    StringArray left(padded);
+    left.TrimLeft();
+    EXPECT_EQ(joined(left), "3:a |b  |c");
+    StringArray both(padded);
+    both.TrimSpaces();
+    EXPECT_EQ(joined(both), "3:a|b|c");
+    EXPECT_EQ(joined(padded), "3:  a |b  |\tc");  // the copies shared nothing they changed
+
+    struct Row {
+        std::initializer_list<const char*> texts;
+        bool unique;
+        const char* sep;
+        const char* expected;
+    } rows[] = {
+        {{"a", "b", "c"}, false, ",", "a,b,c"},
+        {{"a", "a", "b", "b"}, true, ",", "a,b"},
+        {{"a", "a"}, false, "; ", "a; a"},
+        {{"", "x"}, false, ",", ",x"},
+        {{}, false, ",", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(std::string(list(row.texts).sumSep(row.unique, row.sep).cs()), row.expected);
+    }
+
+    VunRegex blanks(VunString(" +"), 0);
+    const int fields[] = {2, 1, 5};
+    StringArray* picked = fieldA(VunString("one two three"), fields, 3, blanks, VunString(""));
+    EXPECT_EQ(joined(*picked), "3:two|one|");
+    delete picked;
+}
+
 }  // namespace

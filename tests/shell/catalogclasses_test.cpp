@@ -909,10 +909,19 @@ TEST_F(ClassRegistrationTest, ClassOptionsAreMadeEvenWithoutConstructors) {
 
 TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     build(catalogueHandler);
+    // The handlers the program has: the constructors of "iarray" and
+    // "rarray", the text pictures of "string" and the element methods of
+    // the array classes; every other class has no member.
+    const std::set<std::string> withConstructor = {"string", "iarray", "rarray"};
+    const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
+                                                    "sarray",    "larray", "array"};
     for (const ClassRow& row : kClassRows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(classOf(row.code)->members->size(0, 0), 0);
-        EXPECT_EQ(classOf(row.code)->getConstructor(), nullptr);
+        ClassValue* cls = classOf(row.code);
+        const bool constructor = withConstructor.count(row.name) != 0;
+        const int methods = withArrayMethods.count(row.name) != 0 ? 4 : 0;
+        EXPECT_EQ(cls->members->size(0, 0), methods + (constructor ? 1 : 0));
+        EXPECT_EQ(cls->getConstructor() != nullptr, constructor);
     }
 }
 

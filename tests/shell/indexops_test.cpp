@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "arrays/indexvalues.h"
+
 #include <string>
 #include <vector>
 
@@ -394,8 +396,7 @@ TEST_F(IndexOpsTest, IndexApartReadsIntegerAndStringIndexes) {
 
 // ---- failures with one index ----
 
-// A selection (69), an index read keeping names apart by a range (70) and a
-// refused deletion (77) fail with their message; both operands are
+// A refused deletion (77) fails with its message; both operands are
 // released.
 TEST_F(IndexOpsTest, OneIndexFailuresShowContainerAndIndex) {
     struct Row {
@@ -404,8 +405,6 @@ TEST_F(IndexOpsTest, OneIndexFailuresShowContainerAndIndex) {
         Value* index;
         const char* message;  // up to the container
     } rows[] = {
-        {"selection", OcSelect, new IntValue(2), "bad index expression: "},
-        {"range apart", OcIndexApart, new RangeValue(1, 2), "bad index expression: "},
         {"refused delete", OcDeleteItem, new IntValue(3), "error in: delete "},
     };
     for (const Row& row : rows) {
@@ -426,6 +425,29 @@ TEST_F(IndexOpsTest, OneIndexFailuresShowContainerAndIndex) {
         EXPECT_EQ(box->oneIndexReads, 0);
         EXPECT_EQ(box->refCount(), 2);  // the test's and the instruction's
         EXPECT_EQ(index->refCount(), 2);
+    }
+}
+
+// A selection (69) and an index read keeping names apart by a range (70)
+// push a selection of the container by the index, which holds both.
+TEST_F(IndexOpsTest, SelectionOfOneIndex) {
+    for (OpCode code : {OcSelect, OcIndexApart}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        clearStack();
+        out.clear();
+        Box* box = keep(new Box);
+        Value* index = keep(new RangeValue(1, 2));
+        const int first = pushValue(box);
+        pushValue(index);
+        op(code);
+        run(first);
+        ASSERT_EQ(depth(), 1);
+        Value* made = I->valueStack->top();
+        ASSERT_EQ(made->type(), VTSelection);
+        EXPECT_EQ(static_cast<SelectionValue*>(made)->container(), box);
+        EXPECT_EQ(static_cast<SelectionValue*>(made)->levelIndex(0), index);
+        EXPECT_EQ(out, "");
+        clearStack();
     }
 }
 

@@ -462,9 +462,9 @@ TEST_F(Classes, PrintAndWriteGiveTheNameOrTheInstances) {
         int style;
         const char* expected;
     } cases[] = {
-        {1, "quad"},   // the vun style: the name
-        {2, "{  }"},   // others: the collection of its instances (none here)
-        {7, "{  }"},
+        {1, "quad"},  // the vun style: the name
+        {2, "{}"},    // others: the collection of its instances (none here),
+        {7, ""},      // whose brace form refuses the styles but vun and text
     };
     VunOut out;
     for (const Case& c : cases) {

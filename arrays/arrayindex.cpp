@@ -1,0 +1,294 @@
+// Indexed access to arrays: reading, assigning and deleting through one
+// index value (a range, a list of positions, a logical mask, a logical bit
+// mask, a function, a position or a name), over the element interface.
+#include "arrays/basearrayvalues.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "arrays/arrayhelpers.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
+#include "arrays/larrayvalues.h"
+#include "base/vunmessages.h"
+#include "values/intvalues.h"
+#include "values/logvalues.h"
+#include "values/miscobjects.h"
+#include "values/valuemakers.h"
+
+namespace {
+
+// Lists of at least this many excluded positions are searched by halving.
+constexpr int kLinearExclusions = 10;
+
+// The name an index names, for string indexes.
+VunString indexName(Value* index) { return index->asString(nullptr, nullptr); }
+
+// Whether the sorted list `sorted`, or the unsorted `list` when short,
+// holds `pos`.
+bool listed(const std::vector<int>& list, const std::vector<int>& sorted, int pos) {
+    if (sorted.empty()) return std::find(list.begin(), list.end(), pos) != list.end();
+    return std::binary_search(sorted.begin(), sorted.end(), pos);
+}
+
+}  // namespace
+
+// ---- reading --------------------------------------------------------------------------
+
+bool BaseArrayValue::appendFrom(Value* result, int pos) {
+    return static_cast<BaseArrayValue*>(result)->InsertFrom(this, pos, -1);
+}
+
+Value* BaseArrayValue::readRange(RangeValue* range) {
+    ValueRef result(makeEmpty());
+    const int n = size(0, -1);
+    int from = range->start();
+    int to = range->end();
+    if (n == 0 && from == 1 && to == kLastPosition) return handOver(result);
+    if (!checkRange(from, to, n, true)) {
+        rangeError(range->end(), false);
+        return nullptr;
+    }
+    if (!range->isExcluding()) {
+        for (int p = from; p <= to; ++p) appendFrom(result.get(), p);
+    } else {
+        for (int p = 1; p < from; ++p) appendFrom(result.get(), p);
+        for (int p = std::max(to + 1, 1); p <= n; ++p) appendFrom(result.get(), p);
+    }
+    auto* array = static_cast<BaseArrayValue*>(result.get());
+    array->resizeMask(array->size(0, -1));
+    return handOver(result);
+}
+
+Value* BaseArrayValue::readPositions(IarrayValue* list) {
+    ValueRef result(makeEmpty());
+    const int n = size(0, -1);
+    const Array<int>& positions = list->storage();
+    if (!list->isExcluding()) {
+        for (int k = 0; k < positions.size; ++k) {
+            const int p = positions.data[k];
+            if (p < 1 || p > n) {
+                vun_wrer("index %d of of range [1:%d]\n", p, n);
+                return nullptr;
+            }
+            appendFrom(result.get(), p);
+        }
+        return handOver(result);
+    }
+    std::vector<int> unsorted(positions.data, positions.data + positions.size);
+    std::vector<int> sorted;
+    if (positions.size > kLinearExclusions) {
+        sorted = unsorted;
+        std::sort(sorted.begin(), sorted.end());
+    }
+    for (int p = 1; p <= n; ++p) {
+        if (!listed(unsorted, sorted, p)) appendFrom(result.get(), p);
+    }
+    return handOver(result);
+}
+
+Value* BaseArrayValue::readMask(LarrayValue* mask) {
+    ValueRef result(makeEmpty());
+    const int n = size(0, -1);
+    const int bits = mask->size(0, -1);
+    for (int i = 1; i <= bits; ++i) {
+        if (i > n) {
+            vun_wrer("index of of range\n");
+            return nullptr;
+        }
+        if (mask->bitsPerElement() == 1 && mask->bit(i - 1)) appendFrom(result.get(), i);
+    }
+    return handOver(result);
+}
+
+Value* BaseArrayValue::readBits(LogicalValue* bits) {
+    ValueRef result(makeEmpty());
+    const int n = std::min(size(0, -1), static_cast<int>(bits->count()));
+    for (int i = 1; i <= n; ++i) {
+        if (bits->bitAt(i)) appendFrom(result.get(), i);
+    }
+    return handOver(result);
+}
+
+Value* BaseArrayValue::readName(Value* index, Interpreter* I) {
+    const VunString name = indexName(index);
+    const int pos = name2index(name.cs(), 0);
+    if (pos > 0) return at(pos, I);
+    if (name == "onItemChange") {
+        if (itemChangeFn != nullptr) itemChangeFn->addRef();
+        return itemChangeFn;
+    }
+    if (name == "loop_ind") {
+        Value* v = makeIntValue(getCurrentIndex() + 1);
+        v->addRef();
+        return v;
+    }
+    if (name == "attlist") return Value::At(index, I);
+    return nullptr;
+}
+
+Value* BaseArrayValue::At(Value* index, Interpreter* I) {
+    Value* result = nullptr;
+    switch (index->type()) {
+    case VTRange: result = readRange(static_cast<RangeValue*>(index)); break;
+    case VTIarray: result = readPositions(static_cast<IarrayValue*>(index)); break;
+    case VTLarray: result = readMask(static_cast<LarrayValue*>(index)); break;
+    case VTLogical: result = readBits(static_cast<LogicalValue*>(index)); break;
+    case VTFunction: result = Filter(index, I); break;
+    case VTInteger: return at(static_cast<int>(integerOperand(index)), I);
+    case VTString: return readName(index, I);
+    default: return Value::At(index, I);
+    }
+    // New containers carry one reference for the caller.
+    if (result != nullptr) result->addRef();
+    return result;
+}
+
+// ---- assigning -------------------------------------------------------------------------
+
+bool BaseArrayValue::assignRange(RangeValue* range, Value* v) {
+    int from = range->start();
+    int to = range->end();
+    if (!checkRange(from, to, size(0, -1), true)) return rangeError(from, false);
+    if (to >= from && !Delete(from - 1, to - from + 1, 0)) return false;
+    if (!v->isArray()) {
+        ValueRef copy(v->makeCopy());
+        return Insert(copy.get(), "", from - 1, false) >= 0;
+    }
+    const ValueRef source(v);  // `v` may be this array
+    const int count = v->size(0, -1);
+    for (int k = 1; k <= count; ++k) {
+        ValueRef element = ValueRef::adopt(v->at(k, nullptr));
+        if (!element) return false;
+        const char* name = v->nameAt(k - 1);
+        Insert(element.get(), name != nullptr ? name : "", from - 2 + k, false);
+    }
+    return true;
+}
+
+bool BaseArrayValue::assignPositions(IarrayValue* list, Value* v) {
+    const Array<int>& positions = list->storage();
+    const int n = size(0, -1);
+    const bool byElement = v->isArray();
+    for (int k = 0; k < positions.size; ++k) {
+        const int p = positions.data[k];
+        if (p < 1 || p > n) return vun_wrer("index of of range\n");
+        if (!byElement) {
+            if (!set_at(p, v)) return false;
+        } else if (k < v->size(0, -1)) {
+            if (!UpdateFrom(p, static_cast<BaseArrayValue*>(v), k + 1, nullptr)) return false;
+        }
+    }
+    return true;
+}
+
+bool BaseArrayValue::assignMask(LarrayValue* mask, Value* v) {
+    const int n = size(0, -1);
+    const int bits = mask->size(0, -1);
+    if (bits > n) return vun_wrer("index %d of of range [1:%d]\n", bits, n);
+    const bool byElement = v->isArray();
+    int next = 1;
+    for (int j = 1; j <= bits; ++j) {
+        if (mask->bitsPerElement() != 1 || !mask->bit(j - 1)) continue;
+        if (!byElement) {
+            if (!set_at(j, v)) return false;
+        } else if (next <= v->size(0, -1)) {
+            if (!UpdateFrom(j, static_cast<BaseArrayValue*>(v), next++, nullptr)) return false;
+        }
+    }
+    return true;
+}
+
+bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    sortedMark = 0;
+    switch (index->type()) {
+    case VTRange: return assignRange(static_cast<RangeValue*>(index), v);
+    case VTIarray: return assignPositions(static_cast<IarrayValue*>(index), v);
+    case VTLarray: return assignMask(static_cast<LarrayValue*>(index), v);
+    case VTFunction: {
+        ValueRef selection(Filter(index, I));
+        return selection && selection->setValue(v, I);
+    }
+    case VTInteger: return set_at(static_cast<int>(integerOperand(index)), v);
+    case VTString: {
+        const VunString name = indexName(index);
+        const int pos = name2index(name.cs(), 0);
+        if (pos > 0) return set_at(pos, v);
+        if (name == "onItemChange") {
+            setItemChangeFunction(v);
+            return true;
+        }
+        if (name == "attlist") return Value::set_at("attlist", v);
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// ---- deleting ---------------------------------------------------------------------------
+
+bool BaseArrayValue::deleteIndValue(Value* index) {
+    Value* indexes[] = {index};
+    return deleteIndValue(1, indexes);
+}
+
+bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
+    if (n != 1) return false;
+    Value* index = indexes[0];
+    switch (index->type()) {
+    case VTRange: {
+        int from = static_cast<RangeValue*>(index)->start();
+        int to = static_cast<RangeValue*>(index)->end();
+        if (!checkRange(from, to, size(0, -1), true)) return false;
+        return Delete(from - 1, to < from ? 0 : to - from + 1, 1);
+    }
+    case VTIarray: {
+        const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
+        std::vector<int> positions(list.data, list.data + list.size);
+        // From the highest down, so that lower positions keep their meaning.
+        std::sort(positions.begin(), positions.end(), std::greater<int>());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        for (int p : positions) {
+            if (!Delete(p - 1, 1, 1)) return false;
+        }
+        return true;
+    }
+    case VTLarray: {
+        auto* mask = static_cast<LarrayValue*>(index);
+        int c = 1;
+        for (int i = 0; i < mask->size(0, -1); ++i) {
+            if (mask->bitsPerElement() != 1 || !mask->bit(i)) {
+                ++c;
+            } else if (!Delete(c - 1, 1, 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case VTFunction: {
+        ValueRef selection(Filter(index, nullptr));
+        return selection && static_cast<SelectionValue*>(selection.get())->deleteSlice();
+    }
+    case VTInteger: {
+        int pos = static_cast<int>(integerOperand(index));
+        if (!normPosition(pos, size(0, -1))) return rangeError(pos, false);
+        return Delete(pos - 1, 1, 1);
+    }
+    case VTString: {
+        const int pos = name2index(indexName(index).cs(), 0);
+        return pos > 0 && Delete(pos - 1, 1, 1);
+    }
+    default: return false;
+    }
+}
+
+bool BaseArrayValue::UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) {
+    sortedMark = 0;
+    ValueRef element = ValueRef::adopt(source->at(sourcePos, nullptr));
+    if (!element) return false;
+    if (op == nullptr) return set_at(pos, element.get());
+    ValueRef current = ValueRef::adopt(at(pos, nullptr));
+    if (!current) return false;
+    ValueRef combined(op(current.get(), element.get(), nullptr));
+    return combined && set_at(pos, combined.get());
+}

@@ -1,0 +1,314 @@
+// Sorting, uniqueness, search and mapping of arrays: the direct block sort,
+// the general quicksort through the element interface (kept on an explicit
+// stack), the multi-key sort, the order guess, the two uniqueness forms,
+// Filter, ForEach (Collect) and Each.
+#include "arrays/arraysort.h"
+
+#include <cstring>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+#include "arrays/arrayhelpers.h"
+#include "arrays/basearrayvalues.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
+#include "arrays/larrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "values/intvalues.h"
+#include "values/valuemakers.h"
+
+namespace {
+
+// The order of two texts as the direct sort has it.
+int textOrder(const VunString& a, const VunString& b, bool nocase) {
+    const char* x = a.isNull() ? "" : a.cs();
+    const char* y = b.isNull() ? "" : b.cs();
+    if (nocase) return strcasecmp(x, y);
+    const signed char fx = static_cast<signed char>(x[0]);
+    const signed char fy = static_cast<signed char>(y[0]);
+    if (fx != fy) return fx < fy ? -1 : 1;
+    return std::strcmp(x, y);
+}
+
+struct NumberLess {
+    template <class T>
+    bool operator()(const T& a, const T& b) const { return a < b; }
+};
+
+struct TextLess {
+    bool nocase;
+    bool operator()(const VunString& a, const VunString& b) const {
+        return textOrder(a, b, nocase) < 0;
+    }
+};
+
+template <class T, class Less>
+void blockSort(T* data, int lo, int hi, bool descending, VunBitSet* companion, Less less) {
+    auto before = [&](const T& a, const T& b) { return descending ? less(b, a) : less(a, b); };
+    while (lo < hi) {
+        const T pivot = data[lo + (hi - lo) / 2];
+        int i = lo;
+        int j = hi;
+        while (i <= j) {
+            while (before(data[i], pivot)) ++i;
+            while (before(pivot, data[j])) --j;
+            if (i < j) {
+                std::swap(data[i], data[j]);
+                if (companion != nullptr) companion->swap(i, j);
+            }
+            if (i <= j) {
+                ++i;
+                --j;
+            }
+        }
+        // The parts lo..j and i..hi are disjoint: sorting the smaller by
+        // recursion and the larger by the loop gives the same result.
+        if (j - lo < hi - i) {
+            blockSort(data, lo, j, descending, companion, less);
+            lo = i;
+        } else {
+            blockSort(data, i, hi, descending, companion, less);
+            hi = j;
+        }
+    }
+}
+
+// The general quicksort of positions through a comparison and an exchange.
+// `compare(i, pivot, ok)` may clear `ok` to abandon the part being
+// partitioned; the enclosing parts go on. False when any part was abandoned.
+template <class Compare, class Swap>
+bool generalSort(int lo, int hi, Compare compare, Swap exchange) {
+    bool complete = true;
+    std::vector<std::pair<int, int>> parts;
+    parts.emplace_back(lo, hi);
+    while (!parts.empty()) {
+        auto [from, to] = parts.back();
+        parts.pop_back();
+        if (from >= to) continue;
+        int pivot = from + (to - from) / 2;
+        int i = from;
+        int j = to;
+        bool ok = true;
+        while (ok && i <= j) {
+            while (ok && compare(i, pivot, ok) < 0) ++i;
+            while (ok && compare(j, pivot, ok) > 0) --j;
+            if (!ok) break;
+            if (i < j) {
+                exchange(i, j);
+                // The pivot position follows its element.
+                if (pivot == i) {
+                    pivot = j;
+                } else if (pivot == j) {
+                    pivot = i;
+                }
+            }
+            if (i <= j) {
+                ++i;
+                --j;
+            }
+        }
+        if (!ok) {
+            complete = false;
+            continue;
+        }
+        // lo..j is sorted before i..hi.
+        parts.emplace_back(i, to);
+        parts.emplace_back(from, j);
+    }
+    return complete;
+}
+
+// The array ForEach collects results of type `first` in.
+Value* makeCollector(VType first) {
+    switch (first) {
+    case VTInteger: return new IarrayValue(0, 0);
+    case VTLogical: return new LarrayValue(static_cast<short>(1));
+    case VTReal: return new RarrayValue(0, 0.0);
+    case VTString: return new SarrayValue(0, nullptr);
+    default: return makeArrayValue(VTUnknown);
+    }
+}
+
+}  // namespace
+
+void hsort(int* data, int lo, int hi, bool descending, bool, VunBitSet* companion) {
+    blockSort(data, lo, hi, descending, companion, NumberLess());
+}
+
+void hsort(double* data, int lo, int hi, bool descending, bool, VunBitSet* companion) {
+    blockSort(data, lo, hi, descending, companion, NumberLess());
+}
+
+void hsort(VunString* data, int lo, int hi, bool descending, bool nocase, VunBitSet* companion) {
+    blockSort(data, lo, hi, descending, companion, TextLess{nocase});
+}
+
+int keysCompare(const KeyAttr* keys, int a, int b) {
+    for (const KeyAttr* key = keys; key->array != nullptr; ++key) {
+        const int c = key->array->compare(a, b, key->reverse, key->number, key->icase);
+        if (c != 0) return c;
+    }
+    return 0;
+}
+
+void keysSwap(const KeyAttr* keys, int a, int b) { keys[0].array->swap(a, b, 1, nullptr); }
+
+void MultyKeyQuickSort(const KeyAttr* keys, int lo, int hi) {
+    if (keys[0].array == nullptr) return;
+    generalSort(
+        lo, hi, [&](int i, int pivot, bool&) { return keysCompare(keys, i, pivot); },
+        [&](int i, int j) { keysSwap(keys, i, j); });
+}
+
+// ---- sorting ---------------------------------------------------------------------------
+
+bool BaseArrayValue::sortStorage(bool, bool) { return false; }
+
+int BaseArrayValue::Sort(int descending, int numeric, int nocase, Value** companions,
+                         Interpreter* I, Value* compareFn, SwapCallback onSwap,
+                         void* onSwapData) {
+    const int n = size(0, -1);
+    if (n == 0) return 0;
+    const bool hasCompanions = companions != nullptr && companions[0] != nullptr;
+    const bool direct = ownerTable == nullptr && nullMask == nullptr && onSwap == nullptr &&
+                        compareFn == nullptr && !hasCompanions && !numeric;
+    bool complete = true;
+    if (!direct || !sortStorage(descending != 0, nocase != 0)) {
+        auto compare = [&](int i, int pivot, bool& ok) {
+            if (compareFn == nullptr) return this->compare(i, pivot, descending, numeric, nocase);
+            ValueRef a = ValueRef::adopt(at(i + 1, I));
+            ValueRef b = ValueRef::adopt(at(pivot + 1, I));
+            Value* args[] = {a.get(), b.get()};
+            ValueRef answer = ValueRef::adopt(a && b ? callFunction(compareFn, 2, args, I) : nullptr);
+            if (!answer || answer->type() != VTInteger) {
+                ok = false;
+                return 0;
+            }
+            return static_cast<int>(integerOperand(answer.get()));
+        };
+        auto exchange = [&](int i, int j) {
+            swap(i, j, 1, nullptr);
+            if (onSwap != nullptr) onSwap(i, j, onSwapData);
+            for (Value** c = companions; hasCompanions && *c != nullptr; ++c) {
+                Value* companion = (*c)->getValue(I);
+                if (companion != nullptr && (companion->isArray() || companion->type() == VTTable))
+                    companion->swap(i, j, 1, nullptr);
+            }
+        };
+        complete = generalSort(0, n - 1, compare, exchange);
+    }
+    // A comparison function that gave no integer leaves the order unknown.
+    sortedMark = !complete ? 0 : descending ? 2 : 1;
+    return sortedMark;
+}
+
+int BaseArrayValue::guessSort() {
+    const int n = size(0, -1);
+    int direction = 0;
+    for (int p = 0; p + 1 < n; ++p) {
+        const int c = compare(p, p + 1, 0, 0, 0);
+        if (c == 0) continue;
+        const int sign = c > 0 ? 1 : -1;
+        if (direction == 0) {
+            direction = sign;
+        } else if (direction != sign) {
+            return 0;
+        }
+    }
+    return direction > 0 ? 2 : 1;
+}
+
+// ---- uniqueness ---------------------------------------------------------------------------
+
+void BaseArrayValue::Unique(int, int, Value** companions, Interpreter* I) {
+    for (int p = 0; p < size(0, -1) - 1;) {
+        if (compare(p, p + 1, 0, 0, 0) != 0) {
+            ++p;
+            continue;
+        }
+        Delete(p + 1, 1, 1);
+        for (Value** c = companions; c != nullptr && *c != nullptr; ++c) {
+            Value* companion = (*c)->getValue(I);
+            if (companion != nullptr && companion->isArray()) companion->Delete(p + 1, 1, 1);
+        }
+    }
+}
+
+Value* BaseArrayValue::Unique(Interpreter* I) {
+    Value* owner = ownerTable != nullptr ? ownerTable : this;
+    ValueRef result(owner->makeEmpty());
+    if (!result) return nullptr;
+    const int n = size(0, -1);
+    BaseArrayValue* target = static_cast<BaseArrayValue*>(result.get());
+    if (ownerTable != nullptr) {
+        ValueRef column = ValueRef::adopt(result->at(tableColumn, I));
+        if (!column || !column->isArray()) return nullptr;
+        target = static_cast<BaseArrayValue*>(column.get());
+    }
+    for (int p = 1; p <= n; ++p) {
+        bool copy = true;
+        if (sortedMark != 0) {
+            copy = p == 1 || compare(p - 2, p - 1, 0, 0, 0) != 0;
+        } else {
+            ValueRef element = ValueRef::adopt(at(p, I));
+            int pos = 0;
+            copy = element && !target->Search(element.get(), pos, false);
+        }
+        if (copy) static_cast<BaseArrayValue*>(result.get())->InsertFrom(this, p, -1);
+    }
+    target->sortedMark = sortedMark;
+    return handOver(result);
+}
+
+// ---- mapping ----------------------------------------------------------------------------
+
+Value* BaseArrayValue::Filter(Value* fn, Interpreter* I) {
+    const int n = size(0, -1);
+    VunBitSet mask(n, 0);
+    for (int p = 1; p <= n && p <= size(0, -1); ++p) {
+        ValueRef element = ValueRef::adopt(at(p, I));
+        Value* args[] = {element.get()};
+        ValueRef answer = ValueRef::adopt(element ? callFunction(fn, 1, args, I) : nullptr);
+        if (!answer) return nullptr;
+        bool selected = false;
+        if (answer->type() == VTLogical) {
+            selected = integerOperand(answer.get()) != 0;
+        } else {
+            ValueRef truth(answer->asLogicalValue(I));
+            selected = truth && truth->type() == VTLogical && integerOperand(truth.get()) != 0;
+        }
+        if (selected) mask.qSetBit(p - 1);
+    }
+    ValueRef index(new LarrayValue(mask));
+    return new SelectionValue(this, SelectionValue::SliceIndex, index.get(), kOrdinaryFlags);
+}
+
+Value* BaseArrayValue::ForEach(Value* fn, Interpreter* I) {
+    const int n = size(0, -1);
+    ValueRef result;
+    for (int p = 1; p <= n; ++p) {
+        ValueRef element = ValueRef::adopt(at(p, I));
+        Value* args[] = {element.get()};
+        ValueRef answer = ValueRef::adopt(element ? callFunction(fn, 1, args, I) : nullptr);
+        if (!answer) return nullptr;
+        if (!result) result = ValueRef(makeCollector(answer->type()));
+        if (answer->type() == VTUnknown) continue;
+        result->Insert(answer.get(), "", -1, false);
+    }
+    if (!result) result = ValueRef(makeArrayValue(VTUnknown));
+    return handOver(result);
+}
+
+Value* BaseArrayValue::Collect(Value* fn, Interpreter* I) { return ForEach(fn, I); }
+
+Value* BaseArrayValue::Each(Value* fn, Interpreter* I) {
+    for (int p = 1; p <= size(0, -1); ++p) {
+        ValueRef element = ValueRef::adopt(at(p, I));
+        Value* args[] = {element.get()};
+        ValueRef answer = ValueRef::adopt(element ? callFunction(fn, 1, args, I) : nullptr);
+        if (!answer) return nullptr;
+    }
+    return sharedLogical(true);
+}

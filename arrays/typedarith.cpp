@@ -1,0 +1,325 @@
+// The fast paths of the integer and real arrays: element-wise arithmetic
+// over the raw element blocks and the null-mask cells, negation, matching,
+// in-place addition and element updates. Integer sums, differences and
+// products wrap in unsigned 32-bit arithmetic; everything these paths do
+// not cover goes to the general operations of the array base.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "arrays/arrayhelpers.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "base/vunmessages.h"
+#include "values/intvalues.h"
+#include "values/realvalues.h"
+#include "values/valuemakers.h"
+#include "values/valueoperators.h"
+
+namespace {
+
+constexpr int kMinInt = std::numeric_limits<int>::min();
+
+int wrapAdd(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+int wrapSub(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b)); }
+int wrapMul(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b)); }
+// Truncating toward zero; the most negative integer divided by -1 stays.
+int truncDiv(int a, int b) { return a == kMinInt && b == -1 ? kMinInt : a / b; }
+
+double realOf(Value* v) {
+    return v->type() == VTReal ? static_cast<RealValue*>(v)->value()
+                               : static_cast<double>(integerOperand(v));
+}
+
+bool isNumber(const Value* v) { return v->type() == VTInteger || v->type() == VTReal; }
+
+// `left`'s block combined in place with `right` over the common positions.
+template <class T, class S, class Op>
+void combineBlocks(T* left, int n, const S* right, int m, Op op) {
+    const int common = n < m ? n : m;
+    for (int i = 0; i < common; ++i) left[i] = op(left[i], right[i]);
+}
+
+template <class T, class Op>
+void applyScalar(T* left, int n, Op op) {
+    for (int i = 0; i < n; ++i) left[i] = op(left[i]);
+}
+
+}  // namespace
+
+// ---- shared steps ------------------------------------------------------------------
+
+void BaseArrayValue::uniteNulls(BaseArrayValue* other, int count) {
+    const VunBitSet* theirs = other->getNullMask();
+    const int n = size(0, -1);
+    if (theirs == nullptr || n == 0) return;
+    VunBitSet marks(*theirs);
+    marks.resizeDataSafe(n, false);
+    if (count < n) marks.qSetFromTo(false, count, n - 1);
+    if (nullMask == nullptr) nullMask = new VunBitSet(n, 0);
+    resizeMask(n);
+    *nullMask |= marks;
+}
+
+// UpdateFrom between two arrays of one numeric kind: element `pos` of
+// `self` (storage `mine`) becomes element `sourcePos` of `source` (storage
+// `theirs`), or their sum when `op` is the addition; its null mark is the
+// source element's (with addition: null when either is null).
+template <class T, class Add>
+bool updateStored(BaseArrayValue* self, Array<T>& mine, BaseArrayValue* source,
+                  const Array<T>& theirs, int pos, int sourcePos, ElementOp op, Add add) {
+    if (!normPosition(pos, mine.size) || sourcePos < 1 || sourcePos > theirs.size) return false;
+    self->setSortedMark(0);
+    const int i = pos - 1;
+    const int j = sourcePos - 1;
+    bool null = source->isNull(j);
+    if (op == static_cast<ElementOp>(::add)) {
+        mine.data[i] = add(mine.data[i], theirs.data[j]);
+        null = null || self->isNull(i);
+    } else {
+        mine.data[i] = theirs.data[j];
+    }
+    if (null) {
+        self->setNull(i);
+    } else {
+        self->clearNull(i);
+    }
+    return true;
+}
+
+template <class Self>
+Self* ownOrCopy(Self* array) {
+    return array->refCount() < 2 ? array : static_cast<Self*>(array->makeCopy());
+}
+
+void BaseArrayValue::takeMaskSlice(const VunBitSet& mask, int from, int n) {
+    auto* slice = new VunBitSet(n, 0);
+    const int available = mask.size() - from;
+    for (int i = 0; i < n && i < available; ++i) {
+        if (mask.at(from + i)) slice->qSetBit(i);
+    }
+    delete nullMask;
+    nullMask = slice;
+}
+
+// ---- integer arrays --------------------------------------------------------------------
+
+RarrayValue* IarrayValue::asReals() {
+    auto* reals = static_cast<RarrayValue*>(asRarrayValue(nullptr));
+    return reals;
+}
+
+template <class IntOp, class RealOp>
+Value* IarrayValue::arithmetic(Value* x, IntOp intOp, RealOp realOp) {
+    switch (x->type()) {
+    case VTIarray: {
+        auto* other = static_cast<IarrayValue*>(x);
+        IarrayValue* target = ownOrCopy(this);
+        combineBlocks(target->elements->data, target->elements->size, other->elements->data,
+                      other->elements->size, intOp);
+        target->uniteNulls(other, other->elements->size);
+        target->sortedMark = 0;
+        return target;
+    }
+    case VTRarray: {
+        auto* other = static_cast<RarrayValue*>(x);
+        RarrayValue* target = asReals();
+        target->combineWith(other->storage(), realOp);
+        target->uniteNulls(other, other->size(0, -1));
+        return target;
+    }
+    case VTInteger: {
+        IarrayValue* target = ownOrCopy(this);
+        const int v = static_cast<int>(integerOperand(x));
+        applyScalar(target->elements->data, target->elements->size,
+                    [&](int e) { return intOp(e, v); });
+        target->sortedMark = 0;
+        return target;
+    }
+    case VTReal: {
+        RarrayValue* target = asReals();
+        const double v = realOf(x);
+        target->applyEach([&](double e) { return realOp(e, v); });
+        return target;
+    }
+    default: return nullptr;
+    }
+}
+
+Value* IarrayValue::add(Value* x) {
+    Value* r = arithmetic(x, wrapAdd, [](double a, double b) { return a + b; });
+    return r != nullptr ? r : BaseArrayValue::add(x);
+}
+
+Value* IarrayValue::sub(Value* x) {
+    if (x->type() != VTIarray && x->type() != VTInteger) return BaseArrayValue::sub(x);
+    return arithmetic(x, wrapSub, [](double a, double b) { return a - b; });
+}
+
+Value* IarrayValue::mul(Value* x) {
+    Value* r = arithmetic(x, wrapMul, [](double a, double b) { return a * b; });
+    return r != nullptr ? r : BaseArrayValue::mul(x);
+}
+
+Value* IarrayValue::div(Value* x) {
+    if (elements->size == 0) return this;
+    const bool zero = (x->type() == VTInteger && integerOperand(x) == 0) ||
+                      (x->type() == VTReal && realOf(x) == 0.0);
+    if (zero) return divisionByZero();
+    if (x->type() == VTIarray) {
+        auto* other = static_cast<IarrayValue*>(x);
+        IarrayValue* target = ownOrCopy(this);
+        ValueRef held(target != this ? target : nullptr);
+        const int common = std::min(target->elements->size, other->elements->size);
+        target->sortedMark = 0;
+        for (int i = 0; i < common; ++i) {
+            // Quotients already stored stay when a zero divisor stops the walk.
+            if (other->elements->data[i] == 0) return divisionByZero();
+            target->elements->data[i] = truncDiv(target->elements->data[i], other->elements->data[i]);
+        }
+        target->uniteNulls(other, other->elements->size);
+        if (held) held.detach()->setRefCount(0);
+        return target;
+    }
+    if (x->type() == VTRarray) {
+        const Array<double>& divisor = static_cast<RarrayValue*>(x)->storage();
+        for (int i = 0; i < divisor.size && i < elements->size; ++i) {
+            if (divisor.data[i] == 0.0) return divisionByZero();
+        }
+    }
+    Value* r = arithmetic(x, truncDiv, [](double a, double b) { return a / b; });
+    return r != nullptr ? r : BaseArrayValue::div(x);
+}
+
+Value* IarrayValue::divisionByZero() {
+    vun_wrer("division be zero\n");
+    return nullptr;
+}
+
+Value* IarrayValue::neg() {
+    IarrayValue* target = ownOrCopy(this);
+    applyScalar(target->elements->data, target->elements->size,
+                [](int e) { return e == kMinInt ? e : -e; });
+    target->sortedMark = 0;
+    return target;
+}
+
+Value* IarrayValue::match(Value* x) {
+    if (x->type() != VTIarray) return BaseArrayValue::match(x);
+    const Array<int>& other = static_cast<IarrayValue*>(x)->storage();
+    if (other.size != elements->size) return sharedLogical(false);
+    for (int i = 0; i < other.size; ++i) {
+        if (elements->data[i] < other.data[i]) return sharedLogical(false);
+    }
+    return sharedLogical(true);
+}
+
+Value* IarrayValue::addAssign(Value* x, Interpreter* I) {
+    if (x->type() == VTIarray) {
+        auto* other = static_cast<IarrayValue*>(x);
+        combineBlocks(elements->data, elements->size, other->elements->data,
+                      other->elements->size, wrapAdd);
+        uniteNulls(other, other->elements->size);
+    } else if (x->type() == VTInteger) {
+        const int v = static_cast<int>(integerOperand(x));
+        applyScalar(elements->data, elements->size, [&](int e) { return wrapAdd(e, v); });
+    } else {
+        return BaseArrayValue::addAssign(x, I);
+    }
+    sortedMark = 0;
+    return this;
+}
+
+bool IarrayValue::UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) {
+    if (source->type() != VTIarray) return BaseArrayValue::UpdateFrom(pos, source, sourcePos, op);
+    return updateStored(this, *elements, source, static_cast<IarrayValue*>(source)->storage(), pos,
+                        sourcePos, op, wrapAdd);
+}
+
+// ---- real arrays -----------------------------------------------------------------------
+
+template <class Op>
+void RarrayValue::combineWith(const Array<double>& other, Op op) {
+    combineBlocks(elements->data, elements->size, other.data, other.size, op);
+    sortedMark = 0;
+}
+
+template <class Op>
+void RarrayValue::combineWith(const Array<int>& other, Op op) {
+    combineBlocks(elements->data, elements->size, other.data, other.size, op);
+    sortedMark = 0;
+}
+
+template <class Op>
+void RarrayValue::applyEach(Op op) {
+    applyScalar(elements->data, elements->size, op);
+    sortedMark = 0;
+}
+
+template <class Op>
+Value* RarrayValue::arithmetic(Value* x, Op op) {
+    switch (x->type()) {
+    case VTRarray:
+    case VTIarray: {
+        RarrayValue* target = ownOrCopy(this);
+        auto* other = static_cast<BaseArrayValue*>(x);
+        if (x->type() == VTRarray) {
+            target->combineWith(static_cast<RarrayValue*>(x)->storage(), op);
+        } else {
+            target->combineWith(static_cast<IarrayValue*>(x)->storage(), op);
+        }
+        target->uniteNulls(other, other->size(0, -1));
+        return target;
+    }
+    case VTInteger:
+    case VTReal: {
+        RarrayValue* target = ownOrCopy(this);
+        const double v = realOf(x);
+        target->applyEach([&](double e) { return op(e, v); });
+        return target;
+    }
+    default: return nullptr;
+    }
+}
+
+Value* RarrayValue::add(Value* x) {
+    if (x->type() != VTRarray && x->type() != VTIarray && x->type() != VTReal)
+        return BaseArrayValue::add(x);
+    return arithmetic(x, [](double a, double b) { return a + b; });
+}
+
+Value* RarrayValue::sub(Value* x) {
+    if (x->type() != VTRarray && !isNumber(x)) return BaseArrayValue::sub(x);
+    return arithmetic(x, [](double a, double b) { return a - b; });
+}
+
+Value* RarrayValue::mul(Value* x) {
+    Value* r = arithmetic(x, [](double a, double b) { return a * b; });
+    return r != nullptr ? r : BaseArrayValue::mul(x);
+}
+
+Value* RarrayValue::div(Value* x) {
+    if (!isNumber(x)) return BaseArrayValue::div(x);
+    if (realOf(x) == 0.0) {
+        vun_wrer("division by zero\n");
+        return nullptr;
+    }
+    return arithmetic(x, [](double a, double b) { return a / b; });
+}
+
+Value* RarrayValue::_mul(Value* x) {
+    if (x->type() == VTMatrix) return nullptr;
+    return x->mul(this);
+}
+
+Value* RarrayValue::neg() {
+    RarrayValue* target = ownOrCopy(this);
+    target->applyEach([](double e) { return -e; });
+    return target;
+}
+
+bool RarrayValue::UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) {
+    if (source->type() != VTRarray) return BaseArrayValue::UpdateFrom(pos, source, sourcePos, op);
+    return updateStored(this, *elements, source, static_cast<RarrayValue*>(source)->storage(), pos,
+                        sourcePos, op, [](double a, double b) { return a + b; });
+}

@@ -1,0 +1,59 @@
+// Speed of the typed arrays: sorting 10^6 seeded reals by the direct block
+// path and, with one null element, by the general path; adding two integer
+// arrays of 10^6 elements in place (the left operand unheld).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "arrays/iarrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "values/valuemakers.h"
+
+namespace {
+
+constexpr int kSize = 1000000;
+
+std::vector<double> seededReals() {
+    std::vector<double> values(kSize);
+    std::mt19937_64 gen(42);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (double& v : values) v = uniform(gen);
+    return values;
+}
+
+// Arg 0: no null (the direct path); arg 1: one null (the general path).
+void BM_SortReals(benchmark::State& state) {
+    InitLogicalValues();
+    const std::vector<double> values = seededReals();
+    const bool withNull = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ValueRef array(new RarrayValue(values.data(), kSize));
+        auto* reals = static_cast<RarrayValue*>(array.get());
+        if (withNull) reals->setNull(kSize / 2);
+        state.ResumeTiming();
+        reals->Sort(0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(reals->item(0));
+    }
+    state.SetItemsProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_SortReals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_AddInPlace(benchmark::State& state) {
+    InitLogicalValues();
+    std::vector<int> values(kSize);
+    for (int i = 0; i < kSize; ++i) values[i] = i;
+    auto* left = new IarrayValue(values.data(), kSize);
+    ValueRef right(new IarrayValue(values.data(), kSize));
+    for (auto _ : state) {
+        // Nobody holds the left operand: the sum is made in place.
+        Value* sum = left->add(right.get());
+        benchmark::DoNotOptimize(sum);
+    }
+    delete left;
+    state.SetItemsProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_AddInPlace)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

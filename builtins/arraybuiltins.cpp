@@ -1,0 +1,149 @@
+// Constructors, text pictures and element methods of the typed arrays.
+#include "builtins/arraybuiltins.h"
+
+#include <vector>
+
+#include "arrays/basearrayvalues.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "base/hooks.h"
+#include "builtins/callframe.h"
+#include "values/foldervalue.h"
+#include "values/stringvalues.h"
+#include "values/valuecontext.h"
+
+namespace {
+
+// The current text of the system variable "translateString".
+VunString systemTranslateString(Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    auto* root = hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder())
+                                             : nullptr;
+    VunObjectValue* variable = root != nullptr ? root->getObj("translateString") : nullptr;
+    Value* text = variable != nullptr ? variable->getValue(I) : nullptr;
+    if (text == nullptr || text->type() != VTString) return "";
+    return static_cast<StringValue*>(text)->text();
+}
+
+// The array on which a method of "basearray" runs; null when there is none.
+BaseArrayValue* methodArray(Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    auto* object = hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I))
+                                                 : nullptr;
+    if (object != nullptr) object = object->getValue(I);
+    return object != nullptr && object->isArray() ? static_cast<BaseArrayValue*>(object) : nullptr;
+}
+
+// The no-argument and conversion forms shared by the array constructors.
+template <class Array>
+Value* emptyOrConverted(int n, Value** arguments, Interpreter* I,
+                        Value* (Value::*convert)(Interpreter*)) {
+    if (n == 0) return new Array(0, typename Array::Element());
+    Value* source = nullptr;
+    if (n != 1 || !gefuar(0, arguments, n, I, "_", &source)) return wrarer("");
+    return (source->*convert)(I);
+}
+
+// The text picture form of "string" for an integer or real array.
+template <class Array>
+Value* picture(int n, Value** arguments, Interpreter* I, const char* codes) {
+    Value* array = nullptr;
+    VunString translate;
+    bool given = false;
+    if (gefuar(0, arguments, n, I, codes, &array, &translate)) {
+        given = n > 1 && arguments[1]->type() != VTUnknown;
+    } else {
+        return wrarer("");
+    }
+    if (!given) translate = systemTranslateString(I);
+    return static_cast<Array*>(array)->convertToString(translate);
+}
+
+}  // namespace
+
+Value* fIarray_(int n, Value** arguments, Interpreter* I) {
+    return emptyOrConverted<IarrayValue>(n, arguments, I, &Value::asIarrayValue);
+}
+
+Value* fIarray_ii(int n, Value** arguments, Interpreter* I) {
+    int count = 0;
+    int value = 0;
+    if (!gefuar(0, arguments, n, I, "ui", &count, &value)) return wrarer("");
+    return new IarrayValue(count, value);
+}
+
+Value* fRarray_(int n, Value** arguments, Interpreter* I) {
+    return emptyOrConverted<RarrayValue>(n, arguments, I, &Value::asRarrayValue);
+}
+
+Value* fRarray_ir(int n, Value** arguments, Interpreter* I) {
+    int count = 0;
+    double value = 0.0;
+    if (!gefuar(0, arguments, n, I, "ur", &count, &value)) return wrarer("");
+    return new RarrayValue(count, value);
+}
+
+Value* fRarray_irr(int n, Value** arguments, Interpreter* I) {
+    int count = 0;
+    double from = 0.0;
+    double to = 0.0;
+    if (!gefuar(0, arguments, n, I, "urr", &count, &from, &to)) return wrarer("");
+    return new RarrayValue(count, from, to, kOrdinaryFlags);
+}
+
+Value* fRarray_rrr(int n, Value** arguments, Interpreter* I) {
+    double from = 0.0;
+    double to = 0.0;
+    double step = 0.0;
+    if (!gefuar(0, arguments, n, I, "rrr", &from, &to, &step)) return wrarer("");
+    // A step not above 0 would never reach the second bound.
+    if (from > to || !(step > 0.0)) return wrarer("");
+    std::vector<double> values;
+    for (double v = from; v <= to; v += step) {
+        values.push_back(v);
+        if (v + step == v) break;  // a step lost in the rounding of `v`
+    }
+    return new RarrayValue(values.data(), static_cast<int>(values.size()));
+}
+
+Value* fString_I(int n, Value** arguments, Interpreter* I) {
+    return picture<IarrayValue>(n, arguments, I, "Is");
+}
+
+Value* fString_R(int n, Value** arguments, Interpreter* I) {
+    return picture<RarrayValue>(n, arguments, I, "Rs");
+}
+
+Value* fArrayEach(int n, Value** arguments, Interpreter* I) {
+    BaseArrayValue* array = methodArray(I);
+    Value* fn = nullptr;
+    if (array == nullptr || !gefuar(0, arguments, n, I, "f", &fn)) return wrarer("");
+    return array->Each(fn, I) != nullptr ? untypedEmpty(I) : nullptr;
+}
+
+Value* fArrayCollect(int n, Value** arguments, Interpreter* I) {
+    BaseArrayValue* array = methodArray(I);
+    Value* fn = nullptr;
+    if (array == nullptr || !gefuar(0, arguments, n, I, "f", &fn)) return wrarer("");
+    return array->Collect(fn, I);
+}
+
+Value* fArrayFilter(int n, Value** arguments, Interpreter* I) {
+    BaseArrayValue* array = methodArray(I);
+    Value* fn = nullptr;
+    if (array == nullptr || !gefuar(0, arguments, n, I, "f", &fn)) return wrarer("");
+    return array->Filter(fn, I);
+}
+
+Value* fArrayInsert(int n, Value** arguments, Interpreter* I) {
+    BaseArrayValue* array = methodArray(I);
+    Value* item = nullptr;
+    int pos = 0;
+    if (array == nullptr || !gefuar(0, arguments, n, I, "_i", &item, &pos)) return wrarer("");
+    const int before = array->size(0, -1);
+    array->Insert(item, "", pos - 1, false);
+    if (array->size(0, -1) == before) return nullptr;
+    return untypedEmpty(I);
+}
+
+Value* fCloseConsole(int, Value**, Interpreter* I) { return untypedEmpty(I); }

@@ -1,0 +1,35 @@
+// The built-ins of the typed arrays: the constructors of "iarray" and
+// "rarray", the text pictures of the "string" constructor, and the methods
+// every array-like value has (Each, Collect, Filter, Insert).
+#pragma once
+
+class Interpreter;
+class Value;
+
+// iarray(): no argument an empty array, one argument its asIarrayValue.
+Value* fIarray_(int n, Value** arguments, Interpreter* I);
+// iarray(n, value = 0): n copies of the value (n not below 0).
+Value* fIarray_ii(int n, Value** arguments, Interpreter* I);
+// rarray(): no argument an empty array, one argument its asRarrayValue.
+Value* fRarray_(int n, Value** arguments, Interpreter* I);
+// rarray(n [, value]): n copies of the real (0.0 when absent).
+Value* fRarray_ir(int n, Value** arguments, Interpreter* I);
+// rarray(n, from, to): n evenly spaced reals, both bounds included.
+Value* fRarray_irr(int n, Value** arguments, Interpreter* I);
+// rarray(from, to, step): from, from + step, ... while not above `to`; a
+// first bound above the second, or a step not above 0, is wrong arguments.
+Value* fRarray_rrr(int n, Value** arguments, Interpreter* I);
+// string(I_ [s_translate]), string(R_ [s_translate]): the text picture of
+// the array over `translate`, by default the system variable
+// "translateString".
+Value* fString_I(int n, Value** arguments, Interpreter* I);
+Value* fString_R(int n, Value** arguments, Interpreter* I);
+// Methods of "basearray" on the object of the method call: Each (the
+// untyped empty value, or null when the function answers none), Collect,
+// Filter, and Insert(item, pos = 0) (position 0 appends).
+Value* fArrayEach(int n, Value** arguments, Interpreter* I);
+Value* fArrayCollect(int n, Value** arguments, Interpreter* I);
+Value* fArrayFilter(int n, Value** arguments, Interpreter* I);
+Value* fArrayInsert(int n, Value** arguments, Interpreter* I);
+// CloseConsole(): does nothing; the untyped empty value.
+Value* fCloseConsole(int n, Value** arguments, Interpreter* I);

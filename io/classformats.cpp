@@ -1,0 +1,6 @@
+// Class display formats for the text writers.
+#include "io/classformats.h"
+
+#include "values/vunobjects.h"
+
+const char* _getClassFormat(VType type, Interpreter* I) { return getPtrToClassFormat(type, I); }

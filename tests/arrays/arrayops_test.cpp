@@ -1,0 +1,551 @@
+// Element-wise operations, comparisons, membership, indexed access, sorting,
+// uniqueness, search and the text writer of the typed arrays, each as a
+// table of cases over small arrays written as text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "array_test_support.h"
+#include "arrays/arraysort.h"
+#include "arrays/arraytexts.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
+#include "arrays/larrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "values/intvalues.h"
+#include "values/logvalues.h"
+#include "values/miscobjects.h"
+#include "values/nullvalues.h"
+#include "values/optable.h"
+#include "values/realvalues.h"
+#include "values/stringvalues.h"
+
+namespace {
+
+constexpr int kNull = std::numeric_limits<int>::min() + 1;  // marks a null in a list
+
+// An integer array of `values`; kNull entries are null elements.
+IarrayValue* ints(const std::vector<int>& values) {
+    auto* array = new IarrayValue(0, 0);
+    for (int v : values) {
+        if (v == kNull) {
+            array->appendNull();
+        } else {
+            ValueRef element(new IntValue(v));
+            array->Insert(element.get(), "", -1, false);
+        }
+    }
+    return array;
+}
+
+RarrayValue* reals(const std::vector<double>& values) {
+    return new RarrayValue(values.data(), static_cast<int>(values.size()));
+}
+
+// The elements of a typed array (or of what a selection selects) as
+// "1 null 3"; reals with %g; "none" for null.
+std::string text(Value* v) {
+    if (v == nullptr) return "none";
+    ValueRef data;
+    if (v->type() == VTSelection) {
+        data = ValueRef(static_cast<SelectionValue*>(v)->MakeCopy(nullptr));
+        v = data.get();
+        if (v == nullptr) return "unresolved";
+    }
+    if (v == sharedLogical(true)) return "yes";
+    if (v == sharedLogical(false)) return "no";
+    std::string out;
+    auto* array = static_cast<BaseArrayValue*>(v);
+    for (int i = 0; i < array->size(0, -1); ++i) {
+        if (i > 0) out += " ";
+        if (array->isNull(i)) {
+            out += "null";
+        } else if (v->type() == VTIarray) {
+            out += std::to_string(static_cast<IarrayValue*>(v)->item(i));
+        } else {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%g", static_cast<RarrayValue*>(v)->item(i));
+            out += buf;
+        }
+    }
+    return (v->type() == VTRarray ? "R:" : "I:") + out;
+}
+
+// Runs `op` on a held or an unheld left operand and answers the result's
+// text and whether the left operand was changed in place.
+struct Outcome {
+    std::string result;
+    bool inPlace;
+};
+
+template <class Op>
+Outcome apply(Value* left, Op op, bool held) {
+    // The caller holds the operand once (the running expression); a
+    // variable would hold it a second time.
+    ValueRef variable = held ? ValueRef(left) : ValueRef();
+    ValueRef result(op(left));
+    return {text(result.get()), result.get() == left};
+}
+
+TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
+    ErrorSink sink;
+    struct Case {
+        const char* name;
+        std::function<Value*()> left;
+        std::function<Value*()> right;
+        char op;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"sum of arrays", [] { return ints({1, 2, 3}); }, [] { return ints({10, 20}); }, '+',
+         "I:11 22 3"},
+        {"difference", [] { return ints({1, 2}); }, [] { return ints({5, 5}); }, '-', "I:-4 -3"},
+        {"sums wrap", [] { return ints({2000000000}); }, [] { return ints({2000000000}); }, '+',
+         "I:-294967296"},
+        {"products wrap", [] { return ints({65536}); }, [] { return ints({65536}); }, '*', "I:0"},
+        {"plus a real", [] { return ints({1, 2}); }, [] { return new RealValue(0.5); }, '+',
+         "R:1.5 2.5"},
+        {"minus reals is general", [] { return ints({1, 2, 3}); },
+         [] { return reals({0.5, 0.5}); }, '-', "I:1 2"},
+        {"null stays null", [] { return ints({1, kNull, 3}); }, [] { return new IntValue(1); },
+         '+', "I:2 null 4"},
+        {"nulls unite", [] { return ints({1, 2, 3}); }, [] { return ints({1, kNull}); }, '+',
+         "I:2 null 3"},
+        {"quotients truncate", [] { return ints({7, -7}); }, [] { return new IntValue(2); }, '/',
+         "I:3 -3"},
+        {"most negative by -1", [] { return ints({std::numeric_limits<int>::min()}); },
+         [] { return new IntValue(-1); }, '/', "I:-2147483648"},
+        {"real array times integers", [] { return reals({1.5, 2}); },
+         [] { return ints({2, kNull}); }, '*', "R:3 null"},
+        {"real minus integer", [] { return reals({1.5}); }, [] { return new IntValue(1); }, '-',
+         "R:0.5"},
+        {"real plus integer is general", [] { return reals({1.5}); },
+         [] { return new IntValue(1); }, '+', "R:2.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool held : {true, false}) {
+            SCOPED_TRACE(held ? "held" : "unheld");
+            ValueRef right(c.right());
+            Value* left = c.left();
+            ValueRef keepLeft(left);
+            ValueRef original(left->makeCopy());
+            Outcome got = apply(
+                left,
+                [&](Value* l) -> Value* {
+                    switch (c.op) {
+                    case '+': return l->add(right.get());
+                    case '-': return l->sub(right.get());
+                    case '*': return l->mul(right.get());
+                    default: return l->div(right.get());
+                    }
+                },
+                held);
+            EXPECT_EQ(got.result, c.want);
+            if (held) {
+                // A held left operand never changes.
+                EXPECT_FALSE(got.inPlace);
+                EXPECT_EQ(text(left), text(original.get()));
+            }
+        }
+    }
+    EXPECT_EQ(sink.text, "");
+}
+
+TEST(ArrayArithmetic, DivisionByZeroTexts) {
+    struct Case {
+        const char* name;
+        std::function<Value*()> left;
+        std::function<Value*()> right;
+        const char* message;
+        const char* leftAfter;  // an unheld left operand after the failure
+    };
+    const Case cases[] = {
+        {"integer array by array", [] { return ints({4, 6}); }, [] { return ints({2, 0}); },
+         "division be zero\n", "I:2 6"},
+        {"integer array by 0", [] { return ints({4}); }, [] { return new IntValue(0); },
+         "division be zero\n", "I:4"},
+        {"integer array by 0.0", [] { return ints({4}); }, [] { return new RealValue(0.0); },
+         "division be zero\n", "I:4"},
+        {"real array by 0", [] { return reals({1, 2}); }, [] { return new IntValue(0); },
+         "division by zero\n", "R:1 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorSink sink;
+        ValueRef right(c.right());
+        Value* left = c.left();
+        ValueRef keep(left);  // the only holder: divided in place
+        EXPECT_EQ(left->div(right.get()), nullptr);
+        EXPECT_EQ(sink.text, c.message);
+        EXPECT_EQ(text(left), c.leftAfter);
+    }
+}
+
+TEST(ArrayArithmetic, NegationAndAbsolute) {
+    ValueRef r(reals({0.0, 1.5}));
+    ValueRef negated(r->neg());
+    auto* n = static_cast<RarrayValue*>(negated.get());
+    EXPECT_TRUE(std::signbit(n->item(0)));
+    EXPECT_EQ(n->item(1), -1.5);
+    n->AbsItem(0);
+    EXPECT_FALSE(std::signbit(n->item(0)));
+    ValueRef i(ints({std::numeric_limits<int>::min(), -3}));
+    ValueRef ni(i->neg());
+    EXPECT_EQ(text(ni.get()), "I:-2147483648 3");
+}
+
+TEST(ArrayCompare, SortedAndUnsortedSelectAlike) {
+    ErrorSink sink;
+    struct Case {
+        int op;
+        int key;
+        const char* want;
+    };
+    const Case cases[] = {
+        {OpGte, 2, "I:2 2 3"}, {OpGt, 2, "I:3"},     {OpLs, 2, "I:1"},
+        {OpEq, 4, "I:"},       {OpEq, 2, "I:2 2"},   {OpLse, 2, "I:1 2 2"},
+        {OpLse, 0, "I:"},      {OpGte, 4, "I:"},     {OpGt, 0, "I:1 2 2 3"},
+    };
+    for (const Case& c : cases) {
+        for (int mark : {0, 1}) {
+            SCOPED_TRACE(std::to_string(c.op) + " " + std::to_string(c.key) +
+                         (mark ? " sorted" : " unsorted"));
+            ValueRef array(ints({1, 2, 2, 3}));
+            static_cast<BaseArrayValue*>(array.get())->setSortedMark(mark);
+            ValueRef key(new IntValue(c.key));
+            ValueRef selection(static_cast<BaseArrayValue*>(array.get())->make_comp_op(key.get(), c.op));
+            EXPECT_EQ(text(selection.get()), c.want);
+        }
+    }
+    // Descending order: the same selections.
+    ValueRef down(ints({3, 2, 2, 1}));
+    static_cast<BaseArrayValue*>(down.get())->setSortedMark(2);
+    ValueRef two(new IntValue(2));
+    ValueRef above(down->gt(two.get()));
+    EXPECT_EQ(text(above.get()), "I:3");
+    ValueRef below(down->lse(two.get()));
+    EXPECT_EQ(text(below.get()), "I:2 2 1");
+}
+
+TEST(ArrayCompare, ArraysAndNulls) {
+    ErrorSink sink;
+    ValueRef a(ints({1, 2}));
+    ValueRef b(ints({2, 3}));
+    ValueRef c(ints({1, 2, 3}));
+    EXPECT_EQ(a->ls(b.get()), sharedLogical(true));
+    EXPECT_EQ(b->ls(a.get()), sharedLogical(false));
+    EXPECT_EQ(a->eq(c.get()), sharedLogical(false));
+    ValueRef withNull(ints({kNull, 1}));
+    ValueRef three(new IntValue(3));
+    ValueRef selected(withNull->ls(three.get()));
+    EXPECT_EQ(text(selected.get()), "I:null 1");
+    ValueRef empty1(ints({}));
+    ValueRef empty2(ints({}));
+    EXPECT_EQ(empty1->eq(empty2.get()), sharedLogical(true));
+}
+
+TEST(ArrayCompare, MembershipMarksTheArgument) {
+    ErrorSink sink;
+    for (int sorted : {0, 1}) {
+        SCOPED_TRACE(sorted ? "both sorted" : "unsorted");
+        ValueRef receiver(ints({2, 5}));
+        ValueRef argument(ints({1, 2, 2, 5}));
+        static_cast<BaseArrayValue*>(receiver.get())->setSortedMark(sorted);
+        static_cast<BaseArrayValue*>(argument.get())->setSortedMark(sorted);
+        ValueRef marked(receiver->in(argument.get()));
+        EXPECT_EQ(text(marked.get()), "I:2 2 5");
+    }
+    ValueRef array(ints({4, 9}));
+    ValueRef nine(new IntValue(9));
+    ValueRef seven(new IntValue(7));
+    EXPECT_EQ(array->in(nine.get()), sharedLogical(true));
+    EXPECT_EQ(array->in(seven.get()), sharedLogical(false));
+}
+
+TEST(ArrayOrder, MinMaxSearchAndGuess) {
+    ErrorSink sink;
+    ValueRef empty(ints({}));
+    ValueRef min(static_cast<BaseArrayValue*>(empty.get())->Min());
+    EXPECT_EQ(min->type(), VTNull);
+    ValueRef a(ints({3, 7, 7}));
+    EXPECT_EQ(static_cast<BaseArrayValue*>(a.get())->maxInd(), 2);
+    ValueRef withNull(ints({3, kNull}));
+    EXPECT_EQ(static_cast<BaseArrayValue*>(withNull.get())->minInd(), 2);
+
+    struct SearchCase {
+        std::vector<int> values;
+        int key;
+        bool found;
+        int pos;
+    };
+    const SearchCase searches[] = {
+        {{1, 3, 5}, 4, false, 2},
+        {{1, 3, 5}, 3, true, 1},
+        {{1, 3, 3, 3, 5}, 3, true, 1},
+        {{}, 3, false, 0},
+    };
+    for (const SearchCase& c : searches) {
+        SCOPED_TRACE(c.key);
+        ValueRef array(ints(c.values));
+        auto* base = static_cast<BaseArrayValue*>(array.get());
+        base->setSortedMark(1);
+        ValueRef key(new IntValue(c.key));
+        int pos = -1;
+        EXPECT_EQ(base->Search(key.get(), pos, true), c.found);
+        EXPECT_EQ(pos, c.pos);
+    }
+    const std::pair<std::vector<int>, int> guesses[] = {
+        {{1, 1, 2}, 1}, {{3, 3, 1}, 2}, {{1, 3, 2}, 0}, {{}, 1}, {{5}, 1}};
+    for (const auto& [values, want] : guesses) {
+        ValueRef array(ints(values));
+        EXPECT_EQ(static_cast<BaseArrayValue*>(array.get())->guessSort(), want);
+    }
+}
+
+TEST(ArraySort, DirectAndGeneralPathsAgree) {
+    ErrorSink sink;
+    struct Case {
+        const char* name;
+        std::vector<int> values;
+        int descending;
+        const char* want;
+        int mark;
+    };
+    const Case cases[] = {
+        {"ascending", {3, 1, 2}, 0, "I:1 2 3", 1},
+        {"descending", {3, 1, 2}, 1, "I:3 2 1", 2},
+        {"null first", {3, kNull, 1}, 0, "I:null 1 3", 1},
+        {"null last", {3, kNull, 1}, 1, "I:3 1 null", 2},
+        {"extremes", {2000000000, -2000000000}, 0, "I:-2000000000 2000000000", 1},
+        {"empty", {}, 0, "I:", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueRef array(ints(c.values));
+        auto* base = static_cast<BaseArrayValue*>(array.get());
+        EXPECT_EQ(base->Sort(c.descending, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  c.mark);
+        EXPECT_EQ(text(array.get()), c.want);
+        EXPECT_EQ(base->getSortedMark(), c.mark);
+    }
+    // A companion is permuted like the sorted array.
+    ValueRef keys(ints({3, 1, 2}));
+    ValueRef companion(ints({30, 10, 20}));
+    static_cast<IarrayValue*>(keys.get())->setNull(0);
+    Value* list[] = {companion.get(), nullptr};
+    static_cast<BaseArrayValue*>(keys.get())->Sort(0, 0, 0, list, nullptr, nullptr, nullptr,
+                                                   nullptr);
+    EXPECT_EQ(text(keys.get()), "I:null 1 2");
+    EXPECT_EQ(text(companion.get()), "I:30 10 20");
+}
+
+TEST(ArraySort, BlockSortsOfEveryElementKind) {
+    std::vector<double> values = {2.5, -1.0, 7.0, 0.0, 2.5};
+    hsort(values.data(), 0, 4, false, false, nullptr);
+    EXPECT_EQ(values, (std::vector<double>{-1.0, 0.0, 2.5, 2.5, 7.0}));
+    // The first byte compares as a signed character: a byte above 0x7f
+    // sorts before the letters.
+    VunString texts[] = {VunString("b"), VunString("\xe9t"), VunString("a"), VunString()};
+    hsort(texts, 0, 3, false, false, nullptr);
+    EXPECT_STREQ(texts[0].cs(), "\xe9t");
+    EXPECT_TRUE(texts[1].isNull() || texts[1].length() == 0);
+    EXPECT_STREQ(texts[2].cs(), "a");
+    // A long sorted run does not deepen the native recursion (ASan would
+    // report the stack otherwise).
+    std::vector<int> run(200000);
+    for (int i = 0; i < 200000; ++i) run[i] = i % 2 == 0 ? i : 200000 - i;
+    hsort(run.data(), 0, 199999, false, false, nullptr);
+    for (int i = 1; i < 200000; ++i) ASSERT_LE(run[i - 1], run[i]);
+}
+
+TEST(ArrayUnique, InPlaceAndFirstOccurrences) {
+    ErrorSink sink;
+    ValueRef sorted(ints({1, 1, 2, 2, 2, 3}));
+    static_cast<BaseArrayValue*>(sorted.get())->Unique(0, 0, nullptr, nullptr);
+    EXPECT_EQ(text(sorted.get()), "I:1 2 3");
+    ValueRef unsorted(ints({1, 2, 1}));
+    static_cast<BaseArrayValue*>(unsorted.get())->Unique(0, 0, nullptr, nullptr);
+    EXPECT_EQ(text(unsorted.get()), "I:1 2 1");
+    ValueRef repeated(ints({3, 1, 3, 2, 1}));
+    ValueRef first(static_cast<BaseArrayValue*>(repeated.get())->Unique(nullptr));
+    EXPECT_EQ(text(first.get()), "I:3 1 2");
+}
+
+TEST(ArrayIndex, ReadsByEveryIndexKind) {
+    ErrorSink sink;
+    struct Case {
+        const char* name;
+        std::function<Value*()> index;
+        const char* want;
+        const char* message;
+    };
+    auto list = [](std::vector<int> v, bool excluding) {
+        return [v, excluding] {
+            IarrayValue* a = ints(v);
+            a->setExcluding(excluding);
+            return static_cast<Value*>(a);
+        };
+    };
+    const Case cases[] = {
+        {"range", [] { return new RangeValue(2, 4); }, "I:20 null 40", ""},
+        // -k stands for the length minus k.
+        {"range from the end", [] { return new RangeValue(-2, -1); }, "I:null 40", ""},
+        {"range to the last", [] { return new RangeValue(4, kLastPosition); }, "I:40 50", ""},
+        {"range beyond", [] { return new RangeValue(7, 8); }, "none",
+         "index out of range [1:5]\n"},
+        {"positions", list({5, 1, 5}, false), "I:50 10 50", ""},
+        {"position outside", list({7}, false), "none", "index 7 of of range [1:5]\n"},
+        {"excluding", list({2, 4}, true), "I:10 null 50", ""},
+        {"excluding eleven", list({2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2}, true), "I:10 null 50", ""},
+        {"logical bits", [] { return new LogicalValue(0b10100, 5); }, "I:10 null", ""},
+        {"mask", [] { return new LarrayValue(VunString("10001"), 1); }, "I:10 50", ""},
+        {"mask too long", [] { return new LarrayValue(VunString("000001"), 1); }, "none",
+         "index of of range\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.text.clear();
+        ValueRef array(ints({10, 20, kNull, 40, 50}));
+        ValueRef index(c.index());
+        ValueRef read = ValueRef::adopt(array->At(index.get(), nullptr));
+        EXPECT_EQ(text(read.get()), c.want);
+        EXPECT_EQ(sink.text, c.message);
+    }
+}
+
+TEST(ArrayIndex, AssignsAndDeletes) {
+    ErrorSink sink;
+    ValueRef array(ints({10, 20, 30, 40, 50}));
+    ValueRef range(new RangeValue(2, 2));
+    ValueRef three(ints({7, 8, 9}));
+    EXPECT_TRUE(array->setIndValue(range.get(), three.get(), nullptr));
+    EXPECT_EQ(text(array.get()), "I:10 7 8 9 30 40 50");
+
+    ValueRef five(ints({10, 20, 30, 40, 50}));
+    ValueRef positions(ints({2, 2, 4}));
+    EXPECT_TRUE(five->deleteIndValue(positions.get()));
+    EXPECT_EQ(text(five.get()), "I:10 30 50");
+
+    ValueRef masked(ints({1, 2, 3}));
+    ValueRef mask(new LarrayValue(VunString("11"), 1));
+    EXPECT_TRUE(masked->deleteIndValue(mask.get()));
+    EXPECT_EQ(text(masked.get()), "I:3");
+
+    ValueRef target(ints({1, 2, 3}));
+    ValueRef where(ints({3, 1}));
+    ValueRef values(ints({30, 10}));
+    EXPECT_TRUE(target->setIndValue(where.get(), values.get(), nullptr));
+    EXPECT_EQ(text(target.get()), "I:10 2 30");
+    ValueRef outside(ints({4}));
+    ValueRef one(new IntValue(1));
+    EXPECT_FALSE(target->setIndValue(outside.get(), one.get(), nullptr));
+    EXPECT_EQ(sink.text, "index of of range\n");
+}
+
+TEST(ArrayConstruct, RealsWithoutAnIntegerBecomeNull) {
+    const double values[] = {2.5, std::nan(""), INFINITY, 3e10, -2147483648.0};
+    Array<double> source(values, 5);
+    ValueRef array(new IarrayValue(source, nullptr));
+    EXPECT_EQ(text(array.get()), "I:3 null null null -2147483648");
+}
+
+TEST(ArrayText, PicturesStayInsideTheText) {
+    ErrorSink sink;
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"spread", {0, 5, 10}, ".:#"},
+        {"all equal", {4, 4}, ".."},
+        {"infinity and NaN", {1, INFINITY, std::nan(""), -INFINITY}, "...."},
+        {"empty", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueRef picture(textPictureValue(c.values.data(), static_cast<int>(c.values.size()),
+                                          VunString(".:*#")));
+        ASSERT_NE(picture.get(), nullptr);
+        EXPECT_EQ(picture->asString(nullptr, nullptr), VunString(c.want));
+    }
+    const int extremes[] = {std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max()};
+    ValueRef wide(textPictureValue(extremes, 3, VunString(".:*#")));
+    EXPECT_EQ(wide->asString(nullptr, nullptr), VunString(".:#"));
+    EXPECT_EQ(textPictureValue(extremes, 3, VunString("")), nullptr);
+    EXPECT_EQ(sink.text, "empty s_translateString\n");
+}
+
+TEST(ArrayText, FormatsSplitIntoTheirParts) {
+    const ArrayFormat f = parse_array_format("[(%d,)]");
+    EXPECT_EQ(f.prefix, VunString("["));
+    EXPECT_EQ(f.spec, VunString("%d"));
+    EXPECT_EQ(f.sep, VunString(","));
+    EXPECT_EQ(f.suffix, VunString("]"));
+    const ArrayFormat lead = parse_array_format("<(x%5.2f; )..>");
+    EXPECT_EQ(lead.lead, VunString("x"));
+    EXPECT_EQ(lead.spec, VunString("%5.2f"));
+    EXPECT_TRUE(lead.dots);
+    EXPECT_EQ(lead.suffix, VunString(">"));
+    EXPECT_EQ(parse_array_format("plain").prefix, VunString("plain"));
+}
+
+// Collects the session output and turns the warnings on.
+class OutputSink {
+public:
+    OutputSink() {
+        current() = this;
+        vunHooks().outWrite = [](const char* bytes, size_t n) { current()->out.append(bytes, n); };
+        vunHooks().outFlush = [] {};
+        vunHooks().switchOn = [](ShellSwitch) { return true; };
+    }
+    ~OutputSink() { current() = nullptr; }
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
+    std::string out;
+
+private:
+    static OutputSink*& current() {
+        static OutputSink* sink = nullptr;
+        return sink;
+    }
+    HooksGuard guard_;
+};
+
+TEST(ArrayText, WritesThroughTheArrayFormat) {
+    ErrorSink errors;
+    struct Case {
+        const char* name;
+        std::function<Value*()> array;
+        const char* format;
+        int style;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"bracketed", [] { return ints({1, 2, 3}); }, "[(%d,)]", 2, "[1,2,3]"},
+        {"style 1", [] { return ints({1, kNull, 3}); }, nullptr, 1, "{1,null,3}"},
+        {"style 1 reals", [] { return reals({0.5}); }, nullptr, 1, "{0.500000}"},
+        {"text style", [] { return ints({1, 2}); }, nullptr, 2, "1\n2\n"},
+        {"empty", [] { return ints({}); }, nullptr, 1, "{}"},
+        // The class name comes from the shell's class table, absent here.
+        {"wrong format", [] { return ints({4}); }, "(%s)", 2,
+         " Warning> wrong format '%s' for '', reset to the default\n4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputSink sink;
+        ValueRef array(c.array());
+        // The stream is only passed on to the output hook, never read.
+        alignas(16) char stream[64] = {};
+        static_cast<void>(array->write(*reinterpret_cast<VunOut*>(stream), "A", c.format, nullptr,
+                                       false, static_cast<RWStyle>(c.style)));
+        EXPECT_EQ(sink.out, c.want);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+"""Refusals of the typed arrays under "-e": the error text begins the
+output and the session ends with status 1."""
+
+import sys
+
+from vunprog import each, expect_true, main
+
+
+def check_array_refusals(program):
+    rows = [
+        ("iarray(-1)", "wrong arguments in 'iarray'"),
+        ("rarray(2.0, 1.0, 0.5)", "wrong arguments in 'rarray'"),
+        ("rarray(1, 2, 0.5)", "wrong arguments in 'rarray'"),
+        ('string({1, 2}, "")', "empty s_translateString"),
+        ("{4, 6} / {2, 0}", "division be zero"),
+        ("{1.0, 2.0} / 0", "division by zero"),
+        ("x = {10, 20, 30, 40, 50}; x[{7}]", "index 7 of of range [1:5]"),
+        ("y = {1}; y[4] = 7; y[6] = 2.5", "index 6 out of range [1:4]"),
+        ("sort 5", "wrong argument in command sort"),
+        # A refused unary operator ends the command string as it ends a
+        # script file (the status was 0).
+        ('-"abc"', 'type mismatch in: -string("abc")'),
+    ]
+
+    def check(row):
+        result = program.run(["-n", "-e", row[0]])
+        expect_true(result.out.startswith(" Error> %s " % row[1]) and result.code == 1,
+                    "expected the error %r and status 1" % row[1], result)
+
+    each(rows, check)
+
+
+if __name__ == "__main__":
+    sys.exit(main(globals()))
