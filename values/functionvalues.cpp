@@ -98,7 +98,12 @@ void RunableObjectValue::setLinkedValue(Value* v, bool unregister) {
 }
 
 void RunableObjectValue::delSafePointer(Value* pointer) {
-    if (pointer == linkedValue) linkedValue = nullptr;
+    if (pointer == linkedValue) {
+        linkedValue = nullptr;
+        return;
+    }
+    // A pointer to this callable registered as a counted reference.
+    Value::delSafePointer(pointer);
 }
 
 bool RunableObjectValue::pushResult() { return false; }

@@ -78,7 +78,8 @@ public:
     int name2index(const char* name, int start) override;
     // The number of parameters.
     int size(int dimension, int part) override;
-    // Unbinds when the bound value goes away.
+    // Unbinds when the bound value goes away; any other pointer gives back
+    // the reference it counted.
     void delSafePointer(Value* pointer) override;
 
     std::vector<FunctionParam> params;
