@@ -21,6 +21,17 @@ inline bool roundsToInt(double x, int& out) {
     return true;
 }
 
+// The Euclidean norm of `n` stored numbers, summed in double precision.
+template <typename T>
+double euclideanNorm(const T* data, int n) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const double v = data[i];
+        sum += v * v;
+    }
+    return std::sqrt(sum);
+}
+
 // Holds the answer of `source->convert(...)` once: `convert` answers the
 // source itself with a reference added when no conversion was needed, and a
 // new value (count 0) otherwise.

@@ -187,6 +187,8 @@ int IarrayValue::compareKey(int i, BaseArrayValue* other, int j) {
     return threeWay(elements->data[i], static_cast<IarrayValue*>(other)->elements->data[j]);
 }
 
+Value* IarrayValue::length() { return new RealValue(euclideanNorm(elements->data, elements->size)); }
+
 void IarrayValue::AbsItem(int i) {
     if (i < 0 || i >= elements->size) return;
     int& v = elements->data[i];

@@ -80,6 +80,9 @@ public:
     int compareKey(int i, Value* key) override;
     int compareKey(int i, BaseArrayValue* other, int j) override;
     void AbsItem(int i) override;
+    // The Euclidean norm of the stored elements (nulls count with their
+    // stored value) as a new real value.
+    Value* length() override;
     VunString itemAsString(int position, const char* format, int style) override;
 
     // Range and position reads have fast paths (a range copies one block);

@@ -196,6 +196,8 @@ int RarrayValue::compareKey(int i, BaseArrayValue* other, int j) {
     return threeWay(elements->data[i], static_cast<RarrayValue*>(other)->elements->data[j]);
 }
 
+Value* RarrayValue::length() { return new RealValue(euclideanNorm(elements->data, elements->size)); }
+
 void RarrayValue::AbsItem(int i) {
     if (i < 0 || i >= elements->size) return;
     elements->data[i] = std::fabs(elements->data[i]);

@@ -552,15 +552,7 @@ Value* ClassInstanceValue::nof(Value*) {
     return method != nullptr ? viaMethod(method, nullptr) : makeIntValue(fieldCount);
 }
 
-int ClassInstanceValue::length() {
-    Value* method = getMethod("Length");
-    if (method == nullptr) return 0;
-    Value* r = viaMethod(method, nullptr);
-    int n = 0;
-    if (auto* integer = dynamic_cast<IntValue*>(r)) n = integer->value();
-    dropTemporary(r);
-    return n;
-}
+Value* ClassInstanceValue::length() { return viaMethodOrNull("Length", nullptr); }
 
 Value* ClassInstanceValue::asStringValue(Interpreter*) { return viaMethodOrNull("String", nullptr); }
 Value* ClassInstanceValue::asIntValue(Interpreter*) { return viaMethodOrNull("Integer", nullptr); }

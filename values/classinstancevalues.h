@@ -94,7 +94,7 @@ public:
     using Value::setIndValue;
     // The name of the field at 0-based `index`; "" outside.
     const char* nameAt(int index) override;
-    int length() override;
+    Value* length() override;
     Value* nof(Value* x) override;
     Value* Name(const char* pattern, bool flag, Interpreter* I) override;
     VunString obj_name(bool full) override;

@@ -30,6 +30,8 @@ StringValue::StringValue(const char* text, unsigned flags) : BaseArrayValue(VTSt
 
 int StringValue::size(int, int) { return text_.length(); }
 
+Value* StringValue::length() { return makeIntValue(text_.length()); }
+
 bool StringValue::isArray() { return false; }
 
 Value* StringValue::makeCopy() {

@@ -60,6 +60,7 @@ public:
     // A new integer: the byte count, or the occurrences of a character,
     // pattern or text (an empty text occurs 0 times).
     Value* nof(Value* v) override;
+    Value* length() override;
     Value* append(Value* v) override;
     Value* eq(Value* v) override;
     Value* neq(Value* v) override;

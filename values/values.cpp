@@ -223,7 +223,7 @@ const char* Value::nameAt(int) { return nullptr; }
 bool Value::replaceWith(Value*) { return false; }
 int Value::compare(int, int, int, int, int) { return 1; }
 void Value::swap(int, int, int, BaseArrayValue*) {}
-int Value::length() { return 0; }
+Value* Value::length() { return nullptr; }
 
 Value* Value::nof(Value*) { return makeIntValue(size(0, -1)); }
 

@@ -188,7 +188,9 @@ public:
     virtual bool replaceWith(Value* v);
     virtual int compare(int i, int j, int a, int b, int c);
     virtual void swap(int i, int j, int k, BaseArrayValue* companion);
-    virtual int length();
+    // The length of the value as a new value (a string its byte count, a
+    // numeric array its Euclidean norm); the root has none (null).
+    virtual Value* length();
     virtual Value* nof(Value* x);
     virtual Value* Name(const char* pattern, bool flag, Interpreter* I);
     virtual VunString obj_name(bool full);

@@ -2,6 +2,8 @@
 // that extend, insertion of every operand kind, deletion, copies and order.
 #include "arrays/iarrayvalues.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "arrays/rarrayvalues.h"
@@ -193,6 +195,43 @@ TEST(Iarray, ConversionsKeepTheMask) {
     ValueRef bits(array->asLarrayValue(nullptr));
     EXPECT_EQ(bits->size(1, 0), 32);
     EXPECT_EQ(bits->size(0, -1), 2);
+}
+
+// The length of a numeric array is its Euclidean norm as a new real value;
+// null elements count with their stored value, integers are squared in
+// double so that the largest ones do not wrap.
+TEST(NumericArrays, LengthIsTheNormOfTheStoredElements) {
+    const int ints[] = {3, 4, 12};
+    const int huge[] = {2147483647, -2147483647 - 1};
+    const double reals[] = {1.5, -2.0, 0.0};
+    ValueRef withNull(new IarrayValue(ints, 3));
+    withNull->setNull(2);
+    struct Case {
+        const char* name;
+        Value* array;
+        double want;
+    };
+    ValueRef small(new IarrayValue(ints, 2));
+    ValueRef large(new IarrayValue(huge, 2));
+    ValueRef empty(new IarrayValue(-1, 0));
+    ValueRef real(new RarrayValue(reals, 3));
+    ValueRef noReals(new RarrayValue(0, 0.0));
+    const Case cases[] = {
+        {"3 4", small.get(), 5.0},
+        {"3 4 null(12)", withNull.get(), 13.0},
+        {"extremes", large.get(), std::sqrt(2147483647.0 * 2147483647.0 + 2147483648.0 * 2147483648.0)},
+        {"no block", empty.get(), 0.0},
+        {"reals", real.get(), 2.5},
+        {"no reals", noReals.get(), 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueRef n(c.array->length());  // a new value, count 0
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->type(), VTReal);
+        EXPECT_DOUBLE_EQ(static_cast<RealValue*>(n.get())->value(), c.want);
+        EXPECT_EQ(n->refCount(), 1);
+    }
 }
 
 TEST(Rarray, ReadsStoresAndInserts) {

@@ -570,7 +570,7 @@ TEST_F(Instances, OperatorsWithoutTheirMethod) {
         }
         dropTemporary(r);
     }
-    EXPECT_EQ(i->length(), 0);
+    EXPECT_EQ(i->length(), nullptr);
     EXPECT_EQ(i->asArrayValue(interp, VTUnknown), nullptr);
     EXPECT_EQ(i->asCollectionValue(interp), i.get());
     EXPECT_EQ(i->asMatrixValue(interp), nullptr);
@@ -587,7 +587,10 @@ TEST_F(Instances, LengthMethodGivesTheLength) {
     std::vector<std::string> log;
     cls->addMethod(recorder(12, &log, "Length"), "Length", 0, false, false);
     ValueRef i = instanceOf(cls);
-    EXPECT_EQ(i->length(), 12);
+    Value* n = i->length();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(intOf(n), 12);
+    dropTemporary(n);
 }
 
 TEST_F(Instances, OperatorOnATemporaryInstanceLeavesItToItsMaker) {

@@ -29,6 +29,22 @@ TEST_F(StringValues, ConstructionSharesOrCopiesTheText) {
     EXPECT_EQ(shared.literalPattern(), 0);
 }
 
+TEST_F(StringValues, LengthIsANewIntegerOfTheByteCount) {
+    const struct {
+        VunString text;
+        int want;
+    } cases[] = {{VunString("ab\0cd", 5), 5}, {VunString(""), 0}, {VunString(static_cast<const char*>(nullptr)), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        StringValue s(c.text);
+        ValueRef n(s.length());
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->type(), VTInteger);
+        EXPECT_EQ(integerOperand(n.get()), c.want);
+        EXPECT_EQ(n->refCount(), 1);
+    }
+}
+
 TEST_F(StringValues, DisplayText) {
     const VunString withNul("ab\0cd", 5);
     const struct {
