@@ -8,8 +8,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "arrays/collectionvalues.h"
+#include "base/exceptions.h"
 #include "base/hooks.h"
 #include "language/scaner.h"
 #include "shell/interpreter.h"
@@ -793,15 +795,31 @@ void Parser::dropLast(int n) {
     if (n > 0) code->truncate(codeCount() - n);
 }
 
+namespace {
+
+// The value of an operation on constants, worked out while compiling, or
+// null to leave the operation to run time. Messages are muted; memory that
+// runs out (a text repeated a billion times) leaves the operation to run
+// time too, where the error is reported and handled like any other instead
+// of ending the program in the middle of the compiler.
+template <class Operation>
+Value* foldedValue(Operation&& operation) {
+    ErrorMute mute;
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+    } catch (const EOutOfMemory&) {
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 VunInstr* Parser::foldBinary(OpCode op) {
     VunInstr* newer = getInstr(0);
     VunInstr* older = getInstr(1);
     if (!isFoldablePush(newer) || !isFoldablePush(older)) return nullptr;
-    Value* result = nullptr;
-    {
-        ErrorMute mute;
-        result = binaryOperator(op)(older->operand, newer->operand, nullptr);
-    }
+    Value* result = foldedValue([&] { return binaryOperator(op)(older->operand, newer->operand, nullptr); });
     if (result == nullptr) return nullptr;
     set_new_operand(older, result);
     older->declType = result->type();
@@ -812,12 +830,10 @@ VunInstr* Parser::foldBinary(OpCode op) {
 VunInstr* Parser::foldUnary(OpCode op) {
     VunInstr* last = getInstr(0);
     if (!isFoldablePush(last)) return nullptr;
-    Value* result = nullptr;
-    {
-        ErrorMute mute;
-        result = op == OcNeg ? uminus(last->operand, nullptr, interpreter())
-                             : lnot(last->operand, nullptr, interpreter());
-    }
+    Value* result = foldedValue([&] {
+        return op == OcNeg ? uminus(last->operand, nullptr, interpreter())
+                           : lnot(last->operand, nullptr, interpreter());
+    });
     if (result == nullptr) return nullptr;
     set_new_operand(last, result);
     last->declType = result->type();

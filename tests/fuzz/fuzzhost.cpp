@@ -20,6 +20,16 @@
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
 
+// Under the address sanitizer one allocation may take at most 64 MiB, and
+// a refused one answers null, which the string and container layers turn
+// into std::bad_alloc and the interpreter into "out of memory". A script may
+// rightly ask for a text of gigabytes (a repeat count of 10^14); with the
+// cap such an input ends in that error at once instead of stopping the
+// fuzzer as out of memory or too slow.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
+
 namespace fuzzhost {
 namespace {
 

@@ -21,6 +21,16 @@ def check_syntax_error_exit(program):
     expect(result, out=None, code=1)
 
 
+def check_memory_running_out(program):
+    # A text of 1.2 GB asked for in a constant expression (worked out while
+    # compiling) and at run time: each ends in one script error, the program
+    # does not die.
+    for script in ('x = 400000000 * "abc"; print "after"',
+                   'n = 400000000; x = n * "abc"; print "after"'):
+        result = program.run(["-n", "-e", script], memory_mb=512)
+        expect(result, out=" Error> out of memory \n", code=1, err=None)
+
+
 def run_t_vun(program, args):
     box = Sandbox()
     try:

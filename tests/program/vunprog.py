@@ -15,6 +15,7 @@ import argparse
 import errno
 import os
 import pty
+import resource
 import select
 import shutil
 import signal
@@ -135,10 +136,22 @@ class Program:
     def __init__(self, path, name):
         self.path = path
         self.name = name
+        self._sanitized = None
 
-    def run(self, args, box=None, stdin=None, env=None, cwd=None):
+    def sanitized(self):
+        """True when the program was built with the address sanitizer."""
+        if self._sanitized is None:
+            with open(self.path, "rb") as f:
+                self._sanitized = b"__asan_init" in f.read()
+        return self._sanitized
+
+    def run(self, args, box=None, stdin=None, env=None, cwd=None, memory_mb=None):
         """Runs the program with `args`; `stdin` is None (/dev/null), bytes,
-        or an open descriptor. Returns a Result; a sanitizer report fails."""
+        or an open descriptor. `memory_mb` caps what the program may
+        allocate: its address space, or under the address sanitizer (which
+        reserves more address space than any cap) each allocation, a refused
+        one answering null as a full memory does. Returns a Result; a
+        sanitizer report fails."""
         own = box is None
         box = box or Sandbox()
         try:
@@ -153,6 +166,14 @@ class Program:
                 kwargs["stdin"] = open(path, "rb")
             else:
                 kwargs["stdin"] = stdin
+            if memory_mb is not None:
+                if self.sanitized():
+                    env = dict(env or {})
+                    env["ASAN_OPTIONS"] = ("allocator_may_return_null=1:max_allocation_size_mb=%d"
+                                           % memory_mb)
+                else:
+                    cap = memory_mb * 1024 * 1024
+                    kwargs["preexec_fn"] = lambda: resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
             try:
                 proc = subprocess.run([self.path] + list(args), cwd=cwd or box.work,
                                       env=box.env(env), stdout=subprocess.PIPE,
