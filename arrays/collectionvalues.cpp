@@ -532,7 +532,7 @@ Value* CollectionValue::asArrayValue(Interpreter* I, VType element) {
         if (!converted) return nullptr;
         result->Insert(converted.get(), "", -1, false);
     }
-    return result.detach();
+    return handOver(result);
 }
 
 Value* CollectionValue::asCollectionValue(Interpreter*) {

@@ -76,9 +76,6 @@ ValueRef finalForm(Interpreter* I, ValueRef list, int kind) {
     case VTString: converted = items->asSarrayValue(I); break;
     default:
         converted = items->asArrayValue(I, static_cast<VType>(kind));
-        // Unlike the typed conversions, this one hands its answer over
-        // already held once.
-        if (converted != nullptr && converted->refCount() > 0) return ValueRef::adopt(converted);
         break;
     }
     return converted != nullptr ? ValueRef(converted) : list;

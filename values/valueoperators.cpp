@@ -20,20 +20,32 @@ bool nullRight(Value* left, Value* right, Value** result) {
     return true;
 }
 
+// Runs `op` on an operand `c` that convert made: the source itself with a
+// reference added, or a new value with count 0. The operation may take and
+// drop references of its own (an array walking its elements does), which
+// would destroy a new value in its hands, so `c` is held while it runs;
+// afterwards `c` is given up unless it is the answer, which keeps the count
+// convert gave it.
+template <class Op>
+Value* onConverted(Value* c, Op op) {
+    c->addRef();
+    Value* r = op(c);
+    c->setRefCount(c->refCount() - 1);
+    if (r != c) c->release();
+    return r;
+}
+
 // The last two attempts of add and sub: the right operand converted to the
 // left's type, then the left converted to the right's.
 template <class Op>
 Value* withConversions(Value* left, Value* right, Interpreter* I, Op op) {
     if (Value* c = right->convert(left->type(), I)) {
-        Value* r = op(left, c);
-        if (r != c) c->release();
+        Value* r = onConverted(c, [&](Value* x) { return op(left, x); });
         if (r != nullptr) return r;
     }
     Value* c = left->convert(right->type(), I);
     if (c == nullptr) return nullptr;
-    Value* r = op(c, right);
-    if (r != c) c->release();
-    return r;
+    return onConverted(c, [&](Value* x) { return op(x, right); });
 }
 
 // The logical-value attempt of land and lor: both operands' logical forms.
