@@ -113,6 +113,39 @@ StringValue* StringValue::workingCopy() {
     return static_cast<StringValue*>(makeCopy());
 }
 
+namespace {
+
+// The working copy of one operation: deleted again when the operation gives
+// no answer or throws (a text too long for memory) before handing it over,
+// unless it is the string itself.
+class WorkingCopy {
+public:
+    WorkingCopy(StringValue* self, StringValue* copy) : copy_(copy), owned_(copy != self) {}
+    ~WorkingCopy() {
+        if (owned_) dropTemporary(copy_);
+    }
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+    StringValue* operator->() const { return copy_; }
+    // Hands the copy over as the operation's answer.
+    StringValue* keep() {
+        owned_ = false;
+        return copy_;
+    }
+    // Hands the copy over as the answer `r` of the operation; null stays null.
+    Value* answer(Value* r) {
+        if (r != nullptr) owned_ = false;
+        return r;
+    }
+
+private:
+    StringValue* copy_;
+    bool owned_;
+};
+
+}  // namespace
+
 // ---- concatenation, repetition, match ---------------------------------------------
 
 Value* StringValue::add(Value* v) {
@@ -130,22 +163,22 @@ Value* StringValue::add(Value* v) {
     }
     case VTDate:
     case VTLogical: {
-        StringValue* s = workingCopy();
+        WorkingCopy s(this, workingCopy());
         s->text_ += v->asString(nullptr, nullptr);
-        return s;
+        return s.keep();
     }
     case VTInteger: {
-        StringValue* s = workingCopy();
+        WorkingCopy s(this, workingCopy());
         if (isCharacter(v))
             s->text_.append(static_cast<char>(low32(v)));
         else
             s->text_ += itoa(low32(v), nullptr);
-        return s;
+        return s.keep();
     }
     case VTString: {
-        StringValue* s = workingCopy();
+        WorkingCopy s(this, workingCopy());
         s->text_ += textOf(v);
-        return s;
+        return s.keep();
     }
     default:
         return nullptr;
@@ -182,10 +215,8 @@ Value* StringValue::mulAssign(Value* v, Interpreter*) {
 
 Value* StringValue::mul(Value* v) {
     if (v->type() != VTInteger) return nullptr;
-    StringValue* s = workingCopy();
-    Value* r = s->mulAssign(v, nullptr);
-    if (r == nullptr) dropTemporary(s, this);
-    return r;
+    WorkingCopy s(this, workingCopy());
+    return s.answer(s->mulAssign(v, nullptr));
 }
 
 Value* StringValue::matchAssign(Value* v, Interpreter*) {
@@ -203,10 +234,8 @@ Value* StringValue::matchAssign(Value* v, Interpreter*) {
 
 Value* StringValue::match(Value* v) {
     if (v->type() != VTString) return nullptr;
-    StringValue* s = workingCopy();
-    Value* r = s->matchAssign(v, nullptr);
-    if (r == nullptr) dropTemporary(s, this);
-    return r;
+    WorkingCopy s(this, workingCopy());
+    return s.answer(s->matchAssign(v, nullptr));
 }
 
 Value* StringValue::nmatch(Value* v) {

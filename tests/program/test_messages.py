@@ -26,7 +26,10 @@ def check_memory_running_out(program):
     # compiling) and at run time: each ends in one script error, the program
     # does not die.
     for script in ('x = 400000000 * "abc"; print "after"',
-                   'n = 400000000; x = n * "abc"; print "after"'):
+                   'n = 400000000; x = n * "abc"; print "after"',
+                   # the copy of a shared text that was to take the result
+                   'a = "abc"; b = a; n = 400000000; c = a * n; print "after"',
+                   'a = 100000000 * "abc"; b = a; c = a + a; print "after"'):
         result = program.run(["-n", "-e", script], memory_mb=512)
         expect(result, out=" Error> out of memory \n", code=1, err=None)
 
