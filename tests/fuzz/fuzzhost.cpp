@@ -1,6 +1,7 @@
 // The confined shell of the fuzz targets.
 #include "tests/fuzz/fuzzhost.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,14 @@
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=64";
 }
+
+// An undefined-behaviour report shows where it happened, not only the line.
+extern "C" __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+
+// The sanitizers' count of heap bytes in use; absent from a plain build.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace fuzzhost {
 namespace {
@@ -112,6 +121,14 @@ void dropNewNames(Host& h) {
     }
 }
 
+// Heap bytes in use: the sanitizer's count, else the C library's.
+size_t heapInUse() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 }  // namespace
 
 VUNShell& shell() { return *host().shell; }
@@ -139,7 +156,7 @@ void runScript(const uint8_t* data, size_t size) {
 
 void endInput() {
     Host& h = host();
-    if (++h.inputs < kInputsPerShell) return;
+    if (++h.inputs < kInputsPerShell && heapInUse() < kHeapPerShell) return;
     dropShell(h);
     makeShell(h);
 }

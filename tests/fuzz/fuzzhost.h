@@ -20,6 +20,10 @@ inline constexpr long kOperationBudget = 100000;
 // Inputs one shell serves before a new one is made, which bounds what the
 // sources, code list and class table collect.
 inline constexpr int kInputsPerShell = 256;
+// Heap bytes in use above which the shell is replaced after an input: the
+// code list keeps every compiled constant for the session, and texts folded
+// while compiling may be tens of megabytes each.
+inline constexpr size_t kHeapPerShell = size_t{256} << 20;
 
 // The shell, made (with the confinement) on first use.
 VUNShell& shell();
@@ -31,8 +35,8 @@ Interpreter& interpreter();
 // and the global names the input made.
 void runScript(const uint8_t* data, size_t size);
 
-// Marks the end of one input: every kInputsPerShell inputs the shell is
-// replaced by a new one.
+// Marks the end of one input: every kInputsPerShell inputs, or once the
+// heap in use passes kHeapPerShell, the shell is replaced by a new one.
 void endInput();
 
 }  // namespace fuzzhost
