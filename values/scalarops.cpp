@@ -33,7 +33,9 @@ Value* repeatedText(const VunString& text, long n) {
     if (text.length() > 0 && (times > INT_MAX || bytes > INT_MAX)) return nullptr;
     int count = static_cast<int>(times > INT_MAX ? 0 : times);
     VunString source = n < 0 ? text.reversed() : text;
-    return new StringValue(source.times(count));
+    // The text first: when it runs out of memory no value has been made.
+    const VunString repeated = source.times(count);
+    return new StringValue(repeated);
 }
 
 void* takePoolBlock(Interpreter* I, PoolMember pool) {
