@@ -32,6 +32,12 @@ def check_memory_running_out(program):
                    'a = 100000000 * "abc"; b = a; c = a + a; print "after"'):
         result = program.run(["-n", "-e", script], memory_mb=512)
         expect(result, out=" Error> out of memory \n", code=1, err=None)
+    # The error message of an operation that refuses its operands shows
+    # them: for a large text that message runs out of memory, and the
+    # operands are still given back (the sanitizer build reports a leak).
+    result = program.run(["-n", "-e", 'x = 200000000 * "a"; y = x / x; print "after"'],
+                         memory_mb=256)
+    expect(result, out=" Error> out of memory \n", code=1, err=None)
 
 
 def run_t_vun(program, args):
