@@ -284,7 +284,7 @@ ANSWERS = [
     ("write x text confirm=yes", "x.int", "Overwrite? (y/n)", "n",
      "overwrite was canceled by user..."),
     ("write x text confirm=yes", "x.int", "Overwrite? (y/n)", "y", None),
-    ("write x text confirm=yes append=yes", "x.int", "Append? (y/n)", "n",
+    ("write x text confirm=yes append=yes", "x.int", "Append? (y/n) ", "n",
      "append was canceled by user..."),
     ("write x confirm=yes", "x.vxb", "Overwrite? (y/n) ", "n",
      "overwrite was canceled by user..."),
@@ -307,8 +307,10 @@ def check_confirm_questions(program):
             term.send(command + "\n")
             term.expect("file '%s' already exists. " % name)
             term.send(keys)
-            # The question exactly, blank or none at its end, then the answer.
-            term.expect(question + (" no\n" if canceled else " yes\n"))
+            # The question exactly, blank or none at its end, the echoed key
+            # (none for Enter), then the answer.
+            echoed = keys if keys != "\r" else ""
+            term.expect(question + echoed + (" no\n" if canceled else " yes\n"))
             if canceled:
                 term.expect(canceled)
             term.expect("/vun> ")
