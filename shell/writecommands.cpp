@@ -443,7 +443,10 @@ Value* cmdWriteBinary(int n, Value** arguments, Interpreter* I) {
         !mayWrite(I, fileName, confirm, "Overwrite?", " ", "overwrite was canceled by user...\n"))
         return I->noValue;
 
-    VunBinaryFile file(fileName.cs(), append ? kBinaryUpdate : kBinaryRewrite, I);
+    // The temporary file of an output variable is new and empty: it is
+    // always made afresh, whatever `append` says for the messages.
+    const bool update = append && outputName.isEmpty();
+    VunBinaryFile file(fileName.cs(), update ? kBinaryUpdate : kBinaryRewrite, I);
     if (file.descriptor < 0) return openFailure(I, fileName, file.openError);
     BinaryWrite w{I, &file, outputName.isEmpty() ? fileName : outputName, append, recursive};
     bool written;

@@ -128,6 +128,12 @@ def check_output_variable_holds_the_file(program):
             files_in(box.work)))
         expect_true([n for n in files_in(box.root) if n not in ("home", "work")] == [],
                     "temporary files %r" % files_in(box.root))
+        # With append the variable holds a file of its own all the same.
+        result = run_script(program, box,
+                            'a = 1\nwrite a output="buf" append=yes\nwrite buf text "again."\n')
+        expect_true(messages(result).startswith(" Info> integer 'a' is appended to 'buf'\n"),
+                    "append message", result)
+        expect_true(read_bytes(box, "again") == read_bytes(box, "a.vxb"), "appended bytes")
     finally:
         box.remove()
 
