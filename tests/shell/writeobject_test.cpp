@@ -28,8 +28,14 @@ protected:
                       "        return this.tag\n"
                       "    endfunction\n"
                       "endclass\n"
+                      "class Broken\n"
+                      "    tag\n"
+                      "    function Write(what, file, word)\n"
+                      "        return fail()\n"
+                      "    endfunction\n"
+                      "endclass\n"
                       "good = Sink(1)\n"
-                      "bad = Sink(null)\n"),
+                      "bad = Broken(0)\n"),
                   0);
         out.clear();
     }
@@ -65,14 +71,14 @@ protected:
 TEST_F(WriteToObject, TheServerFormHandsOverValueFileNameAndWord) {
     runningWith("good");
     EXPECT_EQ(call(cmdWriteToServerBinary, {new IntValue(5), new StringValue("f")}), I->noValue);
-    EXPECT_NE(out.find("got 5 f.bin"), std::string::npos) << out;
+    EXPECT_NE(out.find("got5f.bin"), std::string::npos) << out;
     EXPECT_NE(out.find("object 'f.bin' is written to 'Sink' as binary"), std::string::npos) << out;
 }
 
 TEST_F(WriteToObject, TheServerFormReportsAMethodWithoutResult) {
     runningWith("bad");
     EXPECT_EQ(call(cmdWriteToServerBinary, {new IntValue(5), new StringValue("f")}), I->noValue);
-    EXPECT_NE(out.find("'Sink' returned some unknown error"), std::string::npos) << out;
+    EXPECT_NE(out.find("'Broken' returned some unknown error"), std::string::npos) << out;
 }
 
 TEST_F(WriteToObject, TheServerFormRefusesOtherArguments) {
@@ -80,7 +86,7 @@ TEST_F(WriteToObject, TheServerFormRefusesOtherArguments) {
     EXPECT_EQ(call(cmdWriteToServerBinary, {new IntValue(5), new IntValue(6)}), nullptr);
     EXPECT_NE(out.find("wrong arguments in 'write'"), std::string::npos) << out;
     out.clear();
-    EXPECT_EQ(call(cmdWriteToServerBinary, {new Value}), nullptr);
+    EXPECT_EQ(call(cmdWriteToServerBinary, {new Value(VTUnknown, kOrdinaryFlags)}), nullptr);
     EXPECT_NE(out.find("object not found"), std::string::npos) << out;
 }
 
@@ -97,7 +103,7 @@ TEST_F(WriteToObject, TheTextFormHandsOverTheTextAndWritesNoFile) {
         new PreferenceInstanceValue(static_cast<PreferenceValue*>(style), 2, kOrdinaryFlags);
     EXPECT_EQ(call(cmdWriteText, {new IntValue(5), word, new StringValue("res.txt")}),
               I->noValue);
-    EXPECT_NE(out.find("got 5 res.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("got5res.txt"), std::string::npos) << out;
     EXPECT_NE(out.find("integer '' is written to file 'res.txt'"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(folder + "/res.txt"));
 }
