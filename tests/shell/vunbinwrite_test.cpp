@@ -13,6 +13,7 @@
 
 #include "shell/binaryfile.h"
 #include "shell/commandfixture.h"
+#include "shell/commands.h"
 #include "hex_bytes.h"
 #include "shell/vunbinio.h"
 #include "values/intvalues.h"
@@ -337,6 +338,23 @@ TEST_F(BinaryWriteTest, MutatedFilesReadEveryObjectSafely) {
             ValueRef value(binary.readObject(binary.directory.entry(i).name));
     }
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+// The write command fails when the directory cannot be written at the end.
+TEST_F(BinaryWriteTest, TheCommandFailsWhenTheDirectoryCannotBeWritten) {
+    running("write");
+    const std::string base = path_.substr(0, path_.size() - 4);  // without ".vxb"
+    VunBinaryFile::writeFault = [](long offset, long length) {
+        return offset > kBinaryHeaderSize && length % kDirEntrySize == 0;
+    };
+    Value* result = call(cmdWriteBinary, {new IntValue(5), new StringValue(base.c_str())});
+    VunBinaryFile::writeFault = nullptr;
+    EXPECT_EQ(result, nullptr);
+    EXPECT_NE(out.find("IO error"), std::string::npos) << out;
 }
 
 }  // namespace
