@@ -12,6 +12,8 @@
 #include "base/hooks.h"
 #include "shell/interpreter.h"
 #include "shell/vunbinio.h"
+#include "shell/vunsh.h"
+#include "values/classvalues.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
@@ -24,23 +26,27 @@ std::string benchPath(const char* name) {
     return std::string(dir != nullptr ? dir : "/tmp") + "/" + name + std::to_string(::getpid());
 }
 
+// A shell with its classes, whose packets the reader rebuilds values with.
 struct BenchWorld {
-    BenchWorld()
-        : globals(new IndexedVunObjects(nullptr)), interp(nullptr, globals, nullptr, nullptr) {
-        VunHooks& hooks = vunHooks();
-        hooks.outWrite = [](const char*, size_t) {};
+    BenchWorld() {
         InitLogicalValues();
-        Current_Interpreter = &interp;
+        shell = new VUNShell;
+        interp = shell->interpreter;
+        interp->makeCurrent();
+        VunHooks& hooks = vunHooks();
+        installShellClassHooks(hooks);
+        installClassHooks(hooks);
+        installShellHooks(hooks);
+        hooks.outWrite = [](const char*, size_t) {};
+        shell->objects->addDefObjects(nullptr, nullptr);
     }
-    ~BenchWorld() {
-        Current_Interpreter = nullptr;
-        delete globals;
-    }
+    ~BenchWorld() { delete shell; }
     BenchWorld(const BenchWorld&) = delete;
     BenchWorld& operator=(const BenchWorld&) = delete;
+
     HooksGuard guard;  // first: the hooks come back after everything else
-    IndexedVunObjects* globals;
-    Interpreter interp;
+    VUNShell* shell = nullptr;
+    Interpreter* interp = nullptr;
 };
 
 void BM_WriteObjects(benchmark::State& state) {
@@ -50,7 +56,7 @@ void BM_WriteObjects(benchmark::State& state) {
     ValueRef text(new StringValue(std::string(1024, 't').c_str()));
     std::string name;
     for (auto _ : state) {
-        VunBinaryFile file(path.c_str(), kBinaryRewrite, &world.interp);
+        VunBinaryFile file(path.c_str(), kBinaryRewrite, world.interp);
         for (int k = 0; k < 1100; ++k) {
             name = (k < 1000 ? "i" : "s") + std::to_string(k);
             file.writeObject(k < 1000 ? integer.get() : text.get(), name.c_str());
@@ -67,7 +73,7 @@ void BM_ReadOneOf(benchmark::State& state) {
     const std::string path = benchPath("bench_read");
     const int count = static_cast<int>(state.range(0));
     {
-        VunBinaryFile file(path.c_str(), kBinaryRewrite, &world.interp);
+        VunBinaryFile file(path.c_str(), kBinaryRewrite, world.interp);
         for (int k = 0; k < count; ++k) {
             ValueRef v(new IntValue(k));
             file.writeObject(v.get(), ("o" + std::to_string(k)).c_str());
@@ -75,7 +81,7 @@ void BM_ReadOneOf(benchmark::State& state) {
     }
     const std::string wanted = "o" + std::to_string(count / 2);
     for (auto _ : state) {
-        VunBinaryFile file(path.c_str(), kBinaryReadOnly, &world.interp);
+        VunBinaryFile file(path.c_str(), kBinaryReadOnly, world.interp);
         ValueRef v(file.readObject(wanted.c_str()));
         benchmark::DoNotOptimize(v.get());
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -58,12 +59,18 @@ void encodeEntry(const DirEntry& entry, unsigned char* p) {
 
 // ---- DirCollection ----
 
-DirCollection::DirCollection() : TCollection(20, 20) {
+// Room for 20 entries at first, doubled when full, so that a directory of
+// many entries is read in linear time.
+DirCollection::DirCollection() : TCollection(20, 0) {
     sorted = 1;
     duplicates = 0;
 }
 
-DirCollection::~DirCollection() { FreeAll(); }
+DirCollection::~DirCollection() {
+    // Freed from the end: removing the first entry each time would move
+    // all the others, quadratic in the entries.
+    while (count > 0) Free(count - 1);
+}
 
 void* DirCollection::KeyOf(void* item) { return item; }
 
@@ -400,13 +407,20 @@ int VunBinaryFile::readDirectory() {
     if (start < 0) return -1;
     const int entrySize = magic == kBinaryFileOldMagic ? kOldDirEntrySize : kDirEntrySize;
     const long end = fileSize();
-    unsigned char bytes[kDirEntrySize];
-    for (long at = start; at < end; at += entrySize) {
+    // Whole entries are read in blocks of up to 1024, one read each.
+    constexpr long kBlockEntries = 1024;
+    std::vector<unsigned char> block;
+    for (long at = start; at < end;) {
+        const long entries = std::min((end - at) / entrySize, kBlockEntries);
         // Only whole entries are read: a cut one ends the directory.
-        if (end - at < entrySize || !readAt(at, bytes, entrySize)) return -2;
-        auto entry = std::make_unique<DirEntry>();
-        if (!decodeEntry(bytes, entrySize, *entry)) return -2;
-        if (directory.Insert(entry.get()) >= 0) entry.release();
+        if (entries == 0) return -2;
+        block.resize(static_cast<size_t>(entries * entrySize));
+        if (!readAt(at, block.data(), entries * entrySize)) return -2;
+        for (long k = 0; k < entries; ++k, at += entrySize) {
+            auto entry = std::make_unique<DirEntry>();
+            if (!decodeEntry(block.data() + k * entrySize, entrySize, *entry)) return -2;
+            if (directory.Insert(entry.get()) >= 0) entry.release();
+        }
     }
     return 1;
 }
