@@ -235,8 +235,6 @@ struct TextWrite {
 // the object first (plain form), then an optional style word and an
 // optional file name. False when they fit neither.
 bool matchTextArguments(int n, Value** arguments, Interpreter* I, TextWrite& w) {
-    // Optional arguments left out arrive as untyped empty values.
-    while (n > 0 && arguments[n - 1]->type() == VTUnknown) --n;
     int k = 0;
     if (n > 0 && arguments[0]->type() == VTClass) {
         w.cls = static_cast<ClassValue*>(arguments[0]);
@@ -244,25 +242,30 @@ bool matchTextArguments(int n, Value** arguments, Interpreter* I, TextWrite& w) 
     }
     if (k >= n) return false;
     w.object = arguments[k++];
-    PreferenceValue* styles = stylePreference(I);
+    // After the object: optional arguments left out arrive as untyped
+    // empty values and are passed over.
+    std::vector<Value*> rest;
+    for (; k < n; ++k)
+        if (arguments[k]->type() != VTUnknown) rest.push_back(arguments[k]);
+    size_t r = 0;
     bool styled = false;
-    if (k < n) {
-        ArgValue value(arguments[k], I);
-        const int word = styleWord(value.get(), styles);
+    if (r < rest.size()) {
+        ArgValue value(rest[r], I);
+        const int word = styleWord(value.get(), stylePreference(I));
         if (word >= 0) {
             w.style = word;
             styled = true;
-            ++k;
+            ++r;
         }
     }
     if (!styled && w.cls == nullptr) return false;
-    if (k < n) {
-        ArgValue value(arguments[k], I);
+    if (r < rest.size()) {
+        ArgValue value(rest[r], I);
         if (!isString(value.get())) return false;
         w.fileName = textOf(value.get());
-        ++k;
+        ++r;
     }
-    return k == n;
+    return r == rest.size();
 }
 
 // The class of the type code `type`; null when free.

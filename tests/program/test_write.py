@@ -206,6 +206,10 @@ TEXTS = [
     ('x = 5\nwrite x text "out/res.txt"\n', "out/res.txt", b"5",
      " Info> integer 'x' is written to file 'out/res.txt'\n"),
     ("write 5 text\n", "i_out.int", b"5", " Info> integer '' is written to file 'i_out.int'\n"),
+    # The class form, its style and file name optional.
+    ("x = 5\nwrite integer x\n", "x.int", b"5", " Info> integer 'x' is written to file 'x.int'\n"),
+    ('x = 5\nwrite integer x "c.txt"\n', "c.txt", b"5",
+     " Info> integer 'x' is written to file 'c.txt'\n"),
 ]
 
 
