@@ -145,20 +145,6 @@ int webStyle(Value* option) {
     return -1;
 }
 
-// Removes the files it names when it goes.
-class RemovedFiles {
-public:
-    ~RemovedFiles() {
-        for (const VunString& path : paths_)
-            if (!path.isEmpty()) ::unlink(path.cs());
-    }
-    void add(const VunString& path) { paths_[count_++] = path; }
-
-private:
-    VunString paths_[2];
-    int count_ = 0;
-};
-
 // The page's name: the "name" option when it is a non-empty string, else
 // the argument's name as written, else the value's default name.
 VunString pageName(Value* argument, Value* table, Interpreter* I) {

@@ -1,10 +1,13 @@
 // Shared pieces of the shell command handlers.
 #include "shell/commandsupport.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
+#include "values/preferencevalue.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
@@ -58,5 +61,21 @@ void out(const VunString& text) {
 void out(const char* text) { vunout.write(text, static_cast<int>(std::strlen(text))); }
 
 void flushOut() { vunout.flushRoutine(vunout.fd); }
+
+RemovedFiles::~RemovedFiles() {
+    for (const VunString& path : paths_)
+        if (!path.isEmpty()) ::unlink(path.cs());
+}
+
+PreferenceValue* stylePreference(Interpreter* I) {
+    Value* v = systemValue(I, "table.options.style");
+    return v != nullptr && v->type() == VTPreference ? static_cast<PreferenceValue*>(v) : nullptr;
+}
+
+int styleWord(Value* v, PreferenceValue* styles) {
+    if (v == nullptr || styles == nullptr || !v->isPreferenceInstance()) return -1;
+    auto* instance = static_cast<PreferenceInstanceValue*>(v);
+    return instance->preference() == styles ? instance->choice() : -1;
+}
 
 }  // namespace cmd

@@ -7,6 +7,7 @@
 #include "values/values.h"
 
 class Interpreter;
+class PreferenceValue;
 class VunObjectValue;
 
 namespace cmd {
@@ -62,5 +63,26 @@ void out(const VunString& text);
 void out(const char* text);
 // Passes what `vunout` holds to its flush routine.
 void flushOut();
+
+// Removes the files it names (at most two) when it goes.
+class RemovedFiles {
+public:
+    RemovedFiles() = default;
+    ~RemovedFiles();
+    RemovedFiles(const RemovedFiles&) = delete;
+    RemovedFiles& operator=(const RemovedFiles&) = delete;
+    void add(const VunString& path) { paths_[count_++] = path; }
+
+private:
+    VunString paths_[2];
+    int count_ = 0;
+};
+
+// The style preference of the table class (`table.options.style`); null
+// when it is not registered.
+PreferenceValue* stylePreference(Interpreter* I);
+// The style a value given as an argument selects: its choice when it is an
+// instance of the style preference, else -1.
+int styleWord(Value* v, PreferenceValue* styles);
 
 }  // namespace cmd
