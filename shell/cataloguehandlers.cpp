@@ -41,6 +41,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"cmdPause", cmdPause},
     {"cmdPrint", cmdPrint},
     {"cmdQuit", cmdQuit},
+    {"cmdReadBinary", cmdReadBinary},
     {"cmdReadText", cmdReadText},
     {"cmdRegister", cmdRegister},
     {"cmdRename", cmdRename},

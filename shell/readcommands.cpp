@@ -7,11 +7,14 @@
 #include <cerrno>
 
 #include "builtins/callframe.h"
+#include "arrays/sarrayvalues.h"
 #include "io/vundir.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
+#include "shell/lineeditor.h"
 #include "shell/redirection.h"
+#include "shell/vunbinio.h"
 #include "shell/vunio.h"
 #include "values/classvalues.h"
 #include "values/preferencevalue.h"
@@ -139,6 +142,14 @@ VunString withoutDots(const VunString& name) {
     return plain;
 }
 
+// Stores `value` in the variable `name` of the current folder (a local of
+// the running script function first). An empty name names no variable:
+// nothing is stored. False when nothing was stored.
+bool storeVariable(Value* value, const VunString& name, Interpreter* I) {
+    return !name.isEmpty() && currentTable(I)->addUpdateVariableLocal(I, name.cs(), value, false,
+                                                                      true, false) != nullptr;
+}
+
 // Stores a class value read in the xml style under `name` in the current
 // folder: inserted when the name is free, assigned when it names a
 // variable. False after "name '%s' is busy\n" (`busy` set) or when the
@@ -239,8 +250,7 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
         if (busy) return I->noValue;
     } else {
         name = withoutDots(name);
-        stored = I->objects->addUpdateVariableLocal(I, name.cs(), made, false, true, false) !=
-                 nullptr;
+        stored = storeVariable(made, name, I);
     }
     const VunString type = made->Type(0);
     if (stored || made->isUser()) {
@@ -249,4 +259,244 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
         I->vun_wrer("%s '%s' is not loaded\n", type.cs(), name.cs());
     }
     return I->noValue;
+}
+
+// ---- binary object files and text object files ----
+
+namespace {
+
+constexpr int kTextStyle = 2;
+
+bool isStringArray(const Value* v) { return v != nullptr && v->type() == VTSarray; }
+
+// Element `i` of a string array; empty outside it.
+VunString elementOf(Value* array, int i) {
+    auto* texts = static_cast<SarrayValue*>(array);
+    if (i < 0 || i >= texts->size(0, 0) || texts->text(i).isNull()) return VunString("");
+    return texts->text(i);
+}
+
+// Whether to store a value read under a name the current folder holds
+// already.
+enum class Confirmation { Store, Skip };
+
+// Asks before `value` replaces the object `name` of the current folder
+// while `asking` is on: an empty answer or "y" stores, "n" skips, "a" (with
+// `offerAll`) stores and stops the questions, anything else is the new
+// `name`.
+Confirmation confirmStore(Value* value, VunString& name, bool offerAll, bool& asking,
+                          Interpreter* I) {
+    if (!asking || currentTable(I)->existObject(name.cs(), false) == nullptr)
+        return Confirmation::Store;
+    const VunString type = value->Type(0);
+    VunString question(" Warning: ");
+    question += type;
+    question += " '";
+    question += name;
+    question += offerAll ? "' already exists. Overload? (y/n/a/new_name) "
+                         : "' already exists. Overload? (y/n/new_name) ";
+    const VunString answer =
+        readline(question.cs(), 0, VunString(""), "", false, nullptr, false, true, false);
+    if (answer.isEmpty() || answer == "y") return Confirmation::Store;
+    if (answer == "n") {
+        I->wrin("loading of %s '%s' canseled by user\n", type.cs(), name.cs());
+        return Confirmation::Skip;
+    }
+    if (offerAll && answer == "a") {
+        asking = false;
+        return Confirmation::Store;
+    }
+    name = answer;
+    return Confirmation::Store;
+}
+
+// Stores an object read from a binary object file under `name`: a function
+// (filed under `stored` while it was read) is renamed, any other value
+// becomes a variable. Reports the loaded line, or the error line when
+// storing failed unless `alwaysLoaded`. False when storing failed.
+bool storeObject(Value* value, const VunString& stored, const VunString& name, bool alwaysLoaded,
+                 Interpreter* I) {
+    bool ok = false;
+    if (value->type() == VTFunction) {
+        ok = name == stored || currentTable(I)->rename(stored.cs(), name.cs(), I);
+    } else {
+        ok = storeVariable(value, name, I);
+    }
+    const VunString type = value->Type(0);
+    if (ok || alwaysLoaded) {
+        I->wrin("%s '%s' %s is loaded\n", type.cs(), name.cs(), value->objInfo().cs());
+    } else {
+        I->vun_wrer("%s '%s' is not loaded\n", type.cs(), name.cs());
+    }
+    return ok;
+}
+
+// A string option of the binary form, or the string of argument `k` when
+// the option is empty; false after "wrong optinal argument '<option>'\n"
+// when the option is neither a string nor a string array or that argument
+// is not a string. A string-array option stays in `option`.
+bool nameOption(const char* word, int k, int n, Value** arguments, Interpreter* I,
+                Value*& option, VunString& text) {
+    option = geoptar(word, I);
+    const bool fits = isString(option) || isStringArray(option);
+    if (fits && isString(option)) text = textOf(option).isNull() ? VunString("") : textOf(option);
+    if (fits && isString(option) && text.isEmpty() && k < n) {
+        ArgValue argument(arguments[k], I);
+        if (isString(argument.get())) {
+            text = textOf(argument.get());
+            return true;
+        }
+    } else if (fits) {
+        return true;
+    }
+    I->vun_wrer("wrong optinal argument '%s'\n", word);
+    return false;
+}
+
+// The file the binary form reads: a temporary copy of the `input` text (or
+// of the string variable it names), else the first argument. False after a
+// message.
+bool binaryFileName(int n, Value** arguments, Interpreter* I, RemovedFiles& removed,
+                    VunString& file) {
+    Value* input = geoptar("input", I);
+    if (isString(input) && !textOf(input).isEmpty()) {
+        VunString content = textOf(input);
+        Value* variable = currentTable(I)->getVariable(content.cs(), I);
+        Value* held = variable != nullptr ? variable->getValue(I) : nullptr;
+        if (isString(held)) content = textOf(held);
+        const bool written = writeTempFile(content, file);
+        removed.add(file);
+        if (!written) {
+            I->vun_wrer("IO error\n");
+            return false;
+        }
+        return true;
+    }
+    if (n == 0) {
+        wrarer("");
+        return false;
+    }
+    ArgValue first(arguments[0], I);
+    if (isString(first.get())) {
+        file = textOf(first.get());
+        return true;
+    }
+    if (first.exists()) {
+        I->vun_wrer("file name expected\n");
+    } else {
+        wrarer("");
+    }
+    return false;
+}
+
+}  // namespace
+
+Value* cmdReadBinary(int n, Value** arguments, Interpreter* I) {
+    if (geoptlar("all", I)) return cmdReadTextAll(n, arguments, I);
+    bool asking = geoptlar("confirm", I);
+    RemovedFiles removed;
+    VunString file;
+    if (!binaryFileName(n, arguments, I, removed, file)) return nullptr;
+    Value* objects = nullptr;
+    VunString objectName;
+    if (!nameOption("object", 1, n, arguments, I, objects, objectName)) return nullptr;
+    Value* names = nullptr;
+    VunString newName;
+    if (!nameOption("name", 2, n, arguments, I, names, newName)) return nullptr;
+
+    VunBinaryFile bin(file.cs(), kBinaryReadOnly, I);
+    if (bin.descriptor < 0) return nullptr;
+
+    if (isStringArray(objects)) {
+        const int count = objects->size(0, 0);
+        for (int j = 0; j < count; ++j) {
+            const VunString stored = elementOf(objects, j);
+            ValueRef value(bin.readObject(stored.cs()));
+            if (value.get() == nullptr) return refuse(I, "error reading object\n");
+            VunString name = stored;
+            if (isStringArray(names) && !elementOf(names, j).isEmpty()) name = elementOf(names, j);
+            if (confirmStore(value.get(), name, true, asking, I) == Confirmation::Skip) continue;
+            storeObject(value.get(), stored, name, false, I);
+        }
+        return I->noValue;
+    }
+    if (!objectName.isEmpty()) {
+        ValueRef value(bin.readObject(objectName.cs()));
+        if (value.get() == nullptr) return refuse(I, "while reading object\n");
+        VunString name = !newName.isEmpty() ? newName : objectName;
+        if (confirmStore(value.get(), name, false, asking, I) == Confirmation::Skip)
+            return I->noValue;
+        storeObject(value.get(), objectName, name, true, I);
+        return I->noValue;
+    }
+    for (int i = 0; i < bin.directory.count; ++i) {
+        const VunString stored(bin.directory.entry(i).name);
+        ValueRef value(bin.readObject(stored.cs()));
+        if (value.get() == nullptr) return refuse(I, "while reading object\n");
+        VunString name = stored;
+        if (isStringArray(names) && !elementOf(names, i).isEmpty()) name = elementOf(names, i);
+        if (!newName.isEmpty()) {
+            // One name names one object.
+            if (i > 0) return refuse(I, "wrong 'name' parameter\n");
+            name = newName;
+        }
+        if (confirmStore(value.get(), name, true, asking, I) == Confirmation::Skip) continue;
+        storeObject(value.get(), stored, name, false, I);
+    }
+    return I->noValue;
+}
+
+Value* cmdReadTextAll(int n, Value** arguments, Interpreter* I) {
+    RemovedFiles removed;
+    VunString file;
+    ArgValue first(n > 0 ? arguments[0] : nullptr, I);
+    Value* input = geoptar("input", I);
+    if (isString(first.get())) {
+        file = textOf(first.get());
+    } else if (isString(input) && !textOf(input).isEmpty()) {
+        const bool written = writeTempFile(textOf(input), file);
+        removed.add(file);
+        if (!written) return refuse(I, "IO error\n");
+    } else {
+        return refuse(I, "wrong file name\n");
+    }
+    Value* delimiterOption = geoptar("delimiter", I);
+    VunString delimiter = isString(delimiterOption) ? textOf(delimiterOption) : VunString("");
+    if (delimiter.isEmpty()) delimiter = systemText(I, "delimiter", " \t");
+    bool asking = geoptlar("confirm", I);
+
+    VunIn in(file.cs(), 0, true);
+    if (in.fd < 0) return refuse(I, "can not read object\n");
+    for (;;) {
+        VunString line;
+        if (in.readString(line, true, false, false)) {
+            // A line that is not a header: an empty one ends the objects.
+            if (line.isEmpty()) return I->noValue;
+            return refuse(I, "wrong VUN text file format\n");
+        }
+        if (line.length() < 3 || line[0] != '#' || line[1] != '>') return I->noValue;
+        ClassValue* cls = classOf(I, static_cast<unsigned char>(line[2]));
+        if (cls == nullptr) {
+            VunString whole;
+            in.readString(whole, false, false, false);
+            I->vun_wrer("unknown object type '%s'\n", whole.cs());
+            return nullptr;
+        }
+        Value* made = cls->makeInstance(I, 0, 0);
+        if (made == nullptr) return refuse(I, "can not read object\n");
+        ValueRef value(made);
+        VunString name("");
+        if (!made->fromText(I, in, name, delimiter.cs(), true, static_cast<RWStyle>(kTextStyle),
+                            true))
+            return refuse(I, "can not read object\n");
+        if (name.isEmpty()) name = made->getDefName();
+        if (confirmStore(made, name, true, asking, I) == Confirmation::Skip) continue;
+        const bool stored = storeVariable(made, name, I);
+        const VunString type = made->Type(0);
+        if (stored || made->isUser()) {
+            I->wrin("%s '%s' is loaded\n", type.cs(), name.cs());
+        } else {
+            I->vun_wrer("%s '%s' is not loaded\n", type.cs(), name.cs());
+        }
+    }
 }
