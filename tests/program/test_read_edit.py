@@ -46,6 +46,26 @@ def with_two(box):
     shutil.copy(TWO, os.path.join(box.work, "two.vxb"))
 
 
+def expect_refusals(program, rows, prepare=None):
+    """Each row (script, start of the output): the script ends at the
+    failing command with exit code 1 and its output begins as given."""
+
+    def check_row(row):
+        script, first = row
+        box = Sandbox()
+        try:
+            if prepare:
+                prepare(box)
+            result = run_script(program, box, script + '\n"not reached"\n')
+            expect_true(result.code == 1, "exit code", result)
+            expect_true(result.out.startswith(first), "messages", result)
+            expect_true("not reached" not in result.out, "went on", result)
+        finally:
+            box.remove()
+
+    each(rows, check_row)
+
+
 # ---- text form ----
 
 def check_a_function_read_back_from_its_text(program):
@@ -75,18 +95,7 @@ def check_text_form_refusals(program):
          " Error> can not read object (t.vun:1)\n"),
     ]
 
-    def check_row(row):
-        command, first = row
-        box = Sandbox()
-        try:
-            result = run_script(program, box, command + '\n"not reached"\n')
-            expect_true(result.code == 1, "exit code", result)
-            expect_true(result.out.startswith(first), "message", result)
-            expect_true("not reached" not in result.out, "went on", result)
-        finally:
-            box.remove()
-
-    each(rows, check_row)
+    expect_refusals(program, rows)
 
 
 # ---- binary object files ----
@@ -136,20 +145,7 @@ def check_binary_object_file_refusals(program):
         # The input text is not an object file: its temporary copy is gone.
         ('read input="plain text"\n', " Error>  '"),
     ]
-
-    def check_row(row):
-        script, first = row
-        box = Sandbox()
-        try:
-            with_two(box)
-            result = run_script(program, box, script + '"not reached"\n')
-            expect_true(result.code == 1, "exit code", result)
-            expect_true(result.out.startswith(first), "messages", result)
-            expect_true("not reached" not in result.out, "went on", result)
-        finally:
-            box.remove()
-
-    each(rows, check_row)
+    expect_refusals(program, rows, with_two)
 
 
 def check_confirmation_on_a_terminal(program):
