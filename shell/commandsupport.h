@@ -14,6 +14,10 @@ class VunObjectValue;
 
 namespace cmd {
 
+// Flag bit of a class: its values are read back from a text the edit
+// command wrote; the text readers receive it as their class flag.
+inline constexpr unsigned kFlagEditedClass = 0x40000;
+
 // Type '%' or '&'.
 bool isVariable(const Value* v);
 // The value an argument stands for (a variable's content); may be null or
