@@ -10,6 +10,8 @@ class Value;
 class VUNShell;
 class UserClassValue;
 class VunObjects;
+class VunBinaryFile;
+class VunOut;
 
 // quit [message [, returnValue]]: ends the running code and the session;
 // the message goes to standard error, the return value becomes the exit
@@ -97,3 +99,33 @@ Value* cmdRegister(int n, Value** arguments, Interpreter* I);
 Value* cmdCd(int n, Value** arguments, Interpreter* I);
 // Not registered: succeeds for the class "table" only.
 Value* cmdGroup(int n, Value** arguments, Interpreter* I);
+
+// ---- write ----
+// write value, ... [file] (binary form): the values, named objects and
+// folders into a binary object file (extension vxb), or with `output` into
+// a string variable holding the file's bytes.
+Value* cmdWriteBinary(int n, Value** arguments, Interpreter* I);
+// Writes the objects of `objects` into `file` under their names, each after
+// `path` and a full stop when `path` is not empty; sub-folders with
+// `recursive`. `fileName` is for the messages; `append` chooses "written"
+// or "appended" and is set after the first object. The no-value, or null
+// after a failure.
+Value* allWriteInBinary(VunBinaryFile& file, VunObjects* objects, Interpreter* I,
+                        const char* fileName, bool& append, bool recursive, VunString path);
+// write history|session [count] [file]: the history lines before the
+// command into a text file ("_seslog" by default).
+Value* cmdWriteHistory(int n, Value** arguments, Interpreter* I);
+// value [file] to the Write method of the object in `output`, with the
+// file name and the word binary. Reached by no command.
+Value* cmdWriteToServerBinary(int n, Value** arguments, Interpreter* I);
+// write [class] object style [file] (text forms): the value, or a folder's
+// objects, as text in the style into a text file, or with an object with a
+// Write method in `output` into a text handed to that method.
+Value* cmdWriteText(int n, Value** arguments, Interpreter* I);
+Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I);
+// Writes the text-writable objects of `objects` in the text style to
+// `out`, names as in allWriteInBinary; `toObject` reports every object as
+// written. The no-value, or null after a failure.
+Value* folderWriteInText(VunOut& out, VunObjects* objects, Interpreter* I, const char* fileName,
+                         bool& append, bool recursive, VunString format, VunString delimiter,
+                         bool toObject, VunString path);

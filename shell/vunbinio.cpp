@@ -208,8 +208,17 @@ long VunBinaryFile::writeDirectory() {
     return dirOffset;
 }
 
+bool VunBinaryFile::writeLayout() {
+    if (!writeHeader() || writeDirectory() < 0) return false;
+    // The directory ends the file: nothing of an older, longer one stays
+    // behind it to be read as entries.
+    const off_t end =
+        static_cast<off_t>(dirOffset) + static_cast<off_t>(directory.count) * kDirEntrySize;
+    return ::ftruncate(descriptor, end) == 0;
+}
+
 bool VunBinaryFile::writeBack() {
-    const bool written = writeHeader() && writeDirectory() >= 0;
+    const bool written = writeLayout();
     if (!written) interpreter->vun_wrer("IO error\n");
     return written;
 }
@@ -232,11 +241,7 @@ bool VunBinaryFile::flush() {
 void VunBinaryFile::rollBack() {
     // The packet may have overwritten the directory on disk: the one in
     // memory has not changed, so writing it again restores the file.
-    if (writeHeader() && writeDirectory() >= 0) {
-        const off_t end = static_cast<off_t>(dirOffset) +
-                          static_cast<off_t>(directory.count) * kDirEntrySize;
-        [[maybe_unused]] const int cut = ::ftruncate(descriptor, end);
-    }
+    [[maybe_unused]] const bool restored = writeLayout();
 }
 
 int VunBinaryFile::writeObject(Value* value, const char* name) {

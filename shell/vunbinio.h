@@ -160,10 +160,13 @@ private:
     // `n` bytes from `src` at `offset`, all of them; false when the write
     // fails (the fault hook included).
     bool writeAt(long offset, const void* src, long n);
-    // After a failed packet write: header and directory as held in memory
-    // written back, the file cut after the directory.
+    // After a failed packet write: writeLayout, unreported (the caller
+    // reports the failure).
     void rollBack();
-    // Header and directory written back; false after "IO error\n".
+    // Header and directory written, the file cut after the directory;
+    // false when a write fails.
+    bool writeLayout();
+    // writeLayout; false after "IO error\n".
     bool writeBack();
     // `n` bytes at `offset` into `dst`; false when they are not all there.
     bool readAt(long offset, void* dst, long n);

@@ -1,5 +1,6 @@
-// Fuzz target: the bytes as a binary object file read for its listing:
-// header, directory (both entry forms) and the type names of the entries.
+// Fuzz target: the bytes as a binary object file read for its listing
+// (header, directory in both entry forms, the type names of the entries)
+// and every object read back by name.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.descriptor >= 0) {
         Value* listing = file.list(nullptr);
         dropTemporary(listing);
+        for (int i = 0; i < file.directory.count; ++i) {
+            Value* object = file.readObject(file.directory.entry(i).name);
+            if (object != nullptr) {
+                object->addRef();
+                object->release();
+            }
+        }
     }
     return 0;
 }

@@ -32,10 +32,12 @@ def run_script(program, box, text, tmp=None):
     checks that neither the temporary folder nor the working folder gained
     a file the run did not name."""
     box.write("t.vun", text + "quit\n")
-    tmp = tmp or box.root
+    if tmp is None:
+        tmp = box.path("tmp")
+        os.makedirs(tmp, exist_ok=True)
     before_tmp, before_work = files_under(tmp), files_under(box.work)
     result = program.run(["-n", "t.vun"], box=box, env={"TMPDIR": tmp})
-    new_tmp = files_under(tmp) - before_tmp - {"stdin.txt"}
+    new_tmp = files_under(tmp) - before_tmp
     new_work = files_under(box.work) - before_work
     expect_true(not new_tmp, "files left in the temporary folder: %r" % new_tmp, result)
     expect_true(not new_work, "files left in the working folder: %r" % new_work, result)
@@ -124,6 +126,25 @@ def check_binary_object_file_reads(program):
             box.remove()
 
     each(rows, check_row)
+
+
+def check_what_write_stored_comes_back(program):
+    box = Sandbox()
+    try:
+        box.write("w.vun", 'a = 1\nb = 2\nwrite a, b, "res"\nquit\n')
+        program.run(["-n", "w.vun"], box=box)
+        expect_true(files_under(box.work) == {"w.vun", "res.vxb"}, "the written file")
+        expect(run_script(program, box, 'read "res.vxb"\na\nb\n'),
+               out=" Info> integer 'b'  is loaded\n Info> integer 'a'  is loaded\n1\n2\n")
+        # The bytes of a file written into a string variable, read through a
+        # temporary file that goes afterwards.
+        script = ('a = 7\nb = 8\nwrite a, b output="buf"\na = 0\nb = 0\n'
+                  'read input="buf"\na\nb\n')
+        result = run_script(program, box, script)
+        expect_true(result.out.endswith(" Info> integer 'b'  is loaded\n"
+                                        " Info> integer 'a'  is loaded\n7\n8\n"), "read", result)
+    finally:
+        box.remove()
 
 
 def check_binary_object_file_refusals(program):
