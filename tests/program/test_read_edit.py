@@ -48,24 +48,34 @@ def with_two(box):
     shutil.copy(TWO, os.path.join(box.work, "two.vxb"))
 
 
-def expect_refusals(program, rows, prepare=None):
-    """Each row (script, start of the output): the script ends at the
-    failing command with exit code 1 and its output begins as given."""
+def each_in_sandbox(rows, check_row, prepare=None):
+    """`check_row(box, row)` for every row, each in a sandbox of its own
+    that `prepare(box)` (when given) fills first."""
 
-    def check_row(row):
-        script, first = row
+    def one(row):
         box = Sandbox()
         try:
             if prepare:
                 prepare(box)
-            result = run_script(program, box, script + '\n"not reached"\n')
-            expect_true(result.code == 1, "exit code", result)
-            expect_true(result.out.startswith(first), "messages", result)
-            expect_true("not reached" not in result.out, "went on", result)
+            check_row(box, row)
         finally:
             box.remove()
 
-    each(rows, check_row)
+    each(rows, one)
+
+
+def expect_refusals(program, rows, prepare=None):
+    """Each row (script, start of the output): the script ends at the
+    failing command with exit code 1 and its output begins as given."""
+
+    def check_row(box, row):
+        script, first = row
+        result = run_script(program, box, script + '\n"not reached"\n')
+        expect_true(result.code == 1, "exit code", result)
+        expect_true(result.out.startswith(first), "messages", result)
+        expect_true("not reached" not in result.out, "went on", result)
+
+    each_in_sandbox(rows, check_row, prepare)
 
 
 # ---- text form ----
@@ -92,6 +102,9 @@ def check_text_form_refusals(program):
         # The input text went to a temporary file first; it is gone.
         ('read function input="function k() return 3 endfunction" name=5',
          " Error> wrong optional argument 'name'"),
+        # Tables are not made yet: the table class has no empty value.
+        ('read csv "data.csv"', " Error> can not find any suitable constructor (t.vun:1)\n"
+                                " Error> can not find default constructor for 'table' (t.vun:1)\n"),
         ('read function input="not a function"',
          " Error> expected the declaration of 'a' only (declaration:1)\n"
          " Error> can not read object (t.vun:1)\n"),
@@ -116,16 +129,8 @@ def check_binary_object_file_reads(program):
          " Info> string 'x' (3 bytes) is loaded\n Info> integer 'a'  is loaded\nxyz\n5\n"),
     ]
 
-    def check_row(row):
-        script, out = row
-        box = Sandbox()
-        try:
-            with_two(box)
-            expect(run_script(program, box, script), out=out)
-        finally:
-            box.remove()
-
-    each(rows, check_row)
+    each_in_sandbox(rows, lambda box, row: expect(run_script(program, box, row[0]), out=row[1]),
+                    with_two)
 
 
 def check_what_write_stored_comes_back(program):
@@ -244,18 +249,14 @@ def check_text_object_file_refusals(program):
                        " Error> can not read object (t.vun:1)\n"),
     ]
 
-    def check_row(row):
+    def check_row(box, row):
         text, messages = row
-        box = Sandbox()
-        try:
-            box.write("o.vxt", text)
-            result = run_script(program, box, 'read "o.vxt" all=yes\n"not reached"\n')
-            expect_true(result.code == 1, "exit code", result)
-            expect_true(result.out.startswith(messages), "messages", result)
-        finally:
-            box.remove()
+        box.write("o.vxt", text)
+        result = run_script(program, box, 'read "o.vxt" all=yes\n"not reached"\n')
+        expect_true(result.code == 1, "exit code", result)
+        expect_true(result.out.startswith(messages), "messages", result)
 
-    each(rows, check_row)
+    each_in_sandbox(rows, check_row)
     box = Sandbox()
     try:
         result = run_script(program, box, 'read all=yes\n')
