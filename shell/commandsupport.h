@@ -6,11 +6,17 @@
 #include "base/vunstring.h"
 #include "values/values.h"
 
+class ClassValue;
 class Interpreter;
+class IndexedVunObjects;
 class PreferenceValue;
 class VunObjectValue;
 
 namespace cmd {
+
+// Flag bit of a class: its values are read back from a text the edit
+// command wrote; the text readers receive it as their class flag.
+inline constexpr unsigned kFlagEditedClass = 0x40000;
 
 // Type '%' or '&'.
 bool isVariable(const Value* v);
@@ -54,6 +60,41 @@ private:
     bool on_;
 };
 
+// The style preference of the table class (`table.options.style`); null
+// when it is not registered.
+PreferenceValue* stylePreference(Interpreter* I);
+// The style a value given as an argument selects: its choice when it is an
+// instance of the style preference `styles`, else -1.
+int styleWord(Value* v, PreferenceValue* styles);
+// The class of the type code `type` in the shell's class table; null when
+// the entry is free.
+ClassValue* classOf(Interpreter* I, int type);
+// The object table of the current folder (the interpreter's table when the
+// shell has none).
+IndexedVunObjects* currentTable(Interpreter* I);
+
+// `text` quoted for the system shell: inside single quotes, each single
+// quote written as '\''.
+VunString shellQuoted(const VunString& text);
+
+// Removes the files it was given when it goes, on every way out of a
+// command.
+class RemovedFiles {
+public:
+    RemovedFiles() = default;
+    ~RemovedFiles();
+    RemovedFiles(const RemovedFiles&) = delete;
+    RemovedFiles& operator=(const RemovedFiles&) = delete;
+    // Up to two names; an empty one is ignored.
+    void add(const VunString& path);
+    // Removes the files now.
+    void removeAll();
+
+private:
+    VunString paths_[2];
+    int count_ = 0;
+};
+
 // Reports `message` through the error writer; null, so that a handler
 // reports and fails in one statement.
 Value* refuse(Interpreter* I, const char* message);
@@ -63,26 +104,5 @@ void out(const VunString& text);
 void out(const char* text);
 // Passes what `vunout` holds to its flush routine.
 void flushOut();
-
-// Removes the files it names (at most two) when it goes.
-class RemovedFiles {
-public:
-    RemovedFiles() = default;
-    ~RemovedFiles();
-    RemovedFiles(const RemovedFiles&) = delete;
-    RemovedFiles& operator=(const RemovedFiles&) = delete;
-    void add(const VunString& path) { paths_[count_++] = path; }
-
-private:
-    VunString paths_[2];
-    int count_ = 0;
-};
-
-// The style preference of the table class (`table.options.style`); null
-// when it is not registered.
-PreferenceValue* stylePreference(Interpreter* I);
-// The style a value given as an argument selects: its choice when it is an
-// instance of the style preference, else -1.
-int styleWord(Value* v, PreferenceValue* styles);
 
 }  // namespace cmd

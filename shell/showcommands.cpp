@@ -26,15 +26,6 @@ using namespace cmd;
 
 namespace {
 
-// The class of the type code `type` in the shell's class table; null when
-// the entry is free.
-ClassValue* classOf(Interpreter* I, int type) {
-    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
-    if (shell == nullptr || shell->classes == nullptr || !ClassValue::isTableCode(type))
-        return nullptr;
-    return shell->classes[type];
-}
-
 VunString className(Interpreter* I, int type) {
     ClassValue* cls = classOf(I, type);
     return cls != nullptr ? cls->name : VunString("");

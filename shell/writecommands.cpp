@@ -268,14 +268,6 @@ bool matchTextArguments(int n, Value** arguments, Interpreter* I, TextWrite& w) 
     return r == rest.size();
 }
 
-// The class of the type code `type`; null when free.
-ClassValue* classOfType(Interpreter* I, int type) {
-    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
-    if (shell == nullptr || shell->classes == nullptr || !ClassValue::isTableCode(type))
-        return nullptr;
-    return shell->classes[type];
-}
-
 // The extension of the text file of `value` in `style`.
 VunString textExtension(Value* value, ClassValue* cls, int style) {
     if (style == kStyleXml) return VunString("xml");
@@ -591,7 +583,7 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
     const VunString displayName = objectName;
     if (!value.exists()) return refuse(I, "object not found\n");
     if (objectName.isEmpty()) objectName = value->getDefName();
-    if (w.cls == nullptr) w.cls = classOfType(I, value->type());
+    if (w.cls == nullptr) w.cls = classOf(I, value->type());
 
     VunString format = isString(formatOption) ? textOf(formatOption) : VunString("");
     if (format.isEmpty()) {

@@ -112,10 +112,13 @@ TEST_F(ModuleTest, AModuleInTheCurrentFolderLoadsOnceAndAddsItsFunction) {
 }
 
 TEST_F(ModuleTest, ReadModuleInAScriptLoadsTheModule) {
-    // The command the compiler knows the statement by.
-    auto* read = new CommandValue(VunString("read"));
-    shell->objects->Insert(read);
-    shell->readCommand = read;
+    // The command the compiler knows the statement by: the catalogue's,
+    // or one made here when the catalogue made none.
+    if (shell->readCommand == nullptr) {
+        auto* read = new CommandValue(VunString("read"));
+        shell->objects->Insert(read);
+        shell->readCommand = read;
+    }
     copyModule("testmod", "testmod.so", kPrivate);
     EXPECT_EQ(run("read module testmod\nt = testmod_text()\n"), 0) << out;
     EXPECT_EQ(textOf("t"), "text of testmod");
