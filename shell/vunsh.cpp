@@ -221,6 +221,9 @@ void installShellClassHooks(VunHooks& hooks) {
     hooks.classAttributeText = [](const void* cls, const char* attribute) -> const char* {
         return classOptionText(static_cast<const ClassValue*>(cls), attribute);
     };
+    hooks.realFormatOverride = []() -> const char* {
+        return Current_Interpreter != nullptr ? Current_Interpreter->realFormat.cs() : nullptr;
+    };
 }
 
 void installShellHooks(VunHooks& hooks) {
