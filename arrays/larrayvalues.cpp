@@ -656,11 +656,12 @@ Value* LarrayValue::add(Value* x) {
     auto* other = x->type() == VTLarray ? static_cast<LarrayValue*>(x) : nullptr;
     if (!logicalOperand && other == nullptr) return nullptr;
     if (other != nullptr && other->nBits > 1) {
+        // Elements of many bits do not fit onto an array of one bit each.
+        if (nBits == 1) return nullptr;
         if (other->size(0, -1) != size(0, -1)) {
             vun_wrer("wrong dimensions [%d vs %d]\n", size(0, -1), other->size(0, -1));
             return nullptr;
         }
-        if (nBits == 1) return nullptr;
         LarrayValue* target = ownOrCopy();
         for (int i = 0; i < target->store.size; ++i) {
             VunBitSet& bits = *target->store.data[i];
