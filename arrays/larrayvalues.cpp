@@ -210,16 +210,26 @@ Value* LarrayValue::at(int pos, Interpreter*) {
 bool LarrayValue::set_at(int pos, Value* v) {
     const int n = size(0, -1);
     if (pos < 1 || pos > n) return rangeError(pos, false);
-    if (v->type() == VTLarray && nBits > 1) {
+    if (v->type() == VTLarray) {
+        // The operand's first set must be one element of this array's
+        // width: every element keeps `nBits` bits (one bit: a one-bit vector).
         auto* other = static_cast<LarrayValue*>(v);
-        if (other->store.size == 0) return false;
-        *store.data[pos - 1] = *other->store.data[0];
-    } else if (v->type() == VTInteger && nBits == 1) {
+        if (other->store.size == 0 || other->store.data[0]->size() != nBits) return false;
+        if (nBits == 1) {
+            VunBitSet& bits = oneBitSet();
+            bits.refData();
+            if (other->store.data[0]->at(0)) bits.qSetBit(pos - 1); else bits.qClearBit(pos - 1);
+        } else {
+            *store.data[pos - 1] = *other->store.data[0];
+        }
+    } else if ((v->type() == VTInteger || isLogical(v)) && nBits == 1) {
         VunBitSet& bits = oneBitSet();
         bits.refData();
         if (integerOperand(v) != 0) bits.qSetBit(pos - 1); else bits.qClearBit(pos - 1);
-    } else if (isLogical(v) && nBits > 1) {
-        *store.data[pos - 1] = logicalBits(v);
+    } else if (isLogical(v)) {
+        VunBitSet bits = logicalBits(v);
+        if (bits.size() != nBits) return false;
+        *store.data[pos - 1] = bits;
     } else {
         return false;
     }

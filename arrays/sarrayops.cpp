@@ -304,6 +304,21 @@ Value* SarrayValue::asArrayValue(Interpreter* I, VType element) {
     return handOver(hold);
 }
 
+Value* SarrayValue::asParsedArrayValue(VType element, Interpreter* I) {
+    auto* result = new ArrayValue(element);
+    ValueRef hold(result);
+    const VunHooks& hooks = vunHooks();
+    for (int i = 0; i < elements->size; ++i) {
+        Value* parsed = hooks.evaluateText != nullptr
+                            ? static_cast<Value*>(hooks.evaluateText(elements->data[i].cs(), I))
+                            : nullptr;
+        ValueRef value = ValueRef::adopt(parsed);
+        if (!value || value->type() != element) value = ValueRef(makeTypedNull(element));
+        result->Insert(value.get(), "", -1, false);
+    }
+    return handOver(hold);
+}
+
 VunStringVector SarrayValue::asStringVector() const {
     VunStringVector list;
     for (int i = 0; i < elements->size; ++i) list.append(elements->data[i]);

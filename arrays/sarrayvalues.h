@@ -128,6 +128,9 @@ public:
     int index(const VunString& text);
     // A copy of the texts.
     VunStringVector asStringVector() const;
+    // An array of values of element type `element`: each text evaluated as
+    // an expression; a result of another type gives a null of that type.
+    Value* asParsedArrayValue(VType element, Interpreter* I);
 
     // The printf format of reals turned into texts: "%g", the real class's
     // "format" when it is a string, "%f" when that does not fit reals; a

@@ -154,6 +154,10 @@ struct VunHooks {
     // The running interpreter's printf format of reals turned into texts
     // (empty or null when it sets none). Default: null.
     const char* (*realFormatOverride)() = nullptr;
+    // The first value that the substitution parser of `interp` (the
+    // running one for null) reads from the expression list `text`, holding
+    // one reference; null when it reads none. Default: null.
+    void* (*evaluateText)(const char* text, void* interp) = nullptr;
     // The interpreter's local variable `name` of the running script
     // functions, innermost first (only the innermost one with `innermost`);
     // `flag` goes to each function's own lookup. Default: null (no

@@ -330,4 +330,36 @@ TEST(Larray, OneTextForm) {
     EXPECT_EQ(sink.out, "{11L}");
 }
 
+TEST(Larray, ElementAssignmentKeepsTheWidth) {
+    ErrorSink sink;
+    ValueRef one = number(1);
+    ValueRef yes3(new LogicalValue(0b101, 3)), yes2(new LogicalValue(0b10, 2));
+    ValueRef wideRow(new LarrayValue(VunString("110"), 1)), shortRow(new LarrayValue(VunString("1"), 1));
+    struct Case {
+        const char* what;
+        short bits;
+        Value* value;
+        bool accepted;
+        const char* first;  // element 1 afterwards
+    };
+    const Case cases[] = {
+        {"one bit, integer", 1, one.get(), true, "1"},
+        {"one bit, logical", 1, yes3.get(), true, "1"},
+        {"one bit, one-bit row", 1, shortRow.get(), true, "1"},
+        {"one bit, wider row", 1, wideRow.get(), false, "0"},
+        {"three bits, logical", 3, yes3.get(), true, "101"},
+        {"three bits, narrower logical", 3, yes2.get(), false, "000"},
+        {"three bits, row", 3, wideRow.get(), true, "110"},
+        {"three bits, integer", 3, one.get(), false, "000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValueRef array(new LarrayValue(2, 0, c.bits));
+        EXPECT_EQ(array->set_at(1, c.value), c.accepted);
+        EXPECT_EQ(elementsOf(array.get())[0], c.first);
+        EXPECT_EQ(elementsOf(array.get())[1], std::string(c.bits, '0'));
+    }
+    EXPECT_EQ(sink.text, "");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,28 @@ TEST(Sarray, AsArrayValueByType) {
     ValueRef first = ValueRef::adopt(longs->at(1, nullptr));
     EXPECT_EQ(integerOperand(first.get()), 12);
     EXPECT_EQ(sink.text, "");
+}
+
+TEST(Sarray, ParsedArrayKeepsResultsOfTheElementType) {
+    ErrorSink sink;
+    // Stands in for the substitution parser: digits read as an integer,
+    // "s" as a string, anything else as nothing.
+    vunHooks().evaluateText = [](const char* text, void*) -> void* {
+        Value* v = nullptr;
+        if (text[0] >= '0' && text[0] <= '9') v = makeIntValue(std::atoi(text));
+        if (text[0] == 's') v = new StringValue(VunString(text));
+        if (v != nullptr) v->addRef();
+        return v;
+    };
+    ValueRef texts = sarrayOf({"12", "s", "?"});
+    ValueRef parsed(static_cast<SarrayValue*>(texts.get())->asParsedArrayValue(VTInteger, nullptr));
+    ASSERT_EQ(parsed->size(0, -1), 3);
+    ValueRef first = ValueRef::adopt(parsed->at(1, nullptr));
+    EXPECT_EQ(integerOperand(first.get()), 12);
+    for (int k = 2; k <= 3; ++k) {
+        ValueRef other = ValueRef::adopt(parsed->at(k, nullptr));
+        EXPECT_EQ(other->type(), VTNull);
+    }
 }
 
 }  // namespace
