@@ -457,7 +457,9 @@ int LarrayValue::Insert(Value* v, const char*, int at, bool) {
             if (other->store.size > 0) insertBits(at, VunBitSet(*other->store.data[0]));
             return 1;
         }
-        if (other->nBits == 1 && other->size(0, -1) == nBits) {
+        // A mask as long as an element applies to every element; masks of
+        // unequal length do not combine.
+        if (nBits > 1 && other->nBits == 1 && other->size(0, -1) == nBits) {
             appendElement(*other->store.data[0]);
             return 1;
         }
@@ -577,7 +579,9 @@ Value* LarrayValue::combineInPlace(Value* x, Op op) {
             for (int i = 0; i < store.size; ++i) op(*store.data[i], *other->store.data[i]);
             return this;
         }
-        if (other->nBits == 1 && other->size(0, -1) == nBits) {
+        // A mask as long as an element applies to every element; masks of
+        // unequal length do not combine.
+        if (nBits > 1 && other->nBits == 1 && other->size(0, -1) == nBits) {
             for (int i = 0; i < store.size; ++i) op(*store.data[i], *other->store.data[0]);
             return this;
         }

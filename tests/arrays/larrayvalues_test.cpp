@@ -301,6 +301,12 @@ TEST(Larray, ExclusiveOrAndRefusedShapes) {
     auto* l = static_cast<LarrayValue*>(a.get());
     EXPECT_EQ(l->xorAssign(shorter.get()), nullptr);
     EXPECT_EQ(a->andAssign(shorter.get(), nullptr), nullptr);
+    ValueRef single(new LarrayValue(VunString("1"), 1));
+    EXPECT_EQ(a->orAssign(single.get(), nullptr), nullptr);
+    ValueRef row(new LarrayValue(VunString("10"), 1));
+    ValueRef pairs(new LarrayValue(2, 1, 2));
+    EXPECT_EQ(pairs->andAssign(row.get(), nullptr), pairs.get());  // every element
+    EXPECT_EQ(elementsOf(pairs.get()), (std::vector<std::string>{"10", "10"}));
     EXPECT_EQ(bitsOf(a.get()), "1100");  // a was worked on in place by lxor
     ValueRef wide(new LarrayValue(4, 0, 2));
     EXPECT_EQ(a->add(wide.get()), nullptr);  // many bits onto one bit
