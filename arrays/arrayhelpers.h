@@ -39,6 +39,10 @@ inline ValueRef heldConversion(Value* source, Value* converted) {
     return converted == source ? ValueRef::adopt(converted) : ValueRef(converted);
 }
 
+// A selection of `array` by a one-bit logical array of the bits `mask`;
+// a new value (count 0).
+Value* maskSelection(Value* array, const VunBitSet& mask);
+
 // A plain integer index (a position), not a character (which names).
 inline bool isPositionIndex(const Value* index) {
     return index->type() == VTInteger && index->subtype() != VTChar;

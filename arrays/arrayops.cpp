@@ -44,11 +44,6 @@ ValueRef operandAt(Value* other, bool byElement, int p) {
     return byElement ? ValueRef::adopt(other->at(p, nullptr)) : ValueRef(other);
 }
 
-// A selection of `array` by a one-bit logical array of the bits `mask`.
-Value* maskSelection(Value* array, const VunBitSet& mask) {
-    ValueRef index(new LarrayValue(mask));
-    return new SelectionValue(array, SelectionValue::SliceIndex, index.get(), kOrdinaryFlags);
-}
 
 
 // The walk of make_op and make_inplace_op: f(element p, operand p) for p =
@@ -85,6 +80,11 @@ Value* BaseArrayValue::make_inplace_op(Value* other, ElementOp f) {
     sortedMark = 0;
     const bool done = walkElements(this, other, f, [&](int p, Value* v) { set_at(p, v); });
     return done ? this : nullptr;
+}
+
+Value* maskSelection(Value* array, const VunBitSet& mask) {
+    ValueRef index(new LarrayValue(mask));
+    return new SelectionValue(array, SelectionValue::SliceIndex, index.get(), kOrdinaryFlags);
 }
 
 Value* BaseArrayValue::make_comp_op(Value* other, int op) {

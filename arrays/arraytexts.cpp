@@ -31,7 +31,13 @@ VunString formatOne(T value, const char* format) {
     char text[kNumberBuffer];
     const int n = std::snprintf(text, sizeof text, format, value);
     if (n < 0) return VunString("");
-    return VunString(text, n < kNumberBuffer ? n : kNumberBuffer - 1);
+    if (n < kNumberBuffer) return VunString(text, n);
+    // A long output ("%.400f" of 1e300) is formatted again into a text of
+    // its whole length.
+    VunString whole = VunString::reserved(n + 1);
+    whole.qAssignLength(n);
+    std::snprintf(whole.chars(), n + 1, format, value);
+    return whole;
 }
 
 }  // namespace
@@ -66,6 +72,10 @@ VunString formatNumber(double value, const char* format, VType type, const char*
 
 VunString formatNumber(int value, const char* format, VType type, const char* fallback) {
     return formatOne(value, fittingFormat(format, type, fallback));
+}
+
+void writePiece(VunOut& out, const VunString& piece) {
+    if (piece.length() > 0) writeToStream(out, piece.cs(), piece.length());
 }
 
 // ---- display texts of the array classes ------------------------------------
@@ -160,10 +170,6 @@ constexpr RWStyle kTextStyle = static_cast<RWStyle>(2);
 bool pagerQuit() {
     const VunHooks& hooks = vunHooks();
     return hooks.pagerQuit != nullptr && hooks.pagerQuit();
-}
-
-void writePiece(VunOut& out, const VunString& piece) {
-    if (piece.length() > 0) writeToStream(out, piece.cs(), piece.length());
 }
 
 // The default conversion of an element type: the class's format, else the

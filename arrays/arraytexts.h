@@ -20,7 +20,7 @@ VunString bracedList(int count, const char* separator, const ItemTextFn& item);
 VunString bracedFirst(int count, const ItemTextFn& item);
 
 // `value` formatted by `format` when it fits `type` ('i' or 'r'), else by
-// `fallback`; the text of one number is bounded by a 1048-byte buffer.
+// `fallback`; the text holds the whole output, however long.
 VunString formatNumber(double value, const char* format, VType type, const char* fallback);
 VunString formatNumber(int value, const char* format, VType type, const char* fallback);
 
@@ -35,6 +35,10 @@ struct ArrayFormat {
 ArrayFormat parse_array_format(const char* format);
 
 class Value;
+class VunOut;
+
+// Writes `piece` to `out` (nothing for an empty piece).
+void writePiece(VunOut& out, const VunString& piece);
 
 // The text picture of `n` numbers over the characters of `translate`: with
 // lo and hi the smallest and largest number, character j is the one at

@@ -10,6 +10,7 @@
 #include "containers/array.h"
 
 class IarrayValue;
+class LogicalValue;
 class SarrayValue;
 
 class LarrayValue : public OrdinaryArrayValue {
@@ -24,6 +25,9 @@ public:
     LarrayValue(VunBitSet* bits, short nBits, unsigned flags = kOrdinaryFlags);
     // One bit per element, a copy of `bits`.
     LarrayValue(const VunBitSet& bits, unsigned flags = kOrdinaryFlags);
+    // `nBits` is the bit count of `v`; one bit: a set of `n` bits all equal
+    // to v; more: `n` elements each holding v's bits (none for n = -1).
+    LarrayValue(int n, LogicalValue* v, unsigned flags = kOrdinaryFlags);
     // One bit per element, one element per byte of `mask`: "0" false, any
     // other byte true. `nBits` must be 1.
     LarrayValue(const VunString& mask, short nBits, unsigned flags = kOrdinaryFlags);
@@ -37,8 +41,21 @@ public:
     bool bit(int i) const { return store.data[0]->at(i); }
     // Appends a copy of `bits` as one new element (arrays of more bits).
     void appendElement(const VunBitSet& bits);
+    // Appends the `nBits` bits of one element (`bits`); with one bit per
+    // element its single bit is appended to the set.
+    void addElementBits(const VunBitSet& bits);
     // Frees every bit set and empties the store (`nBits` stays).
     void clear();
+    // The bits of element `i` (0-based, inside the array) as a vector of
+    // `nBits` bits; with one bit per element a one-bit vector, so that the
+    // operations that address bits read no further than the stored set.
+    VunBitSet elementVector(int i) const;
+    // In-place exclusive or, with the operand shapes of andAssign; null
+    // when the shape does not fit. `lxor` works on a copy when shared.
+    Value* xorAssign(Value* x);
+    Value* lxor(Value* x);
+    // The names list (`nBits` empty texts when there is none yet).
+    SarrayValue* namesList();
 
     Value* makeCopy() override;
     Value* makeEmpty() override;
@@ -48,7 +65,27 @@ public:
     // A shared logical (one bit), a logical value of `nBits` bits (2..32) or
     // a one-bit array copy (more), a null carrying 'l' for a null element.
     Value* at(int pos, Interpreter* I) override;
+    // The names list for "names"; for a known bit name a one-bit array of
+    // that bit of every element; else null. Makes the names list.
+    Value* at(const char* name) override;
     bool set_at(int pos, Value* v) override;
+    // The 1-based position of `name` in the names list, -1 when absent.
+    int name2index(const char* name, int start) override;
+    // One index: the string "names" (the names list), "attlist", a bit
+    // name (that bit of every element); else the array base's forms.
+    Value* At(Value* index, Interpreter* I) override;
+    // Two indexes: elements (a position or a range) by bits (a number, a
+    // name, a range, positions or names). Results carry one reference.
+    Value* At(int n, Value** indexes, Interpreter* I) override;
+    // "names" with a string array of `nBits` names replaces the names list.
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    // Element (position) by bit (number or name) from an integer or logical.
+    bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I) override;
+    // The element count as a new integer value.
+    Value* length() override;
+    // A selection of the elements that hold every bit of a logical value or
+    // of a logical array's first set; other patterns element by element.
+    Value* match(Value* x) override;
     int compare(int i, int j, int descending, int numeric, int nocase) override;
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
     int Insert(Value* v, const char* name, int at, bool flag) override;
@@ -80,8 +117,24 @@ public:
     bool isBinWritable() override;
     bool isTextWritable() override;
     VunString itemAsString(int position, const char* format, int style) override;
+    // Styles vun and text write a one-bit array as one text: "0110L" (a
+    // line feed after it in style text); else the typed text writer.
+    bool write(VunOut& out, const char* name, const char* format, const char* separator,
+               bool header, RWStyle style) override;
+    // Appends to `out` the name2index of each text of `names`.
+    virtual void names2index(SarrayValue* names, IarrayValue* out);
 
 private:
+    // A new array of `bits` bits per element from bit positions
+    // `positions` (0-based) of elements from..to (1-based).
+    LarrayValue* pickBits(int from, int to, const int* positions, int count, short bits);
+    // The bit number of a bit index (an integer, or a name through the
+    // names list); 0 after "larray has now column '%s'\n" for an unknown name,
+    // -1 for an index of another type.
+    int bitNumber(Value* index);
+    // Two-index reads with an element position `f` or a range of elements.
+    Value* atElementBits(int f, Value* second, Interpreter* I);
+    Value* atRangeBits(RangeValue* elements, Value* second);
     // The single set of a one-bit array, made (empty) when the store has none.
     VunBitSet& oneBitSet();
     // The bits of a logical value in element order (element bit 0 is the

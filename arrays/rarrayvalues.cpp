@@ -234,15 +234,7 @@ int RarrayValue::index(double v) {
 Value* RarrayValue::asIarrayValue(Interpreter*) { return new IarrayValue(*elements, nullMask); }
 Value* RarrayValue::asRarrayValue(Interpreter*) { return new RarrayValue(*elements, nullMask); }
 
-Value* RarrayValue::asSarrayValue(Interpreter*) {
-    auto* texts = new StringArray(elements->size);
-    for (int i = 0; i < elements->size; ++i) {
-        texts->data[i] = VunString::printf("%g", elements->data[i]);
-    }
-    auto* result = new SarrayValue(texts);
-    result->setNullMask(nullMask);
-    return result;
-}
+Value* RarrayValue::asSarrayValue(Interpreter*) { return new SarrayValue(*elements, nullMask); }
 
 VunString RarrayValue::getTypePrefix() { return "#>R"; }
 VunString RarrayValue::getDefFileName() { return "rarray"; }

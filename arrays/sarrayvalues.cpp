@@ -6,10 +6,16 @@
 #include <cstring>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraytexts.h"
 #include "arrays/arraysort.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/hooks.h"
 #include "base/vunmessages.h"
+#include "base/vunstringvector.h"
+#include "io/classformats.h"
+#include "io/specialsymbols.h"
+#include "io/validformat.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 
@@ -91,6 +97,44 @@ SarrayValue::SarrayValue(const StringArray& list, VunBitSet* mask, unsigned flag
 SarrayValue::SarrayValue(const VunString* texts, int n, unsigned flags)
     : OrdinaryArrayValue(VTSarray, flags | kFlagCollection), elements(new StringArray(n)) {
     for (int i = 0; i < n; ++i) elements->data[i] = texts[i];
+}
+
+SarrayValue::SarrayValue(const char* const* texts, int n, unsigned flags)
+    : OrdinaryArrayValue(VTSarray, flags | kFlagCollection), elements(new StringArray(n)) {
+    for (int i = 0; i < n; ++i) elements->data[i] = VunString(texts[i] != nullptr ? texts[i] : "");
+}
+
+SarrayValue::SarrayValue(const VunStringVector& list, unsigned flags)
+    : OrdinaryArrayValue(VTSarray, flags | kFlagCollection),
+      elements(new StringArray(list.size())) {
+    for (int i = 0; i < list.size(); ++i) elements->data[i] = list[i];
+}
+
+SarrayValue::SarrayValue(const Array<int>& numbers, const VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTSarray, flags | kFlagCollection),
+      elements(new StringArray(numbers.size)) {
+    for (int i = 0; i < numbers.size; ++i) elements->data[i] = VunString::printf("%d", numbers.data[i]);
+    setNullMask(mask);
+}
+
+SarrayValue::SarrayValue(const Array<double>& numbers, const VunBitSet* mask, unsigned flags)
+    : OrdinaryArrayValue(VTSarray, flags | kFlagCollection),
+      elements(new StringArray(numbers.size)) {
+    const VunString format = realFormat();
+    for (int i = 0; i < numbers.size; ++i) {
+        elements->data[i] = formatNumber(numbers.data[i], format.cs(), VTReal, "%f");
+    }
+    setNullMask(mask);
+}
+
+VunString SarrayValue::realFormat() {
+    const VunHooks& hooks = vunHooks();
+    const char* override = hooks.realFormatOverride != nullptr ? hooks.realFormatOverride() : nullptr;
+    if (override != nullptr && *override != '\0') return override;
+    const char* format = _getClassFormat(VTReal, nullptr);
+    if (format == nullptr) format = "%g";
+    if (!validFormat(format, VTReal, nullptr)) format = "%f";
+    return format;
 }
 
 SarrayValue::~SarrayValue() { delete elements; }
@@ -206,9 +250,13 @@ int SarrayValue::compareKey(int i, Value* key) {
     }
 }
 
-VunString SarrayValue::itemAsString(int position, const char*, int) {
+VunString SarrayValue::itemAsString(int position, const char*, int style) {
     if (isNull(position)) return "null";
-    return elements->data[position];
+    if (style == 2) return elements->data[position];
+    VunString quoted("\"");
+    replaceSpecialSymbols(elements->data[position], quoted, false);
+    quoted += "\"";
+    return quoted;
 }
 
 int SarrayValue::index(const VunString& text) {

@@ -151,6 +151,13 @@ struct VunHooks {
     void* (*classGetCurrent)(void* cls, void* interp) = nullptr;
     VunString (*classShortName)(const void* cls) = nullptr;
     const char* (*classAttributeText)(const void* cls, const char* attribute) = nullptr;
+    // The running interpreter's printf format of reals turned into texts
+    // (empty or null when it sets none). Default: null.
+    const char* (*realFormatOverride)() = nullptr;
+    // The first value that the substitution parser of `interp` (the
+    // running one for null) reads from the expression list `text`, holding
+    // one reference; null when it reads none. Default: null.
+    void* (*evaluateText)(const char* text, void* interp) = nullptr;
     // The interpreter's local variable `name` of the running script
     // functions, innermost first (only the innermost one with `innermost`);
     // `flag` goes to each function's own lookup. Default: null (no

@@ -6,6 +6,7 @@
 #include "arrays/basearrayvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "builtins/callframe.h"
 #include "values/foldervalue.h"
@@ -104,6 +105,20 @@ Value* fRarray_rrr(int n, Value** arguments, Interpreter* I) {
         if (v + step == v) break;  // a step lost in the rounding of `v`
     }
     return new RarrayValue(values.data(), static_cast<int>(values.size()));
+}
+
+Value* fSarray_(int n, Value** arguments, Interpreter* I) {
+    if (n == 0) return new SarrayValue(0, "");
+    Value* source = nullptr;
+    if (n != 1 || !gefuar(0, arguments, n, I, "_", &source)) return wrarer("");
+    return source->asSarrayValue(I);
+}
+
+Value* fSarray_is(int n, Value** arguments, Interpreter* I) {
+    int count = 0;
+    VunString text("");
+    if (!gefuar(0, arguments, n, I, "us", &count, &text)) return wrarer("");
+    return new SarrayValue(count, text.cs());
 }
 
 Value* fString_I(int n, Value** arguments, Interpreter* I) {

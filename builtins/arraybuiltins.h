@@ -1,5 +1,5 @@
-// The built-ins of the typed arrays: the constructors of "iarray" and
-// "rarray", the text pictures of the "string" constructor, and the methods
+// The built-ins of the typed arrays: the constructors of "iarray",
+// "rarray" and "sarray", the text pictures of the "string" constructor, and the methods
 // every array-like value has (Each, Collect, Filter, Insert).
 #pragma once
 
@@ -19,6 +19,10 @@ Value* fRarray_irr(int n, Value** arguments, Interpreter* I);
 // rarray(from, to, step): from, from + step, ... while not above `to`; a
 // first bound above the second, or a step not above 0, is wrong arguments.
 Value* fRarray_rrr(int n, Value** arguments, Interpreter* I);
+// sarray(): no argument an empty array, one argument its asSarrayValue.
+Value* fSarray_(int n, Value** arguments, Interpreter* I);
+// sarray(n [, text]): n copies of the text (the empty text when absent).
+Value* fSarray_is(int n, Value** arguments, Interpreter* I);
 // string(I_ [s_translate]), string(R_ [s_translate]): the text picture of
 // the array over `translate`, by default the system variable
 // "translateString".

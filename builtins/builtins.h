@@ -4,8 +4,10 @@
 // - callframe: what every handler shares: typed extraction of its arguments
 //   by a code string (`gefuar`), the option words of the running call
 //   (`geoptar`, `geoptlar`) and the wrong-arguments report (`wrarer`).
-// - arraybuiltins: the constructors of "iarray" and "rarray", the text
+// - arraybuiltins: the constructors of "iarray", "rarray" and "sarray", the text
 //   pictures of "string", the methods of "basearray", CloseConsole.
+// - logicalbuiltins: the constructors of "logical" and "larray", with the
+//   bin masks of reals.
 // - filehandlers: closing, reading and opening through the file class, and
 //   the description of a path; no script name reaches them.
 // - objectbuiltins: the constructor of "function" (an empty script
@@ -23,4 +25,5 @@
 #include "builtins/callframe.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/filehandlers.h"
+#include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "builtins/arraybuiltins.h"
+#include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
@@ -67,10 +68,18 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCloseConsole", fCloseConsole},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
+    {"fLarray", fLarray},
+    {"fLogical", fLogical},
+    {"fLogical_Rrri", fLogical_Rrri},
+    {"fLogical_ii", fLogical_ii},
+    {"fLogical_rrri", fLogical_rrri},
+    {"fLogical_s", fLogical_s},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
     {"fRarray_irr", fRarray_irr},
     {"fRarray_rrr", fRarray_rrr},
+    {"fSarray_", fSarray_},
+    {"fSarray_is", fSarray_is},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
     {"fUserFunction", fUserFunction},

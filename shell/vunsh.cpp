@@ -9,6 +9,7 @@
 #include "base/vunbitset.h"
 #include "language/declcompile.h"
 #include "language/parser.h"
+#include "language/liteparser.h"
 #include "shell/interpreter.h"
 #include "shell/modulevalues.h"
 #include "shell/sessionhooks.h"
@@ -220,6 +221,19 @@ void installShellClassHooks(VunHooks& hooks) {
     };
     hooks.classAttributeText = [](const void* cls, const char* attribute) -> const char* {
         return classOptionText(static_cast<const ClassValue*>(cls), attribute);
+    };
+    hooks.realFormatOverride = []() -> const char* {
+        return Current_Interpreter != nullptr ? Current_Interpreter->realFormat.cs() : nullptr;
+    };
+    hooks.evaluateText = [](const char* text, void* interp) -> void* {
+        auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+        if (I == nullptr || text == nullptr) return nullptr;
+        // A parser of its own: the interpreter's may be in the middle of a text.
+        LiteParser parser(text, I, false, nullptr);
+        Value** results = parser.eval();
+        if (results == nullptr || results[0] == nullptr) return nullptr;
+        results[0]->addRef();  // the parser releases its own results
+        return results[0];
     };
 }
 

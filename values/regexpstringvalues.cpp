@@ -37,6 +37,26 @@ void RegexpStringValue::compileText() {
 
 bool RegexpStringValue::isRegexp() { return true; }
 
+const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool ownFlags) {
+    auto* s = static_cast<StringValue*>(v);
+    if (s->isRegexp()) {
+        auto* r = static_cast<RegexpStringValue*>(s);
+        if (r->status() != 0) {
+            RegError(r->status());
+            return nullptr;
+        }
+        return &r->regex();
+    }
+    temp = std::make_unique<VunRegex>(s->text());
+    if (!ownFlags) temp->init();  // the option byte of the text is not consulted
+    const int err = temp->compile(0);
+    if (err != 0) {
+        RegError(err);
+        return nullptr;
+    }
+    return temp.get();
+}
+
 int RegexpStringValue::get_packet_size() { return StringValue::get_packet_size() + 2; }
 
 void RegexpStringValue::get_as_packet(char* out) {

@@ -5,6 +5,8 @@
 // at the matches of a pattern.
 #pragma once
 
+#include <memory>
+
 #include "values/stringvalues.h"
 
 class VunRegex;
@@ -46,6 +48,12 @@ private:
     int status_ = 0;
     int flags_;
 };
+
+// The compiled pattern of the string value `v`: its own for a regular-
+// expression string, else one compiled from its text into `temp` (owned
+// there) with no options, or with the option flags of the text when
+// `ownFlags` is set. Null after "error in regular expression: '%s'\n".
+const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool ownFlags = false);
 
 class BlobValue : public StringValue {
 public:

@@ -52,36 +52,13 @@ int orderOf(const VunString& a, const VunString& b) {
     return d != 0 ? d : a.length() - b.length();
 }
 
-// The compiled pattern of a pattern operand: its own for a regular-
-// expression string, else one compiled from its text with flags 0 into
-// `temp`. Null after "error in regular expression: '%s'\n".
-const VunRegex* patternOf(Value* v, std::unique_ptr<VunRegex>& temp) {
-    auto* s = static_cast<StringValue*>(v);
-    if (s->isRegexp()) {
-        auto* r = static_cast<RegexpStringValue*>(s);
-        if (r->status() != 0) {
-            RegError(r->status());
-            return nullptr;
-        }
-        return &r->regex();
-    }
-    temp = std::make_unique<VunRegex>(s->text());
-    temp->init();  // the option byte of the text is not consulted here
-    int err = temp->compile(0);
-    if (err != 0) {
-        RegError(err);
-        return nullptr;
-    }
-    return temp.get();
-}
-
 // Occurrences of the text `what` in `text` (a pattern string by its
 // matches); -1 after a pattern error.
 int countIn(const VunString& text, Value* what) {
     auto* s = static_cast<StringValue*>(what);
     if (!s->isRegexp()) return text.countSubstr(s->text().length(), s->text().cs());
     std::unique_ptr<VunRegex> temp;
-    const VunRegex* re = patternOf(what, temp);
+    const VunRegex* re = compiledPattern(what, temp);
     return re != nullptr ? text.count(*re) : -1;
 }
 
@@ -222,7 +199,7 @@ Value* StringValue::mul(Value* v) {
 Value* StringValue::matchAssign(Value* v, Interpreter*) {
     if (v->type() != VTString) return nullptr;
     std::unique_ptr<VunRegex> temp;
-    const VunRegex* re = patternOf(v, temp);
+    const VunRegex* re = compiledPattern(v, temp);
     if (re == nullptr) return nullptr;
     int from = 0, len = 0, mstart = 0, mlen = 0, err = 0;
     if (re->match(text_.cs(), from, len, mstart, mlen, err, text_.length()))

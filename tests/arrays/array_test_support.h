@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -51,3 +52,40 @@ public:
     ~CountedValue() override { ++destroyed; }
     Value* makeCopy() override { return new CountedValue(); }
 };
+
+// Collects the session output and turns the warnings on.
+class OutputSink {
+public:
+    OutputSink() {
+        current() = this;
+        vunHooks().outWrite = [](const char* bytes, size_t n) { current()->out.append(bytes, n); };
+        vunHooks().outFlush = [] {};
+        vunHooks().switchOn = [](ShellSwitch) { return true; };
+    }
+    ~OutputSink() { current() = nullptr; }
+    OutputSink(const OutputSink&) = delete;
+    OutputSink& operator=(const OutputSink&) = delete;
+    std::string out;
+
+private:
+    static OutputSink*& current() {
+        static OutputSink* sink = nullptr;
+        return sink;
+    }
+    HooksGuard guard_;
+};
+
+class VunOut;
+// A stand-in stream for writers whose output reaches only the output hook
+// (the stream is passed on, never read).
+inline VunOut& hookedStream() {
+    alignas(16) static char stream[64] = {};
+    return *reinterpret_cast<VunOut*>(stream);
+}
+
+// The data the operator result `v` (a selection, count 0) resolves to; the
+// selection itself is released. Empty for null.
+inline ValueRef resolvedOf(Value* v) {
+    ValueRef held(v);
+    return held ? ValueRef(held->getValue(nullptr)) : ValueRef();
+}

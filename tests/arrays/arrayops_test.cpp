@@ -495,28 +495,6 @@ TEST(ArrayText, FormatsSplitIntoTheirParts) {
     EXPECT_EQ(parse_array_format("plain").prefix, VunString("plain"));
 }
 
-// Collects the session output and turns the warnings on.
-class OutputSink {
-public:
-    OutputSink() {
-        current() = this;
-        vunHooks().outWrite = [](const char* bytes, size_t n) { current()->out.append(bytes, n); };
-        vunHooks().outFlush = [] {};
-        vunHooks().switchOn = [](ShellSwitch) { return true; };
-    }
-    ~OutputSink() { current() = nullptr; }
-    OutputSink(const OutputSink&) = delete;
-    OutputSink& operator=(const OutputSink&) = delete;
-    std::string out;
-
-private:
-    static OutputSink*& current() {
-        static OutputSink* sink = nullptr;
-        return sink;
-    }
-    HooksGuard guard_;
-};
-
 TEST(ArrayText, WritesThroughTheArrayFormat) {
     ErrorSink errors;
     struct Case {
@@ -540,10 +518,8 @@ TEST(ArrayText, WritesThroughTheArrayFormat) {
         SCOPED_TRACE(c.name);
         OutputSink sink;
         ValueRef array(c.array());
-        // The stream is only passed on to the output hook, never read.
-        alignas(16) char stream[64] = {};
-        static_cast<void>(array->write(*reinterpret_cast<VunOut*>(stream), "A", c.format, nullptr,
-                                       false, static_cast<RWStyle>(c.style)));
+        static_cast<void>(array->write(hookedStream(), "A", c.format, nullptr, false,
+                                       static_cast<RWStyle>(c.style)));
         EXPECT_EQ(sink.out, c.want);
     }
 }

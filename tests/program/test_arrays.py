@@ -20,6 +20,20 @@ def check_array_refusals(program):
         # A refused unary operator ends the command string as it ends a
         # script file (the status was 0).
         ('-"abc"', 'type mismatch in: -string("abc")'),
+        # A pattern that does not compile ends the command string; the match
+        # of a string array used to give an empty selection and status 0.
+        ('{"a", "b"} ~ "["', "error in regular expression: 'invalid regular expression'"),
+        ('x = {"a"} ~ "["', "error in regular expression: 'invalid regular expression'"),
+        ('{"a", "b"} !~ "["', "error in regular expression: 'invalid regular expression'"),
+        ('{"ab", "cd"}[{1, 9}, 1]', "index 9 out of range [1:2]"),
+        ('x = {"ab", "cd"}; x[2, 3] = "z"', "index 3 out of range [1:2]"),
+        ('m = larray({"01", "11"}); m["names"] = {"a", "b", "c"}',
+         "wrong sarray dimension, should be 2"),
+        ('m = larray({"01", "11"}); m["names"] = {"a", "b"}; m[1, "c"]',
+         "larray has now column 'c'"),
+        ('larray({"01", "11"}) + larray({"01", "10", "11"})', "wrong dimensions [2 vs 3]"),
+        ("logical(0.5, 0, 1, 0)", "wrong arguments in 'logical'"),
+        ("logical(1, -1)", "wrong arguments in 'logical'"),
     ]
 
     def check(row):
