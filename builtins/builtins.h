@@ -6,6 +6,8 @@
 //   (`geoptar`, `geoptlar`) and the wrong-arguments report (`wrarer`).
 // - arraybuiltins: the constructors of "iarray" and "rarray", the text
 //   pictures of "string", the methods of "basearray", CloseConsole.
+// - collectionbuiltins: the constructors of "collection" and "selection",
+//   and the query-text form of "string".
 // - filehandlers: closing, reading and opening through the file class, and
 //   the description of a path; no script name reaches them.
 //
@@ -20,4 +22,5 @@
 
 #include "builtins/callframe.h"
 #include "builtins/arraybuiltins.h"
+#include "builtins/collectionbuiltins.h"
 #include "builtins/filehandlers.h"

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "builtins/arraybuiltins.h"
+#include "builtins/collectionbuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -58,12 +59,17 @@ constexpr HandlerBinding kHandlers[] = {
     {"fArrayFilter", fArrayFilter},
     {"fArrayInsert", fArrayInsert},
     {"fCloseConsole", fCloseConsole},
+    {"fCollection", fCollection},
+    {"fCollection_i", fCollection_i},
+    {"fCollection_s", fCollection_s},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
     {"fRarray_irr", fRarray_irr},
     {"fRarray_rrr", fRarray_rrr},
+    {"fSelection", fSelection},
+    {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
 };
