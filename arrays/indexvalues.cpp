@@ -521,10 +521,9 @@ Value* SelectionValue::asLogicalValue(Interpreter* I) {
     if (const RangeValue* range = firstRange()) return sharedLogical(range->end() >= range->start());
     if (levelCount_ > 0 && levels_[0].index != nullptr && levels_[0].index->type() == VTLarray) {
         auto* mask = static_cast<LarrayValue*>(levels_[0].index);
-        for (int i = 0; i < mask->size(0, -1); ++i) {
-            if (mask->bitsPerElement() == 1 && mask->bit(i)) return sharedLogical(true);
-        }
-        return sharedLogical(false);
+        const bool any = mask->bitsPerElement() == 1 && mask->size(0, -1) > 0 &&
+                         !mask->elementBits(0).isEmptySet();
+        return sharedLogical(any);
     }
     ValueRef data = resolved(I);
     return data ? data->asLogicalValue(I) : nullptr;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "arrays/iarrayvalues.h"
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
@@ -399,6 +403,31 @@ TEST(Collection, ReadsQueryText) {
         for (size_t k = 0; k < c.items.size(); ++k) {
             EXPECT_EQ(itemText(made.get(), static_cast<int>(k) + 1), c.items[k]);
         }
+    }
+}
+
+TEST(Collection, DamagedQueryTextGivesStringItems) {
+    ErrorSink sink;
+    const std::string good = "a=1&a=%41%2x&b=x+y&&=%&c=%zz%2542";
+    auto check = [](const std::string& text) {
+        std::vector<char> exact(text.begin(), text.end());
+        exact.push_back('\0');
+        for (bool twice : {false, true}) {
+            ValueRef made(new CollectionValue(exact.data(), twice));
+            for (int p = 1; p <= made->size(0, -1); ++p) {
+                ValueRef item = ValueRef::adopt(made->at(p, nullptr));
+                ASSERT_TRUE(item);
+                EXPECT_TRUE(item->type() == VTString || item->type() == VTSarray);
+            }
+        }
+    };
+    for (size_t len = 0; len <= good.size(); ++len) check(good.substr(0, len));
+    std::mt19937 gen(20261217);
+    for (int round = 0; round < 400; ++round) {
+        std::string text = good;
+        const int flips = 1 + static_cast<int>(gen() % 3);
+        for (int f = 0; f < flips; ++f) text[gen() % text.size()] = static_cast<char>(gen());
+        check(text);
     }
 }
 
