@@ -59,12 +59,13 @@ public:
     FoldedIndexes(const FoldedIndexes&) = delete;
     FoldedIndexes& operator=(const FoldedIndexes&) = delete;
 
-    // Entry `k` becomes `v` (a new value, count 0).
-    void put(int k, Value* v) {
-        if (v != nullptr) v->addRef();
+    // Entry `k` becomes the value `v` holds.
+    void put(int k, ValueRef v) {
         if (values_[k] != nullptr) values_[k]->release();
-        values_[k] = v;
+        values_[k] = v.detach();
     }
+    // Entry `k` becomes a copy of `index`.
+    void putCopy(int k, Value* index) { put(k, heldCopy(index, index->makeCopy())); }
     // Entry `k` becomes what `next` picks out of it, ranges normalised
     // against `length` first; false when they do not combine.
     bool combine(int k, Value* next, Value* container, int length) {
@@ -73,8 +74,8 @@ public:
         Value* previous = normalisedIndex(values_[k], length, heldPrevious);
         Value* picked = normalisedIndex(next, length, heldNext);
         if (previous == nullptr || picked == nullptr) return false;
-        Value* combined = andIndex(previous, picked, container);
-        if (combined == nullptr) return false;
+        ValueRef combined(andIndex(previous, picked, container));
+        if (!combined) return false;
         put(k, combined);
         return true;
     }
@@ -191,7 +192,7 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
     if (m > 0 && levels_[m - 1].kind == SliceSeparator) --m;
     if (d < 1 || d > kMaxLevels || m < 1 || levels_[0].index == nullptr) return false;
     FoldedIndexes folded(values, d);
-    folded.put(0, levels_[0].index->makeCopy());
+    folded.putCopy(0, levels_[0].index);
     int c = 0;
     int j = 1;
     int i = 1;
@@ -207,7 +208,7 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
             ++c;
             if (c >= d) return false;
             const Level& opening = levels_[i];
-            if (opening.index != nullptr) folded.put(c, opening.index->makeCopy());
+            if (opening.index != nullptr) folded.putCopy(c, opening.index);
             if (opening.kind == SliceIndex) ++j;
             ++i;
             continue;
@@ -217,7 +218,7 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
                                  level.index->type() != VTString;
         const int k = rowsOfTable ? c : j % d;
         if (values[k] == nullptr) {
-            folded.put(k, level.index->makeCopy());
+            folded.putCopy(k, level.index);
             ++c;
             if (c >= d) c = d - 1;
         } else if (!folded.combine(k, level.index, container_, dimensionSize(container_, k, d))) {
@@ -370,7 +371,7 @@ SelectionValue* SelectionValue::copySelection() {
     auto* copy = new SelectionValue(container_, flags() & ~kFlagSelectionState);
     for (int k = 0; k < levelCount_; ++k) {
         Value* index = levels_[k].index;
-        ValueRef held(index != nullptr ? index->makeCopy() : nullptr);
+        ValueRef held = index != nullptr ? heldCopy(index, index->makeCopy()) : ValueRef();
         copy->updateSlice(levels_[k].kind, held.get());
     }
     return copy;

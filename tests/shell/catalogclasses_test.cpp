@@ -909,10 +909,12 @@ TEST_F(ClassRegistrationTest, ClassOptionsAreMadeEvenWithoutConstructors) {
 
 TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     build(catalogueHandler);
-    // The handlers the program has: the constructors of "iarray" and
-    // "rarray", the text pictures of "string" and the element methods of
-    // the array classes; every other class has no member.
-    const std::set<std::string> withConstructor = {"string", "iarray", "rarray"};
+    // The handlers the program has: the constructors of "iarray",
+    // "rarray", "collection" and "selection", the text pictures and query
+    // text of "string" and the element methods of the array classes; every
+    // other class has no member.
+    const std::set<std::string> withConstructor = {"string", "iarray", "rarray", "collection",
+                                                   "selection"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
                                                     "sarray",    "larray", "array"};
     for (const ClassRow& row : kClassRows) {

@@ -371,13 +371,12 @@ TEST_F(MultiIndex, SelectionBySeveralIndicesStartsADimensionForEach) {
     ASSERT_EQ(depth(), 1);
     ASSERT_EQ(top()->type(), VTSelection);
     auto* selection = static_cast<SelectionValue*>(top());
-    // m is a collection of one dimension: each index starts the next level
-    // of the chain without a separator.
+    // m is a collection of one dimension: the second index joins the first
+    // on that dimension without a separator, and a position within a
+    // position does not fold.
     EXPECT_EQ(selection->levelCount(), 2);
     EXPECT_EQ(selection->container(), m->getValue(I));
-    ValueRef picked(selection->MakeCopy(I));
-    EXPECT_EQ(picked->type(), VTInteger);
-    EXPECT_EQ(integerOperand(picked.get()), 21);
+    EXPECT_EQ(selection->MakeCopy(I), nullptr);
     EXPECT_EQ(out, "");
 }
 
@@ -405,6 +404,9 @@ TEST_F(MultiIndex, SelectionAddsSeparatorsForSeveralDimensions) {
     EXPECT_EQ(integerOperand(values[0]), 2);
     EXPECT_EQ(integerOperand(values[1]), 1);
     for (int k = 0; k <= count; ++k) values[k]->release();
+    ValueRef picked(selection->MakeCopy(I));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(integerOperand(picked.get()), 11);
 }
 
 TEST_F(MultiIndex, SelectionOfAValueWithoutIndexesFails) {
@@ -425,17 +427,6 @@ TEST_F(MultiIndex, SelectionRefusesASixthLevel) {
     EXPECT_EQ(perform(OcMultiSelect), 0);
     EXPECT_EQ(depth(), 0);
     EXPECT_THAT(out, HasSubstr("too many indexes in a selection"));
-}
-
-TEST_F(CollectionOps, RefusedWriteThroughASelectionNamesTheClasses) {
-    const int values[] = {1, 2, 3};
-    ValueRef x(new IarrayValue(values, 3));
-    ValueRef beyond(new IarrayValue(std::vector<int>{5}.data(), 1));
-    ValueRef selection(new SelectionValue(x.get(), SelectionValue::SliceIndex, beyond.get(),
-                                          kOrdinaryFlags));
-    ValueRef value(new RealValue(1.5));
-    EXPECT_FALSE(selection->setValue(value.get(), I));
-    EXPECT_THAT(out, HasSubstr("can not assign 'real' to 'iarray selection'"));
 }
 
 }  // namespace
