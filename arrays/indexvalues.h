@@ -5,6 +5,8 @@
 // part. Comparisons of an array with one value, `in` of two arrays and
 // `Filter` answer selections; the interpreter makes one for an indexed
 // assignment target and for an index that is not a position or a name.
+// Successive indexes on one container combine by the index-set algebra
+// (`andIndex`, `orIndex`, `invert`, in indexsets.cpp).
 #pragma once
 
 #include "values/values.h"

@@ -136,8 +136,7 @@ TEST(AndIndex, IntegerArrayPositionOutsideReportsItsRangeError) {
     ValueRef container = tens(10);
     ValueRef list = positions({5, 7, 9});
     EXPECT_EQ(taken(andIndex(list.get(), position(4).get(), container.get())), "none");
-    EXPECT_NE(sink.text.find("4"), std::string::npos) << sink.text;
-    EXPECT_NE(sink.text.find("3"), std::string::npos) << sink.text;
+    EXPECT_EQ(sink.text, "index 4 out of range [1:3]\n");
 }
 
 TEST(AndIndex, NameGivesItsPositionInTheContainer) {
