@@ -9,14 +9,19 @@
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
+#include "base/vunstringvector.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/valuemakers.h"
+#include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valueoperators.h"
 
 namespace {
@@ -48,6 +53,12 @@ ValueRef heldCopyOf(Value* v) {
     return copy == v ? ValueRef::adopt(copy) : ValueRef(copy);
 }
 
+// True when `I` runs an instruction compiled as part of an assignment target.
+bool readForAssignment(Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    return I != nullptr && hooks.inAssignTarget != nullptr && hooks.inAssignTarget(I);
+}
+
 }  // namespace
 
 // ---- CollectionValues ------------------------------------------------------------------------
@@ -59,6 +70,7 @@ CollectionValues::~CollectionValues() {
 void CollectionValues::Delete(int i) {
     if (i < 0 || i >= count) return;
     Value* v = getAt(i);
+    if (v != nullptr && v->type() == VTSelection) static_cast<SelectionValue*>(v)->deleteSlice();
     TDictionary::Delete(i);
     FreeItem(v);
 }
@@ -104,6 +116,19 @@ bool CollectionValues::Insert(Value* v, const char* name, int pos, bool replace)
     return Add(v, kept.cs(), pos > count ? -1 : pos) >= 0;
 }
 
+bool CollectionValues::rename(int i, const char* name) {
+    const int holder = KeyIndex(name);
+    if (holder >= 0) return holder == i;
+    if (i < 0 || i >= count) return false;
+    rekey(i, name);
+    return true;
+}
+
+bool CollectionValues::rename(const char* old, const char* name) {
+    const int i = KeyIndex(old);
+    return i >= 0 && rename(i, name);
+}
+
 void CollectionValues::exchange(int i, int j) {
     void* held = items[i];
     items[i] = items[j];
@@ -119,6 +144,35 @@ CollectionValue::CollectionValue(int n, Value* v, unsigned flags, VType type)
     for (int i = 0; i < n; ++i) {
         ValueRef item = v != nullptr ? heldCopyOf(v) : ValueRef(makeTypedNull(VTUnknown));
         Insert(item.get(), "", -1, false);
+    }
+}
+
+CollectionValue::CollectionValue(const char* query, bool twice, unsigned flags)
+    : BaseArrayValue(VTCollection, flags | kFlagCollection), items(new CollectionValues) {
+    const VunStringVector pairs = VunString(query != nullptr ? query : "").split('&');
+    for (int k = 0; k < pairs.size(); ++k) {
+        const VunStringVector parts = pairs[k].split('=');
+        VunString key = parts.size() > 0 ? parts[0] : VunString("");
+        VunString text = parts.size() > 1 ? parts[1] : VunString("");
+        key.decodeURL(twice);
+        text.decodeURL(twice);
+        ValueRef value(makeStringValue(text));
+        const int pos = key.isEmpty() ? -1 : name2index(key.cs(), -1);
+        if (pos == -1) {
+            Insert(value.get(), key.cs(), -1, false);
+            continue;
+        }
+        Value* present = item(pos - 1);
+        if (present->isArray()) {
+            present->appendAssign(value.get(), false, nullptr);
+            continue;
+        }
+        // A string's array form is a one-element string array.
+        ValueRef array(present->type() == VTString
+                           ? makeStringArrayValue(&static_cast<StringValue*>(present)->text(), 1)
+                           : present->asArray());
+        array->appendAssign(value.get(), false, nullptr);
+        storeAt(pos, array.get());
     }
 }
 
@@ -153,6 +207,19 @@ CollectionValue* CollectionValue::makeIncRefCopy() {
     return copy;
 }
 
+Value* CollectionValue::makeInstanceFieldCopy(ClassInstanceValue* instance) {
+    auto* copy = new CollectionValue(0, nullptr);
+    for (int i = 0; i < items->count; ++i) {
+        Value* v = item(i);
+        ValueRef itemCopy = heldCopy(v, v->makeInstanceFieldCopy(instance));
+        if (itemCopy) copy->items->Add(itemCopy.get(), items->KeyAt(i), -1);
+    }
+    if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
+    return copy;
+}
+
+bool CollectionValue::rename(int i, const char* name) { return items->rename(i, name); }
+
 Value* CollectionValue::makeEmpty() { return new CollectionValue(0, nullptr); }
 
 // ---- size, names and items ---------------------------------------------------------------------
@@ -166,9 +233,16 @@ int CollectionValue::name2index(const char* name, int) {
 
 const char* CollectionValue::nameAt(int i) { return items->KeyAt(i); }
 
-Value* CollectionValue::at(int pos, Interpreter*) {
+Value* CollectionValue::at(int pos, Interpreter* I) {
     if (!normPosition(pos, items->count)) return nullptr;
     Value* v = item(pos - 1);
+    if (v->refCount() > 1 && readForAssignment(I)) {
+        ValueRef copy = heldCopyOf(v);
+        if (copy.get() != v) {
+            internal_set_at(pos, copy.get());
+            v = copy.get();
+        }
+    }
     v->addRef();
     return v;
 }
@@ -338,17 +412,56 @@ Value* CollectionValue::append(Value* x) {
     return target;
 }
 
+// ---- visiting every item ---------------------------------------------------------------------------
+
+namespace {
+
+// Visits the elements of the array `array` depth first, passing each one
+// that is not an array to `fn` and appending its results of a type to
+// `result`; false when `fn` gives no value.
+bool visitDeep(Value* array, Value* fn, Interpreter* I, Value* result) {
+    const int n = array->size(0, -1);
+    for (int p = 1; p <= n; ++p) {
+        ValueRef element = ValueRef::adopt(array->at(p, I));
+        if (!element) continue;
+        if (element->isArray()) {
+            if (!visitDeep(element.get(), fn, I, result)) return false;
+            continue;
+        }
+        Value* args[] = {element.get()};
+        ValueRef answer = ValueRef::adopt(callFunction(fn, 1, args, I));
+        if (!answer) return false;
+        if (answer->type() != VTUnknown) result->Insert(answer.get(), "", -1, false);
+    }
+    return true;
+}
+
+}  // namespace
+
+Value* CollectionValue::ForEachDeep(Value* fn, Interpreter* I) {
+    ValueRef result(makeEmpty());
+    if (!visitDeep(this, fn, I, result.get())) return nullptr;
+    if (result->size(0, -1) == 0 && items->count > 0) return untypedEmpty(I);
+    return handOver(result);
+}
+
 // ---- reads through index values -------------------------------------------------------------------
 
-Value* CollectionValue::atName(const VunString& name, Interpreter*) {
+Value* CollectionValue::atName(const VunString& name, Interpreter* I) {
     Value* v = at(name.cs());
     if (v != nullptr) return v;
     if (name == kItemChangeName && itemChangeFn != nullptr) {
         itemChangeFn->addRef();
         return itemChangeFn;
     }
-    // A missing name: a new null (the assignment-target form that creates
-    // the level comes with the interpreter's instruction marks).
+    // Read on the way to an assignment, a missing name becomes an empty
+    // collection, so that assigning to a member of it builds the level.
+    if (readForAssignment(I)) {
+        ValueRef level(new CollectionValue(0, nullptr));
+        if (!set_at(name.cs(), level.get())) return nullptr;
+        level->addRef();
+        return level.get();
+    }
     Value* null = makeTypedNull(VTUnknown);
     null->addRef();
     return null;
@@ -422,7 +535,33 @@ Value* CollectionValue::At(int n, Value** indexes, Interpreter* I) {
         for (int p = from; p <= to; ++p) positions.push_back(p - 1);
         return gatherAt(positions.data(), static_cast<int>(positions.size()), n, indexes, I);
     }
+    if (first->type() == VTIarray || first->type() == VTLarray) {
+        std::vector<int> positions;
+        if (!pickedPositions(first, positions)) return nullptr;
+        return gatherAt(positions.data(), static_cast<int>(positions.size()), n, indexes, I);
+    }
     return nullptr;
+}
+
+bool CollectionValue::pickedPositions(Value* index, std::vector<int>& positions) {
+    const int n = items->count;
+    if (index->type() == VTIarray) {
+        const Array<int>& listed = static_cast<IarrayValue*>(index)->storage();
+        positions.reserve(static_cast<size_t>(listed.size));
+        for (int k = 0; k < listed.size; ++k) {
+            const int p = listed.data[k];
+            if (p < 1 || p > n) return vun_wrer("index of of range\n");
+            positions.push_back(p - 1);
+        }
+        return true;
+    }
+    auto* mask = static_cast<LarrayValue*>(index);
+    const int bits = mask->size(0, -1);
+    for (int i = 0; i < bits; ++i) {
+        if (i >= n) return vun_wrer("index of of range\n");
+        if (mask->bitsPerElement() == 1 && mask->bit(i)) positions.push_back(i);
+    }
+    return true;
 }
 
 // ---- assignments through index values --------------------------------------------------------------

@@ -9,6 +9,8 @@
 // dies. Items read with `at` or `At` are handed out with one reference.
 #pragma once
 
+#include <vector>
+
 #include "arrays/basearrayvalues.h"
 #include "base/collect.h"
 
@@ -20,7 +22,8 @@ public:
     ~CollectionValues() override;
 
     using TDictionary::Delete;
-    // Removes entry `i` (0-based) and releases its item.
+    // Removes entry `i` (0-based) and releases its item; an item that is a
+    // selection first deletes what it selects from its container.
     void Delete(int i) override;
     // The same as Delete(i): the item is released once, not by FreeItem and
     // again by Delete.
@@ -41,6 +44,12 @@ public:
     bool Insert(Value* v, const char* name, int pos, bool replace);
     // The first of name + "1", name + "2", ... that no item has.
     VunString getNewName(const char* name);
+    // Entry `i` (0-based) takes the name `name`. A name another entry has
+    // refuses (false); the entry's own name, or an `i` outside, as well
+    // (true for its own name, nothing changing).
+    bool rename(int i, const char* name);
+    // The entry named `old` takes `name` by the same rule; false when absent.
+    bool rename(const char* old, const char* name);
     // Exchanges entries `i` and `j` (names travel with their items).
     void exchange(int i, int j);
     Value* operator[](int i) { return getAt(i); }
@@ -53,6 +62,10 @@ public:
     // `type` is 'c' unless a subclass passes its own. Adds flag 0x400.
     CollectionValue(int n, Value* v, unsigned flags = kOrdinaryFlags,
                     VType type = VTCollection);
+    // String items named by the keys of the query text `query` (pairs
+    // key=value joined by "&", URL-decoded, twice over when `twice`); a key
+    // given again makes its item an array of the values.
+    CollectionValue(const char* query, bool twice, unsigned flags = kOrdinaryFlags);
     ~CollectionValue() override;
 
     // ---- operations added by the collection ----
@@ -61,6 +74,9 @@ public:
     virtual bool internal_set_at(int pos, Value* v);
     // As set_at(name, v); true.
     virtual bool setInsertAt(char* name, Value* v);
+
+    // Item `i` (0-based) takes the name `name` (CollectionValues::rename).
+    virtual bool rename(int i, const char* name);
 
     // A shallow copy: the same items (one more reference each) under the
     // same names, and a copy of the attribute list.
@@ -71,6 +87,9 @@ public:
     // A deep copy: each item's makeCopy under its name, a copy of the
     // attribute list; the sorted mark is not copied.
     Value* makeCopy() override;
+    // As makeCopy, each item by its own makeInstanceFieldCopy (a script
+    // function bound to another instance is bound to `instance`).
+    Value* makeInstanceFieldCopy(ClassInstanceValue* instance) override;
     Value* makeEmpty() override;
     // "{ ", each item as name=text (just text when unnamed), the text being
     // the item's asString(format, format2); separated by `format2` (","
@@ -80,6 +99,9 @@ public:
     int name2index(const char* name, int start) override;
     int size(int dimension, int part) override;
     // The item at `pos` (position rules) with one reference; null outside.
+    // Read for an assignment target (`I` given), a shared item is first
+    // replaced in its slot by a private copy, so that the change reaches
+    // this collection only.
     Value* at(int pos, Interpreter* I) override;
     // "attlist": the attribute list; else the named item; one reference.
     Value* at(const char* name) override;
@@ -108,6 +130,11 @@ public:
     Value* in_name(Value* x) override;
     Value* append(Value* x) override;
     Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
+    // The results of `fn` on the items, arrays among them visited item by
+    // item, in a new container of this kind; results of type 0 are left
+    // out. Null when `fn` gives none; the interpreter's untyped empty value
+    // when nothing was collected from a collection that is not empty.
+    Value* ForEachDeep(Value* fn, Interpreter* I) override;
     RWStyle default_style() override;
     VunString getTypePrefix() override;
     Value* asIarrayValue(Interpreter* I) override;
@@ -141,6 +168,9 @@ protected:
     // item (n = 1) or its sub-result (n > 1) for each 0-based position,
     // handed out with one reference; null when a sub-result is missing.
     Value* gatherAt(const int* positions, int count, int n, Value** indexes, Interpreter* I);
+    // The 0-based positions an integer array or a mask picks; false after
+    // "index of of range\n" when one lies outside the collection.
+    bool pickedPositions(Value* index, std::vector<int>& positions);
 
     CollectionValues* items;
 

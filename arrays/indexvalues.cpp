@@ -14,6 +14,86 @@ bool isVariable(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
 
+bool isTable(const Value* v) { return v->type() == VTTable; }
+
+// Releases the folded index values of a resolution.
+void releaseIndexes(Value** values) {
+    for (int k = 0; k < SelectionValue::kMaxLevels; ++k) {
+        if (values[k] != nullptr) values[k]->release();
+        values[k] = nullptr;
+    }
+}
+
+// The element count of dimension `k` (0-based) of a container taking `d`
+// indexes.
+int dimensionSize(Value* container, int k, int d) {
+    return container->size(d == 1 ? 0 : k, -1);
+}
+
+// A range normalised and clipped against `length` as a new value (count 0);
+// null when it is unusable. Any other index is given back as it is.
+Value* normalisedIndex(Value* index, int length, ValueRef& hold) {
+    if (index->type() != VTRange) return index;
+    auto* range = static_cast<RangeValue*>(index);
+    int from = range->start();
+    int to = range->end();
+    if (!checkRange(from, to, length, true)) return nullptr;
+    hold = ValueRef(new RangeValue(from, to));
+    return hold.get();
+}
+
+// The index values of the dimensions while they are folded: each filled
+// entry holds one reference, released again unless `keep` is called.
+class FoldedIndexes {
+public:
+    FoldedIndexes(Value** values, int d) : values_(values), d_(d) {
+        for (int k = 0; k < SelectionValue::kMaxLevels; ++k) values_[k] = nullptr;
+    }
+    ~FoldedIndexes() {
+        if (kept_) return;
+        for (int k = 0; k < d_; ++k) {
+            if (values_[k] != nullptr) values_[k]->release();
+            values_[k] = nullptr;
+        }
+    }
+    FoldedIndexes(const FoldedIndexes&) = delete;
+    FoldedIndexes& operator=(const FoldedIndexes&) = delete;
+
+    // Entry `k` becomes the value `v` holds.
+    void put(int k, ValueRef v) {
+        if (values_[k] != nullptr) values_[k]->release();
+        values_[k] = v.detach();
+    }
+    // Entry `k` becomes a copy of `index`.
+    void putCopy(int k, Value* index) { put(k, heldCopy(index, index->makeCopy())); }
+    // Entry `k` becomes what `next` picks out of it, ranges normalised
+    // against `length` first; false when they do not combine.
+    bool combine(int k, Value* next, Value* container, int length) {
+        ValueRef heldPrevious;
+        ValueRef heldNext;
+        Value* previous = normalisedIndex(values_[k], length, heldPrevious);
+        Value* picked = normalisedIndex(next, length, heldNext);
+        if (previous == nullptr || picked == nullptr) return false;
+        ValueRef combined(andIndex(previous, picked, container));
+        if (!combined) return false;
+        put(k, combined);
+        return true;
+    }
+    // True when entries 0..`count` are all filled.
+    bool filledUpTo(int count) const {
+        for (int k = 0; k <= count; ++k) {
+            if (values_[k] == nullptr) return false;
+        }
+        return true;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    Value** values_;
+    int d_;
+    bool kept_ = false;
+};
+
 }  // namespace
 
 SelectionValue::SelectionValue(Value* container, int kind, Value* index, unsigned flags,
@@ -57,12 +137,35 @@ void SelectionValue::attach(Value* container, Interpreter* I) {
 
 bool SelectionValue::updateSlice(int kind, Value* index) {
     if (kind == SliceSeparator && levelCount_ == 0) return true;
-    if (levelCount_ >= kMaxLevels) return false;
+    if (levelCount_ >= kMaxLevels)
+        return vun_wrer("too many indexes in a selection (at most %d levels)\n", kMaxLevels);
     Level& level = levels_[levelCount_++];
     level.kind = kind;
     level.index = kind == SliceSeparator ? nullptr : index;
     if (level.index != nullptr) level.index->addRef();
     return true;
+}
+
+int SelectionValue::addByDimension(Value* index) {
+    const int d = container_ != nullptr ? container_->numInd() : 0;
+    const bool nextDimension = d > 0 && levelCount_ % d != 0 &&
+                               (!isTable(container_) || index->type() == VTString);
+    const int added = nextDimension ? 2 : 1;
+    if (levelCount_ + added > kMaxLevels) {
+        vun_wrer("too many indexes in a selection (at most %d levels)\n", kMaxLevels);
+        return 0;
+    }
+    if (nextDimension) updateSlice(SliceSeparator, nullptr);
+    updateSlice(SliceIndex, index);
+    return added;
+}
+
+void SelectionValue::dropLevels(int n) {
+    for (; n > 0 && levelCount_ > 0; --n) {
+        Level& level = levels_[--levelCount_];
+        if (level.index != nullptr) level.index->release();
+        level = Level();
+    }
 }
 
 RangeValue* SelectionValue::firstRange() const {
@@ -72,19 +175,61 @@ RangeValue* SelectionValue::firstRange() const {
     return index->type() == VTRange ? static_cast<RangeValue*>(index) : nullptr;
 }
 
+void SelectionValue::replaceFirstIndex(Value* index) {
+    index->addRef();
+    if (levels_[0].index != nullptr) levels_[0].index->release();
+    levels_[0].index = index;
+}
+
 bool SelectionValue::isEmptySelection() const {
     const RangeValue* range = firstRange();
     return range != nullptr && range->start() == 0 && range->end() == -1;
 }
 
 bool SelectionValue::makeIndex(Value** values, int& count) {
-    // One index level on a container of one dimension; several levels and
-    // the dimensions of tables and matrices are folded by the index-set
-    // algebra, which selections do not use yet.
-    if (container_ == nullptr || levelCount_ != 1 || levels_[0].kind != SliceIndex) return false;
-    values[0] = levels_[0].index->makeCopy();
-    values[0]->addRef();
-    count = 0;
+    const int d = container_ != nullptr ? container_->numInd() : 0;
+    int m = levelCount_;
+    if (m > 0 && levels_[m - 1].kind == SliceSeparator) --m;
+    if (d < 1 || d > kMaxLevels || m < 1 || levels_[0].index == nullptr) return false;
+    FoldedIndexes folded(values, d);
+    folded.putCopy(0, levels_[0].index);
+    int c = 0;
+    int j = 1;
+    int i = 1;
+    while (i < m) {
+        const Level& level = levels_[i];
+        if (level.kind == SliceSeparator) {
+            if ((i + c) % d == 0 || j >= m) {
+                ++i;
+                continue;
+            }
+            // The level after the separator starts the next dimension.
+            ++i;
+            ++c;
+            if (c >= d) return false;
+            const Level& opening = levels_[i];
+            if (opening.index != nullptr) folded.putCopy(c, opening.index);
+            if (opening.kind == SliceIndex) ++j;
+            ++i;
+            continue;
+        }
+        const bool rowsOfTable = isTable(container_) && values[c] != nullptr &&
+                                 values[c]->type() == VTLarray &&
+                                 level.index->type() != VTString;
+        const int k = rowsOfTable ? c : j % d;
+        if (values[k] == nullptr) {
+            folded.putCopy(k, level.index);
+            ++c;
+            if (c >= d) c = d - 1;
+        } else if (!folded.combine(k, level.index, container_, dimensionSize(container_, k, d))) {
+            return false;
+        }
+        ++j;
+        ++i;
+    }
+    if (!folded.filledUpTo(c)) return false;
+    count = c;
+    folded.keep();
     return true;
 }
 
@@ -96,7 +241,7 @@ Value* SelectionValue::MakeCopy(Interpreter* I) {
     int count = 0;
     if (!makeIndex(values, count)) return nullptr;
     Value* result = container_->At(count + 1, values, I);
-    for (int k = 0; k <= count; ++k) values[k]->release();
+    releaseIndexes(values);
     if (result == nullptr) return nullptr;
     Value* list = attlist() != nullptr ? attlist()->makeCopy() : nullptr;
     if (list != nullptr) list->addRef();
@@ -112,7 +257,11 @@ bool SelectionValue::deleteSlice() {
     int count = 0;
     if (!makeIndex(values, count)) return false;
     const bool done = container_->deleteIndValue(count + 1, values);
-    for (int k = 0; k <= count; ++k) values[k]->release();
+    RangeValue* range = firstRange();
+    if (range != nullptr && values[0]->type() == VTRange) {
+        replaceFirstIndex(new RangeValue(range->start(), range->start() - 1));
+    }
+    releaseIndexes(values);
     if (done) clear();
     return done;
 }
@@ -132,25 +281,75 @@ bool SelectionValue::setValue(Value* v, Interpreter* I) {
     int count = 0;
     bool done = makeIndex(values, count);
     if (done) {
-        done = container_->setIndValue(count + 1, values, v, I);
+        // The stored range may hold negative or last-element forms: it is
+        // read against the container as it was before the write.
         RangeValue* range = firstRange();
-        if (done && range != nullptr && values[0]->type() == VTRange &&
-            v->type() == container_->type()) {
-            // The selection covers what was written.
-            const int length = range->size(0, -1);
-            auto* widened =
-                new RangeValue(range->start(), range->end() + v->size(0, -1) - length);
-            widened->addRef();
-            range->release();
-            levels_[0].index = widened;
+        int from = 0;
+        int to = -1;
+        const bool mayWiden = range != nullptr && values[0]->type() == VTRange &&
+                              v->type() == container_->type();
+        if (mayWiden) {
+            from = range->start();
+            to = range->end();
+            checkRange(from, to, dimensionSize(container_, 0, container_->numInd()), true);
         }
-        for (int k = 0; k <= count; ++k) values[k]->release();
+        done = container_->setIndValue(count + 1, values, v, I);
+        if (done && mayWiden) {
+            // The selection covers what was written.
+            const int length = to < from ? 0 : to - from + 1;
+            replaceFirstIndex(new RangeValue(from, to + v->size(0, -1) - length));
+        }
+        releaseIndexes(values);
     }
     if (!done) {
         const VunString container = container_ != nullptr ? container_->Type(0) : VunString("");
         vun_wrer("can not assign '%s' to '%s %s'\n", v->Type(0).cs(), container.cs(),
                  Type(0).cs());
     }
+    return done;
+}
+
+Value* SelectionValue::resolve_selection(Interpreter* I) {
+    // Containers read through an index without an interpreter as well.
+    Value* data = MakeCopy(I);
+    if (data != nullptr) data->addRef();
+    return data;
+}
+
+// ---- indexing a selection ------------------------------------------------------------
+
+Value* SelectionValue::At(Value* index, Interpreter*) {
+    if (index->type() == VTString) {
+        const RangeValue* range = firstRange();
+        const VunString name = index->asString(nullptr, nullptr);
+        if (range != nullptr && (name == "from" || name == "to")) {
+            Value* bound = makeIntValue(name == "from" ? range->start() : range->end());
+            bound->addRef();
+            return bound;
+        }
+    }
+    if (addByDimension(index) == 0) return nullptr;
+    setFlag(kFlagReference);
+    addRef();
+    return this;
+}
+
+bool SelectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    const int added = addByDimension(index);
+    if (added == 0) return false;
+    const bool done = setValue(v, I);
+    dropLevels(added);
+    return done;
+}
+
+bool SelectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
+    if (n == 1) return setIndValue(indexes[0], v, I);
+    if (n < 1 || levelCount_ + n > kMaxLevels) {
+        return vun_wrer("too many indexes in a selection (at most %d levels)\n", kMaxLevels);
+    }
+    for (int k = 0; k < n; ++k) updateSlice(SliceIndex, indexes[k]);
+    const bool done = setValue(v, I);
+    dropLevels(n);
     return done;
 }
 
@@ -165,10 +364,14 @@ Value* SelectionValue::getValue(Interpreter* I) { return MakeCopy(I); }
 Value* SelectionValue::makeCopy() {
     if (isEmptySelection()) return makeTypedNull(VTUnknown);
     if (hasFlag(kFlagReference)) return MakeCopy(nullptr);
+    return copySelection();
+}
+
+SelectionValue* SelectionValue::copySelection() {
     auto* copy = new SelectionValue(container_, flags() & ~kFlagSelectionState);
     for (int k = 0; k < levelCount_; ++k) {
         Value* index = levels_[k].index;
-        ValueRef held(index != nullptr ? index->makeCopy() : nullptr);
+        ValueRef held = index != nullptr ? heldCopy(index, index->makeCopy()) : ValueRef();
         copy->updateSlice(levels_[k].kind, held.get());
     }
     return copy;
@@ -202,6 +405,89 @@ Value* SelectionValue::lse(Value* x) { return onResolved(x, &Value::lse); }
 Value* SelectionValue::ls(Value* x) { return onResolved(x, &Value::ls); }
 Value* SelectionValue::gt(Value* x) { return onResolved(x, &Value::gt); }
 
+// ---- selection operators -------------------------------------------------------------
+
+Value* SelectionValue::sameContainer(Value* index) {
+    ValueRef held(index);
+    return new SelectionValue(container_, SliceIndex, index, kOrdinaryFlags);
+}
+
+SelectionValue* SelectionValue::ownOrCopy() {
+    return refCount() <= 1 ? this : copySelection();
+}
+
+Value* SelectionValue::nnot() {
+    if (levelCount_ == 0 || levels_[0].index == nullptr ||
+        levels_[0].index->type() != VTLarray) {
+        return nullptr;
+    }
+    auto* mask = static_cast<LarrayValue*>(levels_[0].index);
+    if (mask->bitsPerElement() != 1) return nullptr;
+    VunBitSet flipped = mask->size(0, -1) == 0 ? VunBitSet(0, 0) : mask->elementBits(0);
+    flipped.invert();
+    return sameContainer(new LarrayValue(flipped));
+}
+
+Value* SelectionValue::bit_nnot() {
+    SelectionValue* target = ownOrCopy();
+    if (target->invert()) return target;
+    if (target != this) delete target;
+    return nullptr;
+}
+
+Value* SelectionValue::land(Value* x) {
+    if (x->type() != VTSelection || levelCount_ == 0) return nullptr;
+    auto* other = static_cast<SelectionValue*>(x);
+    if (other->levelCount_ == 0 || other->container_ != container_) return nullptr;
+    Value* index = andIndex(levels_[0].index, other->levels_[0].index, container_);
+    return index != nullptr ? sameContainer(index) : nullptr;
+}
+
+Value* SelectionValue::lor(Value* x) {
+    if (x->type() != VTSelection || levelCount_ == 0) return nullptr;
+    auto* other = static_cast<SelectionValue*>(x);
+    if (other->levelCount_ == 0 || other->container_ != container_) return nullptr;
+    Value* index = orIndex(levels_[0].index, other->levels_[0].index);
+    return index != nullptr ? sameContainer(index) : nullptr;
+}
+
+// ---- in-place arithmetic -----------------------------------------------------------------
+
+Value* SelectionValue::assignResolved(Value* x, Interpreter* I,
+                                      Value* (Value::*op)(Value*, Interpreter*)) {
+    ValueRef data = resolved(I);
+    if (!data) return nullptr;
+    Value* answer = (data.get()->*op)(x, I);
+    if (answer == nullptr) return nullptr;
+    ValueRef result = answer == data.get() ? data : ValueRef(answer);
+    return setValue(result.get(), I) ? this : nullptr;
+}
+
+Value* SelectionValue::addAssign(Value* x, Interpreter* I) {
+    return assignResolved(x, I, &Value::addAssign);
+}
+
+Value* SelectionValue::subAssign(Value* x, Interpreter* I) {
+    return assignResolved(x, I, &Value::subAssign);
+}
+
+Value* SelectionValue::mulAssign(Value* x, Interpreter* I) {
+    return assignResolved(x, I, &Value::mulAssign);
+}
+
+Value* SelectionValue::divAssign(Value* x, Interpreter* I) {
+    return assignResolved(x, I, &Value::divAssign);
+}
+
+Value* SelectionValue::appendAssign(Value* x, bool replace, Interpreter* I) {
+    ValueRef data = resolved(I);
+    if (!data) return nullptr;
+    Value* answer = data->appendAssign(x, replace, I);
+    if (answer == nullptr) return nullptr;
+    ValueRef result = answer == data.get() ? data : ValueRef(answer);
+    return setValue(result.get(), I) ? this : nullptr;
+}
+
 // ---- conversions ---------------------------------------------------------------------
 
 Value* SelectionValue::asStringValue(Interpreter* I) {
@@ -227,14 +513,18 @@ Value* SelectionValue::asCollectionValue(Interpreter* I) {
     return data ? data->asCollectionValue(I) : nullptr;
 }
 
+Value* SelectionValue::asDateValue(Interpreter* I) {
+    ValueRef data = resolved(I);
+    return data ? data->asDateValue(I) : nullptr;
+}
+
 Value* SelectionValue::asLogicalValue(Interpreter* I) {
     if (const RangeValue* range = firstRange()) return sharedLogical(range->end() >= range->start());
     if (levelCount_ > 0 && levels_[0].index != nullptr && levels_[0].index->type() == VTLarray) {
         auto* mask = static_cast<LarrayValue*>(levels_[0].index);
-        for (int i = 0; i < mask->size(0, -1); ++i) {
-            if (mask->bitsPerElement() == 1 && mask->bit(i)) return sharedLogical(true);
-        }
-        return sharedLogical(false);
+        const bool any = mask->bitsPerElement() == 1 && mask->size(0, -1) > 0 &&
+                         !mask->elementBits(0).isEmptySet();
+        return sharedLogical(any);
     }
     ValueRef data = resolved(I);
     return data ? data->asLogicalValue(I) : nullptr;
@@ -290,7 +580,11 @@ bool SelectionValue::write(VunOut& out, const char* name, const char* format,
 // ---- iteration ---------------------------------------------------------------------------
 
 Value* SelectionValue::getFirstItem(Interpreter* I) {
-    if (container_ == nullptr || iterDepth_ >= kMaxIterations) return nullptr;
+    if (container_ == nullptr) return nullptr;
+    if (iterDepth_ >= kMaxIterations) {
+        vun_wrer("too many nested loops over one selection (at most %d)\n", kMaxIterations);
+        return nullptr;
+    }
     Value* data = MakeCopy(I);
     if (data == nullptr) return nullptr;
     data->addRef();
@@ -317,4 +611,20 @@ void SelectionValue::upLevel() {
     Value* inner = iterStack_[--iterDepth_];
     inner->upLevel();
     inner->release();
+}
+
+// ---- making selections -------------------------------------------------------------------
+
+Value* newSelectionValue(Value* value, int kind, Value* index, unsigned flags) {
+    if (value->type() != VTSelection) return new SelectionValue(value, kind, index, flags);
+    auto* selection = static_cast<SelectionValue*>(value);
+    if (selection->refCount() > 1) selection = selection->copySelection();
+    const int last = selection->levelCount() - 1;
+    Value* lastIndex = last >= 0 ? selection->levelIndex(last) : nullptr;
+    if (kind != SelectionValue::SliceSeparator && lastIndex != nullptr &&
+        (lastIndex->type() == VTInteger || lastIndex->type() == VTString)) {
+        selection->updateSlice(SelectionValue::SliceSeparator, nullptr);
+    }
+    selection->updateSlice(kind, index);
+    return selection;
 }

@@ -5,6 +5,8 @@
 // part. Comparisons of an array with one value, `in` of two arrays and
 // `Filter` answer selections; the interpreter makes one for an indexed
 // assignment target and for an index that is not a position or a name.
+// Successive indexes on one container combine by the index-set algebra
+// (`andIndex`, `orIndex`, `invert`, in indexsets.cpp).
 #pragma once
 
 #include "values/values.h"
@@ -34,9 +36,23 @@ public:
     // The index of level `k` (null for a separator).
     Value* levelIndex(int k) const { return levels_[k].index; }
     // Appends the level (`kind`, `index`), taking a reference on the index;
-    // a separator as the very first level is not recorded. False beyond five
-    // levels.
+    // a separator as the very first level is not recorded. A sixth level is
+    // refused with a message (false).
     bool updateSlice(int kind, Value* index);
+    // Folds the levels into one index value per dimension of the container
+    // (`values`, room for five, each filled entry with one reference);
+    // `count` receives the number of dimensions used minus one. Successive
+    // indexes on one dimension combine by `andIndex`. False (nothing held)
+    // when an index does not combine, a range is unusable or the levels name
+    // more dimensions than the container has.
+    bool makeIndex(Value** values, int& count);
+    // Turns the selection into that of the other elements of its container:
+    // an integer array or a range becomes the positions it does not hold, a
+    // mask is inverted. Only one-level selections; false for anything else.
+    bool invert();
+    // The resolved data with one reference for the caller (`I` null: the
+    // running interpreter); null when it does not resolve.
+    Value* resolve_selection(Interpreter* I);
 
     // The selected data as a new value (count 0): a copy of the container
     // without a level; a null of the container's type for the empty
@@ -52,14 +68,25 @@ public:
 
     bool isSimple() override;
     bool needToCopy() override;
-    // The resolved data with flag 0x80, else a selection of the same
-    // container with copies of the level indexes.
+    // The resolved data with flag 0x80, else copySelection (a null for the
+    // empty selection either way).
     Value* makeCopy() override;
+    // A new selection (count 0) of the same container with copies of every
+    // level's index; the flags 0x40 and 0x80 set.
+    SelectionValue* copySelection();
     // Level 0 'y'; level k the container's type at k - 1.
     VType getType(int level) override;
     // The size of the resolved data; 0 when it does not resolve.
     int size(int dimension, int part) override;
     bool set_at(int index, Value* v) override;
+    // "from" and "to" on a selection by a range: the range's bounds. Any
+    // other index extends the selection (a separator first when it starts
+    // the container's next dimension) and gives it back, one reference added.
+    Value* At(Value* index, Interpreter* I) override;
+    // Writes `v` through the selection extended by `index` (one index) or
+    // by the `n` indexes (as plain levels); the levels are removed again.
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I) override;
     Value* getValue(Interpreter* I) override;
     // Writes `v` through the selection into the container; on failure the
     // message "can not assign '%s' to '%s %s'\n" and false.
@@ -70,6 +97,21 @@ public:
     Value* lse(Value* x) override;
     Value* ls(Value* x) override;
     Value* gt(Value* x) override;
+    // A selection by a mask: a new selection by the inverted mask.
+    Value* nnot() override;
+    // The complement (`invert`) of this selection, or of a copy when shared.
+    Value* bit_nnot() override;
+    // Two selections of one container: a new selection by `andIndex` /
+    // `orIndex` of their first levels; anything else gives no value.
+    Value* land(Value* x) override;
+    Value* lor(Value* x) override;
+    // The operation on the resolved data, written back through the
+    // selection; the selection itself, or no value when it does not resolve.
+    Value* addAssign(Value* x, Interpreter* I) override;
+    Value* subAssign(Value* x, Interpreter* I) override;
+    Value* mulAssign(Value* x, Interpreter* I) override;
+    Value* divAssign(Value* x, Interpreter* I) override;
+    Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
     Value* getFirstItem(Interpreter* I) override;
     Value* getNextItem(Interpreter* I) override;
     Value* getCurrentItem(Interpreter* I) override;
@@ -82,6 +124,7 @@ public:
     // mask: true when a bit is set; else the resolved data's answer.
     Value* asLogicalValue(Interpreter* I) override;
     Value* asCollectionValue(Interpreter* I) override;
+    Value* asDateValue(Interpreter* I) override;
     int get_packet_size() override;
     void get_as_packet(char* out) override;
     bool isBinWritable() override;
@@ -102,10 +145,18 @@ private:
 
     // Takes `container` as the viewed value (see the constructor).
     void attach(Value* container, Interpreter* I);
-    // Folds the levels into one index value per dimension of the container
-    // (`values`, each with one reference); `count` receives the number of
-    // dimensions used minus one. One index level is folded here.
-    bool makeIndex(Value** values, int& count);
+    // Adds `index` as the next level, after a separator when it starts the
+    // container's next dimension; the number of levels added (0: refused).
+    int addByDimension(Value* index);
+    // Removes the last `n` levels, releasing their indexes.
+    void dropLevels(int n);
+    // Selection of this container by `index` (a new value, count 0).
+    Value* sameContainer(Value* index);
+    // This selection, or a copy of it when something else holds it.
+    SelectionValue* ownOrCopy();
+    // Writes back the in-place operation `op` of the resolved data.
+    Value* assignResolved(Value* x, Interpreter* I,
+                          Value* (Value::*op)(Value*, Interpreter*));
     // The empty selection: a first level holding the range 0:-1.
     bool isEmptySelection() const;
     // The resolved data held with one reference, null when it does not
@@ -115,6 +166,8 @@ private:
     Value* onResolved(Value* x, Value* (Value::*op)(Value*));
     // The range of level 0, null when level 0 holds something else.
     RangeValue* firstRange() const;
+    // Level 0's index becomes `index` (a new value, count 0).
+    void replaceFirstIndex(Value* index);
 
     Value* container_ = nullptr;
     int levelCount_ = 0;
@@ -122,3 +175,21 @@ private:
     int iterDepth_ = 0;
     Value* iterStack_[kMaxIterations] = {};
 };
+
+// A selection of `value` by the level (`kind`, `index`): a new selection
+// when `value` is not one; otherwise that selection (a copy when shared)
+// extended by the level, after a separator when its last level holds a
+// position or a name and `kind` is an index.
+Value* newSelectionValue(Value* value, int kind, Value* index, unsigned flags);
+
+// The index that picks, out of what `previous` selects, what `next` picks
+// (a new value, count 0): a range with a position, range, integer array or
+// mask; an integer array with a position, integer array or mask; a mask
+// with a position, range, integer array or mask; a name gives its position
+// in `container`. No previous: a copy of `next`. Other pairs: null.
+Value* andIndex(Value* previous, Value* next, Value* container);
+// The union of two indexes (a new value, count 0): integer arrays with
+// positions, ranges, integer arrays and masks; two masks of one length. The
+// pairs of ranges and masks with ranges or positions report "not
+// implemented" and give null; other types give null.
+Value* orIndex(Value* previous, Value* next);

@@ -208,6 +208,14 @@ void TDictionary::Delete(const char* key) {
     dropEntry(e->position);
 }
 
+void TDictionary::rekey(int i, const char* key) {
+    VUN_CHECK(i >= 0 && i < count);
+    TDictItem* e = entry(i);
+    if (!e->key.isEmpty() && nameIndex.value(e->key, nullptr) == e) nameIndex.remove(e->key);
+    e->key = key != nullptr ? VunString(key) : VunString();
+    if (!e->key.isEmpty()) nameIndex.insert(e->key, e);
+}
+
 TDictItem* TDictionary::at(const char* key) const {
     if (key == nullptr || *key == '\0') return nullptr;
     return nameIndex.value(VunString(key), nullptr);

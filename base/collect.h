@@ -106,6 +106,9 @@ public:
     const char* KeyAt(int i) const;
     // Sets each entry's position from `from` to the end; `to` is unused.
     void updateIndexes(int from, int to = -1);
+    // Files entry `i` (inside) under `key` instead of its present key; a
+    // non-empty key then finds it. The caller keeps keys unique.
+    void rekey(int i, const char* key);
 
     TDictItem* entry(int i) const { return static_cast<TDictItem*>(items[i]); }
 

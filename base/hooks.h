@@ -195,6 +195,11 @@ struct VunHooks {
     // Default: null (nothing is compiled; every such read fails).
     void* (*compileDeclaration)(const char* text, int length, int expectedKind,
                                 const char* expectedName, void* interp) = nullptr;
+    // True when the instruction `interp` is running was compiled as part
+    // of an assignment target, so that a container read on the way may
+    // build or unshare what the assignment will change. Default: null
+    // (never).
+    bool (*inAssignTarget)(void* interp) = nullptr;
     // Reads what is left of the input stream `stream` (an opaque `VunIn`), at
     // most up to the size of its file, into `text`; false when nothing can be
     // read. Default: null (no console streams, so nothing is read).

@@ -6,6 +6,8 @@
 //   (`geoptar`, `geoptlar`) and the wrong-arguments report (`wrarer`).
 // - arraybuiltins: the constructors of "iarray", "rarray" and "sarray", the text
 //   pictures of "string", the methods of "basearray", CloseConsole.
+// - collectionbuiltins: the constructors of "collection" and "selection",
+//   and the query-text form of "string".
 // - logicalbuiltins: the constructors of "logical" and "larray", with the
 //   bin masks of reals.
 // - filehandlers: closing, reading and opening through the file class, and
@@ -24,6 +26,7 @@
 
 #include "builtins/callframe.h"
 #include "builtins/arraybuiltins.h"
+#include "builtins/collectionbuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"

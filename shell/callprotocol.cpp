@@ -306,6 +306,10 @@ void Interpreter::installCallHooks(VunHooks& hooks) {
         if (I == nullptr) return nullptr;
         return static_cast<Value*>(func)->run(argc, reinterpret_cast<Value**>(argv), I);
     };
+    hooks.inAssignTarget = [](void* interp) {
+        const VunInstr* instr = static_cast<Interpreter*>(interp)->currentInstr();
+        return instr != nullptr && (instr->flags & VunInstr::kAssignTarget) != 0;
+    };
     hooks.localValue = [](void* interp, const char* name, bool flag, bool innermost) -> void* {
         if (interp == nullptr) return nullptr;
         return static_cast<Interpreter*>(interp)->getLocalValue(name, flag, innermost);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "builtins/arraybuiltins.h"
+#include "builtins/collectionbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
 #include "shell/catalogue.h"
@@ -66,6 +67,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fArrayFilter", fArrayFilter},
     {"fArrayInsert", fArrayInsert},
     {"fCloseConsole", fCloseConsole},
+    {"fCollection", fCollection},
+    {"fCollection_i", fCollection_i},
+    {"fCollection_s", fCollection_s},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fLarray", fLarray},
@@ -80,6 +84,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRarray_rrr", fRarray_rrr},
     {"fSarray_", fSarray_},
     {"fSarray_is", fSarray_is},
+    {"fSelection", fSelection},
+    {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
     {"fUserFunction", fUserFunction},

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "arrays/collectionvalues.h"
+#include "arrays/indexvalues.h"
 #include "base/exceptions.h"
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
@@ -213,6 +214,34 @@ int multiIndexAssign(Interpreter* I, int opCode) {
     return stored ? 1 : 0;
 }
 
+// A selection of the container by several indexes: the first index opens
+// it, each further one starts the container's next dimension unless it
+// falls on a multiple of the dimension count (a number after the rows of a
+// table stays on the rows).
+int multiSelect(Interpreter* I) {
+    const int n = I->popIndexOperands();
+    Value** indexes = I->indexOperands;
+    ValueRef container = ValueRef::adopt(I->pop());
+    Value* value = n > 0 ? container->getValue(I) : nullptr;
+    const int d = value != nullptr ? value->numInd() : 0;
+    if (d == 0) return GetMulIndexError(container.detach(), n, indexes);
+    ValueRef selection(new SelectionValue(value, SelectionValue::SliceIndex, indexes[0],
+                                          kOrdinaryFlags, I));
+    auto* levels = static_cast<SelectionValue*>(selection.get());
+    bool added = true;
+    for (int i = 1; i < n && added; ++i) {
+        const bool rowsOfTable = value->type() == VTTable && indexes[i]->type() != VTString;
+        if (i % d != 0 && !rowsOfTable) {
+            added = levels->updateSlice(SelectionValue::SliceSeparator, nullptr);
+        }
+        added = added && levels->updateSlice(SelectionValue::SliceIndex, indexes[i]);
+    }
+    I->releaseIndexOperands(n);
+    if (!added) return 0;
+    I->push(selection.get());
+    return 1;
+}
+
 }  // namespace
 
 int Interpreter::argumentsAboveMarker(int above) const {
@@ -254,9 +283,7 @@ int Interpreter::collectionOp(int opCode) {
     case OcSubAssignMulti:
     case OcMulAssignMulti:
     case OcDivAssignMulti: return multiIndexAssign(this, opCode);
-    default:
-        // A selection by several indices needs the selection value, which
-        // this build does not have yet.
-        return vun_wrer("illegal instruction code %d\n", opCode);
+    case OcMultiSelect: return multiSelect(this);
+    default: return vun_wrer("illegal instruction code %d\n", opCode);
     }
 }

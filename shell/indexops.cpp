@@ -95,6 +95,11 @@ ValueRef propertyValue(Interpreter& I, PropertyValue* property, Value* container
 
 // ---- element reads ----
 
+// An index that picks several elements: a range, positions or a mask.
+inline bool picksSeveral(const Value* index) {
+    return index->type() == VTRange || index->type() == VTIarray || index->type() == VTLarray;
+}
+
 // 68: container, index -> the element; a property element is evaluated
 // for the container, or left for its own index operation.
 OpStep indexRead(Interpreter& I, const VunInstr* instr) {
@@ -103,6 +108,14 @@ OpStep indexRead(Interpreter& I, const VunInstr* instr) {
     if (isVariable(container.get()) && (instr->flags & VunInstr::kUnlink))
         container->Unlink(&I);
     ValueRef target = resolvedContainer(I, container.get());
+    if (target && (instr->flags & VunInstr::kAssignTarget) && picksSeveral(index.get()) &&
+        target->isArray()) {
+        // Part of an assignment target: a view, so that the assignment
+        // further on writes into the container rather than into a copy.
+        pushNew(I, new SelectionValue(target.get(), SelectionValue::SliceIndex, index.get(),
+                                      kOrdinaryFlags, &I));
+        return OpStep::Next;
+    }
     ValueRef element =
         target ? ValueRef::adopt(elementAt(I, target.get(), index.get())) : ValueRef();
     if (!element) return failed(GetIndexError(container.detach(), index.detach()));

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
+#include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "array_test_support.h"
@@ -354,6 +360,258 @@ TEST(Collection, SharedLogicalsKeepTheirFlagsInsideContainers) {
     EXPECT_EQ(sharedLogical(true)->flags(), kFlagOrdinary);
     c = ValueRef();
     EXPECT_EQ(sharedLogical(true)->refCount(), 1);
+}
+
+// ---- query text ------------------------------------------------------------------------------
+
+// An item as text: a string's text, a string array's texts in braces.
+std::string itemText(Value* c, int pos) {
+    ValueRef item = ValueRef::adopt(c->at(pos, nullptr));
+    if (!item) return "none";
+    if (item->type() == VTString) return item->asString(nullptr, nullptr).cs();
+    if (item->type() != VTSarray) return "?";
+    auto* texts = static_cast<SarrayValue*>(item.get());
+    std::string out = "{";
+    for (int i = 0; i < texts->size(0, -1); ++i) {
+        if (i > 0) out += ",";
+        out += texts->text(i).cs();
+    }
+    return out + "}";
+}
+
+TEST(Collection, ReadsQueryText) {
+    ErrorSink sink;
+    const struct {
+        const char* query;
+        bool twice;
+        const char* names;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"a=1&a=2&b=3", false, "a,b", {"{1,2}", "3"}},
+        {"a=1&a=2&a=x", false, "a", {"{1,2,x}"}},
+        {"x=1&&y", false, "x,,y", {"1", "", ""}},
+        {"k=a+b%21=c", false, "k", {"a b!"}},
+        {"%41%2542=v", false, "A%42", {"v"}},
+        {"%41%2542=v", true, "AB", {"v"}},
+        {"", false, "", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        ValueRef made(new CollectionValue(c.query, c.twice));
+        EXPECT_EQ(names(made.get()), c.names);
+        ASSERT_EQ(made->size(0, -1), static_cast<int>(c.items.size()));
+        for (size_t k = 0; k < c.items.size(); ++k) {
+            EXPECT_EQ(itemText(made.get(), static_cast<int>(k) + 1), c.items[k]);
+        }
+    }
+}
+
+TEST(Collection, DamagedQueryTextGivesStringItems) {
+    ErrorSink sink;
+    const std::string good = "a=1&a=%41%2x&b=x+y&&=%&c=%zz%2542";
+    auto check = [](const std::string& text) {
+        std::vector<char> exact(text.begin(), text.end());
+        exact.push_back('\0');
+        for (bool twice : {false, true}) {
+            ValueRef made(new CollectionValue(exact.data(), twice));
+            for (int p = 1; p <= made->size(0, -1); ++p) {
+                ValueRef item = ValueRef::adopt(made->at(p, nullptr));
+                ASSERT_TRUE(item);
+                EXPECT_TRUE(item->type() == VTString || item->type() == VTSarray);
+            }
+        }
+    };
+    for (size_t len = 0; len <= good.size(); ++len) check(good.substr(0, len));
+    std::mt19937 gen(20261217);
+    for (int round = 0; round < 400; ++round) {
+        std::string text = good;
+        const int flips = 1 + static_cast<int>(gen() % 3);
+        for (int f = 0; f < flips; ++f) text[gen() % text.size()] = static_cast<char>(gen());
+        check(text);
+    }
+}
+
+// ---- assignment targets ----------------------------------------------------------------------
+
+// Installs an assignment-target mark that every instruction carries or none.
+class TargetMark {
+public:
+    explicit TargetMark(bool on) {
+        if (on) {
+            vunHooks().inAssignTarget = [](void*) { return true; };
+        } else {
+            vunHooks().inAssignTarget = [](void*) { return false; };
+        }
+    }
+    // A stand-in for the running interpreter, which the hook alone reads.
+    Interpreter* interp() { return reinterpret_cast<Interpreter*>(&dummy_); }
+
+private:
+    int dummy_ = 0;
+};
+
+TEST(Collection, SharedItemReadForAnAssignmentIsCopiedIntoItsSlot) {
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        ErrorSink sink;
+        TargetMark mark(marked);
+        const int values[] = {1, 2};
+        ValueRef shared(new IarrayValue(values, 2));
+        ValueRef c(new CollectionValue(0, nullptr));
+        c->Insert(shared.get(), "", -1, false);
+        ValueRef read = ValueRef::adopt(c->at(1, mark.interp()));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read.get() != shared.get(), marked);
+        ValueRef slot = ValueRef::adopt(c->at(1, nullptr));
+        EXPECT_EQ(slot.get(), read.get());
+        EXPECT_EQ(shared->refCount(), marked ? 1 : 4);
+        // Without an interpreter there is no instruction to be marked.
+        ValueRef plain = ValueRef::adopt(c->at(1, nullptr));
+        EXPECT_EQ(plain.get(), read.get());
+    }
+}
+
+TEST(Collection, MissingNameReadForAnAssignmentMakesALevel) {
+    ErrorSink sink;
+    ValueRef c(new CollectionValue(0, nullptr));
+    ValueRef a(makeStringValue("a"));
+    {
+        TargetMark mark(false);
+        ValueRef read = ValueRef::adopt(c->At(a.get(), mark.interp()));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->type(), VTNull);
+        EXPECT_EQ(c->size(0, -1), 0);
+    }
+    TargetMark mark(true);
+    ValueRef level = ValueRef::adopt(c->At(a.get(), mark.interp()));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->type(), VTCollection);
+    EXPECT_EQ(names(c.get()), "a");
+    ValueRef b(makeStringValue("b"));
+    ValueRef one(makeIntValue(1));
+    EXPECT_TRUE(level->setIndValue(b.get(), one.get(), nullptr));
+    ValueRef stored = ValueRef::adopt(c->at("a"));
+    EXPECT_EQ(intAt(stored.get(), 1), 1);
+}
+
+// ---- chains through positions and masks ------------------------------------------------------
+
+TEST(Collection, ChainedReadThroughPositionsAndMasks) {
+    ErrorSink sink;
+    ValueRef c(new CollectionValue(0, nullptr));
+    for (int k = 1; k <= 2; ++k) {
+        const int values[] = {2 * k - 1, 2 * k};
+        ValueRef inner(new IarrayValue(values, 2));
+        c->Insert(inner.get(), k == 1 ? "p" : "q", -1, false);
+    }
+    ValueRef s(makeStringValue("s"));
+    c->Insert(s.get(), "", -1, false);
+    ValueRef two(makeIntValue(2));
+    const struct {
+        const char* what;
+        ValueRef first;
+        const char* result;
+        const char* message;
+    } cases[] = {
+        {"positions", ValueRef(new IarrayValue(std::vector<int>{2, 1}.data(), 2)), "4,2", ""},
+        {"mask", ValueRef(new LarrayValue(VunString("11"), 1)), "2,4", ""},
+        {"position 0", ValueRef(new IarrayValue(std::vector<int>{0}.data(), 1)), "none",
+         "index of of range\n"},
+        {"mask past the items", ValueRef(new LarrayValue(VunString("0001"), 1)), "none",
+         "index of of range\n"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        sink.text.clear();
+        Value* chain[] = {t.first.get(), two.get()};
+        ValueRef result = ValueRef::adopt(c->At(2, chain, nullptr));
+        std::string text = "none";
+        if (result) {
+            text = std::to_string(intAt(result.get(), 1)) + "," +
+                   std::to_string(intAt(result.get(), 2));
+            EXPECT_EQ(names(result.get()), t.first->type() == VTIarray ? "q,p" : "p,q");
+        }
+        EXPECT_EQ(text, t.result);
+        EXPECT_EQ(sink.text, t.message);
+    }
+}
+
+// ---- renames, deletion of selections, deep visits -------------------------------------------
+
+TEST(Collection, RenameKeepsNamesUnique) {
+    ErrorSink sink;
+    const struct {
+        const char* what;
+        int i;
+        const char* name;
+        bool done;
+        const char* names;
+    } cases[] = {
+        {"free name", 1, "z", true, "a,z,"},
+        {"its own name", 0, "a", true, "a,b,"},
+        {"another item's name", 2, "b", false, "a,b,"},
+        {"an unnamed item", 2, "c", true, "a,b,c"},
+        {"outside", 3, "d", false, "a,b,"},
+        {"to no name", 0, "", true, ",b,"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        ValueRef c = numbers(3);
+        auto* collection = static_cast<CollectionValue*>(c.get());
+        collection->rename(0, "a");
+        collection->rename(1, "b");
+        EXPECT_EQ(collection->rename(t.i, t.name), t.done);
+        EXPECT_EQ(names(c.get()), t.names);
+        for (int k = 0; k < 3; ++k) {
+            const char* n = c->nameAt(k);
+            if (n[0] != '\0') {
+                EXPECT_EQ(c->name2index(n, -1), k + 1);
+            }
+        }
+    }
+}
+
+TEST(Collection, DeletingASelectionItemDeletesWhatItSelects) {
+    ErrorSink sink;
+    const int values[] = {1, 2, 3, 4};
+    ValueRef x(new IarrayValue(values, 4));
+    ValueRef c(new CollectionValue(0, nullptr));
+    {
+        ValueRef range(new RangeValue(2, 3));
+        ValueRef s(new SelectionValue(x.get(), SelectionValue::SliceIndex, range.get(),
+                                      kOrdinaryFlags));
+        c->Insert(s.get(), "s", -1, false);
+    }
+    EXPECT_TRUE(c->Delete(0, 1, 0));
+    EXPECT_EQ(c->size(0, -1), 0);
+    EXPECT_EQ(x->size(0, -1), 2);
+}
+
+TEST(Collection, ForEachDeepVisitsNestedArrays) {
+    ErrorSink sink;
+    // Doubles an integer, gives nothing for 0, answers type 0 for 3.
+    vunHooks().callFunction = [](void*, int, void** argv, void*) -> void* {
+        const long k = integerOperand(static_cast<Value*>(argv[0]));
+        if (k == 0) return nullptr;
+        Value* answer = k == 3 ? new Value(VTUnknown, kOrdinaryFlags) : makeIntValue(2 * k);
+        answer->addRef();
+        return answer;
+    };
+    ValueRef fn(makeIntValue(0));  // the hook stands in for any function
+    ValueRef c = numbers(1);
+    const int values[] = {2, 3, 4};
+    ValueRef inner(new IarrayValue(values, 3));
+    c->Insert(inner.get(), "x", -1, false);
+    ValueRef result(c->ForEachDeep(fn.get(), nullptr));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->type(), VTCollection);
+    EXPECT_EQ(result->size(0, -1), 3);
+    EXPECT_EQ(intAt(result.get(), 1), 2);
+    EXPECT_EQ(intAt(result.get(), 2), 4);
+    EXPECT_EQ(intAt(result.get(), 3), 8);
+    ValueRef zero(makeIntValue(0));
+    c->Insert(zero.get(), "", -1, false);
+    EXPECT_EQ(c->ForEachDeep(fn.get(), nullptr), nullptr);
 }
 
 }  // namespace

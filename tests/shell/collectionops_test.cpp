@@ -9,6 +9,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
 #include "tests/shell/rareopsfixture.h"
 #include "values/miscobjects.h"
 #include "values/nullvalues.h"
@@ -361,9 +362,71 @@ TEST_F(MultiIndex, IndexBufferHoldsItsFullRoom) {
     EXPECT_EQ(cell(1, 1), 11);
 }
 
-TEST_F(CollectionOps, SelectionBySeveralIndicesIsRefusedForNow) {
+TEST_F(MultiIndex, SelectionBySeveralIndicesStartsADimensionForEach) {
+    put(m);
+    putMarker();
+    put(new IntValue(2));
+    put(new IntValue(1));
+    ASSERT_EQ(perform(OcMultiSelect), 1);
+    ASSERT_EQ(depth(), 1);
+    ASSERT_EQ(top()->type(), VTSelection);
+    auto* selection = static_cast<SelectionValue*>(top());
+    // m is a collection of one dimension: the second index joins the first
+    // on that dimension without a separator, and a position within a
+    // position does not fold.
+    EXPECT_EQ(selection->levelCount(), 2);
+    EXPECT_EQ(selection->container(), m->getValue(I));
+    EXPECT_EQ(selection->MakeCopy(I), nullptr);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(MultiIndex, SelectionAddsSeparatorsForSeveralDimensions) {
+    // An array of integer arrays takes two indexes per element.
+    auto* rows = new ArrayValue(VTUnknown);
+    for (int r = 0; r < 2; ++r) {
+        const int values[] = {10 * r + 1, 10 * r + 2};
+        ValueRef row(new IarrayValue(values, 2));
+        rows->Insert(row.get(), "", -1, false);
+    }
+    auto* grid = global("grid", rows);
+    put(grid);
+    putMarker();
+    put(new IntValue(2));
+    put(new IntValue(1));
+    ASSERT_EQ(perform(OcMultiSelect), 1);
+    auto* selection = static_cast<SelectionValue*>(top());
+    ASSERT_EQ(selection->levelCount(), 3);
+    EXPECT_EQ(selection->levelIndex(1), nullptr) << "a separator";
+    Value* values[SelectionValue::kMaxLevels];
+    int count = -1;
+    ASSERT_TRUE(selection->makeIndex(values, count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(integerOperand(values[0]), 2);
+    EXPECT_EQ(integerOperand(values[1]), 1);
+    for (int k = 0; k <= count; ++k) values[k]->release();
+    ValueRef picked(selection->MakeCopy(I));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(integerOperand(picked.get()), 11);
+}
+
+TEST_F(MultiIndex, SelectionOfAValueWithoutIndexesFails) {
+    auto* plain = global("plain", new IntValue(3));
+    put(plain);
+    putMarker();
+    put(new IntValue(1));
+    put(new IntValue(2));
     EXPECT_EQ(perform(OcMultiSelect), 0);
-    EXPECT_EQ(out, errorLine("illegal instruction code 72\n"));
+    EXPECT_EQ(depth(), 0);
+    EXPECT_NE(out, "");
+}
+
+TEST_F(MultiIndex, SelectionRefusesASixthLevel) {
+    put(m);
+    putMarker();
+    for (int k = 0; k < SelectionValue::kMaxLevels + 1; ++k) put(new IntValue(1));
+    EXPECT_EQ(perform(OcMultiSelect), 0);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_THAT(out, HasSubstr("too many indexes in a selection"));
 }
 
 }  // namespace
