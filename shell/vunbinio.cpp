@@ -13,6 +13,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "io/vununzip.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
 #include "values/classvalues.h"
@@ -59,6 +60,10 @@ VunBinaryFile::VunBinaryFile(const char* file, int openMode, Interpreter* I)
         interpreter->vun_wrer("file '%s' not found\n", file);
         return;
     }
+    // A compressed object file is read through its decompressed copy; one
+    // that fails to decompress fails here, after the decoder's message.
+    descriptor = checkUnzip(file, descriptor, tempName);
+    if (descriptor < 0) return;
     if (readDirectory() == -1) {
         ::close(descriptor);
         descriptor = -1;
@@ -78,6 +83,7 @@ VunBinaryFile::VunBinaryFile(const char* bytes, long length, Interpreter* I)
 
 VunBinaryFile::~VunBinaryFile() {
     if (memory_ == nullptr && descriptor >= 0) ::close(descriptor);
+    if (!tempName.isEmpty()) ::unlink(tempName.cs());
 }
 
 long VunBinaryFile::fileSize() {

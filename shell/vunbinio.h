@@ -51,9 +51,10 @@ public:
 
 class VunBinaryFile {
 public:
-    // Opens `path` in `mode` (0: read-only) and reads its directory. On
-    // failure the descriptor is -1 after "file '%s' not found\n" or
-    // " '%s' is not a vun binary file\n".
+    // Opens `path` in `mode` (0: read-only) and reads its directory; a
+    // compressed file is read through its decompressed copy. On failure the
+    // descriptor is -1 after "file '%s' not found\n", the decoder's message
+    // or " '%s' is not a vun binary file\n".
     VunBinaryFile(const char* path, int mode, Interpreter* I);
     // The same over `length` bytes of an object file held in memory (not
     // copied; they must outlive the object), named "buffer" in messages.
@@ -92,6 +93,9 @@ public:
     int32_t dirOffset = 0;
     DirCollection directory;
     Interpreter* interpreter;
+    // The decompressed copy of a compressed file, removed on destruction;
+    // empty: none.
+    VunString tempName;
 
 private:
     // `n` bytes at `offset` into `dst`; false when they are not all there.
