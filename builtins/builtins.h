@@ -8,6 +8,8 @@
 //   pictures of "string", the methods of "basearray", CloseConsole.
 // - filehandlers: closing, reading and opening through the file class, and
 //   the description of a path; no script name reaches them.
+// - objectbuiltins: the constructor of "function" (an empty script
+//   function for the text readers).
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -21,3 +23,4 @@
 #include "builtins/callframe.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/filehandlers.h"
+#include "builtins/objectbuiltins.h"

@@ -62,11 +62,18 @@ private:
     std::vector<ClassValue*> slots_;
 };
 
-// The type of the object a declaration of `kind` files.
-bool isDeclaredKind(Value* object, int kind) {
-    if (object == nullptr) return false;
-    if (kind == VTClass) return object->type() == VTClass && object->isUser();
-    return object->type() == kind;
+// The object a declaration of `kind` filed under its name: `object` itself,
+// or, for a function that code compiled earlier already calls, the function
+// its global variable holds (the declaration filled it in). Null when it is
+// of another kind.
+Value* declaredObject(Value* object, int kind) {
+    if (object == nullptr) return nullptr;
+    if (kind == VTClass) return object->type() == VTClass && object->isUser() ? object : nullptr;
+    if (kind == VTFunction && object->type() == VTGlobalVariable) {
+        Value* held = object->getValue(nullptr);
+        return held != nullptr && held->type() == VTFunction && held->isUser() ? held : nullptr;
+    }
+    return object->type() == kind ? object : nullptr;
 }
 
 // Whether the current token is the class word that starts a declaration of
@@ -96,7 +103,7 @@ Value* compileAlone(Parser& parser, int kind, const char* expectedName, VunStrin
         if (parser.getLexem() == nullptr) return nullptr;
     if (!parser.atEnd() || parser.status != EvalNone) return nullptr;
     Value* object = parser.objects != nullptr ? parser.objects->atObj(name.cs(), false) : nullptr;
-    return isDeclaredKind(object, kind) ? object : nullptr;
+    return declaredObject(object, kind);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "builtins/arraybuiltins.h"
+#include "builtins/objectbuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -27,6 +28,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"cmdDelete_ind", cmdDelete_ind},
     {"cmdDisable", cmdDisable},
     {"cmdDisconnect", cmdDisconnect},
+    {"cmdEdit", cmdEdit},
     {"cmdEnable", cmdEnable},
     {"cmdHelp", cmdHelp},
     {"cmdHistory", cmdHistory},
@@ -39,6 +41,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"cmdPause", cmdPause},
     {"cmdPrint", cmdPrint},
     {"cmdQuit", cmdQuit},
+    {"cmdReadBinary", cmdReadBinary},
+    {"cmdReadText", cmdReadText},
     {"cmdRegister", cmdRegister},
     {"cmdRename", cmdRename},
     {"cmdSetDir", cmdSetDir},
@@ -66,6 +70,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRarray_rrr", fRarray_rrr},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
+    {"fUserFunction", fUserFunction},
 };
 
 constexpr bool lessName(const char* a, const char* b) {

@@ -1,6 +1,6 @@
 // Handlers of the shell commands that end the run, hand work to the
 // operating system or to the user, and check values: quit, unix, clear,
-// web, pause and test.
+// edit, web, pause and test.
 #include "shell/commands.h"
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include "shell/redirection.h"
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
+#include "values/classvalues.h"
 #include "values/intvalues.h"
 #include "values/preferencevalue.h"
 #include "values/realvalues.h"
@@ -111,21 +112,6 @@ Value* cmdClear(int, Value**, Interpreter* I) {
 
 namespace {
 
-// `text` quoted for the system shell: inside single quotes, each single
-// quote written as '\''.
-VunString shellQuoted(const VunString& text) {
-    VunString quoted("'");
-    for (int i = 0; i < text.length(); ++i) {
-        if (text[i] == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted.append(text[i]);
-        }
-    }
-    quoted += "'";
-    return quoted;
-}
-
 // The page style the "style" option of "web" names: 5 for html, 6 for xml,
 // -1 for anything else.
 int webStyle(Value* option) {
@@ -144,20 +130,6 @@ int webStyle(Value* option) {
     if (name == "xml") return 6;
     return -1;
 }
-
-// Removes the files it names when it goes.
-class RemovedFiles {
-public:
-    ~RemovedFiles() {
-        for (const VunString& path : paths_)
-            if (!path.isEmpty()) ::unlink(path.cs());
-    }
-    void add(const VunString& path) { paths_[count_++] = path; }
-
-private:
-    VunString paths_[2];
-    int count_ = 0;
-};
 
 // The page's name: the "name" option when it is a non-empty string, else
 // the argument's name as written, else the value's default name.
@@ -214,6 +186,72 @@ Value* cmdViewInBrowser(int n, Value** arguments, Interpreter* I) {
     vunout.flushRoutine(vunout.fd);
     [[maybe_unused]] const int status = std::system(command.cs());
     return I->noValue;
+}
+
+namespace {
+
+// Writes `value` under `name` in the text style (header line, "\n" as the
+// delimiter) into the file `path`, which must exist already: it is opened
+// without following a link. False when it could not be opened.
+bool writeForEditing(Value* value, const VunString& name, const VunString& path) {
+    constexpr RWStyle kTextStyle = static_cast<RWStyle>(2);
+    const int fd = ::open(path.cs(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    VunOut stream;
+    stream.fd = fd;
+    stream.ownsFd = true;
+    value->write(stream, name.cs(), "", "\n", true, kTextStyle);
+    return true;
+}
+
+// Puts `command` on the call stack for the lifetime of the object, so that
+// its options are the ones a handler reads.
+class RunningAs {
+public:
+    RunningAs(Interpreter* I, Value* command) : I_(I) { I_->callStack->push(command); }
+    ~RunningAs() { I_->callStack->pop(); }
+    RunningAs(const RunningAs&) = delete;
+    RunningAs& operator=(const RunningAs&) = delete;
+
+private:
+    Interpreter* I_;
+};
+
+}  // namespace
+
+Value* cmdEdit(int n, Value** arguments, Interpreter* I) {
+    if (n != 1) return wrarer("");
+    ArgValue value(arguments[0], I);
+    ClassValue* cls = value.get() != nullptr ? classOf(I, value->type()) : nullptr;
+    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
+    if (cls == nullptr || shell == nullptr || shell->readCommand == nullptr) return wrarer("");
+    const VunString name = arguments[0]->obj_name(true);
+
+    RemovedFiles removed;
+    const VunString file = getTmpFileName();
+    removed.add(file);
+    if (file.isEmpty() || !writeForEditing(value.get(), name, file))
+        return refuse(I, "IO error\n");
+
+    // The file name is quoted: a temporary folder may hold blanks or quotes.
+    VunString command = systemText(I, "shell.editor", "vi");
+    command += " ";
+    command += shellQuoted(file);
+    vunout.flushRoutine(vunout.fd);
+    [[maybe_unused]] const int status = std::system(command.cs());
+
+    // The reader learns that the text comes from an edit.
+    cls->setFlags(cls->flags() | kFlagEditedClass);
+    StringValue* fileArgument = new StringValue(file);
+    Value* readArguments[2] = {cls, fileArgument};
+    for (Value* v : readArguments) v->addRef();
+    Value* result = nullptr;
+    {
+        RunningAs reading(I, shell->readCommand);
+        result = cmdReadText(2, readArguments, I);
+    }
+    for (Value* v : readArguments) v->release();
+    return result;
 }
 
 Value* cmdPause(int n, Value** arguments, Interpreter* I) {

@@ -20,6 +20,10 @@ Value* cmdQuit(int n, Value** arguments, Interpreter* I);
 Value* cmdUnix(int n, Value** arguments, Interpreter* I);
 // clear: runs "clear" through the system shell.
 Value* cmdClear(int n, Value** arguments, Interpreter* I);
+// edit value: writes the value as text into a private temporary file,
+// runs `shell.editor` on it and reads it back as "read" does with the
+// value's class; the file is removed afterwards.
+Value* cmdEdit(int n, Value** arguments, Interpreter* I);
 // web table: writes the table as an html or xml page into a private
 // temporary file and opens it with `shell.browser`; the file is removed
 // afterwards.
@@ -49,6 +53,18 @@ Value* cmdListObjects(int n, Value** arguments, Interpreter* I);
 // before the first one of the whole listing (`shown` then becomes true).
 void showChilds(VunObjects* table, const VunString& parent, const VunString& prefix, bool& shown,
                 const VunString& indent, Interpreter* I);
+
+// ---- read ----
+// read [class] [style] [file]: a value of the class (the table class when
+// only a style word and a file are given) from a text file or from the
+// option `input`, stored under the option `name` or a name from the file.
+Value* cmdReadText(int n, Value** arguments, Interpreter* I);
+// read file [object [name]]: the objects of a binary object file (the
+// bytes of a string with `input`); with `all` on, cmdReadTextAll.
+Value* cmdReadBinary(int n, Value** arguments, Interpreter* I);
+// read file all=yes: every object of a text object file, each beginning
+// with its "#>" header line.
+Value* cmdReadTextAll(int n, Value** arguments, Interpreter* I);
 
 // ---- list, help, history, print ----
 Value* cmdList(int n, Value** arguments, Interpreter* I);

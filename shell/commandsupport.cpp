@@ -1,11 +1,17 @@
 // Shared pieces of the shell command handlers.
 #include "shell/commandsupport.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
+#include "shell/vunsh.h"
+#include "values/classvalues.h"
+#include "values/foldervalue.h"
 #include "values/intvalues.h"
+#include "values/preferencevalue.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
 
@@ -44,6 +50,54 @@ PagerScope::PagerScope(Interpreter* I) : on_(pagerWanted(I)) {
 
 PagerScope::~PagerScope() {
     if (on_) vunout.stopMore();
+}
+
+PreferenceValue* stylePreference(Interpreter* I) {
+    Value* v = systemValue(I, "table.options.style");
+    return v != nullptr && v->type() == VTPreference ? static_cast<PreferenceValue*>(v) : nullptr;
+}
+
+int styleWord(Value* v, PreferenceValue* styles) {
+    if (v == nullptr || styles == nullptr || !v->isPreferenceInstance()) return -1;
+    auto* instance = static_cast<PreferenceInstanceValue*>(v);
+    return instance->preference() == styles ? instance->choice() : -1;
+}
+
+ClassValue* classOf(Interpreter* I, int type) {
+    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
+    if (shell == nullptr || shell->classes == nullptr || !ClassValue::isTableCode(type))
+        return nullptr;
+    return shell->classes[type];
+}
+
+IndexedVunObjects* currentTable(Interpreter* I) {
+    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
+    if (shell != nullptr && shell->currentFolder != nullptr) return shell->currentFolder->table;
+    return I->objects;
+}
+
+VunString shellQuoted(const VunString& text) {
+    VunString quoted("'");
+    for (int i = 0; i < text.length(); ++i) {
+        if (text[i] == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted.append(text[i]);
+        }
+    }
+    quoted += "'";
+    return quoted;
+}
+
+RemovedFiles::~RemovedFiles() { removeAll(); }
+
+void RemovedFiles::add(const VunString& path) {
+    if (!path.isEmpty() && count_ < 2) paths_[count_++] = path;
+}
+
+void RemovedFiles::removeAll() {
+    for (int i = 0; i < count_; ++i) ::unlink(paths_[i].cs());
+    count_ = 0;
 }
 
 Value* refuse(Interpreter* I, const char* message) {

@@ -6,7 +6,10 @@
 #include "base/vunstring.h"
 #include "values/values.h"
 
+class ClassValue;
 class Interpreter;
+class IndexedVunObjects;
+class PreferenceValue;
 class VunObjectValue;
 
 namespace cmd {
@@ -51,6 +54,41 @@ public:
 
 private:
     bool on_;
+};
+
+// The style preference of the table class (`table.options.style`); null
+// when it is not registered.
+PreferenceValue* stylePreference(Interpreter* I);
+// The style a value given as an argument selects: its choice when it is an
+// instance of the style preference `styles`, else -1.
+int styleWord(Value* v, PreferenceValue* styles);
+// The class of the type code `type` in the shell's class table; null when
+// the entry is free.
+ClassValue* classOf(Interpreter* I, int type);
+// The object table of the current folder (the interpreter's table when the
+// shell has none).
+IndexedVunObjects* currentTable(Interpreter* I);
+
+// `text` quoted for the system shell: inside single quotes, each single
+// quote written as '\''.
+VunString shellQuoted(const VunString& text);
+
+// Removes the files it was given when it goes, on every way out of a
+// command.
+class RemovedFiles {
+public:
+    RemovedFiles() = default;
+    ~RemovedFiles();
+    RemovedFiles(const RemovedFiles&) = delete;
+    RemovedFiles& operator=(const RemovedFiles&) = delete;
+    // Up to two names; an empty one is ignored.
+    void add(const VunString& path);
+    // Removes the files now.
+    void removeAll();
+
+private:
+    VunString paths_[2];
+    int count_ = 0;
 };
 
 // Reports `message` through the error writer; null, so that a handler

@@ -85,12 +85,6 @@ void addToFilter(Value* argument, ListFilter& filter, bool resolveUnknown, Inter
     I->warn("unknown object '%s'\n", name.cs());
 }
 
-IndexedVunObjects* currentTable(Interpreter* I) {
-    VUNShell* shell = shellOf(I);
-    if (shell != nullptr && shell->currentFolder != nullptr) return shell->currentFolder->table;
-    return I->objects;
-}
-
 }  // namespace
 
 Value* cmdList(int n, Value** arguments, Interpreter* I) {

@@ -26,30 +26,6 @@ using namespace cmd;
 
 namespace {
 
-// The style preference of the table class (`table.options.style`); null
-// when it is not registered.
-PreferenceValue* stylePreference(Interpreter* I) {
-    Value* v = systemValue(I, "table.options.style");
-    return v != nullptr && v->type() == VTPreference ? static_cast<PreferenceValue*>(v) : nullptr;
-}
-
-// The style a value given as an argument selects: its choice when it is an
-// instance of the style preference, else -1.
-int styleWord(Value* v, PreferenceValue* styles) {
-    if (v == nullptr || styles == nullptr || !v->isPreferenceInstance()) return -1;
-    auto* instance = static_cast<PreferenceInstanceValue*>(v);
-    return instance->preference() == styles ? instance->choice() : -1;
-}
-
-// The class of the type code `type` in the shell's class table; null when
-// the entry is free.
-ClassValue* classOf(Interpreter* I, int type) {
-    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
-    if (shell == nullptr || shell->classes == nullptr || !ClassValue::isTableCode(type))
-        return nullptr;
-    return shell->classes[type];
-}
-
 VunString className(Interpreter* I, int type) {
     ClassValue* cls = classOf(I, type);
     return cls != nullptr ? cls->name : VunString("");

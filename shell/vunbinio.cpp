@@ -1,4 +1,5 @@
-// Binary object files opened for reading: header, directory and listing.
+// Binary object files: opening in the three modes, header and directory,
+// adding and reading objects, the listing.
 #include "shell/vunbinio.h"
 
 #include <fcntl.h>
@@ -6,7 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "values/classvalues.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuepacket.h"
 
 namespace {
 
@@ -28,6 +34,26 @@ uint32_t le32(const unsigned char* p) {
 }
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+void put32(unsigned char* p, uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+void put16(unsigned char* p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// An entry in the current 72-byte form.
+void encodeEntry(const DirEntry& entry, unsigned char* p) {
+    std::memset(p, 0, kDirEntrySize);
+    std::memcpy(p, entry.name, kDirNameField);
+    put32(p + 50, static_cast<uint32_t>(entry.sequence));
+    put16(p + 54, static_cast<uint16_t>(entry.reserved));
+    put32(p + 56, static_cast<uint32_t>(entry.size));
+    put16(p + 60, static_cast<uint16_t>(entry.type));
+    put32(p + 62, static_cast<uint32_t>(entry.offset));
+}
 
 }  // namespace
 
@@ -53,22 +79,78 @@ void DirCollection::FreeItem(void* item) { delete static_cast<DirEntry*>(item); 
 
 // ---- VunBinaryFile ----
 
+std::function<bool(long, long)> VunBinaryFile::writeFault;
+
 VunBinaryFile::VunBinaryFile(const char* file, int openMode, Interpreter* I)
     : path(file), mode(openMode), interpreter(I) {
-    descriptor = ::open(file, O_RDONLY | O_CLOEXEC);
+    open();
+}
+
+void VunBinaryFile::open() {
+    if (mode == kBinaryRewrite)
+        openForRewrite();
+    else if (mode == kBinaryUpdate)
+        openForUpdate();
+    else
+        openForReading();
+}
+
+void VunBinaryFile::openForReading() {
+    descriptor = ::open(path.cs(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        interpreter->vun_wrer("file '%s' not found\n", file);
+        openError = errno;
+        interpreter->vun_wrer("file '%s' not found\n", path.cs());
         return;
     }
     // A compressed object file is read through its decompressed copy; one
     // that fails to decompress fails here, after the decoder's message.
-    descriptor = checkUnzip(file, descriptor, tempName);
+    descriptor = checkUnzip(path.cs(), descriptor, unpacked);
     if (descriptor < 0) return;
     if (readDirectory() == -1) {
-        ::close(descriptor);
-        descriptor = -1;
-        interpreter->vun_wrer(" '%s' is not a vun binary file\n", file);
+        closeDescriptor();
+        interpreter->vun_wrer(" '%s' is not a vun binary file\n", path.cs());
     }
+}
+
+void VunBinaryFile::openForUpdate() {
+    descriptor = ::open(path.cs(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) {
+        // Created exclusively: a file that appears meanwhile is not emptied.
+        descriptor = ::open(path.cs(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor >= 0 && !makeEmpty()) closeDescriptor();
+        if (descriptor < 0 && openError == 0) openError = errno;
+        return;
+    }
+    if (descriptor < 0) {
+        openError = errno;
+        return;
+    }
+    if (readDirectory() == -1) {
+        closeDescriptor();
+        interpreter->vun_wrer("'%s' is not a vun binary file\n", path.cs());
+        return;
+    }
+    // Older entries are 68 bytes: new ones after them would make a file
+    // neither form can read.
+    if (magic == kBinaryFileOldMagic) {
+        closeDescriptor();
+        interpreter->vun_wrer("'%s' is an old vun binary file and can not be updated\n",
+                              path.cs());
+    }
+}
+
+void VunBinaryFile::openForRewrite() {
+    descriptor = ::open(path.cs(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        openError = errno;
+        return;
+    }
+    if (!makeEmpty()) closeDescriptor();
+}
+
+void VunBinaryFile::closeDescriptor() {
+    if (memory_ == nullptr && descriptor >= 0) ::close(descriptor);
+    descriptor = -1;
 }
 
 VunBinaryFile::VunBinaryFile(const char* bytes, long length, Interpreter* I)
@@ -82,8 +164,158 @@ VunBinaryFile::VunBinaryFile(const char* bytes, long length, Interpreter* I)
 }
 
 VunBinaryFile::~VunBinaryFile() {
-    if (memory_ == nullptr && descriptor >= 0) ::close(descriptor);
-    if (!tempName.isEmpty()) ::unlink(tempName.cs());
+    if (!flushed && memory_ == nullptr && descriptor >= 0) {
+        if (mode != kBinaryReadOnly) writeBack();
+        closeDescriptor();
+    }
+    if (!unpacked.isEmpty()) ::unlink(unpacked.cs());
+}
+
+bool VunBinaryFile::writeAt(long offset, const void* src, long n) {
+    if (offset < 0 || n < 0 || memory_ != nullptr || descriptor < 0) return false;
+    if (writeFault && writeFault(offset, n)) return false;
+    const auto* from = static_cast<const char*>(src);
+    while (n > 0) {
+        const ssize_t put = ::pwrite(descriptor, from, static_cast<size_t>(n), offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        from += put;
+        offset += put;
+        n -= put;
+    }
+    return true;
+}
+
+bool VunBinaryFile::makeEmpty() {
+    magic = kBinaryFileMagic;
+    version = 4;
+    reserved = 0;
+    dirOffset = kBinaryHeaderSize;
+    if (writeHeader()) return true;
+    interpreter->vun_wrer("IO error\n");
+    return false;
+}
+
+bool VunBinaryFile::writeHeader() {
+    unsigned char header[kBinaryHeaderSize];
+    put32(header, magic);
+    put16(header + 4, static_cast<uint16_t>(version));
+    put16(header + 6, reserved);
+    put32(header + 8, static_cast<uint32_t>(dirOffset));
+    return writeAt(0, header, kBinaryHeaderSize);
+}
+
+long VunBinaryFile::writeDirectory() {
+    std::vector<unsigned char> bytes(static_cast<size_t>(directory.count) * kDirEntrySize);
+    for (int i = 0; i < directory.count; ++i)
+        encodeEntry(directory.entry(i), bytes.data() + static_cast<size_t>(i) * kDirEntrySize);
+    if (!writeAt(dirOffset, bytes.data(), static_cast<long>(bytes.size()))) return -2;
+    return dirOffset;
+}
+
+bool VunBinaryFile::writeBack() {
+    const bool written = writeHeader() && writeDirectory() >= 0;
+    if (!written) interpreter->vun_wrer("IO error\n");
+    return written;
+}
+
+bool VunBinaryFile::flush() {
+    if (flushed) return true;
+    bool written = true;
+    if (memory_ == nullptr && descriptor >= 0) {
+        if (mode != kBinaryReadOnly) written = writeBack();
+        if (::close(descriptor) != 0 && mode != kBinaryReadOnly && written) {
+            interpreter->vun_wrer("IO error\n");
+            written = false;
+        }
+        descriptor = -1;
+    }
+    flushed = true;
+    return written;
+}
+
+void VunBinaryFile::rollBack() {
+    // The packet may have overwritten the directory on disk: the one in
+    // memory has not changed, so writing it again restores the file.
+    if (writeHeader() && writeDirectory() >= 0) {
+        const off_t end = static_cast<off_t>(dirOffset) +
+                          static_cast<off_t>(directory.count) * kDirEntrySize;
+        [[maybe_unused]] const int cut = ::ftruncate(descriptor, end);
+    }
+}
+
+int VunBinaryFile::writeObject(Value* value, const char* name) {
+    if (std::strlen(name) >= static_cast<size_t>(kDirNameField)) {
+        interpreter->vun_wrer("object name '%s' is too long for a binary file\n", name);
+        return 0;
+    }
+    auto entry = std::make_unique<DirEntry>();
+    std::memcpy(entry->name, name, std::strlen(name));
+    int at = 0;
+    if (directory.Search(entry.get(), at)) {
+        interpreter->vun_wrer("object with name '%s' already exists in the file\n", name);
+        return 0;
+    }
+    if (value->type() == VTLocalVariable || value->type() == VTGlobalVariable)
+        value = value->getValue(interpreter);
+    char* packet = nullptr;
+    const int size = value != nullptr ? packet_from_value(packet, value) : 0;
+    if (size <= 0) {
+        interpreter->vun_wrer("binary representation for object '%s' is not yet implemented\n",
+                              name);
+        return 0;
+    }
+    std::unique_ptr<char, decltype(&std::free)> held(packet, &std::free);
+    if (memory_ != nullptr || descriptor < 0 || mode == kBinaryReadOnly ||
+        static_cast<long>(dirOffset) + size > INT32_MAX || !writeAt(dirOffset, packet, size)) {
+        rollBack();
+        interpreter->vun_wrer("IO error\n");
+        return 0;
+    }
+    entry->sequence = directory.count;
+    entry->size = size;
+    entry->type = static_cast<int16_t>(value->type());
+    entry->offset = dirOffset;
+    directory.Insert(entry.release());
+    dirOffset += size;
+    return 1;
+}
+
+Value* VunBinaryFile::readObject(const char* name) {
+    DirEntry key;
+    const size_t length = std::strlen(name);
+    if (length < static_cast<size_t>(kDirNameField)) {
+        std::memcpy(key.name, name, length);
+        int at = 0;
+        if (directory.Search(&key, at)) {
+            const DirEntry& found = directory.entry(at);
+            return readObject(found.offset, found.size);
+        }
+    }
+    interpreter->vun_wrer("object '%s' not found in file '%s'\n", name, path.cs());
+    return nullptr;
+}
+
+Value* VunBinaryFile::readObject(long offset, long size) {
+    // A packet lies between the header and the directory; anything else is
+    // a damaged entry, and no buffer is made larger than the file allows.
+    if (descriptor < 0 || offset < kBinaryHeaderSize || size <= 0 || offset > dirOffset ||
+        size > dirOffset - offset || size > INT32_MAX) {
+        interpreter->vun_wrer("IO error\n");
+        return nullptr;
+    }
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(size)]);
+    if (!buffer) {
+        interpreter->vun_wrer("not enougth memory\n");
+        return nullptr;
+    }
+    if (!readAt(offset, buffer.get(), size)) {
+        interpreter->vun_wrer("IO error\n");
+        return nullptr;
+    }
+    int used = 0;
+    return value_from_packet(buffer.get(), static_cast<int>(size), used, interpreter,
+                             static_cast<int>(magic), version);
 }
 
 long VunBinaryFile::fileSize() {
@@ -225,3 +457,5 @@ Value* VunBinaryFile::list(char*) {
     columns->Insert(types.get(), "type", -1, false);
     return columns;
 }
+
+int VunBinaryTableFile::writeTable(TableValue*, char*) { return 0; }

@@ -1,10 +1,12 @@
 // VunBinaryFile: a binary object file, a 12-byte header, the value packets
 // of named objects and a directory of fixed-size entries at the end that
-// names each object and says where its packet lies. This form opens files
-// read-only (mode 0) and lists their objects.
+// names each object and says where its packet lies. Files are opened
+// read-only (mode 0), for update (2: objects are added) or for rewriting
+// (514: the file starts empty); objects are added and read back by name.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/collect.h"
 #include "base/vunstring.h"
@@ -49,17 +51,31 @@ public:
     const DirEntry& entry(int i) const { return *static_cast<const DirEntry*>(items[i]); }
 };
 
+// The open modes.
+inline constexpr int kBinaryReadOnly = 0;
+inline constexpr int kBinaryUpdate = 2;
+inline constexpr int kBinaryRewrite = 514;
+
 class VunBinaryFile {
 public:
-    // Opens `path` in `mode` (0: read-only) and reads its directory; a
-    // compressed file is read through its decompressed copy. On failure the
-    // descriptor is -1 after "file '%s' not found\n", the decoder's message
-    // or " '%s' is not a vun binary file\n".
+    // Opens `path` in `mode` and reads its directory; the descriptor is -1
+    // when that fails (`openError` then holds the system's error number).
+    // - 0, read-only: "file '%s' not found\n" when it cannot be opened,
+    //   the decoder's message when it is compressed and fails to decompress
+    //   (a compressed file is read through its decompressed copy),
+    //   " '%s' is not a vun binary file\n" when it is not an object file.
+    // - 2, update: a missing file is created (mode 0600) and made empty; an
+    //   existing one that is not an object file gives "'%s' is not a vun
+    //   binary file\n", one of the older form "'%s' is an old vun binary
+    //   file and can not be updated\n" (it is left as it is).
+    // - 514, rewrite: created when missing (mode 0600), emptied, made empty.
     VunBinaryFile(const char* path, int mode, Interpreter* I);
     // The same over `length` bytes of an object file held in memory (not
     // copied; they must outlive the object), named "buffer" in messages.
     VunBinaryFile(const char* bytes, long length, Interpreter* I);
-    // Closes the descriptor.
+    // Unless flushed: in the writing modes writes header and directory back
+    // ("IO error\n" when that fails); closes the descriptor. Removes the
+    // unpacked copy of a compressed file.
     ~VunBinaryFile();
     VunBinaryFile(const VunBinaryFile&) = delete;
     VunBinaryFile& operator=(const VunBinaryFile&) = delete;
@@ -84,6 +100,41 @@ public:
     // for a type code without a class.
     Value* list(char* unused);
 
+    // Sets the header of a new file (current magic, version 4, directory at
+    // 12) and writes it; false after "IO error\n" when the write fails.
+    bool makeEmpty();
+    // Writes the 12 header bytes from the fields at offset 0; true when all
+    // were written.
+    bool writeHeader();
+    // Writes every entry (72 bytes each, in directory order) from the
+    // directory offset on, in one write; the directory offset, or -2 when
+    // the write failed.
+    long writeDirectory();
+    // Writes header and directory and closes the descriptor; the file is
+    // flushed even when a write fails, which gives false after "IO error\n".
+    bool flush();
+    // Adds the object `value` (a variable: its value) under `name`: its
+    // packet is written at the directory offset in one write and an entry
+    // added. 1, or 0 after a message: a name of 50 bytes or more, a name
+    // already in the file, a value without a packet form (the file is left
+    // unchanged), or "IO error\n" when the packet cannot be written (the
+    // directory is then written back where it was and the file cut after
+    // it, so the file holds what it held before).
+    int writeObject(Value* value, const char* name);
+    // The value stored under `name` (count 0, as `value_from_packet` hands
+    // it over); null after "object '%s' not found in file '%s'\n" or a
+    // read failure.
+    Value* readObject(const char* name);
+    // The value rebuilt from the `size` bytes at `offset`; null after "IO
+    // error\n" when those bytes do not lie between the header and the
+    // directory or cannot be read, or after the packet reader's message.
+    // One read of exactly `size` bytes.
+    Value* readObject(long offset, long size);
+
+    // For tests: when set, every write asks it first (offset and length of
+    // the write); true makes the write fail as with an I/O error.
+    static std::function<bool(long offset, long length)> writeFault;
+
     VunString path;
     int descriptor = -1;
     int mode = 0;
@@ -92,12 +143,30 @@ public:
     uint16_t reserved = 0;
     int32_t dirOffset = 0;
     DirCollection directory;
+    // The unpacked temporary copy of a compressed file, "" when none; it is
+    // removed with the object.
+    VunString unpacked;
+    // Header and directory written and the descriptor closed.
+    bool flushed = false;
     Interpreter* interpreter;
-    // The decompressed copy of a compressed file, removed on destruction;
-    // empty: none.
-    VunString tempName;
+    // The system's error number when opening failed.
+    int openError = 0;
 
 private:
+    // The opening of `path` in `mode` (see the constructor).
+    void open();
+    void openForReading();
+    void openForUpdate();
+    void openForRewrite();
+    void closeDescriptor();
+    // `n` bytes from `src` at `offset`, all of them; false when the write
+    // fails (the fault hook included).
+    bool writeAt(long offset, const void* src, long n);
+    // After a failed packet write: header and directory as held in memory
+    // written back, the file cut after the directory.
+    void rollBack();
+    // Header and directory written back; false after "IO error\n".
+    bool writeBack();
     // `n` bytes at `offset` into `dst`; false when they are not all there.
     bool readAt(long offset, void* dst, long n);
     long fileSize();
@@ -107,4 +176,14 @@ private:
 
     const char* memory_ = nullptr;  // the bytes of an in-memory file
     long memoryLength_ = 0;
+};
+
+class TableValue;
+
+// The table writer of binary object files: tables are stored as ordinary
+// objects, so it writes nothing.
+class VunBinaryTableFile {
+public:
+    // Writes nothing; 0.
+    int writeTable(TableValue* table, char* name);
 };

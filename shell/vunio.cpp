@@ -82,7 +82,10 @@ VunIn::VunIn(const char* name, int, bool unzipFlag) : unzip(unzipFlag), path(nam
     // A compressed file is read through its decompressed copy; a file that
     // fails to decompress leaves the stream failed (descriptor -1) after the
     // decoder's message, so no reader takes a partial copy for the file.
-    if (unzip && fd > 0 && VunDir::fileSize(fd) >= 2) fd = checkUnzip(name, fd, tempName);
+    if (unzip && fd > 0 && VunDir::fileSize(fd) >= 2) {
+        fd = checkUnzip(name, fd, tempName);
+        unzipFailed = fd < 0;
+    }
 }
 
 VunIn::VunIn(int descriptor, bool owns, bool unzipFlag)

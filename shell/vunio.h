@@ -111,6 +111,7 @@ public:
     VunString tempName;       // the uncompressed copy to remove; empty: none
     char lastChar = 0;
     bool unzip = false;
+    bool unzipFailed = false;  // the file opened but failed to decompress
     VunString path;           // null for a descriptor, "buffer" for a string
 
 private:

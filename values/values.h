@@ -71,6 +71,9 @@ inline constexpr unsigned kFlagNullFirstArgRuns = 0x4000;
 inline constexpr unsigned kFlagPrivateMember = 0x10000;
 // Class instance.
 inline constexpr unsigned kFlagClassInstance = 0x20000;
+// On a class: its values are read back from a text the edit command wrote;
+// the text readers receive it as their class flag.
+inline constexpr unsigned kFlagEditedClass = 0x40000;
 // Column holding one reference on its table.
 inline constexpr unsigned kFlagTableColumn = 0x80000;
 // Pointer owns a reference on its target.

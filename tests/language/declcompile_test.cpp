@@ -63,6 +63,18 @@ TEST_F(DeclCompileTest, FunctionReadBackFilesTheFunction) {
     EXPECT_EQ(filedCount(), objectsBefore + 1);
 }
 
+TEST_F(DeclCompileTest, AFunctionCalledBeforeItIsReadBackIsFilledIn) {
+    // The call leaves a global variable holding the function without a body.
+    ASSERT_TRUE(compile("r = later(2)")) << messages;
+    const int objectsBefore = filedCount();
+    Value* made = readBack("function later(a) return a endfunction", VTFunction, nullptr);
+    ASSERT_NE(made, nullptr) << messages;
+    EXPECT_EQ(made->type(), VTFunction);
+    EXPECT_EQ(made, lookup("later")->getValue(nullptr));
+    EXPECT_NE(static_cast<UserFunctionValue*>(made)->bodyStart, UserFunctionValue::kNoBody);
+    EXPECT_EQ(filedCount(), objectsBefore);
+}
+
 TEST_F(DeclCompileTest, AnyNameWhenNoneIsExpected) {
     Value* made = readBack("class Free endclass;\n", VTClass, nullptr);
     ASSERT_NE(made, nullptr) << messages;

@@ -195,7 +195,7 @@ TEST_F(BinaryFileTest, ACompressedFileIsReadThroughItsCopy) {
         VunBinaryFile file(path.c_str(), 0, I);
         VunBinaryFile memory(bytes.data(), static_cast<long>(bytes.size()), I);
         ASSERT_GE(file.descriptor, 0);
-        copy = std::string(file.tempName.cs(), file.tempName.length());
+        copy = std::string(file.unpacked.cs(), file.unpacked.length());
         EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
         ValueRef fromFile(file.list(nullptr));
         ValueRef fromMemory(memory.list(nullptr));
@@ -208,7 +208,7 @@ TEST_F(BinaryFileTest, ACompressedFileIsReadThroughItsCopy) {
         out.clear();
         VunBinaryFile broken(cut.c_str(), 0, I);
         EXPECT_EQ(broken.descriptor, -1);
-        EXPECT_TRUE(broken.tempName.isEmpty());
+        EXPECT_TRUE(broken.unpacked.isEmpty());
         EXPECT_NE(out.find(cut + ": unexpected end of file"), std::string::npos) << out;
     }
     for (const auto& e : std::filesystem::directory_iterator(dir))

@@ -274,6 +274,7 @@ TEST_F(UnzipInput, FileThatFailsToDecompressIsAFailedStream) {
     VunIn in(cut.path(), 0, true);
     const std::string messages = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(in.fd, -1);
+    EXPECT_TRUE(in.unzipFailed);
     EXPECT_TRUE(in.tempName.isEmpty());
     EXPECT_EQ(all(in), "");
     EXPECT_NE(messages.find(": unexpected end of file"), std::string::npos) << messages;
