@@ -224,6 +224,9 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
     bool read = false;
     {
         VunIn in(file.cs(), 0, unzip);
+        // A file that failed to decompress (the decoder said why) is not
+        // handed to the reader.
+        if (in.unzipFailed) return refuse(I, "can not read object\n");
         if (in.fd < 0) {
             const VunString shown(file.cs(), file.length() < kShownNameLength
                                                   ? file.length()

@@ -8,6 +8,7 @@
 #include "base/vunmessages.h"
 #include "base/vunsignal.h"
 #include "io/vundir.h"
+#include "net/ciphers.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "values/functionvalues.h"
@@ -219,6 +220,8 @@ VUNShell::VUNShell(int argc, char** argv, bool registerCatalogue, bool ignoreUnk
     if (line.scratchSize > 0) interpreter->arenaSize = line.scratchSize;
     installHooks();
     if (registerCatalogue) objects->addDefObjects(&line.args, &line.scriptArgs);
+    // The cipher substitution tables, before any script can encipher.
+    kboxinit();
     QuitShell = 0;
     exitStatus = 0;
     openLevel = 0;

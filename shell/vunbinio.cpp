@@ -19,6 +19,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "io/vununzip.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
 #include "values/classvalues.h"
@@ -108,6 +109,10 @@ void VunBinaryFile::openForReading() {
         interpreter->vun_wrer("file '%s' not found\n", path.cs());
         return;
     }
+    // A compressed object file is read through its decompressed copy; one
+    // that fails to decompress fails here, after the decoder's message.
+    descriptor = checkUnzip(path.cs(), descriptor, unpacked);
+    if (descriptor < 0) return;
     if (readDirectory() == -1) {
         closeDescriptor();
         interpreter->vun_wrer(" '%s' is not a vun binary file\n", path.cs());

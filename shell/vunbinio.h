@@ -61,6 +61,8 @@ public:
     // Opens `path` in `mode` and reads its directory; the descriptor is -1
     // when that fails (`openError` then holds the system's error number).
     // - 0, read-only: "file '%s' not found\n" when it cannot be opened,
+    //   the decoder's message when it is compressed and fails to decompress
+    //   (a compressed file is read through its decompressed copy),
     //   " '%s' is not a vun binary file\n" when it is not an object file.
     // - 2, update: a missing file is created (mode 0600) and made empty; an
     //   existing one that is not an object file gives "'%s' is not a vun

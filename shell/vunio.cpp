@@ -15,6 +15,7 @@
 #include "base/hooks.h"
 #include "base/vunregex.h"
 #include "io/vundir.h"
+#include "io/vununzip.h"
 
 // Made before the entry point runs and destroyed at exit in reverse order:
 // `vunout` goes before `vunin`.
@@ -78,6 +79,13 @@ VunIn::VunIn(const char* name, int, bool unzipFlag) : unzip(unzipFlag), path(nam
     // inherit the files a script reads.
     fd = name != nullptr ? ::open(name, O_RDONLY | O_CLOEXEC) : -1;
     ownsFd = true;
+    // A compressed file is read through its decompressed copy; a file that
+    // fails to decompress leaves the stream failed (descriptor -1) after the
+    // decoder's message, so no reader takes a partial copy for the file.
+    if (unzip && fd > 0 && VunDir::fileSize(fd) >= 2) {
+        fd = checkUnzip(name, fd, tempName);
+        unzipFailed = fd < 0;
+    }
 }
 
 VunIn::VunIn(int descriptor, bool owns, bool unzipFlag)

@@ -44,8 +44,10 @@ public:
     VunIn();
     // The file at `path`, opened read-only and owned, buffered; "stdin" is
     // the C standard input's descriptor, not owned, unbuffered. The integer
-    // is not used. `unzip` asks for compressed files to be read through an
-    // uncompressed copy.
+    // is not used. With `unzip`, a file of 2 bytes or more that is
+    // compressed is read through an uncompressed copy (`tempName`); when it
+    // fails to decompress the descriptor is -1, as for a file that did not
+    // open.
     VunIn(const char* path, int, bool unzip);
     // The open descriptor `fd`, closed on destruction when `owns`; buffered
     // unless `fd` is 0. `unzip` is only stored.
@@ -109,6 +111,7 @@ public:
     VunString tempName;       // the uncompressed copy to remove; empty: none
     char lastChar = 0;
     bool unzip = false;
+    bool unzipFailed = false;  // the file opened but failed to decompress
     VunString path;           // null for a descriptor, "buffer" for a string
 
 private:

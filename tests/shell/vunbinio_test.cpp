@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -157,6 +161,59 @@ TEST_F(BinaryFileTest, AFileOnDiskIsReadLikeTheSameBytes) {
     ASSERT_TRUE(fromFile);
     ASSERT_TRUE(fromMemory);
     EXPECT_EQ(rows(fromFile.get()), rows(fromMemory.get()));
+}
+
+// The gzip form of `bytes`, made by zlib.
+std::string gzipped(const std::string& bytes) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&zs, uLong(bytes.size())) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = uInt(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// A compressed object file reads like the plain one, through a copy that
+// goes with the file object; one that fails to decompress does not open.
+TEST_F(BinaryFileTest, ACompressedFileIsReadThroughItsCopy) {
+    const std::string bytes =
+        binfile::image({object("a", integer_.get()), object("b", string_.get())});
+    const std::string dir = std::getenv("TMPDIR");
+    const std::string packed = gzipped(bytes);
+    const std::string path = dir + "/two.vxb.gz", cut = dir + "/cut.vxb.gz";
+    std::ofstream(path, std::ios::binary) << packed;
+    std::ofstream(cut, std::ios::binary) << packed.substr(0, packed.size() - 5);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::string copy;
+    {
+        VunBinaryFile file(path.c_str(), 0, I);
+        VunBinaryFile memory(bytes.data(), static_cast<long>(bytes.size()), I);
+        ASSERT_GE(file.descriptor, 0);
+        copy = std::string(file.unpacked.cs(), file.unpacked.length());
+        EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
+        ValueRef fromFile(file.list(nullptr));
+        ValueRef fromMemory(memory.list(nullptr));
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(rows(fromFile.get()), rows(fromMemory.get()));
+    }
+    EXPECT_FALSE(copy.empty());
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    {
+        out.clear();
+        VunBinaryFile broken(cut.c_str(), 0, I);
+        EXPECT_EQ(broken.descriptor, -1);
+        EXPECT_TRUE(broken.unpacked.isEmpty());
+        EXPECT_NE(out.find(cut + ": unexpected end of file"), std::string::npos) << out;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string().rfind("vun_tmp_files_", 0), 0u) << e.path();
+    std::filesystem::current_path(old);
 }
 
 // Regression cases of the directory reader, which trusts nothing in the

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/hooks.h"
+#include "io/unzip_fixtures.h"
 
 namespace {
 
@@ -210,6 +212,72 @@ TEST(VunInTest, DestructionRemovesTheUncompressedCopy) {
         in.tempName = path.c_str();
     }
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+// Runs a test body in a fresh working directory, where decompressed copies
+// are made, and checks that none is left.
+class UnzipInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unziptest::fixtureDir();
+        old_ = std::filesystem::current_path();
+        dir_ = std::string(std::getenv("TMPDIR")) + "/unzipinput";
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            EXPECT_NE(e.path().filename().string().rfind("vun_tmp_files_", 0), 0u) << e.path();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    static std::string all(VunIn& in) {
+        VunString s;
+        in.readIntoString(s);
+        return str(s);
+    }
+    std::filesystem::path old_;
+    std::string dir_;
+};
+
+TEST_F(UnzipInput, CompressedFileReadsAsItsContentThroughACopy) {
+    const std::string text = unziptest::fixture("content.txt");
+    for (const char* name : {"plain.gz", "content.Z", "content.bz2", "deflated.zip"}) {
+        SCOPED_TRACE(name);
+        const std::string path = unziptest::fixturePath(name);
+        std::string copy;
+        {
+            VunIn in(path.c_str(), 0, true);
+            copy = str(in.tempName);
+            EXPECT_EQ(::access(copy.c_str(), F_OK), 0) << copy;
+            EXPECT_EQ(all(in), text);
+        }
+        EXPECT_NE(::access(copy.c_str(), F_OK), 0);
+        // Without the flag the file is read as it is.
+        VunIn raw(path.c_str(), 0, false);
+        EXPECT_TRUE(raw.tempName.isEmpty());
+        EXPECT_EQ(all(raw), unziptest::fixture(name));
+    }
+}
+
+TEST_F(UnzipInput, OneByteFileIsNotExamined) {
+    TempFile one("\x1f");
+    VunIn in(one.path(), 0, true);
+    EXPECT_TRUE(in.tempName.isEmpty());
+    EXPECT_EQ(all(in), "\x1f");
+}
+
+TEST_F(UnzipInput, FileThatFailsToDecompressIsAFailedStream) {
+    const std::string gz = unziptest::fixture("plain.gz");
+    TempFile cut(gz.substr(0, gz.size() - 3));
+    ::testing::internal::CaptureStderr();
+    VunIn in(cut.path(), 0, true);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(in.fd, -1);
+    EXPECT_TRUE(in.unzipFailed);
+    EXPECT_TRUE(in.tempName.isEmpty());
+    EXPECT_EQ(all(in), "");
+    EXPECT_NE(messages.find(": unexpected end of file"), std::string::npos) << messages;
 }
 
 TEST(VunInTest, FileThatCannotBeOpenedIsAtItsEnd) {

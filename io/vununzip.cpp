@@ -1,0 +1,447 @@
+// Recognition of compressed input, the gzip and PKZIP headers, deflate
+// (through zlib), the stored PKZIP entry, bzip2 (through libbz2), and the
+// temporary copy the reader reads instead of the file.
+#include "io/vununzip.h"
+
+#include <bzlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/hooks.h"
+#include "base/ubinstream.h"
+#include "base/vunmessages.h"
+#include "io/unzipstate.h"
+
+namespace unzip {
+
+State gz;
+
+int fillInbuf(bool eofOk) {
+    gz.insize = 0;
+    while (gz.insize < kInBufSize) {
+        const unsigned n = readInput(gz.inbuf + gz.insize, kInBufSize - gz.insize);
+        if (n == 0) break;
+        gz.insize += n;
+    }
+    if (gz.insize == 0) {
+        if (eofOk) return -1;
+        unexpectedEnd();
+    }
+    gz.inptr = 1;
+    return gz.inbuf[0];
+}
+
+unsigned readInput(unsigned char* dst, unsigned n) {
+    if (gz.memIn != nullptr) {
+        const long left = gz.memLength - gz.memPos;
+        const unsigned take = left < long(n) ? unsigned(left) : n;
+        std::memcpy(dst, gz.memIn + gz.memPos, take);
+        gz.memPos += take;
+        gz.bytesIn += take;
+        return take;
+    }
+    for (;;) {
+        const ssize_t got = ::read(gz.inFd, dst, n);
+        if (got >= 0) {
+            gz.bytesIn += got;
+            return unsigned(got);
+        }
+        if (errno == EINTR) {
+            warn("%s: reading interrupted\n", gz.name);
+            continue;
+        }
+        const int error = errno;
+        vun_wrer("read error in file %s : $", gz.name);
+        std::fprintf(stderr, "%s\n", std::strerror(error));
+        throw Failure{};
+    }
+}
+
+void writeOut(const unsigned char* bytes, unsigned n) {
+    gz.bytesOut += n;
+    if (gz.memOut != nullptr) {
+        gz.memOut->qAddBinary(reinterpret_cast<const char*>(bytes), int(n));
+        return;
+    }
+    while (n > 0) {
+        const ssize_t put = ::write(gz.outFd, bytes, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            const int error = put < 0 ? errno : ENOSPC;
+            vun_wrer("write error processing file %s : $", gz.name);
+            std::fprintf(stderr, "%s\n", std::strerror(error));
+            throw Failure{};
+        }
+        bytes += put;
+        n -= unsigned(put);
+    }
+}
+
+void flushWindow(unsigned n) {
+    if (n == 0) return;
+    gz.crc = uint32_t(crc32(gz.crc, gz.window, n));
+    writeOut(gz.window, n);
+}
+
+void fail(const char* message) {
+    vun_wrer("%s: %s\n", gz.name, message);
+    throw Failure{};
+}
+
+void unexpectedEnd() {
+    vun_wrer("%s: unexpected end of file\n", gz.name);
+    throw Failure{};
+}
+
+}  // namespace unzip
+
+using namespace unzip;
+
+namespace {
+
+// getMethod's answer for a header cut short or unreadable: its message is
+// written and the file must not be read as it is.
+constexpr int kBrokenHeader = -2;
+
+constexpr const char* kGzipHint = "Hint: find appropriate gunzip and set  FILTER.gz=\"gunzip -c %s\"";
+
+// PKZIP local header fields.
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr unsigned kLocalHeaderSize = 30;
+constexpr unsigned kDataDescriptorSize = 16;
+
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The gzip header after the signature; the method or a refusal.
+int readGzipHeader() {
+    const int method = getByte();
+    if (method != UnzipDeflate) return UnzipNone;
+    const int flags = getByte();
+    const char* refusal = nullptr;
+    if (flags & 0x20)
+        refusal = "%s is encrypted. %s\n";
+    else if (flags & 0x02)
+        refusal = "%s is a a multi-part gzip file. %s\n";
+    if (refusal != nullptr) {
+        vun_wrer(refusal, gz.name, kGzipHint);
+        return UnzipNone;
+    }
+    if (flags & 0xC0) {
+        vun_wrer("%s has flags 0x%x. %s\n", gz.name, unsigned(flags), kGzipHint);
+        return UnzipNone;
+    }
+    for (int i = 0; i < 6; ++i) getByte();  // time, extra flags, system
+    if (flags & 0x04) {
+        unsigned length = unsigned(getByte());
+        length |= unsigned(getByte()) << 8;
+        if (gz.verbose) warn("%s: extra field of %u bytes ignored\n", gz.name, length);
+        while (length-- > 0) getByte();
+    }
+    if (flags & 0x08)
+        while (getByte() != 0) {}
+    if (flags & 0x10)
+        while (getByte() != 0) {}
+    gz.headerBytes = long(gz.inptr) + 16;
+    return UnzipDeflate;
+}
+
+// The local header of the first PKZIP entry, read from the bytes at hand.
+int readZipHeader() {
+    gz.inptr = 0;
+    IBinStream in(reinterpret_cast<const char*>(gz.inbuf), long(gz.insize));
+    uint32_t signature = 0, crc = 0, size = 0, length = 0;
+    uint16_t flags = 0, method = 0, nameLength = 0, extraLength = 0;
+    const bool fits = in.read(signature) && in.skip(2) && in.read(flags) && in.read(method) &&
+                      in.skip(4) && in.read(crc) && in.read(size) && in.read(length) &&
+                      in.read(nameLength) && in.read(extraLength) &&
+                      in.skip(long(nameLength) + extraLength);
+    if (!fits || signature != kLocalSignature) {
+        vun_wrer("%s: not a valid zip file\n", gz.name);
+        return UnzipNone;
+    }
+    gz.inptr = unsigned(in.nofReadBytes());
+    method &= 0xFF;
+    if (method != UnzipStored && method != UnzipDeflate) {
+        vun_wrer("%s: first entry not deflated or stored. Hint: set FILTER.gz=\"unzip -p %%s\" "
+                 "[and find appropriate unzip]\n",
+                 gz.name);
+        return UnzipNone;
+    }
+    if (flags & 1) {
+        vun_wrer("%s: encrypted file. Hint: set FILTER.gz=\"unzip -p %%s\" "
+                 "[and find appropriate unzip]\n",
+                 gz.name);
+        return UnzipNone;
+    }
+    gz.pkzip = true;
+    gz.extHeader = (flags & 8) != 0;
+    gz.zipCrc = crc;
+    gz.zipSize = size;
+    gz.zipLength = length;
+    return method;
+}
+
+int detectMethod() {
+    const int b0 = tryByte();
+    const int b1 = b0 < 0 ? -1 : tryByte();
+    if (b0 == 0x1F && (b1 == 0x8B || b1 == 0x9E)) return readGzipHeader();
+    if (b0 == 'P' && b1 == 'K' && gz.insize >= 4 && gz.inbuf[2] == 3 && gz.inbuf[3] == 4)
+        return readZipHeader();
+    if (b0 == 0x1F && b1 == 0x1E) return UnzipPack;
+    if (b0 == 0x1F && b1 == 0x9D) return UnzipLzw;
+    if (b0 == 0x1F && b1 == 0xA0) return UnzipLzh;
+    if (b0 == 'B' && b1 == 'Z' && gz.insize >= 3 && gz.inbuf[2] == 'h') {
+        gz.inptr = 0;
+        return UnzipBzip2;
+    }
+    return UnzipNone;
+}
+
+// Frees zlib's state however the decoding ends.
+struct InflateGuard {
+    z_stream& zs;
+    ~InflateGuard() { inflateEnd(&zs); }
+};
+
+// Makes the bytes between inptr and insize available, refilling when none
+// are left; the end of the input is an error here.
+void needInput() {
+    if (gz.inptr < gz.insize) return;
+    fillInbuf(false);
+    gz.inptr = 0;
+}
+
+// The raw deflate stream of the member, through the window.
+void inflateStream() {
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) fail("out of memory");
+    InflateGuard guard{zs};
+    unsigned outcnt = 0;
+    for (;;) {
+        needInput();
+        zs.next_in = gz.inbuf + gz.inptr;
+        zs.avail_in = gz.insize - gz.inptr;
+        zs.next_out = gz.window + outcnt;
+        zs.avail_out = kWindowFlush - outcnt;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        // Bytes zlib did not use (read ahead past the stream) stay for the
+        // trailer.
+        gz.inptr = gz.insize - zs.avail_in;
+        outcnt = kWindowFlush - zs.avail_out;
+        if (outcnt == kWindowFlush || rc == Z_STREAM_END) {
+            flushWindow(outcnt);
+            outcnt = 0;
+        }
+        if (rc == Z_STREAM_END) return;
+        if (rc == Z_MEM_ERROR) fail("out of memory");
+        if (rc != Z_OK && rc != Z_BUF_ERROR) fail("invalid compressed data--format violated");
+    }
+}
+
+// A stored PKZIP entry, copied through the window.
+void copyStored() {
+    if (gz.zipLength != gz.zipSize) {
+        std::fprintf(stderr, "len %ld, siz %ld\n", long(gz.zipLength), long(gz.zipSize));
+        fail("invalid compressed data--length mismatch");
+    }
+    unsigned outcnt = 0;
+    for (uint32_t n = gz.zipLength; n > 0; --n) {
+        gz.window[outcnt++] = static_cast<unsigned char>(getByte());
+        if (outcnt == kWindowFlush) {
+            flushWindow(outcnt);
+            outcnt = 0;
+        }
+    }
+    flushWindow(outcnt);
+}
+
+// A gzip member or the first PKZIP entry: the data, then the trailer's CRC
+// and length checks.
+void unzipMember() {
+    gz.crc = 0;
+    if (gz.method == UnzipDeflate)
+        inflateStream();
+    else if (gz.pkzip && gz.method == UnzipStored)
+        copyStored();
+    else
+        fail("internal error, invalid method");
+    uint32_t crc = gz.zipCrc, length = gz.zipLength;
+    if (!gz.pkzip || gz.extHeader) {
+        unsigned char trailer[kDataDescriptorSize];
+        const unsigned n = gz.pkzip ? kDataDescriptorSize : 8;
+        for (unsigned i = 0; i < n; ++i) trailer[i] = static_cast<unsigned char>(getByte());
+        const unsigned at = gz.pkzip ? 4 : 0;
+        crc = le32(trailer + at);
+        length = le32(trailer + (gz.pkzip ? 12 : 4));
+    }
+    if (crc != gz.crc) fail("invalid compressed data--crc error");
+    if (length != uint32_t(gz.bytesOut)) fail("invalid compressed data--length error");
+    if (gz.pkzip && gz.inptr + 4 < gz.insize && le32(gz.inbuf + gz.inptr) == kLocalSignature)
+        vun_wrer("%s has more than one entry--rest ignored\n", gz.name);
+}
+
+struct Bzip2Guard {
+    bz_stream& bs;
+    ~Bzip2Guard() { BZ2_bzDecompressEnd(&bs); }
+};
+
+// The first bzip2 stream of the file, through the window.
+void unbzip2() {
+    bz_stream bs{};
+    if (BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) fail("out of memory");
+    Bzip2Guard guard{bs};
+    for (;;) {
+        needInput();
+        bs.next_in = reinterpret_cast<char*>(gz.inbuf + gz.inptr);
+        bs.avail_in = gz.insize - gz.inptr;
+        bs.next_out = reinterpret_cast<char*>(gz.window);
+        bs.avail_out = kWindowFlush;
+        const int rc = BZ2_bzDecompress(&bs);
+        gz.inptr = gz.insize - bs.avail_in;
+        flushWindow(kWindowFlush - bs.avail_out);
+        if (rc == BZ_STREAM_END) return;
+        if (rc == BZ_MEM_ERROR) fail("out of memory");
+        if (rc != BZ_OK) fail("invalid compressed data--format violated");
+    }
+}
+
+// Runs the selected decoder; false after its failure was reported.
+bool runDecoder() {
+    try {
+        switch (gz.method) {
+            case UnzipLzw: unlzw(); break;
+            case UnzipPack: unpack(); break;
+            case UnzipLzh: unlzh(); break;
+            case UnzipBzip2: unbzip2(); break;
+            default: unzipMember(); break;
+        }
+    } catch (const Failure&) {
+        return false;
+    }
+    return true;
+}
+
+// With `shell.bug` on: the compression ratio on standard error.
+void writeRatio() {
+    long num = gz.bytesOut + gz.headerBytes - gz.bytesIn;
+    const long den = gz.bytesOut;
+    char sign = ' ';
+    if (num < 0) {
+        sign = '-';
+        num = -num;
+    }
+    long ratio = 0;
+    if (den != 0) ratio = den < 2147483L ? num * 1000L / den : num / (den / 1000L);
+    std::fprintf(stderr, "%c%2ld.%1ld%%\n", sign, ratio / 10L, ratio % 10L);
+}
+
+// Closes a descriptor this module opened, and removes the copy on failure.
+void dropCopy(VunString& tempName) {
+    ::unlink(tempName.cs());
+    tempName = "";
+}
+
+}  // namespace
+
+void initGzip() {
+    gz.insize = gz.inptr = 0;
+    gz.crc = 0;
+    gz.bytesIn = gz.bytesOut = gz.headerBytes = 0;
+    gz.name = "";
+    gz.inFd = gz.outFd = -1;
+    gz.memIn = nullptr;
+    gz.memLength = gz.memPos = 0;
+    gz.memOut = nullptr;
+    gz.method = UnzipNone;
+    gz.maxBits = kLzwBits;
+    gz.verbose = vunSwitchOn(ShellSwitch::Warn);
+    gz.ratio = vunSwitchOn(ShellSwitch::Bug);
+    gz.pkzip = gz.extHeader = false;
+    gz.zipCrc = gz.zipSize = gz.zipLength = 0;
+}
+
+int getMethod(int fd) {
+    gz.inFd = fd;
+    try {
+        gz.method = detectMethod();
+    } catch (const Failure&) {
+        gz.method = kBrokenHeader;
+    }
+    return gz.method;
+}
+
+bool readOrGunzip(const char* path, int inFd, int outFd) {
+    gz.name = path;
+    gz.inFd = inFd;
+    gz.outFd = outFd;
+    struct stat st;
+    if (::fstat(inFd, &st) != 0) {
+        const int error = errno;
+        vun_wrer("could not stat file %s : $", path);
+        std::fprintf(stderr, "%s\n", std::strerror(error));
+        return false;
+    }
+    if (!runDecoder()) return false;
+    if (gz.ratio) writeRatio();
+    return true;
+}
+
+int checkUnzip(const char* path, int fd, VunString& tempName) {
+    tempName = "";
+    initGzip();
+    if (fd < 1) return fd;
+    gz.name = path;
+    const int method = getMethod(fd);
+    if (method == kBrokenHeader) {
+        ::close(fd);
+        return -1;
+    }
+    if (method < 0) {
+        ::lseek(fd, 0, SEEK_SET);
+        return fd;
+    }
+    char name[] = "vun_tmp_files_XXXXXX";
+    const int out = ::mkostemp(name, O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        vun_wrer("write error processing file %s : $", path);
+        std::fprintf(stderr, "%s\n", std::strerror(error));
+        ::close(fd);
+        return -1;
+    }
+    tempName = name;
+    const bool ok = readOrGunzip(path, fd, out);
+    ::close(fd);
+    const bool closed = ::close(out) == 0;
+    const int copy = ok && closed ? ::open(name, O_RDONLY | O_CLOEXEC) : -1;
+    if (copy < 0) dropCopy(tempName);
+    return copy;
+}
+
+int unzipBytes(const char* bytes, long length, const char* name, VunString& out) {
+    initGzip();
+    gz.name = name;
+    gz.memIn = bytes;
+    gz.memLength = length < 0 ? 0 : length;
+    gz.memOut = &out;
+    out = "";
+    int result = -1;
+    try {
+        gz.method = detectMethod();
+    } catch (const Failure&) {
+        gz.method = kBrokenHeader;
+        result = 0;
+    }
+    if (gz.method >= 0) result = runDecoder() ? 1 : 0;
+    initGzip();
+    return result;
+}

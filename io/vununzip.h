@@ -1,0 +1,51 @@
+// Transparent decompression of input files. A file that starts with the
+// signature of a known compressed format (gzip, the first entry of a PKZIP
+// archive, pack, compress, LZH, bzip2) is decompressed into a temporary
+// copy before its reader reads a byte; the reader then reads the copy.
+// Deflate goes through zlib and bzip2 through libbz2; pack, LZW and LZH
+// are decoded here (vununzip.cpp: recognition, headers, deflate, stored,
+// bzip2; unpack.cpp, unlzw.cpp, unlzh.cpp: the other decoders).
+#pragma once
+
+#include "base/vunstring.h"
+
+// The method codes `getMethod` answers.
+enum UnzipMethod : int {
+    UnzipNone = -1,  // not compressed, or refused
+    UnzipStored = 0,
+    UnzipLzw = 1,
+    UnzipPack = 2,
+    UnzipLzh = 3,
+    UnzipDeflate = 8,
+    UnzipBzip2 = 1001,
+};
+
+// The descriptor to read `path` from. Empties `tempName`; a descriptor
+// below 1 is returned unexamined. A compressed file is decompressed into a
+// new file "vun_tmp_files_XXXXXX" in the current directory (mode 0600,
+// close-on-exec), whose name goes to `tempName` and which the caller
+// removes when done; `fd` is then closed and the copy's read-only
+// descriptor returned. When decompression fails (its message written) or
+// the copy cannot be made, `fd` and the copy are closed, the copy removed,
+// `tempName` emptied and -1 returned. Any other file comes back as `fd`,
+// positioned at its start. Messages go through the running interpreter's
+// error writer; `shell.warn` turns on the verbose notes, `shell.bug` the
+// compression ratio. Not re-entrant: the decompressor state is global.
+int checkUnzip(const char* path, int fd, VunString& tempName);
+
+// Resets the decompressor state and takes the settings from the shell
+// switches.
+void initGzip();
+// Reads the signature and header of the file on `fd` (after `initGzip`),
+// selects the decoder and answers its method; below 0 when the file is not
+// compressed or is refused (after the refusal's message).
+int getMethod(int fd);
+// Runs the decoder `getMethod` selected from `inFd` to `outFd`; true on
+// success, false after the failure's message.
+[[nodiscard]] bool readOrGunzip(const char* path, int inFd, int outFd);
+
+// The decompressed content of the `length` bytes at `bytes` (named `name`
+// in messages) into `out`; -1 when they are not compressed (or refused),
+// 0 after a failure's message, 1 on success. The entry point of the fuzz
+// target and the replay tests; it shares every decoder with checkUnzip.
+int unzipBytes(const char* bytes, long length, const char* name, VunString& out);
