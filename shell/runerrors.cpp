@@ -21,28 +21,37 @@ void releaseIndexes(int n, Value** indexes) {
     }
 }
 
-// Releases the operands in order (null ones are skipped), then the values
-// of an index list, when it goes out of scope, whether the message was
+// Releases the operands in order (null ones are skipped) and the values of
+// an index list, after them or before, when it goes out of scope, whether the message was
 // written or its text ran out of memory.
 class ReleasedAfter {
 public:
-    ReleasedAfter(std::initializer_list<Value*> values, int n = 0, Value** indexes = nullptr)
-        : n_(n), indexes_(indexes) {
+    enum class Indexes { Last, First };
+
+    ReleasedAfter(std::initializer_list<Value*> values, int n = 0, Value** indexes = nullptr,
+                  Indexes order = Indexes::Last)
+        : n_(n), indexes_(indexes), order_(order) {
         for (Value* v : values) values_[count_++] = v;
     }
     ~ReleasedAfter() {
+        if (order_ == Indexes::First) releaseList();
         for (int i = 0; i < count_; ++i)
             if (values_[i] != nullptr) values_[i]->release();
-        if (indexes_ != nullptr) releaseIndexes(n_, indexes_);
+        if (order_ == Indexes::Last) releaseList();
     }
     ReleasedAfter(const ReleasedAfter&) = delete;
     ReleasedAfter& operator=(const ReleasedAfter&) = delete;
 
 private:
+    void releaseList() {
+        if (indexes_ != nullptr) releaseIndexes(n_, indexes_);
+    }
+
     Value* values_[3] = {};
     int count_ = 0;
     int n_;
     Value** indexes_;
+    Indexes order_;
 };
 
 // The hint that tells how a temporary container is assigned to.
@@ -102,7 +111,7 @@ bool GetIndexError(Value* container, Value* index) {
 }
 
 bool GetMulIndexError(Value* container, int n, Value** indexes) {
-    const ReleasedAfter released({container}, n, indexes);
+    const ReleasedAfter released({container}, n, indexes, ReleasedAfter::Indexes::First);
     vun_wrer("bad index expression: %s[%s]\n", lvalue(container).cs(),
              index2str(n, indexes).cs());
     return false;
