@@ -165,14 +165,17 @@ int Parser::isEmpty(const EmptyProbe& probe) const {
 // ---- sequence and arrow assignment ----
 
 // Expression := expression { "," expression }; every value but the last is
-// discarded.
+// discarded. An empty item next to a comma is refused: the sequence would
+// drop a value that is not there, or leave none.
 int Parser::Expression(int& empty, int valueFlag, int unused, Value* context) {
     const EmptyProbe probe = probeEmpty();
     int itemEmpty = 0;
     int ok = expression(itemEmpty, valueFlag, unused, context);
     while (ok && atChar(',')) {
+        if (itemEmpty) return unexpectedToken();
         addInstr(OcDrop, kNoAddr);
         ok = nextToken() ? expression(itemEmpty, valueFlag, unused, context) : 0;
+        if (ok && itemEmpty) return unexpectedToken();
     }
     empty = isEmpty(probe);
     return ok;

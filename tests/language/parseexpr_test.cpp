@@ -205,6 +205,10 @@ TEST_F(ParseExprTest, MalformedExpressionsReportStatusAndMessage) {
         // A conditional needs its condition.
         {"? 1 : 2", 1, " Error> unexpected token '?' (stdin:1)\n"},
         {"(? 1 : 2)", 1, " Error> unexpected token '?' (stdin:1)\n"},
+        // Every item of a parenthesised sequence has a value.
+        {"(1 + 2,) * 2", 1, " Error> unexpected token ')' (stdin:1)\n"},
+        {"(, 1)", 1, " Error> unexpected token ',' (stdin:1)\n"},
+        {"(1,, 2)", 1, " Error> unexpected token ',' (stdin:1)\n"},
         // The end of the text after a logical or leaves the statement open.
         {"a |", 38, ""},
     };
