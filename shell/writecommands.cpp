@@ -357,16 +357,15 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
                         static_cast<RWStyle>(style));
 }
 
-// Whether `v` is an instance whose class has a Write method.
-bool hasWriteMethod(Value* v) {
-    return v != nullptr && v->isClassInstance() &&
-           static_cast<ClassInstanceValue*>(v)->getMethod("Write") != nullptr;
-}
-
-}  // namespace
-
-Value* allWriteInBinary(VunBinaryFile& file, VunObjects* objects, Interpreter* I,
-                        const char* fileName, bool& append, bool recursive, VunString path) {
+// Walks the objects of a folder table in order and hands each one that
+// `writable` accepts to `write` with its dotted name (`path` in front). A
+// sub-folder is written through its objects, and only when the write is
+// recursive; a failure inside it does not stop the objects after it. An
+// object without a name, or one `write` fails on, ends the walk with no
+// value.
+template <class Writable, class Write>
+Value* writeFolderObjects(VunObjects* objects, Interpreter* I, bool recursive,
+                          const VunString& path, const Writable& writable, const Write& write) {
     for (int k = 0; objects != nullptr && k < objects->count; ++k) {
         VunObjectValue* entry = objects->atObj(k);
         if (entry == nullptr) continue;
@@ -377,24 +376,42 @@ Value* allWriteInBinary(VunBinaryFile& file, VunObjects* objects, Interpreter* I
         name += entry->name;
         if (value->type() == VTFolder) {
             if (recursive)
-                allWriteInBinary(file, static_cast<FolderValue*>(value)->table, I, fileName,
-                                 append, true, name);
+                writeFolderObjects(static_cast<FolderValue*>(value)->table, I, true, name,
+                                   writable, write);
             continue;
         }
-        if (!value->isBinWritable()) continue;
+        if (!writable(value)) continue;
         if (entry->name.isEmpty()) return I->vun_wrer("can not write object without name\n"), nullptr;
+        if (!write(value, name)) return nullptr;
+    }
+    return I->noValue;
+}
+
+// Whether `v` is an instance whose class has a Write method.
+bool hasWriteMethod(Value* v) {
+    return v != nullptr && v->isClassInstance() &&
+           static_cast<ClassInstanceValue*>(v)->getMethod("Write") != nullptr;
+}
+
+}  // namespace
+
+Value* allWriteInBinary(VunBinaryFile& file, VunObjects* objects, Interpreter* I,
+                        const char* fileName, bool& append, bool recursive, VunString path) {
+    const auto writable = [](Value* value) { return value->isBinWritable(); };
+    const auto write = [&](Value* value, const VunString& name) {
         const VunString type = value->Type(0);
         if (file.writeObject(value, name.cs()) == 0) {
             I->vun_wrer(append ? "%s '%s' is not appended to file '%s'\n"
                                : "%s '%s' is not written to file '%s'\n",
                         type.cs(), name.cs(), fileName);
-            return nullptr;
+            return false;
         }
         I->wrin(append ? "%s '%s' is appended to file '%s'\n" : "%s '%s' is written to file '%s'\n",
                 type.cs(), name.cs(), fileName);
         append = true;
-    }
-    return I->noValue;
+        return true;
+    };
+    return writeFolderObjects(objects, I, recursive, path, writable, write);
 }
 
 Value* cmdWriteBinary(int n, Value** arguments, Interpreter* I) {
@@ -523,34 +540,19 @@ Value* cmdWriteToServerBinary(int n, Value** arguments, Interpreter* I) {
 Value* folderWriteInText(VunOut& out, VunObjects* objects, Interpreter* I, const char* fileName,
                          bool& append, bool recursive, VunString format, VunString delimiter,
                          bool toObject, VunString path) {
-    for (int k = 0; objects != nullptr && k < objects->count; ++k) {
-        VunObjectValue* entry = objects->atObj(k);
-        if (entry == nullptr) continue;
-        Value* value = entry->getValue(I);
-        if (value == nullptr) continue;
-        VunString name = path;
-        if (!name.isEmpty()) name += ".";
-        name += entry->name;
-        // A sub-folder is written through its objects, and only when the
-        // write is recursive.
-        if (value->type() == VTFolder) {
-            if (recursive)
-                folderWriteInText(out, static_cast<FolderValue*>(value)->table, I, fileName,
-                                  append, true, format, delimiter, toObject, name);
-            continue;
-        }
-        if (!value->isTextWritable()) continue;
-        if (entry->name.isEmpty()) return I->vun_wrer("can not write object without name\n"), nullptr;
+    const auto writable = [](Value* value) { return value->isTextWritable(); };
+    const auto write = [&](Value* value, const VunString& name) {
         if (!value->write(out, name.cs(), format.cs(), delimiter.cs(), true,
                           static_cast<RWStyle>(kStyleText)))
-            return nullptr;
+            return false;
         const VunString type = value->Type(0);
         I->wrin(append && !toObject ? "%s '%s' is appended to file '%s'\n"
                                     : "%s '%s' is written to file '%s'\n",
                 type.cs(), name.cs(), fileName);
         append = true;
-    }
-    return I->noValue;
+        return true;
+    };
+    return writeFolderObjects(objects, I, recursive, path, writable, write);
 }
 
 Value* cmdWriteText(int n, Value** arguments, Interpreter* I) {
