@@ -138,7 +138,6 @@ int Parser::aliasI() {
     // A use inside the text of expansions nested this deep comes from
     // aliases that expand into each other without end.
     if (openAliasRegions(useStart) >= kMaxAliasChain) {
-        aliasRegions.clear();
         setError(EvalReported);
         return vun_wrer("recursive alias '%s'\n", found->name.cs());
     }

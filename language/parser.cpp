@@ -298,6 +298,7 @@ void Parser::setScanner(Source* newSource) {
     if (scaner == nullptr) scaner = new Scaner(text, objects, false, ScriptSyntax);
     else scaner->Reset(text, false);
     aliasRegions.clear();
+    failedInlineTrials.clear();
     scaner->setObjects(objects);
     scaner->setCompiler(this);
     lexem = Lexem();
@@ -1119,6 +1120,8 @@ void Parser::end_composition(UserFunctionValue* f, UserFunctionValue* parent, Vu
 // ---- inline arguments ----
 
 bool Parser::inlineArgsI(Value* callee, int count, bool) {
+    const InlineTrial trial{scaner, scaner->position(), scaner->length(), callee};
+    if (failedInlineTrials.count(trial) != 0) return false;
     const bool savedInline = inlineArgs;
     const int savedBalance = pipeBalance;
     inlineArgs = true;
@@ -1147,6 +1150,7 @@ bool Parser::inlineArgsI(Value* callee, int count, bool) {
         status = EvalNone;
         pipeBalance = savedBalance;
         popPos();
+        failedInlineTrials.insert(trial);
     }
     inlineArgs = savedInline;
     return ok;

@@ -27,6 +27,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "base/vtype.h"
@@ -234,8 +236,27 @@ public:
     // ---- inline arguments ----
 
     // Compiles exactly `count` arguments in parentheses as expressions;
-    // any other outcome rolls everything back and answers false.
+    // any other outcome rolls everything back and answers false. A trial
+    // that failed is not tried again at the same place of the same text:
+    // the general call compiled after it compiles the arguments once more,
+    // and nested calls would otherwise retry every inner trial, doubling
+    // the work at each level.
     bool inlineArgsI(Value* callee, int count, bool = false);
+    struct InlineTrial {
+        const class Scaner* scanner;
+        int position;
+        int textLength;
+        const Value* callee;
+        bool operator==(const InlineTrial&) const = default;
+    };
+    struct InlineTrialHash {
+        size_t operator()(const InlineTrial& t) const {
+            return std::hash<const void*>()(t.scanner) ^
+                   std::hash<const void*>()(t.callee) * 31 ^
+                   (static_cast<size_t>(t.position) << 20) ^ static_cast<size_t>(t.textLength);
+        }
+    };
+    std::unordered_set<InlineTrial, InlineTrialHash> failedInlineTrials;
 
     // ---- status and messages ----
 

@@ -4,6 +4,8 @@
 // statuses of malformed expressions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tests/language/exprcases.h"
@@ -223,6 +225,25 @@ TEST_F(ParseExprTest, TextEndingAfterAnOperatorIsIncompleteAtThePrompt) {
         EXPECT_EQ(status, EvalOpenOther);
         EXPECT_EQ(messages, "");
     }
+}
+
+TEST_F(ParseExprTest, NestedCallsThatAreNoInlineFormCompileEachTrialOnce) {
+    // Each "string(x, y)" is first tried as the one-argument conversion;
+    // retrying that trial inside every enclosing call doubled the work per
+    // level, so these never finished compiling. The unclosed chain of
+    // conversions fails with one message per level.
+    std::string nested;
+    for (int i = 0; i < 40; ++i) nested += "string(";
+    nested += "1";
+    for (int i = 0; i < 40; ++i) nested += ", \"a\")";
+    EXPECT_TRUE(compile(nested.c_str())) << messages;
+
+    std::string unclosed;
+    for (int i = 0; i < 40; ++i) unclosed += "char(";
+    unclosed += "65";
+    messages.clear();
+    EXPECT_FALSE(compile(unclosed.c_str()));
+    EXPECT_LT(std::count(messages.begin(), messages.end(), '\n'), 200) << messages;
 }
 
 TEST_F(ParseExprTest, AFunctionFollowedByAnOperatorComposesAFunction) {
