@@ -288,6 +288,8 @@ int Parser::operatorOperandI(int valueFlag, Value* context, int suffixes, int ca
         int end = 0;
         return stringUntilLabel(start, end, VunString(""), true);
     }
+    // "::" and "->" need a value before them to read from.
+    if (lexem.op == OpAttribute || lexem.op == OpArrow) return unexpectedToken();
     return suffixI(valueFlag, suffixes, callable);
 }
 

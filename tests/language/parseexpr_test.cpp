@@ -207,6 +207,9 @@ TEST_F(ParseExprTest, MalformedExpressionsReportStatusAndMessage) {
         // A conditional needs its condition.
         {"? 1 : 2", 1, " Error> unexpected token '?' (stdin:1)\n"},
         {"(? 1 : 2)", 1, " Error> unexpected token '?' (stdin:1)\n"},
+        // An attribute or member arrow needs a value before it.
+        {"::b", 1, " Error> unexpected token '::' (stdin:1)\n"},
+        {"1; ->x", 1, " Error> unexpected token '->' (stdin:1)\n"},
         // Every item of a parenthesised sequence has a value.
         {"(1 + 2,) * 2", 1, " Error> unexpected token ')' (stdin:1)\n"},
         {"(, 1)", 1, " Error> unexpected token ',' (stdin:1)\n"},
