@@ -149,9 +149,7 @@ VectorSet* MixedVectorSet::makeSubSet(const SubSet& sub, CopyMode mode) const {
     return subset;
 }
 
-bool MixedVectorSet::write(UOStream*) const {
-    return false;
-}
+bool MixedVectorSet::write(UOStream*) const { return false; }
 
 bool MixedVectorSet::writeBinaryVectorSet(OBinStream* b) const {
     BinSizeTag body;
@@ -207,6 +205,4 @@ bool MixedVectorSet::compatibleWith(VectorSet* other) const {
     return true;
 }
 
-Value* MixedVectorSet::asValue() const {
-    return new NULLValue(VType(0));
-}
+Value* MixedVectorSet::asValue() const { return new NULLValue(VType(0)); }

@@ -12,6 +12,9 @@
 #include "sets/patternelements.h"
 #include "values/values.h"
 
+// The position check of the pattern accessors and the cache.
+#define VUN_CHECK_POS(pos) VUN_CHECK_TEXT(this->isGoodPos(pos), "isGoodPos(pos)")
+
 namespace {
 
 template <class T>
@@ -24,20 +27,23 @@ struct ElementTag {
 template <class F>
 VectorSet* withElementType(int t, F f) {
     switch (t) {
-    case PatternSparseRVector: return f(ElementTag<SparseVector<int, double>>{});
-    case PatternSparseIVector: return f(ElementTag<SparseVector<int, int>>{});
-    case PatternBitVector: return f(ElementTag<VunBitSet>{});
-    case PatternRVector: return f(ElementTag<NumVector<double>>{});
-    case PatternIVector: return f(ElementTag<NumVector<int>>{});
-    case PatternCharVector: return f(ElementTag<VunString>{});
-    case PatternFVector: return f(ElementTag<NumVector<float>>{});
-    default: return nullptr;
+        case PatternSparseRVector:
+            return f(ElementTag<SparseVector<int, double>>{});
+        case PatternSparseIVector:
+            return f(ElementTag<SparseVector<int, int>>{});
+        case PatternBitVector:
+            return f(ElementTag<VunBitSet>{});
+        case PatternRVector:
+            return f(ElementTag<NumVector<double>>{});
+        case PatternIVector:
+            return f(ElementTag<NumVector<int>>{});
+        case PatternCharVector:
+            return f(ElementTag<VunString>{});
+        case PatternFVector:
+            return f(ElementTag<NumVector<float>>{});
+        default:
+            return nullptr;
     }
-}
-
-// The position check of the pattern accessors.
-inline void checkPos(const VectorSet* set, int pos) {
-    VUN_CHECK_TEXT(set->isGoodPos(pos), "isGoodPos(pos)");
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ double PatternSet<T>::ip(int i, VectorSet* vs, int j) const {
 template <class T>
 double PatternSet<T>::sqrNorm(int i) const {
     if (normSquares_.isNull()) return PatternElement<T>::norm(getVector(i));
-    checkPos(this, i);
+    VUN_CHECK_POS(i);
     return normSquares_.getData()[i];
 }
 
@@ -114,8 +120,8 @@ template <class T>
 double PatternSet<T>::sqrDist(int i, int j) const {
     using E = PatternElement<T>;
     if (normSquares_.isNull()) return E::dist(getVector(i), getVector(j));
-    checkPos(this, i);
-    checkPos(this, j);
+    VUN_CHECK_POS(i);
+    VUN_CHECK_POS(j);
     const double* norms = normSquares_.getData();
     return E::cachedDist(norms[i], norms[j], getVector(i), getVector(j));
 }
@@ -126,8 +132,8 @@ double PatternSet<T>::sqrDist(int i, VectorSet* vs, int j) const {
     const PatternSet<T>* other = sameKind(this, i, vs, j);
     if (normSquares_.isNull() || other->normSquares_.isNull())
         return E::dist(getVector(i), other->getVector(j));
-    return E::cachedDist(normSquares_.getData()[i], other->normSquares_.getData()[j],
-                         getVector(i), other->getVector(j));
+    return E::cachedDist(normSquares_.getData()[i], other->normSquares_.getData()[j], getVector(i),
+                         other->getVector(j));
 }
 
 // The loop of diss over one row, without a virtual call per cell when the
@@ -143,7 +149,7 @@ void PatternSet<T>::fillRow(int i, R* row, int fr, int n) const {
         return;
     }
     if (n == 0) return;
-    checkPos(this, i);
+    VUN_CHECK_POS(i);
     const T& a = all[i];
     if (normSquares_.isNull()) {
         for (int j = fr; j < fr + n; ++j) row[j] = R(E::dist(a, all[j]));
@@ -252,7 +258,7 @@ CArrayPatternSet<T>::~CArrayPatternSet() {
 
 template <class T>
 const T& CArrayPatternSet<T>::getVector(int i) const {
-    checkPos(this, i);
+    VUN_CHECK_POS(i);
     return vectors_.getData()[i];
 }
 
@@ -329,7 +335,7 @@ PatternSubSet<T>::~PatternSubSet() = default;
 
 template <class T>
 const T& PatternSubSet<T>::getVector(int i) const {
-    checkPos(this, i);
+    VUN_CHECK_POS(i);
     return parent_.ptr()->getVector(sub_[i]);
 }
 

@@ -15,41 +15,28 @@ namespace {
 constexpr unsigned char kTaggedFormMark = 0x6E;  // "n"
 constexpr int kTaggedFormVersion = 1;
 
-const char* const PatternTypeName[8] = {"Unknown", "SparseRVector", "SparseIVector",
-                                        "BitVector", "RVector",      "IVector",
-                                        "CharVector", "MixedVector"};
+const char* const PatternTypeName[8] = {"Unknown", "SparseRVector", "SparseIVector", "BitVector",
+                                        "RVector", "IVector",       "CharVector",    "MixedVector"};
 
 }  // namespace
 
 VectorSet::~VectorSet() = default;
 
-PatternType VectorSet::type() const {
-    VUN_FAIL("Failed", "0");
-}
+PatternType VectorSet::type() const { VUN_FAIL("Failed", "0"); }
 
-int VectorSet::vectorDim() const {
-    VUN_FAIL("Failed", "0");
-}
+int VectorSet::vectorDim() const { VUN_FAIL("Failed", "0"); }
 
-NumVector<double> VectorSet::colAsRVector(int) const {
-    VUN_FAIL("Failed", "0");
-}
+NumVector<double> VectorSet::colAsRVector(int) const { VUN_FAIL("Failed", "0"); }
 
-bool VectorSet::asRVector(int, double*, int) const {
-    VUN_FAIL("Failed", "0");
-}
+bool VectorSet::asRVector(int, double*, int) const { VUN_FAIL("Failed", "0"); }
 
-double VectorSet::ip(int, int) const {
-    VUN_FAIL("Failed", "0 && isGoodPos(i) && isGoodPos(j)");
-}
+double VectorSet::ip(int, int) const { VUN_FAIL("Failed", "0 && isGoodPos(i) && isGoodPos(j)"); }
 
 double VectorSet::ip(int, VectorSet*, int) const {
     VUN_FAIL("Failed", "0 && isGoodPos(i) && vs && vs->isGoodPos(j)");
 }
 
-double VectorSet::sqrNorm(int i) const {
-    return ip(i, i);
-}
+double VectorSet::sqrNorm(int i) const { return ip(i, i); }
 
 double VectorSet::sqrDist(int i, int j) const {
     return (sqrNorm(i) + sqrNorm(j)) + (-2.0 * ip(i, j));
@@ -59,17 +46,11 @@ double VectorSet::sqrDist(int i, VectorSet* vs, int j) const {
     return (sqrNorm(i) + vs->sqrNorm(j)) + (-2.0 * ip(i, vs, j));
 }
 
-double VectorSet::siml(int i, int j) const {
-    return ip(i, j);
-}
+double VectorSet::siml(int i, int j) const { return ip(i, j); }
 
-double VectorSet::siml(int i, VectorSet* vs, int j) const {
-    return ip(i, vs, j);
-}
+double VectorSet::siml(int i, VectorSet* vs, int j) const { return ip(i, vs, j); }
 
-double VectorSet::diss(int i, int j) const {
-    return sqrDist(i, j);
-}
+double VectorSet::diss(int i, int j) const { return sqrDist(i, j); }
 
 namespace {
 
@@ -107,25 +88,15 @@ int VectorSet::findMean(const int* items, int n) const {
     return result;
 }
 
-VectorSet* VectorSet::makeSubSet(const SubSet&, CopyMode) const {
-    VUN_FAIL("Failed", "0");
-}
+VectorSet* VectorSet::makeSubSet(const SubSet&, CopyMode) const { VUN_FAIL("Failed", "0"); }
 
-VectorSet* VectorSet::makeCopy() const {
-    VUN_FAIL("Failed", "0");
-}
+VectorSet* VectorSet::makeCopy() const { VUN_FAIL("Failed", "0"); }
 
-bool VectorSet::write(UOStream*) const {
-    return false;
-}
+bool VectorSet::write(UOStream*) const { return false; }
 
-bool VectorSet::writeBinaryVectorSet(OBinStream*) const {
-    return false;
-}
+bool VectorSet::writeBinaryVectorSet(OBinStream*) const { return false; }
 
-bool VectorSet::readBinaryVectorSet(IBinStream*) {
-    return false;
-}
+bool VectorSet::readBinaryVectorSet(IBinStream*) { return false; }
 
 void VectorSet::calculateNormSquares(bool) const {}
 
@@ -133,9 +104,7 @@ bool VectorSet::compatibleWith(VectorSet* vs) const {
     return type() == vs->type() && vectorDim() == vs->vectorDim();
 }
 
-Value* VectorSet::asValue() const {
-    return nullptr;
-}
+Value* VectorSet::asValue() const { return nullptr; }
 
 void VectorSet::resize(int n) {
     VUN_CHECK(isEmpty());
