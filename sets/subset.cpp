@@ -10,6 +10,13 @@ SubSet::SubSet(const VunBitSet& bits, const NumVector<int>& list) : bits_(bits),
 
 SubSet::SubSet(const VunBitSet& bits) : bits_(bits) { rebuildList(); }
 
+SubSet SubSet::fromList(const NumVector<int>& list, int n) {
+    SubSet s;
+    s.list_ = list;
+    s.rebuildBitSet(n);
+    return s;
+}
+
 SubSet SubSet::complement() const {
     VunBitSet inverted(bits_);
     inverted.invert();

@@ -13,6 +13,8 @@ public:
     SubSet(const VunBitSet& bits, const NumVector<int>& list);
     // The members of `bits`, listed in ascending order.
     explicit SubSet(const VunBitSet& bits);
+    // A shared copy of `list`, the bit set rebuilt from it over n positions.
+    static SubSet fromList(const NumVector<int>& list, int n);
     SubSet(const SubSet&) = default;
     SubSet& operator=(const SubSet&) = default;
     // Members are declared bits first, so the list is released first.
@@ -41,6 +43,8 @@ public:
     bool isCorrect() const;
 
 private:
+    SubSet() = default;
+
     VunBitSet bits_;
     NumVector<int> list_;
 };
