@@ -3,9 +3,6 @@
 // coordinates, text and binary forms. Private to sets/ (patternset.cpp).
 #pragma once
 
-#include <algorithm>
-#include <bit>
-
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "base/vunbitset.h"
@@ -14,6 +11,9 @@
 #include "containers/uvector.h"
 #include "containers/vunmath.h"
 #include "sets/vectorset.h"
+
+#include <algorithm>
+#include <bit>
 
 template <class T>
 struct PatternElement;
@@ -84,6 +84,24 @@ struct PatternElement<NumVector<N>> {
     }
 };
 
+// The set bits of op(x[c], y[c]) over `cells` cells. The count of each cell
+// is the shift-and-add form, which compiles to vector code on every x86-64
+// (a popcount instruction is not part of the baseline).
+template <class Op>
+int countBits(const unsigned* x, const unsigned* y, int cells, Op op) {
+    unsigned total = 0;
+    for (int c = 0; c < cells; ++c) {
+        unsigned v = op(x[c], y[c]);
+        v = v - ((v >> 1) & 0x55555555u);
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+        v = v + (v >> 8);
+        v = v + (v >> 16);
+        total += v & 0x3Fu;
+    }
+    return int(total);
+}
+
 // Bit sets: the inner product is the number of common set bits, the
 // distance the number of differing bits, both counted cell by cell without
 // building a new set.
@@ -97,11 +115,8 @@ struct PatternElement<VunBitSet> {
     // The intersection of two sets of one size.
     static int common(const VunBitSet& a, const VunBitSet& b) {
         if (!a.hasSameSize(b)) VUN_FAIL("Failed", "hasSameSize(b)");
-        const unsigned* x = a.getData();
-        const unsigned* y = b.getData();
-        int w = 0;
-        for (int c = 0, n = a.cellSize(); c < n; ++c) w += std::popcount(x[c] & y[c]);
-        return w;
+        return countBits(a.getData(), b.getData(), a.cellSize(),
+                         [](unsigned p, unsigned q) { return p & q; });
     }
     static double ip(const VunBitSet& a, const VunBitSet& b) { return common(a, b); }
     static double norm(const VunBitSet& a) { return a.bitWeight(); }
@@ -111,8 +126,7 @@ struct PatternElement<VunBitSet> {
         const unsigned* x = a.getData();
         const unsigned* y = b.getData();
         const int full = bits / VunBitSet::kBitsInCell;
-        int w = 0;
-        for (int c = 0; c < full; ++c) w += std::popcount(x[c] ^ y[c]);
+        int w = countBits(x, y, full, [](unsigned p, unsigned q) { return p ^ q; });
         if (const int rest = bits % VunBitSet::kBitsInCell)
             w += std::popcount((x[full] ^ y[full]) & ((1u << rest) - 1u));
         return w;

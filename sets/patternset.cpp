@@ -3,14 +3,14 @@
 // and the makers by pattern type that VectorSet's factories call.
 #include "sets/patternset.h"
 
-#include <climits>
-#include <type_traits>
-
 #include "arrays/sarrayvalues.h"
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "sets/patternelements.h"
 #include "values/values.h"
+
+#include <climits>
+#include <type_traits>
 
 // The position check of the pattern accessors and the cache.
 #define VUN_CHECK_POS(pos) VUN_CHECK_TEXT(this->isGoodPos(pos), "isGoodPos(pos)")

@@ -2,12 +2,12 @@
 // names, the factory by type and the tagged and older binary forms.
 #include "sets/vectorset.h"
 
-#include <limits>
-
 #include "base/ubinstream.h"
 #include "base/vunstring.h"
 #include "sets/mixedvectorset.h"
 #include "sets/patternset.h"
+
+#include <limits>
 
 namespace {
 

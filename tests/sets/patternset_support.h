@@ -2,15 +2,15 @@
 // sample patterns of every element type, and numeric vectors from lists.
 #pragma once
 
-#include <initializer_list>
-#include <vector>
-
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "containers/sparsevector.h"
 #include "containers/urefpointer.h"
 #include "containers/uvector.h"
 #include "sets/patternset.h"
+
+#include <initializer_list>
+#include <vector>
 
 template <class N>
 NumVector<N> numbers(std::initializer_list<N> values) {

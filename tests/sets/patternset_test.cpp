@@ -3,17 +3,16 @@
 // subset views.
 #include "sets/patternset.h"
 
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <cmath>
-#include <vector>
-
 #include "arrays/sarrayvalues.h"
 #include "base/ustream.h"
 #include "failed_check_pattern.h"
 #include "patternset_support.h"
 #include "values/values.h"
+
+#include <climits>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The vector template over counted pattern-set pointers (the members of a
 // mixed set): the element contract of the containers, run on sets that
 // count their lives, and the counts a mixed set's members go through.
-#include <gtest/gtest.h>
-
 #include "containers/element_contract.h"
 #include "patternset_support.h"
 #include "sets/mixedvectorset.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,7 @@
 // The binary forms of pattern sets: the tagged form of every type, the
 // older untagged form, the mixed-set body, type names and the factory, and
 // replays of damaged forms.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
+#include "sets/vectorset.h"
 
 #include "base/ubinstream.h"
 #include "failed_check_pattern.h"
@@ -13,8 +9,12 @@
 #include "mutation_replay.h"
 #include "patternset_support.h"
 #include "sets/mixedvectorset.h"
-#include "sets/vectorset.h"
 #include "values/values.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 
 namespace {
 
