@@ -136,28 +136,32 @@ double PatternSet<T>::sqrDist(int i, VectorSet* vs, int j) const {
                          other->getVector(j));
 }
 
-// The loop of diss over one row, without a virtual call per cell when the
-// patterns lie in one array: the same arithmetic as sqrDist(i, j).
+// The loop of diss over one row with the arithmetic of sqrDist(i, j),
+// pattern j read as pattern(j): no virtual call per cell for an array.
 template <class T>
-template <class R>
-void PatternSet<T>::fillRow(int i, R* row, int fr, int n) const {
+template <class R, class Pattern>
+void PatternSet<T>::fillRowFrom(int i, R* row, int fr, int n, Pattern pattern) const {
     using E = PatternElement<T>;
-    VUN_CHECK_TEXT(fr >= 0 && n >= 0 && long(fr) + n <= size(), "fr>=0 && n>=0 && fr+n<=size()");
-    const T* all = patternArray();
-    if (all == nullptr) {
-        for (int j = fr; j < fr + n; ++j) row[j] = R(diss(i, j));
-        return;
-    }
     if (n == 0) return;
     VUN_CHECK_POS(i);
-    const T& a = all[i];
+    const T& a = pattern(i);
     if (normSquares_.isNull()) {
-        for (int j = fr; j < fr + n; ++j) row[j] = R(E::dist(a, all[j]));
+        for (int j = fr; j < fr + n; ++j) row[j] = R(E::dist(a, pattern(j)));
         return;
     }
     const double* norms = normSquares_.getData();
     const double ni = norms[i];
-    for (int j = fr; j < fr + n; ++j) row[j] = R(E::cachedDist(ni, norms[j], a, all[j]));
+    for (int j = fr; j < fr + n; ++j) row[j] = R(E::cachedDist(ni, norms[j], a, pattern(j)));
+}
+
+template <class T>
+template <class R>
+void PatternSet<T>::fillRow(int i, R* row, int fr, int n) const {
+    VUN_CHECK_TEXT(fr >= 0 && n >= 0 && long(fr) + n <= size(), "fr>=0 && n>=0 && fr+n<=size()");
+    if (const T* all = patternArray())
+        fillRowFrom(i, row, fr, n, [all](int j) -> const T& { return all[j]; });
+    else
+        for (int j = fr; j < fr + n; ++j) row[j] = R(diss(i, j));
 }
 
 template <class T>
@@ -332,6 +336,29 @@ PatternSubSet<T>::PatternSubSet(const PatternSet<T>* parent, const SubSet& sub)
 
 template <class T>
 PatternSubSet<T>::~PatternSubSet() = default;
+
+// A view computes with the generic operations of its element type whatever
+// its parent overrides, so its rows always take the direct loop.
+template <class T>
+template <class R>
+void PatternSubSet<T>::fillViewRow(int i, R* row, int fr, int n) const {
+    VUN_CHECK_TEXT(fr >= 0 && n >= 0 && long(fr) + n <= this->size(),
+                   "fr>=0 && n>=0 && fr+n<=size()");
+    const PatternSet<T>* parent = parent_.ptr();
+    const int* list = sub_.list().getData();
+    this->fillRowFrom(i, row, fr, n,
+                      [parent, list](int j) -> const T& { return parent->getVector(list[j]); });
+}
+
+template <class T>
+void PatternSubSet<T>::fillDissRow(int i, double* row, int fr, int n) const {
+    fillViewRow(i, row, fr, n);
+}
+
+template <class T>
+void PatternSubSet<T>::fillDissRow(int i, float* row, int fr, int n) const {
+    fillViewRow(i, row, fr, n);
+}
 
 template <class T>
 const T& PatternSubSet<T>::getVector(int i) const {

@@ -38,7 +38,7 @@ public:
     // The cached form only when both sets have a cache.
     double sqrDist(int i, VectorSet* vs, int j) const override;
     // The dissimilarities of a row computed in one loop over the patterns
-    // when the patterns lie in one array (patternArray), else diss per cell.
+    // when they lie in one array (patternArray), else diss per cell.
     void fillDissRow(int i, double* row, int fr, int n) const override;
     void fillDissRow(int i, float* row, int fr, int n) const override;
     VectorSet* makeSubSet(const SubSet& sub, CopyMode mode) const override;
@@ -62,6 +62,11 @@ protected:
     // (then fillDissRow reads the array directly); null otherwise. A
     // subclass that overrides ip, sqrNorm, sqrDist or diss must answer null.
     virtual const T* patternArray() const { return nullptr; }
+
+    // Cells fr .. fr + n - 1 of row `i` (a range already checked) with the
+    // arithmetic of this class's sqrDist, pattern j read as pattern(j).
+    template <class R, class Pattern>
+    void fillRowFrom(int i, R* row, int fr, int n, Pattern pattern) const;
 
     mutable GVector<double> normSquares_;
 
@@ -115,8 +120,14 @@ public:
     ~PatternSubSet() override;
 
     const T& getVector(int i) const override;
+    // The row in one loop over the parent's patterns.
+    void fillDissRow(int i, double* row, int fr, int n) const override;
+    void fillDissRow(int i, float* row, int fr, int n) const override;
 
 private:
+    template <class R>
+    void fillViewRow(int i, R* row, int fr, int n) const;
+
     UConstRefPointer<const PatternSet<T>> parent_;
     SubSet sub_;
 };

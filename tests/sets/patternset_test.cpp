@@ -35,18 +35,28 @@ TYPED_TEST(PatternSetTyped, RowsMatchDissWithAndWithoutCache) {
         SCOPED_TRACE(cached ? "cached" : "plain");
         set->calculateNormSquares(cached);
         view.calculateNormSquares(cached);
+        // A subset view in reverse order: its rows loop over the parent.
+        SubSet reversed{VunBitSet(n, 0)};
+        for (int k = n - 1; k >= 0; --k) reversed.qAppend(k);
+        const URefPointer<VectorSet> subView(set->makeSubSet(reversed, VectorSet::ShareVectors));
         for (int i = 0; i < n; ++i) {
             std::vector<double> row(size_t(n), -7.0);
             std::vector<float> frow(size_t(n), -7.0f);
             std::vector<double> viewRow(size_t(n), -7.0);
+            std::vector<double> subRow(size_t(n), -7.0);
+            std::vector<float> subFrow(size_t(n), -7.0f);
             set->fillDissRow(i, row.data(), i + 1, n - i - 1);
             set->fillDissRow(i, frow.data(), i + 1, n - i - 1);
             view.fillDissRow(i, viewRow.data(), i + 1, n - i - 1);
+            subView->fillDissRow(n - 1 - i, subRow.data(), 0, n - 1 - i);
+            subView->fillDissRow(n - 1 - i, subFrow.data(), 0, n - 1 - i);
             for (int j = 0; j < n; ++j) {
                 const double expected = j > i ? set->diss(i, j) : -7.0;
                 EXPECT_EQ(row[size_t(j)], expected) << i << "," << j;
                 EXPECT_EQ(frow[size_t(j)], float(expected)) << i << "," << j;
                 EXPECT_EQ(viewRow[size_t(j)], expected) << i << "," << j;
+                EXPECT_EQ(subRow[size_t(n - 1 - j)], expected) << i << "," << j;
+                EXPECT_EQ(subFrow[size_t(n - 1 - j)], float(expected)) << i << "," << j;
                 if (j > i) {
                     EXPECT_EQ(set->diss(i, j), view.sqrDist(i, j));
                     EXPECT_EQ(set->sqrDist(i, set.ptr(), j), set->diss(i, j));
