@@ -185,6 +185,20 @@ TEST(VectorSetBinary, TypeNamesAndFactory) {
     EXPECT_NE(dynamic_cast<CArrayPatternSet<NumVector<float>>*>(floats.ptr()), nullptr);
 }
 
+// A set without a body writer: writing its form is a caller's error.
+TEST(VectorSetBinary, BodyThatCannotBeWrittenIsAFailedCheck) {
+    class NoBody : public VectorSet {
+    public:
+        PatternType type() const override { return PatternRVector; }
+    };
+    const NoBody set;
+    OBinStream out;
+    EXPECT_DEATH((void)set.writeBinary(&out),
+                 failedCheck("(writeBinaryVectorSet(bo))", "writeBinary"));
+    EXPECT_DEATH((void)set.ip(0, 0), failedCheck("0 && isGoodPos(i) && isGoodPos(j)", "ip"));
+    EXPECT_DEATH((void)set.vectorDim(), failedCheck("0", "vectorDim"));
+}
+
 // ---- Mixed sets ---------------------------------------------------------------------------
 
 TEST(MixedVectorSet, EmptyBodyAndVersions) {
