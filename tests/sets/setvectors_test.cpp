@@ -1,11 +1,15 @@
 // The vector template over counted pattern-set pointers (the members of a
-// mixed set): the element contract of the containers, run on sets that
-// count their lives, and the counts a mixed set's members go through.
+// mixed set): the element contract and the storage suite of the
+// containers, run on sets that count their lives, and the counts a mixed
+// set's members go through.
 #include "containers/element_contract.h"
+#include "containers/gvector_suite.h"
 #include "patternset_support.h"
 #include "sets/mixedvectorset.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -31,8 +35,28 @@ struct Elements<SetRef> {
 
 namespace {
 
+// Sets of 0 .. 63 patterns, made before any test so that the tests' counts
+// of live objects do not see them.
+const std::vector<SetRef> keyedSets = [] {
+    std::vector<SetRef> sets;
+    for (int k = 0; k < 64; ++k) sets.emplace_back(new CArrayPatternSet<VunString>(k));
+    return sets;
+}();
+
+}  // namespace
+
+// The set of key k, the same set for every call with k: the storage suite
+// compares elements, and counted pointers compare by target.
+template <>
+SetRef val<SetRef>(int k) {
+    return keyedSets.at(size_t(k));
+}
+
+namespace {
+
 using SetElementTypes = testing::Types<SetRef>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Sets, ElementContract, SetElementTypes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sets, GVectorTest, SetElementTypes);
 
 TEST(SetRefVector, CountsFollowTheSlots) {
     const int before = CountedSet::live;
