@@ -8,7 +8,12 @@ SubSet::SubSet(const VunBitSet& bits, const NumVector<int>& list) : bits_(bits),
     VUN_CHECK(isCorrect());
 }
 
-SubSet::SubSet(const VunBitSet& bits) : bits_(bits) { rebuildList(); }
+SubSet::SubSet(const VunBitSet& bits) : bits_(bits) {
+    // A private copy: qAppend writes the bits without unsharing them, and
+    // must not reach the caller's set.
+    if (!bits_.isNull()) bits_.refData();
+    rebuildList();
+}
 
 SubSet SubSet::fromList(const NumVector<int>& list, int n) {
     SubSet s;

@@ -17,7 +17,8 @@ std::vector<int> listOf(const SubSet& s) {
 }
 
 TEST(SubSet, QAppendKeepsCallOrder) {
-    SubSet s{VunBitSet(8, 0)};
+    const VunBitSet universe(8, 0);
+    SubSet s(universe);
     ASSERT_FALSE(s.list().isNull());
     s.qAppend(5);
     s.qAppend(2);
@@ -27,6 +28,7 @@ TEST(SubSet, QAppendKeepsCallOrder) {
     EXPECT_TRUE(s.bitset()[2]);
     EXPECT_TRUE(s.bitset()[5]);
     EXPECT_TRUE(s.isCorrect());
+    EXPECT_EQ(universe.bitWeight(), 0);  // the caller's set is not written
 }
 
 TEST(SubSet, QAppendOnANullListStartsWithRoomForTwo) {
