@@ -35,8 +35,8 @@ void SubSet::qAppend(int el) {
 }
 
 void SubSet::rebuildBitSet(int n) {
+    VUN_CHECK(n>=0);
     if (bits_.isNull()) {
-        VUN_CHECK(n>=0);
         bits_ = VunBitSet(n, 0);
     } else {
         if (bits_.size() != n) bits_.resizeDataSafe(n, false);

@@ -106,6 +106,7 @@ TEST(SubSetDeathTest, FailedChecks) {
     EXPECT_DEATH(s.rebuildBitSet(3), failedCheck("isGoodPos(index)", "qSetBit"));
     SubSet nullBits{VunBitSet(), NumVector<int>()};
     EXPECT_DEATH(nullBits.rebuildBitSet(-1), failedCheck("n>=0", "rebuildBitSet"));
+    EXPECT_DEATH(s.rebuildBitSet(-1), failedCheck("n>=0", "rebuildBitSet"));
 }
 
 TEST(SubSetDeathTest, RepeatedListRebuiltFails) {
