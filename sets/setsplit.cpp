@@ -12,9 +12,6 @@
 #include <limits>
 #include <vector>
 
-// The groups of a split.
-template class GVector<NumVector<int>>;
-
 // ---- Construction -------------------------------------------------------------
 
 SetSplit::SetSplit(int n) {
