@@ -12,9 +12,6 @@
 #include <limits>
 #include <vector>
 
-// The groups of a split.
-template class GVector<NumVector<int>>;
-
 // ---- Construction -------------------------------------------------------------
 
 SetSplit::SetSplit(int n) {
@@ -127,7 +124,8 @@ bool SetSplit::append(const NumVector<int>& items) {
     if (items.isEmpty()) return false;
     const int g = size();
     for (int e : items) {
-        if (e < 0) return false;
+        // INT_MAX would need INT_MAX + 1 items.
+        if (e < 0 || e == INT_MAX) return false;
         if (e < setSize()) {
             if (subsetIndex_[e] != -1) return false;
             subsetIndex_.r(e) = g;

@@ -16,6 +16,7 @@
 class UOStream;
 class Value;
 
+// The group lists; compiled once with the numeric vectors.
 extern template class GVector<NumVector<int>>;
 
 class SetSplit {

@@ -8,7 +8,12 @@ SubSet::SubSet(const VunBitSet& bits, const NumVector<int>& list) : bits_(bits),
     VUN_CHECK(isCorrect());
 }
 
-SubSet::SubSet(const VunBitSet& bits) : bits_(bits) { rebuildList(); }
+SubSet::SubSet(const VunBitSet& bits) : bits_(bits) {
+    // A private copy: qAppend writes the bits without unsharing them, and
+    // must not reach the caller's set.
+    if (!bits_.isNull()) bits_.refData();
+    rebuildList();
+}
 
 SubSet SubSet::fromList(const NumVector<int>& list, int n) {
     SubSet s;
@@ -30,8 +35,8 @@ void SubSet::qAppend(int el) {
 }
 
 void SubSet::rebuildBitSet(int n) {
+    VUN_CHECK(n>=0);
     if (bits_.isNull()) {
-        VUN_CHECK(n>=0);
         bits_ = VunBitSet(n, 0);
     } else {
         if (bits_.size() != n) bits_.resizeDataSafe(n, false);

@@ -11,7 +11,7 @@ class SubSet {
 public:
     // Shared copies of both forms; they must agree (failed check "isCorrect()").
     SubSet(const VunBitSet& bits, const NumVector<int>& list);
-    // The members of `bits`, listed in ascending order.
+    // A private copy of `bits`, its members listed in ascending order.
     explicit SubSet(const VunBitSet& bits);
     // A shared copy of `list`, the bit set rebuilt from it over n positions.
     static SubSet fromList(const NumVector<int>& list, int n);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -103,7 +105,7 @@ TEST(SetSplit, AppendRefusals) {
     EXPECT_TRUE(s.append(vec({4})));
     EXPECT_EQ(values(s.groupOf()), (std::vector<int>{0, -1, 0, -1, 1}));
     EXPECT_TRUE(s.isCorrect());
-    const std::vector<std::vector<int>> refused = {{}, {-1}, {2}, {1, 1}, {5, 6, 5}};
+    const std::vector<std::vector<int>> refused = {{}, {-1}, {2}, {1, 1}, {5, 6, 5}, {INT_MAX}};
     for (const std::vector<int>& items : refused) {
         SetSplit t = s;
         EXPECT_FALSE(t.append(vec(items))) << testing::PrintToString(items);

@@ -17,7 +17,8 @@ std::vector<int> listOf(const SubSet& s) {
 }
 
 TEST(SubSet, QAppendKeepsCallOrder) {
-    SubSet s{VunBitSet(8, 0)};
+    const VunBitSet universe(8, 0);
+    SubSet s(universe);
     ASSERT_FALSE(s.list().isNull());
     s.qAppend(5);
     s.qAppend(2);
@@ -27,6 +28,7 @@ TEST(SubSet, QAppendKeepsCallOrder) {
     EXPECT_TRUE(s.bitset()[2]);
     EXPECT_TRUE(s.bitset()[5]);
     EXPECT_TRUE(s.isCorrect());
+    EXPECT_EQ(universe.bitWeight(), 0);  // the caller's set is not written
 }
 
 TEST(SubSet, QAppendOnANullListStartsWithRoomForTwo) {
@@ -104,6 +106,7 @@ TEST(SubSetDeathTest, FailedChecks) {
     EXPECT_DEATH(s.rebuildBitSet(3), failedCheck("isGoodPos(index)", "qSetBit"));
     SubSet nullBits{VunBitSet(), NumVector<int>()};
     EXPECT_DEATH(nullBits.rebuildBitSet(-1), failedCheck("n>=0", "rebuildBitSet"));
+    EXPECT_DEATH(s.rebuildBitSet(-1), failedCheck("n>=0", "rebuildBitSet"));
 }
 
 TEST(SubSetDeathTest, RepeatedListRebuiltFails) {
