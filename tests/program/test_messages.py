@@ -17,6 +17,8 @@ def check_quit_forms(program):
     # A command applied to each element gets its defaults like a direct call.
     expect(program.run(["-n", "-e", 'sarray({"bye"}) % quit; "after"']), out="", err="bye\n",
            code=0)
+    # Elements without a value take the command's defaults.
+    expect(program.run(["-n", "-e", "{y, z} % quit; 1"]), out="", err="", code=0)
 
 
 def check_syntax_error_exit(program):
