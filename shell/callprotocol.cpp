@@ -44,18 +44,6 @@ public:
     Value** data() { return items_; }
     int count() const { return count_; }
 
-    // Clears the slots past the arguments: a built-in completes its
-    // argument list in place with the defaults of the template it chose
-    // (one reference each), which `dropCompletion` releases afterwards.
-    void prepareForCallee() {
-        std::memset(items_ + count_, 0, sizeof(Value*) * static_cast<size_t>(capacity_ - count_));
-    }
-    void dropCompletion() {
-        for (int k = count_; k < capacity_ && items_[k] != nullptr; ++k) {
-            items_[k]->release();
-            items_[k] = nullptr;
-        }
-    }
     // Releases the arguments, the last one first.
     void release() {
         while (count_ > 0) items_[--count_]->release();
@@ -147,12 +135,7 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
         if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
             throw ERunFunction();
     } else {
-        // A built-in may complete the list in place; a script function only
-        // reads its arguments.
-        const bool completes = !isScriptFunction(callee);
-        if (completes) args.prepareForCallee();
         result = callee->run(args.count(), args.data(), &I);
-        if (completes) args.dropCompletion();
         if (result == nullptr) throw ERunFunction();
         call.unpushed = result;
     }

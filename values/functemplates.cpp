@@ -28,12 +28,6 @@ bool sameKind(VType a, VType b, bool intRealMix) {
 
 bool isClassSlot(Value* slot) { return slot != nullptr && slot->type() == VTClass; }
 
-// Takes one more reference for an argument-array entry.
-Value* held(Value* v) {
-    v->addRef();
-    return v;
-}
-
 }  // namespace
 
 // ---- expansion of alternatives ---------------------------------------------------------------
@@ -271,37 +265,30 @@ bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefa
     return fits;
 }
 
-// Fills `trial` (positions 0 .. nParams - 1) for record `t` from the `n`
-// arguments; every entry of `trial` holds one reference of its own. False
-// when the record does not fit (the references are given back).
+// Checks record `t` against the `n` arguments and completes the list with
+// its defaults. The entries are borrowed: an argument stays its caller's, a
+// default is held by the record and the no-value by the interpreter. False
+// (the list unchanged) when the record does not fit.
 bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, int& count,
                                      Interpreter* I) {
     Value* trial[FuncTemplate::kMaxParams];
     int filled = 0;
-    bool fits = true;
-    for (int j = 0; j < t->nParams && fits; ++j) {
+    for (int j = 0; j < t->nParams; ++j) {
         if (j < n) {
             bool useDefault = false;
-            fits = argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I,
-                             t->intRealMix);
-            if (fits) trial[filled++] = held(useDefault ? t->types[j] : arguments[j]);
+            if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I,
+                           t->intRealMix))
+                return false;
+            trial[filled++] = useDefault ? t->types[j] : arguments[j];
         } else if ((t->flags[j] & FuncTemplate::kOptional) == 0) {
-            fits = false;
+            return false;
         } else if ((t->flags[j] & FuncTemplate::kHasDefault) != 0) {
-            trial[filled++] = held(t->types[j]);
+            trial[filled++] = t->types[j];
         } else {
-            trial[filled++] = held(I->noValue);
+            trial[filled++] = I->noValue;
         }
     }
-    if (!fits) {
-        for (int k = 0; k < filled; ++k) trial[k]->release();
-        return false;
-    }
-    // Commit: the array's own entries are replaced by the trial's.
-    for (int k = 0; k < filled; ++k) {
-        if (k < n) arguments[k]->release();
-        arguments[k] = trial[k];
-    }
+    std::copy(trial, trial + filled, arguments);
     if (filled > n) count = filled;
     return true;
 }
@@ -344,13 +331,13 @@ bool next_disposition(int* order, int count, int n) {
     return false;
 }
 
-// The reordering search on one record: `trial` receives `count` entries,
-// each with a reference of its own, rearranged into parameter order.
+// The reordering search on one record: `trial` receives `count` entries
+// rearranged into parameter order, borrowed like those of `fitsInOrder`.
 bool BuildFunctionValue::fitsReordered(FuncTemplate* t, int n, Value** arguments, Value** trial,
                                        int& count, Interpreter* I) {
     count = n;
-    for (int k = 0; k < n; ++k) trial[k] = held(arguments[k]);
-    while (count < t->nParams) trial[count++] = held(I->noValue);
+    std::copy(arguments, arguments + n, trial);
+    while (count < t->nParams) trial[count++] = I->noValue;
     for (int i = t->nParams - 1; i >= 0; --i) {
         bool withDefault = (t->flags[i] & FuncTemplate::kOptional) != 0 &&
                            (t->flags[i] & FuncTemplate::kHasDefault) != 0;
@@ -360,8 +347,7 @@ bool BuildFunctionValue::fitsReordered(FuncTemplate* t, int n, Value** arguments
             (t->flags[i - 1] & FuncTemplate::kHasDefault) != 0) {
             def = t->types[i - 1];
         }
-        trial[i]->release();
-        trial[i] = held(def);
+        trial[i] = def;
     }
     if (t->nParams == 0) return true;
     int order[kMaxCallArgs];
@@ -382,7 +368,6 @@ bool BuildFunctionValue::fitsReordered(FuncTemplate* t, int n, Value** arguments
         }
         if (!next_disposition(order, count, count)) break;
     }
-    for (int k = 0; k < count; ++k) trial[k]->release();
     return false;
 }
 
@@ -396,8 +381,7 @@ BuiltinHandler BuildFunctionValue::searchTemplateReorder(int& n, Value** argumen
         Value* trial[kMaxCallArgs];
         int count = 0;
         if (!fitsReordered(t, n, arguments, trial, count, I)) continue;
-        for (int k = 0; k < n; ++k) arguments[k]->release();
-        for (int k = 0; k < count; ++k) arguments[k] = trial[k];
+        std::copy(trial, trial + count, arguments);
         n = count;
         return t->handler;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -323,27 +324,64 @@ bool isVariable(Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
 
-// Replaces selection arguments (given directly or held by a variable) by the
-// containers they select; false when one selects nothing.
-bool materialiseSelections(int n, Value** arguments, Interpreter* I) {
-    for (int k = 0; k < n; ++k) {
-        Value* selection = arguments[k];
-        if (isVariable(selection)) selection = selection->getValue(I);
-        if (selection == nullptr || selection->type() != VTSelection) continue;
-        Value* made = selection->getValue(I);
-        if (made == nullptr) return false;
-        made->addRef();
-        arguments[k]->release();
-        arguments[k] = made;
+// The argument list a built-in works on: a copy of the caller's entries
+// with room for the defaults that the template search appends. The caller's
+// array is never written, so a caller may pass exactly its n entries, held
+// or borrowed. The entries are borrowed too, but for the containers made in
+// place of selections, whose references the list keeps until the call ends.
+class CallList {
+public:
+    CallList(int n, Value** arguments) : count_(n) {
+        if (n > FuncTemplate::kMaxParams) {
+            spill_ = std::make_unique<Value*[]>(2 * static_cast<size_t>(n));
+            items_ = spill_.get();
+            made_ = items_ + n;
+        }
+        std::copy(arguments, arguments + n, items_);
     }
-    return true;
-}
+    ~CallList() {
+        while (nMade_ > 0) made_[--nMade_]->release();
+    }
+    CallList(const CallList&) = delete;
+    CallList& operator=(const CallList&) = delete;
+
+    Value** data() { return items_; }
+    // The number of entries; the template search raises it.
+    int& count() { return count_; }
+
+    // Replaces selection arguments (given directly or held by a variable) by
+    // the containers they select; false when one selects nothing.
+    bool materialiseSelections(int n, Interpreter* I) {
+        for (int k = 0; k < n; ++k) {
+            Value* selection = items_[k];
+            if (isVariable(selection)) selection = selection->getValue(I);
+            if (selection == nullptr || selection->type() != VTSelection) continue;
+            Value* made = selection->getValue(I);
+            if (made == nullptr) return false;
+            made->addRef();
+            made_[nMade_++] = made;
+            items_[k] = made;
+        }
+        return true;
+    }
+
+private:
+    Value* inline_[FuncTemplate::kMaxParams];
+    Value* inlineMade_[FuncTemplate::kMaxParams];
+    Value** items_ = inline_;
+    Value** made_ = inlineMade_;
+    int count_;
+    int nMade_ = 0;
+    std::unique_ptr<Value*[]> spill_;
+};
 
 }  // namespace
 
-Value* BuildFunctionValue::run(int n, Value** arguments, Interpreter* I) {
+Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
     ThisBinding binding(linkedValue, I);
-    if (!hasFlag(kFlagKeepSelections) && !materialiseSelections(n, arguments, I)) return nullptr;
+    CallList list(n, callerArguments);
+    Value** arguments = list.data();
+    if (!hasFlag(kFlagKeepSelections) && !list.materialiseSelections(n, I)) return nullptr;
     if (!hasFlag(kFlagNullFirstArgRuns) && n > 0) {
         Value* first = arguments[0]->getValue(I);
         if (first == nullptr) return nullptr;
@@ -354,8 +392,9 @@ Value* BuildFunctionValue::run(int n, Value** arguments, Interpreter* I) {
         // A value made by getValue (a kept selection's) is not kept.
         dropTemporary(first, arguments[0]);
     }
-    BuiltinHandler handler =
-        reorder ? searchTemplateReorder(n, arguments, I) : searchTemplate(n, arguments, I);
+    int& count = list.count();
+    BuiltinHandler handler = reorder ? searchTemplateReorder(count, arguments, I)
+                                     : searchTemplate(count, arguments, I);
     if (handler == nullptr) {
         vun_wrer("can not find suitable function template\n");
         return nullptr;
@@ -364,7 +403,7 @@ Value* BuildFunctionValue::run(int n, Value** arguments, Interpreter* I) {
         vun_wrer("buffer allocation failed\n");
         return nullptr;
     }
-    Value* result = handler(n, arguments, I);
+    Value* result = handler(count, arguments, I);
     if (result != nullptr) result->addRef();
     return result;
 }

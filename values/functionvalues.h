@@ -158,7 +158,8 @@ public:
                        ClassValue** classes, IndexedVunObjects* objects, bool strictCount,
                        bool intRealMix);
     // The handler of the first fitting overload (last record first), the
-    // arguments completed; null when none fits. `arguments` has room for 30.
+    // arguments completed with borrowed defaults; null when none fits.
+    // `arguments` has room for 30.
     BuiltinHandler searchTemplate(int& n, Value** arguments, Interpreter* I);
     // The same, trying every order of the arguments (at most 30).
     BuiltinHandler searchTemplateReorder(int& n, Value** arguments, Interpreter* I);

@@ -14,6 +14,11 @@ def check_quit_forms(program):
     expect(program.run(["-e", "quit"]), out="", code=0)
     expect(program.run(["-n", "-x", 'quit "", 5']), out="", code=5)  # no message: no line
     expect(program.run(["-n", "-x", "1; quit; 2"]), out="1\n", code=0)
+    # A command applied to each element gets its defaults like a direct call.
+    expect(program.run(["-n", "-e", 'sarray({"bye"}) % quit; "after"']), out="", err="bye\n",
+           code=0)
+    # Elements without a value take the command's defaults.
+    expect(program.run(["-n", "-e", "{y, z} % quit; 1"]), out="", err="", code=0)
 
 
 def check_syntax_error_exit(program):

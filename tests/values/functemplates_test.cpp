@@ -127,6 +127,35 @@ TEST_F(Templates, OmittedPositionTakesTheDefault) {
     EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 5);
 }
 
+// A caller such as an array's for-each passes exactly its n arguments,
+// borrowed: the defaults that complete the list go to the built-in's own
+// copy, never past the caller's array, and no reference changes hands.
+TEST_F(Templates, CompletionLeavesAnExactCallerArrayAlone) {
+    for (bool reorder : {false, true}) {
+        SCOPED_TRACE(reorder ? "any order" : "in order");
+        fn->reorder = reorder;
+        ASSERT_TRUE(add("s_text [s_more=''] [i_code=4]"));
+        ValueRef text(new StringValue("bye"));
+        const int held = text->refCount();
+        struct {
+            Value* arguments[1];
+            Value* after;
+        } frame = {{text.get()}, nullptr};
+        seen = Seen{};
+        ValueRef result = ValueRef::adopt(fn->run(1, frame.arguments, interp));
+        ASSERT_TRUE(result);
+        ASSERT_EQ(seen.arguments.size(), 3u);
+        EXPECT_EQ(seen.arguments[0], text.get());
+        EXPECT_EQ(static_cast<IntValue*>(seen.arguments[2])->value(), 4);
+        EXPECT_EQ(frame.arguments[0], text.get());
+        EXPECT_EQ(frame.after, nullptr);
+        EXPECT_EQ(text->refCount(), held);
+        fn->release();
+        fn = new BuildFunctionValue("Foo", nullptr);
+        fn->addRef();
+    }
+}
+
 TEST_F(Templates, OmittedPositionDoesNotFitTypedOptionalInOrder) {
     ASSERT_TRUE(add("i_n [s_name]"));
     EXPECT_EQ(call({new IntValue(7), interp->noValue}), 0);

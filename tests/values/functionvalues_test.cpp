@@ -16,10 +16,12 @@ namespace {
 
 int handlerRuns = 0;
 Value* lastFirst = nullptr;
+VType lastFirstType = VTUnknown;  // read during the call: a made container ends with it
 
 Value* countingHandler(int n, Value** arguments, Interpreter*) {
     ++handlerRuns;
     lastFirst = n > 0 ? arguments[0] : nullptr;
+    lastFirstType = lastFirst != nullptr ? lastFirst->type() : VTUnknown;
     return new IntValue(n);
 }
 
@@ -42,6 +44,7 @@ protected:
         CallableWorld::SetUp();
         handlerRuns = 0;
         lastFirst = nullptr;
+        lastFirstType = VTUnknown;
         fn = new BuildFunctionValue("Foo", countingHandler, "_ [_]", classes, globals);
         fn->addRef();
     }
@@ -70,7 +73,7 @@ protected:
     }
 
     BuildFunctionValue* fn = nullptr;
-    std::vector<ValueRef> held;  // what the handler saw, kept for checks
+    std::vector<ValueRef> held;  // the arguments, kept alive for checks
 };
 
 TEST_F(Builtins, NullFirstArgumentComesBackWithoutTheHandler) {
@@ -92,13 +95,13 @@ TEST_F(Builtins, VariableHoldingSelectionGoesInMaterialised) {
     ValueRef result = ValueRef::adopt(call({var}));
     ASSERT_TRUE(result);
     ASSERT_NE(lastFirst, nullptr);
-    EXPECT_EQ(lastFirst->type(), VTIarray);
+    EXPECT_EQ(lastFirstType, VTIarray);
 }
 
 TEST_F(Builtins, SelectionGivenDirectlyGoesInMaterialised) {
     ValueRef result = ValueRef::adopt(call({new TestSelection(false)}));
     ASSERT_TRUE(result);
-    EXPECT_EQ(lastFirst->type(), VTIarray);
+    EXPECT_EQ(lastFirstType, VTIarray);
 }
 
 TEST_F(Builtins, SelectionOfNothingEndsTheCall) {
@@ -112,7 +115,7 @@ TEST_F(Builtins, KeptSelectionsPassUnresolved) {
     fn->setFlag(kFlagKeepSelections);
     ValueRef result = ValueRef::adopt(call({new TestSelection(false)}));
     ASSERT_TRUE(result);
-    EXPECT_EQ(lastFirst->type(), VTSelection);
+    EXPECT_EQ(lastFirstType, VTSelection);
 }
 
 TEST_F(Builtins, VariableHoldingIntegerGoesInAsTheVariable) {
