@@ -250,9 +250,29 @@ Value* SarrayValue::sub(Value*) { return nullptr; }
 
 // ---- conversions -------------------------------------------------------------------------
 
+namespace {
+
+// A text the bit-set reader takes as a mask: '0' and '1' characters, with
+// an optional trailing 'L'.
+bool isMaskText(const VunString& text) {
+    int n = text.length();
+    if (n > 0 && text[n - 1] == 'L') --n;
+    for (int i = 0; i < n; ++i) {
+        if (text[i] != '0' && text[i] != '1') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Each text is read as a 0/1 mask; a text of other characters converts to
+// nothing rather than reaching the reader's check.
 Value* SarrayValue::asLarrayValue(Interpreter*) {
     const int n = elements->size;
     if (n == 0) return new LarrayValue(0, 0, 1);
+    for (int i = 0; i < n; ++i) {
+        if (!isMaskText(elements->data[i])) return nullptr;
+    }
     if (n == 1) return new LarrayValue(VunBitSet::mask(elements->data[0]));
     const int bits = VunBitSet::mask(elements->data[n - 1]).size();
     if (bits == 0 || bits > 0x7fff) return nullptr;

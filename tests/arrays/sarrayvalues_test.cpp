@@ -273,6 +273,15 @@ TEST(Sarray, AsLarrayValue) {
     }
     ValueRef emptyLast = sarrayOf({"01", ""});
     EXPECT_EQ(emptyLast->asLarrayValue(nullptr), nullptr);
+    // A text that is not a 0/1 mask converts to nothing, wherever it stands.
+    const Texts notMasks[] = {{"2"}, {"ab"}, {"01", "1x"}, {"0 1", "10"}, {"L1", "01"}};
+    for (const Texts& texts : notMasks) {
+        SCOPED_TRACE(texts.front());
+        ValueRef array = sarrayOf(texts);
+        EXPECT_EQ(array->asLarrayValue(nullptr), nullptr);
+    }
+    ValueRef markedLong = sarrayOf({"01L", "10L"});
+    EXPECT_NE(ValueRef(markedLong->asLarrayValue(nullptr)).get(), nullptr);
 }
 
 TEST(Sarray, ItemTextsQuoteOutsideTheTextStyle) {
