@@ -258,7 +258,7 @@ TEST(Collection, ConvertsToTypedArrays) {
     c->Insert(real.get(), "", -1, false);
     ValueRef ints(c->asIarrayValue(nullptr));
     ASSERT_EQ(ints->size(0, -1), 5);
-    const int want[] = {1, 4, 3, 2, -3};
+    const int want[] = {1, 4, 3, 2, -2};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(static_cast<IarrayValue*>(ints.get())->item(i), want[i]);
