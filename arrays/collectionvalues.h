@@ -153,6 +153,14 @@ public:
     Value* asArrayValue(Interpreter* I, VType element) override;
     Value* asCollectionValue(Interpreter* I) override;
     // The conversions below answer a new value (count 0), or null.
+    // A table: column-wise when an item is named (each item an equal-size
+    // column under its name: an array item copied, any other item's array
+    // form), else row-wise (the first item's fields make the columns, each
+    // item one row). Messages: "can not convert %s to a table:
+    // non-matching array sizes (%d vs. %d)\n", "can not convert %s to
+    // table\n" (an item that is neither a collection nor a class
+    // instance), "can not make a Table from an empty Array\n".
+    Value* asTableValue(Interpreter* I) override;
     // A new unnamed folder holding a variable per item, under the item's
     // name or the folder's default object name for its type. A dotted item
     // name is entered as it is: the folder never walks into other folders.
@@ -239,6 +247,11 @@ public:
     Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
     Value* asArrayValue(Interpreter* I, VType element) override;
     Value* asCollectionValue(Interpreter* I) override;
+    // An array of integer, string or logical arrays or of arrays: a table
+    // with a copy of each item as a column, named A, B, ...; items of
+    // different sizes report "non matching array dimensions [%d vs %d]\n".
+    // Any other array converts as a collection does.
+    Value* asTableValue(Interpreter* I) override;
     // Packet: type, subtype, the element type (32 bits), then the whole
     // collection frame.
     int get_packet_size() override;
