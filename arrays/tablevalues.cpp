@@ -374,6 +374,11 @@ CollectionValue* TableValue::getRow(int i) {
 }
 
 Value* TableValue::at(int pos, Interpreter*) {
+    // Position codes count from the last row, as in every container.
+    if (pos == kLastPosition || pos < 0 || (pos & kFromEndPosition) != 0) {
+        const int rows = numRows();
+        pos = pos == kLastPosition ? rows : pos < 0 ? rows + pos : rows + (pos & ~kFromEndPosition);
+    }
     CollectionValue* row = getRow(pos);
     if (row != nullptr) row->addRef();
     return row;
@@ -747,10 +752,3 @@ void TableValue::initColTypes(Value* types) {
     }
 }
 
-// ---- not yet written ---------------------------------------------------------------------------
-bool TableValue::set_at(int, Value*) { return false; }
-Value* TableValue::At(Value*, Interpreter*) { return nullptr; }
-Value* TableValue::At(int, Value**, Interpreter*) { return nullptr; }
-bool TableValue::setIndValue(Value*, Value*, Interpreter*) { return false; }
-bool TableValue::setIndValue(int, Value**, Value*, Interpreter*) { return false; }
-bool TableValue::deleteIndValue(int, Value**) { return false; }
