@@ -227,9 +227,10 @@ void TableValue::convertColumn(int n, VType type) {
 }
 
 VunString TableValue::getDefColumnName(int n, bool unused) {
-    if (!unused) return VunString::stdColumnName(n, 'A', 26);
+    // The name numbering counts from 0 ("A").
+    if (!unused) return VunString::stdColumnName(n < 1 ? 0 : n - 1, 'A', 26);
     for (int k = n < 1 ? 1 : n;; ++k) {
-        VunString name = VunString::stdColumnName(k, 'A', 26);
+        VunString name = VunString::stdColumnName(k - 1, 'A', 26);
         if (items->KeyIndex(name.cs()) < 0) return name;
     }
 }
@@ -421,7 +422,7 @@ bool TableValue::addRow(BaseArrayValue* row, VunBitSet* mask, int pos) {
         }
         const VType vt = value->type();
         if (element != VTUnknown && vt != element && vt != VTNull && vt != VTUnknown) {
-            ValueRef converted = ValueRef::adopt(value->convert(element, nullptr));
+            ValueRef converted = heldConversion(value.get(), value->convert(element, nullptr));
             if (!converted || converted->type() != element) return false;
             value = converted;
         }
