@@ -14,10 +14,13 @@
 #include "values/optable.h"
 #include "values/valuemakers.h"
 
-TableValue::TableValue(unsigned flags) : CollectionValue(0, nullptr, flags, VTTable) {}
+TableValue::TableValue(unsigned flags) : CollectionValue(0, nullptr, flags, VTTable) {
+    clearFlag(kFlagCollection);
+}
 
 TableValue::TableValue(TableValue* model, unsigned flags)
     : CollectionValue(0, nullptr, flags, VTTable) {
+    clearFlag(kFlagCollection);
     for (int i = 0; i < model->items->count; ++i) {
         Value* empty = model->item(i)->makeEmpty();
         if (empty == nullptr) continue;
