@@ -767,7 +767,7 @@ bool ArrayValue::set_at(int pos, Value* v) {
 Value* ArrayValue::At(Value* index, Interpreter* I) {
     Value* found = BaseArrayValue::At(index, I);
     if (found != nullptr || elementType != VTCollection) return found;
-    ValueRef all(new RangeValue(1, items->count));
+    ValueRef all(new RangeValue(1, kLastPosition));
     Value* chain[] = {all.get(), index};
     return CollectionValue::At(2, chain, I);
 }

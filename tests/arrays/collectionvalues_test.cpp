@@ -642,7 +642,7 @@ std::string intsText(Value* v) {
 
 // An array of collections, each holding the named integers of one row.
 ValueRef arrayOfRecords(const std::vector<std::vector<std::pair<const char*, int>>>& rows) {
-    ValueRef array(new ArrayValue(VTNull));
+    ValueRef array(new ArrayValue(VTCollection));
     for (const auto& row : rows) {
         ValueRef record(new CollectionValue(0, nullptr));
         for (const auto& [name, value] : row) {
@@ -674,8 +674,11 @@ TEST(Array, AnIndexNoItemAnswersIsAppliedToEveryCollection) {
         ValueRef read = ValueRef::adopt(array->At(name.get(), nullptr));
         EXPECT_EQ(intsText(read.get()), t.result);
     }
-    // What the array itself answers is not passed on: a position reads
-    // the item.
+    // An array whose element type is not the collection's passes nothing
+    // on; what the array itself answers neither: a position reads the item.
+    ValueRef untyped(new ArrayValue(VTNull));
+    ValueRef a(makeStringValue("a"));
+    EXPECT_EQ(untyped->At(a.get(), nullptr), nullptr);
     ValueRef array = arrayOfRecords({{{"a", 1}}, {{"a", 2}}});
     ValueRef two(makeIntValue(2));
     ValueRef second = ValueRef::adopt(array->At(two.get(), nullptr));
@@ -747,7 +750,8 @@ TEST(Array, DeletionThroughSeveralIndexesReachesTheItems) {
         {"range", ValueRef(new RangeValue(1, 2)), true, "2,3|5,6|7,8,9", ""},
         {"positions, one outside", ints({3, 9}), true, "1,2,3|4,5,6|8,9", ""},
         {"mask", ValueRef(new LarrayValue(VunString("0101"), 1)), true, "1,2,3|5,6|7,8,9", ""},
-        {"position", ValueRef(makeIntValue(-1)), true, "1,2,3|4,5,6|8,9", ""},
+        {"position counted from the end", ValueRef(makeIntValue(-1)), true,
+         "1,2,3|5,6|7,8,9", ""},
         {"position outside", ValueRef(makeIntValue(4)), false, "1,2,3|4,5,6|7,8,9",
          "index 4 out of range [1:3]\n"},
         {"invalid range", ValueRef(new RangeValue(2, 5)), false, "1,2,3|4,5,6|7,8,9", ""},
@@ -833,6 +837,13 @@ ValueRef collectionOf(const std::vector<ValueRef>& items, const std::vector<cons
     return c;
 }
 
+// `message` with its "%s" replaced by the full type name of `v`.
+std::string withType(std::string message, Value* v) {
+    const size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, v->FullType().cs());
+    return message;
+}
+
 ValueRef record(int a, const char* b) {
     ValueRef va(makeIntValue(a));
     ValueRef vb(makeStringValue(b));
@@ -854,17 +865,17 @@ TEST(Collection, ConvertsToATableByColumnsOrByRows) {
          "x:2,y:2,z:2", ""},
         {"named arrays of sizes 2, 2, 3",
          collectionOf({ints({1, 2}), ints({3, 4}), ints({5, 6, 7})}, {"x", "y", "z"}), "none",
-         "can not convert collection to a table: non-matching array sizes (2 vs. 3)\n"},
+         "can not convert %s to a table: non-matching array sizes (2 vs. 3)\n"},
         {"one name among unnamed columns", collectionOf({ints({1}), ints({2})}, {"", "k"}),
          "A:1,k:1", ""},
         {"named scalars", collectionOf({ValueRef(makeIntValue(1))}, {"n"}), "n:1", ""},
         {"records", collectionOf({record(1, "x"), record(2, "y"), record(3, "z")}, {"", "", ""}),
          "a:3,b:3", ""},
         {"first item not a record", collectionOf({ints({1}), record(1, "x")}, {"", ""}), "none",
-         "can not convert collection to table\n"},
+         "can not convert %s to table\n"},
         {"later item not a record",
          collectionOf({record(1, "x"), ValueRef(makeIntValue(3))}, {"", ""}), "none",
-         "can not convert collection to table\n"},
+         "can not convert %s to table\n"},
         {"empty", ValueRef(new CollectionValue(0, nullptr)), "", ""},
     };
     for (const auto& t : cases) {
@@ -872,7 +883,7 @@ TEST(Collection, ConvertsToATableByColumnsOrByRows) {
         sink.text.clear();
         ValueRef table(t.source->asTableValue(nullptr));
         EXPECT_EQ(layout(table.get()), t.layout);
-        EXPECT_EQ(sink.text, t.message);
+        EXPECT_EQ(sink.text, withType(t.message, t.source.get()));
     }
 }
 
@@ -913,7 +924,7 @@ TEST(Array, ConvertsToATableOfItsItems) {
         {"differing sizes", arrayOf({ints({1, 2}), ints({3})}), "none",
          "non matching array dimensions [2 vs 1]\n"},
         {"real arrays follow the collection rules", arrayOf({reals}), "none",
-         "can not convert array.rarray to table\n"},
+         "can not convert %s to table\n"},
         {"records follow the collection rules", arrayOf({record(1, "x"), record(2, "y")}),
          "a:2,b:2", ""},
         {"empty", ValueRef(new ArrayValue(VTIarray)), "", ""},
@@ -923,7 +934,7 @@ TEST(Array, ConvertsToATableOfItsItems) {
         sink.text.clear();
         ValueRef table(t.source->asTableValue(nullptr));
         EXPECT_EQ(layout(table.get()), t.layout);
-        EXPECT_EQ(sink.text, t.message);
+        EXPECT_EQ(sink.text, withType(t.message, t.source.get()));
     }
     ValueRef array = ints({4, 5, 6});
     ValueRef single(array->asTableValue(nullptr));
