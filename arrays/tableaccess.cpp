@@ -208,10 +208,9 @@ Value* TableValue::readCounted(Value* index, Interpreter* I) {
             column->addRef();
             return column;
         }
-        default: {
-            Value* one[] = {index};
-            return Value::At(1, one, I);
-        }
+        // The inherited one-index read, not this table's: a one-index read
+        // of another kind comes here and must not go round again.
+        default: return Value::At(index, I);
     }
 }
 
@@ -566,6 +565,11 @@ bool TableValue::deleteIndValue(int n, Value** indexes) {
     indexesReordered();
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) shiftFormulaRows(*r, -1);
     return true;
+}
+
+bool TableValue::deleteIndValue(Value* index) {
+    Value* one[] = {index};
+    return deleteIndValue(1, one);
 }
 
 bool TableValue::deleteTwo(Value* rows, Value* cols) {

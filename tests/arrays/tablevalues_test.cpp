@@ -268,6 +268,8 @@ TEST_F(Tables, OneIndexReads) {
         {str("z"), nullptr, "table has no column 'z'\n"},
         {str("x"), "{ p,q,r }", ""},
         {range(2, 3), "k\tx\n2\tq\n3\tr\n", ""},
+        // An index kind a table does not read gives no value, at once.
+        {new RealValue(1.5), nullptr, ""},
     };
     for (const Case& c : cases) {
         ValueRef index(c.index);
