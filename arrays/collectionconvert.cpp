@@ -113,7 +113,8 @@ Value* CollectionValue::asTableValue(Interpreter* I) {
             return nullptr;
         }
         if (i > 0) {
-            if (!table->addRow(static_cast<BaseArrayValue*>(row.get()), nullptr, -1)) return nullptr;
+            auto* cells = static_cast<BaseArrayValue*>(row.get());
+            if (!table->addRow(cells, nullptr, -1)) return nullptr;
             continue;
         }
         const int n = row->size(0, -1);

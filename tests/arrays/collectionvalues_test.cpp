@@ -620,7 +620,7 @@ TEST(Collection, ForEachDeepVisitsNestedArrays) {
 
 }  // namespace
 
-// ---- arrays of values: reads, attributes, assignments, deletions --------------------------------
+// ---- arrays of values: reads, attributes, assignments, deletions ---------------------------
 
 namespace {
 
@@ -811,7 +811,7 @@ TEST(Collection, IntegerConversionTruncatesRealsTowardZero) {
     EXPECT_EQ(intsText(converted.get()), "1,2,3,4,7,6,5");
 }
 
-// ---- conversions into tables and folders ----------------------------------------------------------
+// ---- conversions into tables and folders -------------------------------------------------
 
 namespace {
 
