@@ -690,8 +690,16 @@ Value* CollectionValue::asArrayValue(Interpreter* I, VType element) {
     ValueRef result(new ArrayValue(type));
     for (int i = 0; i < items->count; ++i) {
         Value* v = item(i);
-        ValueRef converted = v->type() == type ? ValueRef(v) : heldConversion(v, v->convert(type, I));
-        if (!converted) return nullptr;
+        // A null item stays null; an item whose conversion gives no value
+        // of the element type (a null carrying it included) fails the whole
+        // conversion. An element type not fixed (a null first item) takes
+        // the items as they are.
+        if (v->type() == type || v->type() == VTNull || type == VTNull) {
+            result->Insert(v, "", -1, false);
+            continue;
+        }
+        ValueRef converted = heldConversion(v, v->convert(type, I));
+        if (!converted || converted->type() != type) return nullptr;
         result->Insert(converted.get(), "", -1, false);
     }
     return handOver(result);

@@ -958,3 +958,26 @@ TEST(Collection, ConvertsToAFolderOfVariables) {
     ASSERT_NE(dotted, nullptr);
     EXPECT_EQ(dotted->getValue(nullptr), two.get());
 }
+
+TEST(Collection, ArrayFormOfAnImposedTypeConvertsEveryItem) {
+    const struct {
+        std::vector<const char*> texts;
+        const char* result;
+    } cases[] = {
+        {{"1", "2"}, "1,2"},
+        {{"1", "x"}, "none"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.result);
+        ValueRef c(new CollectionValue(0, nullptr));
+        for (const char* text : t.texts) {
+            ValueRef v(makeStringValue(text));
+            c->Insert(v.get(), "", -1, false);
+        }
+        ValueRef converted(c->asArrayValue(nullptr, VTInteger));
+        EXPECT_EQ(intsText(converted.get()), t.result);
+        if (converted) {
+            EXPECT_EQ(converted->getType(1), VTInteger);
+        }
+    }
+}
