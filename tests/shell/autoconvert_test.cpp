@@ -6,6 +6,8 @@
 #include "arrays/collectionvalues.h"
 #include "interpreter_fixture.h"
 #include "values/classinstancevalues.h"
+#include "values/classvalues.h"
+#include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
 #include "values/realvalues.h"
@@ -93,6 +95,36 @@ TEST_F(AutoConvert, ACollectionBecomesAnInstanceOfTheScriptClassAtTheTarget) {
     }
     // The collection's items were copied, not shared.
     EXPECT_NE(made->fieldAt(0), one.get());
+}
+
+// The folder form of a collection lives with the other conversions of the
+// value layer; it needs the shell's class table for the names of unnamed
+// items.
+TEST_F(AutoConvert, UnnamedItemsEnterAFolderUnderTheDefaultNamesOfTheirTypes) {
+    // The classes with their short names, reached through the class hooks.
+    HooksGuard restored;
+    installShellClassHooks(vunHooks());
+    installClassHooks(vunHooks());
+    shell->objects->addDefObjects(nullptr, nullptr);
+    makeCurrentKeepingOutput();
+    ValueRef one(new IntValue(1));
+    ValueRef two(new IntValue(2));
+    ValueRef three(new IntValue(3));
+    ValueRef list(makeCollectionValue());
+    list->Insert(one.get(), "", -1, false);
+    list->Insert(two.get(), "a", -1, false);
+    list->Insert(three.get(), "", -1, false);
+    ValueRef folder(list->asFolderValue(I));
+    ASSERT_TRUE(folder);
+    IndexedVunObjects* table = static_cast<FolderValue*>(folder.get())->table;
+    const char* names[] = {"int1", "a", "int2"};
+    Value* values[] = {one.get(), two.get(), three.get()};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        VunObjectValue* variable = table->atObj(names[i], false);
+        ASSERT_NE(variable, nullptr);
+        EXPECT_EQ(variable->getValue(I), values[i]);
+    }
 }
 
 }  // namespace
