@@ -163,6 +163,9 @@ public:
     Value* asStringValue(Interpreter* I) override;
     // A new collection holding the elements in order, without names.
     Value* asCollectionValue(Interpreter* I) override;
+    // A new table whose one column "A" is this array (a copy when anything
+    // else holds it, so that the table never changes the array).
+    Value* asTableValue(Interpreter* I) override;
     VunString objInfo() override;
     bool showExtraInList() override;
     // "{ ", each element (fetched by position) as its asString(format,

@@ -4,6 +4,8 @@
 // typed-array conversions.
 #include "arrays/collectionvalues.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "base/vunregex.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
+#include "values/realvalues.h"
 #include "values/valuemakers.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
@@ -51,6 +54,20 @@ bool isSharedLogical(const Value* v) { return v == LogicalValues[0] || v == Logi
 ValueRef heldCopyOf(Value* v) {
     Value* copy = v->makeCopy();
     return copy == v ? ValueRef::adopt(copy) : ValueRef(copy);
+}
+
+// Appends `x` truncated toward zero to `ints`; a NaN or a real whose
+// integer part does not fit 32 bits becomes a null element instead of an
+// undefined conversion.
+void appendTruncated(IarrayValue* ints, double x) {
+    const double whole = std::trunc(x);
+    if (std::isnan(whole) || whole < static_cast<double>(INT32_MIN) ||
+        whole > static_cast<double>(INT32_MAX)) {
+        ints->appendNull();
+        return;
+    }
+    ValueRef number(makeIntValue(static_cast<int>(whole)));
+    ints->Insert(number.get(), "", -1, false);
 }
 
 // True when `I` runs an instruction compiled as part of an assignment target.
@@ -141,6 +158,10 @@ void CollectionValues::exchange(int i, int j) {
 
 CollectionValue::CollectionValue(int n, Value* v, unsigned flags, VType type)
     : BaseArrayValue(type, flags | kFlagCollection), items(new CollectionValues) {
+    appendCopies(v, n);
+}
+
+void CollectionValue::appendCopies(Value* v, int n) {
     for (int i = 0; i < n; ++i) {
         ValueRef item = v != nullptr ? heldCopyOf(v) : ValueRef(makeTypedNull(VTUnknown));
         Insert(item.get(), "", -1, false);
@@ -508,13 +529,17 @@ Value* CollectionValue::gatherAt(const int* positions, int count, int n, Value**
 }
 
 Value* CollectionValue::At(int n, Value** indexes, Interpreter* I) {
-    if (n == 1) return At(indexes[0], I);
     Value* first = indexes[0];
     VunString name;
     if (indexName(first, name)) {
+        // In a chain an absent name gives no value, at the last index too,
+        // so that items gathered through a chain tell a missing name from
+        // a null item.
         Value* v = static_cast<Value*>(items->ValueAt(name.cs()));
-        return v != nullptr ? v->At(n - 1, indexes + 1, I) : nullptr;
+        if (v == nullptr) return nullptr;
+        return n == 1 ? At(first, I) : v->At(n - 1, indexes + 1, I);
     }
+    if (n == 1) return At(first, I);
     if (isPositionIndex(first)) {
         const int pos = static_cast<int>(integerOperand(first));
         if (pos < 1 || pos > items->count) {
@@ -624,9 +649,7 @@ Value* CollectionValue::asIarrayValue(Interpreter*) {
                 result->Insert(number.get(), "", -1, false);
             }
         } else if (v->type() == VTReal) {
-            // Truncated toward zero, as a C conversion does.
-            ValueRef number(v->asIntValue(nullptr));
-            result->Insert(number.get(), "", -1, false);
+            appendTruncated(result, static_cast<RealValue*>(v)->value());
         } else {
             result->Insert(v, "", -1, false);
         }
@@ -667,8 +690,16 @@ Value* CollectionValue::asArrayValue(Interpreter* I, VType element) {
     ValueRef result(new ArrayValue(type));
     for (int i = 0; i < items->count; ++i) {
         Value* v = item(i);
-        ValueRef converted = v->type() == type ? ValueRef(v) : heldConversion(v, v->convert(type, I));
-        if (!converted) return nullptr;
+        // A null item stays null; an item whose conversion gives no value
+        // of the element type (a null carrying it included) fails the whole
+        // conversion. An element type not fixed (a null first item) takes
+        // the items as they are.
+        if (v->type() == type || v->type() == VTNull || type == VTNull) {
+            result->Insert(v, "", -1, false);
+            continue;
+        }
+        ValueRef converted = heldConversion(v, v->convert(type, I));
+        if (!converted || converted->type() != type) return nullptr;
         result->Insert(converted.get(), "", -1, false);
     }
     return handOver(result);
@@ -739,6 +770,84 @@ bool ArrayValue::set_at(int pos, Value* v) {
     ValueRef converted(v->asValue(elementType, nullptr));
     if (!converted || converted->type() != elementType) return false;
     return CollectionValue::set_at(pos, converted.get());
+}
+
+Value* ArrayValue::At(Value* index, Interpreter* I) {
+    Value* found = BaseArrayValue::At(index, I);
+    if (found != nullptr || elementType != VTCollection) return found;
+    ValueRef all(new RangeValue(1, kLastPosition));
+    Value* chain[] = {all.get(), index};
+    return CollectionValue::At(2, chain, I);
+}
+
+Value* ArrayValue::attlistAt(Value* name, Interpreter* I) {
+    Value* own = Value::attlistAt(name, I);
+    if (own != nullptr || items->count == 0) return own;
+    ValueRef first = ValueRef::adopt(item(0)->attlistAt(name, I));
+    if (!first) return nullptr;
+    // The first attribute's array form holds its one entry; a form that
+    // does not (an attribute that is itself an array) gives a general
+    // array of the attribute's type instead.
+    ValueRef result = heldConversion(first.get(), first->asArrayValue(I, first->type()));
+    if (!result || !result->isArray() || result.get() == first.get() ||
+        result->size(0, -1) != 1) {
+        result = ValueRef(new ArrayValue(first->type()));
+        result->Insert(first.get(), "", -1, false);
+    }
+    auto* gathered = static_cast<BaseArrayValue*>(result.get());
+    for (int i = 1; i < items->count; ++i) {
+        ValueRef attribute = ValueRef::adopt(item(i)->attlistAt(name, I));
+        if (!attribute || gathered->Insert(attribute.get(), "", -1, false) <= 0) {
+            gathered->appendNull();
+        }
+    }
+    return result.detach();
+}
+
+bool ArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    if (v->type() == VTNull || fitsElementType(v)) return BaseArrayValue::setIndValue(index, v, I);
+    if (index->type() == VTString) return Insert(v, "", -1, false) > 0;
+    return false;
+}
+
+bool ArrayValue::deleteIndValue(int n, Value** indexes) {
+    if (n <= 1) return BaseArrayValue::deleteIndValue(n, indexes);
+    Value* first = indexes[0];
+    Value** rest = indexes + 1;
+    const int count = items->count;
+    switch (first->type()) {
+    case VTRange: {
+        int from = static_cast<RangeValue*>(first)->start();
+        int to = static_cast<RangeValue*>(first)->end();
+        if (!checkRange(from, to, count, false)) return false;
+        for (int p = from; p <= to; ++p) {
+            if (!item(p - 1)->deleteIndValue(n - 1, rest)) return false;
+        }
+        return true;
+    }
+    case VTIarray: {
+        const Array<int>& listed = static_cast<IarrayValue*>(first)->storage();
+        for (int k = 0; k < listed.size; ++k) {
+            const int p = listed.data[k];
+            if (p >= 1 && p <= count) item(p - 1)->deleteIndValue(n - 1, rest);
+        }
+        return true;
+    }
+    case VTLarray: {
+        auto* mask = static_cast<LarrayValue*>(first);
+        const int bits = mask->size(0, -1) < count ? mask->size(0, -1) : count;
+        for (int i = 0; i < bits; ++i) {
+            if (mask->bitsPerElement() == 1 && mask->bit(i)) item(i)->deleteIndValue(n - 1, rest);
+        }
+        return true;
+    }
+    case VTInteger: {
+        int pos = static_cast<int>(integerOperand(first));
+        if (!normPosition(pos, count)) return rangeError(pos, false);
+        return item(pos - 1)->deleteIndValue(n - 1, rest);
+    }
+    default: return false;
+    }
 }
 
 bool ArrayValue::Delete(int pos, int count, int rows) {

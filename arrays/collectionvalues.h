@@ -78,6 +78,10 @@ public:
     // Item `i` (0-based) takes the name `name` (CollectionValues::rename).
     virtual bool rename(int i, const char* name);
 
+    // Appends `n` unnamed copies (makeCopy) of `v`, or `n` nulls when `v`
+    // is null.
+    void appendCopies(Value* v, int n);
+
     // A shallow copy: the same items (one more reference each) under the
     // same names, and a copy of the attribute list.
     CollectionValue* makeIncRefCopy();
@@ -137,6 +141,10 @@ public:
     Value* ForEachDeep(Value* fn, Interpreter* I) override;
     RWStyle default_style() override;
     VunString getTypePrefix() override;
+    // The typed-array conversions flatten: an item that is an array of the
+    // target kind gives all its elements. Integers: a real item truncated
+    // toward zero (NaN, or beyond 32 bits: a null element), a range every
+    // integer from its start to its end.
     Value* asIarrayValue(Interpreter* I) override;
     Value* asRarrayValue(Interpreter* I) override;
     Value* asSarrayValue(Interpreter* I) override;
@@ -144,6 +152,23 @@ public:
     Value* asArrayValue_(Interpreter* I) override;
     Value* asArrayValue(Interpreter* I, VType element) override;
     Value* asCollectionValue(Interpreter* I) override;
+    // The conversions below answer a new value (count 0), or null.
+    // A table: column-wise when an item is named (each item an equal-size
+    // column under its name: an array item copied, any other item's array
+    // form), else row-wise (the first item's fields make the columns, each
+    // item one row). Messages: "can not convert %s to a table:
+    // non-matching array sizes (%d vs. %d)\n", "can not convert %s to
+    // table\n" (an item that is neither a collection nor a class
+    // instance), "can not make a Table from an empty Array\n".
+    Value* asTableValue(Interpreter* I) override;
+    // A new unnamed folder holding a variable per item, under the item's
+    // name or the folder's default object name for its type. A dotted item
+    // name is entered as it is: the folder never walks into other folders.
+    Value* asFolderValue(Interpreter* I) override;
+    // An instance of the script class `cls`, made by running it with each
+    // named item that is one of its fields (a copy) in that field's slot;
+    // the other slots hold the interpreter's untyped empty value.
+    Value* asClassInstanceValue(UserClassValue* cls, Interpreter* I) override;
     VunString getDefFileName() override;
     VunString getDefName() override;
     // Packet: type, subtype, sorted mark, item count, then each item's name
@@ -197,6 +222,24 @@ public:
     Value* makeEmpty() override;
     VType getType(int level) override;
     bool set_at(int pos, Value* v) override;
+    // The array base's read; when that gives nothing on an array of
+    // collections, every item answers the index and the answers are
+    // gathered (null when an item has none).
+    Value* At(Value* index, Interpreter* I) override;
+    // The array's own attribute `name`; else, when the first item has that
+    // attribute, a new array (the attribute's array kind) of every item's
+    // attribute, null elements where an item has none; one reference.
+    Value* attlistAt(Value* name, Interpreter* I) override;
+    // A value of the element type, a null, or any value while the type is
+    // not fixed: the array base's assignment. Another type is appended
+    // (converted) for a string index and refused for any other.
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    using CollectionValue::setIndValue;
+    // One index: the array base's deletion. More: the first index (range,
+    // position list, mask or position) picks items, and each picked item
+    // deletes through the rest.
+    bool deleteIndValue(int n, Value** indexes) override;
+    using CollectionValue::deleteIndValue;
     int numInd() override;
     int Insert(Value* v, const char* name, int pos, bool replace) override;
     bool Delete(int pos, int count, int rows) override;
@@ -204,6 +247,11 @@ public:
     Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
     Value* asArrayValue(Interpreter* I, VType element) override;
     Value* asCollectionValue(Interpreter* I) override;
+    // An array of integer, string or logical arrays or of arrays: a table
+    // with a copy of each item as a column, named A, B, ...; items of
+    // different sizes report "non matching array dimensions [%d vs %d]\n".
+    // Any other array converts as a collection does.
+    Value* asTableValue(Interpreter* I) override;
     // Packet: type, subtype, the element type (32 bits), then the whole
     // collection frame.
     int get_packet_size() override;

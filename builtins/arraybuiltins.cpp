@@ -1,15 +1,24 @@
 // Constructors, text pictures and element methods of the typed arrays.
 #include "builtins/arraybuiltins.h"
 
+#include <array>
 #include <vector>
 
+#include "arrays/arrayhelpers.h"
 #include "arrays/basearrayvalues.h"
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/vunmessages.h"
 #include "builtins/callframe.h"
+#include "values/classvalues.h"
 #include "values/foldervalue.h"
+#include "values/functionvalues.h"
+#include "values/logvalues.h"
+#include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
 
@@ -58,6 +67,21 @@ Value* picture(int n, Value** arguments, Interpreter* I, const char* codes) {
     }
     if (!given) translate = systemTranslateString(I);
     return static_cast<Array*>(array)->convertToString(translate);
+}
+
+// Runs `fn` on the one argument `v` the way the interpreter calls: the
+// argument frame has room for every parameter a template may complete
+// with its defaults, and each slot holds one reference, released after the
+// call. The result holds one reference; null when there is none.
+Value* runOnOne(Value* fn, Value* v, Interpreter* I) {
+    std::array<Value*, FuncTemplate::kMaxParams> frame{};
+    v->addRef();
+    frame[0] = v;
+    Value* result = callFunction(fn, 1, frame.data(), I);
+    for (Value* slot : frame) {
+        if (slot != nullptr) slot->release();
+    }
+    return result;
 }
 
 }  // namespace
@@ -162,3 +186,75 @@ Value* fArrayInsert(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* fCloseConsole(int, Value**, Interpreter* I) { return untypedEmpty(I); }
+
+// ---- array ----------------------------------------------------------------------------------
+
+Value* fArray_(int, Value**, Interpreter*) { return new ArrayValue(VTNull); }
+
+Value* fArray_v(int n, Value** arguments, Interpreter* I) {
+    Value* source = nullptr;
+    if (!gefuar(0, arguments, n, I, "_", &source)) return wrarer("");
+    return source->asArrayValue(I, VTUnknown);
+}
+
+Value* fArray_vi(int n, Value** arguments, Interpreter* I) {
+    Value* value = nullptr;
+    int count = 0;
+    if (!gefuar(0, arguments, n, I, "_u", &value, &count)) return wrarer("");
+    switch (value->type()) {
+    case VTInteger: return new IarrayValue(count, static_cast<int>(integerOperand(value)));
+    case VTLogical: return new LarrayValue(count, static_cast<LogicalValue*>(value));
+    case VTReal: return new RarrayValue(count, static_cast<RealValue*>(value)->value());
+    case VTString: return new SarrayValue(count, static_cast<StringValue*>(value)->text().cs());
+    default: break;
+    }
+    auto* copies = new ArrayValue(value->type());
+    copies->appendCopies(value, count);
+    return copies;
+}
+
+Value* fArray_ci(int n, Value** arguments, Interpreter* I) {
+    Value* cls = nullptr;
+    int count = 0;
+    if (!gefuar(0, arguments, n, I, "xu", &cls, &count)) return wrarer("");
+    auto* classObject = static_cast<ClassValue*>(cls);
+    ValueRef instance(classObject->makeInstance(I, 0, 0));
+    if (!instance) {
+        vun_wrer("can not create instance of '%s'\n", classObject->name.cs());
+        return nullptr;
+    }
+    auto* result = new ArrayValue(instance->type());
+    if (count > 0) {
+        result->Insert(instance.get(), "", -1, false);
+        result->appendCopies(instance.get(), count - 1);
+    }
+    return result;
+}
+
+Value* fArray_c_(int n, Value** arguments, Interpreter* I) {
+    Value* cls = nullptr;
+    Value* source = nullptr;
+    if (!gefuar(0, arguments, n, I, "xN", &cls, &source)) return wrarer("");
+    auto* classObject = static_cast<ClassValue*>(cls);
+    Value* constructor = classObject->getConstructor();
+    if (constructor == nullptr) {
+        vun_wrer("can not find any suitable constructor");
+        return nullptr;
+    }
+    ValueRef result(new ArrayValue(static_cast<VType>(classObject->typeCode)));
+    const int count = source->size(0, -1);
+    for (int k = 1; k <= count; ++k) {
+        ValueRef element = ValueRef::adopt(source->at(k, I));
+        ValueRef made =
+            element ? ValueRef::adopt(runOnOne(constructor, element.get(), I)) : ValueRef();
+        if (!made) {
+            vun_wrer("can not convert element number '%d'", k);
+            return nullptr;
+        }
+        if (result->appendAssign(made.get(), false, I) == nullptr) {
+            vun_wrer("can not add element number '%d'", k);
+            return nullptr;
+        }
+    }
+    return handOver(result);
+}

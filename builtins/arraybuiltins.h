@@ -1,6 +1,6 @@
-// The built-ins of the typed arrays: the constructors of "iarray",
-// "rarray" and "sarray", the text pictures of the "string" constructor, and the methods
-// every array-like value has (Each, Collect, Filter, Insert).
+// The built-ins of the arrays: the constructors of "iarray", "rarray",
+// "sarray" and "array", the text pictures of the "string" constructor, and
+// the methods every array-like value has (Each, Collect, Filter, Insert).
 #pragma once
 
 class Interpreter;
@@ -28,6 +28,19 @@ Value* fSarray_is(int n, Value** arguments, Interpreter* I);
 // "translateString".
 Value* fString_I(int n, Value** arguments, Interpreter* I);
 Value* fString_R(int n, Value** arguments, Interpreter* I);
+// array(): an empty array whose element type is not fixed.
+Value* fArray_(int n, Value** arguments, Interpreter* I);
+// array(value): the value's array form (asArrayValue, no element type).
+Value* fArray_v(int n, Value** arguments, Interpreter* I);
+// array(value, n): n copies of the value: an integer, logical, real or
+// string gives the typed array, any other value an array of its type.
+Value* fArray_vi(int n, Value** arguments, Interpreter* I);
+// array(class, values): the class's constructor run on each element of the
+// array-like `values`, the results in an array of the class's type.
+Value* fArray_c_(int n, Value** arguments, Interpreter* I);
+// array(class, n = 0): n instances of the class (its default instance and
+// copies of it).
+Value* fArray_ci(int n, Value** arguments, Interpreter* I);
 // Methods of "basearray" on the object of the method call: Each (the
 // untyped empty value, or null when the function answers none), Collect,
 // Filter, and Insert(item, pos = 0) (position 0 appends).

@@ -9,6 +9,7 @@
 #include "builtins/collectionbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -66,6 +67,11 @@ constexpr HandlerBinding kHandlers[] = {
     {"fArrayEach", fArrayEach},
     {"fArrayFilter", fArrayFilter},
     {"fArrayInsert", fArrayInsert},
+    {"fArray_", fArray_},
+    {"fArray_c_", fArray_c_},
+    {"fArray_ci", fArray_ci},
+    {"fArray_v", fArray_v},
+    {"fArray_vi", fArray_vi},
     {"fCloseConsole", fCloseConsole},
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
@@ -88,6 +94,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
+    {"fTable", fTable},
+    {"fTable_s", fTable_s},
     {"fUserFunction", fUserFunction},
 };
 

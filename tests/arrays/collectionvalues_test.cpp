@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,11 +15,14 @@
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "array_test_support.h"
+#include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/vunobjects.h"
 
 namespace {
 
@@ -258,7 +262,7 @@ TEST(Collection, ConvertsToTypedArrays) {
     c->Insert(real.get(), "", -1, false);
     ValueRef ints(c->asIarrayValue(nullptr));
     ASSERT_EQ(ints->size(0, -1), 5);
-    const int want[] = {1, 4, 3, 2, -3};
+    const int want[] = {1, 4, 3, 2, -2};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(static_cast<IarrayValue*>(ints.get())->item(i), want[i]);
@@ -615,3 +619,365 @@ TEST(Collection, ForEachDeepVisitsNestedArrays) {
 }
 
 }  // namespace
+
+// ---- arrays of values: reads, attributes, assignments, deletions ---------------------------
+
+namespace {
+
+// An integer array of `values`, held.
+ValueRef ints(std::vector<int> values) {
+    return ValueRef(new IarrayValue(values.data(), static_cast<int>(values.size())));
+}
+
+// The elements of an integer array as "1,2,3"; "none" for no value.
+std::string intsText(Value* v) {
+    if (v == nullptr) return "none";
+    std::string text;
+    for (int p = 1; p <= v->size(0, -1); ++p) {
+        if (p > 1) text += ",";
+        text += v->isNull(p - 1) ? std::string("null") : std::to_string(intAt(v, p));
+    }
+    return text;
+}
+
+// An array of collections, each holding the named integers of one row.
+ValueRef arrayOfRecords(const std::vector<std::vector<std::pair<const char*, int>>>& rows) {
+    ValueRef array(new ArrayValue(VTCollection));
+    for (const auto& row : rows) {
+        ValueRef record(new CollectionValue(0, nullptr));
+        for (const auto& [name, value] : row) {
+            ValueRef v(makeIntValue(value));
+            record->Insert(v.get(), name, -1, false);
+        }
+        array->Insert(record.get(), "", -1, false);
+    }
+    return array;
+}
+
+}  // namespace
+
+TEST(Array, AnIndexNoItemAnswersIsAppliedToEveryCollection) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::pair<const char*, int>>> rows;
+        const char* name;
+        const char* result;
+    } cases[] = {
+        {"every record has it", {{{"a", 1}, {"b", 2}}, {{"a", 3}}}, "a", "1,3"},
+        {"one record lacks it", {{{"a", 1}, {"b", 2}}, {{"a", 3}}}, "b", "none"},
+        {"no records", {}, "a", ""},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        ValueRef array = arrayOfRecords(t.rows);
+        ValueRef name(makeStringValue(t.name));
+        ValueRef read = ValueRef::adopt(array->At(name.get(), nullptr));
+        EXPECT_EQ(intsText(read.get()), t.result);
+    }
+    // An array whose element type is not the collection's passes nothing
+    // on; what the array itself answers neither: a position reads the item.
+    ValueRef untyped(new ArrayValue(VTNull));
+    ValueRef a(makeStringValue("a"));
+    EXPECT_EQ(untyped->At(a.get(), nullptr), nullptr);
+    ValueRef array = arrayOfRecords({{{"a", 1}}, {{"a", 2}}});
+    ValueRef two(makeIntValue(2));
+    ValueRef second = ValueRef::adopt(array->At(two.get(), nullptr));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->type(), VTCollection);
+}
+
+TEST(Array, AttributesOfTheItemsAreGathered) {
+    ValueRef array(new ArrayValue(VTNull));
+    const int units[] = {5, 0, 7};
+    for (int unit : units) {
+        ValueRef item(makeStringValue("x"));
+        if (unit != 0) {
+            ValueRef list(new CollectionValue(0, nullptr));
+            ValueRef v(makeIntValue(unit));
+            list->Insert(v.get(), "unit", -1, false);
+            item->Value::set_at("attlist", list.get());
+        }
+        array->Insert(item.get(), "", -1, false);
+    }
+    ValueRef unit(makeStringValue("unit"));
+    ValueRef gathered = ValueRef::adopt(array->attlistAt(unit.get(), nullptr));
+    ASSERT_TRUE(gathered);
+    EXPECT_EQ(gathered->type(), VTIarray);
+    EXPECT_EQ(intsText(gathered.get()), "5,null,7");
+
+    ValueRef other(makeStringValue("scale"));
+    EXPECT_EQ(array->attlistAt(other.get(), nullptr), nullptr);
+
+    // The array's own attribute comes first.
+    ValueRef own(new CollectionValue(0, nullptr));
+    ValueRef nine(makeIntValue(9));
+    own->Insert(nine.get(), "unit", -1, false);
+    array->Value::set_at("attlist", own.get());
+    ValueRef mine = ValueRef::adopt(array->attlistAt(unit.get(), nullptr));
+    EXPECT_EQ(mine.get(), nine.get());
+}
+
+TEST(Array, AssignmentOfAnotherTypeAppendsOnlyThroughAName) {
+    ValueRef text(makeStringValue("t"));
+    ValueRef number(makeIntValue(5));
+    ValueRef one(makeIntValue(1));
+    ValueRef name(makeStringValue("any"));
+    ValueRef null(makeTypedNull(VTUnknown));
+
+    ValueRef array(new ArrayValue(VTNull));
+    EXPECT_TRUE(array->setIndValue(one.get(), text.get(), nullptr));  // fixes the type
+    EXPECT_EQ(array->getType(1), VTString);
+    EXPECT_FALSE(array->setIndValue(one.get(), number.get(), nullptr));
+    EXPECT_EQ(array->size(0, -1), 1);
+    EXPECT_TRUE(array->setIndValue(name.get(), number.get(), nullptr));  // appended as "5"
+    ASSERT_EQ(array->size(0, -1), 2);
+    ValueRef second = ValueRef::adopt(array->at(2, nullptr));
+    EXPECT_EQ(second->type(), VTString);
+    EXPECT_EQ(second->asString(nullptr, nullptr), "5");
+    EXPECT_TRUE(array->setIndValue(one.get(), null.get(), nullptr));
+    EXPECT_EQ(array->size(0, -1), 2);
+}
+
+TEST(Array, DeletionThroughSeveralIndexesReachesTheItems) {
+    ErrorSink sink;
+    const struct {
+        const char* what;
+        ValueRef first;
+        bool done;
+        const char* items;  // the items afterwards, "|" between
+        const char* message;
+    } cases[] = {
+        {"range", ValueRef(new RangeValue(1, 2)), true, "2,3|5,6|7,8,9", ""},
+        {"positions, one outside", ints({3, 9}), true, "1,2,3|4,5,6|8,9", ""},
+        {"mask", ValueRef(new LarrayValue(VunString("0101"), 1)), true, "1,2,3|5,6|7,8,9", ""},
+        {"position counted from the end", ValueRef(makeIntValue(-1)), true,
+         "1,2,3|5,6|7,8,9", ""},
+        {"position outside", ValueRef(makeIntValue(4)), false, "1,2,3|4,5,6|7,8,9",
+         "index 4 out of range [1:3]\n"},
+        {"invalid range", ValueRef(new RangeValue(2, 5)), false, "1,2,3|4,5,6|7,8,9", ""},
+        {"name", ValueRef(makeStringValue("a")), false, "1,2,3|4,5,6|7,8,9", ""},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        sink.text.clear();
+        ValueRef array(new ArrayValue(VTNull));
+        for (int k = 0; k < 3; ++k) {
+            ValueRef item = ints({3 * k + 1, 3 * k + 2, 3 * k + 3});
+            array->Insert(item.get(), "", -1, false);
+        }
+        ValueRef one(makeIntValue(1));
+        Value* chain[] = {t.first.get(), one.get()};
+        EXPECT_EQ(array->deleteIndValue(2, chain), t.done);
+        std::string items;
+        for (int p = 1; p <= 3; ++p) {
+            ValueRef item = ValueRef::adopt(array->at(p, nullptr));
+            items += (p > 1 ? "|" : "") + intsText(item.get());
+        }
+        EXPECT_EQ(items, t.items);
+        EXPECT_EQ(sink.text, t.message);
+    }
+}
+
+TEST(Collection, IntegerConversionTruncatesRealsTowardZero) {
+    const struct {
+        double real;
+        const char* result;
+    } cases[] = {
+        {2.7, "2"},
+        {-2.7, "-2"},
+        {2147483647.9, "2147483647"},
+        {-2147483648.5, "-2147483648"},
+        {2147483648.0, "null"},
+        {-3e9, "null"},
+        {1e300, "null"},
+        {std::nan(""), "null"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.real);
+        ValueRef c(new CollectionValue(0, nullptr));
+        ValueRef real(new RealValue(t.real));
+        c->Insert(real.get(), "", -1, false);
+        ValueRef converted(c->asIarrayValue(nullptr));
+        EXPECT_EQ(intsText(converted.get()), t.result);
+    }
+    ValueRef mixed(new CollectionValue(0, nullptr));
+    ValueRef one(makeIntValue(1));
+    ValueRef real(new RealValue(2.7));
+    ValueRef pair = ints({3, 4});
+    ValueRef down(new RangeValue(7, 5));
+    for (Value* v : {one.get(), real.get(), pair.get(), down.get()})
+        mixed->Insert(v, "", -1, false);
+    ValueRef converted(mixed->asIarrayValue(nullptr));
+    EXPECT_EQ(intsText(converted.get()), "1,2,3,4,7,6,5");
+}
+
+// ---- conversions into tables and folders -------------------------------------------------
+
+namespace {
+
+// The layout of a table: "name:rows" per column, "," between; "none" for
+// no table.
+std::string layout(Value* v) {
+    if (v == nullptr) return "none";
+    if (v->type() != VTTable) return "not a table";
+    auto* table = static_cast<TableValue*>(v);
+    std::string text;
+    for (int c = 1; c <= table->numCols(); ++c) {
+        if (c > 1) text += ",";
+        text += std::string(table->colName(c)) + ":" +
+                std::to_string(table->AtCol(c)->size(0, -1));
+    }
+    return text;
+}
+
+// A collection of `items` under `names` ("" unnamed).
+ValueRef collectionOf(const std::vector<ValueRef>& items, const std::vector<const char*>& names) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    for (size_t i = 0; i < items.size(); ++i) c->Insert(items[i].get(), names[i], -1, false);
+    return c;
+}
+
+// `message` with its "%s" replaced by the full type name of `v`.
+std::string withType(std::string message, Value* v) {
+    const size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, v->FullType().cs());
+    return message;
+}
+
+ValueRef record(int a, const char* b) {
+    ValueRef va(makeIntValue(a));
+    ValueRef vb(makeStringValue(b));
+    return collectionOf({va, vb}, {"a", "b"});
+}
+
+}  // namespace
+
+TEST(Collection, ConvertsToATableByColumnsOrByRows) {
+    ErrorSink sink;
+    const struct {
+        const char* what;
+        ValueRef source;
+        const char* layout;
+        const char* message;
+    } cases[] = {
+        {"named equal arrays", collectionOf({ints({1, 2}), ints({3, 4}), ints({5, 6})},
+                                            {"x", "y", "z"}),
+         "x:2,y:2,z:2", ""},
+        {"named arrays of sizes 2, 2, 3",
+         collectionOf({ints({1, 2}), ints({3, 4}), ints({5, 6, 7})}, {"x", "y", "z"}), "none",
+         "can not convert %s to a table: non-matching array sizes (2 vs. 3)\n"},
+        {"one name among unnamed columns", collectionOf({ints({1}), ints({2})}, {"", "k"}),
+         "A:1,k:1", ""},
+        {"named scalars", collectionOf({ValueRef(makeIntValue(1))}, {"n"}), "n:1", ""},
+        {"records", collectionOf({record(1, "x"), record(2, "y"), record(3, "z")}, {"", "", ""}),
+         "a:3,b:3", ""},
+        {"first item not a record", collectionOf({ints({1}), record(1, "x")}, {"", ""}), "none",
+         "can not convert %s to table\n"},
+        {"later item not a record",
+         collectionOf({record(1, "x"), ValueRef(makeIntValue(3))}, {"", ""}), "none",
+         "can not convert %s to table\n"},
+        {"empty", ValueRef(new CollectionValue(0, nullptr)), "", ""},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        sink.text.clear();
+        ValueRef table(t.source->asTableValue(nullptr));
+        EXPECT_EQ(layout(table.get()), t.layout);
+        EXPECT_EQ(sink.text, withType(t.message, t.source.get()));
+    }
+}
+
+TEST(Collection, RowsKeepTheirCellsAndColumnsAreNotShared) {
+    ValueRef rows = collectionOf({record(1, "x"), record(2, "y")}, {"", ""});
+    ValueRef table(rows->asTableValue(nullptr));
+    ASSERT_EQ(layout(table.get()), "a:2,b:2");
+    auto* t = static_cast<TableValue*>(table.get());
+    EXPECT_EQ(t->AtCol(1)->type(), VTIarray);
+    EXPECT_EQ(intsText(t->AtCol(1)), "1,2");
+    ValueRef cell = ValueRef::adopt(t->AtCol(2)->at(2, nullptr));
+    EXPECT_EQ(cell->asString(nullptr, nullptr), "y");
+
+    ValueRef source = ints({1, 2});
+    ValueRef named = collectionOf({source}, {"k"});
+    ValueRef byColumns(named->asTableValue(nullptr));
+    ValueRef nine(makeIntValue(9));
+    static_cast<TableValue*>(byColumns.get())->AtCol(1)->set_at(1, nine.get());
+    EXPECT_EQ(intsText(source.get()), "1,2");
+}
+
+TEST(Array, ConvertsToATableOfItsItems) {
+    ErrorSink sink;
+    auto arrayOf = [](std::vector<ValueRef> items) {
+        ValueRef array(new ArrayValue(VTNull));
+        for (const ValueRef& item : items) array->Insert(item.get(), "", -1, false);
+        return array;
+    };
+    ValueRef reals(new RarrayValue(2, 0.5));
+    const struct {
+        const char* what;
+        ValueRef source;
+        const char* layout;
+        const char* message;
+    } cases[] = {
+        {"three one-element arrays", arrayOf({ints({1}), ints({2}), ints({3})}), "A:1,B:1,C:1",
+         ""},
+        {"differing sizes", arrayOf({ints({1, 2}), ints({3})}), "none",
+         "non matching array dimensions [2 vs 1]\n"},
+        {"real arrays follow the collection rules", arrayOf({reals}), "none",
+         "can not convert %s to table\n"},
+        {"records follow the collection rules", arrayOf({record(1, "x"), record(2, "y")}),
+         "a:2,b:2", ""},
+        {"empty", ValueRef(new ArrayValue(VTIarray)), "", ""},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        sink.text.clear();
+        ValueRef table(t.source->asTableValue(nullptr));
+        EXPECT_EQ(layout(table.get()), t.layout);
+        EXPECT_EQ(sink.text, withType(t.message, t.source.get()));
+    }
+    ValueRef array = ints({4, 5, 6});
+    ValueRef single(array->asTableValue(nullptr));
+    EXPECT_EQ(layout(single.get()), "A:3");
+    EXPECT_NE(static_cast<TableValue*>(single.get())->AtCol(1), array.get());
+}
+
+TEST(Collection, ConvertsToAFolderOfVariables) {
+    ValueRef one(makeIntValue(1));
+    ValueRef two(makeIntValue(2));
+    ValueRef c = collectionOf({one, two}, {"a", "b.c"});
+    ValueRef folder(c->asFolderValue(nullptr));
+    ASSERT_TRUE(folder);
+    ASSERT_EQ(folder->type(), VTFolder);
+    auto* f = static_cast<FolderValue*>(folder.get());
+    VunObjectValue* a = f->table->atObj("a", false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getValue(nullptr), one.get());
+    // A dotted name stays one name of this folder.
+    VunObjectValue* dotted = f->table->atObj("b.c", false);
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_EQ(dotted->getValue(nullptr), two.get());
+}
+
+TEST(Collection, ArrayFormOfAnImposedTypeConvertsEveryItem) {
+    const struct {
+        std::vector<const char*> texts;
+        const char* result;
+    } cases[] = {
+        {{"1", "2"}, "1,2"},
+        {{"1", "x"}, "none"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.result);
+        ValueRef c(new CollectionValue(0, nullptr));
+        for (const char* text : t.texts) {
+            ValueRef v(makeStringValue(text));
+            c->Insert(v.get(), "", -1, false);
+        }
+        ValueRef converted(c->asArrayValue(nullptr, VTInteger));
+        EXPECT_EQ(intsText(converted.get()), t.result);
+        if (converted) {
+            EXPECT_EQ(converted->getType(1), VTInteger);
+        }
+    }
+}
