@@ -1,7 +1,6 @@
 // Constructors, text pictures and element methods of the typed arrays.
 #include "builtins/arraybuiltins.h"
 
-#include <array>
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
@@ -16,7 +15,6 @@
 #include "builtins/callframe.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
-#include "values/functionvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
@@ -67,21 +65,6 @@ Value* picture(int n, Value** arguments, Interpreter* I, const char* codes) {
     }
     if (!given) translate = systemTranslateString(I);
     return static_cast<Array*>(array)->convertToString(translate);
-}
-
-// Runs `fn` on the one argument `v` the way the interpreter calls: the
-// argument frame has room for every parameter a template may complete
-// with its defaults, and each slot holds one reference, released after the
-// call. The result holds one reference; null when there is none.
-Value* runOnOne(Value* fn, Value* v, Interpreter* I) {
-    std::array<Value*, FuncTemplate::kMaxParams> frame{};
-    v->addRef();
-    frame[0] = v;
-    Value* result = callFunction(fn, 1, frame.data(), I);
-    for (Value* slot : frame) {
-        if (slot != nullptr) slot->release();
-    }
-    return result;
 }
 
 }  // namespace
@@ -245,8 +228,8 @@ Value* fArray_c_(int n, Value** arguments, Interpreter* I) {
     const int count = source->size(0, -1);
     for (int k = 1; k <= count; ++k) {
         ValueRef element = ValueRef::adopt(source->at(k, I));
-        ValueRef made =
-            element ? ValueRef::adopt(runOnOne(constructor, element.get(), I)) : ValueRef();
+        Value* args[] = {element.get()};
+        ValueRef made = element ? ValueRef::adopt(constructor->run(1, args, I)) : ValueRef();
         if (!made) {
             vun_wrer("can not convert element number '%d'", k);
             return nullptr;
