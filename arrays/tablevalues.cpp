@@ -273,6 +273,7 @@ Value* TableValue::Name(const char* pattern, bool, Interpreter*) {
 bool TableValue::replaceWith(Value* v) {
     TableValue* other = asTable(v);
     if (other == nullptr) return false;
+    if (other == this) return true;
     ValueRef keep(other);  // `other` may hold the only reference to this table's columns
     releaseIndexes();
     while (numCols() > 0) {
@@ -430,8 +431,8 @@ bool TableValue::addRow(BaseArrayValue* row, VunBitSet* mask, int pos) {
             value = converted;
         }
         if (!column->Insert(value.get(), "", at, false)) return false;
-        indexRowsInserted(at == -1 ? column->size(0, -1) - 1 : at, i == 1 ? 1 : 0);
     }
+    if (numCols() > 0) indexRowsInserted(at == -1 ? numRows() - 1 : at, 1);
     if (at != -1) shiftFormulaRows(at + 1, 1);
     return true;
 }
@@ -446,9 +447,12 @@ bool TableValue::addRow(TableValue* table, VunBitSet* mask, int pos) {
             if (empty) items->Insert(empty.get(), table->colName(i + 1), -1, false);
         }
     }
+    // Rows of this table itself are taken from a copy, so that inserting
+    // does not move what is still to be read.
+    ValueRef keep = table == this ? ValueRef(makeCopy()) : ValueRef(table);
+    table = static_cast<TableValue*>(keep.get());
     if (pos == -1) pos = numRows();
     const int added = table->numRows();
-    ValueRef keep(table);  // the rows may come from this table itself
     for (int i = 1; i <= numCols(); ++i) {
         if (mask != nullptr && (i - 1 >= mask->size() || !mask->at(i - 1))) continue;
         BaseArrayValue* source = table->AtCol(i);

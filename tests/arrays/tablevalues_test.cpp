@@ -162,6 +162,11 @@ TEST_F(Tables, RowsOfAnotherTableGoByPosition) {
     ValueRef narrow(tableOf({{"k", ints({1})}}));
     EXPECT_FALSE(table->addRow(static_cast<TableValue*>(narrow.get()), nullptr, -1));
     EXPECT_EQ(sink_.errors, "number of column mismatch [2 vs 1]\n");
+    // A table's own rows, inserted before its second row.
+    ValueRef own(sample());
+    auto* self = static_cast<TableValue*>(own.get());
+    EXPECT_TRUE(self->addRow(self, nullptr, 1));
+    EXPECT_EQ(shown(self), "k\tx\n1\tp\n1\tp\n2\tq\n3\tr\n2\tq\n3\tr\n");
 }
 
 TEST_F(Tables, ColumnsAddedFromArraysCollectionsAndTables) {
