@@ -463,6 +463,38 @@ TEST_F(Tables, Deletions) {
     }
 }
 
+TEST_F(Tables, ColumnsTheUserMayNotDeleteStay) {
+    ValueRef t(sample());
+    auto* table = static_cast<TableValue*>(t.get());
+    table->AtCol(1)->clearFlag(kFlagUserDelete);
+    EXPECT_FALSE(table->delCol(1));
+    EXPECT_EQ(sink_.errors, "permission denied\n");
+    EXPECT_EQ(table->numCols(), 2);
+    EXPECT_FALSE(table->delCol(3));
+    EXPECT_TRUE(table->delCol(2));
+    EXPECT_EQ(shown(table), "k\n1\n2\n3\n");
+}
+
+TEST_F(Tables, RowsSetFromCollectionsWithinNamedColumns) {
+    ValueRef t(sample());
+    ValueRef r(num(1));
+    ValueRef only(texts({"x"}));
+    ValueRef good(row({{"x", str("a")}}));
+    ValueRef bad(row({{"k", num(5)}}));
+    Value* indexes[] = {r.get(), only.get()};
+    EXPECT_TRUE(t->setIndValue(2, indexes, good.get(), nullptr));
+    EXPECT_FALSE(t->setIndValue(2, indexes, bad.get(), nullptr));
+    EXPECT_EQ(sink_.errors, "selection has no column 'k'\n");
+    EXPECT_EQ(shown(t.get()), "k\tx\n1\ta\n2\tq\n3\tr\n");
+    // A mask of rows sets every chosen row.
+    VunBitSet bits(3, 0);
+    bits.qSetBit(0);
+    bits.qSetBit(2);
+    ValueRef mask(new LarrayValue(bits));
+    EXPECT_TRUE(t->setIndValue(mask.get(), good.get(), nullptr));
+    EXPECT_EQ(shown(t.get()), "k\tx\n1\ta\n2\tq\n3\ta\n");
+}
+
 TEST_F(Tables, PacketBodyByteForByteAndBack) {
     ValueRef t(sample());
     auto* table = static_cast<TableValue*>(t.get());
