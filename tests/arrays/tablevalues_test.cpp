@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "array_test_support.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
-#include "array_test_support.h"
 #include "base/hooks.h"
 #include "base/vunbitset.h"
 #include "tests/values/packet_test_support.h"
@@ -185,7 +185,8 @@ TEST_F(Tables, ColumnsAddedFromArraysCollectionsAndTables) {
     EXPECT_EQ(table->numCols(), 4);  // the column before the failing item stays
     ValueRef other(sample());
     EXPECT_EQ(table->appendAssignCol(other.get(), "", "", nullptr), table);
-    EXPECT_EQ(shown(table), "k\tx\tA\tz\tk1\tx1\n1\tp\t7\t1\t1\tp\n2\tq\t8\t1\t2\tq\n3\tr\t9\t1\t3\tr\n");
+    EXPECT_EQ(shown(table),
+              "k\tx\tA\tz\tk1\tx1\n1\tp\t7\t1\t1\tp\n2\tq\t8\t1\t2\tq\n3\tr\t9\t1\t3\tr\n");
 }
 
 TEST_F(Tables, EqualityMembershipAndTexts) {
@@ -211,8 +212,8 @@ TEST_F(Tables, EqualityMembershipAndTexts) {
     ValueRef ten(new TableValue(kOrdinaryFlags));
     for (const char* name : {"a", "b", "c"}) {
         ValueRef column(new IarrayValue(10, 0));
-        static_cast<TableValue*>(ten.get())
-            ->addColumn(static_cast<BaseArrayValue*>(column.get()), name, -1);
+        static_cast<TableValue*>(ten.get())->addColumn(static_cast<BaseArrayValue*>(column.get()),
+                                                       name, -1);
     }
     EXPECT_EQ(ten->asShortString(nullptr), VunString("0 headers, 3 arrays[10]"));
     EXPECT_EQ(table->get_text_file_ext(7), VunString("csv"));
@@ -234,7 +235,8 @@ TEST_F(Tables, CsvQuotesOnlyWhatNeedsIt) {
         {"xaby", "AB", "xaby"},
     };
     for (const Case& c : cases) EXPECT_EQ(escapeForCsv(c.text, c.delimiter), VunString(c.expected));
-    ValueRef t(tableOf({{"n", ints({1, 2})}, {"r", new RarrayValue(2, 0.5)}, {"s", texts({"a,b", "c"})}}));
+    ValueRef t(
+        tableOf({{"n", ints({1, 2})}, {"r", new RarrayValue(2, 0.5)}, {"s", texts({"a,b", "c"})}}));
     static_cast<BaseArrayValue*>(static_cast<TableValue*>(t.get())->AtCol(1))->setNull(1);
     sink_.out.clear();
     t->write(hookedStream(), "", nullptr, "", true, static_cast<RWStyle>(7));
@@ -286,8 +288,8 @@ TEST_F(Tables, OneIndexReads) {
             continue;
         }
         ASSERT_TRUE(got);
-        std::string text = got->type() == VTTable ? shown(got.get())
-                                                  : got->asString(nullptr, ", ").cs();
+        std::string text =
+            got->type() == VTTable ? shown(got.get()) : got->asString(nullptr, ", ").cs();
         if (got->type() != VTTable) text = got->asString(nullptr, nullptr).cs();
         EXPECT_EQ(text, std::string(c.shownOrText));
     }
@@ -434,7 +436,10 @@ TEST_F(Tables, Deletions) {
         const char* error;
     };
     std::vector<Case> cases = {
-        {"rows not whole", {range(1, 2), num(1)}, false, "k\tx\n1\tp\n2\tq\n3\tr\n",
+        {"rows not whole",
+         {range(1, 2), num(1)},
+         false,
+         "k\tx\n1\tp\n2\tq\n3\tr\n",
          "can delete only whole columns\n"},
         {"whole rows, one column", {range(1, kLastPosition), num(1)}, true, "x\np\nq\nr\n", ""},
         {"whole rows, mask", {range(1, 3), nullptr}, true, "x\np\nq\nr\n", ""},
@@ -442,9 +447,15 @@ TEST_F(Tables, Deletions) {
         {"no name", {str("z")}, false, "k\tx\n1\tp\n2\tq\n3\tr\n", "table has no column 'z'\n"},
         {"one row", {num(2)}, true, "k\tx\n1\tp\n3\tr\n", ""},
         {"a range of rows", {range(1, 2)}, true, "k\tx\n3\tr\n", ""},
-        {"three indexes", {num(1), num(1), num(1)}, false, "k\tx\n1\tp\n2\tq\n3\tr\n",
+        {"three indexes",
+         {num(1), num(1), num(1)},
+         false,
+         "k\tx\n1\tp\n2\tq\n3\tr\n",
          "cannot delete such subtable\n"},
-        {"names list", {range(1, kLastPosition), texts({"x", "y"})}, false, "k\n1\n2\n3\n",
+        {"names list",
+         {range(1, kLastPosition), texts({"x", "y"})},
+         false,
+         "k\n1\n2\n3\n",
          "table has not column 'y'\n"},
         {"sorted numbers", {range(1, kLastPosition), ints({2, 1})}, true, "\n", ""},
     };
@@ -573,8 +584,8 @@ TEST_F(Tables, DamagedBodiesAreRefused) {
 }
 
 TEST_F(Tables, MutatedBodiesNeverCrash) {
-    ValueRef t(tableOf({{"k", ints({1, 2, 3})}, {"x", texts({"p", "q", "r"})},
-                        {"r", new RarrayValue(3, 1.5)}}));
+    ValueRef t(tableOf(
+        {{"k", ints({1, 2, 3})}, {"x", texts({"p", "q", "r"})}, {"r", new RarrayValue(3, 1.5)}}));
     const int size = t->get_packet_size();
     std::vector<char> good(size);
     t->get_as_packet(good.data());
