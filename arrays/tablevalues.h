@@ -98,8 +98,8 @@ public:
     virtual VunString getDefColumnName(int n, bool unused);
     // Changes nothing; numCols.
     virtual int split();
-    // Shadowed by the Value operation of the same name: a selection of the
-    // rows for which `fn` answers true.
+    // The predicate filter (the Value operation of that name): a selection
+    // of the rows for which `fn` answers true.
     Value* Filter(Value* fn, Interpreter* I) override;
 
     // ---- columns ----
