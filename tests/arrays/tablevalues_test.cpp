@@ -220,6 +220,15 @@ TEST_F(Tables, EqualityMembershipAndTexts) {
     EXPECT_EQ(table->get_text_file_ext(1), VunString(""));
 }
 
+TEST_F(Tables, WholeTablesDoNotJoinOrCombineLogically) {
+    ValueRef a(sample());
+    ValueRef b(sample());
+    EXPECT_EQ(a->join(b.get(), 485, nullptr, nullptr, false), nullptr);
+    EXPECT_EQ(sink_.errors, "not implemented\n");
+    EXPECT_EQ(a->land(b.get()), nullptr);
+    EXPECT_EQ(a->lor(b.get()), nullptr);
+}
+
 TEST_F(Tables, CsvQuotesOnlyWhatNeedsIt) {
     struct Case {
         const char* text;
