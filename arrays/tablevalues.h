@@ -267,11 +267,9 @@ public:
                bool header, RWStyle style) override;
 
 private:
-    // Reads a range, integer array, mask or function index; the integer
-    // and string index of one-index reading.
-    Value* readRows(Value* index, Interpreter* I);
-    Value* readTwo(int n, Value** indexes, Interpreter* I);
+    // The counted reads: one index, and a row and a column selector.
     Value* readCounted(Value* index, Interpreter* I);
+    Value* readTwo(int n, Value** indexes, Interpreter* I);
     bool assignTwo(int n, Value** indexes, Value* v, Interpreter* I);
     bool deleteTwo(Value* rows, Value* cols);
     bool deleteByFunction(Value* fn);
