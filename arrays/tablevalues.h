@@ -137,8 +137,8 @@ public:
     Array<VType>* getColTypes() const { return colTypes; }
 
     // ---- whole-column and whole-row assignment ----
-    // Replaces column `n` by the array `v` (numRows elements).
     using CollectionValue::set_at;
+    // Replaces column `n` by the array `v` (numRows elements).
     bool set_at(int n, Value* v) override;
     // Sets row `row` from the named items of `row_items`; with `names`
     // (a string array) every item name must be among them.
