@@ -410,6 +410,17 @@ Value* TableValue::at(const char* name) {
     return column;
 }
 
+int TableValue::rowPosition(BaseArrayValue* row, int i) {
+    const char* name = colName(i);
+    if (name[0] == '\0') return i;
+    // Rows mostly name their items in column order: the item at the same
+    // place is then the one named like the column, found without a search.
+    const char* same = row->nameAt(i - 1);
+    if (same != nullptr && std::strcmp(same, name) == 0) return i;
+    const int named = row->name2index(name, -1);
+    return named > 0 ? named : i;
+}
+
 bool TableValue::addRow(BaseArrayValue* row, VunBitSet* mask, int pos) {
     if (row == nullptr) return false;
     const int width = row->size(0, -1);
@@ -433,9 +444,7 @@ bool TableValue::addRow(BaseArrayValue* row, VunBitSet* mask, int pos) {
         if (row->size(0, -1) < i) {
             value = ValueRef(makeTypedNull(element));
         } else {
-            const char* name = colName(i);
-            const int named = name[0] != '\0' ? row->name2index(name, 0) : -1;
-            value = ValueRef::adopt(row->at(named > 0 ? named : i, nullptr));
+            value = ValueRef::adopt(row->at(rowPosition(row, i), nullptr));
             if (!value) value = ValueRef(makeTypedNull(element));
         }
         const VType vt = value->type();

@@ -273,6 +273,9 @@ private:
     bool assignTwo(int n, Value** indexes, Value* v, Interpreter* I);
     bool deleteTwo(Value* rows, Value* cols);
     bool deleteByFunction(Value* fn);
+    // The 1-based place in `row` of the item for column `i`: the item
+    // named like the column, else the item at place `i`.
+    int rowPosition(BaseArrayValue* row, int i);
     // A column added under `name` at 0-based `pos`, copied when shared.
     bool addOwnedColumn(Value* column, const char* name, int pos);
 
