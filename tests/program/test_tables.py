@@ -27,6 +27,8 @@ def check_shown_tables(program):
         (A + 'a[1:2] = {k = 9, x = "n"}; a', "k\tx\n9\tn\n3\tr\n\n"),
         (A + 'rename a.x "y"; a', "k\ty\n1\tp\n2\tq\n3\tr\n\n"),
         (A + "a.k", "{1,2,3}\n"),
+        # A column of a temporary table keeps that table alive.
+        ('x = table("a=1&b=2").value; x[1] = "z"; x; table("a=1").name', '{"z","2"}\n{"a"}\n'),
         (A + "a[-1]", '{k=2,x="q"}\n'),
     ]
 
@@ -34,6 +36,14 @@ def check_shown_tables(program):
         expect(program.run(["-n", "-e", row[0]]), out=row[1])
 
     each(rows, check)
+
+
+def check_binary_object_file_round_trip(program):
+    # Each run has a working directory of its own.
+    result = program.run(["-n", "-e", 't = table("a=1&b=x%20y"); write t, "tt"; '
+                          'list object "tt.vxb"; delete t; read "tt.vxb"; t; '
+                          't == table("a=1&b=x%20y")'])
+    expect(result, out="t,66,table\n\nname\tvalue\na\t1\nb\tx y\n\nyes\n")
 
 
 def check_table_refusals(program):
