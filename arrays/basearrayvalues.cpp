@@ -122,6 +122,7 @@ VunString BaseArrayValue::column_name() {
 // ---- nulls -----------------------------------------------------------------------------
 
 void BaseArrayValue::setNull(int index) {
+    noteChange();
     if (nullMask == nullptr) nullMask = new VunBitSet(size(0, -1), 0);
     if (index >= nullMask->size()) nullMask->resizeDataSafe(index + 1, false);
     nullMask->refData();
@@ -129,6 +130,7 @@ void BaseArrayValue::setNull(int index) {
 }
 
 void BaseArrayValue::clearNull(int index) {
+    noteChange();
     if (nullMask == nullptr || index >= nullMask->size()) return;
     nullMask->refData();
     nullMask->qClearBit(index);
