@@ -1,0 +1,291 @@
+// TableValue (type 'T'): an ordered set of named columns, each an array
+// value, all of one row count. The columns are the items of the inherited
+// collection dictionary, in column order and under unique names; rows are
+// built as collections on the fly, never stored.
+//
+// Positions are 1-based unless a comment says otherwise. A column handed
+// out whole (by name, or with a full row range) is linked back to the table
+// (setOfTable), which lets a comparison on it use the table's index.
+//
+// Holding: the table holds one reference per column (through the
+// dictionary), and owns its indexes, formulas, column links and the three
+// writer lists.
+#pragma once
+
+#include "arrays/collectionvalues.h"
+#include "base/vunstring.h"
+#include "containers/array.h"
+
+class TableIndexes;
+class ColumnIndex;
+class TTablefuncCollection;
+class ColumnProperties;
+class VunBitSet;
+class VunOut;
+class VunStringVector;
+class IarrayValue;
+
+class TableValue : public CollectionValue {
+public:
+    // An empty table: no columns, indexes, formulas or links; needrecalc 1.
+    explicit TableValue(unsigned flags = kOrdinaryFlags);
+    // The columns of `model` in order, each empty (its makeEmpty) under the
+    // same name.
+    explicit TableValue(TableValue* model, unsigned flags = kOrdinaryFlags);
+    // The query-text table: string columns "name" and "value", one row per
+    // "&"-separated part of `text`, each split once at "=" and URL-decoded
+    // (twice over when `decode`).
+    TableValue(const char* text, bool decode, unsigned flags = kOrdinaryFlags);
+    ~TableValue() override;
+
+    // ---- operations added by the table, in slot order ----
+    // Text width of column `n` for the column writer; 0 without column `n`.
+    virtual int colSize(int n);
+    // The text writers: column, data, HTML, CSV forms written to `out`,
+    // and the spreadsheet bytes. `plain` is passed on to the cell writer.
+    virtual bool asColToWrite(VunOut& out, const char* name, const char* format,
+                              const char* delimiter, bool header, bool plain);
+    virtual bool asDatToWrite(VunOut& out, const char* name, const char* format,
+                              const char* delimiter, bool header, bool plain);
+    virtual bool asHtmToWrite(VunOut& out, const char* name, const char* format,
+                              const char* delimiter, bool header, bool plain);
+    virtual bool asCsvToWrite(VunOut& out, const char* name, const char* format,
+                              const char* delimiter, bool header, bool plain);
+    virtual VunString asXlsToWrite(const char* name, const char* format, const char* delimiter,
+                                   bool header, bool plain);
+    // An empty table with the columns whose bit (0-based column) is set.
+    virtual Value* makeEmpty(VunBitSet& mask);
+    virtual int numCols();
+    // Element count of column 1; 0 without columns.
+    virtual int numRows();
+    // Exchanges columns `a` and `b` (1-based) with their names.
+    virtual void swapColumns(int a, int b);
+    // Builds the index of the 0-based column (kept only when the column
+    // has none yet); the column's index.
+    virtual ColumnIndex* createIndex(int column0, bool duplicates);
+    // Appends to `rows` the row numbers whose key in `index`'s column
+    // stands in relation `op` (OpEq .. OpGte) to `value`; false when
+    // `value` is not a key or `op` is not one of the five.
+    virtual bool search(ColumnIndex* index, Value* value, int op, Array<int>& rows);
+    // The index of the 0-based column, or null.
+    virtual ColumnIndex* getIndex(int column0);
+    // Deletes the index of the 0-based column; false when there is none.
+    virtual bool dropIndex(int column0);
+    // Removes the key of 0-based `row` from the index of the 0-based column.
+    virtual void removeKeys(int row, int column0);
+    // Writes the names of the indexed columns, each followed by a blank,
+    // or "table does not contain indexes".
+    virtual void showIndexes();
+    // Row `i` as a new collection (count 0); null after the range error.
+    virtual CollectionValue* getRow(int i);
+    // Deletes `count` rows from 0-based `pos` in every column.
+    virtual bool delRow(int pos, int count);
+    // Deletes column `n`; false without message outside 1..numCols.
+    virtual bool delCol(int n);
+    // Adds one row given as a collection or array at 0-based `pos` (-1
+    // appends); only the columns whose bit is set when `mask` is given.
+    virtual bool addRow(BaseArrayValue* row, VunBitSet* mask, int pos);
+    // Adds all rows of `table` (columns by position) at 0-based `pos`.
+    virtual bool addRow(TableValue* table, VunBitSet* mask, int pos);
+    // Stores `column` itself (one more reference) under `name` at 0-based
+    // `pos` (-1 appends); its element count must equal numRows when the
+    // table has columns.
+    virtual bool addColumn(BaseArrayValue* column, const char* name, int pos);
+    // The spreadsheet name of column `n` (A, B, ..., Z, AA, ...); with
+    // `unused` the first such name from `n` on that no column has.
+    virtual VunString getDefColumnName(int n, bool unused);
+    // Changes nothing; numCols.
+    virtual int split();
+    // Shadowed by the Value operation of the same name: a selection of the
+    // rows for which `fn` answers true.
+    Value* Filter(Value* fn, Interpreter* I) override;
+
+    // ---- columns ----
+    // Column `n` (negative and end-relative forms allowed) or null.
+    BaseArrayValue* AtCol(int n);
+    BaseArrayValue* AtCol(const char* name);
+    // AtCol(n), first replaced by a private copy when shared.
+    BaseArrayValue* AtColUnlinked(int n);
+    // Column `n` of this table (1-based) as a name; "" outside.
+    const char* colName(int n);
+    // 1-based number of the named column; 0 when absent.
+    int colNumber(const char* name);
+    // Replaces column `n` by its integer ('i'), real ('r') or date ('d')
+    // array form.
+    void convertColumn(int n, VType type);
+    // Sets the sorted mark of every column to 0.
+    void clearSortFlag();
+    // Drops every column and index and starts an empty dictionary.
+    void clearData();
+    // Adds `b` into `a` in place; divides `a` by `n` in place.
+    void sumAction(Value* a, Value* b);
+    void meanAction(Value* a, int n);
+    // Does nothing.
+    void printIndex();
+
+    // ---- the writer lists, set and freed around one command ----
+    void initNewColNames(Value* names);
+    void initFieldFmt(Value* formats);
+    void initColTypes(Value* types);
+    void freeNewColNames();
+    void freeFieldFmt();
+    void freeColTypes();
+    Array<char*>* getNewColNames() const { return newColNames; }
+    Array<char*>* getFieldFmt() const { return fieldFmt; }
+    Array<VType>* getColTypes() const { return colTypes; }
+
+    // ---- whole-column and whole-row assignment ----
+    // Replaces column `n` by the array `v` (numRows elements).
+    using CollectionValue::set_at;
+    bool set_at(int n, Value* v) override;
+    // Sets row `row` from the named items of `row_items`; with `names`
+    // (a string array) every item name must be among them.
+    bool set_at_row(int row, CollectionValue* row_items, Value* names);
+
+    // ---- index-assisted reading, filters and uniqueness ----
+    // The selection of the rows whose key in the 0-based column compares
+    // with `value` by `op` through the column's index; null without an
+    // index or an index answer.
+    Value* filter(int column0, int op, Value* value);
+    // The rows in which every pattern matches some non-empty cell.
+    TableValue* filter(VunStringVector& patterns);
+    using BaseArrayValue::Unique;
+    // The first row of each run of equal values of column `column`.
+    TableValue* Unique(int column);
+    // Rows whose key cells (named by `names`) differ from the row before.
+    TableValue* Unique(int count, char** names);
+    // Rows that differ from the row before.
+    TableValue* Unique();
+    // The index lookup of the membership test (getIndex).
+    ColumnIndex* get_index(int column0);
+
+    // ---- index upkeep: the table tells its indexes of every change ----
+    // Rows inserted at 0-based `pos`, `count` of them.
+    void indexRowsInserted(int pos, int count);
+    // Rows about to be deleted from 0-based `pos`, `count` of them.
+    void indexRowsDeleted(int pos, int count);
+    // The cell at 0-based (row, column0) changed (row -1: the whole column).
+    void indexCellChanged(int row, int column0);
+    // The row order changed, or columns moved: every index is rebuilt.
+    void indexesReordered();
+
+    // ---- joins ----
+    // The join of this (left) table's 1-based `keyColumn` with `right`'s
+    // `rightKeyColumn`; `kind` the reserved-word number of the join kind.
+    Value* make_join(int keyColumn, TableValue* right, int rightKeyColumn, int kind,
+                     CollectionValue* columns, bool unmatchedOnly);
+
+    // ---- formulas and column links ----
+    void setNeedrecalc() { needrecalc = 1; }
+    bool isInRecalc() const { return inRecalc != 0; }
+    bool hasFormulas() const { return formulas != nullptr; }
+    // Stores `fn` (one reference) as the formula of cell (row, column).
+    void setFormula(int row, int column, Value* fn);
+    // Runs the formula of cell (row, column); null when there is none.
+    Value* getByFormula(int row, int column);
+    // Recomputes every formula when needed; true.
+    bool do_recalc();
+    // The formulas follow row and column insertions and deletions: cells
+    // of deleted rows or columns lose their formulas, later ones are
+    // renumbered. `count` negative deletes -count rows/columns at 1-based
+    // `from`; positive inserts that many there.
+    void shiftFormulaRows(int from, int count);
+    void shiftFormulaColumns(int from, int count);
+    void setLink(int column, TableValue* table, int otherColumn);
+    bool columnIsLinked(int column, TableValue*& table, int& otherColumn);
+    void moveColumn(int from, int to);
+    // Destroy the index collection; the formula and link collections.
+    void releaseIndexes();
+    void releaseFormulasAndLinks();
+    // Gives `copy` its own formula collection with this table's entries
+    // (each function one more reference) and the recalculation flags.
+    void copyFormulasTo(TableValue* copy);
+
+    // ---- Value operations ----
+    bool isSimple() override;
+    bool isArray() override;
+    int numInd() override;
+    Value* makeCopy() override;
+    Value* makeEmpty() override;
+    int size(int what, int col) override;
+    Value* length() override;
+    Value* at(int pos, Interpreter* I) override;
+    Value* at(const char* name) override;
+    Value* At(Value* index, Interpreter* I) override;
+    Value* At(int n, Value** indexes, Interpreter* I) override;
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I) override;
+    bool deleteIndValue(int n, Value** indexes) override;
+    bool replaceWith(Value* v) override;
+    void swap(int i, int j, int rows, BaseArrayValue* other) override;
+    Value* Name(const char* pattern, bool flag, Interpreter* I) override;
+    int Insert(Value* v, const char* name, int pos, bool replace) override;
+    bool Delete(int pos, int count, int rows) override;
+    Value* eq(Value* x) override;
+    Value* neq(Value* x) override;
+    Value* land(Value* x) override;
+    Value* lor(Value* x) override;
+    Value* in(Value* x) override;
+    Value* join(Value* x, int op, CollectionValue* keys, Interpreter* I, bool flag) override;
+    Value* append(Value* x) override;
+    Value* appendCol(Value* x, const char* name, const char* format) override;
+    Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
+    Value* appendAssignCol(Value* x, const char* name, const char* format,
+                           Interpreter* I) override;
+    Value* ForEach(Value* fn, Interpreter* I) override;
+    VunString objInfo() override;
+    RWStyle default_style() override;
+    VunString get_text_file_ext(int style) override;
+    VunString getTypePrefix() override;
+    VunString getDefName() override;
+    VunString getDefFileName() override;
+    bool isBinWritable() override;
+    bool isTextWritable() override;
+    Value* asStringValue(Interpreter* I) override;
+    Value* asIarrayValue(Interpreter* I) override;
+    Value* asRarrayValue(Interpreter* I) override;
+    Value* asSarrayValue(Interpreter* I) override;
+    Value* asLarrayValue(Interpreter* I) override;
+    Value* asCollectionValue(Interpreter* I) override;
+    Value* asArrayValue_(Interpreter* I) override;
+    Value* asArrayValue(Interpreter* I, VType element) override;
+    Value* asTableValue(Interpreter* I) override;
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
+    void appendNull() override;
+    bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;
+    bool rename(int i, const char* name) override;
+    VunString asShortString(char* format) override;
+    VunString asString(const char* format, const char* format2) override;
+    void print() override;
+    bool write(VunOut& out, const char* name, const char* format, const char* separator,
+               bool header, RWStyle style) override;
+
+private:
+    // Reads a range, integer array, mask or function index; the integer
+    // and string index of one-index reading.
+    Value* readRows(Value* index, Interpreter* I);
+    Value* readTwo(int n, Value** indexes, Interpreter* I);
+    Value* readCounted(Value* index, Interpreter* I);
+    bool assignTwo(int n, Value** indexes, Value* v, Interpreter* I);
+    bool deleteTwo(Value* rows, Value* cols);
+    bool deleteByFunction(Value* fn);
+    // A column added under `name` at 0-based `pos`, copied when shared.
+    bool addOwnedColumn(Value* column, const char* name, int pos);
+
+    ColumnProperties* columnProperties = nullptr;  // links to other tables' columns
+    TableIndexes* indexes = nullptr;               // column indexes
+    TTablefuncCollection* formulas = nullptr;      // cell formulas
+    unsigned char needrecalc = 1;                  // formulas must be recomputed
+    unsigned char inRecalc = 0;                    // a recalculation is running
+    Array<char*>* newColNames = nullptr;           // pending output names (owned)
+    Array<char*>* fieldFmt = nullptr;              // per-column field formats (owned)
+    Array<VType>* colTypes = nullptr;              // per-column types for the reader
+};
+
+// The CSV field text of `text`: quoted, with its double quotes doubled,
+// when it contains `delimiter` or a line feed; unchanged otherwise.
+VunString escapeForCsv(const char* text, const char* delimiter);
+// The integer and real class formats ("%d" and "%f" when none or refused).
+void getFormats(VunString& intFormat, VunString& realFormat, Interpreter* I);
