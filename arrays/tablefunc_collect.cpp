@@ -97,6 +97,21 @@ ColumnLink* ColumnProperties::find(int column) {
 
 // ---- the table's side ---------------------------------------------------------------------------
 
+void TableValue::releaseFormulasAndLinks() {
+    delete formulas;
+    formulas = nullptr;
+    delete columnProperties;
+    columnProperties = nullptr;
+}
+
+void TableValue::copyFormulasTo(TableValue* copy) {
+    if (formulas == nullptr) return;
+    delete copy->formulas;
+    copy->formulas = formulas->makeCopy();
+    copy->needrecalc = needrecalc;
+    copy->inRecalc = inRecalc;
+}
+
 void TableValue::setFormula(int row, int column, Value* fn) {
     if (formulas == nullptr) formulas = new TTablefuncCollection();
     formulas->set(row, column, fn);

@@ -239,6 +239,11 @@ void TableValue::indexesReordered() {
     if (indexes != nullptr) indexes->markAllStale();
 }
 
+void TableValue::releaseIndexes() {
+    delete indexes;
+    indexes = nullptr;
+}
+
 // ---- relational search ---------------------------------------------------------------------
 
 bool TableValue::search(ColumnIndex* index, Value* value, int op, Array<int>& rows) {

@@ -85,11 +85,6 @@ void BaseArrayValue::deleteIndex(int row) {
 
 // ---- the table's join ------------------------------------------------------------------------
 
-Value* TableValue::join(Value*, int, CollectionValue*, Interpreter*, bool) {
-    vun_wrer("not implemented\n");
-    return nullptr;
-}
-
 namespace {
 
 // The result table and its sources when the join names its columns: one
