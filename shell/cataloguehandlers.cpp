@@ -10,6 +10,7 @@
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -91,6 +92,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
+    {"fTable", fTable},
+    {"fTable_s", fTable_s},
     {"fUserFunction", fUserFunction},
 };
 

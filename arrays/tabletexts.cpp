@@ -1,0 +1,147 @@
+// The text forms of a table: the writer entry point by style, the CSV form
+// (also the form the show instruction uses, with a tab between cells), the
+// short and display texts.
+#include <cstring>
+
+#include "arrays/iarrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
+#include "io/validformat.h"
+#include "values/classtable.h"
+#include "values/valuemakers.h"
+
+namespace {
+
+// Text collected before it is handed to the output stream.
+constexpr int kFlushAt = 1 << 16;
+
+void flushText(VunOut& out, VunString& text) {
+    if (text.length() > 0) writeToStream(out, text.cs(), text.length());
+    text = "";
+}
+
+// The text of cell `row` (1-based) of `column` for the CSV form.
+void appendCsvCell(VunString& line, Value* column, int row, const VunString& intFormat,
+                   const VunString& realFormat, const char* delimiter) {
+    if (column->isNull(row - 1)) return;
+    switch (column->type()) {
+        case VTIarray: {
+            const Array<int>& v = static_cast<IarrayValue*>(column)->storage();
+            if (row <= v.size) line += VunString::printf(intFormat.cs(), v.data[row - 1]);
+            return;
+        }
+        case VTRarray: {
+            const Array<double>& v = static_cast<RarrayValue*>(column)->storage();
+            if (row <= v.size) line += VunString::printf(realFormat.cs(), v.data[row - 1]);
+            return;
+        }
+        case VTSarray: {
+            const StringArray& v = static_cast<SarrayValue*>(column)->storage();
+            if (row <= v.size) line += escapeForCsv(v.data[row - 1].cs(), delimiter);
+            return;
+        }
+        default: break;
+    }
+    ValueRef cell = ValueRef::adopt(column->at(row, nullptr));
+    if (!cell || cell->type() == VTNull) return;
+    line += escapeForCsv(cell->asString(nullptr, nullptr).cs(), delimiter);
+}
+
+}  // namespace
+
+VunString escapeForCsv(const char* text, const char* delimiter) {
+    if (text == nullptr) return "";
+    const bool quote = std::strchr(text, '\n') != nullptr ||
+                       (delimiter != nullptr && delimiter[0] != '\0' &&
+                        std::strstr(text, delimiter) != nullptr);
+    if (!quote) return text;
+    VunString quoted("\"");
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '"') quoted.append('"');
+        quoted.append(*p);
+    }
+    quoted.append('"');
+    return quoted;
+}
+
+void getFormats(VunString& intFormat, VunString& realFormat, Interpreter* I) {
+    realFormat = classFormatAt(I, VTReal);
+    if (realFormat.isEmpty()) realFormat = "%f";
+    intFormat = classFormatAt(I, VTInteger);
+    if (intFormat.isEmpty() || !validFormat(intFormat.cs(), VTInteger, nullptr)) intFormat = "%d";
+}
+
+bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char* delimiter,
+                              bool header, bool) {
+    if (delimiter == nullptr || delimiter[0] == '\0') delimiter = ",";
+    if (formulas != nullptr && !inRecalc) do_recalc();
+    VunString intFormat;
+    VunString realFormat;
+    getFormats(intFormat, realFormat, nullptr);
+    const int columns = numCols();
+    VunString text;
+    if (header) {
+        for (int c = 1; c <= columns; ++c) {
+            if (c > 1) text += delimiter;
+            text += escapeForCsv(colName(c), delimiter);
+        }
+        text += "\n";
+    }
+    const int rows = numRows();
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= columns; ++c) {
+            if (c > 1) text += delimiter;
+            appendCsvCell(text, item(c - 1), r, intFormat, realFormat, delimiter);
+        }
+        text += "\n";
+        if (text.length() >= kFlushAt) flushText(out, text);
+    }
+    flushText(out, text);
+    return true;
+}
+
+// The column, data, HTML and spreadsheet forms are the text subsystem's;
+// until they are written a table answers them with nothing written.
+bool TableValue::asColToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
+    return false;
+}
+bool TableValue::asDatToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
+    return false;
+}
+bool TableValue::asHtmToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
+    return false;
+}
+VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool, bool) {
+    return "";
+}
+
+bool TableValue::write(VunOut& out, const char* name, const char* format, const char* separator,
+                       bool header, RWStyle style) {
+    switch (static_cast<int>(style)) {
+        case 3: return asColToWrite(out, name, format, separator, header, false);
+        case 4: return asDatToWrite(out, name, format, separator, header, false);
+        case 5: return asHtmToWrite(out, name, format, separator, header, false);
+        case 8: {
+            const VunString bytes = asXlsToWrite(name, format, separator, header, false);
+            if (bytes.length() > 0) writeToStream(out, bytes.cs(), bytes.length());
+            return bytes.length() > 0;
+        }
+        case 10: return false;
+        default: return asCsvToWrite(out, name, format, separator, header, false);
+    }
+}
+
+VunString TableValue::asShortString(char*) {
+    return VunString::printf("0 headers, %d arrays[%d]", numCols(), numRows());
+}
+
+VunString TableValue::asString(const char* format, const char* format2) {
+    return CollectionValue::asString(format, format2);
+}
+
+void TableValue::print() { show("", nullptr, nullptr, false); }
+
+Value* TableValue::asStringValue(Interpreter*) {
+    return makeStringValue(asString(nullptr, nullptr));
+}
