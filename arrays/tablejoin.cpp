@@ -118,7 +118,7 @@ TableValue* listedColumns(CollectionValue* columns, TableValue* left, TableValue
         table->addColumn(static_cast<BaseArrayValue*>(empty.get()), name.cs(), -1);
         sources.push_back({column, owner != left});
     }
-    return static_cast<TableValue*>(result.detach());
+    return static_cast<TableValue*>(handOver(result));
 }
 
 // The result table and its sources without a column list: the left table's
@@ -133,7 +133,7 @@ TableValue* allColumns(TableValue* left, TableValue* right, std::vector<JoinSour
         table->addColumn(static_cast<BaseArrayValue*>(empty.get()), right->colName(c), -1);
         sources.push_back({column, true});
     }
-    return static_cast<TableValue*>(result.detach());
+    return static_cast<TableValue*>(handOver(result));
 }
 
 }  // namespace

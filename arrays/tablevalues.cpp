@@ -227,9 +227,9 @@ void TableValue::convertColumn(int n, VType type) {
 }
 
 VunString TableValue::getDefColumnName(int n, bool unused) {
-    if (!unused) return VunString::stdColumnName(n, 'A', 26);
+    if (!unused) return VunString::stdColumnName(n - 1, 'A', 26);
     for (int k = n < 1 ? 1 : n;; ++k) {
-        VunString name = VunString::stdColumnName(k, 'A', 26);
+        VunString name = VunString::stdColumnName(k - 1, 'A', 26);
         if (items->KeyIndex(name.cs()) < 0) return name;
     }
 }

@@ -2,6 +2,7 @@
 // name, a linked column read by name, and the rows a selection picks.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "arrays/larrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
+#include "values/intvalues.h"
 #include "values/valuemakers.h"
 
 // Adds an integer column.
@@ -41,10 +43,13 @@ inline ValueRef intTable(std::initializer_list<std::pair<const char*, std::vecto
 
 inline TableValue* asTable(const ValueRef& v) { return static_cast<TableValue*>(v.get()); }
 
-// The column of that name as the table hands it out (linked back to it).
+// The column of that name linked back to its table, as the table hands a
+// column out by name.
 inline ValueRef columnOf(const ValueRef& table, const char* name) {
-    ValueRef key(makeStringValue(name));
-    return ValueRef::adopt(table->At(key.get(), nullptr));
+    auto* t = static_cast<TableValue*>(table.get());
+    BaseArrayValue* column = t->AtCol(name);
+    column->setOfTable(t, t->colNumber(name), 0);
+    return ValueRef(column);
 }
 
 // The integers of an integer column (or array), nulls as -999.

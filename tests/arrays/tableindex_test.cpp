@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "array_test_support.h"
+#include "base/vunstringvector.h"
 #include "table_test_support.h"
 #include "values/intvalues.h"
 #include "values/optable.h"
@@ -174,10 +175,10 @@ TEST(TableIndex, StaysExactAcrossChanges) {
         {"swap rows", [](TableValue* t) { t->swap(0, 3, 1, nullptr); }},
         {"sort by the other column",
          [](TableValue* t) {
-             ValueRef key(makeStringValue("b"));
-             ValueRef column = ValueRef::adopt(t->At(key.get(), nullptr));
-             static_cast<BaseArrayValue*>(column.get())
-                 ->Sort(1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+             BaseArrayValue* column = t->AtCol("b");
+             column->setOfTable(t, t->colNumber("b"), 0);
+             column->Sort(1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+             column->setOfTable(nullptr, 0, 0);
          }},
         {"delete the column before",
          [](TableValue* t) { t->delCol(1); }},
@@ -255,7 +256,7 @@ TEST(TableFilter, PatternsKeepRowsWhereEachMatchesSomeCell) {
     } cases[] = {{{}, 0}, {{"^p"}, 2}, {{"^p", "red"}, 1}, {{"e"}, 4}, {{"zz"}, 0}};
     for (const Case& c : cases) {
         VunStringVector patterns;
-        for (const char* p : c.patterns) patterns.push_back(p);
+        for (const char* p : c.patterns) patterns.append(VunString(p));
         ValueRef result(asTable(table)->filter(patterns));
         EXPECT_EQ(asTable(result)->numCols(), 2);
         EXPECT_EQ(asTable(result)->numRows(), c.rows);
