@@ -4,6 +4,7 @@
 #include "arrays/basearrayvalues.h"
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "values/intvalues.h"
 #include "values/valuemakers.h"
@@ -183,12 +184,11 @@ void BaseArrayValue::appendNull() {
 void BaseArrayValue::appendNullUpTo(int n) {
     while (size(0, -1) < n) appendNull();
     if (ownerTable == nullptr || ownerTable->type() != VTTable) return;
-    const int columns = ownerTable->size(0, -1);
+    auto* table = static_cast<TableValue*>(ownerTable);
+    const int columns = table->numCols();
     for (int c = 1; c <= columns; ++c) {
-        if (c == tableColumn) continue;
-        ValueRef column = ValueRef::adopt(ownerTable->at(c, nullptr));
-        if (!column || !column->isArray()) continue;
-        auto* array = static_cast<BaseArrayValue*>(column.get());
+        BaseArrayValue* array = table->AtCol(c);
+        if (array == nullptr || array == this) continue;
         while (array->size(0, -1) < n) array->appendNull();
     }
 }

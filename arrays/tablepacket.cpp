@@ -19,6 +19,7 @@ constexpr int kFrameHead = 4;  // type code and subtype
 
 TableValue::TableValue(const char* text, bool decode, unsigned flags)
     : CollectionValue(0, nullptr, flags, VTTable) {
+    clearFlag(kFlagCollection);
     StringArray names(0);
     StringArray values(0);
     const VunStringVector parts = VunString(text != nullptr ? text : "").split('&');

@@ -14,10 +14,13 @@
 #include "values/optable.h"
 #include "values/valuemakers.h"
 
-TableValue::TableValue(unsigned flags) : CollectionValue(0, nullptr, flags, VTTable) {}
+TableValue::TableValue(unsigned flags) : CollectionValue(0, nullptr, flags, VTTable) {
+    clearFlag(kFlagCollection);
+}
 
 TableValue::TableValue(TableValue* model, unsigned flags)
     : CollectionValue(0, nullptr, flags, VTTable) {
+    clearFlag(kFlagCollection);
     for (int i = 0; i < model->items->count; ++i) {
         Value* empty = model->item(i)->makeEmpty();
         if (empty == nullptr) continue;
@@ -227,7 +230,8 @@ void TableValue::convertColumn(int n, VType type) {
 }
 
 VunString TableValue::getDefColumnName(int n, bool unused) {
-    if (!unused) return VunString::stdColumnName(n - 1, 'A', 26);
+    // The name numbering counts from 0 ("A").
+    if (!unused) return VunString::stdColumnName(n < 1 ? 0 : n - 1, 'A', 26);
     for (int k = n < 1 ? 1 : n;; ++k) {
         VunString name = VunString::stdColumnName(k - 1, 'A', 26);
         if (items->KeyIndex(name.cs()) < 0) return name;
@@ -374,6 +378,11 @@ CollectionValue* TableValue::getRow(int i) {
 }
 
 Value* TableValue::at(int pos, Interpreter*) {
+    // Position codes count from the last row, as in every container.
+    if (pos == kLastPosition || pos < 0 || (pos & kFromEndPosition) != 0) {
+        const int rows = numRows();
+        pos = pos == kLastPosition ? rows : pos < 0 ? rows + pos : rows + (pos & ~kFromEndPosition);
+    }
     CollectionValue* row = getRow(pos);
     if (row != nullptr) row->addRef();
     return row;
@@ -416,7 +425,7 @@ bool TableValue::addRow(BaseArrayValue* row, VunBitSet* mask, int pos) {
         }
         const VType vt = value->type();
         if (element != VTUnknown && vt != element && vt != VTNull && vt != VTUnknown) {
-            ValueRef converted = ValueRef::adopt(value->convert(element, nullptr));
+            ValueRef converted = heldConversion(value.get(), value->convert(element, nullptr));
             if (!converted || converted->type() != element) return false;
             value = converted;
         }
@@ -747,10 +756,3 @@ void TableValue::initColTypes(Value* types) {
     }
 }
 
-// ---- not yet written ---------------------------------------------------------------------------
-bool TableValue::set_at(int, Value*) { return false; }
-Value* TableValue::At(Value*, Interpreter*) { return nullptr; }
-Value* TableValue::At(int, Value**, Interpreter*) { return nullptr; }
-bool TableValue::setIndValue(Value*, Value*, Interpreter*) { return false; }
-bool TableValue::setIndValue(int, Value**, Value*, Interpreter*) { return false; }
-bool TableValue::deleteIndValue(int, Value**) { return false; }

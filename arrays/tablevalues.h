@@ -27,6 +27,8 @@ class IarrayValue;
 
 class TableValue : public CollectionValue {
 public:
+    // A table carries the ordinary flags only (not the collection mark:
+    // an integer index selects a row, never an item by position).
     // An empty table: no columns, indexes, formulas or links; needrecalc 1.
     explicit TableValue(unsigned flags = kOrdinaryFlags);
     // The columns of `model` in order, each empty (its makeEmpty) under the

@@ -7,6 +7,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "shell/interpreter.h"
 #include "shell/vuncode.h"
@@ -26,12 +27,11 @@ constexpr int kProfileStackRoom = 2000;
 
 void writeText(const VunString& text) { vunout.write(text.cs(), text.length()); }
 
-// The column `name` of the profiling collection `columns`, when it is still
-// an array of `type`; borrowed.
-Value* profileColumn(Value* columns, const char* name, VType type) {
-    ValueRef column = ValueRef::adopt(columns->at(name));
-    if (!column || column->type() != type) return nullptr;
-    return column.get();  // the collection keeps holding it
+// Column `n` of the profiling table, when it is still an array of `type`;
+// borrowed.
+Value* profileColumn(TableValue* table, int n, VType type) {
+    Value* column = table->AtCol(n);
+    return column != nullptr && column->type() == type ? column : nullptr;
 }
 
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -80,27 +80,30 @@ void Interpreter::init_profile_info() {
     profileStack = nullptr;
     profileTable = nullptr;
     if (shell == nullptr || !shell->profiling()) return;
-    ValueRef columns(new CollectionValue(0, nullptr));
+    ValueRef held(new TableValue(kOrdinaryFlags));
+    auto* table = static_cast<TableValue*>(held.get());
     ValueRef functions(new SarrayValue(0, ""));
     ValueRef times(new IarrayValue(0, 0));
     ValueRef parents(new SarrayValue(0, ""));
-    columns->Insert(functions.get(), kFunctionColumn, -1, false);
-    columns->Insert(times.get(), kTimeColumn, -1, false);
-    columns->Insert(parents.get(), kParentColumn, -1, false);
+    table->addColumn(static_cast<BaseArrayValue*>(functions.get()), kFunctionColumn, -1);
+    table->addColumn(static_cast<BaseArrayValue*>(times.get()), kTimeColumn, -1);
+    table->addColumn(static_cast<BaseArrayValue*>(parents.get()), kParentColumn, -1);
     profileStack = new VunStack<ProfileEntry>(kProfileStackRoom);
-    objects->addUpdateVariable(this, kProfileVariable, columns.get(), false, false, true);
+    objects->addUpdateVariable(this, kProfileVariable, table, false, false, true);
+    profileTable = table;
 }
 
 void Interpreter::add_profile_info(const VunString& function, long milliseconds,
                                    const VunString& caller) {
-    // The columns are looked up each time: a script may have deleted or
-    // replaced "prof_info" since profiling started.
+    // The table is looked up each time: a script may have deleted or
+    // replaced "prof_info" or its columns since profiling started.
     VunObjectValue* variable = objects->atObj(kProfileVariable, false);
-    Value* columns = variable != nullptr ? variable->getValue(this) : nullptr;
-    if (columns == nullptr || columns->type() != VTCollection) return;
-    Value* functions = profileColumn(columns, kFunctionColumn, VTSarray);
-    Value* times = profileColumn(columns, kTimeColumn, VTIarray);
-    Value* parents = profileColumn(columns, kParentColumn, VTSarray);
+    Value* held = variable != nullptr ? variable->getValue(this) : nullptr;
+    if (held == nullptr || held->type() != VTTable) return;
+    auto* table = static_cast<TableValue*>(held);
+    Value* functions = profileColumn(table, 1, VTSarray);
+    Value* times = profileColumn(table, 2, VTIarray);
+    Value* parents = profileColumn(table, 3, VTSarray);
     if (functions == nullptr || times == nullptr || parents == nullptr) return;
     ValueRef name(makeStringValue(function.isEmpty() ? VunString("main") : function));
     ValueRef time(makeIntValue(static_cast<int>(milliseconds)));

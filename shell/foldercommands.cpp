@@ -59,9 +59,17 @@ Value* cmdRename(int n, Value** arguments, Interpreter* I) {
         return I->objects->rename(from.cs(), to.cs(), I) ? I->noValue : nullptr;
     }
     if (n == 2 && isString(second.get())) {
-        // Columns of tables are renamed by their table, which this build
-        // does not make yet; any other value by its object's name.
+        // A column of a table is renamed by its table; any other value by
+        // its object's name.
         const VunString& to = static_cast<StringValue*>(second.get())->text();
+        ArgValue first(arguments[0], I);
+        Value* column = first.get();
+        Value* table = column != nullptr ? column->OfTable() : nullptr;
+        if (table != nullptr && table->type() == VTTable) {
+            if (static_cast<TableValue*>(table)->rename(column->IndInTable() - 1, to.cs()))
+                return I->noValue;
+            return wrarer("");
+        }
         const VunString from = arguments[0]->obj_name(false);
         return I->objects->rename(from.cs(), to.cs(), I) ? I->noValue : nullptr;
     }

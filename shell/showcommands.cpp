@@ -68,10 +68,23 @@ bool showArgument(Interpreter* I, Value* argument, PreferenceValue* styles, Show
             I->warn("argument type mismatch ['%s' vs '%s']\n", className(I, s.expectedType).cs(),
                     className(I, v->type()).cs());
         }
+        // A table takes the "names" and "format" string arrays as its
+        // column names and field formats for this display only.
+        TableValue* table = v->type() == VTTable ? static_cast<TableValue*>(v) : nullptr;
+        if (table != nullptr) {
+            Value* names = geoptar("names", I);
+            Value* formats = geoptar("format", I);
+            if (names != nullptr && names->type() == VTSarray) table->initNewColNames(names);
+            if (formats != nullptr && formats->type() == VTSarray) table->initFieldFmt(formats);
+        }
         if (s.style == 0) s.style = static_cast<int>(v->default_style());
         ok = v->write(vunout, name.cs(), s.format.isEmpty() ? nullptr : s.format.cs(),
                       s.hasDelimiter ? s.delimiter.cs() : nullptr, s.header,
                       static_cast<RWStyle>(s.style));
+        if (table != nullptr) {
+            table->freeNewColNames();
+            table->freeFieldFmt();
+        }
     } else if (isVariable(argument)) {
         out("\n");
         I->vun_wrer("unknown word '%s'\n", static_cast<VunObjectValue*>(argument)->name.cs());

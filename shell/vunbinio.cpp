@@ -19,6 +19,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "io/vununzip.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
@@ -470,11 +471,11 @@ Value* VunBinaryFile::list(char*) {
         sizes->Insert(size.get(), "", -1, false);
         types->Insert(typeText.get(), "", -1, false);
     }
-    auto* columns = new CollectionValue(0, nullptr);
-    columns->Insert(names.get(), "name", -1, false);
-    columns->Insert(sizes.get(), "size", -1, false);
-    columns->Insert(types.get(), "type", -1, false);
-    return columns;
+    auto* table = new TableValue(kOrdinaryFlags);
+    table->addColumn(static_cast<BaseArrayValue*>(names.get()), "name", -1);
+    table->addColumn(static_cast<BaseArrayValue*>(sizes.get()), "size", -1);
+    table->addColumn(static_cast<BaseArrayValue*>(types.get()), "type", -1);
+    return table;
 }
 
 int VunBinaryTableFile::writeTable(TableValue*, char*) { return 0; }

@@ -10,6 +10,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "shell/interpreter.h"
@@ -443,6 +444,7 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
         case VTRarray: return new RarrayValue(0, 0.0);
         case VTSarray: return new SarrayValue(0, "");
         case VTCollection: return new CollectionValue(0, nullptr, kOrdinaryFlags);
+        case VTTable: return new TableValue(kOrdinaryFlags);
         case VTInteger: return emptyInteger(subtype);
         case VTLogical: return new LogicalValue(1, 1);
         case VTReal: return new RealValue(0.0);

@@ -102,9 +102,8 @@ def check_text_form_refusals(program):
         # The input text went to a temporary file first; it is gone.
         ('read function input="function k() return 3 endfunction" name=5',
          " Error> wrong optional argument 'name'"),
-        # Tables are not made yet: the table class has no empty value.
-        ('read csv "data.csv"', " Error> can not find any suitable constructor (t.vun:1)\n"
-                                " Error> can not find default constructor for 'table' (t.vun:1)\n"),
+        # The table class makes the empty table; the missing file stops it.
+        ('read csv "data.csv"', " Error> file 'data.csv' not found (t.vun:1)\n"),
         ('read function input="not a function"',
          " Error> expected the declaration of 'a' only (declaration:1)\n"
          " Error> can not read object (t.vun:1)\n"),

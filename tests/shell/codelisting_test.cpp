@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arrays/collectionvalues.h"
+#include "arrays/tablevalues.h"
 #include "tests/shell/rareopsfixture.h"
 
 namespace {
@@ -88,6 +89,11 @@ TEST_F(CodeListing, ProfileRowsGrowTogether) {
     EXPECT_EQ(column("func"), (Texts{"inner", "main"}));
     EXPECT_EQ(column("time"), (Texts{"12", "30"}));
     EXPECT_EQ(column("parent"), (Texts{"outer", ""}));
+    // A table of three columns with one row count.
+    EXPECT_EQ(profile()->type(), VTTable);
+    EXPECT_EQ(profile(), static_cast<Value*>(I->profileTable));
+    EXPECT_EQ(profile()->size(0, -1), 2);
+    EXPECT_EQ(profile()->size(1, -1), 3);
 }
 
 TEST_F(CodeListing, AFurtherProfileBlockReplacesTheTable) {

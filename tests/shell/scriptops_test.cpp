@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "language/parser.h"
 #include "tests/shell/runfixture.h"
 #include "values/foldervalue.h"
@@ -80,10 +81,11 @@ protected:
         std::vector<std::string> texts;
         VunObjectValue* variable = shell->objects->atObj("prof_info", false);
         if (variable == nullptr) return texts;
-        Value* columns = variable->getValue(I);
-        ValueRef column = ValueRef::adopt(columns->at(position, I));
-        if (!column || column->type() != VTSarray) return texts;
-        const StringArray& list = static_cast<SarrayValue*>(column.get())->storage();
+        Value* table = variable->getValue(I);
+        if (table == nullptr || table->type() != VTTable) return texts;
+        Value* column = static_cast<TableValue*>(table)->AtCol(position);
+        if (column == nullptr || column->type() != VTSarray) return texts;
+        const StringArray& list = static_cast<SarrayValue*>(column)->storage();
         for (int k = 0; k < list.size; ++k) texts.push_back(list.data[k].cs());
         return texts;
     }

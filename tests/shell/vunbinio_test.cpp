@@ -15,6 +15,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "shell/binaryfile.h"
 #include "shell/commandfixture.h"
 #include "values/intvalues.h"
@@ -46,9 +47,10 @@ protected:
     // The listing's columns as texts: "name/size/type;" per row.
     std::string rows(Value* listing) {
         std::string text;
-        ValueRef names = ValueRef::adopt(listing->at(1, I));
-        ValueRef sizes = ValueRef::adopt(listing->at(2, I));
-        ValueRef types = ValueRef::adopt(listing->at(3, I));
+        auto* table = static_cast<TableValue*>(listing);
+        ValueRef names(table->AtCol(1));
+        ValueRef sizes(table->AtCol(2));
+        ValueRef types(table->AtCol(3));
         const auto& n = static_cast<SarrayValue*>(names.get())->storage();
         auto* s = static_cast<IarrayValue*>(sizes.get());
         const auto& t = static_cast<SarrayValue*>(types.get())->storage();
@@ -69,8 +71,9 @@ TEST_F(BinaryFileTest, AnEmptyFileListsThreeEmptyColumns) {
     ASSERT_GE(binary.descriptor, 0);
     ValueRef listing(binary.list(nullptr));
     ASSERT_TRUE(listing);
-    ASSERT_EQ(listing->type(), VTCollection);
-    ASSERT_EQ(listing->size(0, 0), 3);
+    ASSERT_EQ(listing->type(), VTTable);
+    ASSERT_EQ(listing->size(1, 0), 3);
+    EXPECT_EQ(listing->size(0, 0), 0);
     EXPECT_STREQ(listing->nameAt(0), "name");
     EXPECT_STREQ(listing->nameAt(1), "size");
     EXPECT_STREQ(listing->nameAt(2), "type");
