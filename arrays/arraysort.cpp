@@ -240,18 +240,19 @@ void BaseArrayValue::Unique(int, int, Value** companions, Interpreter* I) {
 }
 
 Value* BaseArrayValue::Unique(Interpreter* I) {
-    Value* owner = ownerTable != nullptr ? ownerTable : this;
-    BaseArrayValue* source = ownerTable != nullptr && ownerTable->type() == VTTable
-                                 ? static_cast<BaseArrayValue*>(ownerTable)
-                                 : this;
-    ValueRef result(owner->makeEmpty());
+    // A table column copies whole rows of its table into an empty table
+    // like it, and searches among the copies in its own column there.
+    TableValue* table = ownerTable != nullptr && ownerTable->type() == VTTable
+                            ? static_cast<TableValue*>(ownerTable)
+                            : nullptr;
+    BaseArrayValue* source = table != nullptr ? static_cast<BaseArrayValue*>(table) : this;
+    ValueRef result(source->makeEmpty());
     if (!result) return nullptr;
     const int n = size(0, -1);
     BaseArrayValue* target = static_cast<BaseArrayValue*>(result.get());
-    if (ownerTable != nullptr) {
-        ValueRef column = ValueRef::adopt(result->at(tableColumn, I));
-        if (!column || !column->isArray()) return nullptr;
-        target = static_cast<BaseArrayValue*>(column.get());
+    if (table != nullptr) {
+        target = static_cast<TableValue*>(result.get())->AtCol(tableColumn);
+        if (target == nullptr) return nullptr;
     }
     for (int p = 1; p <= n; ++p) {
         bool copy = true;

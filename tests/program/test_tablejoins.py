@@ -6,8 +6,11 @@ import sys
 
 from vunprog import each, expect, expect_true, main
 
-TABLES = ('a = table({k = {1, 2, 3}, x = {"p", "q", "r"}}); '
-          'b = table({k = {2, 3, 4}, y = {"s", "t", "u"}}); ')
+# a = table({k = {1, 2, 3}, x = {"p", "q", "r"}}) and
+# b = table({k = {2, 3, 4}, y = {"s", "t", "u"}}), made side by side from
+# their columns.
+SIDE_BY_SIDE = ('k = {1, 2, 3}; x = {"p", "q", "r"}; a = k /// x; '
+                'k = {2, 3, 4}; y = {"s", "t", "u"}; b = k /// y; ')
 
 
 def check_join_and_index_output(program):
@@ -21,23 +24,28 @@ def check_join_and_index_output(program):
         # The join leaves an index on b.k; every change keeps it exact.
         ("j = a.k <-> b.k; b.k == 3", "k\ty\n3\tt\n\n"),
         ("j = a.k <-> b.k; delete b[1]; b.k == 3", "k\ty\n3\tt\n\n"),
-        ('j = a.k <-> b.k; b[1, "k"] = 7; b.k == 7', "k\ty\n7\tt\n\n"),
-        ('j = a.k <-> b.k; b[1, "k"] = 7; b.k == 3', "k\ty\n\n"),
+        ('j = a.k <-> b.k; delete b[1]; b[1, "k"] = 7; b.k == 7', "k\ty\n7\tt\n\n"),
+        ('j = a.k <-> b.k; delete b[1]; b[1, "k"] = 7; b.k == 3', "k\ty\n\n"),
+        # Inserting a row before the others, then a second join.
+        ('j = a.k <-> b.k; b[1:0] = {k = 1, y = "v"}; b.k == 1', "k\ty\n1\tv\n\n"),
+        ('j = a.k <-> b.k; b[1:0] = {k = 1, y = "v"}; a.k <-> b.k',
+         "k\tx\tk1\ty\n1\tp\t1\tv\n2\tq\t2\ts\n3\tr\t3\tt\n\n"),
+        ('j = a.k <-> b.k; b.k in {3, 4}', "k\ty\n3\tt\n4\tu\n\n"),
         ("j = a.k <-> b.k; sort b.k reverse; b.k < 4", "k\ty\n3\tt\n2\ts\n\n"),
         ("j = a.k <-> b.k; sort b.k reverse; a.k <-> b.k",
          "k\tx\tk1\ty\n2\tq\t2\ts\n3\tr\t3\tt\n\n"),
         ("make index a.k; show index a", "k \n"),
         ("make index a.k; delete index a.k; show index a", "\n"),
         ("sort a.k reverse; a", "k\tx\n3\tr\n2\tq\n1\tp\n\n"),
-        ('c = table({k = {2, 1, 2, 1}, v = {1, 2, 3, 4}}); sort c.k c.v reverse; c',
+        ('k = {2, 1, 2, 1}; v = {1, 2, 3, 4}; c = k /// v; sort c.k c.v reverse; c',
          "k\tv\n1\t4\n1\t2\n2\t3\n2\t1\n\n"),
-        ('c = table({k = {2, 1, 2, 1}, v = {1, 2, 3, 4}}); sort c.k unique; c.k',
-         "{1,2}\n"),
-        ('c = table({v = {"x", "y", "z"}}); sort c {3, 1, 2}; c', "v\ny\nz\nx\n\n"),
+        ('k = {2, 1, 2, 1}; v = {1, 2, 3, 4}; c = k /// v; sort c.k unique; c.k', "{1,2}\n"),
+        ('v = {"x", "y", "z"}; w = {1, 2, 3}; c = v /// w; sort c {3, 1, 2}; c',
+         "v\tw\ny\t2\nz\t3\nx\t1\n\n"),
     ]
 
     def check(row):
-        expect(program.run(["-n", "-e", TABLES + row[0]]), out=row[1])
+        expect(program.run(["-n", "-e", SIDE_BY_SIDE + row[0]]), out=row[1])
 
     each(rows, check)
 
@@ -56,7 +64,7 @@ def check_join_and_sort_refusals(program):
     ]
 
     def check(row):
-        result = program.run(["-n", "-e", TABLES + row[0]])
+        result = program.run(["-n", "-e", SIDE_BY_SIDE + row[0]])
         expect_true(result.out.startswith(" Error> %s " % row[1]) and result.code == 1,
                     "expected the error %r and status 1" % row[1], result)
 
@@ -66,13 +74,14 @@ def check_join_and_sort_refusals(program):
 def check_hundredth_sort_key_refused(program):
     # A table of 100 columns sorted by all of them: the hundredth key is
     # refused before anything is sorted.
-    columns = ", ".join("c%d = {2, 1}" % i for i in range(100))
+    columns = "; ".join("c%d = {2, 1}" % i for i in range(100))
+    table = "t = " + " /// ".join("c%d" % i for i in range(100))
     keys = " ".join("t.c%d" % i for i in range(100))
-    result = program.run(["-n", "-e", "t = table({%s}); sort %s" % (columns, keys)])
+    result = program.run(["-n", "-e", "%s; %s; sort %s" % (columns, table, keys)])
     expect_true(result.out.startswith(" Error> too many keys in command sort ")
                 and result.code == 1, "expected the key limit", result)
     fewer = " ".join("t.c%d" % i for i in range(99))
-    expect(program.run(["-n", "-e", "t = table({%s}); sort %s; t.c0" % (columns, fewer)]),
+    expect(program.run(["-n", "-e", "%s; %s; sort %s; t.c0" % (columns, table, fewer)]),
            out="{1,2}\n")
 
 
