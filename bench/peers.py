@@ -50,7 +50,7 @@ def vun_tasks(n, m, f, s, j):
         "join": ("n = %d\nk1 = iarray(n)\nk2 = iarray(n)\ns = 1\nfor i = 1, n\n"
                  "    s = s * 75 + 74\n    s = s - s / 65537 * 65537\n    k1[i] = s\nendfor\n"
                  "for i = 1, n\n    s = s * 75 + 74\n    s = s - s / 65537 * 65537\n"
-                 "    k2[i] = s\nendfor\na = table({k = k1})\nb = table({k = k2})\n"
+                 "    k2[i] = s\nendfor\nk = k1\nv = k1\na = k /// v\nk = k2\nv = k2\nb = k /// v\n"
                  "j = a.k <-> b.k\nc = 0\nfor e in j.k\n    c = c + 1\nendfor\nc\n" % j),
         "startup": "",
     }

@@ -90,6 +90,50 @@ TEST(TableFormula, RenumberedAcrossInsertsAndDeletes) {
     }
 }
 
+// Reads recompute only after a counted-index assignment marked the table;
+// a change through a column the script holds does not mark it.
+TEST(TableFormula, CountedAssignmentMarksTheTable) {
+    ErrorSink sink;
+    ValueRef table = intTable({{"a", {1, 2, 3}}});
+    ValueRef f(new RowTimes(10));
+    auto* formula = static_cast<RowTimes*>(f.get());
+    Value* cell[] = {makeIntValue(2), makeIntValue(1)};
+    ValueRef row(cell[0]);
+    ValueRef col(cell[1]);
+    ASSERT_TRUE(asTable(table)->setIndValue(2, cell, f.get(), nullptr));
+    ValueRef name(makeStringValue("a"));
+    ValueRef column = ValueRef::adopt(table->At(name.get(), nullptr));
+    ASSERT_TRUE(column);
+    EXPECT_EQ(intsOf(column.get()), (std::vector<int>{1, 20, 3}));
+    ValueRef five(makeIntValue(5));
+    column->set_at(2, five.get());
+    ValueRef again = ValueRef::adopt(table->At(name.get(), nullptr));
+    EXPECT_EQ(intsOf(again.get()), (std::vector<int>{1, 5, 3}));
+    EXPECT_EQ(formula->calls, 1);
+    ValueRef one(makeIntValue(1));
+    Value* first[] = {one.get(), one.get()};
+    ValueRef nine(makeIntValue(9));
+    ASSERT_TRUE(asTable(table)->setIndValue(2, first, nine.get(), nullptr));
+    ValueRef third = ValueRef::adopt(table->At(name.get(), nullptr));
+    EXPECT_EQ(intsOf(third.get()), (std::vector<int>{9, 20, 3}));
+    EXPECT_EQ(formula->calls, 2);
+}
+
+TEST(TableFormula, ColumnFormulaCoversTheCurrentRows) {
+    ErrorSink sink;
+    ValueRef table = intTable({{"a", {1, 2, 3}}});
+    ValueRef f(new RowTimes(10));
+    ValueRef name(makeStringValue("a"));
+    Value* column[] = {name.get()};
+    ASSERT_TRUE(asTable(table)->setIndValue(1, column, f.get(), nullptr));
+    ValueRef unknown(makeStringValue("z"));
+    Value* missing[] = {unknown.get()};
+    EXPECT_FALSE(asTable(table)->setIndValue(1, missing, f.get(), nullptr));
+    asTable(table)->do_recalc();
+    EXPECT_EQ(columnA(asTable(table)), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(static_cast<RowTimes*>(f.get())->calls, 3);
+}
+
 TEST(TableFormula, CopyCarriesFormulasNotIndexes) {
     ErrorSink sink;
     ValueRef table = intTable({{"a", {1, 2}}});

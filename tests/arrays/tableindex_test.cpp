@@ -282,3 +282,31 @@ TEST(TableFilter, PredicateSelectsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableIndexValue, ReadsTheCellsOfItsRow) {
+    ErrorSink sink;
+    ValueRef table = intTable({{"a", {1, 2, 3}}});
+    addTextColumn(asTable(table), "s", {"x", "y", "z"});
+    ValueRef ref(new TableIndexValue(asTable(table), 2));
+    EXPECT_EQ(ref->getType(0), VTCollection);
+    ValueRef s(makeStringValue("s"));
+    ValueRef cell = ValueRef::adopt(ref->At(s.get(), nullptr));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->asString(nullptr, nullptr), VunString("y"));
+    ValueRef first(makeIntValue(1));
+    ValueRef byPosition = ValueRef::adopt(ref->At(first.get(), nullptr));
+    ASSERT_TRUE(byPosition);
+    EXPECT_EQ(integerOperand(byPosition.get()), 2);
+    Value* row = ref->getValue(nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->size(0, -1), 2);
+    ValueRef q(makeStringValue("q"));
+    EXPECT_EQ(ref->At(q.get(), nullptr), nullptr);
+    EXPECT_EQ(sink.text, "table has no column 'q'\n");
+    Value* two[] = {first.get(), first.get()};
+    EXPECT_EQ(ref->At(2, two, nullptr), nullptr);
+}
+
+}  // namespace
