@@ -48,6 +48,7 @@ void ColumnIndex::build() {
     builtOn_ = column;
     builtStamp_ = column != nullptr ? column->changeCount() : 0;
     builtRows_ = table_->numRows();
+    builtColumns_ = table_->numCols();
     if (column == nullptr) return;
     for (int row = 1; row <= table_->numRows(); ++row) Insert(rowItem(row));
     sortColumn_ = column;
@@ -152,16 +153,23 @@ void TableIndexes::followColumns(TableValue* table) {
     bool moved = false;
     for (int i = count - 1; i >= 0; --i) {
         ColumnIndex* index = indexAt(i);
-        if (table->AtCol(index->column() + 1) == index->builtOn()) continue;
+        if (table->AtCol(index->column() + 1) == index->builtOn()) {
+            index->noteColumns(columns);
+            continue;
+        }
         // The column array the index was built on, wherever it stands now.
         int found = -1;
         for (int c = 1; c <= columns && found < 0; ++c) {
             if (table->AtCol(c) == index->builtOn()) found = c - 1;
         }
+        // Gone with fewer columns than at the build: the indexed column was
+        // deleted. Gone otherwise: it was replaced in its place, and the
+        // index is rebuilt on the new one at its next use.
         if (found >= 0) {
             index->moveToColumn(found);
+            index->noteColumns(columns);
             moved = true;
-        } else if (index->column() >= columns) {
+        } else if (columns < index->builtColumns() || index->column() >= columns) {
             Free(i);
         }
     }

@@ -49,8 +49,11 @@ public:
     bool makeCurrent();
     // The next makeCurrent rebuilds.
     void markStale() { stale_ = true; }
-    // The column the index was built on (only compared, never read).
+    // The column the index was built on (only compared, never read), and
+    // the table's column count then.
     const BaseArrayValue* builtOn() const { return builtOn_; }
+    int builtColumns() const { return builtColumns_; }
+    void noteColumns(int columns) { builtColumns_ = columns; }
     void moveToColumn(int column0) { column_ = column0; }
 
     void* KeyOf(void* item) override;
@@ -66,6 +69,7 @@ private:
     BaseArrayValue* builtOn_ = nullptr;  // the column array at the last build
     unsigned builtStamp_ = 0;            // its change count then
     int builtRows_ = 0;                  // the row count then
+    int builtColumns_ = 0;               // the table's column count then
     bool stale_ = false;
     BaseArrayValue* sortColumn_ = nullptr;  // the column compared while building
 };

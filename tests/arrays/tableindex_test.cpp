@@ -205,6 +205,21 @@ TEST(TableIndex, StaysExactAcrossChanges) {
     }
 }
 
+TEST(TableIndex, FollowsItsColumnAndGoesWithIt) {
+    ErrorSink sink;
+    OutputSink output;
+    ValueRef table = intTable({{"a", {1, 2}}, {"b", {3, 4}}, {"c", {5, 6}}});
+    asTable(table)->createIndex(2, false);
+    addIntColumn(asTable(table), "d", {7, 8});
+    asTable(table)->delCol(1);
+    ASSERT_NE(asTable(table)->getIndex(1), nullptr);
+    asTable(table)->showIndexes();
+    EXPECT_EQ(output.out, "c ");
+    asTable(table)->delCol(2);
+    EXPECT_EQ(asTable(table)->getIndex(1), nullptr);
+    EXPECT_EQ(asTable(table)->getIndex(0), nullptr);
+}
+
 TEST(TableIndex, ArrayOperandOnEmptyTableGivesEmptyRowList) {
     ErrorSink sink;
     ValueRef table = intTable({{"a", {}}});
