@@ -910,12 +910,13 @@ TEST_F(ClassRegistrationTest, ClassOptionsAreMadeEvenWithoutConstructors) {
 TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     build(catalogueHandler);
     // The handlers the program has: the constructors of "iarray",
-    // "rarray", "sarray", "larray", "logical", "collection", "selection"
-    // and "function", the text pictures and query text of "string" and the
+    // "rarray", "sarray", "larray", "logical", "collection", "selection",
+    // "table" and "function", the text pictures and query text of "string" and the
     // element methods of the array classes; every other class has no member.
     const std::set<std::string> withConstructor = {"string",  "iarray",     "rarray",
                                                    "sarray",  "larray",     "logical",
-                                                   "collection", "selection", "function"};
+                                                   "collection", "selection", "function",
+                                                   "table"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
                                                     "sarray",    "larray", "array"};
     for (const ClassRow& row : kClassRows) {
