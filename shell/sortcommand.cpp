@@ -171,8 +171,10 @@ Value* cmdSortKey(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
     // The table rides along as the key's companion, so its rows are
-    // exchanged exactly as the key's elements.
+    // exchanged exactly as the key's elements; a column of the table
+    // itself already exchanges whole rows.
     Value* companions[] = {rows, nullptr};
-    static_cast<BaseArrayValue*>(key)->Sort(0, 0, 0, companions, I, nullptr, nullptr, nullptr);
+    Value** along = key->OfTable() == rows ? nullptr : companions;
+    static_cast<BaseArrayValue*>(key)->Sort(0, 0, 0, along, I, nullptr, nullptr, nullptr);
     return I->noValue;
 }

@@ -42,6 +42,8 @@ def check_join_and_index_output(program):
         ('k = {2, 1, 2, 1}; v = {1, 2, 3, 4}; c = k /// v; sort c.k unique; c.k', "{1,2}\n"),
         ('v = {"x", "y", "z"}; w = {1, 2, 3}; c = v /// w; sort c {3, 1, 2}; c',
          "v\tw\ny\t2\nz\t3\nx\t1\n\n"),
+        ('v = {"x", "y", "z"}; w = {3, 1, 2}; c = v /// w; sort c c.w; c',
+         "v\tw\ny\t1\nz\t2\nx\t3\n\n"),
     ]
 
     def check(row):
