@@ -76,7 +76,8 @@ bool deletedRows(Value* index, int rows, std::vector<int>& out) {
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -208,10 +209,10 @@ Value* TableValue::readCounted(Value* index, Interpreter* I) {
             column->addRef();
             return column;
         }
-        default: {
-            Value* one[] = {index};
-            return Value::At(1, one, I);
-        }
+        // The inherited one-index read, not this table's: a one-index read
+        // of another kind comes here and must not go round again.
+        default:
+            return Value::At(index, I);
     }
 }
 
@@ -292,8 +293,7 @@ Value* TableValue::readTwo(int n, Value** indexes, Interpreter* I) {
             auto* column = static_cast<BaseArrayValue*>(item(c - 1));
             if (rows->type() == VTRange && n == 2) {
                 auto* range = static_cast<RangeValue*>(rows);
-                if (range->end() == kLastPosition ||
-                    range->size(0, -1) == column->size(0, -1)) {
+                if (range->end() == kLastPosition || range->size(0, -1) == column->size(0, -1)) {
                     column->setOfTable(this, c, 0);
                     column->addRef();
                     return column;
@@ -301,7 +301,8 @@ Value* TableValue::readTwo(int n, Value** indexes, Interpreter* I) {
             }
             return partOf(c).detach();
         }
-        default: return Value::At(n, indexes, I);
+        default:
+            return Value::At(n, indexes, I);
     }
 
     const bool asRow = isInt(rows) || (cols->type() == VTLarray && rows->type() == VTString);
@@ -313,7 +314,8 @@ Value* TableValue::readTwo(int n, Value** indexes, Interpreter* I) {
         if (asRow)
             result->Insert(part.get(), colName(c), -1, false);
         else
-            static_cast<TableValue*>(result.get())->items->Insert(part.get(), colName(c), -1, false);
+            static_cast<TableValue*>(result.get())
+                ->items->Insert(part.get(), colName(c), -1, false);
     }
     return result.detach();
 }
@@ -388,7 +390,8 @@ bool TableValue::setIndValue(Value* index, Value* v, Interpreter* I) {
             if (v->type() != VTCollection) return false;
             auto* mask = static_cast<LarrayValue*>(index);
             for (int i = 0; i < mask->size(0, -1); ++i) {
-                if (maskBit(mask, i) && !set_at_row(i + 1, static_cast<CollectionValue*>(v), nullptr))
+                if (maskBit(mask, i) &&
+                    !set_at_row(i + 1, static_cast<CollectionValue*>(v), nullptr))
                     return false;
             }
             return true;
@@ -411,7 +414,8 @@ bool TableValue::setIndValue(Value* index, Value* v, Interpreter* I) {
             if (Value::setIndValue(index, v, I)) return true;
             return vun_wrer("table has no column '%s'\n", name.cs());
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -447,8 +451,7 @@ bool TableValue::assignTwo(int n, Value** indexes, Value* v, Interpreter* I) {
             if (rows->type() != VTRange) return false;
             int rowFrom = static_cast<RangeValue*>(rows)->start();
             int rowTo = static_cast<RangeValue*>(rows)->end();
-            if (!checkRange(rowFrom, rowTo, numRows(), false) || rowFrom != 1 ||
-                rowTo != numRows())
+            if (!checkRange(rowFrom, rowTo, numRows(), false) || rowFrom != 1 || rowTo != numRows())
                 return false;
             int from = static_cast<RangeValue*>(cols)->start();
             int to = static_cast<RangeValue*>(cols)->end();
@@ -518,7 +521,8 @@ bool TableValue::assignTwo(int n, Value** indexes, Value* v, Interpreter* I) {
             indexCellChanged(isInt(rows) ? intOf(rows) - 1 : -1, c - 1);
             return ok;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -566,6 +570,11 @@ bool TableValue::deleteIndValue(int n, Value** indexes) {
     indexesReordered();
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) shiftFormulaRows(*r, -1);
     return true;
+}
+
+bool TableValue::deleteIndValue(Value* index) {
+    Value* one[] = {index};
+    return deleteIndValue(1, one);
 }
 
 bool TableValue::deleteTwo(Value* rows, Value* cols) {
@@ -617,6 +626,7 @@ bool TableValue::deleteTwo(Value* rows, Value* cols) {
             const int c = colNumber(textOf(cols).cs());
             return c > 0 && delCol(c);
         }
-        default: return false;
+        default:
+            return false;
     }
 }

@@ -41,7 +41,8 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
             if (row <= v.size) line += escapeForCsv(v.data[row - 1].cs(), delimiter);
             return;
         }
-        default: break;
+        default:
+            break;
     }
     ValueRef cell = ValueRef::adopt(column->at(row, nullptr));
     if (!cell || cell->type() == VTNull) return;
@@ -52,9 +53,9 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
 
 VunString escapeForCsv(const char* text, const char* delimiter) {
     if (text == nullptr) return "";
-    const bool quote = std::strchr(text, '\n') != nullptr ||
-                       (delimiter != nullptr && delimiter[0] != '\0' &&
-                        std::strstr(text, delimiter) != nullptr);
+    const bool quote =
+        std::strchr(text, '\n') != nullptr ||
+        (delimiter != nullptr && delimiter[0] != '\0' && std::strstr(text, delimiter) != nullptr);
     if (!quote) return text;
     VunString quoted("\"");
     for (const char* p = text; *p != '\0'; ++p) {
@@ -112,23 +113,26 @@ bool TableValue::asDatToWrite(VunOut&, const char*, const char*, const char*, bo
 bool TableValue::asHtmToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
     return false;
 }
-VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool, bool) {
-    return "";
-}
+VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool, bool) { return ""; }
 
 bool TableValue::write(VunOut& out, const char* name, const char* format, const char* separator,
                        bool header, RWStyle style) {
     switch (static_cast<int>(style)) {
-        case 3: return asColToWrite(out, name, format, separator, header, false);
-        case 4: return asDatToWrite(out, name, format, separator, header, false);
-        case 5: return asHtmToWrite(out, name, format, separator, header, false);
+        case 3:
+            return asColToWrite(out, name, format, separator, header, false);
+        case 4:
+            return asDatToWrite(out, name, format, separator, header, false);
+        case 5:
+            return asHtmToWrite(out, name, format, separator, header, false);
         case 8: {
             const VunString bytes = asXlsToWrite(name, format, separator, header, false);
             if (bytes.length() > 0) writeToStream(out, bytes.cs(), bytes.length());
             return bytes.length() > 0;
         }
-        case 10: return false;
-        default: return asCsvToWrite(out, name, format, separator, header, false);
+        case 10:
+            return false;
+        default:
+            return asCsvToWrite(out, name, format, separator, header, false);
     }
 }
 

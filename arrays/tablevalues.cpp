@@ -65,7 +65,6 @@ void TableValue::freeColTypes() {
     colTypes = nullptr;
 }
 
-
 namespace {
 
 // The table of a column-kind value, or null.
@@ -79,15 +78,20 @@ bool isArrayValue(Value* v) { return v != nullptr && v->isArray(); }
 // VTUnknown when the column takes any value.
 VType columnElementType(Value* column) {
     switch (column->type()) {
-        case VTIarray: return VTInteger;
-        case VTRarray: return VTReal;
-        case VTSarray: return VTString;
-        case VTLarray: return VTLogical;
+        case VTIarray:
+            return VTInteger;
+        case VTRarray:
+            return VTReal;
+        case VTSarray:
+            return VTString;
+        case VTLarray:
+            return VTLogical;
         case VTArray: {
             const VType element = column->getType(1);
             return element == VTNull ? VTUnknown : element;
         }
-        default: return VTUnknown;
+        default:
+            return VTUnknown;
     }
 }
 
@@ -212,10 +216,17 @@ void TableValue::convertColumn(int n, VType type) {
     if (column == nullptr) return;
     Value* converted = nullptr;
     switch (type) {
-        case 'i': converted = column->asIarrayValue(nullptr); break;
-        case 'r': converted = column->asRarrayValue(nullptr); break;
-        case 'd': converted = column->asArrayValue(nullptr, VTDate); break;
-        default: return;
+        case 'i':
+            converted = column->asIarrayValue(nullptr);
+            break;
+        case 'r':
+            converted = column->asRarrayValue(nullptr);
+            break;
+        case 'd':
+            converted = column->asArrayValue(nullptr, VTDate);
+            break;
+        default:
+            return;
     }
     if (converted == nullptr || converted == column || !converted->isArray()) {
         dropTemporary(converted);
@@ -244,7 +255,9 @@ int TableValue::colSize(int n) {
     int width = 20;
     switch (column->type()) {
         case VTIarray:
-        case VTRarray: width = 10; break;
+        case VTRarray:
+            width = 10;
+            break;
         case VTSarray: {
             width = 0;
             const StringArray& texts = static_cast<SarrayValue*>(column)->storage();
@@ -254,7 +267,8 @@ int TableValue::colSize(int n) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     const int nameLength = static_cast<int>(std::strlen(colName(n)));
     return (width > nameLength ? width : nameLength) + 2;
@@ -273,6 +287,7 @@ Value* TableValue::Name(const char* pattern, bool, Interpreter*) {
 bool TableValue::replaceWith(Value* v) {
     TableValue* other = asTable(v);
     if (other == nullptr) return false;
+    if (other == this) return true;
     ValueRef keep(other);  // `other` may hold the only reference to this table's columns
     releaseIndexes();
     while (numCols() > 0) {
@@ -430,8 +445,8 @@ bool TableValue::addRow(BaseArrayValue* row, VunBitSet* mask, int pos) {
             value = converted;
         }
         if (!column->Insert(value.get(), "", at, false)) return false;
-        indexRowsInserted(at == -1 ? column->size(0, -1) - 1 : at, i == 1 ? 1 : 0);
     }
+    if (numCols() > 0) indexRowsInserted(at == -1 ? numRows() - 1 : at, 1);
     if (at != -1) shiftFormulaRows(at + 1, 1);
     return true;
 }
@@ -446,9 +461,12 @@ bool TableValue::addRow(TableValue* table, VunBitSet* mask, int pos) {
             if (empty) items->Insert(empty.get(), table->colName(i + 1), -1, false);
         }
     }
+    // Rows of this table itself are taken from a copy, so that inserting
+    // does not move what is still to be read.
+    ValueRef keep = table == this ? ValueRef(makeCopy()) : ValueRef(table);
+    table = static_cast<TableValue*>(keep.get());
     if (pos == -1) pos = numRows();
     const int added = table->numRows();
-    ValueRef keep(table);  // the rows may come from this table itself
     for (int i = 1; i <= numCols(); ++i) {
         if (mask != nullptr && (i - 1 >= mask->size() || !mask->at(i - 1))) continue;
         BaseArrayValue* source = table->AtCol(i);
@@ -561,7 +579,8 @@ Value* TableValue::appendAssignCol(Value* x, const char* name, const char*, Inte
         const int n = table->numCols();
         for (int i = 1; i <= n; ++i) {
             ValueRef copy(table->item(i - 1)->makeCopy());
-            if (!copy || !addColumn(static_cast<BaseArrayValue*>(copy.get()), table->colName(i), -1))
+            if (!copy ||
+                !addColumn(static_cast<BaseArrayValue*>(copy.get()), table->colName(i), -1))
                 return nullptr;
         }
         return this;
@@ -580,9 +599,9 @@ Value* TableValue::appendAssignCol(Value* x, const char* name, const char*, Inte
                 return nullptr;
             }
             const char* itemName = list->nameAt(i - 1);
-            const VunString columnName =
-                itemName != nullptr && itemName[0] != '\0' ? VunString(itemName)
-                                                           : getDefColumnName(1, true);
+            const VunString columnName = itemName != nullptr && itemName[0] != '\0'
+                                             ? VunString(itemName)
+                                             : getDefColumnName(1, true);
             // The list and this read hold the item: a third holder means shared.
             ValueRef owned = column->refCount() > 2 ? ValueRef(column->makeCopy()) : column;
             if (!addColumn(static_cast<BaseArrayValue*>(owned.get()), columnName.cs(), -1))
@@ -682,14 +701,22 @@ RWStyle TableValue::default_style() { return static_cast<RWStyle>(2); }
 VunString TableValue::get_text_file_ext(int style) {
     switch (style) {
         case 2:
-        case 3: return "col";
-        case 4: return "dat";
-        case 5: return "htm";
-        case 6: return "xml";
-        case 7: return "csv";
-        case 8: return "xls";
-        case 10: return "tex";
-        default: return "";
+        case 3:
+            return "col";
+        case 4:
+            return "dat";
+        case 5:
+            return "htm";
+        case 6:
+            return "xml";
+        case 7:
+            return "csv";
+        case 8:
+            return "xls";
+        case 10:
+            return "tex";
+        default:
+            return "";
     }
 }
 
@@ -755,4 +782,3 @@ void TableValue::initColTypes(Value* types) {
         colTypes->insertAt(colTypes->size, code);
     }
 }
-

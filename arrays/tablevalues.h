@@ -98,8 +98,8 @@ public:
     virtual VunString getDefColumnName(int n, bool unused);
     // Changes nothing; numCols.
     virtual int split();
-    // Shadowed by the Value operation of the same name: a selection of the
-    // rows for which `fn` answers true.
+    // The predicate filter (the Value operation of that name): a selection
+    // of the rows for which `fn` answers true.
     Value* Filter(Value* fn, Interpreter* I) override;
 
     // ---- columns ----
@@ -218,6 +218,8 @@ public:
     bool setIndValue(Value* index, Value* v, Interpreter* I) override;
     bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I) override;
     bool deleteIndValue(int n, Value** indexes) override;
+    // The counted form with the one index.
+    bool deleteIndValue(Value* index) override;
     bool replaceWith(Value* v) override;
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
     Value* Name(const char* pattern, bool flag, Interpreter* I) override;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "array_test_support.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
-#include "array_test_support.h"
 #include "base/hooks.h"
 #include "base/vunbitset.h"
 #include "tests/values/packet_test_support.h"
@@ -162,6 +162,11 @@ TEST_F(Tables, RowsOfAnotherTableGoByPosition) {
     ValueRef narrow(tableOf({{"k", ints({1})}}));
     EXPECT_FALSE(table->addRow(static_cast<TableValue*>(narrow.get()), nullptr, -1));
     EXPECT_EQ(sink_.errors, "number of column mismatch [2 vs 1]\n");
+    // A table's own rows, inserted before its second row.
+    ValueRef own(sample());
+    auto* self = static_cast<TableValue*>(own.get());
+    EXPECT_TRUE(self->addRow(self, nullptr, 1));
+    EXPECT_EQ(shown(self), "k\tx\n1\tp\n1\tp\n2\tq\n3\tr\n2\tq\n3\tr\n");
 }
 
 TEST_F(Tables, ColumnsAddedFromArraysCollectionsAndTables) {
@@ -180,7 +185,8 @@ TEST_F(Tables, ColumnsAddedFromArraysCollectionsAndTables) {
     EXPECT_EQ(table->numCols(), 4);  // the column before the failing item stays
     ValueRef other(sample());
     EXPECT_EQ(table->appendAssignCol(other.get(), "", "", nullptr), table);
-    EXPECT_EQ(shown(table), "k\tx\tA\tz\tk1\tx1\n1\tp\t7\t1\t1\tp\n2\tq\t8\t1\t2\tq\n3\tr\t9\t1\t3\tr\n");
+    EXPECT_EQ(shown(table),
+              "k\tx\tA\tz\tk1\tx1\n1\tp\t7\t1\t1\tp\n2\tq\t8\t1\t2\tq\n3\tr\t9\t1\t3\tr\n");
 }
 
 TEST_F(Tables, EqualityMembershipAndTexts) {
@@ -206,12 +212,21 @@ TEST_F(Tables, EqualityMembershipAndTexts) {
     ValueRef ten(new TableValue(kOrdinaryFlags));
     for (const char* name : {"a", "b", "c"}) {
         ValueRef column(new IarrayValue(10, 0));
-        static_cast<TableValue*>(ten.get())
-            ->addColumn(static_cast<BaseArrayValue*>(column.get()), name, -1);
+        static_cast<TableValue*>(ten.get())->addColumn(static_cast<BaseArrayValue*>(column.get()),
+                                                       name, -1);
     }
     EXPECT_EQ(ten->asShortString(nullptr), VunString("0 headers, 3 arrays[10]"));
     EXPECT_EQ(table->get_text_file_ext(7), VunString("csv"));
     EXPECT_EQ(table->get_text_file_ext(1), VunString(""));
+}
+
+TEST_F(Tables, WholeTablesDoNotJoinOrCombineLogically) {
+    ValueRef a(sample());
+    ValueRef b(sample());
+    EXPECT_EQ(a->join(b.get(), 485, nullptr, nullptr, false), nullptr);
+    EXPECT_EQ(sink_.errors, "not implemented\n");
+    EXPECT_EQ(a->land(b.get()), nullptr);
+    EXPECT_EQ(a->lor(b.get()), nullptr);
 }
 
 TEST_F(Tables, CsvQuotesOnlyWhatNeedsIt) {
@@ -229,7 +244,8 @@ TEST_F(Tables, CsvQuotesOnlyWhatNeedsIt) {
         {"xaby", "AB", "xaby"},
     };
     for (const Case& c : cases) EXPECT_EQ(escapeForCsv(c.text, c.delimiter), VunString(c.expected));
-    ValueRef t(tableOf({{"n", ints({1, 2})}, {"r", new RarrayValue(2, 0.5)}, {"s", texts({"a,b", "c"})}}));
+    ValueRef t(
+        tableOf({{"n", ints({1, 2})}, {"r", new RarrayValue(2, 0.5)}, {"s", texts({"a,b", "c"})}}));
     static_cast<BaseArrayValue*>(static_cast<TableValue*>(t.get())->AtCol(1))->setNull(1);
     sink_.out.clear();
     t->write(hookedStream(), "", nullptr, "", true, static_cast<RWStyle>(7));
@@ -268,6 +284,8 @@ TEST_F(Tables, OneIndexReads) {
         {str("z"), nullptr, "table has no column 'z'\n"},
         {str("x"), "{ p,q,r }", ""},
         {range(2, 3), "k\tx\n2\tq\n3\tr\n", ""},
+        // An index kind a table does not read gives no value, at once.
+        {new RealValue(1.5), nullptr, ""},
     };
     for (const Case& c : cases) {
         ValueRef index(c.index);
@@ -279,8 +297,8 @@ TEST_F(Tables, OneIndexReads) {
             continue;
         }
         ASSERT_TRUE(got);
-        std::string text = got->type() == VTTable ? shown(got.get())
-                                                  : got->asString(nullptr, ", ").cs();
+        std::string text =
+            got->type() == VTTable ? shown(got.get()) : got->asString(nullptr, ", ").cs();
         if (got->type() != VTTable) text = got->asString(nullptr, nullptr).cs();
         EXPECT_EQ(text, std::string(c.shownOrText));
     }
@@ -427,7 +445,10 @@ TEST_F(Tables, Deletions) {
         const char* error;
     };
     std::vector<Case> cases = {
-        {"rows not whole", {range(1, 2), num(1)}, false, "k\tx\n1\tp\n2\tq\n3\tr\n",
+        {"rows not whole",
+         {range(1, 2), num(1)},
+         false,
+         "k\tx\n1\tp\n2\tq\n3\tr\n",
          "can delete only whole columns\n"},
         {"whole rows, one column", {range(1, kLastPosition), num(1)}, true, "x\np\nq\nr\n", ""},
         {"whole rows, mask", {range(1, 3), nullptr}, true, "x\np\nq\nr\n", ""},
@@ -435,9 +456,15 @@ TEST_F(Tables, Deletions) {
         {"no name", {str("z")}, false, "k\tx\n1\tp\n2\tq\n3\tr\n", "table has no column 'z'\n"},
         {"one row", {num(2)}, true, "k\tx\n1\tp\n3\tr\n", ""},
         {"a range of rows", {range(1, 2)}, true, "k\tx\n3\tr\n", ""},
-        {"three indexes", {num(1), num(1), num(1)}, false, "k\tx\n1\tp\n2\tq\n3\tr\n",
+        {"three indexes",
+         {num(1), num(1), num(1)},
+         false,
+         "k\tx\n1\tp\n2\tq\n3\tr\n",
          "cannot delete such subtable\n"},
-        {"names list", {range(1, kLastPosition), texts({"x", "y"})}, false, "k\n1\n2\n3\n",
+        {"names list",
+         {range(1, kLastPosition), texts({"x", "y"})},
+         false,
+         "k\n1\n2\n3\n",
          "table has not column 'y'\n"},
         {"sorted numbers", {range(1, kLastPosition), ints({2, 1})}, true, "\n", ""},
     };
@@ -454,6 +481,38 @@ TEST_F(Tables, Deletions) {
         EXPECT_EQ(sink_.errors, c.error);
         EXPECT_EQ(shown(t.get()), c.shownAfter);
     }
+}
+
+TEST_F(Tables, ColumnsTheUserMayNotDeleteStay) {
+    ValueRef t(sample());
+    auto* table = static_cast<TableValue*>(t.get());
+    table->AtCol(1)->clearFlag(kFlagUserDelete);
+    EXPECT_FALSE(table->delCol(1));
+    EXPECT_EQ(sink_.errors, "permission denied\n");
+    EXPECT_EQ(table->numCols(), 2);
+    EXPECT_FALSE(table->delCol(3));
+    EXPECT_TRUE(table->delCol(2));
+    EXPECT_EQ(shown(table), "k\n1\n2\n3\n");
+}
+
+TEST_F(Tables, RowsSetFromCollectionsWithinNamedColumns) {
+    ValueRef t(sample());
+    ValueRef r(num(1));
+    ValueRef only(texts({"x"}));
+    ValueRef good(row({{"x", str("a")}}));
+    ValueRef bad(row({{"k", num(5)}}));
+    Value* indexes[] = {r.get(), only.get()};
+    EXPECT_TRUE(t->setIndValue(2, indexes, good.get(), nullptr));
+    EXPECT_FALSE(t->setIndValue(2, indexes, bad.get(), nullptr));
+    EXPECT_EQ(sink_.errors, "selection has no column 'k'\n");
+    EXPECT_EQ(shown(t.get()), "k\tx\n1\ta\n2\tq\n3\tr\n");
+    // A mask of rows sets every chosen row.
+    VunBitSet bits(3, 0);
+    bits.qSetBit(0);
+    bits.qSetBit(2);
+    ValueRef mask(new LarrayValue(bits));
+    EXPECT_TRUE(t->setIndValue(mask.get(), good.get(), nullptr));
+    EXPECT_EQ(shown(t.get()), "k\tx\n1\ta\n2\tq\n3\ta\n");
 }
 
 TEST_F(Tables, PacketBodyByteForByteAndBack) {
@@ -534,8 +593,8 @@ TEST_F(Tables, DamagedBodiesAreRefused) {
 }
 
 TEST_F(Tables, MutatedBodiesNeverCrash) {
-    ValueRef t(tableOf({{"k", ints({1, 2, 3})}, {"x", texts({"p", "q", "r"})},
-                        {"r", new RarrayValue(3, 1.5)}}));
+    ValueRef t(tableOf(
+        {{"k", ints({1, 2, 3})}, {"x", texts({"p", "q", "r"})}, {"r", new RarrayValue(3, 1.5)}}));
     const int size = t->get_packet_size();
     std::vector<char> good(size);
     t->get_as_packet(good.data());

@@ -36,6 +36,14 @@ def check_shown_tables(program):
     each(rows, check)
 
 
+def check_binary_object_file_round_trip(program):
+    # Each run has a working directory of its own.
+    result = program.run(["-n", "-e", 't = table("a=1&b=x%20y"); write t, "tt"; '
+                          'list object "tt.vxb"; delete t; read "tt.vxb"; t; '
+                          't == table("a=1&b=x%20y")'])
+    expect(result, out="t,66,table\n\nname\tvalue\na\t1\nb\tx y\n\nyes\n")
+
+
 def check_table_refusals(program):
     rows = [
         (A + "a[0]", "index 0 out of range [1:3]"),
