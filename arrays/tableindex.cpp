@@ -112,12 +112,10 @@ void ColumnIndex::removeKey(int row) {
     // Equal keys stand together: the entry of this very row is looked for
     // on both sides of the place found, so that another row's entry with
     // the same key is never the one removed.
-    for (int i = position; i < count && column->compareKey(rowAt(i) - 1, value.get()) == 0;
-         ++i) {
+    for (int i = position; i < count && column->compareKey(rowAt(i) - 1, value.get()) == 0; ++i) {
         if (rowAt(i) == row + 1) return Delete(i);
     }
-    for (int i = position - 1; i >= 0 && column->compareKey(rowAt(i) - 1, value.get()) == 0;
-         --i) {
+    for (int i = position - 1; i >= 0 && column->compareKey(rowAt(i) - 1, value.get()) == 0; --i) {
         if (rowAt(i) == row + 1) return Delete(i);
     }
 }
@@ -263,34 +261,34 @@ bool TableValue::search(ColumnIndex* index, Value* value, int op, Array<int>& ro
     auto take = [&](int i) { rows.insertAt(rows.size, index->rowAt(i)); };
     const int n = index->count;
     switch (op) {
-    case OpEq:
-        for (int i = pos; i < n && key(i) == 0; ++i) take(i);
-        for (int i = pos - 1; i >= 0 && key(i) == 0; --i) take(i);
-        break;
-    case OpLs:
-        for (int i = pos; i < n && key(i) <= 0; ++i) {
-            if (key(i) < 0) take(i);
-        }
-        for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) {
-            if (key(i) < 0) take(i);
-        }
-        break;
-    case OpGt:
-        for (int i = pos; i < n && key(i) >= 0; ++i) {
-            if (key(i) > 0) take(i);
-        }
-        for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) {
-            if (key(i) > 0) take(i);
-        }
-        break;
-    case OpLse:
-        for (int i = pos; i < n && key(i) <= 0; ++i) take(i);
-        for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) take(i);
-        break;
-    default:  // OpGte
-        for (int i = pos; i < n && key(i) >= 0; ++i) take(i);
-        for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) take(i);
-        break;
+        case OpEq:
+            for (int i = pos; i < n && key(i) == 0; ++i) take(i);
+            for (int i = pos - 1; i >= 0 && key(i) == 0; --i) take(i);
+            break;
+        case OpLs:
+            for (int i = pos; i < n && key(i) <= 0; ++i) {
+                if (key(i) < 0) take(i);
+            }
+            for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) {
+                if (key(i) < 0) take(i);
+            }
+            break;
+        case OpGt:
+            for (int i = pos; i < n && key(i) >= 0; ++i) {
+                if (key(i) > 0) take(i);
+            }
+            for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) {
+                if (key(i) > 0) take(i);
+            }
+            break;
+        case OpLse:
+            for (int i = pos; i < n && key(i) <= 0; ++i) take(i);
+            for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) take(i);
+            break;
+        default:  // OpGte
+            for (int i = pos; i < n && key(i) >= 0; ++i) take(i);
+            for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) take(i);
+            break;
     }
     return true;
 }
@@ -356,8 +354,8 @@ TableValue* TableValue::filter(VunStringVector& patterns) {
                 if (!cell || cell->type() == VTNull) continue;
                 const VunString text = cell->asString(nullptr, nullptr);
                 if (text.length() == 0) continue;
-                matched = check_n_match(text.cs(), text.length(), pattern.cs(),
-                                        pattern.length(), 1);
+                matched =
+                    check_n_match(text.cs(), text.length(), pattern.cs(), pattern.length(), 1);
             }
             taken = matched;
         }

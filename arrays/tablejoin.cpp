@@ -54,7 +54,8 @@ Value* BaseArrayValue::appendCol(Value* x, const char* name, const char* format)
     auto addShared = [&](Value* column, const char* columnName) {
         ValueRef own = column->refCount() > 1 ? ValueRef(column->makeCopy()) : ValueRef(column);
         const VunString free = joined->getDefColumnName(1, true);
-        const char* chosen = columnName != nullptr && columnName[0] != '\0' ? columnName : free.cs();
+        const char* chosen =
+            columnName != nullptr && columnName[0] != '\0' ? columnName : free.cs();
         return joined->addColumn(static_cast<BaseArrayValue*>(own.get()), chosen, -1);
     };
     if (!addShared(this, format)) return nullptr;
@@ -111,9 +112,8 @@ TableValue* listedColumns(CollectionValue* columns, TableValue* left, TableValue
             return nullptr;
         }
         const char* listed = columns->nameAt(k - 1);
-        const VunString name(listed != nullptr && listed[0] != '\0'
-                                 ? listed
-                                 : owner->colName(item->IndInTable()));
+        const VunString name(
+            listed != nullptr && listed[0] != '\0' ? listed : owner->colName(item->IndInTable()));
         ValueRef empty(column->makeEmpty());
         table->addColumn(static_cast<BaseArrayValue*>(empty.get()), name.cs(), -1);
         sources.push_back({column, owner != left});

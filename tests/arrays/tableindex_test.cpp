@@ -21,8 +21,11 @@ std::vector<int> scannedRows(TableValue* table, int column0, int op, int value) 
     const std::vector<int> keys = intsOf(table->AtCol(column0 + 1));
     for (size_t i = 0; i < keys.size(); ++i) {
         const int k = keys[i];
-        const bool hit = op == OpEq ? k == value : op == OpLs ? k < value : op == OpGt ? k > value
-                         : op == OpLse ? k <= value : k >= value;
+        const bool hit = op == OpEq    ? k == value
+                         : op == OpLs  ? k < value
+                         : op == OpGt  ? k > value
+                         : op == OpLse ? k <= value
+                                       : k >= value;
         if (hit) rows.push_back(static_cast<int>(i) + 1);
     }
     return rows;
@@ -79,13 +82,11 @@ TEST(TableIndex, WalksListRowsInIndexOrder) {
         std::vector<int> rows;  // in walk order; the equal rows in any order
         bool found;
     } cases[] = {
-        {OpLs, 5, {2, 7, 4}, true},     // from the largest smaller key down
-        {OpGt, 5, {5, 3}, true},        // from the smallest larger key up
-        {OpLse, 3, {2, 7, 4}, true},
-        {OpGte, 7, {5, 3}, true},
-        {OpEq, 4, {}, false},           // not a key: no index answer
-        {OpLs, 4, {}, false},
-        {OpNeq, 5, {}, false},          // not one of the five operators
+        {OpLs, 5, {2, 7, 4}, true},  // from the largest smaller key down
+        {OpGt, 5, {5, 3}, true},     // from the smallest larger key up
+        {OpLse, 3, {2, 7, 4}, true}, {OpGte, 7, {5, 3}, true},
+        {OpEq, 4, {}, false},                                // not a key: no index answer
+        {OpLs, 4, {}, false},        {OpNeq, 5, {}, false},  // not one of the five operators
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op * 100 + c.value);
@@ -180,12 +181,12 @@ TEST(TableIndex, StaysExactAcrossChanges) {
              column->Sort(1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
              column->setOfTable(nullptr, 0, 0);
          }},
-        {"delete the column before",
-         [](TableValue* t) { t->delCol(1); }},
+        {"delete the column before", [](TableValue* t) { t->delCol(1); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        ValueRef table = intTable({{"z", {0, 0, 0, 0, 0}}, {"a", {3, 1, 4, 1, 5}}, {"b", {5, 4, 3, 2, 1}}});
+        ValueRef table =
+            intTable({{"z", {0, 0, 0, 0, 0}}, {"a", {3, 1, 4, 1, 5}}, {"b", {5, 4, 3, 2, 1}}});
         TableValue* t = asTable(table);
         t->createIndex(1, true);
         // Column numbers after the change: the index follows its column.
