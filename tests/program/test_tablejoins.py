@@ -31,6 +31,11 @@ def check_join_and_index_output(program):
         ('j = a.k <-> b.k; b[1:0] = {k = 1, y = "v"}; a.k <-> b.k',
          "k\tx\tk1\ty\n1\tp\t1\tv\n2\tq\t2\ts\n3\tr\t3\tt\n\n"),
         ('j = a.k <-> b.k; b.k in {3, 4}', "k\ty\n3\tt\n4\tu\n\n"),
+        # Sorting with "unique" replaces the right table's rows.
+        ('k = {3, 2, 3, 4}; y = {"t", "s", "t", "u"}; b = k /// y; j = a.k <-> b.k; '
+         'sort b.k unique; b.k == 3', "k\ty\n3\tt\n\n"),
+        ('k = {3, 2, 3, 4}; y = {"t", "s", "t", "u"}; b = k /// y; j = a.k <-> b.k; '
+         'sort b.k unique; a.k <-> b.k', "k\tx\tk1\ty\n2\tq\t2\ts\n3\tr\t3\tt\n\n"),
         ("j = a.k <-> b.k; sort b.k reverse; b.k < 4", "k\ty\n3\tt\n2\ts\n\n"),
         ("j = a.k <-> b.k; sort b.k reverse; a.k <-> b.k",
          "k\tx\tk1\ty\n2\tq\t2\ts\n3\tr\t3\tt\n\n"),
