@@ -137,8 +137,8 @@ public:
     Array<VType>* getColTypes() const { return colTypes; }
 
     // ---- whole-column and whole-row assignment ----
-    // Replaces column `n` by the array `v` (numRows elements).
     using CollectionValue::set_at;
+    // Replaces column `n` by the array `v` (numRows elements).
     bool set_at(int n, Value* v) override;
     // Sets row `row` from the named items of `row_items`; with `names`
     // (a string array) every item name must be among them.
@@ -267,11 +267,9 @@ public:
                bool header, RWStyle style) override;
 
 private:
-    // Reads a range, integer array, mask or function index; the integer
-    // and string index of one-index reading.
-    Value* readRows(Value* index, Interpreter* I);
-    Value* readTwo(int n, Value** indexes, Interpreter* I);
+    // The counted reads: one index, and a row and a column selector.
     Value* readCounted(Value* index, Interpreter* I);
+    Value* readTwo(int n, Value** indexes, Interpreter* I);
     bool assignTwo(int n, Value** indexes, Value* v, Interpreter* I);
     bool deleteTwo(Value* rows, Value* cols);
     bool deleteByFunction(Value* fn);

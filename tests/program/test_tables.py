@@ -27,6 +27,8 @@ def check_shown_tables(program):
         (A + 'a[1:2] = {k = 9, x = "n"}; a', "k\tx\n9\tn\n3\tr\n\n"),
         (A + 'rename a.x "y"; a', "k\ty\n1\tp\n2\tq\n3\tr\n\n"),
         (A + "a.k", "{1,2,3}\n"),
+        # A column of a temporary table keeps that table alive.
+        ('x = table("a=1&b=2").value; x[1] = "z"; x; table("a=1").name', '{"z","2"}\n{"a"}\n'),
         (A + "a[-1]", '{k=2,x="q"}\n'),
     ]
 
