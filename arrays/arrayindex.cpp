@@ -201,6 +201,7 @@ bool BaseArrayValue::assignMask(LarrayValue* mask, Value* v) {
 
 bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
     sortedMark = 0;
+    noteChange();
     switch (index->type()) {
     case VTRange: return assignRange(static_cast<RangeValue*>(index), v);
     case VTIarray: return assignPositions(static_cast<IarrayValue*>(index), v);
@@ -284,6 +285,7 @@ bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
 
 bool BaseArrayValue::UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) {
     sortedMark = 0;
+    noteChange();
     ValueRef element = ValueRef::adopt(source->at(sourcePos, nullptr));
     if (!element) return false;
     if (op == nullptr) return set_at(pos, element.get());

@@ -7,6 +7,7 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "values/optable.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
@@ -78,6 +79,7 @@ Value* BaseArrayValue::make_op(Value* other, ElementOp f) {
 
 Value* BaseArrayValue::make_inplace_op(Value* other, ElementOp f) {
     sortedMark = 0;
+    noteChange();
     const bool done = walkElements(this, other, f, [&](int p, Value* v) { set_at(p, v); });
     return done ? this : nullptr;
 }
@@ -100,6 +102,11 @@ Value* BaseArrayValue::make_comp_op(Value* other, int op) {
             if (answer.get() == sharedLogical(false)) return sharedLogical(false);
         }
         return sharedLogical(true);
+    }
+    // A column of a table with an index on it lets the index answer.
+    if (ownerTable != nullptr && ownerTable->type() == VTTable) {
+        if (Value* r = static_cast<TableValue*>(ownerTable)->filter(tableColumn - 1, op, other))
+            return r;
     }
     VunBitSet mask(n, 0);
     if (op == OpMatch) {

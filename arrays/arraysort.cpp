@@ -16,6 +16,7 @@
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "values/intvalues.h"
 #include "values/valuemakers.h"
 
@@ -169,6 +170,8 @@ bool BaseArrayValue::sortStorage(bool, bool) { return false; }
 int BaseArrayValue::Sort(int descending, int numeric, int nocase, Value** companions,
                          Interpreter* I, Value* compareFn, SwapCallback onSwap,
                          void* onSwapData) {
+    if (ownerTable != nullptr && ownerTable->type() == VTTable)
+        static_cast<TableValue*>(ownerTable)->clearSortFlag();
     const int n = size(0, -1);
     if (n == 0) return 0;
     const bool hasCompanions = companions != nullptr && companions[0] != nullptr;
@@ -237,15 +240,19 @@ void BaseArrayValue::Unique(int, int, Value** companions, Interpreter* I) {
 }
 
 Value* BaseArrayValue::Unique(Interpreter* I) {
-    Value* owner = ownerTable != nullptr ? ownerTable : this;
-    ValueRef result(owner->makeEmpty());
+    // A table column copies whole rows of its table into an empty table
+    // like it, and searches among the copies in its own column there.
+    TableValue* table = ownerTable != nullptr && ownerTable->type() == VTTable
+                            ? static_cast<TableValue*>(ownerTable)
+                            : nullptr;
+    BaseArrayValue* source = table != nullptr ? static_cast<BaseArrayValue*>(table) : this;
+    ValueRef result(source->makeEmpty());
     if (!result) return nullptr;
     const int n = size(0, -1);
     BaseArrayValue* target = static_cast<BaseArrayValue*>(result.get());
-    if (ownerTable != nullptr) {
-        ValueRef column = ValueRef::adopt(result->at(tableColumn, I));
-        if (!column || !column->isArray()) return nullptr;
-        target = static_cast<BaseArrayValue*>(column.get());
+    if (table != nullptr) {
+        target = static_cast<TableValue*>(result.get())->AtCol(tableColumn);
+        if (target == nullptr) return nullptr;
     }
     for (int p = 1; p <= n; ++p) {
         bool copy = true;
@@ -256,7 +263,8 @@ Value* BaseArrayValue::Unique(Interpreter* I) {
             int pos = 0;
             copy = element && !target->Search(element.get(), pos, false);
         }
-        if (copy) static_cast<BaseArrayValue*>(result.get())->InsertFrom(this, p, -1);
+        // A table column copies whole rows of its table.
+        if (copy) static_cast<BaseArrayValue*>(result.get())->InsertFrom(source, p, -1);
     }
     target->sortedMark = sortedMark;
     return handOver(result);

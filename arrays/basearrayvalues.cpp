@@ -123,6 +123,7 @@ VunString BaseArrayValue::column_name() {
 // ---- nulls -----------------------------------------------------------------------------
 
 void BaseArrayValue::setNull(int index) {
+    noteChange();
     if (nullMask == nullptr) nullMask = new VunBitSet(size(0, -1), 0);
     if (index >= nullMask->size()) nullMask->resizeDataSafe(index + 1, false);
     nullMask->refData();
@@ -130,6 +131,7 @@ void BaseArrayValue::setNull(int index) {
 }
 
 void BaseArrayValue::clearNull(int index) {
+    noteChange();
     if (nullMask == nullptr || index >= nullMask->size()) return;
     nullMask->refData();
     nullMask->qClearBit(index);

@@ -34,6 +34,7 @@ bool normRange(int& from, int& to, int len);
 // end-relative forms); true when it then lies in 1..len.
 bool normPosition(int& pos, int len);
 
+class ColumnIndex;
 class IarrayValue;
 class LarrayValue;
 class LogicalValue;
@@ -54,6 +55,10 @@ public:
 
     // ---- state shared by every array ----
     int getSortedMark() const { return sortedMark; }
+    // Counts the changes to the elements, their null marks and their order,
+    // so that a table's column index can tell it is out of date.
+    unsigned changeCount() const { return changeCount_; }
+    void noteChange() { ++changeCount_; }
     void setSortedMark(int mark) { sortedMark = mark; }
     // The null mask (bit i: element i is null); null before the first null.
     const VunBitSet* getNullMask() const { return nullMask; }
@@ -187,6 +192,17 @@ public:
     // change only by answering the shared false value. `op` is an operator
     // function `Value* (*)(Value*, Value*, Interpreter*)` or null.
     bool OnItemChange(Value* index, Value* v, void* op) override;
+    // Two table columns: the join of their tables on them (`op` the join
+    // kind's word number, `keys` the optional result columns, `flag` only
+    // the left rows without partner). A table operand: "not implemented".
+    Value* join(Value* x, int op, CollectionValue* keys, Interpreter* I, bool flag) override;
+    // This array and `x` (an array of the same count, or a table of that
+    // many rows) side by side as a new table; this column is named
+    // `format`, the other `name` (an empty name: the first free column
+    // name).
+    Value* appendCol(Value* x, const char* name, const char* format) override;
+    // The owning table's index on this column, or null.
+    ColumnIndex* getTableIndex();
 
     // ---- operations added by the array base, in slot order ----
     // The owning table's name of this column; "" without a table.
@@ -205,6 +221,11 @@ public:
     virtual Value* make_comp_op(Value* other, int op);
     // Appends one null element.
     virtual void appendNull();
+    // Keep the owning table's index on this column exact after element
+    // `row` (0-based) changed or is about to be deleted: the index is
+    // rebuilt at its next use.
+    virtual void updateIndex(int row);
+    virtual void deleteIndex(int row);
     // 0 when the elements are not in one order, 2 when they descend, else
     // 1 (all equal, empty and one element included).
     virtual int guessSort();
@@ -295,6 +316,7 @@ protected:
     template <class Convert, class Store>
     bool storeElement(int pos, Value* v, VType own, Convert typed, Store store) {
         sortedMark = 0;
+        noteChange();
         normPosition(pos, size(0, -1));
         if (pos < 1) return rangeError(pos, false);
         if (pos > size(0, -1)) {
@@ -316,6 +338,7 @@ protected:
     // Inserts `v` at `pos` (0..count), moving the mask along; marks it null.
     template <class T>
     void insertStored(Array<T>& storage, int pos, const T& v, bool null) {
+        noteChange();
         shiftMaskUp(pos, 1);
         storage.insertAt(pos, v);
         if (null) setNull(pos);
@@ -351,6 +374,7 @@ protected:
         if (count == 0) return true;
         if (rows && ownerTable != nullptr) return ownerTable->Delete(pos, count, rows);
         if (!storage.Delete(pos, count)) return false;
+        noteChange();
         removeMaskBits(pos, count);
         return true;
     }
@@ -362,6 +386,7 @@ protected:
             ownerTable->swap(i, j, rows, other);
             return;
         }
+        noteChange();
         swapMaskBits(i, j, storage.size);
         T held = storage.data[i];
         storage.data[i] = storage.data[j];
@@ -377,6 +402,7 @@ protected:
     unsigned char holdsTableRef = 0;  // one reference held on ownerTable
     int tableTag = 0;               // third argument of setOfTable, stored only
     Value* itemChangeFn = nullptr;  // held with one reference
+    unsigned changeCount_ = 0;      // see changeCount
 
 private:
     // Drops the reference on the owning table (unlinking the table first

@@ -279,6 +279,7 @@ bool CollectionValue::storeAt(int pos, Value* v) {
     Value* old = item(pos - 1);
     if (old->hasFlag(kFlagInterceptStore)) return old->setValue(v, nullptr);
     if (old == v) return true;
+    noteChange();
     v->addRef();
     items->setValueAt(pos - 1, v);
     old->release();
@@ -303,6 +304,7 @@ bool CollectionValue::set_at(const char* name, Value* v) {
 }
 
 bool CollectionValue::internal_set_at(int pos, Value* v) {
+    noteChange();
     Value* old = item(pos - 1);
     v->addRef();
     items->setValueAt(pos - 1, v);
@@ -319,10 +321,12 @@ int CollectionValue::Insert(Value* v, const char* name, int pos, bool replace) {
     if (pos == -1) pos = items->count;
     if (pos < 0 || pos > items->count) return rangeError(pos, false);
     if (!isSharedLogical(v)) v->setFlag(inheritedFlags());
+    noteChange();
     return items->Insert(v, name, pos, replace) ? 1 : 0;
 }
 
 bool CollectionValue::Delete(int pos, int count, int) {
+    noteChange();
     for (int k = 0; k < count && pos >= 0 && pos < items->count; ++k) items->Delete(pos);
     return true;
 }
@@ -351,6 +355,7 @@ void CollectionValue::swap(int i, int j, int rows, BaseArrayValue* other) {
         ownerTable->swap(i, j, rows, other);
         return;
     }
+    noteChange();
     items->exchange(i, j);
 }
 
@@ -599,6 +604,7 @@ bool CollectionValue::setName(const VunString& name, Value* v) {
 
 bool CollectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {
     sortedMark = 0;
+    noteChange();
     VunString name;
     if (!indexName(index, name)) return BaseArrayValue::setIndValue(index, v, I);
     if (index->type() == VTString && name2index(name.cs(), -1) == -1) {
@@ -614,6 +620,7 @@ bool CollectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {
 bool CollectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
     if (n == 1) return setIndValue(indexes[0], v, I);
     sortedMark = 0;
+    noteChange();
     Value* first = indexes[0];
     VunString name;
     if (indexName(first, name)) {

@@ -191,6 +191,7 @@ Value* IarrayValue::length() { return new RealValue(euclideanNorm(elements->data
 
 void IarrayValue::AbsItem(int i) {
     if (i < 0 || i >= elements->size) return;
+    noteChange();
     int& v = elements->data[i];
     // The most negative integer has no positive counterpart and stays.
     if (v < 0 && v != -2147483647 - 1) v = -v;
@@ -262,6 +263,7 @@ bool IarrayValue::isBinWritable() { return true; }
 bool IarrayValue::isTextWritable() { return true; }
 
 bool IarrayValue::sortStorage(bool descending, bool nocase) {
+    noteChange();
     hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
     return true;
 }

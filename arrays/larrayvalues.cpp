@@ -403,6 +403,7 @@ void LarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
         ownerTable->swap(i, j, rows, other);
         return;
     }
+    noteChange();
     swapMaskBits(i, j, size(0, -1));
     if (nBits == 1) {
         store.data[0]->swap(i, j);
@@ -423,6 +424,7 @@ int LarrayValue::Insert(Value* v, const char*, int at, bool) {
     if (at == -1) at = n;
     if (at < 0 || at > n) return 0;
     sortedMark = 0;
+    noteChange();
     if (v->type() == VTInteger) {
         if (nBits == 1) {
             insertBits(at, VunBitSet(1, integerOperand(v) != 0 ? 1 : 0));
@@ -494,6 +496,7 @@ bool LarrayValue::Delete(int pos, int count, int rows) {
         for (int i = pos; i < pos + count; ++i) delete store.data[i];
         store.Delete(pos, count);
     }
+    noteChange();
     removeMaskBits(pos, count);
     return true;
 }

@@ -200,6 +200,7 @@ Value* RarrayValue::length() { return new RealValue(euclideanNorm(elements->data
 
 void RarrayValue::AbsItem(int i) {
     if (i < 0 || i >= elements->size) return;
+    noteChange();
     elements->data[i] = std::fabs(elements->data[i]);
 }
 
@@ -243,6 +244,7 @@ bool RarrayValue::isBinWritable() { return true; }
 bool RarrayValue::isTextWritable() { return true; }
 
 bool RarrayValue::sortStorage(bool descending, bool nocase) {
+    noteChange();
     hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
     return true;
 }

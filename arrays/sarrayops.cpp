@@ -150,6 +150,7 @@ bool SarrayValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) 
     changed += VunString(text.cs() + c, length - c);
     text = changed;
     sortedMark = 0;
+    noteChange();
     return true;
 }
 
@@ -208,6 +209,7 @@ Value* SarrayValue::matchAssign(Value* x, Interpreter*) {
         removeMaskBits(kept, dropped);
     }
     sortedMark = 0;
+    noteChange();
     return this;
 }
 

@@ -309,6 +309,7 @@ bool SarrayValue::isBinWritable() { return true; }
 bool SarrayValue::isTextWritable() { return true; }
 
 bool SarrayValue::sortStorage(bool descending, bool nocase) {
+    noteChange();
     hsort(elements->data, 0, elements->size - 1, descending, nocase, nullptr);
     return true;
 }

@@ -70,6 +70,7 @@ bool updateStored(BaseArrayValue* self, Array<T>& mine, BaseArrayValue* source,
                   const Array<T>& theirs, int pos, int sourcePos, ElementOp op, Add add) {
     if (!normPosition(pos, mine.size) || sourcePos < 1 || sourcePos > theirs.size) return false;
     self->setSortedMark(0);
+    self->noteChange();
     const int i = pos - 1;
     const int j = sourcePos - 1;
     bool null = source->isNull(j);
@@ -119,6 +120,7 @@ Value* IarrayValue::arithmetic(Value* x, IntOp intOp, RealOp realOp) {
                       other->elements->size, intOp);
         target->uniteNulls(other, other->elements->size);
         target->sortedMark = 0;
+        target->noteChange();
         return target;
     }
     case VTRarray: {
@@ -134,6 +136,7 @@ Value* IarrayValue::arithmetic(Value* x, IntOp intOp, RealOp realOp) {
         applyScalar(target->elements->data, target->elements->size,
                     [&](int e) { return intOp(e, v); });
         target->sortedMark = 0;
+        target->noteChange();
         return target;
     }
     case VTReal: {
@@ -172,6 +175,7 @@ Value* IarrayValue::div(Value* x) {
         ValueRef held(target != this ? target : nullptr);
         const int common = std::min(target->elements->size, other->elements->size);
         target->sortedMark = 0;
+        target->noteChange();
         for (int i = 0; i < common; ++i) {
             // Quotients already stored stay when a zero divisor stops the walk.
             if (other->elements->data[i] == 0) return divisionByZero();
@@ -201,6 +205,7 @@ Value* IarrayValue::neg() {
     applyScalar(target->elements->data, target->elements->size,
                 [](int e) { return e == kMinInt ? e : -e; });
     target->sortedMark = 0;
+    target->noteChange();
     return target;
 }
 
@@ -227,6 +232,7 @@ Value* IarrayValue::addAssign(Value* x, Interpreter* I) {
         return BaseArrayValue::addAssign(x, I);
     }
     sortedMark = 0;
+    noteChange();
     return this;
 }
 
@@ -242,18 +248,21 @@ template <class Op>
 void RarrayValue::combineWith(const Array<double>& other, Op op) {
     combineBlocks(elements->data, elements->size, other.data, other.size, op);
     sortedMark = 0;
+    noteChange();
 }
 
 template <class Op>
 void RarrayValue::combineWith(const Array<int>& other, Op op) {
     combineBlocks(elements->data, elements->size, other.data, other.size, op);
     sortedMark = 0;
+    noteChange();
 }
 
 template <class Op>
 void RarrayValue::applyEach(Op op) {
     applyScalar(elements->data, elements->size, op);
     sortedMark = 0;
+    noteChange();
 }
 
 template <class Op>

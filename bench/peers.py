@@ -9,6 +9,11 @@
   sort     sorting S reals drawn from one fixed linear congruential generator
            (s = (75 s + 74) mod 65537, the real s / 65537); the first, the
            middle and the last sorted element are printed with six decimals
+  join     two tables of J rows whose integer keys come from that generator
+           (the first J values keyed in one, the next J in the other),
+           joined on the keys: the rows of the join are counted (vun: the
+           join operator "<->" of two tables; python3: a dict of key
+           counts; lua5.4: a table of key counts)
   startup  starting the program with an empty statement
 
 Each task runs in every program that is installed (a missing peer is
@@ -16,7 +21,7 @@ skipped), the results are checked to agree, and the times and the ratios
 vun / peer are printed, by wall time and by processor time. It measures; it
 passes or fails nothing.
 
-usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [--repeat R]
+usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [-j J] [--repeat R]
 """
 
 import argparse
@@ -30,7 +35,7 @@ import tempfile
 import time
 
 
-def vun_tasks(n, m, f, s):
+def vun_tasks(n, m, f, s, j):
     return {
         "loop": "s = 0\nfor i = 1, %d\n    s = s + i\nendfor\ns\n" % n,
         "calls": ("function f(a)\n    return a + 1\nendfunction\n"
@@ -42,11 +47,16 @@ def vun_tasks(n, m, f, s):
         "sort": ("n = %d\nx = rarray(n)\ns = 1\nfor i = 1, n\n    s = s * 75 + 74\n"
                  "    s = s - s / 65537 * 65537\n    x[i] = s / 65537.0\nendfor\n"
                  "sort x\nx[1]\nx[n / 2]\nx[n]\n" % s),
+        "join": ("n = %d\nk1 = iarray(n)\nk2 = iarray(n)\ns = 1\nfor i = 1, n\n"
+                 "    s = s * 75 + 74\n    s = s - s / 65537 * 65537\n    k1[i] = s\nendfor\n"
+                 "for i = 1, n\n    s = s * 75 + 74\n    s = s - s / 65537 * 65537\n"
+                 "    k2[i] = s\nendfor\nk = k1\nv = k1\na = k /// v\nk = k2\nv = k2\nb = k /// v\n"
+                 "j = a.k <-> b.k\nc = 0\nfor e in j.k\n    c = c + 1\nendfor\nc\n" % j),
         "startup": "",
     }
 
 
-def python_tasks(n, m, f, s):
+def python_tasks(n, m, f, s, j):
     return {
         "loop": "s = 0\nfor i in range(1, %d + 1):\n    s = s + i\nprint(s)\n" % n,
         "calls": ("def f(a):\n    return a + 1\n"
@@ -59,11 +69,16 @@ def python_tasks(n, m, f, s):
                  "    s = (s * 75 + 74) %% 65537\n    x[i] = s / 65537.0\n"
                  "x.sort()\nprint('%%.6f\\n%%.6f\\n%%.6f' %% (x[0], x[n // 2 - 1], x[n - 1]))\n"
                  % s),
+        "join": ("n = %d\ns = 1\nk1 = []\nk2 = []\nfor i in range(n):\n"
+                 "    s = (s * 75 + 74) %% 65537\n    k1.append(s)\nfor i in range(n):\n"
+                 "    s = (s * 75 + 74) %% 65537\n    k2.append(s)\ncounts = {}\n"
+                 "for k in k2:\n    counts[k] = counts.get(k, 0) + 1\n"
+                 "print(sum(counts.get(k, 0) for k in k1))\n" % j),
         "startup": "",
     }
 
 
-def lua_tasks(n, m, f, s):
+def lua_tasks(n, m, f, s, j):
     return {
         "loop": "local s = 0\nfor i = 1, %d do\n    s = s + i\nend\nprint(s)\n" % n,
         "calls": ("local function f(a)\n    return a + 1\nend\n"
@@ -76,6 +91,11 @@ def lua_tasks(n, m, f, s):
                  "    s = (s * 75 + 74) %% 65537\n    x[i] = s / 65537.0\nend\n"
                  "table.sort(x)\n"
                  "print(string.format('%%.6f\\n%%.6f\\n%%.6f', x[1], x[n // 2], x[n]))\n" % s),
+        "join": ("local n = %d\nlocal s = 1\nlocal k1 = {}\nlocal counts = {}\n"
+                 "for i = 1, n do\n    s = (s * 75 + 74) %% 65537\n    k1[i] = s\nend\n"
+                 "for i = 1, n do\n    s = (s * 75 + 74) %% 65537\n"
+                 "    counts[s] = (counts[s] or 0) + 1\nend\nlocal c = 0\n"
+                 "for i = 1, n do\n    c = c + (counts[k1[i]] or 0)\nend\nprint(c)\n" % j),
         "startup": "",
     }
 
@@ -136,6 +156,20 @@ def sorted_sample(s):
     return "%.6f\n%.6f\n%.6f" % (values[0], values[s // 2 - 1], values[s - 1])
 
 
+def join_count(j):
+    """The row count of the inner join of the "join" task."""
+    state = 1
+    left = []
+    for _ in range(j):
+        state = (state * 75 + 74) % 65537
+        left.append(state)
+    counts = {}
+    for _ in range(j):
+        state = (state * 75 + 74) % 65537
+        counts[state] = counts.get(state, 0) + 1
+    return str(sum(counts.get(k, 0) for k in left))
+
+
 def same_result(out, expected):
     """Text results must match exactly; a real one (each program prints
     reals its own way) must read as the same number."""
@@ -164,6 +198,7 @@ def main():
                         help="length of the summing and the real loop")
     parser.add_argument("-f", type=int, default=30, help="argument of fib")
     parser.add_argument("-s", type=int, default=1000000, help="number of reals sorted")
+    parser.add_argument("-j", type=int, default=100000, help="rows of each joined table")
     parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
     options = parser.parse_args()
     if not options.vun or not os.access(options.vun, os.X_OK):
@@ -186,18 +221,18 @@ def main():
     home = tempfile.mkdtemp(prefix="vunpeers.")
     env = dict(os.environ, HOME=home)
     try:
-        n, m, f, s = options.n, options.m, options.f, options.s
+        n, m, f, s, j = options.n, options.m, options.f, options.s, options.j
         expected = {"loop": str(n * (n + 1) // 2), "calls": str(n), "sum": str(m * (m + 1) // 2),
                     "real": 0.5 * m, "fib": str(fibonacci(f)), "sort": sorted_sample(s),
-                    "startup": ""}
-        print("N = %d, M = %d, F = %d, S = %d, median of %d runs\n" % (n, m, f, s,
-                                                                     options.repeat))
+                    "join": join_count(j), "startup": ""}
+        print("N = %d, M = %d, F = %d, S = %d, J = %d, median of %d runs\n" % (
+            n, m, f, s, j, options.repeat))
         print("%-8s %-9s %10s %10s %10s %10s  %s" % ("task", "program", "seconds", "vun/this",
                                                       "cpu s", "vun/this", "result"))
-        for task in ("loop", "calls", "sum", "real", "fib", "sort", "startup"):
+        for task in ("loop", "calls", "sum", "real", "fib", "sort", "join", "startup"):
             vun_time = vun_cpu = None
             for name, path, command, tasks in programs:
-                seconds, cpu, out = time_run(command(path)(tasks(n, m, f, s)[task]),
+                seconds, cpu, out = time_run(command(path)(tasks(n, m, f, s, j)[task]),
                                              options.repeat, env)
                 if vun_time is None:
                     vun_time, vun_cpu = seconds, cpu

@@ -7,6 +7,7 @@
 
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/tablebuiltins.h"
@@ -57,6 +58,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"cmdShow_stk", cmdShow_stk},
     {"cmdShow_ver", cmdShow_ver},
     {"cmdSort", cmdSort},
+    {"cmdSortKey", cmdSortKey},
     {"cmdTest", cmdTest},
     {"cmdUnix", cmdUnix},
     {"cmdViewInBrowser", cmdViewInBrowser},
@@ -78,6 +80,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection_s", fCollection_s},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
+    {"fJoin", fJoin},
     {"fLarray", fLarray},
     {"fLogical", fLogical},
     {"fLogical_Rrri", fLogical_Rrri},

@@ -125,16 +125,32 @@ Value* cmdDisconnect(int n, Value** arguments, Interpreter* I) {
 
 namespace {
 
-// The index forms of "make" and "delete" take a column of a table after
-// their word. Tables are not made by this build yet, so no value is such a
-// column and both forms refuse, with the same text.
-Value* indexCommand(Interpreter* I) { return refuse(I, "wrong arguments in 'make index'\n"); }
+// The index forms of "make" and "delete": the word and a column of a
+// table, whose index is made (`make`) or dropped; both refuse anything
+// else with the same text.
+Value* indexCommand(int n, Value** arguments, Interpreter* I, bool make) {
+    Value* column = n == 2 && arguments[1] != nullptr ? arguments[1]->getValue(I) : nullptr;
+    Value* table = column != nullptr && column->isArray() ? column->OfTable() : nullptr;
+    if (table == nullptr || table->type() != VTTable)
+        return refuse(I, "wrong arguments in 'make index'\n");
+    auto* owner = static_cast<TableValue*>(table);
+    if (make) {
+        owner->createIndex(column->IndInTable() - 1, false);
+    } else {
+        owner->dropIndex(column->IndInTable() - 1);
+    }
+    return I->noValue;
+}
 
 }  // namespace
 
-Value* cmdMakeIndex(int, Value**, Interpreter* I) { return indexCommand(I); }
+Value* cmdMakeIndex(int n, Value** arguments, Interpreter* I) {
+    return indexCommand(n, arguments, I, true);
+}
 
-Value* cmdDelete_ind(int, Value**, Interpreter* I) { return indexCommand(I); }
+Value* cmdDelete_ind(int n, Value** arguments, Interpreter* I) {
+    return indexCommand(n, arguments, I, false);
+}
 
 Value* cmdMakeLink(int, Value**, Interpreter* I) { return I->noValue; }
 

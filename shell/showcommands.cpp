@@ -178,10 +178,19 @@ Value* cmdShowHistory(int n, Value** arguments, Interpreter* I) {
     return cmdHistory(n > 0 ? n - 1 : 0, n > 0 ? arguments + 1 : arguments, I);
 }
 
-Value* cmdShow_ind(int, Value**, Interpreter* I) {
-    // Indexes belong to tables, which this build does not make yet: no
-    // value is one, so the form refuses every argument.
-    return refuse(I, "wrong arguments in 'show index'\n");
+Value* cmdShow_ind(int n, Value** arguments, Interpreter* I) {
+    Value* v = n == 2 && arguments[1] != nullptr ? arguments[1]->getValue(I) : nullptr;
+    if (v == nullptr || v->type() != VTTable) return refuse(I, "wrong arguments in 'show index'\n");
+    auto* table = static_cast<TableValue*>(v);
+    VunString names("");
+    for (int c = 1; c <= table->numCols(); ++c) {
+        if (table->get_index(c - 1) == nullptr) continue;
+        names += table->colName(c);
+        names += " ";
+    }
+    names += "\n";
+    out(names);
+    return I->noValue;
 }
 
 Value* cmdListObjects(int n, Value** arguments, Interpreter* I) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "arrays/indexvalues.h"
 #include "base/misc.h"
 #include "language/liteparser.h"
 #include "shell/vuncode.h"
@@ -37,6 +38,12 @@ bool pagerOn(Interpreter* I) {
 // Prints `v` on the console followed by a newline: a table in its default
 // style with tabs between the columns, anything else through its show.
 void printShown(Interpreter* I, Value* v) {
+    // Rows selected from a table (an index answer, a filter) show as the
+    // table they make.
+    if (v->type() == VTSelection) {
+        ValueRef data = ValueRef::adopt(static_cast<SelectionValue*>(v)->resolve_selection(I));
+        if (data && data->type() == VTTable) return printShown(I, data.get());
+    }
     if (pagerOn(I)) vunout.startMore();
     if (v->type() == VTTable) {
         v->write(vunout, "", nullptr, "\t", true, v->default_style());
