@@ -6,7 +6,7 @@
 //
 // Where the bodies live:
 // - indextree.cpp: nodes, roots, records, order, navigation, integrity,
-//   removal, setNewTree, entryByInner, modifyDistance;
+//   removal, setNewTree, entryByInner, modifyDistance, canFindCentroid;
 // - treecut.cpp: cutting, centres, statistics, cophenetic distances,
 //   depths, colours; treetext.cpp: the text forms; treebinary.cpp: the
 //   binary record and makeCopy;
