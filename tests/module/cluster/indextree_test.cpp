@@ -127,6 +127,25 @@ TEST(ClusterTree, IntegrityNamesTheFirstBrokenCondition) {
     }
 }
 
+TEST(ClusterTree, ClosedAndSelectedNodes) {
+    auto c = threeLeaves();
+    c->pInfos_[4].recFlags_ |= ClusterRecord::kClosed;
+    c->pInfos_[3].recFlags_ |= ClusterRecord::kSelected;
+    c->pInfos_[2].recFlags_ |= ClusterRecord::kSelected;
+    const VunBitSet closed = c->getClosedNodes();
+    ASSERT_EQ(closed.size(), 2);
+    EXPECT_FALSE(closed[0]);
+    EXPECT_TRUE(closed[1]);
+    const VunBitSet trees = c->getSelectedTrees();
+    ASSERT_EQ(trees.size(), 5);
+    EXPECT_EQ(std::vector<bool>({trees[0], trees[1], trees[2], trees[3], trees[4]}),
+              (std::vector<bool>{false, false, true, true, false}));
+    const VunBitSet entries = c->getSelectedEntries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(std::vector<bool>({entries[0], entries[1], entries[2]}),
+              (std::vector<bool>{false, false, true}));
+}
+
 TEST(ClusterTree, SetEntriesByOrderNumbersLeavesLeftToRight) {
     // Leaf 2 first: ((2, 0), 1).
     ClusterTree* inner = new ClusterTree(new ClusterTree(2, 0.0), new ClusterTree(0, 0.0), 3, 1.0);

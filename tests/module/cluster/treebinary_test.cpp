@@ -169,6 +169,24 @@ TEST(TreeBinary, RoundTripKeepsTreeRecordsAndSettings) {
     EXPECT_EQ(hexBytes(recordOf(*copy)), hexBytes(bytes));
 }
 
+TEST(TreeBinary, OneLeafAndAStoredBranchLengthOption) {
+    auto one = installed(new ClusterTree(0, 0.0));
+    auto back = readRecord(recordOf(*one));
+    ASSERT_NE(asCluster(back), nullptr);
+    EXPECT_EQ(text(*back, IndexTreeRoot::wfInternal), "{Tree: type=cluster, name=abc; #0}");
+    // A stored record may carry the branch-length option on a tree whose
+    // nodes have no branch lengths: bounds then compare merge distances.
+    auto c = threeLeaves();
+    c->options_ = DMatrixCluster::kBranchLengths;
+    auto flagged = readRecord(recordOf(*c));
+    DMatrixCluster* d = asCluster(flagged);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->options_, DMatrixCluster::kBranchLengths);
+    GVector<ClusterTree*> groups(0);
+    d->splitToBound_h(d->root(), 1.0, groups);
+    EXPECT_EQ(groups.size(), 2);
+}
+
 TEST(TreeBinary, ClusteringWithoutTree) {
     DMatrixCluster none;
     none.mergeType_ = 3;
