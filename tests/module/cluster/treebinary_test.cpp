@@ -358,6 +358,43 @@ TEST(TreeBinary, DamagedRecordsGiveNullOrAWholeTree) {
     });
 }
 
+// Damaged counts and sizes: the record length, n_ and both node form sizes.
+TEST(TreeBinary, DamagedCountsGiveNullOrAWholeTree) {
+    auto c = threeLeaves();
+    const VunString good = recordOf(*c);
+    ASSERT_EQ(hexBytes(good).substr(48, 11), "83 61 62 63");  // the name "abc"
+    const std::vector<CountField> fields = {{CountField::Int64, 4},
+                                            {CountField::Int32, 20},
+                                            {CountField::Int32, 36},
+                                            {CountField::Int32, 40}};
+    replayCountValues(good, fields, [](IBinStream& in, long) {
+        std::unique_ptr<IndexTreeRoot> r(IndexTreeRoot::createFromBinary(&in));
+        DMatrixCluster* d = dynamic_cast<DMatrixCluster*>(r.get());
+        if (d != nullptr && d->root() != nullptr) {
+            EXPECT_TRUE(d->checkIntegrity());
+        }
+    });
+}
+
+// Records kept in a vector own their styles: growth and unsharing copy
+// each style with its record, and resetting a record releases its style.
+TEST(TreeBinary, RecordVectorsKeepEachStyleWithItsRecord) {
+    GVector<ClusterRecord> records(2);
+    records.refData()[1].style_ = std::make_unique<ClusterStyle>();
+    records.refData()[1].style_->styleLabel_ = VunString("kept");
+    GVector<ClusterRecord> shared = records;
+    records.append(ClusterRecord());
+    for (int i = 0; i < 40; ++i) records.append(records[1]);
+    ASSERT_TRUE(shared[1].style_);
+    EXPECT_NE(shared[1].style_.get(), records[1].style_.get());
+    EXPECT_TRUE(records[42].style_->styleLabel_ == VunString("kept"));
+    EXPECT_EQ(records[2].size_, 1);
+    EXPECT_EQ(records[2].order_, -1);
+    records.setAll(ClusterRecord());
+    EXPECT_FALSE(records[1].style_);
+    EXPECT_TRUE(shared[1].style_);
+}
+
 // A caterpillar of 100 000 leaves: every walk over it must be iterative.
 TEST(TreeBinary, DeepTreeThroughEveryWalk) {
     const int n = 100000;
