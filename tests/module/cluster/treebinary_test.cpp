@@ -328,6 +328,26 @@ TEST(TreeBinary, StyleSizes) {
         EXPECT_EQ(back.styleLabel_.length(), k.labelLength);
         EXPECT_EQ(back.styleNumber_, 5);
     }
+    // A size word above what the flags name is skipped; one below fails.
+    struct Stored {
+        unsigned size;
+        bool read;
+        long used;
+    };
+    for (const Stored& k : {Stored{14, true, 14}, Stored{8, true, 8}, Stored{4, false, 0}}) {
+        SCOPED_TRACE(k.size);
+        OBinStream o;
+        o.write4(k.size);
+        o.write4(ClusterStyle::kHasNumber);
+        o.write4(9);
+        for (int i = 0; i < 6; ++i) o.write1((unsigned char)0xAB);
+        IBinStream in(o.data());
+        ClusterStyle s;
+        EXPECT_EQ(s.readBinary(&in), k.read);
+        if (k.read) {
+            EXPECT_EQ(in.nofReadBytes(), k.used + 4);
+        }
+    }
     ClusterStyle keyed;
     keyed.styleKey_ = 3;
     EXPECT_EQ(keyed.sizeBinary(), 8u);
