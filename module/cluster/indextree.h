@@ -101,8 +101,7 @@ class EvolTree : public ClusterTree {
 public:
     EvolTree(int index, double dist, double branchLen, double aux)
         : ClusterTree(index, dist), branchLen_(branchLen), aux_(aux) {}
-    EvolTree(EvolTree* left, EvolTree* right, int index, double dist, double branchLen,
-             double aux)
+    EvolTree(EvolTree* left, EvolTree* right, int index, double dist, double branchLen, double aux)
         : ClusterTree(left, right, index, dist), branchLen_(branchLen), aux_(aux) {}
     ~EvolTree();
 
@@ -389,8 +388,8 @@ protected:
     // index below n_ or not above its children's, a leaf counter reaching
     // n_ or a member count below 1 gives null.
     bool writeNodeForm(OBinStream* o, ClusterTree* t, bool countedLeaves) const;
-    ClusterTree* readNodeForm(IBinStream* in, unsigned leafSize, unsigned nodeSize,
-                              int& leafCount, bool countedLeaves);
+    ClusterTree* readNodeForm(IBinStream* in, unsigned leafSize, unsigned nodeSize, int& leafCount,
+                              bool countedLeaves);
 };
 
 // A new empty k-centre clustering (tree type 4), for the binary reader.

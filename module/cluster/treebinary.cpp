@@ -24,7 +24,8 @@ constexpr unsigned kNodeFormSize = 14;
 // ---- styles
 
 unsigned ClusterStyle::sizeBinary() {
-    styleFlags_ = styleKey_ != 0 ? setBit_f(styleFlags_, kHasKey) : clearBit_f(styleFlags_, kHasKey);
+    styleFlags_ =
+        styleKey_ != 0 ? setBit_f(styleFlags_, kHasKey) : clearBit_f(styleFlags_, kHasKey);
     unsigned size = 4;
     if (styleFlags_ & kHasKey) size += 4;
     if (styleFlags_ & kHasLabel) size += unsigned(OBinStream::sizeOf(styleLabel_));
@@ -86,9 +87,9 @@ IndexTreeRoot* IndexTreeRoot::createFromBinary(IBinStream* in) {
                                                                   : makeKCluster());
         if (!cluster) return nullptr;
         const unsigned long used = (unsigned long)(in->nofReadBytes() - start);
-        const long rest = used > length ? -1
+        const long rest = used > length                            ? -1
                           : length - used > (unsigned long)INT_MAX ? INT_MAX
-                                                                    : long(length - used);
+                                                                   : long(length - used);
         if (!cluster->initFromBinary(in, version, int(rest))) return nullptr;
         // A tree read from outside is handed out only when it is whole.
         if (cluster->root() != nullptr && !cluster->checkIntegrity()) return nullptr;
@@ -185,8 +186,8 @@ bool DMatrixCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
     return writeNodeForm(o, t, false);
 }
 
-ClusterTree* DMatrixCluster::readBinaryTree(IBinStream* in, unsigned leafSize,
-                                            unsigned nodeSize, int& leafCount) {
+ClusterTree* DMatrixCluster::readBinaryTree(IBinStream* in, unsigned leafSize, unsigned nodeSize,
+                                            int& leafCount) {
     return readNodeForm(in, leafSize, nodeSize, leafCount, false);
 }
 

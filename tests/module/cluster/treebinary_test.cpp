@@ -1,7 +1,5 @@
 // The binary tree record of clusterings: the frame, the body, node forms
 // of other sizes, styles, the deep copy, damaged records and deep trees.
-#include "module/cluster/indextree.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "hex_bytes.h"
+#include "module/cluster/indextree.h"
 #include "mutation_replay.h"
 #include "treebuild.h"
 
@@ -132,7 +131,8 @@ TEST(TreeBinary, RoundTripKeepsTreeRecordsAndSettings) {
     c->pInfos_[2].style_ = std::make_unique<ClusterStyle>();
     ClusterStyle& style = *c->pInfos_[2].style_;
     style.styleKey_ = 17;
-    style.styleFlags_ = ClusterStyle::kHasLabel | ClusterStyle::kHasColor | ClusterStyle::kHasNumber;
+    style.styleFlags_ =
+        ClusterStyle::kHasLabel | ClusterStyle::kHasColor | ClusterStyle::kHasNumber;
     style.styleLabel_ = VunString("two words");
     style.styleColor_ = VunColor(0x00FF0000u);
     style.styleNumber_ = -3;
@@ -270,8 +270,8 @@ TEST(TreeBinary, BodyVariants) {
             EXPECT_TRUE(d->extraStrings_[0] == VunString("x"));
         } else {
             EXPECT_EQ(d->pen_.penWord, 0x00010001);
-            EXPECT_EQ(std::vector<int>({d->display1_, d->display2_, d->display3_, d->display4_,
-                                        d->display5_}),
+            EXPECT_EQ(std::vector<int>(
+                          {d->display1_, d->display2_, d->display3_, d->display4_, d->display5_}),
                       (std::vector<int>{0, 10, 20, 20, 0}));
             EXPECT_DOUBLE_EQ(d->cutDist_, 0.63 * 3.0);
         }
