@@ -1,0 +1,349 @@
+// The agglomerative engine: upper-triangle storage, the row-minimum cache,
+// the merge loop instantiated once per linkage rule, and the linkage names.
+#include "module/cluster/cluster.h"
+
+#include "base/debug_env.h"
+#include "base/vunstring.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace clusterengine {
+
+// ---- Upper-triangle matrix ---------------------------------------------
+
+int64_t pairCount(int n) { return int64_t(n) * int64_t(n - 1) / 2; }
+
+float** allocUpperMatrix(int n) {
+    VUN_CHECK_TEXT(n > 0, "(n > 0)");
+    if (n == 1) {
+        auto rows = std::make_unique<float*[]>(1);
+        rows[0] = new float[1];
+        return rows.release();
+    }
+    auto rows = std::make_unique<float*[]>(size_t(n - 1));
+    // One spare cell in front: row 0, which starts one cell before its
+    // first pair, then points at the block's own start.
+    float* block = new float[size_t(pairCount(n)) + 1];
+    float* row = block;
+    for (int r = 0; r < n - 1; ++r) {
+        rows[r] = row;
+        row += n - 2 - r;
+    }
+    return rows.release();
+}
+
+void freeUpperMatrix(float** rows) {
+    if (rows == nullptr) return;
+    delete[] rows[0];
+    delete[] rows;
+}
+
+namespace {
+
+template <class T>
+void fillFrom(int n, const T* const* rows, float** dmx) {
+    for (int r = 0; r + 1 < n; ++r) {
+        const T* in = rows[r];
+        float* out = dmx[r];
+        for (int c = r + 1; c < n; ++c) out[c] = float(in[c]);
+    }
+}
+
+// The first column of the smallest value among the active columns after
+// position `q` of `iix` (m active rows); there must be one.
+inline int rescanRow(const float* row, const int* iix, int q, int m) {
+    int best = iix[q + 1];
+    float bestD = row[best];
+    for (int p = q + 2; p < m; ++p) {
+        const int c = iix[p];
+        if (bestD > row[c]) {
+            bestD = row[c];
+            best = c;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void fillUpperMatrix(int n, const double* const* rows, float** dmx) { fillFrom(n, rows, dmx); }
+void fillUpperMatrix(int n, const float* const* rows, float** dmx) { fillFrom(n, rows, dmx); }
+
+void computeRowMinima(int n, float* const* dmx, int* minix) {
+    for (int r = 0; r + 1 < n; ++r) {
+        const float* row = dmx[r];
+        int best = r + 1;
+        float bestD = row[best];
+        for (int c = r + 2; c < n; ++c) {
+            if (row[c] < bestD) {
+                bestD = row[c];
+                best = c;
+            }
+        }
+        minix[r] = best;
+    }
+}
+
+// ---- Progress counts -----------------------------------------------------
+
+ProgressScale::ProgressScale(int64_t total) : total_(total) {
+    while ((total_ >> shift_) > INT_MAX) ++shift_;
+}
+
+// ---- The merge loop ------------------------------------------------------
+
+namespace {
+
+// How the row-minimum cache is repaired after a merge.
+enum class Repair {
+    // Rows that had X cached: those before S take S, the others rescan.
+    Single,
+    // Rows that had S or X cached rescan.
+    Monotone,
+    // As Monotone; besides, rows before S take S when it is now strictly
+    // nearer than their cached column (the new distances may shrink).
+    Shrinking,
+};
+
+// Sizes of the clusters at rows S, X and r, as doubles.
+struct Sizes {
+    double s, x, r;
+};
+
+// The update rules, each with the rounding its linkage prescribes. `a` =
+// d(r, S), `b` = d(r, X), `dsx` = d(S, X).
+struct SingleRule {
+    static constexpr Repair repair = Repair::Single;
+    static float update(float a, float b, float, const Sizes&) { return a > b ? b : a; }
+};
+struct CompleteRule {
+    static constexpr Repair repair = Repair::Monotone;
+    static float update(float a, float b, float, const Sizes&) { return b > a ? b : a; }
+};
+struct WpgmaRule {
+    static constexpr Repair repair = Repair::Monotone;
+    static float update(float a, float b, float, const Sizes&) {
+        const float sum = a + b;
+        return sum * 0.5f;
+    }
+};
+struct UpgmaRule {
+    static constexpr Repair repair = Repair::Monotone;
+    static float update(float a, float b, float, const Sizes& n) {
+        const double ws = n.s / (n.s + n.x);
+        const double wx = 1.0 - ws;
+        return float(ws * a + wx * b);
+    }
+};
+struct WpgmcRule {
+    static constexpr Repair repair = Repair::Shrinking;
+    static float update(float a, float b, float dsx, const Sizes&) {
+        const float sum = a + b;
+        return float(double(sum) * 0.5 - 0.25 * dsx);
+    }
+};
+struct UpgmcRule {
+    static constexpr Repair repair = Repair::Shrinking;
+    static float update(float a, float b, float dsx, const Sizes& n) {
+        const double ws = n.s / (n.s + n.x);
+        const double wx = 1.0 - ws;
+        return float(ws * a + wx * b - ws * wx * dsx);
+    }
+};
+struct WardRule {
+    static constexpr Repair repair = Repair::Shrinking;
+    static float update(float a, float b, float dsx, const Sizes& n) {
+        return float(((n.s + n.r) * a + (n.x + n.r) * b - n.r * dsx) / (n.s + n.x + n.r));
+    }
+};
+// UPGMC, never below the smaller of the two distances it replaces.
+struct UpgmcCorrRule {
+    static constexpr Repair repair = Repair::Shrinking;
+    static float update(float a, float b, float dsx, const Sizes& n) {
+        const float centroid = UpgmcRule::update(a, b, dsx, n);
+        const float smaller = a > b ? b : a;
+        return centroid < smaller ? smaller : centroid;
+    }
+};
+
+// The working tables of one run, allocated together.
+struct Work {
+    explicit Work(int n)
+        : iix(std::make_unique<int[]>(size_t(n))),
+          pos(std::make_unique<int[]>(size_t(n))),
+          size(std::make_unique<double[]>(size_t(n))) {
+        for (int i = 0; i < n; ++i) {
+            iix[i] = i;
+            pos[i] = i;
+            size[i] = 1.0;
+        }
+    }
+    std::unique_ptr<int[]> iix;     // active rows, ascending
+    std::unique_ptr<int[]> pos;     // position of each row in iix, -1 once absorbed
+    std::unique_ptr<double[]> size; // entries in each row's cluster
+};
+
+// One merge loop per rule: the rule's update and repair are inlined, so no
+// choice is made per cell.
+template <class Rule>
+bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+               MergeSink& sink) {
+    Work w(n);
+    int* const iix = w.iix.get();
+    int* const pos = w.pos.get();
+    double* const size = w.size.get();
+    const ProgressScale scale(pairCount(n));
+    int m = n;
+    for (int64_t k = 0; m > 1; ++k) {
+        if (progress != nullptr && progress(".", scale.scaled(k * (2 * int64_t(n) - 1 - k) / 2))) {
+            progress("\n", -1);
+            return false;
+        }
+        // The closest pair: each active row offers its cached minimum; a
+        // later row wins only when strictly closer.
+        VUN_CHECK(iix[0] == 0);
+        int s = iix[0];
+        int x = minix[s];
+        float best = dmx[s][x];
+        for (int p = 1; p + 1 < m; ++p) {
+            const int r = iix[p];
+            const int c = minix[r];
+            if (best > dmx[r][c]) {
+                s = r;
+                x = c;
+                best = dmx[r][c];
+            }
+        }
+        const int proi = pos[s];
+        const int proj = pos[x];
+        VUN_CHECK(proj >= 0);
+        VUN_CHECK_TEXT(s < x, "mini < minj");
+        VUN_CHECK(proi < proj);
+
+        // New distances of the merged cluster, kept in row/column S.
+        Sizes sz{size[s], size[x], 0.0};
+        const float dsx = dmx[s][x];
+        for (int p = 0; p < proi; ++p) {
+            const int r = iix[p];
+            float* row = dmx[r];
+            sz.r = size[r];
+            row[s] = Rule::update(row[s], row[x], dsx, sz);
+        }
+        float* rowS = dmx[s];
+        for (int p = proi + 1; p < proj; ++p) {
+            const int r = iix[p];
+            sz.r = size[r];
+            rowS[r] = Rule::update(rowS[r], dmx[r][x], dsx, sz);
+        }
+        // The last row has no pointer; X has columns after it only when
+        // rows follow it.
+        const float* rowX = proj + 1 < m ? dmx[x] : nullptr;
+        for (int p = proj + 1; p < m; ++p) {
+            const int r = iix[p];
+            sz.r = size[r];
+            rowS[r] = Rule::update(rowS[r], rowX[r], dsx, sz);
+        }
+
+        // X leaves play.
+        pos[x] = -1;
+        for (int p = proj + 1; p < m; ++p) {
+            iix[p - 1] = iix[p];
+            pos[iix[p - 1]] = p - 1;
+        }
+        --m;
+
+        // Cache repair over every row that still has an active column after it.
+        for (int q = 0; q + 1 < m; ++q) {
+            const int at = iix[q];
+            const int c = minix[at];
+            if constexpr (Rule::repair == Repair::Single) {
+                if (c == x) minix[at] = at < s ? s : rescanRow(dmx[at], iix, q, m);
+            } else {
+                if (c == s || c == x)
+                    minix[at] = rescanRow(dmx[at], iix, q, m);
+                else if (Rule::repair == Repair::Shrinking && at < s && dmx[at][s] < dmx[at][c])
+                    minix[at] = s;
+            }
+        }
+
+        sink.merge(s, x, double(best));
+        size[s] += size[x];
+    }
+    if (progress != nullptr) progress("\n", -1);
+    return true;
+}
+
+}  // namespace
+
+bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+                 MergeSink& sink) {
+    switch (linkage) {
+    case kSingle: return mergeLoop<SingleRule>(n, dmx, minix, progress, sink);
+    case kComplete: return mergeLoop<CompleteRule>(n, dmx, minix, progress, sink);
+    case kWPGMA: return mergeLoop<WpgmaRule>(n, dmx, minix, progress, sink);
+    case kUPGMA: return mergeLoop<UpgmaRule>(n, dmx, minix, progress, sink);
+    case kWPGMC: return mergeLoop<WpgmcRule>(n, dmx, minix, progress, sink);
+    case kUPGMC: return mergeLoop<UpgmcRule>(n, dmx, minix, progress, sink);
+    case kWard: return mergeLoop<WardRule>(n, dmx, minix, progress, sink);
+    case kUPGMCcorr: return mergeLoop<UpgmcCorrRule>(n, dmx, minix, progress, sink);
+    default: return false;
+    }
+}
+
+// ---- Linkage names -------------------------------------------------------
+
+namespace {
+
+constexpr const char* kNames[] = {"Unknown", "Single", "Complete", "WPGMA",    "UPGMA",
+                                  "WPGMC",   "UPGMC",  "Ward",     "Farthest", "UPGMC-corr"};
+// The aliases of 0 .. 6; "ave" names 3 and "weighted" 4, as scripts know them.
+constexpr const char* kAliases[] = {"unknown", "min", "max", "ave", "weighted", "median",
+                                    "centroid"};
+constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
+constexpr int kAliasCount = int(sizeof kAliases / sizeof kAliases[0]);
+
+bool equalsIgnoringCase(const char* lowered, int len, const char* name) {
+    if (int(std::strlen(name)) != len) return false;
+    for (int i = 0; i < len; ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != lowered[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+VunString linkageName(int t) {
+    if (t < 0 || t >= kNameCount) return VunString("unknown");
+    return VunString(kNames[t]);
+}
+
+int linkageByName(const VunString& name) {
+    if (name.isNull()) return kNoSuchLinkage;
+    const int len = name.length();
+    std::unique_ptr<char[]> lowered(new char[size_t(len) + 1]);
+    std::memcpy(lowered.get(), name.cs(), size_t(len));
+    VunString::makeLower(lowered.get(), len);
+    for (int i = 0; i < kNameCount; ++i) {
+        if (equalsIgnoringCase(lowered.get(), len, kNames[i])) return i;
+        if (i < kAliasCount && equalsIgnoringCase(lowered.get(), len, kAliases[i])) return i;
+    }
+    return kNoSuchLinkage;
+}
+
+VunString linkageNameList() {
+    static constexpr int kOrder[] = {kUPGMA, kUPGMCcorr, kFarthest, kWard, kUPGMC,
+                                     kWPGMC, kWPGMA,     kComplete, kSingle};
+    std::string list;
+    for (int t : kOrder) {
+        if (!list.empty()) list += '|';
+        list += kNames[t];
+    }
+    return VunString(list.c_str(), int(list.size()));
+}
+
+}  // namespace clusterengine
