@@ -1,45 +1,26 @@
-// The agglomerative engine: upper-triangle storage, the row-minimum cache,
-// the merge loop instantiated once per linkage rule, and the linkage names.
+// The agglomerative engine (upper-triangle storage, the row-minimum cache,
+// the merge loop instantiated once per linkage rule) and the members of
+// DMatrixCluster that hold the matrix, name the linkages and run the
+// clustering.
 #include "module/cluster/cluster.h"
 
 #include "base/debug_env.h"
 #include "base/vunstring.h"
+#include "containers/umatrix.h"
+#include "module/cluster/inc_ftc.h"
 
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace clusterengine {
 
 // ---- Upper-triangle matrix ---------------------------------------------
 
 int64_t pairCount(int n) { return int64_t(n) * int64_t(n - 1) / 2; }
-
-float** allocUpperMatrix(int n) {
-    VUN_CHECK_TEXT(n > 0, "(n > 0)");
-    if (n == 1) {
-        auto rows = std::make_unique<float*[]>(1);
-        rows[0] = new float[1];
-        return rows.release();
-    }
-    auto rows = std::make_unique<float*[]>(size_t(n - 1));
-    // One spare cell in front: row 0, which starts one cell before its
-    // first pair, then points at the block's own start.
-    float* block = new float[size_t(pairCount(n)) + 1];
-    float* row = block;
-    for (int r = 0; r < n - 1; ++r) {
-        rows[r] = row;
-        row += n - 2 - r;
-    }
-    return rows.release();
-}
-
-void freeUpperMatrix(float** rows) {
-    if (rows == nullptr) return;
-    delete[] rows[0];
-    delete[] rows;
-}
 
 namespace {
 
@@ -204,7 +185,7 @@ bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
         }
         // The closest pair: each active row offers its cached minimum; a
         // later row wins only when strictly closer.
-        VUN_CHECK(iix[0] == 0);
+        VUN_CHECK_TEXT(iix[0] == 0, "iix[0]==0");
         int s = iix[0];
         int x = minix[s];
         float best = dmx[s][x];
@@ -280,18 +261,21 @@ bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
 
 bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
                  MergeSink& sink) {
+    using M = DMatrixCluster::MergeType;
     switch (linkage) {
-    case kSingle: return mergeLoop<SingleRule>(n, dmx, minix, progress, sink);
-    case kComplete: return mergeLoop<CompleteRule>(n, dmx, minix, progress, sink);
-    case kWPGMA: return mergeLoop<WpgmaRule>(n, dmx, minix, progress, sink);
-    case kUPGMA: return mergeLoop<UpgmaRule>(n, dmx, minix, progress, sink);
-    case kWPGMC: return mergeLoop<WpgmcRule>(n, dmx, minix, progress, sink);
-    case kUPGMC: return mergeLoop<UpgmcRule>(n, dmx, minix, progress, sink);
-    case kWard: return mergeLoop<WardRule>(n, dmx, minix, progress, sink);
-    case kUPGMCcorr: return mergeLoop<UpgmcCorrRule>(n, dmx, minix, progress, sink);
+    case M::Single: return mergeLoop<SingleRule>(n, dmx, minix, progress, sink);
+    case M::Complete: return mergeLoop<CompleteRule>(n, dmx, minix, progress, sink);
+    case M::WPGMA: return mergeLoop<WpgmaRule>(n, dmx, minix, progress, sink);
+    case M::UPGMA: return mergeLoop<UpgmaRule>(n, dmx, minix, progress, sink);
+    case M::WPGMC: return mergeLoop<WpgmcRule>(n, dmx, minix, progress, sink);
+    case M::UPGMC: return mergeLoop<UpgmcRule>(n, dmx, minix, progress, sink);
+    case M::Ward: return mergeLoop<WardRule>(n, dmx, minix, progress, sink);
+    case M::UPGMCcorr: return mergeLoop<UpgmcCorrRule>(n, dmx, minix, progress, sink);
     default: return false;
     }
 }
+
+}  // namespace clusterengine
 
 // ---- Linkage names -------------------------------------------------------
 
@@ -317,13 +301,13 @@ bool equalsIgnoringCase(const char* lowered, int len, const char* name) {
 
 }  // namespace
 
-VunString linkageName(int t) {
+VunString DMatrixCluster::typeName(int t) {
     if (t < 0 || t >= kNameCount) return VunString("unknown");
     return VunString(kNames[t]);
 }
 
-int linkageByName(const VunString& name) {
-    if (name.isNull()) return kNoSuchLinkage;
+int DMatrixCluster::typeByName(const VunString& name) {
+    if (name.isNull()) return clusterengine::kNoSuchLinkage;
     const int len = name.length();
     std::unique_ptr<char[]> lowered(new char[size_t(len) + 1]);
     std::memcpy(lowered.get(), name.cs(), size_t(len));
@@ -332,12 +316,12 @@ int linkageByName(const VunString& name) {
         if (equalsIgnoringCase(lowered.get(), len, kNames[i])) return i;
         if (i < kAliasCount && equalsIgnoringCase(lowered.get(), len, kAliases[i])) return i;
     }
-    return kNoSuchLinkage;
+    return clusterengine::kNoSuchLinkage;
 }
 
-VunString linkageNameList() {
-    static constexpr int kOrder[] = {kUPGMA, kUPGMCcorr, kFarthest, kWard, kUPGMC,
-                                     kWPGMC, kWPGMA,     kComplete, kSingle};
+VunString DMatrixCluster::linkageTypeNameList() {
+    static constexpr int kOrder[] = {UPGMA, UPGMCcorr, Farthest, Ward, UPGMC,
+                                     WPGMC, WPGMA,     Complete, Single};
     std::string list;
     for (int t : kOrder) {
         if (!list.empty()) list += '|';
@@ -346,4 +330,161 @@ VunString linkageNameList() {
     return VunString(list.c_str(), int(list.size()));
 }
 
-}  // namespace clusterengine
+
+// ---- The matrix ----------------------------------------------------------
+
+float** DMatrixCluster::allocUpperMatrix(int n) {
+    VUN_CHECK_TEXT(n > 0, "(n > 0)");
+    if (n == 1) {
+        auto rows = std::make_unique<float*[]>(1);
+        rows[0] = new float[1];
+        return rows.release();
+    }
+    auto rows = std::make_unique<float*[]>(size_t(n - 1));
+    // One spare cell in front of the pairs: row 0, which starts one cell
+    // before its first pair, then points at the block's own start, and every
+    // row pointer stays inside the block.
+    float* block = new float[size_t(clusterengine::pairCount(n)) + 1];
+    float* row = block;
+    for (int r = 0; r < n - 1; ++r) {
+        rows[r] = row;
+        row += n - 2 - r;
+    }
+    return rows.release();
+}
+
+void DMatrixCluster::freeUpperMatrix(float** rows) {
+    if (rows == nullptr) return;
+    delete[] rows[0];
+    delete[] rows;
+}
+
+void DMatrixCluster::allocMatrix(int n) {
+    VUN_CHECK(!dmx_);
+    dmx_ = allocUpperMatrix(n);
+    n_ = n;
+}
+
+void DMatrixCluster::freeMatrix() {
+    freeUpperMatrix(dmx_);
+    dmx_ = nullptr;
+}
+
+namespace {
+
+template <class T>
+bool setMatrixFrom(DMatrixCluster& c, int n, const T* const* rows) {
+    // No entries, no matrix: the clustering needs at least one.
+    if (n < 1) return false;
+    c.allocMatrix(n);
+    c.precalcMinixV = NumVector<int>(n - 1);
+    if (n > 1) {
+        clusterengine::fillUpperMatrix(n, rows, c.dmx_);
+        clusterengine::computeRowMinima(n, c.dmx_, c.precalcMinixV.refData());
+    }
+    return true;
+}
+
+template <class T>
+bool setMatrixFrom(DMatrixCluster& c, const UMatrix<T>& mx) {
+    VUN_CHECK_TEXT(mx.isSquare(), "(mx.isSquare())");
+    VUN_CHECK(mx.isFull());
+    std::vector<const T*> rows(size_t(mx.rows()));
+    for (int r = 0; r < mx.rows(); ++r) rows[size_t(r)] = mx[r];
+    return setMatrixFrom(c, mx.rows(), rows.data());
+}
+
+}  // namespace
+
+bool DMatrixCluster::setMatrix(int n, const double* const* rows) {
+    return setMatrixFrom(*this, n, rows);
+}
+bool DMatrixCluster::setMatrix(int n, const float* const* rows) {
+    return setMatrixFrom(*this, n, rows);
+}
+bool DMatrixCluster::setMatrix(const UMatrix<double>& mx) { return setMatrixFrom(*this, mx); }
+bool DMatrixCluster::setMatrix(const UMatrix<float>& mx) { return setMatrixFrom(*this, mx); }
+
+// ---- Clustering ----------------------------------------------------------
+
+namespace {
+
+// Turns the merges into nodes: each row holds the node of its cluster. The
+// nodes of an unfinished run are freed with the table.
+class TreeBuilder : public clusterengine::MergeSink {
+public:
+    TreeBuilder(int n, const NumVector<int>& leafIndices)
+        : n_(n), next_(n), table_(std::make_unique<ClusterTree*[]>(size_t(n))) {
+        const int* ix = leafIndices.size() != 0 ? leafIndices.getData() : nullptr;
+        for (int i = 0; i < n; ++i) table_[i] = nullptr;
+        for (int i = 0; i < n; ++i) table_[i] = new ClusterTree(ix != nullptr ? ix[i] : i, 0.0);
+    }
+    ~TreeBuilder() override {
+        for (int i = 0; i < n_; ++i) delete table_[i];
+    }
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+    void merge(int s, int x, double height) override {
+        table_[s] = new ClusterTree(table_[s], table_[x], next_++, height);
+        table_[x] = nullptr;
+    }
+    // The root, which the caller now owns.
+    ClusterTree* release() { return std::exchange(table_[0], nullptr); }
+
+private:
+    int n_;
+    int next_;
+    std::unique_ptr<ClusterTree*[]> table_;
+};
+
+}  // namespace
+
+ClusterTree* DMatrixCluster::clusterize_h(MergeType type, int n, float** dmx,
+                                          NumVector<int>& precalcMinixV,
+                                          ClusterProgressFn progress,
+                                          const NumVector<int>& leafIndices) {
+    VUN_CHECK_TEXT(n > 0, "(n > 0)");
+    VUN_CHECK_TEXT(n == 1 || dmx, "(n==1 || dmx)");
+    if (type == Farthest) {
+        UpperDimtVectorSet<float> view(n, dmx);
+        return clusterizeFarthestFirst(&view, progress, nullptr, nullptr, 0, -1.0, nullptr,
+                                       nullptr);
+    }
+    if (precalcMinixV.size() != 0) {
+        VUN_CHECK_TEXT(precalcMinixV.size() == n - 1, "(precalcMinixV.size()==n-1)");
+    } else {
+        precalcMinixV = NumVector<int>(n - 1);
+        if (n > 1) clusterengine::computeRowMinima(n, dmx, precalcMinixV.refData());
+    }
+    const clusterengine::ProgressScale scale(clusterengine::pairCount(n));
+    if (progress != nullptr) progress("Clustering", scale.total());
+    if (type < Single || type > UPGMCcorr) return nullptr;
+    if (leafIndices.size() != 0)
+        VUN_CHECK_TEXT(leafIndices.size() == n, "leafIndices.size()==n");
+
+    TreeBuilder builder(n, leafIndices);
+    int* minix = n > 1 ? precalcMinixV.refData() : nullptr;
+    if (!clusterengine::agglomerate(type, n, dmx, minix, progress, builder)) return nullptr;
+    return builder.release();
+}
+
+bool DMatrixCluster::clusterize(MergeType type, ClusterProgressFn progress) {
+    mergeType_ = type;
+    ClusterTree* tree = clusterize_h(type, n_, dmx_, precalcMinixV, progress, NumVector<int>());
+    freeMatrix();
+    precalcMinixV = NumVector<int>();
+    if (tree == nullptr) return false;
+    makeRecords();
+    root_ = tree;
+    ClusterRecord& top = pInfos_[tree->index_];
+    top.parentNode_ = nullptr;
+    top.recFlags_ = static_cast<unsigned short>(setBit_f(top.recFlags_, ClusterRecord::kLeftChild));
+    rebuildRecords();
+    setOrder(root(), 0);
+    rebuildEntryOrder(nullptr);
+    name_ = typeName(type);
+    initMisc(0);
+    VUN_CHECK_TEXT(testIntegrity(), "testIntegrity()");
+    return true;
+}

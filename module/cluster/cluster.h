@@ -6,41 +6,17 @@
 
 #include <cstdint>
 
-class VunString;
-
-// Progress callback of the long operations: one opening call (title,
-// total), "." calls with the amount done (non-zero asks to stop), one
-// closing call ("\n", -1).
-using ClusterProgressFn = int (*)(const char* text, int count);
+#include "module/cluster/indextree.h"
 
 namespace clusterengine {
 
-// Linkage rules; the values are those of DMatrixCluster::MergeType.
-enum Linkage : int {
-    kUnknown = 0,
-    kSingle = 1,
-    kComplete = 2,
-    kWPGMA = 3,
-    kUPGMA = 4,
-    kWPGMC = 5,
-    kUPGMC = 6,
-    kWard = 7,
-    kFarthest = 8,
-    kUPGMCcorr = 9,
-    kNoSuchLinkage = 10,
-};
+// The answer of the name lookup when no linkage has the name.
+constexpr int kNoSuchLinkage = 10;
 
 // ---- Upper-triangle matrix ---------------------------------------------
-// n - 1 row pointers over one block of n(n-1)/2 floats: d(r, c), c > r, is
-// rows[r][c]; cells at c <= r belong to no row and are never touched. The
-// block holds one float more than the pairs, in front, so that every row
-// pointer (row 0 points one cell before its first pair) stays inside the
-// block. For n = 1 one row pointer and one float. Sizes are computed in 64
-// bits. Values are left unset; n must be at least 1; std::bad_alloc when
-// memory runs out.
-float** allocUpperMatrix(int n);
-// Frees a table made by allocUpperMatrix (null: nothing).
-void freeUpperMatrix(float** rows);
+// DMatrixCluster::allocUpperMatrix makes n - 1 row pointers over one block
+// of n(n-1)/2 floats: d(r, c), c > r, is rows[r][c]; cells at c <= r belong
+// to no row and are never touched.
 // The pairs of the upper triangle of the full n x n matrix at `rows`
 // (only cells (r, c), c > r, are read), rounded to float into `dmx`.
 void fillUpperMatrix(int n, const double* const* rows, float** dmx);
@@ -74,22 +50,13 @@ public:
     virtual void merge(int s, int x, double height) = 0;
 };
 
-// Runs the n - 1 merges of `linkage` (1 .. 7 or 9) over the matrix `dmx`
-// with its row-minimum cache `minix` (both rewritten in place) and reports
+// Runs the n - 1 merges of `linkage` (DMatrixCluster::MergeType 1 .. 7 or 9)
+// over the matrix `dmx` with its row-minimum cache `minix` (both rewritten in place) and reports
 // them to `sink`. Makes the "." calls before each merge and the closing
 // call; the opening call is the caller's. False, after the closing call,
 // when a "." call asks to stop; false at once for any other linkage.
 // Working tables are allocated once per run.
 bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
                  MergeSink& sink);
-
-// ---- Linkage names -------------------------------------------------------
-// The name of linkage `t`; "unknown" outside 0 .. 9.
-VunString linkageName(int t);
-// The value whose name (0 .. 9) or alias (0 .. 6) equals `name` ignoring
-// letter case; kNoSuchLinkage when none does (a null name never matches).
-int linkageByName(const VunString& name);
-// The names of 4, 9, 8, 7, 6, 5, 3, 2, 1 joined by "|".
-VunString linkageNameList();
 
 }  // namespace clusterengine

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace clusterengine;
+using M = DMatrixCluster::MergeType;
 
 namespace {
 
@@ -63,12 +64,12 @@ FullMatrix randomSquaredDistances(int n, int dim, unsigned seed) {
 // The matrix stored, its cache built and every merge recorded.
 struct LinkageRun {
     LinkageRun(const FullMatrix& m, int linkage, ClusterProgressFn progress = nullptr) {
-        float** dmx = allocUpperMatrix(m.n);
+        float** dmx = DMatrixCluster::allocUpperMatrix(m.n);
         fillUpperMatrix(m.n, m.rows.data(), dmx);
         std::vector<int> minix(size_t(m.n > 1 ? m.n - 1 : 1));
         computeRowMinima(m.n, dmx, minix.data());
         completed = agglomerate(linkage, m.n, dmx, minix.data(), progress, sink);
-        freeUpperMatrix(dmx);
+        DMatrixCluster::freeUpperMatrix(dmx);
     }
     RecordingSink sink;
     bool completed;
@@ -83,17 +84,17 @@ int recordProgress(const char* text, int count) {
 
 TEST(UpperMatrix, RowPointersAddressEachPairOnce) {
     const int n = 7;
-    float** dmx = allocUpperMatrix(n);
+    float** dmx = DMatrixCluster::allocUpperMatrix(n);
     // Every pair gets its own cell, laid out row after row.
     float* first = &dmx[0][1];
     int k = 0;
     for (int r = 0; r < n - 1; ++r)
         for (int c = r + 1; c < n; ++c, ++k) EXPECT_EQ(&dmx[r][c], first + k);
     EXPECT_EQ(k, n * (n - 1) / 2);
-    freeUpperMatrix(dmx);
-    freeUpperMatrix(nullptr);
-    float** one = allocUpperMatrix(1);
-    freeUpperMatrix(one);
+    DMatrixCluster::freeUpperMatrix(dmx);
+    DMatrixCluster::freeUpperMatrix(nullptr);
+    float** one = DMatrixCluster::allocUpperMatrix(1);
+    DMatrixCluster::freeUpperMatrix(one);
 }
 
 TEST(UpperMatrix, PairCountsStayExactBeyondTheIntRange) {
@@ -107,14 +108,14 @@ TEST(UpperMatrix, RowMinimaNameTheFirstSmallestColumn) {
     FullMatrix m(4);
     m.set(0, 1, 3), m.set(0, 2, 1), m.set(0, 3, 1);
     m.set(1, 2, 2), m.set(1, 3, 2), m.set(2, 3, 5);
-    float** dmx = allocUpperMatrix(4);
+    float** dmx = DMatrixCluster::allocUpperMatrix(4);
     fillUpperMatrix(4, m.rows.data(), dmx);
     int minix[3];
     computeRowMinima(4, dmx, minix);
     EXPECT_EQ(minix[0], 2);
     EXPECT_EQ(minix[1], 2);
     EXPECT_EQ(minix[2], 3);
-    freeUpperMatrix(dmx);
+    DMatrixCluster::freeUpperMatrix(dmx);
 }
 
 TEST(ProgressCounts, ScaleByOnePowerOfTwoPastTheIntRange) {
@@ -131,7 +132,7 @@ TEST(Agglomerate, EqualSmallestPairsGoToTheLowerRow) {
     FullMatrix m(4);
     m.set(0, 1, 5), m.set(0, 2, 6), m.set(0, 3, 1);
     m.set(1, 2, 1), m.set(1, 3, 7), m.set(2, 3, 8);
-    for (int linkage : {kSingle, kComplete, kWPGMA, kUPGMA, kWPGMC, kUPGMC, kWard, kUPGMCcorr}) {
+    for (int linkage : {M::Single, M::Complete, M::WPGMA, M::UPGMA, M::WPGMC, M::UPGMC, M::Ward, M::UPGMCcorr}) {
         SCOPED_TRACE(linkage);
         LinkageRun run(m, linkage);
         ASSERT_TRUE(run.completed);
@@ -146,7 +147,7 @@ TEST(Agglomerate, EqualSmallestPairsGoToTheLowerRow) {
 TEST(Agglomerate, EqualMinimaInOneRowGoToTheLowerColumn) {
     FullMatrix m(3);
     m.set(0, 1, 2), m.set(0, 2, 2), m.set(1, 2, 3);
-    LinkageRun run(m, kSingle);
+    LinkageRun run(m, M::Single);
     EXPECT_EQ(run.sink.merges[0].x, 1);
 }
 
@@ -156,7 +157,7 @@ TEST(Agglomerate, ChainLevelsBySingleAndComplete) {
     struct Row {
         int linkage;
         double first, root;
-    } rows[] = {{kSingle, 1, 2}, {kComplete, 1, 5}, {kWPGMA, 1, 3.5}, {kUPGMA, 1, 3.5}};
+    } rows[] = {{M::Single, 1, 2}, {M::Complete, 1, 5}, {M::WPGMA, 1, 3.5}, {M::UPGMA, 1, 3.5}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.linkage);
         LinkageRun run(m, row.linkage);
@@ -172,7 +173,7 @@ TEST(Agglomerate, ChainLevelsBySingleAndComplete) {
 
 TEST(Agglomerate, UnknownLinkagesMergeNothing) {
     FullMatrix m(3);
-    for (int linkage : {int(kUnknown), int(kFarthest), int(kNoSuchLinkage), -1}) {
+    for (int linkage : {int(M::Unknown), int(M::Farthest), kNoSuchLinkage, -1}) {
         gCalls.clear();
         LinkageRun run(m, linkage, recordProgress);
         EXPECT_FALSE(run.completed);
@@ -192,7 +193,7 @@ TEST(Agglomerate, DotsCountThePairsDoneBeforeEachMerge) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
         gCalls.clear();
-        LinkageRun run(randomSquaredDistances(row.n, 2, 1), kUPGMA, recordProgress);
+        LinkageRun run(randomSquaredDistances(row.n, 2, 1), M::UPGMA, recordProgress);
         EXPECT_TRUE(run.completed);
         EXPECT_EQ(gCalls, row.calls);
     }
@@ -203,7 +204,7 @@ TEST(Agglomerate, AnInterruptStopsBeforeTheMergeAndCloses) {
         SCOPED_TRACE(stopAt);
         gCalls.clear();
         gStopAt = stopAt;
-        LinkageRun run(randomSquaredDistances(6, 3, 2), kWard, recordProgress);
+        LinkageRun run(randomSquaredDistances(6, 3, 2), M::Ward, recordProgress);
         EXPECT_FALSE(run.completed);
         EXPECT_EQ(run.sink.merges.size(), size_t(stopAt));
         ASSERT_EQ(gCalls.size(), size_t(stopAt) + 2);
@@ -218,7 +219,7 @@ TEST(Agglomerate, OnlyTheUpperTriangleIsRead) {
     for (int i = 0; i < dirty.n; ++i) dirty.rows[size_t(i)] = dirty.cells.data() + i * dirty.n;
     for (int i = 0; i < dirty.n; ++i)
         for (int j = 0; j <= i; ++j) dirty.rows[size_t(i)][j] = (i + j) % 2 ? NAN : -1e30;
-    for (int linkage : {kSingle, kComplete, kWPGMA, kUPGMA, kWPGMC, kUPGMC, kWard, kUPGMCcorr}) {
+    for (int linkage : {M::Single, M::Complete, M::WPGMA, M::UPGMA, M::WPGMC, M::UPGMC, M::Ward, M::UPGMCcorr}) {
         SCOPED_TRACE(linkage);
         LinkageRun a(clean, linkage), b(dirty, linkage);
         ASSERT_EQ(a.sink.merges.size(), b.sink.merges.size());
@@ -233,7 +234,7 @@ TEST(Agglomerate, OnlyTheUpperTriangleIsRead) {
 TEST(Agglomerate, DistancesEqualInSinglePrecisionAreTies) {
     FullMatrix m(3);
     m.set(0, 1, 1.0 + 1e-12), m.set(1, 2, 1.0), m.set(0, 2, 4);
-    LinkageRun run(m, kSingle);
+    LinkageRun run(m, M::Single);
     EXPECT_EQ(run.sink.merges[0].s, 0);
     EXPECT_EQ(run.sink.merges[0].x, 1);
 }
@@ -264,15 +265,15 @@ struct FloorCheckingSink : MergeSink {
 
 TEST(Agglomerate, CorrectedCentroidNeverFallsBelowTheSmallerDistance) {
     const FullMatrix m = randomSquaredDistances(60, 3, 4);
-    for (int linkage : {kUPGMC, kUPGMCcorr}) {
-        float** dmx = allocUpperMatrix(m.n);
+    for (int linkage : {M::UPGMC, M::UPGMCcorr}) {
+        float** dmx = DMatrixCluster::allocUpperMatrix(m.n);
         fillUpperMatrix(m.n, m.rows.data(), dmx);
         std::vector<int> minix(size_t(m.n - 1));
         computeRowMinima(m.n, dmx, minix.data());
         FloorCheckingSink sink(m, dmx);
         ASSERT_TRUE(agglomerate(linkage, m.n, dmx, minix.data(), nullptr, sink));
-        freeUpperMatrix(dmx);
-        if (linkage == kUPGMC)
+        DMatrixCluster::freeUpperMatrix(dmx);
+        if (linkage == M::UPGMC)
             EXPECT_GT(sink.below, 0);  // the data do take the plain rule below
         else
             EXPECT_EQ(sink.below, 0);
@@ -290,17 +291,17 @@ TEST(LinkageNames, ByNameIgnoresCaseAndKeepsTheAliases) {
                 {"Ward linkage", 10}, {"single ", 10}, {"UPGMA", 4}, {"wpgma", 3}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(linkageByName(VunString(row.name)), row.value);
+        EXPECT_EQ(DMatrixCluster::typeByName(VunString(row.name)), row.value);
     }
-    EXPECT_EQ(linkageByName(VunString()), 10);
+    EXPECT_EQ(DMatrixCluster::typeByName(VunString()), 10);
 }
 
 TEST(LinkageNames, NamesAndTheirList) {
-    EXPECT_STREQ(linkageName(12).cs(), "unknown");
-    EXPECT_STREQ(linkageName(-1).cs(), "unknown");
-    EXPECT_STREQ(linkageName(0).cs(), "Unknown");
-    EXPECT_STREQ(linkageName(9).cs(), "UPGMC-corr");
-    EXPECT_STREQ(linkageNameList().cs(),
+    EXPECT_STREQ(DMatrixCluster::typeName(12).cs(), "unknown");
+    EXPECT_STREQ(DMatrixCluster::typeName(-1).cs(), "unknown");
+    EXPECT_STREQ(DMatrixCluster::typeName(0).cs(), "Unknown");
+    EXPECT_STREQ(DMatrixCluster::typeName(9).cs(), "UPGMC-corr");
+    EXPECT_STREQ(DMatrixCluster::linkageTypeNameList().cs(),
                  "UPGMA|UPGMC-corr|Farthest|Ward|UPGMC|WPGMC|WPGMA|Complete|Single");
 }
 
