@@ -54,6 +54,8 @@ public:
     IndexTree& operator=(const IndexTree&) = delete;
 
     bool isLeaf() const { return left_ == nullptr; }
+    IndexTree* l() const { return left_; }
+    IndexTree* r() const { return right_; }
     // Leaves of the subtree (a leaf counts 1).
     int calcSize() const;
     // 0 for a leaf, else 1 + the larger depth of the children.
