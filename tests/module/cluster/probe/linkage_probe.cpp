@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     int n = 0;
     if (std::scanf("%d", &n) != 1 || n < 1) return 2;
     std::vector<double> cells(size_t(n) * size_t(n));
-    std::vector<const double*> rows(size_t(n));
+    std::vector<const double*> rows(static_cast<size_t>(n));
     for (size_t i = 0; i < cells.size(); ++i)
         if (std::scanf("%lf", &cells[i]) != 1) return 2;
     for (int r = 0; r < n; ++r) rows[size_t(r)] = cells.data() + size_t(r) * size_t(n);
