@@ -6,4 +6,3 @@
 bool DMatrixCluster::growRandomCluster(int) { return false; }
 double DMatrixCluster::sortBy_h(ClusterTree*, double*) { return 0; }
 void DMatrixCluster::swapBranches_h(ClusterTree*) {}
-DMatrixCluster* makeKCluster() { return nullptr; }
