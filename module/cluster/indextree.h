@@ -6,7 +6,7 @@
 //
 // Where the bodies live:
 // - indextree.cpp: nodes, roots, records, order, navigation, integrity,
-//   removal, setNewTree, entryByInner, modifyDistance;
+//   removal, setNewTree, entryByInner, modifyDistance, canFindCentroid;
 // - treecut.cpp: cutting, centres, statistics, cophenetic distances,
 //   depths, colours; treetext.cpp: the text forms; treebinary.cpp: the
 //   binary record and makeCopy;
@@ -381,6 +381,16 @@ public:
 protected:
     // info_ becomes 2 n_ - 1 new records and pInfos_ its data.
     void makeRecords();
+    // The node forms of both tree types, written and read without recursion.
+    // With `countedLeaves` (the k-centre form) a leaf carries its member
+    // count in place of its index, and leaves are numbered in reading order
+    // through `leafCount`. The reader trusts nothing: an index outside the
+    // records, an index met twice, a leaf index not below n_, an internal
+    // index below n_ or not above its children's, a leaf counter reaching
+    // n_ or a member count below 1 gives null.
+    bool writeNodeForm(OBinStream* o, ClusterTree* t, bool countedLeaves) const;
+    ClusterTree* readNodeForm(IBinStream* in, unsigned leafSize, unsigned nodeSize,
+                              int& leafCount, bool countedLeaves);
 };
 
 // A new empty k-centre clustering (tree type 4), for the binary reader.
