@@ -212,7 +212,13 @@ bool KCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
 
 bool KCluster::readBinaryRoot(IBinStream* in, unsigned leafSize, unsigned nodeSize,
                               int& leafCount) {
-    root_ = readBinaryTree(in, leafSize, nodeSize, leafCount);
+    ClusterTree* tree = readBinaryTree(in, leafSize, nodeSize, leafCount);
+    // Every leaf record must belong to the tree.
+    if (tree != nullptr && leafCount != n_) {
+        delete tree;
+        tree = nullptr;
+    }
+    root_ = tree;
     return root_ != nullptr;
 }
 
@@ -306,6 +312,9 @@ bool KCluster::initFromBinary(IBinStream* in, unsigned binVer, int sizeLimit) {
     const bool body = DMatrixCluster::initFromBinary(in, binVer, int(sizeLimit - used));
     readingEntries_ = 0;
     if (!body) return false;
+    // The positions below come from the records: they must describe the
+    // tree (repeated indices would make them overlap).
+    if (root() != nullptr && !checkIntegrity()) return false;
     // Every positioned entry sits in exactly one leaf.
     const long held = root() != nullptr ? pInfos_[root()->index_].size_ : 0;
     if (held != positions.size()) return false;
