@@ -8,8 +8,10 @@
 #include "base/vunstring.h"
 #include "containers/umatrix.h"
 #include "module/cluster/inc_ftc.h"
+#include "module/cluster/treewalk.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -487,4 +489,71 @@ bool DMatrixCluster::clusterize(MergeType type, ClusterProgressFn progress) {
     initMisc(0);
     VUN_CHECK_TEXT(testIntegrity(), "testIntegrity()");
     return true;
+}
+
+// ---- Tree utilities --------------------------------------------------------
+
+bool DMatrixCluster::growRandomCluster(int n) {
+    if (n == n_) return true;
+    VUN_CHECK_TEXT(n >= n_, "(n >= n_)");
+    // Growing needs a tree to grow from.
+    if (root() == nullptr) return false;
+    ClusterTree* leaf = treeByIndex(n_ - 1);
+    const ClusterTree* parent = pInfos_[n_ - 1].parentNode_;
+    const double above = parent != nullptr ? parent->dist_ : 1.0;
+    const double step = above / (std::floor(std::log2(double(n - n_))) + 2);
+    // A balanced tree over the entries n_-1 .. n-1 takes the leaf's place:
+    // the leaf takes over its top node's children, index and distance.
+    ClusterTree* top = ClusterTree::makeCompleteTree(n - n_ + 1, n_ - 1, step);
+    leaf->left_ = std::exchange(top->left_, nullptr);
+    leaf->right_ = std::exchange(top->right_, nullptr);
+    leaf->index_ = top->index_;
+    leaf->dist_ = top->dist_;
+    delete top;
+    return setNewTree(root(), n, NumVector<int>());
+}
+
+namespace {
+
+// Exchanges t's children and their left-child flags.
+void exchangeChildren(ClusterRecord* records, ClusterTree* t) {
+    std::swap(t->left_, t->right_);
+    for (ClusterTree* c : {t->l(), t->r()})
+        records[c->index_].recFlags_ =
+            (unsigned short)invertBit_f(records[c->index_].recFlags_, ClusterRecord::kLeftChild);
+}
+
+}  // namespace
+
+double DMatrixCluster::sortBy_h(ClusterTree* t, double* values) {
+    // Children's values wait on a stack until their parent is visited; the
+    // order is brought in step once, after every exchange.
+    std::vector<double> results;
+    treewalk::postorder(t, [&](ClusterTree* node) {
+        if (node->isLeaf()) {
+            results.push_back(values[pInfos_[node->index_].order_]);
+            return;
+        }
+        const double c = results.back();
+        results.pop_back();
+        const double b = results.back();
+        results.pop_back();
+        const double nb = clu_size(node->l());
+        const double nc = clu_size(node->r());
+        if (b > c) exchangeChildren(pInfos_, node);
+        results.push_back((b * nb + c * nc) / clu_size(node));
+    });
+    if (!t->isLeaf()) {
+        setOrder(t, order(t));
+        rebuildEntryOrder(nullptr);
+    }
+    return results.back();
+}
+
+void DMatrixCluster::swapBranches_h(ClusterTree* t) {
+    exchangeChildren(pInfos_, t);
+    // The positions below t follow the new layout, records and entry order
+    // alike, so that the two stay in step.
+    setOrder(t, order(t));
+    rebuildEntryOrder(nullptr);
 }

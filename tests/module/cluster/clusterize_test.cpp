@@ -272,6 +272,64 @@ TEST(Clusterize, FarthestTypeRunsTheTraversal) {
     EXPECT_STREQ(c->name_.cs(), "Farthest");
 }
 
+// ---- Tree utilities ----------------------------------------------------------
+
+// Entries 0 .. 3 on a line with growing gaps: Single links them as a chain,
+// (((0 1)4@1 2)5@2 3)6@3.
+std::unique_ptr<DMatrixCluster> fourChain() {
+    auto c = std::make_unique<DMatrixCluster>(IndexTreeRoot::tyCluster);
+    const Matrix m = Matrix::onLine({0, 1, 3, 6});
+    c->setMatrix(4, m.rows.data());
+    c->clusterize(M::Single, nullptr);
+    return c;
+}
+
+std::vector<int> entryOrder(const DMatrixCluster& c) {
+    std::vector<int> out;
+    for (int p = 0; p < c.nEnt(); ++p) out.push_back(c.mapEntryOrder_.BtoA(p));
+    return out;
+}
+
+TEST(TreeUtilities, GrowingPutsABalancedTreeInPlaceOfTheLastLeaf) {
+    auto c = fourChain();
+    ASSERT_TRUE(c->growRandomCluster(7));
+    EXPECT_EQ(c->nLeaves(), 7);
+    EXPECT_TRUE(c->testIntegrity());
+    // Leaf 3 hung under the root at 3: its place now holds 3 .. 6 in two
+    // levels of step 3 / 3.
+    const ClusterTree* grown = c->root()->r();
+    EXPECT_EQ(grown->dist_, 2.0);
+    EXPECT_EQ(grown->l()->dist_, 1.0);
+    EXPECT_EQ(grown->r()->dist_, 1.0);
+    EXPECT_EQ(grown->l()->l()->index_, 3);
+    EXPECT_EQ(grown->r()->r()->index_, 6);
+    EXPECT_EQ(entryOrder(*c), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(c->growRandomCluster(7));
+    DMatrixCluster empty;
+    EXPECT_FALSE(empty.growRandomCluster(3));
+}
+
+TEST(TreeUtilities, SortingByValuesPutsTheSmallerBranchFirst) {
+    auto c = fourChain();
+    // Values by position: leaf 0 outweighs leaf 1, and (0 1) outweighs 2.
+    double values[] = {5, 1, 0, 9};
+    const double mean = c->sortBy_h(c->root(), values);
+    EXPECT_DOUBLE_EQ(mean, (5 + 1 + 0 + 9) / 4.0);
+    EXPECT_EQ(entryOrder(*c), (std::vector<int>{2, 1, 0, 3}));
+    EXPECT_TRUE(c->testIntegrity());
+}
+
+TEST(TreeUtilities, SwappingBranchesKeepsTheOrderInStep) {
+    auto c = fourChain();
+    c->swapBranches_h(c->treeByIndex(4));
+    EXPECT_EQ(entryOrder(*c), (std::vector<int>{1, 0, 2, 3}));
+    EXPECT_TRUE(c->testIntegrity());
+    c->swapBranches_h(c->root());
+    EXPECT_EQ(entryOrder(*c), (std::vector<int>{3, 1, 0, 2}));
+    EXPECT_TRUE(c->testIntegrity());
+    EXPECT_EQ(c->orderByEntry(2), 3);
+}
+
 // ---- Farthest-first --------------------------------------------------------
 
 // An upper-triangle matrix of points on a line, viewed as a pattern set.
