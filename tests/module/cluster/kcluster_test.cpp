@@ -305,3 +305,28 @@ TEST(KCluster, CorrectNodeIndicesShiftsInternalNodesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caterpillar of 100 000 clusters of one entry each: every walk of the
+// k-centre body (write, read, membership) must be iterative.
+TEST(KCluster, DeepTreeWrittenAndRead) {
+    const int n = 100000;
+    ClusterTree* top = new ClusterTree(0, 0.0);
+    for (int i = 0; i + 1 < n; ++i)
+        top = new ClusterTree(top, new ClusterTree(i + 1, 0.0), n + i, 1.0 + i);
+    KCluster k;
+    k.membership_ = NumVector<int>(n);
+    for (int e = 0; e < n; ++e) k.membership_.refData()[e] = e;
+    ASSERT_TRUE(k.setNewTree(top, n, NumVector<int>(n, 1)));
+    auto back = readRecord(recordOf(k));
+    auto* r = dynamic_cast<KCluster*>(back.get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->nLeaves(), n);
+    EXPECT_EQ(r->membByEntry(n - 1), n - 1);
+    EXPECT_EQ(r->root()->calcMaxDepth(), n - 1);
+    std::unique_ptr<IndexTreeRoot> copy(r->makeCopy());
+    EXPECT_NE(dynamic_cast<KCluster*>(copy.get()), nullptr);
+}
+
+}  // namespace
