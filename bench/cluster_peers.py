@@ -22,28 +22,16 @@ import subprocess
 import sys
 import time
 
-REEXEC_MARK = "VUN_CLUSTER_PEERS_REEXEC"
-SCIPY_CHECK = "import numpy, scipy.cluster.hierarchy, scipy.spatial.distance"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "tests", "module", "cluster"))
+from scipy_python import ensure_scipy  # noqa: E402
 
 
-def ensure_scipy():
-    try:
-        exec(SCIPY_CHECK, {})
-        return
-    except ImportError:
-        pass
-    if not os.environ.get(REEXEC_MARK):
-        here = os.path.realpath(sys.executable)
-        for candidate in ("/usr/bin/python3", "/bin/python3"):
-            if not os.path.exists(candidate) or os.path.realpath(candidate) == here:
-                continue
-            if subprocess.run([candidate, "-c", SCIPY_CHECK], capture_output=True).returncode == 0:
-                env = dict(os.environ, **{REEXEC_MARK: "1"})
-                os.execve(candidate, [candidate, os.path.abspath(__file__)] + sys.argv[1:], env)
+def missing():
     sys.exit("python3-scipy not installed: nothing to compare with")
 
 
-ensure_scipy()
+ensure_scipy(__file__, sys.argv[1:], missing)
 
 import numpy as np  # noqa: E402
 from scipy.cluster.hierarchy import linkage  # noqa: E402

@@ -144,11 +144,6 @@ void KCluster::deleteEntry(int ei) {
 
 namespace {
 
-constexpr unsigned short kInternalBit = 0x1;
-constexpr unsigned short kStyleBit = 0x2;
-constexpr unsigned kLeafForm = 6;
-constexpr unsigned kNodeForm = 14;
-
 // The entry order read from a body: `count` entries, `positions` naming the
 // entry at each position. Only a one-to-one order inside the count is
 // taken.
@@ -165,12 +160,6 @@ bool orderFromPositions(int count, const NumVector<int>& positions, Mapping& out
     return true;
 }
 
-// Skips the bytes a newer writer added to a node form; the position stays
-// when they would pass the end.
-void skipExtra(IBinStream* in, unsigned formSize, unsigned known) {
-    in->skip(long(formSize) - long(known));
-}
-
 }  // namespace
 
 bool KCluster::writeBinaryBody(OBinStream* o) const {
@@ -181,120 +170,20 @@ bool KCluster::writeBinaryBody(OBinStream* o) const {
 bool KCluster::writeBinaryRoot(OBinStream* o) const { return writeBinaryTree(o, root()); }
 
 bool KCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
-    // Preorder with each internal node's distance and style after its
-    // subtrees: an explicit stack, as trees may be as deep as they are wide.
-    std::vector<std::pair<ClusterTree*, bool>> stack{{t, false}};
-    while (!stack.empty()) {
-        auto [node, closing] = stack.back();
-        stack.pop_back();
-        const ClusterRecord& rec = pInfos_[node->index_];
-        if (!closing) {
-            unsigned short flags = rec.recFlags_ & ~(kInternalBit | kStyleBit);
-            if (!node->isLeaf()) flags |= kInternalBit;
-            if (rec.style_) flags |= kStyleBit;
-            if (!o->write2(flags)) return false;
-            if (node->isLeaf()) {
-                if (!o->write4(rec.size_)) return false;
-            } else {
-                if (!o->write4(node->index_)) return false;
-                stack.push_back({node, true});
-                stack.push_back({node->r(), false});
-                stack.push_back({node->l(), false});
-                continue;
-            }
-        } else if (!o->write8(node->dist_)) {
-            return false;
-        }
-        if (rec.style_ && !rec.style_->writeBinary(o)) return false;
-    }
-    return true;
+    return writeNodeForm(o, t, true);
 }
 
 bool KCluster::readBinaryRoot(IBinStream* in, unsigned leafSize, unsigned nodeSize,
                               int& leafCount) {
-    ClusterTree* tree = readBinaryTree(in, leafSize, nodeSize, leafCount);
+    root_ = readBinaryTree(in, leafSize, nodeSize, leafCount);
     // Every leaf record must belong to the tree.
-    if (tree != nullptr && leafCount != n_) {
-        delete tree;
-        tree = nullptr;
-    }
-    root_ = tree;
+    if (root_ != nullptr && leafCount != n_) killRoot();
     return root_ != nullptr;
 }
 
 ClusterTree* KCluster::readBinaryTree(IBinStream* in, unsigned leafSize, unsigned nodeSize,
                                       int& leafCount) {
-    // An internal node waiting for its subtrees: its flags and index, and
-    // its left subtree once read.
-    struct Pending {
-        unsigned short flags;
-        int index;
-        std::unique_ptr<ClusterTree> left;
-    };
-    std::vector<Pending> stack;
-    std::unique_ptr<ClusterTree> done;
-    const int nodes = 2 * n_ - 1;
-
-    // The record's flags and style; then the style itself when it has one.
-    auto finish = [&](ClusterTree* node, unsigned short flags) {
-        ClusterRecord& rec = pInfos_[node->index_];
-        rec.style_.reset((flags & kStyleBit) != 0 ? new ClusterStyle() : nullptr);
-        rec.recFlags_ = flags & ~(kInternalBit | kStyleBit);
-        return !rec.style_ || rec.style_->readBinary(in);
-    };
-
-    for (;;) {
-        unsigned short flags = 0;
-        if (!in->read2(flags)) return nullptr;
-        if ((flags & kInternalBit) != 0) {
-            int d = 0;
-            // Internal nodes follow the leaves 0 .. n_ - 1.
-            if (!in->read4(d) || d < n_ || d >= nodes) return nullptr;
-            stack.push_back({flags, d, nullptr});
-            continue;
-        }
-        // A leaf: its index is the reading order; it holds at least one
-        // entry, and no more than the body positions.
-        const int d = leafCount;
-        int members = 0;
-        if (d >= n_ || !in->read4(members) || members < 1 || members > readingEntries_ ||
-            leafSize < kLeafForm)
-            return nullptr;
-        skipExtra(in, leafSize, kLeafForm);
-        pInfos_[d].size_ = members;
-        done = std::make_unique<ClusterTree>(d, 0.0);
-        ++leafCount;
-        if (!finish(done.get(), flags)) return nullptr;
-
-        // Close every internal node whose right subtree is now complete.
-        while (!stack.empty()) {
-            Pending& top = stack.back();
-            if (!top.left) {
-                top.left = std::move(done);
-                break;
-            }
-            std::unique_ptr<ClusterTree> right = std::move(done);
-            double dist = 0;
-            if (!in->read8(dist) || nodeSize < kNodeForm) return nullptr;
-            skipExtra(in, nodeSize, kNodeForm);
-            const long size = long(pInfos_[top.left->index_].size_) + pInfos_[right->index_].size_;
-            if (size > readingEntries_) return nullptr;
-            ClusterTree* l = top.left.release();
-            ClusterTree* r = right.release();
-            done = std::make_unique<ClusterTree>(l, r, top.index, dist);
-            ClusterRecord& lr = pInfos_[l->index_];
-            lr.parentNode_ = done.get();
-            lr.recFlags_ |= ClusterRecord::kLeftChild;
-            ClusterRecord& rr = pInfos_[r->index_];
-            rr.parentNode_ = done.get();
-            rr.recFlags_ &= ~ClusterRecord::kLeftChild;
-            pInfos_[top.index].size_ = int(size);
-            const unsigned short nodeFlags = top.flags;
-            stack.pop_back();
-            if (!finish(done.get(), nodeFlags)) return nullptr;
-        }
-        if (stack.empty()) return done.release();
-    }
+    return readNodeForm(in, leafSize, nodeSize, leafCount, true);
 }
 
 bool KCluster::initFromBinary(IBinStream* in, unsigned binVer, int sizeLimit) {
@@ -308,10 +197,7 @@ bool KCluster::initFromBinary(IBinStream* in, unsigned binVer, int sizeLimit) {
     if (positions.size() > int(count)) return false;
     const long used = in->nofReadBytes() - start;
     if (used > sizeLimit) return false;
-    readingEntries_ = positions.size();
-    const bool body = DMatrixCluster::initFromBinary(in, binVer, int(sizeLimit - used));
-    readingEntries_ = 0;
-    if (!body) return false;
+    if (!DMatrixCluster::initFromBinary(in, binVer, int(sizeLimit - used))) return false;
     // The positions below come from the records: they must describe the
     // tree (repeated indices would make them overlap).
     if (root() != nullptr && !checkIntegrity()) return false;

@@ -45,11 +45,6 @@ public:
 
     // The leaf of each entry, -1 for none.
     NumVector<int> membership_;
-
-private:
-    // The number of positioned entries while a body is read: no leaf or
-    // node may hold more.
-    long readingEntries_ = 0;
 };
 
 // Adds `offset` to the index of every internal node below `t`.

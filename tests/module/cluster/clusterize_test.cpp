@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lineset.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -332,20 +334,6 @@ TEST(TreeUtilities, SwappingBranchesKeepsTheOrderInStep) {
 
 // ---- Farthest-first --------------------------------------------------------
 
-// An upper-triangle matrix of points on a line, viewed as a pattern set.
-struct LineSet {
-    explicit LineSet(const std::vector<double>& x)
-        : n(int(x.size())), rows(n > 0 ? DMatrixCluster::allocUpperMatrix(n) : nullptr),
-          view(n, rows) {
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                rows[i][j] = float(std::fabs(x[size_t(i)] - x[size_t(j)]));
-    }
-    ~LineSet() { DMatrixCluster::freeUpperMatrix(rows); }
-    int n;
-    float** rows;
-    UpperDimtVectorSet<float> view;
-};
 
 struct Traversal {
     Traversal(VectorSet* vs, int k, double cutoff, int start = 0) {

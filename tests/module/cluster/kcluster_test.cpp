@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lineset.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,19 +18,6 @@
 
 namespace {
 
-// Points on a line as a pattern set (dissimilarity |x_i - x_j|).
-struct LineSet {
-    explicit LineSet(const std::vector<double>& x)
-        : n(int(x.size())), rows(DMatrixCluster::allocUpperMatrix(n)), view(n, rows) {
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                rows[i][j] = float(std::fabs(x[size_t(i)] - x[size_t(j)]));
-    }
-    ~LineSet() { DMatrixCluster::freeUpperMatrix(rows); }
-    int n;
-    float** rows;
-    UpperDimtVectorSet<float> view;
-};
 
 // Three groups: entries 0, 3, 7 near 0; 2, 5 near 50; 1, 4, 6 near 100.
 const std::vector<double> kGroups = {0, 100, 50, 0.5, 100.3, 50.4, 99.8, 0.2};

@@ -20,31 +20,18 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scipy_python import ensure_scipy  # noqa: E402
+
 SKIP = 77
-REEXEC_MARK = "VUN_LINKAGE_REFERENCE_REEXEC"
-SCIPY_CHECK = "import numpy, scipy.cluster.hierarchy, scipy.spatial.distance"
 
 
-def ensure_scipy():
-    try:
-        exec(SCIPY_CHECK, {})
-        return
-    except ImportError:
-        pass
-    if not os.environ.get(REEXEC_MARK):
-        here = os.path.realpath(sys.executable)
-        for candidate in ("/usr/bin/python3", "/bin/python3"):
-            if not os.path.exists(candidate) or os.path.realpath(candidate) == here:
-                continue
-            probe = subprocess.run([candidate, "-c", SCIPY_CHECK], capture_output=True)
-            if probe.returncode == 0:
-                env = dict(os.environ, **{REEXEC_MARK: "1"})
-                os.execve(candidate, [candidate, os.path.abspath(__file__)] + sys.argv[1:], env)
+def skip():
     print("python3-scipy not installed: linkage reference skipped")
     sys.exit(SKIP)
 
 
-ensure_scipy()
+ensure_scipy(__file__, sys.argv[1:], skip)
 
 import numpy as np  # noqa: E402
 from scipy.cluster.hierarchy import linkage  # noqa: E402
