@@ -30,7 +30,7 @@ template <class T>
 template <class R>
 void UpperDimtVectorSet<T>::fillRow(int i, R* out, int fr, int n) const {
     VUN_CHECK_TEXT(fr >= 0 && n >= 0 && long(fr) + n <= n_, "fr>=0 && n>=0 && fr+n<=n_");
-    VUN_CHECK_TEXT(i >= 0 && i < n_, "i>=0 && i<n_ && j>=0 && j<n_");
+    VUN_CHECK(i >= 0 && i < n_);
     const int end = fr + n;
     int k = fr;
     // The column above the diagonal, then the diagonal, then row i itself.
