@@ -9,8 +9,7 @@
 #include "module/cluster/dmatrixexport.h"
 #include "module/cluster/treewalk.h"
 
-const char* const IndexTreeTypeName[5] = {"unknown", "index", "cluster", "evolution",
-                                          "kcluster"};
+const char* const IndexTreeTypeName[5] = {"unknown", "index", "cluster", "evolution", "kcluster"};
 
 namespace {
 
@@ -156,16 +155,16 @@ IndexTreeRoot::~IndexTreeRoot() {
 void IndexTreeRoot::killRoot() {
     if (root_ == nullptr) return;
     switch (type_) {
-    case tyCluster:
-    case tyKCluster:
-        delete static_cast<ClusterTree*>(root_);
-        break;
-    case tyEvolution:
-        delete static_cast<EvolTree*>(root_);
-        break;
-    default:
-        delete root_;
-        break;
+        case tyCluster:
+        case tyKCluster:
+            delete static_cast<ClusterTree*>(root_);
+            break;
+        case tyEvolution:
+            delete static_cast<EvolTree*>(root_);
+            break;
+        default:
+            delete root_;
+            break;
     }
     root_ = nullptr;
 }
@@ -246,8 +245,7 @@ void DMatrixCluster::setOrder(ClusterTree* t, int first) {
 
 int DMatrixCluster::setOrderAndSize(ClusterTree* t, int first) {
     treewalk::postorder(t, [this](ClusterTree* n) {
-        if (!n->isLeaf())
-            pInfos_[n->index_].size_ = clu_size(n->l()) + clu_size(n->r());
+        if (!n->isLeaf()) pInfos_[n->index_].size_ = clu_size(n->l()) + clu_size(n->r());
     });
     setOrder(t, first);
     return clu_size(t);
@@ -308,8 +306,7 @@ bool DMatrixCluster::checkIntegrity(const char** failed) const {
                 fails(t->isLeaf(), "(t->isLeaf())") ||
                 fails(type_ != tyCluster || cr.size_ == 1, "(type_!=tyCluster || cr.size_==1)"))
                 break;
-            const bool placed = i < mapEntryOrder_.dimA() &&
-                                cr.order_ == mapEntryOrder_.AtoB(i);
+            const bool placed = i < mapEntryOrder_.dimA() && cr.order_ == mapEntryOrder_.AtoB(i);
             if (fails(type_ != tyCluster || placed,
                       "(type_!=tyCluster || cr.order_==mapEntryOrder_.AtoB(i))"))
                 break;

@@ -101,8 +101,7 @@ class EvolTree : public ClusterTree {
 public:
     EvolTree(int index, double dist, double branchLen, double aux)
         : ClusterTree(index, dist), branchLen_(branchLen), aux_(aux) {}
-    EvolTree(EvolTree* left, EvolTree* right, int index, double dist, double branchLen,
-             double aux)
+    EvolTree(EvolTree* left, EvolTree* right, int index, double dist, double branchLen, double aux)
         : ClusterTree(left, right, index, dist), branchLen_(branchLen), aux_(aux) {}
     ~EvolTree();
 
@@ -317,7 +316,10 @@ public:
     VunString label(ClusterTree* t) const;
     VunString labelByEntry(int e) const;
 
-    // Binary form.
+    // Binary form. The node form is written and read without recursion; the
+    // reader trusts nothing: an index outside the records, an index met
+    // twice, a leaf index not below n_, an internal index below n_ or not
+    // above its children's gives null.
     bool writeBinaryTree(OBinStream* o, ClusterTree* t) const;
     ClusterTree* readBinaryTree(IBinStream* in, unsigned leafSize, unsigned nodeSize,
                                 int& leafCount);
@@ -381,16 +383,6 @@ public:
 protected:
     // info_ becomes 2 n_ - 1 new records and pInfos_ its data.
     void makeRecords();
-    // The node forms of both tree types, written and read without recursion.
-    // With `countedLeaves` (the k-centre form) a leaf carries its member
-    // count in place of its index, and leaves are numbered in reading order
-    // through `leafCount`. The reader trusts nothing: an index outside the
-    // records, an index met twice, a leaf index not below n_, an internal
-    // index below n_ or not above its children's, a leaf counter reaching
-    // n_ or a member count below 1 gives null.
-    bool writeNodeForm(OBinStream* o, ClusterTree* t, bool countedLeaves) const;
-    ClusterTree* readNodeForm(IBinStream* in, unsigned leafSize, unsigned nodeSize,
-                              int& leafCount, bool countedLeaves);
 };
 
 // A new empty k-centre clustering (tree type 4), for the binary reader.

@@ -24,7 +24,8 @@ constexpr unsigned kNodeFormSize = 14;
 // ---- styles
 
 unsigned ClusterStyle::sizeBinary() {
-    styleFlags_ = styleKey_ != 0 ? setBit_f(styleFlags_, kHasKey) : clearBit_f(styleFlags_, kHasKey);
+    styleFlags_ =
+        styleKey_ != 0 ? setBit_f(styleFlags_, kHasKey) : clearBit_f(styleFlags_, kHasKey);
     unsigned size = 4;
     if (styleFlags_ & kHasKey) size += 4;
     if (styleFlags_ & kHasLabel) size += unsigned(OBinStream::sizeOf(styleLabel_));
@@ -86,9 +87,9 @@ IndexTreeRoot* IndexTreeRoot::createFromBinary(IBinStream* in) {
                                                                   : makeKCluster());
         if (!cluster) return nullptr;
         const unsigned long used = (unsigned long)(in->nofReadBytes() - start);
-        const long rest = used > length ? -1
+        const long rest = used > length                            ? -1
                           : length - used > (unsigned long)INT_MAX ? INT_MAX
-                                                                    : long(length - used);
+                                                                   : long(length - used);
         if (!cluster->initFromBinary(in, version, int(rest))) return nullptr;
         // A tree read from outside is handed out only when it is whole.
         if (cluster->root() != nullptr && !cluster->checkIntegrity()) return nullptr;
@@ -181,18 +182,9 @@ bool DMatrixCluster::readBinaryRoot(IBinStream* in, unsigned leafSize, unsigned 
     return root_ != nullptr;
 }
 
+// ---- the node form
+
 bool DMatrixCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
-    return writeNodeForm(o, t, false);
-}
-
-ClusterTree* DMatrixCluster::readBinaryTree(IBinStream* in, unsigned leafSize,
-                                            unsigned nodeSize, int& leafCount) {
-    return readNodeForm(in, leafSize, nodeSize, leafCount, false);
-}
-
-// ---- node forms
-
-bool DMatrixCluster::writeNodeForm(OBinStream* o, ClusterTree* t, bool countedLeaves) const {
     // An internal node is met twice: for its head, and after its subtrees
     // for its distance and style.
     std::vector<std::pair<ClusterTree*, bool>> stack{{t, false}};
@@ -204,8 +196,7 @@ bool DMatrixCluster::writeNodeForm(OBinStream* o, ClusterTree* t, bool countedLe
             unsigned flags = clearBit_f(rec.recFlags_, 0x3);
             if (!n->isLeaf()) flags |= 0x1;
             if (rec.style_) flags |= 0x2;
-            const int field = n->isLeaf() && countedLeaves ? rec.size_ : n->index_;
-            if (!(o->write2((unsigned short)flags) && o->write4(field))) return false;
+            if (!(o->write2((unsigned short)flags) && o->write4(n->index_))) return false;
             if (!n->isLeaf()) {
                 stack.push_back({n, true});
                 stack.push_back({n->r(), false});
@@ -220,8 +211,8 @@ bool DMatrixCluster::writeNodeForm(OBinStream* o, ClusterTree* t, bool countedLe
     return true;
 }
 
-ClusterTree* DMatrixCluster::readNodeForm(IBinStream* in, unsigned leafSize, unsigned nodeSize,
-                                          int& leafCount, bool countedLeaves) {
+ClusterTree* DMatrixCluster::readBinaryTree(IBinStream* in, unsigned leafSize, unsigned nodeSize,
+                                            int& leafCount) {
     struct Pending {
         int index;
         std::unique_ptr<ClusterTree> left;
@@ -239,7 +230,7 @@ ClusterTree* DMatrixCluster::readNodeForm(IBinStream* in, unsigned leafSize, uns
         int field = 0;
         if (!(in->read2(flags) && in->read4(field))) return false;
         const bool internal = (flags & 0x1) != 0;
-        const int index = !internal && countedLeaves ? leafCount : field;
+        const int index = field;
         if (index < 0 || index >= nRecords || seen[size_t(index)]) return false;
         if (internal ? index < n_ : index >= n_) return false;
         seen[size_t(index)] = true;
@@ -250,8 +241,7 @@ ClusterTree* DMatrixCluster::readNodeForm(IBinStream* in, unsigned leafSize, uns
             stack.push_back({index, nullptr});
             return true;
         }
-        if (countedLeaves && field < 1) return false;
-        rec.size_ = countedLeaves ? field : 1;
+        rec.size_ = 1;
         if (leafSize < kLeafFormSize) return false;
         skipWithin(in, leafSize - kLeafFormSize);
         done = std::make_unique<ClusterTree>(index, 0.0);

@@ -58,7 +58,10 @@ GVector<ClusterTree*> DMatrixCluster::splitInto(ClusterTree* t, int nGroups) con
 }
 
 bool DMatrixCluster::isAfter(ClusterTree* t, double& bound) const {
-    if (options_ & kBranchLengths) {
+    // Only the nodes of a neighbour-joining tree carry branch lengths; the
+    // option bit alone, which a stored record may set on any tree, does not
+    // make a node one.
+    if ((options_ & kBranchLengths) && type_ == tyEvolution) {
         bound -= static_cast<EvolTree*>(t)->branchLen_;
         return bound < 1e-10;
     }

@@ -27,8 +27,8 @@ bool writeFixed(UOStream* out, double x, int precision, int width) {
 bool isPlainLabel(const VunString& s) {
     for (int i = 0; i < s.length(); ++i) {
         const char c = s.cs()[i];
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                           (c >= 'A' && c <= 'Z');
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alnum) return false;
     }
     return true;
@@ -87,7 +87,8 @@ bool DMatrixCluster::writeTextTree(UOStream* out, ClusterTree* t, WriteFormat fo
                    writeFixed(out, halfAbove(n), 5, 0);
         const int from = order(n);
         for (int p = from; p < from + clu_size(n); ++p)
-            if (!(out->write("#") && out->write(itoa(mapEntryOrder_.BtoA(p), nullptr)))) return false;
+            if (!(out->write("#") && out->write(itoa(mapEntryOrder_.BtoA(p), nullptr))))
+                return false;
         return true;
     };
     auto closeNode = [&](ClusterTree* n) {

@@ -3,13 +3,13 @@
 // read one after another until a read fails; each tree handed out must be
 // whole, and writing it, reading that back and writing again must give the
 // same bytes.
-#include "base/ubinstream.h"
-#include "module/cluster/indextree.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+#include "base/ubinstream.h"
+#include "module/cluster/indextree.h"
 
 namespace {
 

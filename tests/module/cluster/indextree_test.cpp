@@ -21,8 +21,7 @@ std::vector<int> indices(const GVector<ClusterTree*>& nodes) {
     return out;
 }
 
-std::string text(const IndexTreeRoot& root, IndexTreeRoot::WriteFormat format,
-                 bool* ok = nullptr) {
+std::string text(const IndexTreeRoot& root, IndexTreeRoot::WriteFormat format, bool* ok = nullptr) {
     UOStrStream out;
     const bool written = root.write(&out, format);
     if (ok != nullptr) *ok = written;
@@ -38,8 +37,11 @@ TEST(ClusterTree, RecordsAndOrderOfThreeLeaves) {
         int index, size, order, parent;
         bool left;
     };
-    const Row rows[] = {{0, 1, 0, 3, true}, {1, 1, 1, 3, false}, {2, 1, 2, 4, false},
-                        {3, 2, 0, 4, true}, {4, 3, 0, -1, true}};
+    const Row rows[] = {{0, 1, 0, 3, true},
+                        {1, 1, 1, 3, false},
+                        {2, 1, 2, 4, false},
+                        {3, 2, 0, 4, true},
+                        {4, 3, 0, -1, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
         const ClusterRecord& rec = c->pInfos_[row.index];
@@ -85,7 +87,7 @@ TEST(ClusterTree, ForEachNodeOrders) {
         {0x2, {0, 1, 3, 2, 4}, 4},
         {0x8, {4, 2, 3, 1, 0}, 4},
         {0xA, {2, 1, 0, 3, 4}, 4},
-        {0x4, {4}, 0},             // the root answers 0: no child is visited
+        {0x4, {4}, 0},  // the root answers 0: no child is visited
         {0x6, {0, 1, 3, 2, 4}, 0},
     };
     for (const Case& k : cases) {
@@ -125,6 +127,25 @@ TEST(ClusterTree, IntegrityNamesTheFirstBrokenCondition) {
         }
         c->n_ = 3;
     }
+}
+
+TEST(ClusterTree, ClosedAndSelectedNodes) {
+    auto c = threeLeaves();
+    c->pInfos_[4].recFlags_ |= ClusterRecord::kClosed;
+    c->pInfos_[3].recFlags_ |= ClusterRecord::kSelected;
+    c->pInfos_[2].recFlags_ |= ClusterRecord::kSelected;
+    const VunBitSet closed = c->getClosedNodes();
+    ASSERT_EQ(closed.size(), 2);
+    EXPECT_FALSE(closed[0]);
+    EXPECT_TRUE(closed[1]);
+    const VunBitSet trees = c->getSelectedTrees();
+    ASSERT_EQ(trees.size(), 5);
+    EXPECT_EQ(std::vector<bool>({trees[0], trees[1], trees[2], trees[3], trees[4]}),
+              (std::vector<bool>{false, false, true, true, false}));
+    const VunBitSet entries = c->getSelectedEntries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(std::vector<bool>({entries[0], entries[1], entries[2]}),
+              (std::vector<bool>{false, false, true}));
 }
 
 TEST(ClusterTree, SetEntriesByOrderNumbersLeavesLeftToRight) {
@@ -206,8 +227,8 @@ TEST(TreeCut, SplitToBound) {
         double bound;
         std::vector<int> groups;
     };
-    const Case cases[] = {{4.0, {6}}, {9.0, {6}}, {1.0, {5, 3}}, {0.0, {4, 2, 3}},
-                          {-1.0, {0, 1, 2, 3}}};
+    const Case cases[] = {
+        {4.0, {6}}, {9.0, {6}}, {1.0, {5, 3}}, {0.0, {4, 2, 3}}, {-1.0, {0, 1, 2, 3}}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.bound);
         GVector<ClusterTree*> out(0);
@@ -290,6 +311,8 @@ TEST(TreeCut, Centres) {
     d->nodeCentres_.setAt(6, 3);
     EXPECT_EQ(d->taxonEntry(d->root(), true), 3);
     EXPECT_EQ(d->taxonEntry(a, true), 0);
+    d->mergeType_ = DMatrixCluster::Farthest;  // the leftmost leaf, whatever the distances
+    EXPECT_EQ(d->findCenter(d->root(), true)->index_, 0);
 }
 
 TEST(TreeCut, Colours) {
@@ -354,6 +377,10 @@ TEST(TreeText, NumbersLabelsAndLeafOrderPositions) {
     d->entryLabels_.setAt(2, VunString("it's a"));
     EXPECT_EQ(text(*d, IndexTreeRoot::wfNewick),
               "(('it''s a':0.50000, abc:0.50000):0.50000, A1:1.00000):1.00000;");
+    d->nodeLabels_ = GVector<VunString>(5, VunString("n"));
+    EXPECT_EQ(text(*d, IndexTreeRoot::wfNewick),
+              "((n:0.50000, n:0.50000):0.50000, n:1.00000):1.00000;");
+    d->nodeLabels_.destroy();
     d->pInfos_[1].style_ = std::make_unique<ClusterStyle>();
     d->pInfos_[1].style_->styleFlags_ = ClusterStyle::kHasLabel;
     d->pInfos_[1].style_->styleLabel_ = VunString("");

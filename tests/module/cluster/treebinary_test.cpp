@@ -1,7 +1,5 @@
 // The binary tree record of clusterings: the frame, the body, node forms
 // of other sizes, styles, the deep copy, damaged records and deep trees.
-#include "module/cluster/indextree.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "hex_bytes.h"
+#include "module/cluster/indextree.h"
 #include "mutation_replay.h"
 #include "treebuild.h"
 
@@ -132,7 +131,8 @@ TEST(TreeBinary, RoundTripKeepsTreeRecordsAndSettings) {
     c->pInfos_[2].style_ = std::make_unique<ClusterStyle>();
     ClusterStyle& style = *c->pInfos_[2].style_;
     style.styleKey_ = 17;
-    style.styleFlags_ = ClusterStyle::kHasLabel | ClusterStyle::kHasColor | ClusterStyle::kHasNumber;
+    style.styleFlags_ =
+        ClusterStyle::kHasLabel | ClusterStyle::kHasColor | ClusterStyle::kHasNumber;
     style.styleLabel_ = VunString("two words");
     style.styleColor_ = VunColor(0x00FF0000u);
     style.styleNumber_ = -3;
@@ -167,6 +167,24 @@ TEST(TreeBinary, RoundTripKeepsTreeRecordsAndSettings) {
     std::unique_ptr<IndexTreeRoot> copy(c->makeCopy());
     ASSERT_NE(dynamic_cast<DMatrixCluster*>(copy.get()), nullptr);
     EXPECT_EQ(hexBytes(recordOf(*copy)), hexBytes(bytes));
+}
+
+TEST(TreeBinary, OneLeafAndAStoredBranchLengthOption) {
+    auto one = installed(new ClusterTree(0, 0.0));
+    auto back = readRecord(recordOf(*one));
+    ASSERT_NE(asCluster(back), nullptr);
+    EXPECT_EQ(text(*back, IndexTreeRoot::wfInternal), "{Tree: type=cluster, name=abc; #0}");
+    // A stored record may carry the branch-length option on a tree whose
+    // nodes have no branch lengths: bounds then compare merge distances.
+    auto c = threeLeaves();
+    c->options_ = DMatrixCluster::kBranchLengths;
+    auto flagged = readRecord(recordOf(*c));
+    DMatrixCluster* d = asCluster(flagged);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->options_, DMatrixCluster::kBranchLengths);
+    GVector<ClusterTree*> groups(0);
+    d->splitToBound_h(d->root(), 1.0, groups);
+    EXPECT_EQ(groups.size(), 2);
 }
 
 TEST(TreeBinary, ClusteringWithoutTree) {
@@ -252,8 +270,8 @@ TEST(TreeBinary, BodyVariants) {
             EXPECT_TRUE(d->extraStrings_[0] == VunString("x"));
         } else {
             EXPECT_EQ(d->pen_.penWord, 0x00010001);
-            EXPECT_EQ(std::vector<int>({d->display1_, d->display2_, d->display3_, d->display4_,
-                                        d->display5_}),
+            EXPECT_EQ(std::vector<int>(
+                          {d->display1_, d->display2_, d->display3_, d->display4_, d->display5_}),
                       (std::vector<int>{0, 10, 20, 20, 0}));
             EXPECT_DOUBLE_EQ(d->cutDist_, 0.63 * 3.0);
         }
@@ -310,6 +328,26 @@ TEST(TreeBinary, StyleSizes) {
         EXPECT_EQ(back.styleLabel_.length(), k.labelLength);
         EXPECT_EQ(back.styleNumber_, 5);
     }
+    // A size word above what the flags name is skipped; one below fails.
+    struct Stored {
+        unsigned size;
+        bool read;
+        long used;
+    };
+    for (const Stored& k : {Stored{14, true, 14}, Stored{8, true, 8}, Stored{4, false, 0}}) {
+        SCOPED_TRACE(k.size);
+        OBinStream o;
+        o.write4(k.size);
+        o.write4(ClusterStyle::kHasNumber);
+        o.write4(9);
+        for (int i = 0; i < 6; ++i) o.write1((unsigned char)0xAB);
+        IBinStream in(o.data());
+        ClusterStyle s;
+        EXPECT_EQ(s.readBinary(&in), k.read);
+        if (k.read) {
+            EXPECT_EQ(in.nofReadBytes(), k.used + 4);
+        }
+    }
     ClusterStyle keyed;
     keyed.styleKey_ = 3;
     EXPECT_EQ(keyed.sizeBinary(), 8u);
@@ -338,6 +376,43 @@ TEST(TreeBinary, DamagedRecordsGiveNullOrAWholeTree) {
         std::unique_ptr<IndexTreeRoot> copy(d->makeCopy());
         EXPECT_NE(copy, nullptr);
     });
+}
+
+// Damaged counts and sizes: the record length, n_ and both node form sizes.
+TEST(TreeBinary, DamagedCountsGiveNullOrAWholeTree) {
+    auto c = threeLeaves();
+    const VunString good = recordOf(*c);
+    ASSERT_EQ(hexBytes(good).substr(48, 11), "83 61 62 63");  // the name "abc"
+    const std::vector<CountField> fields = {{CountField::Int64, 4},
+                                            {CountField::Int32, 20},
+                                            {CountField::Int32, 36},
+                                            {CountField::Int32, 40}};
+    replayCountValues(good, fields, [](IBinStream& in, long) {
+        std::unique_ptr<IndexTreeRoot> r(IndexTreeRoot::createFromBinary(&in));
+        DMatrixCluster* d = dynamic_cast<DMatrixCluster*>(r.get());
+        if (d != nullptr && d->root() != nullptr) {
+            EXPECT_TRUE(d->checkIntegrity());
+        }
+    });
+}
+
+// Records kept in a vector own their styles: growth and unsharing copy
+// each style with its record, and resetting a record releases its style.
+TEST(TreeBinary, RecordVectorsKeepEachStyleWithItsRecord) {
+    GVector<ClusterRecord> records(2);
+    records.refData()[1].style_ = std::make_unique<ClusterStyle>();
+    records.refData()[1].style_->styleLabel_ = VunString("kept");
+    GVector<ClusterRecord> shared = records;
+    records.append(ClusterRecord());
+    for (int i = 0; i < 40; ++i) records.append(records[1]);
+    ASSERT_TRUE(shared[1].style_);
+    EXPECT_NE(shared[1].style_.get(), records[1].style_.get());
+    EXPECT_TRUE(records[42].style_->styleLabel_ == VunString("kept"));
+    EXPECT_EQ(records[2].size_, 1);
+    EXPECT_EQ(records[2].order_, -1);
+    records.setAll(ClusterRecord());
+    EXPECT_FALSE(records[1].style_);
+    EXPECT_TRUE(shared[1].style_);
 }
 
 // A caterpillar of 100 000 leaves: every walk over it must be iterative.
