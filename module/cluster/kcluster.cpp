@@ -295,8 +295,10 @@ bool KCluster::initFromBinary(IBinStream* in, unsigned binVer, int sizeLimit) {
     const long start = in->nofReadBytes();
     unsigned count = 0;
     NumVector<int> positions;
-    if (!in->read4(count) || count > unsigned(INT_MAX) || !::readBinary_old(in, positions))
-        return false;
+    if (!in->read4(count)) return false;
+    // Each entry takes 4 bytes of the entry order: a count the bytes left
+    // cannot hold is refused before anything is sized by it.
+    if (long(count) > in->bytesLeft() / 4 || !::readBinary_old(in, positions)) return false;
     // Positions name distinct entries: there cannot be more of them than
     // the count allows.
     if (positions.size() > int(count)) return false;

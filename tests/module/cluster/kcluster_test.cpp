@@ -227,6 +227,8 @@ TEST(KCluster, HandMadeRecords) {
          {1, 4, 1, 3, 0, 0x7FFFFFFF, 0, 0x7FFFFFFF, -1, 0, 1, -1}, false},
         {"more positions than entries", 3, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
          false},
+        {"an entry count beyond the record", 0x7FFFFFF0, {2, 0, 1, 3}, 3,
+         {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
