@@ -1,7 +1,8 @@
-// The agglomerative engine behind the hierarchical clusterings: the
-// upper-triangle float matrix, its row-minimum cache, the merge loop (one
-// copy per linkage rule) and the linkage names. The tree classes call it
-// and turn its merges into nodes.
+// The agglomerative engine behind the hierarchical clusterings: filling the
+// upper-triangle float matrix, its row-minimum cache, the progress counts
+// and the merge loop (one copy per linkage rule). DMatrixCluster (its
+// matrix, linkage names and clusterize live in cluster.cpp) calls it and
+// turns the merges into nodes.
 #pragma once
 
 #include <cstdint>
