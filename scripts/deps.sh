@@ -5,11 +5,12 @@ set -euo pipefail
 # zip makes the split-archive fixture of the io tests; clang with its
 # runtime libraries builds the fuzz targets (scripts/fuzz.sh); zlib and libbz2
 # decode compressed input; gzip, zip, ncompress and bzip2 make and check the
-# compressed-input fixtures; libgcrypt checks the GOST cipher in the tests.
+# compressed-input fixtures; libgcrypt checks the GOST cipher in the tests;
+# python3-scipy is the reference of the hierarchical clustering check.
 # (jlha-utils made the committed LZH fixture once and is not needed here.)
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
-          ncompress bzip2 libgcrypt20-dev)
+          ncompress bzip2 libgcrypt20-dev python3-scipy)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
