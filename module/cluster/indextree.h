@@ -319,10 +319,12 @@ public:
     // Binary form. The node form is written and read without recursion; the
     // reader trusts nothing: an index outside the records, an index met
     // twice, a leaf index not below n_, an internal index below n_ or not
-    // above its children's gives null.
-    bool writeBinaryTree(OBinStream* o, ClusterTree* t) const;
+    // above its children's gives null. With `countedLeaves` (the k-centre
+    // form) a leaf carries its member count in place of its index, and the
+    // leaves are numbered in reading order by `leafCount`.
+    bool writeBinaryTree(OBinStream* o, ClusterTree* t, bool countedLeaves = false) const;
     ClusterTree* readBinaryTree(IBinStream* in, unsigned leafSize, unsigned nodeSize,
-                                int& leafCount);
+                                int& leafCount, bool countedLeaves = false);
 
     // The matrix and the agglomeration.
     static float** allocUpperMatrix(int n);

@@ -144,17 +144,6 @@ void KCluster::deleteEntry(int ei) {
 
 namespace {
 
-constexpr unsigned kInternalBit = 0x1;
-constexpr unsigned kStyleBit = 0x2;
-constexpr unsigned kLeafForm = 6;   // flags, member count
-constexpr unsigned kNodeForm = 14;  // flags, index, distance
-
-// Skips the bytes a newer writer added to a node form; the position stays
-// when they would pass the end.
-void skipExtra(IBinStream* in, unsigned formSize, unsigned known) {
-    in->skip(long(formSize) - long(known));
-}
-
 // The entry order read from a body: `count` entries, `positions` naming the
 // entry at each position. Only a one-to-one order inside the count is
 // taken.
@@ -181,33 +170,7 @@ bool KCluster::writeBinaryBody(OBinStream* o) const {
 bool KCluster::writeBinaryRoot(OBinStream* o) const { return writeBinaryTree(o, root()); }
 
 bool KCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
-    // Each internal node is met twice: for its head, and after its subtrees
-    // for its distance and style. No recursion: trees may be as deep as
-    // they are wide.
-    std::vector<std::pair<ClusterTree*, bool>> stack{{t, false}};
-    while (!stack.empty()) {
-        auto [node, tail] = stack.back();
-        stack.pop_back();
-        const ClusterRecord& rec = pInfos_[node->index_];
-        if (!tail) {
-            unsigned flags = clearBit_f(rec.recFlags_, kInternalBit | kStyleBit);
-            if (!node->isLeaf()) flags |= kInternalBit;
-            if (rec.style_) flags |= kStyleBit;
-            // A leaf carries its member count in place of its index.
-            const int field = node->isLeaf() ? rec.size_ : node->index_;
-            if (!(o->write2((unsigned short)flags) && o->write4(field))) return false;
-            if (!node->isLeaf()) {
-                stack.push_back({node, true});
-                stack.push_back({node->r(), false});
-                stack.push_back({node->l(), false});
-                continue;
-            }
-        } else if (!o->write8(node->dist_)) {
-            return false;
-        }
-        if (rec.style_ && !rec.style_->writeBinary(o)) return false;
-    }
-    return true;
+    return DMatrixCluster::writeBinaryTree(o, t, true);
 }
 
 bool KCluster::readBinaryRoot(IBinStream* in, unsigned leafSize, unsigned nodeSize,
@@ -220,75 +183,7 @@ bool KCluster::readBinaryRoot(IBinStream* in, unsigned leafSize, unsigned nodeSi
 
 ClusterTree* KCluster::readBinaryTree(IBinStream* in, unsigned leafSize, unsigned nodeSize,
                                       int& leafCount) {
-    // An internal node waiting for its subtrees, with its left one once read.
-    struct Pending {
-        int index;
-        std::unique_ptr<ClusterTree> left;
-    };
-    const int nRecords = 2 * n_ - 1;
-    if (nRecords < 1 || info_.size() != nRecords) return nullptr;
-    std::vector<bool> seen(size_t(nRecords), false);
-    std::vector<Pending> stack;
-    std::unique_ptr<ClusterTree> done;
-
-    // Reads a node's head and prepares its record: a leaf (numbered by the
-    // reading order, holding at least one entry) is read whole into `done`,
-    // an internal node (above the leaves, each index once) waits.
-    auto readHead = [&]() -> bool {
-        unsigned short flags = 0;
-        int field = 0;
-        if (!(in->read2(flags) && in->read4(field))) return false;
-        const bool internal = (flags & kInternalBit) != 0;
-        const int index = internal ? field : leafCount;
-        if (index < 0 || index >= nRecords || seen[size_t(index)]) return false;
-        if (internal ? index < n_ : index >= n_) return false;
-        seen[size_t(index)] = true;
-        ClusterRecord& rec = pInfos_[index];
-        rec.style_.reset((flags & kStyleBit) != 0 ? new ClusterStyle() : nullptr);
-        rec.recFlags_ = (unsigned short)clearBit_f(flags, kInternalBit | kStyleBit);
-        if (internal) {
-            stack.push_back({index, nullptr});
-            return true;
-        }
-        if (field < 1 || leafSize < kLeafForm) return false;
-        rec.size_ = field;
-        skipExtra(in, leafSize, kLeafForm);
-        done = std::make_unique<ClusterTree>(index, 0.0);
-        ++leafCount;
-        return !rec.style_ || rec.style_->readBinary(in);
-    };
-
-    if (!readHead()) return nullptr;
-    for (;;) {
-        if (!done) {
-            if (!readHead()) return nullptr;
-            continue;
-        }
-        if (stack.empty()) return done.release();
-        Pending& top = stack.back();
-        if (!top.left) {
-            top.left = std::move(done);
-            continue;
-        }
-        double dist = 0;
-        if (!in->read8(dist) || nodeSize < kNodeForm) return nullptr;
-        skipExtra(in, nodeSize, kNodeForm);
-        ClusterRecord& lr = pInfos_[top.left->index_];
-        ClusterRecord& rr = pInfos_[done->index_];
-        if (top.index <= top.left->index_ || top.index <= done->index_) return nullptr;
-        if (long(lr.size_) + rr.size_ > INT_MAX) return nullptr;
-        auto node = std::make_unique<ClusterTree>(top.left.release(), done.release(), top.index,
-                                                  dist);
-        stack.pop_back();
-        lr.parentNode_ = node.get();
-        lr.recFlags_ = (unsigned short)setBit_f(lr.recFlags_, ClusterRecord::kLeftChild);
-        rr.parentNode_ = node.get();
-        rr.recFlags_ = (unsigned short)clearBit_f(rr.recFlags_, ClusterRecord::kLeftChild);
-        ClusterRecord& rec = pInfos_[node->index_];
-        rec.size_ = lr.size_ + rr.size_;
-        if (rec.style_ && !rec.style_->readBinary(in)) return nullptr;
-        done = std::move(node);
-    }
+    return DMatrixCluster::readBinaryTree(in, leafSize, nodeSize, leafCount, true);
 }
 
 bool KCluster::initFromBinary(IBinStream* in, unsigned binVer, int sizeLimit) {

@@ -184,7 +184,7 @@ bool DMatrixCluster::readBinaryRoot(IBinStream* in, unsigned leafSize, unsigned 
 
 // ---- the node form
 
-bool DMatrixCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
+bool DMatrixCluster::writeBinaryTree(OBinStream* o, ClusterTree* t, bool countedLeaves) const {
     // An internal node is met twice: for its head, and after its subtrees
     // for its distance and style.
     std::vector<std::pair<ClusterTree*, bool>> stack{{t, false}};
@@ -196,7 +196,8 @@ bool DMatrixCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
             unsigned flags = clearBit_f(rec.recFlags_, 0x3);
             if (!n->isLeaf()) flags |= 0x1;
             if (rec.style_) flags |= 0x2;
-            if (!(o->write2((unsigned short)flags) && o->write4(n->index_))) return false;
+            const int field = countedLeaves && n->isLeaf() ? rec.size_ : n->index_;
+            if (!(o->write2((unsigned short)flags) && o->write4(field))) return false;
             if (!n->isLeaf()) {
                 stack.push_back({n, true});
                 stack.push_back({n->r(), false});
@@ -212,7 +213,7 @@ bool DMatrixCluster::writeBinaryTree(OBinStream* o, ClusterTree* t) const {
 }
 
 ClusterTree* DMatrixCluster::readBinaryTree(IBinStream* in, unsigned leafSize, unsigned nodeSize,
-                                            int& leafCount) {
+                                            int& leafCount, bool countedLeaves) {
     struct Pending {
         int index;
         std::unique_ptr<ClusterTree> left;
@@ -230,7 +231,7 @@ ClusterTree* DMatrixCluster::readBinaryTree(IBinStream* in, unsigned leafSize, u
         int field = 0;
         if (!(in->read2(flags) && in->read4(field))) return false;
         const bool internal = (flags & 0x1) != 0;
-        const int index = field;
+        const int index = countedLeaves && !internal ? leafCount : field;
         if (index < 0 || index >= nRecords || seen[size_t(index)]) return false;
         if (internal ? index < n_ : index >= n_) return false;
         seen[size_t(index)] = true;
@@ -241,7 +242,9 @@ ClusterTree* DMatrixCluster::readBinaryTree(IBinStream* in, unsigned leafSize, u
             stack.push_back({index, nullptr});
             return true;
         }
-        rec.size_ = 1;
+        // A counted leaf holds at least one entry.
+        if (countedLeaves && field < 1) return false;
+        rec.size_ = countedLeaves ? field : 1;
         if (leafSize < kLeafFormSize) return false;
         skipWithin(in, leafSize - kLeafFormSize);
         done = std::make_unique<ClusterTree>(index, 0.0);
