@@ -239,7 +239,10 @@ bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefa
     }
     if (slot == nullptr) return true;
     if (isClassSlot(slot) && static_cast<ClassValue*>(slot)->typeCode == 0) return true;
-    Value* a = argument->getValue(I);
+    // A value that getValue makes for the test (a preference's choice) is
+    // dropped once judged; a held one stays.
+    Value* resolved = argument->getValue(I);
+    Value* a = resolved;
     Value* materialised = nullptr;
     if (a != nullptr && a->type() == VTSelection) {
         materialised = a->getValue(I);
@@ -262,6 +265,7 @@ bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefa
         fits = optional && a->type() == VTUnknown;
     }
     if (materialised != argument) dropTemporary(materialised);
+    dropTemporary(resolved, argument);
     return fits;
 }
 
