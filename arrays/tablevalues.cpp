@@ -289,13 +289,7 @@ bool TableValue::replaceWith(Value* v) {
     if (other == nullptr) return false;
     if (other == this) return true;
     ValueRef keep(other);  // `other` may hold the only reference to this table's columns
-    releaseIndexes();
-    while (numCols() > 0) {
-        Value* column = item(0);
-        if (column->isArray() && static_cast<BaseArrayValue*>(column)->OfTable() == this)
-            unlinkTableColumn(column);
-        items->Delete(0);
-    }
+    clearData();
     for (int i = 0; i < other->numCols(); ++i)
         items->Insert(other->item(i), other->colName(i + 1), -1, false);
     return true;
