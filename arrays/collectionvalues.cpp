@@ -16,7 +16,6 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
-#include "base/vunstringvector.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "values/intvalues.h"
@@ -170,23 +169,17 @@ void CollectionValue::appendCopies(Value* v, int n) {
 
 CollectionValue::CollectionValue(const char* query, bool twice, unsigned flags)
     : BaseArrayValue(VTCollection, flags | kFlagCollection), items(new CollectionValues) {
-    const VunStringVector pairs = VunString(query != nullptr ? query : "").split('&');
-    for (int k = 0; k < pairs.size(); ++k) {
-        const VunStringVector parts = pairs[k].split('=');
-        VunString key = parts.size() > 0 ? parts[0] : VunString("");
-        VunString text = parts.size() > 1 ? parts[1] : VunString("");
-        key.decodeURL(twice);
-        text.decodeURL(twice);
+    forEachQueryPair(query, twice, [this](const VunString& key, const VunString& text) {
         ValueRef value(makeStringValue(text));
         const int pos = key.isEmpty() ? -1 : name2index(key.cs(), -1);
         if (pos == -1) {
             Insert(value.get(), key.cs(), -1, false);
-            continue;
+            return;
         }
         Value* present = item(pos - 1);
         if (present->isArray()) {
             present->appendAssign(value.get(), false, nullptr);
-            continue;
+            return;
         }
         // A string's array form is a one-element string array.
         ValueRef array(present->type() == VTString
@@ -194,7 +187,7 @@ CollectionValue::CollectionValue(const char* query, bool twice, unsigned flags)
                            : present->asArray());
         array->appendAssign(value.get(), false, nullptr);
         storeAt(pos, array.get());
-    }
+    });
 }
 
 CollectionValue::~CollectionValue() { delete items; }

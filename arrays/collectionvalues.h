@@ -13,6 +13,7 @@
 
 #include "arrays/basearrayvalues.h"
 #include "base/collect.h"
+#include "base/vunstringvector.h"
 
 // The items of a collection: entries {name, item, position} in order, with
 // a name index of the non-empty names. Holds one reference per item.
@@ -55,6 +56,22 @@ public:
     Value* operator[](int i) { return getAt(i); }
     Value* operator[](const char* name) { return static_cast<Value*>(ValueAt(name)); }
 };
+
+// Calls `pair(name, value)` for each part of a query text ("a=1&b=x%20y")
+// split at '&': the text before the first '=' and the text up to a second
+// '=' (empty when absent), both URL-decoded (twice when `twice`).
+template <class Pair>
+void forEachQueryPair(const char* text, bool twice, Pair pair) {
+    const VunStringVector parts = VunString(text != nullptr ? text : "").split('&');
+    for (int k = 0; k < parts.size(); ++k) {
+        const VunStringVector pieces = parts[k].split('=');
+        VunString name = pieces.size() > 0 ? pieces[0] : VunString("");
+        VunString value = pieces.size() > 1 ? pieces[1] : VunString("");
+        name.decodeURL(twice);
+        value.decodeURL(twice);
+        pair(name, value);
+    }
+}
 
 class CollectionValue : public BaseArrayValue {
 public:

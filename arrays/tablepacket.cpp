@@ -7,7 +7,6 @@
 
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
-#include "base/vunstringvector.h"
 #include "values/packetbytes.h"
 #include "values/valuepacket.h"
 
@@ -22,16 +21,10 @@ TableValue::TableValue(const char* text, bool decode, unsigned flags)
     clearFlag(kFlagCollection);
     StringArray names(0);
     StringArray values(0);
-    const VunStringVector parts = VunString(text != nullptr ? text : "").split('&');
-    for (int k = 0; k < parts.size(); ++k) {
-        const VunStringVector pieces = parts[k].split('=');
-        VunString name = pieces.size() > 0 ? pieces[0] : VunString("");
-        VunString value = pieces.size() > 1 ? pieces[1] : VunString("");
-        name.decodeURL(decode);
-        value.decodeURL(decode);
+    forEachQueryPair(text, decode, [&](const VunString& name, const VunString& value) {
         names.insertAt(names.size, name);
         values.insertAt(values.size, value);
-    }
+    });
     ValueRef nameColumn(new SarrayValue(names, nullptr));
     ValueRef valueColumn(new SarrayValue(values, nullptr));
     items->Insert(nameColumn.get(), "name", -1, false);
