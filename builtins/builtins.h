@@ -14,6 +14,12 @@
 //   the description of a path; no script name reaches them.
 // - objectbuiltins: the constructor of "function" (an empty script
 //   function for the text readers).
+// - vunmatrix: `FloatMatrix`, the dense matrix of doubles under the script
+//   matrix, and the linear-algebra routines on plain row tables (products,
+//   powers, inverse, LU decomposition, determinant).
+// - matrixmisc: the symmetric eigen-decomposition, classical scaling, screw
+//   and rotation axes, covariance, the distance and symmetry checks, general
+//   eigenvalue routines and test utilities, `initM` and `equalM`.
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -29,4 +35,6 @@
 #include "builtins/collectionbuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/logicalbuiltins.h"
+#include "builtins/matrixmisc.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/vunmatrix.h"
