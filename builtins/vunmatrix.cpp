@@ -19,6 +19,21 @@ namespace {
 // anything larger is refused before the allocator sees it.
 constexpr uint64_t kMaxBlockBytes = uint64_t(PTRDIFF_MAX);
 
+// Allocations left before the one made to fail; -1: none fails.
+int allocationsBeforeFailure = -1;
+
+// True when the allocation about to be made is the one made to fail.
+bool allocationFails() {
+    if (allocationsBeforeFailure < 0) return false;
+    return allocationsBeforeFailure-- == 0;
+}
+
+// The C allocator behind every block of the matrix routines.
+void* takeBlock(size_t bytes) { return allocationFails() ? nullptr : std::malloc(bytes); }
+void* regrowBlock(void* block, size_t bytes) {
+    return allocationFails() ? nullptr : std::realloc(block, bytes);
+}
+
 // Bytes of `count` items of `size` bytes, or 0 when the product does not fit
 // (each factor is at most 2^31, so the product of two never overflows).
 uint64_t blockBytes(uint64_t count, uint64_t size) {
@@ -103,7 +118,7 @@ double** allocOwnedRows(int rows, int cols) {
 // when that fails.
 double* growRow(double* row, int cols) {
     const uint64_t bytes = blockBytes(uint64_t(cols), sizeof(double));
-    void* grown = bytes == 0 ? nullptr : std::realloc(row, bytes);
+    void* grown = bytes == 0 ? nullptr : regrowBlock(row, bytes);
     if (grown == nullptr) throw EOutOfMemory();
     return static_cast<double*>(grown);
 }
@@ -112,28 +127,32 @@ double* growRow(double* row, int cols) {
 // table kept) when that fails.
 double** growTable(double** table, int rows) {
     const uint64_t bytes = blockBytes(uint64_t(rows), sizeof(double*));
-    void* grown = bytes == 0 ? nullptr : std::realloc(table, bytes);
+    void* grown = bytes == 0 ? nullptr : regrowBlock(table, bytes);
     if (grown == nullptr) throw EOutOfMemory();
     return static_cast<double**>(grown);
 }
 
-// Appends `count` new rows of `cols` doubles to the table of `rows` rows,
-// each copied from src[i] (`cols` values). The table is grown first; when a
-// row cannot be allocated the rows already made are freed and EOutOfMemory
-// is raised with the matrix's rows unchanged.
-double** appendRows(double** table, int rows, int cols, const double* const* src, int count) {
+// Appends `count` new rows of `cols` doubles to `table` of `rows` rows, each
+// copied from src[i] (`cols` values). The table is grown first (and `table`
+// updated at once); when a row cannot be allocated the rows already made
+// are freed and EOutOfMemory is raised, the first `rows` rows unchanged.
+void appendRows(double**& table, int rows, int cols, const double* const* src, int count) {
     table = growTable(table, rows + count);
     const uint64_t bytes = blockBytes(uint64_t(cols), sizeof(double));
     for (int i = 0; i < count; ++i) {
-        void* row = bytes == 0 ? nullptr : std::malloc(bytes);
+        void* row = bytes == 0 ? nullptr : takeBlock(bytes);
         if (row == nullptr) {
             for (int k = 0; k < i; ++k) std::free(table[rows + k]);
+            if (rows == 0) {
+                // A matrix without storage stays without.
+                std::free(table);
+                table = nullptr;
+            }
             throw EOutOfMemory();
         }
         std::memcpy(row, src[i], bytes);
         table[rows + i] = static_cast<double*>(row);
     }
-    return table;
 }
 
 }  // namespace
@@ -266,44 +285,44 @@ bool FloatMatrix::appendCol(const FloatMatrix* m) {
 }
 
 bool FloatMatrix::append(const Array<double>* a) {
-    if (data == nullptr) {
-        // Rows without storage hold nothing: an empty row only counts one
-        // more, a real row makes the matrix that one row.
-        if (a->size == 0) {
-            sizeCol = 0;
-            ++sizeRow;
-            return true;
-        }
-        sizeRow = 0;
-        sizeCol = a->size;
+    if (data == nullptr && a->size == 0) {
+        // An empty row on a matrix without storage only counts one more.
+        sizeCol = 0;
+        ++sizeRow;
+        return true;
     }
+    // Rows without storage hold nothing: a real row then makes the matrix
+    // that one row.
+    const int rows = data == nullptr ? 0 : sizeRow;
+    const int cols = data == nullptr ? a->size : sizeCol;
     const double* src = a->data;
-    data = appendRows(data, sizeRow, sizeCol, &src, 1);
-    ++sizeRow;
+    appendRows(data, rows, cols, &src, 1);
+    sizeRow = rows + 1;
+    sizeCol = cols;
     return true;
 }
 
 bool FloatMatrix::append(const FloatMatrix* m) {
-    if (data == nullptr) {
-        if (m->data == nullptr) {
+    if (m->data == nullptr) {
+        if (data == nullptr) {
             sizeRow += m->sizeRow;
             sizeCol = m->sizeCol;
-            return true;
         }
-        sizeRow = 0;
-        sizeCol = m->sizeCol;
+        return true;
     }
-    if (m->data == nullptr) return true;
+    const int rows = data == nullptr ? 0 : sizeRow;
+    const int cols = data == nullptr ? m->sizeCol : sizeCol;
     const int added = m->sizeRow;
     if (m == this) {
         // The table is reallocated under the source rows: copy from a
         // private matrix.
         const FloatMatrix copy(*this);
-        data = appendRows(data, sizeRow, sizeCol, copy.data, added);
+        appendRows(data, rows, cols, copy.data, added);
     } else {
-        data = appendRows(data, sizeRow, sizeCol, m->data, added);
+        appendRows(data, rows, cols, m->data, added);
     }
-    sizeRow += added;
+    sizeRow = rows + added;
+    sizeCol = cols;
     return true;
 }
 
@@ -361,19 +380,21 @@ void FloatMatrix::Trim(double low, double high) {
 
 double* allocV(int n) {
     if (n < 1) return nullptr;
-    return static_cast<double*>(std::malloc(sizeof(double) * size_t(n)));
+    return static_cast<double*>(takeBlock(sizeof(double) * size_t(n)));
 }
 
 void freeV(double* v) { std::free(v); }
 
+void failMatrixAllocationAfter(int n) { allocationsBeforeFailure = n; }
+
 double** allocM(int rows, int cols, int size) {
     if (rows < 1 || cols < 0 || size < 0) return nullptr;
-    auto** table = static_cast<double**>(std::malloc(sizeof(double*) * size_t(rows)));
+    auto** table = static_cast<double**>(takeBlock(sizeof(double*) * size_t(rows)));
     if (table == nullptr) return nullptr;
     // A row of no bytes still takes one, so that failure reads apart from it.
     const uint64_t bytes = std::max<uint64_t>(uint64_t(cols) * uint64_t(size), 1);
     for (int r = 0; r < rows; ++r) {
-        table[r] = bytes > kMaxBlockBytes ? nullptr : static_cast<double*>(std::malloc(bytes));
+        table[r] = bytes > kMaxBlockBytes ? nullptr : static_cast<double*>(takeBlock(bytes));
         if (table[r] == nullptr) {
             freeM(table, r);
             return nullptr;
@@ -392,9 +413,9 @@ double** vun_allocMtmp(int rows, int cols) {
     if (rows < 1 || cols < 1) return nullptr;
     const uint64_t bytes = blockBytes(uint64_t(rows) * uint64_t(cols), sizeof(double));
     if (bytes == 0) return nullptr;
-    auto** table = static_cast<double**>(std::malloc(sizeof(double*) * size_t(rows)));
+    auto** table = static_cast<double**>(takeBlock(sizeof(double*) * size_t(rows)));
     if (table == nullptr) return nullptr;
-    auto* block = static_cast<double*>(std::malloc(bytes));
+    auto* block = static_cast<double*>(takeBlock(bytes));
     if (block == nullptr) {
         std::free(table);
         return nullptr;
@@ -633,7 +654,7 @@ void gaussLU_BackStepM(double** lu, int n, const int* perm, double* x) {
 
 bool inverseM(double** a, double** b, int n) {
     TmpOnExit lu{vun_allocMtmp(n, n)};
-    FreeOnExit perm{std::malloc(sizeof(int) * size_t(std::max(n, 1)))};
+    FreeOnExit perm{takeBlock(sizeof(int) * size_t(std::max(n, 1)))};
     FreeOnExit column{allocV(n)};
     if (lu.table == nullptr || perm.block == nullptr || column.block == nullptr) return false;
     auto* order = static_cast<int*>(perm.block);
@@ -669,7 +690,7 @@ bool detM(double** a, int n, long double& det) {
         return true;
     }
     TmpOnExit lu{vun_allocMtmp(n, n)};
-    FreeOnExit perm{std::malloc(sizeof(int) * size_t(std::max(n, 1)))};
+    FreeOnExit perm{takeBlock(sizeof(int) * size_t(std::max(n, 1)))};
     FreeOnExit scale{allocV(n)};
     if (lu.table == nullptr || perm.block == nullptr || scale.block == nullptr) return false;
     copyM(a, lu.table, n, n);

@@ -88,6 +88,11 @@ private:
     void initRows(double x);
 };
 
+// Makes the allocation after the next `n` ones of these routines fail (their
+// recovery paths are tested so); -1 turns that off. The failure happens
+// once.
+void failMatrixAllocationAfter(int n);
+
 // --- Plain vectors and row tables -------------------------------------------
 
 // A block of n doubles from the C allocator; null for n < 1 or when
