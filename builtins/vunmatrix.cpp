@@ -328,7 +328,7 @@ bool FloatMatrix::append(const FloatMatrix* m) {
 
 Array<double> FloatMatrix::Mean() const {
     Array<double> means(sizeCol);
-    meanM(data, means.data, sizeRow, sizeCol);
+    if (!meanM(data, means.data, sizeRow, sizeCol)) std::fill_n(means.data, means.size, 0.0);
     return means;
 }
 
@@ -468,24 +468,33 @@ void subM(double** a, double** b, double** c, int n, int m) {
 }
 
 void mulM(double** a, double** b, double** c, int n, int m, int k) {
-    // Row i of c is built in stripes of columns: each stripe keeps its sums
-    // in extended precision while the rows of b are walked in order, so b is
-    // read row by row instead of down its columns. Every sum still adds its
-    // terms in the order l = 0, 1, ...
-    constexpr int kStripe = 64;
-    long double sums[kStripe];
+    // Four elements of a row of c at a time, each with its own
+    // extended-precision sum kept in a register: four independent chains of
+    // additions, and each row of b read once per group. Every sum still adds
+    // its terms in the order l = 0, 1, ...
     for (int i = 0; i < n; ++i) {
         const double* row = a[i];
         double* out = c[i];
-        for (int j0 = 0; j0 < k; j0 += kStripe) {
-            const int width = std::min(kStripe, k - j0);
-            std::fill_n(sums, width, 0.0L);
+        int j = 0;
+        for (; j + 4 <= k; j += 4) {
+            long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
             for (int l = 0; l < m; ++l) {
                 const long double x = row[l];
-                const double* brow = b[l] + j0;
-                for (int j = 0; j < width; ++j) sums[j] += x * brow[j];
+                const double* brow = b[l] + j;
+                s0 += x * brow[0];
+                s1 += x * brow[1];
+                s2 += x * brow[2];
+                s3 += x * brow[3];
             }
-            for (int j = 0; j < width; ++j) out[j0 + j] = static_cast<double>(sums[j]);
+            out[j] = static_cast<double>(s0);
+            out[j + 1] = static_cast<double>(s1);
+            out[j + 2] = static_cast<double>(s2);
+            out[j + 3] = static_cast<double>(s3);
+        }
+        for (; j < k; ++j) {
+            long double sum = 0.0L;
+            for (int l = 0; l < m; ++l) sum += static_cast<long double>(row[l]) * b[l][j];
+            out[j] = static_cast<double>(sum);
         }
     }
 }

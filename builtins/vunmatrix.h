@@ -66,13 +66,15 @@ public:
     // Appends the columns of `m` behind each row (m's first `sizeRow` rows).
     // Without storage the matrix becomes a copy of m. Returns true.
     bool appendCol(const FloatMatrix* m);
-    // Appends `a` as a new last row of `sizeCol` elements (without storage
-    // `sizeCol` becomes a's length first). Returns true.
+    // Appends `a` as a new last row of `sizeCol` elements. Without storage
+    // the matrix becomes the one row `a` (rows without storage hold
+    // nothing), or, for an empty `a`, only counts one row more. Returns true.
     bool append(const Array<double>* a);
-    // Appends the rows of `m`, `sizeCol` elements of each (without storage
-    // `sizeCol` becomes m's column count first). Returns true.
+    // Appends the rows of `m`, `sizeCol` elements of each. Without storage
+    // the matrix becomes a copy of m's rows (when m has no storage either,
+    // only its counts are taken over). `m` may be this matrix. Returns true.
     bool append(const FloatMatrix* m);
-    // The `sizeCol` column means (unset entries when there are no rows).
+    // The `sizeCol` column means (zeros when there are no rows).
     Array<double> Mean() const;
     // A copy of column `c` (`sizeRow` values) or row `r` (`sizeCol` values).
     Array<double> atCol(int c) const;

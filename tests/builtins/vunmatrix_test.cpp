@@ -146,7 +146,7 @@ TEST(FloatMatrix, SumsMeansRowsAndColumns) {
     EXPECT_EQ(m.trace(), 5);
     EXPECT_EQ(matrixOf({{1, 2, 3}, {4, 5, 6}}).trace(), 0);
     EXPECT_EQ(FloatMatrix(0, 0, true).trace(), 0);
-    EXPECT_EQ(FloatMatrix(0, 3, true).Mean().size, 3);
+    expectArray(FloatMatrix(0, 3, true).Mean(), {0, 0, 0});
 }
 
 TEST(FloatMatrix, DeterminantNeedsASquareMatrix) {
@@ -375,7 +375,7 @@ TEST(PlainTables, Products) {
     Table z(1, 1);
     mulM(x, y, z, 1, 3, 1);
     EXPECT_EQ(z[0][0], 0x1p-60);
-    // Wider than one stripe of columns.
+    // Groups of four columns and the columns left over.
     const int n = 150;
     Table wide(1, n);
     Table ones(n, n);
