@@ -34,11 +34,10 @@ void* regrowBlock(void* block, size_t bytes) {
     return allocationFails() ? nullptr : std::realloc(block, bytes);
 }
 
-// Bytes of `count` items of `size` bytes, or 0 when the product does not fit
-// (each factor is at most 2^31, so the product of two never overflows).
+// Bytes of `count` items of `size` (> 0) bytes, or 0 when the product
+// exceeds the largest block; tested before multiplying, so it never wraps.
 uint64_t blockBytes(uint64_t count, uint64_t size) {
-    const uint64_t bytes = count * size;
-    return bytes > kMaxBlockBytes ? 0 : bytes;
+    return count > kMaxBlockBytes / size ? 0 : count * size;
 }
 
 // Frees a C-allocator block when the scope ends (work blocks of the
@@ -114,6 +113,14 @@ double** allocOwnedRows(int rows, int cols) {
     return table;
 }
 
+// A grown count, computed in 64 bits: a count beyond the int range of the
+// matrix's dimensions raises EOutOfMemory.
+int grownCount(int count, int added) {
+    const int64_t total = int64_t(count) + int64_t(added);
+    if (total > INT32_MAX) throw EOutOfMemory();
+    return int(total);
+}
+
 // Reallocates `row` to `cols` doubles; raises EOutOfMemory (the row kept)
 // when that fails.
 double* growRow(double* row, int cols) {
@@ -137,7 +144,7 @@ double** growTable(double** table, int rows) {
 // updated at once); when a row cannot be allocated the rows already made
 // are freed and EOutOfMemory is raised, the first `rows` rows unchanged.
 void appendRows(double**& table, int rows, int cols, const double* const* src, int count) {
-    table = growTable(table, rows + count);
+    table = growTable(table, grownCount(rows, count));
     const uint64_t bytes = blockBytes(uint64_t(cols), sizeof(double));
     for (int i = 0; i < count; ++i) {
         void* row = bytes == 0 ? nullptr : takeBlock(bytes);
@@ -166,11 +173,17 @@ FloatMatrix::FloatMatrix(int rows, int cols, bool zero)
 
 FloatMatrix::FloatMatrix(int rows, int cols, double** src, bool copy)
     : sizeRow(rows), sizeCol(cols), scratch(0.0), data(nullptr) {
-    if (rows <= 0 || cols <= 0) return;
     if (!copy) {
-        data = src;
+        // The table is handed over: kept as the storage, or freed when a
+        // zero dimension leaves the matrix without storage.
+        if (rows > 0 && cols > 0) {
+            data = src;
+        } else {
+            freeM(src, std::max(rows, 0));
+        }
         return;
     }
+    if (rows <= 0 || cols <= 0) return;
     data = allocOwnedRows(rows, cols);
     copyM(src, data, rows, cols);
 }
@@ -256,11 +269,12 @@ bool FloatMatrix::appendCol(const Array<double>* a) {
     }
     // A row already grown keeps its extra cell when a later one fails; the
     // shape changes only when all are done.
+    const int cols = grownCount(sizeCol, 1);
     for (int r = 0; r < sizeRow; ++r) {
-        data[r] = growRow(data[r], sizeCol + 1);
+        data[r] = growRow(data[r], cols);
         data[r][sizeCol] = a->data[r];
     }
-    ++sizeCol;
+    sizeCol = cols;
     return true;
 }
 
@@ -274,21 +288,22 @@ bool FloatMatrix::appendCol(const FloatMatrix* m) {
     }
     if (m->data == nullptr) return true;
     const int added = m->sizeCol;
+    const int cols = grownCount(sizeCol, added);
     for (int r = 0; r < sizeRow; ++r) {
-        data[r] = growRow(data[r], sizeCol + added);
+        data[r] = growRow(data[r], cols);
         // m may be this matrix: its row r is the row just grown, whose first
         // sizeCol cells are the ones copied.
         std::memcpy(data[r] + sizeCol, m->data[r], sizeof(double) * size_t(added));
     }
-    sizeCol += added;
+    sizeCol = cols;
     return true;
 }
 
 bool FloatMatrix::append(const Array<double>* a) {
     if (data == nullptr && a->size == 0) {
         // An empty row on a matrix without storage only counts one more.
+        sizeRow = grownCount(sizeRow, 1);
         sizeCol = 0;
-        ++sizeRow;
         return true;
     }
     // Rows without storage hold nothing: a real row then makes the matrix
@@ -305,7 +320,7 @@ bool FloatMatrix::append(const Array<double>* a) {
 bool FloatMatrix::append(const FloatMatrix* m) {
     if (m->data == nullptr) {
         if (data == nullptr) {
-            sizeRow += m->sizeRow;
+            sizeRow = grownCount(sizeRow, m->sizeRow);
             sizeCol = m->sizeCol;
         }
         return true;

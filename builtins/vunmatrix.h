@@ -28,8 +28,9 @@ public:
     // A `rows` x `cols` matrix, filled with 0.0 when `zero` is set.
     FloatMatrix(int rows, int cols, bool zero);
     // With `copy` set: a deep copy of the `rows` x `cols` rows of `src`. With
-    // `copy` clear: the matrix takes over `src`, a table from `allocM` whose
-    // rows it then owns and frees (a zero dimension keeps the shape only).
+    // `copy` clear: the matrix takes over `src`, a table from `allocM` (or
+    // null) whose rows it then owns; with a zero dimension it frees `src` at
+    // once and keeps the shape only.
     FloatMatrix(int rows, int cols, double** src, bool copy);
     // `orient` 0: one row holding `a` (1 x n); otherwise one column (n x 1).
     FloatMatrix(const Array<double>& a, int orient);

@@ -81,6 +81,9 @@ TEST(FloatMatrix, CopiesAreDeepAndATakenTableIsOwned) {
     const FloatMatrix taken(2, 1, table, false);
     EXPECT_EQ(taken.data, table);
     expectTable(taken.data, {{5}, {6}});
+    const FloatMatrix hollow(2, 0, allocM(2, 0), false);
+    EXPECT_EQ(hollow.data, nullptr);
+    EXPECT_EQ(hollow.sizeRow, 2);
 }
 
 TEST(FloatMatrix, OutsidePositionsGiveTheScratchCell) {
@@ -270,6 +273,7 @@ TEST(PlainTables, AllocationLimits) {
     EXPECT_EQ(vun_allocMtmp(3, 0), nullptr);
     // rows x columns x 8 is taken in 64 bits and refused before allocating.
     EXPECT_EQ(vun_allocMtmp(0x40000000, 0x40000000), nullptr);
+    EXPECT_EQ(vun_allocMtmp(INT_MAX, INT_MAX), nullptr);
     EXPECT_EQ(allocV(0), nullptr);
 
     double** tmp = vun_allocMtmp(2, 3);
