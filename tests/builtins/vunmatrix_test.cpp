@@ -266,6 +266,16 @@ TEST(FloatMatrix, FailedAllocationRaisesAndLeavesTheMatrix) {
     }
 }
 
+TEST(FloatMatrix, CountsBeyondTheIntRangeRaise) {
+    FloatMatrix hollow(INT_MAX, 0, true);
+    const Array<double> nothing(0);
+    EXPECT_THROW(hollow.append(&nothing), EOutOfMemory);
+    EXPECT_EQ(hollow.sizeRow, INT_MAX);
+    FloatMatrix other(INT_MAX, 0, true);
+    EXPECT_THROW(hollow.append(&other), EOutOfMemory);
+    EXPECT_EQ(hollow.sizeRow, INT_MAX);
+}
+
 TEST(PlainTables, AllocationLimits) {
     EXPECT_EQ(allocM(0, 3), nullptr);
     EXPECT_EQ(allocM(-1, 3), nullptr);
