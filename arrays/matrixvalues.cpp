@@ -307,6 +307,11 @@ Value* MatrixValue::mul(Value* x) {
     return nullptr;
 }
 
+Value* MatrixValue::_mul(Value* x) {
+    if (x->type() == VTMatrix || x->type() == VTRarray) return nullptr;
+    return Value::_mul(x);
+}
+
 Value* MatrixValue::div(Value* x) {
     if (!isScalar(x)) return nullptr;
     const double d = numericOperand(x);

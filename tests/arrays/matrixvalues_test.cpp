@@ -353,6 +353,11 @@ TEST_F(Matrices, ProductsAndPowers) {
         errors += r.error;
     }
     EXPECT_EQ(sink_.text, errors);
+    // Products are not tried the other way round: a 3 x 2 matrix times the
+    // 2 x 2 one would answer a product nobody asked for.
+    ValueRef tall(new MatrixValue(3, 2));
+    EXPECT_EQ(m->_mul(tall.get()), nullptr);
+    EXPECT_EQ(m->_mul(three.get()), nullptr);
     // A real exponent is not a matrix power.
     ValueRef real(new RealValue(2.0));
     EXPECT_EQ(m->power(real.get()), nullptr);
