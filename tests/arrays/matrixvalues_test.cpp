@@ -490,6 +490,36 @@ TEST_F(Matrices, TableRoundTrip) {
     EXPECT_EQ(elementsOf(back.get()), "1 2;3 4");
 }
 
+TEST_F(Matrices, TableCellsBecomeReals) {
+    ValueRef table(new TableValue());
+    auto* t = static_cast<TableValue*>(table.get());
+    ValueRef whole(ints({1, 2}));
+    ValueRef texts(new SarrayValue(0, ""));
+    for (const char* text : {"2.5", "x"}) {
+        ValueRef s(new StringValue(text));
+        texts->Insert(s.get(), "", -1, false);
+    }
+    ASSERT_TRUE(t->addColumn(static_cast<BaseArrayValue*>(whole.get()), "n", -1));
+    ASSERT_TRUE(t->addColumn(static_cast<BaseArrayValue*>(texts.get()), "s", -1));
+    ValueRef m(table->asMatrixValue(nullptr));
+    EXPECT_EQ(elementsOf(m.get()), "1 2.5;2 0");
+}
+
+TEST_F(Matrices, RealPowerOfAMatrixChangesOnlyAnUnheldOne) {
+    ValueRef two(new RealValue(2.0));
+    ValueRef m(matrixOf(1, 2, {0, 3}));
+    ValueRef again(m.get());
+    ValueRef raised(two->power(m.get()));
+    EXPECT_NE(raised.get(), m.get());
+    EXPECT_EQ(elementsOf(raised.get()), "1 8");
+    EXPECT_EQ(elementsOf(m.get()), "0 3");
+    auto* temporary = matrixOf(1, 1, {2});
+    Value* inPlace = two->power(temporary);
+    EXPECT_EQ(inPlace, temporary);
+    ValueRef held(inPlace);
+    EXPECT_EQ(elementsOf(inPlace), "4");
+}
+
 // ---- texts --------------------------------------------------------------------------------
 
 TEST_F(Matrices, Texts) {
