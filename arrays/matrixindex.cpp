@@ -114,11 +114,11 @@ Value* held(Value* v) {
 }  // namespace
 
 int MatrixValue::getResType(Value* r, Value* c) {
+    if (isAttlistName(r)) return kAttributeForm;
     const bool rowInt = isIndexInteger(r);
     const bool colInt = isIndexInteger(c);
     if (rowInt && colInt) return kElementForm;
     if (rowInt || colInt) return kVectorForm;
-    if (isAttlistName(r)) return kAttributeForm;
     return kSubMatrixForm;
 }
 

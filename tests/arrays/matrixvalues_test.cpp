@@ -204,6 +204,21 @@ TEST_F(Matrices, ReadsByEveryIndexForm) {
     EXPECT_EQ(elementsOf(m.get()), "1 2 3;4 5 6;7 8 9");
 }
 
+TEST_F(Matrices, AttributeListByName) {
+    ValueRef m = three();
+    ValueRef name(new StringValue("attlist"));
+    ValueRef list(new CollectionValue(0, nullptr));
+    ValueRef one(new IntValue(1));
+    Value* indexes[2] = {name.get(), one.get()};
+    EXPECT_TRUE(m->setIndValue(name.get(), list.get(), nullptr));
+    EXPECT_EQ(m->attlist(), list.get());
+    ValueRef read = ValueRef::adopt(m->At(2, indexes, nullptr));
+    EXPECT_EQ(read.get(), list.get());
+    ValueRef copy(m->makeCopy());
+    ASSERT_NE(copy->attlist(), nullptr);
+    EXPECT_NE(copy->attlist(), list.get());
+}
+
 TEST_F(Matrices, AssignsByEveryIndexForm) {
     auto integer = [](int v) { return ValueRef(new IntValue(v)); };
     auto range = [](int a, int b) { return ValueRef(new RangeValue(a, b)); };
