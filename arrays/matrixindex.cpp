@@ -1,5 +1,6 @@
 // Indexed reading and assignment of the matrix value: one element, a row or
 // column vector, a sub-matrix, or the attribute list, by 1-based positions.
+#include <climits>
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
@@ -22,6 +23,15 @@ constexpr int kSubMatrixForm = 3;
 constexpr int kAttributeForm = 4;
 
 bool isIndexInteger(const Value* index) { return index != nullptr && isIntegerValue(index); }
+
+// The position an integer index names; a 64-bit one beyond the int range
+// becomes the nearest int bound, which lies outside every matrix, rather
+// than wrapping onto a position inside it.
+int positionOf(const Value* index) {
+    const long p = integerOperand(index);
+    if (p > INT_MAX) return INT_MAX;
+    return p < INT_MIN ? INT_MIN : static_cast<int>(p);
+}
 
 bool isAttlistName(const Value* index) {
     return index != nullptr && index->type() == VTString &&
@@ -53,7 +63,7 @@ public:
             return Pick::Ok;
         }
         switch (index->type()) {
-        case VTInteger: return take(static_cast<int>(integerOperand(index)));
+        case VTInteger: return take(positionOf(index));
         case VTIarray: return takeAll(static_cast<IarrayValue*>(index));
         case VTLarray: {
             ValueRef positions(L2I(static_cast<LarrayValue*>(index)));
@@ -219,7 +229,7 @@ bool MatrixValue::setAt_row(Value* r, Value* c, Value* v) {
     auto* source = static_cast<RarrayValue*>(v);
     const int available = source->size(0, -1);
     if (isIndexInteger(r)) {
-        const int row = static_cast<int>(integerOperand(r));
+        const int row = positionOf(r);
         if (row < 1 || row > matrix->sizeRow) return rangeRowError(row);
         if (c != nullptr && c->type() != VTIarray && c->type() != VTLarray &&
             c->type() != VTRange)
@@ -233,7 +243,7 @@ bool MatrixValue::setAt_row(Value* r, Value* c, Value* v) {
             matrix->data[row - 1][cols.list[k]] = source->item(k);
         return picked == Pick::Ok;
     }
-    const int col = static_cast<int>(integerOperand(c));
+    const int col = positionOf(c);
     if (col < 1 || col > matrix->sizeCol)
         return vun_wrer("index %d out of range[1:%d]\n", col, matrix->sizeCol);
     if (r->type() != VTIarray && r->type() != VTLarray && r->type() != VTRange) return false;

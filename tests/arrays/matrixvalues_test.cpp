@@ -190,6 +190,8 @@ TEST_F(Matrices, ReadsByEveryIndexForm) {
         {"bad row range", range(0, 1), ValueRef(), "null", "row index out of range [1:3]"},
         {"bad row in array", ValueRef(ints({1, 9})), integer(1), "null",
          "row index 9 out of range [1:3]"},
+        {"64-bit row does not wrap", ValueRef(new BigIntValue(0x100000002L)), integer(1), "null",
+         "row index 2147483647 out of range [1:3]"},
         {"string column", integer(1), text, "null", ""},
         {"string row", text, integer(1), "null", ""},
     };
