@@ -51,8 +51,10 @@ void initDistanceM(double** a, double* v, double* w, int n);
 // as columns, sorted eigenvalues in the last column; `out` gets the
 // non-Euclidean error and the first three axes in percent, and a summary
 // line is written through `wrin`. False when work vectors cannot be
-// allocated.
-bool disgeoM(double** a, int n, double* out);
+// allocated. With `converged` given, a QL iteration that does not converge
+// also stops the routine (false, `*converged` false, no summary); without
+// it the routine goes on with the partial result.
+bool disgeoM(double** a, int n, double* out, bool* converged = nullptr);
 
 // --- Rigid transformations --------------------------------------------------
 
@@ -94,9 +96,11 @@ void hessenbergReductionM(double** a, int n);
 // eigenvalue.
 bool findEigenValuesForHessenbergM(double** a, int n, double* wr, double* wi);
 // The real eigenvalues of the 0-based n x n matrix a from its
-// characteristic polynomial: `roots` gets a new block from `allocV` (free it
-// with `freeV`, builtins/vunmatrix.h) and `count` their number. False when a work block cannot be
-// allocated or the system cannot be triangularised.
+// characteristic polynomial, whose coefficients come from the Krylov system
+// [e_0, A e_0, ..., A^n e_0] triangularised by `gaussTrans`, and whose real
+// roots come from `pnRoots`. `roots` gets a new block from `allocV` (free it
+// with `freeV`, builtins/vunmatrix.h) and `count` their number. False when a
+// work block cannot be allocated or the system cannot be triangularised.
 bool egenValuesM(double** a, int n, double*& roots, int& count);
 // Forward elimination of the rows x cols matrix to upper triangular form,
 // repairing a zero pivot by adding a lower row (or a later column) with a

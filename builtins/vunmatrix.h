@@ -84,10 +84,8 @@ public:
     void Trim(double low, double high);
 
 private:
-    // Allocates a zero-filled or unset `rows` x `cols` row table for this
-    // matrix (raises EOutOfMemory); null for a zero dimension.
-    static double** allocRows(int rows, int cols, bool zero);
-    void freeRows();
+    // Sets every element to x (the matrix has storage).
+    void initRows(double x);
 };
 
 // --- Plain vectors and row tables -------------------------------------------
