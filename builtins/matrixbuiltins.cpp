@@ -167,7 +167,8 @@ void joinMatrix(const FloatMatrix& m, MatrixJoin order, double* out) {
                 for (int r = 0; r < rows; ++r) *out++ = m.data[r][c];
             break;
         case MatrixJoin::UpperTriangle:
-            for (int r = 0; r < rows; ++r) out = std::copy(m.data[r] + r + 1, m.data[r] + cols, out);
+            for (int r = 0; r < rows; ++r)
+                out = std::copy(m.data[r] + r + 1, m.data[r] + cols, out);
             break;
     }
 }
@@ -343,8 +344,8 @@ bool smoothByKernel(const double* a, int n, const double* k, int m, double* out)
         const long kernelLast = kernelFirst + m - 1;
         double sum = 0.0;
         double weights = 0.0;
-        for (long t = std::max(0L, kernelFirst); t <= std::min(static_cast<long>(n) - 1, kernelLast);
-             ++t) {
+        for (long t = std::max(0L, kernelFirst);
+             t <= std::min(static_cast<long>(n) - 1, kernelLast); ++t) {
             const double weight = k[t - kernelFirst];
             sum += weight * a[t];
             weights += weight;
@@ -487,8 +488,12 @@ Value* fDisgeo(int n, Value** arguments, Interpreter* I) {
     ValueRef work = shared ? copyOf(m) : ValueRef(matrix);
     FloatMatrix& a = matrixOf(work.get());
     ValueRef percents(newRealArray(4));
-    if (!disgeoM(a.data, a.sizeRow, elementsOf(percents.get()))) {
-        vun_wrer("Memory allocation error in Disgeo\n");
+    // A QL iteration that does not converge leaves no usable axes: the
+    // call fails rather than hand out partial work.
+    bool converged = true;
+    if (!disgeoM(a.data, a.sizeRow, elementsOf(percents.get()), &converged)) {
+        vun_wrer("%s",
+                 converged ? "Memory allocation error in Disgeo\n" : "Eigen vectors not found\n");
         return nullptr;
     }
     if (!storeExtraResult("nonEuclideanError", percents.get(),

@@ -53,10 +53,14 @@ TEST(JoinMatrix, RowsColumnsAndUpperTriangle) {
         {"columns", matrixOf({{1, 2}, {3, 4}}), MatrixJoin::Columns, {1, 3, 2, 4}},
         {"distance", matrixOf({{1, 2}, {3, 4}}), MatrixJoin::UpperTriangle, {2}},
         {"rows of 2 x 3", matrixOf({{1, 2, 3}, {4, 5, 6}}), MatrixJoin::Rows, {1, 2, 3, 4, 5, 6}},
-        {"columns of 2 x 3", matrixOf({{1, 2, 3}, {4, 5, 6}}), MatrixJoin::Columns,
+        {"columns of 2 x 3",
+         matrixOf({{1, 2, 3}, {4, 5, 6}}),
+         MatrixJoin::Columns,
          {1, 4, 2, 5, 3, 6}},
-        {"distance of 3 x 3", matrixOf({{0, 1, 2}, {1, 0, 3}, {2, 3, 0}}),
-         MatrixJoin::UpperTriangle, {1, 2, 3}},
+        {"distance of 3 x 3",
+         matrixOf({{0, 1, 2}, {1, 0, 3}, {2, 3, 0}}),
+         MatrixJoin::UpperTriangle,
+         {1, 2, 3}},
         {"distance of 1 x 1", matrixOf({{5}}), MatrixJoin::UpperTriangle, {}},
         {"rows of 0 x 0", FloatMatrix(0, 0, true), MatrixJoin::Rows, {}},
         {"columns of 0 x 0", FloatMatrix(0, 0, true), MatrixJoin::Columns, {}},
@@ -104,8 +108,7 @@ TEST(SymmetricEigen, ValuesDescendAndColumnsAreUnitEigenvectors) {
         {"diagonal", matrixOf({{1, 0, 0}, {0, 3, 0}, {0, 0, 2}}), {3, 2, 1}},
         {"tridiagonal", matrixOf({{4, 1, 0}, {1, 4, 1}, {0, 1, 4}}), {4 + r2, 4, 4 - r2}},
         {"negative values", matrixOf({{0, 2}, {2, 0}}), {2, -2}},
-        {"4 x 4", matrixOf({{4, 1, 2, 0.5}, {1, 3, 0, 1}, {2, 0, 5, 1.5}, {0.5, 1, 1.5, 2}}),
-         {}},
+        {"4 x 4", matrixOf({{4, 1, 2, 0.5}, {1, 3, 0, 1}, {2, 0, 5, 1.5}, {0.5, 1, 1.5, 2}}), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,8 +169,11 @@ TEST(Spreads, ByRowByColumnAndOverAll) {
     const Case cases[] = {
         {"three rows", matrixOf({{1, 3}, {2, 2}, {0, 4}}), {r2, 0, 2 * r2}, {1, 1}, r2},
         // Equal values whose variance rounds below 0 have spread 0, not NaN.
-        {"equal tenths", matrixOf({{0.1, 0.1, 0.1}, {0.7, 0.7, 0.7}}), {0, 0}, {0.4242640687119285,
-          0.4242640687119285, 0.4242640687119285}, 0.32863353450309968},
+        {"equal tenths",
+         matrixOf({{0.1, 0.1, 0.1}, {0.7, 0.7, 0.7}}),
+         {0, 0},
+         {0.4242640687119285, 0.4242640687119285, 0.4242640687119285},
+         0.32863353450309968},
         {"a NaN", matrixOf({{1, NAN}, {2, 3}}), {NAN, r2 / 2}, {r2 / 2, NAN}, NAN},
     };
     for (const Case& c : cases) {
