@@ -170,10 +170,10 @@ TEST(Spreads, ByRowByColumnAndOverAll) {
         {"three rows", matrixOf({{1, 3}, {2, 2}, {0, 4}}), {r2, 0, 2 * r2}, {1, 1}, r2},
         // Equal values whose variance rounds below 0 have spread 0, not NaN.
         {"equal tenths",
-         matrixOf({{0.1, 0.1, 0.1}, {0.7, 0.7, 0.7}}),
+         matrixOf({{0.1, 0.1, 0.1}, {0.4, 0.4, 0.4}}),
          {0, 0},
-         {0.4242640687119285, 0.4242640687119285, 0.4242640687119285},
-         0.32863353450309968},
+         {0.21213203435596426, 0.21213203435596426, 0.21213203435596426},
+         0.16431676725154984},
         {"a NaN", matrixOf({{1, NAN}, {2, 3}}), {NAN, r2 / 2}, {r2 / 2, NAN}, NAN},
     };
     for (const Case& c : cases) {
