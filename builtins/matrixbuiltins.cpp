@@ -95,6 +95,20 @@ int optionWindow(Interpreter* I) {
     return kDefaultWindow;
 }
 
+// The running count, sum and sum of squares of values, for their spread.
+struct Moments {
+    long count = 0;
+    double sum = 0.0;
+    double squares = 0.0;
+
+    void add(double x) {
+        ++count;
+        sum += x;
+        squares += x * x;
+    }
+    double spread() const { return spreadOfSums(sum, squares, count); }
+};
+
 double sumOfSquaredDifferences(const double* x, const double* y, int n) {
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -212,39 +226,25 @@ double spreadOfSums(double sum, double sumSquares, long count) {
 
 void rowSpreads(const FloatMatrix& m, double* out) {
     for (int r = 0; r < m.sizeRow; ++r) {
-        double sum = 0.0;
-        double squares = 0.0;
-        for (int c = 0; c < m.sizeCol; ++c) {
-            sum += m.data[r][c];
-            squares += m.data[r][c] * m.data[r][c];
-        }
-        out[r] = spreadOfSums(sum, squares, m.sizeCol);
+        Moments row;
+        for (int c = 0; c < m.sizeCol; ++c) row.add(m.data[r][c]);
+        out[r] = row.spread();
     }
 }
 
 void columnSpreads(const FloatMatrix& m, double* out) {
     for (int c = 0; c < m.sizeCol; ++c) {
-        double sum = 0.0;
-        double squares = 0.0;
-        for (int r = 0; r < m.sizeRow; ++r) {
-            sum += m.data[r][c];
-            squares += m.data[r][c] * m.data[r][c];
-        }
-        out[c] = spreadOfSums(sum, squares, m.sizeRow);
+        Moments column;
+        for (int r = 0; r < m.sizeRow; ++r) column.add(m.data[r][c]);
+        out[c] = column.spread();
     }
 }
 
 double wholeSpread(const FloatMatrix& m) {
-    const long count = static_cast<long>(m.sizeRow) * m.sizeCol;
-    if (count < 2) return 0.0;
-    double sum = 0.0;
-    double squares = 0.0;
+    Moments all;
     for (int r = 0; r < m.sizeRow; ++r)
-        for (int c = 0; c < m.sizeCol; ++c) {
-            sum += m.data[r][c];
-            squares += m.data[r][c] * m.data[r][c];
-        }
-    return spreadOfSums(sum, squares, count);
+        for (int c = 0; c < m.sizeCol; ++c) all.add(m.data[r][c]);
+    return all.count < 2 ? 0.0 : all.spread();
 }
 
 bool weightedSpread(const double* x, const double* w, int n, double& spread) {
