@@ -39,6 +39,10 @@ inline ValueRef heldConversion(Value* source, Value* converted) {
     return converted == source ? ValueRef::adopt(converted) : ValueRef(converted);
 }
 
+// The real of `v` into `out`: an integer or real itself, anything else
+// through its asRealValue; false (`out` unchanged) when that gives none.
+bool realOfValue(Value* v, double& out);
+
 // A selection of `array` by a one-bit logical array of the bits `mask`;
 // a new value (count 0).
 Value* maskSelection(Value* array, const VunBitSet& mask);

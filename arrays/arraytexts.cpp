@@ -256,6 +256,21 @@ bool BaseArrayValue::write(VunOut& out, const char* name, const char* format,
     return true;
 }
 
+void PictureScale::include(double v) {
+    if (std::isnan(v)) return;
+    if (empty_ || v < lo_) lo_ = v;
+    if (empty_ || v > hi_) hi_ = v;
+    empty_ = false;
+}
+
+void PictureScale::fix() { scale_ = hi_ == lo_ ? 1.0 : (length_ - 0.001) / (hi_ - lo_); }
+
+int PictureScale::position(double v) const {
+    const double offset = std::floor((v - lo_) * scale_);
+    if (offset >= length_ - 1) return length_ - 1;
+    return offset > 0 ? static_cast<int>(offset) : 0;
+}
+
 template <class T>
 Value* textPictureValue(const T* values, int n, const VunString& translate) {
     const int length = translate.length();
@@ -263,28 +278,11 @@ Value* textPictureValue(const T* values, int n, const VunString& translate) {
         vun_wrer("empty s_translateString\n");
         return nullptr;
     }
-    double lo = 0;
-    double hi = 0;
-    bool first = true;
-    for (int j = 0; j < n; ++j) {
-        const double v = values[j];
-        if (std::isnan(v)) continue;
-        if (first || v < lo) lo = v;
-        if (first || v > hi) hi = v;
-        first = false;
-    }
-    const double scale = hi == lo ? 1.0 : (length - 0.001) / (hi - lo);
+    PictureScale scale(length);
+    for (int j = 0; j < n; ++j) scale.include(values[j]);
+    scale.fix();
     VunString picture = VunString::reserved(n);
-    for (int j = 0; j < n; ++j) {
-        const double offset = std::floor((values[j] - lo) * scale);
-        int pos = 0;
-        if (offset >= length - 1) {
-            pos = length - 1;
-        } else if (offset > 0) {
-            pos = static_cast<int>(offset);
-        }
-        picture.append(translate.cs()[pos]);
-    }
+    for (int j = 0; j < n; ++j) picture.append(translate.cs()[scale.position(values[j])]);
     return makeStringValue(picture);
 }
 

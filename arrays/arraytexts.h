@@ -40,6 +40,26 @@ class VunOut;
 // Writes `piece` to `out` (nothing for an empty piece).
 void writePiece(VunOut& out, const VunString& piece);
 
+// The mapping of a text picture from numbers to positions of a translate
+// text of `length` characters: the numbers given to `include` fix the
+// range lo..hi (NaN skipped); after `fix`, `position` gives
+// floor((v - lo) * (length - 0.001) / (hi - lo)) (scale 1 when hi equals
+// lo), taken in double and clamped into 0..length - 1 (a NaN gives 0).
+class PictureScale {
+public:
+    explicit PictureScale(int length) : length_(length) {}
+    void include(double v);
+    void fix();
+    int position(double v) const;
+
+private:
+    int length_;
+    double lo_ = 0.0;
+    double hi_ = 0.0;
+    double scale_ = 1.0;
+    bool empty_ = true;
+};
+
 // The text picture of `n` numbers over the characters of `translate`: with
 // lo and hi the smallest and largest number, character j is the one at
 // floor((values[j] - lo) * (length - 0.001) / (hi - lo)) (scale 1 when hi

@@ -5,6 +5,7 @@
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/collectionvalues.h"
+#include "arrays/matrixvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
 #include "values/foldervalue.h"
@@ -180,4 +181,22 @@ Value* CollectionValue::asClassInstanceValue(UserClassValue* cls, Interpreter* I
     // conversion answers it without.
     ValueRef made = ValueRef::adopt(instanceFromCollection(this, cls, I));
     return made ? handOver(made) : nullptr;
+}
+
+Value* CollectionValue::asMatrixValue(Interpreter*) {
+    const int n = size(0, -1);
+    int first = 0;
+    for (int i = 1; i <= n; ++i) {
+        ValueRef item = ValueRef::adopt(at(i, nullptr));
+        const int itemSize = item ? item->size(0, -1) : 0;
+        if (i == 1) {
+            first = itemSize;
+        } else if (itemSize != first) {
+            vun_wrer("can not convert collection to a matrix: non-matching array sizes (%d vs. "
+                     "%d)\n",
+                     first, itemSize);
+            return nullptr;
+        }
+    }
+    return new MatrixValue(this);
 }

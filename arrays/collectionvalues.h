@@ -169,6 +169,11 @@ public:
     Value* asArrayValue_(Interpreter* I) override;
     Value* asArrayValue(Interpreter* I, VType element) override;
     Value* asCollectionValue(Interpreter* I) override;
+    // A matrix of one row per item and one column per element of the
+    // items, which must all have the first item's size ("can not convert
+    // collection to a matrix: non-matching array sizes (%d vs. %d)");
+    // elements that give no real stay 0.
+    Value* asMatrixValue(Interpreter* I) override;
     // The conversions below answer a new value (count 0), or null.
     // A table: column-wise when an item is named (each item an equal-size
     // column under its name: an array item copied, any other item's array

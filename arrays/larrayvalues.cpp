@@ -8,6 +8,7 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/arraytexts.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/matrixvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/vunmessages.h"
 #include "values/intvalues.h"
@@ -713,6 +714,21 @@ Value* LarrayValue::asIarrayValue(Interpreter*) {
                                       : static_cast<int>(store.data[i]->mid_int32(0, 32));
     }
     return new IarrayValue(numbers, nullptr);
+}
+
+Value* LarrayValue::asMatrixValue(Interpreter*) {
+    if (nBits == 1) {
+        vun_wrer("can not transform one-dimesional larray to the matrix\n");
+        return nullptr;
+    }
+    const int n = size(0, -1);
+    auto* result = new MatrixValue(n, nBits);
+    for (int i = 0; i < n; ++i) {
+        const VunBitSet& bits = *store.data[i];
+        for (int k = 0; k < nBits && k < bits.size(); ++k)
+            result->q(i, k) = bits.at(k) ? 1.0 : 0.0;
+    }
+    return result;
 }
 
 Value* LarrayValue::asSarrayValue(Interpreter*) {

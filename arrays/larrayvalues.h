@@ -106,6 +106,9 @@ public:
     Value* orAssign(Value* x, Interpreter* I) override;
     Value* asIarrayValue(Interpreter* I) override;
     Value* asSarrayValue(Interpreter* I) override;
+    // A matrix of one row per element and one column per bit (1.0 for a
+    // set bit); one bit per element is refused with a message.
+    Value* asMatrixValue(Interpreter* I) override;
     VunString objInfo() override;
     VunString getTypePrefix() override;
     VunString getDefFileName() override;

@@ -9,9 +9,12 @@
 #include "arrays/arraysort.h"
 #include "arrays/arraytexts.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/matrixvalues.h"
 #include "arrays/sarrayvalues.h"
-#include "io/validformat.h"
+#include "base/vunmessages.h"
+#include "builtins/vunmatrix.h"
 #include "containers/uvector.h"
+#include "io/validformat.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/valuemakers.h"
@@ -236,6 +239,20 @@ Value* RarrayValue::asIarrayValue(Interpreter*) { return new IarrayValue(*elemen
 Value* RarrayValue::asRarrayValue(Interpreter*) { return new RarrayValue(*elements, nullMask); }
 
 Value* RarrayValue::asSarrayValue(Interpreter*) { return new SarrayValue(*elements, nullMask); }
+
+Value* RarrayValue::asMatrixValue(Interpreter*) { return new MatrixValue(*elements, 0); }
+
+Value* RarrayValue::appendCol(Value* x, const char* name, const char* format) {
+    if (x->type() != VTMatrix) return BaseArrayValue::appendCol(x, name, format);
+    const FloatMatrix& other = static_cast<MatrixValue*>(x)->floatMatrix();
+    if (other.sizeRow != elements->size) {
+        vun_wrer("wrong dimension\n");
+        return nullptr;
+    }
+    auto* joined = new MatrixValue(*elements, 1);
+    joined->floatMatrix().appendCol(&other);
+    return joined;
+}
 
 VunString RarrayValue::getTypePrefix() { return "#>R"; }
 VunString RarrayValue::getDefFileName() { return "rarray"; }

@@ -67,6 +67,12 @@ public:
     Value* asIarrayValue(Interpreter* I) override;
     Value* asRarrayValue(Interpreter* I) override;
     Value* asSarrayValue(Interpreter* I) override;
+    // A matrix of one row holding the elements.
+    Value* asMatrixValue(Interpreter* I) override;
+    // With a matrix: a new matrix of this array as its first column and the
+    // matrix's columns behind it ("wrong dimension" when the row counts
+    // differ); anything else as the array base.
+    Value* appendCol(Value* x, const char* name, const char* format) override;
     VunString getDefFileName() override;
     VunString getDefName() override;
     // Packet: the typed-array body with 8-byte IEEE doubles.
@@ -93,6 +99,9 @@ public:
     // null marks unite. `add` with an integer takes the general path.
     Value* add(Value* x) override;
     Value* sub(Value* x) override;
+    // A matrix operand: this array as a row vector times the matrix, a new
+    // array of one element per matrix column ("Non-matching vector-matrix
+    // dimensions" unless the array has one element per matrix row).
     Value* mul(Value* x) override;
     // An integer or real divisor: 0 reports "division by zero" and fails;
     // array divisors take the general path.

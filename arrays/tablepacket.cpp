@@ -5,6 +5,10 @@
 // (32) and the 0-based column of each index (32 each), little-endian.
 #include <cstring>
 
+#include "arrays/arrayhelpers.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/matrixvalues.h"
+#include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "values/packetbytes.h"
@@ -93,4 +97,33 @@ int TableValue::from_bin_packet(char* in, int left, int magic, int version) {
         if (column < numCols()) createIndex(column, false);
     }
     return r.used();
+}
+
+namespace {
+
+// Element `i` (0-based) of `column` as a real: stored integers and reals as
+// they are, anything else through asRealValue; 0 when it gives none.
+double cellAsReal(BaseArrayValue* column, int i) {
+    switch (column->type()) {
+    case VTIarray: return static_cast<IarrayValue*>(column)->item(i);
+    case VTRarray: return static_cast<RarrayValue*>(column)->item(i);
+    default: break;
+    }
+    ValueRef cell = ValueRef::adopt(column->at(i + 1, nullptr));
+    double v = 0.0;
+    return cell && realOfValue(cell.get(), v) ? v : 0.0;
+}
+
+}  // namespace
+
+Value* TableValue::asMatrixValue(Interpreter*) {
+    const int rows = numRows();
+    const int cols = numCols();
+    auto* result = new MatrixValue(rows, cols);
+    for (int c = 0; c < cols; ++c) {
+        BaseArrayValue* column = AtCol(c + 1);
+        const int n = column != nullptr && column->size(0, -1) < rows ? column->size(0, -1) : rows;
+        for (int r = 0; column != nullptr && r < n; ++r) result->q(r, c) = cellAsReal(column, r);
+    }
+    return result;
 }

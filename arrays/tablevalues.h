@@ -248,6 +248,9 @@ public:
     Value* asStringValue(Interpreter* I) override;
     Value* asIarrayValue(Interpreter* I) override;
     Value* asRarrayValue(Interpreter* I) override;
+    // A matrix of numRows x numCols: cell (r, c) is element r of column c
+    // as a real (0 when it gives none).
+    Value* asMatrixValue(Interpreter* I) override;
     Value* asSarrayValue(Interpreter* I) override;
     Value* asLarrayValue(Interpreter* I) override;
     Value* asCollectionValue(Interpreter* I) override;

@@ -9,8 +9,10 @@
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "base/vunmessages.h"
+#include "builtins/vunmatrix.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
@@ -43,6 +45,22 @@ void combineBlocks(T* left, int n, const S* right, int m, Op op) {
 template <class T, class Op>
 void applyScalar(T* left, int n, Op op) {
     for (int i = 0; i < n; ++i) left[i] = op(left[i]);
+}
+
+// The array `v` as a row vector times `m`: element c is the sum over the
+// rows r of m(r, c) * v[r], in double; null marks are not consulted.
+Value* timesMatrix(RarrayValue* v, const FloatMatrix& m) {
+    if (v->size(0, -1) != m.sizeRow) {
+        vun_wrer("Non-matching vector-matrix dimensions\n");
+        return nullptr;
+    }
+    auto* product = new RarrayValue(m.sizeCol, 0.0);
+    for (int c = 0; c < m.sizeCol; ++c) {
+        double sum = 0.0;
+        for (int r = 0; r < m.sizeRow; ++r) sum += m.data[r][c] * v->item(r);
+        product->setItem(c, sum);
+    }
+    return product;
 }
 
 }  // namespace
@@ -303,6 +321,7 @@ Value* RarrayValue::sub(Value* x) {
 }
 
 Value* RarrayValue::mul(Value* x) {
+    if (x->type() == VTMatrix) return timesMatrix(this, static_cast<MatrixValue*>(x)->floatMatrix());
     Value* r = arithmetic(x, [](double a, double b) { return a * b; });
     return r != nullptr ? r : BaseArrayValue::mul(x);
 }

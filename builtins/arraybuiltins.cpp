@@ -1,4 +1,5 @@
-// Constructors, text pictures and element methods of the typed arrays.
+// Constructors, text pictures and element methods of the typed arrays, and
+// the constructors and text picture of the matrix.
 #include "builtins/arraybuiltins.h"
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
+#include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
@@ -134,6 +136,40 @@ Value* fString_I(int n, Value** arguments, Interpreter* I) {
 
 Value* fString_R(int n, Value** arguments, Interpreter* I) {
     return picture<RarrayValue>(n, arguments, I, "Rs");
+}
+
+Value* fString_M(int n, Value** arguments, Interpreter* I) {
+    return picture<MatrixValue>(n, arguments, I, "Ms");
+}
+
+Value* fMatrix_(int n, Value** arguments, Interpreter* I) {
+    if (n == 0) return new MatrixValue(0, 0);
+    Value* source = nullptr;
+    if (n != 1 || !gefuar(0, arguments, n, I, "_", &source)) return wrarer("");
+    // A matrix gives a copy of its own, as the other constructors do.
+    if (source->type() == VTMatrix) return source->makeCopy();
+    return source->asMatrixValue(I);
+}
+
+Value* fMatrix_i(int n, Value** arguments, Interpreter* I) {
+    int size = 0;
+    if (!gefuar(0, arguments, n, I, "u", &size)) return wrarer("");
+    return new MatrixValue(size, kOrdinaryFlags);
+}
+
+Value* fMatrix_RR(int n, Value** arguments, Interpreter* I) {
+    Value* a = nullptr;
+    Value* b = nullptr;
+    if (!gefuar(0, arguments, n, I, "RR", &a, &b)) return wrarer("");
+    return new MatrixValue(static_cast<RarrayValue*>(a), static_cast<RarrayValue*>(b));
+}
+
+Value* fMatrix_iir(int n, Value** arguments, Interpreter* I) {
+    int rows = 0;
+    int cols = 0;
+    double value = 0.0;
+    if (!gefuar(0, arguments, n, I, "uur", &rows, &cols, &value)) return wrarer("");
+    return new MatrixValue(rows, cols, value);
 }
 
 Value* fArrayEach(int n, Value** arguments, Interpreter* I) {

@@ -28,6 +28,19 @@ Value* fSarray_is(int n, Value** arguments, Interpreter* I);
 // "translateString".
 Value* fString_I(int n, Value** arguments, Interpreter* I);
 Value* fString_R(int n, Value** arguments, Interpreter* I);
+// string(M_ [s_translate]): the character picture of the matrix, one line
+// a row, over `translate` (by default "translateString").
+Value* fString_M(int n, Value** arguments, Interpreter* I);
+// matrix(): a 0 x 0 matrix; matrix(value): a copy of a matrix, else the
+// value's asMatrixValue.
+Value* fMatrix_(int n, Value** arguments, Interpreter* I);
+// matrix(n): the n x n identity.
+Value* fMatrix_i(int n, Value** arguments, Interpreter* I);
+// matrix(a, b): the outer product of two real arrays, (i, j) = a[i] * b[j].
+Value* fMatrix_RR(int n, Value** arguments, Interpreter* I);
+// matrix(rows, columns [, value]): every element the value (0.0 when
+// absent).
+Value* fMatrix_iir(int n, Value** arguments, Interpreter* I);
 // array(): an empty array whose element type is not fixed.
 Value* fArray_(int n, Value** arguments, Interpreter* I);
 // array(value): the value's array form (asArrayValue, no element type).

@@ -19,11 +19,25 @@ namespace {
 // anything larger is refused before the allocator sees it.
 constexpr uint64_t kMaxBlockBytes = uint64_t(PTRDIFF_MAX);
 
-// Bytes of `count` items of `size` bytes, or 0 when the product does not fit
-// (each factor is at most 2^31, so the product of two never overflows).
+// Allocations left before the one made to fail; -1: none fails.
+int allocationsBeforeFailure = -1;
+
+// True when the allocation about to be made is the one made to fail.
+bool allocationFails() {
+    if (allocationsBeforeFailure < 0) return false;
+    return allocationsBeforeFailure-- == 0;
+}
+
+// The C allocator behind every block of the matrix routines.
+void* takeBlock(size_t bytes) { return allocationFails() ? nullptr : std::malloc(bytes); }
+void* regrowBlock(void* block, size_t bytes) {
+    return allocationFails() ? nullptr : std::realloc(block, bytes);
+}
+
+// Bytes of `count` items of `size` (> 0) bytes, or 0 when the product
+// exceeds the largest block; tested before multiplying, so it never wraps.
 uint64_t blockBytes(uint64_t count, uint64_t size) {
-    const uint64_t bytes = count * size;
-    return bytes > kMaxBlockBytes ? 0 : bytes;
+    return count > kMaxBlockBytes / size ? 0 : count * size;
 }
 
 // Frees a C-allocator block when the scope ends (work blocks of the
@@ -99,11 +113,19 @@ double** allocOwnedRows(int rows, int cols) {
     return table;
 }
 
+// A grown count, computed in 64 bits: a count beyond the int range of the
+// matrix's dimensions raises EOutOfMemory.
+int grownCount(int count, int added) {
+    const int64_t total = int64_t(count) + int64_t(added);
+    if (total > INT32_MAX) throw EOutOfMemory();
+    return int(total);
+}
+
 // Reallocates `row` to `cols` doubles; raises EOutOfMemory (the row kept)
 // when that fails.
 double* growRow(double* row, int cols) {
     const uint64_t bytes = blockBytes(uint64_t(cols), sizeof(double));
-    void* grown = bytes == 0 ? nullptr : std::realloc(row, bytes);
+    void* grown = bytes == 0 ? nullptr : regrowBlock(row, bytes);
     if (grown == nullptr) throw EOutOfMemory();
     return static_cast<double*>(grown);
 }
@@ -112,28 +134,32 @@ double* growRow(double* row, int cols) {
 // table kept) when that fails.
 double** growTable(double** table, int rows) {
     const uint64_t bytes = blockBytes(uint64_t(rows), sizeof(double*));
-    void* grown = bytes == 0 ? nullptr : std::realloc(table, bytes);
+    void* grown = bytes == 0 ? nullptr : regrowBlock(table, bytes);
     if (grown == nullptr) throw EOutOfMemory();
     return static_cast<double**>(grown);
 }
 
-// Appends `count` new rows of `cols` doubles to the table of `rows` rows,
-// each copied from src[i] (`cols` values). The table is grown first; when a
-// row cannot be allocated the rows already made are freed and EOutOfMemory
-// is raised with the matrix's rows unchanged.
-double** appendRows(double** table, int rows, int cols, const double* const* src, int count) {
-    table = growTable(table, rows + count);
+// Appends `count` new rows of `cols` doubles to `table` of `rows` rows, each
+// copied from src[i] (`cols` values). The table is grown first (and `table`
+// updated at once); when a row cannot be allocated the rows already made
+// are freed and EOutOfMemory is raised, the first `rows` rows unchanged.
+void appendRows(double**& table, int rows, int cols, const double* const* src, int count) {
+    table = growTable(table, grownCount(rows, count));
     const uint64_t bytes = blockBytes(uint64_t(cols), sizeof(double));
     for (int i = 0; i < count; ++i) {
-        void* row = bytes == 0 ? nullptr : std::malloc(bytes);
+        void* row = bytes == 0 ? nullptr : takeBlock(bytes);
         if (row == nullptr) {
             for (int k = 0; k < i; ++k) std::free(table[rows + k]);
+            if (rows == 0) {
+                // A matrix without storage stays without.
+                std::free(table);
+                table = nullptr;
+            }
             throw EOutOfMemory();
         }
         std::memcpy(row, src[i], bytes);
         table[rows + i] = static_cast<double*>(row);
     }
-    return table;
 }
 
 }  // namespace
@@ -147,11 +173,17 @@ FloatMatrix::FloatMatrix(int rows, int cols, bool zero)
 
 FloatMatrix::FloatMatrix(int rows, int cols, double** src, bool copy)
     : sizeRow(rows), sizeCol(cols), scratch(0.0), data(nullptr) {
-    if (rows <= 0 || cols <= 0) return;
     if (!copy) {
-        data = src;
+        // The table is handed over: kept as the storage, or freed when a
+        // zero dimension leaves the matrix without storage.
+        if (rows > 0 && cols > 0) {
+            data = src;
+        } else {
+            freeM(src, std::max(rows, 0));
+        }
         return;
     }
+    if (rows <= 0 || cols <= 0) return;
     data = allocOwnedRows(rows, cols);
     copyM(src, data, rows, cols);
 }
@@ -237,11 +269,12 @@ bool FloatMatrix::appendCol(const Array<double>* a) {
     }
     // A row already grown keeps its extra cell when a later one fails; the
     // shape changes only when all are done.
+    const int cols = grownCount(sizeCol, 1);
     for (int r = 0; r < sizeRow; ++r) {
-        data[r] = growRow(data[r], sizeCol + 1);
+        data[r] = growRow(data[r], cols);
         data[r][sizeCol] = a->data[r];
     }
-    ++sizeCol;
+    sizeCol = cols;
     return true;
 }
 
@@ -255,61 +288,62 @@ bool FloatMatrix::appendCol(const FloatMatrix* m) {
     }
     if (m->data == nullptr) return true;
     const int added = m->sizeCol;
+    const int cols = grownCount(sizeCol, added);
     for (int r = 0; r < sizeRow; ++r) {
-        data[r] = growRow(data[r], sizeCol + added);
+        data[r] = growRow(data[r], cols);
         // m may be this matrix: its row r is the row just grown, whose first
         // sizeCol cells are the ones copied.
         std::memcpy(data[r] + sizeCol, m->data[r], sizeof(double) * size_t(added));
     }
-    sizeCol += added;
+    sizeCol = cols;
     return true;
 }
 
 bool FloatMatrix::append(const Array<double>* a) {
-    if (data == nullptr) {
-        // Rows without storage hold nothing: an empty row only counts one
-        // more, a real row makes the matrix that one row.
-        if (a->size == 0) {
-            sizeCol = 0;
-            ++sizeRow;
-            return true;
-        }
-        sizeRow = 0;
-        sizeCol = a->size;
+    if (data == nullptr && a->size == 0) {
+        // An empty row on a matrix without storage only counts one more.
+        sizeRow = grownCount(sizeRow, 1);
+        sizeCol = 0;
+        return true;
     }
+    // Rows without storage hold nothing: a real row then makes the matrix
+    // that one row.
+    const int rows = data == nullptr ? 0 : sizeRow;
+    const int cols = data == nullptr ? a->size : sizeCol;
     const double* src = a->data;
-    data = appendRows(data, sizeRow, sizeCol, &src, 1);
-    ++sizeRow;
+    appendRows(data, rows, cols, &src, 1);
+    sizeRow = rows + 1;
+    sizeCol = cols;
     return true;
 }
 
 bool FloatMatrix::append(const FloatMatrix* m) {
-    if (data == nullptr) {
-        if (m->data == nullptr) {
-            sizeRow += m->sizeRow;
+    if (m->data == nullptr) {
+        if (data == nullptr) {
+            sizeRow = grownCount(sizeRow, m->sizeRow);
             sizeCol = m->sizeCol;
-            return true;
         }
-        sizeRow = 0;
-        sizeCol = m->sizeCol;
+        return true;
     }
-    if (m->data == nullptr) return true;
+    const int rows = data == nullptr ? 0 : sizeRow;
+    const int cols = data == nullptr ? m->sizeCol : sizeCol;
     const int added = m->sizeRow;
     if (m == this) {
         // The table is reallocated under the source rows: copy from a
         // private matrix.
         const FloatMatrix copy(*this);
-        data = appendRows(data, sizeRow, sizeCol, copy.data, added);
+        appendRows(data, rows, cols, copy.data, added);
     } else {
-        data = appendRows(data, sizeRow, sizeCol, m->data, added);
+        appendRows(data, rows, cols, m->data, added);
     }
-    sizeRow += added;
+    sizeRow = rows + added;
+    sizeCol = cols;
     return true;
 }
 
 Array<double> FloatMatrix::Mean() const {
     Array<double> means(sizeCol);
-    meanM(data, means.data, sizeRow, sizeCol);
+    if (!meanM(data, means.data, sizeRow, sizeCol)) std::fill_n(means.data, means.size, 0.0);
     return means;
 }
 
@@ -361,19 +395,21 @@ void FloatMatrix::Trim(double low, double high) {
 
 double* allocV(int n) {
     if (n < 1) return nullptr;
-    return static_cast<double*>(std::malloc(sizeof(double) * size_t(n)));
+    return static_cast<double*>(takeBlock(sizeof(double) * size_t(n)));
 }
 
 void freeV(double* v) { std::free(v); }
 
+void failMatrixAllocationAfter(int n) { allocationsBeforeFailure = n; }
+
 double** allocM(int rows, int cols, int size) {
     if (rows < 1 || cols < 0 || size < 0) return nullptr;
-    auto** table = static_cast<double**>(std::malloc(sizeof(double*) * size_t(rows)));
+    auto** table = static_cast<double**>(takeBlock(sizeof(double*) * size_t(rows)));
     if (table == nullptr) return nullptr;
     // A row of no bytes still takes one, so that failure reads apart from it.
     const uint64_t bytes = std::max<uint64_t>(uint64_t(cols) * uint64_t(size), 1);
     for (int r = 0; r < rows; ++r) {
-        table[r] = bytes > kMaxBlockBytes ? nullptr : static_cast<double*>(std::malloc(bytes));
+        table[r] = bytes > kMaxBlockBytes ? nullptr : static_cast<double*>(takeBlock(bytes));
         if (table[r] == nullptr) {
             freeM(table, r);
             return nullptr;
@@ -392,9 +428,9 @@ double** vun_allocMtmp(int rows, int cols) {
     if (rows < 1 || cols < 1) return nullptr;
     const uint64_t bytes = blockBytes(uint64_t(rows) * uint64_t(cols), sizeof(double));
     if (bytes == 0) return nullptr;
-    auto** table = static_cast<double**>(std::malloc(sizeof(double*) * size_t(rows)));
+    auto** table = static_cast<double**>(takeBlock(sizeof(double*) * size_t(rows)));
     if (table == nullptr) return nullptr;
-    auto* block = static_cast<double*>(std::malloc(bytes));
+    auto* block = static_cast<double*>(takeBlock(bytes));
     if (block == nullptr) {
         std::free(table);
         return nullptr;
@@ -447,24 +483,33 @@ void subM(double** a, double** b, double** c, int n, int m) {
 }
 
 void mulM(double** a, double** b, double** c, int n, int m, int k) {
-    // Row i of c is built in stripes of columns: each stripe keeps its sums
-    // in extended precision while the rows of b are walked in order, so b is
-    // read row by row instead of down its columns. Every sum still adds its
-    // terms in the order l = 0, 1, ...
-    constexpr int kStripe = 64;
-    long double sums[kStripe];
+    // Four elements of a row of c at a time, each with its own
+    // extended-precision sum kept in a register: four independent chains of
+    // additions, and each row of b read once per group. Every sum still adds
+    // its terms in the order l = 0, 1, ...
     for (int i = 0; i < n; ++i) {
         const double* row = a[i];
         double* out = c[i];
-        for (int j0 = 0; j0 < k; j0 += kStripe) {
-            const int width = std::min(kStripe, k - j0);
-            std::fill_n(sums, width, 0.0L);
+        int j = 0;
+        for (; j + 4 <= k; j += 4) {
+            long double s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
             for (int l = 0; l < m; ++l) {
                 const long double x = row[l];
-                const double* brow = b[l] + j0;
-                for (int j = 0; j < width; ++j) sums[j] += x * brow[j];
+                const double* brow = b[l] + j;
+                s0 += x * brow[0];
+                s1 += x * brow[1];
+                s2 += x * brow[2];
+                s3 += x * brow[3];
             }
-            for (int j = 0; j < width; ++j) out[j0 + j] = static_cast<double>(sums[j]);
+            out[j] = static_cast<double>(s0);
+            out[j + 1] = static_cast<double>(s1);
+            out[j + 2] = static_cast<double>(s2);
+            out[j + 3] = static_cast<double>(s3);
+        }
+        for (; j < k; ++j) {
+            long double sum = 0.0L;
+            for (int l = 0; l < m; ++l) sum += static_cast<long double>(row[l]) * b[l][j];
+            out[j] = static_cast<double>(sum);
         }
     }
 }
@@ -633,7 +678,7 @@ void gaussLU_BackStepM(double** lu, int n, const int* perm, double* x) {
 
 bool inverseM(double** a, double** b, int n) {
     TmpOnExit lu{vun_allocMtmp(n, n)};
-    FreeOnExit perm{std::malloc(sizeof(int) * size_t(std::max(n, 1)))};
+    FreeOnExit perm{takeBlock(sizeof(int) * size_t(std::max(n, 1)))};
     FreeOnExit column{allocV(n)};
     if (lu.table == nullptr || perm.block == nullptr || column.block == nullptr) return false;
     auto* order = static_cast<int*>(perm.block);
@@ -669,7 +714,7 @@ bool detM(double** a, int n, long double& det) {
         return true;
     }
     TmpOnExit lu{vun_allocMtmp(n, n)};
-    FreeOnExit perm{std::malloc(sizeof(int) * size_t(std::max(n, 1)))};
+    FreeOnExit perm{takeBlock(sizeof(int) * size_t(std::max(n, 1)))};
     FreeOnExit scale{allocV(n)};
     if (lu.table == nullptr || perm.block == nullptr || scale.block == nullptr) return false;
     copyM(a, lu.table, n, n);

@@ -28,8 +28,9 @@ public:
     // A `rows` x `cols` matrix, filled with 0.0 when `zero` is set.
     FloatMatrix(int rows, int cols, bool zero);
     // With `copy` set: a deep copy of the `rows` x `cols` rows of `src`. With
-    // `copy` clear: the matrix takes over `src`, a table from `allocM` whose
-    // rows it then owns and frees (a zero dimension keeps the shape only).
+    // `copy` clear: the matrix takes over `src`, a table from `allocM` (or
+    // null) whose rows it then owns; with a zero dimension it frees `src` at
+    // once and keeps the shape only.
     FloatMatrix(int rows, int cols, double** src, bool copy);
     // `orient` 0: one row holding `a` (1 x n); otherwise one column (n x 1).
     FloatMatrix(const Array<double>& a, int orient);
@@ -66,13 +67,15 @@ public:
     // Appends the columns of `m` behind each row (m's first `sizeRow` rows).
     // Without storage the matrix becomes a copy of m. Returns true.
     bool appendCol(const FloatMatrix* m);
-    // Appends `a` as a new last row of `sizeCol` elements (without storage
-    // `sizeCol` becomes a's length first). Returns true.
+    // Appends `a` as a new last row of `sizeCol` elements. Without storage
+    // the matrix becomes the one row `a` (rows without storage hold
+    // nothing), or, for an empty `a`, only counts one row more. Returns true.
     bool append(const Array<double>* a);
-    // Appends the rows of `m`, `sizeCol` elements of each (without storage
-    // `sizeCol` becomes m's column count first). Returns true.
+    // Appends the rows of `m`, `sizeCol` elements of each. Without storage
+    // the matrix becomes a copy of m's rows (when m has no storage either,
+    // only its counts are taken over). `m` may be this matrix. Returns true.
     bool append(const FloatMatrix* m);
-    // The `sizeCol` column means (unset entries when there are no rows).
+    // The `sizeCol` column means (zeros when there are no rows).
     Array<double> Mean() const;
     // A copy of column `c` (`sizeRow` values) or row `r` (`sizeCol` values).
     Array<double> atCol(int c) const;
@@ -87,6 +90,11 @@ private:
     // Sets every element to x (the matrix has storage).
     void initRows(double x);
 };
+
+// Makes the allocation after the next `n` ones of these routines fail (their
+// recovery paths are tested so); -1 turns that off. The failure happens
+// once.
+void failMatrixAllocationAfter(int n);
 
 // --- Plain vectors and row tables -------------------------------------------
 

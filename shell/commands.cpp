@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "builtins/vunmatrix.h"
 #include "builtins/callframe.h"
 #include "language/liteparser.h"
 #include "shell/commandsupport.h"
@@ -311,6 +313,29 @@ Value* testRealArrays(Value* a, Value* b, Interpreter* I) {
     return I->noValue;
 }
 
+// The first element, row by row, in which the two matrices differ by 1e-6
+// or more (a NaN difference included) is reported with its 1-based row
+// and column.
+Value* testMatrices(Value* a, Value* b, Interpreter* I) {
+    const FloatMatrix& x = static_cast<MatrixValue*>(a)->floatMatrix();
+    const FloatMatrix& y = static_cast<MatrixValue*>(b)->floatMatrix();
+    if (x.sizeRow != y.sizeRow || x.sizeCol != y.sizeCol) {
+        I->vun_wrer("size mismatch (%d,%d vs %d,%d)\n", x.sizeRow, x.sizeCol, y.sizeRow,
+                    y.sizeCol);
+        return nullptr;
+    }
+    for (int i = 0; i < x.sizeRow; ++i) {
+        for (int j = 0; j < x.sizeCol; ++j) {
+            const double diff = std::fabs(x.data[i][j] - y.data[i][j]);
+            if (!(diff < kTestTolerance)) {
+                I->vun_wrer("diff[%d,%d] = %lg\n", i + 1, j + 1, diff);
+                return nullptr;
+            }
+        }
+    }
+    return I->noValue;
+}
+
 }  // namespace
 
 Value* cmdTest(int n, Value** arguments, Interpreter* I) {
@@ -328,6 +353,7 @@ Value* cmdTest(int n, Value** arguments, Interpreter* I) {
     Value* a = nullptr;
     Value* b = nullptr;
     if (gefuar(0, arguments, n, I, "wRR", &word, &a, &b)) return testRealArrays(a, b, I);
+    if (gefuar(0, arguments, n, I, "wMM", &word, &a, &b)) return testMatrices(a, b, I);
     if (gefuar(0, arguments, n, I, "wrr", &word, &x, &y)) return testReals(x, y, I);
     return wrarer("");
 }

@@ -4,6 +4,7 @@
 // built-in conversions the compiler turns into single instructions.
 #include "arrays/iarrayvalues.h"
 #include "arrays/indexvalues.h"
+#include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/exceptions.h"
@@ -303,11 +304,12 @@ VunString translateText(Interpreter& I) {
 }
 
 // The string form of `v` for 152; null when it has none. Integer and real
-// arrays give their text picture over "translateString".
+// arrays and matrices give their text picture over "translateString".
 Value* stringForm(Interpreter& I, Value* v) {
     switch (v->type()) {
     case VTIarray: return static_cast<IarrayValue*>(v)->convertToString(translateText(I));
     case VTRarray: return static_cast<RarrayValue*>(v)->convertToString(translateText(I));
+    case VTMatrix: return static_cast<MatrixValue*>(v)->convertToString(translateText(I));
     case VTSarray: {
         auto* strings = static_cast<SarrayValue*>(v);
         return newFastString(&I, strings->size(0, -1) > 0 ? strings->text(0) : VunString(""));

@@ -8,6 +8,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
@@ -445,6 +446,7 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
         case VTSarray: return new SarrayValue(0, "");
         case VTCollection: return new CollectionValue(0, nullptr, kOrdinaryFlags);
         case VTTable: return new TableValue(kOrdinaryFlags);
+        case VTMatrix: return new MatrixValue(0, 0);
         case VTInteger: return emptyInteger(subtype);
         case VTLogical: return new LogicalValue(1, 1);
         case VTReal: return new RealValue(0.0);

@@ -125,10 +125,14 @@ Value* RealValue::div(Value* x) {
 
 Value* RealValue::power(Value* x) {
     if (isNumericValue(x)) return new RealValue(std::pow(value_, numericOperand(x)));
-    if (x->type() != VTRarray) return nullptr;
-    // The operand array changes in place when nobody else holds it.
+    if (x->type() != VTRarray && x->type() != VTMatrix) return nullptr;
+    // The operand changes in place when nobody else holds it.
     Value* target = x->refCount() <= 1 ? x : x->makeCopy();
-    raiseRealArray(value_, target);
+    if (x->type() == VTRarray) {
+        raiseRealArray(value_, target);
+    } else {
+        raiseMatrix(value_, target);
+    }
     return target;
 }
 

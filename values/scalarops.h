@@ -57,3 +57,5 @@ Value* prependToIntArray(Value* array, int v);
 Value* prependToRealArray(Value* array, double v);
 // Replaces every element x of the real array `array` by `base` ** x.
 void raiseRealArray(double base, Value* array);
+// Replaces every element x of the matrix `matrix` by `base` ** x.
+void raiseMatrix(double base, Value* matrix);
