@@ -96,7 +96,7 @@ void expectEigenPairs(const FloatMatrix& a, const FloatMatrix& z, const Values& 
     }
 }
 
-TEST(SymmetricEigen, ValuesDescendAndColumnsAreUnitEigenvectors) {
+TEST(EigenOfSymmetricMatrix, ValuesDescendAndColumnsAreUnitEigenvectors) {
     const double r2 = std::sqrt(2.0);
     struct Case {
         const char* what;
@@ -120,7 +120,7 @@ TEST(SymmetricEigen, ValuesDescendAndColumnsAreUnitEigenvectors) {
     }
 }
 
-TEST(SymmetricEigen, FirstVectorOfTheTwoByTwo) {
+TEST(EigenOfSymmetricMatrix, FirstVectorOfTheTwoByTwo) {
     FloatMatrix z = matrixOf({{2, 1}, {1, 2}});
     Values values(2);
     ASSERT_EQ(symmetricEigen(z, values.data()), EigenOutcome::Done);
@@ -129,7 +129,7 @@ TEST(SymmetricEigen, FirstVectorOfTheTwoByTwo) {
     EXPECT_NEAR(z.data[0][0], z.data[1][0], 1e-12);
 }
 
-TEST(SymmetricEigen, ANaNNeverConverges) {
+TEST(EigenOfSymmetricMatrix, ANaNNeverConverges) {
     FloatMatrix z = matrixOf({{NAN, 1}, {1, 2}});
     Values values(2);
     EXPECT_EQ(symmetricEigen(z, values.data()), EigenOutcome::NotFound);
