@@ -18,7 +18,6 @@
 #include "builtins/matrixmisc.h"
 #include "builtins/vunmatrix.h"
 #include "containers/vunmath.h"
-#include "values/intvalues.h"
 #include "values/realvalues.h"
 
 namespace {
@@ -83,16 +82,13 @@ bool storeExtraResult(const char* name, Value* v, const char* note, Interpreter*
     return true;
 }
 
-// The window of the running Smooth call's option "window".
+// The window of the running Smooth call's option "window", read as the
+// argument letter "i" reads an integer; the default when it is none.
 int optionWindow(Interpreter* I) {
     Value* option = geoptar("window", I);
-    if (option == nullptr) return kDefaultWindow;
-    if (option->type() == VTInteger) return static_cast<IntValue*>(option)->value();
-    if (option->type() == VTReal) {
-        const double w = static_cast<RealValue*>(option)->value();
-        if (w >= INT_MIN && w <= INT_MAX) return static_cast<int>(w);
-    }
-    return kDefaultWindow;
+    int window = kDefaultWindow;
+    if (option == nullptr || !gefuar(0, &option, 1, I, "i", &window)) return kDefaultWindow;
+    return window;
 }
 
 // The running count, sum and sum of squares of values, for their spread.
@@ -108,15 +104,6 @@ struct Moments {
     }
     double spread() const { return spreadOfSums(sum, squares, count); }
 };
-
-double sumOfSquaredDifferences(const double* x, const double* y, int n) {
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d = x[i] - y[i];
-        sum += d * d;
-    }
-    return sum;
-}
 
 // The body of both LinearFit handlers; `w` null for the unweighted form.
 Value* linearFit(Value* x, Value* y, Value* w, Interpreter* I) {
@@ -199,7 +186,12 @@ EigenOutcome symmetricEigen(FloatMatrix& z, double* values) {
 }
 
 double euclideanDistance(const double* x, const double* y, int n) {
-    return std::sqrt(sumOfSquaredDifferences(x, y, n));
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = x[i] - y[i];
+        sum += d * d;
+    }
+    return std::sqrt(sum);
 }
 
 void rowDistances(const FloatMatrix& a, const FloatMatrix& b, FloatMatrix& out) {
