@@ -25,6 +25,10 @@ def check_matrix_builtin_refusals(program):
         ("Eigen(matrix(1))", "matrix size too small"),
         ("shell.info = no; " + M + "Eigen(m)",
          "The matrix specified does not look symmetric. Use EigenG."),
+        # An extra result that cannot be stored fails the call after the
+        # object layer's message, rather than succeed with an error shown.
+        ("mkdir out.eValues; Eigen(matrix(2))",
+         "Sorry, name 'out.eValues' is busy .. Use another name"),
         ("Eigen()", "wrong arguments in 'Eigen'"),
         ("Eigen(matrix(2), 1)", "wrong arguments in 'Eigen'"),
         ("Tensor(matrix())", "wrong arguments in 'Tensor'"),
