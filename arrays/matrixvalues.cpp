@@ -307,6 +307,11 @@ Value* MatrixValue::mul(Value* x) {
     return nullptr;
 }
 
+Value* MatrixValue::_mul(Value* x) {
+    if (x->type() == VTMatrix || x->type() == VTRarray) return nullptr;
+    return Value::_mul(x);
+}
+
 Value* MatrixValue::div(Value* x) {
     if (!isScalar(x)) return nullptr;
     const double d = numericOperand(x);
@@ -488,11 +493,12 @@ int MatrixValue::from_bin_packet(char* in, int left, int, int) {
     r.take(4);  // type and subtype, read by the packet layer
     const int rows = r.get32();
     const int cols = r.get32();
-    // The element bytes are counted in 64 bits against what is there before
-    // anything is allocated: damaged counts must not allocate or overrun.
+    // The element count is taken in 64 bits and held against the bytes
+    // there before anything is allocated: damaged counts must neither
+    // allocate nor overrun.
     if (!r.ok() || rows < 0 || cols < 0) return 0;
-    const long long bytes = static_cast<long long>(rows) * cols * kElementBytes;
-    if (bytes > r.remaining()) return 0;
+    const long long cells = static_cast<long long>(rows) * cols;
+    if (cells > r.remaining() / kElementBytes) return 0;
     auto* read = new FloatMatrix(rows, cols, false);
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {

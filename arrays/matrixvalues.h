@@ -94,6 +94,10 @@ public:
     Value* sub(Value* x) override;
     Value* mul(Value* x) override;
     Value* div(Value* x) override;
+    // The reverse form of `mul`: none for a matrix or real array operand
+    // (their products do not commute, and `mul` has reported already),
+    // else the other operand's own `mul`.
+    Value* _mul(Value* x) override;
     // Rows (append) or columns (appendCol) of a matrix or a real or integer
     // array, on a copy when the matrix is held elsewhere.
     Value* append(Value* x) override;

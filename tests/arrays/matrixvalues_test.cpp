@@ -183,7 +183,8 @@ TEST_F(Matrices, ReadsByEveryIndexForm) {
         {"rows by columns", ValueRef(ints({3, 1})), mask, "M 7 9;1 3", ""},
         {"empty range", range(3, 2), ValueRef(), "M ", ""},
         {"row 0", integer(0), integer(1), "null", "row index 0 out of range [1:3]"},
-        {"row -1 is refused", integer(-1), integer(1), "null", "row index -1 out of range [1:3]"},
+        {"row -2 is refused", integer(-2), integer(1), "null", "row index -2 out of range [1:3]"},
+        {"row -1 is refused", integer(-1), integer(1), "null", "row index out of range [1:3]"},
         {"column 4", integer(1), integer(4), "null", "column index 4 out of range [1:3]"},
         {"bad column range", integer(1), range(2, 5), "null", "column index out of range [1:3]"},
         {"bad row range", range(0, 1), ValueRef(), "null", "row index out of range [1:3]"},
@@ -352,6 +353,11 @@ TEST_F(Matrices, ProductsAndPowers) {
         errors += r.error;
     }
     EXPECT_EQ(sink_.text, errors);
+    // Products are not tried the other way round: a 3 x 2 matrix times the
+    // 2 x 2 one would answer a product nobody asked for.
+    ValueRef tall(new MatrixValue(3, 2));
+    EXPECT_EQ(m->_mul(tall.get()), nullptr);
+    EXPECT_EQ(m->_mul(three.get()), nullptr);
     // A real exponent is not a matrix power.
     ValueRef real(new RealValue(2.0));
     EXPECT_EQ(m->power(real.get()), nullptr);
@@ -569,7 +575,7 @@ TEST_F(Matrices, PacketReaderRefusesShortAndDamagedBodies) {
     // refused before anything is allocated.
     struct Counts {
         int rows, cols;
-    } bad[] = {{0x40000000, 0x40000000}, {-1, 3}, {2, -1}, {0x7fffffff, 2}, {3, 2}};
+    } bad[] = {{0x40000000, 0x40000000}, {-1, 3}, {2, -1}, {0x7fffffff, 2}, {3, 3}};
     for (const Counts& c : bad) {
         SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
         std::vector<char> bytes(body.cs(), body.cs() + body.length());
@@ -587,7 +593,9 @@ TEST_F(Matrices, PacketReaderRefusesShortAndDamagedBodies) {
         const int used = target.from_bin_packet(bytes.data(), static_cast<int>(length), 0, 0);
         EXPECT_GE(used, 0);
         EXPECT_LE(used, length);
-        if (used > 0) EXPECT_EQ(used, target.get_packet_size());
+        if (used > 0) {
+            EXPECT_EQ(used, target.get_packet_size());
+        }
     };
     replayMutations(body, readBody);
     replayCountValues(body, {{CountField::Int32, 4}, {CountField::Int32, 8}}, readBody);
