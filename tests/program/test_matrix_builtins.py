@@ -4,7 +4,7 @@ text begins the output and the session ends with status 1. The matrix m is
 
 import sys
 
-from vunprog import each, expect_true, main
+from vunprog import expect_error_rows, main
 
 M = "m = matrix(2, 2); m[1, 1] = 1; m[1, 2] = 2; m[2, 1] = 3; m[2, 2] = 4; "
 # Points at 0, 1e200 and 3e200 on a line: their distances are infinite, so
@@ -55,13 +55,7 @@ def check_matrix_builtin_refusals(program):
         ("LinearFit({1.0}, {1.0}, {0.0})", "number of elements too small: n=1"),
         ("Integral({1.0, 2.0}, {1.0})", "Different number of elements in rarrays"),
     ]
-
-    def check(row):
-        result = program.run(["-n", "-e", row[0]])
-        expect_true(result.out.startswith(" Error> %s " % row[1]) and result.code == 1,
-                    "expected the error %r and status 1" % row[1], result)
-
-    each(rows, check)
+    expect_error_rows(program, rows)
 
 
 if __name__ == "__main__":
