@@ -26,6 +26,13 @@ namespace {
 // A scalar operand of the arithmetic: an integer (any width) or a real.
 bool isScalar(const Value* x) { return isNumericValue(x); }
 
+// A zero divisor (of either sign) is refused with a message; a NaN divides.
+bool refusesDivisor(Value* x) {
+    if (numericOperand(x) != 0.0) return false;
+    vun_wrer("division by zero\n");
+    return true;
+}
+
 // A zero matrix whose rows, columns and elements take `fill`.
 FloatMatrix* filledMatrix(int rows, int cols, double fill) {
     auto* m = new FloatMatrix(rows, cols, false);
@@ -236,15 +243,22 @@ Value* MatrixValue::Abs() {
 
 // ---- arithmetic ------------------------------------------------------------------------
 
-Value* MatrixValue::add(Value* x) {
-    if (isScalar(x)) {
-        MatrixValue* target = ownOrCopy();
-        addMr(target->matrix->data, matrix->sizeRow, matrix->sizeCol, numericOperand(x));
-        return target;
-    }
+MatrixValue* MatrixValue::scalarStep(Value* x, ScalarRoutine step, bool inPlace) {
+    MatrixValue* target = inPlace ? this : ownOrCopy();
+    step(target->matrix->data, matrix->sizeRow, matrix->sizeCol, numericOperand(x));
+    return target;
+}
+
+MatrixValue* MatrixValue::sameShapeOperand(Value* x) {
     if (x->type() != VTMatrix) return nullptr;
     auto* other = static_cast<MatrixValue*>(x);
-    if (!sameShape(*matrix, *other->matrix)) return nullptr;
+    return sameShape(*matrix, *other->matrix) ? other : nullptr;
+}
+
+Value* MatrixValue::add(Value* x) {
+    if (isScalar(x)) return scalarStep(x, addMr, false);
+    MatrixValue* other = sameShapeOperand(x);
+    if (other == nullptr) return nullptr;
     const int n = matrix->sizeRow;
     const int m = matrix->sizeCol;
     if (refCount() <= 1) {
@@ -261,14 +275,9 @@ Value* MatrixValue::add(Value* x) {
 }
 
 Value* MatrixValue::sub(Value* x) {
-    if (isScalar(x)) {
-        MatrixValue* target = ownOrCopy();
-        subMr(target->matrix->data, matrix->sizeRow, matrix->sizeCol, numericOperand(x));
-        return target;
-    }
-    if (x->type() != VTMatrix) return nullptr;
-    auto* other = static_cast<MatrixValue*>(x);
-    if (!sameShape(*matrix, *other->matrix)) return nullptr;
+    if (isScalar(x)) return scalarStep(x, subMr, false);
+    MatrixValue* other = sameShapeOperand(x);
+    if (other == nullptr) return nullptr;
     const int n = matrix->sizeRow;
     const int m = matrix->sizeCol;
     MatrixValue* target = refCount() <= 1 ? this : new MatrixValue(n, m);
@@ -277,11 +286,7 @@ Value* MatrixValue::sub(Value* x) {
 }
 
 Value* MatrixValue::mul(Value* x) {
-    if (isScalar(x)) {
-        MatrixValue* target = ownOrCopy();
-        mulMr(target->matrix->data, matrix->sizeRow, matrix->sizeCol, numericOperand(x));
-        return target;
-    }
+    if (isScalar(x)) return scalarStep(x, mulMr, false);
     if (x->type() == VTMatrix) {
         const FloatMatrix& other = *static_cast<MatrixValue*>(x)->matrix;
         if (matrix->sizeCol != other.sizeRow) {
@@ -313,15 +318,8 @@ Value* MatrixValue::_mul(Value* x) {
 }
 
 Value* MatrixValue::div(Value* x) {
-    if (!isScalar(x)) return nullptr;
-    const double d = numericOperand(x);
-    if (d == 0.0) {
-        vun_wrer("division by zero\n");
-        return nullptr;
-    }
-    MatrixValue* target = ownOrCopy();
-    divMr(target->matrix->data, matrix->sizeRow, matrix->sizeCol, d);
-    return target;
+    if (!isScalar(x) || refusesDivisor(x)) return nullptr;
+    return scalarStep(x, divMr, false);
 }
 
 Value* MatrixValue::power(Value* x) {
@@ -353,32 +351,20 @@ Value* MatrixValue::neg() {
 }
 
 Value* MatrixValue::addAssign(Value* x, Interpreter*) {
-    if (!isScalar(x)) return nullptr;
-    addMr(matrix->data, matrix->sizeRow, matrix->sizeCol, numericOperand(x));
-    return this;
+    return isScalar(x) ? scalarStep(x, addMr, true) : nullptr;
 }
 
 Value* MatrixValue::subAssign(Value* x, Interpreter*) {
-    if (!isScalar(x)) return nullptr;
-    subMr(matrix->data, matrix->sizeRow, matrix->sizeCol, numericOperand(x));
-    return this;
+    return isScalar(x) ? scalarStep(x, subMr, true) : nullptr;
 }
 
 Value* MatrixValue::mulAssign(Value* x, Interpreter*) {
-    if (!isScalar(x)) return nullptr;
-    mulMr(matrix->data, matrix->sizeRow, matrix->sizeCol, numericOperand(x));
-    return this;
+    return isScalar(x) ? scalarStep(x, mulMr, true) : nullptr;
 }
 
 Value* MatrixValue::divAssign(Value* x, Interpreter*) {
-    if (!isScalar(x)) return nullptr;
-    const double d = numericOperand(x);
-    if (d == 0.0) {
-        vun_wrer("division by zero\n");
-        return nullptr;
-    }
-    divMr(matrix->data, matrix->sizeRow, matrix->sizeCol, d);
-    return this;
+    if (!isScalar(x) || refusesDivisor(x)) return nullptr;
+    return scalarStep(x, divMr, true);
 }
 
 // ---- growth ---------------------------------------------------------------------------

@@ -156,6 +156,12 @@ private:
     Value* grow(Value* x, bool columns, bool inPlace);
     // This matrix when nobody else holds it, else a new copy.
     MatrixValue* ownOrCopy();
+    // The element-wise routine `step` (addMr, ...) with the scalar `x` on
+    // this matrix (`inPlace`) or on ownOrCopy(); the matrix changed.
+    using ScalarRoutine = void (*)(double**, int, int, double);
+    MatrixValue* scalarStep(Value* x, ScalarRoutine step, bool inPlace);
+    // `x` when it is a matrix of this one's shape, else null.
+    MatrixValue* sameShapeOperand(Value* x);
 
     FloatMatrix* matrix;  // owned, never null
 };
