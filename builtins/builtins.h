@@ -3,7 +3,8 @@
 // Map of builtins/:
 // - callframe: what every handler shares: typed extraction of its arguments
 //   by a code string (`gefuar`), the option words of the running call
-//   (`geoptar`, `geoptlar`) and the wrong-arguments report (`wrarer`).
+//   (`geoptar`, `geoptlar`), the wrong-arguments report (`wrarer`) and the
+//   store of extra results in the folder "out" (`storeOutResult`).
 // - arraybuiltins: the constructors of "iarray", "rarray" and "sarray", the text
 //   pictures of "string", the methods of "basearray", CloseConsole.
 // - collectionbuiltins: the constructors of "collection" and "selection",
@@ -20,6 +21,10 @@
 // - matrixmisc: the symmetric eigen-decomposition, classical scaling, screw
 //   and rotation axes, covariance, the distance and symmetry checks, general
 //   eigenvalue routines and test utilities, `initM` and `equalM`.
+// - matrixbuiltins: the built-ins over matrices and real arrays as data
+//   (Join of a matrix, Eigen, Det, Trace, Transpose, Tensor, Disgeo,
+//   Distance of matrices, Rmsd, LinearFit, Integral, Smooth) with the
+//   routines on plain doubles under them; extra results go to "out".
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -35,6 +40,7 @@
 #include "builtins/collectionbuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/logicalbuiltins.h"
+#include "builtins/matrixbuiltins.h"
 #include "builtins/matrixmisc.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/vunmatrix.h"

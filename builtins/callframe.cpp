@@ -12,10 +12,12 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunstring.h"
+#include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
 #include "values/wordvalues.h"
 
@@ -263,6 +265,16 @@ bool isYes(const Value* v) {
 bool geoptlar(const char* name, Interpreter* I) { return isYes(geoptar(name, I)); }
 
 bool geoptlar(int index, Interpreter* I) { return isYes(geoptar(index, I)); }
+
+bool storeOutResult(const char* name, Value* v, Interpreter* I) {
+    ValueRef held(v);
+    const VunHooks& hooks = vunHooks();
+    auto* root = hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder())
+                                             : nullptr;
+    if (root == nullptr || name == nullptr) return false;
+    const VunString path = VunString("out.") + name;
+    return root->table->addUpdateVariable(I, path.cs(), v, false, true, true) != nullptr;
+}
 
 Value* wrarer(const char* name) {
     if (name != nullptr && name[0] != '\0') {

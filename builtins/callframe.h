@@ -45,6 +45,13 @@ Value* geoptar(int index, Interpreter* I);
 bool geoptlar(const char* name, Interpreter* I);
 bool geoptlar(int index, Interpreter* I);
 
+// Stores `v` as the global variable `name` of the folder "out", made or
+// overwritten (the variable takes its own reference; a value of count 0
+// is freed when the store fails): the place of the extra results of
+// built-ins. False, after the object layer's message, when a non-variable
+// holds the name, or without a root folder.
+bool storeOutResult(const char* name, Value* v, Interpreter* I);
+
 // Reports "wrong arguments in '<name>'" through the script error writer;
 // with an empty (or null) `name` the name of the callable now running,
 // and nothing when none runs or its name is empty. Always null, so that a

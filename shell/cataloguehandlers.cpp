@@ -9,6 +9,7 @@
 #include "builtins/collectionbuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
+#include "builtins/matrixbuiltins.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
@@ -78,10 +79,20 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
+    {"fDet_M", fDet_M},
+    {"fDisgeo", fDisgeo},
+    {"fDistance_M", fDistance_M},
+    {"fDistance_MM", fDistance_MM},
+    {"fEigen", fEigen},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
+    {"fIntegral_RR", fIntegral_RR},
+    {"fIntegral_Rr", fIntegral_Rr},
     {"fJoin", fJoin},
+    {"fJoin_M", fJoin_M},
     {"fLarray", fLarray},
+    {"fLinearFit_RR", fLinearFit_RR},
+    {"fLinearFit_RRR", fLinearFit_RRR},
     {"fLogical", fLogical},
     {"fLogical_Rrri", fLogical_Rrri},
     {"fLogical_ii", fLogical_ii},
@@ -95,15 +106,25 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRarray_ir", fRarray_ir},
     {"fRarray_irr", fRarray_irr},
     {"fRarray_rrr", fRarray_rrr},
+    {"fRmsd_I", fRmsd_I},
+    {"fRmsd_M", fRmsd_M},
+    {"fRmsd_R", fRmsd_R},
     {"fSarray_", fSarray_},
     {"fSarray_is", fSarray_is},
     {"fSelection", fSelection},
+    {"fSmooth_Mr", fSmooth_Mr},
+    {"fSmooth_RR", fSmooth_RR},
+    {"fSmooth_R_Ri", fSmooth_R_Ri},
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_M", fString_M},
     {"fString_R", fString_R},
     {"fTable", fTable},
     {"fTable_s", fTable_s},
+    {"fTensor_M", fTensor_M},
+    {"fTrace_M", fTrace_M},
+    {"fTranspose_M", fTranspose_M},
+    {"fTranspose_R", fTranspose_R},
     {"fUserFunction", fUserFunction},
 };
 

@@ -3,7 +3,7 @@ output and the session ends with status 1."""
 
 import sys
 
-from vunprog import each, expect_true, main
+from vunprog import expect_error_rows, main
 
 
 def check_array_refusals(program):
@@ -35,13 +35,7 @@ def check_array_refusals(program):
         ("logical(0.5, 0, 1, 0)", "wrong arguments in 'logical'"),
         ("logical(1, -1)", "wrong arguments in 'logical'"),
     ]
-
-    def check(row):
-        result = program.run(["-n", "-e", row[0]])
-        expect_true(result.out.startswith(" Error> %s " % row[1]) and result.code == 1,
-                    "expected the error %r and status 1" % row[1], result)
-
-    each(rows, check)
+    expect_error_rows(program, rows)
 
 
 if __name__ == "__main__":

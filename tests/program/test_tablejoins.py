@@ -4,7 +4,7 @@ instruction), or the error text that begins the output with status 1."""
 
 import sys
 
-from vunprog import each, expect, expect_true, main
+from vunprog import each, expect, expect_error_rows, expect_true, main
 
 # a = table({k = {1, 2, 3}, x = {"p", "q", "r"}}) and
 # b = table({k = {2, 3, 4}, y = {"s", "t", "u"}}), made side by side from
@@ -69,13 +69,7 @@ def check_join_and_sort_refusals(program):
         ("sort a {1, 2}", "size mismatch: 2 vs 3"),
         ("sort a 5", "wrong type of 'key' argument: should be array"),
     ]
-
-    def check(row):
-        result = program.run(["-n", "-e", SIDE_BY_SIDE + row[0]])
-        expect_true(result.out.startswith(" Error> %s " % row[1]) and result.code == 1,
-                    "expected the error %r and status 1" % row[1], result)
-
-    each(rows, check)
+    expect_error_rows(program, rows, SIDE_BY_SIDE)
 
 
 def check_hundredth_sort_key_refused(program):

@@ -4,7 +4,7 @@ whose error text begins the output and ends the session with status 1."""
 
 import sys
 
-from vunprog import each, expect, expect_true, main
+from vunprog import each, expect, expect_error_rows, main
 
 # A table of the columns k (1, 2, 3) and x (p, q, r), built row by row.
 A = 'a = table(); a //= {k = 1, x = "p"}; a //= {k = 2, x = "q"}; a //= {k = 3, x = "r"}; '
@@ -59,13 +59,7 @@ def check_table_refusals(program):
         (A + 'a["k"] = 5', "can not assign 'integer' to table column"),
         (A + 'a[2] = {k = 1, z = 2}', "table has no column 'z'"),
     ]
-
-    def check(row):
-        result = program.run(["-n", "-e", row[0]])
-        expect_true(result.out.startswith(" Error> %s " % row[1]) and result.code == 1,
-                    "expected the error %r and status 1" % row[1], result)
-
-    each(rows, check)
+    expect_error_rows(program, rows)
 
 
 if __name__ == "__main__":

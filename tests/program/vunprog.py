@@ -357,6 +357,18 @@ def each(rows, check_row):
         raise CheckFailure("\n".join(problems))
 
 
+def expect_error_rows(program, rows, prefix=""):
+    """Runs the command string of each (command, error) row, behind `prefix`,
+    under "-n -e": the output must begin with the error text and the session
+    end with status 1. One failure lists every failing row."""
+    def check(row):
+        result = program.run(["-n", "-e", prefix + row[0]])
+        expect_true(result.out.startswith(" Error> %s " % row[1]) and result.code == 1,
+                    "expected the error %r and status 1" % row[1], result)
+
+    each(rows, check)
+
+
 def fresh_run(program, args, **kwargs):
     """Runs in a sandbox of its own; returns (result, sandbox). The caller
     removes the sandbox."""
