@@ -7,6 +7,7 @@
 
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/datebuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
@@ -78,6 +79,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
+    {"fDate", fDate},
+    {"fDateClassItemChange", fDateClassItemChange},
+    {"fDateOptionsItemChange", fDateOptionsItemChange},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fJoin", fJoin},
@@ -97,6 +101,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
+    {"fString_ds", fString_ds},
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fUserFunction", fUserFunction},
