@@ -1,4 +1,5 @@
-// Calendar routines and the date format language.
+// Calendar routines: day counts, addition and differences in a unit, the
+// system clock, and the date format language.
 #include "arrays/date_misc.h"
 
 #include <cctype>
@@ -141,6 +142,80 @@ int nameIndex(const VunString& word, const char* const* names, int count, int n)
 
 bool inRange(int v, int low, int high) { return v >= low && v <= high; }
 
+// ---- addition ----
+
+// `a` + `b` wrapped to 32 bits: a date's year and parts are stored
+// unchecked, so a sum may leave the int range.
+int wrapped(long a, long b) { return static_cast<int>(a + b); }
+
+// Floor division by a positive `d`.
+long floorDiv(long n, long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+// Adds `amount` to `field` and brings it into 0 .. `base` - 1; the
+// quotient, the amount carried into the next unit, is returned.
+long carry(int& field, long amount, long base) {
+    long sum = field + amount;
+    long q = floorDiv(sum, base);
+    field = static_cast<int>(sum - q * base);
+    return q;
+}
+
+// The month brought into 1 to 12, the whole years carried into the year.
+void normaliseMonth(tmpTdatetime& d) {
+    long zeroBased = static_cast<long>(d.month) - 1;
+    long years = floorDiv(zeroBased, 12);
+    d.month = static_cast<int>(zeroBased - years * 12 + 1);
+    d.year = wrapped(d.year, years);
+}
+
+// A day past the month's end becomes its last day.
+void clampDay(tmpTdatetime& d) {
+    int last = month_days(d.month, d.year);
+    if (d.day > last) d.day = last;
+}
+
+// Adds days month by month; the month is in 1 to 12, so each step moves at
+// least 28 days.
+void addDays(tmpTdatetime& d, long amount) {
+    long day = d.day + amount;
+    while (day < 1) {
+        if (--d.month < 1) {
+            d.month = 12;
+            d.year = wrapped(d.year, -1);
+        }
+        day += month_days(d.month, d.year);
+    }
+    for (int length = month_days(d.month, d.year); day > length;
+         length = month_days(d.month, d.year)) {
+        day -= length;
+        if (++d.month > 12) {
+            d.month = 1;
+            d.year = wrapped(d.year, 1);
+        }
+    }
+    d.day = static_cast<int>(day);
+}
+
+// 86400 (1440, 24, 1) for seconds (minutes, hours, days): whole days of
+// the unit, then the day's part from the time fields.
+long timeOfDay(const Tdatetime& d, int unit) {
+    switch (unit) {
+    case kDateSecond: return 3600L * d.hour + 60L * d.minute + d.second;
+    case kDateMinute: return 60L * d.hour + d.minute;
+    case kDateHour: return d.hour;
+    default: return 0;
+    }
+}
+
+// The day number of days_up_to_date without its 32-bit cut.
+long dayNumber(long year, int month, int day) {
+    long y = year >= 1900 ? year - 1900 : year;
+    long c = y / 4;
+    long days = y % 4 == 0 ? 1461 * c : 365 * y + c + 1;
+    for (int m = 1; m < month; ++m) days += month_days(m, static_cast<int>(y));
+    return days + day - 1;
+}
+
 }  // namespace
 
 int month_days(int month, int year) {
@@ -152,11 +227,7 @@ int month_days(int month, int year) {
 }
 
 int days_up_to_date(int year, int month, int day) {
-    int y = year >= 1900 ? year - 1900 : year;
-    int c = y / 4;
-    int days = y % 4 == 0 ? 1461 * c : 365 * y + c + 1;
-    for (int m = 1; m < month; ++m) days += month_days(m, y);
-    return days + day - 1;
+    return static_cast<int>(dayNumber(year, month, day));
 }
 
 int day_of_the_year(const Tdatetime& date) {
@@ -176,6 +247,89 @@ int cmp_dates(const Tdatetime& a, const Tdatetime& b) {
         if (left[i] != right[i]) return left[i] > right[i] ? 1 : -1;
     return 0;
 }
+
+void _add_date_(tmpTdatetime& date, int unit, int amount) {
+    if (unit < kDateSecond || unit > kDateYear) return;
+    // Parts are stored unchecked: a month outside 1 to 12 would give month
+    // lengths of 0 and a day loop without end.
+    normaliseMonth(date);
+    long days = amount;
+    switch (unit) {
+    case kDateSecond:
+        days = carry(date.hour, carry(date.minute, carry(date.second, amount, 60), 60), 24);
+        break;
+    case kDateMinute: days = carry(date.hour, carry(date.minute, amount, 60), 24); break;
+    case kDateHour: days = carry(date.hour, amount, 24); break;
+    case kDateDay: break;
+    case kDateMonth:
+        date.month = wrapped(date.month, amount);
+        normaliseMonth(date);
+        clampDay(date);
+        return;
+    default:
+        date.year = wrapped(date.year, amount);
+        clampDay(date);
+        return;
+    }
+    addDays(date, days);
+}
+
+Tdatetime add_date(Tdatetime date, int unit, int amount) {
+    tmpTdatetime t{date.day, date.month, date.year, date.hour, date.minute, date.second};
+    _add_date_(t, unit, amount);
+    return Tdatetime{static_cast<unsigned char>(t.day),    static_cast<unsigned char>(t.month),
+                     t.year,
+                     static_cast<unsigned char>(t.hour),   static_cast<unsigned char>(t.minute),
+                     static_cast<unsigned char>(t.second)};
+}
+
+int dates_diff(const Tdatetime& from, const Tdatetime& to, int unit) {
+    long days = dayNumber(to.year, to.month, to.day) - dayNumber(from.year, from.month, from.day);
+    switch (unit) {
+    case kDateSecond:
+        return static_cast<int>(86400 * days + timeOfDay(to, unit) - timeOfDay(from, unit));
+    case kDateMinute:
+        return static_cast<int>(1440 * days + timeOfDay(to, unit) - timeOfDay(from, unit));
+    case kDateHour:
+        return static_cast<int>(24 * days + timeOfDay(to, unit) - timeOfDay(from, unit));
+    case kDateDay: return static_cast<int>(days);
+    case kDateMonth: {
+        long months = (12L * to.year + to.month) - (12L * from.year + from.month);
+        if (to.day < from.day && to.month != from.month) --months;
+        return static_cast<int>(months);
+    }
+    case kDateYear: return wrapped(to.year, -static_cast<long>(from.year));
+    default: return 0;
+    }
+}
+
+time_t convertDateTime_toTIME(const Tdatetime& date) {
+    std::tm parts{};
+    parts.tm_mday = date.day;
+    parts.tm_mon = date.month - 1;
+    parts.tm_year = wrapped(date.year, -1900);
+    parts.tm_hour = date.hour;
+    parts.tm_min = date.minute;
+    parts.tm_sec = date.second;
+    parts.tm_isdst = 0;
+    return std::mktime(&parts);
+}
+
+void convertTIME_TtoDateTime(time_t t, Tdatetime& date) {
+    std::tm parts{};
+    if (localtime_r(&t, &parts) == nullptr) {
+        date = Tdatetime{0, 0, 0, 0, 0, 0};
+        return;
+    }
+    date.day = static_cast<unsigned char>(parts.tm_mday);
+    date.month = static_cast<unsigned char>(parts.tm_mon + 1);
+    date.year = wrapped(parts.tm_year, 1900);
+    date.hour = static_cast<unsigned char>(parts.tm_hour);
+    date.minute = static_cast<unsigned char>(parts.tm_min);
+    date.second = static_cast<unsigned char>(parts.tm_sec);
+}
+
+void get_system_date_time(Tdatetime& date) { convertTIME_TtoDateTime(std::time(nullptr), date); }
 
 void parse_date_format(TDateFormatItem* items, int& count, const char* format) {
     count = 0;

@@ -1,7 +1,11 @@
 // The calendar routines under the date value: the broken-down date-time
-// record, day counts, and the date format language with its parser, writer
-// and reader. Local times without a zone; free functions without state.
+// record, day counts, addition and differences in a unit, conversion to and
+// from the system clock, and the date format language with its parser,
+// writer and reader. Local times without a zone; free functions without
+// state.
 #pragma once
+
+#include <ctime>
 
 #include "base/vunstring.h"
 
@@ -13,6 +17,27 @@ struct Tdatetime {
     unsigned char hour;   // 0 to 24
     unsigned char minute;
     unsigned char second;
+};
+
+// The fields of a date as plain integers, so that they may leave their
+// ranges while an amount is added, before they are brought back.
+struct tmpTdatetime {
+    int day;
+    int month;
+    int year;
+    int hour;
+    int minute;
+    int second;
+};
+
+// Units of addition and difference.
+enum DateUnit : int {
+    kDateSecond = 1,
+    kDateMinute = 2,
+    kDateHour = 3,
+    kDateDay = 4,
+    kDateMonth = 5,
+    kDateYear = 6,
 };
 
 // One item of a parsed date format: its kind (0 to 22, see
@@ -38,6 +63,32 @@ int day_of_the_year(const Tdatetime& date);
 int day_of_the_week(const Tdatetime& date);
 // 1, 0 or -1 as `a` is later than, equal to or earlier than `b`.
 int cmp_dates(const Tdatetime& a, const Tdatetime& b);
+
+// `date` with `amount` (negative allowed) added in `unit` (DateUnit); an
+// unknown unit leaves the date as it is. See _add_date_.
+Tdatetime add_date(Tdatetime date, int unit, int amount);
+// Adds `amount` in `unit` to the integer record and brings its fields back
+// into their ranges. A month outside 1 to 12 (a date's parts are stored
+// unchecked) is first brought into them, carrying into the year. Seconds,
+// minutes and hours carry by floor division into the next unit up; days
+// step over whole months; months carry into the year and then lower a day
+// past the month's end to its last day, as years do. Field sums wrap in
+// 32 bits instead of overflowing. O(days / 28) for a day amount.
+void _add_date_(tmpTdatetime& date, int unit, int amount);
+// `to` minus `from` in `unit`: seconds, minutes, hours and days by day
+// numbers and the time fields (minutes ignore seconds, days the times);
+// months by 12 year + month, one less when the day of `to` is before the
+// day of `from` in another month; years by the year. 0 for any other unit.
+// The sum wraps to 32 bits.
+int dates_diff(const Tdatetime& from, const Tdatetime& to, int unit);
+
+// The system time of the local date and time, daylight saving taken as not
+// in effect (mktime).
+time_t convertDateTime_toTIME(const Tdatetime& date);
+// The local date and time of the system time `t` (localtime).
+void convertTIME_TtoDateTime(time_t t, Tdatetime& date);
+// The current local date and time.
+void get_system_date_time(Tdatetime& date);
 
 // Parses `format` into `items` (room for kMaxDateFormatItems): "%D" day,
 // "%DD" two-digit day, "%M"/"%MM" month, "%m"/"%mm" month abbreviation and

@@ -1,15 +1,20 @@
-// The date value: parts, comparisons, text and packet.
+// The date value: parts, arithmetic, comparisons, text and packet; the
+// pooled dates of an interpreter.
 #include "arrays/datevalues.h"
 
+#include <climits>
 #include <cstring>
 
 #include "base/hooks.h"
+#include "base/vunmessages.h"
 #include "shell/interpreter.h"
 #include "values/intvalues.h"
 #include "values/packetbytes.h"
+#include "values/preferencevalue.h"
 #include "values/scalarops.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
+#include "values/vunobjects.h"
 
 namespace {
 
@@ -43,6 +48,40 @@ VunString currentFormatText(const Tdatetime& d) {
     TDateFormatItem parsed[kMaxDateFormatItems];
     parse_date_format(parsed, count, kDefaultDateFormat);
     return date_to_string(d, parsed, count);
+}
+
+// The unit of date arithmetic: the current choice of `date.options.part`
+// in the running interpreter's object table, read at each operation
+// (choice i of "year|month|day|hour|min|sec" is unit 6 - i); days when
+// there is no such preference.
+int currentUnit() {
+    Interpreter* I = Current_Interpreter;
+    if (I == nullptr || I->objects == nullptr) return kDateDay;
+    Value* part = I->objects->atVar("date.options.part");
+    if (part == nullptr || part->type() != VTPreference) return kDateDay;
+    int choice = part->isPreferenceInstance() ? static_cast<PreferenceInstanceValue*>(part)->choice()
+                                              : static_cast<PreferenceValue*>(part)->current();
+    return choice >= 0 && choice < kDateYear ? kDateYear - choice : kDateDay;
+}
+
+// `date` moved back `n` units; -n of the least integer does not fit.
+Tdatetime minusUnits(const Tdatetime& date, int unit, int n) {
+    if (n == INT_MIN) return add_date(add_date(date, unit, INT_MAX), unit, 1);
+    return add_date(date, unit, -n);
+}
+
+bool isInteger(const Value* v) { return v != nullptr && v->type() == VTInteger; }
+
+int integerOf(Value* v) { return static_cast<int>(integerOperand(v)); }
+
+Value* refuseAdd() {
+    vun_wrer("Wrong argument to add\n");
+    return nullptr;
+}
+
+Value* refuseSub() {
+    vun_wrer("Wrong argument to sub\n");
+    return nullptr;
 }
 
 }  // namespace
@@ -113,6 +152,37 @@ Value* DateValue::lse(Value* x) { return compareWith(x, [](int c) { return c <= 
 Value* DateValue::ls(Value* x) { return compareWith(x, [](int c) { return c < 0; }); }
 Value* DateValue::gt(Value* x) { return compareWith(x, [](int c) { return c > 0; }); }
 
+Value* DateValue::add(Value* x) {
+    if (!isInteger(x)) return refuseAdd();
+    return newFastDate(Current_Interpreter, add_date(date_, currentUnit(), integerOf(x)));
+}
+
+Value* DateValue::sub(Value* x) {
+    if (x != nullptr && x->type() == VTDate) {
+        int difference = dates_diff(static_cast<DateValue*>(x)->date_, date_, currentUnit());
+        return newFastInt(Current_Interpreter, difference);
+    }
+    if (!isInteger(x)) return refuseSub();
+    return new DateValue(minusUnits(date_, currentUnit(), integerOf(x)));
+}
+
+Value* DateValue::addAssign(Value* x, Interpreter*) {
+    if (!isInteger(x)) return refuseAdd();
+    date_ = add_date(date_, currentUnit(), integerOf(x));
+    return this;
+}
+
+Value* DateValue::subAssign(Value* x, Interpreter*) {
+    if (!isInteger(x)) return refuseSub();
+    date_ = minusUnits(date_, currentUnit(), integerOf(x));
+    return this;
+}
+
+Value* DateValue::inc(Interpreter*) {
+    date_ = add_date(date_, currentUnit(), 1);
+    return this;
+}
+
 VunString DateValue::asString(const char* format, const char*) {
     if (format == nullptr || *format == '\0') return currentFormatText(date_);
     TDateFormatItem items[kMaxDateFormatItems];
@@ -151,3 +221,29 @@ int DateValue::from_bin_packet(char* in, int left, int, int) {
 
 bool DateValue::isBinWritable() { return true; }
 bool DateValue::showExtraInList() { return true; }
+
+// ---- FastDateValue ----
+
+void* FastDateValue::operator new(std::size_t, Interpreter* I) {
+    return takePoolBlock(I, &ValueContext::datePool);
+}
+
+void FastDateValue::operator delete(void* p, Interpreter* I) {
+    givePoolBlock(I, &ValueContext::datePool, p);
+}
+
+void FastDateValue::operator delete(FastDateValue* p, std::destroying_delete_t) {
+    destroyIntoPool(p, p->interp_, &ValueContext::datePool);
+}
+
+Value* FastDateValue::makeCopy() {
+    return copyAttlist(this, new (interp_) FastDateValue(date_, interp_));
+}
+
+Value* FastDateValue::makeEmpty() { return new (interp_) FastDateValue(interp_, kOrdinaryFlags); }
+
+DateValue* newFastDate(Interpreter* I, const Tdatetime& date) {
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->datePool == nullptr) return new DateValue(date);
+    return new (I) FastDateValue(date, I);
+}

@@ -141,6 +141,9 @@ struct VunHooks {
     // The shell's date input formats (an array of date format items of the
     // array layer) and their count. Default: none.
     const void* (*shellDateFormats)(void* interp, int* count) = nullptr;
+    // Parses `format` into the current date format of `interp`'s shell
+    // (the date format language of the array layer). Default: null.
+    void (*setShellDateFormat)(void* interp, const char* format) = nullptr;
     // Class services on a class object of the class table: link a named
     // object into its current-object chain, unlink it, the class's current
     // object (null when none), its short name, and the text of one of its

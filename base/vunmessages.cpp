@@ -48,9 +48,14 @@ bool writeGated(ShellSwitch which, const char* prefix, const char* format, va_li
     return true;
 }
 
+unsigned long errorsReported = 0;
+
 }  // namespace
 
+unsigned long vunErrorsReported() { return errorsReported; }
+
 bool vun_wrer(const char* format, ...) {
+    ++errorsReported;
     va_list args;
     va_start(args, format);
     vunHooks().errorWriter(nullptr, format, args);

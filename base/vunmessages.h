@@ -7,6 +7,10 @@
 // Reports a script error through the running interpreter's error writer,
 // which adds the source position and obeys `shell.error`. Returns false.
 bool vun_wrer(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// How many script errors `vun_wrer` has reported since the start (printed,
+// collected or muted alike), so that a caller can tell whether an operation
+// it ran refused with a message.
+unsigned long vunErrorsReported();
 
 // Writes " Error> " and the message to the session output and flushes it,
 // whatever `shell.error` says. The message is cut at 503 characters.

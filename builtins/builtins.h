@@ -11,6 +11,8 @@
 //   and the query-text form of "string".
 // - logicalbuiltins: the constructors of "logical" and "larray", with the
 //   bin masks of reals.
+// - datebuiltins: the constructor of "date", the date forms of "string",
+//   and the change function of the date options (the shell's date format).
 // - filehandlers: closing, reading and opening through the file class, and
 //   the description of a path; no script name reaches them.
 // - objectbuiltins: the constructor of "function" (an empty script
@@ -38,6 +40,7 @@
 #include "builtins/callframe.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/datebuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"

@@ -7,6 +7,7 @@
 
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/datebuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
@@ -79,6 +80,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
+    {"fDate", fDate},
+    {"fDateClassItemChange", fDateClassItemChange},
+    {"fDateOptionsItemChange", fDateOptionsItemChange},
     {"fDet_M", fDet_M},
     {"fDisgeo", fDisgeo},
     {"fDistance_M", fDistance_M},
@@ -119,6 +123,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_I", fString_I},
     {"fString_M", fString_M},
     {"fString_R", fString_R},
+    {"fString_ds", fString_ds},
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fTensor_M", fTensor_M},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "arrays/datevalues.h"
 #include "arrays/indexvalues.h"
 #include "base/collect.h"
 #include "base/memmanager.h"
@@ -83,6 +84,7 @@ void Interpreter::init() {
     stringPool = new MemoryManager(kPoolChunk, sizeof(FastStringValue));
     intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue));
     realPool = new MemoryManager(kPoolChunk, sizeof(FastRealValue));
+    datePool = new MemoryManager(kPoolChunk, sizeof(FastDateValue));
     noValue = new Value(kOrdinaryFlags);
     noValue->addRef();
     nullValue = new NULLValue(VTUnknown);
@@ -126,6 +128,7 @@ Interpreter::~Interpreter() {
     delete intPool;
     delete stringPool;
     delete realPool;
+    delete datePool;
     noValue->release();
     nullValue->release();
     emptyString->release();

@@ -259,6 +259,11 @@ void installShellHooks(VunHooks& hooks) {
         *count = shell != nullptr ? shell->dateFormatCount : 0;
         return shell != nullptr ? shell->dateFormat : nullptr;
     };
+    hooks.setShellDateFormat = [](void* interp, const char* format) {
+        VUNShell* shell = shellOf(interp);
+        if (shell != nullptr && shell->dateFormat != nullptr)
+            parse_date_format(shell->dateFormat, shell->dateFormatCount, format);
+    };
     hooks.crashView = shellCrashView;
     hooks.randomSeed = []() -> int {
         if (Current_Shell == nullptr || Current_Shell->randomSeedVar == nullptr) return 0;

@@ -16,6 +16,10 @@
 #include "values/valuemakers.h"
 #include "values/vunobjectvalue.h"
 
+// The bits every preference carries on top of its own flags: 0x10 makes a
+// holder (collection slot, variable, field) assign through the preference
+// instead of replacing it. They are or-ed in: an added sum would carry out
+// of flags that already hold 0x4 (flags 13) and lose the bit.
 static constexpr unsigned kPreferenceFlags = 0x14;
 
 namespace {
@@ -47,7 +51,7 @@ PreferenceValue::PreferenceValue(const char* text, int current, unsigned flags,
 
 PreferenceValue::PreferenceValue(const VunStringVector& names, int current, unsigned flags,
                                  VunObjectValue* holder)
-    : Value(VTPreference, flags + kPreferenceFlags), holder_(holder) {
+    : Value(VTPreference, flags | kPreferenceFlags), holder_(holder) {
     for (int i = 0; i < names.size(); ++i) choices_.append(names[i]);
     resetCodes();
     current_ = current < 0 || current >= choices_.size() ? 0 : current;
@@ -289,7 +293,7 @@ bool PreferenceValue::isBinWritable() { return true; }
 
 PreferenceInstanceValue::PreferenceInstanceValue(PreferenceValue* preference, int choice,
                                                  unsigned flags)
-    : Value(VTPreference, flags + kPreferenceFlags), choice_(choice), preference_(preference) {
+    : Value(VTPreference, flags | kPreferenceFlags), choice_(choice), preference_(preference) {
     preference_->addRef();
 }
 
@@ -358,7 +362,7 @@ int PreferenceInstanceValue::from_bin_packet(char*, int, int, int) { return 0; }
 
 MultiPreferenceInstanceValue::MultiPreferenceInstanceValue(PreferenceValue* preference,
                                                            VunBitSet* set, unsigned flags)
-    : LarrayValue(set, 1, flags + kPreferenceFlags), preference_(preference) {
+    : LarrayValue(set, 1, flags | kPreferenceFlags), preference_(preference) {
     setType(VTPreference);
     preference_->addRef();
 }

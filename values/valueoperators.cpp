@@ -1,6 +1,7 @@
 // The operator functions and their attempt orders.
 #include "values/valueoperators.h"
 
+#include "base/vunmessages.h"
 #include "values/classtable.h"
 #include "values/logvalues.h"
 #include "values/valuemakers.h"
@@ -33,6 +34,13 @@ Value* onConverted(Value* c, Op op) {
     c->setRefCount(c->refCount() - 1);
     if (r != c) c->release();
     return r;
+}
+
+// An operand's own add or sub that refused the other with a message (a date
+// given a real) has judged the pair: retrying on converted operands would
+// only repeat the message and end in a null that hides the failure.
+bool refusedWithMessage(unsigned long reportedBefore) {
+    return vunErrorsReported() != reportedBefore;
 }
 
 // The last two attempts of add and sub: the right operand converted to the
@@ -94,16 +102,20 @@ Value* joinedComparison(Value* a, Value* b) {
 Value* add(Value* left, Value* right, Interpreter* I) {
     Value* r;
     if (nullRight(left, right, &r)) return r;
+    const unsigned long reported = vunErrorsReported();
     if ((r = left->add(right)) != nullptr) return r;
     if ((r = left->_add(right)) != nullptr) return r;
+    if (refusedWithMessage(reported)) return nullptr;
     return withConversions(left, right, I, [](Value* a, Value* b) { return a->add(b); });
 }
 
 Value* sub(Value* left, Value* right, Interpreter* I) {
     Value* r;
     if (nullRight(left, right, &r)) return r;
+    const unsigned long reported = vunErrorsReported();
     if ((r = left->sub(right)) != nullptr) return r;
     if ((r = left->_sub(right)) != nullptr) return r;
+    if (refusedWithMessage(reported)) return nullptr;
     return withConversions(left, right, I, [](Value* a, Value* b) { return a->sub(b); });
 }
 

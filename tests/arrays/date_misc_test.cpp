@@ -1,6 +1,8 @@
 // Calendar routines and the date format language.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "arrays/date_misc.h"
@@ -26,6 +28,34 @@ std::string read(const char* text, const char* format) {
            " " + std::to_string(d.hour) + ":" + std::to_string(d.minute) + ":" +
            std::to_string(d.second);
 }
+
+std::string text(const Tdatetime& d) {
+    return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year) +
+           " " + std::to_string(d.hour) + ":" + std::to_string(d.minute) + ":" +
+           std::to_string(d.second);
+}
+
+// Sets the time zone `TZ` for the life of the object and restores the one
+// before.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (had_) setenv("TZ", old_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
 
 TEST(DateMisc, MonthDaysAndDayNumbers) {
     struct Row {
@@ -77,6 +107,125 @@ TEST(DateMisc, Reading) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " | " + row.format);
         EXPECT_EQ(read(row.text, row.format), row.expected);
+    }
+}
+
+TEST(DateMisc, AddingInEachUnit) {
+    struct Row {
+        Tdatetime date;
+        int unit, amount;
+        const char* expected;
+    } rows[] = {
+        {{31, 1, 2001, 0, 0, 0}, kDateMonth, 1, "28.2.2001 0:0:0"},
+        {{31, 1, 2000, 0, 0, 0}, kDateMonth, 1, "29.2.2000 0:0:0"},
+        {{15, 12, 2000, 0, 0, 0}, kDateMonth, 12, "15.12.2001 0:0:0"},
+        {{15, 1, 2000, 0, 0, 0}, kDateMonth, -13, "15.12.1998 0:0:0"},
+        {{1, 1, 2000, 10, 0, 0}, kDateSecond, -60, "1.1.2000 9:59:0"},
+        {{1, 1, 2000, 0, 0, 0}, kDateSecond, -1, "31.12.1999 23:59:59"},
+        {{31, 12, 1999, 23, 59, 30}, kDateSecond, 45, "1.1.2000 0:0:15"},
+        {{1, 1, 2000, 0, 0, 0}, kDateMinute, 1500, "2.1.2000 1:0:0"},
+        {{1, 1, 2000, 0, 0, 0}, kDateHour, -24, "31.12.1999 0:0:0"},
+        {{1, 1, 2000, 0, 0, 0}, kDateDay, -1, "31.12.1999 0:0:0"},
+        {{28, 2, 2000, 0, 0, 0}, kDateDay, 1, "29.2.2000 0:0:0"},
+        {{28, 2, 2001, 0, 0, 0}, kDateDay, 366, "1.3.2002 0:0:0"},
+        {{5, 3, 2001, 0, 0, 0}, kDateDay, -3650, "8.3.1991 0:0:0"},
+        {{29, 2, 2000, 0, 0, 0}, kDateYear, 1, "28.2.2001 0:0:0"},
+        {{29, 2, 2000, 0, 0, 0}, kDateYear, -4, "29.2.1996 0:0:0"},
+        {{5, 3, 2001, 1, 2, 3}, 0, 5, "5.3.2001 1:2:3"},
+        {{5, 3, 2001, 1, 2, 3}, 7, 5, "5.3.2001 1:2:3"},
+        // Parts stored unchecked: the month is brought into 1 to 12 first,
+        // so the day loop ends.
+        {{5, 13, 2001, 0, 0, 0}, kDateDay, 1, "6.1.2002 0:0:0"},
+        {{5, 0, 2001, 0, 0, 0}, kDateDay, 1, "6.12.2000 0:0:0"},
+        {{5, 255, 2001, 0, 0, 0}, kDateSecond, 0, "5.3.2022 0:0:0"},
+        {{40, 1, 2001, 0, 0, 0}, kDateDay, 0, "9.2.2001 0:0:0"},
+        {{0, 0, 0, 0, 0, 0}, kDateDay, 1, "1.12.-1 0:0:0"},
+        // Sums leave the int range by wrapping, not by overflow.
+        {{1, 1, 2147483647, 0, 0, 0}, kDateYear, 1, "1.1.-2147483648 0:0:0"},
+        {{1, 1, 2000, 0, 0, 0}, kDateSecond, 2147483647, "19.1.2068 3:14:7"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(text(row.date) + " unit " + std::to_string(row.unit) + " amount " +
+                     std::to_string(row.amount));
+        EXPECT_EQ(text(add_date(row.date, row.unit, row.amount)), row.expected);
+    }
+}
+
+TEST(DateMisc, IntegerRecordAddition) {
+    tmpTdatetime t{31, 1, 2001, 23, 59, 59};
+    _add_date_(t, kDateSecond, 1);
+    EXPECT_EQ(t.day, 1);
+    EXPECT_EQ(t.month, 2);
+    EXPECT_EQ(t.hour, 0);
+    EXPECT_EQ(t.minute, 0);
+    EXPECT_EQ(t.second, 0);
+    _add_date_(t, kDateDay, -366);
+    EXPECT_EQ(t.day, 1);
+    EXPECT_EQ(t.month, 2);
+    EXPECT_EQ(t.year, 2000);
+}
+
+TEST(DateMisc, DifferencesInEachUnit) {
+    struct Row {
+        Tdatetime from, to;
+        int unit, expected;
+    } rows[] = {
+        {{15, 1, 2000, 0, 0, 0}, {10, 3, 2000, 0, 0, 0}, kDateMonth, 1},
+        {{15, 1, 2000, 0, 0, 0}, {10, 1, 2001, 0, 0, 0}, kDateMonth, 12},
+        {{10, 3, 2000, 0, 0, 0}, {15, 1, 2000, 0, 0, 0}, kDateMonth, -2},
+        {{1, 3, 2001, 0, 0, 0}, {5, 3, 2001, 0, 0, 0}, kDateDay, 4},
+        {{5, 3, 2001, 23, 0, 0}, {1, 3, 2001, 1, 0, 0}, kDateDay, -4},
+        {{31, 12, 1999, 0, 0, 0}, {1, 1, 2000, 0, 0, 0}, kDateDay, 1},
+        {{31, 12, 1999, 23, 0, 0}, {1, 1, 2000, 1, 0, 0}, kDateHour, 2},
+        {{1, 1, 2000, 10, 20, 59}, {1, 1, 2000, 10, 21, 0}, kDateMinute, 1},
+        {{1, 1, 2000, 10, 20, 59}, {2, 1, 2000, 10, 20, 58}, kDateSecond, 86399},
+        {{31, 12, 1999, 0, 0, 0}, {1, 1, 2001, 0, 0, 0}, kDateYear, 2},
+        {{1, 1, 2000, 0, 0, 0}, {1, 1, 2001, 0, 0, 0}, 9, 0},
+        {{1, 1, 2000, 0, 0, 0}, {1, 1, 2001, 0, 0, 0}, 0, 0},
+        // Beyond 32 bits the difference wraps.
+        {{1, 1, 1900, 0, 0, 0}, {1, 1, 2000, 0, 0, 0}, kDateSecond, -1139207296},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(text(row.from) + " to " + text(row.to) + " unit " + std::to_string(row.unit));
+        EXPECT_EQ(dates_diff(row.from, row.to, row.unit), row.expected);
+    }
+}
+
+TEST(DateMisc, SystemClockRoundTrip) {
+    ZoneScope zone("UTC");
+    Tdatetime d{5, 3, 2001, 13, 7, 9};
+    const time_t t = convertDateTime_toTIME(d);
+    EXPECT_EQ(t, 983797629);
+    Tdatetime back{};
+    convertTIME_TtoDateTime(t, back);
+    EXPECT_EQ(text(back), "5.3.2001 13:7:9");
+    Tdatetime now{};
+    const time_t before = std::time(nullptr);
+    get_system_date_time(now);
+    const time_t after = std::time(nullptr);
+    const time_t seen = convertDateTime_toTIME(now);
+    EXPECT_GE(seen, before);
+    EXPECT_LE(seen, after);
+}
+
+TEST(DateMisc, ZoneNameIsTheDaylightNameWhenTheZoneHasOne) {
+    struct Row {
+        const char* zone;
+        Tdatetime date;
+        const char* expected;
+    } rows[] = {
+        {"UTC", {15, 1, 2001, 0, 0, 0}, "UTC"},
+        {"UTC", {15, 7, 2001, 0, 0, 0}, "UTC"},
+        {"Europe/Berlin", {15, 1, 2001, 0, 0, 0}, "CEST"},
+        {"Europe/Berlin", {15, 7, 2001, 0, 0, 0}, "CEST"},
+        {"America/New_York", {15, 1, 2001, 0, 0, 0}, "EDT"},
+        {"America/New_York", {15, 7, 2001, 12, 30, 0}, "EDT"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.zone) + " " + text(row.date));
+        ZoneScope zone(row.zone);
+        EXPECT_EQ(formatted(row.date, "%Z"), row.expected);
+        EXPECT_EQ(formatted(row.date, "[%z]"), "[" + std::string(row.expected) + "]");
     }
 }
 

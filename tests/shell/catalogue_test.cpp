@@ -828,8 +828,15 @@ TEST_F(CatalogueTest, QuitAndDeleteAreMadeOrdHasNoTemplateAndRegistersNoWordsTwi
     }
 }
 
+// The program's handlers but those of the date class.
+BuiltinHandler withoutDateHandlers(const char* name) {
+    return std::strncmp(name, "fDate", 5) == 0 ? nullptr : catalogueHandler(name);
+}
+
 TEST_F(CatalogueTest, ClassOptionsAreMadeWhenTheCallablesAroundThemAreNot) {
+    binding = withoutDateHandlers;
     build(0);
+    binding = catalogueHandler;
     if (classCatalogue().count == 0) GTEST_SKIP() << "the class table is not written yet";
     EXPECT_STREQ(shell->getClassFormat(VTInteger), "%d");
     EXPECT_STREQ(shell->getClassFormat(VTReal), "%f");
@@ -843,6 +850,14 @@ TEST_F(CatalogueTest, ClassOptionsAreMadeWhenTheCallablesAroundThemAreNot) {
     EXPECT_EQ(choice->current(), 2);
     EXPECT_STREQ(choice->choiceName(2).cs(), "day");
     EXPECT_EQ(date->itemChangeHandler, nullptr);
+    EXPECT_EQ(date->getConstructor(), nullptr);
+
+    // With them the class's change function is made around the option.
+    build(0);
+    date = shell->getClassByName("date");
+    ASSERT_NE(date, nullptr);
+    EXPECT_NE(date->itemChangeHandler, nullptr);
+    EXPECT_NE(date->getConstructor(), nullptr);
 }
 
 TEST_F(CatalogueTest, DefaultDateFormatIsParsedIntoTheShellsItems) {

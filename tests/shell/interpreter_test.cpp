@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "arrays/datevalues.h"
 #include "base/memmanager.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
@@ -75,6 +76,7 @@ TEST(Interpreter, PoolsServeTheFastTemporaries) {
         {"integers", I.intPool, static_cast<int>(sizeof(FastIntValue))},
         {"reals", I.realPool, static_cast<int>(sizeof(FastRealValue))},
         {"strings", I.stringPool, static_cast<int>(sizeof(FastStringValue))},
+        {"dates", I.datePool, static_cast<int>(sizeof(FastDateValue))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/values/scalar_fixture.h"
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
 #include "values/variablevalues.h"
@@ -25,6 +26,25 @@ TEST_F(Preferences, StartsAtFirstChoiceWhenCurrentIsOutOfRange) {
     EXPECT_EQ(static_cast<PreferenceValue*>(p.get())->current(), 0);
     EXPECT_EQ(p->size(0, -1), 3);
     EXPECT_EQ(std::string(p->asString(nullptr, nullptr).cs()), "opt.aa");
+}
+
+// Whatever its own flags, a preference carries the bits 0x14, so that the
+// collection slot holding it (a class option such as date.options.part,
+// made with flags 13) assigns through it. Adding the bits to flags 13
+// used to carry out of 0x4 and lose 0x10.
+TEST_F(Preferences, EveryPreferenceInterceptsTheStoreOfItsHolder) {
+    for (unsigned flags : {0u, 5u, 8u, 13u}) {
+        SCOPED_TRACE(flags);
+        ValueRef p(new PreferenceValue("year|month|day", 2, flags, nullptr));
+        EXPECT_EQ(p->flags(), flags | 0x14u);
+        ValueRef options(new CollectionValue(0, nullptr));
+        options->Insert(p.get(), "part", -1, false);
+        ValueRef name(S("part"));
+        EXPECT_TRUE(options->setIndValue(name.get(), S("month").get(), nullptr));
+        ValueRef held = ValueRef::adopt(options->At(name.get(), nullptr));
+        EXPECT_EQ(held.get(), p.get()) << "the slot keeps the preference";
+        EXPECT_EQ(static_cast<PreferenceValue*>(p.get())->current(), 1);
+    }
 }
 
 TEST_F(Preferences, AssignmentByNameCodeAndPosition) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "arrays/datevalues.h"
 #include "value_test_support.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/nullvalues.h"
+#include "values/realvalues.h"
+#include "values/stringvalues.h"
 #include "values/valuemakers.h"
 
 namespace {
@@ -110,6 +113,35 @@ TEST_F(Operators, OnlyAddAndSubConvertAndRetry) {
     EXPECT_EQ(probe(left)->count("div"), 1);
     EXPECT_EQ(probe(left)->count("_div"), 0) << "no reverse division";
     EXPECT_EQ(probe(right)->count("div"), 0) << "the right operand is never asked";
+}
+
+TEST_F(Operators, ARefusalWithAMessageEndsAddAndSub) {
+    // A date refuses a real with a message; converting the operands and
+    // asking again would repeat the message and end in a null that hides
+    // the failure (the date's real form is a null, whose add answers).
+    MessageSink sink;
+    for (BinaryOp op : {add, sub}) {
+        SCOPED_TRACE(op == add ? "add" : "sub");
+        sink.errors.clear();
+        ValueRef date(new DateValue(Tdatetime{5, 3, 2001, 0, 0, 0}));
+        ValueRef real(new RealValue(1.5));
+        EXPECT_EQ(op(date.get(), real.get(), nullptr), nullptr);
+        EXPECT_EQ(sink.errors, op == add ? "Wrong argument to add\n" : "Wrong argument to sub\n");
+        // The reverse order: the real's own add does not answer, its reverse
+        // asks the date, which refuses once.
+        sink.errors.clear();
+        if (op == add) {
+            EXPECT_EQ(op(real.get(), date.get(), nullptr), nullptr);
+            EXPECT_EQ(sink.errors, "Wrong argument to add\n");
+        }
+    }
+    // Without a message the conversions still run (see above): an integer
+    // plus a string is asked again with the converted string.
+    ValueRef one(new IntValue(1));
+    ValueRef text(new StringValue("2"));
+    ValueRef sum(add(one.get(), text.get(), nullptr));
+    ASSERT_NE(sum.get(), nullptr);
+    EXPECT_EQ(sink.errors, "");
 }
 
 TEST_F(Operators, ComparisonsOfUnlikeKindsFollowTheTypeOrder) {
