@@ -12,6 +12,7 @@
 // against which documents read into its instances are validated.
 #pragma once
 
+#include "base/memmanager.h"
 #include "base/vunstring.h"
 #include "containers/array.h"
 #include "containers/vunmap.h"
@@ -79,9 +80,14 @@ public:
 class XmlNodeClassValue;
 extern XmlNodeClassValue* XmlNodeClass;
 
+// The pool the nodes of documents come from.
+MemoryManager& xmlNodePool();
+
 // A node of a document as a script value.
 class XmlNodeValue : public ClassInstanceValue, public VXMLNode {
 public:
+    VUN_POOLED_ALLOCATION(xmlNodePool)
+
     // An instance of XmlNodeClass (flags 13), kind none, name "", no text,
     // no children, no attributes, no iteration running.
     XmlNodeValue();
@@ -165,6 +171,8 @@ public:
     // The child at 0-based `position`, no reference added (caller checks the
     // range).
     XmlNodeValue* child(int position) const;
+    // The number of loops now running over this node.
+    int iterationDepth() const;
 
     // The children array (one reference), null until the first child.
     ArrayValue* childArray = nullptr;
