@@ -276,6 +276,10 @@ void XmlNodeValue::upLevel() {
     if (positions.size > 0) --positions.size;
 }
 
+bool XmlNodeValue::insertChild(Value* node, int position) {
+    return ensureChildren()->Insert(node, "", position, false) > 0;
+}
+
 int XmlNodeValue::iterationDepth() const { return positions.size; }
 
 VunString XmlNodeValue::asString(const char*, const char*) {
