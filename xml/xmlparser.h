@@ -100,7 +100,7 @@ public:
 
     // Computes the flags of this node and of the models below it (operands
     // first; a node met again while its own flags are being computed counts
-    // as possibly empty, so a recursive model ends).
+    // as not empty, so a recursive model ends).
     void set_flags();
     // Bit 0 of the flags: the content may be empty.
     bool mayBeEmpty() const { return (flags & 1) != 0; }
@@ -217,20 +217,22 @@ public:
     XMLEntity* get_entity(const char* entityName);
     // The declaration of `elementName`, made with `kind` when absent.
     VXMLElement* get_add_element(const char* elementName, ElementType kind);
-    // Sets the kind of the declaration, made when absent.
-    VXMLElement* add_replace_element(const char* elementName, ElementType kind);
     // The flags of every declaration.
     void set_flags();
     // An attribute type word: 1 .. 10, 0 when unknown.
     static int get_att_type_by_name(const char* typeName);
 
     // ---- tags and content ----
-    bool open_tag(VXMLElement*& declaration, bool& isEmpty, VXMLNode* node, VXMLElement* expected,
-                  bool report);
+    // A start tag at a '<' lexeme: its declaration, whether it is an
+    // empty-element tag, and the element's node (`parent` itself when it is
+    // the root, else a new node that the caller places or disposes of).
+    // `report` reports an undeclared element.
+    bool open_tag(VXMLElement*& declaration, bool& isEmpty, VXMLNode* parent,
+                  VXMLNode*& element, VXMLElement* expected, bool report);
+    // The attributes of a start tag into `node`; the required ones must be
+    // there.
     bool parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode* node);
     bool close_tag(VXMLElement* declaration);
-    // A start tag of `declaration` with its attributes, read into no node.
-    bool check_open_tag(VXMLElement* declaration);
     // The content of one element according to the model node `declaration`.
     bool parse_xml_element_body(VXMLNode* node, VXMLElement* declaration, VXMLElement* closing,
                                 bool flag);
@@ -249,13 +251,12 @@ public:
     // The current lexeme as text: a name's or string's text, the character,
     // "" at the end.
     VunString AsString() const;
-    // Saves the position; each push is matched by one popPos (restores) or
-    // popPosDummy (drops).
-    void pushPos();
+    // Saves the position (and the child count of `node`, when given); each
+    // push is matched by one popPos (restores, cutting the node's children
+    // back) or popPosDummy (drops).
+    void pushPos(VXMLNode* node = nullptr);
     void popPos();
     void popPosDummy();
-    // A quoted string lexeme's text into `out`.
-    bool parse_system_literal(VunString& out);
 
     // ---- handing over declarations ----
     XMLElements* elements() const { return elements_; }
@@ -282,6 +283,8 @@ private:
         char ch;
         LexMark after;
         LexMark start;
+        VXMLNode* node;
+        int children;
     };
     LexMark mark() const;
     void setMark(const LexMark& m);
@@ -295,9 +298,25 @@ private:
     void adoptCollections(VXMLParser& other);
     // Restarts the lexer on `text_` at its start.
     void restart();
-    // The element depth check on the way down; false (reported) past the
-    // limit.
-    bool enterLevel();
+    // Moves the lexer forward to `pos`, counting the line ends passed.
+    void moveTo(int pos);
+    // Sets the lexeme text to the `n` bytes at `bytes`, reusing its buffer.
+    void setLexText(const char* bytes, int n);
+    // The markup name that starts at `pos`: its length (0 when none).
+    int nameLength(int pos) const;
+    // Skips a comment at `pos` in character data; false when it does not
+    // end (reported).
+    bool skipContentComment(int& pos);
+    // Appends the bytes [from, to) of the text to `out`.
+    void appendText(VunString& out, int from, int to) const;
+    // The counted depth of element and model levels; false (reported)
+    // past the limits.
+    bool enterLevel(bool element);
+    void leaveLevel(bool element);
+    // Reads a DTD file: a regular file of at most kXmlMaxFileSize bytes.
+    static bool readDtdFile(const VunString& path, VunString& out);
+    // Frees a content-model node that nothing holds.
+    static void discard(VXMLElement* node);
 
     VunString text_;                // the text being read (the lexer borrows it)
     std::unique_ptr<Scaner> lexer_;
@@ -310,10 +329,11 @@ private:
     bool lax_ = false;
     bool entitiesDeclared_ = false;
     std::vector<SavedPos> stack_;   // saved positions
-    int depth_ = 0;                 // nested element and model levels being parsed
+    int depth_ = 0;                 // element levels being parsed
+    int frames_ = 0;                // element and model levels being parsed
+    long expanded_ = 0;             // bytes that entity references added
     VunString lexText_;
     char char_ = '\0';
     XmlLexKind kind_ = XmlLexKind::End;
     LexMark tokenStart_;            // where the current lexeme's blanks begin
-    VunString rawRun_;              // reused buffer of character data
 };
