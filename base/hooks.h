@@ -209,6 +209,9 @@ struct VunHooks {
     // empty, when it cannot be opened or decompressed. Default: null
     // (nothing is read).
     bool (*readNamedInput)(const char* path, bool unzip, VunString& text) = nullptr;
+    // The name of the input stream `stream` (an opaque `VunIn`): the path it
+    // was opened with; "" when it has none. Default: null (no name).
+    VunString (*inputPath)(void* stream) = nullptr;
     // A new, empty document class (an opaque class value without name,
     // parent or methods) of the interpreter `interp`'s shell, for a class
     // read in the xml style, which its reader then fills with a DTD.

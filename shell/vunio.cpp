@@ -442,6 +442,11 @@ bool readRestOfInput(void* stream, VunString& text) {
     return !text.isEmpty();
 }
 
+VunString inputPath(void* stream) {
+    const VunString& path = static_cast<VunIn*>(stream)->path;
+    return path.isNull() ? VunString("") : path;
+}
+
 bool readNamedInput(const char* path, bool unzip, VunString& text) {
     VunIn in(path, 0, unzip);
     std::string bytes;
@@ -476,5 +481,6 @@ void installConsoleHooks(VunHooks& hooks) {
     hooks.streamWrite = streamWrite;
     hooks.readRestOfInput = readRestOfInput;
     hooks.readNamedInput = readNamedInput;
+    hooks.inputPath = inputPath;
     hooks.pagerQuit = consolePagerQuit;
 }

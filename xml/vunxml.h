@@ -224,7 +224,7 @@ public:
 
     // Reads a DTD (declarations only) into the class; false keeps what the
     // class had.
-    bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* readName, bool flag,
+    bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* delimiter, bool flag,
                   RWStyle style, bool flag2) override;
     // The class display, then "Elements:\n" and a line per declared element.
     void showing(bool withHeader) override;
@@ -262,7 +262,7 @@ public:
                bool header, RWStyle style) override;
     // Reads a document into a new root, validated against the class's
     // declarations when it holds a DTD. The parse result.
-    bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* readName, bool flag,
+    bool fromText(Interpreter* I, VunIn& in, VunString& error, const char* delimiter, bool flag,
                   RWStyle style, bool flag2) override;
 
     // Reads the document held in `text` (named `textName` in messages).

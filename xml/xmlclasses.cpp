@@ -50,6 +50,13 @@ UserClassValue* registeredOrNull(Class* cls) {
     return nullptr;
 }
 
+// The whole rest of the input `in` into `text`, and the input's name.
+void readInput(VunIn& in, VunString& text, VunString& name) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.readRestOfInput != nullptr) hooks.readRestOfInput(&in, text);
+    name = hooks.inputPath != nullptr ? hooks.inputPath(&in) : VunString("");
+}
+
 // Reads the named file (standard input for "stdin"; decompressed when
 // compressed) into `document`. A file that cannot be opened reads as an
 // empty text, which the parse refuses without a message of its own.
@@ -106,10 +113,10 @@ XmlClassValue::~XmlClassValue() {
 
 bool XmlClassValue::fromText(Interpreter*, VunIn& in, VunString&, const char*, bool, RWStyle,
                              bool) {
-    const VunHooks& hooks = vunHooks();
     VunString text("");
-    if (hooks.readRestOfInput != nullptr) hooks.readRestOfInput(&in, text);
-    VXMLParser parser(text, VunString(""), nullptr, nullptr);
+    VunString inputName;
+    readInput(in, text, inputName);
+    VXMLParser parser(text, inputName, nullptr, nullptr);
     if (!parser.parse_dtd(true)) return false;
     delete elements;
     delete entities;
@@ -184,12 +191,12 @@ bool XmlClassInstanceValue::write(VunOut& out, const char* writeName, const char
     return true;
 }
 
-bool XmlClassInstanceValue::fromText(Interpreter*, VunIn& in, VunString&, const char* readName,
-                                     bool, RWStyle, bool) {
-    const VunHooks& hooks = vunHooks();
+bool XmlClassInstanceValue::fromText(Interpreter*, VunIn& in, VunString&, const char*, bool,
+                                     RWStyle, bool) {
     VunString text("");
-    if (hooks.readRestOfInput != nullptr) hooks.readRestOfInput(&in, text);
-    return parseText(text, readName != nullptr ? readName : "");
+    VunString inputName;
+    readInput(in, text, inputName);
+    return parseText(text, inputName.cs());
 }
 
 bool XmlClassInstanceValue::parseText(const VunString& text, const char* textName) {

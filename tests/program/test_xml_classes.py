@@ -97,6 +97,21 @@ def check_dtd_class_lists_its_elements(program):
         box.remove()
 
 
+def check_external_dtd_beside_the_document(program):
+    """Both ways of reading a document find its DTD file beside it."""
+    def row(script):
+        box = Sandbox()
+        try:
+            box.write("sub/x.dtd", "<!ELEMENT a (b)>\n<!ELEMENT b EMPTY>\n")
+            box.write("sub/x.xml", '<!DOCTYPE a SYSTEM "x.dtd"><a><b/></a>')
+            result = run_script(program, box, script)
+            expect_true(result.code == 0, "read", result)
+            expect_true("{a={b=}}\n" in result.out, "tree", result)
+        finally:
+            box.remove()
+    each(['d = XmlDocument("sub/x.xml")\nd\n', 'read XmlDocument xml "sub/x.xml"\nx\n'], row)
+
+
 def check_compressed_document(program):
     box = Sandbox()
     try:
