@@ -1,6 +1,6 @@
 // Speed of XML documents over one generated document of 10^6 records, each
 // with two attributes and a text (about 50 MB): writing its tree in the xml
-// style. The document and the shell that registers the XML classes are made
+// style through a stream. The document and the shell that registers the XML classes are made
 // once for every benchmark of this program.
 #include <benchmark/benchmark.h>
 
@@ -9,8 +9,10 @@
 
 #include "base/hooks.h"
 #include "shell/interpreter.h"
+#include "shell/vunio.h"
 #include "shell/vunsh.h"
 #include "values/valuemakers.h"
+#include "values/vunobjects.h"
 #include "xml/vunxml.h"
 #include "xml/xmlparser.h"
 
@@ -46,14 +48,32 @@ std::string bigDocument(bool withDtd) {
     return text;
 }
 
-// A shell with the XML module registered, its output dropped.
+// A shell with the built-in classes and the XML module registered, its
+// output dropped.
 class XmlSession {
 public:
     XmlSession() {
         InitLogicalValues();
-        vunHooks().outWrite = [](const char*, size_t) {};
+        VunHooks& hooks = vunHooks();
+        hooks.outWrite = [](const char*, size_t) {};
+        // The shell calls some of them while it is being made.
+        hooks.rootFolder = [] {
+            return Current_Shell ? static_cast<void*>(Current_Shell->rootFolder) : nullptr;
+        };
+        hooks.currentFolder = [] {
+            return Current_Shell ? static_cast<void*>(Current_Shell->currentFolder) : nullptr;
+        };
+        hooks.shellClassTable = [] {
+            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+        };
+        hooks.classTable = [](void*) {
+            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+        };
         shell = std::make_unique<VUNShell>();
+        Current_Shell = shell.get();
         shell->interpreter->makeCurrent();
+        // The method templates name the built-in classes.
+        shell->objects->addDefObjects(nullptr, nullptr);
         InitXmlModule(shell.get());
     }
     ~XmlSession() {
@@ -93,16 +113,22 @@ XmlSession& session() {
     return one;
 }
 
+// Bytes handed to the counting stream.
+int64_t writtenBytes = 0;
+
 void BM_XmlWrite(benchmark::State& state) {
     XmlNodeValue* root = session().laxTree();
-    size_t bytes = 0;
-    for (auto _ : state) {
-        VunString text("<?xml version=\"1.0\"?>\n");
-        out_xml_node(text, root, 0);
-        bytes = static_cast<size_t>(text.length());
-        benchmark::DoNotOptimize(text.cs());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    // A stream that counts what it is given and keeps nothing.
+    VunOut stream;
+    stream.fd = -1;
+    stream.writeRoutine = [](int, const void*, int n) {
+        writtenBytes += n;
+        return n;
+    };
+    stream.flushRoutine = [](int) {};
+    writtenBytes = 0;
+    for (auto _ : state) root->write(stream, "", nullptr, nullptr, false, static_cast<RWStyle>(6));
+    state.SetBytesProcessed(writtenBytes);
 }
 BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "xml/vunxml.h"
 
 #include <cstring>
+#include <string>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -27,8 +28,10 @@ constexpr unsigned kAttlistFlags = 8;  // as the attribute list a value makes fo
 }  // namespace
 
 MemoryManager& xmlNodePool() {
-    static MemoryManager pool(256, sizeof(XmlNodeValue));
-    return pool;
+    // Never destroyed: a node still held while the program's statics go
+    // (by another static) must still find its pool.
+    static MemoryManager* pool = new MemoryManager(256, sizeof(XmlNodeValue));
+    return *pool;
 }
 
 // ---- construction ----------------------------------------------------------
@@ -282,25 +285,6 @@ bool XmlNodeValue::insertChild(Value* node, int position) {
 
 int XmlNodeValue::iterationDepth() const { return positions.size; }
 
-VunString XmlNodeValue::asString(const char*, const char*) {
-    VunString out("");
-    out_node(out, this, 0);
-    return out;
-}
-
-bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool,
-                         RWStyle style) {
-    VunString text("");
-    if (static_cast<int>(style) == kXmlStyle) {
-        text += "<?xml version=\"1.0\"?>\n";
-        out_xml_node(text, this, 0);
-    } else {
-        out_node(text, this, 0);
-    }
-    writeToStream(out, text.cs(), text.length());
-    return true;
-}
-
 Value* XmlNodeValue::asStringValue(Interpreter* I) {
     if (kind == kXmlNodeText) return new StringValue(text.isNull() ? VunString("") : text);
     if (childCount() == 1) return child(0)->asStringValue(I);
@@ -317,101 +301,162 @@ Value* XmlNodeValue::asSarrayValue(Interpreter*) {
 
 namespace {
 
-void addTabs(VunString& out, int depth) {
-    for (int i = 0; i < depth; ++i) out.append('\t');
+// Where a rendering goes: a byte string that, when the rendering is for a
+// stream, is handed to the stream whenever it has grown past a block, so a
+// document of tens of megabytes is written in blocks, neither byte by byte
+// nor through one copy of its whole text.
+struct MarkupSink {
+    static constexpr size_t kBlock = 1 << 16;
+    std::string text;
+    VunOut* stream = nullptr;
+
+    void flushIfFull() {
+        if (stream != nullptr && text.size() >= kBlock) flush();
+    }
+    void flush() {
+        constexpr size_t kPiece = 1 << 30;  // the stream counts in int
+        for (size_t at = 0; stream != nullptr && at < text.size(); at += kPiece) {
+            const size_t n = text.size() - at < kPiece ? text.size() - at : kPiece;
+            writeToStream(*stream, text.data() + at, static_cast<int>(n));
+        }
+        text.clear();
+    }
+};
+
+void addText(std::string& out, const VunString& text) {
+    out.append(text.cs(), static_cast<size_t>(text.length()));
 }
 
 // An attribute value between quotes that cannot end it early: apostrophes
 // around a value holding '"'; a value holding both kinds keeps double
 // quotes and writes its '"' as "&quot;".
-void addQuotedValue(VunString& out, const VunString& value) {
+void addQuotedValue(std::string& out, const VunString& value) {
     const char* bytes = value.cs();
-    const bool hasDouble = std::strchr(bytes, '"') != nullptr;
-    if (!hasDouble) {
-        out.append('"');
-        out += value;
-        out.append('"');
+    const size_t n = static_cast<size_t>(value.length());
+    const bool hasDouble = std::memchr(bytes, '"', n) != nullptr;
+    if (!hasDouble || std::memchr(bytes, '\'', n) == nullptr) {
+        const char quote = hasDouble ? '\'' : '"';
+        out.push_back(quote);
+        out.append(bytes, n);
+        out.push_back(quote);
         return;
     }
-    if (std::strchr(bytes, '\'') == nullptr) {
-        out.append('\'');
-        out += value;
-        out.append('\'');
-        return;
-    }
-    out.append('"');
-    for (const char* c = bytes; *c != '\0'; ++c) {
-        if (*c == '"')
+    out.push_back('"');
+    for (size_t i = 0; i < n; ++i) {
+        if (bytes[i] == '"')
             out += "&quot;";
         else
-            out.append(*c);
+            out.push_back(bytes[i]);
     }
-    out.append('"');
+    out.push_back('"');
 }
 
 // '<', the name and the attributes in list order, then '>'.
-void addStartTag(VunString& out, XmlNodeValue* node) {
-    out.append('<');
-    out += node->name;
+void addStartTag(std::string& out, XmlNodeValue* node) {
+    out.push_back('<');
+    addText(out, node->name);
     Value* list = node->attlist();
     const int count = list != nullptr ? list->size(0, -1) : 0;
     for (int i = 0; i < count; ++i) {
-        out.append(' ');
+        out.push_back(' ');
         const char* attName = list->nameAt(i);
         if (attName != nullptr) out += attName;
-        out.append('=');
-        Value* item = list->at(i + 1, nullptr);
-        addQuotedValue(out, item != nullptr ? item->asString(nullptr, nullptr) : VunString(""));
-        if (item != nullptr) item->release();
+        out.push_back('=');
+        ValueRef item = ValueRef::adopt(list->at(i + 1, nullptr));
+        if (item && item->type() == VTString)
+            addQuotedValue(out, static_cast<StringValue*>(item.get())->text());
+        else
+            addQuotedValue(out, item ? item->asString(nullptr, nullptr) : VunString(""));
     }
-    out.append('>');
+    out.push_back('>');
 }
 
-void addEndTag(VunString& out, const VunString& name) {
+void addEndTag(std::string& out, const VunString& name) {
     out += "</";
-    out += name;
-    out.append('>');
+    addText(out, name);
+    out.push_back('>');
+}
+
+void renderMarkup(MarkupSink& sink, XmlNodeValue* node, int depth) {
+    std::string& out = sink.text;
+    const bool element = node->kind == kXmlNodeElement;
+    out.append(static_cast<size_t>(depth), '\t');
+    if (element) {
+        addStartTag(out, node);
+        out.push_back('\n');
+    } else if (node->kind == kXmlNodeText && !node->name.isEmpty()) {
+        // A text that stands for an element of text only keeps its element:
+        // start tag, text and end tag on one line.
+        addStartTag(out, node);
+        addText(out, node->text);
+        addEndTag(out, node->name);
+        out.push_back('\n');
+    } else {
+        addText(out, node->text);
+    }
+    const int n = node->childCount();
+    sink.flushIfFull();
+    for (int i = 0; i < n; ++i) renderMarkup(sink, node->child(i), depth + 1);
+    if (element) {
+        std::string& tail = sink.text;
+        tail.append(static_cast<size_t>(depth), '\t');
+        addEndTag(tail, node->name);
+        tail.push_back('\n');
+    }
+}
+
+void renderCompact(MarkupSink& sink, XmlNodeValue* node, int depth) {
+    std::string& out = sink.text;
+    const bool element = node->kind == kXmlNodeElement;
+    if (element) {
+        out.push_back('{');
+        addText(out, node->name);
+        out.push_back('=');
+    } else {
+        out.push_back('"');
+        addText(out, node->text);
+        out.push_back('"');
+    }
+    const int n = node->childCount();
+    sink.flushIfFull();
+    for (int i = 0; i < n; ++i) renderCompact(sink, node->child(i), depth + 1);
+    if (element) sink.text.push_back('}');
+}
+
+void appendTo(VunString& out, const std::string& text) {
+    out += VunString(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace
 
 void out_xml_node(VunString& out, XmlNodeValue* node, int depth) {
-    const bool element = node->kind == kXmlNodeElement;
-    addTabs(out, depth);
-    if (element) {
-        addStartTag(out, node);
-        out.append('\n');
-    } else if (node->kind == kXmlNodeText && !node->name.isEmpty()) {
-        // A text that stands for an element of text only keeps its element:
-        // start tag, text and end tag on one line.
-        addStartTag(out, node);
-        if (!node->text.isNull()) out += node->text;
-        addEndTag(out, node->name);
-        out.append('\n');
-    } else if (!node->text.isNull()) {
-        out += node->text;
-    }
-    const int n = node->childCount();
-    for (int i = 0; i < n; ++i) out_xml_node(out, node->child(i), depth + 1);
-    if (element) {
-        addTabs(out, depth);
-        addEndTag(out, node->name);
-        out.append('\n');
-    }
+    MarkupSink sink;
+    renderMarkup(sink, node, depth);
+    appendTo(out, sink.text);
 }
 
 void out_node(VunString& out, XmlNodeValue* node, int depth) {
-    const bool element = node->kind == kXmlNodeElement;
-    if (element) {
-        out.append('{');
-        out += node->name;
-        out.append('=');
+    MarkupSink sink;
+    renderCompact(sink, node, depth);
+    appendTo(out, sink.text);
+}
+
+VunString XmlNodeValue::asString(const char*, const char*) {
+    MarkupSink sink;
+    renderCompact(sink, this, 0);
+    return VunString(sink.text.data(), static_cast<int>(sink.text.size()));
+}
+
+bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool,
+                         RWStyle style) {
+    MarkupSink sink;
+    sink.stream = &out;
+    if (static_cast<int>(style) == kXmlStyle) {
+        sink.text = "<?xml version=\"1.0\"?>\n";
+        renderMarkup(sink, this, 0);
     } else {
-        out.append('"');
-        if (!node->text.isNull()) out += node->text;
-        out.append('"');
+        renderCompact(sink, this, 0);
     }
-    const int n = node->childCount();
-    for (int i = 0; i < n; ++i) out_node(out, node->child(i), depth + 1);
-    if (element) out.append('}');
+    sink.flush();
+    return true;
 }
