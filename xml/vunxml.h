@@ -12,6 +12,7 @@
 // against which documents read into its instances are validated.
 #pragma once
 
+#include "base/memmanager.h"
 #include "base/vunstring.h"
 #include "containers/array.h"
 #include "containers/vunmap.h"
@@ -19,6 +20,7 @@
 #include "values/userclassvalues.h"
 
 class ArrayValue;
+class IndexedVunObjects;
 class Interpreter;
 class StringArray;
 class VUNShell;
@@ -79,9 +81,14 @@ public:
 class XmlNodeClassValue;
 extern XmlNodeClassValue* XmlNodeClass;
 
+// The pool the nodes of documents come from.
+MemoryManager& xmlNodePool();
+
 // A node of a document as a script value.
 class XmlNodeValue : public ClassInstanceValue, public VXMLNode {
 public:
+    VUN_POOLED_ALLOCATION(xmlNodePool)
+
     // An instance of XmlNodeClass (flags 13), kind none, name "", no text,
     // no children, no attributes, no iteration running.
     XmlNodeValue();
@@ -165,6 +172,12 @@ public:
     // The child at 0-based `position`, no reference added (caller checks the
     // range).
     XmlNodeValue* child(int position) const;
+    // Inserts `node` (an XmlNode; one reference taken) into the children at
+    // the array position `position` (-1: the end); false after the array's
+    // range message.
+    bool insertChild(Value* node, int position);
+    // The number of loops now running over this node.
+    int iterationDepth() const;
 
     // The children array (one reference), null until the first child.
     ArrayValue* childArray = nullptr;
@@ -259,8 +272,15 @@ public:
 };
 
 // The module registration: "_XML_" defined as "1" and appended to the
-// module list, the classes XmlNode and XmlDocument. True.
+// module list, the classes XmlNode and XmlDocument. True. Defined with the
+// shell, whose tables it fills through registerXmlClasses.
 bool InitXmlModule(VUNShell* shell);
+// Defines "_XML_" as "1" in `objects`, appends "_XML_" to `moduleList` (a
+// ',' first when it is not empty), makes the class XmlNode (kept in
+// XmlNodeClass) and the class XmlDocument in `classTable` and inserts both
+// into `objects`.
+void registerXmlClasses(IndexedVunObjects& objects, ClassValue** classTable,
+                        VunString& moduleList);
 
 // The method routines.
 Value* fXmlDocument(int n, Value** arguments, Interpreter* I);
