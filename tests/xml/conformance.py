@@ -197,7 +197,7 @@ def main():
         return SKIP
     dump, vun, fixtures = sys.argv[1:]
     with tempfile.TemporaryDirectory() as work:
-        check = Check(dump, vun, os.path.abspath(fixtures), work)
+        check = Check(os.path.abspath(dump), os.path.abspath(vun), os.path.abspath(fixtures), work)
         count = check.run_all()
     for failure in check.failures:
         print("FAIL " + failure)
