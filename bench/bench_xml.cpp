@@ -1,0 +1,109 @@
+// Speed of XML documents over one generated document of 10^6 records, each
+// with two attributes and a text (about 50 MB): writing its tree in the xml
+// style. The document and the shell that registers the XML classes are made
+// once for every benchmark of this program.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "base/hooks.h"
+#include "shell/interpreter.h"
+#include "shell/vunsh.h"
+#include "values/valuemakers.h"
+#include "xml/vunxml.h"
+#include "xml/xmlparser.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+
+// The generated document: `kRecords` elements "r" with the attributes id
+// and kind and a text each, under one element "data"; with `withDtd` an
+// internal DTD that declares them comes first.
+std::string bigDocument(bool withDtd) {
+    std::string text;
+    text.reserve(static_cast<size_t>(kRecords) * 52 + 512);
+    if (withDtd) {
+        text +=
+            "<!DOCTYPE data [\n"
+            "<!ELEMENT data (r*)>\n"
+            "<!ELEMENT r (#PCDATA)>\n"
+            "<!ATTLIST r id CDATA #REQUIRED kind CDATA #IMPLIED>\n"
+            "]>\n";
+    }
+    text += "<data>\n";
+    for (int i = 0; i < kRecords; ++i) {
+        text += "  <r id=\"";
+        text += std::to_string(i);
+        text += "\" kind=\"k";
+        text += std::to_string(i % 7);
+        text += "\">record text number ";
+        text += std::to_string(i);
+        text += "</r>\n";
+    }
+    text += "</data>\n";
+    return text;
+}
+
+// A shell with the XML module registered, its output dropped.
+class XmlSession {
+public:
+    XmlSession() {
+        InitLogicalValues();
+        vunHooks().outWrite = [](const char*, size_t) {};
+        shell = std::make_unique<VUNShell>();
+        shell->interpreter->makeCurrent();
+        InitXmlModule(shell.get());
+    }
+    ~XmlSession() {
+        if (tree != nullptr) tree->release();
+    }
+
+    // The lax document read once into a tree.
+    XmlNodeValue* laxTree() {
+        if (tree == nullptr) {
+            tree = XmlNodeValue::newRoot();
+            tree->addRef();
+            VXMLParser parser(VunString(lax().c_str()), VunString("big.xml"), nullptr, nullptr);
+            parser.parse_xml(tree, true);
+        }
+        return tree;
+    }
+    const std::string& lax() {
+        if (laxText.empty()) laxText = bigDocument(false);
+        return laxText;
+    }
+    const std::string& strict() {
+        if (strictText.empty()) strictText = bigDocument(true);
+        return strictText;
+    }
+
+    HooksGuard guard;
+    std::unique_ptr<VUNShell> shell;
+
+private:
+    XmlNodeValue* tree = nullptr;
+    std::string laxText;
+    std::string strictText;
+};
+
+XmlSession& session() {
+    static XmlSession one;
+    return one;
+}
+
+void BM_XmlWrite(benchmark::State& state) {
+    XmlNodeValue* root = session().laxTree();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        VunString text("<?xml version=\"1.0\"?>\n");
+        out_xml_node(text, root, 0);
+        bytes = static_cast<size_t>(text.length());
+        benchmark::DoNotOptimize(text.cs());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
