@@ -679,14 +679,12 @@ VXMLElement* VXMLParser::find_branch(VXMLElement* declaration) {
 
 VXMLElement* VXMLParser::get_current_element() {
     if (!isChar('<')) return nullptr;
-    // Looks at the name after '<' without moving the lexer.
+    // Looks at the name after '<' without moving the lexer (a comment there
+    // leaves the choice to trying).
     const Scaner::ReadState saved = lexer_->readState();
-    bool failed = false;
-    while (lexer_->skipSpaces() != 0 || lexer_->skipComments(failed) != 0) {
-        if (failed) break;
-    }
+    lexer_->skipSpaces();
     const int pos = lexer_->position();
-    const int n = failed ? 0 : nameLength(pos);
+    const int n = nameLength(pos);
     lexer_->setReadState(saved);
     if (n == 0) return nullptr;
     return get_element(VunString(lexer_->source() + pos, n).cs());
