@@ -1,7 +1,9 @@
 // Speed of XML documents over one generated document of 10^6 records, each
 // with two attributes and a text (about 50 MB): writing its tree in the xml
-// style through a stream. The document and the shell that registers the XML classes are made
-// once for every benchmark of this program.
+// style through a stream, and reading it into a tree: lax (no DTD) and
+// strict (validated against an internal DTD). The document and the shell
+// that registers the XML classes are made once for every benchmark of this
+// program.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -131,5 +133,25 @@ void BM_XmlWrite(benchmark::State& state) {
     state.SetBytesProcessed(writtenBytes);
 }
 BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
+
+// Reads `text` into a new tree of script nodes per iteration.
+void parseBenchmark(benchmark::State& state, const std::string& text) {
+    session();
+    const VunString document(text.c_str(), static_cast<int>(text.size()));
+    for (auto _ : state) {
+        XmlNodeValue* root = XmlNodeValue::newRoot();
+        root->addRef();
+        VXMLParser parser(document, VunString("big.xml"), nullptr, nullptr);
+        if (!parser.parse_xml(root, true)) state.SkipWithError("the document was refused");
+        root->release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_XmlParseLax(benchmark::State& state) { parseBenchmark(state, session().lax()); }
+BENCHMARK(BM_XmlParseLax)->Unit(benchmark::kMillisecond);
+
+void BM_XmlParseStrict(benchmark::State& state) { parseBenchmark(state, session().strict()); }
+BENCHMARK(BM_XmlParseStrict)->Unit(benchmark::kMillisecond);
 
 }  // namespace

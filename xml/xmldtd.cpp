@@ -16,6 +16,13 @@ int compareNames(void* key1, void* key2) {
 
 void* nameKey(const VunString& name) { return const_cast<char*>(name.cs()); }
 
+// Frees every item of a collection from the last on (freeing from the
+// front would move the rest at each step).
+void freeItems(TCollection& collection) {
+    for (int i = collection.count - 1; i >= 0; --i) collection.FreeItem(collection.items[i]);
+    collection.count = 0;
+}
+
 // Bytes of an entity name after '%'.
 bool isEntityNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -25,8 +32,8 @@ bool isEntityNameChar(char c) {
 
 // ---- collections ----
 
-XMLAttlist::XMLAttlist() : TCollection(10, 5) { sorted = 1; }
-XMLAttlist::~XMLAttlist() { FreeAll(); }
+XMLAttlist::XMLAttlist() : TCollection(10, 0) { sorted = 1; }
+XMLAttlist::~XMLAttlist() { freeItems(*this); }
 void* XMLAttlist::KeyOf(void* item) { return nameKey(static_cast<XMLAttribute*>(item)->name); }
 int XMLAttlist::Compare(void* key1, void* key2) { return compareNames(key1, key2); }
 void XMLAttlist::FreeItem(void* item) { delete static_cast<XMLAttribute*>(item); }
@@ -36,13 +43,13 @@ XMLAttribute* XMLAttlist::find(const char* attName) {
     return Search(const_cast<char*>(attName), i) ? item(i) : nullptr;
 }
 
-XMLElements::XMLElements() : TCollection(10, 5) { sorted = 1; }
+XMLElements::XMLElements() : TCollection(10, 0) { sorted = 1; }
 
 XMLElements::~XMLElements() {
     // Recursive models hold their own declarations: cut every model first,
     // so that releasing the collection's references frees them all.
     for (int i = 0; i < count; ++i) item(i)->setOperands(nullptr, nullptr);
-    FreeAll();
+    freeItems(*this);
 }
 
 int XMLElements::Insert(void* p) {
@@ -60,8 +67,8 @@ VXMLElement* XMLElements::find(const char* elementName) {
     return Search(const_cast<char*>(elementName), i) ? item(i) : nullptr;
 }
 
-XMLEntities::XMLEntities() : TCollection(10, 5) { sorted = 1; }
-XMLEntities::~XMLEntities() { FreeAll(); }
+XMLEntities::XMLEntities() : TCollection(10, 0) { sorted = 1; }
+XMLEntities::~XMLEntities() { freeItems(*this); }
 void* XMLEntities::KeyOf(void* item) { return nameKey(static_cast<XMLEntity*>(item)->name); }
 int XMLEntities::Compare(void* key1, void* key2) { return compareNames(key1, key2); }
 void XMLEntities::FreeItem(void* item) { delete static_cast<XMLEntity*>(item); }
@@ -672,14 +679,12 @@ VXMLElement* VXMLParser::find_branch(VXMLElement* declaration) {
 
 VXMLElement* VXMLParser::get_current_element() {
     if (!isChar('<')) return nullptr;
-    // Looks at the name after '<' without moving the lexer.
+    // Looks at the name after '<' without moving the lexer (a comment there
+    // leaves the choice to trying).
     const Scaner::ReadState saved = lexer_->readState();
-    bool failed = false;
-    while (lexer_->skipSpaces() != 0 || lexer_->skipComments(failed) != 0) {
-        if (failed) break;
-    }
+    lexer_->skipSpaces();
     const int pos = lexer_->position();
-    const int n = failed ? 0 : nameLength(pos);
+    const int n = nameLength(pos);
     lexer_->setReadState(saved);
     if (n == 0) return nullptr;
     return get_element(VunString(lexer_->source() + pos, n).cs());

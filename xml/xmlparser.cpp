@@ -20,8 +20,9 @@
 namespace {
 
 // Most element and content-model levels that one parse keeps open at once
-// (each costs a few stack frames).
-constexpr int kMaxFrames = 2 * kXmlMaxDepth;
+// (each costs a few stack frames): room for the deepest document with a few
+// nested models on every level.
+constexpr int kMaxFrames = 3 * kXmlMaxDepth;
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

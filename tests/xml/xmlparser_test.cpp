@@ -173,6 +173,9 @@ TEST_F(XmlMessages, DeepNestingFailsCleanly) {
     for (int i = 0; i < 1000; ++i) fine += "</a>";
     EXPECT_TRUE(parse(fine));
     EXPECT_EQ(errors, "");
+    // Validated, with a nested model on every level.
+    EXPECT_TRUE(parse("<!DOCTYPE a [<!ELEMENT a (a | (b, b?))*><!ELEMENT b EMPTY>]>" + fine));
+    EXPECT_EQ(errors, "");
 }
 
 }  // namespace
