@@ -85,8 +85,8 @@ public:
     VunMap<VunString, VunString>* attributes = nullptr;   // made on the first addAttribute
 };
 
-// The class value of XmlNode: set once by InitXmlModule. Every XmlNodeValue
-// is an instance of it.
+// The class value of XmlNode: set by InitXmlModule, cleared when that class
+// goes with its shell. Every XmlNodeValue is an instance of it.
 class XmlNodeClassValue;
 extern XmlNodeClassValue* XmlNodeClass;
 
@@ -214,6 +214,7 @@ public:
     // of XmlNode are added.
     XmlNodeClassValue(const VunString& className, UserClassValue* parent, ClassValue** classTable,
                       bool withMethods);
+    // Clears XmlNodeClass when it is this class.
     ~XmlNodeClassValue() override;
 
     // A new XmlNodeValue.

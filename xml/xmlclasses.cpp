@@ -85,7 +85,11 @@ XmlNodeClassValue::XmlNodeClassValue(const VunString& className, UserClassValue*
     addBuiltinMethod(this, "Delete", fXmlNodeDelete, "i_pos", classTable);
 }
 
-XmlNodeClassValue::~XmlNodeClassValue() = default;
+XmlNodeClassValue::~XmlNodeClassValue() {
+    // Nodes made after the shell that owned the class went must not find a
+    // freed class.
+    if (XmlNodeClass == this) XmlNodeClass = nullptr;
+}
 
 Value* XmlNodeClassValue::makeInstance(Interpreter*, int, int) { return new XmlNodeValue(); }
 

@@ -77,6 +77,7 @@ TEST_F(XmlModuleTest, RegistrationDefinesTheNameAndBothClasses) {
 
 TEST_F(XmlModuleTest, ModuleNameFollowsOthersAfterAComma) {
     CommandFixture::TearDown();
+    EXPECT_EQ(XmlNodeClass, nullptr);  // went with its shell
     CommandFixture::SetUp();
     shell_->moduleList = "_CLUSTER_";
     ASSERT_TRUE(InitXmlModule(shell_));
