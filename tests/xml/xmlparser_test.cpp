@@ -179,3 +179,29 @@ TEST_F(XmlMessages, DeepNestingFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lax reading (declarations made on the fly) exactly when the document has
+// no internal DTD subset.
+TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
+    const struct {
+        const char* text;
+        bool lax;
+    } cases[] = {
+        {"<a/>", true},
+        {"<!DOCTYPE a><a/>", true},
+        {"<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        VXMLNode* root = new VXMLNode();
+        root->kind = kXmlNodeRoot;
+        VXMLParser parser(VunString(c.text), VunString(""), nullptr, nullptr);
+        EXPECT_TRUE(parser.parse_xml(root, true));
+        EXPECT_EQ(parser.lax(), c.lax);
+        VXMLNode::deleteTree(root);
+    }
+}
+
+}  // namespace
