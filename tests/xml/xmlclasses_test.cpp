@@ -292,6 +292,19 @@ TEST_F(XmlModuleTest, DocumentsOfADtdClassAreValidatedAgainstIt) {
     EXPECT_NE(cls->elements->find("a"), nullptr);
 }
 
+TEST_F(XmlModuleTest, ClassOfClassesMakesADocumentClassForTheXmlStyleOnly) {
+    ClassValue* classes = shell_->classes[VTClass];
+    if (classes == nullptr) classes = new ClassValue("class", "", VTClass, shell_->classes);
+    ValueRef xml(classes->makeInstance(I, 0, 6));
+    ASSERT_TRUE(xml);
+    auto* made = dynamic_cast<XmlClassValue*>(xml.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->name.isEmpty());
+    EXPECT_EQ(made->elements, nullptr);
+    EXPECT_EQ(made->getMethod("Load"), nullptr);  // no methods of its own
+    EXPECT_EQ(classes->makeInstance(I, 0, 2), nullptr);
+}
+
 TEST_F(XmlModuleTest, SubclassesKeepTheirKind) {
     UserClassValue* sub = documentClass->make_new_subclass(VunString("MyDoc"), shell_->classes);
     ASSERT_NE(sub, nullptr);
