@@ -207,6 +207,19 @@ struct VunHooks {
     // most up to the size of its file, into `text`; false when nothing can be
     // read. Default: null (no console streams, so nothing is read).
     bool (*readRestOfInput)(void* stream, VunString& text) = nullptr;
+    // Reads the whole input named `path` ("stdin": standard input) into
+    // `text`, a compressed file decompressed when `unzip`; false, with `text`
+    // empty, when it cannot be opened or decompressed. Default: null
+    // (nothing is read).
+    bool (*readNamedInput)(const char* path, bool unzip, VunString& text) = nullptr;
+    // The name of the input stream `stream` (an opaque `VunIn`): the path it
+    // was opened with; "" when it has none. Default: null (no name).
+    VunString (*inputPath)(void* stream) = nullptr;
+    // A new, empty document class (an opaque class value without name,
+    // parent or methods) of the interpreter `interp`'s shell, for a class
+    // read in the xml style, which its reader then fills with a DTD.
+    // Installed by the XML module. Default: null (no such class is made).
+    void* (*makeXmlClass)(void* interp) = nullptr;
     // Mutes (true) or unmutes (false) the script error messages written
     // through `errorWriter`; answers whether they were muted before. The
     // compiler mutes them while it folds constants. Default: a silent

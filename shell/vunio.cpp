@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/confine.h"
 #include "base/hooks.h"
@@ -441,6 +442,31 @@ bool readRestOfInput(void* stream, VunString& text) {
     return !text.isEmpty();
 }
 
+VunString inputPath(void* stream) {
+    const VunString& path = static_cast<VunIn*>(stream)->path;
+    return path.isNull() ? VunString("") : path;
+}
+
+bool readNamedInput(const char* path, bool unzip, VunString& text) {
+    VunIn in(path, 0, unzip);
+    std::string bytes;
+    if (in.fd >= 0) {
+        char block[VunIn::kBufferSize];
+        for (;;) {
+            const int n = in.read(block, static_cast<int>(sizeof block));
+            if (n <= 0) break;
+            // A text past the longest string is not read at all.
+            if (bytes.size() + static_cast<size_t>(n) >= static_cast<size_t>(INT_MAX)) {
+                text = "";
+                return false;
+            }
+            bytes.append(block, static_cast<size_t>(n));
+        }
+    }
+    text = VunString(bytes.data(), static_cast<int>(bytes.size()));
+    return in.fd >= 0;
+}
+
 bool consolePagerQuit() {
     return vunout.paging != 0 && vunout.pagerQuit != 0;
 }
@@ -454,5 +480,7 @@ void installConsoleHooks(VunHooks& hooks) {
     hooks.sessionStream = consoleStream;
     hooks.streamWrite = streamWrite;
     hooks.readRestOfInput = readRestOfInput;
+    hooks.readNamedInput = readNamedInput;
+    hooks.inputPath = inputPath;
     hooks.pagerQuit = consolePagerQuit;
 }

@@ -418,6 +418,8 @@ Value* ClassValue::At(Value* index, Interpreter*) {
 
 namespace {
 
+constexpr int kXmlStyle = 6;  // the xml position in the style keyword list
+
 // The empty integer of a subtype: 0, 'e' 64-bit, 'h' char, 300 count.
 Value* emptyInteger(int subtype) {
     switch (subtype) {
@@ -439,7 +441,7 @@ Value* sharedUntypedPointer(Interpreter* I) {
 
 }  // namespace
 
-Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
+Value* ClassValue::makeInstance(Interpreter* I, int subtype, int style) {
     switch (typeCode) {
         case VTIarray: return new IarrayValue(0, 0);
         case VTRarray: return new RarrayValue(0, 0.0);
@@ -453,7 +455,12 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
         case VTString:
             if (subtype == 301) return new RegexpStringValue("", 0);
             return new StringValue("");
-        case VTClass: return nullptr;  // xml classes are made by their own subsystem
+        case VTClass: {
+            // A class read in the xml style is a document class that takes
+            // a DTD; its module makes it. No other style makes a class.
+            const auto make = vunHooks().makeXmlClass;
+            return style == kXmlStyle && make != nullptr ? static_cast<Value*>(make(I)) : nullptr;
+        }
         case VTPointer: return sharedUntypedPointer(I);
         // Clusters come with their own subsystem.
         case VTCluster:

@@ -1,10 +1,16 @@
 // vun_lite: the program without SQL back-ends.
 #include "shell/vunsh.h"
+#include "xml/vunxml.h"
 
 namespace {
 
-// It sets up no database client and registers no module of its own.
-const VunBuild kBuild = {"vun_lite", "int64,fast_alloc", nullptr, nullptr};
+// The module initialisers of the build, in order; XML comes last.
+void initModules(VUNShell* shell) {
+    InitXmlModule(shell);
+}
+
+// It sets up no database client and registers the XML module.
+const VunBuild kBuild = {"vun_lite", "int64,fast_alloc", nullptr, initModules};
 
 }  // namespace
 

@@ -1,11 +1,17 @@
 // vun_my: the program with the MySQL back-end.
 #include "shell/vunsh.h"
+#include "xml/vunxml.h"
 
 namespace {
 
+// The module initialisers of the build, in order; XML comes last.
+void initModules(VUNShell* shell) {
+    InitXmlModule(shell);
+}
+
 // Its option list names the MySQL back-end; it sets up no database client
-// and registers no module of its own.
-const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", nullptr, nullptr};
+// and registers the XML module.
+const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", nullptr, initModules};
 
 }  // namespace
 

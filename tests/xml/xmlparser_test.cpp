@@ -1,0 +1,207 @@
+// The XML parser over plain node trees: lax documents, the prolog, the
+// messages and their line numbers, external DTD files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "xml_parse_support.h"
+
+namespace {
+
+using xmltest::ParseFixture;
+
+struct TreeCase {
+    const char* text;
+    const char* tree;
+};
+
+class XmlLax : public ParseFixture {};
+
+TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
+    const TreeCase cases[] = {
+        {"<a x=\"1\" y='2'><b>t</b><c/></a>", "a{x=1,y=2}(b(\"t\"),c)"},
+        {"<a/><b/><c>t</c>", "a(b,c(\"t\"))"},  // later top-level elements join the first
+        {"<a>x<b/>y</a>", "a(b)"},              // text beside child elements is dropped
+        {"<a> \n </a>", "a(\" \n \")"},           // white space alone is a text
+        {"<a>\n <!-- c -->\n <b/> <!-- d --></a>", "a(b)"},
+        {"<a>x<!-- c -->y</a>", "a(\"xy\")"},   // a comment in character data is dropped
+        {"<a>&amp;&x;%</a>", "a(\"&amp;&x;%\")"},  // references other than %name; stay
+        {"<a:b x:y=\"1\"/>", "a:b{x:y=1}"},      // no namespaces: a plain name
+        {"<a>\xC3\xA9t\xC3\xA9 &#233;</a>", "a(\"\xC3\xA9t\xC3\xA9 &#233;\")"},
+        {"<a>'twas\nbrillig</a>", "a(\"'twas\nbrillig\")"},
+        {"<a>x</c>y</a>", "a(\"x</c>y\")"},      // an end tag of another element is text
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>", "a"},
+        {"<!DOCTYPE a><a><b/></a>", "a(b)"},
+        {"<!DOCTYPE a PUBLIC \"-//x//EN\" \"http://x/a.dtd\"><a/>", "a"},
+    };
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(parse(c.text));
+        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(errors, "");
+    }
+}
+
+TEST_F(XmlLax, LongNamesAreNames) {
+    const std::string name(300, 'n');
+    EXPECT_TRUE(parse("<" + name + " " + name + "='v'>t</" + name + ">"));
+    EXPECT_EQ(tree, name + "{" + name + "=v}(\"t\")");
+}
+
+TEST_F(XmlLax, EmptyTextFailsWithoutMessage) {
+    for (const char* text : {"", "  \n", "<!-- only -->"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse(text));
+        EXPECT_EQ(errors, "");
+    }
+}
+
+struct MessageCase {
+    const char* text;
+    const char* messages;
+};
+
+class XmlMessages : public ParseFixture {};
+
+TEST_F(XmlMessages, FailuresReportTheirLine) {
+    const MessageCase cases[] = {
+        {"<a>1</a> x", "XML(line=0): unexpected token 'x'\n"},
+        {"<?xml version=\"1.0\" standalone=\"yes\"?><a/>",
+         "XML(line=0): '?' expected\nXML(line=0): xml header not found\n"},
+        {"<?xml vers=\"1.0\"?><a/>",
+         "XML(line=0): 'version' expected\nXML(line=0): xml header not found\n"},
+        {"<!DOCTYPE a [<!ELEMENT b ANY>]><a></a>",
+         "XML(line=0): DTD does not contain element 'a'\nXML(line=0): DOCTYPE not found\n"},
+        {"<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a id CDATA #REQUIRED>]><a></a>",
+         "XML(line=0): #REQUIRED attribute 'id' of element 'a' is missing\n"
+         "XML(line=0): unexpected token '>'\n"},
+        {"<!DOCTYPE a [<!ELEMENT a ANY>]><a>%y;</a>",
+         "XML(line=0): unknown entity 'y'\nXML(line=0): DOCTYPE not found\n"},
+        {"<a>\n</a>\n x", "XML(line=2): unexpected token 'x'\n"},
+        {"<!DOCTYPE>", "XML(line=0): document name missing\nXML(line=0): DOCTYPE not found\n"},
+        {"<!DOCTYPE a [<!ELEMENT a ANY>] <a/>",
+         "XML(line=0): '>' expected\nXML(line=0): DOCTYPE not found\n"},
+        {"<!DOCTYPE a [<!ELEMENT a ANY>]><b/>",
+         "XML(line=0): unknown element 'b'\nXML(line=0): unexpected token 'b'\n"},
+        {"<a><![CDATA[x]]></a>", "XML(line=0): unexpected token '!'\n"},
+        {"<a><?pi x?></a>", "XML(line=0): unexpected token '?'\n"},
+        {"<!DOCTYPE a SYSTEM \"missing.dtd\"><a/>",
+         "XML(line=0): can not open file 'missing.dtd'\nXML(line=0): DOCTYPE not found\n"},
+        {"<!DOCTYPE a SYSTEM \"http://example.org/a.dtd\"><a/>",
+         "XML(line=0): can not open file 'http://example.org/a.dtd'\n"
+         "XML(line=0): DOCTYPE not found\n"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(parse(c.text));
+        EXPECT_EQ(errors, c.messages);
+    }
+}
+
+// A folder of its own, made the current one while the test runs.
+class XmlFiles : public ParseFixture {
+protected:
+    void SetUp() override {
+        ParseFixture::SetUp();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xmlfiles.XXXXXX";
+        dir = mkdtemp(pattern.data());
+        previous = std::filesystem::current_path();
+        std::filesystem::create_directories(dir / "cwd");
+        std::filesystem::create_directories(dir / "doc");
+        std::filesystem::current_path(dir / "cwd");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(dir);
+        ParseFixture::TearDown();
+    }
+    void write(const std::filesystem::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::filesystem::path dir, previous;
+};
+
+TEST_F(XmlFiles, SystemDtdInCurrentFolderFirstThenBesideTheDocument) {
+    const std::string doc = "<!DOCTYPE a SYSTEM \"x.dtd\"><a><b/></a>";
+    const std::string docName = (dir / "doc" / "d.xml").string();
+    write(dir / "doc" / "x.dtd", "<!ELEMENT a (b)><!ELEMENT b EMPTY>");
+    EXPECT_TRUE(parse(doc, docName));
+    EXPECT_EQ(tree, "a(b)");
+    // The current folder's file wins: there a holds c, not b.
+    write(dir / "cwd" / "x.dtd", "<!ELEMENT a (c)><!ELEMENT c EMPTY>");
+    EXPECT_FALSE(parse(doc, docName));
+    EXPECT_EQ(errors, "XML(line=0): unexpected token 'b'\n");
+    std::filesystem::remove(dir / "cwd" / "x.dtd");
+    std::filesystem::remove(dir / "doc" / "x.dtd");
+    EXPECT_FALSE(parse(doc, docName));
+    EXPECT_EQ(errors,
+              "XML(line=0): can not open file 'x.dtd'\nXML(line=0): DOCTYPE not found\n");
+}
+
+TEST_F(XmlFiles, ExternalAndInternalDeclarationsCombine) {
+    write(dir / "cwd" / "x.dtd", "<!ENTITY who \"world\"><!ELEMENT a (b)>");
+    EXPECT_TRUE(parse("<!DOCTYPE a SYSTEM 'x.dtd' [<!ELEMENT b (#PCDATA)>]><a><b>%who;</b></a>"));
+    EXPECT_EQ(tree, "a(b=\"world\")");
+}
+
+TEST_F(XmlFiles, OnlyRegularFilesOfBoundedSizeAreRead) {
+    ASSERT_EQ(mkfifo((dir / "cwd" / "fifo.dtd").c_str(), 0600), 0);
+    std::filesystem::resize_file((write(dir / "cwd" / "big.dtd", ""), dir / "cwd" / "big.dtd"),
+                                 kXmlMaxFileSize + 1);
+    for (const char* name : {"/dev/zero", "fifo.dtd", "big.dtd", "."}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(parse(std::string("<!DOCTYPE a SYSTEM \"") + name + "\"><a/>"));
+        EXPECT_EQ(errors, std::string("XML(line=0): can not open file '") + name +
+                              "'\nXML(line=0): DOCTYPE not found\n");
+    }
+}
+
+TEST_F(XmlMessages, DeepNestingFailsCleanly) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    EXPECT_FALSE(parse(deep));
+    EXPECT_EQ(errors.rfind("XML(line=0): elements nested deeper than 1000 levels\n", 0), 0u);
+    std::string fine;
+    for (int i = 0; i < 1000; ++i) fine += "<a>";
+    for (int i = 0; i < 1000; ++i) fine += "</a>";
+    EXPECT_TRUE(parse(fine));
+    EXPECT_EQ(errors, "");
+    // Validated, with a nested model on every level.
+    EXPECT_TRUE(parse("<!DOCTYPE a [<!ELEMENT a (a | (b, b?))*><!ELEMENT b EMPTY>]>" + fine));
+    EXPECT_EQ(errors, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Lax reading (declarations made on the fly) exactly when the document has
+// no internal DTD subset.
+TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
+    const struct {
+        const char* text;
+        bool lax;
+    } cases[] = {
+        {"<a/>", true},
+        {"<!DOCTYPE a><a/>", true},
+        {"<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        VXMLNode* root = new VXMLNode();
+        root->kind = kXmlNodeRoot;
+        VXMLParser parser(VunString(c.text), VunString(""), nullptr, nullptr);
+        EXPECT_TRUE(parser.parse_xml(root, true));
+        EXPECT_EQ(parser.lax(), c.lax);
+        VXMLNode::deleteTree(root);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,462 @@
+// XmlNodeValue: the node of a parsed document as a script value (children
+// in an array value, attributes in the value's attribute list), its loop
+// protocol, comparison and copies, and the two renderings of a tree: the
+// indented markup of the xml style and the compact brace form.
+#include "xml/vunxml.h"
+
+#include <cstring>
+#include <string>
+
+#include "arrays/collectionvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "base/memmanager.h"
+#include "base/vunmessages.h"
+#include "base/vunregex.h"
+#include "values/intvalues.h"
+#include "values/nullvalues.h"
+#include "values/stringvalues.h"
+#include "values/valuemakers.h"
+
+XmlNodeClassValue* XmlNodeClass = nullptr;
+
+namespace {
+
+constexpr int kXmlStyle = 6;  // the xml position in the style keyword list
+constexpr const char* kAttlistName = "attlist";
+constexpr unsigned kAttlistFlags = 8;  // as the attribute list a value makes for itself
+
+}  // namespace
+
+MemoryManager& xmlNodePool() {
+    // Never destroyed: a node still held while the program's statics go
+    // (by another static) must still find its pool.
+    static MemoryManager* pool = new MemoryManager(256, sizeof(XmlNodeValue));
+    return *pool;
+}
+
+// ---- construction ----------------------------------------------------------
+
+XmlNodeValue::XmlNodeValue() : ClassInstanceValue(XmlNodeClass, kOrdinaryFlags) {}
+
+XmlNodeValue::~XmlNodeValue() {
+    if (childArray != nullptr) childArray->release();
+}
+
+XmlNodeValue* XmlNodeValue::newRoot() {
+    auto* root = static_cast<XmlNodeValue*>(XmlNodeClass->makeInstance(nullptr, 0, 0));
+    root->kind = kXmlNodeRoot;
+    return root;
+}
+
+XmlNodeValue* XmlNodeValue::fromValue(Value* v) {
+    if (v == nullptr || !v->hasFlag(kFlagClassInstance)) return nullptr;
+    // A script class derived from XmlNode makes plain instances with the
+    // same membership; only a real node may be treated as one.
+    return dynamic_cast<XmlNodeValue*>(v);
+}
+
+XmlNodeValue* XmlNodeValue::child(int position) const {
+    Value* item = childArray->at(position + 1, nullptr);
+    // The array keeps its own reference; this one was only for the caller.
+    item->release();
+    return static_cast<XmlNodeValue*>(item);
+}
+
+ArrayValue* XmlNodeValue::ensureChildren() {
+    if (childArray == nullptr) {
+        childArray = new ArrayValue(VTNull);
+        childArray->addRef();
+    }
+    return childArray;
+}
+
+Value* XmlNodeValue::childRef(int position) {
+    return childArray != nullptr ? childArray->at(position, nullptr) : nullptr;
+}
+
+// ---- the node operations ---------------------------------------------------
+
+VXMLNode* XmlNodeValue::newInstance(const VunString& nodeName) {
+    auto* node = static_cast<XmlNodeValue*>(XmlNodeClass->makeInstance(nullptr, 0, 0));
+    node->name = nodeName;
+    return node;
+}
+
+bool XmlNodeValue::addChild(VXMLNode* node) {
+    // Only nodes of this family reach here: the parser makes them through
+    // newInstance, scripts through Insert.
+    ensureChildren()->Insert(static_cast<XmlNodeValue*>(node), "", -1, false);
+    return true;
+}
+
+void XmlNodeValue::addAttribute(const VunString& attName, const VunString& value) {
+    if (attlist() == nullptr) {
+        auto* list = new CollectionValue(0, nullptr, kAttlistFlags);
+        list->addRef();
+        adoptAttlist(list);
+    }
+    static_cast<CollectionValue*>(attlist())->Insert(new StringValue(value), attName.cs(), -1,
+                                                     false);
+}
+
+bool XmlNodeValue::hasAttribute(const VunString& attName) {
+    Value* list = attlist();
+    if (list == nullptr) return false;
+    const int index = list->name2index(attName.cs(), 0);
+    if (index < 1) return false;
+    Value* item = list->at(index, nullptr);
+    if (item == nullptr) return false;
+    item->release();
+    return true;
+}
+
+int XmlNodeValue::childCount() { return childArray != nullptr ? childArray->size(0, -1) : 0; }
+
+void XmlNodeValue::cutChildren(int count) {
+    const int n = childCount();
+    if (count < 0 || count >= n) return;
+    childArray->Delete(count, n - count, 0);
+}
+
+void XmlNodeValue::dispose() {
+    if (refCount() <= 0) delete this;
+}
+
+// ---- tree helpers ------------------------------------------------------------
+
+int XmlNodeValue::count_elements() {
+    int total = 1;
+    const int n = childCount();
+    for (int i = 0; i < n; ++i) total += child(i)->count_elements();
+    return total;
+}
+
+void XmlNodeValue::setStringValue(const VunString& value) {
+    XmlNodeValue* node = this;
+    while (node != nullptr) {
+        if (node->kind == kXmlNodeText) node->text = value;
+        node = node->childCount() == 1 ? node->child(0) : nullptr;
+    }
+}
+
+void XmlNodeValue::asSarray(StringArray& texts, bool deep) {
+    if (kind == kXmlNodeText) {
+        texts.insertAt(texts.size, text.isNull() ? VunString("") : text);
+        return;
+    }
+    if (!deep) return;
+    const int n = childCount();
+    for (int i = 0; i < n; ++i) child(i)->asSarray(texts, true);
+}
+
+XmlNodeValue* XmlNodeValue::get_child(int position) {
+    return position >= 0 && position < childCount() ? child(position) : nullptr;
+}
+
+XmlNodeValue* XmlNodeValue::get_child(const char* childName) {
+    const int n = childCount();
+    for (int i = 0; i < n; ++i) {
+        XmlNodeValue* c = child(i);
+        if (childName == nullptr ? c->name.isNull() : c->name == childName) return c;
+    }
+    return nullptr;
+}
+
+// ---- overrides of Value ----------------------------------------------------------
+
+Value* XmlNodeValue::makeCopy() {
+    auto* copy = static_cast<XmlNodeValue*>(newInstance(name));
+    if (kind == kXmlNodeElement) {
+        copy->kind = kXmlNodeElement;
+        if (childArray != nullptr) {
+            copy->childArray = static_cast<ArrayValue*>(childArray->makeCopy());
+            copy->childArray->addRef();
+        }
+    } else {
+        copy->kind = kXmlNodeText;
+        copy->text = text;
+    }
+    if (attlist() != nullptr) {
+        Value* list = attlist()->makeCopy();
+        list->addRef();
+        copy->adoptAttlist(list);
+    }
+    return copy;
+}
+
+int XmlNodeValue::size(int, int) { return childCount(); }
+
+Value* XmlNodeValue::at(int position, Interpreter* I) {
+    return childArray != nullptr ? childArray->at(position, I) : nullptr;
+}
+
+Value* XmlNodeValue::at(const char* childName) {
+    XmlNodeValue* found = get_child(childName);
+    Value* result = found != nullptr ? static_cast<Value*>(found) : new NULLValue(VTUnknown);
+    result->addRef();
+    return result;
+}
+
+bool XmlNodeValue::set_at(int position, Value* v) {
+    if (fromValue(v) == nullptr) return false;
+    if (position < 1 || position > childCount()) return rangeError(position, false);
+    return childArray->set_at(position, v);
+}
+
+bool XmlNodeValue::set_at(const char*, Value*) { return false; }
+
+Value* XmlNodeValue::At(Value* index, Interpreter* I) {
+    if (index == nullptr) return nullptr;
+    if (isIntegerValue(index)) return at(static_cast<int>(integerOperand(index)), I);
+    if (index->type() != VTString) return nullptr;
+    const VunString& key = static_cast<StringValue*>(index)->text();
+    if (key == kAttlistName) return Value::at(kAttlistName);
+    if (key == "children") {
+        Value* children = childArray != nullptr ? static_cast<Value*>(childArray)
+                                                 : new NULLValue(VTUnknown);
+        children->addRef();
+        return children;
+    }
+    return at(key.cs());
+}
+
+Value* XmlNodeValue::At(int n, Value** indexes, Interpreter* I) {
+    return n == 1 ? At(indexes[0], I) : nullptr;
+}
+
+Value* XmlNodeValue::nof(Value*) { return new IntValue(childCount()); }
+
+Value* XmlNodeValue::Name(const char* pattern, bool, Interpreter*) {
+    auto* names = new StringArray(0);
+    const bool all = pattern == nullptr || *pattern == '\0';
+    const int n = childCount();
+    for (int i = 0; i < n; ++i) {
+        const VunString& childName = child(i)->name;
+        if (all || check_wildcard(childName.cs(), pattern)) names->insertAt(names->size, childName);
+    }
+    return new SarrayValue(names);
+}
+
+int XmlNodeValue::Insert(Value* item, const char*, int, bool) {
+    XmlNodeValue* node = fromValue(item);
+    if (node == nullptr) return 0;
+    return addChild(node) ? 1 : 0;
+}
+
+Value* XmlNodeValue::eq(Value* x) {
+    XmlNodeValue* other = fromValue(x);
+    return sharedLogical(other != nullptr && other->childCount() == childCount());
+}
+
+// The loop levels: a position pushed per loop that starts over this node,
+// so that nested loops over one node each keep their own place. The stack
+// grows as deep as the loops nest.
+Value* XmlNodeValue::getFirstItem(Interpreter* I) {
+    positions.insertAt(positions.size, 0);
+    if (childCount() == 0) {
+        --positions.size;
+        return nullptr;
+    }
+    return at(1, I);
+}
+
+Value* XmlNodeValue::getNextItem(Interpreter* I) {
+    if (positions.size == 0) return nullptr;
+    const int position = ++positions.data[positions.size - 1];
+    return position < childCount() ? at(position + 1, I) : nullptr;
+}
+
+Value* XmlNodeValue::getCurrentItem(Interpreter* I) {
+    if (positions.size == 0) return nullptr;
+    return at(positions.data[positions.size - 1] + 1, I);
+}
+
+int XmlNodeValue::getCurrentIndex() {
+    return positions.size == 0 ? 0 : positions.data[positions.size - 1];
+}
+
+void XmlNodeValue::upLevel() {
+    if (positions.size > 0) --positions.size;
+}
+
+bool XmlNodeValue::insertChild(Value* node, int position) {
+    return ensureChildren()->Insert(node, "", position, false) > 0;
+}
+
+int XmlNodeValue::iterationDepth() const { return positions.size; }
+
+Value* XmlNodeValue::asStringValue(Interpreter* I) {
+    if (kind == kXmlNodeText) return new StringValue(text.isNull() ? VunString("") : text);
+    if (childCount() == 1) return child(0)->asStringValue(I);
+    return new StringValue("");
+}
+
+Value* XmlNodeValue::asSarrayValue(Interpreter*) {
+    auto* texts = new StringArray(0);
+    asSarray(*texts, true);
+    return new SarrayValue(texts);
+}
+
+// ---- the renderings ----------------------------------------------------------------
+
+namespace {
+
+// Where a rendering goes: a byte string that, when the rendering is for a
+// stream, is handed to the stream whenever it has grown past a block, so a
+// document of tens of megabytes is written in blocks, neither byte by byte
+// nor through one copy of its whole text.
+struct MarkupSink {
+    static constexpr size_t kBlock = 1 << 16;
+    std::string text;
+    VunOut* stream = nullptr;
+
+    void flushIfFull() {
+        if (stream != nullptr && text.size() >= kBlock) flush();
+    }
+    void flush() {
+        constexpr size_t kPiece = 1 << 30;  // the stream counts in int
+        for (size_t at = 0; stream != nullptr && at < text.size(); at += kPiece) {
+            const size_t n = text.size() - at < kPiece ? text.size() - at : kPiece;
+            writeToStream(*stream, text.data() + at, static_cast<int>(n));
+        }
+        text.clear();
+    }
+};
+
+void addText(std::string& out, const VunString& text) {
+    out.append(text.cs(), static_cast<size_t>(text.length()));
+}
+
+// An attribute value between quotes that cannot end it early: apostrophes
+// around a value holding '"'; a value holding both kinds keeps double
+// quotes and writes its '"' as "&quot;".
+void addQuotedValue(std::string& out, const VunString& value) {
+    const char* bytes = value.cs();
+    const size_t n = static_cast<size_t>(value.length());
+    const bool hasDouble = std::memchr(bytes, '"', n) != nullptr;
+    if (!hasDouble || std::memchr(bytes, '\'', n) == nullptr) {
+        const char quote = hasDouble ? '\'' : '"';
+        out.push_back(quote);
+        out.append(bytes, n);
+        out.push_back(quote);
+        return;
+    }
+    out.push_back('"');
+    for (size_t i = 0; i < n; ++i) {
+        if (bytes[i] == '"')
+            out += "&quot;";
+        else
+            out.push_back(bytes[i]);
+    }
+    out.push_back('"');
+}
+
+// '<', the name and the attributes in list order, then '>'.
+void addStartTag(std::string& out, XmlNodeValue* node) {
+    out.push_back('<');
+    addText(out, node->name);
+    Value* list = node->attlist();
+    const int count = list != nullptr ? list->size(0, -1) : 0;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(' ');
+        const char* attName = list->nameAt(i);
+        if (attName != nullptr) out += attName;
+        out.push_back('=');
+        ValueRef item = ValueRef::adopt(list->at(i + 1, nullptr));
+        if (item && item->type() == VTString)
+            addQuotedValue(out, static_cast<StringValue*>(item.get())->text());
+        else
+            addQuotedValue(out, item ? item->asString(nullptr, nullptr) : VunString(""));
+    }
+    out.push_back('>');
+}
+
+void addEndTag(std::string& out, const VunString& name) {
+    out += "</";
+    addText(out, name);
+    out.push_back('>');
+}
+
+void renderMarkup(MarkupSink& sink, XmlNodeValue* node, int depth) {
+    std::string& out = sink.text;
+    const bool element = node->kind == kXmlNodeElement;
+    out.append(static_cast<size_t>(depth), '\t');
+    if (element) {
+        addStartTag(out, node);
+        out.push_back('\n');
+    } else if (node->kind == kXmlNodeText && !node->name.isEmpty()) {
+        // A text that stands for an element of text only keeps its element:
+        // start tag, text and end tag on one line.
+        addStartTag(out, node);
+        addText(out, node->text);
+        addEndTag(out, node->name);
+        out.push_back('\n');
+    } else {
+        addText(out, node->text);
+    }
+    const int n = node->childCount();
+    sink.flushIfFull();
+    for (int i = 0; i < n; ++i) renderMarkup(sink, node->child(i), depth + 1);
+    if (element) {
+        std::string& tail = sink.text;
+        tail.append(static_cast<size_t>(depth), '\t');
+        addEndTag(tail, node->name);
+        tail.push_back('\n');
+    }
+}
+
+void renderCompact(MarkupSink& sink, XmlNodeValue* node, int depth) {
+    std::string& out = sink.text;
+    const bool element = node->kind == kXmlNodeElement;
+    if (element) {
+        out.push_back('{');
+        addText(out, node->name);
+        out.push_back('=');
+    } else {
+        out.push_back('"');
+        addText(out, node->text);
+        out.push_back('"');
+    }
+    const int n = node->childCount();
+    sink.flushIfFull();
+    for (int i = 0; i < n; ++i) renderCompact(sink, node->child(i), depth + 1);
+    if (element) sink.text.push_back('}');
+}
+
+void appendTo(VunString& out, const std::string& text) {
+    out += VunString(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+void out_xml_node(VunString& out, XmlNodeValue* node, int depth) {
+    MarkupSink sink;
+    renderMarkup(sink, node, depth);
+    appendTo(out, sink.text);
+}
+
+void out_node(VunString& out, XmlNodeValue* node, int depth) {
+    MarkupSink sink;
+    renderCompact(sink, node, depth);
+    appendTo(out, sink.text);
+}
+
+VunString XmlNodeValue::asString(const char*, const char*) {
+    MarkupSink sink;
+    renderCompact(sink, this, 0);
+    return VunString(sink.text.data(), static_cast<int>(sink.text.size()));
+}
+
+bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool,
+                         RWStyle style) {
+    MarkupSink sink;
+    sink.stream = &out;
+    if (static_cast<int>(style) == kXmlStyle) {
+        sink.text = "<?xml version=\"1.0\"?>\n";
+        renderMarkup(sink, this, 0);
+    } else {
+        renderCompact(sink, this, 0);
+    }
+    sink.flush();
+    return true;
+}

@@ -1,0 +1,339 @@
+// The validating XML parser and its DTD side.
+//
+// `VXMLParser` reads one XML text into a tree of `VXMLNode`s (xml/vunxml.h)
+// and checks it against a DTD: the document's own (internal subset and
+// external DTD file) or one the caller gives. Tokens come from the shared
+// `Scaner` in markup style; character data is read from the raw text in
+// runs. A document without internal subset is read in lax mode: undeclared
+// elements and attributes are declared on the fly.
+//
+// The DTD side: `VXMLElement` is one node of the element declarations and
+// content models (named declarations are shared by reference between the
+// models that name them), `XMLElements` the sorted collection of
+// declarations, `XMLAttlist` an element's attribute declarations and
+// `XMLEntities` the declared entities. xmlparser.cpp holds the prolog, the
+// lexing and the document body; xmldtd.cpp the declarations, entities,
+// attribute lists and content-model matching.
+//
+// Messages go through the script error writer as "XML(line=", the line
+// counter (0 on the first line), "): " and a template; a step that reports
+// fails.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/collect.h"
+#include "base/vunstring.h"
+
+class Scaner;
+class VXMLNode;
+
+// Kinds of declaration and content-model nodes.
+enum class ElementType : int {
+    Empty = 0,        // EMPTY: nothing is read
+    Any = 1,          // ANY: character data and child elements of any name
+    Pcdata = 2,       // #PCDATA: character data only
+    Sequence = 3,     // left, then right
+    Choice = 4,       // left or right
+    ZeroOrMore = 5,   // left repeated 0 or more times
+    OneOrMore = 6,    // left repeated 1 or more times
+    Optional = 7,     // left 0 or 1 times
+    Reference = 8,    // one child element of the declaration `left`
+    Undeclared = 9,   // no declaration receives this kind
+};
+
+// Attribute types (`get_att_type_by_name`); 0 is an unknown word.
+inline constexpr int kAttCdata = 1;
+inline constexpr int kAttEnumeration = 2;
+
+// Default kinds of an attribute declaration.
+inline constexpr int kAttDefaultValue = 0;  // a default value was given (not kept)
+inline constexpr int kAttRequired = 1;      // the attribute must be present
+inline constexpr int kAttImplied = 2;       // the attribute may be missing
+inline constexpr int kAttFixed = 3;         // #FIXED (the value is not kept)
+
+// Limits of the parser.
+inline constexpr int kXmlMaxDepth = 1000;                   // nested element levels
+inline constexpr long kXmlMaxExpansion = 16L * 1024 * 1024; // bytes of entity-expanded text
+inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;  // bytes of a DTD file
+
+// One attribute declaration.
+struct XMLAttribute {
+    int type = kAttCdata;
+    int defaultKind = kAttDefaultValue;
+    VunString name;
+};
+
+// The attribute declarations of one element, sorted by name (byte order),
+// no duplicates; owns its items.
+class XMLAttlist : public TCollection {
+public:
+    XMLAttlist();
+    ~XMLAttlist() override;
+    void* KeyOf(void* item) override;
+    int Compare(void* key1, void* key2) override;
+    void FreeItem(void* item) override;
+
+    // The declaration of `attName`, or null.
+    XMLAttribute* find(const char* attName);
+    XMLAttribute* item(int i) const { return static_cast<XMLAttribute*>(items[i]); }
+};
+
+// One node of the declarations and content models, reference counted by
+// its holders (the element collection and the model nodes naming it).
+class VXMLElement {
+public:
+    VXMLElement(const VunString& elementName, ElementType elementKind);
+    ~VXMLElement();
+    VXMLElement(const VXMLElement&) = delete;
+    VXMLElement& operator=(const VXMLElement&) = delete;
+
+    void addRef() { ++refs; }
+    // Drops one reference; the last one frees the node, its operands'
+    // references (without recursion, so long chains are safe) and its
+    // attribute list.
+    void release();
+    // Sets both operands, taking a reference on each given one and
+    // releasing the previous ones.
+    void setOperands(VXMLElement* newLeft, VXMLElement* newRight);
+
+    // Computes the flags of this node and of the models below it (operands
+    // first; a node met again while its own flags are being computed counts
+    // as not empty, so a recursive model ends).
+    void set_flags();
+    // Bit 0 of the flags: the content may be empty.
+    bool mayBeEmpty() const { return (flags & 1) != 0; }
+    bool isNamed() const { return !name.isEmpty(); }
+    // Whether the attribute list declares at least one attribute.
+    bool hasAttributes() const { return attlist != nullptr && attlist->count > 0; }
+
+    VXMLElement* left = nullptr;   // one reference
+    VXMLElement* right = nullptr;  // one reference
+    std::unique_ptr<XMLAttlist> attlist;  // made on the first attribute declaration
+    VunString name;                // "" for an anonymous model node
+    ElementType kind;
+    int flags = 0;                 // bit 1 computed, bit 0 may be empty
+    int refs = 0;
+};
+
+// The element declarations, sorted by name (byte order), no duplicates.
+// Holds one reference on each; when the collection goes it first cuts the
+// operands of its declarations, so that recursive models do not keep each
+// other alive.
+class XMLElements : public TCollection {
+public:
+    XMLElements();
+    ~XMLElements() override;
+    // Inserts in name order, adding one reference; -1 for a duplicate.
+    int Insert(void* item) override;
+    void* KeyOf(void* item) override;
+    int Compare(void* key1, void* key2) override;
+    void FreeItem(void* item) override;
+
+    // The declaration named `elementName`, or null.
+    VXMLElement* find(const char* elementName);
+    VXMLElement* item(int i) const { return static_cast<VXMLElement*>(items[i]); }
+};
+
+// One declared entity.
+struct XMLEntity {
+    int parameter = 0;  // declared with '%'
+    VunString name;
+    VunString value;    // references already replaced
+};
+
+// The declared entities, sorted by name (byte order), no duplicates; owns
+// its items.
+class XMLEntities : public TCollection {
+public:
+    XMLEntities();
+    ~XMLEntities() override;
+    void* KeyOf(void* item) override;
+    int Compare(void* key1, void* key2) override;
+    void FreeItem(void* item) override;
+
+    // The entity named `entityName`, or null.
+    XMLEntity* find(const char* entityName);
+    XMLEntity* item(int i) const { return static_cast<XMLEntity*>(items[i]); }
+};
+
+// Lexeme kinds of the parser.
+enum class XmlLexKind : int { Name = 0, Char = 1, String = 2, End = 3 };
+
+// A parser for one text: made, used for one parse_xml or parse_dtd,
+// destroyed.
+class VXMLParser {
+public:
+    // A parser over `text` (copied) named `textName` (the document's file
+    // name, used to find external DTD files). `givenElements` and
+    // `givenEntities` stay the caller's; when null the parser makes its own.
+    VXMLParser(const VunString& text, const VunString& textName, XMLElements* givenElements,
+               XMLEntities* givenEntities);
+    ~VXMLParser();
+    VXMLParser(const VXMLParser&) = delete;
+    VXMLParser& operator=(const VXMLParser&) = delete;
+
+    // ---- the document ----
+    // Parses a whole document into `root` (a node of kind root). With
+    // `mustDeclare` the header and DOCTYPE are read; without, the caller's
+    // declarations apply.
+    bool parse_xml(VXMLNode* root, bool mustDeclare);
+    // The optional "<?xml" header; `version` receives the declared version.
+    bool parse_xml_header(VunString& version);
+    // The optional DOCTYPE with its external ID and internal subset.
+    bool parse_xml_doctype();
+    // SYSTEM (reads the named DTD file) or PUBLIC (its literals are skipped).
+    bool parse_external_ID();
+    // Reads the DTD file `fileName` (as written, else beside the document)
+    // and takes over its declarations.
+    bool parse_external_dtd(const VunString& fileName);
+    // Top-level elements; later ones become children of the first.
+    bool parse_xml_elements(VXMLNode* node);
+    // One element: start tag, body, end tag. With `expected` the start tag
+    // must be that declaration's (otherwise fails without a message).
+    bool parse_xml_element(VXMLNode* node, VXMLElement* expected, bool flag);
+    // Character data, with child elements unless `textOnly`, up to the end
+    // tag of `closing`.
+    bool parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly, bool flag);
+
+    // ---- the DTD ----
+    // Declarations until the end of the text or ']'; the first pass runs
+    // the entity pre-pass first.
+    bool parse_dtd(bool firstPass);
+    // Stores the entity declarations of the whole text, then replaces the
+    // references in the text and restarts the lexer on the result.
+    bool preprocess_entities();
+    // `text` with every "%name;" replaced by the entity's value.
+    bool subst_entities(const VunString& text, VunString& out);
+    bool entity(bool firstPass);
+    bool element();
+    bool attlist();
+    // The content-model grammar; null on failure. The result holds no
+    // reference (the caller takes one).
+    VXMLElement* elem_body();
+    VXMLElement* e();
+    VXMLElement* get_element(const char* elementName);
+    XMLEntity* get_entity(const char* entityName);
+    // The declaration of `elementName`, made with `kind` when absent.
+    VXMLElement* get_add_element(const char* elementName, ElementType kind);
+    // The flags of every declaration.
+    void set_flags();
+    // An attribute type word: 1 .. 10, 0 when unknown.
+    static int get_att_type_by_name(const char* typeName);
+
+    // ---- tags and content ----
+    // A start tag at a '<' lexeme: its declaration, whether it is an
+    // empty-element tag, and the element's node (`parent` itself when it is
+    // the root, else a new node that the caller places or disposes of).
+    // `report` reports an undeclared element.
+    bool open_tag(VXMLElement*& declaration, bool& isEmpty, VXMLNode* parent,
+                  VXMLNode*& element, VXMLElement* expected, bool report);
+    // The attributes of a start tag into `node`; the required ones must be
+    // there.
+    bool parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode* node);
+    bool close_tag(VXMLElement* declaration);
+    // The content of one element according to the model node `declaration`.
+    bool parse_xml_element_body(VXMLNode* node, VXMLElement* declaration, VXMLElement* closing,
+                                bool flag);
+    bool parse_branch(VXMLNode* node, VXMLElement* part, VXMLElement* closing, bool flag);
+    bool parse_branch_times(VXMLNode* node, VXMLElement* part, VXMLElement* closing, int min,
+                            int max, bool flag);
+    // Which operand of the choice `declaration` the next start tag names
+    // (null when neither names it directly).
+    VXMLElement* find_branch(VXMLElement* declaration);
+    // The declaration that the start tag ahead names, or null.
+    VXMLElement* get_current_element();
+
+    // ---- lexing ----
+    // Reads and classifies the next token; true.
+    bool getLexem();
+    // The current lexeme as text: a name's or string's text, the character,
+    // "" at the end.
+    VunString AsString() const;
+    // Saves the position (and the child count of `node`, when given); each
+    // push is matched by one popPos (restores, cutting the node's children
+    // back) or popPosDummy (drops).
+    void pushPos(VXMLNode* node = nullptr);
+    void popPos();
+    void popPosDummy();
+
+    // ---- handing over declarations ----
+    XMLElements* elements() const { return elements_; }
+    XMLEntities* entities() const { return entities_; }
+    // Gives up the collections: the caller owns them from now on.
+    XMLElements* takeElements();
+    XMLEntities* takeEntities();
+
+    bool lax() const { return lax_; }
+
+private:
+    // A place in the text: the lexer's read state.
+    struct LexMark {
+        int pos = 0;
+        int line = 0;
+        int column = 0;
+        const char* lineStart = nullptr;
+        const char* prevLineStart = nullptr;
+    };
+    // One saved position: the lexeme and the lexer's place after it.
+    struct SavedPos {
+        XmlLexKind kind;
+        VunString text;
+        char ch;
+        LexMark after;
+        LexMark start;
+        VXMLNode* node;
+        int children;
+    };
+    LexMark mark() const;
+    void setMark(const LexMark& m);
+    // Reports "XML(line=N): " and the formatted template; false.
+    bool report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool isChar(char c) const { return kind_ == XmlLexKind::Char && char_ == c; }
+    bool isName(const char* word) const;
+    // The byte right after the current lexeme; NUL at the end.
+    char nextRawChar() const;
+    // Replaces the collections by `other`'s, which gives them up.
+    void adoptCollections(VXMLParser& other);
+    // Restarts the lexer on `text_` at its start.
+    void restart();
+    // Moves the lexer forward to `pos`, counting the line ends passed.
+    void moveTo(int pos);
+    // Sets the lexeme text to the `n` bytes at `bytes`, reusing its buffer.
+    void setLexText(const char* bytes, int n);
+    // The markup name that starts at `pos`: its length (0 when none).
+    int nameLength(int pos) const;
+    // Skips a comment at `pos` in character data; false when it does not
+    // end (reported).
+    bool skipContentComment(int& pos);
+    // Appends the bytes [from, to) of the text to `out`.
+    void appendText(VunString& out, int from, int to) const;
+    // The counted depth of element and model levels; false (reported)
+    // past the limits.
+    bool enterLevel(bool element);
+    void leaveLevel(bool element);
+    // Reads a DTD file: a regular file of at most kXmlMaxFileSize bytes.
+    static bool readDtdFile(const VunString& path, VunString& out);
+    // Frees a content-model node that nothing holds.
+    static void discard(VXMLElement* node);
+
+    VunString text_;                // the text being read (the lexer borrows it)
+    std::unique_ptr<Scaner> lexer_;
+    XMLElements* elements_ = nullptr;
+    XMLEntities* entities_ = nullptr;
+    bool ownsElements_ = false;
+    bool ownsEntities_ = false;
+    VunString name_;
+    bool abort_ = false;
+    bool lax_ = false;
+    bool entitiesDeclared_ = false;
+    std::vector<SavedPos> stack_;   // saved positions
+    int depth_ = 0;                 // element levels being parsed
+    int frames_ = 0;                // element and model levels being parsed
+    long expanded_ = 0;             // bytes that entity references added
+    VunString lexText_;
+    char char_ = '\0';
+    XmlLexKind kind_ = XmlLexKind::End;
+    LexMark tokenStart_;            // where the current lexeme's blanks begin
+};
