@@ -10,6 +10,7 @@
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/sparsebuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
@@ -78,6 +79,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
+    {"fDistance_srv", fDistance_srv},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fJoin", fJoin},
@@ -94,6 +96,28 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSarray_", fSarray_},
     {"fSarray_is", fSarray_is},
     {"fSelection", fSelection},
+    {"fSparseIVector", fSparseIVector},
+    {"fSparseIVectorAddElement", fSparseIVectorAddElement},
+    {"fSparseIVectorAppendArray", fSparseIVectorAppendArray},
+    {"fSparseIVectorDist1", fSparseIVectorDist1},
+    {"fSparseIVectorGetZero", fSparseIVectorGetZero},
+    {"fSparseIVectorIP", fSparseIVectorIP},
+    {"fSparseIVectorNorm1", fSparseIVectorNorm1},
+    {"fSparseIVectorSetZero", fSparseIVectorSetZero},
+    {"fSparseIVectorSqrDist2", fSparseIVectorSqrDist2},
+    {"fSparseIVectorSqrNorm2", fSparseIVectorSqrNorm2},
+    {"fSparseIVectorTanimotoDist", fSparseIVectorTanimotoDist},
+    {"fSparseRVector", fSparseRVector},
+    {"fSparseRVectorAddElement", fSparseRVectorAddElement},
+    {"fSparseRVectorAppendArray", fSparseRVectorAppendArray},
+    {"fSparseRVectorDist1", fSparseRVectorDist1},
+    {"fSparseRVectorGetZero", fSparseRVectorGetZero},
+    {"fSparseRVectorIP", fSparseRVectorIP},
+    {"fSparseRVectorNorm1", fSparseRVectorNorm1},
+    {"fSparseRVectorSetZero", fSparseRVectorSetZero},
+    {"fSparseRVectorSqrDist2", fSparseRVectorSqrDist2},
+    {"fSparseRVectorSqrNorm2", fSparseRVectorSqrNorm2},
+    {"fSparseRVectorTanimotoDist", fSparseRVectorTanimotoDist},
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_R", fString_R},
