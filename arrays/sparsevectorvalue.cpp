@@ -63,7 +63,8 @@ bool SparseVectorValue<double>::numberOperand(Value* x, double& out) {
     return false;
 }
 
-// ---- Access ---------------------------------------------------------------------------------------
+// ---- Access
+// ---------------------------------------------------------------------------------------
 
 template <class V>
 int SparseVectorValue<V>::size(int, int) {
@@ -84,14 +85,14 @@ Value* SparseVectorValue<V>::At(Value* index, Interpreter*) {
     }
 }
 
-// ---- Comparison ----------------------------------------------------------------------------------
+// ---- Comparison
+// ----------------------------------------------------------------------------------
 
 template <class V>
 Value* SparseVectorValue<V>::eq(Value* x) {
     if (x == nullptr || x->type() == VTUnknown || type() == VTUnknown) return nullptr;
     if (sameType(x))
-        return sharedLogical(
-            Vector::eq(vector_, static_cast<SparseVectorValue*>(x)->vector_));
+        return sharedLogical(Vector::eq(vector_, static_cast<SparseVectorValue*>(x)->vector_));
     return sharedLogical(getVTypeWeight(type()) == getVTypeWeight(x->type()));
 }
 
@@ -102,7 +103,8 @@ Value* SparseVectorValue<V>::neq(Value* x) {
     return sharedLogical(!operandTruth(equal));
 }
 
-// ---- Arithmetic ----------------------------------------------------------------------------------
+// ---- Arithmetic
+// ----------------------------------------------------------------------------------
 
 template <class V>
 template <class Merge>
@@ -201,7 +203,8 @@ Value* SparseVectorValue<V>::appendAssign(Value* x, bool, Interpreter*) {
     return this;
 }
 
-// ---- Conversions and text --------------------------------------------------------------------------
+// ---- Conversions and text
+// --------------------------------------------------------------------------
 
 template <class V>
 V* SparseVectorValue<V>::denseCopy() const {
@@ -223,7 +226,8 @@ Value* SparseVectorValue<V>::asStringValue(Interpreter*) {
     return makeStringValue(asString(nullptr, nullptr));
 }
 
-// ---- Packet --------------------------------------------------------------------------------------
+// ---- Packet
+// --------------------------------------------------------------------------------------
 
 template <class V>
 int SparseVectorValue<V>::get_packet_size() {
@@ -259,7 +263,8 @@ bool SparseVectorValue<V>::isBinWritable() {
 template class SparseVectorValue<int>;
 template class SparseVectorValue<double>;
 
-// ---- The integer type ----------------------------------------------------------------------------
+// ---- The integer type
+// ----------------------------------------------------------------------------
 
 SparseIVectorValue::SparseIVectorValue(unsigned flags)
     : SparseVectorValue(VTSparseIVector, SparseIVector(), flags) {}
@@ -288,7 +293,8 @@ void SparseIVectorValue::show(const char*, const char*, const char*, bool) {
 
 void SparseIVectorValue::print() { show(nullptr, nullptr, nullptr, false); }
 
-// ---- The real type ---------------------------------------------------------------------------------
+// ---- The real type
+// ---------------------------------------------------------------------------------
 
 SparseRVectorValue::SparseRVectorValue(unsigned flags)
     : SparseVectorValue(VTSparseRVector, SparseRVector(), flags) {}
@@ -309,7 +315,8 @@ Value* SparseRVectorValue::asRarrayValue(Interpreter*) {
     return new RarrayValue(denseCopy(), n, true);
 }
 
-// ---- Makers ------------------------------------------------------------------------------------------
+// ---- Makers
+// ------------------------------------------------------------------------------------------
 
 SparseRVector convertSparseVectorType(const SparseIVector& v) {
     if (v.isNull()) return SparseRVector();
@@ -344,8 +351,7 @@ bool sparseFromPairs(int n, const int* indices, const V* values, int dim, V zero
 }
 
 template bool sparseFromPairs<int>(int, const int*, const int*, int, int, SparseIVector&);
-template bool sparseFromPairs<double>(int, const int*, const double*, int, double,
-                                      SparseRVector&);
+template bool sparseFromPairs<double>(int, const int*, const double*, int, double, SparseRVector&);
 
 bool sparseFromBlob(const VunString& bytes, SparseRVector& out) {
     constexpr int kRecordBytes = 6;

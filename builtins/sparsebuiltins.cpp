@@ -35,7 +35,9 @@ struct Kind<int> {
     static constexpr VType type = VTSparseIVector;
     static constexpr const char* dense = "I";   // a dense array of values
     static constexpr const char* number = "i";  // one value
-    static const int* values(Value* array) { return static_cast<IarrayValue*>(array)->storage().data; }
+    static const int* values(Value* array) {
+        return static_cast<IarrayValue*>(array)->storage().data;
+    }
     static Value* result(int v) { return new IntValue(v); }
 };
 
@@ -115,8 +117,8 @@ Value* fromPairs(int n, Value** arguments, Interpreter* I) {
     if (count != values->size(0, -1)) return wrarer("");
     if (n > 2 && dim < 1) return wrarer("");
     SparseVector<int, V> v;
-    if (!sparseFromPairs(count, indexData(indices), Kind<V>::values(values), n > 2 ? dim : -1,
-                         zero, v))
+    if (!sparseFromPairs(count, indexData(indices), Kind<V>::values(values), n > 2 ? dim : -1, zero,
+                         v))
         return wrarer("");
     return madeOf(v);
 }
@@ -270,9 +272,7 @@ Value* fSparseIVectorAppendArray(int n, Value** arguments, Interpreter* I) {
 Value* fSparseIVectorSetZero(int n, Value** arguments, Interpreter* I) {
     return setZero<int>(n, arguments, I);
 }
-Value* fSparseIVectorGetZero(int n, Value**, Interpreter* I) {
-    return getZero<int>(n, I);
-}
+Value* fSparseIVectorGetZero(int n, Value**, Interpreter* I) { return getZero<int>(n, I); }
 Value* fSparseIVectorIP(int n, Value** arguments, Interpreter* I) {
     return innerProduct<int>(n, arguments, I);
 }
@@ -301,9 +301,7 @@ Value* fSparseRVectorAppendArray(int n, Value** arguments, Interpreter* I) {
 Value* fSparseRVectorSetZero(int n, Value** arguments, Interpreter* I) {
     return setZero<double>(n, arguments, I);
 }
-Value* fSparseRVectorGetZero(int n, Value**, Interpreter* I) {
-    return getZero<double>(n, I);
-}
+Value* fSparseRVectorGetZero(int n, Value**, Interpreter* I) { return getZero<double>(n, I); }
 Value* fSparseRVectorIP(int n, Value** arguments, Interpreter* I) {
     return innerProduct<double>(n, arguments, I);
 }
@@ -327,14 +325,21 @@ Value* fDistance_srv(int n, Value** arguments, Interpreter* I) {
     Value* first = nullptr;
     Value* second = nullptr;
     int word = kWordL2;
-    if (!gefuar(0, arguments, n, I, ";;w", &first, &second, &word)) return wrarer("");
+    // The word may be left out when called without the template's default.
+    if (n < 2 || n > 3 ||
+        !gefuar(0, arguments, n, I, n == 2 ? ";;" : ";;w", &first, &second, &word))
+        return wrarer("");
     const SparseRVector& x = static_cast<SparseRVectorValue*>(first)->vector();
     const SparseRVector& y = static_cast<SparseRVectorValue*>(second)->vector();
     if (!SparseRVector::sizesMatchAndFinite(x, y)) return wrarer("");
     switch (word) {
-        case kWordL1: return new RealValue(SparseRVector::dist1(x, y));
-        case kWordL2: return new RealValue(std::sqrt(SparseRVector::sqrDist(x, y)));
-        case kWordTanimoto: return new RealValue(SparseRVector::tanimotoDist(x, y));
-        default: return wrarer("");
+        case kWordL1:
+            return new RealValue(SparseRVector::dist1(x, y));
+        case kWordL2:
+            return new RealValue(std::sqrt(SparseRVector::sqrDist(x, y)));
+        case kWordTanimoto:
+            return new RealValue(SparseRVector::tanimotoDist(x, y));
+        default:
+            return wrarer("");
     }
 }

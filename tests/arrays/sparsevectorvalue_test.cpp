@@ -1,5 +1,7 @@
 // The sparse vector values: element access, operators, conversions, text,
 // packet, and the makers from pairs and from a blob.
+#include "arrays/sparsevectorvalue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
-#include "arrays/sparsevectorvalue.h"
 #include "base/ubinstream.h"
 #include "tests/hex_bytes.h"
 #include "tests/mutation_replay.h"
@@ -26,16 +27,16 @@ protected:
     static SparseIVector ints(std::initializer_list<int> indices, std::initializer_list<int> values,
                               int dim = -1, int zero = 0) {
         SparseIVector v;
-        EXPECT_TRUE(sparseFromPairs(int(indices.size()), std::data(indices), std::data(values),
-                                    dim, zero, v));
+        EXPECT_TRUE(sparseFromPairs(int(indices.size()), std::data(indices), std::data(values), dim,
+                                    zero, v));
         return v;
     }
     static SparseRVector reals(std::initializer_list<int> indices,
                                std::initializer_list<double> values, int dim = -1,
                                double zero = 0) {
         SparseRVector v;
-        EXPECT_TRUE(sparseFromPairs(int(indices.size()), std::data(indices), std::data(values),
-                                    dim, zero, v));
+        EXPECT_TRUE(sparseFromPairs(int(indices.size()), std::data(indices), std::data(values), dim,
+                                    zero, v));
         return v;
     }
     static VunString text(Value* v) { return v->asString(nullptr, nullptr); }
@@ -87,16 +88,16 @@ TEST_F(SparseValueTest, PairsAreRefusedOutOfOrderOrOutsideTheDimension) {
         int dim;
         bool ok;
     } rows[] = {
-        {{1, 3}, -1, true},  {{1, 3}, 3, true},  {{}, 0, true},      {{2, 1}, -1, false},
-        {{2, 2}, -1, false}, {{0, 1}, -1, false}, {{-1}, -1, false}, {{1, 4}, 3, false},
-        {{1, 2, 3}, 2, false},
+        {{1, 3}, -1, true},  {{1, 3}, 3, true},   {{}, 0, true},
+        {{2, 1}, -1, false}, {{2, 2}, -1, false}, {{0, 1}, -1, false},
+        {{-1}, -1, false},   {{1, 4}, 3, false},  {{1, 2, 3}, 2, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.indices) + " dim " + std::to_string(row.dim));
         const std::vector<int> values(row.indices.size(), 7);
         SparseIVector v(5);
-        const bool ok = sparseFromPairs(int(row.indices.size()), row.indices.data(),
-                                        values.data(), row.dim, 1, v);
+        const bool ok = sparseFromPairs(int(row.indices.size()), row.indices.data(), values.data(),
+                                        row.dim, 1, v);
         EXPECT_EQ(ok, row.ok);
         // A refused form leaves the vector untouched.
         EXPECT_EQ(v.maxN(), ok ? int(row.indices.size()) : 5);
