@@ -255,11 +255,6 @@ int SparseVectorValue<V>::from_bin_packet(char* in, int left, int, int) {
     return kPacketHead + static_cast<int>(stream.nofReadBytes());
 }
 
-template <class V>
-bool SparseVectorValue<V>::isBinWritable() {
-    return true;
-}
-
 template class SparseVectorValue<int>;
 template class SparseVectorValue<double>;
 

@@ -58,7 +58,6 @@ public:
     // Reads the container's form from the bytes left after the header; 0
     // (the vector unchanged) when it is cut or does not hold together.
     int from_bin_packet(char* in, int left, int magic, int version) override;
-    bool isBinWritable() override;
 
     // A number operand of the element type: an integer (and for reals also
     // a real); false for anything else.

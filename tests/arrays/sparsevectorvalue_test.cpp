@@ -369,3 +369,23 @@ TEST_F(SparseValueTest, BlobCountIsTrustedOnlyAsFarAsTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SparseBlob, ReaderSurvivesDamage) {
+    const VunString good = blobOf({{3, 10}, {7, -2}, {9, 4}}, 3);
+    auto read = [](IBinStream& in, long length) {
+        std::unique_ptr<char[]> block(new char[size_t(length) + (length == 0 ? 1 : 0)]);
+        in.sgetn(block.get(), length);
+        SparseRVector v;
+        // What is accepted keeps the invariant and fits the bytes.
+        if (sparseFromBlob(VunString(block.get(), int(length)), v)) {
+            EXPECT_TRUE(v.isWellFormed());
+            EXPECT_LE(4 + 6L * v.nofVal(), length);
+        }
+    };
+    replayMutations(good, read);
+    replayCountValues(good, {{CountField::Int32, 0}}, read);
+}
+
+}  // namespace
