@@ -14,6 +14,8 @@
 //   the description of a path; no script name reaches them.
 // - objectbuiltins: the constructor of "function" (an empty script
 //   function for the text readers).
+// - sparsebuiltins: the constructors and methods of "sparseIVector" and
+//   "sparseRVector", and Distance of two real sparse vectors.
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -30,3 +32,4 @@
 #include "builtins/filehandlers.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/sparsebuiltins.h"
