@@ -27,6 +27,8 @@
 //   (Join of a matrix, Eigen, Det, Trace, Transpose, Tensor, Disgeo,
 //   Distance of matrices, Rmsd, LinearFit, Integral, Smooth) with the
 //   routines on plain doubles under them; extra results go to "out".
+// - sparsebuiltins: the constructors and methods of "sparseIVector" and
+//   "sparseRVector", and Distance of two real sparse vectors.
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -46,4 +48,5 @@
 #include "builtins/matrixbuiltins.h"
 #include "builtins/matrixmisc.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/sparsebuiltins.h"
 #include "builtins/vunmatrix.h"

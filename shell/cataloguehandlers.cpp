@@ -12,6 +12,7 @@
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/sparsebuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
@@ -87,6 +88,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDisgeo", fDisgeo},
     {"fDistance_M", fDistance_M},
     {"fDistance_MM", fDistance_MM},
+    {"fDistance_srv", fDistance_srv},
     {"fEigen", fEigen},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
@@ -119,6 +121,28 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSmooth_Mr", fSmooth_Mr},
     {"fSmooth_RR", fSmooth_RR},
     {"fSmooth_R_Ri", fSmooth_R_Ri},
+    {"fSparseIVector", fSparseIVector},
+    {"fSparseIVectorAddElement", fSparseIVectorAddElement},
+    {"fSparseIVectorAppendArray", fSparseIVectorAppendArray},
+    {"fSparseIVectorDist1", fSparseIVectorDist1},
+    {"fSparseIVectorGetZero", fSparseIVectorGetZero},
+    {"fSparseIVectorIP", fSparseIVectorIP},
+    {"fSparseIVectorNorm1", fSparseIVectorNorm1},
+    {"fSparseIVectorSetZero", fSparseIVectorSetZero},
+    {"fSparseIVectorSqrDist2", fSparseIVectorSqrDist2},
+    {"fSparseIVectorSqrNorm2", fSparseIVectorSqrNorm2},
+    {"fSparseIVectorTanimotoDist", fSparseIVectorTanimotoDist},
+    {"fSparseRVector", fSparseRVector},
+    {"fSparseRVectorAddElement", fSparseRVectorAddElement},
+    {"fSparseRVectorAppendArray", fSparseRVectorAppendArray},
+    {"fSparseRVectorDist1", fSparseRVectorDist1},
+    {"fSparseRVectorGetZero", fSparseRVectorGetZero},
+    {"fSparseRVectorIP", fSparseRVectorIP},
+    {"fSparseRVectorNorm1", fSparseRVectorNorm1},
+    {"fSparseRVectorSetZero", fSparseRVectorSetZero},
+    {"fSparseRVectorSqrDist2", fSparseRVectorSqrDist2},
+    {"fSparseRVectorSqrNorm2", fSparseRVectorSqrNorm2},
+    {"fSparseRVectorTanimotoDist", fSparseRVectorTanimotoDist},
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_M", fString_M},

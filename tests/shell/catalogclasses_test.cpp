@@ -911,20 +911,24 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     build(catalogueHandler);
     // The handlers the program has: the constructors of "iarray",
     // "rarray", "sarray", "larray", "logical", "collection", "selection",
-    // "table", "array", "function", "matrix" and "date", the text pictures,
-    // query text and date texts of "string" and the element methods of the
-    // array classes; every other class has no member.
-    const std::set<std::string> withConstructor = {"string",  "iarray",     "rarray",
-                                                   "sarray",  "larray",     "logical",
-                                                   "collection", "selection", "function",
-                                                   "table", "array", "matrix", "date"};
+    // "table", "array", "function", "matrix", "date" and the two sparse
+    // vectors, the text pictures, query text and date texts of "string", the
+    // element methods of the array classes and the ten methods of each sparse
+    // vector; every other class has no member.
+    const std::set<std::string> withConstructor = {
+        "string",     "iarray",    "rarray",   "sarray", "larray", "logical",
+        "collection", "selection", "function", "table",  "array",  "matrix",
+        "date",       "sparseIVector", "sparseRVector"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
                                                     "sarray",    "larray", "array"};
+    const std::set<std::string> withSparseMethods = {"sparseIVector", "sparseRVector"};
     for (const ClassRow& row : kClassRows) {
         SCOPED_TRACE(row.name);
         ClassValue* cls = classOf(row.code);
         const bool constructor = withConstructor.count(row.name) != 0;
-        const int methods = withArrayMethods.count(row.name) != 0 ? 4 : 0;
+        const int methods = withArrayMethods.count(row.name) != 0    ? 4
+                            : withSparseMethods.count(row.name) != 0 ? 10
+                                                                     : 0;
         EXPECT_EQ(cls->members->size(0, 0), methods + (constructor ? 1 : 0));
         EXPECT_EQ(cls->getConstructor() != nullptr, constructor);
     }
