@@ -7,6 +7,7 @@
 
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/infintbuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
@@ -80,6 +81,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection_s", fCollection_s},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
+    {"fInfInt", fInfInt},
     {"fJoin", fJoin},
     {"fLarray", fLarray},
     {"fLogical", fLogical},
