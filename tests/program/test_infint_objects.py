@@ -20,7 +20,8 @@ def check_big_integers_read_back_from_a_binary_object_file(program):
                    " Info> infint 'b' is appended to 'o.vxb'\n")
         expect(run_script(program, box,
                           'read "o.vxb"\na\nb\na == -(infint(2) ** 201)\nb + 1\n'),
-               out="-3213876088517980551083924184682325205044405987565585670602752\n"
+               out=" Info> infint 'b'  is loaded\n Info> infint 'a'  is loaded\n"
+                   "-3213876088517980551083924184682325205044405987565585670602752\n"
                    "0\nyes\n1\n")
     finally:
         box.remove()
