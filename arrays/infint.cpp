@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/debug_env.h"
@@ -19,7 +20,7 @@ using ConstBackward = ListArrayConstIteratorLtoF<int, 10>;
 using Forward = ListArrayIteratorFtoL<int, 10>;
 
 constexpr Digit kDigitMask = 0xFFFF;
-constexpr int kDecimalChunk = 10000;  // four decimal digits a step
+using DecimalChunk = std::integral_constant<int, 10000>;  // four decimal digits a step
 constexpr int kDecimalChunkDigits = 4;
 
 Buffer toBuffer(const InfDigits& digits, int extra = 0) {
@@ -41,8 +42,12 @@ InfDigits fromBuffer(const Digit* d, size_t n) {
 }
 
 // Divides the `n` digits at `d` in place by `divisor` (1 to
-// kMaxSmallDivisor) and answers the remainder.
-int divideSmall(Digit* d, size_t n, int divisor) {
+// kMaxSmallDivisor) and answers the remainder. The divisor may be a
+// compile-time constant (std::integral_constant): each step waits for the
+// last one's remainder, and a constant divisor turns the division into a
+// multiplication.
+template <class Divisor>
+int divideSmall(Digit* d, size_t n, Divisor divisor) {
     int rest = 0;
     for (size_t i = n; i-- > 0;) {
         const int running = rest * static_cast<int>(InfUInt::kBase) + static_cast<int>(d[i]);
@@ -352,7 +357,7 @@ VunString InfUInt::toDecimalString() const {
     chunks.reserve(d.size() * 5 / 4 + 1);
     size_t n = d.size();
     while (n > 0) {
-        chunks.push_back(divideSmall(d.data(), n, kDecimalChunk));
+        chunks.push_back(divideSmall(d.data(), n, DecimalChunk()));
         while (n > 0 && d[n - 1] == 0) --n;
     }
     std::string text = std::to_string(chunks.back());
