@@ -14,6 +14,9 @@ public:
     explicit InfIntValue(long n = 0, unsigned flags = kOrdinaryFlags);
     // A copy of `x` (the digits are shared until either changes).
     explicit InfIntValue(const InfInt& x, unsigned flags = kOrdinaryFlags);
+    // A new value (flags 13, count 0, no attribute list) with a copy of
+    // `v`'s number.
+    InfIntValue(const InfIntValue& v);
 
     const InfInt& number() const { return number_; }
 

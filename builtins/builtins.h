@@ -14,6 +14,8 @@
 //   the description of a path; no script name reaches them.
 // - objectbuiltins: the constructor of "function" (an empty script
 //   function for the text readers).
+// - infintbuiltins: the constructor of "infint".
+// - vunmath: numeric helpers lower layers share (`iDivide`, inline).
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -28,5 +30,7 @@
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
 #include "builtins/filehandlers.h"
+#include "builtins/infintbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/vunmath.h"

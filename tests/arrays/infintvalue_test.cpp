@@ -151,7 +151,15 @@ TEST_F(InfIntValueTest, UnaryOperationsTextAndCopies) {
     ValueRef asText(negated->asStringValue(nullptr));
     EXPECT_EQ(asText->type(), VTString);
     EXPECT_EQ(text(asText->asString(nullptr, nullptr)), "-5");
+    Value* list = makeCollectionValue();
+    list->addRef();  // the reference adoptAttlist takes over
+    five->adoptAttlist(list);
     ValueRef copy(five->makeCopy());
+    ASSERT_NE(copy->attlist(), nullptr);
+    EXPECT_NE(copy->attlist(), five->attlist());
+    InfIntValue plain(*static_cast<InfIntValue*>(five.get()));
+    EXPECT_EQ(plain.attlist(), nullptr);
+    EXPECT_EQ(resultText(&plain), "5");
     ValueRef one(new IntValue(1));
     copy->addAssign(one.get(), nullptr);
     EXPECT_EQ(resultText(copy.get()), "6");
