@@ -911,13 +911,13 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     build(catalogueHandler);
     // The handlers the program has: the constructors of "iarray",
     // "rarray", "sarray", "larray", "logical", "collection", "selection",
-    // "table", "array" and "function", the text pictures and query text of
-    // "string" and the element methods of the array classes; every other
-    // class has no member.
+    // "table", "array", "function" and "infint", the text pictures and
+    // query text of "string" and the element methods of the array classes;
+    // every other class has no member.
     const std::set<std::string> withConstructor = {"string",  "iarray",     "rarray",
                                                    "sarray",  "larray",     "logical",
                                                    "collection", "selection", "function",
-                                                   "table", "array"};
+                                                   "table", "array", "infint"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
                                                     "sarray",    "larray", "array"};
     for (const ClassRow& row : kClassRows) {
