@@ -4,6 +4,7 @@
 #include <bit>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/debug_env.h"
@@ -23,6 +24,7 @@ constexpr Digit kDigitMask = 0xFFFF;
 using DecimalChunk = std::integral_constant<int, 10000>;  // four decimal digits a step
 constexpr int kDecimalChunkDigits = 4;
 
+// The digits of `digits` in one buffer, with room for `extra` more.
 Buffer toBuffer(const InfDigits& digits, int extra = 0) {
     Buffer out;
     out.reserve(static_cast<size_t>(digits.size() + extra));
@@ -388,7 +390,8 @@ int InfUInt::assignDeltaWith(const InfUInt& b) {
     for (ConstBackward y(b.digits_); x.count() > 0; x.next(), y.next(), --left) {
         if (x.value() == y.value()) continue;
         const bool larger = x.value() > y.value();
-        InfUInt delta = larger ? subtractLastDigits(*this, b, left) : subtractLastDigits(b, *this, left);
+        InfUInt delta =
+            larger ? subtractLastDigits(*this, b, left) : subtractLastDigits(b, *this, left);
         delta.killPrecedingZeros();
         *this = delta;
         return larger ? 1 : -1;

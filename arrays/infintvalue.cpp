@@ -54,7 +54,8 @@ InfIntValue::InfIntValue(long n, unsigned flags) : Value(VTInfint, flags), numbe
 
 InfIntValue::InfIntValue(const InfInt& x, unsigned flags) : Value(VTInfint, flags), number_(x) {}
 
-InfIntValue::InfIntValue(const InfIntValue& v) : Value(VTInfint, kOrdinaryFlags), number_(v.number_) {}
+InfIntValue::InfIntValue(const InfIntValue& v)
+    : Value(VTInfint, kOrdinaryFlags), number_(v.number_) {}
 
 Value* InfIntValue::makeCopy() { return copyAttlist(this, new InfIntValue(*this)); }
 
