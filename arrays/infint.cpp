@@ -426,14 +426,6 @@ void InfUInt::killPrecedingZeros() {
     if (zeros > 0) digits_.shortenBy(zeros);
 }
 
-bool InfUInt::assignDigits(const InfDigits& digits) {
-    for (ConstForward it(digits); it.count() > 0; it.next())
-        if (it.value() < 0 || it.value() > static_cast<int>(kDigitMask)) return false;
-    if (digits.size() > 0 && digits.getLast() == 0) return false;
-    digits_ = digits;
-    return true;
-}
-
 // ---- InfInt ----------------------------------------------------------------
 
 InfInt::InfInt(long n)

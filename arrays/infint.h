@@ -105,10 +105,6 @@ public:
     static InfUInt subtractLastDigits(const InfUInt& a, const InfUInt& b, int n);
     // Drops the zero digits at the most significant end.
     void killPrecedingZeros();
-    // Takes `digits` (least significant first) as the magnitude when each
-    // is a 16-bit digit and the top one is not zero; false, changing
-    // nothing, otherwise.
-    [[nodiscard]] bool assignDigits(const InfDigits& digits);
 
 protected:
     InfDigits digits_;

@@ -1,4 +1,4 @@
-// The big-integer value: operators, comparisons, text and packet.
+// The big-integer value: operators, comparisons and text.
 #include "arrays/infintvalue.h"
 
 #include <climits>
@@ -6,14 +6,10 @@
 #include "builtins/callframe.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
-#include "values/packetbytes.h"
 #include "values/scalarops.h"
 #include "values/valuemakers.h"
 
 namespace {
-
-constexpr int kFrameHead = 4;  // type code and subtype
-constexpr int kBodyHead = 5;   // sign byte and digit count
 
 // The number an operand stands for: an integer's value (64 bits for a long
 // integer) or a big integer's number. False for any other value.
@@ -185,37 +181,3 @@ VunString InfIntValue::asString(const char*, const char*) { return number_.toDec
 Value* InfIntValue::asStringValue(Interpreter*) {
     return makeStringValue(number_.toDecimalString());
 }
-
-// ---- packet ------------------------------------------------------------------
-
-int InfIntValue::get_packet_size() { return kFrameHead + kBodyHead + 2 * number_.digitCount(); }
-
-void InfIntValue::get_as_packet(char* out) {
-    putPacket16(out, type());
-    putPacket16(out + 2, subtype());
-    out[4] = static_cast<char>(number_.isNegative() ? 1 : 0);
-    putPacket32(out + 5, number_.digitCount());
-    char* at = out + kFrameHead + kBodyHead;
-    for (ListArrayConstIteratorFtoL<int, 10> it(number_.digits()); it.count() > 0; it.next()) {
-        putPacket16(at, it.value());
-        at += 2;
-    }
-}
-
-int InfIntValue::from_bin_packet(char* in, int left, int, int) {
-    PacketReader r(in, left);
-    r.take(kFrameHead);
-    const int sign = r.get8();
-    const int count = r.get32();
-    // The count is checked against the bytes left before anything is made.
-    if (!r.ok() || sign > 1 || count < 0 || count > r.remaining() / 2) return 0;
-    InfDigits digits(count);
-    for (ListArrayIteratorFtoL<int, 10> it(digits); it.count() > 0; it.next())
-        it.value() = r.get16() & 0xFFFF;
-    InfUInt magnitude;
-    if (!r.ok() || (sign == 1 && count == 0) || !magnitude.assignDigits(digits)) return 0;
-    number_ = InfInt(magnitude, sign == 1);
-    return r.used();
-}
-
-bool InfIntValue::isBinWritable() { return true; }

@@ -2,7 +2,8 @@
 // It combines with integers and other big integers through the ordinary
 // operators (sum, difference, product, bit AND and OR, shifts, powers,
 // negation, logical not, comparison), in a new value or in place; its text
-// is the decimal text and its packet carries the sign and the digits.
+// is the decimal text. It has no binary form of its own: like any value
+// without one it is not written to binary object files.
 #pragma once
 
 #include "arrays/infint.h"
@@ -69,15 +70,6 @@ public:
     // for zero.
     VunString asString(const char* format, const char* format2) override;
     Value* asStringValue(Interpreter* I) override;
-
-    // Packet body after the type code and subtype: the sign byte (0 or 1)
-    // and the digit count (32 bits), then the 16-bit digits, least
-    // significant first. The reader refuses a count beyond the bytes left,
-    // a zero top digit and a negative zero.
-    int get_packet_size() override;
-    void get_as_packet(char* out) override;
-    int from_bin_packet(char* in, int left, int magic, int version) override;
-    bool isBinWritable() override;
 
 private:
     // `op(result, operand)` on a copy of the number, as a new value.

@@ -8,7 +8,6 @@
 
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
-#include "arrays/infintvalue.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
@@ -454,9 +453,6 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int) {
             return new StringValue("");
         case VTClass: return nullptr;  // xml classes are made by their own subsystem
         case VTPointer: return sharedUntypedPointer(I);
-        // The constructor takes one number, so the reader of packets gets
-        // its empty value here.
-        case VTInfint: return new InfIntValue(0);
         // Clusters come with their own subsystem.
         case VTCluster:
         case 'V':

@@ -1,20 +1,17 @@
 // The big-integer value: operators with integers, 64-bit integers and big
 // integers, refused operands leaving the value as it was, comparisons by
-// value and by type order, the packet body with its refusals and a
-// mutated-corpus replay; and the placeholder number value.
+// value and by type order, no binary form of its own; and the placeholder
+// number value.
 #include "arrays/infintvalue.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "arrays/bignumvalues.h"
-#include "tests/mutation_replay.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
-#include "values/packetbytes.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
@@ -170,74 +167,12 @@ TEST_F(InfIntValueTest, UnaryOperationsTextAndCopies) {
     EXPECT_EQ(five->convert(VTReal, nullptr), nullptr);
 }
 
-std::vector<char> packetOf(const InfInt& x) {
-    InfIntValue v(x);
-    std::vector<char> out(size_t(v.get_packet_size()));
-    v.get_as_packet(out.data());
-    return out;
-}
-
-// The body read into a fresh value: its text, or "refused".
-std::string readBack(std::vector<char> bytes) {
-    InfIntValue v;
-    const int n = v.from_bin_packet(bytes.data(), int(bytes.size()), 0, 0);
-    if (n <= 0) return "refused";
-    EXPECT_LE(n, int(bytes.size()));
-    return text(v.number().toDecimalString());
-}
-
-TEST_F(InfIntValueTest, PacketLayoutAndRoundTrip) {
-    const std::vector<char> bytes = packetOf(InfInt(-0x12345));
-    const std::vector<unsigned char> expected = {'j', 0, 0, 0, 1, 2, 0, 0, 0, 0x45, 0x23, 0x01, 0};
-    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.end()), expected);
-    EXPECT_EQ(readBack(bytes), "-74565");
-    EXPECT_EQ(readBack(packetOf(InfInt())), "0");
-    InfInt big = twoTo(1000);
-    big.changeSign();
-    EXPECT_EQ(readBack(packetOf(big)), text(big.toDecimalString()));
-}
-
-TEST_F(InfIntValueTest, PacketRefusals) {
-    struct Case {
-        const char* name;
-        std::vector<unsigned char> bytes;
-    };
-    const Case cases[] = {
-        {"count beyond the bytes left", {'j', 0, 0, 0, 0, 0xE8, 0x03, 0, 0, 1, 0}},
-        {"negative count", {'j', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"zero top digit", {'j', 0, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0}},
-        {"negative zero", {'j', 0, 0, 0, 1, 0, 0, 0, 0}},
-        {"sign byte 2", {'j', 0, 0, 0, 2, 1, 0, 0, 0, 5, 0}},
-        {"cut digit", {'j', 0, 0, 0, 0, 1, 0, 0, 0, 5}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(readBack(std::vector<char>(c.bytes.begin(), c.bytes.end())), "refused");
-    }
-}
-
-TEST_F(InfIntValueTest, MutatedPacketsAreRefusedOrReadWithinTheirBytes) {
-    InfInt x = twoTo(300);
-    x -= InfInt(12345);
-    x.changeSign();
-    const std::vector<char> good = packetOf(x);
-    const Reader reader = [](IBinStream& in, long length) {
-        std::vector<char> exact(static_cast<size_t>(length));
-        in.sgetn(exact.data(), length);
-        InfIntValue v;
-        const int n = v.from_bin_packet(exact.data(), int(length), 0, 0);
-        EXPECT_GE(n, 0);
-        EXPECT_LE(n, int(length));
-        if (n > 0) {
-            // What was read is a normalised number.
-            const InfInt& got = v.number();
-            EXPECT_TRUE(got.isZero() || got.digits().getLast() != 0);
-            EXPECT_FALSE(got.isZero() && got.isNegative());
-        }
-    };
-    const VunString packet(good.data(), int(good.size()));
-    replayMutations(packet, reader);
-    replayCountValues(packet, {{CountField::Int32, 5}}, reader);
+// Like any value without a binary form of its own: no packet, so that the
+// binary object files refuse or pass it by.
+TEST_F(InfIntValueTest, HasNoBinaryForm) {
+    InfIntValue v(-12345);
+    EXPECT_FALSE(v.isBinWritable());
+    EXPECT_EQ(v.get_packet_size(), 0);
 }
 
 TEST(BigNumValue, HoldsItsFieldsAndAnswersNull) {
