@@ -29,6 +29,8 @@
 //   routines on plain doubles under them; extra results go to "out".
 // - sparsebuiltins: the constructors and methods of "sparseIVector" and
 //   "sparseRVector", and Distance of two real sparse vectors.
+// - infintbuiltins: the constructor of "infint".
+// - vunmath: numeric helpers lower layers share (`iDivide`, inline).
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -44,9 +46,11 @@
 #include "builtins/collectionbuiltins.h"
 #include "builtins/datebuiltins.h"
 #include "builtins/filehandlers.h"
+#include "builtins/infintbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/matrixmisc.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/sparsebuiltins.h"
+#include "builtins/vunmath.h"
 #include "builtins/vunmatrix.h"

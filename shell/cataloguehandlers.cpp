@@ -8,6 +8,7 @@
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
 #include "builtins/datebuiltins.h"
+#include "builtins/infintbuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
@@ -92,6 +93,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fEigen", fEigen},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
+    {"fInfInt", fInfInt},
     {"fIntegral_RR", fIntegral_RR},
     {"fIntegral_Rr", fIntegral_Rr},
     {"fJoin", fJoin},

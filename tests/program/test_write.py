@@ -166,6 +166,37 @@ def check_all_objects_with_folders(program):
         box.remove()
 
 
+def check_values_without_a_binary_form(program):
+    """A big integer has no binary form: naming it fails with the file
+    layer's lines and adds nothing to the file; writing all objects passes
+    it by."""
+    box = Sandbox()
+    try:
+        result = run_script(program, box, "a = infint(-2) ** 201\nwrite a\n")
+        expect_true(result.code == 1, "write a", result)
+        expect_true(result.out.startswith(
+            " Error> Binary representation not implemented for this object (t.vun:2)\n"
+            " Error> binary representation for object 'a' is not yet implemented (t.vun:2)\n"
+            " Error> infint 'a' is not written to file 'a.vxb' (t.vun:2)\n"), "lines", result)
+        _, entries = directory(read_bytes(box, "a.vxb"))
+        expect_true(entries == [], "entries %r" % entries)
+
+        run_script(program, box, 'b = 2\nwrite b, "o"\n')
+        before = read_bytes(box, "o.vxb")
+        result = run_script(program, box, 'a = infint(5)\nwrite a, "o" append=yes\n')
+        expect_true(result.code == 1 and " Error> infint 'a' is not appended to file 'o.vxb'"
+                    in result.out, "append", result)
+        expect_true(read_bytes(box, "o.vxb") == before, "file changed")
+
+        result = run_script(program, box, 'x = 1\na = infint(7)\nwrite "all" all=yes\n',
+                            env=NO_LEAKS)
+        expect_true(result.code == 0 and "infint" not in result.out, "all", result)
+        names = [e[0] for e in directory(read_bytes(box, "all.vxb"))[1]]
+        expect_true("x" in names and "a" not in names, "names %r" % names)
+    finally:
+        box.remove()
+
+
 def check_history_in_a_script(program):
     box = Sandbox()
     try:

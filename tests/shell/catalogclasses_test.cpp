@@ -911,14 +911,14 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     build(catalogueHandler);
     // The handlers the program has: the constructors of "iarray",
     // "rarray", "sarray", "larray", "logical", "collection", "selection",
-    // "table", "array", "function", "matrix", "date" and the two sparse
-    // vectors, the text pictures, query text and date texts of "string", the
-    // element methods of the array classes and the ten methods of each sparse
-    // vector; every other class has no member.
+    // "table", "array", "function", "matrix", "date", "infint" and the two
+    // sparse vectors, the text pictures, query text and date texts of
+    // "string", the element methods of the array classes and the ten methods
+    // of each sparse vector; every other class has no member.
     const std::set<std::string> withConstructor = {
         "string",     "iarray",    "rarray",   "sarray", "larray", "logical",
         "collection", "selection", "function", "table",  "array",  "matrix",
-        "date",       "sparseIVector", "sparseRVector"};
+        "date",       "infint",    "sparseIVector", "sparseRVector"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
                                                     "sarray",    "larray", "array"};
     const std::set<std::string> withSparseMethods = {"sparseIVector", "sparseRVector"};
