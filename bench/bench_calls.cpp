@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/hooks.h"
+#include "bench/shellhooks.h"
 #include "language/parser.h"
 #include "language/rwords.h"
 #include "shell/interpreter.h"
@@ -40,26 +41,12 @@ class Session {
 public:
     Session() {
         InitLogicalValues();
-        VunHooks& hooks = vunHooks();
-        hooks.outWrite = [](const char*, size_t) {};
-        // The shell calls some of them while it is being made.
-        hooks.rootFolder = [] {
-            return Current_Shell ? static_cast<void*>(Current_Shell->rootFolder) : nullptr;
-        };
-        hooks.currentFolder = [] {
-            return Current_Shell ? static_cast<void*>(Current_Shell->currentFolder) : nullptr;
-        };
-        hooks.shellClassTable = [] {
-            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
-        };
-        hooks.classTable = [](void*) {
-            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
-        };
+        installShellBenchHooks();
         shell = std::make_unique<VUNShell>();
         Current_Shell = shell.get();
         I = shell->interpreter;
         I->makeCurrent();
-        Interpreter::installCallHooks(hooks);
+        Interpreter::installCallHooks(vunHooks());
         // The reserved words and the built-in classes.
         shell->objects->addDefObjects(nullptr, nullptr);
         shell->objects->Insert(new BuildFunctionValue("binc", builtinInc));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/hooks.h"
+#include "bench/shellhooks.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
@@ -56,21 +57,7 @@ class XmlSession {
 public:
     XmlSession() {
         InitLogicalValues();
-        VunHooks& hooks = vunHooks();
-        hooks.outWrite = [](const char*, size_t) {};
-        // The shell calls some of them while it is being made.
-        hooks.rootFolder = [] {
-            return Current_Shell ? static_cast<void*>(Current_Shell->rootFolder) : nullptr;
-        };
-        hooks.currentFolder = [] {
-            return Current_Shell ? static_cast<void*>(Current_Shell->currentFolder) : nullptr;
-        };
-        hooks.shellClassTable = [] {
-            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
-        };
-        hooks.classTable = [](void*) {
-            return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
-        };
+        installShellBenchHooks();
         shell = std::make_unique<VUNShell>();
         Current_Shell = shell.get();
         shell->interpreter->makeCurrent();
