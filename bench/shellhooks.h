@@ -1,6 +1,7 @@
 // The hooks a benchmark's shell needs: its output is dropped, and the root
 // folder, current folder and class tables are those of the current shell
-// (the shell calls some of them while it is being made).
+// (the shell calls some of them while it is being made); the class look-ups
+// are the shell's own.
 #pragma once
 
 #include "base/hooks.h"
@@ -15,10 +16,5 @@ inline void installShellBenchHooks() {
     hooks.currentFolder = [] {
         return Current_Shell ? static_cast<void*>(Current_Shell->currentFolder) : nullptr;
     };
-    hooks.shellClassTable = [] {
-        return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
-    };
-    hooks.classTable = [](void*) {
-        return Current_Shell ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
-    };
+    installShellClassHooks(hooks);
 }
