@@ -7,6 +7,7 @@
 
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/constructorbuiltins.h"
 #include "builtins/datebuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/joinbuiltins.h"
@@ -78,6 +79,10 @@ constexpr HandlerBinding kHandlers[] = {
     {"fArray_ci", fArray_ci},
     {"fArray_v", fArray_v},
     {"fArray_vi", fArray_vi},
+    {"fBigInteger", fBigInteger},
+    {"fBlob", fBlob},
+    {"fChar", fChar},
+    {"fClass", fClass},
     {"fCloseConsole", fCloseConsole},
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
@@ -91,9 +96,13 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDistance_MM", fDistance_MM},
     {"fDistance_srv", fDistance_srv},
     {"fEigen", fEigen},
+    {"fFolder", fFolder},
+    {"fGlobalVariable", fGlobalVariable},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fInfInt", fInfInt},
+    {"fInteger", fInteger},
+    {"fInteger_s_i", fInteger_s_i},
     {"fIntegral_RR", fIntegral_RR},
     {"fIntegral_Rr", fIntegral_Rr},
     {"fJoin", fJoin},
@@ -101,6 +110,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fLarray", fLarray},
     {"fLinearFit_RR", fLinearFit_RR},
     {"fLinearFit_RRR", fLinearFit_RRR},
+    {"fLink", fLink},
+    {"fLocalVariable", fLocalVariable},
     {"fLogical", fLogical},
     {"fLogical_Rrri", fLogical_Rrri},
     {"fLogical_ii", fLogical_ii},
@@ -110,10 +121,18 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
     {"fMatrix_iir", fMatrix_iir},
+    {"fNull", fNull},
+    {"fPreference", fPreference},
+    {"fPreference_pi", fPreference_pi},
+    {"fPreference_si", fPreference_si},
+    {"fPreference_ss", fPreference_ss},
+    {"fRWord", fRWord},
+    {"fRange", fRange},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
     {"fRarray_irr", fRarray_irr},
     {"fRarray_rrr", fRarray_rrr},
+    {"fReal", fReal},
     {"fRmsd_I", fRmsd_I},
     {"fRmsd_M", fRmsd_M},
     {"fRmsd_R", fRmsd_R},
@@ -157,6 +176,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fTranspose_M", fTranspose_M},
     {"fTranspose_R", fTranspose_R},
     {"fUserFunction", fUserFunction},
+    {"fValue", fValue},
 };
 
 constexpr bool lessName(const char* a, const char* b) {

@@ -326,7 +326,12 @@ LocalVariableValue::LocalVariableValue(const VunString& name, int slot, int leve
 LocalVariableValue::LocalVariableValue(const char* name, int slot, int level, unsigned flags)
     : LocalVariableValue(VunString(name), slot, level, flags) {}
 
+LocalVariableValue::~LocalVariableValue() {
+    if (ownCell_ != nullptr) ownCell_->release();
+}
+
 Value*& LocalVariableValue::cell(Interpreter* I) {
+    if (slot < 0) return ownCell_;
     VunStack<Value*>* locals = I->localStack;
     int base = locals->frameBase;
     if (frameLevel != -1) base = I->frameBases->items[I->frameBases->count - frameLevel];

@@ -108,6 +108,8 @@ public:
     LocalVariableValue(const VunString& name, int slot, int level,
                        unsigned flags = kOrdinaryFlags);
     LocalVariableValue(const char* name, int slot, int level, unsigned flags = kOrdinaryFlags);
+    // Releases the value of a variable without a slot.
+    ~LocalVariableValue() override;
 
     void Unlink(Interpreter* I) override;
     // A new local variable with the same name, slot, level and flags.
@@ -143,7 +145,9 @@ public:
     // As the global form, on the cell, with `Current_Interpreter` for null.
     void unlink(Interpreter* I);
 
-    // The cell of this variable on `I`'s local-variable stack.
+    // The cell of this variable on `I`'s local-variable stack; a variable
+    // without a slot (a negative one) has a cell of its own, empty at
+    // first, so that it never reads outside its frame.
     Value*& cell(Interpreter* I);
 
     // ---- fields, in order ----
@@ -151,6 +155,8 @@ public:
     int frameLevel;  // -1: running call; k >= 1: enclosing function k out
 
 private:
+    Value* ownCell_ = nullptr;  // the cell of a variable without a slot (one reference)
+
     template <class Op>
     Value* compound(Interpreter* I, Op op);
     // The local At/SetIndValue unsharing: a shared cell value without the
