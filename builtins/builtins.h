@@ -11,6 +11,10 @@
 //   and the query-text form of "string".
 // - logicalbuiltins: the constructors of "logical" and "larray", with the
 //   bin masks of reals.
+// - constructorbuiltins: the constructors of the scalar and object classes
+//   ("integer", "long", "real", "char", "blob" and Blob, "class",
+//   "preference", "link", "folder") and the empty objects of
+//   "globalvariable", "localvariable", "range", "unknown", "null", "rword".
 // - datebuiltins: the constructor of "date", the date forms of "string",
 //   and the change function of the date options (the shell's date format).
 // - filehandlers: closing, reading and opening through the file class, and
@@ -44,6 +48,7 @@
 #include "builtins/callframe.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/constructorbuiltins.h"
 #include "builtins/datebuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/infintbuiltins.h"

@@ -323,4 +323,23 @@ TEST_F(VariableTest, LinkSlotTakesTheShadowingVariableAndHandlers) {
     interp.objects = nullptr;
 }
 
+TEST_F(VariableTest, LocalWithoutSlotKeepsItsValueInItsOwnCell) {
+    // An empty stack: a frame cell would lie outside it.
+    auto* var = new LocalVariableValue("", -1, -1);
+    ValueRef held(var);
+    EXPECT_EQ(var->getValue(&interp), nullptr);
+    ValueRef five = I(5);
+    EXPECT_TRUE(var->setValue(five.get(), &interp));
+    ASSERT_NE(var->getValue(&interp), nullptr);
+    ASSERT_EQ(var->getValue(&interp)->type(), VTInteger);
+    EXPECT_EQ(static_cast<IntValue*>(var->getValue(&interp))->value(), 5);
+    EXPECT_EQ(interp.localStack->count, 0);
+    // Destroying the variable releases what its cell holds.
+    Value* stored = var->getValue(&interp);
+    ValueRef keep(stored);
+    const int before = stored->refCount();
+    held = ValueRef();
+    EXPECT_EQ(stored->refCount(), before - 1);
+}
+
 }  // namespace
