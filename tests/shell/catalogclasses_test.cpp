@@ -918,7 +918,10 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     const std::set<std::string> withConstructor = {
         "string",     "iarray",    "rarray",   "sarray", "larray", "logical",
         "collection", "selection", "function", "table",  "array",  "matrix",
-        "date",       "infint",    "sparseIVector", "sparseRVector"};
+        "date",       "infint",    "sparseIVector", "sparseRVector",
+        // the scalar and object classes
+        "globalvariable", "localvariable", "range", "char", "link", "folder", "unknown",
+        "null", "rword", "integer", "long", "real", "class", "blob", "preference"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
                                                     "sarray",    "larray", "array"};
     const std::set<std::string> withSparseMethods = {"sparseIVector", "sparseRVector"};
