@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "builtins/argbuiltins.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
 #include "builtins/datebuiltins.h"
@@ -78,6 +79,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fArray_ci", fArray_ci},
     {"fArray_v", fArray_v},
     {"fArray_vi", fArray_vi},
+    {"fAsk", fAsk},
     {"fCloseConsole", fCloseConsole},
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
@@ -91,6 +93,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDistance_MM", fDistance_MM},
     {"fDistance_srv", fDistance_srv},
     {"fEigen", fEigen},
+    {"fGetArg", fGetArg},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fInfInt", fInfInt},
@@ -110,6 +113,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
     {"fMatrix_iir", fMatrix_iir},
+    {"fParseArgs", fParseArgs},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
     {"fRarray_irr", fRarray_irr},
