@@ -253,7 +253,9 @@ Value* fAsk(int n, Value** arguments, Interpreter* I) {
     };
     VunString answer;
     if (n == 1) {
-        if (!ask(0, VunString(""), "*", nullptr, false, answer)) return nullptr;
+        // Every key may be typed and the line ends with Enter (no key answers
+        // at once: a question without choices wants a whole line).
+        if (!ask(0, VunString(""), "", nullptr, false, answer)) return nullptr;
         return makeStringValue(answer.isNull() ? VunString("") : answer);
     }
 
