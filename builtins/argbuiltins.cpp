@@ -29,8 +29,12 @@
 namespace {
 
 // The parsed script arguments, filled by the first GetArg that finds any
-// and kept for the rest of the run.
-VunStringHash<VunString> scriptArgsParsed(37);
+// and kept for the rest of the run. Made on first use, so that it is
+// released at exit before the string pools its texts come from.
+VunStringHash<VunString>& parsedArgs() {
+    static VunStringHash<VunString> parsed(37);
+    return parsed;
+}
 bool scriptArgsFilled = false;
 
 // The script arguments: shell.scriptArgs, the script's own name first. Null
@@ -101,7 +105,7 @@ void fillParsedArgs(Interpreter* I) {
     SarrayValue* args = scriptArgs(I);
     if (args == nullptr || args->storage().size < 2) return;
     scriptArgsFilled = true;
-    parseScriptArgs(args->storage().size - 1, args->storage().data + 1, scriptArgsParsed);
+    parseScriptArgs(args->storage().size - 1, args->storage().data + 1, parsedArgs());
 }
 
 // The text after an opening double quote up to the next double quote that
@@ -142,24 +146,19 @@ bool parseScriptArgs(int n, const VunString* args, VunStringHash<VunString>& par
     return true;
 }
 
-void resetScriptArgs() {
-    scriptArgsParsed.clear();
-    scriptArgsFilled = false;
-}
-
 Value* fGetArg(int n, Value** arguments, Interpreter* I) {
     VunString name;
     Value* other = nullptr;
     if (n == 1 && gefuar(0, arguments, n, I, "s", &name)) {
         fillParsedArgs(I);
         VunString text;
-        if (!scriptArgsParsed.find(name, &text)) return makeTypedNull(static_cast<VType>(0));
+        if (!parsedArgs().find(name, &text)) return makeTypedNull(static_cast<VType>(0));
         return makeStringValue(text);
     }
     if (n == 2 && gefuar(0, arguments, n, I, "sx", &name, &other)) {
         fillParsedArgs(I);
         VunString text;
-        if (!scriptArgsParsed.find(name, &text)) {
+        if (!parsedArgs().find(name, &text)) {
             vun_wrer("script argument not founs");
             return nullptr;
         }
@@ -173,7 +172,7 @@ Value* fGetArg(int n, Value** arguments, Interpreter* I) {
     if (n == 2 && gefuar(0, arguments, n, I, "s_", &name, &other)) {
         fillParsedArgs(I);
         VunString text;
-        if (!scriptArgsParsed.find(name, &text)) return other->makeCopy();
+        if (!parsedArgs().find(name, &text)) return other->makeCopy();
         Value* made = readAs(other, text);
         if (made == nullptr) vun_wrer("script argument has different type");
         return made;

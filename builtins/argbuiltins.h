@@ -26,7 +26,3 @@ Value* fParseArgs(int n, Value** arguments, Interpreter* I);
 // Ask(question, ...): asks on the terminal through the line editor and
 // converts the answer by the kind of the default.
 Value* fAsk(int n, Value** arguments, Interpreter* I);
-
-// Forgets the parsed script arguments, so that the next GetArg parses them
-// again (the program's end, and tests that run several scripts).
-void resetScriptArgs();
