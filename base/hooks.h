@@ -253,6 +253,14 @@ struct VunHooks {
     // Closes a module handle that `tryOpenModule` gave and that no module
     // value took over.
     void (*closeModule)(void* handle) = nullptr;
+    // Asks one question through the line editor: `prompt`, the character
+    // echoed for every typed one (0: the typed ones), the initial line, the
+    // keys that answer at once on an empty line, the answer choices (an
+    // opaque StringArray of the array layer, null for none) and whether only
+    // those choices are accepted. The line is never stored in the history.
+    // Default: null (no terminal: no answer can be asked).
+    VunString (*askLine)(const char* prompt, char hidden, const VunString& initial,
+                         const char* okChars, void* answers, bool only) = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "builtins/argbuiltins.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
 #include "builtins/constructorbuiltins.h"
@@ -79,6 +80,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fArray_ci", fArray_ci},
     {"fArray_v", fArray_v},
     {"fArray_vi", fArray_vi},
+    {"fAsk", fAsk},
     {"fBigInteger", fBigInteger},
     {"fBlob", fBlob},
     {"fChar", fChar},
@@ -97,6 +99,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDistance_srv", fDistance_srv},
     {"fEigen", fEigen},
     {"fFolder", fFolder},
+    {"fGetArg", fGetArg},
     {"fGlobalVariable", fGlobalVariable},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
@@ -122,6 +125,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMatrix_i", fMatrix_i},
     {"fMatrix_iir", fMatrix_iir},
     {"fNull", fNull},
+    {"fParseArgs", fParseArgs},
     {"fPreference", fPreference},
     {"fPreference_pi", fPreference_pi},
     {"fPreference_si", fPreference_si},

@@ -10,6 +10,7 @@
 
 #include "base/hooks.h"
 #include "language/parser.h"
+#include "shell/lineeditor.h"
 #include "shell/sources.h"
 #include "shell/vunio.h"
 #include "shell/vuncode.h"
@@ -86,6 +87,7 @@ void Interpreter::makeCurrent() {
     hooks.muteErrors = interpreterMuteErrors;
     installConsoleHooks(hooks);
     installCallHooks(hooks);
+    installAskHook(hooks);
     hooks.initProfileInfo = [](void* interp) {
         static_cast<Interpreter*>(interp)->init_profile_info();
     };

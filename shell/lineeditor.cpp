@@ -628,3 +628,13 @@ void fillHistoryCrashView(CrashView& view) {
 void installHistoryHooks(VunHooks& hooks) {
     hooks.crashView = historyOnlyCrashView;
 }
+
+void installAskHook(VunHooks& hooks) {
+    // A question never enters the history: a hidden answer (a password) must
+    // not reach the session log, and answers are not commands to recall.
+    hooks.askLine = [](const char* prompt, char hidden, const VunString& initial,
+                       const char* okChars, void* answers, bool only) {
+        return readline(prompt, hidden, initial, okChars, false,
+                        static_cast<StringArray*>(answers), only, true, false);
+    };
+}

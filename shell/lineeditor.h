@@ -133,5 +133,7 @@ void putInHistory(const char* text);
 // show. A fuller view that also shows the interpreter calls
 // `fillHistoryCrashView` itself.
 void installHistoryHooks(VunHooks& hooks);
+// Installs `askLine`, through which built-ins ask the user a question.
+void installAskHook(VunHooks& hooks);
 // The history fields of `view` from `HList` (count -1 when there is none).
 void fillHistoryCrashView(CrashView& view);
