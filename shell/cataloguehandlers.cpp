@@ -7,6 +7,7 @@
 
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/joinbuiltins.h"
@@ -82,6 +83,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
+    {"fComplement", fComplement},
+    {"fCount", fCount},
     {"fDate", fDate},
     {"fDateClassItemChange", fDateClassItemChange},
     {"fDateOptionsItemChange", fDateOptionsItemChange},
@@ -91,14 +94,21 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDistance_MM", fDistance_MM},
     {"fDistance_srv", fDistance_srv},
     {"fEigen", fEigen},
+    {"fEqual", fEqual},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
+    {"fIndex_", fIndex_},
+    {"fIndex_N_", fIndex_N_},
     {"fInfInt", fInfInt},
+    {"fInsert", fInsert},
+    {"fInsert_T", fInsert_T},
     {"fIntegral_RR", fIntegral_RR},
     {"fIntegral_Rr", fIntegral_Rr},
     {"fJoin", fJoin},
     {"fJoin_M", fJoin_M},
+    {"fJoin_Y", fJoin_Y},
     {"fLarray", fLarray},
+    {"fLength_", fLength_},
     {"fLinearFit_RR", fLinearFit_RR},
     {"fLinearFit_RRR", fLinearFit_RRR},
     {"fLogical", fLogical},
@@ -110,6 +120,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
     {"fMatrix_iir", fMatrix_iir},
+    {"fName", fName},
+    {"fName_i", fName_i},
+    {"fNof_", fNof_},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
     {"fRarray_irr", fRarray_irr},
@@ -120,9 +133,12 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSarray_", fSarray_},
     {"fSarray_is", fSarray_is},
     {"fSelection", fSelection},
+    {"fSerialize", fSerialize},
+    {"fSize_", fSize_},
     {"fSmooth_Mr", fSmooth_Mr},
     {"fSmooth_RR", fSmooth_RR},
     {"fSmooth_R_Ri", fSmooth_R_Ri},
+    {"fSort", fSort},
     {"fSparseIVector", fSparseIVector},
     {"fSparseIVectorAddElement", fSparseIVectorAddElement},
     {"fSparseIVectorAppendArray", fSparseIVectorAppendArray},
@@ -145,6 +161,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSparseRVectorSqrDist2", fSparseRVectorSqrDist2},
     {"fSparseRVectorSqrNorm2", fSparseRVectorSqrNorm2},
     {"fSparseRVectorTanimotoDist", fSparseRVectorTanimotoDist},
+    {"fSplit_Ni", fSplit_Ni},
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_M", fString_M},
@@ -156,6 +173,12 @@ constexpr HandlerBinding kHandlers[] = {
     {"fTrace_M", fTrace_M},
     {"fTranspose_M", fTranspose_M},
     {"fTranspose_R", fTranspose_R},
+    {"fType", fType},
+    {"fType_full", fType_full},
+    {"fUnique_N", fUnique_N},
+    {"fUnique_T", fUnique_T},
+    {"fUnique_ncols", fUnique_ncols},
+    {"fUnserialize", fUnserialize},
     {"fUserFunction", fUserFunction},
 };
 
