@@ -59,6 +59,12 @@ std::int64_t countTerms(std::int64_t from, std::int64_t to, std::int64_t step) {
     return span / step + 1;
 }
 
+// Links column `c` of a table copy back to it, so that the command "sort"
+// takes it for a key of that table's rows.
+void linkKeyColumn(void* column, Value* table, int c) {
+    static_cast<BaseArrayValue*>(column)->setOfTable(table, c, 0);
+}
+
 }  // namespace
 
 // ---- sorting and uniqueness ----
@@ -90,17 +96,28 @@ Value* fSort(int n, Value** arguments, Interpreter* I) {
         return wrarer("");
     }
     copy->addRef();  // held while the command runs
+    if (table != nullptr) linkKeyColumn(list.front(), copy, first->IndInTable());
     for (int k = 1; k < n; ++k) {
         Value* argument = contentOf(arguments[k], I);
         if (argument == nullptr || argument->type() == VTUnknown) continue;
         if (argument->isArray()) {
-            if (table != nullptr && tableOf(argument) == table)
-                list.push_back(static_cast<TableValue*>(copy)->AtCol(argument->IndInTable()));
+            if (table == nullptr || tableOf(argument) != table) continue;
+            BaseArrayValue* key = static_cast<TableValue*>(copy)->AtCol(argument->IndInTable());
+            if (key == nullptr) continue;
+            linkKeyColumn(key, copy, argument->IndInTable());
+            list.push_back(key);
             continue;
         }
         list.push_back(argument);
     }
     const bool sorted = sortCommand(static_cast<int>(list.size()), list.data(), I) != nullptr;
+    // The copy's columns are linked only while the command sorts its rows.
+    if (table != nullptr)
+        for (void* key : list) {
+            auto* column = static_cast<Value*>(key);
+            if (column->isArray() && column->OfTable() == copy)
+                static_cast<BaseArrayValue*>(column)->setOfTable(nullptr, 0, 0);
+        }
     if (!sorted) {
         copy->release();
         return nullptr;
