@@ -44,6 +44,7 @@
 #include "builtins/callframe.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
+#include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/infintbuiltins.h"

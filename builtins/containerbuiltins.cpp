@@ -19,6 +19,8 @@
 #include "builtins/callframe.h"
 #include "io/vundir.h"
 #include "values/classtable.h"
+#include "values/foldervalue.h"
+#include "values/vunobjects.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/stringvalues.h"
@@ -63,6 +65,23 @@ std::int64_t countTerms(std::int64_t from, std::int64_t to, std::int64_t step) {
 // takes it for a key of that table's rows.
 void linkKeyColumn(void* column, Value* table, int c) {
     static_cast<BaseArrayValue*>(column)->setOfTable(table, c, 0);
+}
+
+// The names of every object of the global table whose type code is not 0.
+Value* namesOfObjects() {
+    const VunHooks& hooks = vunHooks();
+    auto* root = hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder())
+                                             : nullptr;
+    std::vector<VunString> names;
+    if (root != nullptr && root->table != nullptr) {
+        names.reserve(static_cast<std::size_t>(root->table->count));
+        for (int i = 0; i < root->table->count; ++i) {
+            VunObjectValue* object = root->table->atObj(i);
+            if (object != nullptr && object->type() != VTUnknown)
+                names.push_back(object->obj_name(false));
+        }
+    }
+    return makeStringArrayValue(names.data(), static_cast<int>(names.size()));
 }
 
 }  // namespace
@@ -242,6 +261,7 @@ Value* fName(int n, Value** arguments, Interpreter* I) {
             return new StringValue(VunDir::fileNameSplit(static_cast<StringValue*>(object)->text()));
         return object->Name(nullptr, false, I);
     }
+    if (n == 0) return namesOfObjects();
     return wrarer("");
 }
 
