@@ -223,7 +223,7 @@ Value* fInsert_T(int n, Value** arguments, Interpreter* I) {
     auto* table = static_cast<TableValue*>(tableValue);
     if (column == nullptr || !column->isArray()) {
         vun_wrer("can not insert '%s' into table\n",
-                 column != nullptr ? column->Type(1).cs() : "");
+                 column != nullptr ? column->Type(0).cs() : "");
         return nullptr;
     }
     ValueRef held(column->OfTable() != nullptr ? column->makeCopy() : column);
