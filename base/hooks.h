@@ -180,6 +180,10 @@ struct VunHooks {
     // interpreter), an opaque Value pointer; null when there is none.
     // Methods of the built-in classes run on it. Default: null.
     void* (*methodObject)(void* interp) = nullptr;
+    // Runs the shell command "sort" on the `argc` values at `argv` (opaque
+    // Value pointers, sorted in place) in `interp`; its answer (an opaque
+    // Value pointer), null when it fails. Default: null (no shell).
+    void* (*sortCommand)(int argc, void** argv, void* interp) = nullptr;
     // The slot of instruction `pc` in the code list of `interp`, null when
     // `pc` is past its end. Default: null (no code list).
     void** (*codeSlot)(void* interp, int pc) = nullptr;

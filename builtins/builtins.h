@@ -49,6 +49,7 @@
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
 #include "builtins/constructorbuiltins.h"
+#include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/infintbuiltins.h"

@@ -12,6 +12,7 @@
 #include "base/hooks.h"
 #include "base/vunregex.h"
 #include "shell/interpreter.h"
+#include "shell/sortcommand.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
 #include "values/classinstancevalues.h"
@@ -283,6 +284,10 @@ void Interpreter::installCallHooks(VunHooks& hooks) {
         auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
         if (I == nullptr || I->thisStack == nullptr || I->thisStack->isEmpty()) return nullptr;
         return I->thisStack->top();
+    };
+    hooks.sortCommand = [](int argc, void** argv, void* interp) -> void* {
+        auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+        return cmdSort(argc, reinterpret_cast<Value**>(argv), I);
     };
     hooks.callFunction = [](void* func, int argc, void** argv, void* interp) -> void* {
         auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;

@@ -8,6 +8,7 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/exceptions.h"
+#include "builtins/containerbuiltins.h"
 #include "shell/indexoperands.h"
 #include "shell/interpreter.h"
 #include "shell/runerrors.h"
@@ -357,10 +358,17 @@ OpStep ord(Interpreter& I) {
     return failed(InlineError("Ord", v.detach()));
 }
 
-// 155, 156: `Index` needs the built-in function and the selection type,
-// which do not exist yet; the value is refused.
-OpStep indexOf(Interpreter& I) {
-    return failed(InlineError("Index", I.pop()));
+// 155: the positions a selection picks (the built-in "Index" of one
+// argument); 156: the same of the selection inverted in place first.
+OpStep indexOf(Interpreter& I, bool inverted) {
+    ValueRef v = ValueRef::adopt(I.pop());
+    if (inverted && (v->type() != VTSelection || !static_cast<SelectionValue*>(v.get())->invert()))
+        return failed(InlineError("Index", v.detach()));
+    Value* argument = v.get();
+    Value* result = fIndex_(1, &argument, &I);
+    if (result == nullptr) return failed(InlineError("Index", v.detach()));
+    I.push(result);
+    return OpStep::Next;
 }
 
 }  // namespace
@@ -386,8 +394,8 @@ Interpreter::OpStep Interpreter::indexOp(VunInstr* instr) {
     case OcToString: return toString(*this);
     case OcToChar: return toChar(*this);
     case OcOrd: return ord(*this);
-    case OcIndexOf:
-    case OcIndexInverted: return indexOf(*this);
+    case OcIndexOf: return indexOf(*this, false);
+    case OcIndexInverted: return indexOf(*this, true);
     default:
         vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
         return OpStep::Fail;
