@@ -14,6 +14,7 @@
 #include "builtins/matrixbuiltins.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/sparsebuiltins.h"
+#include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
@@ -83,14 +84,22 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
     {"fDate", fDate},
+    {"fDateAdd", fDateAdd},
     {"fDateClassItemChange", fDateClassItemChange},
+    {"fDateDiff", fDateDiff},
     {"fDateOptionsItemChange", fDateOptionsItemChange},
+    {"fDatePart", fDatePart},
     {"fDet_M", fDet_M},
     {"fDisgeo", fDisgeo},
     {"fDistance_M", fDistance_M},
     {"fDistance_MM", fDistance_MM},
     {"fDistance_srv", fDistance_srv},
     {"fEigen", fEigen},
+    {"fEval", fEval},
+    {"fExistsenv", fExistsenv},
+    {"fGetenv", fGetenv},
+    {"fHelp", fHelp},
+    {"fID2Object", fID2Object},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fInfInt", fInfInt},
@@ -110,6 +119,10 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
     {"fMatrix_iir", fMatrix_iir},
+    {"fObject2ID", fObject2ID},
+    {"fPutenv", fPutenv},
+    {"fPutenv_ss", fPutenv_ss},
+    {"fRaiseError", fRaiseError},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
     {"fRarray_irr", fRarray_irr},
@@ -153,10 +166,14 @@ constexpr HandlerBinding kHandlers[] = {
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fTensor_M", fTensor_M},
+    {"fTime", fTime},
+    {"fTimeS", fTimeS},
     {"fTrace_M", fTrace_M},
     {"fTranspose_M", fTranspose_M},
     {"fTranspose_R", fTranspose_R},
+    {"fUnix", fUnix},
     {"fUserFunction", fUserFunction},
+    {"fVersion", fVersion},
 };
 
 constexpr bool lessName(const char* a, const char* b) {
