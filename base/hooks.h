@@ -265,6 +265,25 @@ struct VunHooks {
     // Default: null (no terminal: no answer can be asked).
     VunString (*askLine)(const char* prompt, char hidden, const VunString& initial,
                          const char* okChars, void* answers, bool only) = nullptr;
+    // `text` with its "$" substitutions replaced by the display texts of
+    // their values for the interpreter `interp` (`evalString`); inside
+    // single quotes too when `singleQuote`. Default: null (the text is
+    // taken as it is).
+    VunString (*expandText)(const char* text, bool singleQuote, void* interp) = nullptr;
+    // Runs `command` through the system shell (`System`): its output and
+    // wait status; false, after a message, when it cannot be started.
+    // Default: null (no command can be run).
+    bool (*runCommand)(const VunString& command, int& status, VunString& output,
+                       bool mergeStderr) = nullptr;
+    // Sets the error flag of `interp`, so that its error action follows the
+    // running call although the call returns a value. Default: null.
+    void (*raiseError)(void* interp) = nullptr;
+    // The object named `name` in the object table of `interp` (opaque Value
+    // pointer, no reference added); null when none. Default: null.
+    void* (*namedObject)(void* interp, const char* name) = nullptr;
+    // The words of the optional modules of the build, joined by ",".
+    // Default: null (none).
+    VunString (*moduleWords)() = nullptr;
 };
 
 // The installed hooks. Write fields to install; read them to call.

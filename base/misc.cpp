@@ -398,6 +398,8 @@ int time_diff_sec(const timeval& a, const timeval& b) {
     return static_cast<int>(b.tv_sec - a.tv_sec);
 }
 
+const time_t time_start_vun = std::time(nullptr);
+
 char* convert_time_to_string(char* buf, long secs) {
     const long hours = secs / 3600;
     const long minutes = secs / 60 - hours * 60;

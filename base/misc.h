@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "base/vunstring.h"
 
@@ -125,6 +126,9 @@ bool splitURL(const VunString& url, VunString& host, VunString& path);
 int time_diff_msec(const timeval& a, const timeval& b);
 // Seconds from `a` to `b`; the microseconds are ignored.
 int time_diff_sec(const timeval& a, const timeval& b);
+// The time the program started, set during static initialisation: the
+// script's time functions measure elapsed time from it.
+extern const time_t time_start_vun;
 // Writes `secs` as "hh:mm:ss" (more hour digits past 99) into `buf`, which
 // must hold the text; returns `buf`.
 char* convert_time_to_string(char* buf, long secs);

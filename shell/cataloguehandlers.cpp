@@ -17,6 +17,7 @@
 #include "builtins/matrixbuiltins.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/sparsebuiltins.h"
+#include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
@@ -93,8 +94,11 @@ constexpr HandlerBinding kHandlers[] = {
     {"fComplement", fComplement},
     {"fCount", fCount},
     {"fDate", fDate},
+    {"fDateAdd", fDateAdd},
     {"fDateClassItemChange", fDateClassItemChange},
+    {"fDateDiff", fDateDiff},
     {"fDateOptionsItemChange", fDateOptionsItemChange},
+    {"fDatePart", fDatePart},
     {"fDet_M", fDet_M},
     {"fDisgeo", fDisgeo},
     {"fDistance_M", fDistance_M},
@@ -102,9 +106,14 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDistance_srv", fDistance_srv},
     {"fEigen", fEigen},
     {"fEqual", fEqual},
+    {"fEval", fEval},
+    {"fExistsenv", fExistsenv},
     {"fFolder", fFolder},
     {"fGetArg", fGetArg},
+    {"fGetenv", fGetenv},
     {"fGlobalVariable", fGlobalVariable},
+    {"fHelp", fHelp},
+    {"fID2Object", fID2Object},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fIndex_", fIndex_},
@@ -138,12 +147,16 @@ constexpr HandlerBinding kHandlers[] = {
     {"fName_i", fName_i},
     {"fNof_", fNof_},
     {"fNull", fNull},
+    {"fObject2ID", fObject2ID},
     {"fParseArgs", fParseArgs},
     {"fPreference", fPreference},
     {"fPreference_pi", fPreference_pi},
     {"fPreference_si", fPreference_si},
     {"fPreference_ss", fPreference_ss},
+    {"fPutenv", fPutenv},
+    {"fPutenv_ss", fPutenv_ss},
     {"fRWord", fRWord},
+    {"fRaiseError", fRaiseError},
     {"fRange", fRange},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
@@ -193,6 +206,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fTensor_M", fTensor_M},
+    {"fTime", fTime},
+    {"fTimeS", fTimeS},
     {"fTrace_M", fTrace_M},
     {"fTranspose_M", fTranspose_M},
     {"fTranspose_R", fTranspose_R},
@@ -201,9 +216,11 @@ constexpr HandlerBinding kHandlers[] = {
     {"fUnique_N", fUnique_N},
     {"fUnique_T", fUnique_T},
     {"fUnique_ncols", fUnique_ncols},
+    {"fUnix", fUnix},
     {"fUnserialize", fUnserialize},
     {"fUserFunction", fUserFunction},
     {"fValue", fValue},
+    {"fVersion", fVersion},
 };
 
 constexpr bool lessName(const char* a, const char* b) {

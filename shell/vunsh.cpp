@@ -14,6 +14,7 @@
 #include "shell/modulevalues.h"
 #include "shell/sessionhooks.h"
 #include "shell/sources.h"
+#include "shell/system.h"
 #include "shell/vuncode.h"
 #include "shell/vuncodefile.h"
 #include "values/aliasvalue.h"
@@ -238,6 +239,24 @@ void installShellClassHooks(VunHooks& hooks) {
 }
 
 void installShellHooks(VunHooks& hooks) {
+    hooks.expandText = [](const char* text, bool singleQuote, void* interp) -> VunString {
+        VunString result;
+        evalString(text, result, singleQuote, static_cast<Interpreter*>(interp));
+        return result;
+    };
+    hooks.runCommand = System;
+    hooks.raiseError = [](void* interp) {
+        auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+        if (I != nullptr) I->errorFlag = 1;
+    };
+    hooks.namedObject = [](void* interp, const char* name) -> void* {
+        auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
+        if (I == nullptr || I->objects == nullptr || name == nullptr) return nullptr;
+        return I->objects->atObj(name, true);
+    };
+    hooks.moduleWords = []() -> VunString {
+        return Current_Shell != nullptr ? Current_Shell->moduleList : VunString("");
+    };
     hooks.rootFolder = []() -> void* {
         return Current_Shell != nullptr ? Current_Shell->rootFolder : nullptr;
     };

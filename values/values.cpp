@@ -13,6 +13,7 @@
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
+#include "values/valueids.h"
 #include "values/valuemakers.h"
 
 void (*ValueTableUnlinker)(Value* column) = unlinkTableColumn;
@@ -62,6 +63,7 @@ void Value::unlinkFromTable() {
 }
 
 Value::~Value() {
+    if (flags_ & kFlagHasId) forgetValueId(this);
     if (attlist_ != nullptr) {
         Value* list = attlist_;
         attlist_ = nullptr;

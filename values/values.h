@@ -73,6 +73,9 @@ inline constexpr unsigned kFlagPrivateMember = 0x10000;
 inline constexpr unsigned kFlagClassInstance = 0x20000;
 // Column holding one reference on its table.
 inline constexpr unsigned kFlagTableColumn = 0x80000;
+// An identifier has been handed out for the value (values/valueids.h); the
+// destructor withdraws it. `setFlags` keeps this bit.
+inline constexpr unsigned kFlagHasId = 1u << 30;
 // Pointer owns a reference on its target.
 inline constexpr unsigned kFlagOwnsTarget = 1u << 20;
 // As kFlagInPlace.
@@ -106,9 +109,9 @@ public:
     VType type() const { return type_; }
     int subtype() const { return subtype_; }
     unsigned flags() const { return flags_; }
-    void setFlags(unsigned flags) { flags_ = flags; }
+    void setFlags(unsigned flags) { flags_ = (flags & ~kFlagHasId) | (flags_ & kFlagHasId); }
     void setFlag(unsigned bits) { flags_ |= bits; }
-    void clearFlag(unsigned bits) { flags_ &= ~bits; }
+    void clearFlag(unsigned bits) { flags_ &= ~(bits & ~kFlagHasId); }
     bool hasFlag(unsigned bits) const { return (flags_ & bits) != 0; }
     void setSubtype(int subtype) { subtype_ = subtype; }
     // The attribute list (a collection value, type 'c'), null when absent.

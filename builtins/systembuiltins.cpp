@@ -1,0 +1,237 @@
+// The system built-ins: time, environment, shell commands, version, "$"
+// substitution, help, raised errors, value identifiers and date parts.
+#include "builtins/systembuiltins.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "arrays/collectionvalues.h"
+#include "arrays/arrayhelpers.h"
+#include "arrays/date_misc.h"
+#include "arrays/datevalues.h"
+#include "base/hooks.h"
+#include "base/misc.h"
+#include "base/vunmessages.h"
+#include "builtins/callframe.h"
+#include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/preferencevalue.h"
+#include "values/stringvalues.h"
+#include "values/valuecontext.h"
+#include "values/valueids.h"
+#include "values/valuemakers.h"
+#include "values/values.h"
+
+namespace {
+
+// The mark of a value that the prompt's automatic display passes over once.
+constexpr unsigned kShowOnceMark = 0x1000;
+
+long secondsSinceStart() {
+    const long seconds = static_cast<long>(std::time(nullptr) - time_start_vun);
+    return seconds < 0 ? 0 : seconds;
+}
+
+VunString expanded(const VunString& text, bool singleQuote, Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.expandText == nullptr) return text;
+    return hooks.expandText(text.isNull() ? "" : text.cs(), singleQuote, I);
+}
+
+// Hands `text` to the process environment in a copy that lasts as long as
+// the process: the environment keeps the very pointer it is given.
+Value* putEnvironment(const VunString& text) {
+    char* lasting = strdup(text.isNull() ? "" : text.cs());
+    if (lasting == nullptr) return sharedLogical(false);
+    if (putenv(lasting) != 0) {
+        std::free(lasting);
+        return sharedLogical(false);
+    }
+    return sharedLogical(true);
+}
+
+// The 0-based choice of a preference argument (a preference or one chosen
+// instance of it); -1 for any other value.
+int chosenPart(Value* part) {
+    if (part == nullptr || part->type() != VTPreference) return -1;
+    if (part->isPreferenceInstance()) return static_cast<PreferenceInstanceValue*>(part)->choice();
+    return static_cast<PreferenceValue*>(part)->current();
+}
+
+// The date unit of a part choice: "year" (0) is unit 6 down to "sec" (5),
+// unit 1; any other choice none (0).
+int unitOfPart(int choice) { return choice >= 0 && choice <= 5 ? 6 - choice : 0; }
+
+bool isDate(Value* v) { return v != nullptr && v->type() == VTDate; }
+
+const Tdatetime& dateOf(Value* v) { return static_cast<DateValue*>(v)->date(); }
+
+}  // namespace
+
+Value* fTime(int n, Value** arguments, Interpreter* I) {
+    if (!gefuar(0, arguments, n, I, "")) return wrarer("");
+    return makeIntValue(static_cast<int>(secondsSinceStart()));
+}
+
+Value* fTimeS(int n, Value** arguments, Interpreter* I) {
+    int word = 0;
+    if (!gefuar(0, arguments, n, I, "w", &word)) return wrarer("");
+    char text[32];
+    return makeStringValue(VunString(convert_time_to_string(text, secondsSinceStart())));
+}
+
+Value* fGetenv(int n, Value** arguments, Interpreter* I) {
+    VunString name;
+    if (!gefuar(0, arguments, n, I, "s", &name)) return wrarer("");
+    const char* value = std::getenv(name.isNull() ? "" : name.cs());
+    return makeStringValue(value != nullptr ? VunString(value) : VunString());
+}
+
+Value* fExistsenv(int n, Value** arguments, Interpreter* I) {
+    VunString name;
+    if (!gefuar(0, arguments, n, I, "s", &name)) return wrarer("");
+    return sharedLogical(std::getenv(name.isNull() ? "" : name.cs()) != nullptr);
+}
+
+Value* fPutenv(int n, Value** arguments, Interpreter* I) {
+    VunString text;
+    if (!gefuar(0, arguments, n, I, "s", &text)) return wrarer("");
+    return putEnvironment(text);
+}
+
+Value* fPutenv_ss(int n, Value** arguments, Interpreter* I) {
+    VunString name;
+    Value* value = nullptr;
+    if (!gefuar(0, arguments, n, I, "s_", &name, &value)) return wrarer("");
+    VunString text = name.isNull() ? VunString("") : name;
+    text += "=";
+    text += value->asString(nullptr, nullptr);
+    return putEnvironment(text);
+}
+
+Value* fUnix(int n, Value** arguments, Interpreter* I) {
+    VunString text;
+    int redirect = 0;
+    int bits = 0;
+    if (!gefuar(0, arguments, n, I, "sl", &text, &redirect, &bits)) return wrarer("");
+    const VunHooks& hooks = vunHooks();
+    if (hooks.runCommand == nullptr) return nullptr;
+    // The command is the user's own and runs as written, its "$" names
+    // expanded outside single quotes.
+    const VunString command = expanded(text, false, I);
+    int status = 0;
+    VunString output;
+    if (!hooks.runCommand(command, status, output, redirect != 0)) return nullptr;
+    Value* result = makeStringValue(output);
+    if (output.length() == 0) result->setFlag(kShowOnceMark);
+    ValueRef held(result);
+    if (!storeOutResult("exitCode", makeIntValue(status), I)) return nullptr;
+    return handOver(held);
+}
+
+Value* fVersion(int n, Value** arguments, Interpreter* I) {
+    if (!gefuar(0, arguments, n, I, "")) return wrarer("");
+    ValueRef record(makeCollectionValue());
+    auto* collection = static_cast<CollectionValue*>(record.get());
+    const VunHooks& hooks = vunHooks();
+    const VunString features = hooks.moduleWords != nullptr ? hooks.moduleWords() : VunString("");
+    if (!collection->set_at("Number", makeIntValue(1)) ||
+        !collection->set_at("Build", makeIntValue(71)) ||
+        !collection->set_at("Date", makeStringValue(VunString(__DATE__))) ||
+        !collection->set_at("Platform", makeStringValue(VunString("AMD64"))) ||
+        !collection->set_at("Features", makeStringValue(features)))
+        return nullptr;
+    return handOver(record);
+}
+
+Value* fEval(int n, Value** arguments, Interpreter* I) {
+    VunString text;
+    if (!gefuar(0, arguments, n, I, "s", &text)) return wrarer("");
+    return makeStringValue(expanded(text, true, I));
+}
+
+Value* fHelp(int n, Value** arguments, Interpreter* I) {
+    Value* subject = nullptr;
+    if (n != 1 || !gefuar(0, arguments, n, I, "_", &subject)) return wrarer("");
+    if (subject->type() == VTString) {
+        const VunHooks& hooks = vunHooks();
+        const VunString& name = static_cast<StringValue*>(subject)->text();
+        subject = hooks.namedObject != nullptr && !name.isNull()
+                      ? static_cast<Value*>(hooks.namedObject(I, name.cs()))
+                      : nullptr;
+    }
+    auto* builtin = dynamic_cast<BuildFunctionValue*>(subject);
+    if (builtin == nullptr) {
+        vun_wrer("No help avaiable for this object\n");
+        return nullptr;
+    }
+    return makeStringValue(builtin->HintString());
+}
+
+Value* fRaiseError(int n, Value** arguments, Interpreter* I) {
+    Value* message = nullptr;
+    if (!gefuar(0, arguments, n, I, "_", &message)) return wrarer("");
+    const bool isText = message != nullptr && message->type() == VTString &&
+                        !static_cast<StringValue*>(message)->text().isNull();
+    vun_wrer("%s\n", isText ? static_cast<StringValue*>(message)->text().cs() : "");
+    const VunHooks& hooks = vunHooks();
+    if (hooks.raiseError != nullptr) hooks.raiseError(I);
+    return untypedEmpty(I);
+}
+
+Value* fObject2ID(int n, Value** arguments, Interpreter* I) {
+    Value* object = nullptr;
+    if (n != 1 || !gefuar(0, arguments, n, I, "_", &object)) return wrarer("");
+    return makeStringValue(valueIdOf(object));
+}
+
+Value* fID2Object(int n, Value** arguments, Interpreter* I) {
+    VunString text;
+    if (!gefuar(0, arguments, n, I, "s", &text)) return wrarer("");
+    Value* found = valueById(text.isNull() ? "" : text.cs());
+    if (found == nullptr) {
+        vun_wrer("wrong '%s' address\n", text.isNull() ? "" : text.cs());
+        return nullptr;
+    }
+    return found;
+}
+
+Value* fDatePart(int n, Value** arguments, Interpreter* I) {
+    Value* date = nullptr;
+    Value* part = nullptr;
+    if (!gefuar(0, arguments, n, I, "_p", &date, &part) || !isDate(date)) {
+        vun_wrer("Invalid args for DatePart\n");
+        return nullptr;
+    }
+    const Tdatetime& d = dateOf(date);
+    switch (chosenPart(part)) {
+    case 0: return makeIntValue(d.year);
+    case 1: return makeIntValue(d.month);
+    case 2: return makeIntValue(d.day);
+    case 3: return makeIntValue(d.hour);
+    case 4: return makeIntValue(d.minute);
+    case 5: return makeIntValue(d.second);
+    default: return makeIntValue(0);
+    }
+}
+
+Value* fDateAdd(int n, Value** arguments, Interpreter* I) {
+    Value* date = nullptr;
+    int amount = 0;
+    Value* part = nullptr;
+    if (!gefuar(0, arguments, n, I, "_ip", &date, &amount, &part) || !isDate(date)) {
+        vun_wrer("Invalid args for DateAdd\n");
+        return nullptr;
+    }
+    return new (I) FastDateValue(add_date(dateOf(date), unitOfPart(chosenPart(part)), amount), I);
+}
+
+Value* fDateDiff(int n, Value** arguments, Interpreter* I) {
+    Value* from = nullptr;
+    Value* to = nullptr;
+    Value* part = nullptr;
+    if (!gefuar(0, arguments, n, I, "__p", &from, &to, &part) || !isDate(from) || !isDate(to))
+        return wrarer("");
+    return makeIntValue(dates_diff(dateOf(from), dateOf(to), unitOfPart(chosenPart(part))));
+}
