@@ -6,29 +6,13 @@ shows as stars and that never reaches the session log."""
 import os
 import sys
 
-from vunprog import Sandbox, Terminal, each, expect_true, main
-
-
-def session(program, args, steps, box=None):
-    """Runs `steps` (pairs: text to send, text to wait for) at a terminal and
-    returns (exit code, output, sandbox)."""
-    box = box or Sandbox()
-    term = Terminal(program, args, box)
-    try:
-        for send, wait_for in steps:
-            if send:
-                term.send(send)
-            if wait_for:
-                term.expect(wait_for)
-        return term.wait(), term.output(), box
-    finally:
-        term.close()
+from vunprog import Sandbox, each, expect_true, main, terminal_session
 
 
 def ask(program, statement, prompt, typed, result):
     """Types `statement` at the prompt, waits for the question's `prompt`,
     types `typed` and waits for `result`; the session then quits."""
-    code, out, box = session(program, ["-n"], [
+    code, out, box = terminal_session(program, ["-n"], [
         (None, "/vun> "), (statement + "\n", prompt), (typed, result), (None, "/vun> "),
         ("quit\n", None)])
     box.remove()
@@ -89,7 +73,7 @@ def check_password_answer(program):
     # the terminal nor the session log of -l ever shows it.
     box = Sandbox()
     try:
-        code, out, _ = session(program, ["-n", "-l"], [
+        code, out, _ = terminal_session(program, ["-n", "-l"], [
             (None, "/vun> "), ("k = Ask('Key', '', password=yes)\n", " Key : "),
             ("s3cret\n", "******"), (None, "/vun> "),
             ("k == 's' + '3cret'\n", "yes\n"), (None, "/vun> "), ("quit\n", None)], box=box)

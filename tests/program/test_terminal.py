@@ -13,34 +13,18 @@ import termios
 import time
 
 from vunprog import (BUILD_OPTIONS, CheckFailure, Sandbox, Terminal, each, expect,
-                     expect_true, main)
-
-
-def session(program, args, steps, box=None):
-    """Runs `steps` (pairs: text to send, text to wait for) at a terminal and
-    returns (exit code, output, sandbox)."""
-    box = box or Sandbox()
-    term = Terminal(program, args, box)
-    try:
-        for send, wait_for in steps:
-            if send:
-                term.send(send)
-            if wait_for:
-                term.expect(wait_for)
-        return term.wait(), term.output(), box
-    finally:
-        term.close()
+                     expect_true, main, terminal_session)
 
 
 def check_prompt_and_quit_all(program):
-    code, out, box = session(program, ["-n"], [
+    code, out, box = terminal_session(program, ["-n"], [
         (None, "/vun> "), ("1 + 1\n", "2\n"), (None, "/vun> "), ("quit all\n", None)])
     box.remove()
     expect_true(code == 0, "exit %r after quit all\n  output: %r" % (code, out))
 
 
 def check_for_prompt(program):
-    code, out, box = session(program, ["-n"], [
+    code, out, box = terminal_session(program, ["-n"], [
         (None, "/vun> "), ("for i = 1, 2\n", "/for>   "), ("i\n", "/for>   "),
         ("endfor\n", "1\n2\n"), (None, "/vun> "), ("quit\n", None)])
     box.remove()
@@ -48,14 +32,14 @@ def check_for_prompt(program):
 
 
 def check_end_of_input(program):
-    code, out, box = session(program, ["-n"], [(None, "/vun> "), ("\x04", None)])
+    code, out, box = terminal_session(program, ["-n"], [(None, "/vun> "), ("\x04", None)])
     box.remove()
     expect_true(code == 0, "exit %r after end of input\n  output: %r" % (code, out))
 
 
 def check_ctrl_c(program):
     # At the prompt Ctrl-C is a key of the line editor: the session ends.
-    code, out, box = session(program, ["-n"], [(None, "/vun> "), ("\x03", None)])
+    code, out, box = terminal_session(program, ["-n"], [(None, "/vun> "), ("\x03", None)])
     box.remove()
     expect_true(code == 0, "exit %r after Ctrl-C\n  output: %r" % (code, out))
     expect_true("...vun quit..." not in out, "a quit notice\n  output: %r" % out)
@@ -128,7 +112,7 @@ def check_session_log(program):
     box = Sandbox()
     # An older log is replaced, not appended to.
     box.write("seslog.vun", "old line\n", base=box.user_dir())
-    code, out, _ = session(program, ["-n", "-l"], [
+    code, out, _ = terminal_session(program, ["-n", "-l"], [
         (None, "/vun> "), ('s = "%d"\n', "/vun> "), ("quit\n", None)], box=box)
     try:
         expect_true(code == 0, "exit %r\n  output: %r" % (code, out))
@@ -153,7 +137,7 @@ def check_session_log_empty_history(program):
 
 
 def check_stack_overflow_at_prompt(program):
-    code, out, box = session(program, ["-n"], [
+    code, out, box = terminal_session(program, ["-n"], [
         (None, "/vun> "), ("function f()\n", "/fun"), ("return f()\n", "/fun"),
         ("endfunction\n", "/vun> "), ("f()\n", " Error> stack overflow \n"),
         (None, "/vun> "), ("2 + 3\n", "5\n"), (None, "/vun> "), ("quit\n", None)])
@@ -163,7 +147,7 @@ def check_stack_overflow_at_prompt(program):
 
 def check_continuation_line(program):
     # A trailing backslash asks for another line with the prompt " ".
-    code, out, box = session(program, ["-n"], [
+    code, out, box = terminal_session(program, ["-n"], [
         (None, "/vun> "), ("1 + \\\n", "\n "), ("2\n", "3\n"), (None, "/vun> "),
         ("quit\n", None)])
     box.remove()
@@ -173,7 +157,7 @@ def check_continuation_line(program):
 def check_prompt_escapes(program):
     # "%%" is one '%', '%' before another letter stays, "%#" vanishes and a
     # '%' at the end stays.
-    code, out, box = session(program, ["-n"], [
+    code, out, box = terminal_session(program, ["-n"], [
         (None, "/vun> "), ('shell.prompt = "[%c|%%|%x|%#]%"\n', "[vun|%|%x|]%"),
         ("quit\n", None)])
     box.remove()

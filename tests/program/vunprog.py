@@ -319,6 +319,22 @@ class Terminal:
             pass
 
 
+def terminal_session(program, args, steps, box=None):
+    """Runs `steps` (pairs: text to send, text to wait for) at a terminal and
+    returns (exit code, output, sandbox)."""
+    box = box or Sandbox()
+    term = Terminal(program, args, box)
+    try:
+        for send, wait_for in steps:
+            if send:
+                term.send(send)
+            if wait_for:
+                term.expect(wait_for)
+        return term.wait(), term.output(), box
+    finally:
+        term.close()
+
+
 def main(module_globals):
     parser = argparse.ArgumentParser()
     parser.add_argument("program", help="path of the program under test")
