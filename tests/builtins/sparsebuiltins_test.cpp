@@ -14,6 +14,7 @@
 #include "arrays/sparsevectorvalue.h"
 #include "base/hooks.h"
 #include "base/ubinstream.h"
+#include "builtins/handlercall.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
@@ -23,21 +24,10 @@
 
 namespace {
 
-using Handler = Value* (*)(int, Value**, Interpreter*);
-
-// Calls a handler with the values (each held for the call) and holds what
-// it gives.
-ValueRef call(Handler handler, std::initializer_list<Value*> arguments) {
-    std::vector<ValueRef> held(arguments.begin(), arguments.end());
-    std::vector<Value*> raw(arguments.begin(), arguments.end());
-    return ValueRef(handler(int(raw.size()), raw.data(), nullptr));
-}
-
-VunString text(const ValueRef& v) { return v->asString(nullptr, nullptr); }
-
-Value* ints(std::initializer_list<int> values) {
-    return new IarrayValue(std::data(values), int(values.size()));
-}
+using Handler = BuiltinHandler;
+using handlercall::call;
+using handlercall::ints;
+using handlercall::text;
 Value* reals(std::initializer_list<double> values) {
     return new RarrayValue(std::data(values), int(values.size()));
 }
