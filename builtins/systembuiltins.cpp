@@ -25,9 +25,6 @@
 
 namespace {
 
-// The mark of a value that the prompt's automatic display passes over once.
-constexpr unsigned kShowOnceMark = 0x1000;
-
 long secondsSinceStart() {
     const long seconds = static_cast<long>(std::time(nullptr) - time_start_vun);
     return seconds < 0 ? 0 : seconds;

@@ -17,8 +17,6 @@
 
 namespace {
 
-// Value mark: the next show of this value prints nothing and clears it.
-constexpr unsigned kShowOnceMark = 0x1000;
 // Show instruction flag: print nothing.
 constexpr int kShowSuppressed = 0x2;
 

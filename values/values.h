@@ -63,6 +63,9 @@ inline constexpr unsigned kFlagHereDoc = 0x200;
 inline constexpr unsigned kFlagCollection = 0x400;
 // A callable value is running.
 inline constexpr unsigned kFlagRunning = 0x800;
+// The next show of this value prints nothing and clears the mark (a built-in
+// whose result the prompt's automatic display passes over once).
+inline constexpr unsigned kShowOnceMark = 0x1000;
 // Built-in: selections passed unresolved.
 inline constexpr unsigned kFlagKeepSelections = 0x2000;
 // Built-in: null first argument still runs.
