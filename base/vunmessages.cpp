@@ -48,14 +48,12 @@ bool writeGated(ShellSwitch which, const char* prefix, const char* format, va_li
     return true;
 }
 
-unsigned long errorsReported = 0;
-
 }  // namespace
 
-unsigned long vunErrorsReported() { return errorsReported; }
+unsigned long vunErrorCount = 0;
 
 bool vun_wrer(const char* format, ...) {
-    ++errorsReported;
+    ++vunErrorCount;
     va_list args;
     va_start(args, format);
     vunHooks().errorWriter(nullptr, format, args);

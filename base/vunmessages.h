@@ -9,8 +9,10 @@
 bool vun_wrer(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // How many script errors `vun_wrer` has reported since the start (printed,
 // collected or muted alike), so that a caller can tell whether an operation
-// it ran refused with a message.
-unsigned long vunErrorsReported();
+// it ran refused with a message. Read inline: the operator dispatch asks on
+// every addition and subtraction.
+extern unsigned long vunErrorCount;
+inline unsigned long vunErrorsReported() { return vunErrorCount; }
 
 // Writes " Error> " and the message to the session output and flushes it,
 // whatever `shell.error` says. The message is cut at 503 characters.
