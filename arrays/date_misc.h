@@ -40,6 +40,13 @@ enum DateUnit : int {
     kDateYear = 6,
 };
 
+// The unit that choice `choice` (0-based) of "year|month|day|hour|min|sec"
+// names: year (0) is kDateYear down to sec (5), kDateSecond; 0 for any
+// other choice.
+inline int dateUnitOfChoice(int choice) {
+    return choice >= 0 && choice < kDateYear ? kDateYear - choice : 0;
+}
+
 // One item of a parsed date format: its kind (0 to 22, see
 // parse_date_format) and, for kind 22, the literal character.
 struct TDateFormatItem {

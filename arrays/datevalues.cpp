@@ -57,11 +57,8 @@ VunString currentFormatText(const Tdatetime& d) {
 int currentUnit() {
     Interpreter* I = Current_Interpreter;
     if (I == nullptr || I->objects == nullptr) return kDateDay;
-    Value* part = I->objects->atVar("date.options.part");
-    if (part == nullptr || part->type() != VTPreference) return kDateDay;
-    int choice = part->isPreferenceInstance() ? static_cast<PreferenceInstanceValue*>(part)->choice()
-                                              : static_cast<PreferenceValue*>(part)->current();
-    return choice >= 0 && choice < kDateYear ? kDateYear - choice : kDateDay;
+    const int unit = dateUnitOfChoice(preferenceChoice(I->objects->atVar("date.options.part")));
+    return unit != 0 ? unit : kDateDay;
 }
 
 // `date` moved back `n` units; -n of the least integer does not fit.

@@ -48,18 +48,6 @@ Value* putEnvironment(const VunString& text) {
     return sharedLogical(true);
 }
 
-// The 0-based choice of a preference argument (a preference or one chosen
-// instance of it); -1 for any other value.
-int chosenPart(Value* part) {
-    if (part == nullptr || part->type() != VTPreference) return -1;
-    if (part->isPreferenceInstance()) return static_cast<PreferenceInstanceValue*>(part)->choice();
-    return static_cast<PreferenceValue*>(part)->current();
-}
-
-// The date unit of a part choice: "year" (0) is unit 6 down to "sec" (5),
-// unit 1; any other choice none (0).
-int unitOfPart(int choice) { return choice >= 0 && choice <= 5 ? 6 - choice : 0; }
-
 bool isDate(Value* v) { return v != nullptr && v->type() == VTDate; }
 
 const Tdatetime& dateOf(Value* v) { return static_cast<DateValue*>(v)->date(); }
@@ -202,7 +190,7 @@ Value* fDatePart(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
     const Tdatetime& d = dateOf(date);
-    switch (chosenPart(part)) {
+    switch (preferenceChoice(part)) {
     case 0: return makeIntValue(d.year);
     case 1: return makeIntValue(d.month);
     case 2: return makeIntValue(d.day);
@@ -221,7 +209,8 @@ Value* fDateAdd(int n, Value** arguments, Interpreter* I) {
         vun_wrer("Invalid args for DateAdd\n");
         return nullptr;
     }
-    return new (I) FastDateValue(add_date(dateOf(date), unitOfPart(chosenPart(part)), amount), I);
+    return new (I)
+        FastDateValue(add_date(dateOf(date), dateUnitOfChoice(preferenceChoice(part)), amount), I);
 }
 
 Value* fDateDiff(int n, Value** arguments, Interpreter* I) {
@@ -230,5 +219,6 @@ Value* fDateDiff(int n, Value** arguments, Interpreter* I) {
     Value* part = nullptr;
     if (!gefuar(0, arguments, n, I, "__p", &from, &to, &part) || !isDate(from) || !isDate(to))
         return wrarer("");
-    return makeIntValue(dates_diff(dateOf(from), dateOf(to), unitOfPart(chosenPart(part))));
+    return makeIntValue(
+        dates_diff(dateOf(from), dateOf(to), dateUnitOfChoice(preferenceChoice(part))));
 }

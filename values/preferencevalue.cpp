@@ -307,6 +307,12 @@ Value* PreferenceInstanceValue::makeCopy() {
 
 bool PreferenceInstanceValue::isPreferenceInstance() { return true; }
 
+int preferenceChoice(Value* v) {
+    if (v == nullptr || v->type() != VTPreference) return -1;
+    if (v->isPreferenceInstance()) return static_cast<PreferenceInstanceValue*>(v)->choice();
+    return static_cast<PreferenceValue*>(v)->current();
+}
+
 int PreferenceInstanceValue::name2index(const char* name, int start) {
     return preference_->name2index(name, start);
 }

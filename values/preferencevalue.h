@@ -149,3 +149,7 @@ public:
 private:
     PreferenceValue* preference_;
 };
+
+// The 0-based current choice of a preference, or the choice of one chosen
+// instance of it; -1 for any other value (null included).
+int preferenceChoice(Value* v);
