@@ -25,17 +25,21 @@ constexpr int kPacketHead = 4;  // type code and subtype
 // The report of every failure of these values.
 Value* wrongArguments() { return wrarer(""); }
 
-Value* newElement(int v) { return new IntValue(v); }
-Value* newElement(double v) { return new RealValue(v); }
-
 // The stored type of a dense array operand of the element type.
 constexpr VType denseType(int) { return VTIarray; }
 constexpr VType denseType(double) { return VTRarray; }
 
-const int* denseData(Value* x, int) { return static_cast<IarrayValue*>(x)->storage().data; }
-const double* denseData(Value* x, double) { return static_cast<RarrayValue*>(x)->storage().data; }
-
 }  // namespace
+
+Value* newSparseElement(int v) { return new IntValue(v); }
+Value* newSparseElement(double v) { return new RealValue(v); }
+
+const int* denseElements(Value* array, int) {
+    return static_cast<IarrayValue*>(array)->storage().data;
+}
+const double* denseElements(Value* array, double) {
+    return static_cast<RarrayValue*>(array)->storage().data;
+}
 
 // ---- Operands ----------------------------------------------------------------------------------
 
@@ -77,7 +81,7 @@ Value* SparseVectorValue<V>::At(Value* index, Interpreter*) {
     const long k = integerOperand(index);
     if (k < 1 || k > INT_MAX) return wrongArguments();
     try {
-        Value* element = newElement(vector_.get(static_cast<int>(k - 1)));
+        Value* element = newSparseElement(vector_.get(static_cast<int>(k - 1)));
         element->addRef();
         return element;
     } catch (const ESparseVectorRTError&) {
@@ -199,7 +203,7 @@ template <class V>
 Value* SparseVectorValue<V>::appendAssign(Value* x, bool, Interpreter*) {
     if (x == nullptr || x->type() != denseType(V{})) return wrongArguments();
     const int n = x->size(0, -1);
-    if (!vector_.appendArray(n, denseData(x, V{}))) return wrongArguments();
+    if (!vector_.appendArray(n, denseElements(x, V{}))) return wrongArguments();
     return this;
 }
 

@@ -121,6 +121,14 @@ protected:
 // `v`, the values converted.
 SparseRVector convertSparseVectorType(const SparseIVector& v);
 
+// A new integer or real value holding one element.
+Value* newSparseElement(int v);
+Value* newSparseElement(double v);
+// The stored elements of a dense array of the element type (an integer
+// array for int, a real array for double); the caller has checked its type.
+const int* denseElements(Value* array, int);
+const double* denseElements(Value* array, double);
+
 // Builds a vector of the pairs (indices[k], values[k]): unlimited, or with
 // `dim` >= 0 limited to that dimension with the default `zero`. False (and
 // `out` untouched) when the indices are not strictly ascending, one is below

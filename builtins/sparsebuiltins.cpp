@@ -35,10 +35,6 @@ struct Kind<int> {
     static constexpr VType type = VTSparseIVector;
     static constexpr const char* dense = "I";   // a dense array of values
     static constexpr const char* number = "i";  // one value
-    static const int* values(Value* array) {
-        return static_cast<IarrayValue*>(array)->storage().data;
-    }
-    static Value* result(int v) { return new IntValue(v); }
 };
 
 template <>
@@ -47,13 +43,7 @@ struct Kind<double> {
     static constexpr VType type = VTSparseRVector;
     static constexpr const char* dense = "R";
     static constexpr const char* number = "r";
-    static const double* values(Value* array) {
-        return static_cast<RarrayValue*>(array)->storage().data;
-    }
-    static Value* result(double v) { return new RealValue(v); }
 };
-
-const int* indexData(Value* array) { return static_cast<IarrayValue*>(array)->storage().data; }
 
 // A new value of the class holding `v`.
 template <class V>
@@ -64,13 +54,14 @@ Value* madeOf(const SparseVector<int, V>& v) {
 // The vector of the elements of a dense integer array that differ from
 // `zero`, limited to its size.
 SparseIVector denseOf(Value* array, int zero) {
-    return SparseIVector(array->size(0, -1), indexData(array), zero);
+    return SparseIVector(array->size(0, -1), denseElements(array, 0), zero);
 }
 
 // The one-argument forms after the integer: an integer sparse vector (real
 // class only), a logical array, a text or (real class) a blob.
 template <class V>
-Value* fromOneValue(Value* arg, SparseVector<int, V>& out) {
+Value* fromOneValue(Value* arg) {
+    SparseVector<int, V> out;
     if constexpr (std::is_same_v<V, double>) {
         if (arg->type() == VTSparseIVector) {
             out = convertSparseVectorType(static_cast<SparseIVectorValue*>(arg)->vector());
@@ -117,8 +108,8 @@ Value* fromPairs(int n, Value** arguments, Interpreter* I) {
     if (count != values->size(0, -1)) return wrarer("");
     if (n > 2 && dim < 1) return wrarer("");
     SparseVector<int, V> v;
-    if (!sparseFromPairs(count, indexData(indices), Kind<V>::values(values), n > 2 ? dim : -1, zero,
-                         v))
+    if (!sparseFromPairs(count, denseElements(indices, 0), denseElements(values, V{}),
+                         n > 2 ? dim : -1, zero, v))
         return wrarer("");
     return madeOf(v);
 }
@@ -139,7 +130,7 @@ Value* construct(int n, Value** arguments, Interpreter* I) {
         }
         Value* arg = nullptr;
         if (!gefuar(0, arguments, n, I, "_", &arg)) return wrarer("");
-        return fromOneValue(arg, v);
+        return fromOneValue<V>(arg);
     }
     if constexpr (std::is_same_v<V, int>) {
         // A dense integer array and its default.
@@ -179,7 +170,7 @@ Value* appendArray(int n, Value** arguments, Interpreter* I) {
     SparseVector<int, V>* v = methodVector<V>(I);
     Value* dense = nullptr;
     if (v == nullptr || !gefuar(0, arguments, n, I, Kind<V>::dense, &dense)) return wrarer("");
-    if (!v->appendArray(dense->size(0, -1), Kind<V>::values(dense))) return wrarer("");
+    if (!v->appendArray(dense->size(0, -1), denseElements(dense, V{}))) return wrarer("");
     return untypedEmpty(I);
 }
 
@@ -196,7 +187,7 @@ template <class V>
 Value* getZero(int n, Interpreter* I) {
     SparseVector<int, V>* v = methodVector<V>(I);
     if (v == nullptr || n != 0) return wrarer("");
-    return Kind<V>::result(v->zero());
+    return newSparseElement(v->zero());
 }
 
 // The methods of two vectors: the object and the one argument of the class,
@@ -220,7 +211,7 @@ Value* norm(int n, Interpreter* I, Norm norm) {
     SparseVector<int, V>* v = methodVector<V>(I);
     if (v == nullptr || n != 0) return wrarer("");
     try {
-        return Kind<V>::result(norm(*v));
+        return newSparseElement(norm(*v));
     } catch (const ESparseVectorRTError&) {
         return wrarer("");
     }
@@ -229,21 +220,21 @@ Value* norm(int n, Interpreter* I, Norm norm) {
 template <class V>
 Value* innerProduct(int n, Value** arguments, Interpreter* I) {
     return pairMeasure<V>(n, arguments, I, [](const auto& x, const auto& y) {
-        return Kind<V>::result(SparseVector<int, V>::ip(x, y));
+        return newSparseElement(SparseVector<int, V>::ip(x, y));
     });
 }
 
 template <class V>
 Value* dist1(int n, Value** arguments, Interpreter* I) {
     return pairMeasure<V>(n, arguments, I, [](const auto& x, const auto& y) {
-        return Kind<V>::result(SparseVector<int, V>::dist1(x, y));
+        return newSparseElement(SparseVector<int, V>::dist1(x, y));
     });
 }
 
 template <class V>
 Value* sqrDist2(int n, Value** arguments, Interpreter* I) {
     return pairMeasure<V>(n, arguments, I, [](const auto& x, const auto& y) {
-        return Kind<V>::result(SparseVector<int, V>::sqrDist(x, y));
+        return newSparseElement(SparseVector<int, V>::sqrDist(x, y));
     });
 }
 
