@@ -433,13 +433,44 @@ void* consoleStream() {
     return &vunout;
 }
 
+// Replaces `text` with what is left of `in`, up to `limit` bytes (all of it
+// when negative): the read-ahead buffer first, then blocks read straight
+// into the string. False, with `text` empty, when the text would pass the
+// longest string.
+bool readBlocks(VunIn& in, VunString& text, int64_t limit) {
+    emptyText(text);
+    int64_t room = limit < 0 ? INT64_MAX : limit;
+    const int held = static_cast<int>(std::clamp<int64_t>(in.bufCount - in.bufPos, 0, room));
+    if (held > 0) {
+        text.quickAdd(in.buffer + in.bufPos, held);
+        in.bufPos += held;
+        room -= held;
+    }
+    while (room > 0) {
+        const int length = text.length();
+        const int want = static_cast<int>(std::min<int64_t>(
+            {room, VunIn::kBufferSize, static_cast<int64_t>(INT_MAX) - 1 - length}));
+        if (want == 0) {
+            // Full: one more byte makes the text too long.
+            char probe = 0;
+            if (in.read(&probe, 1) <= 0) break;
+            text = "";
+            return false;
+        }
+        if (length + want >= text.allocated()) text.qAllocate(length + want, true);
+        const int n = in.read(text.chars() + length, want);
+        if (n <= 0) break;
+        text.qAssignLength(length + n);
+        room -= n;
+    }
+    if (!text.isEmpty()) in.lastChar = text.last();
+    return true;
+}
+
 bool readRestOfInput(void* stream, VunString& text) {
     VunIn& in = *static_cast<VunIn*>(stream);
-    int64_t left = in.size() - in.currentPos();
-    emptyText(text);
-    char c = 0;
-    while (left-- > 0 && in.readChar(c, 1)) text.append(c);
-    return !text.isEmpty();
+    return readBlocks(in, text, std::max<int64_t>(in.size() - in.currentPos(), 0)) &&
+           !text.isEmpty();
 }
 
 VunString inputPath(void* stream) {
@@ -449,22 +480,11 @@ VunString inputPath(void* stream) {
 
 bool readNamedInput(const char* path, bool unzip, VunString& text) {
     VunIn in(path, 0, unzip);
-    std::string bytes;
-    if (in.fd >= 0) {
-        char block[VunIn::kBufferSize];
-        for (;;) {
-            const int n = in.read(block, static_cast<int>(sizeof block));
-            if (n <= 0) break;
-            // A text past the longest string is not read at all.
-            if (bytes.size() + static_cast<size_t>(n) >= static_cast<size_t>(INT_MAX)) {
-                text = "";
-                return false;
-            }
-            bytes.append(block, static_cast<size_t>(n));
-        }
+    if (in.fd < 0) {
+        emptyText(text);
+        return false;
     }
-    text = VunString(bytes.data(), static_cast<int>(bytes.size()));
-    return in.fd >= 0;
+    return readBlocks(in, text, -1);
 }
 
 bool consolePagerQuit() {

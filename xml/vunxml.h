@@ -203,7 +203,8 @@ private:
 
 // Writes `node` as indented markup at `depth` (the writer's recursion).
 void out_xml_node(VunString& out, XmlNodeValue* node, int depth);
-// Appends the compact text form of `node`.
+// Appends the compact text form of `node`; `depth` is carried for the
+// writer's signature and changes nothing.
 void out_node(VunString& out, XmlNodeValue* node, int depth);
 
 // The class value of XmlNode.

@@ -248,12 +248,13 @@ bool VXMLParser::preprocess_entities() {
             getLexem();
         }
     }
-    VunString replaced;
-    if (!subst_entities(text_, replaced)) return false;
-    if (replaced.length() != text_.length() || !replaced.equals(text_)) {
+    VunString substituted;
+    bool replaced = false;
+    if (!subst_entities(text_, substituted, &replaced)) return false;
+    if (replaced) {
         // The whole text is read again from its start: the DTD parse steps
         // over everything that is no declaration.
-        text_ = replaced;
+        text_ = substituted;
         restart();
     } else {
         // Nothing was replaced: reading on from where the declarations began
@@ -264,23 +265,14 @@ bool VXMLParser::preprocess_entities() {
     return true;
 }
 
-bool VXMLParser::subst_entities(const VunString& text, VunString& out) {
+bool VXMLParser::subst_entities(const VunString& text, VunString& out, bool* replaced) {
     const char* bytes = text.cs();
     const int length = text.length();
-    const void* first = std::memchr(bytes, '%', static_cast<size_t>(length));
-    if (first == nullptr) {
-        out = text;
-        return true;
-    }
-    out = VunString("");
-    int copied = 0;  // bytes of `text` already in `out`
-    for (int i = static_cast<int>(static_cast<const char*>(first) - bytes); i < length;) {
-        if (bytes[i] != '%') {
-            const void* next = std::memchr(bytes + i, '%', static_cast<size_t>(length - i));
-            if (next == nullptr) break;
-            i = static_cast<int>(static_cast<const char*>(next) - bytes);
-            continue;
-        }
+    int copied = 0;  // bytes of `text` already in `out`; 0 while nothing was replaced
+    for (int i = 0; i < length;) {
+        const void* next = std::memchr(bytes + i, '%', static_cast<size_t>(length - i));
+        if (next == nullptr) break;
+        i = static_cast<int>(static_cast<const char*>(next) - bytes);
         int end = i + 1;
         while (end < length && isEntityNameChar(bytes[end])) ++end;
         if (end == i + 1 || end >= length || bytes[end] != ';') {
@@ -293,15 +285,17 @@ bool VXMLParser::subst_entities(const VunString& text, VunString& out) {
         expanded_ += found->value.length();
         if (expanded_ > kXmlMaxExpansion)
             return report("entity expansion exceeds %d bytes\n", static_cast<int>(kXmlMaxExpansion));
-        out += VunString(bytes + copied, i - copied);
-        out += found->value;
+        if (copied == 0) out = VunString("");
+        out.quickAdd(bytes + copied, i - copied);
+        out.quickAdd(found->value.cs(), found->value.length());
         i = copied = end + 1;
     }
+    if (replaced != nullptr) *replaced = copied > 0;
     if (copied == 0) {
         out = text;
         return true;
     }
-    out += VunString(bytes + copied, length - copied);
+    out.quickAdd(bytes + copied, length - copied);
     return true;
 }
 

@@ -405,7 +405,7 @@ void renderMarkup(MarkupSink& sink, XmlNodeValue* node, int depth) {
     }
 }
 
-void renderCompact(MarkupSink& sink, XmlNodeValue* node, int depth) {
+void renderCompact(MarkupSink& sink, XmlNodeValue* node) {
     std::string& out = sink.text;
     const bool element = node->kind == kXmlNodeElement;
     if (element) {
@@ -419,12 +419,18 @@ void renderCompact(MarkupSink& sink, XmlNodeValue* node, int depth) {
     }
     const int n = node->childCount();
     sink.flushIfFull();
-    for (int i = 0; i < n; ++i) renderCompact(sink, node->child(i), depth + 1);
+    for (int i = 0; i < n; ++i) renderCompact(sink, node->child(i));
     if (element) sink.text.push_back('}');
 }
 
 void appendTo(VunString& out, const std::string& text) {
-    out += VunString(text.data(), static_cast<int>(text.size()));
+    const int n = static_cast<int>(text.size());
+    if (out.isUnlinked())
+        out.quickAdd(text.data(), n);
+    else if (out.isEmpty())
+        out = VunString(text.data(), n);
+    else
+        out += VunString(text.data(), n);
 }
 
 }  // namespace
@@ -435,16 +441,16 @@ void out_xml_node(VunString& out, XmlNodeValue* node, int depth) {
     appendTo(out, sink.text);
 }
 
-void out_node(VunString& out, XmlNodeValue* node, int depth) {
+void out_node(VunString& out, XmlNodeValue* node, int /*depth: changes nothing*/) {
     MarkupSink sink;
-    renderCompact(sink, node, depth);
+    renderCompact(sink, node);
     appendTo(out, sink.text);
 }
 
 VunString XmlNodeValue::asString(const char*, const char*) {
-    MarkupSink sink;
-    renderCompact(sink, this, 0);
-    return VunString(sink.text.data(), static_cast<int>(sink.text.size()));
+    VunString out;
+    out_node(out, this, 0);
+    return out;
 }
 
 bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool,
@@ -455,7 +461,7 @@ bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, boo
         sink.text = "<?xml version=\"1.0\"?>\n";
         renderMarkup(sink, this, 0);
     } else {
-        renderCompact(sink, this, 0);
+        renderCompact(sink, this);
     }
     sink.flush();
     return true;

@@ -395,7 +395,15 @@ bool VXMLParser::parse_xml_element(VXMLNode* node, VXMLElement* expected, bool f
 }
 
 void VXMLParser::appendText(VunString& out, int from, int to) const {
-    if (to > from) out += VunString(lexer_->source() + from, to - from);
+    if (to <= from) return;
+    const char* bytes = lexer_->source() + from;
+    const int n = to - from;
+    if (out.isUnlinked())
+        out.quickAdd(bytes, n);
+    else if (out.isEmpty())
+        out = VunString(bytes, n);
+    else
+        out += VunString(bytes, n);
 }
 
 bool VXMLParser::skipContentComment(int& pos) {
@@ -453,7 +461,7 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
         collected = VunString();
     }
     moveTo(pos);
-    VunString data = collected;
+    VunString data = std::move(collected);
     appendText(data, runStart, pos);
     if (!closed && data.isEmpty()) return false;
     if (textOnly) {

@@ -204,8 +204,9 @@ public:
     // Stores the entity declarations of the whole text, then replaces the
     // references in the text and restarts the lexer on the result.
     bool preprocess_entities();
-    // `text` with every "%name;" replaced by the entity's value.
-    bool subst_entities(const VunString& text, VunString& out);
+    // `text` with every "%name;" replaced by the entity's value; `replaced`,
+    // when given, tells whether any reference was replaced.
+    bool subst_entities(const VunString& text, VunString& out, bool* replaced = nullptr);
     bool entity(bool firstPass);
     bool element();
     bool attlist();
