@@ -185,26 +185,17 @@ EigenOutcome symmetricEigen(FloatMatrix& z, double* values) {
     return EigenOutcome::Done;
 }
 
-double euclideanDistance(const double* x, const double* y, int n) {
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d = x[i] - y[i];
-        sum += d * d;
-    }
-    return std::sqrt(sum);
-}
-
 void rowDistances(const FloatMatrix& a, const FloatMatrix& b, FloatMatrix& out) {
     for (int i = 0; i < a.sizeRow; ++i)
         for (int j = 0; j < b.sizeRow; ++j)
-            out.data[i][j] = euclideanDistance(a.data[i], b.data[j], a.sizeCol);
+            out.data[i][j] = std::sqrt(vunSqrDist(a.sizeCol, a.data[i], b.data[j], 1, 1));
 }
 
 void rowDistances(const FloatMatrix& a, FloatMatrix& out) {
     for (int i = 0; i < a.sizeRow; ++i) {
         out.data[i][i] = 0.0;
         for (int j = i + 1; j < a.sizeRow; ++j)
-            out.data[i][j] = out.data[j][i] = euclideanDistance(a.data[i], a.data[j], a.sizeCol);
+            out.data[i][j] = out.data[j][i] = std::sqrt(vunSqrDist(a.sizeCol, a.data[i], a.data[j], 1, 1));
     }
 }
 
