@@ -14,9 +14,6 @@ namespace {
 
 constexpr double kRadix = 2.0;
 
-// |a| with the sign of b (b >= 0 counts as positive).
-double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
-
 // True when adding `small` to `big` changes nothing in single precision.
 bool negligibleAgainst(double small, double big) {
     return static_cast<float>(big + small) == static_cast<float>(big);

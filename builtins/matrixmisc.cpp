@@ -21,9 +21,6 @@ constexpr double kDegrees = 57.29577951308232;
 // The largest difference `equalM` lets pass: 2^-23.
 constexpr double kEqualTolerance = 1.0 / 8388608.0;
 
-// |a| with the sign of b (b >= 0 counts as positive).
-double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
-
 }  // namespace
 
 // --- Filling and comparison -------------------------------------------------
