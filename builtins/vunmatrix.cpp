@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/debug_env.h"
 #include "base/exceptions.h"
@@ -593,12 +594,18 @@ bool maxM(double** a, double* v, int n, int m) {
 
 namespace {
 
-// `times` times b = b . factor (n x n) through the one-block temporary `work`.
+// `times` times b = b . factor (n x n) through the one-block temporary `work`
+// (n x n, distinct from b and factor): each product goes into the other
+// table and the two trade places, so the result is copied into b at most
+// once, at the end.
 void multiplyRepeatedly(double** b, double** factor, double** work, int64_t times, int n) {
+    double** current = b;
+    double** spare = work;
     for (int64_t t = 0; t < times; ++t) {
-        mulM(b, factor, work, n, n, n);
-        copyM(work, b, n, n);
+        mulM(current, factor, spare, n, n, n);
+        std::swap(current, spare);
     }
+    if (current != b) copyM(current, b, n, n);
 }
 
 }  // namespace
