@@ -151,10 +151,7 @@ void MatrixValue::replaceMatrix(FloatMatrix* m) {
     matrix = m;
 }
 
-double& MatrixValue::q(int i, int j) {
-    VUN_CHECK(i>=0 && i<sizeRow() && j>=0 && j< sizeCol());
-    return matrix->data[i][j];
-}
+double& MatrixValue::q(int i, int j) { return matrix->at(i, j); }
 
 UMatrix<double> MatrixValue::asMatrix() const {
     return UMatrix<double>::copy(matrix->sizeRow, matrix->sizeCol, matrix->data);

@@ -33,20 +33,6 @@ constexpr int kDefaultWindow = 7;
 // The correlation a fit reports when one of its variables does not vary.
 constexpr double kNoCorrelation = 9.0;
 
-// A block of n doubles from the matrix library's allocator, freed on every
-// path; null when it cannot be had.
-class WorkVector {
-public:
-    explicit WorkVector(int n) : data_(allocV(n)) {}
-    ~WorkVector() { freeV(data_); }
-    WorkVector(const WorkVector&) = delete;
-    WorkVector& operator=(const WorkVector&) = delete;
-    double* get() const { return data_; }
-
-private:
-    double* data_;
-};
-
 // A new zero-filled real array of `count` values (count 0); a count that
 // no array can index is exhausted memory, reported at the call.
 RarrayValue* newRealArray(long count) {
@@ -176,7 +162,7 @@ void joinMatrix(const FloatMatrix& m, MatrixJoin order, double* out) {
 
 EigenOutcome symmetricEigen(FloatMatrix& z, double* values) {
     const int n = z.sizeRow;
-    WorkVector offDiagonal(n);
+    VectorOnExit<> offDiagonal(allocV(n));
     if (offDiagonal.get() == nullptr) return EigenOutcome::NoMemory;
     tridiagonalM(z.data, n, values, offDiagonal.get());
     if (!findEVV(values, offDiagonal.get(), n, z.data)) return EigenOutcome::NotFound;
@@ -185,26 +171,17 @@ EigenOutcome symmetricEigen(FloatMatrix& z, double* values) {
     return EigenOutcome::Done;
 }
 
-double euclideanDistance(const double* x, const double* y, int n) {
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d = x[i] - y[i];
-        sum += d * d;
-    }
-    return std::sqrt(sum);
-}
-
 void rowDistances(const FloatMatrix& a, const FloatMatrix& b, FloatMatrix& out) {
     for (int i = 0; i < a.sizeRow; ++i)
         for (int j = 0; j < b.sizeRow; ++j)
-            out.data[i][j] = euclideanDistance(a.data[i], b.data[j], a.sizeCol);
+            out.data[i][j] = std::sqrt(vunSqrDist(a.sizeCol, a.data[i], b.data[j], 1, 1));
 }
 
 void rowDistances(const FloatMatrix& a, FloatMatrix& out) {
     for (int i = 0; i < a.sizeRow; ++i) {
         out.data[i][i] = 0.0;
         for (int j = i + 1; j < a.sizeRow; ++j)
-            out.data[i][j] = out.data[j][i] = euclideanDistance(a.data[i], a.data[j], a.sizeCol);
+            out.data[i][j] = out.data[j][i] = std::sqrt(vunSqrDist(a.sizeCol, a.data[i], a.data[j], 1, 1));
     }
 }
 

@@ -34,8 +34,6 @@ enum class EigenOutcome { Done, NoMemory, NotFound };
 // O(n^3).
 EigenOutcome symmetricEigen(FloatMatrix& z, double* values);
 
-// The Euclidean distance between the `n` values at `x` and at `y`.
-double euclideanDistance(const double* x, const double* y, int n);
 // `out` (rows of `a` x rows of `b`, made by the caller) receives the
 // distances between every row of `a` and every row of `b`; both have the
 // same column count.

@@ -14,9 +14,6 @@ namespace {
 
 constexpr double kRadix = 2.0;
 
-// |a| with the sign of b (b >= 0 counts as positive).
-double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
-
 // True when adding `small` to `big` changes nothing in single precision.
 bool negligibleAgainst(double small, double big) {
     return static_cast<float>(big + small) == static_cast<float>(big);
@@ -291,7 +288,8 @@ long double deflatedValue(const double* c, int n, const double* earlier, int k, 
 void pnRoots(const double* c, double* roots, int n, int& count) {
     count = 0;
     if (n < 1) return;
-    double* earlier = allocV(n);
+    VectorOnExit<> earlierBlock(allocV(n));
+    double* earlier = earlierBlock.get();
     if (earlier == nullptr) return;
     constexpr double kStep = 1e-10;
     constexpr int kMaxGrowth = 5001;
@@ -302,11 +300,8 @@ void pnRoots(const double* c, double* roots, int n, int& count) {
         long double f1 = deflatedValue(c, n, earlier, k, x1);
         int growth = 0;
         for (;;) {
-            if (f1 == f0) {
-                // No slope to follow: the whole search ends here.
-                freeV(earlier);
-                return;
-            }
+            // No slope to follow: the whole search ends here.
+            if (f1 == f0) return;
             const double x2 = static_cast<double>(x1 - f1 * (x1 - x0) / (f1 - f0));
             // A step to infinity or NaN would never settle.
             if (!std::isfinite(x2)) break;
@@ -321,23 +316,7 @@ void pnRoots(const double* c, double* roots, int n, int& count) {
         earlier[k] = x1;
         if (std::fabs(pnValue(c, x1, n)) < 0.001L) roots[count++] = x1;
     }
-    freeV(earlier);
 }
-
-namespace {
-
-// Work blocks released when the scope ends.
-struct VectorOnExit {
-    double* v;
-    ~VectorOnExit() { freeV(v); }
-};
-struct RowsOnExit {
-    double** a;
-    int rows;
-    ~RowsOnExit() { freeM(a, rows); }
-};
-
-}  // namespace
 
 bool egenValuesM(double** a, int n, double*& roots, int& count) {
     roots = nullptr;
@@ -345,12 +324,13 @@ bool egenValuesM(double** a, int n, double*& roots, int& count) {
     if (n < 1) return false;
     // The Krylov vectors v_k = A^k e_0 (k = 0..n) as the columns of an
     // n x (n + 1) system, each product summed in extended precision.
-    RowsOnExit system{allocM(n, n + 1), n};
-    VectorOnExit b{allocV(n)};
-    VectorOnExit c{allocV(n)};
-    VectorOnExit found{allocV(n)};
-    if (system.a == nullptr || b.v == nullptr || c.v == nullptr || found.v == nullptr) return false;
-    double** v = system.a;
+    RowsOnExit system(allocM(n, n + 1), n);
+    VectorOnExit<> b(allocV(n));
+    VectorOnExit<> c(allocV(n));
+    VectorOnExit<> found(allocV(n));
+    if (system.get() == nullptr || b.get() == nullptr || c.get() == nullptr || found.get() == nullptr)
+        return false;
+    double** v = system.get();
     for (int i = 0; i < n; ++i) v[i][0] = i == 0 ? 1.0 : 0.0;
     for (int k = 1; k <= n; ++k) {
         for (int i = 0; i < n; ++i) {
@@ -366,33 +346,33 @@ bool egenValuesM(double** a, int n, double*& roots, int& count) {
     // coefficient of x^(n-1-i) is -(-1)^n b_(n-1-i).
     for (int i = n - 1; i >= 0; --i) {
         long double sum = v[i][n];
-        for (int j = i + 1; j < n; ++j) sum -= static_cast<long double>(v[i][j]) * b.v[j];
-        b.v[i] = static_cast<double>(sum / v[i][i]);
+        for (int j = i + 1; j < n; ++j) sum -= static_cast<long double>(v[i][j]) * b.get()[j];
+        b.get()[i] = static_cast<double>(sum / v[i][i]);
     }
     const double sign = n % 2 == 0 ? -1.0 : 1.0;
-    for (int i = 0; i < n; ++i) c.v[i] = sign * b.v[n - 1 - i];
-    pnRoots(c.v, found.v, n, count);
-    roots = std::exchange(found.v, nullptr);
+    for (int i = 0; i < n; ++i) c.get()[i] = sign * b.get()[n - 1 - i];
+    pnRoots(c.get(), found.get(), n, count);
+    roots = found.release();
     return true;
 }
 
 bool eigenVectors(double** a, const double* lambda, double** z, int n, int m) {
-    double** work = vun_allocMtmp(n, n);
-    int* perm = static_cast<int*>(std::malloc(sizeof(int) * size_t(n > 0 ? n : 1)));
-    double* x = allocV(n);
-    bool ok = work != nullptr && perm != nullptr && x != nullptr;
-    for (int i = 0; ok && i < m; ++i) {
+    TmpOnExit workBlock(vun_allocMtmp(n, n));
+    VectorOnExit<int> permBlock(
+        static_cast<int*>(std::malloc(sizeof(int) * size_t(n > 0 ? n : 1))));
+    VectorOnExit<> xBlock(allocV(n));
+    double** work = workBlock.get();
+    int* perm = permBlock.get();
+    double* x = xBlock.get();
+    if (work == nullptr || perm == nullptr || x == nullptr) return false;
+    for (int i = 0; i < m; ++i) {
         copyM(a, work, n, n);
         for (int r = 0; r < n; ++r) work[r][r] -= lambda[i];
         long double sign;
-        ok = gaussLU_M(work, n, perm, sign);
-        if (!ok) break;
+        if (!gaussLU_M(work, n, perm, sign)) return false;
         for (int r = 0; r < n; ++r) x[r] = 1.0;
         gaussLU_BackStepM(work, n, perm, x);
         for (int r = 0; r < n; ++r) z[r][i] = x[r] / x[0];
     }
-    vun_freeMtmp(work);
-    std::free(perm);
-    freeV(x);
-    return ok;
+    return true;
 }

@@ -21,9 +21,6 @@ constexpr double kDegrees = 57.29577951308232;
 // The largest difference `equalM` lets pass: 2^-23.
 constexpr double kEqualTolerance = 1.0 / 8388608.0;
 
-// |a| with the sign of b (b >= 0 counts as positive).
-double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
-
 }  // namespace
 
 // --- Filling and comparison -------------------------------------------------
@@ -256,20 +253,16 @@ void initDistanceM(double** a, double* v, double* w, int n) {
 
 bool disgeoM(double** a, int n, double* out, bool* converged) {
     if (converged != nullptr) *converged = true;
-    double* d = allocV(n);
-    double* e = allocV(n);
-    if (d == nullptr || e == nullptr) {
-        freeV(d);
-        freeV(e);
-        return false;
-    }
+    VectorOnExit<> dBlock(allocV(n));
+    VectorOnExit<> eBlock(allocV(n));
+    double* d = dBlock.get();
+    double* e = eBlock.get();
+    if (d == nullptr || e == nullptr) return false;
     initDistanceM(a, d, e, n);
     tridiagonalM(a, n, d, e);
     const bool found = findEVV(d, e, n, a);
     if (!found && converged != nullptr) {
         *converged = false;
-        freeV(d);
-        freeV(e);
         return false;
     }
     sortEVV(d, a, n);
@@ -283,8 +276,6 @@ bool disgeoM(double** a, int n, double* out, bool* converged) {
     }
     out[0] = 100.0 * negative / total;
     for (int k = 0; k < 3; ++k) out[k + 1] = k < n ? 100.0 * d[k] / total : 0.0;
-    freeV(d);
-    freeV(e);
     wrin("Non-Euclidean error %6.2f%s; 1st axis: %6.2f%s, 2nd axis: %6.2f%s, 3rd axis: %6.2f%s\n",
          out[0], "%", out[1], "%", out[2], "%", out[3], "%");
     return true;

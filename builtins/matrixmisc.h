@@ -12,6 +12,11 @@
 // column 0 unused, so the table is (n+1) x (n+1)).
 #pragma once
 
+#include <cmath>
+
+// |a| with the sign of b (b >= 0, -0.0 included, counts as positive).
+inline double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
+
 // --- Filling and comparison -------------------------------------------------
 
 // Sets every element of the n x m matrix to x.

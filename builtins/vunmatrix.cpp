@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/debug_env.h"
 #include "base/exceptions.h"
@@ -39,19 +40,6 @@ void* regrowBlock(void* block, size_t bytes) {
 uint64_t blockBytes(uint64_t count, uint64_t size) {
     return count > kMaxBlockBytes / size ? 0 : count * size;
 }
-
-// Frees a C-allocator block when the scope ends (work blocks of the
-// decompositions are released on every path).
-struct FreeOnExit {
-    void* block;
-    ~FreeOnExit() { std::free(block); }
-};
-
-// A one-block temporary released when the scope ends.
-struct TmpOnExit {
-    double** table;
-    ~TmpOnExit() { vun_freeMtmp(table); }
-};
 
 // The end of a decomposition: done, or singular (a zero row or an exactly
 // zero pivot).
@@ -606,12 +594,18 @@ bool maxM(double** a, double* v, int n, int m) {
 
 namespace {
 
-// `times` times b = b . factor (n x n) through the one-block temporary `work`.
+// `times` times b = b . factor (n x n) through the one-block temporary `work`
+// (n x n, distinct from b and factor): each product goes into the other
+// table and the two trade places, so the result is copied into b at most
+// once, at the end.
 void multiplyRepeatedly(double** b, double** factor, double** work, int64_t times, int n) {
+    double** current = b;
+    double** spare = work;
     for (int64_t t = 0; t < times; ++t) {
-        mulM(b, factor, work, n, n, n);
-        copyM(work, b, n, n);
+        mulM(current, factor, spare, n, n, n);
+        std::swap(current, spare);
     }
+    if (current != b) copyM(current, b, n, n);
 }
 
 }  // namespace
@@ -630,27 +624,27 @@ bool powerM(double** a, double** b, int k, int n) {
     }
     // |k| in 64 bits: the smallest int has no positive counterpart in 32.
     const int64_t count = k < 0 ? -int64_t(k) : int64_t(k);
-    TmpOnExit work{vun_allocMtmp(n, n)};
-    if (work.table == nullptr) return false;
+    TmpOnExit work(vun_allocMtmp(n, n));
+    if (work.get() == nullptr) return false;
     if (k > 1) {
         copyM(a, b, n, n);
-        multiplyRepeatedly(b, a, work.table, count - 1, n);
+        multiplyRepeatedly(b, a, work.get(), count - 1, n);
         return true;
     }
     if (!inverseM(a, b, n)) return false;
     if (count > 1) {
-        TmpOnExit inverse{vun_allocMtmp(n, n)};
-        if (inverse.table == nullptr) return false;
-        copyM(b, inverse.table, n, n);
-        multiplyRepeatedly(b, inverse.table, work.table, count - 1, n);
+        TmpOnExit inverse(vun_allocMtmp(n, n));
+        if (inverse.get() == nullptr) return false;
+        copyM(b, inverse.get(), n, n);
+        multiplyRepeatedly(b, inverse.get(), work.get(), count - 1, n);
     }
     return true;
 }
 
 bool gaussLU_M(double** a, int n, int* perm, long double& sign) {
-    FreeOnExit scale{allocV(n)};
-    if (scale.block == nullptr) return false;
-    return crout(a, n, perm, sign, static_cast<double*>(scale.block)) == LuResult::Done;
+    VectorOnExit<> scale(allocV(n));
+    if (scale.get() == nullptr) return false;
+    return crout(a, n, perm, sign, scale.get()) == LuResult::Done;
 }
 
 void gaussLU_BackStepM(double** lu, int n, const int* perm, double* x) {
@@ -677,20 +671,20 @@ void gaussLU_BackStepM(double** lu, int n, const int* perm, double* x) {
 }
 
 bool inverseM(double** a, double** b, int n) {
-    TmpOnExit lu{vun_allocMtmp(n, n)};
-    FreeOnExit perm{takeBlock(sizeof(int) * size_t(std::max(n, 1)))};
-    FreeOnExit column{allocV(n)};
-    if (lu.table == nullptr || perm.block == nullptr || column.block == nullptr) return false;
-    auto* order = static_cast<int*>(perm.block);
-    auto* x = static_cast<double*>(column.block);
-    copyM(a, lu.table, n, n);
+    TmpOnExit lu(vun_allocMtmp(n, n));
+    VectorOnExit<int> perm(static_cast<int*>(takeBlock(sizeof(int) * size_t(std::max(n, 1)))));
+    VectorOnExit<> column(allocV(n));
+    if (lu.get() == nullptr || perm.get() == nullptr || column.get() == nullptr) return false;
+    int* order = perm.get();
+    double* x = column.get();
+    copyM(a, lu.get(), n, n);
     long double sign;
-    if (!gaussLU_M(lu.table, n, order, sign)) return false;
+    if (!gaussLU_M(lu.get(), n, order, sign)) return false;
     double** target = b != nullptr ? b : a;
     for (int i = 0; i < n; ++i) {
         std::fill_n(x, n, 0.0);
         x[i] = 1.0;
-        gaussLU_BackStepM(lu.table, n, order, x);
+        gaussLU_BackStepM(lu.get(), n, order, x);
         for (int r = 0; r < n; ++r) target[r][i] = x[r];
     }
     return true;
@@ -713,20 +707,20 @@ bool detM(double** a, int n, long double& det) {
               (r1[0] * r2[1] - r1[1] * r2[0]) * r0[2];
         return true;
     }
-    TmpOnExit lu{vun_allocMtmp(n, n)};
-    FreeOnExit perm{takeBlock(sizeof(int) * size_t(std::max(n, 1)))};
-    FreeOnExit scale{allocV(n)};
-    if (lu.table == nullptr || perm.block == nullptr || scale.block == nullptr) return false;
-    copyM(a, lu.table, n, n);
+    TmpOnExit lu(vun_allocMtmp(n, n));
+    VectorOnExit<int> perm(static_cast<int*>(takeBlock(sizeof(int) * size_t(std::max(n, 1)))));
+    VectorOnExit<> scale(allocV(n));
+    if (lu.get() == nullptr || perm.get() == nullptr || scale.get() == nullptr) return false;
+    copyM(a, lu.get(), n, n);
     long double sign;
-    if (crout(lu.table, n, static_cast<int*>(perm.block), sign,
-              static_cast<double*>(scale.block)) != LuResult::Done) {
+    if (crout(lu.get(), n, perm.get(), sign,
+              scale.get()) != LuResult::Done) {
         // Singular: exactly zero, with success.
         det = 0.0L;
         return true;
     }
     long double product = sign;
-    for (int i = 0; i < n; ++i) product *= lu.table[i][i];
+    for (int i = 0; i < n; ++i) product *= lu.get()[i][i];
     det = product;
     return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "containers/array.h"
 
@@ -113,6 +114,55 @@ void freeM(double** a, int rows);
 // fails. Freed with `vun_freeMtmp`.
 double** vun_allocMtmp(int rows, int cols);
 void vun_freeMtmp(double** a);
+// Scope guards for the blocks above: each frees its block (null does
+// nothing) when the scope ends, on every path; `release` hands the block
+// over instead. Not copyable.
+//
+// A vector from `allocV` (or another block of T from the C allocator, which
+// `freeV` returns to).
+template <class T = double>
+class VectorOnExit {
+public:
+    explicit VectorOnExit(T* v) : v_(v) {}
+    ~VectorOnExit() { std::free(v_); }
+    VectorOnExit(const VectorOnExit&) = delete;
+    VectorOnExit& operator=(const VectorOnExit&) = delete;
+    T* get() const { return v_; }
+    T* release() {
+        T* v = v_;
+        v_ = nullptr;
+        return v;
+    }
+
+private:
+    T* v_;
+};
+// A table of `rows` rows from `allocM`.
+class RowsOnExit {
+public:
+    RowsOnExit(double** a, int rows) : a_(a), rows_(rows) {}
+    ~RowsOnExit() { freeM(a_, rows_); }
+    RowsOnExit(const RowsOnExit&) = delete;
+    RowsOnExit& operator=(const RowsOnExit&) = delete;
+    double** get() const { return a_; }
+
+private:
+    double** a_;
+    int rows_;
+};
+// A one-block temporary from `vun_allocMtmp`.
+class TmpOnExit {
+public:
+    explicit TmpOnExit(double** a) : a_(a) {}
+    ~TmpOnExit() { vun_freeMtmp(a_); }
+    TmpOnExit(const TmpOnExit&) = delete;
+    TmpOnExit& operator=(const TmpOnExit&) = delete;
+    double** get() const { return a_; }
+
+private:
+    double** a_;
+};
+
 // Copies cols x size bytes of each row.
 void copyM(double** src, double** dst, int rows, int cols, int size = int(sizeof(double)));
 // Copies rows x cols x size bytes from the first row on (one-block matrices).
