@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "arrays/sarrayvalues.h"
@@ -286,8 +285,11 @@ Value* fAsk(int n, Value** arguments, Interpreter* I) {
             text = static_cast<LogicalValue*>(def)->bits() != 0 ? "yes" : "no";
         else if (def->type() == VTReal)
             text = ftoa(static_cast<RealValue*>(def)->value());
-        else if (def->type() == VTInteger && def->subtype() != 'h')
-            text = VunString(std::to_string(static_cast<IntValue*>(def)->value()).c_str());
+        else if (BigIntValue* big = dynamic_cast<BigIntValue*>(def); big != nullptr)
+            text = ltoa(big->value());
+        else if (def->type() == VTInteger && def->subtype() != 'h' &&
+                 dynamic_cast<IntValue*>(def) != nullptr)
+            text = itoa(static_cast<IntValue*>(def)->value());
         if (!text.isNull()) {
             if (!ask(0, text, "", nullptr, false, answer)) return nullptr;
             Value* made = readAs(def, answer.isNull() ? VunString("") : answer);

@@ -26,9 +26,7 @@ namespace {
 
 // The current text of the system variable "translateString".
 VunString systemTranslateString(Interpreter* I) {
-    const VunHooks& hooks = vunHooks();
-    auto* root = hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder())
-                                             : nullptr;
+    FolderValue* root = rootFolder();
     VunObjectValue* variable = root != nullptr ? root->getObj("translateString") : nullptr;
     Value* text = variable != nullptr ? variable->getValue(I) : nullptr;
     if (text == nullptr || text->type() != VTString) return "";

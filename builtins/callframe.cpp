@@ -266,11 +266,14 @@ bool geoptlar(const char* name, Interpreter* I) { return isYes(geoptar(name, I))
 
 bool geoptlar(int index, Interpreter* I) { return isYes(geoptar(index, I)); }
 
+FolderValue* rootFolder() {
+    const VunHooks& hooks = vunHooks();
+    return hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder()) : nullptr;
+}
+
 bool storeOutResult(const char* name, Value* v, Interpreter* I) {
     ValueRef held(v);
-    const VunHooks& hooks = vunHooks();
-    auto* root = hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder())
-                                             : nullptr;
+    FolderValue* root = rootFolder();
     if (root == nullptr || name == nullptr) return false;
     const VunString path = VunString("out.") + name;
     return root->table->addUpdateVariable(I, path.cs(), v, false, true, true) != nullptr;

@@ -5,6 +5,7 @@
 
 class Interpreter;
 class Value;
+class FolderValue;
 
 // Matches the arguments from position `start` to `argc` - 1 of `arguments`
 // against the letters of `codes` and stores the converted values through the
@@ -51,6 +52,9 @@ bool geoptlar(int index, Interpreter* I);
 // built-ins. False, after the object layer's message, when a non-variable
 // holds the name, or without a root folder.
 bool storeOutResult(const char* name, Value* v, Interpreter* I);
+
+// The root folder of the global objects; null when none is installed.
+FolderValue* rootFolder();
 
 // Reports "wrong arguments in '<name>'" through the script error writer;
 // with an empty (or null) `name` the name of the callable now running,

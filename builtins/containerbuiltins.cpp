@@ -69,9 +69,7 @@ void linkKeyColumn(void* column, Value* table, int c) {
 
 // The names of every object of the global table whose type code is not 0.
 Value* namesOfObjects() {
-    const VunHooks& hooks = vunHooks();
-    auto* root = hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder())
-                                             : nullptr;
+    FolderValue* root = rootFolder();
     std::vector<VunString> names;
     if (root != nullptr && root->table != nullptr) {
         names.reserve(static_cast<std::size_t>(root->table->count));

@@ -21,11 +21,6 @@ namespace {
 constexpr const char* kFileClass = "file";
 constexpr const char* kTemporaryFile = "tmp.f";
 
-FolderValue* rootFolder() {
-    const VunHooks& hooks = vunHooks();
-    return hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder()) : nullptr;
-}
-
 // The file class, found by its name; null when there is none.
 ClassValue* fileClass() {
     FolderValue* root = rootFolder();

@@ -10,6 +10,7 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
+#include "base/vunsignal.h"
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "base/vunmessages.h"
@@ -121,8 +122,8 @@ Value* fVersion(int n, Value** arguments, Interpreter* I) {
     auto* collection = static_cast<CollectionValue*>(record.get());
     const VunHooks& hooks = vunHooks();
     const VunString features = hooks.moduleWords != nullptr ? hooks.moduleWords() : VunString("");
-    if (!collection->set_at("Number", makeIntValue(1)) ||
-        !collection->set_at("Build", makeIntValue(71)) ||
+    if (!collection->set_at("Number", makeIntValue(kVunMajorVersion)) ||
+        !collection->set_at("Build", makeIntValue(kVunMinorVersion)) ||
         !collection->set_at("Date", makeStringValue(VunString(__DATE__))) ||
         !collection->set_at("Platform", makeStringValue(VunString("AMD64"))) ||
         !collection->set_at("Features", makeStringValue(features)))

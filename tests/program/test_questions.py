@@ -32,6 +32,7 @@ def check_defaults_give_their_kind(program):
     each([
         ("Ask('Count', 5) * 2", " Count : 5", "\n", "\n10\n"),
         ("Ask('Count', 5) * 2", " Count : 5", "\b7\n", "\n14\n"),
+        ("Ask('Big', long(5000000000)) + 1", " Big : 5000000000", "\n", "\n5000000001\n"),
         ("Ask('Ratio', 2.5) * 2", " Ratio : 2.5", "\n", "\n5.000000\n"),
         ("Ask('Go', yes)", " Go : yes", "\n", "\nyes\n"),
         ("Ask('Where', 'home')", " Where : home", "\n", "\nhome\n"),
