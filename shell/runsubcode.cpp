@@ -201,7 +201,9 @@ inline Value* directValue(Interpreter* I, Value* var) {
     if (var->type() != VTLocalVariable) return nullptr;
     const auto* local = static_cast<LocalVariableValue*>(var);
     if (local->frameLevel != -1) return nullptr;
+    // A slot outside the running frame's stack is its own cell's business.
     VunStack<Value*>* locals = I->localStack;
+    if (local->slot < 0 || local->slot >= locals->count - locals->frameBase) return nullptr;
     return locals->items[locals->frameBase + local->slot];
 }
 

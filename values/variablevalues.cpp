@@ -335,6 +335,9 @@ Value*& LocalVariableValue::cell(Interpreter* I) {
     VunStack<Value*>* locals = I->localStack;
     int base = locals->frameBase;
     if (frameLevel != -1) base = I->frameBases->items[I->frameBases->count - frameLevel];
+    // A slot past the stack (a variable read from a packet names any slot)
+    // has no frame cell: it keeps its value in its own cell.
+    if (slot >= locals->count - base) return ownCell_;
     return locals->items[base + slot];
 }
 

@@ -126,6 +126,24 @@ TEST_F(RunSubCodeTest, PushOfALocalVariableReadsItsFrameSlot) {
     EXPECT_EQ(top(), seven.get());
 }
 
+// A local variable made without a frame has slot -1, and one read from a
+// packet may name any slot: neither reaches outside the local stack.
+TEST_F(RunSubCodeTest, LocalVariableOutsideTheFrameKeepsItsOwnCell) {
+    ValueRef frameless(new LocalVariableValue("z", -1, -1));
+    ValueRef far(new LocalVariableValue("w", 1 << 20, -1));
+    pushVar(frameless.get());
+    pushVar(far.get());
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(depth(), 2);
+    EXPECT_EQ(top(), I->noValue);
+    EXPECT_EQ(I->valueStack->items[0], I->noValue);
+    for (Value* local : {frameless.get(), far.get()}) {
+        ValueRef five(new IntValue(5));
+        EXPECT_TRUE(local->setValue(five.get(), I));
+        EXPECT_EQ(local->getValue(I), five.get());
+    }
+}
+
 TEST_F(RunSubCodeTest, ReferenceIsResolvedByValuePushOnly) {
     auto* target = new TestValue;
     ValueRef hold(target);
