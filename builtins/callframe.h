@@ -52,6 +52,12 @@ bool geoptlar(int index, Interpreter* I);
 // holds the name, or without a root folder.
 bool storeOutResult(const char* name, Value* v, Interpreter* I);
 
+// True when an element-wise built-in may change the argument `content`
+// in place: the argument as passed (`passed`) is no variable and nothing
+// else holds `content` (count below 2). Otherwise it works on a copy, so
+// that a variable's value never changes.
+bool changeableInPlace(const Value* passed, const Value* content);
+
 // Reports "wrong arguments in '<name>'" through the script error writer;
 // with an empty (or null) `name` the name of the callable now running,
 // and nothing when none runs or its name is empty. Always null, so that a
