@@ -17,6 +17,7 @@
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
 #include "builtins/spec_funcs.h"
 #include "builtins/systembuiltins.h"
@@ -144,6 +145,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fFloor_r", fFloor_r},
     {"fFloor_rr", fFloor_rr},
     {"fFolder", fFolder},
+    {"fGaussDistribution", fGaussDistribution},
     {"fGetArg", fGetArg},
     {"fGetenv", fGetenv},
     {"fGlobalVariable", fGlobalVariable},
@@ -205,6 +207,15 @@ constexpr HandlerBinding kHandlers[] = {
     {"fPutenv_ss", fPutenv_ss},
     {"fRWord", fRWord},
     {"fRaiseError", fRaiseError},
+    {"fRandom_", fRandom_},
+    {"fRandom_freq", fRandom_freq},
+    {"fRandom_i", fRandom_i},
+    {"fRandom_ii", fRandom_ii},
+    {"fRandom_iii", fRandom_iii},
+    {"fRandom_rl", fRandom_rl},
+    {"fRandom_rr", fRandom_rr},
+    {"fRandom_rri", fRandom_rri},
+    {"fRandom_rrii", fRandom_rrii},
     {"fRange", fRange},
     {"fRarray_", fRarray_},
     {"fRarray_ir", fRarray_ir},
@@ -228,6 +239,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSarray_is", fSarray_is},
     {"fSelection", fSelection},
     {"fSerialize", fSerialize},
+    {"fShuffle_N", fShuffle_N},
+    {"fShuffle_s", fShuffle_s},
+    {"fShuffle_si", fShuffle_si},
     {"fSign_I", fSign_I},
     {"fSign_R", fSign_R},
     {"fSign_i", fSign_i},

@@ -4,7 +4,7 @@ status 1."""
 
 import sys
 
-from vunprog import expect_error_rows, main
+from vunprog import each, expect_error_rows, expect_true, main
 
 
 def check_elementary_refusals(program):
@@ -38,6 +38,42 @@ def check_elementary_refusals(program):
         ("Power('a', {1})", "wrong arguments in 'Power'"),
     ]
     expect_error_rows(program, rows)
+
+
+def check_random_refusals(program):
+    rows = [
+        ("Random(1, 6.0)", "wrong arguments in 'Random'"),
+        ("Random(1.5, yes, 4)", "wrong arguments in 'Random'"),
+        ("Random(0.5, yes, -1)", "wrong arguments in 'Random'"),
+        ("Random(Count(3))", "template moved to Shuffle"),
+        ("Random(logical('101'))", "template moved to Shuffle"),
+        ("Random(iarray(), 5)", "wrong arguments in 'Random'"),
+        ("Random({1, -1}, 5)", "wrong arguments in 'Random'"),
+        ("Random({1, 2}, -1)", "wrong arguments in 'Random'"),
+        ("Random(1, 6, -1)", "wrong arguments in 'Random'"),
+        ("Random(1.0, 6.0, -1)", "wrong arguments in 'Random'"),
+        ("Random(-1.0, 6.0, -1, 2)", "wrong arguments in 'Random'"),
+        ("Gauss(0)", "wrong dimension 0. A value > 0 expected"),
+        ("Gauss(1, 2)", "wrong arguments in 'Gauss'"),
+        ("Shuffle(yes)", "wrong arguments in 'Shuffle'"),
+        ("Shuffle('abc', -1)", "wrong arguments in 'Shuffle'"),
+    ]
+    expect_error_rows(program, rows)
+
+
+def check_random_results(program):
+    rows = [
+        ("Nof(Gauss(2.7))", "2\n"),
+        ("Shuffle('a')", "a\n"),
+        ("Nof(Shuffle('abc', 3))", "3\n"),
+        ("Random(2147483647, 2147483647)", "2147483647\n"),
+    ]
+
+    def check(row):
+        result = program.run(["-n", "-e", row[0]])
+        expect_true(result.out == row[1] and result.code == 0, "expected %r" % row[1], result)
+
+    each(rows, check)
 
 
 def check_special_refusals(program):
