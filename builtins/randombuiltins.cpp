@@ -78,11 +78,17 @@ Value* shuffleBits(Value* logical) {
     return handOver(target);
 }
 
-// Shuffle of an array or a table, by its own element (row) exchange.
+// Shuffle of an array or a table, by its own element (row) exchange. The
+// exchanges leave the sorted marks alone, so they are cleared here: a stale
+// mark would send searches and membership tests to a binary search.
 Value* shuffleContainer(Value* container) {
     ValueRef target = shuffleTarget(container);
     auto* items = static_cast<BaseArrayValue*>(target.get());
-    shuffleOrder(items->size(0, -1), [items](int a, int b) { items->swap(a, b, 0, nullptr); });
+    const int size = items->size(0, -1);
+    if (size < 2) return handOver(target);
+    shuffleOrder(size, [items](int a, int b) { items->swap(a, b, 0, nullptr); });
+    items->setSortedMark(0);
+    if (items->type() == VTTable) static_cast<TableValue*>(items)->clearSortFlag();
     return handOver(target);
 }
 
