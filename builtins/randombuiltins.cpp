@@ -1,8 +1,10 @@
 // The random built-ins (see randombuiltins.h).
 #include "builtins/randombuiltins.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
