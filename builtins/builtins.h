@@ -34,7 +34,16 @@
 // - sparsebuiltins: the constructors and methods of "sparseIVector" and
 //   "sparseRVector", and Distance of two real sparse vectors.
 // - infintbuiltins: the constructor of "infint".
-// - vunmath: numeric helpers lower layers share (`iDivide`, inline).
+// - elementarybuiltins: the elementary mathematics (constants, Abs, Sign,
+//   rounding, Mod and Remainder, Exp, Log, Sqrt, Square, trigonometric
+//   functions in degrees, hyperbolic functions, Erfc, Power), worked in
+//   place on temporary arrays and matrices.
+// - randombuiltins: Random, Shuffle and Gauss over the process generator.
+// - spec_funcs: the gamma and beta families (`SFGamma`, `SFBeta`) and their
+//   script functions.
+// - vunmath: numeric helpers lower layers share (`iDivide`, inline;
+//   `iLog2`, `ivErfc`, `vun_xyztoad`, `niceRoundedDecimalStep`,
+//   `PolarGaussian` with `gaussDistr`, `arrMean`).
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -51,12 +60,15 @@
 #include "builtins/constructorbuiltins.h"
 #include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
+#include "builtins/elementarybuiltins.h"
 #include "builtins/filehandlers.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/matrixmisc.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
+#include "builtins/spec_funcs.h"
 #include "builtins/vunmath.h"
 #include "builtins/vunmatrix.h"

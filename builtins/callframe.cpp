@@ -279,6 +279,10 @@ bool storeOutResult(const char* name, Value* v, Interpreter* I) {
     return root->table->addUpdateVariable(I, path.cs(), v, false, true, true) != nullptr;
 }
 
+bool changeableInPlace(const Value* passed, const Value* content) {
+    return !isVariable(passed) && content->refCount() < 2;
+}
+
 Value* wrarer(const char* name) {
     if (name != nullptr && name[0] != '\0') {
         vun_wrer("wrong arguments in '%s'", name);

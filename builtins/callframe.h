@@ -56,6 +56,12 @@ bool storeOutResult(const char* name, Value* v, Interpreter* I);
 // The root folder of the global objects; null when none is installed.
 FolderValue* rootFolder();
 
+// True when an element-wise built-in may change the argument `content`
+// in place: the argument as passed (`passed`) is no variable and nothing
+// else holds `content` (count below 2). Otherwise it works on a copy, so
+// that a variable's value never changes.
+bool changeableInPlace(const Value* passed, const Value* content);
+
 // Reports "wrong arguments in '<name>'" through the script error writer;
 // with an empty (or null) `name` the name of the callable now running,
 // and nothing when none runs or its name is empty. Always null, so that a

@@ -1,9 +1,15 @@
-// Small numeric helpers of the built-in library that lower layers share.
-// They are inline: the big integers divide every digit through iDivide, and
-// a constant divisor then becomes a multiplication.
+// Small numeric helpers of the built-in library that lower layers share:
+// integer division and logarithm, the inverse complementary error function,
+// internal coordinates of four points, rounded scale steps, a Gaussian
+// generator of its own and a weighted mean. The order statistic of a real
+// array is `QuantileGeneral` of containers/quantile.h.
+// iDivide is inline: the big integers divide every digit through it, and a
+// constant divisor then becomes a multiplication.
 #pragma once
 
 #include "base/debug_env.h"
+
+#include <span>
 
 // The quotient of `num` by `den` truncated toward zero; `rem` receives the
 // remainder, which has the sign of `num` (so num == quotient * den + rem).
@@ -19,3 +25,45 @@ inline int iDivide(int num, int den, int& rem) {
     rem = num % den;
     return num / den;
 }
+
+// floor(log2 `a`) for a 64-bit `a` >= 0 (a failed check below 0), 0 for 0:
+// one look-up of the highest non-zero byte.
+int iLog2(long a);
+
+// The y with erfc(y) == `x`: 0 for 1; for an `x` too close to 0 (or to 2)
+// to invert, 1000 (or -1000). Newton-like refinement of an asymptotic
+// start, at most 10 rounds; each round is traced through the plain output
+// writer while `shell.bug` is on.
+double ivErfc(double x);
+
+// Internal coordinates of `p4` (three doubles each) against `p3`, `p2`
+// and `p1`: the distance p3-p4, the angle p4-p3-p2 and the torsion of the
+// planes (p4, p3, p2) and (p3, p2, p1), angles in radians. False, after a
+// script error, for a zero bond length ("zero bond length", distance
+// stored) or collinear points ("singularity", distance and angle stored).
+bool vun_xyztoad(const double* p1, const double* p2, const double* p3, const double* p4,
+                 double& distance, double& angle, double& torsion);
+
+// A round step near `x` for the ticks of a scale: 1, 2 or 5 times a power
+// of ten, chosen by the fraction of log10 `x`; 0 below 1e-10.
+double niceRoundedDecimalStep(double x);
+
+// A stream of standard Gaussian deviates by the polar method over the
+// process generator: each pair drawn gives two deviates, the second kept
+// for the next call. Each stream keeps its own pair, so streams over the
+// one generator stay independent of each other and of `gasdev_`.
+class PolarGaussian {
+public:
+    double next();
+
+private:
+    bool iset_ = false;
+    double gset_ = 0.0;
+};
+
+// One standard Gaussian deviate from a process-wide stream of its own.
+double gaussDistr();
+
+// The mean of `x` weighted by `w`: sum w[i] x[i] / sum w[i]. The sizes must
+// agree (a failed check otherwise); empty arrays give NaN.
+double arrMean(std::span<const double> x, std::span<const double> w);
