@@ -11,12 +11,15 @@
 #include "builtins/constructorbuiltins.h"
 #include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
+#include "builtins/distbuiltins.h"
+#include "builtins/groupbuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/sparsebuiltins.h"
+#include "builtins/statbuiltins.h"
 #include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
@@ -92,7 +95,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
     {"fComplement", fComplement},
+    {"fCorr", fCorr},
     {"fCount", fCount},
+    {"fCount_T", fCount_T},
     {"fDate", fDate},
     {"fDateAdd", fDateAdd},
     {"fDateClassItemChange", fDateClassItemChange},
@@ -108,16 +113,25 @@ constexpr HandlerBinding kHandlers[] = {
     {"fEqual", fEqual},
     {"fEval", fEval},
     {"fExistsenv", fExistsenv},
+    {"fFind_Ii", fFind_Ii},
+    {"fFind_Rr", fFind_Rr},
     {"fFolder", fFolder},
     {"fGetArg", fGetArg},
     {"fGetenv", fGetenv},
     {"fGlobalVariable", fGlobalVariable},
+    {"fGroup", fGroup},
     {"fHelp", fHelp},
+    {"fHistogram_I", fHistogram_I},
+    {"fHistogram_RR", fHistogram_RR},
+    {"fHistogram_Ri", fHistogram_Ri},
+    {"fHistogram_Rr", fHistogram_Rr},
+    {"fHistogram_Rrrr", fHistogram_Rrrr},
     {"fID2Object", fID2Object},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fIndex_", fIndex_},
     {"fIndex_N_", fIndex_N_},
+    {"fIndexx", fIndexx},
     {"fInfInt", fInfInt},
     {"fInsert", fInsert},
     {"fInsert_T", fInsert_T},
@@ -143,18 +157,33 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
     {"fMatrix_iir", fMatrix_iir},
+    {"fMax", fMax},
+    {"fMax_T", fMax_T},
+    {"fMean", fMean},
+    {"fMean_M", fMean_M},
+    {"fMean_R", fMean_R},
+    {"fMean_T", fMean_T},
+    {"fMedian", fMedian},
+    {"fMin", fMin},
+    {"fMin_T", fMin_T},
     {"fName", fName},
     {"fName_i", fName_i},
     {"fNof_", fNof_},
+    {"fNorm_R", fNorm_R},
+    {"fNorm_sv", fNorm_sv},
+    {"fNormalize_R", fNormalize_R},
+    {"fNormalize_Rcenter", fNormalize_Rcenter},
     {"fNull", fNull},
     {"fObject2ID", fObject2ID},
     {"fParseArgs", fParseArgs},
+    {"fPercentile", fPercentile},
     {"fPreference", fPreference},
     {"fPreference_pi", fPreference_pi},
     {"fPreference_si", fPreference_si},
     {"fPreference_ss", fPreference_ss},
     {"fPutenv", fPutenv},
     {"fPutenv_ss", fPutenv_ss},
+    {"fQuantile", fQuantile},
     {"fRWord", fRWord},
     {"fRaiseError", fRaiseError},
     {"fRange", fRange},
@@ -168,6 +197,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRmsd_R", fRmsd_R},
     {"fSarray_", fSarray_},
     {"fSarray_is", fSarray_is},
+    {"fScore_RR", fScore_RR},
     {"fSelection", fSelection},
     {"fSerialize", fSerialize},
     {"fSize_", fSize_},
@@ -203,6 +233,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_M", fString_M},
     {"fString_R", fString_R},
     {"fString_ds", fString_ds},
+    {"fSum", fSum},
+    {"fSum_T", fSum_T},
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fTensor_M", fTensor_M},
@@ -211,6 +243,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fTrace_M", fTrace_M},
     {"fTranspose_M", fTranspose_M},
     {"fTranspose_R", fTranspose_R},
+    {"fTrim_IRM", fTrim_IRM},
     {"fType", fType},
     {"fType_full", fType_full},
     {"fUnique_N", fUnique_N},

@@ -1,0 +1,60 @@
+// The built-ins that describe how the values of an array are distributed or
+// how two arrays relate: Histogram, Norm, Normalize, Corr, Score, the
+// numeric forms of Trim and Find, and Indexx (position of a regular
+// expression match in a text). Arguments are never changed: Trim and
+// Normalize give new arrays.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class Interpreter;
+class Value;
+
+Value* fHistogram_I(int n, Value** arguments, Interpreter* I);
+Value* fHistogram_Ri(int n, Value** arguments, Interpreter* I);
+Value* fHistogram_Rr(int n, Value** arguments, Interpreter* I);
+Value* fHistogram_Rrrr(int n, Value** arguments, Interpreter* I);
+Value* fHistogram_RR(int n, Value** arguments, Interpreter* I);
+Value* fNorm_R(int n, Value** arguments, Interpreter* I);
+Value* fNorm_sv(int n, Value** arguments, Interpreter* I);
+Value* fNormalize_R(int n, Value** arguments, Interpreter* I);
+Value* fNormalize_Rcenter(int n, Value** arguments, Interpreter* I);
+Value* fCorr(int n, Value** arguments, Interpreter* I);
+Value* fScore_RR(int n, Value** arguments, Interpreter* I);
+Value* fTrim_IRM(int n, Value** arguments, Interpreter* I);
+Value* fFind_Rr(int n, Value** arguments, Interpreter* I);
+Value* fFind_Ii(int n, Value** arguments, Interpreter* I);
+Value* fIndexx(int n, Value** arguments, Interpreter* I);
+
+// ---- routines on plain data ----
+
+// The bins of a histogram: the value each row stands for and its count.
+// Every `add*` counts one value in the row it falls in, or in none; a NaN
+// falls in none.
+class HistogramBins {
+public:
+    // `rows` rows of width `width` from `from` (values (i + 0.5) * width +
+    // from).
+    HistogramBins(int rows, double from, double width);
+    int rows() const { return static_cast<int>(counts_.size()); }
+    double value(int row) const { return values_[static_cast<std::size_t>(row)]; }
+    double count(int row) const { return counts_[static_cast<std::size_t>(row)]; }
+    void setValue(int row, double v) { values_[static_cast<std::size_t>(row)] = v; }
+    // Counts one value in row `row` when that row exists.
+    void countIn(long row);
+
+private:
+    std::vector<double> values_;
+    std::vector<double> counts_;
+};
+
+// The probability of zero correlation for a coefficient `r` over `n`
+// values: erfc(|sqrt(n - 1) * 0.5 * ln((r + 1.00001) / (1.00001 - r))| /
+// sqrt(2)).
+double zeroCorrelationProbability(double r, int n);
+// The weighted correlation of `n` pairs; false with `zeroWeight` set for
+// no values or a weight sum of 0, false with it clear when either variance
+// is 0.
+bool weightedCorrelation(const double* x, const double* y, const double* w, int n, double& r,
+                         bool& zeroWeight);
