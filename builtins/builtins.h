@@ -34,7 +34,15 @@
 // - sparsebuiltins: the constructors and methods of "sparseIVector" and
 //   "sparseRVector", and Distance of two real sparse vectors.
 // - infintbuiltins: the constructor of "infint".
-// - vunmath: numeric helpers lower layers share (`iDivide`, inline).
+// - statbuiltins: Mean, Median, Percentile, Quantile, Sum, Min and Max of
+//   arrays, matrices and lists of values; statvalues the result values
+//   they share.
+// - groupbuiltins: the table forms of Sum, Mean, Min, Max and Count (one
+//   row per key) and Group.
+// - distbuiltins: Histogram, Norm, Normalize, Corr, Score, the numeric Trim
+//   and Find, and Indexx.
+// - vunmath: numeric helpers lower layers share (`iDivide`, inline), the
+//   robust trimming `trimSmart` and the dominance score `scoreArrays`.
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -51,12 +59,15 @@
 #include "builtins/constructorbuiltins.h"
 #include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
+#include "builtins/distbuiltins.h"
 #include "builtins/filehandlers.h"
+#include "builtins/groupbuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/matrixmisc.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/sparsebuiltins.h"
+#include "builtins/statbuiltins.h"
 #include "builtins/vunmath.h"
 #include "builtins/vunmatrix.h"

@@ -156,6 +156,8 @@ Value* clipReals(Value* array, double limit, Extreme which) {
 }
 
 Value* extreme(int n, Value** arguments, Interpreter* I, Extreme which) {
+    // Without arguments every code string would match.
+    if (n < 1) return wrarer("");
     const bool max = which == Extreme::Max;
     Value* array = nullptr;
     double limit = 0.0;
@@ -181,7 +183,6 @@ Value* extreme(int n, Value** arguments, Interpreter* I, Extreme which) {
     double r2 = 0.0;
     if (gefuar(0, arguments, n, I, "rr", &r1, &r2))
         return newFastReal(I, max ? (r1 > r2 ? r1 : r2) : (r1 < r2 ? r1 : r2));
-    if (n < 1) return wrarer("");
     Value* best = nullptr;
     for (int i = 0; i < n; ++i) {
         Value* v = nullptr;
@@ -298,6 +299,7 @@ Value* fQuantile(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* fSum(int n, Value** arguments, Interpreter* I) {
+    if (n < 1) return wrarer("");
     Value* x = nullptr;
     if (gefuar(0, arguments, n, I, "I", &x)) {
         const Array<int>& values = static_cast<IarrayValue*>(x)->storage();
