@@ -218,8 +218,12 @@ Value* aggregateInOrder(BaseArrayValue* keys, BaseArrayValue* data, int function
             ++static_cast<IarrayValue*>(out)->storage().data[row];
             continue;
         }
-        const int c = data->compareKey(i, out, row);
-        if ((function == kMin && c < 0) || (function == kMax && c > 0))
+        // The script's comparison: a null element compares neither way.
+        const ValueRef candidate = ValueRef::adopt(data->at(i + 1, nullptr));
+        const ValueRef kept = ValueRef::adopt(out->at(row + 1, nullptr));
+        if (!candidate || !kept) continue;
+        if (function == kMin ? lsl(candidate.get(), kept.get(), nullptr)
+                             : gtl(candidate.get(), kept.get(), nullptr))
             out->UpdateFrom(row + 1, data, i + 1, nullptr);
     }
     std::vector<ValueRef> columns{keyColumn, dataColumn};
