@@ -36,15 +36,12 @@ constexpr double kRangeGuard = 1e-5;
 const Array<double>& realsOf(Value* array) { return static_cast<RarrayValue*>(array)->storage(); }
 const Array<int>& integersOf(Value* array) { return static_cast<IarrayValue*>(array)->storage(); }
 
-// A new rows x 2 matrix of the bins: value, count.
-Value* histogramMatrix(const HistogramBins& bins) {
-    auto* result = new MatrixValue(bins.rows(), 2);
-    FloatMatrix& m = result->floatMatrix();
-    for (int i = 0; i < bins.rows(); ++i) {
-        m.data[i][0] = bins.value(i);
-        m.data[i][1] = bins.count(i);
-    }
-    return result;
+// A new matrix value taking over the bins.
+Value* histogramMatrix(HistogramBins& bins) {
+    std::unique_ptr<FloatMatrix> m = bins.take();
+    Value* made = new MatrixValue(m.get());
+    m.release();
+    return made;
 }
 
 // The smallest and largest non-NaN value; false when there is none.
@@ -121,12 +118,12 @@ Value* clampedCopy(Value* array, T low, T high) {
 // ---- routines on plain data ----
 
 HistogramBins::HistogramBins(int rows, double from, double width)
-    : values_(static_cast<std::size_t>(rows)), counts_(static_cast<std::size_t>(rows), 0.0) {
-    for (int i = 0; i < rows; ++i) values_[static_cast<std::size_t>(i)] = (i + 0.5) * width + from;
+    : bins_(std::make_unique<FloatMatrix>(rows, 2, true)) {
+    for (int i = 0; i < rows; ++i) bins_->data[i][0] = (i + 0.5) * width + from;
 }
 
 void HistogramBins::countIn(long row) {
-    if (row >= 0 && row < rows()) counts_[static_cast<std::size_t>(row)] += 1.0;
+    if (row >= 0 && row < rows()) bins_->data[row][1] += 1.0;
 }
 
 double zeroCorrelationProbability(double r, int n) {

@@ -5,8 +5,9 @@
 // Normalize give new arrays.
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include <memory>
+
+#include "builtins/vunmatrix.h"
 
 class Interpreter;
 class Value;
@@ -29,24 +30,24 @@ Value* fIndexx(int n, Value** arguments, Interpreter* I);
 
 // ---- routines on plain data ----
 
-// The bins of a histogram: the value each row stands for and its count.
-// Every `add*` counts one value in the row it falls in, or in none; a NaN
-// falls in none.
+// The bins of a histogram, held as the rows x 2 matrix the built-ins
+// give: column 1 the value each row stands for, column 2 its count.
 class HistogramBins {
 public:
     // `rows` rows of width `width` from `from` (values (i + 0.5) * width +
-    // from).
+    // from), every count 0.
     HistogramBins(int rows, double from, double width);
-    int rows() const { return static_cast<int>(counts_.size()); }
-    double value(int row) const { return values_[static_cast<std::size_t>(row)]; }
-    double count(int row) const { return counts_[static_cast<std::size_t>(row)]; }
-    void setValue(int row, double v) { values_[static_cast<std::size_t>(row)] = v; }
+    int rows() const { return bins_->sizeRow; }
+    double value(int row) const { return bins_->data[row][0]; }
+    double count(int row) const { return bins_->data[row][1]; }
+    void setValue(int row, double v) { bins_->data[row][0] = v; }
     // Counts one value in row `row` when that row exists.
     void countIn(long row);
+    // Hands the matrix over; the bins are empty afterwards.
+    std::unique_ptr<FloatMatrix> take() { return std::move(bins_); }
 
 private:
-    std::vector<double> values_;
-    std::vector<double> counts_;
+    std::unique_ptr<FloatMatrix> bins_;
 };
 
 // The probability of zero correlation for a coefficient `r` over `n`
