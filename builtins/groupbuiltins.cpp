@@ -218,7 +218,7 @@ Value* aggregateInOrder(BaseArrayValue* keys, BaseArrayValue* data, int function
             ++static_cast<IarrayValue*>(out)->storage().data[row];
             continue;
         }
-        // The script's comparison: a null element compares neither way.
+        // The script's own "<" and ">" decide, nulls and mixed types included.
         const ValueRef candidate = ValueRef::adopt(data->at(i + 1, nullptr));
         const ValueRef kept = ValueRef::adopt(out->at(row + 1, nullptr));
         if (!candidate || !kept) continue;
