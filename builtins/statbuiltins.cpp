@@ -31,12 +31,15 @@ constexpr int kAllWord = 403;
 
 const char* const kEmptyArray = "empty array provided\n";
 
-// A real or integer array argument: "R" first, then "I"; null when neither.
+// A real or integer array argument, followed by the arguments the further
+// `extras` take ("R" codes first, then "I" codes); null when neither
+// matches.
+template <class... Extras>
 BaseArrayValue* numberArray(Value** arguments, int n, Interpreter* I, const char* realCodes,
-                            const char* integerCodes, void* extra) {
+                            const char* integerCodes, Extras*... extras) {
     Value* array = nullptr;
-    if (gefuar(0, arguments, n, I, realCodes, &array, extra) ||
-        gefuar(0, arguments, n, I, integerCodes, &array, extra))
+    if (gefuar(0, arguments, n, I, realCodes, &array, extras...) ||
+        gefuar(0, arguments, n, I, integerCodes, &array, extras...))
         return static_cast<BaseArrayValue*>(array);
     return nullptr;
 }
@@ -254,7 +257,7 @@ Value* fMean_M(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* fMedian(int n, Value** arguments, Interpreter* I) {
-    BaseArrayValue* array = numberArray(arguments, n, I, "R", "I", nullptr);
+    BaseArrayValue* array = numberArray(arguments, n, I, "R", "I");
     if (array == nullptr) return wrarer("");
     const int count = array->size(0, -1);
     if (count == 0) {

@@ -6,6 +6,8 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/hooks.h"
 #include "builtins/distbuiltins.h"
 #include "builtins/handlercall.h"
 #include "builtins/vunmatrix.h"
@@ -41,9 +44,36 @@ ValueRef callWith(BuiltinHandler handler, const std::vector<Value*>& arguments) 
     return ValueRef(handler(int(raw.size()), raw.data(), nullptr));
 }
 
+// What the message writers were given during a test.
+struct Capture {
+    std::string out;
+    std::string errors;
+    bool warnOn = true;
+};
+Capture* capture = nullptr;
+
 class StatBuiltinsTest : public testing::Test {
 protected:
-    void SetUp() override { InitLogicalValues(); }
+    void SetUp() override {
+        InitLogicalValues();
+        capture = &state_;
+        vunHooks().outWrite = [](const char* bytes, size_t n) { capture->out.append(bytes, n); };
+        vunHooks().outFlush = [] {};
+        vunHooks().switchOn = [](ShellSwitch which) {
+            return which == ShellSwitch::Warn ? capture->warnOn : which == ShellSwitch::Error;
+        };
+        vunHooks().errorWriter = [](const void*, const char* format, va_list args) {
+            char buf[512];
+            std::vsnprintf(buf, sizeof buf, format, args);
+            capture->errors += buf;
+            capture->errors += "|";
+            return 0;
+        };
+    }
+    void TearDown() override { capture = nullptr; }
+
+    HooksGuard guard_;
+    Capture state_;
 };
 
 TEST(StatRoutines, SumsMeansAndRanks) {
@@ -95,21 +125,38 @@ TEST_F(StatBuiltinsTest, PercentileReadsSortedAndSelectsUnsorted) {
     EXPECT_EQ(realOf(quantile), -2.0);
 }
 
-TEST_F(StatBuiltinsTest, RefusalsGiveNull) {
-    const std::vector<Value*> refused[] = {
-        {reals({}), new IntValue(50)},
-        {ints({}), new IntValue(50)},
-        {ints({1, 2}), new RealValue(-0.5)},
-        {ints({1, 2}), new RealValue(100.5)},
-        {ints({1, 2}), new RealValue(std::numeric_limits<double>::quiet_NaN())},
+TEST_F(StatBuiltinsTest, RefusalsGiveNullAfterTheirMessage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        BuiltinHandler handler;
+        std::vector<Value*> arguments;
+        const char* message;
+    } rows[] = {
+        {fPercentile, {reals({}), new IntValue(50)}, "empty array provided\n"},
+        {fPercentile, {ints({}), new IntValue(50)}, "empty array provided\n"},
+        {fPercentile, {ints({1, 2}), new RealValue(-0.5)}, "percentile out of [0.0,100.0] range"},
+        {fPercentile, {ints({1, 2}), new RealValue(100.5)}, "percentile out of [0.0,100.0] range"},
+        {fPercentile, {ints({1, 2}), new RealValue(nan)}, "percentile out of [0.0,100.0] range"},
+        {fQuantile, {ints({1, 2}), new IntValue(3)}, "quantile position out of array range"},
+        {fQuantile, {reals({1.0}), new IntValue(0)}, "quantile position out of array range"},
+        {fMean_R, {reals({})}, "empty array provided\n"},
+        {fMean, {ints({})}, "empty array provided\n"},
+        {fMedian, {ints({})}, "empty array provided\n"},
+        {fMean_R, {reals({1.0}), reals({1.0, 2.0})},
+         "Different number of elements in array and its weights array: 1 vs 2\n"},
+        {fMean_R, {reals({}), reals({})}, "zero total weight\n"},
+        {fMean, {new MatrixValue(0, 3)}, "empty matrix in Mean() function\n"},
+        {fMax, {}, ""},
+        {fSum, {}, ""},
     };
-    for (const auto& row : refused) EXPECT_EQ(callWith(fPercentile, row).get(), nullptr);
-    EXPECT_EQ(call(fMean_R, {reals({})}).get(), nullptr);
-    EXPECT_EQ(call(fMean, {ints({})}).get(), nullptr);
-    EXPECT_EQ(call(fMedian, {ints({})}).get(), nullptr);
-    EXPECT_EQ(call(fMean_R, {reals({1.0}), reals({1.0, 2.0})}).get(), nullptr);
-    EXPECT_EQ(call(fQuantile, {ints({1, 2}), new IntValue(3)}).get(), nullptr);
-    EXPECT_EQ(call(fMax, {}).get(), nullptr);
+    for (Row& row : rows) {
+        capture->errors.clear();
+        EXPECT_EQ(callWith(row.handler, row.arguments).get(), nullptr) << row.message;
+        if (row.message[0] != '\0') {
+            EXPECT_NE(capture->errors.find(row.message), std::string::npos)
+                << row.message << " in " << capture->errors;
+        }
+    }
 }
 
 TEST_F(StatBuiltinsTest, MedianOfIntegersNearTheLimit) {
@@ -245,6 +292,22 @@ TEST_F(StatBuiltinsTest, HistogramForms) {
         for (int i = 0; i < m.sizeRow; ++i)
             picture += " " + std::to_string(int(m.data[i][0])) + ":" + std::to_string(int(m.data[i][1]));
         EXPECT_EQ(picture, row.expected) << row.what;
+    }
+}
+
+// Constant data has no correlation: the warning when warnings are on, and
+// a null real either way.
+TEST_F(StatBuiltinsTest, CorrelationOfConstantData) {
+    for (bool warnOn : {true, false}) {
+        capture->warnOn = warnOn;
+        capture->out.clear();
+        ValueRef r = call(fCorr, {reals({1.0, 1.0}), reals({2.0, 3.0})});
+        ASSERT_NE(r.get(), nullptr);
+        EXPECT_EQ(r->type(), VTNull);
+        const std::string warning =
+            " Warning> Correlation: some of the data arrays contain identical values or the "
+            "arrays are too short\n";
+        EXPECT_EQ(capture->out, warnOn ? warning : "");
     }
 }
 
