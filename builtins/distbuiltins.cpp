@@ -97,22 +97,6 @@ Value* wrongNormType() {
     return nullptr;
 }
 
-// A copy of the integer or real array with every element below `low`
-// raised to it and every element above `high` lowered to it (NaN elements
-// stay); unchanged when high < low.
-template <class ArrayValue, class T>
-Value* clampedCopy(Value* array, T low, T high) {
-    auto* copy = static_cast<ArrayValue*>(array->makeCopy());
-    copy->setSortedMark(0);
-    if (high < low) return copy;
-    const auto& y = copy->storage();
-    for (int i = 0; i < y.size; ++i) {
-        if (y.data[i] < low) y.data[i] = low;
-        else if (y.data[i] > high) y.data[i] = high;
-    }
-    return copy;
-}
-
 }  // namespace
 
 // ---- routines on plain data ----
@@ -364,8 +348,9 @@ Value* fCorr(int n, Value** arguments, Interpreter* I) {
         bool defined = true;
         r = vunCorrNull(x.size, x.data, y.data, nullptr, nullptr, true, nullptr, &defined);
         if (!defined) {
-            warn("Correlation: some of the data arrays contain identical values or the arrays "
-                 "are too short\n");
+            warn(
+                "Correlation: some of the data arrays contain identical values or the arrays "
+                "are too short\n");
             return makeTypedNull(VTReal);
         }
     }
@@ -379,8 +364,8 @@ Value* fScore_RR(int n, Value** arguments, Interpreter* I) {
     Value* a = nullptr;
     Value* b = nullptr;
     if (!gefuar(0, arguments, n, I, "RR", &a, &b)) return wrarer("");
-    return newFastReal(I, scoreArrays(realsOf(a).data, realsOf(b).data, realsOf(a).size,
-                                      realsOf(b).size));
+    return newFastReal(
+        I, scoreArrays(realsOf(a).data, realsOf(b).data, realsOf(a).size, realsOf(b).size));
 }
 
 // ---- Trim, Find, Indexx ----
@@ -396,8 +381,7 @@ Value* fTrim_IRM(int n, Value** arguments, Interpreter* I) {
         if (q > 50) q /= 100;
         if (!(q >= 0.5 && q <= 1.0)) return wrarer("");
         const Array<double>& x = realsOf(value);
-        auto* copy = static_cast<RarrayValue*>(value->makeCopy());
-        copy->setSortedMark(0);
+        RarrayValue* copy = unsortedCopy<RarrayValue>(value);
         trimSmart(x.size, x.data, realsOf(copy).data, 1 - q, 0.1, 0, nullptr, nullptr);
         return copy;
     }
@@ -406,7 +390,8 @@ Value* fTrim_IRM(int n, Value** arguments, Interpreter* I) {
     if (gefuar(0, arguments, n, I, "Rrr", &value, &rmin, &rmax))
         return clampedCopy<RarrayValue>(value, rmin, rmax);
     if (gefuar(0, arguments, n, I, "Mrr", &value, &rmin, &rmax)) {
-        auto* copy = new MatrixValue(static_cast<MatrixValue*>(value)->floatMatrix(), kOrdinaryFlags);
+        auto* copy =
+            new MatrixValue(static_cast<MatrixValue*>(value)->floatMatrix(), kOrdinaryFlags);
         copy->floatMatrix().Trim(rmin, rmax);
         return copy;
     }

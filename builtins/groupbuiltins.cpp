@@ -24,7 +24,7 @@ namespace {
 // The group functions by code, named as a call names them.
 enum GroupFunction { kSum, kMin, kMax, kCount, kMean, kConcat, kFirst, kFunctionCount };
 const char* const kFunctionNames[kFunctionCount] = {"Sum",  "Min",    "Max",  "Count",
-                                                     "Mean", "Concat", "First"};
+                                                    "Mean", "Concat", "First"};
 
 // Group refuses more group-by columns than this.
 constexpr int kMaxGroupKeys = 99;
@@ -142,7 +142,8 @@ void aggregateRuns(int rows, const KeyAttr* keys, int keyCount, std::vector<Valu
     while (start < rows) {
         int end = start + 1;
         while (end < rows && keys_compare(keys, keyCount, start, end) == 0) ++end;
-        for (int k = 0; k < keyCount; ++k) arrayOf(keyColumns[k])->InsertFrom(keys[k].array, start + 1, -1);
+        for (int k = 0; k < keyCount; ++k)
+            arrayOf(keyColumns[k])->InsertFrom(keys[k].array, start + 1, -1);
         for (Aggregate& a : aggregates) startRun(a, start);
         for (int row = start + 1; row < end; ++row)
             for (Aggregate& a : aggregates) addToRun(a, row, separator);
@@ -235,8 +236,8 @@ Value* extremeByKey(int n, Value** arguments, Interpreter* I, int function) {
     Value* data = nullptr;
     VunString keyName("Key");
     VunString dataName(kFunctionNames[function]);
-    if (!gefuar(0, arguments, n, I, "__ss", &keys, &data, &keyName, &dataName) || !keys->isArray() ||
-        !data->isArray())
+    if (!gefuar(0, arguments, n, I, "__ss", &keys, &data, &keyName, &dataName) ||
+        !keys->isArray() || !data->isArray())
         return wrarer("");
     const int keyCount = keys->size(0, -1);
     const int dataCount = data->size(0, -1);
@@ -319,8 +320,8 @@ Value* fSum_T(int n, Value** arguments, Interpreter* I) {
     Value* data = nullptr;
     VunString keyName("Key");
     VunString dataName("Sum");
-    if (!gefuar(0, arguments, n, I, "__ss", &keys, &data, &keyName, &dataName) || !keys->isArray() ||
-        !data->isArray())
+    if (!gefuar(0, arguments, n, I, "__ss", &keys, &data, &keyName, &dataName) ||
+        !keys->isArray() || !data->isArray())
         return wrarer("");
     if (keys->size(0, -1) != data->size(0, -1)) {
         vun_wrer("%s", kUnequalLengths);
@@ -351,15 +352,20 @@ Value* fMean_T(int n, Value** arguments, Interpreter* I) {
         const Array<double>& x = static_cast<RarrayValue*>(keys)->storage();
         const Array<double>& w = static_cast<RarrayValue*>(data)->storage();
         double mean = 0.0;
-        if (!weightedMean(x.data, w.data, x.size, mean)) mean = std::numeric_limits<double>::quiet_NaN();
+        if (!weightedMean(x.data, w.data, x.size, mean))
+            mean = std::numeric_limits<double>::quiet_NaN();
         return newFastReal(I, mean);
     }
     return aggregateSorted(keys, data, kMean, keyName, meanName, I);
 }
 
-Value* fMin_T(int n, Value** arguments, Interpreter* I) { return extremeByKey(n, arguments, I, kMin); }
+Value* fMin_T(int n, Value** arguments, Interpreter* I) {
+    return extremeByKey(n, arguments, I, kMin);
+}
 
-Value* fMax_T(int n, Value** arguments, Interpreter* I) { return extremeByKey(n, arguments, I, kMax); }
+Value* fMax_T(int n, Value** arguments, Interpreter* I) {
+    return extremeByKey(n, arguments, I, kMax);
+}
 
 Value* fCount_T(int n, Value** arguments, Interpreter* I) {
     Value* keys = nullptr;

@@ -115,47 +115,29 @@ double storedNumber(BaseArrayValue* array, int i) {
 
 enum class Extreme { Min, Max };
 
-// A copy of the integer array with the elements beyond `limit` set to it.
+// A copy of the integer array with the elements beyond `limit` set to it;
+// for Max the smallest integer, too, is raised by one. A limit outside the
+// int range (or, for Max, the smallest int) leaves the copy unchanged.
 Value* clipIntegers(Value* array, double limit, Extreme which) {
-    auto* copy = static_cast<IarrayValue*>(array->makeCopy());
-    copy->setSortedMark(0);
     const double whole = std::trunc(limit);
-    if (!(whole >= INT_MIN && whole <= INT_MAX)) return copy;
+    const bool usable =
+        whole >= INT_MIN && whole <= INT_MAX && !(which == Extreme::Max && whole == INT_MIN);
+    if (!usable) return unsortedCopy<IarrayValue>(array);
     const int bound = static_cast<int>(whole);
-    const Array<int>& x = copy->storage();
-    if (which == Extreme::Max) {
-        if (bound == INT_MIN) return copy;
-        for (int i = 0; i < x.size; ++i) {
-            if (x.data[i] > bound) x.data[i] = bound;
-            else if (x.data[i] == INT_MIN) x.data[i] = INT_MIN + 1;
-        }
-    } else {
-        for (int i = 0; i < x.size; ++i)
-            if (x.data[i] < bound) x.data[i] = bound;
-    }
-    return copy;
+    if (which == Extreme::Max) return clampedCopy<IarrayValue>(array, INT_MIN + 1, bound);
+    return clampedCopy<IarrayValue>(array, bound, INT_MAX);
 }
 
 // A copy of the real array with the elements beyond `limit` set to it and
-// the infinity on the other side brought to the largest finite double.
+// the infinity on the other side brought to the largest finite double. A
+// limit that is itself that infinity leaves the copy unchanged.
 Value* clipReals(Value* array, double limit, Extreme which) {
-    auto* copy = static_cast<RarrayValue*>(array->makeCopy());
-    copy->setSortedMark(0);
-    const Array<double>& x = copy->storage();
     if (which == Extreme::Max) {
-        if (limit < -DBL_MAX) return copy;
-        for (int i = 0; i < x.size; ++i) {
-            if (x.data[i] > limit) x.data[i] = limit;
-            else if (x.data[i] < -DBL_MAX) x.data[i] = -DBL_MAX;
-        }
-    } else {
-        if (limit > DBL_MAX) return copy;
-        for (int i = 0; i < x.size; ++i) {
-            if (x.data[i] < limit) x.data[i] = limit;
-            else if (x.data[i] > DBL_MAX) x.data[i] = DBL_MAX;
-        }
+        if (limit < -DBL_MAX) return unsortedCopy<RarrayValue>(array);
+        return clampedCopy<RarrayValue>(array, -DBL_MAX, limit);
     }
-    return copy;
+    if (limit > DBL_MAX) return unsortedCopy<RarrayValue>(array);
+    return clampedCopy<RarrayValue>(array, limit, DBL_MAX);
 }
 
 Value* extreme(int n, Value** arguments, Interpreter* I, Extreme which) {
@@ -244,7 +226,8 @@ Value* fMean_R(int n, Value** arguments, Interpreter* I) {
 
 Value* fMean(int n, Value** arguments, Interpreter* I) {
     Value* x = nullptr;
-    if (gefuar(0, arguments, n, I, "I", &x)) return meanOf(static_cast<IarrayValue*>(x)->storage(), I);
+    if (gefuar(0, arguments, n, I, "I", &x))
+        return meanOf(static_cast<IarrayValue*>(x)->storage(), I);
     if (gefuar(0, arguments, n, I, "M", &x)) return matrixMean(x, kAllWord);
     return wrarer("");
 }

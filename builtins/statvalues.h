@@ -1,5 +1,6 @@
 // Result values shared by the statistics built-ins: numbers of the element
-// type of the array they come from, and results read through `at`.
+// type of the array they come from, results read through `at`, and clipped
+// copies of arrays.
 #pragma once
 
 #include <climits>
@@ -27,4 +28,29 @@ inline Value* newWholeNumber(Interpreter* I, long x) {
 inline Value* handOver(Value* held) {
     if (held != nullptr) held->setRefCount(held->refCount() - 1);
     return held;
+}
+
+// A copy of the array to be changed element by element: no sorted mark.
+template <class ArrayValue>
+ArrayValue* unsortedCopy(Value* array) {
+    auto* copy = static_cast<ArrayValue*>(array->makeCopy());
+    copy->setSortedMark(0);
+    return copy;
+}
+
+// A copy of the integer or real array with every element below `low`
+// raised to it and every element above `high` lowered to it (NaN elements
+// stay); unchanged when high < low.
+template <class ArrayValue, class T>
+Value* clampedCopy(Value* array, T low, T high) {
+    ArrayValue* copy = unsortedCopy<ArrayValue>(array);
+    if (high < low) return copy;
+    const auto& y = copy->storage();
+    for (int i = 0; i < y.size; ++i) {
+        if (y.data[i] < low)
+            y.data[i] = low;
+        else if (y.data[i] > high)
+            y.data[i] = high;
+    }
+    return copy;
 }

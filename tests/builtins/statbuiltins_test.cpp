@@ -6,9 +6,9 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -97,7 +97,8 @@ TEST(StatRoutines, SumsMeansAndRanks) {
         double percent;
         int rank;
     } rows[] = {{4, 50, 2}, {4, 100, 4}, {4, 0, 1}, {1, 100, 1}, {10, 99.9, 9}, {10, 100, 10}};
-    for (const Row& r : rows) EXPECT_EQ(percentileRank(r.n, r.percent), r.rank) << r.n << " " << r.percent;
+    for (const Row& r : rows)
+        EXPECT_EQ(percentileRank(r.n, r.percent), r.rank) << r.n << " " << r.percent;
 }
 
 // Every rank is an element, and a sorted array, read directly, gives the
@@ -142,7 +143,8 @@ TEST_F(StatBuiltinsTest, RefusalsGiveNullAfterTheirMessage) {
         {fMean_R, {reals({})}, "empty array provided\n"},
         {fMean, {ints({})}, "empty array provided\n"},
         {fMedian, {ints({})}, "empty array provided\n"},
-        {fMean_R, {reals({1.0}), reals({1.0, 2.0})},
+        {fMean_R,
+         {reals({1.0}), reals({1.0, 2.0})},
          "Different number of elements in array and its weights array: 1 vs 2\n"},
         {fMean_R, {reals({}), reals({})}, "zero total weight\n"},
         {fMean, {new MatrixValue(0, 3)}, "empty matrix in Mean() function\n"},
@@ -272,11 +274,15 @@ TEST_F(StatBuiltinsTest, HistogramForms) {
         {"all NaN", fHistogram_Ri, {reals({nan}), new IntValue(2)}, nullptr},
         {"cell size", fHistogram_Rr, {reals({0, 1, 2, 3, 4}), new RealValue(2)}, "3x2 1:2 3:2 5:1"},
         {"negative size", fHistogram_Rr, {reals({0, 1}), new RealValue(-1)}, nullptr},
-        {"range", fHistogram_Rrrr,
-         {reals({-1, 0, 1, 2, 3, 4, 4.00001, 5}), new RealValue(0), new RealValue(4), new RealValue(2)},
+        {"range",
+         fHistogram_Rrrr,
+         {reals({-1, 0, 1, 2, 3, 4, 4.00001, 5}), new RealValue(0), new RealValue(4),
+          new RealValue(2)},
          "2x2 1:2 3:4"},
-        {"empty range", fHistogram_Rrrr,
-         {reals({1}), new RealValue(4), new RealValue(4), new RealValue(1)}, nullptr},
+        {"empty range",
+         fHistogram_Rrrr,
+         {reals({1}), new RealValue(4), new RealValue(4), new RealValue(1)},
+         nullptr},
         {"ruler", fHistogram_RR, {reals({0, 1, 2, 3, 4, 9}), reals({0, 2, 4})}, "2x2 1:3 3:2"},
         {"short ruler", fHistogram_RR, {reals({0, 1}), reals({1})}, nullptr},
     };
@@ -290,7 +296,8 @@ TEST_F(StatBuiltinsTest, HistogramForms) {
         const FloatMatrix& m = static_cast<MatrixValue*>(got.get())->floatMatrix();
         std::string picture = std::to_string(m.sizeRow) + "x" + std::to_string(m.sizeCol);
         for (int i = 0; i < m.sizeRow; ++i)
-            picture += " " + std::to_string(int(m.data[i][0])) + ":" + std::to_string(int(m.data[i][1]));
+            picture +=
+                " " + std::to_string(int(m.data[i][0])) + ":" + std::to_string(int(m.data[i][1]));
         EXPECT_EQ(picture, row.expected) << row.what;
     }
 }
@@ -317,7 +324,8 @@ TEST_F(StatBuiltinsTest, TrimAndFind) {
                  "{ 2.000000,5.000000,nan,6.000000 }");
     EXPECT_STREQ(text(r).cs(), "{ 1.000000,5.000000,nan,9.000000 }");
     ValueRef i(ints({1, 5, 9}));
-    EXPECT_STREQ(text(call(fTrim_IRM, {i.get(), new IntValue(6), new IntValue(2)})).cs(), "{ 1,5,9 }");
+    EXPECT_STREQ(text(call(fTrim_IRM, {i.get(), new IntValue(6), new IntValue(2)})).cs(),
+                 "{ 1,5,9 }");
     // 95 is read as 0.95; fewer than 4 values come back unchanged.
     ValueRef few(reals({1.0, 50.0, 3.0}));
     EXPECT_STREQ(text(call(fTrim_IRM, {few.get(), new IntValue(95)})).cs(),

@@ -16,7 +16,8 @@ TEST(TrimSmart, FewerThanFourValuesChangeNothing) {
         std::vector<double> values;
         double low;
         double high;
-    } rows[] = {{{3.0, -1.0, 8.0}, -1.0, 8.0}, {{nan, 2.0}, 2.0, 2.0}, {{}, 0.0, 1.0}, {{nan}, 0.0, 1.0}};
+    } rows[] = {
+        {{3.0, -1.0, 8.0}, -1.0, 8.0}, {{nan, 2.0}, 2.0, 2.0}, {{}, 0.0, 1.0}, {{nan}, 0.0, 1.0}};
     for (Row& row : rows) {
         std::vector<double> out(row.values.size(), -7.0);
         double low = -5.0;
@@ -35,8 +36,8 @@ TEST(TrimSmart, FewerThanFourValuesChangeNothing) {
 TEST(TrimSmart, HundredValuesClipOnlyBeyondTheWidenedBounds) {
     std::vector<double> values(100);
     for (int i = 0; i < 100; ++i) values[size_t(i)] = (i * 37) % 100;  // 0..99 shuffled
-    values[3] = -1000.0;   // replaces one value: rank 5 is now 5
-    values[10] = 5000.0;   // rank 94 is now 94
+    values[3] = -1000.0;  // replaces one value: rank 5 is now 5
+    values[10] = 5000.0;  // rank 94 is now 94
     std::vector<double> sorted(values);
     std::sort(sorted.begin(), sorted.end());
     const double low = sorted[5];
