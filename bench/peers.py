@@ -14,6 +14,9 @@
            joined on the keys: the rows of the join are counted (vun: the
            join operator "<->" of two tables; python3: a dict of key
            counts; lua5.4: a table of key counts)
+  stats    the mean and the median of S reals from the generator of "sort"
+           (vun: Mean and Median; python3: the statistics module; lua5.4:
+           a summing loop and a sort), printed with six decimals
   startup  starting the program with an empty statement
 
 Each task runs in every program that is installed (a missing peer is
@@ -52,6 +55,9 @@ def vun_tasks(n, m, f, s, j):
                  "for i = 1, n\n    s = s * 75 + 74\n    s = s - s / 65537 * 65537\n"
                  "    k2[i] = s\nendfor\nk = k1\nv = k1\na = k /// v\nk = k2\nv = k2\nb = k /// v\n"
                  "j = a.k <-> b.k\nc = 0\nfor e in j.k\n    c = c + 1\nendfor\nc\n" % j),
+        "stats": ("n = %d\nx = rarray(n)\ns = 1\nfor i = 1, n\n    s = s * 75 + 74\n"
+                  "    s = s - s / 65537 * 65537\n    x[i] = s / 65537.0\nendfor\n"
+                  "Mean(x)\nMedian(x)\n" % s),
         "startup": "",
     }
 
@@ -74,6 +80,9 @@ def python_tasks(n, m, f, s, j):
                  "    s = (s * 75 + 74) %% 65537\n    k2.append(s)\ncounts = {}\n"
                  "for k in k2:\n    counts[k] = counts.get(k, 0) + 1\n"
                  "print(sum(counts.get(k, 0) for k in k1))\n" % j),
+        "stats": ("import statistics\nn = %d\nx = [0.0] * n\ns = 1\nfor i in range(n):\n"
+                  "    s = (s * 75 + 74) %% 65537\n    x[i] = s / 65537.0\n"
+                  "print('%%.6f\\n%%.6f' %% (statistics.mean(x), statistics.median(x)))\n" % s),
         "startup": "",
     }
 
@@ -96,6 +105,11 @@ def lua_tasks(n, m, f, s, j):
                  "for i = 1, n do\n    s = (s * 75 + 74) %% 65537\n"
                  "    counts[s] = (counts[s] or 0) + 1\nend\nlocal c = 0\n"
                  "for i = 1, n do\n    c = c + (counts[k1[i]] or 0)\nend\nprint(c)\n" % j),
+        "stats": ("local n = %d\nlocal x = {}\nlocal s = 1\nlocal sum = 0.0\nfor i = 1, n do\n"
+                  "    s = (s * 75 + 74) %% 65537\n    x[i] = s / 65537.0\n    sum = sum + x[i]\n"
+                  "end\ntable.sort(x)\nlocal median = x[(n + 1) // 2]\n"
+                  "if n %% 2 == 0 then median = (x[n // 2] + x[n // 2 + 1]) / 2 end\n"
+                  "print(string.format('%%.6f\\n%%.6f', sum / n, median))\n" % s),
         "startup": "",
     }
 
@@ -170,6 +184,16 @@ def join_count(j):
     return str(sum(counts.get(k, 0) for k in left))
 
 
+def stats_sample(s):
+    """The mean and the median of the reals of the "stats" task."""
+    values = []
+    state = 1
+    for _ in range(s):
+        state = (state * 75 + 74) % 65537
+        values.append(state / 65537.0)
+    return "%.6f\n%.6f" % (statistics.mean(values), statistics.median(values))
+
+
 def same_result(out, expected):
     """Text results must match exactly; a real one (each program prints
     reals its own way) must read as the same number."""
@@ -197,7 +221,8 @@ def main():
     parser.add_argument("-m", type=int, default=10000000,
                         help="length of the summing and the real loop")
     parser.add_argument("-f", type=int, default=30, help="argument of fib")
-    parser.add_argument("-s", type=int, default=1000000, help="number of reals sorted")
+    parser.add_argument("-s", type=int, default=1000000,
+                        help="number of reals sorted, and averaged by the stats task")
     parser.add_argument("-j", type=int, default=100000, help="rows of each joined table")
     parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
     options = parser.parse_args()
@@ -224,12 +249,12 @@ def main():
         n, m, f, s, j = options.n, options.m, options.f, options.s, options.j
         expected = {"loop": str(n * (n + 1) // 2), "calls": str(n), "sum": str(m * (m + 1) // 2),
                     "real": 0.5 * m, "fib": str(fibonacci(f)), "sort": sorted_sample(s),
-                    "join": join_count(j), "startup": ""}
+                    "join": join_count(j), "stats": stats_sample(s), "startup": ""}
         print("N = %d, M = %d, F = %d, S = %d, J = %d, median of %d runs\n" % (
             n, m, f, s, j, options.repeat))
         print("%-8s %-9s %10s %10s %10s %10s  %s" % ("task", "program", "seconds", "vun/this",
                                                       "cpu s", "vun/this", "result"))
-        for task in ("loop", "calls", "sum", "real", "fib", "sort", "join", "startup"):
+        for task in ("loop", "calls", "sum", "real", "fib", "sort", "join", "stats", "startup"):
             vun_time = vun_cpu = None
             for name, path, command, tasks in programs:
                 seconds, cpu, out = time_run(command(path)(tasks(n, m, f, s, j)[task]),

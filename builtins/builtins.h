@@ -41,9 +41,17 @@
 // - randombuiltins: Random, Shuffle and Gauss over the process generator.
 // - spec_funcs: the gamma and beta families (`SFGamma`, `SFBeta`) and their
 //   script functions.
+// - statbuiltins: Mean, Median, Percentile, Quantile, Sum, Min and Max of
+//   arrays, matrices and lists of values; statvalues the result values
+//   they share.
+// - groupbuiltins: the table forms of Sum, Mean, Min, Max and Count (one
+//   row per key) and Group.
+// - distbuiltins: Histogram, Norm, Normalize, Corr, Score, the numeric Trim
+//   and Find, and Indexx.
 // - vunmath: numeric helpers lower layers share (`iDivide`, inline;
 //   `iLog2`, `ivErfc`, `vun_xyztoad`, `niceRoundedDecimalStep`,
-//   `PolarGaussian` with `gaussDistr`, `arrMean`).
+//   `PolarGaussian` with `gaussDistr`, `arrMean`), the robust trimming
+//   `trimSmart` and the dominance score `scoreArrays`.
 //
 // How data moves: the built-in function object chooses the overload and
 // hands its handler the argument array; the handler reads the arguments
@@ -60,8 +68,10 @@
 #include "builtins/constructorbuiltins.h"
 #include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
+#include "builtins/distbuiltins.h"
 #include "builtins/elementarybuiltins.h"
 #include "builtins/filehandlers.h"
+#include "builtins/groupbuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
@@ -70,5 +80,6 @@
 #include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
 #include "builtins/spec_funcs.h"
+#include "builtins/statbuiltins.h"
 #include "builtins/vunmath.h"
 #include "builtins/vunmatrix.h"

@@ -12,6 +12,8 @@
 #include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
 #include "builtins/elementarybuiltins.h"
+#include "builtins/distbuiltins.h"
+#include "builtins/groupbuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
@@ -20,6 +22,7 @@
 #include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
 #include "builtins/spec_funcs.h"
+#include "builtins/statbuiltins.h"
 #include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "shell/catalogue.h"
@@ -115,11 +118,13 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
     {"fComplement", fComplement},
+    {"fCorr", fCorr},
     {"fCos_R", fCos_R},
     {"fCos_r", fCos_r},
     {"fCosh_R", fCosh_R},
     {"fCosh_r", fCosh_r},
     {"fCount", fCount},
+    {"fCount_T", fCount_T},
     {"fDate", fDate},
     {"fDateAdd", fDateAdd},
     {"fDateClassItemChange", fDateClassItemChange},
@@ -140,6 +145,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fExp_M", fExp_M},
     {"fExp_R", fExp_R},
     {"fExp_r", fExp_r},
+    {"fFind_Ii", fFind_Ii},
+    {"fFind_Rr", fFind_Rr},
     {"fFloor_R", fFloor_R},
     {"fFloor_Rr", fFloor_Rr},
     {"fFloor_r", fFloor_r},
@@ -149,12 +156,19 @@ constexpr HandlerBinding kHandlers[] = {
     {"fGetArg", fGetArg},
     {"fGetenv", fGetenv},
     {"fGlobalVariable", fGlobalVariable},
+    {"fGroup", fGroup},
     {"fHelp", fHelp},
+    {"fHistogram_I", fHistogram_I},
+    {"fHistogram_RR", fHistogram_RR},
+    {"fHistogram_Ri", fHistogram_Ri},
+    {"fHistogram_Rr", fHistogram_Rr},
+    {"fHistogram_Rrrr", fHistogram_Rrrr},
     {"fID2Object", fID2Object},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
     {"fIndex_", fIndex_},
     {"fIndex_N_", fIndex_N_},
+    {"fIndexx", fIndexx},
     {"fInfInt", fInfInt},
     {"fInsert", fInsert},
     {"fInsert_T", fInsert_T},
@@ -186,6 +200,15 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
     {"fMatrix_iir", fMatrix_iir},
+    {"fMax", fMax},
+    {"fMax_T", fMax_T},
+    {"fMean", fMean},
+    {"fMean_M", fMean_M},
+    {"fMean_R", fMean_R},
+    {"fMean_T", fMean_T},
+    {"fMedian", fMedian},
+    {"fMin", fMin},
+    {"fMin_T", fMin_T},
     {"fMod_I", fMod_I},
     {"fMod_R", fMod_R},
     {"fMod_i", fMod_i},
@@ -193,9 +216,14 @@ constexpr HandlerBinding kHandlers[] = {
     {"fName", fName},
     {"fName_i", fName_i},
     {"fNof_", fNof_},
+    {"fNorm_R", fNorm_R},
+    {"fNorm_sv", fNorm_sv},
+    {"fNormalize_R", fNormalize_R},
+    {"fNormalize_Rcenter", fNormalize_Rcenter},
     {"fNull", fNull},
     {"fObject2ID", fObject2ID},
     {"fParseArgs", fParseArgs},
+    {"fPercentile", fPercentile},
     {"fPi", fPi},
     {"fPower", fPower},
     {"fPower_I", fPower_I},
@@ -205,6 +233,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fPreference_ss", fPreference_ss},
     {"fPutenv", fPutenv},
     {"fPutenv_ss", fPutenv_ss},
+    {"fQuantile", fQuantile},
     {"fRWord", fRWord},
     {"fRaiseError", fRaiseError},
     {"fRandom_", fRandom_},
@@ -237,6 +266,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSFGammaLn", fSFGammaLn},
     {"fSarray_", fSarray_},
     {"fSarray_is", fSarray_is},
+    {"fScore_RR", fScore_RR},
     {"fSelection", fSelection},
     {"fSerialize", fSerialize},
     {"fShuffle_N", fShuffle_N},
@@ -289,6 +319,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_M", fString_M},
     {"fString_R", fString_R},
     {"fString_ds", fString_ds},
+    {"fSum", fSum},
+    {"fSum_T", fSum_T},
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fTan_R", fTan_R},
@@ -301,6 +333,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fTrace_M", fTrace_M},
     {"fTranspose_M", fTranspose_M},
     {"fTranspose_R", fTranspose_R},
+    {"fTrim_IRM", fTrim_IRM},
     {"fType", fType},
     {"fType_full", fType_full},
     {"fUnique_N", fUnique_N},
