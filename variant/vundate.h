@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/vunstring.h"
+#include "containers/ugvector.h"
 
 class VunDate {
 public:
@@ -30,4 +31,14 @@ public:
     // "null" for the null date, "0000-00-00" as the date part when year,
     // month and day are all 0.
     VunString toString() const;
+};
+
+// A vector of dates: the payload of a DateVector variant, shared
+// copy-on-write.
+class VunDateVector : public GVector<VunDate> {
+public:
+    VunDateVector() noexcept = default;
+    VunDateVector(const GVector<VunDate>& v) noexcept : GVector<VunDate>(v) {}
+    // `n` all-zero dates in an exact block.
+    explicit VunDateVector(int n) : GVector<VunDate>(n) {}
 };

@@ -1,0 +1,488 @@
+// The variant folder: self-describing values and what is built on them.
+//   vunvariant        VunVariant (type code, payload word, extended-real
+//                     kind), its type names, empty values, accessors and
+//                     copy rules; the element-vector interface
+//                     VunAbstractVector, NullVectorVariant, the containers
+//                     VunVariantVector and VunVariantMap;
+//   vunvariantbinary  the binary, data and SQL-blob forms of variants, the
+//                     collection and map forms and the point block;
+//   vundate           VunDate, the date-time value, and VunDateVector;
+//   extreal           extended reals (E_DBSPEC) and their texts;
+//   vunnorm           norm names of the scripts and real ranges.
+// Other folders may use every header here. Variants copy by value: scalars,
+// dates and colours live in the payload word, containers share their storage
+// copy-on-write, a regular expression or an image belongs to one variant.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "base/vunbitset.h"
+#include "base/vunstring.h"
+#include "containers/ugvector.h"
+#include "containers/urefpointer.h"
+#include "containers/vunmap.h"
+#include "variant/extreal.h"
+#include "variant/vundate.h"
+
+class IBinStream;
+class OBinStream;
+class VunColor;
+class VunImage;
+class VunRegex;
+class VunStringVector;
+class VunVariantMap;
+class VunVariantVector;
+template <class T>
+class NumVector;
+template <class I, class V>
+class SparseVector;
+template <class T>
+class UMatrix;
+
+// The type codes of a variant, one byte. Codes 6, 7, 8 and 23 are reserved:
+// they keep their numbers and names but no variant of them is made.
+enum VunVariantType : unsigned char {
+    vvNull = 0,             // no value
+    vvString = 1,           // VunString, shared
+    vvInt = 2,              // signed 64-bit integer
+    vvReal = 3,             // double with its E_DBSPEC in the kind byte
+    vvVVector = 4,          // Collection: VunVariantVector, shared
+    vvBitVector = 5,        // VunBitSet, shared
+    vvRegex = 9,            // VunRegex owned by the variant
+    vvBool = 10,            // 0 or 1
+    vvSVector = 11,         // VunStringVector, shared
+    vvIVector = 12,         // NumVector<int>, shared
+    vvRVector = 13,         // NumVector<double>, shared
+    vvSparseIVector = 14,   // SparseVector<int, int>, shared
+    vvSparseRVector = 15,   // SparseVector<int, double>, shared
+    vvIMatrix = 16,         // UMatrix<int>, shared
+    vvRMatrix = 17,         // UMatrix<double>, shared
+    vvEnum = 18,            // 32-bit enumeration value in the low half
+    vvVariant = 19,         // element type of a Collection only; never made
+    vvChar = 20,            // one signed 8-bit character
+    vvVector = 21,          // URefPointer<VunAbstractVector>, shared object
+    vvType = 22,            // a code only; never made
+    vvColor = 24,           // VunColor, ARGB in the low half
+    vvNullVector = 25,      // count of Null elements (NullVectorVariant)
+    vvImage = 26,           // VunImage owned by the variant
+    vvXRVector = 27,        // a code only; never made
+    vvDate = 28,            // VunDate in place
+    vvDateVector = 29,      // VunDateVector, shared
+    vvMap = 30,             // VunVariantMap, shared tree
+    vvWord = 31,            // signed 64-bit integer
+    vvEND = 32,             // the number of codes
+};
+
+// Short names (messages, name lookup) and full names (for people) of the
+// 32 codes, in code order, each table ended by a null entry.
+extern const char* const VunVariantTypeName[vvEND + 1];
+extern const char* const VunVariantTypeNameFull[vvEND + 1];
+
+class VunVariant;
+
+// An element vector: the object a Vector variant holds through a
+// URefPointer. Its elements are vector-like values, images or dates, read
+// and written as variants. Counted for URefPointer through `nofRef_`.
+class VunAbstractVector {
+public:
+    VunAbstractVector(VunVariantType elementType) : elementType_(elementType) {}
+    // Releases the marks.
+    virtual ~VunAbstractVector() = default;
+
+    // A new object of the same kind sharing the element storage, count 0.
+    virtual VunAbstractVector* makeCopy() const = 0;
+    // Makes the element storage private; nothing here.
+    virtual void unlink() {}
+    virtual VunVariant at(int i) const = 0;
+    virtual VunVariant mid(int fr, int n) const = 0;
+    virtual void qSetAt(int i, const VunVariant& v) = 0;
+    virtual void setAll(const VunVariant& v) = 0;
+    virtual void resizeSetAt(int i, const VunVariant& v) = 0;
+    virtual void insertAt(int pos, const VunVariant& v) = 0;
+    // insertAt at the end.
+    virtual void append(const VunVariant& v);
+    virtual int size() const = 0;
+    virtual void remove(int fr, int n) = 0;
+
+    // A new element vector of `n` elements of `elementType`, count 0.
+    static VunAbstractVector* create(int n, VunVariantType elementType);
+    // Order of two element vectors: negative, zero or positive.
+    static int compare(VunAbstractVector* a, VunAbstractVector* b);
+
+    // The type of every element as `at` returns it.
+    VunVariantType elementType() const { return VunVariantType(elementType_); }
+
+    int elementType_;   // a VunVariantType
+    VunBitSet marks_;   // optional mark bit per position; empty when made or copied
+    int nofRef_ = 0;    // holders, for URefPointer
+};
+
+// The element count laid over the payload word of a NullVector variant;
+// -1 marks an empty null vector and reads as size 0.
+class NullVectorVariant {
+public:
+    int64_t count_ = -1;
+
+    int size() const { return count_ < 0 ? 0 : int(count_); }
+};
+
+// The self-describing value: payload word, type code and extended-real kind
+// in 16 bytes. Accessors check the type and never convert; wrong use is a
+// failed internal check naming the required type.
+class VunVariant {
+public:
+    // The payload: a value in place, or the handle of shared or owned data
+    // placed into its bytes.
+    union Payload {
+        int64_t int_val;
+        double real_val;
+        void* ptr_val;
+        unsigned char bytes[8];
+    };
+
+    // ---- Construction, copy and release ---------------------------------
+    VunVariant() noexcept : type_(vvNull), kind_(DBSPEC_NUMBER) { val.int_val = 0; }
+    VunVariant(int v) noexcept : VunVariant(int64_t(v)) {}
+    VunVariant(long v) noexcept : type_(vvInt), kind_(DBSPEC_NUMBER) { val.int_val = v; }
+    VunVariant(long long v) noexcept : VunVariant(long(v)) {}
+    VunVariant(double v) noexcept : type_(vvReal), kind_(DBSPEC_NUMBER) { val.real_val = v; }
+    VunVariant(bool v) noexcept : type_(vvBool), kind_(DBSPEC_NUMBER) { val.int_val = v ? 1 : 0; }
+    // String sharing the text; a null C string gives the null text.
+    VunVariant(const VunString& s) noexcept;
+    VunVariant(const char* s);
+    VunVariant(const VunDate& d) noexcept;
+    // Collection sharing `v`'s block.
+    VunVariant(const VunVariantVector& v) noexcept;
+    // Vector holding `p`'s object (its count raised); a null `p` gives Null.
+    VunVariant(const URefPointer<VunAbstractVector>& p) noexcept;
+    // Image holding a new image with `im`'s type and vectors (shared).
+    VunVariant(const VunImage& im);
+
+    VunVariant(const VunVariant& v) : type_(vvNull), kind_(DBSPEC_NUMBER) {
+        val.int_val = 0;
+        copyToEmptyFrom(v);
+    }
+    // Takes `v`'s payload; `v` becomes Null.
+    VunVariant(VunVariant&& v) noexcept : val(v.val), type_(v.type_), kind_(v.kind_) {
+        v.forgetPayload();
+    }
+    // Releases this value, then copies `v` (which may live inside it).
+    VunVariant& operator=(const VunVariant& v);
+    VunVariant& operator=(VunVariant&& v) noexcept;
+    ~VunVariant() { destroy(); }
+
+    // Releases the payload and sets the payload word to 0; the type byte
+    // stays. Afterwards the variant is only copied into or dropped.
+    void destroy();
+    // Makes this variant, whose payload was released or never set, a copy
+    // of `v`.
+    void copyToEmptyFrom(const VunVariant& v);
+
+    // The empty value of `t`: the null text, 0, 0.0, false, the null
+    // container, a new empty regular expression or image, the all-zero date,
+    // a NullVector of count -1. Codes that cannot be made are a failed check.
+    static VunVariant createEmpty(VunVariantType t);
+    // The Real 0.0 of kind ND for Real; createEmpty(t) otherwise.
+    static VunVariant createEmptyND(VunVariantType t);
+
+    // ---- Type codes and names --------------------------------------------
+    static VunString typeName(VunVariantType t);
+    static VunString typeFullName(VunVariantType t);
+    // The code of a short name, letter case ignored; Null when none.
+    static VunVariantType typeFromName(const VunString& name);
+    // The code of a full name, exactly; any other text is a failed check.
+    static VunVariantType typeFromFullName(const VunString& name);
+    // String, Collection, LVector, SVector, IVector, RVector, Vector,
+    // NullVector and DateVector.
+    static bool isVectorType(const VunVariantType& t);
+    // The vector type of elements of `elementType`; Vector when none fits.
+    static VunVariantType vectorType(const VunVariantType& elementType);
+
+    // ---- Queries ---------------------------------------------------------------
+    VunVariantType type() const { return VunVariantType(type_); }
+    bool isNull() const { return type_ == vvNull; }
+    // The element type of a vector type; Null for the others.
+    VunVariantType elementType() const;
+    // False for Null, a null or empty String, a Real of kind ND, an image
+    // without type and the all-zero date; true otherwise.
+    bool defined() const;
+
+    // ---- Typed accessors (the type must match) ---------------------------------
+    const VunString& atString() const {
+        VUN_CHECK_TEXT(type_ == vvString, "type()==vvString");
+        return as<VunString>();
+    }
+    VunString& qString() {
+        VUN_CHECK_TEXT(type_ == vvString, "type()==vvString");
+        return as<VunString>();
+    }
+    int64_t atInt() const {
+        VUN_CHECK_TEXT(type_ == vvInt, "type()==vvInt");
+        return val.int_val;
+    }
+    int64_t& qInt() {
+        VUN_CHECK_TEXT(type_ == vvInt, "type()==vvInt");
+        return val.int_val;
+    }
+    double atReal() const {
+        VUN_CHECK_TEXT(type_ == vvReal, "type()==vvReal");
+        return val.real_val;
+    }
+    double& qReal() {
+        VUN_CHECK_TEXT(type_ == vvReal, "type()==vvReal");
+        return val.real_val;
+    }
+    bool atBool() const {
+        VUN_CHECK_TEXT(type_ == vvBool, "type()==vvBool");
+        VUN_CHECK_TEXT(val.int_val == 0 || val.int_val == 1, "val.int_val==0 || val.int_val==1");
+        return val.int_val == 1;
+    }
+    int atEnumValue() const {
+        VUN_CHECK_TEXT(type_ == vvEnum, "type()==vvEnum");
+        return int(val.int_val);
+    }
+    VunColor atColor() const;
+    const VunRegex& atRegex() const {
+        VUN_CHECK_TEXT(type_ == vvRegex, "type()==vvRegex");
+        return *static_cast<const VunRegex*>(val.ptr_val);
+    }
+    VunRegex& qRegex() {
+        VUN_CHECK_TEXT(type_ == vvRegex, "type()==vvRegex");
+        return *static_cast<VunRegex*>(val.ptr_val);
+    }
+    const VunImage& atImage() const {
+        VUN_CHECK_TEXT(type_ == vvImage, "type()==vvImage");
+        return *static_cast<const VunImage*>(val.ptr_val);
+    }
+    VunImage& qImage() {
+        VUN_CHECK_TEXT(type_ == vvImage, "type()==vvImage");
+        return *static_cast<VunImage*>(val.ptr_val);
+    }
+    const VunVariantVector& atVVector() const {
+        VUN_CHECK_TEXT(type_ == vvVVector, "type()==vvVVector");
+        return as<VunVariantVector>();
+    }
+    VunVariantVector& qVVector() {
+        VUN_CHECK_TEXT(type_ == vvVVector, "type()==vvVVector");
+        return as<VunVariantVector>();
+    }
+    const VunBitSet& atBitVector() const {
+        VUN_CHECK_TEXT(type_ == vvBitVector, "type()==vvBitVector");
+        return as<VunBitSet>();
+    }
+    VunBitSet& qBitVector() {
+        VUN_CHECK_TEXT(type_ == vvBitVector, "type()==vvBitVector");
+        return as<VunBitSet>();
+    }
+    const VunStringVector& atSVector() const {
+        VUN_CHECK_TEXT(type_ == vvSVector, "type()==vvSVector");
+        return as<VunStringVector>();
+    }
+    VunStringVector& qSVector() {
+        VUN_CHECK_TEXT(type_ == vvSVector, "type()==vvSVector");
+        return as<VunStringVector>();
+    }
+    const NumVector<int>& atIVector() const {
+        VUN_CHECK_TEXT(type_ == vvIVector, "type()==vvIVector");
+        return as<NumVector<int>>();
+    }
+    NumVector<int>& qIVector() {
+        VUN_CHECK_TEXT(type_ == vvIVector, "type()==vvIVector");
+        return as<NumVector<int>>();
+    }
+    const NumVector<double>& atRVector() const {
+        VUN_CHECK_TEXT(type_ == vvRVector, "type()==vvRVector");
+        return as<NumVector<double>>();
+    }
+    NumVector<double>& qRVector() {
+        VUN_CHECK_TEXT(type_ == vvRVector, "type()==vvRVector");
+        return as<NumVector<double>>();
+    }
+    const SparseVector<int, int>& atSparseIVector() const {
+        VUN_CHECK_TEXT(type_ == vvSparseIVector, "type()==vvSparseIVector");
+        return as<SparseVector<int, int>>();
+    }
+    SparseVector<int, int>& qSparseIVector() {
+        VUN_CHECK_TEXT(type_ == vvSparseIVector, "type()==vvSparseIVector");
+        return as<SparseVector<int, int>>();
+    }
+    const SparseVector<int, double>& atSparseRVector() const {
+        VUN_CHECK_TEXT(type_ == vvSparseRVector, "type()==vvSparseRVector");
+        return as<SparseVector<int, double>>();
+    }
+    SparseVector<int, double>& qSparseRVector() {
+        VUN_CHECK_TEXT(type_ == vvSparseRVector, "type()==vvSparseRVector");
+        return as<SparseVector<int, double>>();
+    }
+    const UMatrix<int>& atIMatrix() const {
+        VUN_CHECK_TEXT(type_ == vvIMatrix, "type()==vvIMatrix");
+        return as<UMatrix<int>>();
+    }
+    UMatrix<int>& qIMatrix() {
+        VUN_CHECK_TEXT(type_ == vvIMatrix, "type()==vvIMatrix");
+        return as<UMatrix<int>>();
+    }
+    const UMatrix<double>& atRMatrix() const {
+        VUN_CHECK_TEXT(type_ == vvRMatrix, "type()==vvRMatrix");
+        return as<UMatrix<double>>();
+    }
+    UMatrix<double>& qRMatrix() {
+        VUN_CHECK_TEXT(type_ == vvRMatrix, "type()==vvRMatrix");
+        return as<UMatrix<double>>();
+    }
+    const URefPointer<VunAbstractVector>& atVector() const {
+        VUN_CHECK_TEXT(type_ == vvVector, "type()==vvVector");
+        return as<URefPointer<VunAbstractVector>>();
+    }
+    // The element vector made private first: a shared one is left to its
+    // other holders and replaced by its copy.
+    URefPointer<VunAbstractVector>& qVector();
+    const NullVectorVariant& atNullVector() const {
+        VUN_CHECK_TEXT(type_ == vvNullVector, "type()==vvNullVector");
+        return as<NullVectorVariant>();
+    }
+    NullVectorVariant& qNullVector() {
+        VUN_CHECK_TEXT(type_ == vvNullVector, "type()==vvNullVector");
+        return as<NullVectorVariant>();
+    }
+    const VunDate& atDate() const {
+        VUN_CHECK_TEXT(type_ == vvDate, "type()==vvDate");
+        return as<VunDate>();
+    }
+    VunDate& qDate() {
+        VUN_CHECK_TEXT(type_ == vvDate, "type()==vvDate");
+        return as<VunDate>();
+    }
+    const VunDateVector& atDateVector() const {
+        VUN_CHECK_TEXT(type_ == vvDateVector, "type()==vvDateVector");
+        return as<VunDateVector>();
+    }
+    VunDateVector& qDateVector() {
+        VUN_CHECK_TEXT(type_ == vvDateVector, "type()==vvDateVector");
+        return as<VunDateVector>();
+    }
+    const VunVariantMap& atMap() const {
+        VUN_CHECK_TEXT(type_ == vvMap, "type()==vvMap");
+        return as<VunVariantMap>();
+    }
+    VunVariantMap& qMap() {
+        VUN_CHECK_TEXT(type_ == vvMap, "type()==vvMap");
+        return as<VunVariantMap>();
+    }
+
+    // The kind of a Real.
+    E_DBSPEC xrealSpec() const {
+        VUN_CHECK_TEXT(type_ == vvReal, "type()==vvReal");
+        return E_DBSPEC(kind_);
+    }
+    void setXrealSpec(E_DBSPEC kind) {
+        VUN_CHECK_TEXT(type_ == vvReal, "type()==vvReal");
+        kind_ = static_cast<unsigned char>(kind);
+    }
+
+    // ---- Binary forms (vunvariantbinary.cpp) --------------------------------------
+    // Full form: header byte (class in the high nibble, version in the low
+    // one), for class 15 the type code, for version 15 and above the version
+    // byte, then the data of that version.
+
+    // The header byte of this value.
+    unsigned char headerBinary() const;
+    // The version of the data form of `type`: of the value `v` (of that
+    // type) when given, else the one that fits every value of the type.
+    static unsigned char versionBinary_h(VunVariantType type, const VunVariant* v);
+    // The type of header classes 0 to 5 (Null, String, Int, Real, Logical,
+    // Char); Null for the others.
+    static VunVariantType typeFromHeader(unsigned char h);
+    // Int data: none (version 0, the value 0) or 1, 2, 4 or 8 bytes
+    // (versions 1 to 4), two's complement.
+    static bool writeBinaryInt(OBinStream* o, unsigned char version, int64_t value);
+    static bool readBinaryInt(IBinStream* i, unsigned char version, int64_t& value);
+    // Real data: none (version 0, the value 0.0), the double (1), the double
+    // and the kind byte (2).
+    static bool writeBinaryReal(OBinStream* o, unsigned char version, double value);
+    static bool readBinaryReal(IBinStream* i, unsigned char version, double& value);
+    // The data of `v` in `version`, alone; the reader fills `v`, which the
+    // caller made with the right type (createEmpty).
+    static bool writeBinaryData(OBinStream* o, unsigned char version, const VunVariant& v);
+    static bool readBinaryData(IBinStream* i, unsigned char version, VunVariant& v);
+    // The full form of this value; false when the input is damaged.
+    bool writeBinary(OBinStream* o) const;
+    bool readBinary(IBinStream* i);
+
+private:
+    friend class VunVariantBinaryReader;
+
+    Payload val;
+    unsigned char type_;  // a VunVariantType
+    unsigned char kind_;  // an E_DBSPEC: the kind of a Real, an error mark on a Null
+
+    template <class T>
+    T& as() {
+        return *std::launder(reinterpret_cast<T*>(val.bytes));
+    }
+    template <class T>
+    const T& as() const {
+        return *std::launder(reinterpret_cast<const T*>(val.bytes));
+    }
+    // Puts a copy of `x` into the payload of a variant of type `t`.
+    template <class T>
+    void place(VunVariantType t, const T& x) {
+        type_ = t;
+        new (val.bytes) T(x);
+    }
+    // Makes this a Null without releasing anything (the payload moved away).
+    void forgetPayload() noexcept {
+        type_ = vvNull;
+        kind_ = DBSPEC_NUMBER;
+        val.int_val = 0;
+    }
+    // Replaces this by a Char or Logical of the value `x`.
+    void setScalar(VunVariantType t, int64_t x);
+};
+
+static_assert(sizeof(VunVariant) == 16, "a variant is a payload word and two code bytes");
+
+// The payload of a Collection: a vector of variants shared copy-on-write.
+class VunVariantVector : public GVector<VunVariant> {
+public:
+    VunVariantVector() noexcept = default;
+    VunVariantVector(const GVector<VunVariant>& v) noexcept : GVector<VunVariant>(v) {}
+    // `n` Null elements in an exact block.
+    explicit VunVariantVector(int n) : GVector<VunVariant>(n) {}
+
+    // The empty (null) vector.
+    static const VunVariantVector null;
+};
+
+// The payload of a Map: variants under string keys in ascending key order,
+// one shared tree (a null tree is the empty map).
+class VunVariantMap : public VunMap<VunString, VunVariant> {
+public:
+    // Chunk size (8 bytes), packed entry count, then per entry the key in
+    // the string form and the value in the full form.
+    bool writeBinary(OBinStream* o) const;
+    // Adds the entries read to those present, replacing equal keys.
+    bool readBinary(IBinStream* i);
+};
+
+// The full form of `v`.
+bool writeBinary(OBinStream* o, const VunVariant& v);
+bool readBinary(IBinStream* i, VunVariant& v);
+// The collection form: form version (2 bytes, 1), chunk size (8 bytes),
+// packed count (the packed null for the null vector), the elements.
+bool writeBinary(OBinStream* o, const VunVariantVector& v);
+bool readBinary(IBinStream* i, VunVariantVector& v);
+
+// The SQL blob: marker 220, version byte, type code in 2 bytes, the data.
+VunString variantToSqlBlob(const VunVariant& v);
+// The variant of a blob, of a point block (after the 4-byte magic
+// 0x3903B3C2) or, for anything else, a String of all `length` bytes; never
+// fails. `plain` (when given) is true for non-empty bytes that are neither
+// a blob nor a point block.
+VunVariant variantFromSqlBlob(int length, const char* data, bool* plain);
+// The bytes begin with a blob header of type `t`.
+bool checkSqlBlobHeader(int length, const char* data, VunVariantType t);
+// An RVector of 3n values from a count n and n points of three floats;
+// Null when the input is short or n is negative.
+VunVariant variantFromBinConf(IBinStream* s);
