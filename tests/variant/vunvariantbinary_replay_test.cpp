@@ -140,6 +140,9 @@ TEST(VariantBinaryReplay, GoodInputsStayWithinTheBounds) {
         EXPECT_TRUE(readBinary(&in, v));
         watch.disarm();
         EXPECT_LE(watch.largest(), kLargestPerByte * size_t(bytes.length()) + kLargestSlack);
-        if (good.what == "all samples") EXPECT_GT(watch.allocations(), 50);  // the watch sees
+        // The watch sees the reader's allocations.
+        if (good.what == "all samples") {
+            EXPECT_GT(watch.allocations(), 50);
+        }
     }
 }
