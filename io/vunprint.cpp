@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "arrays/iarrayvalues.h"
@@ -279,8 +280,11 @@ bool PrintfRun::format(const VunString& format) {
 }
 
 bool PrintfRun::convert(Conversion c, int letter) {
+    // A width pads every field and a precision the numbers; a text's
+    // precision only cuts it.
+    const bool number = std::strchr("diDuUxXoOeEfgGF", letter) != nullptr;
     if (static_cast<std::size_t>(c.width) > kMaxText ||
-        (c.precision > 0 && static_cast<std::size_t>(c.precision) > kMaxText))
+        (number && c.precision > 0 && static_cast<std::size_t>(c.precision) > kMaxText))
         return tooLong();
     switch (letter) {
         case 'D':
@@ -414,7 +418,8 @@ bool PrintfRun::floatField(Conversion c, int letter, double value) {
         return put(c, sign, 0, 0, word, 3);
     }
     int precision = c.precision < 0 ? kDefaultPrecision : c.precision;
-    if ((letter == 'g' || letter == 'G') && precision == 0) precision = 1;
+    // 'F' counts significant digits as 'g' does: none would lose the value.
+    if ((letter == 'g' || letter == 'G' || letter == 'F') && precision == 0) precision = 1;
     const bool alternate = (c.flags & kAlternate) != 0;
     char negative = 0;
     int decpt = 0;
