@@ -421,8 +421,10 @@ Value* fSplit_si(int n, Value** arguments, Interpreter* I) {
     int blockSize = 0;
     if (!gefuar(0, arguments, n, I, "si", &text, &blockSize) || blockSize < 1) return wrarer("");
     auto* list = new StringArray(0);
-    for (int at = 0; at < text.length(); at += blockSize)
-        list->insertAt(list->size, text.at(at, std::min(blockSize, text.length() - at)));
+    for (long at = 0; at < text.length(); at += blockSize) {
+        const int start = static_cast<int>(at);
+        list->insertAt(list->size, text.at(start, std::min(blockSize, text.length() - start)));
+    }
     return stringArray(list);
 }
 
