@@ -28,6 +28,22 @@ const char* const RegMessages[12] = {
     "invalid flag in (?)",
 };
 
+bool parse_regex_flag(char c, int& flags) {
+    switch (c) {
+        case 'i':
+            flags |= RegexCaseBlind;
+            return true;
+        case 'n':
+            flags |= RegexDotNewline;
+            return true;
+        case 'q':
+            flags |= RegexSkipQuotes;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool RegError(int n) {
     const char* text = n >= 0 && n < 12 ? RegMessages[n] : "";
     vun_wrer("error in regular expression: '%s'\n", text);

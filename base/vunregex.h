@@ -37,6 +37,11 @@ enum RegexError : int {
     RegexBadFlag = 11,        // not raised by the engine
 };
 
+// ORs the flag of a pattern letter into `flags` ("i" 1, "n" 2, "q" 8: the
+// suffix letters of pattern literals and the flag letters of Regexp);
+// false for any other letter.
+bool parse_regex_flag(char c, int& flags);
+
 // The twelve error texts, indexed by error number.
 extern const char* const RegMessages[12];
 

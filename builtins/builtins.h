@@ -48,6 +48,10 @@
 //   row per key) and Group.
 // - distbuiltins: Histogram, Norm, Normalize, Corr, Score, the numeric Trim
 //   and Find, and Indexx.
+// - textbuiltins: Concat, Field, Split of texts, Index on texts, Find on a
+//   table, Trim of texts, Tolower, Toupper, the text forms of "string",
+//   Extension, Path, Money (`moneyText`), Sprintf (over the printf engine
+//   of io/vunprint) and Regexp.
 // - vunmath: numeric helpers lower layers share (`iDivide`, inline;
 //   `iLog2`, `ivErfc`, `vun_xyztoad`, `niceRoundedDecimalStep`,
 //   `PolarGaussian` with `gaussDistr`, `arrMean`), the robust trimming
@@ -81,5 +85,6 @@
 #include "builtins/sparsebuiltins.h"
 #include "builtins/spec_funcs.h"
 #include "builtins/statbuiltins.h"
+#include "builtins/textbuiltins.h"
 #include "builtins/vunmath.h"
 #include "builtins/vunmatrix.h"

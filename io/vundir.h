@@ -9,7 +9,8 @@
 // Map of io/: vundir (this), autofile (owned stdio streams and record
 // files), vunfilelock (advisory lock files), vunfindex (record-offset index
 // of multi-record files), vunzipfindex (the member directory of an
-// archive), validformat and specialsymbols (display helpers).
+// archive), validformat and specialsymbols (display helpers), vunprint
+// (the printf engine of the scripts).
 #pragma once
 
 #include <sys/types.h>

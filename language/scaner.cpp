@@ -733,22 +733,6 @@ bool Scaner::isObject(const char* name, VunObjectValue*& obj) {
 
 // ---- free helpers ----
 
-bool parse_regex_flag(char c, int& flags) {
-    switch (c) {
-        case 'i':
-            flags |= 1;
-            return true;
-        case 'n':
-            flags |= 2;
-            return true;
-        case 'q':
-            flags |= 8;
-            return true;
-        default:
-            return false;
-    }
-}
-
 const char* pfnz(const char* text) {
     while (*text == '0') ++text;
     return text;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/vunregex.h"
 #include "base/vunstring.h"
 #include "language/lexem.h"
 
@@ -217,9 +218,6 @@ private:
     ScanerCompiler* compiler_ = nullptr;
 };
 
-// ORs the flag of a pattern suffix letter into `flags` ("i" 1, "n" 2,
-// "q" 8); false for any other letter.
-bool parse_regex_flag(char c, int& flags);
 // `text` after its leading "0" characters.
 const char* pfnz(const char* text);
 // A letter followed by letters and digits only.
