@@ -541,11 +541,13 @@ bool readArguments(int n, Value** arguments, Interpreter* I, MinimizeArguments& 
     return true;
 }
 
-// The dimension of the call; 0 after the message.
-int dimensionOf(const MinimizeArguments& args) {
+// The dimension of the call into `dims`; false after the message. A
+// dimension below 1 leaves nothing to minimise: wrong arguments.
+bool dimensionOf(const MinimizeArguments& args, int& dims) {
     const bool hasCount = args.count != nullptr && args.count->type() == VTInteger;
     const int count = hasCount ? int(integerOperand(args.count)) : 1;
     const bool countGiven = args.count != nullptr && args.count->type() != VTUnknown;
+    dims = count;
     if (args.start != nullptr) {
         const int length = static_cast<RarrayValue*>(args.start)->storage().size;
         if (hasCount && count != length) {
@@ -553,15 +555,18 @@ int dimensionOf(const MinimizeArguments& args) {
                        "Minimize: different dimensions in dim (%d) and start point (%d)\n",
                        count, length)
                        .cs());
-            return 0;
+            return false;
         }
-        return length;
-    }
-    if (countGiven && !hasCount) {
+        dims = length;
+    } else if (countGiven && !hasCount) {
         wrarer("Minimize: undefined dimentions\n");
-        return 0;
+        return false;
     }
-    return count;
+    if (dims < 1) {
+        wrarer("");
+        return false;
+    }
+    return true;
 }
 
 Value* failMinimize(const char* message) {
@@ -625,9 +630,8 @@ bool runMethod(VunMinimize& minimizer, int method, bool hasGradient, RarrayValue
 Value* fMinimize(int n, Value** arguments, Interpreter* I) {
     MinimizeArguments args;
     if (!readArguments(n, arguments, I, args)) return wrarer("");
-    const int dims = dimensionOf(args);
-    if (dims == 0) return nullptr;
-    if (dims < 0) return wrarer("");
+    int dims = 0;
+    if (!dimensionOf(args, dims)) return nullptr;
     double tolerance = 1e-10;
     int mncalls = 100;
     if (Value* option = geoptar("tolgrad", I)) gefuar(0, &option, 1, I, "r", &tolerance);
