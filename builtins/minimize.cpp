@@ -184,7 +184,9 @@ void Minimize::doSimplex(double* start) {
                 "Normal termination: given accuracy is reached after %d iterations", i);
             break;
         }
-        if (i == maxIterations) {
+        // At or past the limit, so that a negative limit ends at once
+        // instead of never.
+        if (i >= maxIterations) {
             infoText = VunString::printf("Normal termination: function calls expired (%d)", i);
             break;
         }
@@ -290,15 +292,12 @@ void VunMinimize::MinimizeAlongLine(const std::vector<double>& x, const std::vec
     float lo = -float(kBound);
     float hi = float(kBound);
     for (int i = 0; i < m_dims; ++i) {
-        float toLower = float((lower_[i] - x[i]) / d[i]);
-        float toUpper = float((upper_[i] - x[i]) / d[i]);
-        if (d[i] > kTiny) {
-            lo = std::max(lo, toLower);
-            hi = std::min(hi, toUpper);
-        } else if (d[i] < -kTiny) {
-            lo = std::max(lo, toUpper);
-            hi = std::min(hi, toLower);
-        }
+        // Components of at most kTiny do not restrict the step.
+        if (!(std::fabs(d[i]) > kTiny)) continue;
+        const float toLower = float((lower_[i] - x[i]) / d[i]);
+        const float toUpper = float((upper_[i] - x[i]) / d[i]);
+        lo = std::max(lo, d[i] > 0 ? toLower : toUpper);
+        hi = std::min(hi, d[i] > 0 ? toUpper : toLower);
     }
     lineBase_ = &x;
     lineDirection_ = &d;
@@ -577,32 +576,29 @@ Value* failMinimize(const char* message) {
 // The working array at the start point (a copy), or at zeros, or at the
 // tolerance in every variable when the function fails at zeros; null after
 // the message.
-RarrayValue* startingPoint(VunMinimize& minimizer, Value* start, int dims, double tolerance) {
+ValueRef startingPoint(VunMinimize& minimizer, Value* start, int dims, double tolerance) {
     try {
         if (start != nullptr) {
             auto* given = static_cast<RarrayValue*>(start);
             if (given->storage().size != dims) {
                 failMinimize("non matching vector dimensions\n");
-                return nullptr;
+                return ValueRef();
             }
             minimizer.run_f(given, false);
-            return new RarrayValue(given->storage().data, dims);
+            return ValueRef(new RarrayValue(given->storage().data, dims));
         }
-        auto* x = new RarrayValue(dims, 0.0);
-        ValueRef held(x);
+        ValueRef x(new RarrayValue(dims, 0.0));
+        auto* zeros = static_cast<RarrayValue*>(x.get());
         try {
-            minimizer.run_f(x, true);
+            minimizer.run_f(zeros, true);
         } catch (const EBadMinimizeFuncResult&) {
-            for (int k = 0; k < dims; ++k) dataOf(x)[k] = tolerance;
-            minimizer.run_f(x, false);
+            for (int k = 0; k < dims; ++k) dataOf(zeros)[k] = tolerance;
+            minimizer.run_f(zeros, false);
         }
-        x->addRef();
-        held = ValueRef();
-        x->setRefCount(x->refCount() - 1);
         return x;
     } catch (const EBadMinimizeFuncResult&) {
         failMinimize("bad minimized function result\n");
-        return nullptr;
+        return ValueRef();
     }
 }
 
@@ -639,11 +635,12 @@ Value* fMinimize(int n, Value** arguments, Interpreter* I) {
     const int method = methodOption(I);
     VunMinimize minimizer(dims, args.function, args.gradient, I, mncalls, tolerance);
     minimizer.printIterations = geoptlar("printIterations", I);
-    RarrayValue* start = startingPoint(minimizer, args.start, dims, tolerance);
-    if (start == nullptr) return nullptr;
-    ValueRef x(start);
+    ValueRef x = startingPoint(minimizer, args.start, dims, tolerance);
+    if (!x) return nullptr;
     try {
-        if (!runMethod(minimizer, method, args.gradient != nullptr, start)) return nullptr;
+        if (!runMethod(minimizer, method, args.gradient != nullptr,
+                       static_cast<RarrayValue*>(x.get())))
+            return nullptr;
     } catch (const EBadMinimizeFuncResult&) {
         return failMinimize("bad minimize function result type\n");
     } catch (const EBadMinimizeGradientFuncResult&) {
