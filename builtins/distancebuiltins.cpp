@@ -136,8 +136,8 @@ Value* fDistance_L(int n, Value** arguments, Interpreter* I) {
         const VunBitSet a = bits->elementVector(i);
         for (int k = i + 1; k < count; ++k) {
             const VunBitSet b = bits->elementVector(k);
-            const double d = weighted ? TanimotoDistanceWeighted(a, b, count, w)
-                                      : TanimotoDistance(a, b, 0);
+            const double d =
+                weighted ? TanimotoDistanceWeighted(a, b, count, w) : TanimotoDistance(a, b, 0);
             m.data[i][k] = d;
             m.data[k][i] = d;
         }
@@ -169,8 +169,8 @@ Value* fDistance_LL(int n, Value** arguments, Interpreter* I) {
         return newFastReal(I, valueDistance(unsigned(x.bits), unsigned(y.bits), x.count));
     if (x.array != nullptr && y.array != nullptr) {
         if (x.bitCount() == 1)
-            return newFastReal(I, TanimotoDistance(x.array->elementBits(0),
-                                                   y.array->elementBits(0), 0));
+            return newFastReal(
+                I, TanimotoDistance(x.array->elementBits(0), y.array->elementBits(0), 0));
         return elementDistances(x.array, y.array, nullptr);
     }
     // An array of several bits against one value, in either order: the
@@ -200,10 +200,14 @@ Value* fDistance_siv(int n, Value** arguments, Interpreter* I) {
     const SparseIVector& y = static_cast<SparseIVectorValue*>(second)->vector();
     if (!SparseIVector::sizesMatchAndFinite(x, y)) return wrarer("");
     switch (word) {
-    case kWordL1: return newFastReal(I, double(SparseIVector::dist1(x, y)));
-    case kWordL2: return newFastReal(I, std::sqrt(double(SparseIVector::sqrDist(x, y))));
-    case kWordTanimoto: return newFastReal(I, SparseIVector::tanimotoDist(x, y));
-    default: return wrarer("");
+        case kWordL1:
+            return newFastReal(I, double(SparseIVector::dist1(x, y)));
+        case kWordL2:
+            return newFastReal(I, std::sqrt(double(SparseIVector::sqrDist(x, y))));
+        case kWordTanimoto:
+            return newFastReal(I, SparseIVector::tanimotoDist(x, y));
+        default:
+            return wrarer("");
     }
 }
 

@@ -128,8 +128,7 @@ Value* fVector_M(int n, Value** arguments, Interpreter* I) {
         const double* row = m.data[i];
         const double* centre = m.data[3];
         for (int k = 0; k < 3; ++k) t[4 * i + k] = row[k];
-        t[4 * i + 3] =
-            row[3] - (centre[0] * row[0] + centre[1] * row[1] + centre[2] * row[2]);
+        t[4 * i + 3] = row[3] - (centre[0] * row[0] + centre[1] * row[1] + centre[2] * row[2]);
     }
     return new RarrayValue(t, 12);
 }
@@ -138,8 +137,9 @@ Value* fTrans_R(int n, Value** arguments, Interpreter* I) {
     Value* array = onlyRealArray(n, arguments, I);
     if (array == nullptr) return wrarer("");
     if (countOf(array) != 12)
-        return failWith("n!=12 . Trans(R_12_transformation_vertor) returns the translation "
-                        "vector. See also Rot and Axis)\n");
+        return failWith(
+            "n!=12 . Trans(R_12_transformation_vertor) returns the translation "
+            "vector. See also Rot and Axis)\n");
     const double* t = realsOf(array);
     const double out[3] = {t[3], t[7], t[11]};
     return new RarrayValue(out, 3);
@@ -149,8 +149,9 @@ Value* fRot_R(int n, Value** arguments, Interpreter* I) {
     Value* array = onlyRealArray(n, arguments, I);
     if (array == nullptr) return wrarer("");
     if (countOf(array) != 12)
-        return failWith("n!=12. Rot(R_12transformationVector) returns 3x3 rotation matrix. "
-                        "See also Axis and Trans\n");
+        return failWith(
+            "n!=12. Rot(R_12transformationVector) returns 3x3 rotation matrix. "
+            "See also Axis and Trans\n");
     const double* t = realsOf(array);
     Value* result = newMatrix(3, 3);
     double** r = rowsOf(result);
@@ -164,8 +165,9 @@ Value* fRot_Rr(int n, Value** arguments, Interpreter* I) {
     double degrees = 0;
     if (!gefuar(0, arguments, n, I, "Rr", &axis, &degrees)) return wrarer("");
     if (countOf(axis) != 3)
-        return failWith("Rot(VEC,ANG) generates rotation matrix around 3-vector VEC by angle "
-                        "ANG\n");
+        return failWith(
+            "Rot(VEC,ANG) generates rotation matrix around 3-vector VEC by angle "
+            "ANG\n");
     double u[3];
     if (!unitAxis(realsOf(axis), u))
         return failWith("rotation axis undefined (it has zero length)\n");
@@ -184,8 +186,9 @@ Value* fRot_RRr(int n, Value** arguments, Interpreter* I) {
     double degrees = 0;
     if (!gefuar(0, arguments, n, I, "RRr", &pivot, &direction, &degrees)) return wrarer("");
     if (countOf(pivot) != 3 || countOf(direction) != 3)
-        return failWith("Rot(R_3pivot,R_3direction,r_angle) generates R_12 transform around "
-                        "R_3pivot and R_3direction by r_angle\n");
+        return failWith(
+            "Rot(R_3pivot,R_3direction,r_angle) generates R_12 transform around "
+            "R_3pivot and R_3direction by r_angle\n");
     double u[3];
     if (!unitAxis(realsOf(direction), u))
         return failWith("rotation axis undefined (it has zero length)\n");
@@ -205,8 +208,7 @@ Value* fAngle_RR(int n, Value** arguments, Interpreter* I) {
     Value* second = nullptr;
     if (!gefuar(0, arguments, n, I, "RR", &first, &second)) return wrarer("");
     if (countOf(first) != countOf(second)) {
-        vun_wrer("vectors have different dimensions: %d != %d\n", countOf(first),
-                 countOf(second));
+        vun_wrer("vectors have different dimensions: %d != %d\n", countOf(first), countOf(second));
         return nullptr;
     }
     const double* a = realsOf(first);
@@ -227,14 +229,13 @@ Value* fAngle_RRR(int n, Value** arguments, Interpreter* I) {
     Value* p1 = nullptr;
     Value* p2 = nullptr;
     Value* p3 = nullptr;
-    if (!gefuar(0, arguments, n, I, "RRR", &p1, &p2, &p3) || countOf(p1) != 3 ||
-        countOf(p2) != 3 || countOf(p3) != 3)
+    if (!gefuar(0, arguments, n, I, "RRR", &p1, &p2, &p3) || countOf(p1) != 3 || countOf(p2) != 3 ||
+        countOf(p3) != 3)
         return wrarer("");
     // The angle of the last point at the third, p1 at p2 toward p3; p1
     // closes the torsion, which fails exactly for collinear points.
     double distance = 0, angle = 0, torsion = 0;
-    if (!vun_xyztoad(realsOf(p1), realsOf(p3), realsOf(p2), realsOf(p1), distance, angle,
-                     torsion))
+    if (!vun_xyztoad(realsOf(p1), realsOf(p3), realsOf(p2), realsOf(p1), distance, angle, torsion))
         return nullptr;
     return newFastReal(I, angle * kRadToDeg);
 }
@@ -243,14 +244,17 @@ Value* fAxis_R(int n, Value** arguments, Interpreter* I) {
     Value* array = onlyRealArray(n, arguments, I);
     if (array == nullptr) return wrarer("");
     if (countOf(array) != 12)
-        return failWith("n != 12. Axis(R_12transformation vector) returns R3-axis. See also "
-                        "Trans and Rot\n");
+        return failWith(
+            "n != 12. Axis(R_12transformation vector) returns R3-axis. See also "
+            "Trans and Rot\n");
     double axis[3] = {0, 0, 0};
     double point[3] = {0, 0, 0};
     double angle = 0, rise = 0;
     if (!axisV(realsOf(array), axis, point, angle, rise)) return failWith("absurd in Axis()");
-    storeOutReal("rAngle", angle, "rotation angle (degrees) is stored in out folder as "
-                                  "'rAngle'\n", I);
+    storeOutReal("rAngle", angle,
+                 "rotation angle (degrees) is stored in out folder as "
+                 "'rAngle'\n",
+                 I);
     storeOutPoint(point, I);
     storeOutReal("hRise", rise, "helix rise is stored in out folder as 'hRise'\n", I);
     return new RarrayValue(axis, 3);
@@ -266,8 +270,10 @@ Value* fAxis_M(int n, Value** arguments, Interpreter* I) {
     double point[3] = {0, 0, 0};
     double angle = 0;
     axisM(m.data, axis, point, angle);
-    storeOutReal("rAngle", angle, "rotation angle (degrees) is stored in out folder as "
-                                  "'rAngle'\n", I);
+    storeOutReal("rAngle", angle,
+                 "rotation angle (degrees) is stored in out folder as "
+                 "'rAngle'\n",
+                 I);
     storeOutPoint(point, I);
     return new RarrayValue(axis, 3);
 }
@@ -277,36 +283,36 @@ Value* fAugment_R(int n, Value** arguments, Interpreter* I) {
     if (array == nullptr) return wrarer("");
     const double* x = realsOf(array);
     switch (countOf(array)) {
-    case 3: {
-        const double out[4] = {x[0], x[1], x[2], 1.0};
-        return new RarrayValue(out, 4);
-    }
-    case 12: {
-        Value* result = newMatrix(4, 4);
-        double** m = rowsOf(result);
-        for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 4; ++k) m[i][k] = x[4 * i + k];
-        m[3][3] = 1;
-        return result;
-    }
-    case 6: {
-        double cosA, cosB, cosG;
-        const double v2 = cellVolumeSquare(x, cosA, cosB, cosG);
-        const double sinG = std::sin(x[5] * kDegToRad);
-        if (!(v2 > 0) || sinG == 0) return failWith("3 crystallographic axes in plane\n");
-        Value* result = newMatrix(4, 4);
-        double** m = rowsOf(result);
-        m[0][0] = x[0];
-        m[0][1] = x[1] * cosG;
-        m[0][2] = x[2] * cosB;
-        m[1][1] = x[1] * sinG;
-        m[1][2] = x[2] * (cosA - cosB * cosG) / sinG;
-        m[2][2] = x[2] * std::sqrt(v2) / sinG;
-        m[3][3] = 1;
-        return result;
-    }
-    default:
-        return failWith("Transformation 12-vector -> augmented 4x4 matrix or R_3 -> R_4\n");
+        case 3: {
+            const double out[4] = {x[0], x[1], x[2], 1.0};
+            return new RarrayValue(out, 4);
+        }
+        case 12: {
+            Value* result = newMatrix(4, 4);
+            double** m = rowsOf(result);
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 4; ++k) m[i][k] = x[4 * i + k];
+            m[3][3] = 1;
+            return result;
+        }
+        case 6: {
+            double cosA, cosB, cosG;
+            const double v2 = cellVolumeSquare(x, cosA, cosB, cosG);
+            const double sinG = std::sin(x[5] * kDegToRad);
+            if (!(v2 > 0) || sinG == 0) return failWith("3 crystallographic axes in plane\n");
+            Value* result = newMatrix(4, 4);
+            double** m = rowsOf(result);
+            m[0][0] = x[0];
+            m[0][1] = x[1] * cosG;
+            m[0][2] = x[2] * cosB;
+            m[1][1] = x[1] * sinG;
+            m[1][2] = x[2] * (cosA - cosB * cosG) / sinG;
+            m[2][2] = x[2] * std::sqrt(v2) / sinG;
+            m[3][3] = 1;
+            return result;
+        }
+        default:
+            return failWith("Transformation 12-vector -> augmented 4x4 matrix or R_3 -> R_4\n");
     }
 }
 

@@ -26,8 +26,15 @@ namespace {
 class Hungarian {
 public:
     explicit Hungarian(const UMatrix<double>& w)
-        : w_(w), n_(w.rows()), m_(w.cols()), rowMate_(n_, -1), colMate_(m_, -1),
-          predecessor_(m_, -1), u_(n_, 0.0), v_(m_, 0.0), slack_(m_, 0.0),
+        : w_(w),
+          n_(w.rows()),
+          m_(w.cols()),
+          rowMate_(n_, -1),
+          colMate_(m_, -1),
+          predecessor_(m_, -1),
+          u_(n_, 0.0),
+          v_(m_, 0.0),
+          slack_(m_, 0.0),
           visited_(n_, 0) {
         for (int i = 0; i < n_; ++i) {
             double best = -std::numeric_limits<double>::infinity();
@@ -146,8 +153,8 @@ void addIndexArray(CollectionValue* list, const char* name, const NumVector<int>
 void addSelection(CollectionValue* list, const char* name, Value* container,
                   const VunBitSet& mask) {
     ValueRef index(new LarrayValue(mask));
-    ValueRef item(new SelectionValue(container, SelectionValue::SliceIndex, index.get(),
-                                     kOrdinaryFlags));
+    ValueRef item(
+        new SelectionValue(container, SelectionValue::SliceIndex, index.get(), kOrdinaryFlags));
     list->Insert(item.get(), name, -1, false);
 }
 
@@ -228,8 +235,7 @@ Value* fComp(int n, Value** arguments, Interpreter* I) {
     Value* variableA = isVariable(arguments[0]) ? arguments[0] : nullptr;
     Value* variableB = isVariable(arguments[1]) ? arguments[1] : nullptr;
     if (!gefuar(0, arguments, 2, I, "NN", &valueA, &valueB)) return wrarer("");
-    if (n == 3 && arguments[2]->type() != VTUnknown &&
-        !gefuar(2, arguments, 3, I, "f", &compare))
+    if (n == 3 && arguments[2]->type() != VTUnknown && !gefuar(2, arguments, 3, I, "f", &compare))
         return wrarer("");
     auto* a = static_cast<BaseArrayValue*>(valueA);
     auto* b = static_cast<BaseArrayValue*>(valueB);

@@ -2,9 +2,9 @@
 // the built-in Minimize over script functions.
 #include "builtins/minimize.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,8 +52,8 @@ ValueRef callWith(Value* fn, Value* x, Interpreter* I) {
     Value* args[] = {x};
     const VunHooks& hooks = vunHooks();
     if (hooks.callFunction != nullptr)
-        return ValueRef::adopt(static_cast<Value*>(
-            hooks.callFunction(fn, 1, reinterpret_cast<void**>(args), I)));
+        return ValueRef::adopt(
+            static_cast<Value*>(hooks.callFunction(fn, 1, reinterpret_cast<void**>(args), I)));
     return ValueRef::adopt(fn->run(1, args, I));
 }
 
@@ -213,8 +213,12 @@ void Minimize::doSimplex(double* start) {
 
 VunMinimize::VunMinimize(int n, Value* function, Value* gradient, Interpreter* I,
                          int maxIterations_, double tolerance_)
-    : Minimize(n, maxIterations_, tolerance_), interp_(I), function_(function),
-      gradient_(gradient), lower_(n, -kBound), upper_(n, kBound),
+    : Minimize(n, maxIterations_, tolerance_),
+      interp_(I),
+      function_(function),
+      gradient_(gradient),
+      lower_(n, -kBound),
+      upper_(n, kBound),
       scratch_(new RarrayValue(n, 0.0)) {
     scratch_->addRef();
 }
@@ -413,8 +417,8 @@ void VunMinimize::GetNewtonMin(RarrayValue* xv) {
     for (; k < maxIterations && !stopped; ++k) {
         printIterationInfo(k, F, x.data());
         if (dot(g, g) < tolerance) {
-            infoText = VunString::printf(
-                "Normal termination: tolgrad is reached after %d iterations", k);
+            infoText =
+                VunString::printf("Normal termination: tolgrad is reached after %d iterations", k);
             break;
         }
         if (dot(g, d) > 0)
@@ -451,8 +455,8 @@ void VunMinimize::GetNewtonMin(RarrayValue* xv) {
         }
     }
     if (k >= maxIterations)
-        infoText = VunString::printf("Normal termination: function calls expired (%d)",
-                                     maxIterations);
+        infoText =
+            VunString::printf("Normal termination: function calls expired (%d)", maxIterations);
     std::copy(x.begin(), x.end(), dataOf(xv));
     storeString("error", errorText, interp_);
     storeString("info", infoText, interp_);
@@ -497,15 +501,15 @@ void VunMinimize::GetGradientMin(RarrayValue* xv) {
         beta /= dot(d, d);
         for (int i = 0; i < n; ++i) d[i] = beta * d[i] + gNew[i];
         if (dot(d, d) <= tolerance) {
-            infoText = VunString::printf(
-                "Normal termination: tolgrad is reached after %d iterations", k);
+            infoText =
+                VunString::printf("Normal termination: tolgrad is reached after %d iterations", k);
             break;
         }
         F = Fnew;
     }
     if (k >= maxIterations)
-        infoText = VunString::printf("Normal termination: function calls expired (%d)",
-                                     maxIterations);
+        infoText =
+            VunString::printf("Normal termination: function calls expired (%d)", maxIterations);
     std::copy(x.begin(), x.end(), dataOf(xv));
     const double value = evaluate(x);
     const std::vector<double> g = gradientAt(x);
@@ -551,8 +555,8 @@ bool dimensionOf(const MinimizeArguments& args, int& dims) {
         const int length = static_cast<RarrayValue*>(args.start)->storage().size;
         if (hasCount && count != length) {
             wrarer(VunString::printf(
-                       "Minimize: different dimensions in dim (%d) and start point (%d)\n",
-                       count, length)
+                       "Minimize: different dimensions in dim (%d) and start point (%d)\n", count,
+                       length)
                        .cs());
             return false;
         }
@@ -604,8 +608,7 @@ ValueRef startingPoint(VunMinimize& minimizer, Value* start, int dims, double to
 
 // Runs the chosen method; false after its message.
 bool runMethod(VunMinimize& minimizer, int method, bool hasGradient, RarrayValue* x) {
-    if (method == int(Method::Auto))
-        method = int(hasGradient ? Method::Gradient : Method::Simplex);
+    if (method == int(Method::Auto)) method = int(hasGradient ? Method::Gradient : Method::Simplex);
     if (method == int(Method::Simplex)) {
         if (hasGradient) warn("This method doesn't need gradient of function\n");
         minimizer.SimplexMin(x);

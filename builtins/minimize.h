@@ -89,8 +89,8 @@ private:
     double evaluate(const std::vector<double>& point);
     std::vector<double> gradientAt(const std::vector<double>& point);
     bool CheckGradient(const std::vector<double>& x, double& worst);
-    void MinimizeAlongLine(const std::vector<double>& x, const std::vector<double>& d,
-                           double& step, double& value);
+    void MinimizeAlongLine(const std::vector<double>& x, const std::vector<double>& d, double& step,
+                           double& value);
     void MinimizeAlongLineSegment(double lo, double hi, double& step, double& value);
     double lineValue(double t);
     void print_hdr();

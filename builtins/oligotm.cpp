@@ -11,12 +11,11 @@ namespace {
 // Per ordered pair of bases, in the order AA AC AG AT CA CC CG CT GA GC GG
 // GT TA TC TG TT: enthalpy in 100 cal/mol, entropy in 0.1 cal/(K mol),
 // free energy in cal/mol.
-constexpr int kEnthalpy[16] = {91, 65, 78, 86, 58, 110, 119, 78,
-                               56, 111, 110, 65, 60, 56, 58, 91};
+constexpr int kEnthalpy[16] = {91, 65, 78, 86, 58, 110, 119, 78, 56, 111, 110, 65, 60, 56, 58, 91};
 constexpr int kEntropy[16] = {240, 173, 208, 239, 129, 266, 278, 208,
                               135, 267, 266, 173, 169, 135, 129, 240};
 constexpr int kFreeEnergy[16] = {1900, 1300, 1600, 1500, 1900, 3100, 3600, 1600,
-                                 1600, 3100, 3100, 1300, 900, 1600, 1900, 1900};
+                                 1600, 3100, 3100, 1300, 900,  1600, 1900, 1900};
 // The entropy of initiation, in 0.1 cal/(K mol).
 constexpr int kInitiationEntropy = 108;
 // The gas constant in cal/(K mol).
@@ -25,12 +24,18 @@ constexpr double kGasConstant = 1.987;
 // The index of an exact base 0..3, 4 for N, -1 for anything else.
 int baseIndex(char c) {
     switch (c) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    case 'T': return 3;
-    case 'N': return 4;
-    default: return -1;
+        case 'A':
+            return 0;
+        case 'C':
+            return 1;
+        case 'G':
+            return 2;
+        case 'T':
+            return 3;
+        case 'N':
+            return 4;
+        default:
+            return -1;
     }
 }
 

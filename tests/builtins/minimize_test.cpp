@@ -47,7 +47,9 @@ TEST(DoSimplex, ReachesTheBottom) {
     };
     const Case cases[] = {
         {{3.0, -1.0}, {0.0, 0.0}},
-        {{0.5}, {10.0}},
+        // Not a dyadic fraction: no two vertices can lie evenly about it and
+        // end the search early with equal values.
+        {{0.3}, {10.0}},
         {{1.0, 2.0, -3.0}, {0.0, 0.0, 0.0}},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,11 @@ TEST(Oligodg, PairFreeEnergies) {
         double kcal;
     };
     const Case cases[] = {
-        {"AA", 1.9}, {"CG", 3.6}, {"TA", 0.9}, {"GC", 3.1}, {"A", 0.0},
+        {"AA", 1.9},
+        {"CG", 3.6},
+        {"TA", 0.9},
+        {"GC", 3.1},
+        {"A", 0.0},
         // One pair with N: the mean of AA, AC, AG, AT (1575, rounded 1575).
         {"AN", 1.575},
         // NN: the rounded mean of all sixteen.
@@ -61,8 +65,7 @@ TEST(Seqtm, SwitchesByLength) {
     const std::string bases36(36, 'A');
     const std::string bases37(37, 'A');
     EXPECT_DOUBLE_EQ(seqtm(bases36.c_str(), 50, 50, 36), oligotm(bases36.c_str(), 50, 50));
-    EXPECT_DOUBLE_EQ(seqtm(bases37.c_str(), 50, 50, 36),
-                     long_seq_tm(bases37.c_str(), 0, 37, 50));
+    EXPECT_DOUBLE_EQ(seqtm(bases37.c_str(), 50, 50, 36), long_seq_tm(bases37.c_str(), 0, 37, 50));
     EXPECT_NE(seqtm(bases37.c_str(), 50, 50, 36), oligotm(bases37.c_str(), 50, 50));
 }
 
