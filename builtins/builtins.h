@@ -52,6 +52,17 @@
 //   table, Trim of texts, Tolower, Toupper, the text forms of "string",
 //   Extension, Path, Money (`moneyText`), Sprintf (over the printf engine
 //   of io/vunprint) and Regexp.
+// - distancebuiltins: Distance of arrays, strings, logical values and
+//   integer sparse vectors, the Tanimoto matrix of a logical array, and
+//   Equal(array, ...).
+// - matchbuiltins: Comp of two sorted arrays and Match(max, weights), the
+//   maximum-weight assignment by the Hungarian method (`matchHungarian`).
+// - geometrybuiltins: rotations, transformation vectors, screw axes,
+//   augmented matrices, cross products, angles and volumes.
+// - minimize: Minimize and the simplex, quasi-Newton and conjugate-gradient
+//   minimisers under it (`Minimize`, `VunMinimize`).
+// - oligotm: melting temperatures and free energies of DNA oligonucleotides;
+//   free-standing, no script name reaches it.
 // - vunmath: numeric helpers lower layers share (`iDivide`, inline;
 //   `iLog2`, `ivErfc`, `vun_xyztoad`, `niceRoundedDecimalStep`,
 //   `PolarGaussian` with `gaussDistr`, `arrMean`), the robust trimming
@@ -72,15 +83,20 @@
 #include "builtins/constructorbuiltins.h"
 #include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
+#include "builtins/distancebuiltins.h"
 #include "builtins/distbuiltins.h"
 #include "builtins/elementarybuiltins.h"
 #include "builtins/filehandlers.h"
+#include "builtins/geometrybuiltins.h"
 #include "builtins/groupbuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/logicalbuiltins.h"
+#include "builtins/matchbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/matrixmisc.h"
+#include "builtins/minimize.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/oligotm.h"
 #include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
 #include "builtins/spec_funcs.h"

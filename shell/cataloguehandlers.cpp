@@ -11,13 +11,17 @@
 #include "builtins/constructorbuiltins.h"
 #include "builtins/containerbuiltins.h"
 #include "builtins/datebuiltins.h"
-#include "builtins/elementarybuiltins.h"
+#include "builtins/distancebuiltins.h"
 #include "builtins/distbuiltins.h"
+#include "builtins/elementarybuiltins.h"
+#include "builtins/geometrybuiltins.h"
 #include "builtins/groupbuiltins.h"
 #include "builtins/infintbuiltins.h"
 #include "builtins/joinbuiltins.h"
 #include "builtins/logicalbuiltins.h"
+#include "builtins/matchbuiltins.h"
 #include "builtins/matrixbuiltins.h"
+#include "builtins/minimize.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
@@ -85,6 +89,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fAcos_r", fAcos_r},
     {"fAcosh_R", fAcosh_R},
     {"fAcosh_r", fAcosh_r},
+    {"fAngle_RR", fAngle_RR},
+    {"fAngle_RRR", fAngle_RRR},
     {"fArrayCollect", fArrayCollect},
     {"fArrayEach", fArrayEach},
     {"fArrayFilter", fArrayFilter},
@@ -105,6 +111,10 @@ constexpr HandlerBinding kHandlers[] = {
     {"fAtan_r", fAtan_r},
     {"fAtanh_R", fAtanh_R},
     {"fAtanh_r", fAtanh_r},
+    {"fAugment_M", fAugment_M},
+    {"fAugment_R", fAugment_R},
+    {"fAxis_M", fAxis_M},
+    {"fAxis_R", fAxis_R},
     {"fBigInteger", fBigInteger},
     {"fBlob", fBlob},
     {"fBoltzmann", fBoltzmann},
@@ -118,6 +128,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCollection", fCollection},
     {"fCollection_i", fCollection_i},
     {"fCollection_s", fCollection_s},
+    {"fComp", fComp},
     {"fComplement", fComplement},
     {"fConcat", fConcat},
     {"fCorr", fCorr},
@@ -135,11 +146,18 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDatePart", fDatePart},
     {"fDet_M", fDet_M},
     {"fDisgeo", fDisgeo},
+    {"fDistance_II", fDistance_II},
+    {"fDistance_L", fDistance_L},
+    {"fDistance_LL", fDistance_LL},
     {"fDistance_M", fDistance_M},
     {"fDistance_MM", fDistance_MM},
+    {"fDistance_RR", fDistance_RR},
+    {"fDistance_siv", fDistance_siv},
     {"fDistance_srv", fDistance_srv},
+    {"fDistance_ss", fDistance_ss},
     {"fEigen", fEigen},
     {"fEqual", fEqual},
+    {"fEqual_N", fEqual_N},
     {"fErfc_R", fErfc_R},
     {"fErfc_r", fErfc_r},
     {"fEval", fEval},
@@ -206,6 +224,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fLogical_ii", fLogical_ii},
     {"fLogical_rrri", fLogical_rrri},
     {"fLogical_s", fLogical_s},
+    {"fMatch_graph", fMatch_graph},
     {"fMatrix_", fMatrix_},
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
@@ -219,6 +238,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMedian", fMedian},
     {"fMin", fMin},
     {"fMin_T", fMin_T},
+    {"fMinimize", fMinimize},
     {"fMod_I", fMod_I},
     {"fMod_R", fMod_R},
     {"fMod_i", fMod_i},
@@ -271,6 +291,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRmsd_I", fRmsd_I},
     {"fRmsd_M", fRmsd_M},
     {"fRmsd_R", fRmsd_R},
+    {"fRot_R", fRot_R},
+    {"fRot_RRr", fRot_RRr},
+    {"fRot_Rr", fRot_Rr},
     {"fSFBeta", fSFBeta},
     {"fSFBetaIncompl", fSFBetaIncompl},
     {"fSFBetaLn", fSFBetaLn},
@@ -358,6 +381,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fToupper_i", fToupper_i},
     {"fToupper_s", fToupper_s},
     {"fTrace_M", fTrace_M},
+    {"fTrans_R", fTrans_R},
     {"fTranspose_M", fTranspose_M},
     {"fTranspose_R", fTranspose_R},
     {"fTrim_IRM", fTrim_IRM},
@@ -371,7 +395,11 @@ constexpr HandlerBinding kHandlers[] = {
     {"fUnserialize", fUnserialize},
     {"fUserFunction", fUserFunction},
     {"fValue", fValue},
+    {"fVector_M", fVector_M},
+    {"fVector_RR", fVector_RR},
     {"fVersion", fVersion},
+    {"fVolume_R", fVolume_R},
+    {"fVolume_r", fVolume_r},
 };
 
 constexpr bool lessName(const char* a, const char* b) {
