@@ -25,6 +25,8 @@
 #include "builtins/statbuiltins.h"
 #include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
+#include "db/databasevalue.h"
+#include "db/sqlscript.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -125,6 +127,13 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCosh_r", fCosh_r},
     {"fCount", fCount},
     {"fCount_T", fCount_T},
+    {"fDBtable", fDBtable},
+    {"fDBtable_ts", fDBtable_ts},
+    {"fDatabase", fDatabase},
+    {"fDatabaseCommitTrans", fDatabaseCommitTrans},
+    {"fDatabaseRollbackTrans", fDatabaseRollbackTrans},
+    {"fDatabaseSetAutoCommit", fDatabaseSetAutoCommit},
+    {"fDatabaseStartTrans", fDatabaseStartTrans},
     {"fDate", fDate},
     {"fDateAdd", fDateAdd},
     {"fDateClassItemChange", fDateClassItemChange},
@@ -255,6 +264,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRemainder_R", fRemainder_R},
     {"fRemainder_i", fRemainder_i},
     {"fRemainder_r", fRemainder_r},
+    {"fReopenTable", fReopenTable},
     {"fRmsd_I", fRmsd_I},
     {"fRmsd_M", fRmsd_M},
     {"fRmsd_R", fRmsd_R},
@@ -281,6 +291,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSinh_R", fSinh_R},
     {"fSinh_r", fSinh_r},
     {"fSize_", fSize_},
+    {"fSlideSearch", fSlideSearch},
     {"fSmooth_Mr", fSmooth_Mr},
     {"fSmooth_RR", fSmooth_RR},
     {"fSmooth_R_Ri", fSmooth_R_Ri},
