@@ -26,6 +26,7 @@
 #include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "db/databasevalue.h"
+#include "db/execsql.h"
 #include "db/sqlscript.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
@@ -150,6 +151,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fErfc_R", fErfc_R},
     {"fErfc_r", fErfc_r},
     {"fEval", fEval},
+    {"fExecSQL", fExecSQL},
     {"fExistsenv", fExistsenv},
     {"fExp_M", fExp_M},
     {"fExp_R", fExp_R},
