@@ -2,7 +2,7 @@
 """Compares the fetch of a large SQL result by vun_my with its peers:
 
   vun_my   ConnectMysql, ExecSql of the select, the query table made into a
-           table (table(q)) and its row count printed
+           table (table(q)) and its row count printed (Length)
   mariadb  the command-line client: mariadb --batch --quick -e SELECT
            > /dev/null (its output lines counted apart)
   MySQLdb  Debian's python3 with python3-mysqldb: cursor.execute and
@@ -80,8 +80,9 @@ def run_vun(vun, env, folder):
                 'integer(Getenv("VUN_SQL_PORT")))\n')
         f.write('q = ExecSql("%s")\n' % SELECT)
         f.write("t = table(q)\n")
-        f.write("size(t)\n")
-    elapsed, out = timed([vun, "-n", script], env)
+        f.write("Length(t)\n")
+        f.write("quit\n")
+    elapsed, out = timed([os.path.abspath(vun), "-n", script], env)
     return elapsed, int(out.split()[-1])
 
 

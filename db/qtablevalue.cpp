@@ -42,6 +42,20 @@ constexpr int kCodeText = 9;
 
 void hint() { vun_wrer("Hint: cast to table()\n"); }
 
+// The index `v` resolved to its value (variables read through).
+Value* indexValue(Value* v, Interpreter* I) {
+    return v != nullptr ? v->getValue(I) : nullptr;
+}
+
+// The number an integer index holds, 64-bit ones clamped to 32 bits.
+int indexNumber(Value* v) {
+    if (v->subtype() == 'e') {
+        const long n = static_cast<BigIntValue*>(v)->value();
+        return n > 2147483647L ? 2147483647 : n < -2147483647L ? -2147483647 : int(n);
+    }
+    return static_cast<IntValue*>(v)->value();
+}
+
 // Field `i` (0-based) of the query's current row; null beyond the fields.
 TField* fieldAt(TQuery* query, int i) {
     if (i < 0 || i >= query->fieldCount || size_t(i) >= query->fields.size()) return nullptr;
@@ -245,15 +259,15 @@ bool process_fields(Interpreter* I, TQuery* query, CollectionValue* collection) 
     return true;
 }
 
-bool parse_index(int n, Value** indexes, Interpreter*, TQuery* query, int& row, int& column,
+bool parse_index(int n, Value** indexes, Interpreter* I, TQuery* query, int& row, int& column,
                  TField*& field) {
     if (n > 2) {
         vun_wrer("Invalid number of indexes\n");
         hint();
         return false;
     }
-    Value* a = indexes[0];
-    Value* b = n > 1 ? indexes[1] : nullptr;
+    Value* a = indexValue(indexes[0], I);
+    Value* b = n > 1 ? indexValue(indexes[1], I) : nullptr;
     const bool aInt = a != nullptr && a->type() == VTInteger;
     const bool bInt = b != nullptr && b->type() == VTInteger;
     const bool aText = a != nullptr && a->type() == VTString;
@@ -273,7 +287,7 @@ bool parse_index(int n, Value** indexes, Interpreter*, TQuery* query, int& row, 
     } else {
         record = a;
     }
-    row = static_cast<IntValue*>(record)->value();
+    row = indexNumber(record);
     const int records = query->records_count();
     if (row < 1 || row > records) {
         vun_wrer("Record number %d is out of range %d\n", row, records);
@@ -292,7 +306,7 @@ bool parse_index(int n, Value** indexes, Interpreter*, TQuery* query, int& row, 
         ++column;
         return true;
     }
-    column = static_cast<IntValue*>(b)->value();
+    column = indexNumber(b);
     if (column < 1 || column > query->fieldCount) {
         vun_wrer("Field number is too big\n");
         return false;
@@ -354,11 +368,13 @@ Value* QtableValue::rowsAsTable(int from, int to, Interpreter* I) {
     return builder.finish();
 }
 
-Value* QtableValue::At(Value* index, Interpreter* I) {
+Value* QtableValue::At(Value* given, Interpreter* I) {
+    Value* index = indexValue(given, I);
+    if (index == nullptr) return nullptr;
     Value* result = nullptr;
     switch (index->type()) {
         case VTInteger: {
-            const int n = static_cast<IntValue*>(index)->value();
+            const int n = indexNumber(index);
             if (!isRow()) {
                 const int records = query_->records_count();
                 if (n < 1 || n > records) {
