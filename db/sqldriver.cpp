@@ -141,6 +141,13 @@ void TDatabase::do_query_stuff(const VunString& text, VunString& out) {
     int i = 0;
     while (i < n) {
         char c = s[i];
+        if (c == '\\' && quote != 0 && i + 1 < n) {
+            // An escaped byte inside a quoted section never ends it, so that
+            // text pasted with escaped quotes keeps the tracking in step.
+            result.append(s + i, 2);
+            i += 2;
+            continue;
+        }
         if (c == '"' || c == '\'') {
             if (quote == 0) {
                 quote = c;
@@ -220,6 +227,11 @@ VunString TDatabase::process_params(const VunString& text, TParam* const* params
             }
         } else if (c == '\\' && i + 1 < n && s[i + 1] == '$') {
             out += '$';
+            i += 2;
+        } else if (c == '\\' && i + 1 < n) {
+            // An escaped byte (a quote inside text pasted between double
+            // quotes) is copied with its backslash and opens nothing.
+            out.append(s + i, 2);
             i += 2;
         } else if (c == '$') {
             int from = ++i;

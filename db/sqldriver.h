@@ -55,7 +55,9 @@ public:
     // `text` with every marker outside quoted sections replaced by its
     // literal: strings, blobs, dates and 64-bit integers between single
     // quotes, their content escaped by `escape_string`; integers and reals
-    // bare; "^n" as null. `out` keeps NUL bytes (send it with its length).
+    // bare; "^n" as null. Quoted sections are copied as they are; a
+    // backslash inside one escapes the next byte. `out` keeps NUL bytes
+    // (send it with its length).
     virtual void do_query_stuff(const VunString& text, VunString& out);
     // Runs a statement that gives no rows; `sql` is sent with its length.
     virtual bool exec_query(const VunString& sql);
@@ -87,7 +89,8 @@ public:
     virtual bool drop_db(const char* name);
     // `text` with each "$name" outside quoted sections and markers replaced
     // by the marker of the first parameter of that name (case ignored);
-    // a reference without a parameter disappears, "\$" gives "$".
+    // a reference without a parameter disappears, "\$" gives "$", and any
+    // other backslash is copied with the byte it escapes.
     virtual VunString process_params(const VunString& text, TParam* const* params, int count);
     // The marker of one parameter.
     virtual VunString process_param(const TParam& param);

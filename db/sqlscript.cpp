@@ -69,7 +69,7 @@ bool insertRow(TDatabase* db, const VunString& name, TableValue* table, int row,
         if (column->isNull(row)) {
             query.set_null_param(param);
         } else {
-            ValueRef cell = ValueRef::adopt(column->at(row, I));
+            ValueRef cell = ValueRef::adopt(column->at(row + 1, I));
             if (!setValueParam(query, param, cell.get(), I)) {
                 vun_wrer(typedColumns ? "bad column '%s' type\n" : "cannot insert this value type\n",
                          table->colName(c));
@@ -102,7 +102,7 @@ int longestText(SarrayValue* column) {
 // Whether every item of the collection is a date.
 bool allDates(Value* column, Interpreter* I) {
     for (int i = 0; i < column->size(0, -1); ++i) {
-        ValueRef item = ValueRef::adopt(column->at(i, I));
+        ValueRef item = ValueRef::adopt(column->at(i + 1, I));
         Value* v = item.get() != nullptr ? item.get()->getValue(I) : nullptr;
         if (v == nullptr || v->type() != VTDate) return false;
     }
