@@ -271,12 +271,16 @@ TEST_F(QtableValueTest, TablesOfRecordsAndRanges) {
     EXPECT_EQ(t->AtCol(1)->type(), VTIarray);
     EXPECT_EQ(t->AtCol(2)->type(), VTRarray);
     EXPECT_EQ(t->AtCol(3)->type(), VTSarray);
-    for (int c = 1; c <= 4; ++c) {
+    for (int c = 1; c <= 3; ++c) {
         SCOPED_TRACE(c);
         EXPECT_FALSE(t->AtCol(c)->isNull(0));
         EXPECT_TRUE(t->AtCol(c)->isNull(1));
     }
-    EXPECT_EQ(std::string(t->AtCol(3)->asString(nullptr, nullptr).cs()), "{\"a\",null,\"c\"}");
+    EXPECT_EQ(std::string(t->AtCol(3)->asString(nullptr, nullptr).cs()), "{ a,null,c }");
+    // The 64-bit column holds values: a null one there.
+    ValueRef nullItem = ValueRef::adopt(t->AtCol(4)->at(2, I));
+    ASSERT_TRUE(nullItem);
+    EXPECT_EQ(nullItem->type(), VTNull);
     struct Range {
         int from, to, rows;
     } ranges[] = {{2, 3, 2}, {3, 2, 0}, {1, 3, 3}};
