@@ -15,6 +15,12 @@
 // - sqlscript: parameters of ExecSql from the "$" records, the dbtable
 //   constructors, Find over relations, the table export and the
 //   unregistered SQL routines.
+// - qtablevalue: the query table ('Q') over an open `TQuery`: indexing,
+//   loops, conversions into tables, collections and arrays, the cell
+//   update; `value_from_field` turns a fetched field into a value.
+// - execsql: ExecSql, which runs SQL text and gives query tables.
+// - mysql/: the MySQL back-end (`TMySQLdatabase`, result slots with row
+//   offsets) and ConnectMysql, a library of vun and vun_my only.
 //
 // Data moves: a script value → `TQuery` parameter → marker in the statement
 // → literal made by the back-end's escaping → server. Fetched rows come
@@ -28,6 +34,8 @@
 #include "db/databasevalue.h"
 #include "db/dataset.h"
 #include "db/dbtablevalue.h"
+#include "db/execsql.h"
+#include "db/qtablevalue.h"
 #include "db/sqlbuilders.h"
 #include "db/sqldriver.h"
 #include "db/sqlscript.h"
