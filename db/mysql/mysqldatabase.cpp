@@ -180,13 +180,14 @@ TField* TMySQLdatabase::get_field(int slot, int column, TField* field) {
     MySqlResult* r = result(slot);
     if (r == nullptr || r->column(column) == nullptr) return field;
     const int code = r->columnCode(column);
+    MYSQL_ROW row = r->row();
+    const char* cell = row != nullptr ? row[column] : nullptr;
     if (field == nullptr) {
         field = new TField;
         field->name = field_name(slot, column);
-        field->type = code;
+        // A blob read first from a value is text from then on.
+        field->type = code == kSqlBlob && cell != nullptr ? kSqlString : code;
     }
-    MYSQL_ROW row = r->row();
-    const char* cell = row != nullptr ? row[column] : nullptr;
     if (cell == nullptr) {
         field->isNull = true;
         if (code == 1 || code == 7) field->text = VunString("");
