@@ -748,6 +748,16 @@ Value* TableValue::asArrayValue(Interpreter*, VType) {
 
 Value* TableValue::asTableValue(Interpreter*) { return makeCopy(); }
 
+Value* (*TableSqlExporter)(TableValue* table, const char* name, Interpreter* I) = nullptr;
+
+Value* TableValue::asDBTableValue(char* name, Interpreter* I) {
+    if (TableSqlExporter == nullptr) {
+        vun_wrer("Not connected to SQL\n");
+        return nullptr;
+    }
+    return TableSqlExporter(this, name, I);
+}
+
 // ---- the writer lists ------------------------------------------------------------------------
 
 void TableValue::initNewColNames(Value* names) {

@@ -25,6 +25,11 @@ class VunOut;
 class VunStringVector;
 class IarrayValue;
 
+class TableValue;
+// The export of a table to SQL, installed by the SQL layer; while it is
+// null there is no database to export to.
+extern Value* (*TableSqlExporter)(TableValue* table, const char* name, Interpreter* I);
+
 class TableValue : public CollectionValue {
 public:
     // A table carries the ordinary flags only (not the collection mark:
@@ -257,6 +262,10 @@ public:
     Value* asArrayValue_(Interpreter* I) override;
     Value* asArrayValue(Interpreter* I, VType element) override;
     Value* asTableValue(Interpreter* I) override;
+    // Creates the SQL table `name` on the current database with a column
+    // per column of this table and inserts every row; the new dbtable
+    // value, or null after a message. Runs through `TableSqlExporter`.
+    Value* asDBTableValue(char* name, Interpreter* I) override;
     int get_packet_size() override;
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;

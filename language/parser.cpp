@@ -855,7 +855,18 @@ VunInstr* Parser::foldEval(OpCode op, bool& failed) {
     if (!isFoldablePush(push) || push->operand->type() != VTString) return nullptr;
     push->addRef();  // stays valid while the expansion appends
     ValueRef text(push->operand);
+    const int first = codeCount();
     const bool ok = evalI(static_cast<StringValue*>(text.get())->text(), nullptr, op == OcSubstApply);
+    // The expansion is compiled from a scanner of its own; its instructions
+    // stand where the string stands, so that errors (and the call that takes
+    // the expanded text) name the string's line.
+    for (int i = first; i < codeCount(); ++i) {
+        VunInstr* made = code->at(i);
+        made->source = push->source;
+        made->line = push->line;
+        made->column = push->column;
+        made->lineStart = push->lineStart;
+    }
     if (ok) {
         push->operand->release();
         push->operand = nullptr;

@@ -13,6 +13,7 @@
 #include "base/vunregex.h"
 #include "shell/interpreter.h"
 #include "shell/sortcommand.h"
+#include "shell/secretargs.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
 #include "values/classinstancevalues.h"
@@ -178,7 +179,7 @@ void reportRefusedCall(Interpreter& I, Value* function, CallArguments& args, int
     const VunInstr* at =
         callIndex >= 0 && callIndex < I.code->size() ? I.code->at(callIndex) : nullptr;
     const VunString name = func_name(function);
-    const VunString list = index2str(args.count(), args.data());
+    const VunString list = shownArguments(name.cs(), args.count(), args.data());
     if (function->type() == VTCommand) {
         I.iwrer(at, "error while running '%s %s'\n", name.cs(), list.cs());
     } else {

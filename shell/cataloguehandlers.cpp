@@ -30,6 +30,9 @@
 #include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
 #include "builtins/textbuiltins.h"
+#include "db/databasevalue.h"
+#include "db/execsql.h"
+#include "db/sqlscript.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -138,6 +141,13 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCosh_r", fCosh_r},
     {"fCount", fCount},
     {"fCount_T", fCount_T},
+    {"fDBtable", fDBtable},
+    {"fDBtable_ts", fDBtable_ts},
+    {"fDatabase", fDatabase},
+    {"fDatabaseCommitTrans", fDatabaseCommitTrans},
+    {"fDatabaseRollbackTrans", fDatabaseRollbackTrans},
+    {"fDatabaseSetAutoCommit", fDatabaseSetAutoCommit},
+    {"fDatabaseStartTrans", fDatabaseStartTrans},
     {"fDate", fDate},
     {"fDateAdd", fDateAdd},
     {"fDateClassItemChange", fDateClassItemChange},
@@ -161,6 +171,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fErfc_R", fErfc_R},
     {"fErfc_r", fErfc_r},
     {"fEval", fEval},
+    {"fExecSQL", fExecSQL},
     {"fExistsenv", fExistsenv},
     {"fExp_M", fExp_M},
     {"fExp_R", fExp_R},
@@ -288,6 +299,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRemainder_R", fRemainder_R},
     {"fRemainder_i", fRemainder_i},
     {"fRemainder_r", fRemainder_r},
+    {"fReopenTable", fReopenTable},
     {"fRmsd_I", fRmsd_I},
     {"fRmsd_M", fRmsd_M},
     {"fRmsd_R", fRmsd_R},
@@ -317,6 +329,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSinh_R", fSinh_R},
     {"fSinh_r", fSinh_r},
     {"fSize_", fSize_},
+    {"fSlideSearch", fSlideSearch},
     {"fSmooth_Mr", fSmooth_Mr},
     {"fSmooth_RR", fSmooth_RR},
     {"fSmooth_R_Ri", fSmooth_R_Ri},

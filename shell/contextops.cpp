@@ -361,9 +361,15 @@ void pipeIn(Interpreter* I) {
 
 // 107 (108 empties the records first): the popped value becomes the record
 // of the instruction's substitution; its reference moves into the record.
+// Past the room the value is released and the overflow is marked, for the
+// reader of the records to refuse the text.
 void recordSubst(Interpreter* I, const VunInstr* instr) {
-    if (I->nSubsts >= Interpreter::kSubstRoom) throw EStackOverflow();
     Value* v = I->pop();
+    if (I->nSubsts >= Interpreter::kSubstRoom) {
+        if (v != nullptr) v->release();
+        I->substOverflow = true;
+        return;
+    }
     I->substs[I->nSubsts++] = SubstInfo{instr->subst.start, instr->subst.length,
                                         instr->substFlag != 0, v};
 }
@@ -388,6 +394,7 @@ void Interpreter::releaseSubsts(int keep) {
         substs[k].value = nullptr;
     }
     if (nSubsts > keep) nSubsts = keep;
+    if (keep == 0) substOverflow = false;
 }
 
 // ---- the dispatcher of this family ----

@@ -10,6 +10,7 @@
 #include "arrays/datevalues.h"
 #include "arrays/indexvalues.h"
 #include "base/collect.h"
+#include "db/sqlbuilders.h"
 #include "base/memmanager.h"
 #include "shell/restoredata.h"
 #include "shell/sources.h"
@@ -109,6 +110,8 @@ Interpreter::~Interpreter() {
     freeValueStack(thisStack);
     freeValueStack(thisClassStack);
     releaseSubsts();
+    for (int k = 0; k < nRelations; ++k) delete relations[k];
+    nRelations = 0;
     // Settings whose undo never ran (an abandoned run) are dropped, not undone.
     while (restoreList->count > 0) {
         delete static_cast<RestoreData*>(restoreList->items[restoreList->count - 1]);

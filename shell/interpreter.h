@@ -310,6 +310,10 @@ public:
     // The "$" substitutions found in the string being expanded.
     SubstInfo substs[kSubstRoom];
     int nSubsts = 0;
+    // Set when a reference found no room among the records (its value is
+    // released, not recorded), so that the statement that reads them can
+    // refuse instead of running without it; cleared with the records.
+    bool substOverflow = false;
     // When not empty, the printf format of reals turned into strings.
     VunString realFormat;
     // The substitution parser over this interpreter.

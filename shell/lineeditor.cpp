@@ -12,6 +12,7 @@
 #include "base/vunsignal.h"
 #include "shell/commands.h"
 #include "shell/completion.h"
+#include "shell/secretargs.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
@@ -475,14 +476,14 @@ void updateHistory(const VunString& line) {
     dropSavedLine();
     if (!isStorable(line)) return;
     HistoryList& list = historyList();
-    list.Insert(new VunString(line));
+    list.Insert(new VunString(maskSecretArguments(line)));
     HInd = list.count;
 }
 
 void updateHistory2(const VunString& line) {
     dropSavedLine();
     if (!isStorable(line)) return;
-    historyList().Insert(new VunString(line));
+    historyList().Insert(new VunString(maskSecretArguments(line)));
     alreadyInserted = true;
 }
 

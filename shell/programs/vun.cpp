@@ -1,17 +1,19 @@
 // vun: the full program: the MySQL and Oracle back-ends.
+#include "db/mysql/mysqlmodule.h"
 #include "shell/vunsh.h"
 #include "xml/vunxml.h"
 
 namespace {
 
-// The module initialisers of the build, in order; XML comes last.
+// The module initialisers of the build, in order: MySQL, then XML.
 void initModules(VUNShell* shell) {
+    InitMySqlModule(shell);
     InitXmlModule(shell);
 }
 
-// Its option list names both back-ends; it sets up no database client and
-// registers the XML module.
-const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", nullptr, initModules};
+// Its option list names both back-ends; the MySQL client library is set up
+// before the shell starts.
+const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", mysqlClientInit, initModules};
 
 }  // namespace
 

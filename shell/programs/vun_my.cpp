@@ -1,17 +1,19 @@
 // vun_my: the program with the MySQL back-end.
+#include "db/mysql/mysqlmodule.h"
 #include "shell/vunsh.h"
 #include "xml/vunxml.h"
 
 namespace {
 
-// The module initialisers of the build, in order; XML comes last.
+// The module initialisers of the build, in order: MySQL, then XML.
 void initModules(VUNShell* shell) {
+    InitMySqlModule(shell);
     InitXmlModule(shell);
 }
 
-// Its option list names the MySQL back-end; it sets up no database client
-// and registers the XML module.
-const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", nullptr, initModules};
+// Its option list names the MySQL back-end; the MySQL client library is set
+// up before the shell starts.
+const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", mysqlClientInit, initModules};
 
 }  // namespace
 

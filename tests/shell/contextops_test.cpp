@@ -652,6 +652,34 @@ TEST_F(ContextOps, SubstitutionRecordsHoldTheirValues) {
     EXPECT_EQ(depth(), 0);
 }
 
+// A reference past the room of the records is not recorded: its value is
+// released and the overflow is marked, so that the statement reading the
+// records can refuse its text; the next first record clears the mark.
+TEST_F(ContextOps, SubstitutionPastTheRoomIsMarkedAndReleased) {
+    Value* filler = I->noValue;
+    while (I->nSubsts < Interpreter::kSubstRoom) {
+        filler->addRef();
+        I->substs[I->nSubsts++] = SubstInfo{0, 0, false, filler};
+    }
+    onStack(new Probe);
+    const int valueDepth = depth();
+    op(OcSubst);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(I->nSubsts, Interpreter::kSubstRoom);
+    EXPECT_TRUE(I->substOverflow);
+    EXPECT_EQ(depth(), valueDepth - 1) << "the operand was taken";
+    EXPECT_EQ(Probe::live, 0) << "and released";
+
+    shell->code->truncate(0);
+    pushOperand(new Probe);
+    op(OcSubstFirst);
+    EXPECT_EQ(run(), 1);
+    EXPECT_FALSE(I->substOverflow);
+    EXPECT_EQ(I->nSubsts, 1);
+    emptyStacks();
+    I->releaseSubsts();
+}
+
 TEST_F(ContextOps, ApplyingSubstitutionsReplacesTheRecordsAndKeepsTheString) {
     shell->objects->Insert(new GlobalVariableValue("who", makeIntValue(42)));
     Value* old = new Probe;
@@ -693,12 +721,6 @@ TEST_F(ContextOps, EveryFixedTableRefusesAnEntryBeyondItsRoom) {
     auto fillKinds = [&] {
         while (I->contextKinds->count < I->contextKinds->capacity) I->contextKinds->push(0);
     };
-    auto fillSubsts = [&] {
-        while (I->nSubsts < Interpreter::kSubstRoom) {
-            filler->addRef();
-            I->substs[I->nSubsts++] = SubstInfo{0, 0, false, filler};
-        }
-    };
     auto object = [&] { onStack(new Probe); };
     auto instance = [&] { instanceOnStack(cls); };
     auto instanceAndPosition = [&] {
@@ -738,7 +760,6 @@ TEST_F(ContextOps, EveryFixedTableRefusesAnEntryBeyondItsRoom) {
          [&] { return I->tempStack->count; }},
         {"pipe via 101", [&] { fill(I->pipeStack); }, object, OcPipeIn, 100,
          [&] { return I->pipeStack->count; }},
-        {"substs via 107", fillSubsts, object, OcSubst, 100, [&] { return I->nSubsts; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
