@@ -19,12 +19,14 @@
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/patternbuiltins.h"
 #include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
 #include "builtins/spec_funcs.h"
 #include "builtins/statbuiltins.h"
 #include "builtins/systembuiltins.h"
 #include "builtins/tablebuiltins.h"
+#include "net/encodingbuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -125,12 +127,14 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCosh_r", fCosh_r},
     {"fCount", fCount},
     {"fCount_T", fCount_T},
+    {"fCrypt", fCrypt},
     {"fDate", fDate},
     {"fDateAdd", fDateAdd},
     {"fDateClassItemChange", fDateClassItemChange},
     {"fDateDiff", fDateDiff},
     {"fDateOptionsItemChange", fDateOptionsItemChange},
     {"fDatePart", fDatePart},
+    {"fDecrypt", fDecrypt},
     {"fDet_M", fDet_M},
     {"fDisgeo", fDisgeo},
     {"fDistance_M", fDistance_M},
@@ -147,6 +151,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fExp_r", fExp_r},
     {"fFind_Ii", fFind_Ii},
     {"fFind_Rr", fFind_Rr},
+    {"fFind_ss", fFind_ss},
     {"fFloor_R", fFloor_R},
     {"fFloor_Rr", fFloor_Rr},
     {"fFloor_r", fFloor_r},
@@ -196,6 +201,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fLogical_ii", fLogical_ii},
     {"fLogical_rrri", fLogical_rrri},
     {"fLogical_s", fLogical_s},
+    {"fMatch", fMatch},
+    {"fMatch_S", fMatch_S},
     {"fMatrix_", fMatrix_},
     {"fMatrix_RR", fMatrix_RR},
     {"fMatrix_i", fMatrix_i},
@@ -255,6 +262,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRemainder_R", fRemainder_R},
     {"fRemainder_i", fRemainder_i},
     {"fRemainder_r", fRemainder_r},
+    {"fReplace", fReplace},
+    {"fReplace_Sss", fReplace_Sss},
+    {"fReplace_sSS", fReplace_sSS},
     {"fRmsd_I", fRmsd_I},
     {"fRmsd_M", fRmsd_M},
     {"fRmsd_R", fRmsd_R},
@@ -321,6 +331,12 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_ds", fString_ds},
     {"fSum", fSum},
     {"fSum_T", fSum_T},
+    {"fTRANSDataToHex", fTRANSDataToHex},
+    {"fTRANSHexToData", fTRANSHexToData},
+    {"fTRANSbase64TOstr", fTRANSbase64TOstr},
+    {"fTRANScompress", fTRANScompress},
+    {"fTRANSdecompress", fTRANSdecompress},
+    {"fTRANSstrTObase64", fTRANSstrTObase64},
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fTan_R", fTan_R},

@@ -116,6 +116,7 @@ void installSessionHooks(VunHooks& hooks) {
     installShellHooks(hooks);
     installModuleHooks(hooks);
     installCodeFileHooks(hooks);
+    installReplaceValueHooks(hooks);
 }
 
 VUNShell::~VUNShell() {
