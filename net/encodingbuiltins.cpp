@@ -247,6 +247,11 @@ VunString textCipher(const VunString& text, const VunString& password) {
     return out;
 }
 
+bool hasSecretArguments(const char* builtinName) {
+    return builtinName != nullptr &&
+           (std::strcmp(builtinName, "Crypt") == 0 || std::strcmp(builtinName, "Decrypt") == 0);
+}
+
 // ---- handlers -----------------------------------------------------------------------
 
 Value* fTRANSDataToHex(int n, Value** arguments, Interpreter* I) {

@@ -82,6 +82,10 @@ VunString defaultCryptPassword();
 // password gives `text` back. An empty password means the default one.
 VunString textCipher(const VunString& text, const VunString& password);
 
+// True for the built-ins whose arguments hold a key or a password (Crypt
+// and Decrypt): a refused call of one is reported without their values.
+bool hasSecretArguments(const char* builtinName);
+
 // ---- handlers -----------------------------------------------------------------------
 
 Value* fTRANSDataToHex(int n, Value** arguments, Interpreter* I);

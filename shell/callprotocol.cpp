@@ -11,6 +11,7 @@
 #include "base/exceptions.h"
 #include "base/hooks.h"
 #include "base/vunregex.h"
+#include "net/encodingbuiltins.h"
 #include "shell/interpreter.h"
 #include "shell/sortcommand.h"
 #include "shell/valueprinters.h"
@@ -172,13 +173,27 @@ void abandonCall(Interpreter& I, ActiveCall& call, CallArguments& args) {
     call.function->release();
 }
 
+// The type names of the arguments, without their values.
+VunString argumentTypes(int n, Value** values) {
+    VunString list("");
+    for (int k = 0; k < n; ++k) {
+        if (k > 0) list += ",";
+        list += values[k] != nullptr ? values[k]->FullType() : VunString("");
+    }
+    return list;
+}
+
 // "error while running ..." at the call instruction, with the arguments
-// still held.
-void reportRefusedCall(Interpreter& I, Value* function, CallArguments& args, int callIndex) {
+// still held. The arguments of a cipher call hold a key or a password, so
+// only their types are shown.
+void reportRefusedCall(Interpreter& I, Value* function, Value* callee, CallArguments& args,
+                       int callIndex) {
     const VunInstr* at =
         callIndex >= 0 && callIndex < I.code->size() ? I.code->at(callIndex) : nullptr;
     const VunString name = func_name(function);
-    const VunString list = index2str(args.count(), args.data());
+    const bool secret = callee != nullptr && hasSecretArguments(callee->obj_name(false).cs());
+    const VunString list =
+        secret ? argumentTypes(args.count(), args.data()) : index2str(args.count(), args.data());
     if (function->type() == VTCommand) {
         I.iwrer(at, "error while running '%s %s'\n", name.cs(), list.cs());
     } else {
@@ -213,7 +228,7 @@ int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstru
     } catch (const EUnknownFunction&) {
         vun_wrer("unknown function '%s()'\n", call.function->obj_name(false).cs());
     } catch (const ERunFunction&) {
-        reportRefusedCall(*this, call.function, args, callIndex);
+        reportRefusedCall(*this, call.function, call.callee, args, callIndex);
     } catch (const ERegexError& e) {
         const bool known = e.code >= 0 && e.code < 12;
         vun_wrer("error in regular expression: '%s'\n", known ? RegMessages[e.code] : "");

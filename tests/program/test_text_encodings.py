@@ -34,8 +34,11 @@ def check_pattern_refusals(program):
 
 def check_cipher_failures_hide_the_key(program):
     secret = "5EC2E75EC2E75EC2E75EC2E75EC2E75EC2E75EC2E75EC2E75EC2E75EC2E75EC2"
+    # A refusal of the handler, and a call that fits no template.
     for command in ("k = '%s'; Decrypt('xy', k, GOSTOFB)" % secret,
-                    "k = '%s'; Crypt('hello', k + '0', GOSTOFB)" % secret):
+                    "k = '%s'; Crypt('hello', k + '0', GOSTOFB)" % secret,
+                    "k = '%s'; Decrypt(5, k)" % secret,
+                    "k = '%s'; f = Crypt; f('hello', k, 5)" % secret):
         result = program.run(["-n", "-e", command])
         if secret in result.out or secret in result.err or result.code != 1:
             raise CheckFailure("the key shows, or the status is not 1\n" + result.describe())
