@@ -2,6 +2,8 @@
 // function: the engine of the base library makes its argument strings and
 // reads the function's result (a string, a character or a string array)
 // through them.
+#include "arrays/replacehooks.h"
+
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "values/intvalues.h"

@@ -91,8 +91,7 @@ struct VunHooks {
     // count and deletes the value when it was 1 or less.
     void (*releaseValue)(void* value) = nullptr;
     // Runs the function value `func` with `argc` arguments through
-    // `interp`; the result, holding one reference for the caller, or null
-    // when the call failed.
+    // `interp`; the result (count 0 when new) or null when the call failed.
     void* (*callFunction)(void* func, int argc, void** argv, void* interp) = nullptr;
     // The kind of `value`: its VType code, 'h' for a character.
     int (*valueKind)(const void* value) = nullptr;

@@ -3,6 +3,7 @@
 #include "shell/vunsh.h"
 
 #include "arrays/date_misc.h"
+#include "arrays/replacehooks.h"
 #include "arrays/sarrayvalues.h"
 #include "base/debug_env.h"
 #include "base/hooks.h"
