@@ -716,6 +716,14 @@ public:
     explicit HeldValue(void* v) : v_(v) {
         if (v_ != nullptr) vunHooks().holdValue(v_);
     }
+    // Takes over the one reference that `v` already carries for its holder
+    // (a function's result).
+    static HeldValue adopt(void* v) {
+        HeldValue held;
+        held.v_ = v;
+        return held;
+    }
+    HeldValue(HeldValue&& other) noexcept : v_(other.v_) { other.v_ = nullptr; }
     ~HeldValue() {
         if (v_ != nullptr) vunHooks().releaseValue(v_);
     }
@@ -820,7 +828,8 @@ VunString VunRegex::replace(const VunString& text, UserFunctionValue* func, int&
             err = RegexFunctionFailed;
             break;
         }
-        HeldValue held(result);
+        // The result carries one reference for this caller.
+        const HeldValue held = HeldValue::adopt(result);
         if (fields == nullptr || fields->size == 0) {
             const int kind = h.valueKind(result);
             if (kind != 's' && kind != 'h') break;

@@ -409,6 +409,16 @@ VunString MemCompress::compress(int n, const void* data, size_t itemSize, size_t
     return out;
 }
 
+int64_t MemCompress::describedItems(const void* src, int64_t srcLen, size_t itemSize) {
+    if (srcLen < 2 || itemSize == 0) return 0;
+    const unsigned char* p = static_cast<const unsigned char*>(src);
+    if (p[0] == 0) return (srcLen - 1) / int64_t(itemSize);
+    if (p[0] != 1 || p[1] > kMaxCodeLen) return 0;
+    if (p[1] == 0) return INT64_MAX;
+    // Every coded item takes at least one bit of what follows the header.
+    return 8 * (srcLen - 2);
+}
+
 bool MemCompress::decompress(const VunString& packed, int n, void* dst, size_t itemSize,
                              size_t step, size_t unifyEndianBy) {
     if (n == 0) return true;

@@ -95,6 +95,12 @@ public:
     static bool decompress(const void* src, int n, void* dst, size_t itemSize, size_t step,
                            size_t unifyEndianBy, int64_t srcLen, const void* test = nullptr);
 
+    // The most items of `itemSize` bytes that the `srcLen` bytes at src can
+    // describe, read from the method bytes alone: 0 for no valid method,
+    // INT64_MAX for the one-item form (any count repeats its item). Callers
+    // check a requested count against it before allocating room.
+    static int64_t describedItems(const void* src, int64_t srcLen, size_t itemSize);
+
     static bool isSupportedEndianGroup(size_t g) { return g == 1 || g == 2 || g == 4 || g == 8; }
     // Bytes before the distinct items in method 1 for `maxCodeLen`.
     static int sizeBinaryLengthHeaderUniqs24(int maxCodeLen);

@@ -174,12 +174,16 @@ void abandonCall(Interpreter& I, ActiveCall& call, CallArguments& args) {
 }
 
 // "error while running ..." at the call instruction, with the arguments
-// still held.
-void reportRefusedCall(Interpreter& I, Value* function, CallArguments& args, int callIndex) {
+// still held; secret arguments are not shown (shell/secretargs.h).
+void reportRefusedCall(Interpreter& I, Value* function, Value* callee, CallArguments& args,
+                       int callIndex) {
     const VunInstr* at =
         callIndex >= 0 && callIndex < I.code->size() ? I.code->at(callIndex) : nullptr;
     const VunString name = func_name(function);
-    const VunString list = shownArguments(name.cs(), args.count(), args.data());
+    // The built-in's own name decides which arguments are secret, whatever
+    // name the script called it by.
+    const VunString builtin = callee != nullptr ? callee->obj_name(false) : name;
+    const VunString list = shownArguments(builtin.cs(), args.count(), args.data());
     if (function->type() == VTCommand) {
         I.iwrer(at, "error while running '%s %s'\n", name.cs(), list.cs());
     } else {
@@ -214,7 +218,7 @@ int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstru
     } catch (const EUnknownFunction&) {
         vun_wrer("unknown function '%s()'\n", call.function->obj_name(false).cs());
     } catch (const ERunFunction&) {
-        reportRefusedCall(*this, call.function, args, callIndex);
+        reportRefusedCall(*this, call.function, call.callee, args, callIndex);
     } catch (const ERegexError& e) {
         const bool known = e.code >= 0 && e.code < 12;
         vun_wrer("error in regular expression: '%s'\n", known ? RegMessages[e.code] : "");

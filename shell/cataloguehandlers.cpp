@@ -23,6 +23,7 @@
 #include "builtins/matrixbuiltins.h"
 #include "builtins/minimize.h"
 #include "builtins/objectbuiltins.h"
+#include "builtins/patternbuiltins.h"
 #include "builtins/randombuiltins.h"
 #include "builtins/sparsebuiltins.h"
 #include "builtins/spec_funcs.h"
@@ -33,6 +34,7 @@
 #include "db/databasevalue.h"
 #include "db/execsql.h"
 #include "db/sqlscript.h"
+#include "net/encodingbuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -141,6 +143,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCosh_r", fCosh_r},
     {"fCount", fCount},
     {"fCount_T", fCount_T},
+    {"fCrypt", fCrypt},
     {"fDBtable", fDBtable},
     {"fDBtable_ts", fDBtable_ts},
     {"fDatabase", fDatabase},
@@ -154,6 +157,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fDateDiff", fDateDiff},
     {"fDateOptionsItemChange", fDateOptionsItemChange},
     {"fDatePart", fDatePart},
+    {"fDecrypt", fDecrypt},
     {"fDet_M", fDet_M},
     {"fDisgeo", fDisgeo},
     {"fDistance_II", fDistance_II},
@@ -182,6 +186,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fField_s", fField_s},
     {"fFind_Ii", fFind_Ii},
     {"fFind_Rr", fFind_Rr},
+    {"fFind_ss", fFind_ss},
     {"fFind_ts", fFind_ts},
     {"fFloor_R", fFloor_R},
     {"fFloor_Rr", fFloor_Rr},
@@ -235,6 +240,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fLogical_ii", fLogical_ii},
     {"fLogical_rrri", fLogical_rrri},
     {"fLogical_s", fLogical_s},
+    {"fMatch", fMatch},
+    {"fMatch_S", fMatch_S},
     {"fMatch_graph", fMatch_graph},
     {"fMatrix_", fMatrix_},
     {"fMatrix_RR", fMatrix_RR},
@@ -300,6 +307,9 @@ constexpr HandlerBinding kHandlers[] = {
     {"fRemainder_i", fRemainder_i},
     {"fRemainder_r", fRemainder_r},
     {"fReopenTable", fReopenTable},
+    {"fReplace", fReplace},
+    {"fReplace_Sss", fReplace_Sss},
+    {"fReplace_sSS", fReplace_sSS},
     {"fRmsd_I", fRmsd_I},
     {"fRmsd_M", fRmsd_M},
     {"fRmsd_R", fRmsd_R},
@@ -378,6 +388,12 @@ constexpr HandlerBinding kHandlers[] = {
     {"fString_ss", fString_ss},
     {"fSum", fSum},
     {"fSum_T", fSum_T},
+    {"fTRANSDataToHex", fTRANSDataToHex},
+    {"fTRANSHexToData", fTRANSHexToData},
+    {"fTRANSbase64TOstr", fTRANSbase64TOstr},
+    {"fTRANScompress", fTRANScompress},
+    {"fTRANSdecompress", fTRANSdecompress},
+    {"fTRANSstrTObase64", fTRANSstrTObase64},
     {"fTable", fTable},
     {"fTable_s", fTable_s},
     {"fTan_R", fTan_R},

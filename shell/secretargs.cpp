@@ -12,10 +12,32 @@ namespace {
 struct SecretArgument {
     const char* function;
     int position;
+    // The call echo shows only the types of all arguments: the text a
+    // cipher works on is as private as its key.
+    bool typesOnly;
 };
 
-// ConnectMysql(dbvar, server, database, user, password [, port]).
-constexpr SecretArgument kSecrets[] = {{"ConnectMysql", 4}};
+// ConnectMysql(dbvar, server, database, user, password [, port]);
+// Crypt(text, key or password [, mode]) and Decrypt alike.
+constexpr SecretArgument kSecrets[] = {
+    {"ConnectMysql", 4, false}, {"Crypt", 1, true}, {"Decrypt", 1, true}};
+
+const SecretArgument* findSecret(const char* function) {
+    if (function == nullptr) return nullptr;
+    for (const SecretArgument& secret : kSecrets)
+        if (std::strcmp(secret.function, function) == 0) return &secret;
+    return nullptr;
+}
+
+// The type names of the arguments, without their values.
+VunString argumentTypes(int n, Value** values) {
+    VunString list("");
+    for (int k = 0; k < n; ++k) {
+        if (k > 0) list += ",";
+        list += values[k] != nullptr ? values[k]->FullType() : VunString("");
+    }
+    return list;
+}
 
 bool nameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -69,14 +91,14 @@ size_t maskCall(std::string& s, size_t i, bool parenthesised, int secret) {
 }  // namespace
 
 int secretArgument(const char* function) {
-    if (function == nullptr) return -1;
-    for (const SecretArgument& secret : kSecrets)
-        if (std::strcmp(secret.function, function) == 0) return secret.position;
-    return -1;
+    const SecretArgument* secret = findSecret(function);
+    return secret != nullptr ? secret->position : -1;
 }
 
 VunString shownArguments(const char* function, int n, Value** values) {
-    const int secret = secretArgument(function);
+    const SecretArgument* found = findSecret(function);
+    if (found != nullptr && found->typesOnly) return argumentTypes(n, values);
+    const int secret = found != nullptr ? found->position : -1;
     if (secret < 0 || secret >= n) return index2str(n, values);
     VunString text = index2str(secret, values);
     if (secret > 0 && !text.isEmpty() && text.last() != ',') text += ",";

@@ -1,6 +1,7 @@
-// Arguments that must not be shown: the password of ConnectMysql. The call
-// echo of a refused call and the command history (which the session log
-// and crash reports show) write "***" in their place.
+// Arguments that must not be shown: the password of ConnectMysql, the key or
+// password of Crypt and Decrypt. The command history (which the session log
+// and crash reports show) writes "***" in their place; the call echo of a
+// refused call does too, or shows only the argument types of a cipher call.
 #pragma once
 
 #include "base/vunstring.h"
@@ -12,7 +13,8 @@ class Value;
 int secretArgument(const char* function);
 
 // The argument list of a call of `function` as the call echo writes it
-// (see index2str), its secret argument written as "***".
+// (see index2str), its secret argument written as "***"; for a cipher call,
+// the type names of the arguments alone.
 VunString shownArguments(const char* function, int n, Value** values);
 
 // `line` with the secret argument of every call of such a function written

@@ -3,6 +3,7 @@
 #include "shell/vunsh.h"
 
 #include "arrays/date_misc.h"
+#include "arrays/replacehooks.h"
 #include "arrays/sarrayvalues.h"
 #include "base/debug_env.h"
 #include "base/hooks.h"
@@ -116,6 +117,7 @@ void installSessionHooks(VunHooks& hooks) {
     installShellHooks(hooks);
     installModuleHooks(hooks);
     installCodeFileHooks(hooks);
+    installReplaceValueHooks(hooks);
 }
 
 VUNShell::~VUNShell() {

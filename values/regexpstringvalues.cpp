@@ -57,6 +57,17 @@ const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool 
     return temp.get();
 }
 
+const VunRegex* getPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool exact) {
+    if (!exact) return compiledPattern(v, temp, true);
+    temp = std::make_unique<VunRegex>(static_cast<StringValue*>(v)->text());
+    const int err = temp->compile(RegexPlainText);
+    if (err != 0) {
+        RegError(err);
+        return nullptr;
+    }
+    return temp.get();
+}
+
 int RegexpStringValue::get_packet_size() { return StringValue::get_packet_size() + 2; }
 
 void RegexpStringValue::get_as_packet(char* out) {

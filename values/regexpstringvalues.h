@@ -54,6 +54,11 @@ private:
 // there) with no options, or with the option flags of the text when
 // `ownFlags` is set. Null after "error in regular expression: '%s'\n".
 const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool ownFlags = false);
+// The pattern of Match over string arrays and of Replace: with `exact` a
+// new expression of the text of `v` compiled as one literal (no
+// meta-characters), held by `temp`; otherwise compiledPattern with the
+// option flags of the text. Null after the pattern error's message.
+const VunRegex* getPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool exact);
 
 class BlobValue : public StringValue {
 public:

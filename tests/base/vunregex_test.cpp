@@ -469,8 +469,12 @@ void fakeRelease(void* v) {
         delete f;
     }
 }
+// A function's result carries one reference for its caller, as the
+// interpreter's calls hand it over.
 void* fakeCall(void*, int argc, void** argv, void*) {
-    return fakeFunction(argc, reinterpret_cast<FakeValue**>(argv));
+    FakeValue* result = fakeFunction(argc, reinterpret_cast<FakeValue**>(argv));
+    if (result != nullptr) ++result->refs;
+    return result;
 }
 int fakeKind(const void* v) {
     return static_cast<const FakeValue*>(v)->kind;

@@ -98,6 +98,30 @@ TEST(MemCompress, StepAboveItemSizeBothWays) {
     }
 }
 
+// The most items a packed form can describe, read from its method bytes,
+// so that a caller refuses an impossible count before allocating room.
+TEST(MemCompress, DescribedItems) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        size_t itemSize;
+        int64_t items;
+    };
+    const Row rows[] = {
+        {"stored", std::string("\0abcdef", 7), 2, 3},
+        {"one item repeats", std::string("\x01\x00" "ab", 4), 2, INT64_MAX},
+        {"coded: a bit per item at least", std::string("\x01\x01\x01\x01" "ab\x05", 7), 1, 40},
+        {"code too long", std::string("\x01\x19" "ab", 4), 1, 0},
+        {"unknown method", std::string("\x02\x00", 2), 1, 0},
+        {"too short", std::string("\0", 1), 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(MemCompress::describedItems(r.bytes.data(), int64_t(r.bytes.size()), r.itemSize),
+                  r.items);
+    }
+}
+
 TEST(MemCompress, DamagedHeadersAreRefused) {
     unsigned char out[16];
     struct Row {

@@ -69,7 +69,7 @@ def program_env(home, tmp, extra=None):
     search settings, with HOME and TMPDIR given, `extra` added, and the
     sanitizers' exit status set apart from the program's."""
     env = dict(os.environ)
-    for name in ("VUNHOME", "VUNSCRIPTPATH"):
+    for name in ("VUNHOME", "VUNSCRIPTPATH", "VUNCRYPTPASSWORD"):
         env.pop(name, None)
     env["HOME"] = home
     env["TMPDIR"] = tmp
