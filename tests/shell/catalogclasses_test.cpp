@@ -914,14 +914,18 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     // "table", "array", "function", "matrix", "date", "infint" and the two
     // sparse vectors, the text pictures, query text and date texts of
     // "string", the element methods of the array classes and the ten methods
-    // of each sparse vector; every other class has no member.
+    // of each sparse vector, the constructors of "dbtable" and "database"
+    // and the four transaction methods of "database"; every other class
+    // has no member.
     const std::set<std::string> withConstructor = {
         "string",     "iarray",    "rarray",   "sarray", "larray", "logical",
         "collection", "selection", "function", "table",  "array",  "matrix",
         "date",       "infint",    "sparseIVector", "sparseRVector",
         // the scalar and object classes
         "globalvariable", "localvariable", "range", "char", "link", "folder", "unknown",
-        "null", "rword", "integer", "long", "real", "class", "blob", "preference"};
+        "null", "rword", "integer", "long", "real", "class", "blob", "preference",
+        // the SQL classes
+        "dbtable", "database"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",
                                                     "sarray",    "larray", "array"};
     const std::set<std::string> withSparseMethods = {"sparseIVector", "sparseRVector"};
@@ -931,6 +935,7 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
         const bool constructor = withConstructor.count(row.name) != 0;
         const int methods = withArrayMethods.count(row.name) != 0    ? 4
                             : withSparseMethods.count(row.name) != 0 ? 10
+                            : std::string(row.name) == "database"    ? 4
                                                                      : 0;
         EXPECT_EQ(cls->members->size(0, 0), methods + (constructor ? 1 : 0));
         EXPECT_EQ(cls->getConstructor() != nullptr, constructor);
