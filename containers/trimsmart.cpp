@@ -1,13 +1,13 @@
 // Robust trimming of outliers (see trimsmart.h).
 #include "containers/trimsmart.h"
 
-#include "base/debug_env.h"
-#include "containers/quantile.h"
-#include "containers/vunmath.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "base/debug_env.h"
+#include "containers/quantile.h"
+#include "containers/vunmath.h"
 
 int trimSmart(int n, const double* src, double* dst, double tail, double widen, int compress,
               double* outLow, double* outHigh) {

@@ -17,8 +17,10 @@ public:
         tzset();
     }
     ~ZoneScope() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     ZoneScope(const ZoneScope&) = delete;

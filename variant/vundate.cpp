@@ -2,15 +2,15 @@
 // vectors of dates and the compact date TCDate.
 #include "variant/vundate.h"
 
-#include "base/debug_env.h"
-#include "base/ubinstream.h"
-#include "base/vunstringvector.h"
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+
+#include "base/debug_env.h"
+#include "base/ubinstream.h"
+#include "base/vunstringvector.h"
 
 namespace {
 
@@ -23,10 +23,8 @@ bool isLeapYear(long year) { return year % 400 == 0 || (year % 4 == 0 && year % 
 // hold exactly. Checked before anything is stored, so that no number is
 // cut to its field's width first (a month of 257 would become 1).
 bool formsDate(long year, long month, long day, long hour, long minute, long second) {
-    if (year < INT16_MIN || year > INT16_MAX || month < 0 || month > 11)
-        return false;
-    if (day < 0 || day >= VunDate::monthDays(isLeapYear(year), unsigned(month)))
-        return false;
+    if (year < INT16_MIN || year > INT16_MAX || month < 0 || month > 11) return false;
+    if (day < 0 || day >= VunDate::monthDays(isLeapYear(year), unsigned(month))) return false;
     return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
@@ -53,12 +51,18 @@ bool isNullText(const VunString& text) {
 // code above 5.
 int* fieldOf(tm& parts, VunDate::Part part) {
     switch (part) {
-        case VunDate::Part::Second: return &parts.tm_sec;
-        case VunDate::Part::Minute: return &parts.tm_min;
-        case VunDate::Part::Hour: return &parts.tm_hour;
-        case VunDate::Part::Day: return &parts.tm_mday;
-        case VunDate::Part::Month: return &parts.tm_mon;
-        case VunDate::Part::Year: return &parts.tm_year;
+        case VunDate::Part::Second:
+            return &parts.tm_sec;
+        case VunDate::Part::Minute:
+            return &parts.tm_min;
+        case VunDate::Part::Hour:
+            return &parts.tm_hour;
+        case VunDate::Part::Day:
+            return &parts.tm_mday;
+        case VunDate::Part::Month:
+            return &parts.tm_mon;
+        case VunDate::Part::Year:
+            return &parts.tm_year;
     }
     return nullptr;
 }
@@ -83,12 +87,15 @@ bool VunDate::leapYear(short year) { return isLeapYear(year); }
 
 int VunDate::monthDays(bool leap, unsigned month) {
     switch (month) {
-        case 1: return leap ? 29 : 28;
+        case 1:
+            return leap ? 29 : 28;
         case 3:
         case 5:
         case 8:
-        case 10: return 30;
-        default: return 31;
+        case 10:
+            return 30;
+        default:
+            return 31;
     }
 }
 
@@ -118,8 +125,7 @@ tm* VunDate::to_tm(tm* out, int yearOffset) const {
 }
 
 VunDate& VunDate::from_tm(const tm* in, int yearOffset) {
-    if (in == nullptr)
-        return *this;
+    if (in == nullptr) return *this;
     *this = makeDate(in->tm_year + 1900L - yearOffset, in->tm_mon, in->tm_mday - 1L, in->tm_hour,
                      in->tm_min, in->tm_sec);
     return *this;
@@ -131,8 +137,7 @@ tm* VunDate::to_tm_localtime(tm* out, int) const {
     // A 16-bit year is always within the range of the C library's times.
     parts.tm_isdst = -1;
     const time_t t = std::mktime(&parts);
-    if (localtime_r(&t, out) == nullptr)
-        *out = parts;
+    if (localtime_r(&t, out) == nullptr) *out = parts;
     return out;
 }
 
@@ -141,8 +146,7 @@ VunDate& VunDate::add(int n, Part part) {
     to_tm(&parts, 0);
     if (int* field = fieldOf(parts, part)) {
         const long sum = long(*field) + n;
-        if (sum < INT_MIN || sum > INT_MAX)
-            return *this;
+        if (sum < INT_MIN || sum > INT_MAX) return *this;
         *field = int(sum);
     }
     if (!normaliseLocal(parts) || parts.tm_year + 1900L < INT16_MIN ||
@@ -173,37 +177,31 @@ bool VunDate::fromString(const VunString& text) {
         return true;
     }
     const int length = text.length();
-    if (length > kMaxDateText || holdsNul(text))
-        return false;
+    if (length > kMaxDateText || holdsNul(text)) return false;
     char date[kMaxDateText + 1];
     std::memcpy(date, text.cs(), size_t(length));
     date[length] = '\0';
     char* blank = std::strchr(date, ' ');
     if (blank != nullptr) {
-        if (blank - date > dateLen)
-            return false;
+        if (blank - date > dateLen) return false;
         *blank = '\0';
     }
     // The rest field catches any text behind the numbers; it never holds
     // more than the text itself.
     char rest[kMaxDateText + 1];
     int y = 0, m = 0, d = 0;
-    if (std::sscanf(date, "%d-%d-%d%s", &y, &m, &d, rest) != 3)
-        return false;
+    if (std::sscanf(date, "%d-%d-%d%s", &y, &m, &d, rest) != 3) return false;
     int h = 0, mi = 0, s = 0;
     if (blank != nullptr && std::sscanf(blank + 1, "%d:%d:%d%s", &h, &mi, &s, rest) != 3)
         return false;
-    if (!formsDate(y, m - 1L, d - 1L, h, mi, s))
-        return false;
+    if (!formsDate(y, m - 1L, d - 1L, h, mi, s)) return false;
     *this = makeDate(y, m - 1L, d - 1L, h, mi, s);
     return true;
 }
 
 VunString VunDate::toStringFmt(const char* format) const {
-    if (isNull())
-        return nullString;
-    if (format == nullptr)
-        format = getDateFormat();
+    if (isNull()) return nullString;
+    if (format == nullptr) format = getDateFormat();
     tm parts;
     to_tm_localtime(&parts, 0);
     const size_t room = 4 * std::strlen(format) + 1;
@@ -223,8 +221,7 @@ bool VunDate::fromStringFmt(const VunString& text, const char* format) {
         *this = VunDate();
         return true;
     }
-    if (holdsNul(text))
-        return false;
+    if (holdsNul(text)) return false;
     tm parts;
     std::memset(&parts, 0, sizeof parts);
     parts.tm_mday = 1;
@@ -240,7 +237,7 @@ bool VunDate::fromStringFmt(const VunString& text, const char* format) {
 bool VunDate::writeBinary(OBinStream* bo) const {
     VUN_CHECK(bo);
     const auto y = uint16_t(year);
-    const char bytes[kBinarySize] = {char(y & 0xFF), char(y >> 8), char(month), char(day),
+    const char bytes[kBinarySize] = {char(y & 0xFF), char(y >> 8), char(month),  char(day),
                                      char(hour),     char(minute), char(second), 0};
     return bo->writeBytes(kBinarySize, bytes);
 }
@@ -248,11 +245,9 @@ bool VunDate::writeBinary(OBinStream* bo) const {
 bool VunDate::readBinary(IBinStream* bi) {
     VUN_CHECK(bi);
     unsigned char b[kBinarySize];
-    if (bi->sgetn(reinterpret_cast<char*>(b), kBinarySize) != kBinarySize)
-        return false;
+    if (bi->sgetn(reinterpret_cast<char*>(b), kBinarySize) != kBinarySize) return false;
     const long y = int16_t(uint16_t(b[0] | b[1] << 8));
-    if (!formsDate(y, b[2], b[3], b[4], b[5], b[6]))
-        return false;
+    if (!formsDate(y, b[2], b[3], b[4], b[5], b[6])) return false;
     *this = makeDate(y, b[2], b[3], b[4], b[5], b[6]);
     return true;
 }
@@ -260,8 +255,7 @@ bool VunDate::readBinary(IBinStream* bi) {
 VunStringVector VunDateVector::toSVector() const {
     const int n = size();
     VunStringVector list(n);
-    for (int i = 0; i < n; ++i)
-        list.setAt(i, at(i).toString());
+    for (int i = 0; i < n; ++i) list.setAt(i, at(i).toString());
     return list;
 }
 
@@ -275,8 +269,7 @@ bool VunDateVector::fromSVector(const VunStringVector& list) {
     GVector<VunDate>::operator=(GVector<VunDate>(n, fill));
     for (int i = 0; i < n; ++i) {
         VunDate date;
-        if (!date.fromString(list[i]))
-            return false;
+        if (!date.fromString(list[i])) return false;
         setAt(i, date);
     }
     return true;
@@ -298,15 +291,12 @@ constexpr int kMaxYear = 65535;
 // The `n` >= 1 characters at `p` as a decimal number, all of them digits;
 // false otherwise or when the value passes kMaxYear.
 bool readDigits(const char* p, long n, int& value) {
-    if (n < 1)
-        return false;
+    if (n < 1) return false;
     int v = 0;
     for (long i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return false;
+        if (p[i] < '0' || p[i] > '9') return false;
         v = v * 10 + (p[i] - '0');
-        if (v > kMaxYear)
-            return false;
+        if (v > kMaxYear) return false;
     }
     value = v;
     return true;
@@ -316,8 +306,7 @@ bool readDigits(const char* p, long n, int& value) {
 // 0 when there is none.
 int monthOfName(const char* p, long n) {
     for (int m = 0; m < 12; ++m)
-        if (n == 3 && std::memcmp(p, Months[m], 3) == 0)
-            return m + 1;
+        if (n == 3 && std::memcmp(p, Months[m], 3) == 0) return m + 1;
     return 0;
 }
 
@@ -363,8 +352,7 @@ void TCDate::addm(uint8_t n) {
 bool TCDate::isLeap(int y) const { return isLeapYear(y); }
 
 int TCDate::daysInMonth(int m, int y) const {
-    if (m < 1 || m > 12)
-        return 30;
+    if (m < 1 || m > 12) return 30;
     return VunDate::monthDays(isLeapYear(y), unsigned(m - 1));
 }
 
@@ -387,8 +375,7 @@ bool TCDate::fromStr(const char* text) {
     int d = 0, m = 0, y = 0;
     if (!readDigits(text, 2, d) || !readDigits(text + 3, 2, m) || !readDigits(text + 6, 4, y))
         return false;
-    if (d < 1 || d > 31 || m < 1 || m > 12 || y == 0 || d > daysInMonth(m, y))
-        return false;
+    if (d < 1 || d > 31 || m < 1 || m > 12 || y == 0 || d > daysInMonth(m, y)) return false;
     *this = TCDate(uint8_t(d), uint8_t(m), uint16_t(y));
     return true;
 }
@@ -399,8 +386,7 @@ void TCDate::tostr(char* buffer) const {
 }
 
 bool TCDate::fromstr(const char* text) {
-    if (text == nullptr)
-        return false;
+    if (text == nullptr) return false;
     const char* first = std::strchr(text, '-');
     const char* second = first != nullptr ? std::strchr(first + 1, '-') : nullptr;
     if (second == nullptr || first - text >= kPartRoom || second - first - 1 >= kPartRoom)
@@ -410,10 +396,8 @@ bool TCDate::fromstr(const char* text) {
     if (!readDigits(text, first - text, d) || m == 0 ||
         !readDigits(second + 1, long(std::strlen(second + 1)), y))
         return false;
-    if (y >= 1 && y <= 99)
-        y += 1900;
-    if (d < 1 || d > 31 || y == 0 || d > daysInMonth(m, y))
-        return false;
+    if (y >= 1 && y <= 99) y += 1900;
+    if (d < 1 || d > 31 || y == 0 || d > daysInMonth(m, y)) return false;
     *this = TCDate(uint8_t(d), uint8_t(m), uint16_t(y));
     return true;
 }

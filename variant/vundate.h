@@ -22,9 +22,9 @@ const char* getDateFormat();
 // byte sequence leaves the date unchanged.
 class VunDate {
 public:
-    int16_t year = 0;    // the full year
-    uint8_t month = 0;   // 0 to 11
-    uint8_t day = 0;     // day of the month minus 1
+    int16_t year = 0;   // the full year
+    uint8_t month = 0;  // 0 to 11
+    uint8_t day = 0;    // day of the month minus 1
     uint8_t hour = 0;
     uint8_t minute = 0;
     uint8_t second = 0;  // 0 to 59

@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long n = long(size - 1);
     const std::string text(rest, size_t(n));
     switch (data[0] % 5) {
-        case 0: readBinaryDates(rest, n); break;
+        case 0:
+            readBinaryDates(rest, n);
+            break;
         case 1: {
             VunDate d;
             if (d.fromString(VunString(rest, int(n)))) checkWhole(d);

@@ -2,15 +2,14 @@
 // binary form with a replay of damaged bytes, vectors of dates and TCDate.
 #include "variant/vundate.h"
 
-#include "base/ubinstream.h"
-#include "base/vunstringvector.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "base/ubinstream.h"
+#include "base/vunstringvector.h"
 #include "failed_check_pattern.h"
 #include "hex_bytes.h"
 #include "mutation_replay.h"
@@ -93,8 +92,8 @@ TEST(VunDate, ReadsItsTextForm) {
         {"NULL", false, untouched},
         {"", false, untouched},
         {VunString(), false, untouched},
-        {"2024-03-07 14:05:09 ", false, untouched},   // 20 characters
-        {"2024-003-007 1:2:3", false, untouched},     // date part beyond 10
+        {"2024-03-07 14:05:09 ", false, untouched},  // 20 characters
+        {"2024-003-007 1:2:3", false, untouched},    // date part beyond 10
         {"2024-3-7 24:00:00", false, untouched},
         {"2024-3-7 23:60:00", false, untouched},
         {"2024-3-7 23:00:60", false, untouched},
@@ -130,8 +129,7 @@ TEST(VunDate, AddWithoutDaylightSaving) {
     } rows[] = {
         {makeDate(2024, 1, 27, 0, 0, 0), 1, VunDate::Part::Day, makeDate(2024, 1, 28, 0, 0, 0)},
         {makeDate(2023, 1, 27, 0, 0, 0), 1, VunDate::Part::Day, makeDate(2023, 2, 0, 0, 0, 0)},
-        {makeDate(2024, 2, 30, 0, 0, 0), -1, VunDate::Part::Month,
-         makeDate(2024, 2, 1, 0, 0, 0)},
+        {makeDate(2024, 2, 30, 0, 0, 0), -1, VunDate::Part::Month, makeDate(2024, 2, 1, 0, 0, 0)},
         {makeDate(2024, 2, 6, 23, 59, 0), 90, VunDate::Part::Second,
          makeDate(2024, 2, 7, 0, 0, 30)},
         {makeDate(2024, 0, 30, 0, 0, 0), 1, VunDate::Part::Month, makeDate(2024, 2, 1, 0, 0, 0)},
@@ -257,7 +255,7 @@ TEST(VunDate, BinaryForm) {
         {std::string("\xFB\xFF\x0B\x1E\x17\x3B\x3B\x00", 8), true,
          makeDate(-5, 11, 30, 23, 59, 59)},
         {std::string("\x00\x00\x00\x00\x08\x00\x00\x00", 8), true, makeDate(0, 0, 0, 8, 0, 0)},
-        {std::string("\xE8\x07\x02\x06\x0E\x05\x09", 7), false, untouched},  // short
+        {std::string("\xE8\x07\x02\x06\x0E\x05\x09", 7), false, untouched},      // short
         {std::string("\xE8\x07\x0C\x06\x0E\x05\x09\x00", 8), false, untouched},  // month 12
         {std::string("\xE8\x07\x01\x1D\x0E\x05\x09\x00", 8), false, untouched},  // 30 Feb
         {std::string("\xE8\x07\x02\x06\x18\x05\x09\x00", 8), false, untouched},  // hour 24
@@ -282,8 +280,8 @@ TEST(VunDateDeathTest, NullStreams) {
 // to what was read.
 TEST(VunDateReplay, BinaryForm) {
     OBinStream good;
-    for (const VunDate& d : {kThursday, VunDate(), makeDate(-5, 11, 30, 23, 59, 59),
-                             makeDate(2024, 1, 28, 0, 0, 0)})
+    for (const VunDate& d :
+         {kThursday, VunDate(), makeDate(-5, 11, 30, 23, 59, 59), makeDate(2024, 1, 28, 0, 0, 0)})
         ASSERT_TRUE(d.writeBinary(&good));
     replayMutations(good.data(), [](IBinStream& in, long) {
         VunDate d;
@@ -464,7 +462,7 @@ TEST(TCDate, MonthsLeapYearsAndOrder) {
 
     struct Row {
         int month, year, days;
-    } rows[] = {{2, 2024, 29}, {2, 1900, 28}, {2, 2000, 29}, {4, 2024, 30},
+    } rows[] = {{2, 2024, 29},  {2, 1900, 28},  {2, 2000, 29}, {4, 2024, 30},
                 {12, 2023, 31}, {13, 2024, 30}, {0, 2024, 30}, {1, 2023, 31}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.month) + "/" + std::to_string(row.year));
@@ -495,7 +493,8 @@ TEST(TCDate, MonthsLeapYearsAndOrder) {
 
 TEST(TCDateDeathTest, MonthNameNeedsAMonth) {
     char text[14];
-    EXPECT_DEATH(TCDate(1, 13, 2024).tostr(text), failedCheck("month >= 1 && month <= 12", "tostr"));
+    EXPECT_DEATH(TCDate(1, 13, 2024).tostr(text),
+                 failedCheck("month >= 1 && month <= 12", "tostr"));
 }
 
 }  // namespace
