@@ -73,31 +73,11 @@ bool isReadableType(unsigned t) {
     }
 }
 
-// The 8 bytes of a date: year (2 bytes), month, day, hour, minute, second,
-// and a 0.
-bool writeDate(OBinStream* o, const VunDate& d) {
-    return o->write2(static_cast<short>(d.year)) && o->write1(d.month) && o->write1(d.day) &&
-           o->write1(d.hour) && o->write1(d.minute) && o->write1(d.second) &&
-           o->write1(static_cast<unsigned char>(0));
-}
+// A date in its own 8-byte binary form.
+bool writeDate(OBinStream* o, const VunDate& d) { return d.writeBinary(o); }
 
-// Reads a date; false for a short input and for fields outside their
-// ranges, which no writer makes.
-bool readDate(IBinStream* in, VunDate& d) {
-    short year = 0;
-    unsigned char f[6] = {};
-    if (!in->read2(year)) return false;
-    for (unsigned char& b : f)
-        if (!in->read1(b)) return false;
-    if (f[0] > 11 || f[1] > 30 || f[2] > 23 || f[3] > 59 || f[4] > 59) return false;
-    d.year = year;
-    d.month = f[0];
-    d.day = f[1];
-    d.hour = f[2];
-    d.minute = f[3];
-    d.second = f[4];
-    return true;
-}
+// Reads a date; false for a short input and for fields that form no date.
+bool readDate(IBinStream* in, VunDate& d) { return d.readBinary(in); }
 
 }  // namespace
 
