@@ -117,13 +117,8 @@ VunString lowerCase(const VunString& s) {
 
 // The calendar time of a date's fields in local time, by the C library.
 time_t calendarTime(const VunDate& d) {
-    tm fields{};
-    fields.tm_sec = d.second;
-    fields.tm_min = d.minute;
-    fields.tm_hour = d.hour;
-    fields.tm_mday = d.day + 1;
-    fields.tm_mon = d.month;
-    fields.tm_year = d.year - 1900;
+    tm fields;
+    d.to_tm(&fields, 0);
     fields.tm_isdst = -1;
     return mktime(&fields);
 }
