@@ -902,7 +902,9 @@ inline bool readValue(IBinStream* in, double& v) { return in->read8(v); }
 template <class I, class V>
 bool SparseVector<I, V>::writeBinary(OBinStream* out) const {
     const int n = nofVal();
-    const int dimCode = isUnlimited() ? 0 : nofInd() + 1;
+    // Unsigned: the largest dimension the reader accepts, 2^31 - 1, is
+    // written as 2^31.
+    const unsigned dimCode = isUnlimited() ? 0u : static_cast<unsigned>(nofInd()) + 1u;
     if (!out->write4(n) || !out->write4(dimCode) || !sparse_detail::writeValue(out, zero()))
         return false;
     for (int k = 0; k < n; ++k) {

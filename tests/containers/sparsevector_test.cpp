@@ -703,6 +703,13 @@ TEST(SparseBinary, RoundTrips) {
     ASSERT_TRUE(v.readBinary(&in));
     EXPECT_FALSE(v.isUnlimited());
     EXPECT_EQ(v.nofInd(), 0);
+    // Dimension code 2^31, the largest read: the dimension 2^31 - 1 is
+    // written back as the same code (the writer once overflowed adding 1).
+    const VunString largest = bytesOf({0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0});
+    IBinStream inLargest(largest);
+    ASSERT_TRUE(v.readBinary(&inLargest));
+    EXPECT_EQ(v.nofInd(), 2147483647);
+    EXPECT_EQ(hexBytes(binaryOf(v)), "00 00 00 00 00 00 00 80 00 00 00 00");
 }
 
 TEST(SparseBinary, DamagedInputLeavesTheVectorUnchanged) {
