@@ -11,7 +11,6 @@
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "base/vunmessages.h"
-#include "containers/quantile.h"
 #include "containers/vunmath.h"
 
 int iLog2(long a) {
@@ -142,65 +141,6 @@ double arrMean(std::span<const double> x, std::span<const double> w) {
 }
 
 // ---- robust trimming and the dominance score ----
-
-int trimSmart(int n, const double* src, double* dst, double tail, double widen, int compress,
-              double* outLow, double* outHigh) {
-    VUN_CHECK(n >= 0);
-    if (n < 4) {
-        double low = 0.0;
-        double high = 1.0;
-        if (!vunFindMinMaxNum(n, src, &low, &high, 1) || std::isnan(low)) {
-            low = 0.0;
-            high = 1.0;
-        }
-        if (outLow != nullptr) *outLow = low;
-        if (outHigh != nullptr) *outHigh = high;
-        return 0;
-    }
-    // The selection reorders its work array: `dst` serves when it is a
-    // separate block, a private copy otherwise.
-    std::vector<double> own;
-    double* work = dst;
-    if (dst == nullptr || dst == src) {
-        own.assign(src, src + n);
-        work = own.data();
-    } else {
-        std::copy(src, src + n, dst);
-    }
-    const int c = static_cast<int>(n * tail);
-    int k = c;
-    if (c <= 1) {
-        k = 1;
-        tail = 1.0 / (n - 2);
-    }
-    ArrayAccessHelper<double> access(work);
-    QuantileGeneral(access, 0, n - 1, k);
-    const double low = work[k];
-    QuantileGeneral(access, 0, n - 1, n - 1 - k);
-    const double high = work[n - 1 - k];
-
-    const double w = tail + widen;
-    const double lo = low - (high - low) * w;
-    const double hi = high + (high - lo) * w;
-    double f = hi - lo;
-    if (!(f > 0)) f += 1.1754943508222875e-32;
-    int changed = 0;
-    for (int i = 0; i < n; ++i) {
-        const double x = src[i];
-        double y = x;
-        if (x > hi) {
-            y = compress ? hi + f * std::log((x - hi) / f + 1) : hi;
-            ++changed;
-        } else if (x < lo) {
-            y = compress ? lo - f * std::log((lo - x) / f + 1) : lo;
-            ++changed;
-        }
-        if (dst != nullptr) dst[i] = y;
-    }
-    if (outLow != nullptr) *outLow = lo;
-    if (outHigh != nullptr) *outHigh = hi;
-    return changed;
-}
 
 double scoreArraysByPairs(const double* a, const double* b, int n, int m) {
     long signs = 0;

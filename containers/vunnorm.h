@@ -6,6 +6,8 @@
 #include "base/debug_env.h"
 #include "containers/vunmath.h"
 
+class VunString;
+
 #include <cmath>
 
 // The norms by number, shared by NumVector::norm and VunNorm::norm.
@@ -202,6 +204,23 @@ public:
     bool isValid() const { return max_ >= min_; }
     double low() const { return min_; }
     double high() const { return max_; }
+
+    // The text form and the outlier range are defined with the norm names
+    // (variant/vunnorm.cpp), above the vectors that use the rest.
+
+    // Reads "low<separator>high": two reals that strtod reads whole, the
+    // first ending at the first `separator` (which must not open the text),
+    // the second taking all of the non-empty rest, low <= high. Anything
+    // else stores the invalid range. Returns the range.
+    RRange& fromString(const VunString& text, char separator);
+    // ftoa(low), `separator`, ftoa(high); the null string for an invalid
+    // range.
+    VunString toString(char separator) const;
+    // The outlier limits of the `n` values (trimSmart with tail and widening
+    // 0.1, no clipping; the values are not changed): for fewer than four
+    // values their minimum and maximum. The invalid range for n = 0, and
+    // when the limits form no range (NaN or infinite values). O(n).
+    RRange& rangeWithoutOutliers(int n, const double* values);
 
 private:
     RRange() = default;

@@ -1,7 +1,10 @@
 // Extended reals: a double with a kind that says whether it is a plain
-// number, a bound, an infinity or no value ("ND"), and the reading of their
-// texts.
+// number, a bound, an infinity or no value ("ND"); their texts in both
+// directions, their ordering and equality, and the rewriting of a printf
+// real format for a kind.
 #pragma once
+
+class VunString;
 
 // The kind of an extended real; stored as a 32-bit integer.
 enum E_DBSPEC : int {
@@ -24,3 +27,31 @@ double atodspec(int n, const char* text, E_DBSPEC* kind, bool* ok, bool exact);
 // The same over the whole C string after any leading white space; `exact`
 // has no effect.
 double atodspec(const char* text, E_DBSPEC* kind, bool exact);
+
+// The text of `x` of kind `kind`: the number (`ftoa` with `format`, its
+// shortest form when `format` is null or empty), "ND", "<" or ">" and the
+// number, "-INF", "+INF"; the double is ignored for the last two and ND. A
+// kind outside 0 to 5 is a failed check.
+VunString dspectoa(double x, E_DBSPEC kind, const char* format = nullptr);
+
+// The ordering of (`a`, `kindA`) against (`b`, `kindB`): -1 and 1 certainly
+// less and certainly greater, 0 equal (two numbers within 2^-23, two NDs,
+// the same infinity), -2 undecided (the values a bound stands for may
+// overlap the other operand), 3 and -3 when only the left or only the right
+// operand is ND (ND orders after every other kind). Only two NUMBERs compare
+// with the tolerance. A kind outside 0 to 5 is a failed check.
+int dspecCmp(E_DBSPEC kindA, E_DBSPEC kindB, double a, double b);
+
+// Equal kinds, and for NUMBER, LESS and GREATER values within 2^-23 of each
+// other (the values of ND and the infinities are ignored). A `kindA` outside
+// 0 to 5 is a failed check.
+bool dspecEqual(E_DBSPEC kindA, E_DBSPEC kindB, double a, double b);
+
+// `format` with every printf real conversion (a '%', the shortest run of
+// characters other than '%', one of f g e E G) rewritten for `kind`: NUMBER
+// unchanged, LESS and GREATER with "<" or ">" put before it ("&lt;" and
+// "&gt;" when `html`), ND, M_INFTY and P_INFTY replaced by "ND", "-INF" and
+// "+INF". `*noNumber` (when given) tells whether the result still expects a
+// number: false for NUMBER, LESS and GREATER. A kind outside 0 to 5 is a
+// failed check.
+VunString dspecProcessFormat(E_DBSPEC kind, const VunString& format, bool* noNumber, bool html);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arrays/date_misc.h"
+#include "zone_scope.h"
 
 namespace {
 
@@ -34,28 +35,6 @@ std::string text(const Tdatetime& d) {
            " " + std::to_string(d.hour) + ":" + std::to_string(d.minute) + ":" +
            std::to_string(d.second);
 }
-
-// Sets the time zone `TZ` for the life of the object and restores the one
-// before.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(DateMisc, MonthDaysAndDayNumbers) {
     struct Row {
