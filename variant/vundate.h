@@ -100,11 +100,14 @@ public:
     bool readBinary(IBinStream* in);
 };
 
-// A vector of dates with its string-list forms.
+// A vector of dates with its string-list forms: the payload of a DateVector
+// variant, shared copy-on-write.
 class VunDateVector : public GVector<VunDate> {
 public:
     VunDateVector() noexcept = default;
     VunDateVector(const GVector<VunDate>& v) noexcept : GVector<VunDate>(v) {}
+    // `n` all-zero dates in an exact block.
+    explicit VunDateVector(int n) : GVector<VunDate>(n) {}
 
     // The toString() of every date.
     VunStringVector toSVector() const;
@@ -171,12 +174,3 @@ private:
     unsigned long key() const { return (unsigned long)year << 16 | month << 8 | day; }
 };
 
-// A vector of dates: the payload of a DateVector variant, shared
-// copy-on-write.
-class VunDateVector : public GVector<VunDate> {
-public:
-    VunDateVector() noexcept = default;
-    VunDateVector(const GVector<VunDate>& v) noexcept : GVector<VunDate>(v) {}
-    // `n` all-zero dates in an exact block.
-    explicit VunDateVector(int n) : GVector<VunDate>(n) {}
-};

@@ -212,3 +212,36 @@ TEST(VariantVector, GuessSimpleArrayType) {
 }
 
 }  // namespace
+
+// The ordering of variants that the element vectors' order uses.
+TEST(VariantCompare, Rows) {
+    VunVariant bitsA = VunVariant::createEmpty(vvBitVector);
+    bitsA.qBitVector() = VunBitSet(2, 1);
+    const struct {
+        VunVariant a;
+        VunVariant b;
+        int sign;  // -1, 0 or 1
+    } rows[] = {
+        {S("10"), I(9), -1},
+        {I(9), S("10"), -1},
+        {I(0), VunVariant(), 0},
+        {R(1.0), R(1.0 + 1e-9), 0},
+        {R(1.0), R(2.0), -1},
+        {bitsA, VunVariant::createEmpty(vvBitVector), 0},
+        {C({I(1), I(2)}), C({I(1), I(2), I(3)}), -1},
+        {C({I(1)}), C({R(1.0)}), 0},
+        {IV({1, 3}), IV({1, 2}), 1},
+        {M({{"a", I(1)}}), M({{"a", I(2)}}), -1},
+        {M({{"b", I(1)}}), M({{"a", I(1)}}), 1},
+        {M({{"a", I(1)}, {"b", I(1)}}), M({{"a", I(1)}}), 1},
+        {VunVariant(date(2024, 3, 7, 0, 0, 1)), VunVariant(date(2024, 3, 7, 0, 0, 0)), 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.a.toString(nullptr).cs());
+        const int c = r.a.compareTo(r.b);
+        EXPECT_EQ((c > 0) - (c < 0), r.sign);
+    }
+    EXPECT_EQ(VunVariant().compareTo(I(0)), -2);
+    EXPECT_EQ(M({}).compareTo(I(1)), 30 - 2);
+    EXPECT_EQ(C({I(1), I(2)}).atVVector().compareTo(C({I(1), I(2), I(3)}).atVVector()), -1);
+}

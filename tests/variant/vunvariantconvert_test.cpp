@@ -11,6 +11,7 @@
 #include "variant/vunabstractvector.h"
 #include "variant/vunvariant.h"
 #include "variant_test_values.h"
+#include "zone_scope.h"
 
 using namespace testvalues;
 
@@ -245,21 +246,15 @@ TEST(VariantConvert, Vectorize) {
 // Dates repeated into a vector keep their clock time in a zone with
 // daylight saving time.
 TEST(VariantConvert, VectorizeDateKeepsLocalTime) {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    ZoneScope zone("Europe/Berlin");
     VunVariant d = VunVariant(date(2024, 3, 7, 10, 0, 0)).vectorize(vvDateVector, 2);
-    VunVariant summer = VunVariant(date(2024, 7, 1, 23, 30, 0)).vectorize(vvDateVector, 1);
-    if (old) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
     ASSERT_EQ(d.atDateVector().size(), 2);
     EXPECT_EQ(d.atDateVector()[1], date(2024, 3, 7, 10, 0, 0));
+    VunVariant summer = VunVariant(date(2024, 7, 1, 23, 30, 0)).vectorize(vvDateVector, 1);
     EXPECT_EQ(summer.atDateVector()[0], date(2024, 7, 1, 23, 30, 0));
+    // Fields beyond their range carry over as the calendar does.
+    VunVariant carried = VunVariant(date(2024, 2, 30, 12, 0, 0)).vectorize(vvDateVector, 1);
+    EXPECT_EQ(carried.atDateVector()[0], date(2024, 3, 1, 12, 0, 0));
 }
 
 TEST(VariantConvert, ConvertToVectorOf) {
