@@ -9,9 +9,7 @@
 
 namespace {
 
-bool isMarked(const VunAbstractVector* v, int i) {
-    return i < v->marks_.size() && v->marks_.at(i);
-}
+bool isMarked(const VunAbstractVector* v, int i) { return i < v->marks_.size() && v->marks_.at(i); }
 
 // How a variant becomes an element of each class. A value that does not
 // convert stores what the conversion gives on failure.
@@ -99,7 +97,7 @@ void VunAbstractGVector<T>::setAll(const VunVariant& v) {
 
 template <class T>
 void VunAbstractGVector<T>::resizeSetAt(int i, const VunVariant& v) {
-    VUN_CHECK(i>=0);
+    VUN_CHECK_TEXT(i >= 0, "i>=0");
     if (i >= v_.size()) v_.resizeDataSafe(i + 1, T());
     v_.setAt(i, ElementTraits<T>::from(v));
 }
@@ -128,21 +126,22 @@ template class VunAbstractGVector<VunDate>;
 
 VunAbstractVector* VunAbstractVector::create(int n, VunVariantType elementType) {
     switch (elementType) {
-    case vvBitVector:
-        return new VunAbstractGVector<VunBitSet>(elementType, GVector<VunBitSet>(n));
-    case vvSVector:
-        return new VunAbstractGVector<VunStringVector>(elementType, GVector<VunStringVector>(n));
-    case vvIVector:
-        return new VunAbstractGVector<NumVector<int>>(elementType, GVector<NumVector<int>>(n));
-    case vvRVector:
-        return new VunAbstractGVector<NumVector<double>>(elementType,
-                                                          GVector<NumVector<double>>(n));
-    case vvImage:
-        return new VunAbstractGVector<VunImage>(elementType, GVector<VunImage>(n));
-    case vvDate:
-        return new VunAbstractGVector<VunDate>(elementType, GVector<VunDate>(n));
-    default:
-        VUN_FAIL("Failed", "0");
+        case vvBitVector:
+            return new VunAbstractGVector<VunBitSet>(elementType, GVector<VunBitSet>(n));
+        case vvSVector:
+            return new VunAbstractGVector<VunStringVector>(elementType,
+                                                           GVector<VunStringVector>(n));
+        case vvIVector:
+            return new VunAbstractGVector<NumVector<int>>(elementType, GVector<NumVector<int>>(n));
+        case vvRVector:
+            return new VunAbstractGVector<NumVector<double>>(elementType,
+                                                             GVector<NumVector<double>>(n));
+        case vvImage:
+            return new VunAbstractGVector<VunImage>(elementType, GVector<VunImage>(n));
+        case vvDate:
+            return new VunAbstractGVector<VunDate>(elementType, GVector<VunDate>(n));
+        default:
+            VUN_FAIL("Failed", "0");
     }
 }
 

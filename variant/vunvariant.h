@@ -6,6 +6,15 @@
 //                     VunVariantVector and VunVariantMap;
 //   vunvariantbinary  the binary, data and SQL-blob forms of variants, the
 //                     collection and map forms and the point block;
+//   vunvariantconvert conversions to other types and to type codes, vectors
+//                     made from scalars or for element types;
+//   vunvarianttext    the plain, dressed, evaluator, CSV and SQL texts;
+//   vunvariantjson    the JSON-like text of collections, element vectors
+//                     and maps;
+//   vunvariantvector  element counts and reads, the ordering of variants,
+//                     the queries of variant vectors, maps and null vectors;
+//   vunabstractvector the element vectors over six element classes;
+//   createvariant     variants and column types guessed from text;
 //   vundate           VunDate, the date-time value, and VunDateVector;
 //   extreal           extended reals (E_DBSPEC) and their texts;
 //   vunnorm           norm names of the scripts and real ranges.

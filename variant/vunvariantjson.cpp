@@ -1,8 +1,8 @@
 // The JSON-like text of collections, element vectors and maps of variants,
 // laid out with indentation. Every writer appends to one string.
 #include "base/debug_env.h"
-#include "base/vunts.h"
 #include "base/vunstringvector.h"
+#include "base/vunts.h"
 #include "containers/uvector.h"
 #include "variant/vunvariant.h"
 
@@ -10,7 +10,8 @@ namespace {
 
 // Appends `n` blanks in runs rather than one by one.
 void appendBlanks(VunString& out, int n) {
-    static const char kBlanks[] = "                                                                ";
+    static const char kBlanks[] =
+        "                                                                ";
     constexpr int kRun = int(sizeof(kBlanks)) - 1;
     for (; n > kRun; n -= kRun) out.qAdd(kRun, kBlanks);
     if (n > 0) out.qAdd(n, kBlanks);
@@ -43,9 +44,7 @@ void prepare(VunString& out) {
     out.unlink();
 }
 
-void closeText(VunString& out) {
-    out.qTerminate();
-}
+void closeText(VunString& out) { out.qTerminate(); }
 
 }  // namespace
 
@@ -64,29 +63,29 @@ void VariantVectorHelper<V, S>::toJSON(S& out, int n, const V* elements, int lev
         if (i > 0) out.qAdd(2, flat ? ", " : ",\n");
         if (!flat && e.type() != vvMap) appendBlanks(out, level + 1);
         switch (e.type()) {
-        case vvNull:
-            out.qAdd(4, "null");
-            break;
-        case vvString:
-            appendDressed(out, e.atString());
-            break;
-        case vvVVector: {
-            const VunVariantVector& c = e.atVVector();
-            toJSON(out, c.size(), c.getData(), level + 2);
-            break;
-        }
-        case vvVector:
-            vectorToJSON(out, e.atVector(), level + 2);
-            break;
-        case vvMap:
-            e.atMap().toJSON(out, level + 2);
-            break;
-        case vvReal:
-            appendRealText(out, e.toString(nullptr));
-            break;
-        default:
-            out += e.toString(nullptr);
-            break;
+            case vvNull:
+                out.qAdd(4, "null");
+                break;
+            case vvString:
+                appendDressed(out, e.atString());
+                break;
+            case vvVVector: {
+                const VunVariantVector& c = e.atVVector();
+                toJSON(out, c.size(), c.getData(), level + 2);
+                break;
+            }
+            case vvVector:
+                vectorToJSON(out, e.atVector(), level + 2);
+                break;
+            case vvMap:
+                e.atMap().toJSON(out, level + 2);
+                break;
+            case vvReal:
+                appendRealText(out, e.toString(nullptr));
+                break;
+            default:
+                out += e.toString(nullptr);
+                break;
         }
     }
     if (flat) {
@@ -152,42 +151,42 @@ void VunVariantMap::toJSON(VunString& out, int level) const {
         out.qAdd(2, ": ");
         const VunVariant& v = it.value();
         switch (v.type()) {
-        case vvNull:
-            out.qAdd(4, "null");
-            break;
-        case vvString:
-            appendDressed(out, v.atString());
-            break;
-        case vvReal:
-            appendRealText(out, ftoa(v.atReal()));
-            break;
-        case vvBool:
-            out += v.atBool() ? "true" : "false";
-            break;
-        case vvVVector: {
-            const VunVariantVector& c = v.atVVector();
-            if (!allFlat(c.size(), c.getData())) out.append('\n');
-            Helper::toJSON(out, c.size(), c.getData(), level + 2);
-            break;
-        }
-        case vvSVector:
-            appendBracketed(out, v.atSVector().dressed(), false);
-            break;
-        case vvIVector:
-        case vvRVector:
-            appendBracketed(out, v.toSVector(nullptr), v.type() == vvRVector);
-            break;
-        case vvVector:
-            out.append('\n');
-            Helper::vectorToJSON(out, v.atVector(), level + 2);
-            break;
-        case vvMap:
-            out.append('\n');
-            v.atMap().toJSON(out, level + 2);
-            break;
-        default:
-            out += v.toString(nullptr);
-            break;
+            case vvNull:
+                out.qAdd(4, "null");
+                break;
+            case vvString:
+                appendDressed(out, v.atString());
+                break;
+            case vvReal:
+                appendRealText(out, ftoa(v.atReal()));
+                break;
+            case vvBool:
+                out += v.atBool() ? "true" : "false";
+                break;
+            case vvVVector: {
+                const VunVariantVector& c = v.atVVector();
+                if (!allFlat(c.size(), c.getData())) out.append('\n');
+                Helper::toJSON(out, c.size(), c.getData(), level + 2);
+                break;
+            }
+            case vvSVector:
+                appendBracketed(out, v.atSVector().dressed(), false);
+                break;
+            case vvIVector:
+            case vvRVector:
+                appendBracketed(out, v.toSVector(nullptr), v.type() == vvRVector);
+                break;
+            case vvVector:
+                out.append('\n');
+                Helper::vectorToJSON(out, v.atVector(), level + 2);
+                break;
+            case vvMap:
+                out.append('\n');
+                v.atMap().toJSON(out, level + 2);
+                break;
+            default:
+                out += v.toString(nullptr);
+                break;
         }
     }
     out.append('\n');

@@ -1,9 +1,10 @@
 // Tests of element vectors, null-vector counts and the queries of variant
 // vectors and maps.
+#include "variant/vunabstractvector.h"
+
 #include <gtest/gtest.h>
 
 #include "failed_check_pattern.h"
-#include "variant/vunabstractvector.h"
 #include "variant/vunvariant.h"
 #include "variant_test_values.h"
 
@@ -182,8 +183,8 @@ TEST(VariantVector, Queries) {
 }
 
 TEST(VariantVector, CountDeep) {
-    VunVariant c = C({I(1), S("abc"), IV({1, 2, 3, 4}), C({I(2), I(3)}),
-                      M({{"r", RV({1.0, 2.0})}})});
+    VunVariant c =
+        C({I(1), S("abc"), IV({1, 2, 3, 4}), C({I(2), I(3)}), M({{"r", RV({1.0, 2.0})}})});
     EXPECT_EQ(c.atVVector().countDeep(), 10);
     EXPECT_EQ(C({}).atVVector().countDeep(), 0);
     EXPECT_EQ(C({VunVariant(), NV(-1), NV(3), S("")}).atVVector().countDeep(), 1 + 0 + 3 + 1);
@@ -196,14 +197,10 @@ TEST(VariantVector, GuessSimpleArrayType) {
         VunVariant v;
         VunVariantType type;
     } rows[] = {
-        {C({I(1), R(2.5)}), vvRVector},
-        {C({B(true), I(2)}), vvIVector},
-        {C({R(2.5), S("a")}), vvSVector},
-        {C({S("a"), R(2.5)}), vvSVector},
-        {C({I(1), VunVariant()}), vvVVector},
-        {C({}), vvVVector},
-        {C({R(1), I(2)}), vvRVector},
-        {C({I(1), S("a"), IV({})}), vvVVector},
+        {C({I(1), R(2.5)}), vvRVector},       {C({B(true), I(2)}), vvIVector},
+        {C({R(2.5), S("a")}), vvSVector},     {C({S("a"), R(2.5)}), vvSVector},
+        {C({I(1), VunVariant()}), vvVVector}, {C({}), vvVVector},
+        {C({R(1), I(2)}), vvRVector},         {C({I(1), S("a"), IV({})}), vvVVector},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.v.toString(nullptr).cs());

@@ -23,22 +23,14 @@ TEST(VariantConvert, ToInt) {
         long value;
         bool ok;
     } rows[] = {
-        {S("42"), 42, true},
-        {S("42x"), 42, false},
-        {S(""), 0, false},
-        {VunVariant(VunString()), 0, false},
-        {S(" 7"), 7, true},
-        {R(2.5), 3, true},
-        {R(-2.5), -2, true},
-        {R(1.5, DBSPEC_LESS), 2, true},
-        {R(std::nan("")), 0, false},
-        {R(1e300), LONG_MAX, true},
-        {R(-1e300), LONG_MIN, true},
-        {R(HUGE_VAL), LONG_MAX, true},
-        {B(true), 1, true},
-        {I(-9), -9, true},
-        {VunVariant(), 0, false},
-        {SV({"1"}), 0, false},
+        {S("42"), 42, true},         {S("42x"), 42, false},
+        {S(""), 0, false},           {VunVariant(VunString()), 0, false},
+        {S(" 7"), 7, true},          {R(2.5), 3, true},
+        {R(-2.5), -2, true},         {R(1.5, DBSPEC_LESS), 2, true},
+        {R(std::nan("")), 0, false}, {R(1e300), LONG_MAX, true},
+        {R(-1e300), LONG_MIN, true}, {R(HUGE_VAL), LONG_MAX, true},
+        {B(true), 1, true},          {I(-9), -9, true},
+        {VunVariant(), 0, false},    {SV({"1"}), 0, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.v.toString(nullptr).cs());
@@ -68,8 +60,8 @@ TEST(VariantConvert, ToRealBoolChar) {
         VunVariant v;
         char c;
         bool ok;
-    } rows[] = {{S("ab"), 0, true},     {S("x"), 'x', true},   {I(300), 0, true},
-                {I(-128), char(-128), true}, {B(true), 1, true}, {R(65), 0, false}};
+    } rows[] = {{S("ab"), 0, true},          {S("x"), 'x', true}, {I(300), 0, true},
+                {I(-128), char(-128), true}, {B(true), 1, true},  {R(65), 0, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(int(r.c));
         EXPECT_EQ(r.v.toChar(&ok), r.c);
@@ -299,8 +291,7 @@ TEST(VariantConvert, CreateDefaultVectorOf) {
     EXPECT_EQ(block.dataRef()->alloc_, 16);
     EXPECT_DEATH(VunVariant::createDefaultVectorOf(vvNull, -1, false),
                  failedCheck("n>=0", "createDefaultVectorOf"));
-    EXPECT_DEATH(VunVariant::createDefaultVectorOf(vvMap, 1, false),
-                 failedCheck("0", "create"));
+    EXPECT_DEATH(VunVariant::createDefaultVectorOf(vvMap, 1, false), failedCheck("0", "create"));
 }
 
 }  // namespace

@@ -232,9 +232,9 @@ TEST(VariantText, GuessTypes) {
         VunVariantType hint;
         VunVariantType type;
     } rows[] = {
-        {"", vvNull, vvNull},     {"7", vvNull, vvInt},      {"7", vvReal, vvReal},
-        {"2.5", vvInt, vvReal},   {"7", vvString, vvString}, {"x", vvNull, vvString},
-        {"", vvInt, vvString},    {"7", vvDate, vvString},   {" 7", vvInt, vvInt},
+        {"", vvNull, vvNull},   {"7", vvNull, vvInt},      {"7", vvReal, vvReal},
+        {"2.5", vvInt, vvReal}, {"7", vvString, vvString}, {"x", vvNull, vvString},
+        {"", vvInt, vvString},  {"7", vvDate, vvString},   {" 7", vvInt, vvInt},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
