@@ -95,7 +95,7 @@ class VunVariant;
 // and written as variants. Counted for URefPointer through `nofRef_`.
 class VunAbstractVector {
 public:
-    VunAbstractVector(VunVariantType elementType) : elementType_(elementType) {}
+    explicit VunAbstractVector(VunVariantType elementType) : elementType_(elementType) {}
     // Releases the marks.
     virtual ~VunAbstractVector() = default;
 
