@@ -7,6 +7,7 @@
 #include "base/debug_env.h"
 #include "base/ubinstream.h"
 #include "base/vunregex.h"
+#include "base/vunts.h"
 #include "containers/vunfind.h"
 
 VunStringVector& VunStringVector::fromCsvString(const VunString& line, char sep) {
@@ -236,4 +237,16 @@ bool VunStringVector::readBinary_old(IBinStream* in) {
     for (int i = 0; i < n; ++i)
         if (!e[i].readBinary_old(in)) return false;
     return true;
+}
+
+VunStringVector VunStringVector::fromNumVector(const NumVector<int>& v) {
+    VunStringVector out(v.size());
+    for (int i = 0; i < v.size(); ++i) out.qSetAt(i, itoa(v[i], nullptr));
+    return out;
+}
+
+VunStringVector VunStringVector::fromNumVector(const NumVector<double>& v) {
+    VunStringVector out(v.size());
+    for (int i = 0; i < v.size(); ++i) out.qSetAt(i, ftoa(v[i]));
+    return out;
 }

@@ -75,6 +75,10 @@ public:
     // Real values by strtod (*ok: every element non-empty and converted
     // whole), or, with `kinds`, as extended reals whose kinds land in `kinds`.
     NumVector<double> toRVector(bool* ok, GVector<E_DBSPEC>* kinds = nullptr) const;
+    // The decimal texts of integers; the shortest texts of reals, which
+    // keep their point ("2.").
+    static VunStringVector fromNumVector(const NumVector<int>& v);
+    static VunStringVector fromNumVector(const NumVector<double>& v);
 
     // ---- Old binary form: a 4-byte count, then the old string forms -------
     bool writeBinary_old(OBinStream* o) const;

@@ -1,6 +1,6 @@
 // Variant values: copies of an Int, a String and a Collection (with the
-// allocations each copy makes), and the binary round trip of a Collection
-// of 10^6 mixed Int, Real and String variants.
+// allocations each copy makes), and the binary round trip and the JSON-like
+// text of a Collection of 10^6 mixed Int, Real and String variants.
 #include "variant/vunvariant.h"
 
 #include "base/ubinstream.h"
@@ -69,5 +69,18 @@ void BM_VariantBinaryRoundTrip(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_VariantBinaryRoundTrip)->Unit(benchmark::kMillisecond);
+
+void BM_VariantToJSON(benchmark::State& state) {
+    const VunVariant collection(mixedCollection());
+    long bytes = 0;
+    for (auto _ : state) {
+        VunString text = collection.toString(nullptr);
+        bytes += text.length();
+        benchmark::DoNotOptimize(text.cs());
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_VariantToJSON)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,15 @@
 //                     VunVariantVector and VunVariantMap;
 //   vunvariantbinary  the binary, data and SQL-blob forms of variants, the
 //                     collection and map forms and the point block;
+//   vunvariantconvert conversions to other types and to type codes, vectors
+//                     made from scalars or for element types;
+//   vunvarianttext    the plain, dressed, evaluator, CSV and SQL texts;
+//   vunvariantjson    the JSON-like text of collections, element vectors
+//                     and maps;
+//   vunvariantvector  element counts and reads, the ordering of variants,
+//                     the queries of variant vectors, maps and null vectors;
+//   vunabstractvector the element vectors over six element classes;
+//   createvariant     variants and column types guessed from text;
 //   vundate           VunDate, the date-time value, and VunDateVector;
 //   extreal           extended reals (E_DBSPEC) and their texts;
 //   vunnorm           norm names of the scripts and real ranges.
@@ -125,6 +134,18 @@ public:
     int64_t count_ = -1;
 
     int size() const { return count_ < 0 ? 0 : int(count_); }
+    bool isGoodPos(int pos) const { return pos >= 0 && pos < size(); }
+
+    // Null; `pos` must lie in the vector.
+    VunVariant at(int pos) const;
+    // Checks that `pos` lies in the vector and that `v` is Null.
+    void setAt(int pos, const VunVariant& v);
+    // Grows to pos + 1 elements when needed; `v` must be Null.
+    void resizeSetAt(int pos, const VunVariant& v);
+    // Inserts `times` Nulls before `pos` (0..size()); `v` must be Null.
+    void insertAt(int pos, const VunVariant& v, int times);
+    void append(const VunVariant& v);
+    void resize(int n);
 };
 
 // The self-describing value: payload word, type code and extended-real kind
@@ -410,6 +431,126 @@ public:
     bool writeBinary(OBinStream* o) const;
     bool readBinary(IBinStream* i);
 
+    // ---- Values of the other payloads (vunvariantconvert.cpp) --------------------
+    // Each shares the container's storage; kind 0.
+    VunVariant(const VunBitSet& v) noexcept;
+    VunVariant(const VunStringVector& v) noexcept;
+    VunVariant(const NumVector<int>& v) noexcept;
+    VunVariant(const NumVector<double>& v) noexcept;
+    VunVariant(const VunDateVector& v) noexcept;
+    VunVariant(const VunVariantMap& m) noexcept;
+    VunVariant(const UMatrix<int>& m) noexcept;
+    VunVariant(const UMatrix<double>& m) noexcept;
+    VunVariant(const VunColor& c) noexcept;
+    static VunVariant fromChar(char c);
+    // A NullVector of `count` Nulls (-1: the empty null vector).
+    static VunVariant nullVectorOf(int64_t count);
+    char atChar() const {
+        VUN_CHECK_TEXT(type_ == vvChar, "type()==vvChar");
+        return static_cast<char>(val.int_val);
+    }
+
+    // ---- Conversions (vunvariantconvert.cpp) ---------------------------------------
+    // `ok` (null allowed) is set to true on entry and to false when this
+    // type has no conversion to the target or a text does not parse; the
+    // result is then the target's empty value. A conversion to the own type
+    // shares the storage.
+
+    // Texts by strtol (whole text, not empty); a Real rounded half up
+    // (floor(x + 0.5)), beyond the 64-bit range the nearest end, NaN 0 with
+    // `ok` false; Int, Logical, Type, Word, Enum their integer.
+    int64_t toInt(bool* ok) const;
+    double toReal(bool* ok) const;
+    bool toBool(bool* ok) const;
+    char toChar(bool* ok) const;
+    VunDate toDate(bool* ok) const;
+    VunColor toColor(bool* ok) const;
+    // The expression of a text (its option byte the flags) or of a Regexp,
+    // compiled; `ok` false on a compile error. Other sources: an empty
+    // expression, not compiled.
+    VunRegex toRegex(bool* ok) const;
+    VunImage toImage(bool* ok) const;
+    VunVariantMap toMap(bool* ok) const;
+    URefPointer<VunAbstractVector> toVector(bool* ok) const;
+    SparseVector<int, int> toSparseIVector(bool* ok) const;
+    SparseVector<int, double> toSparseRVector(bool* ok) const;
+    VunBitSet toBitVector(bool* ok) const;
+    VunDateVector toDateVector(bool* ok) const;
+    NumVector<int> toIVector(bool* ok) const;
+    NumVector<double> toRVector(bool* ok) const;
+    VunStringVector toSVector(bool* ok) const;
+    // Any source that is no vector of its own gives a vector of one copy.
+    VunVariantVector toVVector(bool* ok) const;
+    UMatrix<int> toIMatrix(bool* ok) const;
+    UMatrix<double> toRMatrix(bool* ok) const;
+    // Store toDate, toSVector or toImage; return the flag.
+    bool copyTo(VunDate& d) const;
+    bool copyTo(VunStringVector& v) const;
+    bool copyTo(VunImage& im) const;
+
+    // This value as type `t`: a copy for the own type; a text becomes a Real
+    // as an extended real (value and kind), Null the Real ND. Types that
+    // cannot be made give Null with `ok` false.
+    VunVariant convertTo(VunVariantType t, bool* ok) const;
+    // convertTo that throws VunError 4968 "Cannot convert value from <type>
+    // to <t>" when the conversion fails.
+    VunVariant convertThrow(VunVariantType newType) const;
+    // A vector of `vectorType` of `n` elements made from this scalar; a type
+    // that is no such vector is a failed check.
+    VunVariant vectorize(VunVariantType vectorType, int n) const;
+    // This value's elements as the vector type of `elementType`.
+    VunVariant convertToVectorOf(VunVariantType elementType) const;
+    // A vector of the vector type of `elementType` with `n` cleared
+    // positions (Nulls in a Collection), in a block for n + n/2 + 1.
+    static VunVariant createDefaultVectorOf(VunVariantType elementType, int n, bool fill);
+
+    // ---- Elements (vunvariantvector.cpp) -------------------------------------------
+    // The element count of a vector type (a String's length, a NullVector's
+    // count); 0 for every other type.
+    int vectorSize() const;
+    // Element `pos` (0-based, inside the vector) as a variant.
+    VunVariant elementAt(int pos) const;
+
+    // ---- Comparison (vunvariantvector.cpp) -----------------------------------------
+    // Three-way order of this and `other`, the left operand deciding:
+    // negative, zero or positive.
+    int compareTo(const VunVariant& other) const;
+
+    // ---- Text forms (vunvarianttext.cpp) -------------------------------------------
+    // `ok` (null allowed) is false for a type without that form; the text
+    // is then empty.
+
+    // The plain text: numbers, a Real with its kind ("<0.5", "ND"), vectors
+    // in braces, collections and maps in the JSON form.
+    VunString toString(bool* ok) const;
+    // As toString, strings and string lists as double-quoted C literals.
+    VunString toDressedString(bool* ok) const;
+    // The evaluator's syntax: null, 'text', 5., Real('<5.'), yes, {…}.
+    VunString toEvalString(bool* ok) const;
+    // A CSV field with the separator `sep`, which must not be part of a
+    // number (letters, digits, "+", "-", "."); numbers unquoted.
+    VunString toCsvEscapedString(char sep, bool* ok) const;
+
+    // ---- Reading text (createvariant.cpp) ------------------------------------------
+    // An empty String for an empty text, an Int for a whole integer text, a
+    // Real for a whole real text, else a String.
+    static VunVariant createFromString(const VunString& text);
+    // An Int (hint Null or Int), a Real (hint Null, Int or Real) when the
+    // whole text reads as one, Null for an empty text with hint Null, else
+    // a String.
+    static VunVariant fromStringGuessSimpleType(const VunString& text, VunVariantType hint);
+    // As fromStringGuessSimpleType, an empty text with hint Null an empty
+    // String.
+    static VunVariant fromStringGuessExtendedType(const VunString& text, VunVariantType hint);
+    // The type that holds every text, widening from `hint`.
+    static VunVariantType guessSimpleType(const VunStringVector& texts, VunVariantType hint);
+    // The type of a column of type `column` after one more value of type
+    // `value`; a pairing outside the table is a failed check.
+    static VunVariantType guessColumnType(VunVariantType column, VunVariantType value);
+
+    // The kind byte as it is: the kind of a Real, an error mark on a Null.
+    unsigned char kindByte() const { return kind_; }
+
 private:
     friend class VunVariantBinaryReader;
 
@@ -439,6 +580,9 @@ private:
     }
     // Replaces this by a Char or Logical of the value `x`.
     void setScalar(VunVariantType t, int64_t x);
+    // convertTo with the target Real and Regexp.
+    VunVariant toRealVariant(bool* ok) const;
+    VunVariant toRegexVariant(bool* ok) const;
 };
 
 static_assert(sizeof(VunVariant) == 16, "a variant is a payload word and two code bytes");
@@ -453,6 +597,36 @@ public:
 
     // The empty (null) vector.
     static const VunVariantVector null;
+
+    // Element i through toInt, clamped to the 32-bit range.
+    NumVector<int> toIVector() const;
+    // Element i through toReal (0.0 where it fails); with `kinds`, which
+    // must hold as many entries, the kind of each Real lands at its position.
+    NumVector<double> toRVector(GVector<E_DBSPEC>* kinds) const;
+    // The plain text of each element.
+    VunStringVector toSVector() const;
+
+    // The JSON form at level 0.
+    VunString toString() const;
+    // "{", the evaluator texts of the elements separated by ",", "}".
+    VunString toEvalString() const;
+
+    // The type of element 0; Null for an empty vector.
+    VunVariantType elementType() const;
+    // Every element has type `t` (true for an empty vector).
+    bool allType(VunVariantType t) const;
+    // Null elements that carry an error mark in their kind byte.
+    int countErrors() const;
+    // The elements counted into collections and maps, a vector counting
+    // its elements and any other value 1.
+    int countDeep() const;
+    // SVector when any element is a String, else RVector when any is a
+    // Real, else IVector for Ints and Logicals; Collection for an empty
+    // vector or any other element type.
+    VunVariantType guessSimpleArrayType() const;
+
+    // Element by element with compareTo, then by size.
+    int compareTo(const VunVariantVector& other) const;
 };
 
 // The payload of a Map: variants under string keys in ascending key order,
@@ -464,7 +638,50 @@ public:
     bool writeBinary(OBinStream* o) const;
     // Adds the entries read to those present, replacing equal keys.
     bool readBinary(IBinStream* i);
+
+    // Appends the JSON object of the map at `level` (vunvariantjson.cpp).
+    void toJSON(VunString& out, int level) const;
+    // The JSON form at level 0.
+    VunString toString() const;
+    // countDeep over the values, in key order.
+    int countDeep() const;
 };
+
+// The JSON-like writers of arrays of variants; only the instance over
+// VunVariant and VunString exists. At level L an array's opening line is
+// indented by L blanks, its items by L + 1, and nested blocks are written at
+// L + 2; everything is appended to `out`.
+template <class V, class S>
+class VariantVectorHelper {
+public:
+    // The array of the `n` `elements`: "[ a, b ]" on one line when all are
+    // Strings, Ints or Reals, else one item per line.
+    static void toJSON(S& out, int n, const V* elements, int level);
+    // The array of an element vector's elements in their plain texts.
+    static void vectorToJSON(S& out, const URefPointer<VunAbstractVector>& v, int level);
+};
+
+extern template class VariantVectorHelper<VunVariant, VunString>;
+
+// ---- SQL literals (vunvarianttext.cpp) ------------------------------------------
+
+// How quoted texts are escaped: standard SQL doubles single quotes; the
+// backslash form also escapes as the MySQL client's escaping routine does
+// (NUL, line feed, carriage return, backslash, quotes, Ctrl-Z), for servers
+// that read backslash escapes.
+enum class SqlEscaping { Standard, Backslash };
+
+// The SQL text of `v`: NULL, a number, the text of a String or the pattern
+// of a Regexp (`quote` true), or for every other type the hexadecimal
+// literal X'…' of its SQL blob (`blob` true, `quote` false).
+VunString variantToSqlString(const VunVariant& v, bool& quote, bool& blob);
+// variantToSqlString, quoted texts between single quotes and escaped.
+VunString variantToEscapedSqlString(const VunVariant& v,
+                                    SqlEscaping escaping = SqlEscaping::Standard);
+// As variantToEscapedSqlString; a Real of kind ND is NULL, other Reals their
+// number, a Date its day as 'YYYY-MM-DD'.
+VunString variantToEscapedSqlStringEx(const VunVariant& v,
+                                      SqlEscaping escaping = SqlEscaping::Standard);
 
 // The full form of `v`.
 bool writeBinary(OBinStream* o, const VunVariant& v);
