@@ -3,6 +3,7 @@
 
 #include "base/vunstringvector.h"
 #include "builtins/callframe.h"
+#include "io/classformats.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
 #include "values/intvalues.h"
@@ -97,6 +98,15 @@ Value* fReal(int n, Value** arguments, Interpreter* I) {
     if (n == 0) return new (I) FastRealValue(0.0, I);
     Value* source = soleArgument(n, arguments, I);
     return source == nullptr ? nullptr : source->asRealValue(I);
+}
+
+Value* fString_(int n, Value** arguments, Interpreter* I) {
+    if (n == 0) return new StringValue("");
+    Value* source = soleArgument(n, arguments, I);
+    if (source == nullptr) return nullptr;
+    const VType type = source->type();
+    if (type != VTInteger && type != VTReal) return source->asStringValue(I);
+    return new StringValue(source->asString(_getClassFormat(type, I), nullptr));
 }
 
 Value* fClass(int n, Value** arguments, Interpreter* I) {

@@ -32,6 +32,9 @@ Value* fFolder(int n, Value** arguments, Interpreter* I);
 Value* fInteger(int n, Value** arguments, Interpreter* I);
 Value* fBigInteger(int n, Value** arguments, Interpreter* I);
 Value* fReal(int n, Value** arguments, Interpreter* I);
+// string(): the empty text; string(x) of an integer or a real, its text in
+// its class's "format"; of any other value, its text value.
+Value* fString_(int n, Value** arguments, Interpreter* I);
 // integer(text, base): the trimmed text read in the base (digits
 // "0123456789ABCDEF"); a text that does not read gives a null integer and
 // an information line, not an error.

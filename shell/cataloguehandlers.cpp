@@ -376,6 +376,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSquare_M", fSquare_M},
     {"fSquare_R", fSquare_R},
     {"fSquare_r", fSquare_r},
+    {"fString_", fString_},
     {"fString_Cw", fString_Cw},
     {"fString_I", fString_I},
     {"fString_M", fString_M},
