@@ -3,7 +3,6 @@
 
 #include "base/vunstringvector.h"
 #include "builtins/callframe.h"
-#include "io/classformats.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
 #include "values/intvalues.h"
@@ -106,7 +105,8 @@ Value* fString_(int n, Value** arguments, Interpreter* I) {
     if (source == nullptr) return nullptr;
     const VType type = source->type();
     if (type != VTInteger && type != VTReal) return source->asStringValue(I);
-    return new StringValue(source->asString(_getClassFormat(type, I), nullptr));
+    const char* format = I->shell != nullptr ? I->shell->getClassFormat(type) : nullptr;
+    return new StringValue(source->asString(format, nullptr));
 }
 
 Value* fClass(int n, Value** arguments, Interpreter* I) {
