@@ -1,13 +1,15 @@
 // Variant values: copies of an Int, a String and a Collection (with the
 // allocations each copy makes), and the binary round trip and the JSON-like
 // text of a Collection of 10^6 mixed Int, Real and String variants.
+// The counting allocator comes first: its warning switch must precede the
+// library headers whose inlined code the warning would name.
+#include "bench/heapcount.h"
+
 #include "variant/vunvariant.h"
 
 #include "base/ubinstream.h"
 
 #include <benchmark/benchmark.h>
-
-#include "heapcount.h"
 
 namespace {
 

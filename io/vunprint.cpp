@@ -100,7 +100,7 @@ std::string glueFloat(const std::string& d, int decpt, bool alternate, bool eFor
             body += '.';
             body.append(d, 1, std::string::npos);
         }
-        char e[16];
+        char e[32];  // letter, sign and at most ten digits
         body.append(e, exponent(e, decpt - 1, letter));
     } else if (zero) {
         body += '0';
@@ -473,18 +473,15 @@ bool PrintfRun::put(const Conversion& c, char sign, int hexLetter, int dprec, co
 
 char* exponent(char* p, int exp, int letter) {
     *p++ = static_cast<char>(letter);
-    if (exp < 0) {
-        exp = -exp;
-        *p++ = '-';
-    } else {
-        *p++ = '+';
-    }
+    *p++ = exp < 0 ? '-' : '+';
+    // The magnitude as unsigned, so that the most negative exponent has one.
+    unsigned magnitude = exp < 0 ? 0u - static_cast<unsigned>(exp) : static_cast<unsigned>(exp);
     char digits[12];
     char* t = digits + sizeof digits;
     do {
-        *--t = static_cast<char>('0' + exp % 10);
-        exp /= 10;
-    } while (exp != 0);
+        *--t = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
     if (digits + sizeof digits - t < 2) *p++ = '0';
     while (t < digits + sizeof digits) *p++ = *t++;
     return p;
@@ -587,7 +584,7 @@ VunString cvt(double value, int precision, bool alternate, char* sign, int* decp
     std::string d(generated);
     while (!d.empty() && d.back() == '0') d.pop_back();
     if (d.empty()) {
-        d = "0";
+        d.assign(1, '0');
         *decpt = 1;
     }
     if ((letter != 'g' && letter != 'G') || alternate) {
