@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "base/hooks.h"
-#include "bench/shellhooks.h"
+#include "bench/scriptsession.h"
 #include "language/parser.h"
 #include "language/rwords.h"
 #include "shell/interpreter.h"
@@ -35,44 +35,10 @@ Value* builtinInc(int, Value** arguments, Interpreter* I) {
     return I->intResult(static_cast<int>(integerOperand(arguments[0]->getValue(I))) + 1);
 }
 
-// A shell with the reserved words, the integer class, the hooks a compiled
-// script needs to run, and the built-in `binc`.
-class Session {
+// A script session with the built-in `binc` besides.
+class Session : public ScriptSession {
 public:
-    Session() {
-        InitLogicalValues();
-        installShellBenchHooks();
-        shell = std::make_unique<VUNShell>();
-        Current_Shell = shell.get();
-        I = shell->interpreter;
-        I->makeCurrent();
-        Interpreter::installCallHooks(vunHooks());
-        // The reserved words and the built-in classes.
-        shell->objects->addDefObjects(nullptr, nullptr);
-        shell->objects->Insert(new BuildFunctionValue("binc", builtinInc));
-    }
-
-    // Compiles `text`; the first instruction's index, or -1 after an error.
-    int compile(const char* text) {
-        const int from = shell->code->size();
-        Source* source = Source::copyOf(text, VunString("stdin"));
-        shell->sources->Insert(source);
-        Parser parser(source, shell->sources, shell->code, shell->objects, false);
-        int start = 0;
-        return parser.parse(start, 0) != 0 ? from : -1;
-    }
-
-    // Runs the code from `from`; false when the run failed.
-    bool run(int from) {
-        int pcOut;
-        const bool ok = I->runSubCode(from, -1, pcOut) == 1;
-        releaseAll(*I->valueStack);
-        return ok;
-    }
-
-    HooksGuard guard;
-    std::unique_ptr<VUNShell> shell;
-    Interpreter* I = nullptr;
+    Session() { shell->objects->Insert(new BuildFunctionValue("binc", builtinInc)); }
 };
 
 // Runs `script` (defining the functions below first) once per iteration;

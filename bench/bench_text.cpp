@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/hooks.h"
-#include "bench/shellhooks.h"
+#include "bench/scriptsession.h"
 #include "builtins/callframe.h"
 #include "builtins/matchbuiltins.h"
 #include "language/parser.h"
@@ -38,43 +38,15 @@ std::string wordText() {
     return text;
 }
 
-// A shell with the whole catalogue and the text as "out.text".
-class TextSession {
+// A script session with the text as "out.text".
+class TextSession : public ScriptSession {
 public:
     TextSession() {
-        InitLogicalValues();
-        installShellBenchHooks();
-        shell = std::make_unique<VUNShell>();
-        Current_Shell = shell.get();
-        I = shell->interpreter;
-        I->makeCurrent();
-        Interpreter::installCallHooks(vunHooks());
-        shell->objects->addDefObjects(nullptr, nullptr);
         const std::string text = wordText();
         ready =
             storeOutResult("text", new StringValue(VunString(text.data(), int(text.size()))), I);
     }
 
-    // Compiles `text`; the first instruction's index, or -1 after an error.
-    int compile(const char* text) {
-        const int from = shell->code->size();
-        Source* source = Source::copyOf(text, VunString("bench"));
-        shell->sources->Insert(source);
-        Parser parser(source, shell->sources, shell->code, shell->objects, false);
-        int start = 0;
-        return parser.parse(start, 0) != 0 ? from : -1;
-    }
-
-    bool run(int from) {
-        int pcOut;
-        const bool ok = I->runSubCode(from, -1, pcOut) == 1;
-        releaseAll(*I->valueStack);
-        return ok;
-    }
-
-    HooksGuard guard;
-    std::unique_ptr<VUNShell> shell;
-    Interpreter* I = nullptr;
     bool ready = false;
 };
 
