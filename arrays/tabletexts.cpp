@@ -102,8 +102,9 @@ bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char*
     return true;
 }
 
-// The column, data, HTML and spreadsheet forms are the text subsystem's;
-// until they are written a table answers them with nothing written.
+// The column, data and HTML forms are the text subsystem's; until they are
+// written a table answers them with nothing written. The spreadsheet form
+// lives with the spreadsheet reader (io/vunimport.cpp).
 bool TableValue::asColToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
     return false;
 }
@@ -113,7 +114,6 @@ bool TableValue::asDatToWrite(VunOut&, const char*, const char*, const char*, bo
 bool TableValue::asHtmToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
     return false;
 }
-VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool, bool) { return ""; }
 
 bool TableValue::write(VunOut& out, const char* name, const char* format, const char* separator,
                        bool header, RWStyle style) {

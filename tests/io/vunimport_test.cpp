@@ -1,0 +1,329 @@
+// Spreadsheet files: the record writers byte for byte, a table's spreadsheet
+// bytes, the record walker's cells, names and rows, day numbers, and damaged
+// files.
+#include "io/vunimport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arrays/datevalues.h"
+#include "arrays/iarrayvalues.h"
+#include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
+#include "hex_bytes.h"
+#include "tests/arrays/array_test_support.h"
+
+namespace {
+
+std::string bytesOf(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
+
+std::string hex(const std::string& spaced) {
+    std::string out;
+    for (size_t i = 0; i + 1 < spaced.size();) {
+        if (spaced[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out += char(std::stoi(spaced.substr(i, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+const std::string kHeader = hex(
+    "09 00 04 00 07 00 10 00  0D 00 02 00 01 00  0E 00 02 00 01 00  22 00 02 00 00 00"
+    " 31 00 0A 00 C8 00 00 00 05 41 72 69 61 6C  31 00 0A 00 C8 00 01 00 05 41 72 69 61 6C"
+    " 1E 00 08 00 07 47 65 6E 65 72 61 6C  1E 00 09 00 08 6D 6D 2F 64 64 2F 79 79");
+
+// A table of the given columns (each taken over).
+TableValue* tableOf(std::initializer_list<std::pair<const char*, Value*>> columns) {
+    auto* t = new TableValue(kOrdinaryFlags);
+    for (const auto& [name, column] : columns) {
+        ValueRef hold(column);
+        EXPECT_TRUE(t->addColumn(static_cast<BaseArrayValue*>(column), name, -1));
+    }
+    return t;
+}
+
+Value* reals(std::vector<double> v) { return new RarrayValue(v.data(), int(v.size())); }
+Value* ints(std::vector<int> v) { return new IarrayValue(v.data(), int(v.size())); }
+Value* texts(std::vector<const char*> v) { return new SarrayValue(v.data(), int(v.size())); }
+
+std::string xlsOf(TableValue* t, bool header) {
+    ValueRef hold(t);
+    return bytesOf(t->asXlsToWrite("t", nullptr, nullptr, header, false));
+}
+
+// The walker reads `bytes` in place: they must outlive it.
+ExcelImport walkerOf(const std::string& bytes) {
+    return ExcelImport(reinterpret_cast<const unsigned char*>(bytes.data()), long(bytes.size()));
+}
+
+}  // namespace
+
+TEST(XlsWriters, FileHeaderAndFooter) {
+    VunString out("");
+    xlsAddFileHeader(out);
+    EXPECT_EQ(out.length(), 79);
+    EXPECT_EQ(bytesOf(out), kHeader);
+    VunString end("");
+    xlsAddFileFooter(end);
+    EXPECT_EQ(bytesOf(end), hex("0A 00 00 00"));
+}
+
+TEST(XlsWriters, CellRecords) {
+    struct Row { std::string name; std::function<void(VunString&)> write; std::string bytes; };
+    const std::vector<Row> rows = {
+        {"integer", [](VunString& o) { xlsAddIntField(o, 1, 2, -1, 0x78, 0, 0); },
+         "02 00 09 00 01 00 02 00 00 00 78 FF FF"},
+        {"number", [](VunString& o) { xlsAddRealField(o, 0, 0, 2.5, 0x78, 0, 0); },
+         "03 00 0F 00 00 00 00 00 00 00 78 00 00 00 00 00 00 04 40"},
+        {"label", [](VunString& o) { xlsAddStringField(o, 0, 0, "x", 0x7A, 1, 0); },
+         "04 00 09 00 00 00 00 00 00 40 7A 01 78"},
+        {"empty label", [](VunString& o) { xlsAddStringField(o, 3, 0, "", 0x78, 0, 0); },
+         "04 00 08 00 03 00 00 00 00 00 78 00"},
+        {"date", [](VunString& o) {
+             xlsAddDateField(o, 1, 0, Tdatetime{15, 3, 2024, 10, 0, 0}, 0x78, 0, 1);
+         }, "02 00 09 00 01 00 00 00 00 01 78 36 B1"},
+        {"width", [](VunString& o) { xlsAddCOLWIDTH(o, 3, 12); }, "24 00 04 00 03 03 00 0C"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        VunString out("");
+        r.write(out);
+        EXPECT_EQ(bytesOf(out), hex(r.bytes));
+    }
+    // A label keeps at most 255 bytes.
+    VunString out("");
+    xlsAddStringField(out, 0, 0, VunString(300, 'a'), 0x78, 0, 0);
+    EXPECT_EQ(out.length(), 4 + 8 + 255);
+}
+
+TEST(XlsWriters, DayNumbersOfThe1900System) {
+    struct Row { Tdatetime date; int number; bool written; };
+    // The writer's numbers mean nothing for dates up to 1900; the reader
+    // knows the system's 29 February 1900 (60) and counts on from there.
+    for (const Row& r : {Row{{1, 1, 1900, 0, 0, 0}, 1, false}, Row{{28, 2, 1900, 0, 0, 0}, 59, false},
+                         Row{{1, 3, 1900, 0, 0, 0}, 61, false}, Row{{1, 1, 1901, 0, 0, 0}, 367, true},
+                         Row{{15, 3, 2024, 0, 0, 0}, 45366, true}}) {
+        SCOPED_TRACE(r.number);
+        if (r.written) {
+            EXPECT_EQ(xlsDayNumber(r.date), r.number);
+        }
+        const Tdatetime back = xlsDateOfDayNumber(unsigned(r.number));
+        EXPECT_EQ(back.year, r.date.year);
+        EXPECT_EQ(back.month, r.date.month);
+        EXPECT_EQ(back.day, r.date.day);
+    }
+}
+
+TEST(XlsTable, OneRealColumnWithHeader) {
+    ErrorSink sink;
+    const std::string bytes = xlsOf(tableOf({{"x", reals({2.5})}}), true);
+    ASSERT_EQ(bytes.size(), 123u);
+    EXPECT_EQ(bytes.substr(0, 79), kHeader);
+    // The width is the column's display width, 12 for a real column.
+    EXPECT_EQ(bytes.substr(79), hex("04 00 09 00 00 00 00 00 00 40 7A 01 78"
+                                    " 03 00 0F 00 01 00 00 00 00 00 78 00 00 00 00 00 00 04 40"
+                                    " 24 00 04 00 00 00 00 0C  0A 00 00 00"));
+}
+
+TEST(XlsTable, HeaderWithoutRowsAndNullCells) {
+    ErrorSink sink;
+    const std::string empty = xlsOf(tableOf({{"a", ints({})}, {"b", texts({})}}), true);
+    EXPECT_EQ(empty.substr(79), hex("04 00 09 00 00 00 00 00 00 40 7A 01 61"
+                                    " 04 00 09 00 00 00 01 00 00 40 7A 01 62"
+                                    " 24 00 04 00 00 00 00 0C  24 00 04 00 01 01 00 03"
+                                    " 0A 00 00 00"));
+    // A null element is an empty label.
+    auto* column = new RarrayValue(0, 0.0);
+    column->appendNull();
+    const std::string withNull = xlsOf(tableOf({{"r", column}}), false);
+    EXPECT_EQ(withNull.substr(79, 12), hex("04 00 08 00 00 00 00 00 00 00 78 00"));
+}
+
+TEST(XlsTable, IntegerColumnsOutsideSixteenBitsBecomeNumbers) {
+    ErrorSink sink;
+    const std::string small = xlsOf(tableOf({{"i", ints({1, 32767})}}), false);
+    EXPECT_EQ(small.substr(79, 4), hex("02 00 09 00"));
+    const std::string large = xlsOf(tableOf({{"i", ints({1, 40000, -1, 70000})}}), false);
+    ExcelImport w = walkerOf(large);
+    ASSERT_TRUE(w.ok());
+    const char* expected[] = {"1.", "40000.", "-1.", "70000."};
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(w.gotoField(r, 0));
+        EXPECT_EQ(w.recordNumber(), kXlsNumber);
+        EXPECT_STREQ(w.getFieldAsString(r, 0).cs(), expected[r]);
+    }
+}
+
+TEST(XlsTable, LongLabelsAreCut) {
+    ErrorSink sink;
+    std::string longText(300, 'z');
+    const std::string bytes = xlsOf(tableOf({{"s", texts({longText.c_str()})}}), false);
+    ExcelImport w = walkerOf(bytes);
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.getFieldAsString(0, 0).length(), 255 + 2);
+}
+
+TEST(XlsTable, OutputNamesChooseAndTitleColumns) {
+    ErrorSink sink;
+    TableValue* t = tableOf({{"a", ints({1})}, {"b", ints({2})}});
+    ValueRef names(texts({"", "Y"}));
+    t->initNewColNames(names.get());
+    ValueRef hold(t);
+    const std::string bytes = bytesOf(t->asXlsToWrite("t", nullptr, nullptr, true, false));
+    t->freeNewColNames();
+    ExcelImport w = walkerOf(bytes);
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.columns(), 1);
+    VunString title;
+    ASSERT_TRUE(w.getColumnNames(title));
+    EXPECT_STREQ(title.cs(), "Y|");
+    EXPECT_STREQ(w.getFieldAsString(1, 0).cs(), "2");
+}
+
+TEST(XlsReader, CellsNamesAndRows) {
+    ErrorSink sink;
+    std::string bytes = kHeader;
+    VunString cells("");
+    xlsAddStringField(cells, 0, 0, "name", 0x7A, 1, 0);
+    xlsAddStringField(cells, 0, 1, "n", 0x7A, 1, 0);
+    xlsAddStringField(cells, 0, 2, "day", 0x7A, 1, 0);
+    xlsAddStringField(cells, 1, 0, "say \"hi\" \\ there", 0x78, 0, 0);
+    xlsAddIntField(cells, 1, 1, 65535, 0x78, 0, 0);
+    xlsAddDateField(cells, 1, 2, Tdatetime{15, 3, 2024, 0, 0, 0}, 0x78, 0, 1);
+    xlsAddIntField(cells, 2, 2, 7, 0x78, 0, 0);  // row 2: only its last cell
+    xlsAddIntField(cells, 1, 1, 99, 0x78, 0, 0); // a second record of one cell: the first answers
+    xlsAddFileFooter(cells);
+    xlsAddIntField(cells, 9, 9, 1, 0x78, 0, 0);  // behind the EOF record: not read
+    bytes += bytesOf(cells);
+
+    ExcelImport w = walkerOf(bytes);
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.rows(), 3);
+    EXPECT_EQ(w.columns(), 3);
+    EXPECT_STREQ(w.getFormat(1).cs(), "mm/dd/yy");
+    EXPECT_STREQ(w.getFormat(2).cs(), "");
+    VunString names;
+    ASSERT_TRUE(w.getColumnNames(names));
+    EXPECT_STREQ(names.cs(), "name|n|day|");
+    EXPECT_STREQ(w.getFieldAsString(1, 1).cs(), "-1");
+    EXPECT_STREQ(w.getFieldAsString(1, 0).cs(), "\"say \"hi\" \\ there\"");
+    EXPECT_STREQ(w.getFieldAsString(5, 5).cs(), "");
+
+    std::vector<VunString> row;
+    std::vector<char> quoted;
+    std::vector<char> present;
+    ASSERT_TRUE(w.getRow(row, quoted, present));
+    EXPECT_STREQ(row[0].cs(), "say \"hi\" \\ there");
+    EXPECT_TRUE(quoted[0]);
+    EXPECT_STREQ(row[1].cs(), "-1");
+    EXPECT_FALSE(quoted[1]);
+    EXPECT_TRUE(quoted[2]);  // a date
+    ASSERT_TRUE(w.getRow(row, quoted, present));
+    EXPECT_FALSE(present[0]);
+    EXPECT_FALSE(present[1]);
+    EXPECT_STREQ(row[2].cs(), "7");
+    EXPECT_FALSE(w.getRow(row, quoted, present));
+}
+
+TEST(XlsReader, StandardNamesWhenRowZeroLacksALabel) {
+    ErrorSink sink;
+    VunString bytes("");
+    xlsAddFileHeader(bytes);
+    xlsAddStringField(bytes, 0, 0, "a", 0x78, 0, 0);
+    xlsAddIntField(bytes, 0, 1, 5, 0x78, 0, 0);
+    xlsAddFileFooter(bytes);
+    const std::string file = bytesOf(bytes);
+    ExcelImport w = walkerOf(file);
+    VunString names;
+    ASSERT_TRUE(w.getColumnNames(names));
+    EXPECT_STREQ(names.cs(), "A|B|");
+    VunString text;
+    ASSERT_TRUE(w.getRowAsString(text));
+    EXPECT_STREQ(text.cs(), "\"a\" 5 ");
+    EXPECT_FALSE(w.getRowAsString(text));
+}
+
+TEST(XlsReader, NotAWorksheet) {
+    ErrorSink sink;
+    const std::string eof = hex("0A 00 00 00");
+    ExcelImport w = walkerOf(eof);
+    EXPECT_FALSE(w.ok());
+    EXPECT_EQ(sink.text, "wrong MS Excel file format");
+    ErrorSink sink2;
+    ExcelImport missing("/nonexistent/file.xls", nullptr);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(sink2.text, "wrong file '/nonexistent/file.xls' \n");
+}
+
+// Damaged files give a walker that answers, never a crash or a read past the
+// bytes (each input lies in a block of exactly its size).
+TEST(XlsReader, DamagedFilesReplay) {
+    ErrorSink sink;
+    VunString good("");
+    xlsAddFileHeader(good);
+    xlsAddStringField(good, 0, 0, "k", 0x7A, 1, 0);
+    xlsAddStringField(good, 0, 1, "d", 0x7A, 1, 0);
+    xlsAddIntField(good, 1, 0, 3, 0x78, 0, 0);
+    xlsAddDateField(good, 1, 1, Tdatetime{1, 1, 2000, 0, 0, 0}, 0x78, 0, 1);
+    xlsAddRealField(good, 2, 0, 1.5, 0x78, 0, 0);
+    xlsAddStringField(good, 2, 1, "text", 0x78, 0, 0);
+    xlsAddCOLWIDTH(good, 0, 10);
+    xlsAddFileFooter(good);
+    const std::string whole = bytesOf(good);
+
+    auto exercise = [](const std::string& bytes) {
+        std::vector<unsigned char> exact(bytes.begin(), bytes.end());
+        ExcelImport w(exact.data(), long(exact.size()));
+        if (!w.ok()) return;
+        // A damaged row or column number can span the sheet to 65536 x 65536
+        // cells; walking those is not what this replay is for.
+        if (long(w.rows()) * w.columns() > 4096) return;
+        VunString names;
+        w.getColumnNames(names);
+        std::vector<VunString> row;
+        std::vector<char> quoted;
+        std::vector<char> present;
+        int guard = 0;
+        while (w.getRow(row, quoted, present) && ++guard < 100000) {
+        }
+        for (int f = 0; f < 4; ++f) w.getFormat(f);
+    };
+    for (size_t len = 0; len <= whole.size(); ++len) exercise(whole.substr(0, len));
+    std::mt19937 gen(20261218);
+    for (int round = 0; round < 2000; ++round) {
+        std::string s = whole;
+        const int flips = 1 + int(gen() % 4);
+        for (int f = 0; f < flips; ++f) s[gen() % s.size()] = char(gen());
+        exercise(s);
+    }
+    // Every record length set to 0 and to 0xFFFF in turn.
+    for (size_t at = 0; at + 4 <= whole.size();) {
+        const size_t length = size_t((unsigned char)whole[at + 2] | ((unsigned char)whole[at + 3] << 8));
+        for (const char* value : {"\x00\x00", "\xFF\xFF"}) {
+            std::string s = whole;
+            s[at + 2] = value[0];
+            s[at + 3] = value[1];
+            exercise(s);
+        }
+        at += 4 + length;
+    }
+    // Rows and columns at the 16-bit limit.
+    VunString wide("");
+    xlsAddFileHeader(wide);
+    xlsAddIntField(wide, 0xFFFF, 0xFFFF, 1, 0x78, 0, 0);
+    xlsAddFileFooter(wide);
+    const std::string file = bytesOf(wide);
+    ExcelImport w = walkerOf(file);
+    EXPECT_EQ(w.rows(), 65536);
+    EXPECT_EQ(w.columns(), 65536);
+    EXPECT_STREQ(w.getFieldAsString(0xFFFF, 0xFFFF).cs(), "1");
+}
