@@ -57,10 +57,10 @@ VunString outputFileName(int n, Value** arguments, Interpreter* I) {
 // object file, which text must not be appended to.
 bool isBinarySignature(const unsigned char* head, ssize_t count) {
     static const unsigned char kSignatures[][4] = {
-        {'M', 'Z', 'P', 0},           // DOS or Windows executable
-        {'M', 'Z', 0x90, 0},          // DOS or Windows executable
-        {0xA0, 0x7F, 0xC0, 0x03},     // binary object file
-        {0x7F, 'E', 'L', 'F'},        // ELF executable or library
+        {'M', 'Z', 'P', 0},        // DOS or Windows executable
+        {'M', 'Z', 0x90, 0},       // DOS or Windows executable
+        {0xA0, 0x7F, 0xC0, 0x03},  // binary object file
+        {0x7F, 'E', 'L', 'F'},     // ELF executable or library
     };
     if (count < 4) return false;
     for (const auto& signature : kSignatures)

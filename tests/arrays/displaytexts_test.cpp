@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string text(const VunString& s) { return std::string(s.cs(), static_cast<size_t>(s.length())); }
+std::string text(const VunString& s) {
+    return std::string(s.cs(), static_cast<size_t>(s.length()));
+}
 
 // What the session output stream received.
 std::string* streamed = nullptr;
@@ -61,7 +63,8 @@ TEST_F(DisplayTexts, TableTextListsColumnsUnderTheirNames) {
         {t.get(), nullptr, nullptr, "{ a={ 1,2 },b={ 3,4 },s={ x,y },r={ 0.500000,0.500000 } }"},
         // The format and the separator reach the columns; a format that
         // does not fit a column's type gives way to its default.
-        {t.get(), "%03d", "; ", "{ a={ 001; 002 }; b={ 003; 004 }; s={ x; y }; r={ 0.500000; 0.500000 } }"},
+        {t.get(), "%03d", "; ",
+         "{ a={ 001; 002 }; b={ 003; 004 }; s={ x; y }; r={ 0.500000; 0.500000 } }"},
         {t.get(), "%.1f", "", "{ a={ 1,2 },b={ 3,4 },s={ x,y },r={ 0.5,0.5 } }"},
         {empty.get(), nullptr, nullptr, "{  }"},
     };
