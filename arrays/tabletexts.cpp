@@ -3,6 +3,7 @@
 // short and display texts.
 #include <cstring>
 
+#include "arrays/arraytexts.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -141,7 +142,19 @@ VunString TableValue::asShortString(char*) {
 }
 
 VunString TableValue::asString(const char* format, const char* format2) {
-    return CollectionValue::asString(format, format2);
+    // The items of a table's text are its columns (not its rows, which the
+    // collection's positions give), each under its name.
+    return bracedList(numCols(), format2, [&](int i, VunString& out) {
+        BaseArrayValue* column = AtCol(i + 1);
+        if (column == nullptr) return false;
+        const char* name = colName(i + 1);
+        if (name != nullptr && *name != '\0') {
+            out += name;
+            out += "=";
+        }
+        out += column->asString(format, format2);
+        return true;
+    });
 }
 
 void TableValue::print() { show("", nullptr, nullptr, false); }

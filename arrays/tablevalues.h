@@ -272,8 +272,12 @@ public:
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;
     bool rename(int i, const char* name) override;
+    // "0 headers, <columns> arrays[<rows>]".
     VunString asShortString(char* format) override;
+    // "{ ", each column as "name=" and its own asString(format, format2),
+    // separated by `format2` ("," when null or empty), " }".
     VunString asString(const char* format, const char* format2) override;
+    // show with the empty name, null format and separator, header off.
     void print() override;
     bool write(VunOut& out, const char* name, const char* format, const char* separator,
                bool header, RWStyle style) override;

@@ -81,6 +81,25 @@ Value* cmdPrint(int n, Value** arguments, Interpreter* I);
 // blanks further in.
 void list_classes(VUNShell* shell, UserClassValue* parent, int indent);
 
+// ---- formatted output ----
+// The formatting is `precPrintf`'s (io/vunprint.h): the format is the first
+// argument (fprintf: the second), the conversions take the ones after it.
+// printf format, ...: the text to `vunout`, which is flushed, and into the
+// global string `s_out`. The no-value, also after the engine's message.
+Value* cmdPrintf(int n, Value** arguments, Interpreter* I);
+// sprintf format, ... [append]: the text into `s_out` (the running script
+// function's local of that name when it has one, else the global), after
+// its old text when `append` is on and it holds a string. Null after the
+// engine's message.
+Value* cmdsPrintf(int n, Value** arguments, Interpreter* I);
+// fprintf file, format, ... [append] [file]: the text into the file named
+// by the option `file`, else by the first argument. The text is formatted
+// before the file is touched, so a failure leaves it as it was. A new file
+// gets mode 0600; without `append` the file is emptied; appending to a file
+// that begins with an executable or object-file signature is refused. The
+// no-value, or null after a message.
+Value* cmdfPrintf(int n, Value** arguments, Interpreter* I);
+
 // ---- folder, object and database commands ----
 Value* cmdSetDir(int n, Value** arguments, Interpreter* I);
 Value* cmdMkdir(int n, Value** arguments, Interpreter* I);

@@ -8,6 +8,9 @@ the files beside the script:
   NAME.err   standard error, byte for byte (default: empty)
   NAME.args  the options before the script name (default: -n); a "%s" among
              them stands for the script name, which is otherwise appended
+  NAME.fresh present: the script runs in a new working folder that holds
+             only a copy of it, so that the files it writes start afresh and
+             go away with the folder
 
 The sanitizers report with exit code 99, kept apart from the program's own
 codes; such a run fails with the report shown.
@@ -63,9 +66,15 @@ def main():
     expected_code = int(read_optional(name + ".exit", b"0").decode().strip() or "0")
     args = command_line(program, name)
     home = tempfile.mkdtemp(prefix="vunscript.")
+    work = None
+    if os.path.exists(name + ".fresh"):
+        work = os.path.join(home, "work")
+        os.makedirs(os.path.join(work, os.path.dirname(name)))
+        shutil.copyfile(name + ".vun", os.path.join(work, name + ".vun"))
     try:
         proc = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, env=program_env(home, home), timeout=TIMEOUT)
+                              stderr=subprocess.PIPE, env=program_env(home, home), timeout=TIMEOUT,
+                              cwd=work)
     except subprocess.TimeoutExpired:
         print("FAIL %s: no end after %d s" % (name, TIMEOUT))
         return 1
