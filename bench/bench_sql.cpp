@@ -1,6 +1,7 @@
 // Speed of reading SQL results: a million rows of five columns fetched by
-// ExecSql and turned into a table, and a script loop over the records of a
-// query table. The server is the private one of the SQL tests: the one the
+// ExecSql and turned into a table, a script loop over the records of a
+// query table, and one integer field of an SQL table value read into an
+// integer array over a million rows. The server is the private one of the SQL tests: the one the
 // VUN_SQL_* variables name, or one this program starts (and stops) through
 // tests/db/mariadb_server.py. Without mariadbd every benchmark is skipped.
 #include <benchmark/benchmark.h>
@@ -11,15 +12,23 @@
 
 #include "bench/shellhooks.h"
 #include "db/databasevalue.h"
+#include "db/dbtablefieldvalue.h"
+#include "db/dbtablevalue.h"
 #include "db/execsql.h"
 #include "db/mysql/mysqldatabase.h"
 #include "db/mysql/mysqlmodule.h"
+#include "db/sqlbuilders.h"
 #include "db/sqldriver.h"
+#include "shell/catalogue.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
+#include "values/classtable.h"
+#include "values/classvalues.h"
 #include "values/valuecontext.h"
+#include "values/variablevalues.h"
+#include "values/vunobjects.h"
 
 namespace {
 
@@ -106,6 +115,16 @@ struct Session {
         db = ValueRef(new DatabaseValue(found_database(I, "benchdb"), kOrdinaryFlags));
         return true;
     }
+    // Makes the connection the current database, as the SQL table values
+    // use it: a variable "benchdb" holding the database value.
+    bool makeCurrent() {
+        if (classAt(I, VTDatabase) == nullptr)
+            registerCatalogue(shell, nullptr, nullptr, catalogueHandler);
+        auto* variable = new GlobalVariableValue("benchdb", db.get());
+        shell.objects->Insert(variable);
+        auto* cls = static_cast<ClassValue*>(const_cast<void*>(classAt(I, VTDatabase)));
+        return cls != nullptr && cls->setCurrent(variable, I);
+    }
     // ExecSql(text, no, db); the result with one reference (null: none).
     ValueRef exec(const char* text) {
         ValueRef sql(new StringValue(VunString(text)));
@@ -189,5 +208,35 @@ void BM_QueryTableLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kRows));
 }
 BENCHMARK(BM_QueryTableLoop)->Unit(benchmark::kMillisecond);
+
+// The integer field i of an SQL table value over 1,000,000 rows read into
+// an integer array: one select of that field, rows read by position, the
+// array allocated at the record count. A new SQL table value each time, so
+// that every iteration runs its select.
+void BM_FieldToIarray(benchmark::State& state) {
+    InitLogicalValues();
+    installShellBenchHooks();
+    mysqlClientInit();
+    constexpr int kRows = 1000000;
+    Session session;
+    if (!prepare(state, session, kRows)) return;
+    if (!session.makeCurrent()) {
+        state.SkipWithError("the connection cannot be made current");
+        return;
+    }
+    for (auto _ : state) {
+        ValueRef table(new DBTableValue(new TSearchResult(VunString("bench_1000000"),
+                                                          VunString("i"))));
+        ValueRef field(new DBTableFieldValue(static_cast<DBTableValue*>(table.get()),
+                                             VunString("i")));
+        ValueRef array(field->asIarrayValue(session.I));
+        if (!array || array->size(0, -1) != kRows) {
+            state.SkipWithError("wrong row count");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kRows));
+}
+BENCHMARK(BM_FieldToIarray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

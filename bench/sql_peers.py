@@ -8,6 +8,12 @@
   MySQLdb  Debian's python3 with python3-mysqldb: cursor.execute and
            fetchall, len of the rows
 
+and the read of one integer field:
+
+  vun_my field   the field i of dbtable("bench_peers") made an integer
+                 array (iarray) and its element count printed (Nof)
+  mariadb field  mariadb --batch --quick -e "select i from bench_peers"
+
 The table bench_peers (int, bigint, double, varchar, datetime) is filled
 with N rows from seq_1_to_N on the private server of the SQL tests (started
 here through tests/db/mariadb_server.py unless VUN_SQL_* name one). The
@@ -29,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "tests", "db", "mariadb_server.py")
 SYSTEM_PYTHON = "/usr/bin/python3"
 SELECT = "select i, b, r, s, d from bench_peers"
+FIELD_SELECT = "select i from bench_peers"
 
 
 def server_env(state):
@@ -86,8 +93,22 @@ def run_vun(vun, env, folder):
     return elapsed, int(out.split()[-1])
 
 
-def run_mariadb(env):
-    elapsed, _ = timed(client_args(env) + ["--batch", "--quick", "-e", SELECT], env,
+def run_vun_field(vun, env, folder):
+    script = os.path.join(folder, "field.vun")
+    with open(script, "w") as f:
+        f.write('ConnectMysql(db, Getenv("VUN_SQL_HOST"), Getenv("VUN_SQL_DATABASE"), '
+                'Getenv("VUN_SQL_USER"), Getenv("VUN_SQL_PASSWORD"), '
+                'integer(Getenv("VUN_SQL_PORT")))\n')
+        f.write('t = dbtable("bench_peers")\n')
+        f.write('a = iarray(t[{"i"}]["i"])\n')
+        f.write("Nof(a)\n")
+        f.write("quit\n")
+    elapsed, out = timed([os.path.abspath(vun), "-n", script], env)
+    return elapsed, int(out.split()[-1])
+
+
+def run_mariadb(env, select=SELECT):
+    elapsed, _ = timed(client_args(env) + ["--batch", "--quick", "-e", select], env,
                        stdout=subprocess.DEVNULL)
     _, out = timed(client_args(env) + ["--batch", "--quick", "--skip-column-names", "-e",
                                        "select count(*) from bench_peers"], env)
@@ -119,7 +140,9 @@ def main():
         fill(env, args.n)
         runs = {"vun_my": lambda: run_vun(args.vun, env, folder),
                 "mariadb": lambda: run_mariadb(env),
-                "MySQLdb": lambda: run_mysqldb(env)}
+                "MySQLdb": lambda: run_mysqldb(env),
+                "vun_my field": lambda: run_vun_field(args.vun, env, folder),
+                "mariadb field": lambda: run_mariadb(env, FIELD_SELECT)}
         best = {}
         for name, run in runs.items():
             try:
@@ -131,12 +154,13 @@ def main():
                     times.append(elapsed)
                 best[name] = min(times)
             except (OSError, RuntimeError, ValueError, IndexError) as e:
-                print("%-8s skipped: %s" % (name, e))
+                print("%-13s skipped: %s" % (name, e))
         for name, t in best.items():
             ratio = ""
-            if name != "vun_my" and "vun_my" in best:
-                ratio = "  vun_my / %s = %.2f" % (name, best["vun_my"] / t)
-            print("%-8s %8.3f s%s" % (name, t, ratio))
+            ours = "vun_my field" if name.endswith(" field") else "vun_my"
+            if name != ours and ours in best:
+                ratio = "  %s / %s = %.2f" % (ours, name, best[ours] / t)
+            print("%-13s %8.3f s%s" % (name, t, ratio))
     finally:
         if state is not None:
             subprocess.run([sys.executable, FIXTURE, "stop", state], stdout=subprocess.DEVNULL)

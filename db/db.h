@@ -11,10 +11,16 @@
 // - sqlbuilders: `TOperator`, `TOperItem`, `TRelation`, `TSearchResult`:
 //   selects in built form and the SQL text they give.
 // - databasevalue: the database value ('D') and its class's functions.
-// - dbtablevalue: the SQL table value ('B').
+// - dbtablevalue: the SQL table value ('B'): its select run once on demand,
+//   records read by position, inserts, updates, combined conditions and
+//   table joins; the field conversion of SQL table values.
+// - dbtablefieldvalue: the SQL field value ('b'): comparisons into
+//   conditions, the field over the selected rows, the field join.
+// - fieldtable: `FieldTableBuilder`, the table of a query's records in
+//   typed columns, shared by query tables and SQL table values.
 // - sqlscript: parameters of ExecSql from the "$" records, the dbtable
-//   constructors, Find over relations, the table export and the
-//   unregistered SQL routines.
+//   constructors, the interpreter's relations (found, added, at most 100),
+//   Find over them, the table export and the unregistered SQL routines.
 // - qtablevalue: the query table ('Q') over an open `TQuery`: indexing,
 //   loops, conversions into tables, collections and arrays, the cell
 //   update; `value_from_field` turns a fetched field into a value.
@@ -33,8 +39,10 @@
 
 #include "db/databasevalue.h"
 #include "db/dataset.h"
+#include "db/dbtablefieldvalue.h"
 #include "db/dbtablevalue.h"
 #include "db/execsql.h"
+#include "db/fieldtable.h"
 #include "db/qtablevalue.h"
 #include "db/sqlbuilders.h"
 #include "db/sqldriver.h"

@@ -18,6 +18,7 @@
 #include "base/vunbitset.h"
 #include "base/vunmessages.h"
 #include "db/dataset.h"
+#include "db/fieldtable.h"
 #include "db/sqldriver.h"
 #include "db/sqlscript.h"
 #include "values/intvalues.h"
@@ -56,11 +57,7 @@ int indexNumber(Value* v) {
     return static_cast<IntValue*>(v)->value();
 }
 
-// Field `i` (0-based) of the query's current row; null beyond the fields.
-TField* fieldAt(TQuery* query, int i) {
-    if (i < 0 || i >= query->fieldCount || size_t(i) >= query->fields.size()) return nullptr;
-    return query->fields[size_t(i)];
-}
+TField* fieldAt(TQuery* query, int i) { return queryFieldAt(query, i); }
 
 // An empty column of the kind of field type `code`; null for an unknown
 // type when `strict`, else an empty string array.
@@ -85,118 +82,24 @@ BaseArrayValue* emptyColumn(int code, bool strict) {
     }
 }
 
-// Builds the table of some records of a query. Integer, real and text
-// fields go straight into reserved typed storage, with no value per cell;
-// the other kinds (64-bit integers, dates, blobs) become values in arrays of
-// their kind. The columns are made at the end, in field order.
-class TableBuilder {
-public:
-    TableBuilder(TQuery* query, int expectedRows) : query_(query) {
-        const int n = query->fieldCount;
-        columns_.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            Column& c = columns_[size_t(i)];
-            TField* field = fieldAt(query, i);
-            c.code = field != nullptr ? field->type : kCodeUnknown;
-            c.name = field != nullptr ? field->name : VunString("");
-            switch (storage(c.code)) {
-                case Storage::Int: c.ints.reserve(size_t(expectedRows)); break;
-                case Storage::Real: c.reals.reserve(size_t(expectedRows)); break;
-                case Storage::Text: c.texts.reserve(size_t(expectedRows)); break;
-                case Storage::Values: c.values = ValueRef(emptyColumn(c.code, false)); break;
-            }
-        }
+FieldStorage qtableStorage(int code) {
+    switch (code) {
+        case kCodeInt: return FieldStorage::Int;
+        case kCodeReal: return FieldStorage::Real;
+        case kCodeInt64:
+        case kCodeDateTime:
+        case kCodeDate:
+        case kCodeBlob: return FieldStorage::Values;
+        default: return FieldStorage::Text;
     }
+}
 
-    // Appends the current record; false when a field has no value.
-    bool appendCurrent(Interpreter* I) {
-        for (size_t i = 0; i < columns_.size(); ++i) {
-            Column& c = columns_[i];
-            TField* field = fieldAt(query_, int(i));
-            const bool null = field == nullptr || field->isNull;
-            switch (storage(c.code)) {
-                case Storage::Int:
-                    if (null) c.nulls.push_back(rows_);
-                    c.ints.push_back(null ? 0 : field->asInteger());
-                    break;
-                case Storage::Real:
-                    if (null) c.nulls.push_back(rows_);
-                    c.reals.push_back(null ? 0.0 : field->asReal());
-                    break;
-                case Storage::Text:
-                    if (null) c.nulls.push_back(rows_);
-                    c.texts.push_back(null ? VunString("") : field->asString());
-                    break;
-                case Storage::Values: {
-                    Value* v = value_from_field(field, I);
-                    if (v == nullptr) return false;
-                    c.values->Insert(v, "", -1, false);
-                    break;
-                }
-            }
-        }
-        ++rows_;
-        return true;
-    }
+BaseArrayValue* qtableEmptyColumn(int code) { return emptyColumn(code, false); }
 
-    // The table (flags 13, count 0).
-    TableValue* finish() {
-        auto* table = new TableValue(kOrdinaryFlags);
-        for (Column& c : columns_) {
-            ValueRef column(makeColumn(c));
-            table->addColumn(static_cast<BaseArrayValue*>(column.get()), c.name.cs(), -1);
-        }
-        return table;
-    }
-
-private:
-    enum class Storage { Int, Real, Text, Values };
-    struct Column {
-        int code = kCodeUnknown;
-        VunString name;
-        std::vector<int> ints;
-        std::vector<double> reals;
-        std::vector<VunString> texts;
-        std::vector<int> nulls;  // 0-based rows of null cells
-        ValueRef values;
-    };
-
-    static Storage storage(int code) {
-        switch (code) {
-            case kCodeInt: return Storage::Int;
-            case kCodeReal: return Storage::Real;
-            case kCodeInt64:
-            case kCodeDateTime:
-            case kCodeDate:
-            case kCodeBlob: return Storage::Values;
-            default: return Storage::Text;
-        }
-    }
-
-    Value* makeColumn(Column& c) const {
-        if (storage(c.code) == Storage::Values) return c.values.get();
-        const int n = rows_;
-        BaseArrayValue* column;
-        if (n == 0)
-            column = emptyColumn(c.code, false);
-        else if (storage(c.code) == Storage::Int)
-            column = new IarrayValue(c.ints.data(), n);
-        else if (storage(c.code) == Storage::Real)
-            column = new RarrayValue(c.reals.data(), n);
-        else
-            column = new SarrayValue(c.texts.data(), n);
-        if (!c.nulls.empty()) {
-            VunBitSet mask(n);
-            for (int r : c.nulls) mask.qSetBit(r);
-            column->setNullMask(&mask);
-        }
-        return column;
-    }
-
-    TQuery* query_;
-    std::vector<Column> columns_;
-    int rows_ = 0;
-};
+// A query table's columns: typed storage for integers, reals and texts, the
+// other kinds as values in arrays of their kind, fields read with typed
+// nulls.
+const FieldColumnRules kQtableRules = {qtableStorage, qtableEmptyColumn, value_from_field};
 
 }  // namespace
 
@@ -338,7 +241,7 @@ bool QtableValue::NotSupported() {
 }
 
 TableValue* QtableValue::makeEmptyTable() {
-    return TableBuilder(query_, 0).finish();
+    return FieldTableBuilder(query_, 0, kQtableRules).finish();
 }
 
 bool QtableValue::isSimple() { return false; }
@@ -359,7 +262,7 @@ int QtableValue::size(int dimension, int) {
 int QtableValue::numInd() { return 2; }
 
 Value* QtableValue::rowsAsTable(int from, int to, Interpreter* I) {
-    TableBuilder builder(query_, to >= from ? to - from + 1 : 0);
+    FieldTableBuilder builder(query_, to >= from ? to - from + 1 : 0, kQtableRules);
     if (to >= from) query_->get_at(from);
     for (int i = from; i <= to; ++i) {
         if (!builder.appendCurrent(I)) return nullptr;

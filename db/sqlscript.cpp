@@ -40,14 +40,6 @@ void printLine(const VunString& text) {
     hooks.outWrite("\n", 1);
 }
 
-// The connection of the current database value; "Not connected to SQL\n"
-// and null when there is none.
-TDatabase* connectionOrReport(Interpreter* I) {
-    TDatabase* db = current_connection(I);
-    if (db == nullptr) vun_wrer("Not connected to SQL\n");
-    return db;
-}
-
 // Inserts row `row` of `table` into the SQL table `name` with parameters
 // pp0, pp1, ... in column order. With `typedColumns` only integer and
 // string arrays are accepted ("bad column '%s' type\n"); otherwise each
@@ -152,7 +144,7 @@ Value* tableToDbtable(Value* source, const VunString& name, Interpreter* I) {
         vun_wrer("Table is empty\n");
         return nullptr;
     }
-    TDatabase* db = connectionOrReport(I);
+    TDatabase* db = dbConnectionOrReport(I);
     if (db == nullptr) return nullptr;
     db->exec_query(VunString("drop table ") + sqlName(name));
     VunString sql = VunString("create table ") + sqlName(name) + " (";
@@ -171,23 +163,6 @@ Value* tableToDbtable(Value* source, const VunString& name, Interpreter* I) {
     for (int row = 0; row < table->numRows(); ++row)
         if (!insertRow(db, name, table, row, false, I)) return nullptr;
     return new DBTableValue(new TSearchResult(name, VunString("")));
-}
-
-// The relation index of `I` linking `from` and `to` (or named `name` when
-// not empty); -1 when none.
-int findRelation(Interpreter* I, const VunString& from, const VunString& to,
-                 const VunString& name) {
-    for (int k = 0; k < I->nRelations; ++k) {
-        const TRelation* r = I->relations[k];
-        if (r == nullptr) continue;
-        if (!name.isEmpty()) {
-            if (r->name.equals(name)) return k;
-        } else if ((r->table1.equals(to) && r->table2.equals(from)) ||
-                   (r->table2.equals(to) && r->table1.equals(from))) {
-            return k;
-        }
-    }
-    return -1;
 }
 
 // Runs `text` as a statement on `db`, its "$" records as parameters.
@@ -296,7 +271,7 @@ Value* add_error(CollectionValue* collection, const char* message) {
 }
 
 Value* exportTableToSql(TableValue* table, const char* name, Interpreter* I) {
-    TDatabase* db = connectionOrReport(I);
+    TDatabase* db = dbConnectionOrReport(I);
     if (db == nullptr) return nullptr;
     const VunString tableName(name != nullptr ? name : "");
     VunString sql = VunString("create table ") + sqlName(tableName) + " (";
@@ -318,6 +293,49 @@ Value* exportTableToSql(TableValue* table, const char* name, Interpreter* I) {
     for (int row = 0; row < table->numRows(); ++row)
         if (!insertRow(db, tableName, table, row, true, I)) return nullptr;
     return new DBTableValue(new TSearchResult(tableName, VunString("")));
+}
+
+// ---- relations ----
+
+int findRelation(Interpreter* I, const VunString& from, const VunString& to,
+                 const VunString& name) {
+    for (int k = 0; k < I->nRelations; ++k) {
+        const TRelation* r = I->relations[k];
+        if (r == nullptr) continue;
+        if (!name.isEmpty()) {
+            if (r->name.equals(name)) return k;
+        } else if ((r->table1.equals(to) && r->table2.equals(from)) ||
+                   (r->table2.equals(to) && r->table1.equals(from))) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+int findFieldRelation(Interpreter* I, const VunString& table1, const VunString& field1,
+                      const VunString& table2, const VunString& field2) {
+    auto links = [](const TRelation* r, const VunString& ta, const VunString& fa,
+                    const VunString& tb, const VunString& fb) {
+        return r->table1.equals(ta) && r->field1.equals(fa) && r->table2.equals(tb) &&
+               r->field2.equals(fb);
+    };
+    for (int k = 0; k < I->nRelations; ++k) {
+        const TRelation* r = I->relations[k];
+        if (r != nullptr && (links(r, table1, field1, table2, field2) ||
+                             links(r, table2, field2, table1, field1)))
+            return k;
+    }
+    return -1;
+}
+
+int addRelation(Interpreter* I, TRelation* relation) {
+    if (I->nRelations >= Interpreter::kMaxRelations) {
+        delete relation;
+        vun_wrer("too many relations\n");
+        return -1;
+    }
+    I->relations[I->nRelations] = relation;
+    return I->nRelations++;
 }
 
 // ---- handlers ----
@@ -379,20 +397,15 @@ Value* fKnowRelation(int n, Value** arguments, Interpreter* I) {
         vun_wrer("Invalid params for KnowRelation\n");
         return nullptr;
     }
-    if (I->nRelations >= Interpreter::kMaxRelations) {
-        delete relation;
-        vun_wrer("too many relations\n");
-        return nullptr;
-    }
     relation->name = name;
-    I->relations[I->nRelations++] = relation;
+    if (addRelation(I, relation) < 0) return nullptr;
     return voidValue(I);
 }
 
 Value* fRunProc(int n, Value** arguments, Interpreter* I) {
     VunString command;
     if (!gefuar(0, arguments, n, I, "s", &command)) return wrarer("");
-    TDatabase* db = connectionOrReport(I);
+    TDatabase* db = dbConnectionOrReport(I);
     if (db == nullptr) return nullptr;
     auto* result = new CollectionValue(0, nullptr, kOrdinaryFlags);
     bool processed = false;

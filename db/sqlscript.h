@@ -11,6 +11,7 @@ class Value;
 class TQuery;
 class CollectionValue;
 class TableValue;
+class TRelation;
 
 // True when `text`, after leading white space, begins with SELECT, SHOW
 // or DESCRIBE (case ignored).
@@ -32,6 +33,19 @@ Value* add_error(CollectionValue* collection, const char* message);
 // Creates the SQL table `name` on the current connection from `table` and
 // inserts its rows; the new dbtable value, or null after a message.
 Value* exportTableToSql(TableValue* table, const char* name, Interpreter* I);
+
+// The first relation of `I` named `name`, or, with an empty name, the first
+// that links the tables `from` and `to` in either order; -1 when none.
+int findRelation(Interpreter* I, const VunString& from, const VunString& to,
+                 const VunString& name);
+// The first relation of `I` between exactly these two fields, in either
+// order; -1 when none.
+int findFieldRelation(Interpreter* I, const VunString& table1, const VunString& field1,
+                      const VunString& table2, const VunString& field2);
+// Appends `relation` (taken over) to `I`'s relations and gives its
+// position; with 100 relations held it is deleted and the result is -1
+// after "too many relations\n".
+int addRelation(Interpreter* I, TRelation* relation);
 
 // dbtable(name [, fields]) and dbtable(table, name).
 Value* fDBtable(int n, Value** arguments, Interpreter* I);

@@ -65,6 +65,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"cmdListObjects", cmdListObjects},
     {"cmdMakeIndex", cmdMakeIndex},
     {"cmdMakeLink", cmdMakeLink},
+    {"cmdMakeLink_db", cmdMakeLink_db},
     {"cmdMkdir", cmdMkdir},
     {"cmdPause", cmdPause},
     {"cmdPrint", cmdPrint},

@@ -111,6 +111,10 @@ Value* cmdDelete_ind(int n, Value** arguments, Interpreter* I);
 // "make link", "disable", "enable", "register": accept their words and do
 // nothing.
 Value* cmdMakeLink(int n, Value** arguments, Interpreter* I);
+// "make link" with two SQL table fields: appends the relation between them
+// (left table and field, right table and field, no name) to the
+// interpreter's relations; fails after "too many relations\n" at 100.
+Value* cmdMakeLink_db(int n, Value** arguments, Interpreter* I);
 Value* cmdDisable(int n, Value** arguments, Interpreter* I);
 Value* cmdEnable(int n, Value** arguments, Interpreter* I);
 Value* cmdRegister(int n, Value** arguments, Interpreter* I);

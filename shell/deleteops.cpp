@@ -1,12 +1,17 @@
-// The delete statements: named objects and local variables (42), selected
-// parts of containers (43), classes with their instances (44). Each takes
-// its arguments down to the argument marker, reports wrong ones with
-// warnings and always succeeds.
+// The delete statements: named objects, local variables and the rows of
+// SQL tables (42), selected parts of containers (43), classes with their
+// instances (44). Each takes its arguments down to the argument marker and
+// reports wrong ones with warnings; only rows that could not be deleted
+// fail the statement.
 #include <vector>
 
 #include "arrays/indexvalues.h"
 #include "base/exceptions.h"
 #include "base/vunbitset.h"
+#include "db/dataset.h"
+#include "db/dbtablevalue.h"
+#include "db/sqlbuilders.h"
+#include "db/sqldriver.h"
 #include "shell/interpreter.h"
 #include "shell/vuncode.h"
 #include "values/classvalues.h"
@@ -54,14 +59,37 @@ void deleteNamed(Interpreter& I, Value* v) {
     if (!I.objects->remove(name.cs(), &I, 1)) I.warn("permission denied for '%s'\n", name.cs());
 }
 
+// The rows an SQL table value selects leave its table on the current
+// connection; false after the message when they cannot.
+bool deleteRows(Interpreter& I, DBTableValue* table) {
+    const TSearchResult* search = table->search();
+    if (search->joined != nullptr) {
+        I.vun_wrer("Table is a join result. Cannot delete\n");
+        return false;
+    }
+    TDatabase* db = current_connection(&I);
+    if (db == nullptr) {
+        I.vun_wrer("Not connected to SQL\n");
+        return false;
+    }
+    TQuery query(db);
+    query.set_sql(search->get_as_delete_sql());
+    if (query.exec_sql()) return true;
+    const VunString error = query.last_error();
+    I.vun_wrer("SQL error: %s\n", error.cs() != nullptr ? error.cs() : "");
+    return false;
+}
+
 // 42: the arguments in the order they were pushed; strings and classes
-// gathered for one bulk deletion at the end.
-void deleteObjects(Interpreter& I) {
+// gathered for one bulk deletion at the end. False when rows of an SQL
+// table could not be deleted: the statement then fails.
+bool deleteObjects(Interpreter& I) {
     const int n = I.argumentsAboveMarker();
     for (int k = 0; k < n; ++k) I.indexOperands[k] = I.pop();
     dropMarker(*I.valueStack);
     VunBitSet classes = emptyClassSet();
     VunString pattern;
+    bool ok = true;
     for (int k = n - 1; k >= 0; --k) {
         Value* v = I.indexOperands[k];
         I.indexOperands[k] = nullptr;
@@ -71,11 +99,15 @@ void deleteObjects(Interpreter& I) {
         case VTGlobalVariable: deleteGlobal(I, v); break;
         case VTString: pattern = static_cast<StringValue*>(v)->text(); break;
         case VTClass: markClass(classes, v); break;
+        case VTDbTable:
+            if (!deleteRows(I, static_cast<DBTableValue*>(v))) ok = false;
+            break;
         default: deleteNamed(I, v); break;
         }
         v->release();
     }
     delete_list(*I.objects, classes, pattern.cs(), nullptr, 0, &I, true);
+    return ok;
 }
 
 // 43: the selections among the arguments, last pushed first: each deletes
@@ -137,7 +169,7 @@ void deleteClasses(Interpreter& I) {
 
 int Interpreter::deleteOp(int opCode) {
     switch (opCode) {
-    case OcDelete: deleteObjects(*this); return 1;
+    case OcDelete: return deleteObjects(*this) ? 1 : 0;
     case OcDeleteSelection: deleteSelections(*this); return 1;
     case OcDeleteClass: deleteClasses(*this); return 1;
     default: return vun_wrer("illegal instruction code %d\n", opCode);

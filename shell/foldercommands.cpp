@@ -1,10 +1,15 @@
 // Folder, object and database commands: the working directory, folders,
 // renaming, the Connect and Disconnect methods of server objects, column
-// indexes, and the commands that accept their words and do nothing.
+// indexes, relations between SQL table fields, and the commands that
+// accept their words and do nothing.
 #include <cstring>
 
 #include "arrays/tablevalues.h"
 #include "builtins/callframe.h"
+#include "db/dbtablefieldvalue.h"
+#include "db/dbtablevalue.h"
+#include "db/sqlbuilders.h"
+#include "db/sqlscript.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
@@ -153,6 +158,21 @@ Value* cmdDelete_ind(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* cmdMakeLink(int, Value**, Interpreter* I) { return I->noValue; }
+
+Value* cmdMakeLink_db(int n, Value** arguments, Interpreter* I) {
+    Value* left = nullptr;
+    Value* right = nullptr;
+    if (!gefuar(1, arguments, n, I, "bb", &left, &right)) return wrarer("");
+    auto* from = static_cast<DBTableFieldValue*>(left);
+    auto* to = static_cast<DBTableFieldValue*>(right);
+    auto* relation = new TRelation;
+    relation->table1 = from->table()->search()->table;
+    relation->field1 = from->field();
+    relation->table2 = to->table()->search()->table;
+    relation->field2 = to->field();
+    relation->name = "";
+    return addRelation(I, relation) >= 0 ? I->noValue : nullptr;
+}
 
 Value* cmdDisable(int, Value**, Interpreter* I) { return I->noValue; }
 
