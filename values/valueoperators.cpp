@@ -36,9 +36,10 @@ Value* onConverted(Value* c, Op op) {
     return r;
 }
 
-// An operand's own add or sub that refused the other with a message (a date
-// given a real) has judged the pair: retrying on converted operands would
-// only repeat the message and end in a null that hides the failure.
+// An operand's own add, sub, land or lor that refused the other with a
+// message (a date given a real, an SQL table given a table without a
+// condition) has judged the pair: retrying on converted or swapped operands
+// would only repeat the message, or answer as if nothing had failed.
 bool refusedWithMessage(unsigned long reportedBefore) {
     return vunErrorsReported() != reportedBefore;
 }
@@ -135,7 +136,9 @@ Value* dv(Value* left, Value* right, Interpreter*) {
 Value* land(Value* left, Value* right, Interpreter*) {
     Value* r;
     if (nullRight(left, right, &r)) return r;
+    const unsigned long reported = vunErrorsReported();
     if ((r = left->land(right)) != nullptr) return r;
+    if (refusedWithMessage(reported)) return nullptr;
     if ((r = left->_and(right)) != nullptr) return r;
     return viaLogicals(left, right, [](Value* a, Value* b) { return a->land(b); });
 }
@@ -143,7 +146,9 @@ Value* land(Value* left, Value* right, Interpreter*) {
 Value* lor(Value* left, Value* right, Interpreter*) {
     Value* r;
     if (nullRight(left, right, &r)) return r;
+    const unsigned long reported = vunErrorsReported();
     if ((r = left->lor(right)) != nullptr) return r;
+    if (refusedWithMessage(reported)) return nullptr;
     if ((r = left->_or(right)) != nullptr) return r;
     return viaLogicals(left, right, [](Value* a, Value* b) { return a->lor(b); });
 }
