@@ -56,6 +56,22 @@ bool readWidth(IBinStream* bi, int width, Word64* out) {
     }
 }
 
+// Moves `f` forward by `n` >= 0 bytes. A seek costs a system call even
+// inside the stream's buffer, so steps up to kSkipByReading are read
+// through the buffer instead; longer ones seek.
+constexpr long kSkipByReading = 65536;
+
+bool skipForward(FILE* f, long n) {
+    if (n > kSkipByReading) return std::fseek(f, n, SEEK_CUR) == 0;
+    char scratch[4096];
+    while (n > 0) {
+        const size_t k = size_t(n < long(sizeof scratch) ? n : long(sizeof scratch));
+        if (std::fread(scratch, 1, k, f) != k) return false;
+        n -= long(k);
+    }
+    return true;
+}
+
 // The bytes of `f` after its current position, -1 when unknown.
 long bytesLeftInFile(FILE* f) {
     const long size = VunDir::fileSize(f);
@@ -473,7 +489,7 @@ int RawEssence::createIndex(FILE* f, GVector<long>* entries, long* dataEnd,
         if (isNegative(length)) return readError(NegativeLength);
         // A row that runs past the end of the file is not there.
         if (length > Word64(fileSize - offset - kRowSignatureBytes)) return readError(ShortRead);
-        if (std::fseek(f, long(length), SEEK_CUR) != 0) return readError(SeekFailed);
+        if (!skipForward(f, long(length))) return readError(SeekFailed);
         offset += kRowSignatureBytes + long(length);
         VUN_CHECK_TEXT(offset == std::ftell(f), "c==ftell(f)");
         if (progress != nullptr && progress(".", int(offset / 65536)) != 0)
