@@ -325,6 +325,24 @@ TEST(RawEssence, IndexListsRowStartsAndStopsAtStrayBytes) {
     }
 }
 
+TEST(RawEssence, IndexStepsOverLongAndShortRows) {
+    RawEssence out = schemaOf({RESS_VARSTR4});
+    VunString bytes = fileHeader(out);
+    std::vector<long> starts;
+    for (Word64 length : {Word64(70000), Word64(3), Word64(65536), Word64(0)}) {
+        starts.push_back(bytes.length());
+        bytes += row(out, {}, length);
+    }
+    BytesFile file(bytes);
+    RawEssence in;
+    GVector<long> entries;
+    long end = -1;
+    ASSERT_EQ(in.createIndex(file.file(), &entries, &end, nullptr), 0);
+    ASSERT_EQ(entries.size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(entries[i], starts[size_t(i)]);
+    EXPECT_EQ(end, long(bytes.length()));
+}
+
 TEST(RawEssence, IndexFailures) {
     RawEssence out = schemaOf({RESS_INT32});
     const VunString header = fileHeader(out);
