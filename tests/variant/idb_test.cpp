@@ -244,6 +244,26 @@ TEST(TableEssence, ColumnHeadersThatCannotBeRead) {
     }
 }
 
+TEST(ColumnPack, DamagedVariantDataGivesNull) {
+    ColumnPack_Object column(vvString, 1);
+    ASSERT_TRUE(column.setValue(VunVariant("ab")));
+    EXPECT_STREQ(column.getAsVariant().atString().cs(), "ab");
+    const VunString good = column.dataBuf_;
+    struct Case {
+        const char* what;
+        VunString data;
+    } cases[] = {{"a byte left over", good + "x"},
+                 {"cut", good.mid(0, good.length() - 1)},
+                 {"length past the data", VunString("\x85" "ab", 3)},
+                 {"empty", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        column.dataBuf_ = c.data;
+        column.dataLen_ = Word64(c.data.length());
+        EXPECT_EQ(column.getAsVariant().type(), vvNull);
+    }
+}
+
 TEST(ColumnPack, SetValueFromString) {
     struct Case {
         RESS_FIELD_TYPE type;
@@ -386,6 +406,27 @@ TEST(TableEssence, RowsFromAFileEndOrFail) {
         EXPECT_FALSE(in.readNextRow(f.file(), &ok, buffer));
         EXPECT_EQ(ok, c.ok);
     }
+}
+
+TEST(TableEssence, ColumnsKeptByBeginMustFitTheFile) {
+    TableEssence two;
+    addTextAndInt(two);
+    TableEssence one;
+    one.addColumn(new ColumnPack(RESS_INT32), "n");
+    one.column(0)->setInt(5);
+    OBinStream o;
+    ASSERT_TRUE(one.writeHeader(&o));
+    ASSERT_TRUE(one.writeRow(&o));
+    BytesFile f(o.data());
+    ASSERT_TRUE(two.begin(f.file()));
+    VunString buffer;
+    bool ok = true;
+    EXPECT_FALSE(two.readNextRow(f.file(), &ok, buffer));
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(one.begin(f.file()));
+    one.clearRowData();
+    ASSERT_TRUE(one.readNextRow(f.file(), &ok, buffer));
+    EXPECT_EQ(one.column(0)->intValue(), 5);
 }
 
 TEST(TableEssenceDeathTest, MisuseIsAFailedCheck) {
