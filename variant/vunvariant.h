@@ -17,7 +17,13 @@
 //   createvariant     variants and column types guessed from text;
 //   vundate           VunDate, the date-time value, and VunDateVector;
 //   extreal           extended reals (E_DBSPEC) and their texts;
-//   vunnorm           norm names of the scripts and real ranges.
+//   vunnorm           norm names of the scripts and real ranges;
+//   ress              RawEssence, the header and row-header codec of the
+//                     row-record files, and the index of their rows;
+//   idb               TableEssence, the table files of named columns
+//                     (ColumnPack and its text and variant kinds);
+//   chunkymemory      ChunkyMemory, fixed-size chunks spilled to a private
+//                     temporary file through one buffer.
 // Other folders may use every header here. Variants copy by value: scalars,
 // dates and colours live in the payload word, containers share their storage
 // copy-on-write, a regular expression or an image belongs to one variant.
