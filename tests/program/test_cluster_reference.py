@@ -83,5 +83,75 @@ def check_refusals(program):
     expect_error_rows(program, rows)
 
 
+
+# ---- the merge levels of the cluster class against scipy's linkage ----
+
+LEVELS_RELATIVE = 1e-5
+
+# The heights of scipy's linkage of the points read from standard input
+# (JSON), for the method named by the first argument.
+LINKAGE_SCRIPT = """import json, sys
+import numpy
+from scipy.cluster.hierarchy import linkage
+from scipy.spatial.distance import pdist
+X = numpy.array(json.loads(sys.stdin.read()))
+print(json.dumps(linkage(pdist(X), method=sys.argv[1])[:, 2].tolist()))
+"""
+
+
+def scipy_heights(rows, method):
+    """The linkage heights from the first python3 that imports scipy (this
+    one, else the system's); None when none does."""
+    import json
+    import subprocess
+    for python in (sys.executable, "/usr/bin/python3"):
+        try:
+            done = subprocess.run([python, "-c", LINKAGE_SCRIPT, method],
+                                  input=json.dumps(rows), capture_output=True, text=True)
+        except OSError:
+            continue
+        if done.returncode == 0:
+            return json.loads(done.stdout)
+    return None
+
+
+def cluster_levels(program, rows, linkage, squared):
+    """c.Levels() of cluster(Distance(full, x), linkage), every level in 17
+    digits; with `squared` the distances are squared first."""
+    n = len(rows)
+    square = ("for i = 1, %d\nfor j = 1, %d\nd[i, j] = d[i, j] * d[i, j]\nendfor\nendfor\n"
+              % (n, n)) if squared else ""
+    script = ("shell.info = no\nx = %s\nd = Distance(full, x)\n%s"
+              "v = cluster(d, \"%s\").Levels()\nfor i = 1, %d\nSprintf(\"%%.17g\", v[i])\n"
+              "endfor\nquit\n" % (array_text(rows), square, linkage, n - 1))
+    result = program.run(["-n", "-e", script])
+    expect_true(result.code == 0, "cluster(Distance(full, x), %r) failed" % linkage, result)
+    values = [float(v) for v in result.out.split()]
+    expect_true(len(values) == n - 1, "expected %d levels" % (n - 1), result)
+    return values
+
+
+def check_cluster_levels_against_scipy_linkage(program):
+    rows = points()
+    # (vun linkage, scipy method, distances squared): UPGMA is scipy's
+    # 'average'; Ward over squared distances has the squares of scipy's
+    # heights.
+    problems = []
+    for linkage, method, squared in (("upgma", "average", False), ("ward", "ward", True)):
+        reference = scipy_heights(rows, method)
+        if reference is None:
+            print("scipy is not installed: the comparison with linkage is left out")
+            return
+        if squared:
+            reference = [h * h for h in reference]
+        got = cluster_levels(program, rows, linkage, squared)
+        for k, (a, b) in enumerate(zip(sorted(got), sorted(reference))):
+            if abs(a - b) > LEVELS_RELATIVE * abs(b):
+                problems.append("%s level %d: %r, linkage(%r) gives %r" % (linkage, k + 1, a,
+                                                                         method, b))
+    if problems:
+        raise CheckFailure("cluster levels differ from scipy:\n" + "\n".join(problems[:10]))
+
+
 if __name__ == "__main__":
     sys.exit(main(globals()))
