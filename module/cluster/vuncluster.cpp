@@ -17,7 +17,6 @@
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "base/vunmessages.h"
-#include "base/vunsignal.h"
 #include "builtins/callframe.h"
 #include "builtins/vunmatrix.h"
 #include "containers/urefpointer.h"
@@ -57,9 +56,8 @@ ClusterValue* methodCluster(Interpreter* I) {
 
 // The clustering of the running method's object; null after the message
 // when there is none.
-DMatrixCluster* methodClustering(Interpreter* I, ClusterValue** value = nullptr) {
+DMatrixCluster* methodClustering(Interpreter* I) {
     ClusterValue* v = methodCluster(I);
-    if (value != nullptr) *value = v;
     if (v == nullptr) {
         wrarer("");
         return nullptr;
@@ -112,9 +110,10 @@ KCluster* singleCluster(VectorSet* set) {
     NumVector<int> owner;
     ClusterTree* tree = DMatrixCluster::clusterizeFarthestFirst(set, vun_rdots, nullptr, nullptr,
                                                                 1, -1.0, nullptr, &owner);
-    // One centre makes no node: the traversal hands back nothing to own.
+    // One centre makes no node: the traversal hands back nothing to own,
+    // and with no step to stop at it always runs to its end.
     VUN_CHECK(tree == nullptr);
-    if (owner.size() != n) return nullptr;
+    VUN_CHECK_TEXT(owner.size() == n, "membership_.size()==n");
     auto k = std::make_unique<KCluster>();
     k->membership_ = NumVector<int>(n, 0);
     k->name_ = VunString("kcenters");

@@ -44,6 +44,16 @@ def check_errors_end_the_session_with_status_1(program):
     expect_error_rows(program, ERRORS, SETUP)
 
 
+def check_module_comes_first_in_the_module_list(program):
+    # Cluster first, XML last; the SQL back-ends of the build between them.
+    result = program.run(["-n", "-e", 'v = Version(); v["Features"]; _CLUSTER_'])
+    lines = result.out.split("\n")
+    expect_true(result.code == 0 and len(lines) == 3 and lines[0].startswith("_CLUSTER_,")
+                and lines[0].endswith(",_XML_") and lines[1] == "1", "module list", result)
+    if program.name == "vun_lite":
+        expect_true(lines[0] == "_CLUSTER_,_XML_", "module list of vun_lite", result)
+
+
 WRITE = """shell.info = no
 m = matrix(3, 3)
 m[1] = {0.0, 1.0, 3.0}
