@@ -2,7 +2,6 @@
 // the class "cluster" with its methods, the cluster templates of the
 // global Split and the blank makers of the packet reader.
 #include "module/cluster/vuncluster.h"
-
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/valueconversions.h"
@@ -69,14 +68,14 @@ Value* makeBlankKCluster(Interpreter*) { return new KClusterValue(); }
 
 }  // namespace
 
-bool registerClusterModule(IndexedVunObjects& objects, ClassValue** classes,
-                           VunString& moduleList, unsigned flags) {
+bool registerClusterModule(IndexedVunObjects& objects, ClassValue** classes, VunString& moduleList,
+                           unsigned flags) {
     objects.add_define(VunString("_CLUSTER_"), VunString("1"));
     if (!moduleList.isEmpty()) moduleList.append(',');
     moduleList += "_CLUSTER_";
 
-    auto* cls = new ClassValue(VunString("cluster"), "clu", kClusterTypeCode, classes, flags,
-                               nullptr);
+    auto* cls =
+        new ClassValue(VunString("cluster"), "clu", kClusterTypeCode, classes, flags, nullptr);
     objects.Insert(cls);
     for (const MethodRow& row : kMethods)
         cls->addMethod(makeMethod(row, classes), row.name, 0, false, false);

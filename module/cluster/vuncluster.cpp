@@ -108,8 +108,8 @@ bool copheneticVector(const DMatrixCluster& c, NumVector<double>& out) {
 KCluster* singleCluster(VectorSet* set) {
     const int n = set->size();
     NumVector<int> owner;
-    ClusterTree* tree = DMatrixCluster::clusterizeFarthestFirst(set, vun_rdots, nullptr, nullptr,
-                                                                1, -1.0, nullptr, &owner);
+    ClusterTree* tree = DMatrixCluster::clusterizeFarthestFirst(set, vun_rdots, nullptr, nullptr, 1,
+                                                                -1.0, nullptr, &owner);
     // One centre makes no node: the traversal hands back nothing to own,
     // and with no step to stop at it always runs to its end.
     VUN_CHECK(tree == nullptr);
@@ -237,8 +237,7 @@ Value* ClusterValue::Centers(int n, Value** arguments, Interpreter* I) {
     GVector<ClusterTree*> groups;
     if (!readGroups(*c, n, arguments, I, groups)) return nullptr;
     NumVector<int> centres(groups.size());
-    for (int i = 0; i < groups.size(); ++i)
-        centres.refData()[i] = c->taxonEntry(groups[i], true);
+    for (int i = 0; i < groups.size(); ++i) centres.refData()[i] = c->taxonEntry(groups[i], true);
     return new IarrayValue(centres, 1, kOrdinaryFlags);
 }
 
@@ -397,8 +396,7 @@ bool comparedVectors(int n, Value** arguments, Interpreter* I, NumVector<double>
     const DMatrixCluster* c = methodClustering(I);
     if (c == nullptr) return false;
     const bool hasOwn = copheneticVector(*c, own);
-    if (hasOwn != hasOther || own.size() != other.size())
-        return refuse("size mismatch"), false;
+    if (hasOwn != hasOther || own.size() != other.size()) return refuse("size mismatch"), false;
     return true;
 }
 
@@ -419,8 +417,7 @@ Value* fClusterCorr(int n, Value** arguments, Interpreter* I) {
     NumVector<double> own, other;
     if (!comparedVectors(n, arguments, I, own, other)) return nullptr;
     bool defined = true;
-    const double r =
-        vunCorr(own.size(), own.getData(), other.getData(), true, nullptr, &defined);
+    const double r = vunCorr(own.size(), own.getData(), other.getData(), true, nullptr, &defined);
     return newFastReal(I, defined ? r : 0.0);
 }
 

@@ -117,8 +117,8 @@ Value* fSplit_U(int n, Value** arguments, Interpreter* I);
 // class "cluster" ("clu", slot 85, flag bits `flags`) with its methods,
 // the two cluster templates of the global Split, and the blank makers of
 // types 85 and 86. True.
-bool registerClusterModule(IndexedVunObjects& objects, ClassValue** classes,
-                           VunString& moduleList, unsigned flags);
+bool registerClusterModule(IndexedVunObjects& objects, ClassValue** classes, VunString& moduleList,
+                           unsigned flags);
 // registerClusterModule over the shell's tables with the flag bits the
 // shell gives the objects it registers at start-up. Returns 1.
 int InitClusterModule(VUNShell* shell);

@@ -139,9 +139,9 @@ TEST_F(ClusterValueTest, LinkageNamesInAnyCase) {
     const struct {
         const char* linkage;
         const char* name;  // null: refused
-    } rows[] = {{"upgma", "UPGMA"},       {"UPGMA", "UPGMA"},   {"ave", "WPGMA"},
-                {"weighted", "UPGMA"},    {"MIN", "Single"},    {"upgmc-CORR", "UPGMC-corr"},
-                {"ward", "Ward"},         {"nosuch", nullptr},  {"unknown", nullptr},
+    } rows[] = {{"upgma", "UPGMA"},    {"UPGMA", "UPGMA"},  {"ave", "WPGMA"},
+                {"weighted", "UPGMA"}, {"MIN", "Single"},   {"upgmc-CORR", "UPGMC-corr"},
+                {"ward", "Ward"},      {"nosuch", nullptr}, {"unknown", nullptr},
                 {"", nullptr}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.linkage);
@@ -161,8 +161,7 @@ TEST_F(ClusterValueTest, ConstructorsRefuseTheirArguments) {
     ValueRef wide(matrixOf({{0, 1, 2}, {1, 0, 2}}));
     EXPECT_EQ(clusterMatrix(static_cast<MatrixValue*>(wide.get()), VunString("single")), nullptr);
     ValueRef empty(matrixOf({}));
-    EXPECT_EQ(clusterMatrix(static_cast<MatrixValue*>(empty.get()), VunString("single")),
-              nullptr);
+    EXPECT_EQ(clusterMatrix(static_cast<MatrixValue*>(empty.get()), VunString("single")), nullptr);
     LineSet none({});
     EXPECT_EQ(clusterSet(&none.view, 0), nullptr);
     LineSet four({0, 1, 2, 10});
@@ -376,8 +375,8 @@ TEST_F(ClusterValueTest, ClusteringWithoutATree) {
     DMatrixCluster empty(IndexTreeRoot::tyCluster);
     OBinStream record;
     ASSERT_TRUE(empty.writeBinary(&record));
-    const std::string frame =
-        std::string("\x55\0\0\0", 4) + std::string(record.data().cs(), size_t(record.data().length()));
+    const std::string frame = std::string("\x55\0\0\0", 4) +
+                              std::string(record.data().cs(), size_t(record.data().length()));
     int used = 0;
     ValueRef v = fromFrame(frame, used);
     EXPECT_EQ(used, int(frame.size()));
@@ -408,8 +407,7 @@ TEST_F(ClusterValueTest, PacketsReadBackWhole) {
         EXPECT_EQ(back->size(0, -1), original->size(0, -1));
         // A k-centre leaf read back is centred on its lowest entry, which
         // its Newick label names; a hierarchical tree's text is unchanged.
-        if (static_cast<ClusterValue*>(original.get())->root()->type_ ==
-            IndexTreeRoot::tyCluster) {
+        if (static_cast<ClusterValue*>(original.get())->root()->type_ == IndexTreeRoot::tyCluster) {
             EXPECT_EQ(callText(back.get(), fClusterExportNewick),
                       callText(original.get(), fClusterExportNewick));
         }
