@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -397,4 +398,32 @@ TEST(ReadCmpMatrix, SmallTexts) {
     captured([&] { m = readCmpMatrix("A B\n0 0\n-1\n"); });
     ASSERT_TRUE(m.notNull());
     EXPECT_DOUBLE_EQ(m(0, 1), 1.0 / std::sqrt(1.01 * 1.01));
+}
+
+// The reader meets cut and damaged texts: a null matrix or a normalised
+// one, never a read past the text's end (each text lies in a block of
+// exactly its size).
+TEST(ReadCmpMatrix, CutAndMutatedTexts) {
+    const std::string whole = kBuiltinCmpMatrixText;
+    auto read = [](const std::string& text) {
+        std::vector<char> exact(text.begin(), text.end());
+        exact.push_back('\0');
+        UMatrix<double> m;
+        captured([&] { m = readCmpMatrix(exact.data()); });
+        return m;
+    };
+    for (size_t len = 0; len < whole.size(); ++len) {
+        SCOPED_TRACE(len);
+        EXPECT_TRUE(read(whole.substr(0, len)).isNull());
+    }
+    std::mt19937 gen(20261218);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = whole;
+        const int flips = 1 + int(gen() % 3);
+        for (int f = 0; f < flips; ++f) text[gen() % text.size()] = char(gen());
+        const UMatrix<double> m = read(text);
+        if (m.isNull()) continue;
+        ASSERT_TRUE(m.hasSize(26, 26));
+        for (int i = 0; i < 26; ++i) EXPECT_EQ(m(i, i), 1.0);
+    }
 }
