@@ -120,7 +120,8 @@ int pairsBefore(long i, long count) { return int(i * (2 * count - i - 1) / 2); }
 
 }  // namespace
 
-bool fillDissMatrixUpper(VectorSet* set, double** rows, int (*progress)(const char* text, int amount),
+bool fillDissMatrixUpper(VectorSet* set, double** rows,
+                         int (*progress)(const char* text, int amount),
                          const NumVector<int>& indices) {
     const bool listed = indices.size() > 0;
     const int count = listed ? indices.size() : set->size();

@@ -25,7 +25,8 @@ Value* fDistance_full(int n, Value** arguments, Interpreter* I);
 // pair count, "." and the pairs done after each row, and "\n" at the end; a
 // non-zero answer to "." ends the fill with false. Cells on and below the
 // diagonal are not written. O(count^2) dissimilarities.
-bool fillDissMatrixUpper(VectorSet* set, double** rows, int (*progress)(const char* text, int amount),
+bool fillDissMatrixUpper(VectorSet* set, double** rows,
+                         int (*progress)(const char* text, int amount),
                          const NumVector<int>& indices);
 
 // Distance(larray [, weights]): the symmetric n-by-n matrix of the Tanimoto

@@ -1,5 +1,5 @@
-// Align of two partitions, Comp of two sorted arrays and the maximum-weight assignment of Match(max,
-// weights) by the Hungarian method.
+// Align of two partitions, Comp of two sorted arrays and the maximum-weight
+// assignment of Match(max, weights) by the Hungarian method.
 #include "builtins/matchbuiltins.h"
 
 #include <cmath>
@@ -249,8 +249,8 @@ Value* fAlign_splits(int n, Value** arguments, Interpreter* I) {
     const SetSplit b = makeSetSplit(second);
     // Splits that cannot be paired group by group are refused here, before
     // the pairing and the listing, which require them.
-    if (a.isEmptySplit() || b.isEmptySplit() || !SetSplit::canAlign(a, b) ||
-        !groupsEveryItem(a) || !groupsEveryItem(b))
+    if (a.isEmptySplit() || b.isEmptySplit() || !SetSplit::canAlign(a, b) || !groupsEveryItem(a) ||
+        !groupsEveryItem(b))
         return wrarer("");
     int matched = 0;
     const Mapping mapping = SetSplit::alignStupid(a, b, &matched);

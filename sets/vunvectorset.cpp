@@ -3,6 +3,11 @@
 // and the built-in matrix text.
 #include "sets/vunvectorset.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
@@ -13,11 +18,6 @@
 #include "arrays/tablevalues.h"
 #include "base/ustream.h"
 #include "builtins/vunmatrix.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -161,8 +161,7 @@ double VunSVArrayPatternSet::ip(int i, int j) const {
 }
 
 double VunSVArrayPatternSet::ip(int i, VectorSet* other, int j) const {
-    VUN_CHECK_TEXT(other != nullptr && other->type() == PatternCharVector,
-                   "compatibleWith(vs)");
+    VUN_CHECK_TEXT(other != nullptr && other->type() == PatternCharVector, "compatibleWith(vs)");
     const auto* strings = static_cast<const PatternSet<VunString>*>(other);
     return cmp_siml(getVector(i), strings->getVector(j), cmpMatrix_, 'A');
 }
@@ -282,8 +281,8 @@ template <class V>
 VunSparseArrayPatternSet<V>::VunSparseArrayPatternSet(ArrayValue* arr)
     : VunArrayPatternSet<SparseVector<int, V>>(arr, arr->size(0, -1)) {
     constexpr VType kItem = std::is_same_v<V, int> ? VTSparseIVector : VTSparseRVector;
-    using ItemValue = std::conditional_t<std::is_same_v<V, int>, SparseIVectorValue,
-                                         SparseRVectorValue>;
+    using ItemValue =
+        std::conditional_t<std::is_same_v<V, int>, SparseIVectorValue, SparseRVectorValue>;
     std::vector<Value*> items;
     VUN_CHECK_TEXT(collectItems(arr, kItem, items), "sparse vector items");
     items_.reserve(items.size());

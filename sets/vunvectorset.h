@@ -12,6 +12,8 @@
 // because every caller uses the set inside one built-in call.
 #pragma once
 
+#include <vector>
+
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "containers/sparsevector.h"
@@ -20,8 +22,6 @@
 #include "sets/mixedvectorset.h"
 #include "sets/patternset.h"
 #include "values/values.h"
-
-#include <vector>
 
 class ArrayValue;
 class LarrayValue;

@@ -93,8 +93,7 @@ TEST(FillDissMatrixUpper, ListedPositions) {
     indices.refData()[1] = 0;
     indices.refData()[2] = 2;
     EXPECT_TRUE(fillDissMatrixUpper(set.ptr(), rows.pointers.data(), nullptr, indices));
-    const std::vector<std::vector<double>> expected = {
-        {-1, 36, 9}, {-1, -1, 9}, {-1, -1, -1}};
+    const std::vector<std::vector<double>> expected = {{-1, 36, 9}, {-1, -1, 9}, {-1, -1, -1}};
     EXPECT_EQ(rows.cells, expected);
 }
 

@@ -2,6 +2,15 @@
 // substitution matrix and the reader of the matrix text.
 #include "sets/vunvectorset.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
@@ -12,14 +21,6 @@
 #include "arrays/tablevalues.h"
 #include "builtins/vunmatrix.h"
 #include "tests/sets/patternset_support.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -32,7 +33,9 @@ ValueRef reals(const std::vector<double>& v) {
     return ValueRef(new RarrayValue(v.data(), int(v.size())));
 }
 
-ValueRef ints(const std::vector<int>& v) { return ValueRef(new IarrayValue(v.data(), int(v.size()))); }
+ValueRef ints(const std::vector<int>& v) {
+    return ValueRef(new IarrayValue(v.data(), int(v.size())));
+}
 
 ValueRef arrayOf(VType element, const std::vector<ValueRef>& items) {
     ValueRef array(new ArrayValue(element));
@@ -158,9 +161,8 @@ TEST(VunVectorSet, StringSetWithTheBuiltinMatrix) {
     const ValueRef texts = strings({"AW", "aw", "A"});
     std::string out;
     URefPointer<VectorSet> set;
-    out = captured([&] {
-        set = new VunSVArrayPatternSet(static_cast<SarrayValue*>(texts.get()), true);
-    });
+    out = captured(
+        [&] { set = new VunSVArrayPatternSet(static_cast<SarrayValue*>(texts.get()), true); });
     EXPECT_EQ(out.rfind("min=-5.2\n{", 0), 0u) << out;
     EXPECT_EQ(out.substr(out.size() - 2), "}\n");
     const auto* withMatrix = static_cast<VunSVArrayPatternSet*>(set.ptr());
@@ -212,8 +214,8 @@ TEST(VunVectorSet, ItemsOfUnequalLengthGiveNoSet) {
     const Case cases[] = {
         {"integer arrays", arrayOf(VTIarray, {ints({1, 2}), ints({3})})},
         {"real arrays", arrayOf(VTRarray, {reals({1.0, 2.0}), reals({3.0})})},
-        {"sparse vectors", sparseArray(VTSparseIVector, {sparse<int>(3, {{1, 1}}),
-                                                         sparse<int>(4, {{1, 1}})})},
+        {"sparse vectors",
+         sparseArray(VTSparseIVector, {sparse<int>(3, {{1, 1}}), sparse<int>(4, {{1, 1}})})},
         {"table of real arrays", table},
         {"array of strings", arrayOf(VTString, {})},
         {"integer", ValueRef(new IarrayValue(nullptr, 0))},
@@ -226,9 +228,8 @@ TEST(VunVectorSet, ItemsOfUnequalLengthGiveNoSet) {
 }
 
 TEST(VunVectorSet, SparseVectorsAreReadInPlace) {
-    const ValueRef array = sparseArray(VTSparseIVector, {sparse<int>(4, {{1, 2}}),
-                                                          sparse<int>(4, {{2, 3}}),
-                                                          sparse<int>(4, {})});
+    const ValueRef array = sparseArray(
+        VTSparseIVector, {sparse<int>(4, {{1, 2}}), sparse<int>(4, {{2, 3}}), sparse<int>(4, {})});
     const URefPointer<VectorSet> set = setOf(array);
     ASSERT_NE(set.ptr(), nullptr);
     EXPECT_EQ(set->type(), PatternSparseIVector);
@@ -298,7 +299,7 @@ TEST(CmpSiml, WithoutAMatrix) {
         double expected;
     };
     const Case cases[] = {
-        {"abcd", "abxd", 0.75}, {"ab", "abcd", 1.0}, {"abcd", "ab", 0.5},
+        {"abcd", "abxd", 0.75}, {"ab", "abcd", 1.0},  {"abcd", "ab", 0.5},
         {nullptr, "ab", 0.0},   {"ab", nullptr, 0.0},
     };
     for (const Case& c : cases) {
@@ -364,14 +365,10 @@ TEST(ReadCmpMatrix, MalformedTextsGiveTheNullMatrix) {
         std::string text;
     };
     const Case cases[] = {
-        {"one more blank line", blankLine},
-        {"no final newline", noNewline},
-        {"no newline after the header", "A B"},
-        {"a short row", "A B\n1 2\n\n"},
-        {"a long row", "A B\n1 2 3\n4\n"},
-        {"a row too few", "A B\n1 2\n"},
-        {"a value after the last row", "A\n1\n2"},
-        {"more than 26 letters", tooMany},
+        {"one more blank line", blankLine},        {"no final newline", noNewline},
+        {"no newline after the header", "A B"},    {"a short row", "A B\n1 2\n\n"},
+        {"a long row", "A B\n1 2 3\n4\n"},         {"a row too few", "A B\n1 2\n"},
+        {"a value after the last row", "A\n1\n2"}, {"more than 26 letters", tooMany},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,8 +383,7 @@ TEST(ReadCmpMatrix, SmallTexts) {
     UMatrix<double> m;
     // 'Z' is skipped in the header, lower-case letters count, letters and
     // carriage returns in the rows are skipped.
-    const std::string out =
-        captured([&] { m = readCmpMatrix("a Z b\r\n3 1 a\r\n2 b\r\n"); });
+    const std::string out = captured([&] { m = readCmpMatrix("a Z b\r\n3 1 a\r\n2 b\r\n"); });
     EXPECT_EQ(out, "min=1\n");
     ASSERT_TRUE(m.hasSize(26, 26));
     EXPECT_DOUBLE_EQ(m(0, 1), 0.0);
@@ -397,4 +393,32 @@ TEST(ReadCmpMatrix, SmallTexts) {
     captured([&] { m = readCmpMatrix("A B\n0 0\n-1\n"); });
     ASSERT_TRUE(m.notNull());
     EXPECT_DOUBLE_EQ(m(0, 1), 1.0 / std::sqrt(1.01 * 1.01));
+}
+
+// The reader meets cut and damaged texts: a null matrix or a normalised
+// one, never a read past the text's end (each text lies in a block of
+// exactly its size).
+TEST(ReadCmpMatrix, CutAndMutatedTexts) {
+    const std::string whole = kBuiltinCmpMatrixText;
+    auto read = [](const std::string& text) {
+        std::vector<char> exact(text.begin(), text.end());
+        exact.push_back('\0');
+        UMatrix<double> m;
+        captured([&] { m = readCmpMatrix(exact.data()); });
+        return m;
+    };
+    for (size_t len = 0; len < whole.size(); ++len) {
+        SCOPED_TRACE(len);
+        EXPECT_TRUE(read(whole.substr(0, len)).isNull());
+    }
+    std::mt19937 gen(20261218);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = whole;
+        const int flips = 1 + int(gen() % 3);
+        for (int f = 0; f < flips; ++f) text[gen() % text.size()] = char(gen());
+        const UMatrix<double> m = read(text);
+        if (m.isNull()) continue;
+        ASSERT_TRUE(m.hasSize(26, 26));
+        for (int i = 0; i < 26; ++i) EXPECT_EQ(m(i, i), 1.0);
+    }
 }
