@@ -8,18 +8,22 @@ Euclidean matrix (squared for Ward, whose heights are then compared
 squared) and reports the seconds its setMatrix and clusterize took; scipy's
 time is that of linkage() on the condensed matrix. Printed: both times, the
 ratio driver / scipy, and whether the sorted merge heights agree to 1e-4
-relative (with the largest relative difference). It measures; it passes or
-fails nothing.
+relative (with the largest relative difference). With --vun, a script row
+follows: `cluster(Distance(full, x), "upgma")` run by the program on the
+points of x (3 000 by default) against linkage(pdist(X), 'average'), the
+program's time being that of the run less that of a run which only reads
+the points. It measures; it passes or fails nothing.
 
 scipy is taken from the first python3 that imports it: this one, else the
 system's /usr/bin/python3 (python3-scipy).
 
-usage: cluster_peers.py --probe PATH [-n N ...] [--seed S]
+usage: cluster_peers.py --probe PATH [-n N ...] [--seed S] [--vun PATH [--script-n N]]
 """
 import argparse
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -52,11 +56,54 @@ def run_probe(probe, name, n, condensed):
     return seconds, heights
 
 
+def timed_run(vun, script_text):
+    """Seconds of one run of the program on `script_text` (a script file)."""
+    with tempfile.NamedTemporaryFile("w", suffix=".vun", delete=False) as f:
+        f.write(script_text)
+        path = f.name
+    try:
+        started = time.perf_counter()
+        out = subprocess.run([vun, "-n", path], stdin=subprocess.DEVNULL, capture_output=True,
+                             text=True)
+        seconds = time.perf_counter() - started
+    finally:
+        os.unlink(path)
+    if out.returncode != 0:
+        raise RuntimeError(f"{vun}: exit {out.returncode}: {out.stdout[-300:]}")
+    return seconds, out.stdout
+
+
+def script_row(vun, n, seed):
+    """The script clustering of n points against scipy's 'average'."""
+    points = np.random.RandomState(seed).uniform(0.0, 10.0, (n, 10))
+    data = "x = {" + ", ".join("{" + ", ".join(repr(float(v)) for v in row) + "}"
+                               for row in points) + "}\n"
+    head = "shell.info = no\n" + data
+    load_s, _ = timed_run(vun, head + "quit\n")
+    run_s, out = timed_run(vun, head + 'v = cluster(Distance(full, x), "upgma").Levels()\n'
+                                       'for i = 1, %d\nSprintf("%%.17g", v[i])\nendfor\nquit\n'
+                                       % (n - 1))
+    vun_s = max(run_s - load_s, 1e-9)
+    started = time.perf_counter()
+    ref = linkage(pdist(points), method="average")
+    scipy_s = time.perf_counter() - started
+    got = np.sort(np.array([float(v) for v in out.split()]))
+    ref_h = np.sort(ref[:, 2])
+    worst = float(np.max(np.abs(got - ref_h) / np.maximum(np.abs(ref_h), 1e-12))) \
+        if len(got) == len(ref_h) else float("inf")
+    verdict = "agree" if worst <= 1e-4 else "DIFFER"
+    print(f"{n:>6} {'script':9} {vun_s:9.3f} {scipy_s:9.3f} {vun_s / scipy_s:7.2f}  "
+          f"{verdict} (max rel diff {worst:.1e}; "
+          f"cluster(Distance(full, x), \"upgma\") vs linkage(pdist(X), 'average'))", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--probe", required=True, help="a Release build's linkage_probe")
     parser.add_argument("-n", type=int, nargs="+", default=[5000, 10000])
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--vun", help="a Release build's vun, for the script row")
+    parser.add_argument("--script-n", type=int, default=3000)
     args = parser.parse_args()
 
     print(f"{'n':>6} {'method':9} {'vun s':>9} {'scipy s':>9} {'ratio':>7}  heights")
@@ -76,6 +123,8 @@ def main():
             verdict = "agree" if worst <= 1e-4 else "DIFFER"
             print(f"{n:>6} {method:9} {vun_s:9.3f} {scipy_s:9.3f} {vun_s / scipy_s:7.2f}  "
                   f"{verdict} (max rel diff {worst:.1e})", flush=True)
+    if args.vun:
+        script_row(args.vun, args.script_n, args.seed)
     return 0
 
 

@@ -14,7 +14,9 @@
 #include "base/vunstring.h"
 #include "builtins/callframe.h"
 #include "builtins/vunmatrix.h"
+#include "containers/urefpointer.h"
 #include "containers/vunmath.h"
+#include "sets/vunvectorset.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
@@ -112,7 +114,53 @@ Value* elementDistances(LarrayValue* many, LarrayValue* other, const VunBitSet* 
     return result;
 }
 
+// The pairs of a fill of `count` positions before row `i`, for the
+// progress callback (which counts in int).
+int pairsBefore(long i, long count) { return int(i * (2 * count - i - 1) / 2); }
+
 }  // namespace
+
+bool fillDissMatrixUpper(VectorSet* set, double** rows,
+                         int (*progress)(const char* text, int amount),
+                         const NumVector<int>& indices) {
+    const bool listed = indices.size() > 0;
+    const int count = listed ? indices.size() : set->size();
+    if (progress != nullptr) progress("Calculating distance matrix", pairsBefore(count, count));
+    if (!listed) set->accelerateDiss(true);
+    for (int i = 0; i + 1 < count; ++i) {
+        if (listed) {
+            for (int j = i + 1; j < count; ++j) rows[i][j] = set->diss(indices[i], indices[j]);
+        } else {
+            set->fillDissRow(i, rows[i], i + 1, count - i - 1);
+        }
+        if (progress != nullptr && progress(".", pairsBefore(i, count)) != 0) {
+            progress("\n", -1);
+            return false;
+        }
+    }
+    if (!listed) set->accelerateDiss(false);
+    if (progress != nullptr) progress("\n", -1);
+    return true;
+}
+
+Value* fDistance_full(int n, Value** arguments, Interpreter* I) {
+    int word = 0;
+    Value* objects = nullptr;
+    if (n < 2 || !gefuar(0, arguments, 2, I, "w_", &word, &objects)) return wrarer("");
+    const URefPointer<VectorSet> set(makeNewVectorSetFromValue(objects, VunString("")));
+    if (set.ptr() == nullptr) return wrarer("");
+    const int count = set->size();
+    auto* result = new MatrixValue(count, count);
+    double** rows = result->floatMatrix().data;
+    fillDissMatrixUpper(set.ptr(), rows, nullptr, NumVector<int>());
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            rows[i][j] = std::sqrt(rows[i][j]);
+            rows[j][i] = rows[i][j];
+        }
+    }
+    return result;
+}
 
 Value* fDistance_L(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;

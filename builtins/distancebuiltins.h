@@ -4,8 +4,30 @@
 // message; none changes its arguments.
 #pragma once
 
+#include "containers/uvector.h"
+
 class Interpreter;
 class Value;
+class VectorSet;
+
+// Distance(full, objects): the symmetric n-by-n matrix of the Euclidean
+// distances (square roots of the set's dissimilarities) between the n
+// elements of a container that makes a pattern set (logical arrays as bit
+// sets, matrices by rows, real arrays, string arrays, tables, arrays of
+// integer, real or sparse vectors); zero diagonal. Any other container, or
+// one whose items differ in length, reports wrong arguments.
+Value* fDistance_full(int n, Value** arguments, Interpreter* I);
+
+// Writes diss(i, j) of `set` into rows[i][j] for every pair i < j of the
+// positions 0 .. count - 1: over the set's own patterns (accelerated, a row
+// per fillDissRow) when `indices` is empty, else over the patterns
+// indices[i] and indices[j]. `progress` (may be null) hears a title and the
+// pair count, "." and the pairs done after each row, and "\n" at the end; a
+// non-zero answer to "." ends the fill with false. Cells on and below the
+// diagonal are not written. O(count^2) dissimilarities.
+bool fillDissMatrixUpper(VectorSet* set, double** rows,
+                         int (*progress)(const char* text, int amount),
+                         const NumVector<int>& indices);
 
 // Distance(larray [, weights]): the symmetric n-by-n matrix of the Tanimoto
 // distances between the n elements of a logical array (one bit per element:

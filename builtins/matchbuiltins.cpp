@@ -1,5 +1,5 @@
-// Comp of two sorted arrays and the maximum-weight assignment of Match(max,
-// weights) by the Hungarian method.
+// Align of two partitions, Comp of two sorted arrays and the maximum-weight
+// assignment of Match(max, weights) by the Hungarian method.
 #include "builtins/matchbuiltins.h"
 
 #include <cmath>
@@ -16,7 +16,9 @@
 #include "base/hooks.h"
 #include "base/vunbitset.h"
 #include "builtins/callframe.h"
+#include "sets/setsplit.h"
 #include "values/intvalues.h"
+#include "values/valuemakers.h"
 #include "values/values.h"
 
 namespace {
@@ -180,6 +182,20 @@ bool compareElements(BaseArrayValue* a, int i, BaseArrayValue* b, int j, Value* 
     return true;
 }
 
+// Whether `split` puts every one of its items in a group.
+bool groupsEveryItem(const SetSplit& split) {
+    const NumVector<int>& groupOf = split.groupOf();
+    for (int i = 0; i < groupOf.size(); ++i)
+        if (groupOf[i] < 0) return false;
+    return true;
+}
+
+// Adds `v` (a new value) under `name`.
+void addItem(CollectionValue* list, const char* name, Value* v) {
+    ValueRef item(v);
+    list->Insert(item.get(), name, -1, false);
+}
+
 bool isVariable(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
@@ -222,6 +238,30 @@ Value* fMatch_graph(int n, Value** arguments, Interpreter* I) {
     auto* items = static_cast<CollectionValue*>(list.get());
     addIndexArray(items, "AtoB", mapping.AtoBVector());
     addIndexArray(items, "BtoA", mapping.BtoAVector());
+    return handOverNew(list);
+}
+
+Value* fAlign_splits(int n, Value** arguments, Interpreter* I) {
+    Value* first = nullptr;
+    Value* second = nullptr;
+    if (n < 2 || !gefuar(0, arguments, 2, I, "__", &first, &second)) return wrarer("");
+    const SetSplit a = makeSetSplit(first);
+    const SetSplit b = makeSetSplit(second);
+    // Splits that cannot be paired group by group are refused here, before
+    // the pairing and the listing, which require them.
+    if (a.isEmptySplit() || b.isEmptySplit() || !SetSplit::canAlign(a, b) || !groupsEveryItem(a) ||
+        !groupsEveryItem(b))
+        return wrarer("");
+    int matched = 0;
+    const Mapping mapping = SetSplit::alignStupid(a, b, &matched);
+    const VunString nice = SetSplit::printAlignment(a, b, mapping, 1);
+    if (mapping.isNull() || nice.isNull()) return wrarer("");
+    ValueRef list(new CollectionValue(0, nullptr));
+    auto* items = static_cast<CollectionValue*>(list.get());
+    addIndexArray(items, "AtoB", mapping.AtoBVector());
+    addIndexArray(items, "BtoA", mapping.BtoAVector());
+    addItem(items, "matched", makeIntValue(matched));
+    addItem(items, "nice", makeStringValue(nice));
     return handOverNew(list);
 }
 

@@ -1,4 +1,5 @@
-// Pairing the items of two collections: Comp (the common and the separate
+// Pairing the items of two collections: Align (the best correspondence
+// between the groups of two partitions of the same items), Comp (the common and the separate
 // elements of two sorted arrays, as selections) and Match(max, weights)
 // (the maximum-weight assignment of the rows of a weight matrix to its
 // columns by the Hungarian method), with the helpers of that method.
@@ -12,6 +13,14 @@
 class Interpreter;
 class Value;
 
+// Align(split1, split2): each argument a partition of the same items (an
+// array of integer arrays of 1-based items, or an integer array of 1-based
+// groups); gives the collection "AtoB" (for each group of the first its
+// partner in the second, 1-based), "BtoA", "matched" (the items in paired
+// groups) and "nice" (one line "%4d %2d %2d %c\n" per item). Partitions of
+// different item or group counts, an item in no group, or a value that is
+// no partition are wrong arguments.
+Value* fAlign_splits(int n, Value** arguments, Interpreter* I);
 // Comp(A, B [, compare]): walks two arrays taken as sorted ascending (by
 // their own element comparison, or by `compare`, a script function of two
 // elements giving an integer) and gives the collection of the selections

@@ -165,6 +165,18 @@ void PatternSet<T>::fillRow(int i, R* row, int fr, int n) const {
 }
 
 template <class T>
+void PatternSet<T>::fillRowFromList(int i, double* row, int fr, int n, const T* const* list) const {
+    VUN_CHECK_TEXT(fr >= 0 && n >= 0 && long(fr) + n <= size(), "fr>=0 && n>=0 && fr+n<=size()");
+    fillRowFrom(i, row, fr, n, [list](int j) -> const T& { return *list[j]; });
+}
+
+template <class T>
+void PatternSet<T>::fillRowFromList(int i, float* row, int fr, int n, const T* const* list) const {
+    VUN_CHECK_TEXT(fr >= 0 && n >= 0 && long(fr) + n <= size(), "fr>=0 && n>=0 && fr+n<=size()");
+    fillRowFrom(i, row, fr, n, [list](int j) -> const T& { return *list[j]; });
+}
+
+template <class T>
 void PatternSet<T>::fillDissRow(int i, double* row, int fr, int n) const {
     fillRow(i, row, fr, n);
 }

@@ -67,6 +67,10 @@ protected:
     // arithmetic of this class's sqrDist, pattern j read as pattern(j).
     template <class R, class Pattern>
     void fillRowFrom(int i, R* row, int fr, int n, Pattern pattern) const;
+    // The same after the range check, pattern j read as *list[j]: for sets
+    // whose patterns stay where a script value keeps them.
+    void fillRowFromList(int i, double* row, int fr, int n, const T* const* list) const;
+    void fillRowFromList(int i, float* row, int fr, int n, const T* const* list) const;
 
     mutable GVector<double> normSquares_;
 

@@ -462,10 +462,8 @@ Value* ClassValue::makeInstance(Interpreter* I, int subtype, int style) {
             return style == kXmlStyle && make != nullptr ? static_cast<Value*>(make(I)) : nullptr;
         }
         case VTPointer: return sharedUntypedPointer(I);
-        // Clusters come with their own subsystem.
-        case VTCluster:
-        case 'V':
-            return nullptr;
+        // Clusters (85 and 86) come with their module, which registers
+        // their blank makers among the default constructors.
         default: break;
     }
     DefaultConstructor make = DefaultConstructors.value(typeCode, nullptr);

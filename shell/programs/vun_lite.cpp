@@ -1,11 +1,13 @@
 // vun_lite: the program without SQL back-ends.
+#include "module/cluster/vuncluster.h"
 #include "shell/vunsh.h"
 #include "xml/vunxml.h"
 
 namespace {
 
-// The module initialisers of the build, in order; XML comes last.
+// The module initialisers of the build, in order: Cluster, then XML.
 void initModules(VUNShell* shell) {
+    InitClusterModule(shell);
     InitXmlModule(shell);
 }
 

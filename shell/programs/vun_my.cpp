@@ -1,12 +1,14 @@
 // vun_my: the program with the MySQL back-end.
 #include "db/mysql/mysqlmodule.h"
+#include "module/cluster/vuncluster.h"
 #include "shell/vunsh.h"
 #include "xml/vunxml.h"
 
 namespace {
 
-// The module initialisers of the build, in order: MySQL, then XML.
+// The module initialisers of the build, in order: Cluster, MySQL, then XML.
 void initModules(VUNShell* shell) {
+    InitClusterModule(shell);
     InitMySqlModule(shell);
     InitXmlModule(shell);
 }

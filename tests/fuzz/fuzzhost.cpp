@@ -15,6 +15,7 @@
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "base/vunsignal.h"
+#include "module/cluster/vuncluster.h"
 #include "shell/interpreter.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
@@ -67,11 +68,17 @@ std::string makeRoot() {
     return std::string(path.data());
 }
 
+// The shell registers the clustering module as the programs do, so that
+// inputs reach the cluster class and its packets.
+void fuzzModules(VUNShell* shell) { InitClusterModule(shell); }
+const VunBuild kFuzzBuild = {"vunfuzz", "", nullptr, fuzzModules};
+
 void makeShell(Host& host) {
     static char program[] = "vunfuzz";
     static char noStartup[] = "-n";
     static char* argv[] = {program, noStartup, nullptr};
     VunInit();
+    Current_Build = &kFuzzBuild;
     host.shell = new VUNShell(2, argv, true, false);
     if (std::getenv("VUN_FUZZ_SHOW") == nullptr) {
         VunHooks& hooks = vunHooks();
