@@ -40,6 +40,8 @@ public:
     // The stored value of element `i` (0-based, inside the array).
     int item(int i) const { return elements->data[i]; }
     const Array<int>& storage() const { return *elements; }
+    // Appends `v` as a new last element (not null).
+    void appendItem(int v) { insertOne(elements->size, v, false); }
     // Set by the interpreter's negated index: the array then selects the
     // positions it does not list.
     bool isExcluding() const { return excluding != 0; }
@@ -74,6 +76,9 @@ public:
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;

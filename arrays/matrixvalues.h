@@ -134,6 +134,9 @@ public:
     VunString getDefName() override;
     bool rangeError(int index, bool row) override;
     bool isBinWritable() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;
     bool showExtraInList() override;
 

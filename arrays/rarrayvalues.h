@@ -41,6 +41,8 @@ public:
     // The stored value of element `i` (0-based, inside the array).
     double item(int i) const { return elements->data[i]; }
     const Array<double>& storage() const { return *elements; }
+    // Appends `v` as a new last element (not null).
+    void appendItem(double v) { insertOne(elements->size, v, false); }
     // Replaces the stored value of element `i` (0-based, inside the array).
     void setItem(int i, double v) { elements->data[i] = v; }
     // The stored double of element `i` for code working on the storage; a
@@ -80,6 +82,9 @@ public:
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;

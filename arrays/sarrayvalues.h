@@ -56,6 +56,8 @@ public:
     // The stored text of element `i` (0-based, inside the array).
     const VunString& text(int i) const { return elements->data[i]; }
     const StringArray& storage() const { return *elements; }
+    // Appends `text` as a new last element (not null).
+    void appendItem(const VunString& text) { insertOne(elements->size, text, false); }
     // The element list itself, for routines that append texts to it (the
     // pattern split); texts appended this way are not null.
     StringArray& elementList() { return *elements; }
@@ -117,6 +119,9 @@ public:
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;

@@ -249,6 +249,11 @@ public:
     VunString getDefName() override;
     VunString getDefFileName() override;
     bool isBinWritable() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
+    bool fromTextReg(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                     bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;
     Value* asStringValue(Interpreter* I) override;
     Value* asIarrayValue(Interpreter* I) override;

@@ -216,6 +216,27 @@ struct VunHooks {
     // empty, when it cannot be opened or decompressed. Default: null
     // (nothing is read).
     bool (*readNamedInput)(const char* path, bool unzip, VunString& text) = nullptr;
+    // One line of the input stream `stream` (an opaque `VunIn`) into `line`,
+    // as `VunIn::readString` reads it (`quoted`: the CSV mode, in which a
+    // double quote opens a section only at the start of a field, after a
+    // character of `delimiters`). False at the end of the input, or at a
+    // "#>" line left unread with `peekHeader`. Default: null (no line).
+    bool (*readLine)(void* stream, VunString& line, bool peekHeader, bool skipBlank,
+                     bool quoted, const char* delimiters) = nullptr;
+    // Switches the '#' comment dropping of the input stream `stream` on or
+    // off; answers the previous state. Default: null (no change).
+    bool (*setInputComments)(void* stream, bool on) = nullptr;
+    // Whether the input stream `stream` is the session's standard input.
+    // Default: null (never).
+    bool (*isConsoleInput)(void* stream) = nullptr;
+    // Every byte left in the input stream `stream`, read until its end
+    // (whatever size the descriptor reports: pipes report none). False with
+    // the system's error text in `error` when a read fails. Default: null.
+    bool (*readRawInput)(void* stream, VunString& text, VunString& error) = nullptr;
+    // Fills the value `value` (an opaque `Value`) from `text` through its
+    // text reader on a string input stream named "buffer"; the reader's
+    // answer. Default: null (nothing is read).
+    bool (*readValueText)(void* value, const VunString& text, VunString& error) = nullptr;
     // The name of the input stream `stream` (an opaque `VunIn`): the path it
     // was opened with; "" when it has none. Default: null (no name).
     VunString (*inputPath)(void* stream) = nullptr;

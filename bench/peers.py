@@ -18,13 +18,18 @@
            (vun: Mean and Median; python3: the statistics module; lua5.4:
            a summing loop and a sort), printed with six decimals
   startup  starting the program with an empty statement
+  csvread  a CSV file of C rows and five numeric columns (an integer column a
+           and four reals from the generator of "sort") read whole: vun by
+           `read csv` with the header flag, python3 by its csv module with
+           every field made a float, numpy.loadtxt when numpy is installed;
+           each prints the row count and the sum of column a
 
 Each task runs in every program that is installed (a missing peer is
 skipped), the results are checked to agree, and the times and the ratios
 vun / peer are printed, by wall time and by processor time. It measures; it
 passes or fails nothing.
 
-usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [-j J] [--repeat R]
+usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [-j J] [-c C] [--repeat R]
 """
 
 import argparse
@@ -194,6 +199,49 @@ def stats_sample(s):
     return "%.6f\n%.6f" % (statistics.mean(values), statistics.median(values))
 
 
+def write_csv(path, rows):
+    """The file of the csvread task; its row count and the sum of column a."""
+    total = 0
+    s = 1
+    with open(path, "w") as f:
+        f.write("a,b,c,d,e\n")
+        for _ in range(rows):
+            reals = []
+            for _ in range(4):
+                s = (75 * s + 74) % 65537
+                reals.append(s / 65537)
+            a = s % 1000
+            total += a
+            f.write("%d,%.6f,%.6f,%.6f,%.6f\n" % (a, reals[0], reals[1], reals[2], reals[3]))
+    return "%d %d" % (rows, total)
+
+
+def csvread_commands(vun, python, path):
+    """The csvread task of each reader that is installed: (name, command)."""
+    commands = [("vun_lite", [vun, "-n", "-e",
+                              'read table csv "%s", name="t", header=yes; '
+                              'string(Nof(t["a"])) + " " + string(Sum(t["a"]))' % path])]
+    if python:
+        commands.append(("python3", [python, "-c",
+                                     "import csv\nn = 0\ns = 0\n"
+                                     "with open(%r, newline='') as f:\n"
+                                     "    r = csv.reader(f)\n    next(r)\n"
+                                     "    for row in r:\n"
+                                     "        v = [float(x) for x in row]\n"
+                                     "        n += 1\n        s += v[0]\n"
+                                     "print(n, int(s))\n" % path]))
+        has_numpy = subprocess.run([python, "-c", "import numpy"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL).returncode == 0
+        if has_numpy:
+            commands.append(("numpy", [python, "-c",
+                                       "import numpy\n"
+                                       "m = numpy.loadtxt(%r, delimiter=',', skiprows=1)\n"
+                                       "print(len(m), int(m[:, 0].sum()))\n" % path]))
+        else:
+            print("numpy is not installed: its loadtxt is skipped")
+    return commands
+
+
 def same_result(out, expected):
     """Text results must match exactly; a real one (each program prints
     reals its own way) must read as the same number."""
@@ -224,6 +272,7 @@ def main():
     parser.add_argument("-s", type=int, default=1000000,
                         help="number of reals sorted, and averaged by the stats task")
     parser.add_argument("-j", type=int, default=100000, help="rows of each joined table")
+    parser.add_argument("-c", type=int, default=1000000, help="rows of the csvread file")
     parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
     options = parser.parse_args()
     if not options.vun or not os.access(options.vun, os.X_OK):
@@ -265,6 +314,18 @@ def main():
                 print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
                     task, name, seconds, vun_time / seconds, cpu, vun_cpu / max(cpu, 1e-6),
                     agrees))
+        python = next((path for name, path, _, _ in programs if name == "python3"), None)
+        csv_path = os.path.join(home, "csvread.csv")
+        csv_expected = write_csv(csv_path, options.c)
+        vun_time = vun_cpu = None
+        for name, command in csvread_commands(options.vun, python, csv_path):
+            seconds, cpu, out = time_run(command, options.repeat, env)
+            if vun_time is None:
+                vun_time, vun_cpu = seconds, cpu
+            agrees = "agrees" if same_result(out, csv_expected) else "DIFFERS: %r" % out
+            print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
+                "csvread", name, seconds, vun_time / seconds, cpu, vun_cpu / max(cpu, 1e-6),
+                agrees))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return 0

@@ -8,6 +8,7 @@
 
 #include "builtins/callframe.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "io/vundir.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
@@ -220,6 +221,19 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
     Value* nameOption = geoptar("name", I);
     if (!isString(nameOption)) return refuse(I, "wrong optional argument 'name'\n");
     VunString name = textOf(nameOption).isNull() ? VunString("") : textOf(nameOption);
+
+    // A table takes the column types of the `types` option for this read.
+    TableValue* table = made->type() == VTTable ? static_cast<TableValue*>(made) : nullptr;
+    if (table != nullptr) {
+        Value* types = geoptar("types", I);
+        if (types != nullptr && types->isArray()) table->initColTypes(types);
+    }
+    struct ColumnTypesRelease {
+        TableValue* table;
+        ~ColumnTypesRelease() {
+            if (table != nullptr) table->freeColTypes();
+        }
+    } typesRelease{table};
 
     bool read = false;
     {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "base/vunregex.h"
 #include "io/vundir.h"
 #include "io/vununzip.h"
+#include "shell/interpreter.h"
+#include "values/values.h"
 
 // Made before the entry point runs and destroyed at exit in reverse order:
 // `vunout` goes before `vunin`.
@@ -197,15 +200,54 @@ bool VunIn::peekHeaderLine(VunString& s) {
 
 // ---- VunIn: lines -------------------------------------------------------------------
 
-bool VunIn::readLineRest(VunString& s, char first, bool quoted) {
+namespace {
+
+// The characters a line scan must look at one by one: line ends, double
+// quotes and, when comments are dropped, '#'. Everything else is copied in
+// runs straight out of the buffer.
+struct LineSpecials {
+    bool plain[256] = {};
+    bool comments[256] = {};
+    LineSpecials() {
+        for (const unsigned char c : {'\n', '\r', '\0', '"'}) plain[c] = comments[c] = true;
+        comments[static_cast<unsigned char>('#')] = true;
+    }
+};
+
+const LineSpecials kLineSpecials;
+
+}  // namespace
+
+int VunIn::copyOrdinaryRun(VunString& s, bool& allBlank) {
+    const bool* special = skipComments ? kLineSpecials.comments : kLineSpecials.plain;
+    int end = bufPos;
+    while (end < bufCount && !special[static_cast<unsigned char>(buffer[end])]) ++end;
+    const int n = end - bufPos;
+    if (n == 0) return 0;
+    for (int k = bufPos; allBlank && k < end; ++k) allBlank = isWhiteSpace(buffer[k]);
+    s.quickAdd(buffer + bufPos, n);
+    lastChar = buffer[end - 1];
+    bufPos = end;
+    return n;
+}
+
+bool VunIn::readLineRest(VunString& s, char first, bool quoted, const char* delims) {
     bool inQuotes = first == '"';
     bool allBlank = isWhiteSpace(first);
     // A line that starts with '#' is a comment unless "#>" follows; the
     // caller drops it, and quotes in it do not join it to the next line.
     bool hashFirst = skipComments && first == '#';
     bool inComment = false;
+    // In the CSV mode a double quote opens a quoted section only at the
+    // start of a field (line start or after a delimiter character), so a
+    // stray quote inside a field does not swallow the lines after it.
+    const char* fieldDelims = delims != nullptr ? delims : ",";
+    char previous = first;
     char c = 0;
-    while (readChar(c, 1)) {
+    for (;;) {
+        if (!hashFirst && !inComment && copyOrdinaryRun(s, allBlank) > 0)
+            previous = s.last();
+        if (!readChar(c, 1)) break;
         if (isLineEnd(c) && !(quoted && inQuotes)) {
             if (c == '\r') skipLineFeed();
             break;
@@ -216,18 +258,38 @@ bool VunIn::readLineRest(VunString& s, char first, bool quoted) {
         }
         if (inComment) continue;
         if (c == '"') {
-            inQuotes = !inQuotes;
+            if (!quoted) {
+                inQuotes = !inQuotes;
+            } else if (inQuotes) {
+                // A doubled quote inside a section is one quote character.
+                char next = 0;
+                if (readChar(next, 1)) {
+                    if (next == '"') {
+                        s.append(c);
+                        s.append(next);
+                        previous = next;
+                        allBlank = false;
+                        continue;
+                    }
+                    unreadChar();
+                }
+                inQuotes = false;
+            } else if (std::strchr(fieldDelims, previous) != nullptr && previous != '\0') {
+                inQuotes = true;
+            }
         } else if (c == '#' && skipComments && !inQuotes) {
             inComment = true;
             continue;
         }
         s.append(c);
+        previous = c;
         if (!isWhiteSpace(c)) allBlank = false;
     }
     return allBlank;
 }
 
-bool VunIn::readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted) {
+bool VunIn::readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted,
+                       const char* delims) {
     for (;;) {
         emptyText(s);
         char c = 0;
@@ -242,7 +304,7 @@ bool VunIn::readString(VunString& s, bool peekHeader, bool skipBlank, bool quote
         }
         s.append(c);
         if (peekHeader && !quoted && c == '#' && peekHeaderLine(s)) return false;
-        const bool allBlank = readLineRest(s, c, quoted);
+        const bool allBlank = readLineRest(s, c, quoted, delims);
         if (allBlank && skipBlank) continue;
         if (skipComments && s[0] == '#' && (s.length() < 2 || s[1] != '>')) continue;
         return true;
@@ -487,6 +549,54 @@ bool readNamedInput(const char* path, bool unzip, VunString& text) {
     return readBlocks(in, text, -1);
 }
 
+bool readLine(void* stream, VunString& line, bool peekHeader, bool skipBlank, bool quoted,
+              const char* delimiters) {
+    return static_cast<VunIn*>(stream)->readString(line, peekHeader, skipBlank, quoted,
+                                                   delimiters);
+}
+
+bool setInputComments(void* stream, bool on) {
+    VunIn& in = *static_cast<VunIn*>(stream);
+    const bool was = in.skipComments;
+    in.skipComments = on;
+    return was;
+}
+
+bool isConsoleInput(void* stream) {
+    const VunIn* in = static_cast<VunIn*>(stream);
+    return in == &vunin || (in->fd == fileno(stdin) && in->path != "buffer");
+}
+
+// Reads until the end of the input, not up to a size the descriptor
+// reports: a pipe or a device reports none and still has bytes to give.
+bool readRawInput(void* stream, VunString& text, VunString& error) {
+    VunIn& in = *static_cast<VunIn*>(stream);
+    emptyText(text);
+    if (in.bufPos < in.bufCount) {
+        text.quickAdd(in.buffer + in.bufPos, in.bufCount - in.bufPos);
+        in.bufPos = in.bufCount;
+    }
+    char block[VunIn::kBufferSize];
+    for (;;) {
+        const int n = in.read(block, static_cast<int>(sizeof block));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            return false;
+        }
+        text.quickAdd(block, n);
+    }
+    if (!text.isEmpty()) in.lastChar = text.last();
+    return true;
+}
+
+bool readValueText(void* value, const VunString& text, VunString& error) {
+    StringVunIn in(text);
+    return static_cast<Value*>(value)->fromText(Current_Interpreter, in, error, "", true,
+                                                static_cast<RWStyle>(2), true);
+}
+
 bool consolePagerQuit() {
     return vunout.paging != 0 && vunout.pagerQuit != 0;
 }
@@ -502,5 +612,10 @@ void installConsoleHooks(VunHooks& hooks) {
     hooks.readRestOfInput = readRestOfInput;
     hooks.readNamedInput = readNamedInput;
     hooks.inputPath = inputPath;
+    hooks.readLine = readLine;
+    hooks.setInputComments = setInputComments;
+    hooks.isConsoleInput = isConsoleInput;
+    hooks.readRawInput = readRawInput;
+    hooks.readValueText = readValueText;
     hooks.pagerQuit = consolePagerQuit;
 }

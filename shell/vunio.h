@@ -75,14 +75,18 @@ public:
     bool unreadChar();
 
     // One line into `s` (without its line end, which is "\n", "\r", "\r\n"
-    // or NUL). `quoted`: line ends inside double quotes stay in the line and
-    // leading line ends are skipped. `skipBlank`: lines of white space are
+    // or NUL). `quoted` (the CSV mode): line ends inside double quotes stay
+    // in the line and leading line ends are skipped; a double quote opens a
+    // quoted section only at the start of a field (the line's start or
+    // after a character of `delims`, "," when null), a doubled quote inside
+    // a section stays in it, and any other quote is a plain character. `skipBlank`: lines of white space are
     // skipped (an empty line is still returned). `peekHeader` (not with
     // `quoted`): a line beginning "#>" is left unread and the answer is
     // false with "#>" and the next character in `s`. With `skipComments`,
     // comment lines are skipped and an unquoted '#' ends the line's text.
     // False at end of input.
-    bool readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted);
+    bool readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted,
+                    const char* delims = nullptr);
     // The whole rest of the input (comments dropped with `skipComments`);
     // false when there is no character left.
     bool readIntoString(VunString& s);
@@ -130,7 +134,11 @@ private:
     void skipLineFeed();
     // The rest of a line whose first character `first` is in `s`; the
     // answer says whether all its kept characters are white space.
-    bool readLineRest(VunString& s, char first, bool quoted);
+    bool readLineRest(VunString& s, char first, bool quoted, const char* delims);
+    // Appends the run of characters at the read position that need no
+    // look (no line end, quote or comment sign) to `s` in one step; clears
+    // `allBlank` when one is not white space. The run's length.
+    int copyOrdinaryRun(VunString& s, bool& allBlank);
 };
 
 // A `VunIn` over a string that it holds: named "buffer", at its end when

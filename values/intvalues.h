@@ -117,6 +117,9 @@ public:
     Value* append(Value* x) override;
     Value* ForEach(Value* x, Interpreter* I) override;
     Value* asEmptyArray() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;
     bool showExtraInList() override;
     // ---- value packet (bodies written and read in scalarpackets.cpp) ----
@@ -207,4 +210,7 @@ public:
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
 };

@@ -39,6 +39,9 @@ public:
     VunString getDefName() override;
     VunString getDefFileName() override;
     VunString getTypePrefix() override;
+    // The text reader (io/): see io/textreaders.h for the text forms.
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
+                  bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;
 
     // ==== The operators of the language on strings (values/stringops.cpp) ====

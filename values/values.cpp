@@ -512,6 +512,13 @@ bool Value::fromTextReg(Interpreter* I, VunIn& in, VunString& error, const char*
     return fromText(I, in, error, name, flag, style, flag2);
 }
 
+bool Value::fromString(const VunString& text, VunString* error) {
+    const VunHooks& hooks = vunHooks();
+    if (hooks.readValueText == nullptr) return false;
+    VunString scratch("");
+    return hooks.readValueText(this, text, error != nullptr ? *error : scratch);
+}
+
 VunString Value::getDefFileName() { return ""; }
 VunString Value::getDefName() { return ""; }
 

@@ -323,6 +323,11 @@ public:
                           RWStyle style, bool flag2);
     virtual bool fromTextReg(Interpreter* I, VunIn& in, VunString& error, const char* name,
                              bool flag, RWStyle style, bool flag2);
+    // Fills this value in place from `text` through its own `fromText` (on a
+    // string input named "buffer", several objects allowed, the text style,
+    // header on); `error`, when given, receives a name the text declares.
+    // The reader's answer.
+    bool fromString(const VunString& text, VunString* error);
     virtual VunString getDefFileName();
     virtual VunString getDefName();
     virtual bool rangeError(int index, bool flag);

@@ -400,12 +400,41 @@ TEST(VunInTest, ReadStringSplitsLines) {
         {"no comments without skipComments", "# c\n1 # 2\n", false, false, false,
          {"# c", "1 # 2"}},
         {"end of transmission is data", "a\4b\n", false, false, false, {"a\4b"}},
+        // In the CSV mode a quote opens a section only at a field's start,
+        // so a quote inside a field does not swallow the lines after it.
+        {"quoted: quote inside a field is plain", "a,q\"\nb,c\n", false, false, true,
+         {"a,q\"", "b,c"}},
+        {"quoted: quote after a delimiter opens", "1,\"x\ny\"\n2\n", false, false, true,
+         {"1,\"x\ny\"", "2"}},
+        {"quoted: doubled quote stays inside", "\"a\"\"\nb\"\nc\n", false, false, true,
+         {"\"a\"\"\nb\"", "c"}},
+        {"quoted: quote mid-field before a line end", "a\"b,c\nd\n", false, false, true,
+         {"a\"b,c", "d"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         StringVunIn in(vs(row.input));
         in.skipComments = row.skipComments;
         EXPECT_EQ(readLines(in, row.skipBlank, row.quoted), row.lines);
+    }
+}
+
+TEST(VunInTest, LongLinesReadWholeAcrossBufferLoads) {
+    // Lines longer than the buffer, read in runs out of each load.
+    const std::string line(3 * VunIn::kBufferSize + 17, 'x');
+    const std::string quoted = "\"" + std::string(VunIn::kBufferSize, 'q') + "\n\",end";
+    for (const bool csv : {false, true}) {
+        SCOPED_TRACE(csv);
+        const std::string text = line + "\n" + quoted + "\n" + line;
+        StringVunIn in(vs(text));
+        const std::vector<std::string> lines = readLines(in, false, csv);
+        if (csv) {
+            EXPECT_EQ(lines, (std::vector<std::string>{line, quoted, line}));
+        } else {
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_EQ(lines[0], line);
+            EXPECT_EQ(lines[3], line);
+        }
     }
 }
 

@@ -1,0 +1,100 @@
+// The field scanners of the table readers: `FieldScaner` splits a line at
+// any character of a delimiter set (double quotes, backslash escapes, the
+// null word, a CSV mode), `RegexpFieldScaner` at matches of a regular
+// expression; `appendField` adds one field to a column array, promoting the
+// column when the text does not fit its element type.
+#pragma once
+
+#include "base/vtype.h"
+#include "base/vunstring.h"
+#include "containers/array.h"
+
+class BaseArrayValue;
+class Interpreter;
+class VunRegex;
+
+class FieldScaner {
+public:
+    // A scanner of `line` (may be null: no field) at the characters of
+    // `delimiters`; neither is owned and both must outlive the scanning.
+    FieldScaner(const char* line, const char* delimiters);
+    virtual ~FieldScaner();
+    FieldScaner(const FieldScaner&) = delete;
+    FieldScaner& operator=(const FieldScaner&) = delete;
+
+    // The delimiter set (the scanner keeps the pointer).
+    virtual void setDelimiter(const char* text);
+    // Produces the next field: true when one was produced, and the field
+    // text and flags are then valid. In the CSV mode the end of the line
+    // keeps giving empty null fields: stop after a field with `atEnd`.
+    virtual bool next();
+
+    // Starts scanning `line` (not owned).
+    void setLine(const char* line) { pos_ = line; }
+    // The CSV mode: no skipping of leading delimiters or white space, a
+    // quote opens a section only at the field's start, doubled quotes,
+    // "nan" a null, exactly one delimiter passed over after a field.
+    void setCsvMode(bool on) {
+        csv_ = on;
+        skipLeading_ = !on;
+    }
+    bool csvMode() const { return csv_; }
+
+    const VunString& text() const { return field_; }
+    bool isNull() const { return null_; }
+    bool isNullWord() const { return nullWord_; }
+    bool isQuoted() const { return quoted_; }
+    bool atEnd() const { return atEnd_; }
+
+protected:
+    // Clears the field text (keeping its buffer) and the flags.
+    void clearField();
+    // Removes one pair of enclosing double quotes and sets the quoted flag.
+    void unquote();
+    bool isDelimiter(char c) const { return delimiterSet_[static_cast<unsigned char>(c)]; }
+
+    const char* pos_;
+    const char* delimiters_ = nullptr;
+    bool delimiterSet_[256] = {};
+    VunString field_;
+    bool ready_ = false;
+    bool atEnd_ = false;
+    bool null_ = false;
+    bool nullWord_ = false;
+    bool quoted_ = false;
+    bool skipLeading_ = true;
+    bool csv_ = false;
+
+private:
+    // The backslash escape at `pos_` (just after the backslash), appended
+    // to the field; false when it ends the field or its quoted section.
+    bool takeEscape(bool& inQuotes);
+};
+
+class RegexpFieldScaner : public FieldScaner {
+public:
+    // A scanner of `line` with no pattern yet.
+    explicit RegexpFieldScaner(const char* line);
+    ~RegexpFieldScaner() override;
+
+    // Compiles `pattern` (flags 0) as the delimiter expression; a compile
+    // error throws `ERegexError` with the engine's error number.
+    void setDelimiter(const char* pattern) override;
+    // The text up to the next match of at least one character outside
+    // double quotes (or to the end of the line).
+    bool next() override;
+
+private:
+    VunString pattern_;
+    VunRegex* regex_ = nullptr;  // owned
+};
+
+// Appends the field `text` to column `k` of `columns` by the column's
+// element type. `nullWord` (the word null, an empty CSV field) gives a null
+// in every column; `null` a null in numeric and date columns and in a
+// string column while it is empty. A text that does not fit an integer,
+// 64-bit or real column converts the column (`convertColumn`) to the type
+// `guessType` gives for it, and the append is tried again; a date column
+// takes a text it cannot read as a null. `types` follows the conversions.
+void appendField(int k, const VunString& text, bool nullWord, bool null, Array<VType>& types,
+                 Array<BaseArrayValue*>& columns, Interpreter* I);
