@@ -290,3 +290,17 @@ TEST(VariantMatching, PatternTest) {
         EXPECT_EQ(r.value.matches(r.pattern), r.want);
     }
 }
+
+// Regression: a NaN real compares below everything, itself included, and
+// made the sort of a collection run off its ends.
+TEST(VariantComparison, NaNAndUndecidableBoundsSortWithinTheArray) {
+    const double nan = std::nan("");
+    VunVariant values[] = {R(nan), I(1), R(nan), R(1.0, DBSPEC_LESS), R(2.0, DBSPEC_LESS),
+                           C({R(nan)}), R(nan), R(0.5)};
+    EXPECT_LT(R(nan).compareTo(R(nan)), 0);
+    vunSort(values, 0, 7, VunAscendingOrder);
+    vunSort(values, 0, 7, VunDescendingOrder);
+    int nans = 0;
+    for (const VunVariant& v : values) nans += v.type() == vvReal && std::isnan(v.atReal());
+    EXPECT_EQ(nans, 3);
+}
