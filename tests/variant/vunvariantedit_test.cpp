@@ -232,7 +232,8 @@ TEST(VariantElements, MisuseIsAFailedCheck) {
     EXPECT_DEATH(B(true).insertElementAt(0, I(1)), failedCheck("0", "insertElementAt"));
     EXPECT_DEATH(IV({1}).setElementAt(1, I(1)), failedCheck("isGoodPos(i)", "setAt"));
     EXPECT_DEATH(S("ab").setElementAt(2, I(1)), "setElementAt");
-    EXPECT_DEATH(RV({1.0}).resizeSetElementAt(-1, I(1)), failedCheck("pos >= 0", "resizeSetElementAt"));
+    EXPECT_DEATH(RV({1.0}).resizeSetElementAt(-1, I(1)),
+                 failedCheck("pos >= 0", "resizeSetElementAt"));
     EXPECT_DEATH(S("ab").insertElementAt(3, I(1)), "insertElementAt");
     EXPECT_DEATH(NV(3).setElementAt(0, M({})), failedCheck("0", "create"));
 }
