@@ -31,6 +31,10 @@ inline constexpr int kStackDepth = 32;
 // One partition step over a[s..e] around the middle element: the two-cursor
 // exchange of the classic quicksort. On return a[s..r] holds no element
 // after the pivot and a[l..e] none before it; the parts are disjoint.
+// The cursors stop at the ends of the range: the classic scans rely on no
+// element sorting before itself, which an order over variants breaks (a NaN
+// real compares below everything, itself included), and would then run off
+// the array. Under a true order the ends are never reached.
 template <class T>
 void partition(T* a, int s, int e, VunSortOrder sortOrder, GVector<int>* perm, int& l, int& r) {
     const T p = a[(s + e) >> 1];
@@ -39,11 +43,11 @@ void partition(T* a, int s, int e, VunSortOrder sortOrder, GVector<int>* perm, i
     const bool ascending = sortOrder == VunAscendingOrder;
     do {
         if (ascending) {
-            while (a[l] < p) ++l;
-            while (p < a[r]) --r;
+            while (l < e && a[l] < p) ++l;
+            while (r > s && p < a[r]) --r;
         } else {
-            while (p < a[l]) ++l;
-            while (a[r] < p) --r;
+            while (l < e && p < a[l]) ++l;
+            while (r > s && a[r] < p) --r;
         }
         if (l < r) {
             using std::swap;

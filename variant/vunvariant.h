@@ -13,6 +13,11 @@
 //                     and maps;
 //   vunvariantvector  element counts and reads, the ordering of variants,
 //                     the queries of variant vectors, maps and null vectors;
+//   vunvariantedit    1-based indexing, sub-vectors, setting, inserting and
+//                     appending elements, the filter of maps by a field;
+//   vunvariantarith   promotion, compound assignments, minus, power and
+//                     the pattern test;
+//   vunstringmatch    VunStringMatch, numbers read from a text by a template;
 //   vunabstractvector the element vectors over six element classes;
 //   createvariant     variants and column types guessed from text;
 //   vundate           VunDate, the date-time value, and VunDateVector;
@@ -48,6 +53,7 @@ class VunRegex;
 class VunStringVector;
 class VunVariantMap;
 class VunVariantVector;
+class VunVariantVectorFilter;
 template <class T>
 class NumVector;
 template <class I, class V>
@@ -517,10 +523,68 @@ public:
     // Element `pos` (0-based, inside the vector) as a variant.
     VunVariant elementAt(int pos) const;
 
+    // ---- Indexing and editing (vunvariantedit.cpp) ---------------------------------
+    // The evaluator's indexing, positions from 1: a Map gives the value
+    // under the plain text of `index` (Null when missing); a Collection with
+    // a String index the field of that name of every element (Null where
+    // the element is no Map or lacks it); any other value element `index`
+    // - 1 by toInt. A bad position gives Null and sets `ok` (null allowed,
+    // set to true on entry) to false.
+    VunVariant indexAt(const VunVariant& index, bool* ok) const;
+    // The `n` elements from position `fr` as a value of this type; the range
+    // must lie in the vector.
+    VunVariant vectorMid(int fr, int n) const;
+    // Replace element `pos` (inside the vector) by `v` converted to the
+    // element type, unsharing the payload first. A NullVector given a value
+    // that is not Null first becomes the default vector of that value's
+    // type. Types without elements are a failed check; true otherwise.
+    bool setElementAt(int pos, const VunVariant& v);
+    // setElementAt after growing the vector to pos + 1 elements when `pos`
+    // (not negative) lies past its end; new elements are cleared.
+    bool resizeSetElementAt(int pos, const VunVariant& v);
+    // Inserts `v`, converted, before `pos` (0..size); a NullVector grows by
+    // one Null whatever `v` is.
+    bool insertElementAt(int pos, const VunVariant& v);
+    // Appends `v`, converted; a NullVector grows by one Null.
+    bool appendElement(const VunVariant& v);
+
+    // ---- Arithmetic and matching (vunvariantarith.cpp) -----------------------------
+    // This value promoted for a binary operation with `other`: a scalar
+    // converted to the other's scalar type or repeated into a vector of the
+    // other's length, a number vector converted to a string or real vector;
+    // an unchanged copy for every other pairing.
+    VunVariant numBinOpConvert(const VunVariant& other) const;
+    // The compound assignments; `v` is converted to this value's type.
+    // Integers wrap on 64 bits, an integer vector takes `v` as a 32-bit
+    // integer. A pairing without a meaning, an integer division by zero or
+    // of the most negative integer by -1, and element-wise operations on
+    // vectors of different sizes make this value Null.
+    VunVariant& operator+=(const VunVariant& v);
+    VunVariant& operator-=(const VunVariant& v);
+    VunVariant& operator*=(const VunVariant& v);
+    VunVariant& operator/=(const VunVariant& v);
+    // An Int negated (wrapping); any other value the negated real of its
+    // value as a Real of kind NUMBER.
+    VunVariant operator-() const;
+    // This value to the power `exponent`: an Int by square-and-multiply on
+    // the low 32 bits of the exponent (wrapping), a Real by pow (ND when
+    // either side is ND), Null for every other type.
+    VunVariant toPower(const VunVariant& exponent) const;
+    // The pattern test: numbers by compareTo, texts by a regular expression
+    // searched in this value's plain text (an expression that does not
+    // compile and an empty text match nothing), maps field by field or by
+    // any of their values.
+    bool matches(const VunVariant& pattern) const;
+
     // ---- Comparison (vunvariantvector.cpp) -----------------------------------------
     // Three-way order of this and `other`, the left operand deciding:
     // negative, zero or positive.
     int compareTo(const VunVariant& other) const;
+    // The order the sorting and searching templates use: compareTo.
+    friend bool operator<(const VunVariant& a, const VunVariant& b) { return a.compareTo(b) < 0; }
+    friend bool operator==(const VunVariant& a, const VunVariant& b) {
+        return a.compareTo(b) == 0;
+    }
 
     // ---- Text forms (vunvarianttext.cpp) -------------------------------------------
     // `ok` (null allowed) is false for a type without that form; the text
@@ -633,6 +697,20 @@ public:
 
     // Element by element with compareTo, then by size.
     int compareTo(const VunVariantVector& other) const;
+    // The same size, and pairwise the same type code, the same kind byte
+    // and compareTo 0.
+    bool equal(const VunVariantVector& other) const;
+    // The elements that are Maps holding the key `name` whose value there
+    // gives `test` different from `invert`, in order, sharing their payloads.
+    VunVariantVector filter(const VunString& name, const VunVariantVectorFilter& test,
+                            bool invert) const;
+};
+
+// A predicate on one variant for VunVariantVector::filter; the base class
+// answers false. Filters live on the stack for one selection.
+class VunVariantVectorFilter {
+public:
+    virtual bool operator()(const VunVariant& v) const;
 };
 
 // The payload of a Map: variants under string keys in ascending key order,

@@ -1,6 +1,8 @@
 // Queries of vectors and maps of variants, and the element count of null
 // vectors.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -262,8 +264,13 @@ int VunVariant::compareTo(const VunVariant& other) const {
             const unsigned b = other.toColor(nullptr).word();
             return a > b ? 1 : (a < b ? -1 : 0);
         }
-        case vvDate:
-            return int(localSeconds(atDate()) - localSeconds(other.toDate(nullptr)));
+        case vvDate: {
+            // The difference in seconds, clamped: cut to 32 bits it would
+            // turn over for dates more than 68 years apart.
+            const int64_t d = int64_t(localSeconds(atDate())) -
+                              int64_t(localSeconds(other.toDate(nullptr)));
+            return int(std::clamp<int64_t>(d, INT_MIN, INT_MAX));
+        }
         case vvMap:
             if (codeDiff != 0) return codeDiff;
             return compareMaps(atMap(), other.atMap());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -193,6 +194,33 @@ TEST(VunSort, ExplicitStackStaysLogarithmic) {
         if (row.maxDepth == 16) {
             recursiveSort(b.data(), 0, size - 1, VunAscendingOrder, nullptr);
             EXPECT_EQ(a, b);
+        }
+    }
+}
+
+// An element whose order is no order: every element sorts before every
+// other, itself included (as a NaN real variant does).
+struct AlwaysLess {
+    int id;
+    bool operator<(const AlwaysLess&) const { return true; }
+};
+
+// Regression: the scans of a partition ran past the ends of the range when
+// an element sorted before itself. They now stop at the ends; the sort
+// ends and keeps every element.
+TEST(VunSort, AnOrderThatIsNoOrderStaysInsideTheRange) {
+    for (int n : {1, 2, 3, 7, 64}) {
+        SCOPED_TRACE(n);
+        for (VunSortOrder order : {VunAscendingOrder, VunDescendingOrder}) {
+            std::vector<AlwaysLess> a(size_t(n) + 2);
+            for (int i = 0; i < n + 2; ++i) a[size_t(i)].id = i;
+            vunSort(a.data(), 1, n, order);  // a[0] and a[n + 1] stay outside
+            EXPECT_EQ(a.front().id, 0);
+            EXPECT_EQ(a.back().id, n + 1);
+            std::vector<int> ids;
+            for (int i = 1; i <= n; ++i) ids.push_back(a[size_t(i)].id);
+            std::sort(ids.begin(), ids.end());
+            for (int i = 0; i < n; ++i) EXPECT_EQ(ids[size_t(i)], i + 1);
         }
     }
 }

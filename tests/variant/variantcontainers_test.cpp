@@ -1,13 +1,16 @@
 // The container suites rerun on the variant folder's element types: the
 // element contract of the vector template over variants and variant maps,
-// and its storage suite over dates. The storage suite compares elements
-// with ==, which variants and maps do not have; it runs on dates only.
+// and its storage suite over dates and variants (compared with ==, which
+// is compareTo 0 for variants). Variant maps have no ==; they run the
+// element contract only.
 #include "containers/element_contract.h"
 #include "containers/gvector_suite.h"
 #include "variant/vundate.h"
 #include "variant/vunvariant.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 template <>
 struct Elements<VunVariant> {
@@ -40,8 +43,15 @@ VunDate val<VunDate>(int k) {
 using VariantElementTypes = testing::Types<VunVariant, VunVariantMap>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Variant, ElementContract, VariantElementTypes);
 
-using DateElementTypes = testing::Types<VunDate>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Variant, GVectorTest, DateElementTypes);
+// A String, so that every element holds a shared payload whose release
+// the suite's block counts see.
+template <>
+VunVariant val<VunVariant>(int k) {
+    return VunVariant(VunString(("v" + std::to_string(k)).c_str()));
+}
+
+using StorageElementTypes = testing::Types<VunDate, VunVariant>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Variant, GVectorTest, StorageElementTypes);
 
 // A variant vector releases every element it held, payloads included.
 TEST(VariantVectorStorage, ElementsReleaseTheirPayloads) {
