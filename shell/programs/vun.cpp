@@ -1,13 +1,15 @@
 // vun: the full program: the MySQL and Oracle back-ends.
 #include "db/mysql/mysqlmodule.h"
+#include "db/oracle/oraclemodule.h"
 #include "shell/vunsh.h"
 #include "xml/vunxml.h"
 
 namespace {
 
-// The module initialisers of the build, in order: MySQL, then XML.
+// The module initialisers of the build, in order: MySQL, Oracle, then XML.
 void initModules(VUNShell* shell) {
     InitMySqlModule(shell);
+    InitOracleModule(shell);
     InitXmlModule(shell);
 }
 
