@@ -531,20 +531,22 @@ bool TOracleSQLdatabase::stream_read_lob(OCILobLocator* locator, std::string& ou
     }
     if (length == 0) return true;
     char buffer[kLobPiece];
-    // Pieces: whole ones while the library needs more, the rest with the
-    // last; a reader that keeps asking past the length is refused.
+    // Pieces as the library reports them, never more than the buffer or
+    // the rest of the length; a reader that needs more while bringing
+    // nothing, or past the length, is refused.
     for (;;) {
         std::memset(buffer, 0, sizeof buffer);
         ub4 amount = out.empty() ? length : 0;
         status = a.OCILobRead(service_, errhp, locator, &amount, 1, buffer, kLobPiece, nullptr,
                               nullptr, 0, oci::kCharsetImplicit);
         const size_t remaining = size_t(length) - out.size();
-        const size_t piece = remaining < size_t(kLobPiece) ? remaining : size_t(kLobPiece);
+        size_t piece = amount < ub4(kLobPiece) ? size_t(amount) : size_t(kLobPiece);
+        if (piece > remaining) piece = remaining;
         if (status == oci::kSuccess) {
             out.append(buffer, piece);
             return true;
         }
-        if (status == oci::kNeedData && remaining > size_t(kLobPiece)) {
+        if (status == oci::kNeedData && piece > 0 && piece < remaining) {
             out.append(buffer, piece);
             continue;
         }
