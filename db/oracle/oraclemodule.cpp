@@ -49,20 +49,7 @@ Value* fCursor(int n, Value** arguments, Interpreter* I) {
     VunString sql;
     Value* given = nullptr;
     if (cursor == nullptr || !gefuar(0, arguments, n, I, "s_", &sql, &given)) return wrarer("");
-    TDatabase* db = nullptr;
-    if (given != nullptr && given->type() == VTDatabase) {
-        db = static_cast<DatabaseValue*>(given)->connection();
-    } else {
-        Value* current = get_current_db(I);
-        if (current == nullptr) return nullptr;
-        db = static_cast<DatabaseValue*>(current)->connection();
-    }
-    if (db == nullptr || !(db->driver_name() == "ORACLE")) {
-        vun_wrer("No current Oracle connectio\n");
-        return nullptr;
-    }
-    if (!cursor->open(static_cast<TOracleSQLdatabase*>(db), sql)) return nullptr;
-    return cursor;
+    return openCursor(cursor, sql, given, I);
 }
 
 Value* fetchMethod(int n, Value** arguments, Interpreter* I, unsigned short orientation) {
@@ -83,6 +70,24 @@ Value* fCursorCurrentPosition(int n, Value** arguments, Interpreter* I) {
 }
 
 }  // namespace
+
+Value* openCursor(OracleCursorInstance* cursor, const VunString& sql, Value* given,
+                  Interpreter* I) {
+    TDatabase* db = nullptr;
+    if (given != nullptr && given->type() == VTDatabase) {
+        db = static_cast<DatabaseValue*>(given)->connection();
+    } else {
+        Value* current = get_current_db(I);
+        if (current == nullptr) return nullptr;
+        db = static_cast<DatabaseValue*>(current)->connection();
+    }
+    if (db == nullptr || !(db->driver_name() == "ORACLE")) {
+        vun_wrer("No current Oracle connectio\n");
+        return nullptr;
+    }
+    if (!cursor->open(static_cast<TOracleSQLdatabase*>(db), sql)) return nullptr;
+    return cursor;
+}
 
 // ---- the module ----
 

@@ -25,6 +25,15 @@ bool InitOracleModule(VUNShell* shell);
 // after "Invalid params for ConnectOracle\n".
 Value* fConnectOracle(int n, Value** arguments, Interpreter* I);
 
+class OracleCursorInstance;
+
+// The work of the constructor Cursor(sql [, db]): `cursor` opened on `db`
+// when it is a database value, else on the current database; the cursor,
+// or null after "Not connected to SQL\n", "No current Oracle connectio\n"
+// (the connection is not an Oracle one) or the back-end's message.
+Value* openCursor(OracleCursorInstance* cursor, const VunString& sql, Value* given,
+                  Interpreter* I);
+
 // The class "Cursor".
 class OracleCursorClassValue : public UserClassValue {
 public:

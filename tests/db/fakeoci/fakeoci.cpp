@@ -275,10 +275,8 @@ sword fetch(Handle* stmt, ub2 orientation) {
         case oci::kFetchLast: next = n - 1; break;
         default: return oci::kError;
     }
-    if (next < 0 || next >= n) {
-        stmt->current = next < 0 ? -1 : n;
-        return oci::kNoData;
-    }
+    // A fetch that finds no row leaves the position where it was.
+    if (next < 0 || next >= n) return oci::kNoData;
     stmt->current = next;
     return deliver(stmt, next);
 }
