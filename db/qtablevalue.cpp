@@ -627,9 +627,9 @@ bool QtableValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) 
     VunString text("update ");
     text += table;
     text += " set ";
-    text += sqlName(field->name);
+    text += sqlName(update->db, field->name);
     text += "=$updatedfield where ";
-    text += sqlName(id->name);
+    text += sqlName(update->db, id->name);
     text += "=$";
     text += id->name;
     setIdParam(update.get(), id);
