@@ -12,6 +12,7 @@
 //   error CODE TEXT                the error record OCIErrorGet gives
 //   rlen N                         the length reported for text and raw cells
 //   loblength N                    the length OCILobGetLength reports
+//   repeat N                       the rows given N times over
 // The log ($VUN_FAKEOCI_LOG, appended) has one line per call: its name and
 // its arguments (texts and bound bytes escaped as \xHH outside printable
 // ASCII). fakeoci_reload() reads the scenario again and resets the counts.
@@ -53,6 +54,7 @@ struct Scenario {
     std::string errorText = "ORA-00001: fake failure\n";
     long rlen = -1;
     long lobLength = -1;
+    long repeat = 1;
 };
 
 struct Define {
@@ -131,7 +133,9 @@ void load() {
             Rule r;
             std::string nth;
             words >> r.call >> nth >> r.status;
+            // Only "*" means every call; a number that reads as 0 means none.
             r.nth = nth == "*" ? 0 : std::atol(nth.c_str());
+            if (nth != "*" && r.nth <= 0) r.nth = -1;
             scenario.rules.push_back(r);
         } else if (word == "error") {
             words >> scenario.errorCode;
@@ -142,6 +146,8 @@ void load() {
             words >> scenario.rlen;
         } else if (word == "loblength") {
             words >> scenario.lobLength;
+        } else if (word == "repeat") {
+            words >> scenario.repeat;
         }
     }
 }
@@ -266,7 +272,8 @@ sword deliver(Handle* stmt, long index) {
 }
 
 sword fetch(Handle* stmt, ub2 orientation) {
-    const long n = long(scenario.rows.size());
+    const long given = long(scenario.rows.size());
+    const long n = given * (scenario.repeat > 0 ? scenario.repeat : 0);
     long next = stmt->current;
     switch (orientation) {
         case oci::kFetchNext: next = stmt->current + 1; break;
@@ -278,7 +285,7 @@ sword fetch(Handle* stmt, ub2 orientation) {
     // A fetch that finds no row leaves the position where it was.
     if (next < 0 || next >= n) return oci::kNoData;
     stmt->current = next;
-    return deliver(stmt, next);
+    return deliver(stmt, next % given);
 }
 
 }  // namespace

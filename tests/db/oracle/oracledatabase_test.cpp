@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,43 @@ TEST_F(OracleTest, SurvivesEveryCallFailing) {
             }
         }
     }
+}
+
+// Answers damaged every way a scenario can be: the good one cut at every
+// length and with bytes changed (column counts, types, precisions, cells,
+// large-object lengths and statuses all vary). Each ends in a result or an
+// error, never a crash or a leak.
+TEST_F(OracleTest, ReplaysCutAndChangedAnswers) {
+    const std::string good =
+        "column N 2 38\ncolumn T 1 0\ncolumn R 2 10\ncolumn D 12 0\ncolumn L 112 0\n"
+        "column B 23 0\nrow 7\tseven\t7.5\t2024-01-02 03:04:05\t\\R9000:l\traw\n"
+        "row \\N\t\\N\t\\N\t\\N\t\\N\t\\N\nfail OCIStmtFetch 3 1\nrlen 10\n";
+    auto run = [&](const std::string& answer) {
+        scenario(answer);
+        if (TOracleSQLdatabase* db = connect("db")) {
+            const int slot = db->open_query(VunString("select * from t where a = ^s\"x\""),
+                                            nullptr, false);
+            if (slot > 0) {
+                for (int row = 0; row < db->records_count(slot); ++row) {
+                    db->get_at(slot, row);
+                    for (int c = 0; c < db->fields_count(slot); ++c) fieldText(db, slot, c);
+                }
+                db->close_query(slot);
+            }
+            db->exec_query(VunString("delete from t"));
+        }
+        holders.clear();
+        errorText.clear();
+    };
+    for (size_t length = 0; length <= good.size(); ++length) run(good.substr(0, length));
+    std::mt19937 gen(20261218);
+    const std::string alphabet = "0123456789 \t\n\\NR:-.abc";
+    for (int round = 0; round < 300; ++round) {
+        std::string changed = good;
+        for (int k = 0; k < 3; ++k) changed[gen() % changed.size()] = alphabet[gen() % alphabet.size()];
+        run(changed);
+    }
+    EXPECT_EQ(I->nDatabases, 0);
 }
 
 }  // namespace
