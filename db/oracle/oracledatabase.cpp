@@ -95,7 +95,8 @@ std::string placeMarkers(const char* s, int n, std::vector<Marker>& markers) {
                 }
                 if (i < n) ++i;  // the closing double quote
             }
-            out += ":p" + std::to_string(markers.size());
+            out += ":p";
+            out += std::to_string(markers.size());
             markers.push_back(std::move(m));
             continue;
         }
@@ -321,7 +322,8 @@ bool TOracleSQLdatabase::bindValue(OracleStatement& statement, int k, char kind,
     }
     statement.binds.binds.push_back(std::move(bind));
     OracleBinds::Bind& kept = statement.binds.binds.back();
-    const std::string name = "p" + std::to_string(k);
+    std::string name(1, 'p');
+    name += std::to_string(k);
     OCIBind* handle = nullptr;
     const sword status = lib().OCIBindByName(
         statement.stmt, &handle, errhp, reinterpret_cast<const OraText*>(name.c_str()),

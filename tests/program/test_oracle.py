@@ -6,6 +6,7 @@ answers from a scenario file and logs every call.
 Run as: test_oracle.py PROGRAM FAKE_CLIENT_LIBRARY"""
 
 import os
+import subprocess
 import sys
 
 from vunprog import Sandbox, expect, expect_true, main
@@ -46,6 +47,28 @@ def check_module_symbols(program):
                                       'print Version()["Features"]'],
                          env={"VUN_ORACLE_CLIENT": "/nonexistent.so"})
     expect(result, out="1 \n7000 \n_MYSQL_,_ORACLE_,_XML_ \n")
+
+
+def check_other_programs_lack_the_module(program):
+    """vun_my and vun_lite, built beside vun, have no Oracle module."""
+    folder = os.path.dirname(program.path)
+    for name in ("vun_my", "vun_lite"):
+        other = os.path.join(folder, name)
+        if not os.path.exists(other):
+            continue
+        result = subprocess.run([other, "-n", "-e", 'print Version()["Features"]'],
+                                capture_output=True, text=True, timeout=120,
+                                env=dict(os.environ, HOME=os.environ.get("TMPDIR", "/tmp")))
+        expect_true("_ORACLE_" not in result.stdout, "%s names _ORACLE_: %r" %
+                    (name, result.stdout))
+
+
+def check_client_set_up_once(program):
+    code = CONNECT + 'ConnectOracle(db2, "orcl", "scott", "tiger"); c = oracle.Cursor("select * from goods")'
+    result, lines = run_fake(program, code)
+    expect(result, out="yes\nyes\n")
+    expect_true(len(starting(lines, "OCIInitialize")) == 1 and
+                len(starting(lines, "OCIEnvInit")) == 1, "the environment made more than once")
 
 
 def check_missing_library(program):
