@@ -380,6 +380,33 @@ TEST_F(OracleTest, CutsLongTextsToLongLengthWithOneWarning) {
     EXPECT_EQ(db->cache(slot)->ownBlockCount(), 1);
 }
 
+// The receive buffer follows LongLength within the 16-bit lengths the
+// library returns.
+TEST_F(OracleTest, KeepsLongLengthWithinTheLibrarysLengths) {
+    InitOracleModule(shell);
+    VunObjectValue* setting = shell->objects->existObject("oracle.LongLength", true);
+    ASSERT_NE(setting, nullptr);
+    TOracleSQLdatabase* db = connect();
+    ASSERT_NE(db, nullptr);
+    struct Row {
+        int longLength;
+        const char* define;
+    };
+    const Row rows[] = {{-5, "size=2"}, {0, "size=2"}, {100, "size=101"},
+                        {100000, "size=65535"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.longLength);
+        setting->setValue(new IntValue(r.longLength), I);
+        scenario(table({"t 1 0"}, {"abc"}));
+        const int slot = db->open_query(VunString("select t from t"), nullptr, false);
+        ASSERT_GT(slot, 0);
+        const std::vector<std::string> defines = calls("OCIDefineByPos");
+        ASSERT_EQ(defines.size(), 1u);
+        EXPECT_EQ(defines[0], std::string("OCIDefineByPos pos=1 type=5 ") + r.define);
+        db->close_query(slot);
+    }
+}
+
 // Returned lengths beyond the receive buffer are not believed.
 TEST_F(OracleTest, ClampsReturnedLengthsToTheBuffer) {
     TOracleSQLdatabase* db = connect();
