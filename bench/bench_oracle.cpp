@@ -2,7 +2,6 @@
 // the fake client library of the tests (no server): 1,000,000 rows of five
 // cells (integer, text, real, date, text).
 #include <benchmark/benchmark.h>
-
 #include <dlfcn.h>
 
 #include <cstdio>

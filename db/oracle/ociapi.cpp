@@ -53,12 +53,11 @@ bool findAll(Library& lib) {
            VUN_OCI_FIND(OCIHandleAlloc) && VUN_OCI_FIND(OCIHandleFree) &&
            VUN_OCI_FIND(OCIDescriptorAlloc) && VUN_OCI_FIND(OCIDescriptorFree) &&
            VUN_OCI_FIND(OCIServerAttach) && VUN_OCI_FIND(OCIServerDetach) &&
-           VUN_OCI_FIND(OCIAttrSet) && VUN_OCI_FIND(OCIAttrGet) &&
-           VUN_OCI_FIND(OCISessionBegin) && VUN_OCI_FIND(OCISessionEnd) &&
-           VUN_OCI_FIND(OCIStmtPrepare) && VUN_OCI_FIND(OCIBindByName) &&
-           VUN_OCI_FIND(OCIStmtExecute) && VUN_OCI_FIND(OCIParamGet) &&
-           VUN_OCI_FIND(OCIDefineByPos) && VUN_OCI_FIND(OCIStmtFetch) &&
-           VUN_OCI_FIND(OCIStmtFetch2) && VUN_OCI_FIND(OCIErrorGet) &&
+           VUN_OCI_FIND(OCIAttrSet) && VUN_OCI_FIND(OCIAttrGet) && VUN_OCI_FIND(OCISessionBegin) &&
+           VUN_OCI_FIND(OCISessionEnd) && VUN_OCI_FIND(OCIStmtPrepare) &&
+           VUN_OCI_FIND(OCIBindByName) && VUN_OCI_FIND(OCIStmtExecute) &&
+           VUN_OCI_FIND(OCIParamGet) && VUN_OCI_FIND(OCIDefineByPos) &&
+           VUN_OCI_FIND(OCIStmtFetch) && VUN_OCI_FIND(OCIStmtFetch2) && VUN_OCI_FIND(OCIErrorGet) &&
            VUN_OCI_FIND(OCILobGetLength) && VUN_OCI_FIND(OCILobRead) &&
            VUN_OCI_FIND(OCITransStart) && VUN_OCI_FIND(OCITransCommit) &&
            VUN_OCI_FIND(OCITransRollback) && VUN_OCI_FIND(OCIBreak);

@@ -97,13 +97,13 @@ inline constexpr ub2 kFetchLast = 8;
 inline constexpr ub2 kFetchPrior = 16;
 
 // External data types of binds and defines.
-inline constexpr ub2 kTypeInt = 3;      // signed integer
-inline constexpr ub2 kTypeFloat = 4;    // double
-inline constexpr ub2 kTypeString = 5;   // NUL-terminated text
-inline constexpr ub2 kTypeRaw = 23;     // raw bytes
-inline constexpr ub2 kTypeClob = 112;   // character large object locator
-inline constexpr ub2 kTypeBlob = 113;   // binary large object locator
-inline constexpr ub2 kTypeDate = 156;   // OCIDate
+inline constexpr ub2 kTypeInt = 3;     // signed integer
+inline constexpr ub2 kTypeFloat = 4;   // double
+inline constexpr ub2 kTypeString = 5;  // NUL-terminated text
+inline constexpr ub2 kTypeRaw = 23;    // raw bytes
+inline constexpr ub2 kTypeClob = 112;  // character large object locator
+inline constexpr ub2 kTypeBlob = 113;  // binary large object locator
+inline constexpr ub2 kTypeDate = 156;  // OCIDate
 
 // The calls, in the order the back-end first makes them.
 struct Api {
@@ -119,8 +119,8 @@ struct Api {
     sword (*OCIServerAttach)(OCIServer* srvhp, OCIError* errhp, const OraText* dblink,
                              sb4 dblinkLen, ub4 mode);
     sword (*OCIServerDetach)(OCIServer* srvhp, OCIError* errhp, ub4 mode);
-    sword (*OCIAttrSet)(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size,
-                        ub4 attrtype, OCIError* errhp);
+    sword (*OCIAttrSet)(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype,
+                        OCIError* errhp);
     sword (*OCIAttrGet)(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep,
                         ub4 attrtype, OCIError* errhp);
     sword (*OCISessionBegin)(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt,
@@ -133,17 +133,16 @@ struct Api {
                            ub2 dty, void* indp, ub2* alenp, ub2* rcodep, ub4 maxarrLen,
                            ub4* curelep, ub4 mode);
     sword (*OCIStmtExecute)(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters,
-                            ub4 rowoff, const OCISnapshot* snapIn, OCISnapshot* snapOut,
-                            ub4 mode);
+                            ub4 rowoff, const OCISnapshot* snapIn, OCISnapshot* snapOut, ub4 mode);
     sword (*OCIParamGet)(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos);
     sword (*OCIDefineByPos)(OCIStmt* stmtp, OCIDefine** defnp, OCIError* errhp, ub4 position,
-                            void* valuep, sb4 valueSz, ub2 dty, void* indp, ub2* rlenp,
-                            ub2* rcodep, ub4 mode);
+                            void* valuep, sb4 valueSz, ub2 dty, void* indp, ub2* rlenp, ub2* rcodep,
+                            ub4 mode);
     sword (*OCIStmtFetch)(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, ub4 mode);
     sword (*OCIStmtFetch2)(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation,
                            sb4 fetchOffset, ub4 mode);
-    sword (*OCIErrorGet)(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep,
-                         OraText* bufp, ub4 bufsiz, ub4 type);
+    sword (*OCIErrorGet)(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp,
+                         ub4 bufsiz, ub4 type);
     sword (*OCILobGetLength)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* lenp);
     sword (*OCILobRead)(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp,
                         ub4 offset, void* bufp, ub4 bufl, void* ctxp, OCICallbackLobRead cbfp,

@@ -22,15 +22,39 @@ const oci::Api& lib() { return *oci::api(); }
 // Cache column type of an Oracle data type code; 0 unknown.
 int columnTypeOf(int dataType, int precision) {
     switch (dataType) {
-        case 1: case 8: case 9: case 96: return kSqlString;
-        case 2: return precision == 38 ? kSqlInt : kSqlReal;
-        case 3: case 25: case 26: case 27: case 28: case 29: case 245: case 246: return kSqlInt;
-        case 4: case 7: case 21: case 22: return kSqlReal;
-        case 12: return kSqlDateTime;
-        case 23: return kOracleRaw;
-        case 112: case 115: return kOracleClob;
-        case 113: case 114: return kSqlBlob;
-        default: return kSqlUnknown;
+        case 1:
+        case 8:
+        case 9:
+        case 96:
+            return kSqlString;
+        case 2:
+            return precision == 38 ? kSqlInt : kSqlReal;
+        case 3:
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 245:
+        case 246:
+            return kSqlInt;
+        case 4:
+        case 7:
+        case 21:
+        case 22:
+            return kSqlReal;
+        case 12:
+            return kSqlDateTime;
+        case 23:
+            return kOracleRaw;
+        case 112:
+        case 115:
+            return kOracleClob;
+        case 113:
+        case 114:
+            return kSqlBlob;
+        default:
+            return kSqlUnknown;
     }
 }
 
@@ -142,8 +166,8 @@ bool TOracleSQLdatabase::OracleInit() {
     if (a == nullptr) return false;
     if (a->OCIInitialize(oci::kDefault, nullptr, nullptr, nullptr, nullptr) != oci::kSuccess ||
         a->OCIEnvInit(&envhp, oci::kDefault, 0, nullptr) != oci::kSuccess ||
-        a->OCIHandleAlloc(envhp, reinterpret_cast<void**>(&errhp), oci::kHtypeError, 0,
-                          nullptr) != oci::kSuccess)
+        a->OCIHandleAlloc(envhp, reinterpret_cast<void**>(&errhp), oci::kHtypeError, 0, nullptr) !=
+            oci::kSuccess)
         return false;
     state = 1;
     return true;
@@ -211,8 +235,7 @@ bool TOracleSQLdatabase::connect(const char* server, const char*, const char* us
                       sb4(std::strlen(server)), oci::kDefault);
     a.OCIHandleAlloc(envhp, reinterpret_cast<void**>(&service_), oci::kHtypeSvcCtx, 0, nullptr);
     a.OCIAttrSet(service_, oci::kHtypeSvcCtx, server_, 0, oci::kAttrServer, errhp);
-    a.OCIHandleAlloc(envhp, reinterpret_cast<void**>(&session_), oci::kHtypeSession, 0,
-                     nullptr);
+    a.OCIHandleAlloc(envhp, reinterpret_cast<void**>(&session_), oci::kHtypeSession, 0, nullptr);
     a.OCIAttrSet(session_, oci::kHtypeSession, const_cast<char*>(user), ub4(std::strlen(user)),
                  oci::kAttrUsername, errhp);
     a.OCIAttrSet(session_, oci::kHtypeSession, const_cast<char*>(password),
@@ -255,8 +278,8 @@ bool TOracleSQLdatabase::allocStatement(OracleStatement& statement) {
         lastError_ = "not connected";
         return false;
     }
-    if (lib().OCIHandleAlloc(envhp, reinterpret_cast<void**>(&statement.stmt), oci::kHtypeStmt,
-                             0, nullptr) != oci::kSuccess) {
+    if (lib().OCIHandleAlloc(envhp, reinterpret_cast<void**>(&statement.stmt), oci::kHtypeStmt, 0,
+                             nullptr) != oci::kSuccess) {
         vun_wrou("FAILED: alloc statement handle\n");
         if (statement.stmt != nullptr) lib().OCIHandleFree(statement.stmt, oci::kHtypeStmt);
         statement.stmt = nullptr;
@@ -267,8 +290,8 @@ bool TOracleSQLdatabase::allocStatement(OracleStatement& statement) {
 
 bool TOracleSQLdatabase::do_query_stuff(const VunString& text, OracleStatement& statement) {
     std::vector<Marker> markers;
-    const std::string sql = placeMarkers(text.cs() != nullptr ? text.cs() : "", text.length(),
-                                         markers);
+    const std::string sql =
+        placeMarkers(text.cs() != nullptr ? text.cs() : "", text.length(), markers);
     if (markers.size() > size_t(OracleBinds::kMax)) {
         lastError_ = "too many parameters (at most 200)\n";
         vun_wrer("too many parameters (at most 200)\n");
@@ -291,7 +314,9 @@ bool TOracleSQLdatabase::bindValue(OracleStatement& statement, int k, char kind,
     OracleBinds::Bind bind;
     ub2 type = oci::kTypeString;
     switch (kind) {
-        case 's': bind.bytes = value + '\0'; break;
+        case 's':
+            bind.bytes = value + '\0';
+            break;
         case 'n':
             bind.bytes = std::string(1, '\0');
             bind.indicator = -1;
@@ -318,7 +343,8 @@ bool TOracleSQLdatabase::bindValue(OracleStatement& statement, int k, char kind,
             bind.bytes = value;
             type = oci::kTypeRaw;
             break;
-        default: return true;
+        default:
+            return true;
     }
     statement.binds.binds.push_back(std::move(bind));
     OracleBinds::Bind& kept = statement.binds.binds.back();
@@ -339,8 +365,8 @@ bool TOracleSQLdatabase::exec_query(const VunString& sql) {
     OracleStatement statement;
     if (!allocStatement(statement) || !do_query_stuff(sql, statement)) return false;
     const oci::Api& a = lib();
-    sword status = a.OCIStmtExecute(service_, statement.stmt, errhp, 1, 0, nullptr, nullptr,
-                                    oci::kDefault);
+    sword status =
+        a.OCIStmtExecute(service_, statement.stmt, errhp, 1, 0, nullptr, nullptr, oci::kDefault);
     if (status != oci::kSuccess) {
         if (!checkerr(status)) lastError_ = "the statement did not run";
         return false;
@@ -376,8 +402,7 @@ TTableCash* TOracleSQLdatabase::cache(int slot) {
     return slot > 0 && slot < kSlots ? slots_[slot].get() : nullptr;
 }
 
-bool TOracleSQLdatabase::defineColumn(OracleStatement& statement, TTableCash& cache,
-                                      int column) {
+bool TOracleSQLdatabase::defineColumn(OracleStatement& statement, TTableCash& cache, int column) {
     OracleColumns& c = statement.columns;
     const oci::Api& a = lib();
     void* target = nullptr;
@@ -394,9 +419,18 @@ bool TOracleSQLdatabase::defineColumn(OracleStatement& statement, TTableCash& ca
             lengths = &c.lengths[column];
             break;
         }
-        case kSqlInt: size = 4; type = oci::kTypeInt; break;
-        case kSqlDateTime: size = sizeof(OCIDate); type = oci::kTypeDate; break;
-        case kSqlReal: size = 8; type = oci::kTypeFloat; break;
+        case kSqlInt:
+            size = 4;
+            type = oci::kTypeInt;
+            break;
+        case kSqlDateTime:
+            size = sizeof(OCIDate);
+            type = oci::kTypeDate;
+            break;
+        case kSqlReal:
+            size = 8;
+            type = oci::kTypeFloat;
+            break;
         case kSqlBlob:
         case kOracleClob: {
             if (a.OCIDescriptorAlloc(envhp, reinterpret_cast<void**>(&c.locators[column]),
@@ -410,7 +444,8 @@ bool TOracleSQLdatabase::defineColumn(OracleStatement& statement, TTableCash& ca
             type = cache.columnTypes[column] == kSqlBlob ? oci::kTypeBlob : oci::kTypeClob;
             break;
         }
-        default: return false;
+        default:
+            return false;
     }
     if (target == nullptr) {
         c.buffers[column] = std::make_unique<char[]>(size_t(size));
@@ -444,12 +479,11 @@ bool TOracleSQLdatabase::prepare_cash(OracleStatement& statement, TTableCash& ca
         sb2 precision = 0;
         OraText* name = nullptr;
         ub4 nameLength = 0;
-        checkerr(a.OCIAttrGet(param, oci::kDtypeParam, &dataType, nullptr, oci::kAttrDataType,
-                              errhp));
-        checkerr(a.OCIAttrGet(param, oci::kDtypeParam, &precision, nullptr,
-                              oci::kAttrPrecision, errhp));
-        checkerr(a.OCIAttrGet(param, oci::kDtypeParam, &name, &nameLength, oci::kAttrName,
-                              errhp));
+        checkerr(
+            a.OCIAttrGet(param, oci::kDtypeParam, &dataType, nullptr, oci::kAttrDataType, errhp));
+        checkerr(
+            a.OCIAttrGet(param, oci::kDtypeParam, &precision, nullptr, oci::kAttrPrecision, errhp));
+        checkerr(a.OCIAttrGet(param, oci::kDtypeParam, &name, &nameLength, oci::kAttrName, errhp));
         a.OCIDescriptorFree(param, oci::kDtypeParam);
         cache.columnNames[column] =
             name != nullptr ? VunString(reinterpret_cast<const char*>(name), int(nameLength))
@@ -478,8 +512,8 @@ int TOracleSQLdatabase::receivedLength(OracleStatement& statement, const TTableC
     if ((c.indicators[column] > 0 || c.indicators[column] == -2 || c.lengths[column] > room) &&
         !c.cutReported) {
         c.cutReported = true;
-        warn("column '%s' cut to %d bytes (oracle.LongLength)\n",
-             cache.columnNames[column].cs(), room);
+        warn("column '%s' cut to %d bytes (oracle.LongLength)\n", cache.columnNames[column].cs(),
+             room);
     }
     return length;
 }
@@ -499,8 +533,12 @@ bool TOracleSQLdatabase::cache_record(OracleStatement& statement, TTableCash& ca
             case kOracleRaw:
                 cache.storeText(cell, buffer, receivedLength(statement, cache, column));
                 break;
-            case kSqlInt: std::memcpy(&cell->intValue, buffer, 4); break;
-            case kSqlReal: std::memcpy(&cell->realValue, buffer, 8); break;
+            case kSqlInt:
+                std::memcpy(&cell->intValue, buffer, 4);
+                break;
+            case kSqlReal:
+                std::memcpy(&cell->realValue, buffer, 8);
+                break;
             case kSqlDateTime: {
                 OCIDate date;
                 std::memcpy(&date, buffer, sizeof date);
@@ -581,8 +619,8 @@ int TOracleSQLdatabase::open_query(const VunString& sql, void*, bool) {
     fetching_ = true;
     cancel_ = false;
     while (ok) {
-        const sword status = a.OCIStmtFetch(statement.stmt, errhp, 1, oci::kFetchNext,
-                                            oci::kDefault);
+        const sword status =
+            a.OCIStmtFetch(statement.stmt, errhp, 1, oci::kFetchNext, oci::kDefault);
         if (status == oci::kNoData) break;
         if (status != oci::kSuccess && status != oci::kSuccessWithInfo) {
             if (!checkerr(status)) lastError_ = "the fetch failed";
@@ -609,9 +647,8 @@ int TOracleSQLdatabase::open_cursor(const VunString& sql, OracleStatement& state
     if (slot == 0) return 0;
     bool ok = allocStatement(statement) && do_query_stuff(sql, statement);
     if (ok) {
-        const sword status =
-            lib().OCIStmtExecute(service_, statement.stmt, errhp, 0, 0, nullptr, nullptr,
-                                 oci::kStmtScrollableReadonly);
+        const sword status = lib().OCIStmtExecute(service_, statement.stmt, errhp, 0, 0, nullptr,
+                                                  nullptr, oci::kStmtScrollableReadonly);
         if (status != oci::kSuccess && status != oci::kSuccessWithInfo) {
             if (!checkerr(status)) lastError_ = "the query did not run";
             writeLastError();
@@ -680,7 +717,7 @@ int TOracleSQLdatabase::field_type(int slot, int column) {
 VunString TOracleSQLdatabase::field_name(int slot, int column) {
     TTableCash* c = cache(slot);
     return c != nullptr && column >= 0 && column < c->columnCount ? c->columnNames[column]
-                                                                 : VunString("");
+                                                                  : VunString("");
 }
 
 TField* TOracleSQLdatabase::get_field(int slot, int column, TField* field) {
@@ -707,10 +744,18 @@ TField* TOracleSQLdatabase::get_field(int slot, int column, TField* field) {
     field->isNull = cell->isNull != 0;
     if (field->isNull) return field;
     switch (type) {
-        case kSqlInt: field->intValue = cell->intValue; break;
-        case kSqlDateTime: field->date = cell->date; break;
-        case kSqlReal: field->realValue = cell->realValue; break;
-        default: field->text = VunString(cell->bytes, int(cell->length)); break;
+        case kSqlInt:
+            field->intValue = cell->intValue;
+            break;
+        case kSqlDateTime:
+            field->date = cell->date;
+            break;
+        case kSqlReal:
+            field->realValue = cell->realValue;
+            break;
+        default:
+            field->text = VunString(cell->bytes, int(cell->length));
+            break;
     }
     return field;
 }

@@ -30,8 +30,8 @@ namespace {
 // The cursor a method runs on, or null.
 OracleCursorInstance* methodCursor(Interpreter* I) {
     const VunHooks& hooks = vunHooks();
-    Value* object = hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I))
-                                                  : nullptr;
+    Value* object =
+        hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I)) : nullptr;
     object = object != nullptr ? object->getValue(I) : nullptr;
     return object != nullptr && object->hasFlag(kFlagClassInstance)
                ? dynamic_cast<OracleCursorInstance*>(object)
@@ -39,7 +39,7 @@ OracleCursorInstance* methodCursor(Interpreter* I) {
 }
 
 void addCursorMethod(UserClassValue* cls, const char* name, BuiltinHandler handler,
-               const char* templateText, ClassValue** classTable) {
+                     const char* templateText, ClassValue** classTable) {
     cls->addMethod(new BuildFunctionValue("", handler, templateText, classTable, nullptr), name, 0,
                    false, false);
 }
@@ -58,10 +58,18 @@ Value* fetchMethod(int n, Value** arguments, Interpreter* I, unsigned short orie
     return cursor->fetch(orientation);
 }
 
-Value* fCursorNext(int n, Value** a, Interpreter* I) { return fetchMethod(n, a, I, oci::kFetchNext); }
-Value* fCursorPrev(int n, Value** a, Interpreter* I) { return fetchMethod(n, a, I, oci::kFetchPrior); }
-Value* fCursorFirst(int n, Value** a, Interpreter* I) { return fetchMethod(n, a, I, oci::kFetchFirst); }
-Value* fCursorLast(int n, Value** a, Interpreter* I) { return fetchMethod(n, a, I, oci::kFetchLast); }
+Value* fCursorNext(int n, Value** a, Interpreter* I) {
+    return fetchMethod(n, a, I, oci::kFetchNext);
+}
+Value* fCursorPrev(int n, Value** a, Interpreter* I) {
+    return fetchMethod(n, a, I, oci::kFetchPrior);
+}
+Value* fCursorFirst(int n, Value** a, Interpreter* I) {
+    return fetchMethod(n, a, I, oci::kFetchFirst);
+}
+Value* fCursorLast(int n, Value** a, Interpreter* I) {
+    return fetchMethod(n, a, I, oci::kFetchLast);
+}
 
 Value* fCursorCurrentPosition(int n, Value** arguments, Interpreter* I) {
     OracleCursorInstance* cursor = methodCursor(I);
@@ -135,9 +143,8 @@ Value* fConnectOracle(int n, Value** arguments, Interpreter* I) {
 
 // ---- the class ----
 
-OracleCursorClassValue::OracleCursorClassValue(const VunString& className,
-                                               UserClassValue* parent, ClassValue** classTable,
-                                               bool withMethods)
+OracleCursorClassValue::OracleCursorClassValue(const VunString& className, UserClassValue* parent,
+                                               ClassValue** classTable, bool withMethods)
     : UserClassValue(className, parent, classTable, 0, kOrdinaryFlags) {
     if (!withMethods) return;
     addCursorMethod(this, className.cs(), fCursor, "s_sql [D_db]", classTable);

@@ -31,8 +31,7 @@ class OracleCursorInstance;
 // when it is a database value, else on the current database; the cursor,
 // or null after "Not connected to SQL\n", "No current Oracle connectio\n"
 // (the connection is not an Oracle one) or the back-end's message.
-Value* openCursor(OracleCursorInstance* cursor, const VunString& sql, Value* given,
-                  Interpreter* I);
+Value* openCursor(OracleCursorInstance* cursor, const VunString& sql, Value* given, Interpreter* I);
 
 // The class "Cursor".
 class OracleCursorClassValue : public UserClassValue {
@@ -42,8 +41,7 @@ public:
                            ClassValue** classTable, bool withMethods);
     // A cursor of this class with no connection and no statement.
     Value* makeInstance(Interpreter* I, int subtype, int style) override;
-    UserClassValue* make_new_subclass(const VunString& className,
-                                      ClassValue** classTable) override;
+    UserClassValue* make_new_subclass(const VunString& className, ClassValue** classTable) override;
 };
 
 // One open cursor: a statement of its own on a connection (one use of it)

@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-TTableCash::TTableCash()
-    : first_(new TCashFieldsList), firstBuffer_(new TCashStringBuffer) {
+TTableCash::TTableCash() : first_(new TCashFieldsList), firstBuffer_(new TCashStringBuffer) {
     chunks_.reserve(10);
     chunks_.push_back(first_);
     currentBuffer_ = firstBuffer_;

@@ -64,7 +64,8 @@ def check_other_programs_lack_the_module(program):
 
 
 def check_client_set_up_once(program):
-    code = CONNECT + 'ConnectOracle(db2, "orcl", "scott", "tiger"); c = oracle.Cursor("select * from goods")'
+    code = (CONNECT + 'ConnectOracle(db2, "orcl", "scott", "tiger"); '
+            'c = oracle.Cursor("select * from goods")')
     result, lines = run_fake(program, code)
     expect(result, out="yes\nyes\n")
     expect_true(len(starting(lines, "OCIInitialize")) == 1 and
@@ -133,7 +134,8 @@ def check_many_cursors_leave_nothing(program):
 
 
 def check_password_never_shown(program):
-    scenario = GOODS + "fail OCISessionBegin 1 -1\nerror 1017 ORA-01017: invalid username/password\n"
+    scenario = (GOODS + "fail OCISessionBegin 1 -1\n"
+                "error 1017 ORA-01017: invalid username/password\n")
     result, lines = run_fake(program, 'shell.commands = yes\n'
                                       'print ConnectOracle(db, "orcl", "scott", "pw_x9y8")',
                              scenario)

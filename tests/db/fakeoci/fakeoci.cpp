@@ -86,7 +86,8 @@ std::string unescape(const std::string& text) {
     if (text.rfind("\\R", 0) == 0) {
         const size_t colon = text.find(':');
         const long count = std::atol(text.c_str() + 2);
-        const char c = colon != std::string::npos && colon + 1 < text.size() ? text[colon + 1] : 'x';
+        const char c =
+            colon != std::string::npos && colon + 1 < text.size() ? text[colon + 1] : 'x';
         return std::string(size_t(count > 0 ? count : 0), c);
     }
     std::string out;
@@ -123,7 +124,8 @@ void load() {
             size_t from = 0;
             for (;;) {
                 const size_t tab = rest.find('\t', from);
-                const std::string cell = rest.substr(from, tab == std::string::npos ? tab : tab - from);
+                const std::string cell =
+                    rest.substr(from, tab == std::string::npos ? tab : tab - from);
                 row.push_back(cell == "\\N" ? Cell{true, ""} : Cell{false, unescape(cell)});
                 if (tab == std::string::npos) break;
                 from = tab + 1;
@@ -219,13 +221,16 @@ sword deliver(Handle* stmt, long index) {
         switch (d.type) {
             case oci::kTypeString:
             case oci::kTypeRaw: {
-                const size_t room = d.type == oci::kTypeString ? size_t(d.size) - 1 : size_t(d.size);
+                const size_t room =
+                    d.type == oci::kTypeString ? size_t(d.size) - 1 : size_t(d.size);
                 const size_t n = b.size() < room ? b.size() : room;
                 std::memcpy(d.value, b.data(), n);
                 if (d.type == oci::kTypeString) static_cast<char*>(d.value)[n] = '\0';
-                if (d.length != nullptr) *d.length = ub2(scenario.rlen >= 0 ? scenario.rlen : long(n));
+                if (d.length != nullptr)
+                    *d.length = ub2(scenario.rlen >= 0 ? scenario.rlen : long(n));
                 if (n < b.size()) {
-                    if (d.indicator != nullptr) *d.indicator = sb2(b.size() > 32767 ? -2 : long(b.size()));
+                    if (d.indicator != nullptr)
+                        *d.indicator = sb2(b.size() > 32767 ? -2 : long(b.size()));
                     status = oci::kSuccessWithInfo;
                 }
                 break;
@@ -265,7 +270,8 @@ sword deliver(Handle* stmt, long index) {
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     return status;
@@ -276,11 +282,20 @@ sword fetch(Handle* stmt, ub2 orientation) {
     const long n = given * (scenario.repeat > 0 ? scenario.repeat : 0);
     long next = stmt->current;
     switch (orientation) {
-        case oci::kFetchNext: next = stmt->current + 1; break;
-        case oci::kFetchPrior: next = stmt->current - 1; break;
-        case oci::kFetchFirst: next = 0; break;
-        case oci::kFetchLast: next = n - 1; break;
-        default: return oci::kError;
+        case oci::kFetchNext:
+            next = stmt->current + 1;
+            break;
+        case oci::kFetchPrior:
+            next = stmt->current - 1;
+            break;
+        case oci::kFetchFirst:
+            next = 0;
+            break;
+        case oci::kFetchLast:
+            next = n - 1;
+            break;
+        default:
+            return oci::kError;
     }
     // A fetch that finds no row leaves the position where it was.
     if (next < 0 || next >= n) return oci::kNoData;
@@ -340,7 +355,8 @@ sword OCIDescriptorFree(void* descp, ub4 type) {
 
 sword OCIServerAttach(OCIServer*, OCIError*, const OraText* dblink, sb4 len, ub4 mode) {
     sword s;
-    if (injected("OCIServerAttach", "server=" + shown(dblink, size_t(len)) + " mode=" + num(mode), s))
+    if (injected("OCIServerAttach", "server=" + shown(dblink, size_t(len)) + " mode=" + num(mode),
+                 s))
         return s;
     return oci::kSuccess;
 }
@@ -360,8 +376,7 @@ sword OCIAttrSet(void*, ub4 htype, void* attributep, ub4 size, ub4 attr, OCIErro
     return oci::kSuccess;
 }
 
-sword OCIAttrGet(const void* target, ub4 htype, void* attributep, ub4* sizep, ub4 attr,
-                 OCIError*) {
+sword OCIAttrGet(const void* target, ub4 htype, void* attributep, ub4* sizep, ub4 attr, OCIError*) {
     sword s;
     if (injected("OCIAttrGet", "htype=" + num(htype) + " attr=" + num(attr), s)) return s;
     const auto* h = static_cast<const Handle*>(target);
@@ -372,14 +387,19 @@ sword OCIAttrGet(const void* target, ub4 htype, void* attributep, ub4* sizep, ub
     if (size_t(h->column) >= scenario.columns.size()) return oci::kError;
     const Column& c = scenario.columns[size_t(h->column)];
     switch (attr) {
-        case oci::kAttrDataType: *static_cast<ub2*>(attributep) = ub2(c.type); break;
-        case oci::kAttrPrecision: *static_cast<sb2*>(attributep) = sb2(c.precision); break;
+        case oci::kAttrDataType:
+            *static_cast<ub2*>(attributep) = ub2(c.type);
+            break;
+        case oci::kAttrPrecision:
+            *static_cast<sb2*>(attributep) = sb2(c.precision);
+            break;
         case oci::kAttrName:
             *static_cast<const OraText**>(attributep) =
                 reinterpret_cast<const OraText*>(c.name.c_str());
             if (sizep != nullptr) *sizep = ub4(c.name.size());
             break;
-        default: return oci::kError;
+        default:
+            return oci::kError;
     }
     return oci::kSuccess;
 }
@@ -398,8 +418,8 @@ sword OCISessionEnd(OCISvcCtx*, OCIError*, OCISession*, ub4) {
 
 sword OCIStmtPrepare(OCIStmt*, OCIError*, const OraText* stmt, ub4 len, ub4 language, ub4 mode) {
     sword s;
-    if (injected("OCIStmtPrepare", "language=" + num(language) + " mode=" + num(mode) +
-                                       " text=" + shown(stmt, len),
+    if (injected("OCIStmtPrepare",
+                 "language=" + num(language) + " mode=" + num(mode) + " text=" + shown(stmt, len),
                  s))
         return s;
     return oci::kSuccess;
@@ -409,9 +429,9 @@ sword OCIBindByName(OCIStmt*, OCIBind** bindp, OCIError*, const OraText* name, s
                     void* valuep, sb4 size, ub2 dty, void* indp, ub2*, ub2*, ub4, ub4*, ub4) {
     const sb2 indicator = indp != nullptr ? *static_cast<sb2*>(indp) : 0;
     sword s;
-    if (injected("OCIBindByName", "name=" + shown(name, size_t(nameLen)) + " type=" + num(dty) +
-                                      " size=" + num(size) + " ind=" + num(indicator) +
-                                      " bytes=" + shown(valuep, size_t(size)),
+    if (injected("OCIBindByName",
+                 "name=" + shown(name, size_t(nameLen)) + " type=" + num(dty) + " size=" +
+                     num(size) + " ind=" + num(indicator) + " bytes=" + shown(valuep, size_t(size)),
                  s))
         return s;
     *bindp = nullptr;
@@ -460,9 +480,10 @@ sword OCIStmtFetch(OCIStmt* stmtp, OCIError*, ub4 nrows, ub2 orientation, ub4) {
 
 sword OCIStmtFetch2(OCIStmt* stmtp, OCIError*, ub4 nrows, ub2 orientation, sb4 offset, ub4) {
     sword s;
-    if (injected("OCIStmtFetch2", "rows=" + num(nrows) + " orientation=" + num(orientation) +
-                                      " offset=" + num(offset),
-                 s))
+    if (injected(
+            "OCIStmtFetch2",
+            "rows=" + num(nrows) + " orientation=" + num(orientation) + " offset=" + num(offset),
+            s))
         return s;
     return fetch(reinterpret_cast<Handle*>(stmtp), orientation);
 }
@@ -472,8 +493,8 @@ sword OCIErrorGet(void*, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, u
     if (injected("OCIErrorGet", "record=" + num(recordno) + " size=" + num(bufsiz), s)) return s;
     if (errcodep != nullptr) *errcodep = scenario.errorCode;
     if (bufp != nullptr && bufsiz > 0) {
-        const size_t n = scenario.errorText.size() < bufsiz - 1 ? scenario.errorText.size()
-                                                               : size_t(bufsiz - 1);
+        const size_t n =
+            scenario.errorText.size() < bufsiz - 1 ? scenario.errorText.size() : size_t(bufsiz - 1);
         std::memcpy(bufp, scenario.errorText.data(), n);
         bufp[n] = '\0';
     }
@@ -494,9 +515,9 @@ sword OCILobRead(OCISvcCtx*, OCIError*, OCILobLocator* locp, ub4* amtp, ub4 offs
     const size_t remaining = lob->content.size() - lob->readPos;
     const size_t piece = remaining < bufl ? remaining : bufl;
     sword s;
-    if (injected("OCILobRead", "amount=" + num(*amtp) + " offset=" + num(offset) +
-                                   " buffer=" + num(bufl) + " form=" + num(csfrm) +
-                                   " piece=" + num(long(piece)),
+    if (injected("OCILobRead",
+                 "amount=" + num(*amtp) + " offset=" + num(offset) + " buffer=" + num(bufl) +
+                     " form=" + num(csfrm) + " piece=" + num(long(piece)),
                  s))
         return s;
     std::memcpy(bufp, lob->content.data() + lob->readPos, piece);

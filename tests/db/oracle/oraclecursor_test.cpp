@@ -99,7 +99,8 @@ TEST_F(OracleCursorTest, ReadsLargeObjectsAndDatesIntoItems) {
 TEST_F(OracleCursorTest, FailsAFetchWithTheServerText) {
     TOracleSQLdatabase* db = connect();
     ASSERT_NE(db, nullptr);
-    scenario(std::string(kGoods) + "fail OCIStmtFetch2 2 -1\nerror 1002 ORA-01002: fetch out of sequence\n");
+    scenario(std::string(kGoods) +
+             "fail OCIStmtFetch2 2 -1\nerror 1002 ORA-01002: fetch out of sequence\n");
     ValueRef c = newCursor();
     ValueRef given(new DatabaseValue(db, kOrdinaryFlags));
     ASSERT_NE(openCursor(cursorOf(c), VunString("select * from goods"), given.get(), I), nullptr);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "db/oracle/oraclemodule.h"
+#include "oraclefixture.h"
 #include "values/intvalues.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
-#include "oraclefixture.h"
 
 namespace {
 
@@ -190,10 +190,12 @@ TEST_F(OracleTest, BindsMarkersOutsideLiterals) {
         {"select '^i\"1\"' from t where a = ^r\"0.5\"",
          "text=select '^i\"1\"' from t where a = :p0",
          {"name=p0 type=4 size=8 ind=0 bytes=\\x00\\x00\\x00\\x00\\x00\\x00\\xE0?"}},
-        {"select \\' from t where a = ^i\"1\"", "text=select \\x5C' from t where a = :p0",
+        {"select \\' from t where a = ^i\"1\"",
+         "text=select \\x5C' from t where a = :p0",
          {"name=p0 type=3 size=4 ind=0 bytes=\\x01\\x00\\x00\\x00"}},
         // Null and 64-bit markers are bound too.
-        {"update t set a = ^n, b = ^l\"4294967296\"", "text=update t set a = :p0, b = :p1",
+        {"update t set a = ^n, b = ^l\"4294967296\"",
+         "text=update t set a = :p0, b = :p1",
          {"name=p0 type=5 size=1 ind=-1 bytes=\\x00",
           "name=p1 type=3 size=8 ind=0 bytes=\\x00\\x00\\x00\\x00\\x01\\x00\\x00\\x00"}},
         {"insert into t values (^b\"a\\0b\", ^d\"2024-01-02 03:04:05\")",
@@ -362,7 +364,8 @@ TEST_F(OracleTest, CutsLongTextsToLongLengthWithOneWarning) {
     db->fetch_query(slot);
     EXPECT_EQ(fieldText(db, slot, 0), std::string(7000, 'b'));
     EXPECT_EQ(outputText, " Warning> column 't' cut to 7000 bytes (oracle.LongLength)\n");
-    EXPECT_EQ(calls("OCIDefineByPos"), std::vector<std::string>{"OCIDefineByPos pos=1 type=5 size=7001"});
+    EXPECT_EQ(calls("OCIDefineByPos"),
+              std::vector<std::string>{"OCIDefineByPos pos=1 type=5 size=7001"});
 
     ASSERT_TRUE(shell->objects->existObject("oracle.LongLength", true) == nullptr);
     InitOracleModule(shell);
@@ -392,8 +395,7 @@ TEST_F(OracleTest, KeepsLongLengthWithinTheLibrarysLengths) {
         int longLength;
         const char* define;
     };
-    const Row rows[] = {{-5, "size=2"}, {0, "size=2"}, {100, "size=101"},
-                        {100000, "size=65535"}};
+    const Row rows[] = {{-5, "size=2"}, {0, "size=2"}, {100, "size=101"}, {100000, "size=65535"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.longLength);
         setting->setValue(new IntValue(r.longLength), I);
@@ -453,13 +455,13 @@ TEST_F(OracleTest, QuotesNamesWithDoubleQuotes) {
 // Every call failing in turn, and answering with each odd status, ends in
 // an error or a result, never a crash or a leak.
 TEST_F(OracleTest, SurvivesEveryCallFailing) {
-    const char* callNames[] = {"OCIHandleAlloc", "OCIServerAttach", "OCIAttrSet",
-                               "OCISessionBegin", "OCIStmtPrepare", "OCIBindByName",
-                               "OCIStmtExecute", "OCIParamGet", "OCIAttrGet",
-                               "OCIDefineByPos", "OCIDescriptorAlloc", "OCIStmtFetch",
-                               "OCILobGetLength", "OCILobRead", "OCITransCommit",
-                               "OCITransRollback", "OCISessionEnd", "OCIServerDetach",
-                               "OCIErrorGet", "OCIHandleFree", "OCIDescriptorFree"};
+    const char* callNames[] = {"OCIHandleAlloc",   "OCIServerAttach",    "OCIAttrSet",
+                               "OCISessionBegin",  "OCIStmtPrepare",     "OCIBindByName",
+                               "OCIStmtExecute",   "OCIParamGet",        "OCIAttrGet",
+                               "OCIDefineByPos",   "OCIDescriptorAlloc", "OCIStmtFetch",
+                               "OCILobGetLength",  "OCILobRead",         "OCITransCommit",
+                               "OCITransRollback", "OCISessionEnd",      "OCIServerDetach",
+                               "OCIErrorGet",      "OCIHandleFree",      "OCIDescriptorFree"};
     const int statuses[] = {-1, -2, 1, 99, 100};
     const std::string data = table({"n 2 38", "t 1 0", "d 12 0", "l 112 0"},
                                    {"1\tone\t2024-01-01 00:00:00\t\\R6000:l", "2\t\\N\t\\N\t\\N"});
@@ -504,8 +506,8 @@ TEST_F(OracleTest, ReplaysCutAndChangedAnswers) {
     auto run = [&](const std::string& answer) {
         scenario(answer);
         if (TOracleSQLdatabase* db = connect("db")) {
-            const int slot = db->open_query(VunString("select * from t where a = ^s\"x\""),
-                                            nullptr, false);
+            const int slot =
+                db->open_query(VunString("select * from t where a = ^s\"x\""), nullptr, false);
             if (slot > 0) {
                 for (int row = 0; row < db->records_count(slot); ++row) {
                     db->get_at(slot, row);
@@ -523,7 +525,8 @@ TEST_F(OracleTest, ReplaysCutAndChangedAnswers) {
     const std::string alphabet = "0123456789 \t\n\\NR:-.abc";
     for (int round = 0; round < 300; ++round) {
         std::string changed = good;
-        for (int k = 0; k < 3; ++k) changed[gen() % changed.size()] = alphabet[gen() % alphabet.size()];
+        for (int k = 0; k < 3; ++k)
+            changed[gen() % changed.size()] = alphabet[gen() % alphabet.size()];
         run(changed);
     }
     EXPECT_EQ(I->nDatabases, 0);

@@ -1,12 +1,12 @@
 // The Oracle row cache: where cells lie, how texts are packed into buffers,
 // and the blocks of texts no buffer can hold.
+#include "db/oracle/tablecash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include "db/oracle/tablecash.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ TEST(TableCash, FindsCellsByRowAndColumnAndAddsChunksOnDemand) {
         {3, 0, 2, 0, 2, 1},       // the third cell of the first chunk
         {3, 833, 0, 0, 2499, 1},  // the last cell of the first chunk
         {3, 1000, 0, 1, 500, 2},  // index 3000: the second chunk, made on demand
-        {1, 9999, 0, 3, 2499, 4},
-        {300, 25, 1, 3, 1, 4},    // index 7501
+        {1, 9999, 0, 3, 2499, 4}, {300, 25, 1, 3, 1, 4},  // index 7501
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.row) + "," + std::to_string(r.column));
