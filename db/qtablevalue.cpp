@@ -146,7 +146,10 @@ Value* get_column(TQuery* query, const char* name, Interpreter* I) {
     for (int i = 0; i < n; ++i) {
         Value* v = value_from_field(query->field_by_name(name), I);
         if (v == nullptr) return nullptr;
+        // Typed arrays copy what they are given and collections add a
+        // reference of their own, so the new cell value is dropped after.
         column->Insert(v, "", -1, false);
+        dropTemporary(v);
         query->next();
     }
     return handOver(column);
@@ -527,9 +530,9 @@ bool QtableValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) 
     VunString text("update ");
     text += table;
     text += " set ";
-    text += sqlName(field->name);
+    text += sqlName(update->db, field->name);
     text += "=$updatedfield where ";
-    text += sqlName(id->name);
+    text += sqlName(update->db, id->name);
     text += "=$";
     text += id->name;
     setIdParam(update.get(), id);

@@ -109,6 +109,7 @@ void TDatabase::setAutoCommitMode(bool) {}
 bool TDatabase::create_db(const char*) { return false; }
 bool TDatabase::drop_db(const char*) { return false; }
 char TDatabase::string_quote_char() { return '\''; }
+char TDatabase::name_quote_char() { return '`'; }
 VunString TDatabase::quote_inside_string() { return VunString("\\'"); }
 VunString TDatabase::driver_name() { return VunString("Unknown"); }
 
@@ -385,7 +386,11 @@ int UCstrcmp(const char* a, const char* b) {
     return *a == *b ? 0 : 1;
 }
 
-VunString sqlName(const VunString& name) {
+VunString sqlName(TDatabase* db, const VunString& name) {
+    return sqlName(name, db != nullptr ? db->name_quote_char() : '`');
+}
+
+VunString sqlName(const VunString& name, char quote) {
     const char* s = name.cs() != nullptr ? name.cs() : "";
     const int n = name.length();
     int dot = -1;
@@ -396,11 +401,11 @@ VunString sqlName(const VunString& name) {
         }
     bool plain = dot < 0 ? plainName(s, 0, n) : plainName(s, 0, dot) && plainName(s, dot + 1, n);
     if (plain) return name;
-    std::string quoted = "`";
+    std::string quoted(1, quote);
     for (int i = 0; i < n; ++i) {
-        if (s[i] == '`') quoted += '`';
+        if (s[i] == quote) quoted += quote;
         quoted += s[i];
     }
-    quoted += '`';
+    quoted += quote;
     return VunString(quoted.data(), static_cast<int>(quoted.size()));
 }

@@ -95,6 +95,9 @@ public:
     // The marker of one parameter.
     virtual VunString process_param(const TParam& param);
     virtual char string_quote_char();
+    // The character that quotes a name which is not plain ('`'; '"' on
+    // servers that quote names the standard way).
+    virtual char name_quote_char();
     virtual VunString quote_inside_string();
     virtual bool is_sql_operator(const char* word);
     virtual VunString driver_name();
@@ -138,6 +141,9 @@ Tdatetime str_to_dt(const char* text);
 int UCstrcmp(const char* a, const char* b);
 
 // `name` as it may stand in SQL text: a plain name ([A-Za-z_][A-Za-z0-9_$]*)
-// or a dotted pair of them as it is, anything else between backticks with
-// inner backticks doubled, so that no name can change a statement.
-VunString sqlName(const VunString& name);
+// or a dotted pair of them as it is, anything else between `quote`
+// characters (backticks unless given) with inner ones doubled, so that no
+// name can change a statement.
+VunString sqlName(const VunString& name, char quote = '`');
+// sqlName with the name quote of `db` (backticks when null).
+VunString sqlName(TDatabase* db, const VunString& name);

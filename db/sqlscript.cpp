@@ -72,10 +72,10 @@ bool insertRow(TDatabase* db, const VunString& name, TableValue* table, int row,
             columns += ", ";
             values += ", ";
         }
-        columns += sqlName(VunString(table->colName(c)));
+        columns += sqlName(db, VunString(table->colName(c)));
         values += VunString("$") + param;
     }
-    query.set_sql(VunString("insert into ") + sqlName(name) + " (" + columns + ") values (" +
+    query.set_sql(VunString("insert into ") + sqlName(db, name) + " (" + columns + ") values (" +
                   values + ")");
     if (query.exec_sql()) return true;
     vun_wrer("Error while run insert:\n");
@@ -146,13 +146,13 @@ Value* tableToDbtable(Value* source, const VunString& name, Interpreter* I) {
     }
     TDatabase* db = dbConnectionOrReport(I);
     if (db == nullptr) return nullptr;
-    db->exec_query(VunString("drop table ") + sqlName(name));
-    VunString sql = VunString("create table ") + sqlName(name) + " (";
+    db->exec_query(VunString("drop table ") + sqlName(db, name));
+    VunString sql = VunString("create table ") + sqlName(db, name) + " (";
     for (int c = 1; c <= table->numCols(); ++c) {
         VunString type;
         if (!makerColumnType(table->AtCol(c), table->colName(c), I, type)) return nullptr;
         if (c > 1) sql += ", ";
-        sql += sqlName(VunString(table->colName(c)));
+        sql += sqlName(db, VunString(table->colName(c)));
         sql += type;
     }
     sql += ")";
@@ -274,7 +274,7 @@ Value* exportTableToSql(TableValue* table, const char* name, Interpreter* I) {
     TDatabase* db = dbConnectionOrReport(I);
     if (db == nullptr) return nullptr;
     const VunString tableName(name != nullptr ? name : "");
-    VunString sql = VunString("create table ") + sqlName(tableName) + " (";
+    VunString sql = VunString("create table ") + sqlName(db, tableName) + " (";
     for (int c = 1; c <= table->numCols(); ++c) {
         VType element = table->AtCol(c)->getType(1);
         VunString type = db->VunTypeToSQL(static_cast<char>(element));
@@ -283,7 +283,7 @@ Value* exportTableToSql(TableValue* table, const char* name, Interpreter* I) {
             return nullptr;
         }
         if (c > 1) sql += ",";
-        sql += VunString(" ") + sqlName(VunString(table->colName(c))) + " " + type;
+        sql += VunString(" ") + sqlName(db, VunString(table->colName(c))) + " " + type;
     }
     sql += ")";
     if (!db->exec_query(sql)) {

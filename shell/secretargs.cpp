@@ -18,9 +18,12 @@ struct SecretArgument {
 };
 
 // ConnectMysql(dbvar, server, database, user, password [, port]);
+// ConnectOracle(dbvar, server, user, password);
 // Crypt(text, key or password [, mode]) and Decrypt alike.
-constexpr SecretArgument kSecrets[] = {
-    {"ConnectMysql", 4, false}, {"Crypt", 1, true}, {"Decrypt", 1, true}};
+constexpr SecretArgument kSecrets[] = {{"ConnectMysql", 4, false},
+                                       {"ConnectOracle", 3, false},
+                                       {"Crypt", 1, true},
+                                       {"Decrypt", 1, true}};
 
 const SecretArgument* findSecret(const char* function) {
     if (function == nullptr) return nullptr;

@@ -1,15 +1,18 @@
 // vun: the full program: the MySQL and Oracle back-ends.
 #include "db/mysql/mysqlmodule.h"
+#include "db/oracle/oraclemodule.h"
 #include "module/cluster/vuncluster.h"
 #include "shell/vunsh.h"
 #include "xml/vunxml.h"
 
 namespace {
 
-// The module initialisers of the build, in order: Cluster, MySQL, then XML.
+// The module initialisers of the build, in order: Cluster, MySQL, Oracle,
+// then XML.
 void initModules(VUNShell* shell) {
     InitClusterModule(shell);
     InitMySqlModule(shell);
+    InitOracleModule(shell);
     InitXmlModule(shell);
 }
 

@@ -4,6 +4,9 @@ fresh HOME and standard input from /dev/null, and compares what it did with
 the files beside the script:
 
   NAME.out   standard output, byte for byte (required)
+  NAME.PROGRAM.out  the standard output of PROGRAM (its file name), where
+             it differs from the others' (a program with more built-in
+             classes numbers the classes of a script differently)
   NAME.exit  the exit code (default 0)
   NAME.err   standard error, byte for byte (default: empty)
   NAME.args  the options before the script name (default: -n); a "%s" among
@@ -58,7 +61,9 @@ def main():
         return 2
     program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
     os.chdir(os.path.dirname(os.path.abspath(__file__)))
-    expected_out = read_optional(name + ".out", None)
+    expected_out = read_optional("%s.%s.out" % (name, os.path.basename(program)), None)
+    if expected_out is None:
+        expected_out = read_optional(name + ".out", None)
     if expected_out is None:
         print("missing %s.out" % name)
         return 1

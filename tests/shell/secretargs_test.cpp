@@ -29,6 +29,8 @@ TEST(SecretArguments, HistoryLinesHideThePassword) {
         {"ConnectMysql(db, h, d, u, 's3cret') ConnectMysql(x, h, d, u, \"s3cret\")",
          "ConnectMysql(db, h, d, u, ***) ConnectMysql(x, h, d, u, ***)"},
         {"ConnectMysql(db, h, d)", "ConnectMysql(db, h, d)"},
+        {"ConnectOracle(db, \"orcl\", \"scott\", \"s3cret\")",
+         "ConnectOracle(db, \"orcl\", \"scott\", ***)"},
         {"MyConnectMysql(a, b, c, d, e)", "MyConnectMysql(a, b, c, d, e)"},
         {"print \"no call here\"", "print \"no call here\""},
     };
