@@ -252,8 +252,10 @@ bool readTable(TableValue* table, FieldScaner& scanner, bool regexp, Interpreter
     int form = style;
     VunString headerDelimiter("");
     VunString line;
-    if (!checkHeader(table, in, name, line, I, &form, &headerDelimiter, true)) return false;
     const VunString caller = delimiter != nullptr ? VunString(delimiter) : VunString("");
+    const VunString csvDelimiters = caller.isEmpty() ? VunString(",") : caller;
+    if (!checkHeader(table, in, name, line, I, &form, &headerDelimiter, true, csvDelimiters.cs()))
+        return false;
     VunString d = headerDelimiter;
     d += caller;
 
@@ -263,7 +265,6 @@ bool readTable(TableValue* table, FieldScaner& scanner, bool regexp, Interpreter
     }
 
     TableBuild build(I, table->getColTypes());
-    VunString csvDelimiters = caller.isEmpty() ? VunString(",") : caller;
     int lineNumber = 1;
     bool hasRows = true;
     if (csv) {

@@ -108,9 +108,9 @@ bool parseType(VunString line, VType& type, VunString& name, VunString&, Interpr
 }
 
 bool checkHeader(Value* value, VunIn& in, VunString& name, VunString& line, Interpreter* I,
-                 int* style, VunString* delimiter, bool parse) {
+                 int* style, VunString* delimiter, bool parse, const char* csvDelimiters) {
     const bool csv = style != nullptr && *style == kTextStyleCsv;
-    if (!readTextLine(in, line, false, true, csv)) return false;
+    if (!readTextLine(in, line, false, true, csv, csvDelimiters)) return false;
     if (!parse) return true;
     VType type = VTUnknown;
     VunString headerName("");
@@ -121,7 +121,7 @@ bool checkHeader(Value* value, VunIn& in, VunString& name, VunString& line, Inte
         throw ERunFunction();
     }
     if (!headerName.isEmpty() && name.isEmpty()) name = headerName;
-    if (!readTextLine(in, line, false, false, csv)) {
+    if (!readTextLine(in, line, false, false, csv, csvDelimiters)) {
         vun_wrer("file is empty\n");
         throw ERunFunction();
     }

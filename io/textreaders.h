@@ -60,8 +60,10 @@ bool parseType(VunString line, VType& type, VunString& name, VunString& spare, I
 // name fills an empty `name`, and the line after it becomes `line` ("file
 // is empty" abandons the read when there is none). False when the input has
 // no line.
+// `csvDelimiters` are the field delimiters of the CSV mode ("," when null).
 bool checkHeader(Value* value, VunIn& in, VunString& name, VunString& line, Interpreter* I,
-                 int* style, VunString* delimiter, bool parse);
+                 int* style, VunString* delimiter, bool parse,
+                 const char* csvDelimiters = nullptr);
 
 // The result of a reader of several objects: true when `line` is empty or
 // begins with "#" (the next object's header), else false.

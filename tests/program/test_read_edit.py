@@ -243,8 +243,8 @@ def check_text_object_file_refusals(program):
     rows = [
         ("plain line\n", " Error> wrong VUN text file format (t.vun:1)\n"),
         ("#>q thing\n1\n", " Error> unknown object type '#>q thing' (t.vun:1)\n"),
-        # Integers have no text reader yet.
-        ("#>i n\n5\n", " Error> fromText not implemented (t.vun:1)\n"
+        # Dates have no text reader.
+        ("#>d day\n01/02/2020\n", " Error> fromText not implemented (t.vun:1)\n"
                        " Error> can not read object (t.vun:1)\n"),
     ]
 
