@@ -99,6 +99,12 @@ private:
 // reports and fails in one statement.
 Value* refuse(Interpreter* I, const char* message);
 
+// Whether the first bytes of a file mark one that text must not be appended
+// to: a binary object file, an ELF file or an executable beginning with "MZ";
+// with `withWord808600CC`, also a file beginning with that word. `head`
+// holds the `count` bytes read (fewer than four for a short file).
+bool isBinaryFileHead(const unsigned char* head, long count, bool withWord808600CC);
+
 // Writes `text` to `vunout`.
 void out(const VunString& text);
 void out(const char* text);

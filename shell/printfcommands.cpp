@@ -53,21 +53,6 @@ VunString outputFileName(int n, Value** arguments, Interpreter* I) {
     return isString(first.get()) ? textOf(first.get()) : VunString("");
 }
 
-// Whether the first bytes of a file (`count` of them) mark a program or an
-// object file, which text must not be appended to.
-bool isBinarySignature(const unsigned char* head, ssize_t count) {
-    static const unsigned char kSignatures[][4] = {
-        {'M', 'Z', 'P', 0},        // DOS or Windows executable
-        {'M', 'Z', 0x90, 0},       // DOS or Windows executable
-        {0xA0, 0x7F, 0xC0, 0x03},  // binary object file
-        {0x7F, 'E', 'L', 'F'},     // ELF executable or library
-    };
-    if (count < 4) return false;
-    for (const auto& signature : kSignatures)
-        if (std::memcmp(head, signature, 4) == 0) return true;
-    return false;
-}
-
 // Owns a descriptor until it is handed to a stream.
 class Descriptor {
 public:
@@ -135,7 +120,7 @@ Value* cmdfPrintf(int n, Value** arguments, Interpreter* I) {
         unsigned char head[4];
         const ssize_t got = ::pread(file.get(), head, sizeof head, 0);
         if (got < 0) return openFailure(I, fileName);
-        if (isBinarySignature(head, got)) {
+        if (isBinaryFileHead(head, got, false)) {
             I->vun_wrer("can not append text to a binary file '%s'\n", fileName.cs());
             return nullptr;
         }

@@ -288,12 +288,7 @@ int appendableText(Interpreter* I, const VunString& fileName) {
         I->vun_wrer("can not open file '%s'\n", shownName(fileName).cs());
         return -1;
     }
-    const uint32_t word = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
-                          static_cast<uint32_t>(head[2]) << 16 |
-                          static_cast<uint32_t>(head[3]) << 24;
-    const bool elf = head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
-    if (elf || word == kBinaryFileMagic || word == 0x808600CC || word == 0x00905A4D ||
-        word == 0x00505A4D) {
+    if (isBinaryFileHead(head, got, true)) {
         I->vun_wrer("can not append text to a binary file '%s'\n", fileName.cs());
         return 0;
     }

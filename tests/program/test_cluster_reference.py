@@ -55,14 +55,11 @@ def check_distance_full_against_python(program):
 
 
 def check_distance_full_against_scipy(program):
-    try:
-        import numpy
-        from scipy.spatial.distance import pdist, squareform
-    except ImportError:
+    rows = points()
+    expected = scipy_run(PDIST_SCRIPT, [], rows)
+    if expected is None:
         print("scipy is not installed: the comparison with pdist is left out")
         return
-    rows = points()
-    expected = squareform(pdist(numpy.array(rows))).tolist()
     compare(full_matrix(program, rows), expected, "squareform(pdist(X))")
 
 
@@ -99,20 +96,34 @@ print(json.dumps(linkage(pdist(X), method=sys.argv[1])[:, 2].tolist()))
 """
 
 
-def scipy_heights(rows, method):
-    """The linkage heights from the first python3 that imports scipy (this
-    one, else the system's); None when none does."""
+# scipy's full distance matrix of the points read from standard input.
+PDIST_SCRIPT = """import json, sys
+import numpy
+from scipy.spatial.distance import pdist, squareform
+X = numpy.array(json.loads(sys.stdin.read()))
+print(json.dumps(squareform(pdist(X)).tolist()))
+"""
+
+
+def scipy_run(script, args, rows):
+    """The JSON answer of `script` over the points, from the first python3
+    that imports scipy (this one, else the system's); None when none does."""
     import json
     import subprocess
     for python in (sys.executable, "/usr/bin/python3"):
         try:
-            done = subprocess.run([python, "-c", LINKAGE_SCRIPT, method],
+            done = subprocess.run([python, "-c", script] + args,
                                   input=json.dumps(rows), capture_output=True, text=True)
         except OSError:
             continue
         if done.returncode == 0:
             return json.loads(done.stdout)
     return None
+
+
+def scipy_heights(rows, method):
+    """The linkage heights of `method`; None without scipy."""
+    return scipy_run(LINKAGE_SCRIPT, [method], rows)
 
 
 def cluster_levels(program, rows, linkage, squared):
