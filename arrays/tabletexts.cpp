@@ -54,8 +54,10 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
 
 VunString escapeForCsv(const char* text, const char* delimiter) {
     if (text == nullptr) return "";
+    // A carriage return ends the row for CSV readers, and a leading double
+    // quote opens a quoted section: both need quoting like a line feed.
     const bool quote =
-        std::strchr(text, '\n') != nullptr ||
+        text[0] == '"' || std::strpbrk(text, "\n\r") != nullptr ||
         (delimiter != nullptr && delimiter[0] != '\0' && std::strstr(text, delimiter) != nullptr);
     if (!quote) return text;
     VunString quoted("\"");
