@@ -168,7 +168,10 @@ bool TableValue::asColToWrite(VunOut& out, const char* name, const char*, const 
             else if (array->type() == VTIarray) format = _getClassFormat(VTInteger, nullptr);
         }
         const VunString title(outputName != nullptr ? outputName : colName(c));
-        if (left || (format != nullptr && *format == '\0')) continue;
+        // An empty field-format entry leaves the column out; an empty class
+        // format is no format.
+        if (left || (formats != nullptr && format != nullptr && *format == '\0')) continue;
+        if (format != nullptr && *format == '\0') format = nullptr;
         VunString kept(format != nullptr ? format : "");
         const VType type = array->type();
         if (format != nullptr && (type == VTIarray || type == VTRarray || type == VTSarray) &&
