@@ -155,17 +155,19 @@ bool TableValue::asColToWrite(VunOut& out, const char* name, const char*, const 
     for (int c = 1; c <= columns; ++c) {
         BaseArrayValue* array = AtCol(c);
         const char* outputName = listEntry(names, c);
-        const bool left = names != nullptr && c - 1 < names->size && outputName != nullptr &&
-                          *outputName == '\0';
+        const bool left =
+            names != nullptr && c - 1 < names->size && outputName != nullptr && *outputName == '\0';
         const char* format = nullptr;
         if (formats != nullptr) {
             format = listEntry(formats, c);
         } else if (!left) {
             const VType element = formatTypeOf(array);
-            if (array->type() == VTRarray) format = _getClassFormat(VTReal, nullptr);
+            if (array->type() == VTRarray)
+                format = _getClassFormat(VTReal, nullptr);
             else if (array->type() == VTArray && element == VTDate)
                 format = _getClassFormat(VTDate, nullptr);
-            else if (array->type() == VTIarray) format = _getClassFormat(VTInteger, nullptr);
+            else if (array->type() == VTIarray)
+                format = _getClassFormat(VTInteger, nullptr);
         }
         const VunString title(outputName != nullptr ? outputName : colName(c));
         // An empty field-format entry leaves the column out; an empty class
@@ -198,9 +200,12 @@ bool TableValue::asColToWrite(VunOut& out, const char* name, const char*, const 
                     width = size;
                 } else {
                     const int p = precisionOf(plan.format.cs());
-                    if (p < 0) width = size;
-                    else if (p + 2 < size - 2) width = std::max(p + 2, plan.title.length());
-                    else width = std::max(size, plan.title.length());
+                    if (p < 0)
+                        width = size;
+                    else if (p + 2 < size - 2)
+                        width = std::max(p + 2, plan.title.length());
+                    else
+                        width = std::max(size, plan.title.length());
                 }
             }
         }

@@ -3,7 +3,6 @@
 // temporary file in the CSV form, the column form and as spreadsheet bytes,
 // in rows per second. A spreadsheet holds at most 65536 rows.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
