@@ -54,8 +54,10 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
 
 VunString escapeForCsv(const char* text, const char* delimiter) {
     if (text == nullptr) return "";
+    // A carriage return ends the row for CSV readers, and a leading double
+    // quote opens a quoted section: both need quoting like a line feed.
     const bool quote =
-        std::strchr(text, '\n') != nullptr ||
+        text[0] == '"' || std::strpbrk(text, "\n\r") != nullptr ||
         (delimiter != nullptr && delimiter[0] != '\0' && std::strstr(text, delimiter) != nullptr);
     if (!quote) return text;
     VunString quoted("\"");
@@ -70,6 +72,9 @@ VunString escapeForCsv(const char* text, const char* delimiter) {
 void getFormats(VunString& intFormat, VunString& realFormat, Interpreter* I) {
     realFormat = classFormatAt(I, VTReal);
     if (realFormat.isEmpty()) realFormat = "%f";
+    // A class format that does not fit reals is never handed to the
+    // formatter: it would read an argument that is not there.
+    if (!validFormat(realFormat.cs(), VTReal, nullptr)) realFormat = "%f";
     intFormat = classFormatAt(I, VTInteger);
     if (intFormat.isEmpty() || !validFormat(intFormat.cs(), VTInteger, nullptr)) intFormat = "%d";
 }
@@ -103,19 +108,6 @@ bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char*
     return true;
 }
 
-// The column, data and HTML forms are the text subsystem's; until they are
-// written a table answers them with nothing written. The spreadsheet form
-// lives with the spreadsheet reader (io/vunimport.cpp).
-bool TableValue::asColToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
-    return false;
-}
-bool TableValue::asDatToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
-    return false;
-}
-bool TableValue::asHtmToWrite(VunOut&, const char*, const char*, const char*, bool, bool) {
-    return false;
-}
-
 bool TableValue::write(VunOut& out, const char* name, const char* format, const char* separator,
                        bool header, RWStyle style) {
     switch (static_cast<int>(style)) {
@@ -130,8 +122,11 @@ bool TableValue::write(VunOut& out, const char* name, const char* format, const 
             if (bytes.length() > 0) writeToStream(out, bytes.cs(), bytes.length());
             return bytes.length() > 0;
         }
-        case 10:
-            return false;
+        case 10: {
+            const VunString text = asTexToWrite(name, header);
+            writePiece(out, text);
+            return true;
+        }
         default:
             return asCsvToWrite(out, name, format, separator, header, false);
     }

@@ -60,6 +60,23 @@ public:
                               const char* delimiter, bool header, bool plain);
     virtual VunString asXlsToWrite(const char* name, const char* format, const char* delimiter,
                                    bool header, bool plain);
+    // Fills this (empty) table from the spreadsheet file `path`: the labels
+    // of row 0 as column names when every column has one, else A, B, ...;
+    // each cell to its own column (a missing cell a null, a row without
+    // cells skipped), each column typed by the last cell it received. False
+    // after a message when the file does not load or a cell lies beyond the
+    // named columns. `name` is not used.
+    bool fromExcel(const char* name, const char* path);
+    // The LaTeX table environment of the table: a "c" column each, the
+    // names as the first row with `header`, the caption and label `name`.
+    VunString asTexToWrite(const char* name, bool header);
+    // Appends cell `row` of `column` (both 1-based) as the column form writes
+    // it, padded with blanks to `width`; the length appended. A null cell is
+    // "null" (nothing with `plain`); numbers go through `format` when it fits
+    // them; a text through `format`, then escaped between double quotes;
+    // other cells their element's text between double quotes.
+    int Sprintf(VunString& buffer, int row, int column, const char* format, int width,
+                bool plain);
     // An empty table with the columns whose bit (0-based column) is set.
     virtual Value* makeEmpty(VunBitSet& mask);
     virtual int numCols();
@@ -311,7 +328,12 @@ private:
 };
 
 // The CSV field text of `text`: quoted, with its double quotes doubled,
-// when it contains `delimiter` or a line feed; unchanged otherwise.
+// when it contains `delimiter`, a line feed or a carriage return, or begins
+// with a double quote; unchanged otherwise.
 VunString escapeForCsv(const char* text, const char* delimiter);
+// Whether `format` fits the element type of `column` (see validFormat);
+// `corrected`, when not null, may receive the format fixed for 64-bit
+// integers.
+bool validFormatOfColumn(const char* format, Value* column, char* corrected);
 // The integer and real class formats ("%d" and "%f" when none or refused).
 void getFormats(VunString& intFormat, VunString& realFormat, Interpreter* I);

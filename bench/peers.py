@@ -23,6 +23,12 @@
            `read csv` with the header flag, python3 by its csv module with
            every field made a float, numpy.loadtxt when numpy is installed;
            each prints the row count and the sum of column a
+  csvwrite the csvread table read and written again as CSV: vun by `write
+           ... csv` with the header flag, python3 by its csv writer,
+           numpy.savetxt when numpy is installed; the write time is the
+           whole run's time less the same program's csvread time, and the
+           written file, read back here, must give the same row count and
+           sum of column a
 
 Each task runs in every program that is installed (a missing peer is
 skipped), the results are checked to agree, and the times and the ratios
@@ -242,6 +248,48 @@ def csvread_commands(vun, python, path):
     return commands
 
 
+def csvwrite_commands(vun, python, path, out):
+    """The csvwrite task of each writer that is installed: (name, command).
+    Each reads `path` as its csvread task does and writes the table to
+    `out`."""
+    commands = [("vun_lite", [vun, "-n", "-e",
+                              'read table csv "%s", name="t", header=yes; '
+                              'write t csv header=yes, "%s"' % (path, out)])]
+    if python:
+        commands.append(("python3", [python, "-c",
+                                     "import csv\n"
+                                     "with open(%r, newline='') as f:\n"
+                                     "    r = csv.reader(f)\n    head = next(r)\n"
+                                     "    rows = [[float(x) for x in row] for row in r]\n"
+                                     "with open(%r, 'w', newline='') as f:\n"
+                                     "    w = csv.writer(f)\n    w.writerow(head)\n"
+                                     "    w.writerows(rows)\n" % (path, out)]))
+        has_numpy = subprocess.run([python, "-c", "import numpy"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL).returncode == 0
+        if has_numpy:
+            commands.append(("numpy", [python, "-c",
+                                       "import numpy\n"
+                                       "m = numpy.loadtxt(%r, delimiter=',', skiprows=1)\n"
+                                       "numpy.savetxt(%r, m, delimiter=',', fmt='%%.6f', "
+                                       "header='a,b,c,d,e', comments='')\n" % (path, out)]))
+    return commands
+
+
+def written_csv_sum(path):
+    """The row count and the sum of column a of a written CSV file."""
+    rows = 0
+    total = 0
+    try:
+        with open(path) as f:
+            next(f)
+            for line in f:
+                rows += 1
+                total += int(float(line.split(",", 1)[0]))
+    except (OSError, StopIteration, ValueError):
+        return "unreadable"
+    return "%d %d" % (rows, total)
+
+
 def same_result(out, expected):
     """Text results must match exactly; a real one (each program prints
     reals its own way) must read as the same number."""
@@ -318,14 +366,29 @@ def main():
         csv_path = os.path.join(home, "csvread.csv")
         csv_expected = write_csv(csv_path, options.c)
         vun_time = vun_cpu = None
+        read_times = {}
         for name, command in csvread_commands(options.vun, python, csv_path):
             seconds, cpu, out = time_run(command, options.repeat, env)
+            read_times[name] = (seconds, cpu)
             if vun_time is None:
                 vun_time, vun_cpu = seconds, cpu
             agrees = "agrees" if same_result(out, csv_expected) else "DIFFERS: %r" % out
             print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
                 "csvread", name, seconds, vun_time / seconds, cpu, vun_cpu / max(cpu, 1e-6),
                 agrees))
+        written_path = os.path.join(home, "csvwrite.csv")
+        vun_time = vun_cpu = None
+        for name, command in csvwrite_commands(options.vun, python, csv_path, written_path):
+            seconds, cpu, out = time_run(command, options.repeat, env)
+            read_seconds, read_cpu = read_times.get(name, (0.0, 0.0))
+            seconds = max(seconds - read_seconds, 1e-6)
+            cpu = max(cpu - read_cpu, 1e-6)
+            if vun_time is None:
+                vun_time, vun_cpu = seconds, cpu
+            back = written_csv_sum(written_path)
+            agrees = "agrees" if back == csv_expected else "DIFFERS: %r %r" % (back, out)
+            print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
+                "csvwrite", name, seconds, vun_time / seconds, cpu, vun_cpu / cpu, agrees))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return 0

@@ -17,6 +17,7 @@
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
 #include "base/vunts.h"
+#include "io/textreaders.h"
 #include "io/vundir.h"
 #include "values/values.h"
 
@@ -513,5 +514,78 @@ bool ExcelImport::getRow(std::vector<VunString>& texts, std::vector<char>& quote
         quoted[size_t(c)] = q;
     }
     ++nextRow_;
+    return true;
+}
+
+void ExcelImport::skipEmptyRows() {
+    if (!ok_ || nextRow_ >= rows_) return;
+    const uint32_t key = uint32_t(nextRow_) << 16;
+    auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
+                               [](const CellRef& c, uint32_t k) { return c.key < k; });
+    nextRow_ = it == cells_.end() ? rows_ : int(it->key >> 16);
+}
+
+// ---- Reading a table -----------------------------------------------------------
+
+bool TableValue::fromExcel(const char*, const char* path) {
+    ExcelImport sheet(path, nullptr);
+    VunString names;
+    if (!sheet.ok() || !sheet.getColumnNames(names)) return false;
+
+    struct Column {
+        VunString name;
+        BaseArrayValue* array;  // one reference until handed to the table
+        VType type;
+    };
+    std::vector<Column> built;
+    struct Release {
+        std::vector<Column>& columns;
+        ~Release() {
+            for (Column& c : columns)
+                if (c.array != nullptr) c.array->release();
+        }
+    } release{built};
+    for (const char* p = names.cs(); *p != '\0';) {
+        const char* bar = std::strchr(p, '|');
+        const size_t length = bar != nullptr ? size_t(bar - p) : std::strlen(p);
+        if (length > 0) {
+            auto* column = new SarrayValue(0, "");
+            column->addRef();
+            built.push_back({VunString(p, int(length)), column, VTUnknown});
+        }
+        p += length + (bar != nullptr ? 1 : 0);
+    }
+
+    std::vector<VunString> texts;
+    std::vector<char> quoted;
+    std::vector<char> present;
+    // A damaged or sparse sheet may number rows up to 65535: only rows that
+    // hold cells are visited.
+    for (sheet.skipEmptyRows(); sheet.getRow(texts, quoted, present); sheet.skipEmptyRows()) {
+        if (std::find(present.begin(), present.end(), 1) == present.end()) continue;
+        for (size_t c = 0; c < texts.size(); ++c) {
+            if (present[c] && c >= built.size()) {
+                vun_wrer("wrong excel file.\n");
+                return false;
+            }
+        }
+        for (size_t c = 0; c < built.size(); ++c) {
+            auto* column = static_cast<SarrayValue*>(built[c].array);
+            if (c >= texts.size() || !present[c]) {
+                column->appendNull();
+                continue;
+            }
+            column->appendItem(texts[c]);
+            built[c].type = guessType(texts[c], quoted[c] != 0, nullptr);
+        }
+    }
+    for (Column& c : built) {
+        if (c.type != VTUnknown && c.type != VTString)
+            c.array = ::convertColumn(c.type, c.array, nullptr);
+        if (!addColumn(c.array, c.name.cs(), -1)) {
+            while (numCols() > 0) delCol(1);
+            return false;
+        }
+    }
     return true;
 }

@@ -137,6 +137,9 @@ public:
     // quoted flag and whether a cell was there; false when no row is left.
     bool getRow(std::vector<VunString>& texts, std::vector<char>& quoted,
                 std::vector<char>& present);
+    // Moves the next data row on to the first row from it that holds a
+    // cell record, or past the last row; O(log cells).
+    void skipEmptyRows();
 
 private:
     struct CellRef {

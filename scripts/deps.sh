@@ -10,12 +10,13 @@ set -euo pipefail
 # tzdata gives the time zones of the date tests; libxml2-utils (xmllint) is
 # the reference of the XML conformance check; mariadb-server runs the private
 # server of the SQL tests (never the system service) and python3-mysqldb is
-# the peer of the SQL benchmark.
+# the peer of the SQL benchmark; python3-xlrd reads the spreadsheet files the
+# program writes, as a second reader of their cells.
 # (jlha-utils made the committed LZH fixture once and is not needed here.)
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
           ncompress bzip2 libgcrypt20-dev python3-scipy
-          tzdata libxml2-utils mariadb-server python3-mysqldb)
+          tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kXmlStyle = 6;
 constexpr int kCsvStyle = 7;
+constexpr int kExcelStyle = 8;
 // Longest part of a file name shown in "file '%s' not found\n".
 constexpr int kShownNameLength = 50;
 
@@ -236,7 +237,10 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
     } typesRelease{table};
 
     bool read = false;
-    {
+    if (table != nullptr && a.style == kExcelStyle) {
+        // A spreadsheet is binary: its reader loads the file itself.
+        read = table->fromExcel(name.cs(), file.cs());
+    } else {
         VunIn in(file.cs(), 0, unzip);
         // A file that failed to decompress (the decoder said why) is not
         // handed to the reader.

@@ -26,6 +26,7 @@
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "base/misc.h"
 
 using namespace cmd;
@@ -33,6 +34,7 @@ using namespace cmd;
 namespace {
 
 constexpr int kStyleText = 2;
+constexpr int kStyleHtml = 5;
 constexpr int kStyleXml = 6;
 constexpr int kStyleCsv = 7;
 // The reserved word binary handed to a Write method.
@@ -601,6 +603,23 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
     } else if (!mayWrite(I, fileName, confirm, "Overwrite?", "",
                          "overwrite was canceled by user...\n")) {
         return I->noValue;
+    }
+
+    // A table takes its output names and field formats for this write only;
+    // its HTML form takes the only option as its header flag.
+    TableValue* table = value->type() == VTTable ? static_cast<TableValue*>(value.get()) : nullptr;
+    struct TableListsRelease {
+        TableValue* table;
+        ~TableListsRelease() {
+            if (table == nullptr) return;
+            table->freeNewColNames();
+            table->freeFieldFmt();
+        }
+    } listsRelease{table};
+    if (table != nullptr) {
+        if (w.style == kStyleHtml) header = geoptlar("only", I);
+        table->initNewColNames(geoptar("names", I));
+        table->initFieldFmt(formatOption);
     }
 
     VunString text("");

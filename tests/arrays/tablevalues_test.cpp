@@ -242,6 +242,11 @@ TEST_F(Tables, CsvQuotesOnlyWhatNeedsIt) {
         {"a,b", "\t", "a,b"},
         {"xABy", "AB", "\"xABy\""},
         {"xaby", "AB", "xaby"},
+        // A carriage return ends a row for CSV readers; a leading double
+        // quote would open a quoted section.
+        {"a\rb", ",", "\"a\rb\""},
+        {"\"x", ",", "\"\"\"x\""},
+        {"q\"", ",", "q\""},
     };
     for (const Case& c : cases) EXPECT_EQ(escapeForCsv(c.text, c.delimiter), VunString(c.expected));
     ValueRef t(
@@ -250,6 +255,38 @@ TEST_F(Tables, CsvQuotesOnlyWhatNeedsIt) {
     sink_.out.clear();
     t->write(hookedStream(), "", nullptr, "", true, static_cast<RWStyle>(7));
     EXPECT_EQ(sink_.out, "n,r,s\n1,0.500000,\"a,b\"\n,0.500000,c\n");
+}
+
+// The column form: titles followed by dashes, cells padded to the widths,
+// columns left out by an empty output name or an empty field format.
+TEST_F(Tables, ColumnForm) {
+    auto written = [this](TableValue* t, bool header) {
+        sink_.out.clear();
+        EXPECT_TRUE(t->write(hookedStream(), "t", "", "", header, static_cast<RWStyle>(3)));
+        return sink_.out;
+    };
+    ValueRef t(tableOf({{"n", ints({1, 22})}, {"s", texts({"a b", "c"})}}));
+    auto* table = static_cast<TableValue*>(t.get());
+    EXPECT_EQ(written(table, true),
+              "#>T t\n#>-n-s-------\n   1 \"a b\"   \n   22 \"c\"     \n");
+    ValueRef names(texts({"", "text"}));
+    table->initNewColNames(names.get());
+    EXPECT_EQ(written(table, false), "#>-text----\n   \"a b\"   \n   \"c\"     \n");
+    table->freeNewColNames();
+    ValueRef formats(texts({"%03d", ""}));
+    table->initFieldFmt(formats.get());
+    EXPECT_EQ(written(table, false), "#>-n---\n   001 \n   022 \n");
+    table->freeFieldFmt();
+    // A format that does not fit the column: a warning, default formatting.
+    ValueRef wrong(texts({"%s", "%s"}));
+    table->initFieldFmt(wrong.get());
+    EXPECT_EQ(written(table, false),
+              " Warning> wrong format for column 'n'='%s' will ignored\n"
+              "#>-n-s-------\n   1 \"a b\"   \n   22 \"c\"     \n");
+    table->freeFieldFmt();
+    // No rows: the header and the title line only.
+    ValueRef empty(tableOf({{"n", ints({})}}));
+    EXPECT_EQ(written(static_cast<TableValue*>(empty.get()), true), "#>T t\n#>-n------------\n");
 }
 
 TEST_F(Tables, QueryText) {

@@ -16,6 +16,7 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "hex_bytes.h"
+#include "io_test_files.h"
 #include "tests/arrays/array_test_support.h"
 
 namespace {
@@ -57,6 +58,16 @@ Value* texts(std::vector<const char*> v) { return new SarrayValue(v.data(), int(
 std::string xlsOf(TableValue* t, bool header) {
     ValueRef hold(t);
     return bytesOf(t->asXlsToWrite("t", nullptr, nullptr, header, false));
+}
+
+// A table read by `fromExcel` from `bytes` written to a file of `dir`;
+// null when the read fails.
+ValueRef readSheet(const iotest::TempDir& dir, const std::string& bytes) {
+    const std::string path = dir / "sheet.xls";
+    iotest::writeFile(path, bytes);
+    ValueRef table(new TableValue(kOrdinaryFlags));
+    if (!static_cast<TableValue*>(table.get())->fromExcel("t", path.c_str())) return ValueRef();
+    return table;
 }
 
 // The walker reads `bytes` in place: they must outlive it.
@@ -326,4 +337,167 @@ TEST(XlsReader, DamagedFilesReplay) {
     EXPECT_EQ(w.rows(), 65536);
     EXPECT_EQ(w.columns(), 65536);
     EXPECT_STREQ(w.getFieldAsString(0xFFFF, 0xFFFF).cs(), "1");
+}
+
+// ---- Reading tables ----
+
+TEST(XlsTableReader, WrittenTableReadsBack) {
+    ErrorSink sink;
+    iotest::TempDir dir;
+    TableValue* t = tableOf({{"i", ints({3, 0, 7, 32767})},
+                             {"big", ints({1, 40000, -1, 70000})},
+                             {"r", reals({2.5, -0.125, 1e10, 0})},
+                             {"s", texts({"x", "say \"hi\" \\ there", "", "a b"})}});
+    ValueRef read = readSheet(dir, xlsOf(t, true));
+    ASSERT_TRUE(read);
+    auto* table = static_cast<TableValue*>(read.get());
+    ASSERT_EQ(table->numCols(), 4);
+    EXPECT_EQ(table->numRows(), 4);
+    EXPECT_STREQ(table->colName(1), "i");
+    EXPECT_STREQ(table->colName(4), "s");
+    ASSERT_EQ(table->AtCol(1)->type(), VTIarray);
+    const Array<int>& small = static_cast<IarrayValue*>(table->AtCol(1))->storage();
+    EXPECT_EQ(std::vector<int>(small.data, small.data + small.size),
+              (std::vector<int>{3, 0, 7, 32767}));
+    // Integers beyond 16 bits went to number cells: the values come back.
+    ASSERT_EQ(table->AtCol(2)->type(), VTRarray);
+    const Array<double>& big = static_cast<RarrayValue*>(table->AtCol(2))->storage();
+    EXPECT_EQ(std::vector<double>(big.data, big.data + big.size),
+              (std::vector<double>{1, 40000, -1, 70000}));
+    ASSERT_EQ(table->AtCol(3)->type(), VTRarray);
+    const Array<double>& r = static_cast<RarrayValue*>(table->AtCol(3))->storage();
+    EXPECT_EQ(std::vector<double>(r.data, r.data + r.size),
+              (std::vector<double>{2.5, -0.125, 1e10, 0}));
+    ASSERT_EQ(table->AtCol(4)->type(), VTSarray);
+    auto* s = static_cast<SarrayValue*>(table->AtCol(4));
+    EXPECT_STREQ(s->text(1).cs(), "say \"hi\" \\ there");
+    EXPECT_STREQ(s->text(2).cs(), "");
+    EXPECT_STREQ(s->text(3).cs(), "a b");
+    EXPECT_EQ(sink.text, "");
+}
+
+// Each cell goes to its own column: an empty middle cell is a null there and
+// does not move the cells after it; a row without cells is no row.
+TEST(XlsTableReader, EachCellToItsOwnColumn) {
+    ErrorSink sink;
+    iotest::TempDir dir;
+    VunString bytes("");
+    xlsAddFileHeader(bytes);
+    xlsAddStringField(bytes, 0, 0, "a", kXlsTitleAlign, 1, 0);
+    xlsAddStringField(bytes, 0, 1, "b", kXlsTitleAlign, 1, 0);
+    xlsAddStringField(bytes, 0, 2, "c", kXlsTitleAlign, 1, 0);
+    xlsAddIntField(bytes, 1, 0, 1, kXlsDataAlign, 0, 0);
+    xlsAddIntField(bytes, 1, 2, 3, kXlsDataAlign, 0, 0);
+    xlsAddIntField(bytes, 3, 0, 4, kXlsDataAlign, 0, 0);  // row 2 has no cell
+    xlsAddIntField(bytes, 3, 1, 5, kXlsDataAlign, 0, 0);
+    xlsAddIntField(bytes, 3, 2, 6, kXlsDataAlign, 0, 0);
+    xlsAddFileFooter(bytes);
+    ValueRef read = readSheet(dir, bytesOf(bytes));
+    ASSERT_TRUE(read);
+    auto* table = static_cast<TableValue*>(read.get());
+    ASSERT_EQ(table->numCols(), 3);
+    ASSERT_EQ(table->numRows(), 2);
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(table->AtCol(c)->type(), VTIarray) << c;
+    EXPECT_EQ(static_cast<IarrayValue*>(table->AtCol(1))->storage().data[0], 1);
+    EXPECT_TRUE(table->AtCol(2)->isNull(0));
+    EXPECT_FALSE(table->AtCol(2)->isNull(1));
+    EXPECT_EQ(static_cast<IarrayValue*>(table->AtCol(2))->storage().data[1], 5);
+    EXPECT_EQ(static_cast<IarrayValue*>(table->AtCol(3))->storage().data[0], 3);
+    EXPECT_EQ(static_cast<IarrayValue*>(table->AtCol(3))->storage().data[1], 6);
+}
+
+TEST(XlsTableReader, Failures) {
+    iotest::TempDir dir;
+    {
+        ErrorSink sink;
+        ValueRef table(new TableValue(kOrdinaryFlags));
+        EXPECT_FALSE(static_cast<TableValue*>(table.get())->fromExcel("t", (dir / "no.xls").c_str()));
+        EXPECT_EQ(sink.text, "wrong file '" + (dir / "no.xls") + "' \n");
+    }
+    {
+        ErrorSink sink;
+        EXPECT_FALSE(readSheet(dir, hex("0A 00 00 00")));
+        EXPECT_EQ(sink.text, "wrong MS Excel file format");
+    }
+    {
+        // An empty title names no column: the cell under it lies beyond the
+        // named columns, and the table is left without columns.
+        ErrorSink sink;
+        VunString bytes("");
+        xlsAddFileHeader(bytes);
+        xlsAddStringField(bytes, 0, 0, "a", kXlsTitleAlign, 1, 0);
+        xlsAddStringField(bytes, 0, 1, "", kXlsTitleAlign, 1, 0);
+        xlsAddIntField(bytes, 1, 0, 1, kXlsDataAlign, 0, 0);
+        xlsAddIntField(bytes, 1, 1, 2, kXlsDataAlign, 0, 0);
+        xlsAddFileFooter(bytes);
+        const std::string path = dir / "short.xls";
+        iotest::writeFile(path, bytesOf(bytes));
+        ValueRef table(new TableValue(kOrdinaryFlags));
+        EXPECT_FALSE(static_cast<TableValue*>(table.get())->fromExcel("t", path.c_str()));
+        EXPECT_EQ(sink.text, "wrong excel file.\n");
+        EXPECT_EQ(static_cast<TableValue*>(table.get())->numCols(), 0);
+    }
+}
+
+// Damaged spreadsheets, ours and hand-built, read through `fromExcel`: an
+// error or a table, never a crash.
+TEST(XlsTableReader, DamagedFilesReplay) {
+    ErrorSink sink;
+    iotest::TempDir dir;
+    std::vector<std::string> corpus;
+    corpus.push_back(xlsOf(tableOf({{"i", ints({1, 40000})}, {"r", reals({2.5, -1})},
+                                    {"s", texts({"x", "y z"})}}),
+                           true));
+    VunString hand("");
+    xlsAddFileHeader(hand);
+    xlsAddStringField(hand, 0, 0, "k", 0x7A, 1, 0);
+    xlsAddStringField(hand, 0, 1, "d", 0x7A, 1, 0);
+    xlsAddIntField(hand, 1, 0, 65535, 0x78, 0, 0);
+    xlsAddDateField(hand, 1, 1, Tdatetime{1, 1, 2000, 0, 0, 0}, 0x78, 0, 1);
+    xlsAddStringField(hand, 2, 1, "say \"hi\"", 0x78, 0, 0);
+    xlsAddCOLWIDTH(hand, 0, 10);
+    xlsAddFileFooter(hand);
+    corpus.push_back(bytesOf(hand));
+
+    auto exercise = [&dir](const std::string& bytes) {
+        // A damaged row or column number can make a table of 65536 columns;
+        // building those is not what this replay is for.
+        {
+            std::vector<unsigned char> exact(bytes.begin(), bytes.end());
+            ExcelImport w(exact.data(), long(exact.size()));
+            if (w.ok() && long(w.columns()) > 64) return;
+        }
+        readSheet(dir, bytes);
+    };
+    std::mt19937 gen(20261218);
+    for (const std::string& whole : corpus) {
+        for (size_t len = 0; len <= whole.size(); ++len) exercise(whole.substr(0, len));
+        for (int round = 0; round < 400; ++round) {
+            std::string s = whole;
+            const int flips = 1 + int(gen() % 4);
+            for (int f = 0; f < flips; ++f) s[gen() % s.size()] = char(gen());
+            exercise(s);
+        }
+        for (size_t at = 0; at + 4 <= whole.size();) {
+            const size_t length =
+                size_t((unsigned char)whole[at + 2] | ((unsigned char)whole[at + 3] << 8));
+            for (const char* value : {"\x00\x00", "\xFF\xFF"}) {
+                std::string s = whole;
+                s[at + 2] = value[0];
+                s[at + 3] = value[1];
+                exercise(s);
+            }
+            at += 4 + length;
+        }
+    }
+    // A lone cell at row and column 65535 names 65536 columns; only its own
+    // row is visited.
+    VunString far("");
+    xlsAddFileHeader(far);
+    xlsAddIntField(far, 0xFFFF, 0x3F, 1, 0x78, 0, 0);
+    xlsAddFileFooter(far);
+    ValueRef read = readSheet(dir, bytesOf(far));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(static_cast<TableValue*>(read.get())->numRows(), 1);
+    EXPECT_EQ(static_cast<TableValue*>(read.get())->numCols(), 64);
 }

@@ -1,0 +1,138 @@
+"""Tables written to spreadsheet files and read back: the bytes of a small
+file, the cells another reader (xlrd of the system python3) finds in our
+files, the round trip through the program's own reader, and the refusals
+of files that are not worksheets."""
+
+import os
+import struct
+import subprocess
+import sys
+
+from vunprog import Sandbox, expect, expect_true, main
+
+# Integers beyond 16 bits, a real, texts with quotes, backslash and an empty
+# middle cell, and dates either side of the 1900 leap day.
+TABLE = ('read table csv input="i,big,r,s,d\\n'
+         '1,1,2.5,x,03/15/2024\\n'
+         '2,40000,-0.125,\\"say \\"\\"hi\\"\\" \\\\ there\\",01/01/1901\\n'
+         '3,-1,1e10,,12/31/1999\\n'
+         '4,70000,0,a b,02/28/2000\\n", name="t", header=yes; ')
+
+XLRD_DUMP = r"""
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], logfile=open("/dev/null", "w"))
+sheet = book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    cells = []
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_DATE:
+            y, m, d = xlrd.xldate_as_tuple(cell.value, book.datemode)[:3]
+            cells.append("date:%04d-%02d-%02d" % (y, m, d))
+        elif cell.ctype == xlrd.XL_CELL_NUMBER:
+            cells.append("num:%r" % cell.value)
+        else:
+            cells.append("text:%s" % cell.value)
+    print("|".join(cells))
+"""
+
+
+def system_python_with_xlrd():
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if os.path.exists(candidate) and subprocess.run(
+                [candidate, "-c", "import xlrd"], capture_output=True).returncode == 0:
+            return candidate
+    return None
+
+
+def check_small_file_bytes(program):
+    box = Sandbox()
+    try:
+        result = program.run(["-n", "-e", 'read table csv input="x\\n2.5\\n", name="t", '
+                              'header=yes; write t excel header=yes'], box=box)
+        expect(result, out="")
+        with open(os.path.join(box.work, "t.xls"), "rb") as f:
+            data = f.read()
+        expect_true(len(data) == 123, "123 bytes, got %d" % len(data))
+        expect_true(data[:8] == bytes.fromhex("0900040007001000"), "BOF first")
+        expect_true(data[71:79] == b"mm/dd/yy", "the date format last in the header")
+        tail = bytes.fromhex("04000900000000000040 7A0178".replace(" ", "")
+                             + "03000F0001000000000078" + "0000000000000440"
+                             + "240004000000000C" + "0A000000")
+        expect_true(data[79:] == tail, "cells, width and EOF: %s" % data[79:].hex())
+    finally:
+        box.remove()
+
+
+def check_other_reader_sees_our_cells(program):
+    python = system_python_with_xlrd()
+    if python is None:
+        print("SKIP xlrd is not installed (python3-xlrd)")
+        return
+    box = Sandbox()
+    try:
+        result = program.run(["-n", "-e", TABLE + "write t excel header=yes"], box=box)
+        expect(result, out="")
+        script = box.write("dump.py", XLRD_DUMP)
+        dump = subprocess.run([python, script, os.path.join(box.work, "t.xls")],
+                              capture_output=True, text=True)
+        expect_true(dump.returncode == 0, "xlrd read the file: " + dump.stderr)
+        expected = (
+            "text:i|text:big|text:r|text:s|text:d\n"
+            "num:1.0|num:1.0|num:2.5|text:x|date:2024-03-15\n"
+            "num:2.0|num:40000.0|num:-0.125|text:say \"hi\" \\ there|date:1901-01-01\n"
+            "num:3.0|num:-1.0|num:10000000000.0|text:|date:1999-12-31\n"
+            "num:4.0|num:70000.0|num:0.0|text:a b|date:2000-02-28\n")
+        expect_true(dump.stdout == expected, "cells:\n" + dump.stdout)
+    finally:
+        box.remove()
+
+
+def check_round_trip(program):
+    box = Sandbox()
+    try:
+        script = (TABLE + 'write t excel header=yes; read table excel "t.xls", name="u"; '
+                  'print u["i"]; print u["big"]; print u["r"]; print u["s"]; print u["d"]; '
+                  'print Type(u["i"], full); print Type(u["d"], full)')
+        result = program.run(["-n", "-e", script], box=box)
+        expect(result, out=(
+            "{1,2,3,4} \n"
+            "{1.000000,40000.000000,-1.000000,70000.000000} \n"
+            "{2.500000,-0.125000,10000000000.000000,0.000000} \n"
+            "{\"x\",\"say \\\"hi\\\" \\\\ there\",\"\",\"a b\"} \n"
+            "{03/15/2024,01/01/1901,12/31/1999,02/28/2000} \n"
+            "iarray.integer \n"
+            "array.date \n"))
+    finally:
+        box.remove()
+
+
+def cell_record(number, row, column, body):
+    head = struct.pack("<HHHHBBB", number, 7 + len(body), row, column, 0, 0, 0x78)
+    return head + body
+
+
+def check_refused_and_hand_built_files(program):
+    box = Sandbox()
+    try:
+        with open(os.path.join(box.work, "bad.xls"), "wb") as f:
+            f.write(bytes.fromhex("0A000000"))
+        result = program.run(["-n", "-e", 'read table excel "bad.xls"'], box=box)
+        expect_true(result.out.startswith(" Error> wrong MS Excel file format \n"
+                                          " Error> can not read object \n") and result.code == 1,
+                    "refused", result)
+        # An INTEGER cell with format 0 holds a signed 16-bit value.
+        bof = bytes.fromhex("0900040007001000")
+        data = (bof + cell_record(2, 0, 0, struct.pack("<H", 65535))
+                + cell_record(2, 1, 0, struct.pack("<H", 7)) + bytes.fromhex("0A000000"))
+        with open(os.path.join(box.work, "n.xls"), "wb") as f:
+            f.write(data)
+        result = program.run(["-n", "-e", 'read table excel "n.xls", name="n"; print n["A"]'],
+                             box=box)
+        expect(result, out="{-1,7} \n")
+    finally:
+        box.remove()
+
+
+if __name__ == "__main__":
+    sys.exit(main(globals()))
