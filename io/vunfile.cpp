@@ -253,7 +253,7 @@ int openByOptions(const VunString& name, int mode, Interpreter* I) {
         flags = O_RDWR | O_CREAT | O_TRUNC;
     } else if (geoptlar("delete", I)) {
         if (mode == 1) {
-            WRER("can not truncate read-only file");
+            WRER("can not truncate read-only file\n");
             return -1;
         }
         flags |= O_TRUNC;
@@ -848,7 +848,7 @@ Value* fFile_sarray(int n, Value** arguments, Interpreter* I) {
         self->setOk(false);
         return untypedEmpty(I);
     default:
-        WRER("not implemented");
+        WRER("not implemented\n");
         self->setOk(false);
         return untypedEmpty(I);
     }
