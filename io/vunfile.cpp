@@ -395,6 +395,8 @@ Value* FileClassValue::makeInstance(Interpreter*, int, int) {
     return new FileClassInstanceValue(this);
 }
 
+VunString FileClassValue::asString(const char*, const char*) { return name; }
+
 Value* FileClassValue::current(Interpreter* I) {
     VunObjectValue* object = getCurrent(I);
     Value* v = object != nullptr ? object->getValue(I) : nullptr;
@@ -563,7 +565,7 @@ Value* fFile_Delete(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* f_File(int n, Value** arguments, Interpreter* I) {
-    FileClassInstanceValue* self = n > 0 && arguments != nullptr
+    FileClassInstanceValue* self = n > 0 && arguments != nullptr && arguments[0] != nullptr
                                        ? asFileInstance(arguments[0]->getValue(I))
                                        : nullptr;
     if (self == nullptr) self = asFileInstance(methodObject(I));
@@ -937,6 +939,8 @@ UserClassValue* NFileClassValue::make_new_subclass(const VunString& name, ClassV
 
 bool NFileClassValue::require_make_new_subclass() { return true; }
 
+VunString NFileClassValue::asString(const char*, const char*) { return name; }
+
 Value* fNFile(int, Value**, Interpreter* I) { return nfileReceiver(I); }
 
 Value* fNFileOpen(int, Value**, Interpreter* I) { return untypedEmpty(I); }
@@ -1022,13 +1026,12 @@ Value* fFile_Crypt(int n, Value** arguments, Interpreter* I) {
     VunString temporary = outDir.isNull() ? VunString("") : outDir.isEmpty() ? VunString("/")
                                                                              : outDir + "/";
     temporary += ".vuncrypt.XXXXXX";
-    const int out = mkstemp(temporary.chars());
+    const int out = mkostemp(temporary.chars(), O_CLOEXEC | O_NOFOLLOW);
     if (out == -1 || fchmod(out, newFileMode()) != 0) {
         if (out != -1) dropOutput(out, temporary);
         vun_wrer("can not create file '%s'", output.cs());
         return sharedLogical(false);
     }
-    fcntl(out, F_SETFD, FD_CLOEXEC);
     unsigned char marks[256];
     unsigned char pairing[94];
     int running = 0;

@@ -69,6 +69,8 @@ public:
     Value* getNextItem(Interpreter* I) override;
     Value* getCurrentItem(Interpreter* I) override;
     Value* makeInstance(Interpreter* I, int subtype, int style) override;
+    // The class's name, as every built-in class shows.
+    VunString asString(const char* format, const char* format2) override;
 
 private:
     // The current instance's value; null after the message when none.
@@ -147,6 +149,8 @@ public:
     Value* makeInstance(Interpreter* I, int subtype, int style) override;
     UserClassValue* make_new_subclass(const VunString& name, ClassValue** classTable) override;
     bool require_make_new_subclass() override;
+    // The class's name, as every built-in class shows.
+    VunString asString(const char* format, const char* format2) override;
 };
 
 class FileClassInstance : public ClassInstanceValue {
