@@ -8,6 +8,8 @@
 #include "arrays/basearrayvalues.h"
 #include "arrays/date_misc.h"
 #include "arrays/sarrayvalues.h"
+#include "io/filevalues.h"
+#include "io/vunfile.h"
 #include "language/rwords.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
@@ -17,6 +19,7 @@
 #include "values/realvalues.h"
 #include "values/regexpstringvalues.h"
 #include "values/stringvalues.h"
+#include "values/userclassvalues.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
@@ -106,6 +109,8 @@ private:
 
     void apply(const CatEntry& step);
     void makeClass(const CatEntry& step);
+    // A script-like class on the next free code from 899 down.
+    void makeScriptClass(const CatEntry& step);
     void makeMethod(const CatEntry& step, const char* name, bool classMethod);
     // The constructor of the class, or of the earlier class `step.name`.
     void makeConstructor(const CatEntry& step);
@@ -169,10 +174,12 @@ void CatalogueWalker::apply(const CatEntry& step) {
     case CatOp::ClassChange:
     case CatOp::VariableChange: makeChangeFunction(step); break;
     case CatOp::Folder: makeFolder(step); break;
-    case CatOp::ScriptClass:
+    case CatOp::ScriptClass: makeScriptClass(step); break;
     case CatOp::Field:
-        // The script-like classes are registered by their own step (see
-        // addDefObjects); their steps never reach the walker.
+        if (auto* cls = dynamic_cast<UserClassValue*>(class_)) {
+            Value* v = makeValue(step.value);
+            if (v != nullptr) cls->addField(v, step.name, static_cast<int>(step.bits), false);
+        }
         break;
     case CatOp::Variable: makeVariable(step, false); break;
     case CatOp::Switch: makeVariable(step, true); break;
@@ -222,6 +229,32 @@ void CatalogueWalker::makeClass(const CatEntry& step) {
                             base);
     if ((step.bits & cat::kInTable) != 0) shell_.objects->Insert(class_);
     keep(step, class_);
+}
+
+void CatalogueWalker::makeScriptClass(const CatEntry& step) {
+    const unsigned flags = (step.bits & cat::kFlags13) != 0
+                               ? kOrdinaryFlags
+                               : static_cast<unsigned short>(shell_.objectFlags);
+    const VunString name(step.name);
+    UserClassValue* made = nullptr;
+    if ((step.bits & cat::kKindNFile) != 0) {
+        auto* nfile = new NFileClassValue(name, nullptr, shell_.classes, true);
+        FileClass = nfile;
+        made = nfile;
+    } else if ((step.bits & cat::kKindFile) != 0) {
+        made = new FileClassValue(name, nullptr, shell_.classes, 0, flags);
+    } else {
+        made = UserClassValue::create(name, nullptr, shell_.classes, 0, flags);
+    }
+    class_ = made;
+    if (made == nullptr) return;
+    if (step.text != nullptr) {
+        std::strncpy(made->shortName, step.text, sizeof made->shortName - 1);
+        made->shortName[sizeof made->shortName - 1] = '\0';
+    }
+    made->setFlags(flags);
+    if ((step.bits & cat::kInTable) != 0) shell_.objects->Insert(made);
+    keep(step, made);
 }
 
 BuildFunctionValue* CatalogueWalker::newFunction(const char* name, const CatEntry& step) const {
@@ -382,9 +415,7 @@ Value* CatalogueWalker::makeValue(const CatValue& value) const {
         char style[] = "style";
         return table != nullptr ? table->getOptWord(style) : nullptr;
     }
-    case CatValueKind::File:
-        // File values come with the file classes.
-        return nullptr;
+    case CatValueKind::File: return new FileValue(-1);
     case CatValueKind::SilentOff: return sharedLogical(!silent);
     case CatValueKind::ErrorAction:
         return new PreferenceValue("none|break|exit|quit", silent ? 3 : 1, value.flags, nullptr);
@@ -435,10 +466,8 @@ void registerCatalogue(VUNShell& shell, StringArray* programArgs, StringArray* s
     walker.walk(functions, 0, functions.count, classes);
     const CatTable commands = commandCatalogue();
     walker.walk(commands, 0, commands.count, classes);
-    // The script-like classes (steps from `scriptClasses` on) need the file
-    // class kinds, which come with the file subsystem; until then their
-    // block is left out as a whole, and the codes 899 to 896 stay free for
-    // them.
+    // The script-like classes take the codes from 899 down.
+    walker.walk(classes, scriptClasses, classes.count, classes);
 
     if (Current_Build != nullptr && Current_Build->initModules != nullptr)
         Current_Build->initModules(&shell);

@@ -34,6 +34,7 @@
 #include "db/databasevalue.h"
 #include "db/execsql.h"
 #include "db/sqlscript.h"
+#include "io/vunfile.h"
 #include "net/encodingbuiltins.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
@@ -149,6 +150,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fCount", fCount},
     {"fCount_T", fCount_T},
     {"fCrypt", fCrypt},
+    {"fCryptFI", fCryptFI},
     {"fDBtable", fDBtable},
     {"fDBtable_ts", fDBtable_ts},
     {"fDatabase", fDatabase},
@@ -190,6 +192,25 @@ constexpr HandlerBinding kHandlers[] = {
     {"fExtension_s", fExtension_s},
     {"fField_S", fField_S},
     {"fField_s", fField_s},
+    {"fFile", fFile},
+    {"fFileClose", fFileClose},
+    {"fFileExist", fFileExist},
+    {"fFileOpen", fFileOpen},
+    {"fFileTouch", fFileTouch},
+    {"fFile_Crypt", fFile_Crypt},
+    {"fFile_Delete", fFile_Delete},
+    {"fFile_Length", fFile_Length},
+    {"fFile_MTime", fFile_MTime},
+    {"fFile_Match", fFile_Match},
+    {"fFile_Pos", fFile_Pos},
+    {"fFile_ReadBinary", fFile_ReadBinary},
+    {"fFile_ReadObj", fFile_ReadObj},
+    {"fFile_ReadString", fFile_ReadString},
+    {"fFile_Seek", fFile_Seek},
+    {"fFile_Type", fFile_Type},
+    {"fFile_Write", fFile_Write},
+    {"fFile_nMatch", fFile_nMatch},
+    {"fFile_sarray", fFile_sarray},
     {"fFind_Ii", fFind_Ii},
     {"fFind_Rr", fFind_Rr},
     {"fFind_ss", fFind_ss},
@@ -268,6 +289,10 @@ constexpr HandlerBinding kHandlers[] = {
     {"fMod_i", fMod_i},
     {"fMod_r", fMod_r},
     {"fMoney", fMoney},
+    {"fNFile", fNFile},
+    {"fNFileClose", fNFileClose},
+    {"fNFileGetName", fNFileGetName},
+    {"fNFileOpen", fNFileOpen},
     {"fName", fName},
     {"fName_i", fName_i},
     {"fNof_", fNof_},
@@ -436,6 +461,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fVersion", fVersion},
     {"fVolume_R", fVolume_R},
     {"fVolume_r", fVolume_r},
+    {"f_File", f_File},
 };
 
 constexpr bool lessName(const char* a, const char* b) {

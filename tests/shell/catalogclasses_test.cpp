@@ -859,7 +859,8 @@ TEST_F(ClassRegistrationTest, EveryClassTakesTheSlotOfItsCodeAndTheInsertedOnesT
     EXPECT_NE(shell->objects->atObj("null", false), classOf('0'));
     int classes = 0;
     for (int code = 0; code < VUNShell::kClassCount; ++code) classes += classOf(code) != nullptr;
-    EXPECT_EQ(classes, 44);
+    // The 44 classes of the value types and the 4 script-like classes.
+    EXPECT_EQ(classes, 48);
 }
 
 TEST_F(ClassRegistrationTest, ShortNamesSharedByTwoClassesFindTheLowerCode) {

@@ -19,6 +19,7 @@
 #include "arrays/date_misc.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "io/vunfile.h"
 #include "language/rwords.h"
 #include "shell/commands.h"
 #include "shell/vunsh.h"
@@ -374,11 +375,11 @@ struct Expected {
     std::vector<std::pair<std::string, std::string>> notMade;     // class, method
 };
 
-void expectFromTable(const CatTable& table, int end, Expected& e) {
+void expectFromTable(const CatTable& table, int end, Expected& e, int start = 0) {
     std::string className;
-    for (int i = 0; i < end; ++i) {
+    for (int i = start; i < end; ++i) {
         const CatEntry& step = table.entries[i];
-        if (step.op == CatOp::Class) {
+        if (step.op == CatOp::Class || step.op == CatOp::ScriptClass) {
             className = step.name;
             if ((step.bits & cat::kInTable) != 0) e.global.push_back(step.name);
             continue;
@@ -430,6 +431,8 @@ Expected expectedObjects() {
     expectFromTable(classes, scriptStart, e);
     for (const CatTable& table : {settingsCatalogue(), functionCatalogue(), commandCatalogue()})
         expectFromTable(table, table.count, e);
+    // The script-like classes come after the commands.
+    expectFromTable(classes, classes.count, e, scriptStart);
     return e;
 }
 
@@ -510,10 +513,11 @@ TEST_F(FullCatalogueTest, EveryRowIsMadeInTableOrder) {
     for (int code = 0; code < VUNShell::kClassCount; ++code)
         if (shell->classes[code] != nullptr)
             methods += shell->classes[code]->members->size(0, 0);
-    // The built-in classes' 61 of the 100 (the script-like classes bring
-    // the other 39), and the 4 methods of "basearray" that each of its 5
-    // derived classes starts with.
-    EXPECT_EQ(methods, 61 + 4 * 5);
+    // The built-in classes' 61, the 4 methods of "basearray" that each of
+    // its 5 derived classes starts with, and the members of the script-like
+    // classes: "FILE" 3 (its own constructor adds them), "file" 18,
+    // "vunsocket" 12 and "socket" 9.
+    EXPECT_EQ(methods, 61 + 4 * 5 + 3 + 18 + 12 + 9);
 }
 
 TEST_F(FullCatalogueTest, TemplatesKeepTheirOrderAndAttributes) {
@@ -875,12 +879,33 @@ TEST_F(CatalogueTest, DefaultDateFormatIsParsedIntoTheShellsItems) {
     }
 }
 
-TEST_F(CatalogueTest, ScriptLikeClassCodesStayFree) {
+TEST_F(CatalogueTest, ScriptLikeClassesTakeTheCodesFrom899Down) {
     build(0);
-    for (int code = 896; code <= 899; ++code) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(shell->classes[code], nullptr);
+    const struct {
+        int code;
+        const char* name;
+    } rows[] = {{899, "FILE"}, {898, "file"}, {897, "vunsocket"}, {896, "socket"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(shell->classes[row.code], nullptr);
+        EXPECT_STREQ(shell->classes[row.code]->name.cs(), row.name);
+        EXPECT_EQ(shell->objects->atObj(row.name, false), shell->classes[row.code]);
     }
+    EXPECT_EQ(vtFile, 898);
+    EXPECT_NE(dynamic_cast<FileClassValue*>(shell->classes[898]), nullptr);
+    EXPECT_EQ(FileClass, shell->classes[899]);
+    EXPECT_EQ(shell->catalogueRef(ShellRef::SocketClass), shell->classes[897]);
+    EXPECT_STREQ(shell->classes[898]->shortName, "fil");
+    // The fields of "file" with their defaults' types, in order.
+    auto* file = static_cast<UserClassValue*>(shell->classes[898]);
+    ASSERT_EQ(file->fieldCount(), 5);
+    const char* names[] = {"name", "ok", "open", "type", "fobj"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(file->fieldName(i), names[i]);
+    EXPECT_EQ(file->fieldSize("open"), 65536);
+    // The socket classes' methods have no handlers yet: none is made.
+    auto* socket = static_cast<UserClassValue*>(shell->classes[896]);
+    EXPECT_EQ(socket->fieldCount(), 5);
+    EXPECT_EQ(socket->getMethod("Connect"), nullptr);
 }
 
 TEST_F(CatalogueTest, BuildModulesRunLastWithTheCatalogueInPlace) {
