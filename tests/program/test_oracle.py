@@ -46,7 +46,7 @@ def check_module_symbols(program):
     result = program.run(["-n", "-e", 'print _ORACLE_; print oracle.LongLength; '
                                       'print Version()["Features"]'],
                          env={"VUN_ORACLE_CLIENT": "/nonexistent.so"})
-    expect(result, out="1 \n7000 \n_MYSQL_,_ORACLE_,_XML_ \n")
+    expect(result, out="1 \n7000 \n_CLUSTER_,_MYSQL_,_ORACLE_,_XML_ \n")
 
 
 def check_other_programs_lack_the_module(program):
