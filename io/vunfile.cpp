@@ -626,6 +626,15 @@ FileValue* otherFile(FileClassInstanceValue* self, Value* argument,
     return f;
 }
 
+// An empty text with room for the rest of the file, `atMost` bytes at the
+// most: a large count on a small file reserves no more than the file holds.
+VunString roomForRest(FileValue* f, int64_t atMost) {
+    const int64_t left = f->Length() - f->Position();
+    const int64_t room = atMost < left ? atMost : left;
+    if (room <= 0 || room >= 0x7fffffff) return VunString("");
+    return VunString::reserved(static_cast<int>(room));
+}
+
 }  // namespace
 
 Value* fFile_ReadString(int n, Value** arguments, Interpreter* I) {
@@ -638,10 +647,7 @@ Value* fFile_ReadString(int n, Value** arguments, Interpreter* I) {
         return wrarer("");
     if (separator.isNull()) separator = "\n";
     VunString text("");
-    if (separator.length() == 1 && separator.cs()[0] == '\0') {
-        const int64_t left = f->Length() - f->Position();
-        if (left > 0 && left < 0x7fffffff) text = VunString::reserved(static_cast<int>(left));
-    }
+    if (separator.length() == 1 && separator.cs()[0] == '\0') text = roomForRest(f, INT64_MAX);
     if (f->Read(separator, text) < 0) {
         self->setOk(false);
         return nullString();
@@ -659,14 +665,7 @@ Value* fFile_ReadBinary(int n, Value** arguments, Interpreter* I) {
     if (!gefuar(0, arguments, n, I, "e", &size)) return wrarer("");
     if (size < 0) size = VunDir::fileSize(f->descriptor());
     VunString text("");
-    if (size > 0) {
-        // Room for what is left at most: a large count on a small file
-        // reserves no more than the file holds.
-        int64_t left = f->Length() - f->Position();
-        if (left < 0) left = 0;
-        const int64_t room = size < left ? size : left;
-        if (room > 0 && room < 0x7fffffff) text = VunString::reserved(static_cast<int>(room));
-    }
+    if (size > 0) text = roomForRest(f, size);
     if (size <= 0 || f->Read(text, size) < 0) {
         self->setOk(false);
         return nullString();
