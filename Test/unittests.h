@@ -1,0 +1,51 @@
+// The built-in self-test suite that the script function Test runs: nineteen
+// test functions, each a fixed sequence of checks on one family of library
+// classes. A check that does not hold reports through the failed-check
+// report, naming the suite's source "unittests", the check's line and the
+// test, and the test returns false (the report itself ends the process).
+#pragma once
+
+#include "base/debug_env.h"
+
+// The suite's source name in every report of a failed check.
+inline constexpr const char* kUnitTestsSource = "unittests";
+
+// Reports a failed check of the suite: `text` is the condition as written,
+// `line` its line in the suite, `test` the test's name.
+inline void unitCheckFailed(const char* text, int line, const char* test)
+{
+    TraceAssertionFailed(VUN_CHECK_FORMAT, "Failed", text, kUnitTestsSource, line, test);
+}
+
+// Checks `cond` in a test function; the report quotes "(cond)" as written.
+#define UT_CHECK(cond) UT_CHECK_AT(__LINE__, "(" #cond ")", cond)
+
+// As UT_CHECK with a fixed line number and quoted text, for checks whose
+// report must carry given text and line whatever the layout of this source.
+#define UT_CHECK_AT(line, text, cond)                                \
+    do {                                                             \
+        if (!(cond)) [[unlikely]] {                                  \
+            unitCheckFailed(text, line, __func__);                   \
+            return false;                                            \
+        }                                                            \
+    } while (0)
+
+bool TestMath();
+bool TestXReal();
+bool TestBinaryRW();
+bool TestCompression();
+bool TestMapping();
+bool TestVunMap();
+bool TestVunString();
+bool TestVunStringRep();
+bool TestVunStringMatch();
+bool TestVunBitSet();
+bool TestVector();
+bool TestRangeList();
+bool TestVunEval();
+bool TestCsv();
+bool TestSparseVector();
+bool TestPredictionStats();
+bool TestChunkyMemory();
+bool TestWMatrix();
+bool TestUtilityClasses();
