@@ -7,6 +7,9 @@
 
 #include "base/debug_env.h"
 
+class Interpreter;
+class Value;
+
 // The suite's source name in every report of a failed check.
 inline constexpr const char* kUnitTestsSource = "unittests";
 
@@ -49,3 +52,9 @@ bool TestPredictionStats();
 bool TestChunkyMemory();
 bool TestWMatrix();
 bool TestUtilityClasses();
+
+// The script function Test: runs the nineteen tests in order and prints
+// "NAME() test successful" after each that passed, on `Ucout`. The
+// interpreter's `noValue` when all passed, the shared false logical value
+// as soon as one returned false. The arguments are not used.
+Value* fTest(int n, Value** arguments, Interpreter* I);
