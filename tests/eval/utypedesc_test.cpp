@@ -219,8 +219,7 @@ TEST(TypeSignature, AddTypePadsOnlyWhenNeeded) {
 }
 
 TEST(TypeSignature, TypeCodeConstructor) {
-    const GVector<VunVariantType> types =
-        GVector<VunVariantType>::make(vvInt, vvNull, vvMap);
+    const GVector<VunVariantType> types = GVector<VunVariantType>::make(vvInt, vvNull, vvMap);
     const VunStringVector names(GVector<VunString>::make("a", "b", "c"));
     const TypeSignature s(types, names);
     ASSERT_EQ(s.size(), 3);
