@@ -71,6 +71,18 @@ public:
         return true;
     }
 
+    // Gives the first entry of `key` the value `value`, or appends the entry
+    // when the key is absent. False, nothing changed, for a hash without
+    // buckets.
+    bool put(const VunString& key, const V& value) {
+        int h = 0;
+        int i = -1;
+        if (nHash() == 0) return false;
+        if (!find_h(key, &h, &i)) return add(key, value, false);
+        buckets.refAt(h).refAt(i).value = value;
+        return true;
+    }
+
     // True when `key` is present; the value of its first entry goes to
     // `*value` when `value` is not null.
     bool find(const VunString& key, V* value) const {
