@@ -31,8 +31,6 @@ constexpr int kReplyChunk = 2048;
 constexpr int kDrainChunk = 10048;
 constexpr int kTransferChunk = 4098;
 constexpr size_t kFirstBuffer = 1024;
-// Room kept free in the download buffer before it grows.
-constexpr size_t kSpare = 100;
 constexpr int kQuitWait = 30;
 constexpr int kDefaultTransferTimeout = 30;
 constexpr int kDefaultStep = 1024;
@@ -78,11 +76,35 @@ bool peerAddress(int socket, VunString& address) {
     return true;
 }
 
-// Closes the data socket at the end of a transfer; false after the message.
-bool closeDataSocket(int data) {
-    if (close_socket(data) == 0) return true;
-    vun_wrer("Error while closing data socket\n");
-    return false;
+// Whether the reply that closes the running transfer is still to come on
+// the control connection (it came with the transfer's first reply when
+// that chunk held a second line).
+bool completionPending = false;
+
+// The part of a reply chunk after its first line, empty when none.
+bool hasSecondLine(const char* reply) {
+    const char* lf = std::strchr(reply, '\n');
+    return lf != nullptr && lf[1] != '\0';
+}
+
+// Closes the data socket at the end of a transfer and reads the server's
+// closing reply, so that the next command does not take it for its own
+// answer. False after a message when the close failed or the server
+// reports the transfer failed.
+bool finishTransfer(int socket, int data, int timeout) {
+    if (close_socket(data) != 0) {
+        vun_wrer("Error while closing data socket\n");
+        return false;
+    }
+    if (!completionPending) return true;
+    completionPending = false;
+    char reply[kReplyChunk + 1];
+    const int got = sendAndReceive(socket, "", 0, reply, kReplyChunk, timeout);
+    if (got > 0 && (reply[0] == '4' || reply[0] == '5')) {
+        vun_wrer("%s", got > 4 ? reply + 4 : "");
+        return false;
+    }
+    return true;
 }
 
 bool writeAll(int fd, const char* bytes, long n) {
@@ -152,7 +174,7 @@ VunString stringArgument(int n, Value** arguments, int index, Interpreter* I) {
 }
 
 Value* voidValue(Interpreter* I) {
-    return I != nullptr && I->noValue != nullptr ? I->noValue : makeTypedNull(VType(0));
+    return I != nullptr && I->noValue != nullptr ? I->noValue : new Value(kOrdinaryFlags);
 }
 
 // Sends QUIT, waits for any answer and closes `socket`; false when the
@@ -282,6 +304,8 @@ int prepare_ftp_server_for_data(int socket, const char* command, int timeout) {
         close_socket(data);
         return 0;
     }
+    // A preliminary reply ("150") announces a closing one.
+    completionPending = reply[0] == '1' && !hasSecondLine(reply);
     return data;
 }
 
@@ -300,6 +324,17 @@ std::unique_ptr<char[]> send_command_and_get_ftp_result(int socket, const char* 
             close_socket(data);
             return nullptr;
         }
+        // Room for a whole transfer chunk and the closing NUL, so each read
+        // takes what arrived in one piece.
+        while (size - received - 1 < size_t(kTransferChunk)) {
+            // A string holds at most INT_MAX - 1 bytes.
+            if (size >= size_t(INT_MAX) / 2) {
+                close_socket(data);
+                vun_wrer("Error while receiving data\n");
+                return nullptr;
+            }
+            increase_buffer(buffer, size, size);
+        }
         const ssize_t got = readSome(data, buffer.get() + received, size - received - 1);
         if (got < 0) {
             close_socket(data);
@@ -312,17 +347,8 @@ std::unique_ptr<char[]> send_command_and_get_ftp_result(int socket, const char* 
             vun_wrou("%s %zu  received\n", command, received);
             shown = received;
         }
-        if (received + kSpare >= size) {
-            // A string holds at most INT_MAX - 1 bytes.
-            if (size >= size_t(INT_MAX) / 2) {
-                close_socket(data);
-                vun_wrer("Error while receiving data\n");
-                return nullptr;
-            }
-            increase_buffer(buffer, size, size);
-        }
     }
-    if (!closeDataSocket(data)) return nullptr;
+    if (!finishTransfer(socket, data, timeout)) return nullptr;
     buffer[received] = '\0';
     length = int(received);
     return buffer;
@@ -351,7 +377,7 @@ bool send_command_and_save_ftp_result(int socket, const char* command, const cha
         if (got == 0) {
             const bool closed = ::close(file) == 0;
             if (!closed) vun_wrer("Error while writing local file\n");
-            return closeDataSocket(data) && closed;
+            return finishTransfer(socket, data, timeout) && closed;
         }
         if (!writeAll(file, chunk, got)) {
             vun_wrer("Error while writing local file\n");
@@ -372,7 +398,7 @@ bool send_command_and_buffer_then(int socket, const char* command, const char* d
         vun_wrer("Error while sending data\n");
         return false;
     }
-    return closeDataSocket(out);
+    return finishTransfer(socket, out, timeout);
 }
 
 bool send_command_and_file_then(int socket, const char* command, const char* path,
@@ -409,7 +435,7 @@ bool send_command_and_file_then(int socket, const char* command, const char* pat
         vun_wrer("Cannot read local file\n");
         return false;
     }
-    return closeDataSocket(out);
+    return finishTransfer(socket, out, timeout);
 }
 
 // ---- the class handlers ------------------------------------------------------------

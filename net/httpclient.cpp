@@ -114,7 +114,7 @@ Value* fHttpServer(int n, Value** arguments, Interpreter* I) {
     VunString host;
     if (self == nullptr || !gefuar(0, arguments, n, I, "s", &host)) return wrarer("");
     setStringField(self, "host", host.isNull() ? VunString("") : host);
-    return I != nullptr ? I->noValue : makeTypedNull(VType(0));
+    return I != nullptr ? I->noValue : new Value(kOrdinaryFlags);
 }
 
 Value* fHttpServer_Read(int n, Value** arguments, Interpreter* I) {
