@@ -270,9 +270,11 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
         // handed to the reader.
         if (in.unzipFailed) return refuse(I, "can not read object\n");
         if (in.fd < 0) {
-            const VunString shown(file.cs(), file.length() < kShownNameLength
-                                                  ? file.length()
-                                                  : kShownNameLength);
+            // An address whose fetch failed shows no password.
+            const VunString named = VunDir::isUrl(file) ? urlWithoutPassword(file) : file;
+            const VunString shown(named.cs(), named.length() < kShownNameLength
+                                                   ? named.length()
+                                                   : kShownNameLength);
             I->vun_wrer("file '%s' not found\n", shown.cs());
             return nullptr;
         }
