@@ -28,17 +28,17 @@ int systemSeconds(Interpreter* I, const char* name, int fallback) {
     return integer->value() > 0 ? integer->value() : 1;
 }
 
-void setStringField(Value* instance, const char* name, const VunString& text) {
+void storeStringField(Value* instance, const char* name, const VunString& text) {
     ValueRef v(makeStringValue(text));
     instance->set_at(name, v.get());
 }
 
-void setIntField(Value* instance, const char* name, int value) {
+void storeIntField(Value* instance, const char* name, int value) {
     ValueRef v(makeIntValue(value));
     instance->set_at(name, v.get());
 }
 
-void setLogicalField(Value* instance, const char* name, bool value) {
+void storeLogicalField(Value* instance, const char* name, bool value) {
     instance->set_at(name, sharedLogical(value));
 }
 

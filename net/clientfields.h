@@ -18,9 +18,9 @@ int systemSeconds(Interpreter* I, const char* name, int fallback);
 
 // Stores a new string (integer) value, or the shared logical value, in the
 // field `name` of `instance`.
-void setStringField(Value* instance, const char* name, const VunString& text);
-void setIntField(Value* instance, const char* name, int value);
-void setLogicalField(Value* instance, const char* name, bool value);
+void storeStringField(Value* instance, const char* name, const VunString& text);
+void storeIntField(Value* instance, const char* name, int value);
+void storeLogicalField(Value* instance, const char* name, bool value);
 
 // True when `v` is a function value a method can call.
 bool isFunctionValue(const Value* v);

@@ -448,10 +448,10 @@ Value* fFTP(int n, Value** arguments, Interpreter* I) {
         gefuar(0, arguments, n, I, "sss", &host, &user, &password);
     else
         gefuar(0, arguments, n, I, "ssss", &host, &user, &password, &path);
-    setStringField(self, "host", host.isNull() ? VunString("") : host);
-    setStringField(self, "user", user.isNull() ? VunString("") : user);
-    setStringField(self, "password", password.isNull() ? VunString("") : password);
-    setStringField(self, "path", path.isNull() ? VunString("") : path);
+    storeStringField(self, "host", host.isNull() ? VunString("") : host);
+    storeStringField(self, "user", user.isNull() ? VunString("") : user);
+    storeStringField(self, "password", password.isNull() ? VunString("") : password);
+    storeStringField(self, "path", path.isNull() ? VunString("") : path);
     return voidValue(I);
 }
 
@@ -468,8 +468,8 @@ Value* fFTP_Connect(int, Value**, Interpreter* I) {
     const int socket = logIn(stringField(self, "host", I), stringField(self, "user", I),
                              stringField(self, "password", I), methodTimeout(I));
     if (socket < 0) return nullptr;
-    setIntField(self, "socket", socket);
-    setLogicalField(self, "connected", true);
+    storeIntField(self, "socket", socket);
+    storeLogicalField(self, "connected", true);
     if (path.isEmpty()) return sharedLogical(true);
     ValueRef directory(makeStringValue(path));
     Value* argument[] = {directory.get()};
@@ -618,8 +618,8 @@ Value* fFTP_Disconnect(int, Value**, Interpreter* I) {
     Value* self = connectedReceiver(I);
     if (self == nullptr) return nullptr;
     const int socket = socketField(self, I);
-    setIntField(self, "socket", 0);
-    setLogicalField(self, "connected", false);
+    storeIntField(self, "socket", 0);
+    storeLogicalField(self, "connected", false);
     if (!quit(socket)) {
         vun_wrer("Error while closing socket\n");
         return nullptr;

@@ -113,7 +113,7 @@ Value* fHttpServer(int n, Value** arguments, Interpreter* I) {
     Value* self = methodReceiver(I);
     VunString host;
     if (self == nullptr || !gefuar(0, arguments, n, I, "s", &host)) return wrarer("");
-    setStringField(self, "host", host.isNull() ? VunString("") : host);
+    storeStringField(self, "host", host.isNull() ? VunString("") : host);
     return I != nullptr ? I->noValue : new Value(kOrdinaryFlags);
 }
 
