@@ -268,11 +268,14 @@ void clear_socket(int socket, int timeout) {
     sendAndReceive(socket, "", 0, drained, kDrainChunk, timeout);
 }
 
-void increase_buffer(std::unique_ptr<char[]>& buffer, size_t& size, size_t add) {
-    auto grown = std::make_unique_for_overwrite<char[]>(size + add);
-    if (buffer) std::memcpy(grown.get(), buffer.get(), size);
-    buffer = std::move(grown);
+bool increase_buffer(FtpBytes& buffer, size_t& size, size_t add) {
+    // realloc moves large blocks by remapping pages, not by copying them.
+    auto* grown = static_cast<char*>(std::realloc(buffer.get(), size + add));
+    if (grown == nullptr) return false;
+    (void)buffer.release();
+    buffer.reset(grown);
     size += add;
+    return true;
 }
 
 int prepare_ftp_server_for_data(int socket, const char* command, int timeout) {
@@ -309,15 +312,13 @@ int prepare_ftp_server_for_data(int socket, const char* command, int timeout) {
     return data;
 }
 
-std::unique_ptr<char[]> send_command_and_get_ftp_result(int socket, const char* command,
-                                                        int& length, bool progress, int step,
-                                                        int timeout) {
+FtpBytes send_command_and_get_ftp_result(int socket, const char* command, int& length,
+                                         bool progress, int step, int timeout) {
     length = 0;
     const int data = prepare_ftp_server_for_data(socket, command, timeout);
     if (data == 0) return nullptr;
-    std::unique_ptr<char[]> buffer;
+    FtpBytes buffer;
     size_t size = 0;
-    increase_buffer(buffer, size, kFirstBuffer);
     size_t received = 0, shown = 0;
     for (;;) {
         if (!awaitData(data, timeout)) {
@@ -326,14 +327,14 @@ std::unique_ptr<char[]> send_command_and_get_ftp_result(int socket, const char* 
         }
         // Room for a whole transfer chunk and the closing NUL, so each read
         // takes what arrived in one piece.
-        while (size - received - 1 < size_t(kTransferChunk)) {
+        while (size < received + 1 + size_t(kTransferChunk)) {
             // A string holds at most INT_MAX - 1 bytes.
-            if (size >= size_t(INT_MAX) / 2) {
+            if (size >= size_t(INT_MAX) / 2 ||
+                !increase_buffer(buffer, size, size > 0 ? size : kFirstBuffer)) {
                 close_socket(data);
                 vun_wrer("Error while receiving data\n");
                 return nullptr;
             }
-            increase_buffer(buffer, size, size);
         }
         const ssize_t got = readSome(data, buffer.get() + received, size - received - 1);
         if (got < 0) {
@@ -349,7 +350,7 @@ std::unique_ptr<char[]> send_command_and_get_ftp_result(int socket, const char* 
         }
     }
     if (!finishTransfer(socket, data, timeout)) return nullptr;
-    buffer[received] = '\0';
+    buffer.get()[received] = '\0';
     length = int(received);
     return buffer;
 }

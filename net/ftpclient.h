@@ -12,12 +12,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 
 class Interpreter;
 class Value;
 
 // ---- transfers -------------------------------------------------------------------
+
+// A byte buffer of the C heap, so that it can grow in place.
+struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+using FtpBytes = std::unique_ptr<char, FreeBytes>;
 
 // Closes `fd`; the result of close.
 int close_socket(int fd);
@@ -28,8 +35,9 @@ int close_socket(int fd);
 void clear_socket(int socket, int timeout);
 
 // Grows `buffer` of `size` bytes by `add` bytes, keeping its content;
-// `size` becomes the new size.
-void increase_buffer(std::unique_ptr<char[]>& buffer, size_t& size, size_t add);
+// `size` becomes the new size. False (buffer and size unchanged) when the
+// memory is not there.
+bool increase_buffer(FtpBytes& buffer, size_t& size, size_t add);
 
 // Opens a passive data connection to the control connection's peer (only
 // the port comes from the server's answer) and sends `command`. The data
@@ -41,9 +49,8 @@ int prepare_ftp_server_for_data(int socket, const char* command, int timeout);
 // "`command` <bytes>  received" goes to the session output whenever more
 // than `step` bytes came since the last one. Null after a message. The
 // buffer grows geometrically; every wait lasts at most `timeout` seconds.
-std::unique_ptr<char[]> send_command_and_get_ftp_result(int socket, const char* command,
-                                                        int& length, bool progress, int step,
-                                                        int timeout);
+FtpBytes send_command_and_get_ftp_result(int socket, const char* command, int& length,
+                                         bool progress, int step, int timeout);
 
 // Downloads the data of `command` into the local file `path` (made with
 // mode 0644, emptied when present). True, or false after a message.
