@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -306,6 +307,31 @@ TEST_F(FtpClientTest, BrokenGreetingsFailTheLogIn) {
         stub.rawBytes = row.bytes;
         EXPECT_FALSE(connect(stub));
         EXPECT_EQ(sink.errors, row.error);
+    }
+}
+
+// A passive answer cut at every length or with bytes changed fails the
+// transfer with a message, never a crash or a hang. The good answer names
+// port 257, where nothing listens.
+TEST_F(FtpClientTest, CutAndChangedPassiveAnswersReplay) {
+    const std::string good = "227 Entering Passive Mode (127,0,0,1,1,1)\r\n";
+    std::vector<std::string> answers;
+    for (size_t len = 1; len <= good.size(); ++len) answers.push_back(good.substr(0, len));
+    std::mt19937 gen(20261218);
+    for (int round = 0; round < 30; ++round) {
+        std::string s = good;
+        for (int f = 0; f < 2; ++f) s[gen() % (s.size() - 2)] = char(gen());
+        answers.push_back(s);
+    }
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE(answer);
+        FtpStub stub;
+        stub.replies["PASV"] = answer;
+        ASSERT_TRUE(truth(connect(stub).get()));
+        sink.errors.clear();
+        EXPECT_FALSE(call(fFTP_GetFile, {str("f")}));
+        EXPECT_NE(sink.errors, "");
+        EXPECT_TRUE(truth(call(fFTP_Disconnect).get()));
     }
 }
 

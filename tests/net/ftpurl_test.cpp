@@ -81,7 +81,8 @@ TEST_F(FtpUrlTest, DownloadsWithTheWholeDialogue) {
     stub.greeting = "220-first\r\n220-second\r\n220 ready\r\n";
     stub.replies["USER"] = "331 password please\r\n";
     stub.replies["PASS"] = "230 in\r\n";
-    stub.replies["SIZE"] = "213 7\r\n";
+    // The size is not used, so a nonsense one does no harm.
+    stub.replies["SIZE"] = "213 -1\r\n";
     stub.chunks = {std::string("ab\0cd", 5), "\r\n"};
     ASSERT_TRUE(download(stub, "ftp://u:p@127.0.0.1/dir/f.txt")) << sink.errors;
     EXPECT_EQ(readWhole(local), std::string("ab\0cd\r\n", 7));
