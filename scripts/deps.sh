@@ -11,12 +11,14 @@ set -euo pipefail
 # the reference of the XML conformance check; mariadb-server runs the private
 # server of the SQL tests (never the system service) and python3-mysqldb is
 # the peer of the SQL benchmark; python3-xlrd reads the spreadsheet files the
-# program writes, as a second reader of their cells.
+# program writes, as a second reader of their cells; python3-pyftpdlib is the
+# FTP server the ftp:// reading checks run (with the system python3).
 # (jlha-utils made the committed LZH fixture once and is not needed here.)
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
           ncompress bzip2 libgcrypt20-dev python3-scipy
-          tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd)
+          tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd
+          python3-pyftpdlib)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,6 +10,8 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "io/vundir.h"
+#include "net/ftpurl.h"
+#include "net/httpclient.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
@@ -57,6 +59,23 @@ bool writeTempFile(const VunString& text, VunString& name) {
         }
     }
     return ::close(fd) == 0 && ok;
+}
+
+// Fetches the address `file` ("ftp://" or "http://") into a new temporary
+// file and reports where it went; the file's name, or the null string when
+// `file` is no address or the fetch failed (the fetch said why).
+VunString fetchAddress(const VunString& file, Interpreter* I) {
+    const bool ftp = urlIsURL(file.cs());
+    if (!ftp && !file.startsWith(7, "http://")) return VunString();
+    const VunString tmp = getTmpFileName();
+    if (tmp.isEmpty()) return VunString();
+    const bool fetched = ftp ? urlGetFile(file.cs(), tmp.cs()) : httpGetFile(file, tmp.cs());
+    if (!fetched) {
+        ::unlink(tmp.cs());
+        return VunString();
+    }
+    I->wrin("URL '%s' saved to file '%s'\n", urlWithoutPassword(file).cs(), tmp.cs());
+    return tmp;
 }
 
 // What the arguments of the text form give.
@@ -217,6 +236,11 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
         } else {
             file = defaultFileName(made, a.cls, a.style);
         }
+    } else if (const VunString fetched = fetchAddress(file, I); !fetched.isNull()) {
+        // A failed fetch leaves the address to be tried as a file name.
+        file = fetched;
+        temporary = true;
+        removed.add(fetched);
     }
 
     Value* nameOption = geoptar("name", I);
@@ -246,9 +270,11 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
         // handed to the reader.
         if (in.unzipFailed) return refuse(I, "can not read object\n");
         if (in.fd < 0) {
-            const VunString shown(file.cs(), file.length() < kShownNameLength
-                                                  ? file.length()
-                                                  : kShownNameLength);
+            // An address whose fetch failed shows no password.
+            const VunString named = VunDir::isUrl(file) ? urlWithoutPassword(file) : file;
+            const VunString shown(named.cs(), named.length() < kShownNameLength
+                                                   ? named.length()
+                                                   : kShownNameLength);
             I->vun_wrer("file '%s' not found\n", shown.cs());
             return nullptr;
         }

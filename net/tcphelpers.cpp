@@ -1,0 +1,352 @@
+// TCP helpers shared by the network clients: resolving, bounded connects,
+// request and reply exchanges with time-outs, environment settings.
+#include "net/tcphelpers.h"
+
+#include "base/hooks.h"
+#include "base/vunmessages.h"
+#include "values/intvalues.h"
+#include "values/values.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+HostResolver testResolver = nullptr;
+
+// The largest single read of `Socket_Receive`; the string grows past it.
+constexpr int kMaxReadChunk = 1 << 20;
+// The chunk of `sendAndWait`.
+constexpr int kWaitChunk = 2048;
+
+int secondsToMs(int seconds) {
+    if (seconds <= 0) return 0;
+    return seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+}
+
+// Milliseconds left until `deadline`, 0 once it has passed.
+int msLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return 0;
+    return left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count());
+}
+
+Clock::time_point deadlineAfter(int seconds) {
+    return Clock::now() + std::chrono::milliseconds(secondsToMs(seconds));
+}
+
+// Four runs of digits joined by exactly three dots.
+bool isDottedQuad(const char* name) {
+    int dots = 0;
+    bool digitBefore = false;
+    for (const char* c = name; *c != 0; ++c) {
+        if (*c == '.') {
+            if (!digitBefore) return false;
+            ++dots;
+            digitBefore = false;
+        } else if (*c >= '0' && *c <= '9') {
+            digitBefore = true;
+        } else {
+            return false;
+        }
+    }
+    return dots == 3 && digitBefore;
+}
+
+VunString systemResolve(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return VunString("");
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const auto* b = reinterpret_cast<const unsigned char*>(&in->sin_addr.s_addr);
+    VunString ip = VunString::printf("%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+    freeaddrinfo(found);
+    return ip;
+}
+
+// Runs the progress function with the byte count so far; drops its result.
+void reportProgress(Value* func, Interpreter* interpreter, int bytes) {
+    if (func == nullptr) return;
+    ValueRef count(new IntValue(bytes));
+    Value* args[] = {count.get()};
+    const VunHooks& hooks = vunHooks();
+    if (hooks.callFunction != nullptr)
+        ValueRef::adopt(static_cast<Value*>(
+            hooks.callFunction(func, 1, reinterpret_cast<void**>(args), interpreter)));
+    else
+        ValueRef::adopt(func->run(1, args, interpreter));
+}
+
+// The send phase of the plain-buffer exchanges: -1 when it cannot finish.
+int sendPhase(int sock, const char* data, int len, int timeout) {
+    if (len <= 0) return 0;
+    return sendAllWithin(sock, data, len, timeout) ? 0 : -1;
+}
+
+// One receive that does not block (the socket was reported ready); retries
+// an interrupted call. Returns what recv returns, with EAGAIN as -2.
+ssize_t receiveReady(int fd, char* buf, size_t n) {
+    for (;;) {
+        ssize_t got = recv(fd, buf, n, MSG_DONTWAIT);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return -2;
+        return -1;
+    }
+}
+
+bool receiveLoop(int fd, int timeout, VunString& out, int& status, bool progress, Value* func,
+                 Interpreter* interpreter, bool silenceEndsWell) {
+    out = "";
+    status = 0;
+    for (;;) {
+        status = waitForSocket(fd, POLLIN, secondsToMs(timeout));
+        if (status == 0) return silenceEndsWell;
+        if (status < 0) return false;
+        int waiting = 0;
+        if (ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
+        if (waiting <= 0) {
+            // Readable with nothing waiting: the peer closed, or an error
+            // is pending; one read tells which.
+            char probe;
+            ssize_t got = receiveReady(fd, &probe, 1);
+            if (got == 0) return true;
+            if (got == -2) continue;
+            if (got < 0) {
+                vun_wrer("error reading from socket '%s'\n", std::strerror(errno));
+                return false;
+            }
+            out.qAdd(1, &probe);
+            out.qTerminate();
+            if (progress) reportProgress(func, interpreter, out.length());
+            continue;
+        }
+        int want = waiting > kMaxReadChunk ? kMaxReadChunk : waiting;
+        int had = out.length();
+        if (static_cast<long long>(had) + want >= INT_MAX) want = INT_MAX - 1 - had;
+        if (want <= 0) {
+            vun_wrer("error reading from socket '%s'\n", std::strerror(EFBIG));
+            return false;
+        }
+        if (had + want >= out.allocated()) out.qAllocate(had + want, true);
+        ssize_t got = receiveReady(fd, out.chars() + had, static_cast<size_t>(want));
+        if (got == -2) continue;
+        if (got < 0) {
+            vun_wrer("error reading from socket '%s'\n", std::strerror(errno));
+            return false;
+        }
+        if (got == 0) return true;
+        out.qAssignLength(had + static_cast<int>(got));
+        if (progress) reportProgress(func, interpreter, out.length());
+    }
+}
+
+}  // namespace
+
+// ---- Host names and connecting -----------------------------------------------
+
+VunString get_host_ip(const char* name) {
+    if (name == nullptr || *name == 0) return VunString("");
+    if (isDottedQuad(name)) return VunString(name);
+    return testResolver != nullptr ? testResolver(name) : systemResolve(name);
+}
+
+HostResolver setHostResolverForTests(HostResolver resolver) {
+    HostResolver before = testResolver;
+    testResolver = resolver;
+    return before;
+}
+
+int connectWithTimeout(const char* dottedIp, int port, int timeoutSeconds, VunString& err) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (dottedIp == nullptr || port < 0 || port > 65535 ||
+        inet_pton(AF_INET, dottedIp, &addr.sin_addr) != 1) {
+        err = "invalid address";
+        return -1;
+    }
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        err = std::strerror(errno);
+        return -1;
+    }
+    int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    if (rc != 0 && errno != EINPROGRESS && errno != EINTR) {
+        err = std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    if (rc != 0) {
+        int ready = waitForSocket(fd, POLLOUT, secondsToMs(timeoutSeconds < 1 ? 1 : timeoutSeconds));
+        int soError = 0;
+        socklen_t soLen = sizeof soError;
+        if (ready <= 0) {
+            err = ready == 0 ? "connection timed out" : std::strerror(errno);
+            close(fd);
+            return -1;
+        }
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &soLen) != 0 || soError != 0) {
+            err = std::strerror(soError != 0 ? soError : errno);
+            close(fd);
+            return -1;
+        }
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+int envIntSetting(const char* name, int defaultValue) {
+    const char* text = name != nullptr ? std::getenv(name) : nullptr;
+    if (text == nullptr) return defaultValue;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || errno != 0) return defaultValue;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != 0 || value < 1 || value > INT_MAX) return defaultValue;
+    return static_cast<int>(value);
+}
+
+// ---- Waiting ---------------------------------------------------------------------
+
+int waitForSocket(int fd, short events, int timeoutMs) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int wait = timeoutMs;
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int rc = poll(&p, 1, wait);
+        if (rc > 0) return 1;
+        if (rc == 0) return 0;
+        if (errno != EINTR) return -1;
+        wait = msLeft(deadline);
+    }
+}
+
+bool sendAllWithin(int fd, const char* data, int len, int timeoutSeconds) {
+    int sent = 0;
+    while (sent < len) {
+        ssize_t n = send(fd, data + sent, static_cast<size_t>(len - sent),
+                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (waitForSocket(fd, POLLOUT, secondsToMs(timeoutSeconds)) <= 0) return false;
+    }
+    return true;
+}
+
+// ---- Plain buffers ---------------------------------------------------------------
+
+int sendAndReceive(int sock, const char* data, int len, char* reply, int replysize,
+                   int timeout) {
+    if (sendPhase(sock, data, len, timeout) < 0) return -1;
+    if (replysize <= 0) return 0;
+    reply[0] = 0;
+    Clock::time_point deadline = deadlineAfter(timeout);
+    for (;;) {
+        int ready = waitForSocket(sock, POLLIN, msLeft(deadline));
+        if (ready < 0) return -1;
+        if (ready == 0) return 0;
+        ssize_t got = receiveReady(sock, reply, static_cast<size_t>(replysize));
+        if (got == -2) continue;
+        if (got < 0) return -1;
+        reply[got] = 0;
+        return static_cast<int>(got);
+    }
+}
+
+int sendAndWait(int sock, const char* data, int len, const char* pattern, int timeout) {
+    if (sendPhase(sock, data, len, timeout) < 0) return -1;
+    Clock::time_point deadline = deadlineAfter(timeout);
+    int patternLen = static_cast<int>(std::strlen(pattern));
+    VunString collected("");
+    char chunk[kWaitChunk];
+    for (;;) {
+        int ready = waitForSocket(sock, POLLIN, msLeft(deadline));
+        if (ready <= 0) return -1;
+        ssize_t got = receiveReady(sock, chunk, sizeof chunk);
+        if (got == -2) continue;
+        if (got <= 0) return -1;
+        // The reply is handled as text: a NUL byte ends what the chunk adds.
+        int textLen = static_cast<int>(strnlen(chunk, static_cast<size_t>(got)));
+        // Only the tail that could complete a match needs searching again.
+        int from = collected.length() - patternLen + 1;
+        collected.qAdd(textLen, chunk);
+        collected.qTerminate();
+        if (collected.index(patternLen, pattern, from < 0 ? 0 : from) >= 0) return 1;
+    }
+}
+
+// ---- VunString buffers -------------------------------------------------------------
+
+int sendAndReceive(int sock, const VunString& request, VunString& reply, int timeout) {
+    int status = 0;
+    if (!Socket_Send(sock, timeout, request, status, false, nullptr, nullptr)) return -1;
+    if (!Socket_Wait(sock, timeout, status)) return -1;
+    if (!Socket_Receive(sock, timeout, reply, status, false, nullptr, nullptr)) return -1;
+    return reply.length();
+}
+
+bool Socket_Send(int fd, int timeout, const VunString& data, int& status, bool progress,
+                 Value* func, Interpreter* interpreter) {
+    status = 0;
+    const char* bytes = data.cs();
+    int len = data.length();
+    int sent = 0;
+    while (sent < len) {
+        status = waitForSocket(fd, POLLOUT, secondsToMs(timeout));
+        if (status <= 0) return false;
+        ssize_t n = send(fd, bytes + sent, static_cast<size_t>(len - sent),
+                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            // A momentarily full socket waits again; anything else fails.
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            vun_wrer("Error while communicating\n");
+            return false;
+        }
+        sent += static_cast<int>(n);
+        if (progress) reportProgress(func, interpreter, sent);
+    }
+    return true;
+}
+
+bool Socket_Receive(int fd, int timeout, VunString& out, int& status, bool progress,
+                    Value* func, Interpreter* interpreter) {
+    return receiveLoop(fd, timeout, out, status, progress, func, interpreter, true);
+}
+
+bool Socket_Long_Receive(int fd, int timeout, VunString& out, int& status, bool progress,
+                         Value* func, Interpreter* interpreter) {
+    return receiveLoop(fd, timeout, out, status, progress, func, interpreter, false);
+}
+
+bool Socket_Wait(int fd, int timeout, int& status) {
+    status = waitForSocket(fd, POLLOUT, secondsToMs(timeout));
+    return status > 0;
+}
+
+bool disconnect_socket(int fd) {
+    close(fd);
+    return true;
+}
