@@ -131,16 +131,17 @@ LineRead MailConnection::fill(Clock::time_point deadline) {
     return LineRead::Ok;
 }
 
-LineRead MailConnection::readLine(VunString& line, Clock::time_point deadline) {
+LineRead MailConnection::readLine(VunString& line, Clock::time_point deadline,
+                                  size_t maxLine) {
     size_t searched = 0;
     for (;;) {
         const size_t lf = pending_.find('\n', searched);
-        if (lf != std::string::npos && lf < kMaxMailLine) {
+        if (lf != std::string::npos && lf < maxLine) {
             line = VunString(pending_.data(), int(lf + 1));
             pending_.erase(0, lf + 1);
             return LineRead::Ok;
         }
-        if (pending_.size() >= kMaxMailLine) return LineRead::TooLong;
+        if (pending_.size() >= maxLine) return LineRead::TooLong;
         searched = pending_.size();
         const LineRead got = fill(deadline);
         if (got != LineRead::Ok) return got;

@@ -59,7 +59,7 @@ enum class LineRead {
     TimedOut,  // the deadline passed first
     Closed,    // the peer closed (bytes before the close stay unread)
     Error,     // a socket error
-    TooLong,   // no LF within kMaxMailLine bytes
+    TooLong,   // no LF within the longest line allowed
 };
 
 // A connected socket read line by line. Does not own the descriptor.
@@ -71,8 +71,10 @@ public:
 
     int fd() const { return fd_; }
 
-    // The next line from the socket, LF included, waiting until `deadline`.
-    LineRead readLine(VunString& line, Clock::time_point deadline);
+    // The next line from the socket, LF included, waiting until `deadline`;
+    // TooLong when no LF comes within `maxLine` bytes.
+    LineRead readLine(VunString& line, Clock::time_point deadline,
+                      size_t maxLine = kMaxMailLine);
     // Reads until `scan` finds a whole SMTP reply; its code, or -1 when the
     // deadline passes, the peer closes or the reply is malformed.
     int readSmtpReply(Clock::time_point deadline);
