@@ -10,7 +10,7 @@ longest matching prefix among the --reply rules (CMD=TEXT, TEXT with
 Python escapes) and the defaults below; after DATA's 354 the message is
 taken to its "." line and answered with the rule for "." (250 by default).
 A rule text of "SILENT" sends nothing and keeps the connection open;
-"CLOSE" closes it. --trickle sends every reply one byte at a time.
+"CLOSE" closes it, and a text ending in "<CLOSE>" is sent and then closes it. --trickle sends every reply one byte at a time.
 
 usage: smtp_stub.py RECORD [--greeting TEXT [--greeting-repeat N]] [--reply CMD=TEXT]...
                     [--trickle]
@@ -38,8 +38,12 @@ def unescape(text):
 
 
 class Peer:
-    def __init__(self, conn, record, rules, trickle):
+    """One connection. `data_mode`: after a 354 reply to DATA the message is
+    taken to its "." line and answered with the rule for "."."""
+
+    def __init__(self, conn, record, rules, trickle, data_mode):
         self.conn, self.record, self.rules, self.trickle = conn, record, rules, trickle
+        self.data_mode = data_mode
         self.buffer = b""
 
     def send(self, text):
@@ -50,13 +54,16 @@ class Peer:
             return False
         if text == b"CLOSE":
             return False
+        closing = text.endswith(b"<CLOSE>")
+        if closing:
+            text = text[:-len(b"<CLOSE>")]
         if self.trickle:
             for i in range(len(text)):
                 self.conn.sendall(text[i:i + 1])
                 time.sleep(0.002)
         else:
             self.conn.sendall(text)
-        return True
+        return not closing
 
     def line(self):
         while b"\n" not in self.buffer:
@@ -85,7 +92,8 @@ class Peer:
                 return
             if not self.send(self.reply_for(line)):
                 return
-            if line.upper().startswith(b"DATA") and self.reply_for(line).startswith(b"354"):
+            if (self.data_mode and line.upper().startswith(b"DATA") and
+                    self.reply_for(line).startswith(b"354")):
                 while True:
                     body = self.line()
                     if body is None:
@@ -96,15 +104,16 @@ class Peer:
                     return
 
 
-def main():
+def run(defaults, greeting, data_mode):
+    """Parses the command line and serves until killed."""
     parser = argparse.ArgumentParser()
     parser.add_argument("record")
-    parser.add_argument("--greeting", default="220 stub ready\\r\\n")
+    parser.add_argument("--greeting", default=greeting)
     parser.add_argument("--reply", action="append", default=[])
     parser.add_argument("--greeting-repeat", type=int, default=1)
     parser.add_argument("--trickle", action="store_true")
     args = parser.parse_args()
-    rules = {k.encode(): v.encode() for k, v in DEFAULTS.items()}
+    rules = {k.encode(): v.encode() for k, v in defaults.items()}
     for rule in args.reply:
         key, _, text = rule.partition("=")
         rules[key.encode("latin-1")] = unescape(text)
@@ -117,7 +126,7 @@ def main():
         while True:
             conn, _ = server.accept()
             try:
-                Peer(conn, record, rules, args.trickle).serve(
+                Peer(conn, record, rules, args.trickle, data_mode).serve(
                     unescape(args.greeting) * args.greeting_repeat)
             except OSError:
                 pass
@@ -126,4 +135,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(DEFAULTS, "220 stub ready\\r\\n", True))
