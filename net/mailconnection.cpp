@@ -114,8 +114,8 @@ MailConnection::Clock::time_point MailConnection::deadlineIn(int seconds) {
 }
 
 LineRead MailConnection::fill(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                            Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return LineRead::TimedOut;
     const int ready = waitForSocket(fd_, POLLIN, int(left.count()));
     if (ready == 0) return LineRead::TimedOut;
@@ -131,8 +131,7 @@ LineRead MailConnection::fill(Clock::time_point deadline) {
     return LineRead::Ok;
 }
 
-LineRead MailConnection::readLine(VunString& line, Clock::time_point deadline,
-                                  size_t maxLine) {
+LineRead MailConnection::readLine(VunString& line, Clock::time_point deadline, size_t maxLine) {
     size_t searched = 0;
     for (;;) {
         const size_t lf = pending_.find('\n', searched);

@@ -73,8 +73,7 @@ public:
 
     // The next line from the socket, LF included, waiting until `deadline`;
     // TooLong when no LF comes within `maxLine` bytes.
-    LineRead readLine(VunString& line, Clock::time_point deadline,
-                      size_t maxLine = kMaxMailLine);
+    LineRead readLine(VunString& line, Clock::time_point deadline, size_t maxLine = kMaxMailLine);
     // Reads until `scan` finds a whole SMTP reply; its code, or -1 when the
     // deadline passes, the peer closes or the reply is malformed.
     int readSmtpReply(Clock::time_point deadline);

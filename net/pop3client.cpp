@@ -56,25 +56,25 @@ bool command(MailConnection& conn, const VunString& command, int timeout) {
 
 const char* bodyFailure(LineRead got) {
     switch (got) {
-    case LineRead::TimedOut:
-        return "Timeout while receiving mail body\n";
-    case LineRead::Closed:
-        return "Connection closed while receiving mail body\n";
-    default:
-        return "Error in socket\n";
+        case LineRead::TimedOut:
+            return "Timeout while receiving mail body\n";
+        case LineRead::Closed:
+            return "Connection closed while receiving mail body\n";
+        default:
+            return "Error in socket\n";
     }
 }
 
 const char* headerFailure(LineRead got) {
     switch (got) {
-    case LineRead::TimedOut:
-        return "Timeout while receiving mail header\n";
-    case LineRead::Closed:
-        return "Connection closed while receiving mail body\n";
-    case LineRead::TooLong:
-        return "Invalid message header\n";
-    default:
-        return "Error in socket\n";
+        case LineRead::TimedOut:
+            return "Timeout while receiving mail header\n";
+        case LineRead::Closed:
+            return "Connection closed while receiving mail body\n";
+        case LineRead::TooLong:
+            return "Invalid message header\n";
+        default:
+            return "Error in socket\n";
     }
 }
 
@@ -83,8 +83,8 @@ const char* headerFailure(LineRead got) {
 // The receiving instance of the running method.
 Value* receiver(Interpreter* I) {
     const VunHooks& hooks = vunHooks();
-    Value* object = hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I))
-                                                  : nullptr;
+    Value* object =
+        hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I)) : nullptr;
     return object != nullptr ? object->getValue(I) : nullptr;
 }
 
@@ -185,8 +185,8 @@ bool pop3Retrieve(int fd, const VunString& number, VunString& text, const char*&
     }
     std::string body;
     for (;;) {
-        const LineRead got = conn.readLine(
-            line, MailConnection::deadlineIn(kPop3RetrieveTimeout), kMaxMessageLine);
+        const LineRead got =
+            conn.readLine(line, MailConnection::deadlineIn(kPop3RetrieveTimeout), kMaxMessageLine);
         if (got != LineRead::Ok) {
             message = bodyFailure(got);
             return false;
@@ -244,8 +244,8 @@ Value* fPOP_Connect(int, Value**, Interpreter* I) {
     geinar(self, "user", I, "s", &user);
     geinar(self, "password", I, "s", &password);
     const char* message = nullptr;
-    const int fd = pop3Open(host, envIntSetting(kPop3PortSetting, kDefaultPop3Port), user,
-                            password, mailTransferTimeout(I), message);
+    const int fd = pop3Open(host, envIntSetting(kPop3PortSetting, kDefaultPop3Port), user, password,
+                            mailTransferTimeout(I), message);
     if (fd < 0) return report(message);
     setField(self, "socket", new IntValue(fd));
     setField(self, "connected", sharedLogical(true));

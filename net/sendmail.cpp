@@ -161,9 +161,8 @@ bool buildPlainMessage(const VunString& to, const VunString& subject, const Plai
     const std::string boundary = kFixedBoundary;
     header += std::string("MIME-Version: 1.0") + kCrLf +
               "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"" + kCrLf + kCrLf +
-              kCrLf + "--" + boundary + kCrLf +
-              "Content-Type: application/octet-stream; name=\"" + name + "\"" + kCrLf +
-              "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
+              kCrLf + "--" + boundary + kCrLf + "Content-Type: application/octet-stream; name=\"" +
+              name + "\"" + kCrLf + "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
     body = base64Of(bytes) + kCrLf + "--" + boundary + "--" + kCrLf + kCrLf;
     return true;
 }
@@ -237,8 +236,8 @@ bool appendPart(const char* name, const VunString& value, std::string& body) {
     return true;
 }
 
-bool buildMimeBody(const VunString& text, CollectionValue* attachments,
-                   const std::string& boundary, std::string& body) {
+bool buildMimeBody(const VunString& text, CollectionValue* attachments, const std::string& boundary,
+                   std::string& body) {
     const int count = attachments->size(0, -1);
     if (count == 0) {
         body = bytesOf(text) + kCrLf;
@@ -247,12 +246,10 @@ bool buildMimeBody(const VunString& text, CollectionValue* attachments,
     if (!allStrings(attachments)) return fail("Invalid attachments structure\n");
     const std::string delimiter = "--" + boundary;
     body = std::string("This is a multipart message") + kCrLf + delimiter + kCrLf +
-           "Content-Type: text/plain" + kCrLf + kCrLf + bytesOf(text) + kCrLf + delimiter +
-           kCrLf;
+           "Content-Type: text/plain" + kCrLf + kCrLf + bytesOf(text) + kCrLf + delimiter + kCrLf;
     for (int i = 0; i < count; ++i) {
         if (i > 0) body += kCrLf;
-        if (!appendPart(attachments->nameAt(i), textOf(itemAt(attachments, i)), body))
-            return false;
+        if (!appendPart(attachments->nameAt(i), textOf(itemAt(attachments, i)), body)) return false;
         body += delimiter;
     }
     body += std::string("--") + kCrLf;
@@ -262,8 +259,7 @@ bool buildMimeBody(const VunString& text, CollectionValue* attachments,
 std::string mimeHeaderBlock(CollectionValue* header) {
     std::string block;
     for (int i = 0; i < header->size(0, -1); ++i)
-        block += std::string(header->nameAt(i)) + ": " +
-                 bytesOf(textOf(itemAt(header, i))) + kCrLf;
+        block += std::string(header->nameAt(i)) + ": " + bytesOf(textOf(itemAt(header, i))) + kCrLf;
     return block + "MIME-Version: 1.0" + kCrLf + kCrLf;
 }
 
@@ -337,8 +333,7 @@ bool deliverMail(const VunString& ip, int port, int timeout, const MailEnvelope&
     MailConnection conn(fd);
     if (conn.readSmtpReply(MailConnection::deadlineIn(timeout)) != kServiceReady ||
         !exchange(conn, VunString("HELO ") + envelope.domain + kCrLf, kActionOk, timeout) ||
-        !exchange(conn, VunString("MAIL FROM:<") + envelope.sender + ">\r\n", kActionOk,
-                  timeout))
+        !exchange(conn, VunString("MAIL FROM:<") + envelope.sender + ">\r\n", kActionOk, timeout))
         return fail("Error while communicating\n");
     if (!sendRCPT_TO(conn, timeout, envelope.recipients)) return false;
     if (!exchange(conn, VunString("DATA\r\n"), kStartInput, timeout))
@@ -387,8 +382,8 @@ Value* fSendMail(int n, Value** arguments, Interpreter* I) {
     envelope.recipients = to;
     envelope.header = stringOf(header);
     envelope.body = stringOf(body);
-    if (!deliverMail(ip, envIntSetting(kSmtpPortSetting, kDefaultSmtpPort),
-                     mailTransferTimeout(I), envelope))
+    if (!deliverMail(ip, envIntSetting(kSmtpPortSetting, kDefaultSmtpPort), mailTransferTimeout(I),
+                     envelope))
         return nullptr;
     return untypedEmpty(I);
 }
@@ -427,8 +422,8 @@ Value* fSendMailEx(int n, Value** arguments, Interpreter* I) {
     envelope.body = stringOf(body);
     envelope.mimeForm = true;
     const VunString ip = get_host_ip(server.cs());
-    if (!deliverMail(ip, envIntSetting(kSmtpPortSetting, kDefaultSmtpPort),
-                     mailTransferTimeout(I), envelope))
+    if (!deliverMail(ip, envIntSetting(kSmtpPortSetting, kDefaultSmtpPort), mailTransferTimeout(I),
+                     envelope))
         return nullptr;
     return untypedEmpty(I);
 }

@@ -91,9 +91,11 @@ TEST(Pop3Session, ListingsAreReadToTheirEndMark) {
     } rows[] = {
         // The status line and the listing arrive in one chunk.
         {"+OK\\r\\n1 120\\r\\n2 200\\r\\n.\\r\\n",
-         {{VunString("1"), VunString("120")}, {VunString("2"), VunString("200")}}, true},
+         {{VunString("1"), VunString("120")}, {VunString("2"), VunString("200")}},
+         true},
         {"+OK\\r\\n1  a\\tb  c\\r\\n\\r\\n7\\r\\n.\\r\\n",
-         {{VunString("1"), VunString("c")}, {VunString("7"), VunString("")}}, true},
+         {{VunString("1"), VunString("c")}, {VunString("7"), VunString("")}},
+         true},
         {"+OK\\r\\n..5 x\\r\\n.\\r\\n", {{VunString(".5"), VunString("x")}}, true},
         {"+OK\\r\\n.\\r\\n", {}, true},
         {"-ERR\\r\\n1 2\\r\\n.\\r\\n", {}, false},
@@ -142,9 +144,11 @@ TEST(Pop3Session, MessagesKeepTheirLastLineEndAndLoseTheStuffing) {
         {{"--reply", "RETR=+OK 0\\r\\n.\\r\\n"}, true, ""},
         {{"--reply", "RETR=-ERR no such message\\r\\n"}, false, "Invalid message Id\n"},
         {{"--reply", "RETR=?\\r\\n"}, false, "Invalid message header\n"},
-        {{"--reply", "RETR=+OK 9\\r\\nhalf of it<CLOSE>"}, false,
+        {{"--reply", "RETR=+OK 9\\r\\nhalf of it<CLOSE>"},
+         false,
          "Connection closed while receiving mail body\n"},
-        {{"--reply", "RETR=+OK 9\\r\\nline\\r\\n<CLOSE>"}, false,
+        {{"--reply", "RETR=+OK 9\\r\\nline\\r\\n<CLOSE>"},
+         false,
          "Connection closed while receiving mail body\n"},
         {{"--reply", "RETR=CLOSE"}, false, "Connection closed while receiving mail body\n"},
     };
@@ -351,8 +355,7 @@ TEST_F(Pop3Class, ListGivesIdAndInfoItems) {
     ValueRef list = call(fPOP_List);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->type(), VTCollection);
-    EXPECT_STREQ(list->asString(nullptr, nullptr).cs(),
-                 "{ { Id=1,Info=120 },{ Id=2,Info=200 } }");
+    EXPECT_STREQ(list->asString(nullptr, nullptr).cs(), "{ { Id=1,Info=120 },{ Id=2,Info=200 } }");
 }
 
 TEST_F(Pop3Class, GetMsgDeletesOnlyWithOneArgument) {

@@ -109,7 +109,8 @@ TEST(SendMailDialogue, FailuresEndTheDialogueWithOneMessage) {
         {{"--reply", ".=554 refused\\r\\n"}, false, "Error while communicating\n"},
         {{"--reply", ".=554 refused\\r\\n"}, true, "Error while communicating end of data\n"},
         {{"--reply", "QUIT=CLOSE"}, false, "Error while communicating after QUIT\n"},
-        {{"--greeting", "220 ok\\r\\n", "--reply", "MAIL=250 ok\\r\\n<CLOSE>"}, false,
+        {{"--greeting", "220 ok\\r\\n", "--reply", "MAIL=250 ok\\r\\n<CLOSE>"},
+         false,
          "No recipient available\n"},
         {{"--reply", "DATA=SILENT"}, false, "Error while communicating\n"},
     };
