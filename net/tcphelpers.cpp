@@ -111,50 +111,35 @@ ssize_t receiveReady(int fd, char* buf, size_t n) {
     }
 }
 
-bool receiveLoop(int fd, int timeout, VunString& out, int& status, bool progress, Value* func,
-                 Interpreter* interpreter, bool silenceEndsWell) {
-    out = "";
-    status = 0;
-    for (;;) {
-        status = waitForSocket(fd, POLLIN, secondsToMs(timeout));
-        if (status == 0) return silenceEndsWell;
-        if (status < 0) return false;
-        int waiting = 0;
-        if (ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-        if (waiting <= 0) {
-            // Readable with nothing waiting: the peer closed, or an error
-            // is pending; one read tells which.
-            char probe;
-            ssize_t got = receiveReady(fd, &probe, 1);
-            if (got == 0) return true;
-            if (got == -2) continue;
-            if (got < 0) {
-                vun_wrer("error reading from socket '%s'\n", std::strerror(errno));
-                return false;
-            }
-            out.qAdd(1, &probe);
-            out.qTerminate();
-            if (progress) reportProgress(func, interpreter, out.length());
-            continue;
-        }
-        int want = waiting > kMaxReadChunk ? kMaxReadChunk : waiting;
-        int had = out.length();
-        if (static_cast<long long>(had) + want >= INT_MAX) want = INT_MAX - 1 - had;
-        if (want <= 0) {
-            vun_wrer("error reading from socket '%s'\n", std::strerror(EFBIG));
-            return false;
-        }
-        if (had + want >= out.allocated()) out.qAllocate(had + want, true);
-        ssize_t got = receiveReady(fd, out.chars() + had, static_cast<size_t>(want));
-        if (got == -2) continue;
-        if (got < 0) {
-            vun_wrer("error reading from socket '%s'\n", std::strerror(errno));
-            return false;
-        }
-        if (got == 0) return true;
-        out.qAssignLength(had + static_cast<int>(got));
-        if (progress) reportProgress(func, interpreter, out.length());
+// Appends up to `want` received bytes to `out`: what recv gives (-2 for
+// nothing yet).
+ssize_t receiveInto(int fd, VunString& out, int want) {
+    const int had = out.length();
+    if (static_cast<long long>(had) + want >= INT_MAX) want = INT_MAX - 1 - had;
+    if (want <= 0) {
+        errno = EFBIG;
+        return -1;
     }
+    if (had + want >= out.allocated()) out.qAllocate(had + want, true);
+    ssize_t got = receiveReady(fd, out.chars() + had, static_cast<size_t>(want));
+    if (got > 0) out.qAssignLength(had + static_cast<int>(got));
+    return got;
+}
+
+bool receiveToSilence(int fd, int timeout, VunString& out, int& status, bool progress,
+                      Value* func, Interpreter* interpreter, bool silenceEndsWell) {
+    out = "";
+    TransferEnd end = receiveUntilSilence(fd, secondsToMs(timeout), out, status,
+                                          progress ? func : nullptr, interpreter);
+    switch (end) {
+    case TransferEnd::Done: return true;
+    case TransferEnd::TimedOut: return silenceEndsWell;
+    case TransferEnd::PollError: return false;
+    case TransferEnd::IoError:
+        vun_wrer("error reading from socket '%s'\n", std::strerror(errno));
+        return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -241,19 +226,53 @@ int waitForSocket(int fd, short events, int timeoutMs) {
 }
 
 bool sendAllWithin(int fd, const char* data, int len, int timeoutSeconds) {
+    int status = 0;
+    return sendWithin(fd, data, len, secondsToMs(timeoutSeconds), false, status, nullptr,
+                      nullptr) == TransferEnd::Done;
+}
+
+// ---- Transfer cores ----------------------------------------------------------------
+
+TransferEnd sendWithin(int fd, const char* data, int len, int waitMs, bool wholeTransfer,
+                       int& status, Value* progress, Interpreter* interpreter) {
+    status = 0;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     int sent = 0;
     while (sent < len) {
+        status = waitForSocket(fd, POLLOUT, wholeTransfer ? msLeft(deadline) : waitMs);
+        if (status == 0) return TransferEnd::TimedOut;
+        if (status < 0) return TransferEnd::PollError;
         ssize_t n = send(fd, data + sent, static_cast<size_t>(len - sent),
                          MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += static_cast<int>(n);
-            continue;
+        if (n < 0) {
+            // A momentarily full socket waits again, up to the deadline.
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return TransferEnd::IoError;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (waitForSocket(fd, POLLOUT, secondsToMs(timeoutSeconds)) <= 0) return false;
+        sent += static_cast<int>(n);
+        if (progress != nullptr) reportProgress(progress, interpreter, sent);
     }
-    return true;
+    return TransferEnd::Done;
+}
+
+TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status,
+                                Value* progress, Interpreter* interpreter) {
+    status = 0;
+    out.unlink();
+    for (;;) {
+        status = waitForSocket(fd, POLLIN, waitMs);
+        if (status == 0) return TransferEnd::TimedOut;
+        if (status < 0) return TransferEnd::PollError;
+        int waiting = 0;
+        if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 1) waiting = 1;
+        // Readable with nothing waiting is the peer's close or a pending
+        // error; the one-byte read then tells which.
+        ssize_t got = receiveInto(fd, out, waiting > kMaxReadChunk ? kMaxReadChunk : waiting);
+        if (got == -2) continue;
+        if (got < 0) return TransferEnd::IoError;
+        if (got == 0) return TransferEnd::Done;
+        if (progress != nullptr) reportProgress(progress, interpreter, out.length());
+    }
 }
 
 // ---- Plain buffers ---------------------------------------------------------------
@@ -311,34 +330,20 @@ int sendAndReceive(int sock, const VunString& request, VunString& reply, int tim
 bool Socket_Send(int fd, int timeout, const VunString& data, int& status, bool progress,
                  Value* func, Interpreter* interpreter) {
     status = 0;
-    const char* bytes = data.cs();
-    int len = data.length();
-    int sent = 0;
-    while (sent < len) {
-        status = waitForSocket(fd, POLLOUT, secondsToMs(timeout));
-        if (status <= 0) return false;
-        ssize_t n = send(fd, bytes + sent, static_cast<size_t>(len - sent),
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0) {
-            // A momentarily full socket waits again; anything else fails.
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            vun_wrer("Error while communicating\n");
-            return false;
-        }
-        sent += static_cast<int>(n);
-        if (progress) reportProgress(func, interpreter, sent);
-    }
-    return true;
+    TransferEnd end = sendWithin(fd, data.cs(), data.length(), secondsToMs(timeout), false,
+                                 status, progress ? func : nullptr, interpreter);
+    if (end == TransferEnd::IoError) vun_wrer("Error while communicating\n");
+    return end == TransferEnd::Done;
 }
 
 bool Socket_Receive(int fd, int timeout, VunString& out, int& status, bool progress,
                     Value* func, Interpreter* interpreter) {
-    return receiveLoop(fd, timeout, out, status, progress, func, interpreter, true);
+    return receiveToSilence(fd, timeout, out, status, progress, func, interpreter, true);
 }
 
 bool Socket_Long_Receive(int fd, int timeout, VunString& out, int& status, bool progress,
                          Value* func, Interpreter* interpreter) {
-    return receiveLoop(fd, timeout, out, status, progress, func, interpreter, false);
+    return receiveToSilence(fd, timeout, out, status, progress, func, interpreter, false);
 }
 
 bool Socket_Wait(int fd, int timeout, int& status) {

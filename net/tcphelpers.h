@@ -55,6 +55,31 @@ int waitForSocket(int fd, short events, int timeoutMs);
 // socket stayed full for the whole time-out.
 bool sendAllWithin(int fd, const char* data, int len, int timeoutSeconds);
 
+// ---- Transfer cores ----------------------------------------------------------
+// The loops the helpers above and the socket classes share. `progress`
+// (null for none) is a script function run with one integer after every
+// send or receive: the bytes sent, or the length of `out`, so far.
+
+enum class TransferEnd {
+    Done,       // all sent; or, receiving, silence or the peer's close
+    TimedOut,   // sending: no room in time; receiving: silence (same as Done)
+    PollError,  // the readiness check failed
+    IoError,    // send or receive failed (errno holds why)
+};
+
+// Sends every byte of `data`. Each wait for room lasts up to `waitMs`
+// milliseconds; with `wholeTransfer` the time counts from the start of the
+// call instead, so the whole send is bounded. `status` gets the result of
+// the last readiness check (1, 0, -1).
+TransferEnd sendWithin(int fd, const char* data, int len, int waitMs, bool wholeTransfer,
+                       int& status, Value* progress, Interpreter* interpreter);
+
+// Appends to `out` until `waitMs` milliseconds pass without data
+// (TimedOut), the peer closes (Done) or an error. `out` grows
+// geometrically and keeps NUL bytes. `status` as for `sendWithin`.
+TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status,
+                                Value* progress, Interpreter* interpreter);
+
 // ---- Plain buffers ----------------------------------------------------------
 
 // Sends `len` bytes of `data` (bounded by `timeout`), then waits up to

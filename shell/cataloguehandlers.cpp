@@ -36,6 +36,7 @@
 #include "db/sqlscript.h"
 #include "io/vunfile.h"
 #include "net/encodingbuiltins.h"
+#include "net/sendmail.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -358,6 +359,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSarray_is", fSarray_is},
     {"fScore_RR", fScore_RR},
     {"fSelection", fSelection},
+    {"fSendMail", fSendMail},
+    {"fSendMailEx", fSendMailEx},
     {"fSerialize", fSerialize},
     {"fShuffle_N", fShuffle_N},
     {"fShuffle_s", fShuffle_s},
