@@ -434,6 +434,9 @@ Value* fTest(int, Value**, Interpreter* I) {
             break;
         }
         Ucout.printf("%s", entry.line);
+        // A failed check ends the process without flushing stdio: the lines
+        // of the tests that passed must be out by then.
+        std::fflush(Ucout.file_);
     }
     std::fflush(Ucout.file_);
     return result;
