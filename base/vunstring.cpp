@@ -850,6 +850,16 @@ void VunString::trimTrailingSpaces() {
     terminate();
 }
 
+VunString VunString::trimmed() const {
+    if (p == nullptr) return VunString();
+    const int len = p->len;
+    int begin = 0;
+    while (begin < len && isSpaceByte(p->buffer[begin])) ++begin;
+    int end = len;
+    while (end > begin && isSpaceByte(p->buffer[end - 1])) --end;
+    return mid(begin, end - begin);
+}
+
 void VunString::trimSpaces(char* buf, int& len) {
     VUN_CHECK(len>=0);
     if (len == 0) return;

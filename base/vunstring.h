@@ -261,6 +261,9 @@ public:
     void setAll(char c, int from = 0, int len = -1);
     void trimLeadingSpaces();
     void trimTrailingSpaces();
+    // A copy without the white space at both ends; white space inside
+    // stays. Null for the null string, "" when only white space is left.
+    VunString trimmed() const;
     // Trims white space at both ends of a caller's buffer in place.
     static void trimSpaces(char* buf, int& len);
     static void makeLower(char* buf, int len);

@@ -31,6 +31,14 @@ public:
     // `n` strings: `prefix` and first + i with leading zeros to the width
     // of the largest number ("x01" .. "x12").
     static VunStringVector enumerate(const VunString& prefix, int n, int first);
+    // The list of the C strings given, in order.
+    template <class... More>
+    static VunStringVector list(const char* first, More... more) {
+        VunStringVector v;
+        v.append(VunString(first));
+        (v.append(VunString(static_cast<const char*>(more))), ...);
+        return v;
+    }
 
     // ---- Editing (each makes the block private first) ---------------------
     VunStringVector& appendToAll(const VunString& s);
@@ -70,6 +78,12 @@ public:
     VunString join(const VunString& prefix, const VunString& sep, const VunString& suffix) const;
     // Appends the elements to `out` as one CSV line.
     void writeAsCsvTo(VunString& out, char sep) const;
+    // The list as one CSV line: "" for an empty list.
+    VunString asCsvString(char sep = ',') const {
+        VunString line;
+        writeAsCsvTo(line, sep);
+        return line;
+    }
     // Integer values in base 10; *ok true only when every element converted.
     NumVector<int> toIVector(bool* ok) const;
     // Real values by strtod (*ok: every element non-empty and converted

@@ -10,6 +10,7 @@
 #include "base/debug_env.h"
 #include "containers/trimsmart.h"
 
+#include <bit>
 #include <span>
 
 // The quotient of `num` by `den` truncated toward zero; `rem` receives the
@@ -48,6 +49,26 @@ bool vun_xyztoad(const double* p1, const double* p2, const double* p3, const dou
 // A round step near `x` for the ticks of a scale: 1, 2 or 5 times a power
 // of ten, chosen by the fraction of log10 `x`; 0 below 1e-10.
 double niceRoundedDecimalStep(double x);
+
+// `base` to the power `n` (>= 0; 1 for 0 and below) for an int or a double
+// `base`, by repeated squaring: O(log n) multiplications.
+template <class T>
+constexpr T iPower(T base, int n) {
+    T result = 1;
+    while (n > 0) {
+        if ((n & 1) != 0) result *= base;
+        n >>= 1;
+        // No square past the last bit: it could overflow where the result
+        // does not.
+        if (n > 0) base *= base;
+    }
+    return result;
+}
+
+// The position of the highest set bit of `n`: floor(log2 `n`), 0 for 0.
+constexpr int iFloorLog2(unsigned long n) {
+    return n == 0 ? 0 : static_cast<int>(std::bit_width(n)) - 1;
+}
 
 // A stream of standard Gaussian deviates by the polar method over the
 // process generator: each pair drawn gives two deviates, the second kept

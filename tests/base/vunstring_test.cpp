@@ -1016,3 +1016,31 @@ TEST(VunStringDeathTest, FailedChecksQuoteTheirCondition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VunStringTrimmed, DropsWhiteSpaceAtBothEndsOnly) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } rows[] = {
+        {" \t\t \n  A\t\tBC D  \n", "A\t\tBC D"},
+        {"abc", "abc"},
+        {"  abc", "abc"},
+        {"abc \r\n", "abc"},
+        {" \t\n ", ""},
+        {"", ""},
+        {"\v\fa b\f", "a b"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        const VunString source(r.text);
+        const VunString out = source.trimmed();
+        EXPECT_EQ(out, r.expected);
+        EXPECT_FALSE(out.isNull());
+        EXPECT_EQ(source, r.text);  // the source is unchanged
+    }
+    EXPECT_TRUE(VunString().trimmed().isNull());
+}
+
+}  // namespace

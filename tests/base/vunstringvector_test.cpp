@@ -223,3 +223,40 @@ TEST(VunStringVector, OldBinaryFormRefusesImpossibleCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VunStringVector, ListKeepsItsStringsInOrder) {
+    const VunStringVector one = VunStringVector::list("a");
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0], "a");
+    const VunStringVector three = VunStringVector::list("a", "", "b c");
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_EQ(three[0], "a");
+    EXPECT_EQ(three[1], "");
+    EXPECT_FALSE(three[1].isNull());
+    EXPECT_EQ(three[2], "b c");
+}
+
+TEST(VunStringVector, AsCsvStringWritesOneLine) {
+    const struct {
+        VunStringVector list;
+        char sep;
+        const char* expected;
+    } rows[] = {
+        {VunStringVector::list("a"), ',', "a"},
+        {VunStringVector::list("a", "b c"), ',', "a,b c"},
+        {VunStringVector::list("a", "b c"), ';', "a;b c"},
+        {VunStringVector::list("a,b", " x", "b c", "\""), ',', "\"a,b\",\" x\",b c,\"\"\"\""},
+        {VunStringVector(0), ',', ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.expected);
+        const VunString line = r.list.asCsvString(r.sep);
+        EXPECT_EQ(line, r.expected);
+        EXPECT_FALSE(line.isNull());
+    }
+    EXPECT_EQ(VunStringVector::list("a", "b").asCsvString(), "a,b");
+}
+
+}  // namespace

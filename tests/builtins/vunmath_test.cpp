@@ -176,3 +176,42 @@ TEST(ArrMean, WeightedMean) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IPower, RaisesIntAndDoubleBasesExactly) {
+    struct Case {
+        int base, n;
+        long expected;
+    };
+    const Case cases[] = {
+        {10, 0, 1},   {10, 1, 10},          {10, 2, 100},          {10, 3, 1000},
+        {10, 6, 1000000}, {10, 9, 1000000000}, {2, 30, 1L << 30},   {-3, 3, -27},
+        {-3, 4, 81},  {0, 0, 1},            {0, 5, 0},             {7, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.base) + " ^ " + std::to_string(c.n));
+        EXPECT_EQ(iPower(c.base, c.n), c.expected);
+        EXPECT_EQ(iPower(double(c.base), c.n), double(c.expected));
+    }
+    // Beyond the range of an int, the double form stays exact up to 10^22.
+    EXPECT_EQ(iPower(10., 22), 1e22);
+    EXPECT_EQ(iPower(0.5, 3), 0.125);
+}
+
+TEST(IFloorLog2, IsThePositionOfTheHighestSetBit) {
+    struct Case {
+        unsigned long n;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3},
+        {(1UL << 40) - 1, 39}, {1UL << 40, 40}, {~0UL, 63},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n));
+        EXPECT_EQ(iFloorLog2(c.n), c.expected);
+    }
+}
+
+}  // namespace
