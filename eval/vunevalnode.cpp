@@ -274,7 +274,12 @@ VunVariant VunEval::evalKeyed(const VunEvalNode& node, const VunVariant* current
 VunVariant VunEval::evalMatch(const VunEvalNode& node, const VunVariant* current) {
     const bool invert = node.op == OpNMatch;
     VunVariant a = evalNode(node.neib[0], current);
-    const VunVariant b = evalNode(node.neib[1], current);
+    // A pattern compiled at parse time is used in place: copying a Regexp
+    // variant would compile it again.
+    const VunEvalNode& patternNode = *node.neib[1];
+    const bool compiled = patternNode.isConstant() && patternNode.value.type() == vvRegex;
+    const VunVariant evaluated = compiled ? VunVariant() : evalNode(node.neib[1], current);
+    const VunVariant& b = compiled ? patternNode.value : evaluated;
     const VunVariant c = node.nneib() == 3 ? evalNode(node.neib[2], nullptr) : VunVariant();
     if (c.type() == vvString) {
         const VunVariantVector items = a.toVVector(nullptr);
