@@ -4,6 +4,12 @@
 // `eval` computes the tree as often as needed. Errors keep the first one
 // since the last `setExpression`. A subclass gives names a meaning through
 // `funcHash` (at parse time) and `funcI` (per evaluation).
+//   vuneval.cpp      the grammar levels and the node tree;
+//   vunevalnode.cpp  evaluation of the nodes and the selection filters;
+//   vunevaljson.cpp  VunVariant::fromJSON and VunVariantMap::fromString,
+//                    which read their text as an expression;
+//   tesseval         TessEval, whose names are the columns of a table file,
+//                    and the select query over such a file.
 #pragma once
 
 #include "base/vunstring.h"
