@@ -51,7 +51,7 @@ using CharStream = UCharStream<VunString, char>;
 constexpr struct {
     char letter;
     VunVariantType type;
-} kTypeLetters[] = {{'i', vvInt}, {'r', vvReal}, {'l', vvBool},
+} kTypeLetters[] = {{'i', vvInt},    {'r', vvReal}, {'l', vvBool},
                     {'s', vvString}, {'w', vvEnum}, {'q', vvVariant}};
 
 // The variant code of a lower-case type letter; -1 for any other character.
@@ -62,9 +62,7 @@ int codeOfLetter(char c) {
 }
 
 // The position of the first blank, comma or ')' from `start`, else -1.
-int findItemEnd(const VunString& s, int start) {
-    return s.findFirstOf3(' ', ',', ')', start);
-}
+int findItemEnd(const VunString& s, int start) { return s.findFirstOf3(' ', ',', ')', start); }
 
 }  // namespace
 

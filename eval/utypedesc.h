@@ -147,8 +147,7 @@ public:
     VunStringVector names(const VunBitSet& mask) const;
     // `templ` with "%1" replaced by the name of each argument of `cols`
     // (size() bits), joined with `sep`.
-    VunString nameList(const VunBitSet& cols, const VunString& sep,
-                       const VunString& templ) const;
+    VunString nameList(const VunBitSet& cols, const VunString& sep, const VunString& templ) const;
     // The arguments of the set bits of `bs` (size() bits), in order.
     TypeSignature subset(const VunBitSet& bs) const;
     // For each argument of `s` (which has all names): the position of the

@@ -52,9 +52,8 @@ void FuncMessageIO::addError(const VunString& text) {
     if (messages_.size() < kMaxMessages)
         messages_.append(text);
     else if (messages_.size() == kMaxMessages)
-        messages_.append(VunStringRep("total error limit exceeded: more than %1 errors")
-                             .arg(kMaxMessages)
-                             .s());
+        messages_.append(
+            VunStringRep("total error limit exceeded: more than %1 errors").arg(kMaxMessages).s());
 }
 
 void FuncMessageIO::resetErrorCounts() {
@@ -682,11 +681,10 @@ VunVariant ef_Sum(const VunVariantVector& args, FuncMessageIO&) {
 
 VunVariant ef_Normalize(const VunVariantVector& args, FuncMessageIO&) {
     const NumVector<double> x = args[0].toRVector(nullptr);
-    const VunNormType type = normTypeByName(args.size() >= 2 ? args[1].toString(nullptr)
-                                                             : VunString());
+    const VunNormType type =
+        normTypeByName(args.size() >= 2 ? args[1].toString(nullptr) : VunString());
     NumVector<double> result(x.size());
-    if (x.size() > 0)
-        VunNorm::normalize(x.size(), x.getData(), result.refData(), type, true, 1, 1);
+    if (x.size() > 0) VunNorm::normalize(x.size(), x.getData(), result.refData(), type, true, 1, 1);
     return VunVariant(result);
 }
 

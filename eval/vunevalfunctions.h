@@ -131,8 +131,7 @@ public:
 
     // Stores the notes and reads the own signature; false when the text does
     // not parse.
-    bool setSignature(const VunString& signature, const VunString& note1,
-                      const VunString& note2);
+    bool setSignature(const VunString& signature, const VunString& note1, const VunString& note2);
     // Stores the value of a constant; no routine may be set. True.
     bool setConstValue(const VunVariant& v);
     const VunVariant& constValue() const { return constValue_; }
@@ -185,8 +184,7 @@ public:
 
     // "name" + open + "%1" sep "%2" ... + close, with "argname=" before
     // each number when `withNames` (null open, close: left out).
-    VunString stdCall(bool withNames, const char* sep, const char* open,
-                      const char* close) const;
+    VunString stdCall(bool withNames, const char* sep, const char* open, const char* close) const;
     // The display form of a call.
     VunString syntaxShow(bool noDefault) const;
     // The SQL form of a call, null when none.
@@ -301,8 +299,27 @@ class VunEvalFuncSearch : public FuncSearch {
 public:
     // Catalogue indexes of the entries.
     enum Entry : int {
-        kYes, kNo, kNull, kPi, kNormalize, kReal, kString, kMin, kMax, kMean, kRmsd, kSum,
-        kCeil, kFloor, kSign, kLog, kSqrt, kPower, kSplit, kNof, kEntries
+        kYes,
+        kNo,
+        kNull,
+        kPi,
+        kNormalize,
+        kReal,
+        kString,
+        kMin,
+        kMax,
+        kMean,
+        kRmsd,
+        kSum,
+        kCeil,
+        kFloor,
+        kSign,
+        kLog,
+        kSqrt,
+        kPower,
+        kSplit,
+        kNof,
+        kEntries
     };
 
     VunEvalFuncSearch() = default;

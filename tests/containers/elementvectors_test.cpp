@@ -12,6 +12,7 @@
 #include "containers/uvector.h"
 #include "containers/vunfind.h"
 #include "containers/vunpair.h"
+#include "eval/utypedesc.h"
 #include "variant/vundate.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,17 @@ struct Elements<VunBitSet> {
     static int key(const VunBitSet& b) { return b.size(); }
     static int live() { return 0; }
 };
+// The descriptor of the catalogue: key i sets the type bits 0 .. i - 1.
+template <>
+struct Elements<TypeDesc> {
+    static TypeDesc make(int i) {
+        TypeDesc d;
+        for (int k = 0; k < i; ++k) d.set(k);
+        return d;
+    }
+    static int key(const TypeDesc& d) { return d.bits().bitWeight(); }
+    static int live() { return 0; }
+};
 template <>
 struct Elements<VunStringVector> {
     static VunStringVector make(int i) { return VunStringVector(i); }
@@ -189,7 +201,7 @@ struct Elements<SparseVector<int, V>> {
 using ElementTypes =
     testing::Types<PlainRecord, OwningRecord, TargetRef, AllocatingRecord, VunString, VunBitSet,
                    VunStringVector, VunPair<VunString, VunString>, NumVector<float>, GVector<int>,
-                   VunDate, SparseVector<int, int>, SparseVector<int, double>>;
+                   VunDate, SparseVector<int, int>, SparseVector<int, double>, TypeDesc>;
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Containers, ElementContract, ElementTypes);
 

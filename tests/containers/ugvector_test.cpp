@@ -13,6 +13,7 @@
 
 #include "base/debug_env.h"
 #include "base/vunstring.h"
+#include "eval/utypedesc.h"
 
 #include "containers/gvector_suite.h"
 
@@ -33,7 +34,16 @@ VunString val<VunString>(int k) {
     return VunString(std::to_string(k).c_str());
 }
 
-using ElementTypes = testing::Types<int, double, Counted, VunString>;
+// A descriptor with one type bit per k, so every k differs from the others
+// and from the clear descriptor.
+template <>
+TypeDesc val<TypeDesc>(int k) {
+    TypeDesc d;
+    d.set(k % TypeDesc::kBits);
+    return d;
+}
+
+using ElementTypes = testing::Types<int, double, Counted, VunString, TypeDesc>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Containers, GVectorTest, ElementTypes);
 
 namespace {

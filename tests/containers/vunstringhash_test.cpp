@@ -132,6 +132,25 @@ TEST(VunStringHash, InitKeepsEntriesWhereTheyAre) {
     EXPECT_FALSE(hash.find("ab", nullptr));
 }
 
+TEST(VunStringHash, PutReplacesTheFirstEntryOrAdds) {
+    VunStringHash<int> hash(10);
+    EXPECT_TRUE(hash.put("a", 1));
+    EXPECT_TRUE(hash.put("b", 2));
+    EXPECT_TRUE(hash.put("a", 3));
+    EXPECT_EQ(hash.count, 2);
+    int value = 0;
+    EXPECT_TRUE(hash.find("a", &value));
+    EXPECT_EQ(value, 3);
+    // Copies keep their own values.
+    VunStringHash<int> copy(hash);
+    EXPECT_TRUE(copy.put("b", 5));
+    EXPECT_TRUE(hash.find("b", &value));
+    EXPECT_EQ(value, 2);
+    VunStringHash<int> none(10);
+    none.init(0);
+    EXPECT_FALSE(none.put("a", 1));
+}
+
 TEST(VunStringHash, ZeroBucketsRefuseEverything) {
     VunStringHash<int> hash(10);
     hash.add("a", 1, true);

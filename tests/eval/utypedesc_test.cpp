@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -218,8 +219,7 @@ TEST(TypeSignature, AddTypePadsOnlyWhenNeeded) {
 }
 
 TEST(TypeSignature, TypeCodeConstructor) {
-    const GVector<VunVariantType> types =
-        GVector<VunVariantType>::make(vvInt, vvNull, vvMap);
+    const GVector<VunVariantType> types = GVector<VunVariantType>::make(vvInt, vvNull, vvMap);
     const VunStringVector names(GVector<VunString>::make("a", "b", "c"));
     const TypeSignature s(types, names);
     ASSERT_EQ(s.size(), 3);
@@ -321,6 +321,37 @@ TEST(TableSignature, KeepsTheArgumentList) {
     const TableSignature t(s);
     const TableSignature copy(t);
     EXPECT_EQ(str(copy.toString()), "(r:a s:b)");
+}
+
+// Cuts and byte changes of good texts give a verdict, never a crash (the
+// sanitizer build checks every read).
+TEST(FuncSignature, DamagedTextsNeverCrash) {
+    const char* good[] = {"(ir s:format='')->s", "(r[3]:xyz=5 {Name}s 1r)->R",
+                          "(s:x='a->b' w:m=low)->s", "r,s ->{x}"};
+    std::mt19937 gen(4101);
+    auto parse = [](const std::string& text) {
+        FuncSignature f;
+        if (f.fromString(VunString(text.data(), int(text.size())))) {
+            const VunString printed = f.toString();
+            EXPECT_GE(printed.length(), 4);
+        }
+        TypeSignature t;
+        int pos = 0;
+        (void)t.fromString(VunString(text.data(), int(text.size())), &pos);
+        EXPECT_LE(pos, int(text.size()));
+    };
+    for (const char* g : good) {
+        SCOPED_TRACE(g);
+        const std::string whole(g);
+        for (size_t len = 0; len <= whole.size(); ++len) parse(whole.substr(0, len));
+        const char specials[] = {'(', ')', '\'', '=', '[', ']', ':', '{', '}', ' ', ',', '\0'};
+        for (int round = 0; round < 300; ++round) {
+            std::string t = whole;
+            for (int f = 0; f < 1 + int(gen() % 3); ++f)
+                t[gen() % t.size()] = round % 2 ? char(gen()) : specials[gen() % sizeof(specials)];
+            parse(t);
+        }
+    }
 }
 
 // ---- Character scanners ------------------------------------------------------------

@@ -272,8 +272,8 @@ TEST(FuncDesc, OptionWordsAsSyntaxAndDefaultsOfACall) {
 class SmallCatalogue : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs_.addFolder(new FuncFolder(nullptr, VunString("root"), VunString(""),
-                                             VunString("")));
+        root_ =
+            fs_.addFolder(new FuncFolder(nullptr, VunString("root"), VunString(""), VunString("")));
         FuncFolder* r = fs_.folder(root_);
         a_ = fs_.addFolder(new FuncFolder(r, VunString("a"), VunString("A"), VunString("")));
         a1_ = fs_.addFolder(
@@ -315,8 +315,8 @@ TEST_F(SmallCatalogue, FoldersInPreOrder) {
     fs_.insertFuncIntoFolder(3, b_);
     EXPECT_EQ(str(fs_.listFoldersContaining(fs_.func(3))), "A,B");
     EXPECT_TRUE(fs_.listFoldersContaining(nullptr).isNull());
-    EXPECT_DEATH(fs_.insertFuncIntoFolder(6, b_), failedCheck("f >= 0 && f < nFunc()",
-                                                              "insertFuncIntoFolder"));
+    EXPECT_DEATH(fs_.insertFuncIntoFolder(6, b_),
+                 failedCheck("f >= 0 && f < nFunc()", "insertFuncIntoFolder"));
 }
 
 TEST_F(SmallCatalogue, FunctionFiledTwiceCountsTwice) {
@@ -329,8 +329,7 @@ TEST_F(SmallCatalogue, FunctionFiledTwiceCountsTwice) {
 }
 
 TEST_F(SmallCatalogue, FolderSetsAreCachedWhenLarge) {
-    EXPECT_EQ(setBits(fs_.filterFuncsByFolderRecurrent(all(), a_)),
-              (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(setBits(fs_.filterFuncsByFolderRecurrent(all(), a_)), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_FALSE(fs_.folder(a_)->storedBS_.isNull());  // 4 > 6 / 3
     EXPECT_EQ(setBits(fs_.filterFuncsByFolderRecurrent(all(), b_)), (std::vector<int>{4}));
     EXPECT_TRUE(fs_.folder(b_)->storedBS_.isNull());
@@ -343,8 +342,7 @@ TEST_F(SmallCatalogue, FolderSetsAreCachedWhenLarge) {
 
     // A new function drops the cached sets before the next filter.
     fs_.addFunc(new FuncDesc(VunString("f6")));
-    EXPECT_EQ(setBits(fs_.filterFuncsByFolderRecurrent(all(), a_)),
-              (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(setBits(fs_.filterFuncsByFolderRecurrent(all(), a_)), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(fs_.folder(a_)->storedBS_.size(), 7);
     // So does filing one.
     fs_.insertFuncIntoFolder(6, a1_);
@@ -377,8 +375,7 @@ TEST_F(SmallCatalogue, SyntaxAndTypeFilters) {
     const TypeDesc strings{VunString("S")};
     EXPECT_EQ(setBits(fs_.filterFuncsByArg0(all(), strings, VunString("ok"))),
               (std::vector<int>{1}));
-    EXPECT_EQ(setBits(fs_.filterFuncsByArg0(all(), strings, VunString("no"))),
-              std::vector<int>{});
+    EXPECT_EQ(setBits(fs_.filterFuncsByArg0(all(), strings, VunString("no"))), std::vector<int>{});
     EXPECT_EQ(setBits(fs_.filterFuncsByArg0(all(), TypeDesc(VunString("s")), VunString("no"))),
               (std::vector<int>{1, 4}));
     EXPECT_EQ(setBits(fs_.filterFuncsByArg0(all(), TypeDesc(VunString("r")), VunString(""))),
@@ -430,10 +427,10 @@ TEST_F(MessageSink, OneTextPerClassAndRun) {
     EXPECT_TRUE(io_.error(FuncMessageIO::ET_ARG_COUNT, VunString("first")).isNull());
     EXPECT_TRUE(io_.error(FuncMessageIO::ET_ARG_COUNT, VunString("second")).isNull());
     io_.error(FuncMessageIO::ET_ARG_TYPE, VunString("type"));
-    EXPECT_EQ(texts(io_.messages()),
-              (std::vector<std::string>{
-                  "[F]: first [this error message will be only reported once]",
-                  "[F]: type [this error message will be only reported once]"}));
+    EXPECT_EQ(
+        texts(io_.messages()),
+        (std::vector<std::string>{"[F]: first [this error message will be only reported once]",
+                                  "[F]: type [this error message will be only reported once]"}));
     EXPECT_EQ(callbackCalls, 2);
     EXPECT_EQ(io_.errorCounts()[FuncMessageIO::ET_ARG_COUNT], 2);
     io_.resetErrorCounts();
@@ -464,10 +461,8 @@ TEST_F(MessageSink, TotalLimitKeepsElevenTexts) {
     io_.error(FuncMessageIO::ET_ARG_VALUE, VunString("v"));
     io_.error(FuncMessageIO::ET_REPEATED, VunString("r"));
     ASSERT_EQ(io_.messages().size(), 11);
-    EXPECT_EQ(str(io_.messages()[8]),
-              "[F]: c [this error message will be only reported once]");
-    EXPECT_EQ(str(io_.messages()[9]),
-              "[G]: t [this error message will be only reported once]");
+    EXPECT_EQ(str(io_.messages()[8]), "[F]: c [this error message will be only reported once]");
+    EXPECT_EQ(str(io_.messages()[9]), "[G]: t [this error message will be only reported once]");
     EXPECT_EQ(str(io_.messages()[10]), "total error limit exceeded: more than 10 errors");
     EXPECT_EQ(callbackCalls, 12);
 }
@@ -539,16 +534,25 @@ TEST_F(BuiltinTable, FoldersAndEntriesInTableOrder) {
         const char* signature;
         bool routine;
     } entries[] = {
-        {"yes", 1, "()->l", false},        {"no", 1, "()->l", false},
-        {"null", 1, "()->", false},        {"Pi", 1, "()->r", false},
+        {"yes", 1, "()->l", false},
+        {"no", 1, "()->l", false},
+        {"null", 1, "()->", false},
+        {"Pi", 1, "()->r", false},
         {"Normalize", 2, "(r* s)->r*", true},
-        {"Real", 2, "(irs)->r", true},     {"String", 2, "(ir s:format='')->s", true},
-        {"Min", 3, "(r*)->r", true},       {"Max", 3, "(r*)->r", true},
-        {"Mean", 3, "(r*)->r", true},      {"Rmsd", 3, "(r*)->r", true},
-        {"Sum", 3, "(r*)->r", true},       {"Ceil", 3, "(ir)->i", true},
-        {"Floor", 3, "(ir)->i", true},     {"Sign", 3, "(ir)->i", true},
-        {"Log", 3, "(ir ir)->r", true},    {"Sqrt", 3, "(ir)->r", true},
-        {"Power", 3, "(ir ir)->r", true},  {"Split", 4, "(s)->s*", true},
+        {"Real", 2, "(irs)->r", true},
+        {"String", 2, "(ir s:format='')->s", true},
+        {"Min", 3, "(r*)->r", true},
+        {"Max", 3, "(r*)->r", true},
+        {"Mean", 3, "(r*)->r", true},
+        {"Rmsd", 3, "(r*)->r", true},
+        {"Sum", 3, "(r*)->r", true},
+        {"Ceil", 3, "(ir)->i", true},
+        {"Floor", 3, "(ir)->i", true},
+        {"Sign", 3, "(ir)->i", true},
+        {"Log", 3, "(ir ir)->r", true},
+        {"Sqrt", 3, "(ir)->r", true},
+        {"Power", 3, "(ir ir)->r", true},
+        {"Split", 4, "(s)->s*", true},
         {"Nof", 4, "(*)->i", true},
     };
     ASSERT_EQ(table_.nFunc(), 20);
@@ -624,10 +628,8 @@ TEST_F(BuiltinTable, MeanAndRmsd) {
     EXPECT_EQ(call("Mean", args({rvector({1, 2, 6})})).atReal(), 3.0);
     EXPECT_EQ(call("Rmsd", args({rvector({4})})).atReal(), 0.0);
     EXPECT_EQ(call("Rmsd", args({VunVariant(4.5)})).atReal(), 4.5);
-    EXPECT_DOUBLE_EQ(call("Rmsd", args({rvector({1, 2, 3, 4})})).atReal(),
-                     std::sqrt(5.0 / 3.0));
-    EXPECT_DOUBLE_EQ(call("Rmsd", args({VunVariant(1), VunVariant(3)})).atReal(),
-                     std::sqrt(2.0));
+    EXPECT_DOUBLE_EQ(call("Rmsd", args({rvector({1, 2, 3, 4})})).atReal(), std::sqrt(5.0 / 3.0));
+    EXPECT_DOUBLE_EQ(call("Rmsd", args({VunVariant(1), VunVariant(3)})).atReal(), std::sqrt(2.0));
 }
 
 TEST_F(BuiltinTable, RoundingAndSign) {
@@ -637,18 +639,12 @@ TEST_F(BuiltinTable, RoundingAndSign) {
         VunVariant x;
         int64_t expected;
     } rows[] = {
-        {"Floor", VunVariant(2.7), 2},
-        {"Ceil", VunVariant(-2.7), -2},
-        {"Floor", VunVariant(-2.5), -3},
-        {"Ceil", VunVariant(7), 7},
-        {"Floor", VunVariant("3.9"), 3},
-        {"Floor", VunVariant(1e12), INT_MAX},
-        {"Ceil", VunVariant(-1e12), INT_MIN},
-        {"Floor", VunVariant(nan), 0},
-        {"Ceil", VunVariant(nan), 0},
-        {"Sign", VunVariant(-0.0), 0},
-        {"Sign", VunVariant(nan), 0},
-        {"Sign", VunVariant(-3), -1},
+        {"Floor", VunVariant(2.7), 2},        {"Ceil", VunVariant(-2.7), -2},
+        {"Floor", VunVariant(-2.5), -3},      {"Ceil", VunVariant(7), 7},
+        {"Floor", VunVariant("3.9"), 3},      {"Floor", VunVariant(1e12), INT_MAX},
+        {"Ceil", VunVariant(-1e12), INT_MIN}, {"Floor", VunVariant(nan), 0},
+        {"Ceil", VunVariant(nan), 0},         {"Sign", VunVariant(-0.0), 0},
+        {"Sign", VunVariant(nan), 0},         {"Sign", VunVariant(-3), -1},
         {"Sign", VunVariant(0.25), 1},
     };
     for (const auto& row : rows) {
@@ -684,9 +680,9 @@ TEST_F(BuiltinTable, Log) {
         SCOPED_TRACE(row.message);
         table_.messageIO().resetErrorCounts();
         EXPECT_TRUE(call("Log", args({VunVariant(row.x), VunVariant(row.b)})).isNull());
-        EXPECT_EQ(messages(), (std::vector<std::string>{
-                                  std::string(row.message) +
-                                  " [this error message will be only reported once]"}));
+        EXPECT_EQ(messages(),
+                  (std::vector<std::string>{std::string(row.message) +
+                                            " [this error message will be only reported once]"}));
     }
     // A second value error of the run records nothing more.
     EXPECT_TRUE(call("Log", args({VunVariant(-1), VunVariant(2)})).isNull());
@@ -697,8 +693,7 @@ TEST_F(BuiltinTable, String) {
     EXPECT_EQ(str(call("String", args({VunVariant(5), VunVariant("%03d")})).atString()), "005");
     EXPECT_EQ(str(call("String", args({VunVariant(5), VunVariant("%s")})).atString()), "5");
     EXPECT_EQ(str(call("String", args({VunVariant(2.5)})).atString()), str(ftoa(2.5)));
-    EXPECT_EQ(str(call("String", args({VunVariant(2.5), VunVariant("%.3f")})).atString()),
-              "2.500");
+    EXPECT_EQ(str(call("String", args({VunVariant(2.5), VunVariant("%.3f")})).atString()), "2.500");
     EXPECT_EQ(str(call("String", args({VunVariant(int64_t(-5000000000))})).atString()),
               "-2147483648");
     EXPECT_EQ(str(call("String", args({VunVariant(int64_t(5000000000))})).atString()),
@@ -716,15 +711,15 @@ TEST_F(BuiltinTable, Split) {
     const VunVariant parts = call("Split", args({VunVariant("a,,b"), VunVariant(",")}));
     EXPECT_EQ(texts(parts.atSVector()), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_TRUE(call("Split", args({VunVariant("a")})).isNull());
-    EXPECT_EQ(messages(),
-              (std::vector<std::string>{
-                  "[Split]: 2 arguments expected [this error message will be only reported once]"}));
+    EXPECT_EQ(
+        messages(),
+        (std::vector<std::string>{
+            "[Split]: 2 arguments expected [this error message will be only reported once]"}));
     EXPECT_TRUE(call("Split", args({VunVariant("a(b"), VunVariant("(")})).isNull());
     EXPECT_EQ(messages().back(),
               "[Split]: argument 2 should be regular expression [this error message will be "
               "only reported once]");
-    EXPECT_TRUE(call("Split", args({VunVariant("a"), VunVariant(","), VunVariant(",")}))
-                    .isNull());
+    EXPECT_TRUE(call("Split", args({VunVariant("a"), VunVariant(","), VunVariant(",")})).isNull());
     EXPECT_EQ(messages().size(), 2u);
 }
 
@@ -797,8 +792,7 @@ TEST_F(BuiltinTable, OnlyRoutinesAreCalled) {
 
 TEST(BuiltinRoutines, FixedPointText) {
     FuncMessageIO io;
-    EXPECT_EQ(str(ef_String_dec(args({VunVariant(2.5), VunVariant(3)}), io).atString()),
-              "2.500");
+    EXPECT_EQ(str(ef_String_dec(args({VunVariant(2.5), VunVariant(3)}), io).atString()), "2.500");
     EXPECT_EQ(str(ef_String_dec(args({VunVariant(7), VunVariant("0")}), io).atString()), "7");
 }
 
