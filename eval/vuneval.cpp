@@ -88,9 +88,7 @@ bool isCompareOp(int op) {
             return false;
     }
 }
-bool isAddOp(int op) {
-    return op == OpAdd || op == OpSub || op == OpAppend || op == OpAppendCol;
-}
+bool isAddOp(int op) { return op == OpAdd || op == OpSub || op == OpAppend || op == OpAppendCol; }
 bool isMulOp(int op) {
     return op == OpMul || op == OpDiv || op == OpShl || op == OpShr || op == OpPower ||
            op == OpForEach;
@@ -327,14 +325,13 @@ URefPointer<VunEvalNode> VunEval::comparison(int op, const URefPointer<VunEvalNo
                                              URefPointer<VunEvalNode> right) {
     const bool keyed = left->op == OpArrow && left->nneib() == 2;
     if (op == OpMatch || op == OpNMatch) {
-        if (right->isConstant())
-            right = constantNode(right->value.convertTo(vvRegex, nullptr));
+        if (right->isConstant()) right = constantNode(right->value.convertTo(vvRegex, nullptr));
     } else if (!keyed) {
         URefPointer<VunEvalNode> l = left;
         castRightByLeft(l, right);
     }
-    if ((op == OpIn || op == OpNotIn) && right->isConstant() &&
-        right->value.type() == vvVVector && right->value.vectorSize() > 1) {
+    if ((op == OpIn || op == OpNotIn) && right->isConstant() && right->value.type() == vvVVector &&
+        right->value.vectorSize() > 1) {
         VunVariantVector& list = right->value.qVVector();
         list.unlink();
         vunSort(list.refData(), 0, list.size() - 1, VunAscendingOrder);

@@ -155,12 +155,18 @@ VunVariant VunEval::evalOperator(const VunEvalNode& node, const VunVariant* curr
             const VunVariant r = evalNode(node.neib[1], current);
             const int k = evalNode(node.neib[0], current).compareTo(r);
             switch (node.op) {
-                case OpEq: return logical(k == 0);
-                case OpLs: return logical(k < 0);
-                case OpGt: return logical(k > 0);
-                case OpLse: return logical(k <= 0);
-                case OpGte: return logical(k >= 0);
-                default: return logical(k != 0);
+                case OpEq:
+                    return logical(k == 0);
+                case OpLs:
+                    return logical(k < 0);
+                case OpGt:
+                    return logical(k > 0);
+                case OpLse:
+                    return logical(k <= 0);
+                case OpGte:
+                    return logical(k >= 0);
+                default:
+                    return logical(k != 0);
             }
         }
         case OpMatch:
@@ -256,12 +262,18 @@ VunVariant VunEval::evalKeyed(const VunEvalNode& node, const VunVariant* current
     const VunString key = evalNode(node.neib[2], current).toString(nullptr);
     const VunVariantVector items = evalNode(node.neib[0], current).toVVector(nullptr);
     switch (node.op) {
-        case OpEq: return VunVariant(items.filter(key, EqFilter(value), false));
-        case OpLs: return VunVariant(items.filter(key, LsFilter(value), false));
-        case OpGt: return VunVariant(items.filter(key, GtFilter(value), false));
-        case OpLse: return VunVariant(items.filter(key, LseFilter(value), false));
-        case OpGte: return VunVariant(items.filter(key, GteFilter(value), false));
-        case OpNeq: return VunVariant(items.filter(key, NeqFilter(value), false));
+        case OpEq:
+            return VunVariant(items.filter(key, EqFilter(value), false));
+        case OpLs:
+            return VunVariant(items.filter(key, LsFilter(value), false));
+        case OpGt:
+            return VunVariant(items.filter(key, GtFilter(value), false));
+        case OpLse:
+            return VunVariant(items.filter(key, LseFilter(value), false));
+        case OpGte:
+            return VunVariant(items.filter(key, GteFilter(value), false));
+        case OpNeq:
+            return VunVariant(items.filter(key, NeqFilter(value), false));
         default: {
             const bool sorted = node.neib[1]->isConstant();
             return VunVariant(items.filter(key, InFilter(value, sorted), node.op == OpNotIn));
@@ -300,8 +312,8 @@ VunVariant VunEval::evalMatch(const VunEvalNode& node, const VunVariant* current
 
 // ~~ ~^ ~$ and their negations: substring, prefix and suffix tests.
 VunVariant VunEval::evalTextTest(const VunEvalNode& node, const VunVariant* current) {
-    const bool invert = node.op == OpNMatchAll || node.op == OpNMatchStart ||
-                        node.op == OpNMatchEnd;
+    const bool invert =
+        node.op == OpNMatchAll || node.op == OpNMatchStart || node.op == OpNMatchEnd;
     const VunVariant a = evalNode(node.neib[0], current);
     const VunVariant b = evalNode(node.neib[1], current);
     const VunVariant c = node.nneib() == 3 ? evalNode(node.neib[2], nullptr) : VunVariant();
@@ -380,10 +392,7 @@ VunVariant VunEval::evalIndex(const VunEvalNode& node, const VunVariant* current
     if (a > INT32_MAX) a = INT32_MAX;
     if (b > INT32_MAX) b = INT32_MAX;
     if (!okA || !okB || a < 1 || b < a || v.vectorSize() < b) {
-        setError(1, VunStringRep("bad index pair '%1:%2'\n")
-                        .arg(long(a))
-                        .arg(long(b))
-                        .s());
+        setError(1, VunStringRep("bad index pair '%1:%2'\n").arg(long(a)).arg(long(b)).s());
         return VunVariant();
     }
     return v.vectorMid(int(a - 1), int(b - a + 1));
@@ -435,8 +444,7 @@ VunVariant VunEval::evalBuiltin(const VunEvalNode& node, const VunVariantVector&
 
 // The argument values of a call, in a vector kept per call depth so that
 // evaluating a call again allocates nothing.
-const VunVariantVector& VunEval::evalArguments(const VunEvalNode& node,
-                                               const VunVariant* current) {
+const VunVariantVector& VunEval::evalArguments(const VunEvalNode& node, const VunVariant* current) {
     const int depth = argDepth_;
     if (argPool_.size() <= depth) argPool_.resize(depth + 1);
     const int n = node.nneib();

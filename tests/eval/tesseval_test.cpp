@@ -1,5 +1,7 @@
 // Select queries over table files: the bits of the rows, limits, damaged
 // files and the names of columns.
+#include "eval/tesseval.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "base/ubinstream.h"
-#include "eval/tesseval.h"
 #include "eval_run.h"
 #include "variant/column_files.h"
 #include "variant/idb.h"

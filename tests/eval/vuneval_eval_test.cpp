@@ -172,22 +172,14 @@ TEST(EvalOperators, KeyedSelections) {
         const char* op;
         const char* names;
     } rows[] = {
-        {"-> age > 30", "{'Ann'}"},
-        {"-> age < 30", "{'bob'}"},
-        {"-> age == 20", "{'bob'}"},
-        {"-> age != 20", "{'Ann'}"},
-        {"-> age >= 20", "{'Ann','bob'}"},
-        {"-> age <= 40", "{'Ann','bob'}"},
-        {"-> age in {20, 30}", "{'bob'}"},
-        {"-> age !in {20, 30}", "{'Ann'}"},
-        {"-> name ~ '^A'", "{'Ann'}"},
-        {"-> name !~ '^A'", "{'bob'}"},
-        {"-> name ~^ 'an':i", "{'Ann'}"},
-        {"-> name ~^ 'an'", "{}"},
-        {"-> name ~$ 'ob'", "{'bob'}"},
-        {"-> name !~$ 'ob'", "{'Ann'}"},
-        {"-> name ~~ 'n'", "{'Ann'}"},
-        {"-> name !~~ 'n'", "{'bob'}"},
+        {"-> age > 30", "{'Ann'}"},        {"-> age < 30", "{'bob'}"},
+        {"-> age == 20", "{'bob'}"},       {"-> age != 20", "{'Ann'}"},
+        {"-> age >= 20", "{'Ann','bob'}"}, {"-> age <= 40", "{'Ann','bob'}"},
+        {"-> age in {20, 30}", "{'bob'}"}, {"-> age !in {20, 30}", "{'Ann'}"},
+        {"-> name ~ '^A'", "{'Ann'}"},     {"-> name !~ '^A'", "{'bob'}"},
+        {"-> name ~^ 'an':i", "{'Ann'}"},  {"-> name ~^ 'an'", "{}"},
+        {"-> name ~$ 'ob'", "{'bob'}"},    {"-> name !~$ 'ob'", "{'Ann'}"},
+        {"-> name ~~ 'n'", "{'Ann'}"},     {"-> name !~~ 'n'", "{'bob'}"},
         {"-> name !~^ 'B':i", "{'Ann'}"},
     };
     for (const auto& row : rows) {

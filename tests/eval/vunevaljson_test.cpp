@@ -67,7 +67,8 @@ TEST(VariantJsonReader, EvaluatorTextsReadBack) {
         realOfKind(5.0, DBSPEC_LESS),
         realOfKind(1.0, DBSPEC_P_INFTY),
         VunVariant(true),
-        collectionOf({VunVariant(1L), VunVariant("a"), collectionOf({VunVariant(2.0), VunVariant()})}),
+        collectionOf(
+            {VunVariant(1L), VunVariant("a"), collectionOf({VunVariant(2.0), VunVariant()})}),
     };
     for (const VunVariant& v : values) {
         const VunString text = v.toEvalString(nullptr);
