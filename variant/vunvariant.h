@@ -617,6 +617,11 @@ public:
     // The type of a column of type `column` after one more value of type
     // `value`; a pairing outside the table is a failed check.
     static VunVariantType guessColumnType(VunVariantType column, VunVariantType value);
+    // The value of `text` read by the expression evaluator (the literal
+    // syntax toEvalString and the JSON form write; a null text is empty).
+    // A text it refuses gives Null and its message in `error` (when given).
+    // Defined with the evaluator (eval/).
+    static VunVariant fromJSON(const VunString& text, VunString* error);
 
     // The kind byte as it is: the kind of a Real, an error mark on a Null.
     unsigned char kindByte() const { return kind_; }
@@ -729,6 +734,11 @@ public:
     VunString toString() const;
     // countDeep over the values, in key order.
     int countDeep() const;
+    // Becomes the map of `text` read by the expression evaluator and answers
+    // true; a text whose value is no Map leaves the map as it is (false), a
+    // text the evaluator refuses also gives its message in `error`.
+    // Defined with the evaluator (eval/).
+    bool fromString(const VunString& text, VunString* error);
 };
 
 // The JSON-like writers of arrays of variants; only the instance over
