@@ -5,6 +5,7 @@
 #include "io/vunfile.h"
 #include "values/classinstancevalues.h"
 #include "values/intvalues.h"
+#include "values/logvalues.h"
 #include "values/stringvalues.h"
 
 ClassInstanceValue* methodInstance(Interpreter* I) {
@@ -60,7 +61,7 @@ void setIntField(Value* self, const char* name, int value) {
 }
 
 void setLogicalField(Value* self, const char* name, bool value) {
-    storeField(self, name, new IntValue(value ? 1 : 0, kOrdinaryFlags, VTLogical));
+    storeField(self, name, new LogicalValue(value ? 1 : 0, 1));
 }
 
 void setTextField(Value* self, const char* name, const VunString& value) {
