@@ -102,7 +102,7 @@ VunString remoteShellDataMessage(const char* packet, int n, const unsigned* key)
 
 RemoteShellRead readRemoteShellBytes(int fd, long long n, VunString& out, int timeoutSeconds,
                                      int firstWaitMs) {
-    if (out.isNull()) out = "";
+    out.unlink();
     long long left = n;
     bool first = true;
     while (left > 0) {
@@ -143,4 +143,36 @@ RemoteShellSend sendRemoteShellBytes(int fd, const VunString& message, int timeo
         sent += static_cast<int>(n);
     }
     return RemoteShellSend::Done;
+}
+
+RemoteShellMessage readRemoteShellMessage(int fd, int firstWaitMs, int timeoutSeconds,
+                                          const unsigned* key) {
+    RemoteShellMessage m;
+    VunString head;
+    RemoteShellRead r =
+        readRemoteShellBytes(fd, kRemoteShellHeaderSize, head, timeoutSeconds, firstWaitMs);
+    if (r != RemoteShellRead::Done) {
+        m.status = r == RemoteShellRead::TimedOut && head.isEmpty() ? RemoteShellStatus::NoMessage
+                                                                    : RemoteShellStatus::HeaderLost;
+        return m;
+    }
+    const RemoteShellHeader header = readRemoteShellHeader(head.cs());
+    m.kind = header.kind;
+    if (header.kind == kRemoteShellLogout || header.kind == kRemoteShellGoodbye) {
+        m.status = RemoteShellStatus::Ok;
+        return m;
+    }
+    if (!isValidRemoteShellLength(header.length)) {
+        m.status = RemoteShellStatus::BadLength;
+        return m;
+    }
+    r = readRemoteShellBytes(fd, header.length, m.payload, timeoutSeconds,
+                             secondsToMs(timeoutSeconds));
+    if (r != RemoteShellRead::Done) {
+        m.status = RemoteShellStatus::PayloadLost;
+        return m;
+    }
+    if (key != nullptr) cipherRemoteShellPayload(m.payload.chars(), m.payload.length(), key);
+    m.status = RemoteShellStatus::Ok;
+    return m;
 }

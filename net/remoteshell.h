@@ -108,3 +108,25 @@ enum class RemoteShellSend {
 // Sends `message` on `fd`; each wait for room lasts at most
 // `timeoutSeconds` after the last progress.
 RemoteShellSend sendRemoteShellBytes(int fd, const VunString& message, int timeoutSeconds);
+
+// How reading one whole message ended.
+enum class RemoteShellStatus {
+    Ok,           // a message: its kind and (for data) its payload
+    NoMessage,    // nothing arrived within the first wait
+    HeaderLost,   // the peer closed, failed or fell silent inside the header
+    BadLength,    // a data length of 0, not a multiple of 8, or over 1 GiB
+    PayloadLost,  // the payload stopped: silence for the time-out, or a close
+};
+
+struct RemoteShellMessage {
+    RemoteShellStatus status = RemoteShellStatus::HeaderLost;
+    unsigned char kind = 0;
+    VunString payload;  // data only, deciphered when a key was given
+};
+
+// Reads the next message from `fd`. The wait for its first byte lasts
+// `firstWaitMs` milliseconds (below 0: without limit); after that, each
+// silence may last `timeoutSeconds`. A data payload is deciphered with
+// `key` when it is not null.
+RemoteShellMessage readRemoteShellMessage(int fd, int firstWaitMs, int timeoutSeconds,
+                                          const unsigned* key);

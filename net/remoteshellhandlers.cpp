@@ -50,6 +50,11 @@ public:
     }
 };
 
+int secondsToMs(int seconds) {
+    if (seconds <= 0) return 0;
+    return seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+}
+
 Value* failed(const char* message) {
     vun_wrer("%s", message);
     return nullptr;
@@ -134,44 +139,39 @@ Received headerLost(ClassInstanceValue* self, Interpreter* I, bool sessionOver) 
 }
 
 // Reads and handles the next message. `waitSeconds` below 0 waits for it
-// without limit; the payload's silence is bounded by `timeout`.
+// without limit; each silence after its first byte is bounded by `timeout`.
 Received receiveMessage(ClassInstanceValue* self, int waitSeconds, int timeout, Interpreter* I) {
     const int fd = intField(self, "socket");
     if (fd < 1) return headerLost(self, I, true);
-    VunString head;
-    int firstWait = waitSeconds < 0 ? -1 : (waitSeconds > INT_MAX / 1000 ? INT_MAX : waitSeconds * 1000);
-    RemoteShellRead r = readRemoteShellBytes(fd, kRemoteShellHeaderSize, head, timeout, firstWait);
-    if (r != RemoteShellRead::Done)
-        return headerLost(self, I, !(r == RemoteShellRead::TimedOut && head.isEmpty()));
-    const RemoteShellHeader header = readRemoteShellHeader(head.cs());
-    if (header.kind == kRemoteShellGoodbye) {
-        vunOutWrite("Goodbye packet received\n", 24);
+    unsigned key[8];
+    const int firstWait = waitSeconds < 0 ? -1 : secondsToMs(waitSeconds);
+    RemoteShellMessage m = readRemoteShellMessage(fd, firstWait, timeout, sessionKey(self, key));
+    switch (m.status) {
+    case RemoteShellStatus::NoMessage: return headerLost(self, I, false);
+    case RemoteShellStatus::HeaderLost: return headerLost(self, I, true);
+    case RemoteShellStatus::BadLength: vun_wrer("Invalid packet length\n"); return Received{};
+    case RemoteShellStatus::PayloadLost:
+        vun_wrer("Time out while receiving packet data\n");
+        return Received{};
+    case RemoteShellStatus::Ok: break;
+    }
+    if (m.kind == kRemoteShellGoodbye) {
+        static const char kGoodbye[] = "Goodbye packet received\n";
+        vunOutWrite(kGoodbye, sizeof kGoodbye - 1);
         shutAndClose(fd);
         if (vunHooks().setShellState != nullptr) vunHooks().setShellState(kPeerGoodbyeState);
         setLogicalField(self, "just_resumed", true);
         return succeeded(untypedEmpty(I));
     }
-    if (header.kind == kRemoteShellLogout) {
+    if (m.kind == kRemoteShellLogout) {
         wrin("Logout packet received\n");
         setLogicalField(self, "connected", false);
         shutAndClose(fd);
         return succeeded(untypedEmpty(I));
     }
-    if (!isValidRemoteShellLength(header.length)) {
-        vun_wrer("Invalid packet length\n");
-        return Received{};
-    }
-    VunString payload;
-    r = readRemoteShellBytes(fd, header.length, payload, timeout, timeout > INT_MAX / 1000 ? INT_MAX : timeout * 1000);
-    if (r != RemoteShellRead::Done) {
-        vun_wrer("Time out while receiving packet data\n");
-        return Received{};
-    }
-    unsigned key[8];
-    if (const unsigned* k = sessionKey(self, key))
-        cipherRemoteShellPayload(payload.chars(), payload.length(), k);
     int used = 0;
-    Value* v = value_from_packet(payload.cs(), payload.length(), used, I, kPacketMagic, kPacketVersion);
+    Value* v = value_from_packet(m.payload.cs(), m.payload.length(), used, I, kPacketMagic,
+                                 kPacketVersion);
     return succeeded(v != nullptr ? v : untypedEmpty(I));
 }
 
