@@ -2,8 +2,10 @@
 #include "net/instancefields.h"
 
 #include "base/hooks.h"
+#include "builtins/callframe.h"
 #include "io/vunfile.h"
 #include "values/classinstancevalues.h"
+#include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
@@ -69,11 +71,9 @@ void setTextField(Value* self, const char* name, const VunString& value) {
 }
 
 int integerSetting(Interpreter* I, const char* path, int fallback) {
-    const VunHooks& hooks = vunHooks();
-    auto* object = hooks.namedObject != nullptr
-                       ? static_cast<Value*>(hooks.namedObject(I, path))
-                       : nullptr;
-    Value* v = object != nullptr ? object->getValue(I) : nullptr;
+    FolderValue* root = rootFolder();
+    VunObjectValue* setting = root != nullptr ? root->getObj(path) : nullptr;
+    Value* v = setting != nullptr ? setting->getValue(I) : nullptr;
     if (v == nullptr || v->type() != VTInteger) return fallback;
     if (auto* narrow = dynamic_cast<IntValue*>(v)) return narrow->value();
     if (auto* wide = dynamic_cast<BigIntValue*>(v)) return static_cast<int>(wide->value());
