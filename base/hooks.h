@@ -299,6 +299,9 @@ struct VunHooks {
     // Sets the error flag of `interp`, so that its error action follows the
     // running call although the call returns a value. Default: null.
     void (*raiseError)(void* interp) = nullptr;
+    // Sets the shell's state (`VUNShell::setShellState`) to `state`, a
+    // `shellState` code. Default: null (no shell, nothing to set).
+    void (*setShellState)(int state) = nullptr;
     // The object named `name` in the object table of `interp` (opaque Value
     // pointer, no reference added); null when none. Default: null.
     void* (*namedObject)(void* interp, const char* name) = nullptr;

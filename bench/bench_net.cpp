@@ -1,16 +1,20 @@
-// Network transfers over loopback: an FTP download of 64 MiB into memory
-// through the client's transfer routine, served by an in-process peer.
+// Network transfers over loopback, each against a plain read loop on the
+// same peer as its floor: 64 MiB sent by a thread of this process and
+// collected through `Socket_Receive`, and an FTP download of 64 MiB into
+// memory through the client's transfer routine, served by an in-process peer.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/ftpclient.h"
+#include "net/tcphelpers.h"
 
 namespace {
 
@@ -50,6 +54,64 @@ void sendAll(int fd, const char* bytes, size_t n) {
 }
 
 void sendText(int fd, const std::string& text) { sendAll(fd, text.data(), text.size()); }
+
+constexpr int kBytes = 64 << 20;
+
+// Accepts one connection on `listener` in a thread that writes `payload` and
+// closes it; the client's descriptor. The thread is joined by the caller.
+int startTransfer(int listener, int port, const std::string& payload, std::thread& sender) {
+    sender = std::thread([listener, &payload] {
+        const int conn = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        sendAll(conn, payload.data(), payload.size());
+        ::close(conn);
+    });
+    return connectLoopback(port);
+}
+
+void BM_SocketReceive(benchmark::State& state) {
+    const std::string payload(kBytes, 'x');
+    int port = 0;
+    const int listener = listenLoopback(port);
+    for (auto _ : state) {
+        std::thread sender;
+        const int fd = startTransfer(listener, port, payload, sender);
+        VunString out;
+        int status = 0;
+        const bool ok = Socket_Receive(fd, 5, out, status, false, nullptr, nullptr);
+        sender.join();
+        ::close(fd);
+        if (!ok || out.length() != kBytes) state.SkipWithError("short transfer");
+        benchmark::DoNotOptimize(out.cs());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+    ::close(listener);
+}
+BENCHMARK(BM_SocketReceive)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReadLoop(benchmark::State& state) {
+    const std::string payload(kBytes, 'x');
+    int port = 0;
+    const int listener = listenLoopback(port);
+    for (auto _ : state) {
+        std::thread sender;
+        const int fd = startTransfer(listener, port, payload, sender);
+        std::string out;
+        size_t used = 0;
+        for (;;) {
+            if (out.size() - used < 65536) out.resize(out.size() + out.size() / 2 + 65536);
+            const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+            if (n <= 0) break;
+            used += size_t(n);
+        }
+        sender.join();
+        ::close(fd);
+        if (used != size_t(kBytes)) state.SkipWithError("short transfer");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBytes));
+    ::close(listener);
+}
+BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond);
 
 // The server side: answers PASV with its data port, and each RETR with the
 // whole file over a new data connection, until the control connection

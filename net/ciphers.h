@@ -4,8 +4,14 @@
 // printable.
 //
 // Map of net/: ciphers (this; ciphers.cpp holds the hex helpers and GOST,
-// textcipher.cpp the password text cipher). Other folders may use this
-// header. The folder needs only base/.
+// textcipher.cpp the password text cipher); tcphelpers (host lookup,
+// bounded connects, request and reply exchanges, environment settings);
+// remoteshell (the remote-shell wire format and its transfers); the
+// handlers of the classes "socket" (sockethandlers) and "vunsocket"
+// (remoteshellhandlers), with instancefields their private field access.
+// Other folders may use ciphers.h, tcphelpers.h, remoteshell.h and the two
+// handler headers. The ciphers need only base/; the clients use values/
+// and the call frame of builtins/.
 #pragma once
 
 // ---- Hexadecimal helpers ----------------------------------------------------

@@ -36,7 +36,9 @@
 #include "db/sqlscript.h"
 #include "io/vunfile.h"
 #include "net/encodingbuiltins.h"
+#include "net/remoteshellhandlers.h"
 #include "net/sendmail.h"
+#include "net/sockethandlers.h"
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
@@ -355,6 +357,17 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSFGamma", fSFGamma},
     {"fSFGammaIncompl", fSFGammaIncompl},
     {"fSFGammaLn", fSFGammaLn},
+    {"fSOCKET", fSOCKET},
+    {"fSOCKET_Connect", fSOCKET_Connect},
+    {"fSOCKET_Disconnect", fSOCKET_Disconnect},
+    {"fSOCKET_Goodbye", fSOCKET_Goodbye},
+    {"fSOCKET_Receive", fSOCKET_Receive},
+    {"fSOCKET_Reconnect", fSOCKET_Reconnect},
+    {"fSOCKET_Send", fSOCKET_Send},
+    {"fSOCKET_SetEncryptionOff", fSOCKET_SetEncryptionOff},
+    {"fSOCKET_SetEncryptionOn", fSOCKET_SetEncryptionOn},
+    {"fSOCKET_State", fSOCKET_State},
+    {"fSOCKET_WaitReceive", fSOCKET_WaitReceive},
     {"fSarray_", fSarray_},
     {"fSarray_is", fSarray_is},
     {"fScore_RR", fScore_RR},
@@ -378,6 +391,14 @@ constexpr HandlerBinding kHandlers[] = {
     {"fSmooth_Mr", fSmooth_Mr},
     {"fSmooth_RR", fSmooth_RR},
     {"fSmooth_R_Ri", fSmooth_R_Ri},
+    {"fSocket", fSocket},
+    {"fSocket_Connect", fSocket_Connect},
+    {"fSocket_Disconnect", fSocket_Disconnect},
+    {"fSocket_Receive", fSocket_Receive},
+    {"fSocket_Send", fSocket_Send},
+    {"fSocket_SendAndReceive", fSocket_SendAndReceive},
+    {"fSocket_SendAndWait", fSocket_SendAndWait},
+    {"fSocket_Wait", fSocket_Wait},
     {"fSort", fSort},
     {"fSparseIVector", fSparseIVector},
     {"fSparseIVectorAddElement", fSparseIVectorAddElement},
@@ -467,6 +488,8 @@ constexpr HandlerBinding kHandlers[] = {
     {"fVolume_R", fVolume_R},
     {"fVolume_r", fVolume_r},
     {"f_File", f_File},
+    {"f_SOCKET", f_SOCKET},
+    {"f_Socket", f_Socket},
 };
 
 constexpr bool lessName(const char* a, const char* b) {

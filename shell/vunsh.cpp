@@ -251,6 +251,9 @@ void installShellHooks(VunHooks& hooks) {
         auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
         if (I != nullptr) I->errorFlag = 1;
     };
+    hooks.setShellState = [](int state) {
+        if (Current_Shell != nullptr) Current_Shell->setShellState(static_cast<shellState>(state));
+    };
     hooks.namedObject = [](void* interp, const char* name) -> void* {
         auto* I = interp != nullptr ? static_cast<Interpreter*>(interp) : Current_Interpreter;
         if (I == nullptr || I->objects == nullptr || name == nullptr) return nullptr;
