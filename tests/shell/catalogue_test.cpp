@@ -902,10 +902,13 @@ TEST_F(CatalogueTest, ScriptLikeClassesTakeTheCodesFrom899Down) {
     const char* names[] = {"name", "ok", "open", "type", "fobj"};
     for (int i = 0; i < 5; ++i) EXPECT_STREQ(file->fieldName(i), names[i]);
     EXPECT_EQ(file->fieldSize("open"), 65536);
-    // The socket classes' methods have no handlers yet: none is made.
+    // The socket classes' methods are bound to their handlers.
     auto* socket = static_cast<UserClassValue*>(shell->classes[896]);
     EXPECT_EQ(socket->fieldCount(), 5);
-    EXPECT_EQ(socket->getMethod("Connect"), nullptr);
+    EXPECT_NE(socket->getMethod("Connect"), nullptr);
+    auto* remote = static_cast<UserClassValue*>(shell->classes[897]);
+    EXPECT_EQ(remote->fieldCount(), 7);
+    EXPECT_NE(remote->getMethod("WaitReceive"), nullptr);
 }
 
 TEST_F(CatalogueTest, BuildModulesRunLastWithTheCatalogueInPlace) {
