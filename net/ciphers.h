@@ -8,7 +8,9 @@
 // bounded connects, request and reply exchanges, environment settings);
 // remoteshell (the remote-shell wire format and its transfers); the
 // handlers of the classes "socket" (sockethandlers) and "vunsocket"
-// (remoteshellhandlers), with instancefields their private field access.
+// (remoteshellhandlers); the FTP, HTTP and POP3 clients and sendmail over
+// mailconnection; instancefields, the field access and time-out settings
+// private to these classes.
 // Other folders may use ciphers.h, tcphelpers.h, remoteshell.h and the two
 // handler headers. The ciphers need only base/; the clients use values/
 // and the call frame of builtins/.

@@ -17,7 +17,7 @@
 #include "base/vunstring.h"
 #include "builtins/callframe.h"
 #include "io/vunfile.h"
-#include "net/clientfields.h"
+#include "net/instancefields.h"
 #include "net/ftpurl.h"
 #include "net/tcphelpers.h"
 #include "shell/interpreter.h"
@@ -37,7 +37,8 @@ constexpr int kDefaultStep = 1024;
 
 // The time-out T of the methods, read at each call.
 int methodTimeout(Interpreter* I) {
-    return systemSeconds(I, "misc.tcp_transfer_timeout", kDefaultTransferTimeout);
+    return integerSetting(I, "misc.tcp_transfer_timeout", kDefaultTransferTimeout,
+                          BelowOne::One);
 }
 
 bool hasLineBreak(const VunString& text) {
@@ -61,20 +62,6 @@ int commandReply(int socket, const VunString& command, char (&reply)[kReplyChunk
 }
 
 bool codeIs(const char* reply, const char* code) { return std::strncmp(reply, code, 3) == 0; }
-
-// The data host: the control connection's peer, never an address the
-// server names.
-bool peerAddress(int socket, VunString& address) {
-    sockaddr_in peer{};
-    socklen_t size = sizeof peer;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
-        peer.sin_family != AF_INET)
-        return false;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) == nullptr) return false;
-    address = text;
-    return true;
-}
 
 // Whether the reply that closes the running transfer is still to come on
 // the control connection (it came with the transfer's first reply when
@@ -107,17 +94,6 @@ bool finishTransfer(int socket, int data, int timeout) {
     return true;
 }
 
-bool writeAll(int fd, const char* bytes, long n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(n));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        n -= written;
-    }
-    return true;
-}
-
 // Reads up to `n` bytes from `fd`; the count, 0 at the end, -1 on error.
 ssize_t readSome(int fd, char* bytes, size_t n) {
     ssize_t got;
@@ -138,28 +114,11 @@ bool awaitData(int data, int timeout) {
 
 // ---- instance state ----
 
-VunString stringField(Value* self, const char* name, Interpreter* I) {
-    VunString text;
-    if (!geinar(self, name, I, "s", &text) || text.isNull()) text = "";
-    return text;
-}
-
-bool logicalField(Value* self, const char* name, Interpreter* I) {
-    int on = 0;
-    return geinar(self, name, I, "l", &on) != 0 && on != 0;
-}
-
-int socketField(Value* self, Interpreter* I) {
-    int socket = 0;
-    geinar(self, "socket", I, "i", &socket);
-    return socket;
-}
-
 // The receiving instance of a method that needs a connection; null after
 // "Not connected to the server\n".
 Value* connectedReceiver(Interpreter* I) {
     Value* self = methodReceiver(I);
-    if (self == nullptr || !logicalField(self, "connected", I)) {
+    if (self == nullptr || !logicalField(self, "connected")) {
         vun_wrer("Not connected to the server\n");
         return nullptr;
     }
@@ -193,7 +152,7 @@ bool simpleCommand(const char* verb, const VunString& argument, bool withArgumen
     if (self == nullptr) return false;
     if (withArgument && refuseLineBreak(argument)) return false;
     const int timeout = methodTimeout(I);
-    const int socket = socketField(self, I);
+    const int socket = intField(self, "socket");
     clear_socket(socket, timeout);
     VunString line(verb);
     if (withArgument) {
@@ -449,28 +408,28 @@ Value* fFTP(int n, Value** arguments, Interpreter* I) {
         gefuar(0, arguments, n, I, "sss", &host, &user, &password);
     else
         gefuar(0, arguments, n, I, "ssss", &host, &user, &password, &path);
-    storeStringField(self, "host", host.isNull() ? VunString("") : host);
-    storeStringField(self, "user", user.isNull() ? VunString("") : user);
-    storeStringField(self, "password", password.isNull() ? VunString("") : password);
-    storeStringField(self, "path", path.isNull() ? VunString("") : path);
+    setTextField(self, "host", host.isNull() ? VunString("") : host);
+    setTextField(self, "user", user.isNull() ? VunString("") : user);
+    setTextField(self, "password", password.isNull() ? VunString("") : password);
+    setTextField(self, "path", path.isNull() ? VunString("") : path);
     return voidValue(I);
 }
 
 Value* f_FTP(int n, Value** arguments, Interpreter* I) {
     Value* self = n > 0 && arguments[0] != nullptr ? arguments[0]->getValue(I) : nullptr;
-    if (self != nullptr && logicalField(self, "connected", I)) quit(socketField(self, I));
+    if (self != nullptr && logicalField(self, "connected")) quit(intField(self, "socket"));
     return voidValue(I);
 }
 
 Value* fFTP_Connect(int, Value**, Interpreter* I) {
     Value* self = methodReceiver(I);
     if (self == nullptr) return wrarer("");
-    const VunString path = stringField(self, "path", I);
-    const int socket = logIn(stringField(self, "host", I), stringField(self, "user", I),
-                             stringField(self, "password", I), methodTimeout(I));
+    const VunString path = textField(self, "path");
+    const int socket = logIn(textField(self, "host"), textField(self, "user"),
+                             textField(self, "password"), methodTimeout(I));
     if (socket < 0) return nullptr;
-    storeIntField(self, "socket", socket);
-    storeLogicalField(self, "connected", true);
+    setIntField(self, "socket", socket);
+    setLogicalField(self, "connected", true);
     if (path.isEmpty()) return sharedLogical(true);
     ValueRef directory(makeStringValue(path));
     Value* argument[] = {directory.get()};
@@ -512,7 +471,7 @@ Value* fFTP_List(int, Value**, Interpreter* I) {
     Value* self = connectedReceiver(I);
     if (self == nullptr) return nullptr;
     const int timeout = methodTimeout(I);
-    const int socket = socketField(self, I);
+    const int socket = intField(self, "socket");
     clear_socket(socket, timeout);
     int length = 0;
     auto listing =
@@ -525,11 +484,11 @@ Value* fFTP_GetFile(int n, Value** arguments, Interpreter* I) {
     if (self == nullptr) return nullptr;
     const VunString name = stringArgument(n, arguments, 0, I);
     if (refuseLineBreak(name)) return nullptr;
-    const bool progress = logicalField(self, "showProgress", I);
+    const bool progress = logicalField(self, "showProgress");
     int step = kDefaultStep;
     geinar(self, "progressStep", I, "i", &step);
     const int timeout = methodTimeout(I);
-    const int socket = socketField(self, I);
+    const int socket = intField(self, "socket");
     clear_socket(socket, timeout);
     int length = 0;
     auto bytes = send_command_and_get_ftp_result(socket, (VunString("RETR ") + name).cs(),
@@ -545,7 +504,7 @@ Value* fFTP_GetFileAndSave(int n, Value** arguments, Interpreter* I) {
     const VunString local = n >= 2 ? stringArgument(n, arguments, 1, I) : remote;
     if (refuseLineBreak(remote)) return nullptr;
     const int timeout = methodTimeout(I);
-    const int socket = socketField(self, I);
+    const int socket = intField(self, "socket");
     clear_socket(socket, timeout);
     return sharedLogical(send_command_and_save_ftp_result(
         socket, (VunString("RETR ") + remote).cs(), local.cs(), timeout));
@@ -558,7 +517,7 @@ Value* fFTP_PutFile(int n, Value** arguments, Interpreter* I) {
     const VunString remote = n >= 2 ? stringArgument(n, arguments, 1, I) : local;
     if (refuseLineBreak(remote)) return nullptr;
     const int timeout = methodTimeout(I);
-    const int socket = socketField(self, I);
+    const int socket = intField(self, "socket");
     clear_socket(socket, timeout);
     return sharedLogical(send_command_and_file_then(socket, (VunString("STOR ") + remote).cs(),
                                                     local.cs(), timeout));
@@ -590,7 +549,7 @@ Value* fFtpServer_Write(int n, Value** arguments, Interpreter* I) {
     Value* packetFlag = n >= 3 && arguments[2] != nullptr ? arguments[2]->getValue(I) : nullptr;
     const bool packet = packetFlag != nullptr && packetFlag->type() != 0;
     const int timeout = methodTimeout(I);
-    const int socket = socketField(self, I);
+    const int socket = intField(self, "socket");
     clear_socket(socket, timeout);
     const VunString command = VunString("STOR ") + remote;
     bool sent = false;
@@ -618,9 +577,9 @@ Value* fFTP_PutBlob(int, Value**, Interpreter*) { return sharedLogical(false); }
 Value* fFTP_Disconnect(int, Value**, Interpreter* I) {
     Value* self = connectedReceiver(I);
     if (self == nullptr) return nullptr;
-    const int socket = socketField(self, I);
-    storeIntField(self, "socket", 0);
-    storeLogicalField(self, "connected", false);
+    const int socket = intField(self, "socket");
+    setIntField(self, "socket", 0);
+    setLogicalField(self, "connected", false);
     if (!quit(socket)) {
         vun_wrer("Error while closing socket\n");
         return nullptr;

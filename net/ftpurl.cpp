@@ -114,32 +114,6 @@ bool sendLine(int socket, const VunString& line) {
     return sendAllWithin(socket, line.cs(), line.length(), ftpUrlTimeout());
 }
 
-// The data socket's address: the control connection's peer, so a server
-// cannot send the client to another host.
-bool controlPeer(int control, VunString& address) {
-    sockaddr_in peer{};
-    socklen_t size = sizeof peer;
-    if (getpeername(control, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
-        peer.sin_family != AF_INET)
-        return false;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) == nullptr) return false;
-    address = text;
-    return true;
-}
-
-// Writes all `n` bytes to `fd`; false on a short write.
-bool writeAll(int fd, const char* bytes, long n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(n));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        n -= written;
-    }
-    return true;
-}
-
 }  // namespace
 
 int FTP_DEFAULT_PORT() { return envIntSetting("VUN_FTP_PORT", kDefaultPort); }
@@ -376,7 +350,7 @@ int ftpGetFileDesc(int control, const char* path) {
     if (ftpCheckResponse(control, &answer) != 0) return kFtpPassiveFailed;
     const int port = ftpPassivePort(answer);
     VunString address;
-    if (port < 0 || !controlPeer(control, address)) return kFtpPassiveFailed;
+    if (port < 0 || !peerAddress(control, address)) return kFtpPassiveFailed;
 
     VunString size("SIZE ");
     size += path;

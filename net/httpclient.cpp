@@ -12,7 +12,7 @@
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
 #include "io/vunfile.h"
-#include "net/clientfields.h"
+#include "net/instancefields.h"
 #include "net/ftpurl.h"
 #include "net/tcphelpers.h"
 #include "shell/interpreter.h"
@@ -26,7 +26,8 @@ constexpr int kHttpPort = 80;
 constexpr int kDefaultTransferTimeout = 30;
 
 int transferTimeout() {
-    return systemSeconds(nullptr, "misc.tcp_transfer_timeout", kDefaultTransferTimeout);
+    return integerSetting(nullptr, "misc.tcp_transfer_timeout", kDefaultTransferTimeout,
+                          BelowOne::One);
 }
 
 // Sends `request` and collects the reply into `reply`: the first bytes
@@ -113,7 +114,7 @@ Value* fHttpServer(int n, Value** arguments, Interpreter* I) {
     Value* self = methodReceiver(I);
     VunString host;
     if (self == nullptr || !gefuar(0, arguments, n, I, "s", &host)) return wrarer("");
-    storeStringField(self, "host", host.isNull() ? VunString("") : host);
+    setTextField(self, "host", host.isNull() ? VunString("") : host);
     return I != nullptr ? I->noValue : new Value(kOrdinaryFlags);
 }
 

@@ -4,17 +4,25 @@
 #include "base/hooks.h"
 #include "builtins/callframe.h"
 #include "io/vunfile.h"
+#include "shell/interpreter.h"
 #include "values/classinstancevalues.h"
 #include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuemakers.h"
+#include "values/vunobjects.h"
+#include "values/vunobjectvalue.h"
 
-ClassInstanceValue* methodInstance(Interpreter* I) {
+Value* methodReceiver(Interpreter* I) {
     const VunHooks& hooks = vunHooks();
     auto* object =
         hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I)) : nullptr;
-    if (object != nullptr) object = object->getValue(I);
+    return object != nullptr ? object->getValue(I) : nullptr;
+}
+
+ClassInstanceValue* methodInstance(Interpreter* I) {
+    Value* object = methodReceiver(I);
     return object != nullptr && object->isClassInstance()
                ? dynamic_cast<ClassInstanceValue*>(object)
                : nullptr;
@@ -49,11 +57,21 @@ VunString textField(Value* self, const char* name) {
 
 namespace {
 
-// Stores the new value `v` in the field `name`; the hold frees it when the
-// instance has no such field.
+// Stores `v` (a new value or a shared one) in the field `name`; the hold
+// frees a new value when the instance has no such field.
 void storeField(Value* self, const char* name, Value* v) {
     ValueRef hold(v);
     self->set_at(name, v);
+}
+
+// The setting object at `path`: looked up in the objects of `I` (or of the
+// running interpreter), from the root folder when the shell installed one;
+// without an interpreter, in the root folder itself.
+VunObjectValue* settingObject(Interpreter* I, const char* path) {
+    if (I == nullptr) I = Current_Interpreter;
+    if (I != nullptr && I->objects != nullptr) return I->objects->existObject(path, true);
+    FolderValue* root = rootFolder();
+    return root != nullptr ? root->getObj(path) : nullptr;
 }
 
 }  // namespace
@@ -63,19 +81,29 @@ void setIntField(Value* self, const char* name, int value) {
 }
 
 void setLogicalField(Value* self, const char* name, bool value) {
-    storeField(self, name, new LogicalValue(value ? 1 : 0, 1));
+    // The shared logical values once they exist, so a field compares equal
+    // by identity to the ones the class started with.
+    Value* shared = sharedLogical(value);
+    storeField(self, name, shared != nullptr ? shared : new LogicalValue(value ? 1 : 0, 1));
 }
 
 void setTextField(Value* self, const char* name, const VunString& value) {
     storeField(self, name, new StringValue(value));
 }
 
-int integerSetting(Interpreter* I, const char* path, int fallback) {
-    FolderValue* root = rootFolder();
-    VunObjectValue* setting = root != nullptr ? root->getObj(path) : nullptr;
+bool isFunctionValue(const Value* v) { return v != nullptr && v->type() == VTFunction; }
+
+int integerSetting(Interpreter* I, const char* path, int fallback, BelowOne below) {
+    VunObjectValue* setting = settingObject(I, path);
     Value* v = setting != nullptr ? setting->getValue(I) : nullptr;
     if (v == nullptr || v->type() != VTInteger) return fallback;
-    if (auto* narrow = dynamic_cast<IntValue*>(v)) return narrow->value();
-    if (auto* wide = dynamic_cast<BigIntValue*>(v)) return static_cast<int>(wide->value());
-    return fallback;
+    int value = fallback;
+    if (auto* narrow = dynamic_cast<IntValue*>(v))
+        value = narrow->value();
+    else if (auto* wide = dynamic_cast<BigIntValue*>(v))
+        value = static_cast<int>(wide->value());
+    else
+        return fallback;
+    if (value >= 1 || below == BelowOne::Keep) return value;
+    return below == BelowOne::One ? 1 : fallback;
 }

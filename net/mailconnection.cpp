@@ -8,10 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/instancefields.h"
 #include "net/tcphelpers.h"
-#include "shell/interpreter.h"
-#include "values/intvalues.h"
-#include "values/vunobjects.h"
 
 namespace {
 
@@ -176,9 +174,5 @@ void MailConnection::drainPending() {
 
 int mailTransferTimeout(Interpreter* I) {
     constexpr int kDefaultTimeout = 30;
-    if (I == nullptr || I->objects == nullptr) return kDefaultTimeout;
-    Value* v = I->objects->atVar("misc.mail_transfer_timeout");
-    if (v == nullptr || v->type() != VTInteger) return kDefaultTimeout;
-    const int seconds = static_cast<IntValue*>(v)->value();
-    return seconds > 0 ? seconds : kDefaultTimeout;
+    return integerSetting(I, "misc.mail_transfer_timeout", kDefaultTimeout, BelowOne::Fallback);
 }

@@ -13,6 +13,7 @@
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
 #include "io/vunfile.h"
+#include "net/instancefields.h"
 #include "net/mailconnection.h"
 #include "net/tcphelpers.h"
 #include "values/intvalues.h"
@@ -80,30 +81,13 @@ const char* headerFailure(LineRead got) {
 
 // ---- the instance ------------------------------------------------------------------------
 
-// The receiving instance of the running method.
-Value* receiver(Interpreter* I) {
-    const VunHooks& hooks = vunHooks();
-    Value* object =
-        hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I)) : nullptr;
-    return object != nullptr ? object->getValue(I) : nullptr;
+// True when the client `instance` holds an open session.
+bool isConnected(Value* instance) {
+    return instance != nullptr && logicalField(instance, "connected");
 }
 
-void setField(Value* instance, const char* name, Value* v) {
-    ValueRef held(v);
-    instance->set_at(name, v);
-}
-
-bool isConnected(Value* instance, Interpreter* I) {
-    int connected = 0;
-    return instance != nullptr && geinar(instance, "connected", I, "l", &connected) == 1 &&
-           connected != 0;
-}
-
-int socketOf(Value* instance, Interpreter* I) {
-    int fd = -1;
-    geinar(instance, "socket", I, "i", &fd);
-    return fd;
-}
+// The session's socket; -1 when the field is missing.
+int socketOf(Value* instance) { return intField(instance, "socket", -1); }
 
 Value* report(const char* message) {
     vun_wrer("%s", message);
@@ -219,23 +203,23 @@ Value* fPOP(int n, Value** arguments, Interpreter* I) {
     VunString host;
     VunString user;
     VunString password;
-    Value* self = receiver(I);
+    Value* self = methodReceiver(I);
     if (self == nullptr || !gefuar(0, arguments, n, I, "sss", &host, &user, &password))
         return report("wrong arguments in POP()\n");
-    setField(self, "host", new StringValue(host));
-    setField(self, "user", new StringValue(user));
-    setField(self, "password", new StringValue(password));
+    setTextField(self, "host", host);
+    setTextField(self, "user", user);
+    setTextField(self, "password", password);
     return untypedEmpty(I);
 }
 
 Value* f_POP(int n, Value** arguments, Interpreter* I) {
-    Value* self = n > 0 && arguments[0] != nullptr ? arguments[0]->getValue(I) : receiver(I);
-    if (isConnected(self, I)) pop3Quit(socketOf(self, I), kPop3CommandTimeout);
+    Value* self = n > 0 && arguments[0] != nullptr ? arguments[0]->getValue(I) : methodReceiver(I);
+    if (isConnected(self)) pop3Quit(socketOf(self), kPop3CommandTimeout);
     return new Value(VTUnknown, kOrdinaryFlags);
 }
 
 Value* fPOP_Connect(int, Value**, Interpreter* I) {
-    Value* self = receiver(I);
+    Value* self = methodReceiver(I);
     if (self == nullptr) return report(kNotConnected);
     VunString host;
     VunString user;
@@ -247,16 +231,16 @@ Value* fPOP_Connect(int, Value**, Interpreter* I) {
     const int fd = pop3Open(host, envIntSetting(kPop3PortSetting, kDefaultPop3Port), user, password,
                             mailTransferTimeout(I), message);
     if (fd < 0) return report(message);
-    setField(self, "socket", new IntValue(fd));
-    setField(self, "connected", sharedLogical(true));
+    setIntField(self, "socket", fd);
+    setLogicalField(self, "connected", true);
     return sharedLogical(true);
 }
 
 Value* fPOP_List(int, Value**, Interpreter* I) {
-    Value* self = receiver(I);
-    if (!isConnected(self, I)) return report(kNotConnected);
+    Value* self = methodReceiver(I);
+    if (!isConnected(self)) return report(kNotConnected);
     std::vector<Pop3ListItem> items;
-    pop3List(socketOf(self, I), mailTransferTimeout(I), items);
+    pop3List(socketOf(self), mailTransferTimeout(I), items);
     auto* result = new CollectionValue(0, nullptr);
     for (const Pop3ListItem& item : items) {
         auto* entry = new CollectionValue(0, nullptr);
@@ -270,9 +254,9 @@ Value* fPOP_List(int, Value**, Interpreter* I) {
 Value* fPOP_GetMsg(int n, Value** arguments, Interpreter* I) {
     VunString number("");
     if (n > 0) gefuar(0, arguments, 1, I, "s", &number);
-    Value* self = receiver(I);
-    if (!isConnected(self, I)) return report(kNotConnected);
-    const int fd = socketOf(self, I);
+    Value* self = methodReceiver(I);
+    if (!isConnected(self)) return report(kNotConnected);
+    const int fd = socketOf(self);
     VunString text;
     const char* message = nullptr;
     if (!pop3Retrieve(fd, number, text, message)) return report(message);
@@ -285,20 +269,20 @@ Value* fPOP_Delete(int n, Value** arguments, Interpreter* I) {
     VunString number;
     if (n < 1 || !gefuar(0, arguments, 1, I, "s", &number))
         return report("Invalid params for POP.Delete()\n");
-    Value* self = receiver(I);
-    if (!isConnected(self, I)) return report(kNotConnected);
+    Value* self = methodReceiver(I);
+    if (!isConnected(self)) return report(kNotConnected);
     if (hasLineBreak(number)) return report(kLineBreak);
-    if (!pop3Delete(socketOf(self, I), number, kPop3CommandTimeout))
+    if (!pop3Delete(socketOf(self), number, kPop3CommandTimeout))
         vun_wrer("Cannot delete mail message\n");
     return untypedEmpty(I);
 }
 
 Value* fPOP_Disconnect(int, Value**, Interpreter* I) {
-    Value* self = receiver(I);
-    if (!isConnected(self, I)) return report(kNotConnected);
-    const int fd = socketOf(self, I);
-    setField(self, "socket", new IntValue(0));
-    setField(self, "connected", sharedLogical(false));
+    Value* self = methodReceiver(I);
+    if (!isConnected(self)) return report(kNotConnected);
+    const int fd = socketOf(self);
+    setIntField(self, "socket", 0);
+    setLogicalField(self, "connected", false);
     pop3Quit(fd, kPop3CommandTimeout);
     return sharedLogical(true);
 }

@@ -41,7 +41,13 @@ int timeoutMs(int seconds) {
 Value* functionArgument(Value* v, Interpreter* I) {
     if (v == nullptr) return nullptr;
     Value* content = v->getValue(I);
-    return content != nullptr && content->type() == VTFunction ? content : nullptr;
+    return isFunctionValue(content) ? content : nullptr;
+}
+
+// The text and the optional progress function of Send and SendAndWait;
+// false when the arguments fit neither form.
+bool sendArguments(int n, Value** arguments, Interpreter* I, VunString& buf, Value*& fsend) {
+    return gefuar(0, arguments, n, I, "s_", &buf, &fsend) || gefuar(0, arguments, n, I, "s", &buf);
 }
 
 // The open connection's descriptor, or -1 after "Not connected to the
@@ -173,8 +179,7 @@ Value* fSocket_Send(int n, Value** arguments, Interpreter* I) {
     if (self == nullptr) return nullptr;
     VunString buf;
     Value* fsend = nullptr;
-    if (!gefuar(0, arguments, n, I, "s_", &buf, &fsend) && !gefuar(0, arguments, n, I, "s", &buf))
-        return wrarer("");
+    if (!sendArguments(n, arguments, I, buf, fsend)) return wrarer("");
     return logical(sendText(self, buf, functionArgument(fsend, I), I));
 }
 
@@ -183,8 +188,7 @@ Value* fSocket_SendAndWait(int n, Value** arguments, Interpreter* I) {
     if (self == nullptr) return nullptr;
     VunString buf;
     Value* fsend = nullptr;
-    if (!gefuar(0, arguments, n, I, "s_", &buf, &fsend) && !gefuar(0, arguments, n, I, "s", &buf))
-        return wrarer("");
+    if (!sendArguments(n, arguments, I, buf, fsend)) return wrarer("");
     if (sendText(self, buf, functionArgument(fsend, I), I) != Outcome::True)
         return sharedLogical(false);
     waitForData(self);

@@ -225,6 +225,29 @@ int waitForSocket(int fd, short events, int timeoutMs) {
     }
 }
 
+bool peerAddress(int fd, VunString& address) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sin_family != AF_INET)
+        return false;
+    char text[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) == nullptr) return false;
+    address = text;
+    return true;
+}
+
+bool writeAll(int fd, const char* bytes, long n) {
+    while (n > 0) {
+        const ssize_t written = ::write(fd, bytes, size_t(n));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        n -= written;
+    }
+    return true;
+}
+
 bool sendAllWithin(int fd, const char* data, int len, int timeoutSeconds) {
     int status = 0;
     return sendWithin(fd, data, len, secondsToMs(timeoutSeconds), false, status, nullptr,

@@ -41,6 +41,11 @@ int connectWithTimeout(const char* dottedIp, int port, int timeoutSeconds, VunSt
 // A missing, empty, non-numeric or out-of-range value gives `defaultValue`.
 int envIntSetting(const char* name, int defaultValue);
 
+// The dotted IPv4 address of the peer of the connected socket `fd` in
+// `address`; false when it has none or is not IPv4. The FTP clients take
+// their data host from it, never from an address the server names.
+bool peerAddress(int fd, VunString& address);
+
 // ---- Waiting ----------------------------------------------------------------
 
 // Waits in poll up to `timeoutMs` milliseconds (retrying interrupted waits
@@ -54,6 +59,10 @@ int waitForSocket(int fd, short events, int timeoutMs);
 // Returns true when all bytes went, false on a socket error or when the
 // socket stayed full for the whole time-out.
 bool sendAllWithin(int fd, const char* data, int len, int timeoutSeconds);
+
+// Writes all `n` bytes at `bytes` to `fd` (a file or a blocking socket),
+// retrying interrupted writes; false on an error or a write of nothing.
+bool writeAll(int fd, const char* bytes, long n);
 
 // ---- Transfer cores ----------------------------------------------------------
 // The loops the helpers above and the socket classes share. `progress`

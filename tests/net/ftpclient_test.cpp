@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "net/clientfields.h"
+#include "net/instancefields.h"
 #include "tests/net/ftp_stub.h"
 #include "tests/values/callable_fixture.h"
 #include "values/classinstancevalues.h"
@@ -67,7 +67,7 @@ protected:
         ASSERT_NE(globals->addUpdateVariable(interp, "misc.tcp_transfer_timeout", makeIntValue(2),
                                              false, true, false),
                   nullptr);
-        ASSERT_EQ(systemSeconds(interp, "misc.tcp_transfer_timeout", 30), 2);
+        ASSERT_EQ(integerSetting(interp, "misc.tcp_transfer_timeout", 30, BelowOne::One), 2);
         cls = UserClassValue::create("ftpclient", nullptr, classes);
         for (const char* name : {"host", "user", "password", "path"})
             cls->addField(makeStringValue(VunString("")), name, 0, false);

@@ -31,6 +31,7 @@ DEFAULTS = {
     ".": "250 queued\r\n",
     "QUIT": "221 bye\r\n",
 }
+GREETING = "220 stub ready\\r\\n"
 
 
 def unescape(text):
@@ -104,27 +105,41 @@ class Peer:
                     return
 
 
-def run(defaults, greeting, data_mode):
-    """Parses the command line and serves until killed."""
+def parse(defaults, greeting, argv=None):
+    """The options of `argv` (the command line when None) and the reply
+    rules they give over `defaults`."""
     parser = argparse.ArgumentParser()
     parser.add_argument("record")
     parser.add_argument("--greeting", default=greeting)
     parser.add_argument("--reply", action="append", default=[])
     parser.add_argument("--greeting-repeat", type=int, default=1)
     parser.add_argument("--trickle", action="store_true")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     rules = {k.encode(): v.encode() for k, v in defaults.items()}
     for rule in args.reply:
         key, _, text = rule.partition("=")
         rules[key.encode("latin-1")] = unescape(text)
+    return args, rules
+
+
+def listen():
+    """A listening socket on 127.0.0.1 at a free port."""
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", 0))
     server.listen(4)
-    print(server.getsockname()[1], flush=True)
+    return server
+
+
+def serve(server, args, rules, data_mode):
+    """Serves the connections of `server` one after another, recording to
+    `args.record`, until the server socket is shut down."""
     with open(args.record, "wb") as record:
         while True:
-            conn, _ = server.accept()
+            try:
+                conn, _ = server.accept()
+            except OSError:
+                return
             try:
                 Peer(conn, record, rules, args.trickle, data_mode).serve(
                     unescape(args.greeting) * args.greeting_repeat)
@@ -134,5 +149,13 @@ def run(defaults, greeting, data_mode):
                 conn.close()
 
 
+def run(defaults, greeting, data_mode):
+    """Parses the command line and serves until killed."""
+    args, rules = parse(defaults, greeting)
+    server = listen()
+    print(server.getsockname()[1], flush=True)
+    serve(server, args, rules, data_mode)
+
+
 if __name__ == "__main__":
-    sys.exit(run(DEFAULTS, "220 stub ready\\r\\n", True))
+    sys.exit(run(DEFAULTS, GREETING, True))

@@ -6,35 +6,45 @@ cut, slow, endless and silent replies that end in an error, never a hang."""
 
 import os
 import re
-import subprocess
+import socket
 import sys
 import tempfile
+import threading
 import time
 
 import vunprog
 from vunprog import CheckFailure, expect_true, main
 
-STUB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "net", "smtp_stub.py")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "net"))
+import smtp_stub  # noqa: E402  (found through the path above)
 
 
 class Stub:
-    """The SMTP peer, started with `args`; `stop()` gives what it received."""
+    """The SMTP peer, served by a thread of this process with the options
+    `args` of tests/net/smtp_stub.py; `stop()` gives what it received."""
 
     def __init__(self, *args):
         fd, self.record = tempfile.mkstemp(prefix="smtp_record.")
         os.close(fd)
-        self.proc = subprocess.Popen([sys.executable, STUB, self.record] + list(args),
-                                     stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        line = self.proc.stdout.readline()
-        if not line:
-            raise CheckFailure("the SMTP stub did not start")
-        self.port = int(line)
+        options, rules = smtp_stub.parse(smtp_stub.DEFAULTS, smtp_stub.GREETING,
+                                         [self.record] + list(args))
+        self.server = smtp_stub.listen()
+        self.port = self.server.getsockname()[1]
+        self.thread = threading.Thread(target=smtp_stub.serve,
+                                       args=(self.server, options, rules, True), daemon=True)
+        self.thread.start()
 
     def stop(self):
-        time.sleep(0.05)  # the last bytes reach the record
-        self.proc.kill()
-        self.proc.wait()
-        self.proc.stdout.close()
+        # Shutting the listening socket down ends the wait for the next
+        # connection; the program has ended, so the last one is closed.
+        try:
+            self.server.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.thread.join(10)
+        self.server.close()
+        if self.thread.is_alive():
+            raise CheckFailure("the SMTP stub did not stop")
         with open(self.record, "rb") as f:
             data = f.read()
         os.unlink(self.record)
@@ -101,7 +111,7 @@ def check_recipient_lists(program):
         expect_no_error(result)
         sent = re.findall(rb"RCPT TO:<([^>]*)>\r\n", got)
         expect_true(sent == addresses, "addresses %r" % sent, result)
-    vunprog.each(rows, row)
+    vunprog.each_at_once(rows, row)
 
 
 def check_an_empty_list_needs_a_recipient_and_sends_no_data(program):
@@ -148,7 +158,7 @@ def check_replies_are_judged_by_the_code_at_the_line_start(program):
             expect_true(result.code != 0, "failure", result)
         if absent is not None:
             expect_true(absent not in got, "nothing after the refusal %r" % got, result)
-    vunprog.each(rows, row)
+    vunprog.each_at_once(rows, row)
 
 
 def check_the_mime_form_ends_the_data_with_its_own_message(program):
@@ -172,7 +182,7 @@ def check_line_breaks_in_headers_are_refused_before_connecting(program):
         result, got = send(program, stub, script)
         expect_error(result, "CR or LF in mail header")
         expect_true(got == b"", "nothing sent %r" % got, result)
-    vunprog.each(rows, row)
+    vunprog.each_at_once(rows, row)
 
 
 def check_senders_need_an_at_sign_and_no_line_break(program):
@@ -195,7 +205,7 @@ def check_senders_need_an_at_sign_and_no_line_break(program):
         result, got = send(program, Stub(), script)
         expect_error(result, error)
         expect_true(got == b"", "nothing sent %r" % got, result)
-    vunprog.each(rows, row)
+    vunprog.each_at_once(rows, row)
 
 
 def check_the_helo_domain_is_the_sender_after_its_first_at(program):
@@ -349,7 +359,7 @@ def check_slow_cut_endless_and_silent_peers_end_in_an_error(program):
         else:
             expect_error(result, error)
         expect_true(time.monotonic() - start < 30, "bounded wait", result)
-    vunprog.each(rows, row)
+    vunprog.each_at_once(rows, row)
 
 
 if __name__ == "__main__":

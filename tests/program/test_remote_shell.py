@@ -12,6 +12,7 @@ import subprocess
 import sys
 import time
 
+import vunprog
 from vunprog import CheckFailure, Sandbox, expect_true, main
 
 PEER = None
@@ -222,27 +223,25 @@ def check_impossible_cut_and_flipped_messages_are_errors_never_crashes(program):
         (good[:12], "Time out while receiving packet data"),
         (good[:23], "Time out while receiving packet data"),
     ]
-    problems = []
-    for raw, error in rows:
+    # A payload with changed bytes is read as some value or refused; the
+    # run ends either way.
+    flipped = []
+    for i in range(8, len(good)):
+        changed = bytearray(good)
+        changed[i] ^= 0xA5
+        flipped.append((bytes(changed), None))
+
+    def row(r):
+        raw, error = r
         result, _, _, box = session(program, ["accept", "hello", "@h", "g", "sleep", "300", "raw",
                                               raw.hex()],
                                     OPEN + "x.Receive()\n", timeout_setting=2)
         box.remove()
-        if not has_error(result, error):
-            problems.append("%r: expected %s\n%s" % (raw, error, result.describe()))
-    # A payload with changed bytes is read as some value or refused; the
-    # run ends either way.
-    for i in range(8, len(good)):
-        changed = bytearray(good)
-        changed[i] ^= 0xA5
-        result, _, _, box = session(program, ["accept", "hello", "@h", "g", "sleep", "300",
-                                              "raw", bytes(changed).hex()],
-                                    OPEN + "x.Receive()\n", timeout_setting=2)
-        box.remove()
-        if result.code not in (0, 1):
-            problems.append("byte %d: exit %d\n%s" % (i, result.code, result.describe()))
-    if problems:
-        raise CheckFailure("\n".join(problems))
+        if error is not None:
+            expect_true(has_error(result, error), "expected %s" % error, result)
+        elif result.code not in (0, 1):
+            raise CheckFailure("exit %d\n%s" % (result.code, result.describe()))
+    vunprog.each_at_once(rows + flipped, row)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ the program's own exit code.
 """
 
 import argparse
+import concurrent.futures
 import errno
 import os
 import pty
@@ -369,6 +370,21 @@ def each(rows, check_row):
             check_row(row)
         except CheckFailure as e:
             problems.append("row %r:\n%s" % (row, e))
+    if problems:
+        raise CheckFailure("\n".join(problems))
+
+
+def each_at_once(rows, check_row, workers=4):
+    """As `each`, with up to `workers` rows running at the same time: for
+    rows that wait on their own peers and programs, and share nothing."""
+    def attempt(row):
+        try:
+            check_row(row)
+            return None
+        except CheckFailure as e:
+            return "row %r:\n%s" % (row, e)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        problems = [p for p in pool.map(attempt, rows) if p is not None]
     if problems:
         raise CheckFailure("\n".join(problems))
 
