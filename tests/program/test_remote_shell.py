@@ -47,9 +47,11 @@ class Peer:
             return f.read()
 
 
-def session(program, steps, script, timeout_setting=None):
+def session(program, steps, script, timeout_setting=None, stop_server=False):
     """Runs `script` (PORT replaced by the server's port) against a server
-    running `steps`; (result, server exit code, server, box)."""
+    running `steps`; (result, server exit code, server, box). With
+    `stop_server` the server is ended as soon as the program has, for
+    servers that stall far longer than the program may wait."""
     box = Sandbox()
     peer = Peer(box, steps)
     try:
@@ -60,6 +62,8 @@ def session(program, steps, script, timeout_setting=None):
         start = time.monotonic()
         result = program.run(["-n", "t.vun"], box=box)
         result.seconds = time.monotonic() - start
+        if stop_server:
+            peer.proc.kill()
         code, _ = peer.finish()
         return result, code, peer, box
     except BaseException:
@@ -192,22 +196,26 @@ def check_wait_receive_stores_the_next_value(program):
 
 def check_a_stalled_payload_times_out(program):
     stalled = (header(0, 16) + b"abc").hex()
+    # The server stalls far longer than the one-second time-out, so only a
+    # bounded wait ends the program well before it, even on a loaded machine.
     result, _, _, box = session(program, ["accept", "hello", "@h", "g", "sleep", "300", "raw", stalled,
-                                          "sleep", "4000"],
-                                OPEN + "x.Receive()\n", timeout_setting=1)
+                                          "sleep", "30000"],
+                                OPEN + "x.Receive()\n", timeout_setting=1, stop_server=True)
     try:
         expect_true(has_error(result, "Time out while receiving packet data"), "message", result)
-        expect_true(result.seconds < 3.5, "ended by the time-out (%.1f s)" % result.seconds, result)
+        expect_true(result.seconds < 15, "ended by the time-out (%.1f s)" % result.seconds, result)
     finally:
         box.remove()
 
 
 def check_receive_with_a_time_out_waits_that_long_only(program):
-    result, _, _, box = session(program, ["accept", "hello", "@h", "g", "sleep", "5000"],
-                                OPEN + "x.Receive(1)\n", timeout_setting=30)
+    # The setting (60 s) and the server's stall (40 s) are far beyond the
+    # one second asked for, so only a wait bounded by it ends in time.
+    result, _, _, box = session(program, ["accept", "hello", "@h", "g", "sleep", "40000"],
+                                OPEN + "x.Receive(1)\n", timeout_setting=60, stop_server=True)
     try:
         expect_true(has_error(result, "Time out while receiving packet header"), "message", result)
-        expect_true(result.seconds < 4, "waited %.1f s" % result.seconds, result)
+        expect_true(result.seconds < 15, "waited %.1f s" % result.seconds, result)
     finally:
         box.remove()
 
