@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# Folders include only their own floor and those below.
+python3 scripts/check_includes.py
 jobs="$(nproc)"
 # Cache entries name paths relative to the checkout, so a fresh clone in
 # another folder reuses what an earlier build compiled.

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Checks that each source folder includes only its own floor and those below.
+
+Reads every #include "folder/..." of the .h and .cpp files under the source
+folders, maps both ends to their top-level folder and fails when an include
+goes up a floor, unless it is one of the accepted crossings or is still on
+the known-debt list below (which may only shrink: an entry that no longer
+occurs is reported so it can be removed).
+
+usage: check_includes.py [--graph] [ROOT]
+"""
+
+import os
+import re
+import sys
+from collections import defaultdict
+
+# The floors, bottom up; folders on one floor may use each other.
+FLOORS = [
+    ["base"],
+    ["containers"],
+    ["variant"],
+    ["values", "arrays"],
+    ["builtins", "io", "sets", "graphics", "xml", "eval"],
+    ["db", "net", "module"],
+    ["language"],
+    ["shell"],
+    ["Test"],
+]
+LEVEL = {folder: level for level, floor in enumerate(FLOORS) for folder in floor}
+
+# Crossings the layout accepts: base uses the vectors of containers/ and
+# the dates of variant/; the compiler shares the code list and the sources,
+# which live in shell/.
+ACCEPTED = [
+    ("base", "containers/"),
+    ("base", "variant/vundate.h"),
+    ("language", "shell/vuncode.h"),
+    ("language", "shell/sources.h"),
+]
+
+# Upward includes that are still to be moved, as "file -> included header".
+KNOWN_DEBT = set("""
+base/ustream.cpp -> io/vundir.h
+base/vunstringnum.cpp -> io/autofile.h
+base/vunstringnum.cpp -> io/validformat.h
+base/vunstringnum.cpp -> io/vundir.h
+base/vunstringvector.h -> variant/extreal.h
+containers/compressedvector.h -> io/memcompress.h
+variant/chunkymemory.cpp -> io/vundir.h
+variant/idb.cpp -> io/vundir.h
+variant/idb.h -> io/vunfindex.h
+variant/ress.cpp -> io/vundir.h
+variant/ress.cpp -> io/vunfindex.h
+variant/vunabstractvector.h -> graphics/vunimage.h
+variant/vunvariant.cpp -> graphics/vuncolor.h
+variant/vunvariant.cpp -> graphics/vunimage.h
+variant/vunvariantbinary.cpp -> graphics/vunimage.h
+variant/vunvariantconvert.cpp -> graphics/vuncolor.h
+variant/vunvariantconvert.cpp -> graphics/vunimage.h
+variant/vunvarianttext.cpp -> graphics/vuncolor.h
+variant/vunvarianttext.cpp -> graphics/vunimage.h
+variant/vunvariantvector.cpp -> graphics/vuncolor.h
+values/classinstancevalues.cpp -> shell/interpreter.h
+values/classvalues.cpp -> shell/interpreter.h
+values/functemplates.cpp -> language/lexem.h
+values/functemplates.cpp -> language/rwords.h
+values/functemplates.cpp -> language/scaner.h
+values/functemplates.cpp -> shell/interpreter.h
+values/functionvalues.cpp -> language/lexem.h
+values/functionvalues.cpp -> language/rwords.h
+values/functionvalues.cpp -> language/scaner.h
+values/functionvalues.cpp -> shell/interpreter.h
+values/linkvalue.cpp -> shell/interpreter.h
+values/objectlisting.cpp -> shell/interpreter.h
+values/objectpackets.cpp -> shell/interpreter.h
+values/objectvariables.cpp -> shell/interpreter.h
+values/pointervalue.cpp -> shell/interpreter.h
+values/propertyvalue.cpp -> shell/interpreter.h
+values/realvalues.cpp -> io/validformat.h
+values/scriptcall.cpp -> shell/interpreter.h
+values/stringops.cpp -> shell/interpreter.h
+values/stringvalues.cpp -> io/specialsymbols.h
+values/stringvalues.cpp -> io/validformat.h
+values/userclassvalues.cpp -> shell/interpreter.h
+values/userfunctionvalues.cpp -> io/modulelibrary.h
+values/userfunctionvalues.cpp -> shell/interpreter.h
+values/valuepacket.cpp -> shell/interpreter.h
+values/variablevalues.cpp -> shell/interpreter.h
+values/vunobjects.cpp -> shell/interpreter.h
+values/vunobjectvalue.cpp -> shell/interpreter.h
+arrays/arraytexts.cpp -> io/classformats.h
+arrays/arraytexts.cpp -> io/validformat.h
+arrays/datevalues.cpp -> shell/interpreter.h
+arrays/iarrayvalues.cpp -> io/validformat.h
+arrays/infint.cpp -> builtins/vunmath.h
+arrays/infintvalue.cpp -> builtins/callframe.h
+arrays/matrixindex.cpp -> builtins/vunmatrix.h
+arrays/matrixtexts.cpp -> builtins/vunmatrix.h
+arrays/matrixtexts.cpp -> io/classformats.h
+arrays/matrixtexts.cpp -> io/validformat.h
+arrays/matrixvalues.cpp -> builtins/matrixmisc.h
+arrays/matrixvalues.cpp -> builtins/vunmatrix.h
+arrays/rarrayvalues.cpp -> builtins/vunmatrix.h
+arrays/rarrayvalues.cpp -> io/validformat.h
+arrays/sarrayvalues.cpp -> io/classformats.h
+arrays/sarrayvalues.cpp -> io/specialsymbols.h
+arrays/sarrayvalues.cpp -> io/validformat.h
+arrays/sparsevectorvalue.cpp -> builtins/callframe.h
+arrays/tabletexts.cpp -> io/validformat.h
+arrays/tablewriters.cpp -> io/classformats.h
+arrays/tablewriters.cpp -> io/specialsymbols.h
+arrays/tablewriters.cpp -> io/validformat.h
+arrays/typedarith.cpp -> builtins/vunmatrix.h
+builtins/argbuiltins.cpp -> shell/interpreter.h
+builtins/constructorbuiltins.cpp -> shell/interpreter.h
+builtins/constructorbuiltins.cpp -> shell/vunsh.h
+io/textreaders.cpp -> shell/interpreter.h
+io/vunfile.cpp -> net/ciphers.h
+io/vunfile.cpp -> net/encodingbuiltins.h
+xml/xmldtd.cpp -> language/scaner.h
+xml/xmlparser.cpp -> language/scaner.h
+eval/vuneval.cpp -> language/scaner.h
+eval/vuneval.cpp -> language/scanercompiler.h
+eval/vuneval.h -> language/lexem.h
+db/databasevalue.cpp -> shell/interpreter.h
+db/dbtablefieldvalue.cpp -> shell/interpreter.h
+db/dbtablevalue.cpp -> shell/interpreter.h
+db/execsql.cpp -> shell/interpreter.h
+db/sqlbuilders.cpp -> shell/interpreter.h
+db/sqldriver.cpp -> shell/interpreter.h
+db/sqlscript.cpp -> shell/interpreter.h
+db/mysql/mysqldatabase.cpp -> shell/interpreter.h
+db/mysql/mysqlmodule.cpp -> shell/interpreter.h
+db/mysql/mysqlmodule.cpp -> shell/vunsh.h
+db/oracle/oracledatabase.cpp -> shell/interpreter.h
+db/oracle/oraclemodule.cpp -> shell/interpreter.h
+db/oracle/oraclemodule.cpp -> shell/vunsh.h
+net/ftpclient.cpp -> shell/interpreter.h
+net/httpclient.cpp -> shell/interpreter.h
+net/instancefields.cpp -> shell/interpreter.h
+net/sendmail.cpp -> shell/interpreter.h
+language/declcompile.cpp -> shell/interpreter.h
+language/declcompile.cpp -> shell/vunsh.h
+language/liteparser.cpp -> shell/interpreter.h
+language/parsealias.cpp -> shell/vunsh.h
+language/parseargs.cpp -> shell/vunsh.h
+language/parseclass.cpp -> shell/vunsh.h
+language/parseeval.cpp -> shell/vunsh.h
+language/parsemodule.cpp -> shell/interpreter.h
+language/parsemodule.cpp -> shell/vunsh.h
+language/parseoperand.cpp -> shell/interpreter.h
+language/parseoperand.cpp -> shell/vunsh.h
+language/parser.cpp -> shell/interpreter.h
+language/parser.cpp -> shell/vunsh.h
+language/parsesource.cpp -> shell/vuncodefile.h
+language/parsesource.cpp -> shell/vunsh.h
+shell/cataloguehandlers.cpp -> Test/unittests.h
+""".split("\n")) - {""}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def top_folder(path):
+    return path.split("/", 1)[0]
+
+
+def accepted(src_folder, header):
+    return any(src_folder == f and header.startswith(h) for f, h in ACCEPTED)
+
+
+def scan(root):
+    edges = []
+    for folder in LEVEL:
+        for dirpath, _, files in os.walk(os.path.join(root, folder)):
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, root)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for header in INCLUDE.findall(f.read()):
+                        target = top_folder(header)
+                        if target in LEVEL and target != folder:
+                            edges.append((rel, header))
+    return edges
+
+
+def main(argv):
+    show_graph = "--graph" in argv
+    args = [a for a in argv if not a.startswith("--")]
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    edges = scan(root)
+    upward, seen_debt = [], set()
+    graph = defaultdict(int)
+    for src, header in edges:
+        src_folder, target = top_folder(src), top_folder(header)
+        graph[(src_folder, target)] += 1
+        if LEVEL[target] <= LEVEL[src_folder] or accepted(src_folder, header):
+            continue
+        entry = f"{src} -> {header}"
+        if entry in KNOWN_DEBT:
+            seen_debt.add(entry)
+        else:
+            upward.append(entry)
+    if show_graph:
+        for (a, b), n in sorted(graph.items()):
+            mark = " UP" if LEVEL[b] > LEVEL[a] else ""
+            print(f"{a} -> {b}: {n}{mark}")
+    stale = sorted(KNOWN_DEBT - seen_debt)
+    for entry in upward:
+        print(f"upward include: {entry}")
+    for entry in stale:
+        print(f"known debt no longer present (remove it from the list): {entry}")
+    print(f"{len(edges)} includes between folders, {len(seen_debt)} known upward, "
+          f"{len(upward)} new upward, {len(stale)} stale")
+    return 1 if upward or stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
