@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: with
-# AddressSanitizer and UBSan in build-asan/, then optimised in build-rel/,
-# where faults that only the optimiser exposes show. Each configuration
+# Installs what is missing, then builds and runs every test with
+# AddressSanitizer and UBSan in build-asan/, then builds optimised in
+# build-rel/ and runs the unit tests and the script and program checks of
+# vun again, where faults that only the optimiser exposes show. Each configuration
 # keeps its own folder, so neither run reconfigures or rebuilds the other;
 # ccache serves both. Benchmarks are built, never run.
 set -euo pipefail
@@ -24,4 +25,4 @@ build_and_test() {
 }
 
 build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON
-build_and_test build-rel -DCMAKE_BUILD_TYPE=Release
+build_and_test build-rel -DCMAKE_BUILD_TYPE=Release -DVUN_TEST_PROGRAMS=vun

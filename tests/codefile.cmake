@@ -27,14 +27,15 @@ if(TARGET test_shell)
                                VUN_TEST_MODULE_DIR="${VUN_TEST_MODULE_DIR}")
 endif()
 
-# The program checks of compiled code and modules, for each program.
+# The program checks of compiled code and modules, for each program the
+# program checks run (VUN_TEST_PROGRAMS).
 function(vun_add_codefile_checks)
     get_property(module_dir GLOBAL PROPERTY VUN_TEST_MODULE_DIR)
     find_package(Python3 COMPONENTS Interpreter)
     if(NOT Python3_Interpreter_FOUND)
         return()
     endif()
-    foreach(program IN ITEMS vun vun_my vun_lite)
+    foreach(program IN LISTS VUN_TEST_PROGRAMS)
         if(NOT TARGET ${program})
             continue()
         endif()

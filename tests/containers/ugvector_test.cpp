@@ -13,7 +13,6 @@
 
 #include "base/debug_env.h"
 #include "base/vunstring.h"
-#include "eval/utypedesc.h"
 
 #include "containers/gvector_suite.h"
 
@@ -25,25 +24,11 @@ template <>
 double val<double>(int k) {
     return k * 1.5;
 }
-template <>
-Counted val<Counted>(int k) {
-    return Counted(k);
-}
-template <>
-VunString val<VunString>(int k) {
-    return VunString(std::to_string(k).c_str());
-}
 
-// A descriptor with one type bit per k, so every k differs from the others
-// and from the clear descriptor.
-template <>
-TypeDesc val<TypeDesc>(int k) {
-    TypeDesc d;
-    d.set(k % TypeDesc::kBits);
-    return d;
-}
-
-using ElementTypes = testing::Types<int, double, Counted, VunString, TypeDesc>;
+// The element types with owning cells and the type descriptors run in
+// ugvector_owned_test.cpp and ugvector_typedesc_test.cpp, so the three
+// instantiations compile side by side.
+using ElementTypes = testing::Types<int, double>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Containers, GVectorTest, ElementTypes);
 
 namespace {
