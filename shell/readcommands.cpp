@@ -38,6 +38,13 @@ bool isString(const Value* v) { return v != nullptr && v->type() == VTString; }
 
 const VunString& textOf(Value* v) { return static_cast<StringValue*>(v)->text(); }
 
+// The " Info> TYPE 'NAME' (size) is loaded" note. The size text scans the
+// whole of a string value, so it is made only when the note is shown.
+void noteLoaded(Interpreter* I, const VunString& type, const VunString& name, Value* value) {
+    if (!I->isSwitchOn(ShellSwitch::Info)) return;
+    I->wrin("%s '%s' %s is loaded\n", type.cs(), name.cs(), value->objInfo().cs());
+}
+
 // Writes `text` into a new private temporary file whose name goes to
 // `name` (also when writing fails, so that the caller removes it); false
 // when the file could not be made or written.
@@ -301,7 +308,7 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
     }
     const VunString type = made->Type(0);
     if (stored || made->isUser()) {
-        I->wrin("%s '%s' %s is loaded\n", type.cs(), name.cs(), made->objInfo().cs());
+        noteLoaded(I, type, name, made);
     } else {
         I->vun_wrer("%s '%s' is not loaded\n", type.cs(), name.cs());
     }
@@ -371,7 +378,7 @@ bool storeObject(Value* value, const VunString& stored, const VunString& name, b
     }
     const VunString type = value->Type(0);
     if (ok || alwaysLoaded) {
-        I->wrin("%s '%s' %s is loaded\n", type.cs(), name.cs(), value->objInfo().cs());
+        noteLoaded(I, type, name, value);
     } else {
         I->vun_wrer("%s '%s' is not loaded\n", type.cs(), name.cs());
     }
