@@ -19,13 +19,4 @@ packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-de
           ncompress bzip2 libgcrypt20-dev python3-scipy
           tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd
           python3-pyftpdlib)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+bash "$(dirname "$0")/install-missing.sh" "${packages[@]}"
