@@ -1,6 +1,6 @@
 """The manual man/vun.htm: its examples give the output printed below them,
 its form is one the help command reads, and the help command finds its
-sections.
+sections; and the README's first steps work as written.
 
 An example is written in the manual as
 
@@ -152,6 +152,33 @@ def check_manual_form(program):
                     line_number(text, m.start()) + k, WIDTH, line))
     if problems:
         raise CheckFailure("\n".join(problems))
+
+
+def check_readme_first_steps(program):
+    """The session of the README's "First steps", typed into the program in
+    a folder holding the checkout's man/examples, prints what the README
+    shows after each prompt."""
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    steps = readme[readme.index("## First steps"):]
+    steps = steps[:steps.index("\n## ")]
+    commands, expected = [], []
+    for line in steps.split("\n"):
+        if line.startswith("    /vun> "):
+            commands.append(line[len("    /vun> "):])
+        elif line.startswith("    ") and commands:
+            expected.append(line[4:])
+    expect_true(commands and commands[-1] == "quit", "the first steps end with quit")
+    box = Sandbox()
+    try:
+        shutil.copytree(EXAMPLE_FILES, os.path.join(box.work, "man", "examples"))
+        result = program.run(["-n"], box=box, stdin=("\n".join(commands) + "\n").encode())
+        written = os.path.exists(os.path.join(box.work, "big.csv"))
+    finally:
+        box.remove()
+    got = [line.rstrip() for line in (result.out + result.err).split("\n") if line.strip()]
+    expect_true(got == expected and written,
+                "the first steps print\n%s\nand write big.csv" % "\n".join(expected), result)
 
 
 def check_help_finds_sections(program):
