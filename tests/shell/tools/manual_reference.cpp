@@ -314,19 +314,25 @@ bool compare(const std::string& committed, const std::string& generated) {
     if (committed == generated) return true;
     const auto have = splitSections(committed);
     const auto want = splitSections(generated);
+    bool listed = false;
     for (const auto& [name, text] : want) {
         auto found = have.find(name);
-        if (found == have.end())
+        if (found == have.end()) {
             std::fprintf(stderr, "no section for the registered name '%s'\n", name.c_str());
-        else if (found->second != text)
-            std::fprintf(stderr, "the section '%s' differs from the catalogue:\n%s", name.c_str(),
-                         text.c_str());
+            listed = true;
+        } else if (found->second != text) {
+            std::fprintf(stderr, "the section '%s' differs; the catalogue gives:\n%s",
+                         name.c_str(), text.c_str());
+            listed = true;
+        }
     }
-    for (const auto& [name, text] : have)
-        if (want.count(name) == 0)
-            std::fprintf(stderr, "a section for '%s', which the catalogue does not register\n",
-                         name.c_str());
-    if (have.size() == want.size()) std::fprintf(stderr, "the sections are in another order\n");
+    for (const auto& [name, text] : have) {
+        if (want.count(name) != 0) continue;
+        std::fprintf(stderr, "a section for '%s', which the catalogue does not register\n",
+                     name.c_str());
+        listed = true;
+    }
+    if (!listed) std::fprintf(stderr, "the sections are in another order, or text between them\n");
     return false;
 }
 
@@ -369,6 +375,12 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const std::string& name : writer.undescribed()) {
         std::fprintf(stderr, "'%s' has no line in %s\n", name.c_str(), argv[3]);
+        status = 1;
+    }
+    for (const auto& [name, text] : descriptions) {
+        if (text.size() <= kWidth) continue;
+        std::fprintf(stderr, "the line of '%s' in %s is longer than %zu columns\n", name.c_str(),
+                     argv[3], kWidth);
         status = 1;
     }
     std::map<std::string, bool> registered;
