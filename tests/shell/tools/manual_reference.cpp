@@ -341,6 +341,58 @@ int usage() {
     return 2;
 }
 
+// Reports the names without a description, the descriptions too wide and
+// those of names the catalogue lacks; true when there is none.
+bool descriptionsFit(const std::map<std::string, std::string>& descriptions,
+                     const std::vector<Section>& sections,
+                     const std::vector<std::string>& undescribed, const char* path) {
+    bool fit = true;
+    for (const std::string& name : undescribed) {
+        std::fprintf(stderr, "'%s' has no line in %s\n", name.c_str(), path);
+        fit = false;
+    }
+    std::map<std::string, bool> registered;
+    for (const Section& s : sections) registered[s.name] = true;
+    for (const auto& [name, text] : descriptions) {
+        if (text.size() > kWidth) {
+            std::fprintf(stderr, "the line of '%s' in %s is longer than %zu columns\n",
+                         name.c_str(), path, kWidth);
+            fit = false;
+        }
+        if (registered.count(name) == 0) {
+            std::fprintf(stderr, "%s describes '%s', which the catalogue does not register\n",
+                         path, name.c_str());
+            fit = false;
+        }
+    }
+    return fit;
+}
+
+bool writeFile(const char* path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) std::fprintf(stderr, "can not write %s\n", path);
+    return static_cast<bool>(out);
+}
+
+// The reference of the catalogue that the full program registers; `fit`
+// tells whether the descriptions fit it (descriptionsFit).
+std::string generate(const std::map<std::string, std::string>& descriptions,
+                     const char* descriptionPath, bool& fit) {
+    VunInit();
+    Current_Build = &kBuild;
+    char program[] = "vun";
+    char* args[] = {program, nullptr};
+    auto* shell = new VUNShell(1, args, true, false);
+    ReferenceWriter writer(descriptions, shell->classes);
+    writer.walkTable(shell->objects, "");
+    fit = descriptionsFit(descriptions, writer.sections(), writer.undescribed(), descriptionPath);
+    std::string generated;
+    for (const Section& s : writer.sections()) generated += s.text;
+    return generated;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -363,52 +415,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s has no marker lines %s and %s", argv[2], kBegin, kEnd);
         return 1;
     }
-
-    VunInit();
-    Current_Build = &kBuild;
-    char program[] = "vun";
-    char* args[] = {program, nullptr};
-    auto* shell = new VUNShell(1, args, true, false);
-    ReferenceWriter writer(descriptions, shell->classes);
-    writer.walkTable(shell->objects, "");
-
-    int status = 0;
-    for (const std::string& name : writer.undescribed()) {
-        std::fprintf(stderr, "'%s' has no line in %s\n", name.c_str(), argv[3]);
-        status = 1;
-    }
-    for (const auto& [name, text] : descriptions) {
-        if (text.size() <= kWidth) continue;
-        std::fprintf(stderr, "the line of '%s' in %s is longer than %zu columns\n", name.c_str(),
-                     argv[3], kWidth);
-        status = 1;
-    }
-    std::map<std::string, bool> registered;
-    for (const Section& s : writer.sections()) registered[s.name] = true;
-    for (const auto& [name, text] : descriptions) {
-        if (registered.count(name) != 0) continue;
-        std::fprintf(stderr, "%s describes '%s', which the catalogue does not register\n",
-                     argv[3], name.c_str());
-        status = 1;
-    }
-    std::string generated;
-    for (const Section& s : writer.sections()) generated += s.text;
+    bool fit = false;
+    const std::string generated = generate(descriptions, argv[3], fit);
     const size_t from = begin + std::strlen(kBegin);
     if (write) {
-        if (status != 0) return status;
+        if (!fit) return 1;
         manual.replace(from, end - from, generated);
-        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        out << manual;
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "can not write %s\n", argv[2]);
-            return 1;
-        }
-        return 0;
+        return writeFile(argv[2], manual) ? 0 : 1;
     }
     if (!compare(manual.substr(from, end - from), generated)) {
         std::fprintf(stderr, "%s does not match the catalogue; %s", argv[2], kRegenerate);
-        status = 1;
+        return 1;
     }
-    return status;
+    return fit ? 0 : 1;
 }
