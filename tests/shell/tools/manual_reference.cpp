@@ -210,7 +210,8 @@ private:
             if (method == nullptr || member.get() == constructor) continue;
             if (!any) lines.push_back("Methods:");
             any = true;
-            const std::string head = "." + str(members->nameAt(k - 1));
+            std::string head(".");
+            head += str(members->nameAt(k - 1));
             const size_t before = lines.size();
             addTemplates(lines, method, head);
             if (lines.size() > before) lines.erase(lines.begin() + static_cast<long>(before));
