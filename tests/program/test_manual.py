@@ -150,6 +150,14 @@ def check_manual_form(program):
             if len(line) > WIDTH:
                 problems.append("line %d: wider than %d columns: %r" % (
                     line_number(text, m.start()) + k, WIDTH, line))
+    # Every topic the manual sends the reader to exists: "help NAME" in the
+    # text, and the chapters the contents list.
+    wanted = set(re.findall(r"\bhelp ([A-Za-z_][\w.]*[\w])", text))
+    contents = re.search(r"Language:(.*?)\nReference:", text, re.S)
+    if contents:
+        wanted |= set(re.sub(r"(Language|Data):", " ", contents.group(1)).split())
+    for name in sorted(wanted - seen - {"NAME", "TOPIC"}):
+        problems.append("help %s is mentioned, but there is no such topic" % name)
     if problems:
         raise CheckFailure("\n".join(problems))
 
