@@ -192,7 +192,8 @@ def check_readme_first_steps(program):
 def check_help_finds_sections(program):
     """With the checkout as the program home, help prints each section from
     its title on, and stops at the section's end."""
-    rows = ["Mean", "read", "cluster", "XmlDocument", "statistics", "shell.more"]
+    rows = ["Mean", "read", "cluster", "XmlDocument", "statistics", "shell.more",
+            "real.options.format", "error.action", "null"]
 
     def check(topic):
         box = Sandbox()

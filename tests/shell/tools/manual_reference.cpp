@@ -8,9 +8,10 @@
 //     manual_reference --check man/vun.htm man/descriptions.txt
 //
 // The reference sits between the two marker lines of kBegin and kEnd. Each
-// function, command and class of the global table, each folder and each
-// object of a folder gets a section whose anchor is its script name (dotted
-// for the objects of a folder), so `help NAME` finds it. A section gives the
+// function, command, reserved word and class of the global table, each
+// class option, each folder and each object of a folder gets a section
+// whose anchor is its script name (dotted for the objects of a folder and
+// the options of a class: real.options.format), so `help NAME` finds it. A section gives the
 // templates as registered, the options with their defaults and, for a
 // class, its members; the one-line descriptions are hand-written and come
 // from the descriptions file ("NAME text", "#" starts a comment line).
@@ -239,6 +240,20 @@ private:
         }
         addMembers(lines, cls, constructor);
         add(name, "class", lines);
+        addClassOptions(cls, name);
+    }
+
+    // Each class option is a setting of its own: NAME.options.OPTION.
+    void addClassOptions(ClassValue* cls, const std::string& name) {
+        auto* opts = dynamic_cast<CollectionValue*>(cls->options);
+        const int n = opts != nullptr ? opts->size(0, 0) : 0;
+        for (int k = 1; k <= n; ++k) {
+            ValueRef item = ValueRef::adopt(opts->at(k, nullptr));
+            std::vector<std::string> lines;
+            lines.push_back("Class: " + className(item.get()));
+            if (item) lines.push_back("Default: " + str(item->asShortString(nullptr)));
+            add(name + ".options." + str(opts->nameAt(k - 1)), "class option", lines);
+        }
     }
 
     void addFolder(FolderValue* folder, const std::string& name) {
