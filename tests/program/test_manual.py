@@ -12,9 +12,9 @@ An example is written in the manual as
 
 The statements run as the script "example.vun", with "quit" added as its
 last line (standard error joined to standard output, as a terminal shows
-them), in a fresh folder holding a copy
-of the files of man/examples/; the output must equal the lines printed in the
-manual, but for blanks at line ends, which a reader cannot see.
+them), in a fresh folder holding a copy of the files of man/examples/; the
+output must equal the lines printed in the manual, but for blanks at line
+ends, which a reader cannot see.
 "<!--example sql-->" marks an example that needs a database server: it runs
 where the private test server's settings are given (VUN_SQL_HOST ...: the
 test program.manual_sql.PROGRAM), and is skipped elsewhere.
@@ -64,8 +64,8 @@ def line_number(text, position):
 
 
 def examples(kind=None):
-    """(line, script lines, expected output lines) of every example of `kind`
-    (None: the plain ones)."""
+    """(place, script lines, expected output lines, arguments) of every
+    example of `kind` (None: the plain ones)."""
     text = manual_text()
     found = []
     for m in EXAMPLE.finditer(text):
