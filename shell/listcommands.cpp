@@ -148,6 +148,9 @@ Value* cmdHelp(int n, Value** arguments, Interpreter* I) {
     while (*text == ' ') ++text;
     VUNShell* shell = shellOf(I);
     VunString file = shell != nullptr ? shell->homeDir : VunString("");
+    // A home given without its closing "/" (VUNHOME=/opt/vun) names the
+    // same folder.
+    if (!file.isEmpty() && file[file.length() - 1] != '/') file += "/";
     file += "man/";
     file += "vun.htm";
     vunHelp(text, file.cs());

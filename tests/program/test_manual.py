@@ -211,5 +211,19 @@ def check_help_finds_sections(program):
         check(topic)
 
 
+def check_help_home_without_closing_slash(program):
+    """A program home given without its closing "/", by -p or VUNHOME, is
+    the same folder: help finds the manual there."""
+    for args, env in ((["-p%s" % ROOT], None), ([], {"VUNHOME": ROOT})):
+        box = Sandbox()
+        try:
+            box.write("help.vun", "help Mean\n")
+            result = program.run(["-n"] + args + ["help.vun"], box=box, env=env)
+        finally:
+            box.remove()
+        expect_true(result.out.startswith("\033[1m") and result.err == "",
+                    "help finds the manual with the home %r" % (args or env), result)
+
+
 if __name__ == "__main__":
     sys.exit(main(globals()))
