@@ -67,6 +67,17 @@ def check_ctrl_c_while_running(program):
     expect_true(out.endswith("\n...vun quit...\n"), "no quit notice\n  output: %r" % out)
 
 
+def check_home_end_delete_and_other_keys(program):
+    # Home, End, Delete, Insert, Page Up and Page Down as a terminal sends
+    # them: "2 + 34" is edited into "2 + 3", and no "~" reaches the line.
+    keys = "+ 34\x1b[H2 \x1b[F\x1b[D\x1b[3~\x1b[2~\x1b[5~\x1b[6~\x1bOH\x1bOF\n"
+    code, out, box = terminal_session(program, ["-n"], [
+        (None, "/vun> "), (keys, "\n5\n"), (None, "/vun> "), ("quit\n", None)])
+    box.remove()
+    expect_true(code == 0, "exit %r\n  output: %r" % (code, out))
+    expect_true("~" not in out and "\a\a\a" in out, "output: %r" % out)
+
+
 def check_ctrl_backslash_stops_running_loops(program):
     # Ctrl-\ ends the running statement, whatever its loop is made of, and
     # the session goes on. A loop of plain jumps and additions once kept
