@@ -9,11 +9,11 @@
 
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/secretmask.h"
 #include "base/vunsignal.h"
 #include "shell/commands.h"
 #include "shell/completion.h"
 #include "shell/escapekeys.h"
-#include "shell/secretargs.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
@@ -482,14 +482,14 @@ void updateHistory(const VunString& line) {
     dropSavedLine();
     if (!isStorable(line)) return;
     HistoryList& list = historyList();
-    list.Insert(new VunString(maskSecretArguments(line)));
+    list.Insert(new VunString(maskSecrets(line)));
     HInd = list.count;
 }
 
 void updateHistory2(const VunString& line) {
     dropSavedLine();
     if (!isStorable(line)) return;
-    historyList().Insert(new VunString(maskSecretArguments(line)));
+    historyList().Insert(new VunString(maskSecrets(line)));
     alreadyInserted = true;
 }
 
