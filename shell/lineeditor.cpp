@@ -605,6 +605,8 @@ VunString readline(const char* prompt, char hidden, const VunString& initial,
             }
             if (c == '\n' || c == '\r') {
                 if (checkChars && withAnswers && !equalsAnswer(answers, line)) continue;
+                // A sequence that Enter broke off does not reach into the next line.
+                escape = EscapeKeys();
                 break;
             }
             edll(c, pos, &line, history, arrowsAsText);

@@ -279,6 +279,12 @@ TEST_F(LineEditorTest, SpecialKeysAreReadWholeAndNeverTyped) {
     expectRows(rows);
 }
 
+TEST_F(LineEditorTest, EnterEndsTheLineAndTheSequenceItBrokeOff) {
+    ConsoleInput input("a\x1b[1\nbc\n");
+    EXPECT_STREQ(promptLine("> ", false).cs(), "a");
+    EXPECT_STREQ(promptLine("> ", false).cs(), "bc");
+}
+
 TEST_F(LineEditorTest, SpecialKeysPassTheCheckOfTypedCharacters) {
     // With the typed characters checked against the answers, the bytes of
     // a sequence are still read as the key, not dropped as text.
