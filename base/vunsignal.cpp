@@ -14,6 +14,7 @@
 
 #include "base/hooks.h"
 #include "base/misc.h"
+#include "base/secretmask.h"
 
 #ifndef VUN_SUPPORT_ADDRESS
 #define VUN_SUPPORT_ADDRESS ""
@@ -283,7 +284,9 @@ void writeStack(int fd, const CrashView& view) {
             break;
         }
         type[sizeof type - 1] = name[sizeof name - 1] = '\0';
-        addToReportf(fd, "#%-6d%s %s()\n", listed + 2, type, name);
+        addToReportf(fd, "#%-6d%s ", listed + 2, type);
+        addMaskedToReport(fd, name);
+        addToReport(fd, "()\n");
         ++listed;
     }
     if (listed == 0) addToReport(fd, "\tSTACK EMPTY ");
@@ -316,14 +319,14 @@ bool writeHistory(int fd, const CrashView& view) {
     }
     addToReportf(fd, "# HList->count=%d\n\n", view.historyCount);
     for (int i = 0; i + 1 < view.historyCount; ++i) {
-        addToReport(fd, orNull(view.historyLine(i)));
+        addMaskedToReport(fd, orNull(view.historyLine(i)), -1);
         addToReport(fd, "\n");
     }
     const char* last = view.historyLine(view.historyCount - 1);
     if (last == nullptr) last = "";
     const bool called = std::strstr(last, "call") != nullptr;
     if (called) addToReport(fd, "# ");
-    addToReport(fd, last);
+    addMaskedToReport(fd, last, -1);
     addToReport(fd, called ? "\n" : " # LAST EXECUTED\n");
     return called;
 }
@@ -485,6 +488,20 @@ void addToReport(int fd, const char* text, int length) {
     writeAll(fd, text + start, size - start);
 }
 
+void addMaskedToReport(int fd, const char* text, int length) {
+    if (text == nullptr) return;
+    const size_t size = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    size_t done = 0;
+    size_t start = 0;
+    size_t end = 0;
+    while (nextSecret(text, size, done, start, end)) {
+        addToReport(fd, text + done, static_cast<int>(start - done));
+        addToReport(fd, kSecretMask);
+        done = end;
+    }
+    addToReport(fd, text + done, static_cast<int>(size - done));
+}
+
 void addToReportf(int fd, const char* format, ...) {
     static char buf[1024];
     FixedText text(buf, sizeof buf);
@@ -505,11 +522,11 @@ void addSourseToReport(int fd, const char* text, int line, bool raw) {
         const char* end = std::strchr(start, '\n');
         const int length = static_cast<int>(end != nullptr ? end - start : std::strlen(start));
         if (raw) {
-            addToReport(fd, start, length);
+            addMaskedToReport(fd, start, length);
             if (number == current) addToReport(fd, " # LAST EXECUTED");
         } else {
             addToReportf(fd, "#%03d%s", number, number == current ? ">>\t" : "\t");
-            addToReport(fd, start, length);
+            addMaskedToReport(fd, start, length);
         }
         addToReport(fd, "\n");
         if (end == nullptr) break;

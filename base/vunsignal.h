@@ -83,6 +83,10 @@ void writeCrashLog(int signal);
 // descriptor `fd`; in web mode every line feed becomes "<br>".
 void addToReport(int fd, const char* text, int length = -1);
 
+// addToReport of `text` with every secret written as "***"
+// (base/secretmask.h): source and typed lines go through it.
+void addMaskedToReport(int fd, const char* text, int length = -1);
+
 // addToReport of a formatted text. The formatter is safe inside a signal
 // handler and knows %d, %ld, %s, %c and %% with the flags '-' and '0' and a
 // width; a piece is cut at 1023 characters.
@@ -91,5 +95,5 @@ void addToReportf(int fd, const char* format, ...);
 // Writes the source `text` around the instruction of the stored line `line`
 // (counted from 0): raw (the lines as they are, " # LAST EXECUTED" after the
 // failing one) or numbered ("#%03d" and ">>\t" at the failing line, "\t" at
-// the others, under a heading).
+// the others, under a heading); secrets are masked in both.
 void addSourseToReport(int fd, const char* text, int line, bool raw);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -88,8 +90,37 @@ VunString loaderError(const char* fdPath, const std::string& path) {
     return VunString(message.c_str());
 }
 
-// Opens `path`, checks who may write it and loads it through the open
-// descriptor.
+// The folder on the way to the file open on `fd` that others may write
+// without the sticky bit, from the file's own folder up to "/"; empty when
+// there is none. Whoever may write such a folder may put a file of their own
+// in the module's place, or rename the folders below it. A folder that
+// cannot be seen is taken as unsafe.
+std::string foreignFolder(int fd, const std::string& path) {
+    char resolved[PATH_MAX];
+    const std::string link = descriptorPath(fd);
+    const ssize_t length = readlink(link.c_str(), resolved, sizeof resolved - 1);
+    std::string file;
+    if (length > 0 && resolved[0] == '/') {
+        file.assign(resolved, static_cast<size_t>(length));
+    } else if (realpath(path.c_str(), resolved) != nullptr) {
+        file = resolved;
+    } else {
+        return path;
+    }
+    std::string folder = file;
+    for (;;) {
+        const std::string::size_type slash = folder.find_last_of('/');
+        if (slash == std::string::npos) return std::string();
+        folder.erase(slash == 0 ? 1 : slash);
+        struct stat status;
+        if (stat(folder.c_str(), &status) != 0) return folder;
+        if ((status.st_mode & S_IWOTH) != 0 && (status.st_mode & S_ISVTX) == 0) return folder;
+        if (folder == "/") return std::string();
+    }
+}
+
+// Opens `path`, checks who owns it and who may write it and the folders
+// above it, and loads it through the open descriptor.
 Attempt loadFile(const std::string& path, void*& handle, VunString& error) {
     handle = nullptr;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -108,6 +139,18 @@ Attempt loadFile(const std::string& path, void*& handle, VunString& error) {
     if ((status.st_mode & kForeignWriteBits) != 0) {
         error = VunString::printf(
             "module file '%s' is not safe to load: writable by group or others", path.c_str());
+        return Attempt::Refused;
+    }
+    if (status.st_uid != 0 && status.st_uid != geteuid()) {
+        error = VunString::printf("module file '%s' is not safe to load: owned by another user",
+                                  path.c_str());
+        return Attempt::Refused;
+    }
+    const std::string folder = foreignFolder(fd, path);
+    if (!folder.empty()) {
+        error = VunString::printf(
+            "module file '%s' is not safe to load: folder '%s' is writable by others",
+            path.c_str(), folder.c_str());
         return Attempt::Refused;
     }
     std::string fdPath;

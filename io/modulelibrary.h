@@ -16,10 +16,14 @@ void checkModuleName(VunString& name);
 // binding: a name with '/' is that file; one without is sought in the
 // loader's search folders and then again with "lib" in front. The file is
 // opened once, checked on that descriptor and loaded through it, so the
-// file checked is the file loaded; a file that group or others may write is
-// refused. The loader handle, or null with the reason in `error` (the
-// loader's text, or "module file '%s' is not safe to load: writable by
-// group or others").
+// file checked is the file loaded. Refused: a file that group or others may
+// write, one owned by neither root nor the running user, and one below a
+// folder that others may write and that lacks the sticky bit (a sticky
+// folder such as /tmp lets no one replace another's file, and the file's
+// owner is already root or the user). The loader handle, or null with the
+// reason in `error`: the loader's text, or "module file '%s' is not safe to
+// load: " and "writable by group or others", "owned by another user" or
+// "folder '%s' is writable by others".
 void* openModuleLibrary(const VunString& name, VunString& error);
 
 // Closes a handle `openModuleLibrary` gave; null does nothing.

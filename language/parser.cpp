@@ -13,6 +13,7 @@
 #include "arrays/collectionvalues.h"
 #include "base/exceptions.h"
 #include "base/hooks.h"
+#include "base/secretmask.h"
 #include "language/scaner.h"
 #include "shell/interpreter.h"
 #include "shell/sources.h"
@@ -1189,7 +1190,7 @@ int Parser::vun_vwrer(const char* format, va_list args) {
     const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     int length = n < 0 ? 0 : (n > kMessageRoom ? kMessageRoom : n);
     if (length > 0 && buffer[length - 1] == '\n') --length;
-    const VunString message(buffer, length);
+    const VunString message = maskSecrets(VunString(buffer, length));
 
     VunString text = variableText(shell != nullptr ? shell->errorFormatVar : nullptr,
                                   kDefaultErrorFormat);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/secretmask.h"
 #include "base/vunmessages.h"
 #include "net/tcphelpers.h"
 
@@ -147,18 +148,13 @@ bool urlIsURL(const char* text) {
 }
 
 VunString urlWithoutPassword(const VunString& url) {
-    const int scheme = url.index(3, "://");
-    if (scheme < 0) return url;
-    const int start = scheme + 3;
-    int slash = url.index('/', start);
-    if (slash < 0) slash = url.length();
-    const int at = url.mid(start, slash - start).rfind('@');
-    if (at < 0) return url;
-    const int colon = url.mid(start, at).index(':');
-    if (colon < 0) return url;
-    VunString masked = url.mid(0, start + colon + 1);
-    masked += "***";
-    masked += url.mid(start + at);
+    // One address holds one password: the first secret the mask finds.
+    size_t start = 0;
+    size_t end = 0;
+    if (!nextSecret(url.cs(), static_cast<size_t>(url.length()), 0, start, end)) return url;
+    VunString masked = url.mid(0, static_cast<int>(start));
+    masked += kSecretMask;
+    masked += url.mid(static_cast<int>(end));
     return masked;
 }
 

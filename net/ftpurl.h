@@ -45,8 +45,8 @@ const char* ftpStrerror(int code);
 bool urlIsURL(const char* text);
 
 // `url` with the password of its user information replaced by "***"
-// ("ftp://u:***@host/x"); any other address unchanged. Messages show
-// addresses only in this form.
+// ("ftp://u:***@host/x", as base/secretmask.h finds it); any other address
+// unchanged. Messages show addresses only in this form.
 VunString urlWithoutPassword(const VunString& url);
 
 // Downloads the file `url` names into `localPath`, created or emptied with

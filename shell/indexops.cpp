@@ -140,8 +140,14 @@ OpStep indexRead(Interpreter& I, const VunInstr* instr) {
 }
 
 // 69: container, index -> a selection of the container by the index; a
-// variable container is unlinked as the selection takes its value.
-OpStep selectionOf(Interpreter& I) {
+// variable container is unlinked as the selection takes its value. A
+// selection views a container's indexes: a value that takes none (an
+// object's field or property, a document's root) would give a selection
+// that selects nothing, so its element is read as 68 reads it.
+OpStep selectionOf(Interpreter& I, const VunInstr* instr) {
+    const VunStack<Value*>& stack = *I.valueStack;
+    ValueRef held = resolvedContainer(I, stack.items[stack.count - 2]);
+    if (held && held->numInd() == 0) return indexRead(I, instr);
     ValueRef index = ValueRef::adopt(I.pop());
     ValueRef container = ValueRef::adopt(I.pop());
     pushNew(I, new SelectionValue(container.get(), SelectionValue::SliceIndex, index.get(),
@@ -376,7 +382,7 @@ OpStep indexOf(Interpreter& I, bool inverted) {
 Interpreter::OpStep Interpreter::indexOp(VunInstr* instr) {
     switch (instr->opCode) {
     case OcIndex: return indexRead(*this, instr);
-    case OcSelect: return selectionOf(*this);
+    case OcSelect: return selectionOf(*this, instr);
     case OcIndexApart: return indexReadApart(*this);
     case OcMultiIndex: return multiIndexRead(*this);
     case OcDeleteItem: return deleteItem(*this);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/hooks.h"
+#include "base/secretmask.h"
 #include "language/parser.h"
 #include "shell/lineeditor.h"
 #include "shell/sources.h"
@@ -169,7 +170,8 @@ long Interpreter::vwrer(const VunInstr* instr, const char* format, va_list args)
     if (length > 0 && message[length - 1] == '\n') --length;
     message[length] = '\0';
 
-    VunString decorated = fillErrorTemplate(tmpl, message, kErrorRoom);
+    const VunString shown = maskSecrets(VunString(message, length));
+    VunString decorated = fillErrorTemplate(tmpl, shown.cs(), kErrorRoom);
     if (decorated.length() == 0 || decorated.cs()[decorated.length() - 1] != '\n')
         decorated += "\n";
     if (inTryBlock()) {

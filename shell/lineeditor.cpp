@@ -9,10 +9,11 @@
 
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/secretmask.h"
 #include "base/vunsignal.h"
 #include "shell/commands.h"
 #include "shell/completion.h"
-#include "shell/secretargs.h"
+#include "shell/escapekeys.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
@@ -34,6 +35,11 @@ constexpr char kEscape = 27;
 constexpr char kBell = 7;
 constexpr char kBackspace = 8;
 constexpr char kDelete = 127;
+constexpr char kCtrlA = 1;
+constexpr char kCtrlD = 4;
+constexpr char kCtrlE = 5;
+// The escape decoder's state lives across keys and across calls.
+EscapeKeys escape;
 // Set when the last line read met the end of the input.
 bool inputEnded = false;
 // Microseconds the editor waits after a read that found no key.
@@ -285,23 +291,23 @@ void historyDown(int& pos, VunString& line) {
     beep();
 }
 
-// The key `key` of an escape sequence ESC '[' or ESC 'O'.
-void escapeKey(char key, int& pos, VunString& line, bool history, bool arrowsAsText) {
+// The arrow key `key`.
+void arrowKey(EscapeKey key, int& pos, VunString& line, bool history, bool arrowsAsText) {
     switch (key) {
-    case 'A':
-    case 'B':
+    case EscapeKey::Up:
+    case EscapeKey::Down:
         if (arrowsAsText)
-            showLine(line, pos, VunString(key == 'A' ? "[A" : "[B"));
+            showLine(line, pos, VunString(key == EscapeKey::Up ? "[A" : "[B"));
         else if (history)
-            key == 'A' ? historyUp(pos, line) : historyDown(pos, line);
+            key == EscapeKey::Up ? historyUp(pos, line) : historyDown(pos, line);
         break;
-    case 'C':
+    case EscapeKey::Right:
         if (pos < line.length())
             fw(line[pos++]);
         else
             beep();
         break;
-    case 'D':
+    case EscapeKey::Left:
         if (pos > 0) {
             bc(1);
             --pos;
@@ -316,20 +322,20 @@ void escapeKey(char key, int& pos, VunString& line, bool history, bool arrowsAsT
 // A control key (state 0).
 void controlKey(char c, int& pos, VunString& line) {
     switch (c) {
-    case 1:  // Ctrl-A
+    case kCtrlA:
         bc(pos);
         pos = 0;
         break;
     case 3:  // Ctrl-C
         QuitShell = 1;
         break;
-    case 4:  // Ctrl-D
+    case kCtrlD:
         if (line.isEmpty())
             quitSession();
         else if (pos < line.length())
             deleteAt(line, pos, kIndent);
         break;
-    case 5:  // Ctrl-E
+    case kCtrlE:
         putdtse(line.cs() + pos, 0);
         pos = line.length();
         break;
@@ -476,14 +482,14 @@ void updateHistory(const VunString& line) {
     dropSavedLine();
     if (!isStorable(line)) return;
     HistoryList& list = historyList();
-    list.Insert(new VunString(maskSecretArguments(line)));
+    list.Insert(new VunString(maskSecrets(line)));
     HInd = list.count;
 }
 
 void updateHistory2(const VunString& line) {
     dropSavedLine();
     if (!isStorable(line)) return;
-    historyList().Insert(new VunString(maskSecretArguments(line)));
+    historyList().Insert(new VunString(maskSecrets(line)));
     alreadyInserted = true;
 }
 
@@ -518,21 +524,25 @@ bool is_ok_char(char c, const char* okChars, StringArray* answers, const VunStri
 }
 
 bool edll(char c, int& pos, VunString* line, bool history, bool arrowsAsText) {
-    // The escape decoder's state lives across keys and across calls.
-    static int iesch = 0;
-    static char esc = 0;
-    if (iesch == 1) {
-        esc = c;
-        iesch = 2;
-        return false;
-    }
-    if (iesch == 2) {
-        iesch = 0;
-        if (esc == '[' || esc == 'O') escapeKey(c, pos, *line, history, arrowsAsText);
-        return true;
+    if (escape.active()) {
+        const EscapeKey key = escape.feed(c);
+        switch (key) {
+        case EscapeKey::Pending: return false;
+        case EscapeKey::Dropped: return true;
+        case EscapeKey::Unknown: beep(); return true;
+        // The byte that broke the sequence off is a key of its own.
+        case EscapeKey::Broken: break;
+        case EscapeKey::Home: controlKey(kCtrlA, pos, *line); return true;
+        case EscapeKey::End: controlKey(kCtrlE, pos, *line); return true;
+        case EscapeKey::Delete:
+            // Ctrl-D on an empty line would end the session.
+            if (!line->isEmpty()) controlKey(kCtrlD, pos, *line);
+            return true;
+        default: arrowKey(key, pos, *line, history, arrowsAsText); return true;
+        }
     }
     if (c == kEscape) {
-        iesch = 1;
+        escape.start();
         return false;
     }
     if (isPrintable(c))
@@ -582,7 +592,10 @@ VunString readline(const char* prompt, char hidden, const VunString& initial,
                 if (line.isEmpty()) quitSession();
                 break;
             }
-            if (checkChars && isPrintable(c) && !is_ok_char(c, okChars, answers, line)) continue;
+            // The bytes of an escape sequence are no typed characters.
+            if (checkChars && !escape.active() && isPrintable(c) &&
+                !is_ok_char(c, okChars, answers, line))
+                continue;
             if (singleKeys && line.isEmpty() &&
                 (*okChars == '*' || (c != '\0' && std::strchr(okChars, c) != nullptr))) {
                 const bool done = edll(c, pos, &line, history, arrowsAsText);
@@ -592,6 +605,8 @@ VunString readline(const char* prompt, char hidden, const VunString& initial,
             }
             if (c == '\n' || c == '\r') {
                 if (checkChars && withAnswers && !equalsAnswer(answers, line)) continue;
+                // A sequence that Enter broke off does not reach into the next line.
+                escape = EscapeKeys();
                 break;
             }
             edll(c, pos, &line, history, arrowsAsText);

@@ -146,6 +146,14 @@ Value* cmdHelp(int n, Value** arguments, Interpreter* I) {
     }
     const char* text = topic.cs();
     while (*text == ' ') ++text;
+    // The rest of the line is the topic; one written as a string literal is
+    // the literal's text, as for any string argument.
+    const VunString written(text);
+    VunString quoted;
+    int end = 0;
+    if ((written.readCString(end, &quoted) || written.readSingleQuoteString(end, &quoted)) &&
+        VunString(written.cs() + end).trimmed().isEmpty())
+        text = quoted.cs();
     VUNShell* shell = shellOf(I);
     VunString file = shell != nullptr ? shell->homeDir : VunString("");
     // A home given without its closing "/" (VUNHOME=/opt/vun) names the

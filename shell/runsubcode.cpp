@@ -346,6 +346,9 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         spendOperation();
         return stopFlag != 0;
     };
+    // An interrupt ends the run at a backward jump, so that a loop made only
+    // of the inline cases stops too: one flag load, taken only on a jump back.
+    const auto interruptedBack = [&](int from) { return pc <= from && sigQuit != 0; };
     if (stopFlag) return stopped();
     for (;;) {
         if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
@@ -430,7 +433,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             // ---- jumps ----
             case OcJump:
                 pc = instr->arg;
-                if (budgetEnds()) return stopped();
+                if (interruptedBack(current) || budgetEnds()) return stopped();
                 continue;
             case OcPopJumpIfTrue:
             case OcPopJumpIfFalse: {
@@ -440,18 +443,21 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                 --stack->count;
                 v->release();
                 pc = jump ? instr->arg : pc + 1;
-                if (budgetEnds()) return stopped();
+                if (interruptedBack(current) || budgetEnds()) return stopped();
                 continue;
             }
             case OcJumpIfTrue:
             case OcJumpIfFalse:
                 pc = topSays(stack->top(), instr->opCode == OcJumpIfTrue) ? instr->arg : pc + 1;
+                if (interruptedBack(current)) return stopped();
                 continue;
             case OcJumpIfCond:
                 pc = condition ? instr->arg : pc + 1;
+                if (interruptedBack(current)) return stopped();
                 continue;
             case OcJumpIfNotCond:
                 pc = condition ? pc + 1 : instr->arg;
+                if (interruptedBack(current)) return stopped();
                 continue;
 
             // ---- no operations ----
@@ -586,7 +592,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             v->release();
             pc = jump ? instr->arg : pc + 1;
             if (stepMode & kStepBudget) spendOperation();
-            if (stopFlag) return stopped();
+            if (stopFlag || interruptedBack(current)) return stopped();
             continue;
         }
 
@@ -733,7 +739,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             continue;
         case OpStep::Jump:
             if (stepMode & kStepBudget) spendOperation();
-            if (stopFlag) return stopped();
+            if (stopFlag || interruptedBack(current)) return stopped();
             continue;
         case OpStep::Check:
             ++pc;

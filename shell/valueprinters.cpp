@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "base/secretmask.h"
 #include "shell/interpreter.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
@@ -45,7 +46,8 @@ VunString rvalue(Value* v) {
     if (v == nullptr) return VunString("");
     VunString text = v->FullType();
     if (!showsItsValue(v->type())) return text;
-    VunString shown = v->asString(nullptr, nullptr);
+    // Masked before it is cut, so that no part of a secret shows.
+    VunString shown = maskSecrets(v->asString(nullptr, nullptr));
     if (shown.isEmpty()) return text;
     if (v->type() == VTString) shown = VunString("\"") + shown + "\"";
     const int limit = Current_Interpreter != nullptr ? Current_Interpreter->varStringLength()

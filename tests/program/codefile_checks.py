@@ -173,6 +173,34 @@ def check_a_module_is_found_through_the_library_path(program):
         box.remove()
 
 
+def check_read_module_in_a_script(program):
+    # The statement loads the module while the script is compiled, so its
+    # functions are there for the lines after it: at the top, inside a
+    # block, in a function defined further on, by a path and under a name
+    # of the script's choice.
+    rows = [
+        ("next line", "read module testmod\ntestmod_text()\n"),
+        ("in a block", "if 1 then\n  read module testmod\n  testmod_text()\nendif\n"),
+        ("a later function", "read module testmod\nfunction f()\n  return testmod_text()\n"
+                             "endfunction\nf()\n"),
+        ("a path", 'read module "mods/testmod.so"\ntestmod_text()\n'),
+        ("a name", "read module testmod name = tm\ntestmod_text()\n"),
+        ("one line", "read module testmod; testmod_text()\n"),
+    ]
+
+    def row(r):
+        name, script = r
+        box = Sandbox()
+        try:
+            copy_module(box, "testmod")
+            copy_module(box, "testmod", to=os.path.join(box.work, "mods"))
+            box.write("s.vun", script + "quit\n")
+            expect(program.run(["-n", "s.vun"], box=box), out="text of testmod\n")
+        finally:
+            box.remove()
+    each(rows, row)
+
+
 def check_module_failures_say_why(program):
     rows = [
         ("testmod_norecord", " Error> cannot find external 'InitModuleStruct' \n"
@@ -213,6 +241,49 @@ def check_a_module_others_may_write_is_not_loaded(program):
         finally:
             box.remove()
     each([0o664, 0o646], row)
+
+
+def check_a_module_of_another_user_or_in_an_open_folder_is_not_loaded(program):
+    # Both were loaded: only the file's own write bits were looked at. A
+    # sticky folder that others may write (as /tmp is) is no reason.
+    def give_away(box, path):
+        os.chown(path, 4242, 4242)
+
+    def open_folder(box, path):
+        os.chmod(os.path.dirname(path), 0o777)
+
+    def sticky_folder(box, path):
+        os.chmod(os.path.dirname(path), 0o1777)
+
+    rows = [("owned by another user", give_away, "owned by another user"),
+            ("open folder", open_folder, "folder '%s' is writable by others"),
+            ("sticky folder", sticky_folder, None)]
+    if os.geteuid() != 0:
+        rows = rows[1:]
+
+    def row(r):
+        name, change, reason = r
+        box = Sandbox()
+        try:
+            path = copy_module(box, "testmod", to=box.path("mods"))
+            change(box, path)
+            marker = box.path("marker")
+            result = program.run(["-m", path, "-e", "testmod_text()"], box=box,
+                                 env={"VUN_TESTMOD_MARKER": marker})
+            if reason is None:
+                expect(result, out="text of testmod\n")
+                return
+            if "%s" in reason:
+                reason = reason % os.path.dirname(path)
+            expect_true(result.out.startswith(
+                " Error> module file '%s' is not safe to load: %s \n"
+                " Error> can not open module '%s' \n"
+                " Error> can not read module '%s' \n" % (path, reason, path, path)),
+                "%s: not refused" % name, result)
+            expect_true(not os.path.exists(marker), "the library's code ran", result)
+        finally:
+            box.remove()
+    each(rows, row)
 
 
 def check_a_code_file_loads_its_modules_in_order(program):

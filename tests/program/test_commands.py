@@ -5,7 +5,7 @@ working directory, system commands, pause and the pager under show."""
 import os
 import sys
 
-from vunprog import Sandbox, Terminal, expect, expect_true, main
+from vunprog import Sandbox, Terminal, each, expect, expect_true, main
 
 MANUAL = (
     "<html><body>\n"
@@ -106,6 +106,27 @@ def check_help(program):
         expect(result, out=QUICK_HELP + " Error> not found \n")
         result = program.run(["-n", "-p/nonexistent/", "-x", "help"], box=box)
         expect(result, out=QUICK_HELP + " Error> can not open help file \n", code=0)
+    finally:
+        box.remove()
+
+
+def check_help_topic_in_quotes(program):
+    # A topic written as a string literal is the literal's text; the
+    # quotes were once searched for as part of the topic.
+    box = Sandbox()
+    try:
+        home = help_home(box)
+        plain = program.run(["-n", "-p" + home, "-x", "help first"], box=box)
+        expect_true(plain.out.startswith("first "), "help first", plain)
+        rows = ['help "first"', "help 'first'", 'help   "first"  ']
+
+        def same(command):
+            expect(program.run(["-n", "-p" + home, "-x", command], box=box), out=plain.out)
+
+        each(rows, same)
+        # Quotes around part of the line are the topic's own text.
+        expect(program.run(["-n", "-p" + home, "-x", 'help "first" x'], box=box),
+               out=" Error> not found \n")
     finally:
         box.remove()
 

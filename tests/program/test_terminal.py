@@ -67,6 +67,57 @@ def check_ctrl_c_while_running(program):
     expect_true(out.endswith("\n...vun quit...\n"), "no quit notice\n  output: %r" % out)
 
 
+def check_home_end_delete_and_other_keys(program):
+    # Home, End, Delete, Insert, Page Up and Page Down as a terminal sends
+    # them: "2 + 34" is edited into "2 + 3", and no "~" reaches the line.
+    keys = "+ 34\x1b[H2 \x1b[F\x1b[D\x1b[3~\x1b[2~\x1b[5~\x1b[6~\x1bOH\x1bOF\n"
+    code, out, box = terminal_session(program, ["-n"], [
+        (None, "/vun> "), (keys, "\n5\n"), (None, "/vun> "), ("quit\n", None)])
+    box.remove()
+    expect_true(code == 0, "exit %r\n  output: %r" % (code, out))
+    expect_true("~" not in out and "\a\a\a" in out, "output: %r" % out)
+
+
+def check_ctrl_backslash_stops_running_loops(program):
+    # Ctrl-\ ends the running statement, whatever its loop is made of, and
+    # the session goes on. A loop of plain jumps and additions once kept
+    # running, as it never reached the point where the flag was read.
+    loops = [
+        ("while", ["while 1\n", "endwhile\n"]),
+        ("counting for", ["for i = 1, 2000000000\n", "endfor\n"]),
+        ("for with a body", ["n = 0\n", "for i = 1, 2000000000\n", "n = n + i\n",
+                             "endfor\n"]),
+        ("calls", ["function f(x)\n", "return x + 1\n", "endfunction\n", "k = 0\n",
+                   "while 1\n", "k = f(k)\n", "endwhile\n"]),
+    ]
+
+    def stop(row):
+        name, typed = row
+        box = Sandbox()
+        term = Terminal(program, ["-n"], box)
+        try:
+            term.expect("/vun> ")
+            for line in typed:
+                term.send(line)
+                time.sleep(0.05)
+            wait_mode(term, False)
+            time.sleep(0.2)
+            term.send("\x1c")
+            term.expect("...vun interrupt...\n", timeout=5)
+            term.expect("/vun> ", timeout=1)
+            term.send("2 + 3\n")
+            term.expect("5\n")
+            term.send("quit\n")
+            code = term.wait()
+            out = term.output()
+        finally:
+            term.close()
+            box.remove()
+        expect_true(code == 0, "%s: exit %r\n  output: %r" % (name, code, out))
+
+    each(loops, stop)
+
+
 def crash_session(program):
     """A session that takes SIGSEGV after one typed line; (exit code, output,
     report text or None, sandbox)."""

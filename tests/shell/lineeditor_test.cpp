@@ -43,6 +43,30 @@ protected:
         }
     }
 
+    // Types `keys` cut at every length and with each byte flipped in turn,
+    // each at the prompt with the history on, at a single-key question and
+    // at a masked question with answers; answers the number of cases.
+    size_t typeMutated(const std::string& keys, StringArray& answers) {
+        std::vector<std::string> cases;
+        for (size_t n = 0; n <= keys.size(); ++n) cases.push_back(keys.substr(0, n));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::string flipped = keys;
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+            cases.push_back(flipped);
+        }
+        for (const std::string& typed : cases) {
+            QuitShell = 0;
+            I->stopFlag = 0;
+            ConsoleInput input(typed);
+            promptLine("> ");
+            QuitShell = 0;
+            readline("? ", 0, VunString("N"), "NSC", false, nullptr, false, true, false);
+            QuitShell = 0;
+            readline("? ", '*', VunString(""), "*", false, &answers, true, false, true);
+        }
+        return cases.size();
+    }
+
     // readline as the prompt loop calls it, with `prompt`.
     static VunString promptLine(const char* prompt, bool history = true) {
         return readline(prompt, 0, VunString(""), "", history, nullptr, false, true, false);
@@ -234,6 +258,41 @@ TEST_F(LineEditorTest, EditingKeysChangeTheLineAndDrawTheEcho) {
          "ab\b\b  \b\bab\b\bab\n"},
     };
     expectRows(rows);
+}
+
+TEST_F(LineEditorTest, SpecialKeysAreReadWholeAndNeverTyped) {
+    // Home, End, Delete and the keys the editor does not use once put the
+    // last byte of their sequence, "~", into the line.
+    const KeyRow rows[] = {
+        {"Home and End", "abc\x1b[H\x1b[F\n", "abc", "abc\b\b\babc\n"},
+        {"Home as ESC [ 1 ~, then a key", "bc\x1b[1~a\n", "abc", "bc\b\babc\b\b\n"},
+        {"Home and End as ESC O", "ab\x1bOH\x1bOF\n", "ab", "ab\b\bab\n"},
+        {"End as ESC [ 4 ~", "ab\x01\x1b[4~\n", "ab", "ab\b\bab\n"},
+        {"Delete under the cursor", "abc\x1b[D\x1b[D\x1b[3~\n", "ac",
+         "abc\b\bc  \b\b\b\n"},
+        {"Delete on an empty line does nothing", "\x1b[3~x\n", "x", "x\n"},
+        {"Insert, Page Up and Page Down ring the bell", "a\x1b[2~\x1b[5~\x1b[6~b\n", "ab",
+         "a\a\a\ab\n"},
+        {"other sequences ring the bell", "\x1b[15~\x1b[1;5C\x1bOPz\n", "z", "\a\a\az\n"},
+        {"a control byte breaks a sequence off", "a\x1b[1\x02" "b\n", "ab", "ab\n"},
+    };
+    expectRows(rows);
+}
+
+TEST_F(LineEditorTest, EnterEndsTheLineAndTheSequenceItBrokeOff) {
+    ConsoleInput input("a\x1b[1\nbc\n");
+    EXPECT_STREQ(promptLine("> ", false).cs(), "a");
+    EXPECT_STREQ(promptLine("> ", false).cs(), "bc");
+}
+
+TEST_F(LineEditorTest, SpecialKeysPassTheCheckOfTypedCharacters) {
+    // With the typed characters checked against the answers, the bytes of
+    // a sequence are still read as the key, not dropped as text.
+    StringArray answers(0);
+    answers.insertAt(0, VunString("ab"));
+    ConsoleInput input("a\x1b[H\x1b[Fb\n");
+    EXPECT_STREQ(readline("? ", 0, VunString(""), "", false, &answers, true, true, false).cs(),
+                 "ab");
 }
 
 TEST_F(LineEditorTest, CtrlKLeavesTheClipboard) {
@@ -459,26 +518,19 @@ TEST_F(LineEditorTest, MutatedKeySequencesNeverCrash) {
         "zza\t(\t)\t x.a\t\"zz\t\n",
         "endif\x1b[Dx}\belse\n",
     };
-    for (const std::string& keys : corpus) {
-        std::vector<std::string> cases;
-        for (size_t n = 0; n <= keys.size(); ++n) cases.push_back(keys.substr(0, n));
-        for (size_t i = 0; i < keys.size(); ++i) {
-            std::string flipped = keys;
-            flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
-            cases.push_back(flipped);
-        }
-        for (const std::string& typed : cases) {
-            QuitShell = 0;
-            I->stopFlag = 0;
-            ConsoleInput input(typed);
-            promptLine("> ");
-            QuitShell = 0;
-            readline("? ", 0, VunString("N"), "NSC", false, nullptr, false, true, false);
-            QuitShell = 0;
-            readline("? ", '*', VunString(""), "*", false, &answers, true, false, true);
-        }
-    }
+    for (const std::string& keys : corpus) typeMutated(keys, answers);
     EXPECT_LE(HList->count, 200);
+}
+
+TEST_F(LineEditorTest, MutatedSpecialKeySequencesNeverCrash) {
+    // The same for the keys read as whole sequences: at most one stored
+    // line per case.
+    StringArray answers(0);
+    answers.insertAt(0, VunString("yes"));
+    const std::string keys =
+        "ab\x1b[H\x1b[F\x1b[3~\x1b[2~\x1b[5~\x1bOH\x1b[1;5C\x1b[99999999999~\x1b[1\x02\n";
+    EXPECT_EQ(typeMutated(keys, answers), 2 * keys.size() + 1);
+    EXPECT_LE(HList->count, static_cast<int>(2 * keys.size() + 1));
 }
 
 // ---- the terminal ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // its record, the loading order, libraries that others may write, and the
 // libraries external functions of compiled code name.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +201,60 @@ TEST_F(ModuleTest, ALibraryOthersMayWriteIsRefusedBeforeItsCodeRuns) {
     const fs::path file = copyModule("testmod", "ok/testmod.so", kPrivate);
     EXPECT_TRUE(shell->readModule(file.c_str())) << out;
     EXPECT_TRUE(fs::exists(marker));
+}
+
+TEST_F(ModuleTest, ALibraryOfAnotherUserOrBelowAnOpenFolderIsRefused) {
+    // Such files were loaded: only the file's own permission bits were
+    // looked at.
+    const fs::path marker = work / "marker";
+    setenv("VUN_TESTMOD_MARKER", marker.c_str(), 1);
+    const fs::perms open = fs::perms::all;
+    const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
+    const fs::perms plain = fs::perms::owner_all | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec;
+    const struct {
+        const char* as;
+        const char* folder;  // relative to the work folder
+        fs::perms folderMode;
+        const char* refusedFolder;  // null: loaded
+    } rows[] = {
+        {"open/testmod.so", "open", open, "open"},
+        {"above/below/testmod.so", "above", open, "above"},
+        {"sticky/testmod.so", "sticky", sticky, nullptr},
+        {"closed/testmod.so", "closed", plain, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.as);
+        out.clear();
+        fs::remove(marker);
+        const fs::path file = copyModule("testmod", row.as, kPrivate);
+        fs::permissions(work / row.folder, row.folderMode, fs::perm_options::replace);
+        const bool loaded = shell->readModule(file.c_str());
+        fs::permissions(work / row.folder, plain, fs::perm_options::replace);
+        if (row.refusedFolder == nullptr) {
+            EXPECT_TRUE(loaded) << out;
+            EXPECT_TRUE(fs::exists(marker));
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(out, " Error> module file '" + file.string() + "' is not safe to load: folder '" +
+                           (work / row.refusedFolder).string() + "' is writable by others \n"
+                           " Error> can not open module '" + file.string() + "' \n"
+                           " Error> can not read module '" + file.string() + "' \n");
+        EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    out.clear();
+    fs::remove(marker);
+    const fs::path foreign = copyModule("testmod", "foreign/testmod.so", kPrivate);
+    ASSERT_EQ(chown(foreign.c_str(), 4242, 4242), 0);
+    EXPECT_FALSE(shell->readModule(foreign.c_str()));
+    EXPECT_EQ(out, " Error> module file '" + foreign.string() +
+                       "' is not safe to load: owned by another user \n"
+                       " Error> can not open module '" + foreign.string() + "' \n"
+                       " Error> can not read module '" + foreign.string() + "' \n");
+    EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
 }
 
 // ---- external functions ----

@@ -579,13 +579,29 @@ TEST_F(RunSubCodeTest, InterruptEndsEveryNestingLevel) {
     EXPECT_EQ(ints(), (std::vector<long>{4}));
 }
 
-TEST_F(RunSubCodeTest, LoopOfPushesAndJumpsIsNotInterrupted) {
-    // The interrupt is read at check points only: a push-and-jump loop
-    // runs until the stack is full.
+TEST_F(RunSubCodeTest, LoopOfPushesAndJumpsIsInterruptedAtItsJumpBack) {
+    // A loop made only of inline cases reaches no check point: the jump
+    // back reads the flag, so the loop ends there with its results kept.
+    // Such a loop once ran on until the stack was full.
     const int start = pushInt(1);
     op(OcJump, start);
     SigQuitGuard interrupted;
-    EXPECT_THROW(run(start), EStackOverflow);
+    EXPECT_EQ(run(start), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{1}));
+}
+
+TEST_F(RunSubCodeTest, ConditionalJumpBackIsInterruptedAForwardJumpIsNot) {
+    // A jump back on a popped condition stops; a jump forward goes on.
+    const int loop = pushInt(1);
+    op(OcPopJumpIfTrue, loop);
+    const int skip = op(OcJump, loop + 4);
+    pushInt(9);
+    pushInt(2);
+    SigQuitGuard interrupted;
+    EXPECT_EQ(run(loop), 1);
+    EXPECT_TRUE(ints().empty());
+    EXPECT_EQ(run(skip), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{2}));
 }
 
 // ---- limits ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/secretmask.h"
 #include "shell/valueprinters.h"
 #include "values/valuemakers.h"
 #include "values/stringvalues.h"
@@ -36,7 +37,7 @@ TEST(SecretArguments, HistoryLinesHideThePassword) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        EXPECT_EQ(str(maskSecretArguments(VunString(row.line))), row.expected);
+        EXPECT_EQ(str(maskSecrets(VunString(row.line))), row.expected);
     }
 }
 
