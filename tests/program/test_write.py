@@ -178,8 +178,8 @@ def check_values_without_a_binary_form(program):
             " Error> Binary representation not implemented for this object (t.vun:2)\n"
             " Error> binary representation for object 'a' is not yet implemented (t.vun:2)\n"
             " Error> infint 'a' is not written to file 'a.vxb' (t.vun:2)\n"), "lines", result)
-        _, entries = directory(read_bytes(box, "a.vxb"))
-        expect_true(entries == [], "entries %r" % entries)
+        # A command that fails writes nothing: no file is left behind.
+        expect_true(not os.path.exists(box.path("work", "a.vxb")), "a.vxb made")
 
         run_script(program, box, 'b = 2\nwrite b, "o"\n')
         before = read_bytes(box, "o.vxb")
