@@ -156,7 +156,10 @@ void VunBinaryFile::openForRewrite() {
         replacement_.reset();
         return;
     }
-    if (!makeEmpty()) closeDescriptor();
+    if (!makeEmpty()) {
+        openError = errno != 0 ? errno : EIO;
+        closeDescriptor();
+    }
 }
 
 void VunBinaryFile::closeDescriptor() {
@@ -306,8 +309,9 @@ bool VunBinaryFile::startAppend() {
     // it are never taken for entries while the header still names it.
     unsigned char mark[kDirEntrySize];
     std::memset(mark, 0xFF, sizeof mark);
-    if (!writeAt(appendFrom_, mark, kDirEntrySize)) return false;
+    // Set first: a mark that goes in part-way is cut away all the same.
     markWritten_ = true;
+    if (!writeAt(appendFrom_, mark, kDirEntrySize)) return false;
     oldDirOffset_ = dirOffset;
     dirOffset = static_cast<int32_t>(appendFrom_ + kDirEntrySize);
     return true;
@@ -337,7 +341,8 @@ int VunBinaryFile::writeObject(Value* value, const char* name) {
     std::unique_ptr<char, decltype(&std::free)> held(packet, &std::free);
     // A packet that fails to go in abandons the whole write: the file stays
     // as it was before this command.
-    if (memory_ != nullptr || descriptor < 0 || mode == kBinaryReadOnly || !startAppend() ||
+    if (memory_ != nullptr || descriptor < 0 || mode == kBinaryReadOnly || broken_ ||
+        !startAppend() ||
         static_cast<long>(dirOffset) + size > INT32_MAX || !writeAt(dirOffset, packet, size)) {
         broken_ = true;
         interpreter->vun_wrer("IO error\n");
