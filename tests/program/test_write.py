@@ -90,6 +90,35 @@ def check_two_objects_and_a_file_name(program):
         box.remove()
 
 
+# A command that fails on one of its arguments writes nothing, whether the
+# file is new or already there: (script, file, the first error line).
+FAILING_ARGUMENTS = [
+    ('w = 5\nwrite w bin, "x"\n', "x.vxb", " Error> object 'bin' not found (t.vun:2)\n"),
+    ('w = 5\nwrite w, bin, "x" append=yes\n', "x.vxb",
+     " Error> object 'bin' not found (t.vun:2)\n"),
+    ('w = 5\nv = infint(-2) ** 201\nwrite w, v, "x"\n', "x.vxb",
+     " Error> Binary representation not implemented for this object (t.vun:3)\n"),
+]
+
+
+def check_a_failing_argument_writes_nothing(program):
+    for script, name, first in FAILING_ARGUMENTS:
+        for existing in (None, b"old bytes"):
+            box = Sandbox()
+            try:
+                if existing is not None:
+                    with open(box.path("work", name), "wb") as f:
+                        f.write(existing)
+                result = run_script(program, box, script)
+                expect_true(result.code == 1 and result.out.startswith(first), script, result)
+                if existing is None:
+                    expect_true(files_in(box.work) == ["t.vun"], "files %r" % files_in(box.work))
+                else:
+                    expect_true(read_bytes(box, name) == existing, "%s: file changed" % script)
+            finally:
+                box.remove()
+
+
 # Unnamed values: (script, file, object name).
 UNNAMED = [
     ('write 5, "u"\n', "u.vxb", "i1"),
