@@ -119,6 +119,31 @@ def check_a_failing_argument_writes_nothing(program):
                 box.remove()
 
 
+# One value of every class the binary form writes by name.
+WORKSPACE = ('i = 5\nr = 2.5\ns = "text"\nl = yes\nd = date("01/02/2024")\n'
+             'ia = {1, 2, 3}\nra = {1.5, 2.5}\nsa = {"a", "b"}\nc = {k = 1, v = "x"}\n'
+             't = table({k = {1, 2}, v = {"a", "b"}})\nm = matrix({{1.0, 2.0}, {3.0, 4.0}})\n'
+             'sv = sparseIVector({0, 5, 0, 7})\nsr = sparseRVector({1}, {3.0})\n')
+SHOWN = "i\nr\ns\nl\nd\nia\nra\nsa\nc\nt\nm\nsv\nsr\nerror.action\n"
+
+
+def check_a_saved_workspace_reads_back(program):
+    """What `write ... all=yes` saves reads back in a new process, giving
+    the same variables: none is passed over (the sparse vectors were)."""
+    box = Sandbox()
+    try:
+        result = run_script(program, box, WORKSPACE + 'write "all" all=yes\n')
+        expect_true(result.code == 0, "save", result)
+        expected = run_script(program, box, WORKSPACE + SHOWN)
+        again = run_script(program, box, 'read "all.vxb"\n' + SHOWN)
+        shown = "".join(line for line in again.out.splitlines(True)
+                        if not line.startswith(" Info> "))
+        expect_true(again.code == 0 and shown == expected.out,
+                    "read back:\n%s\nexpected:\n%s" % (shown, expected.out), again)
+    finally:
+        box.remove()
+
+
 # Unnamed values: (script, file, object name).
 UNNAMED = [
     ('write 5, "u"\n', "u.vxb", "i1"),
