@@ -92,6 +92,12 @@ ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink)
         if (fd_ < 0) error_ = errno;
         return;
     }
+    // A file the user may not write is not replaced either: its protection
+    // holds as it would against writing it in place.
+    if (exists && S_ISREG(old.st_mode) && ::access(target, W_OK) != 0) {
+        error_ = errno;
+        return;
+    }
     struct stat link;
     if (followLink && exists && ::lstat(target, &link) == 0 && S_ISLNK(link.st_mode)) {
         char* resolved = ::realpath(target, nullptr);

@@ -27,6 +27,9 @@
 // file it points to replaced, unless `followLink` is false: the link itself
 // is then replaced and nothing is ever written through it (nor in place).
 //
+// A file the user may not write (by its permissions) is refused as an open
+// would refuse it.
+//
 // Destroying the object before `commit` removes the temporary file, so the
 // target is left untouched on every early way out.
 class ReplacingFile {

@@ -102,6 +102,28 @@ TEST_F(ReplacingFileTest, ADeviceIsWrittenNotReplaced) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A read-only file is not replaced, even in a folder open to new files
+// (checked as an ordinary user: the superuser may write anything).
+TEST_F(ReplacingFileTest, AReadOnlyFileIsRefused) {
+    // A folder every user reaches: the private temporary folder may not be.
+    char pattern[] = "/tmp/replacing.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path open = pattern;
+    ::chmod(open.c_str(), 0777);
+    const std::string target = (open / "ro.txt").string();
+    std::ofstream(target) << "old";
+    ::chmod(target.c_str(), 0444);
+    const auto tryReplacing = [&target] {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
+        ReplacingFile file(target.c_str(), 0600);
+        std::_Exit(file.fd() < 0 && file.error() == EACCES ? 0 : 1);
+    };
+    EXPECT_EXIT(tryReplacing(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(open), {}), 1);
+    fs::remove_all(open);
+}
+
 TEST_F(ReplacingFileTest, AMissingFolderIsAnOpenError) {
     ReplacingFile file((folder_ / "no" / "f").c_str(), 0600);
     EXPECT_EQ(file.fd(), -1);
