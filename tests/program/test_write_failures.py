@@ -56,6 +56,7 @@ TEXT_WRITERS = [
     ("xml", 'write small xml "o"', 'write t xml "o"', "o.xml"),
     ("csv", 'write small csv "o"', 'write t csv "o"', "o.csv"),
     ("spreadsheet", 'write small excel "o"', 'write t excel "o"', "o.xls"),
+    ("tex", 'write small tex "o"', 'write t tex "o"', "o.tex"),
     ("string as text", 'old = "old"\nwrite old text "o.txt"', 'write s text "o.txt"', "o.txt"),
     ("fprintf", 'fprintf "o.txt", "old"', 'fprintf "o.txt", "%s", s', "o.txt"),
     ("fprintf append", 'fprintf "o.txt", "old"', 'fprintf "o.txt", "%s", s append=yes',
