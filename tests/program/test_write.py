@@ -123,8 +123,9 @@ def check_a_failing_argument_writes_nothing(program):
 WORKSPACE = ('i = 5\nr = 2.5\ns = "text"\nl = yes\nd = date("01/02/2024")\n'
              'ia = {1, 2, 3}\nra = {1.5, 2.5}\nsa = {"a", "b"}\nc = {k = 1, v = "x"}\n'
              't = table({k = {1, 2}, v = {"a", "b"}})\nm = matrix({{1.0, 2.0}, {3.0, 4.0}})\n'
-             'sv = sparseIVector({0, 5, 0, 7})\nsr = sparseRVector({1}, {3.0})\n')
-SHOWN = "i\nr\ns\nl\nd\nia\nra\nsa\nc\nt\nm\nsv\nsr\nerror.action\n"
+             'sv = sparseIVector({0, 5, 0, 7})\nsr = sparseRVector({1}, {3.0})\nla = {yes, no}\n'
+             'da = {date("01/02/2024"), date("02/02/2024")}\nch = char(65)\nlg = long(5)\n')
+SHOWN = "i\nr\ns\nl\nd\nia\nra\nsa\nc\nt\nm\nsv\nsr\nla\nda\nch\nlg\nerror.action\n"
 
 
 def check_a_saved_workspace_reads_back(program):
