@@ -98,6 +98,13 @@ ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink)
         error_ = errno;
         return;
     }
+    // Another user's file cannot be given back to them once replaced (nor
+    // replaced at all in a sticky folder): it is written in place.
+    if (followLink && exists && S_ISREG(old.st_mode) && old.st_uid != ::geteuid() &&
+        ::geteuid() != 0) {
+        openInPlace(mode);
+        return;
+    }
     struct stat link;
     if (followLink && exists && ::lstat(target, &link) == 0 && S_ISLNK(link.st_mode)) {
         char* resolved = ::realpath(target, nullptr);
@@ -118,8 +125,8 @@ ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink)
         const bool keepsMode = exists && S_ISREG(old.st_mode);
         const mode_t wanted =
             keepsMode ? (old.st_mode & 07777) : (mode & ~currentUmask() & 07777);
-        // Only the superuser can give the file another owner; anyone else
-        // keeps the file as theirs, which is what writing it makes it.
+        // The superuser gives the file back to its owner; anyone else owns
+        // the file already and keeps its group where they may.
         if (keepsMode && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
             [[maybe_unused]] const int owned = ::fchown(fd_, old.st_uid, old.st_gid);
         }
@@ -129,13 +136,16 @@ ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink)
     const int made = errno;
     // A folder closed to new files: the target itself may still be writable.
     if (followLink && (made == EACCES || made == EPERM)) {
-        inPlace_ = true;
-        fd_ = ::open(target_.cs(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        if (fd_ >= 0) return;
-        error_ = errno;
+        openInPlace(mode);
         return;
     }
     error_ = made;
+}
+
+void ReplacingFile::openInPlace(mode_t mode) {
+    inPlace_ = true;
+    fd_ = ::open(target_.cs(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd_ < 0) error_ = errno;
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -23,7 +23,8 @@
 // it to the disk and renames it over the target. When the folder cannot take
 // a new file (no write permission there) but the target itself is writable,
 // the target is written in place instead: every write is still checked, but
-// a failure then leaves a cut file. A target that is a symbolic link has the
+// a failure then leaves a cut file. So is a file of another user (unless the
+// writer is the superuser), whose owner a new file could not keep. A target that is a symbolic link has the
 // file it points to replaced, unless `followLink` is false: the link itself
 // is then replaced and nothing is ever written through it (nor in place).
 //
@@ -67,6 +68,9 @@ public:
     void discard();
 
 private:
+    // Opens the target itself, emptied (created with `mode` when missing).
+    void openInPlace(mode_t mode);
+
     VunString target_;     // the file replaced (a link resolved)
     VunString temporary_;  // the file written; empty when writing in place
     int fd_ = -1;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -102,26 +103,43 @@ TEST_F(ReplacingFileTest, ADeviceIsWrittenNotReplaced) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// A read-only file is not replaced, even in a folder open to new files
-// (checked as an ordinary user: the superuser may write anything).
-TEST_F(ReplacingFileTest, AReadOnlyFileIsRefused) {
-    // A folder every user reaches: the private temporary folder may not be.
-    char pattern[] = "/tmp/replacing.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path open = pattern;
-    ::chmod(open.c_str(), 0777);
-    const std::string target = (open / "ro.txt").string();
-    std::ofstream(target) << "old";
-    ::chmod(target.c_str(), 0444);
-    const auto tryReplacing = [&target] {
-        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
-        ReplacingFile file(target.c_str(), 0600);
-        std::_Exit(file.fd() < 0 && file.error() == EACCES ? 0 : 1);
+// Files the writer does not own, checked as an ordinary user (the superuser
+// may write anything): a read-only one is refused and stays as it was, a
+// writable one is written in place and stays its owner's. Each check runs
+// whole in the child, which may be a new run of this test.
+TEST_F(ReplacingFileTest, OtherUsersFilesAreRefusedOrWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as another user";
+    const auto asOther = [](mode_t mode, bool refused) {
+        // A folder every user reaches: the private temporary folder may not.
+        char pattern[] = "/tmp/replacing.XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) std::_Exit(2);
+        const fs::path open = pattern;
+        ::chmod(open.c_str(), 0777);
+        const std::string target = (open / "f.txt").string();
+        std::ofstream(target) << "old";
+        ::chmod(target.c_str(), mode);
+        // The other user is a process of its own, so that the folder can
+        // be removed afterwards.
+        const pid_t other = ::fork();
+        if (other == 0) {
+            if (::setuid(65534) != 0) std::_Exit(2);
+            ReplacingFile file(target.c_str(), 0600);
+            const bool ok = refused ? file.fd() < 0 && file.error() == EACCES
+                                    : file.write("new", 3) && file.commit();
+            std::_Exit(ok ? 0 : 1);
+        }
+        int status = -1;
+        const bool ran = other > 0 && ::waitpid(other, &status, 0) == other &&
+                         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        struct stat info;
+        const bool ok = ran && readAll(target) == (refused ? "old" : "new") &&
+                        ::stat(target.c_str(), &info) == 0 && info.st_uid == 0 &&
+                        std::distance(fs::directory_iterator(open), {}) == 1;
+        fs::remove_all(open);
+        std::_Exit(ok ? 0 : 1);
     };
-    EXPECT_EXIT(tryReplacing(), testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readAll(target), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(open), {}), 1);
-    fs::remove_all(open);
+    EXPECT_EXIT(asOther(0444, true), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(asOther(0666, false), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ReplacingFileTest, AMissingFolderIsAnOpenError) {
