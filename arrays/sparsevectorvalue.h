@@ -53,6 +53,8 @@ public:
     VunString asString(const char* options, const char* separator) override;
     Value* asStringValue(Interpreter* I) override;
     // Type code, subtype, then the container's binary form.
+    // A sparse vector has a packet form, so a saved workspace keeps it.
+    bool isBinWritable() override { return true; }
     int get_packet_size() override;
     void get_as_packet(char* out) override;
     // Reads the container's form from the bytes left after the header; 0

@@ -14,6 +14,7 @@
 
 #include "base/hooks.h"
 #include "base/misc.h"
+#include "base/replacingfile.h"
 #include "base/secretmask.h"
 
 #ifndef VUN_SUPPORT_ADDRESS
@@ -51,16 +52,9 @@ alignas(16) char altStack[kAltStackSize];
 
 // ---- Writing without stdio -------------------------------------------------
 
+// Nothing can be done here about a failed write: the report goes on.
 void writeAll(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
+    [[maybe_unused]] const bool written = writeFully(fd, bytes, length);
 }
 
 void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }

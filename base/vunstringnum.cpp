@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "base/confine.h"
+#include "base/replacingfile.h"
 #include "base/debug_env.h"
 #include "base/exceptions.h"
 #include "base/ubinstream.h"
@@ -304,13 +305,13 @@ bool VunString::readString(FILE* f, VunString* pRes, bool* ok) {
 // ---- Named files ----------------------------------------------------------
 
 void VunString::writeBytes(const VunString& name) const {
-    FILE* f = writeAllowed(name.cs()) ? std::fopen(name.cs(), "wb") : nullptr;
-    if (f == nullptr) throw VunError(VunError::kCannotOpenFile, "Cannot open file");
-    const bool written = writeBytes(f);
-    // Bytes still buffered are written by fclose, so its failure is a lost
-    // write too.
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) throw VunError(VunError::kCannotWriteFile, "Cannot write file");
+    if (!writeAllowed(name.cs())) throw VunError(VunError::kCannotOpenFile, "Cannot open file");
+    // An older file of that name stays until the new one is whole.
+    ReplacingFile file(name.cs(), 0666);
+    if (file.fd() < 0) throw VunError(VunError::kCannotOpenFile, "Cannot open file");
+    const bool written = isEmpty() || file.write(cs(), static_cast<size_t>(length()));
+    if (!written || !file.commit())
+        throw VunError(VunError::kCannotWriteFile, "Cannot write file");
 }
 
 VunString VunString::writeBytes() const {

@@ -13,6 +13,7 @@
 
 #include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
+#include "base/replacingfile.h"
 #include "base/vunmessages.h"
 #include "values/scalarops.h"
 #include "values/valuemakers.h"
@@ -108,12 +109,13 @@ bool FileValue::dropReadAhead(const char* label) {
 
 int64_t FileValue::Write(const char* bytes, int64_t n) {
     if (!dropReadAhead("Write")) return -1;
-    const ssize_t written = ::write(descriptor_, bytes, size_t(n));
-    if (written < 0) {
+    // A short write (a size limit, a full disk) is written on until it
+    // fails with the system's reason, which is then reported.
+    if (n > 0 && !writeFully(descriptor_, bytes, size_t(n))) {
         Error("Write");
         return -1;
     }
-    return int64_t(written);
+    return n;
 }
 
 int64_t FileValue::Write(FileValue* source) {

@@ -14,6 +14,7 @@
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/replacingfile.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "builtins/callframe.h"
@@ -973,32 +974,6 @@ bool passwordAt(int n, Value** arguments, int at, Interpreter* I, VunString& pas
     return true;
 }
 
-// Writes all `n` bytes; false on a failing write.
-bool writeAll(int fd, const char* bytes, int n) {
-    while (n > 0) {
-        const ssize_t written = write(fd, bytes, static_cast<size_t>(n));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        bytes += written;
-        n -= static_cast<int>(written);
-    }
-    return true;
-}
-
-// Removes the unfinished output and reports a failed write.
-void dropOutput(int fd, const VunString& temporary) {
-    const int saved = errno;
-    close(fd);
-    unlink(temporary.cs());
-    errno = saved;
-}
-
 }  // namespace
 
 Value* fFile_Crypt(int n, Value** arguments, Interpreter* I) {
@@ -1020,14 +995,8 @@ Value* fFile_Crypt(int n, Value** arguments, Interpreter* I) {
     // The output is written to a new file beside it and renamed over the
     // output name only when complete: an existing output, or a link at its
     // name, is never written through.
-    VunString outDir;
-    VunDir::fileNameWExt(output, &outDir);
-    VunString temporary = outDir.isNull() ? VunString("") : outDir.isEmpty() ? VunString("/")
-                                                                             : outDir + "/";
-    temporary += ".vuncrypt.XXXXXX";
-    const int out = mkostemp(temporary.chars(), O_CLOEXEC | O_NOFOLLOW);
-    if (out == -1 || fchmod(out, newFileMode()) != 0) {
-        if (out != -1) dropOutput(out, temporary);
+    ReplacingFile out(output.cs(), newFileMode(), false);
+    if (out.fd() < 0) {
         vun_wrer("can not create file '%s'", output.cs());
         return sharedLogical(false);
     }
@@ -1036,12 +1005,10 @@ Value* fFile_Crypt(int n, Value** arguments, Interpreter* I) {
     int running = 0;
     int step = 0;
     if (!crit(marks, pairing, password.cs(), running, step)) {
-        dropOutput(out, temporary);
         self->setOk(false);
         return sharedLogical(false);
     }
     if (f->Seek(0, FileValue::kFromStart) < 0) {
-        dropOutput(out, temporary);
         self->setOk(false);
         return sharedLogical(false);
     }
@@ -1051,33 +1018,21 @@ Value* fFile_Crypt(int n, Value** arguments, Interpreter* I) {
         const int64_t got = f->Read(chunk, kCryptChunk);
         if (got < 0) {
             if (vunErrorsReported() != errorsBefore) {
-                dropOutput(out, temporary);
                 self->setOk(false);
                 return sharedLogical(false);
             }
             break;
         }
         crbf(chunk.chars(), chunk.length(), running, step, marks, pairing);
-        if (!writeAll(out, chunk.cs(), chunk.length())) {
-            const int error = errno;
-            dropOutput(out, temporary);
-            vun_wrer("can not write to file '%s'. %s.", output.cs(), std::strerror(error));
+        if (!out.write(chunk.cs(), static_cast<size_t>(chunk.length()))) {
+            vun_wrer("can not write to file '%s'. %s.", output.cs(), std::strerror(out.error()));
             self->setOk(false);
             return sharedLogical(false);
         }
         if (got < kCryptChunk) break;
     }
-    if (fsync(out) != 0 || close(out) != 0) {
-        const int error = errno;
-        unlink(temporary.cs());
-        vun_wrer("can not write to file '%s'. %s.", output.cs(), std::strerror(error));
-        self->setOk(false);
-        return sharedLogical(false);
-    }
-    if (std::rename(temporary.cs(), output.cs()) != 0) {
-        const int error = errno;
-        unlink(temporary.cs());
-        vun_wrer("can not write to file '%s'. %s.", output.cs(), std::strerror(error));
+    if (!out.commit()) {
+        vun_wrer("can not write to file '%s'. %s.", output.cs(), std::strerror(out.error()));
         self->setOk(false);
         return sharedLogical(false);
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "arrays/arrayhelpers.h"
+#include "base/replacingfile.h"
 #include "base/vunmessages.h"
 #include "base/vunstring.h"
 #include "builtins/callframe.h"
@@ -316,16 +317,14 @@ FtpBytes send_command_and_get_ftp_result(int socket, const char* command, int& l
 
 bool send_command_and_save_ftp_result(int socket, const char* command, const char* path,
                                       int timeout) {
-    const int file = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (file < 0) {
+    // The download replaces an older local file only when it came whole.
+    ReplacingFile file(path, 0644);
+    if (file.fd() < 0) {
         vun_wrer("Cannot create local file\n");
         return false;
     }
     const int data = prepare_ftp_server_for_data(socket, command, timeout);
-    if (data == 0) {
-        ::close(file);
-        return false;
-    }
+    if (data == 0) return false;
     char chunk[kTransferChunk];
     for (;;) {
         if (!awaitData(data, timeout)) break;
@@ -335,17 +334,17 @@ bool send_command_and_save_ftp_result(int socket, const char* command, const cha
             break;
         }
         if (got == 0) {
-            const bool closed = ::close(file) == 0;
-            if (!closed) vun_wrer("Error while writing local file\n");
-            return finishTransfer(socket, data, timeout) && closed;
+            if (!finishTransfer(socket, data, timeout)) return false;
+            if (file.commit()) return true;
+            vun_wrer("Error while writing local file\n");
+            return false;
         }
-        if (!writeAll(file, chunk, got)) {
+        if (!file.write(chunk, static_cast<size_t>(got))) {
             vun_wrer("Error while writing local file\n");
             break;
         }
     }
     close_socket(data);
-    ::close(file);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/replacingfile.h"
 #include "base/secretmask.h"
 #include "base/vunmessages.h"
 #include "net/tcphelpers.h"
@@ -393,7 +394,7 @@ int ftpGetFile(int control, const char* path, int localFd) {
             ::close(data);
             return ftpGetFileDone(control);
         }
-        if (!writeAll(localFd, chunk, got)) {
+        if (!writeFully(localFd, chunk, static_cast<size_t>(got))) {
             ::close(data);
             return kFtpLocalIoError;
         }
@@ -418,8 +419,8 @@ bool urlGetFile(const char* url, const char* localPath) {
         vun_wrer("failed to create %s\n", localPath);
         return false;
     }
-    const int result = ftpGetFile(control, path.cs(), local);
-    ::close(local);
+    int result = ftpGetFile(control, path.cs(), local);
+    if (::close(local) != 0 && result == 0) result = kFtpLocalIoError;
     ftpClose(control);
     if (result != 0) {
         ::unlink(localPath);

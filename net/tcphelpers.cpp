@@ -237,17 +237,6 @@ bool peerAddress(int fd, VunString& address) {
     return true;
 }
 
-bool writeAll(int fd, const char* bytes, long n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(n));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        n -= written;
-    }
-    return true;
-}
-
 bool sendAllWithin(int fd, const char* data, int len, int timeoutSeconds) {
     int status = 0;
     return sendWithin(fd, data, len, secondsToMs(timeoutSeconds), false, status, nullptr,

@@ -60,10 +60,6 @@ int waitForSocket(int fd, short events, int timeoutMs);
 // socket stayed full for the whole time-out.
 bool sendAllWithin(int fd, const char* data, int len, int timeoutSeconds);
 
-// Writes all `n` bytes at `bytes` to `fd` (a file or a blocking socket),
-// retrying interrupted writes; false on an error or a write of nothing.
-bool writeAll(int fd, const char* bytes, long n);
-
 // ---- Transfer cores ----------------------------------------------------------
 // The loops the helpers above and the socket classes share. `progress`
 // (null for none) is a script function run with one integer after every

@@ -181,6 +181,7 @@ Value* cmdViewInBrowser(int n, Value** arguments, Interpreter* I) {
         stream.ownsFd = true;
         const VunString name = pageName(arguments[0], table, I);
         table->write(stream, name.cs(), "", "", false, static_cast<RWStyle>(style));
+        if (!stream.finish()) return writeFailure(I, page, stream.writeError);
     }
     VunString command = systemText(I, "shell.browser", "");
     command += " ";
@@ -194,16 +195,21 @@ namespace {
 
 // Writes `value` under `name` in the text style (header line, "\n" as the
 // delimiter) into the file `path`, which must exist already: it is opened
-// without following a link. False when it could not be opened.
-bool writeForEditing(Value* value, const VunString& name, const VunString& path) {
+// without following a link. 0, or the system's error number when it could
+// not be opened or a write (its close included) failed: a cut file must
+// never be read back as the definition.
+int writeForEditing(Value* value, const VunString& name, const VunString& path) {
     constexpr RWStyle kTextStyle = static_cast<RWStyle>(2);
     const int fd = ::open(path.cs(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     VunOut stream;
     stream.fd = fd;
-    stream.ownsFd = true;
-    value->write(stream, name.cs(), "", "\n", true, kTextStyle);
-    return true;
+    const bool made = value->write(stream, name.cs(), "", "\n", true, kTextStyle);
+    int error = stream.finish() ? 0 : stream.writeError;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    stream.fd = -1;
+    if (error == 0 && !made) error = EIO;
+    return error;
 }
 
 // Puts `command` on the call stack for the lifetime of the object, so that
@@ -232,8 +238,9 @@ Value* cmdEdit(int n, Value** arguments, Interpreter* I) {
     RemovedFiles removed;
     const VunString file = getTmpFileName();
     removed.add(file);
-    if (file.isEmpty() || !writeForEditing(value.get(), name, file))
-        return refuse(I, "IO error\n");
+    if (file.isEmpty()) return refuse(I, "IO error\n");
+    const int error = writeForEditing(value.get(), name, file);
+    if (error != 0) return writeFailure(I, file, error);
 
     // The file name is quoted: a temporary folder may hold blanks or quotes.
     VunString command = systemText(I, "shell.editor", "vi");

@@ -1,8 +1,11 @@
 // Shared pieces of the shell command handlers.
 #include "shell/commandsupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "shell/interpreter.h"
@@ -88,6 +91,62 @@ VunString shellQuoted(const VunString& text) {
     }
     quoted += "'";
     return quoted;
+}
+
+TextFileOut::TextFileOut(const VunString& fileName, bool append, mode_t mode)
+    : fileName_(fileName) {
+    stream_.fd = -1;
+    if (!append) {
+        replacement_ = std::make_unique<ReplacingFile>(fileName.cs(), mode);
+        stream_.fd = replacement_->fd();
+        openError_ = replacement_->error();
+        return;
+    }
+    stream_.fd = ::open(fileName.cs(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, mode);
+    if (stream_.fd < 0) {
+        openError_ = errno;
+        return;
+    }
+    struct stat info;
+    oldSize_ = ::fstat(stream_.fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
+    stream_.ownsFd = true;
+}
+
+TextFileOut::~TextFileOut() {
+    // Held bytes of an unfinished file are dropped, not written.
+    stream_.bufCount = 0;
+    if (replacement_ != nullptr) stream_.fd = -1;
+}
+
+bool TextFileOut::finish(Interpreter* I) {
+    if (stream_.fd < 0) {
+        writeFailure(I, fileName_, EBADF);
+        return false;
+    }
+    int error = stream_.finish() ? 0 : stream_.writeError;
+    if (replacement_ != nullptr) {
+        if (error != 0) replacement_->fail(error);
+        stream_.fd = -1;
+        if (replacement_->commit()) return true;
+        writeFailure(I, fileName_, replacement_->error());
+        return false;
+    }
+    const int fd = stream_.fd;
+    stream_.fd = -1;
+    stream_.ownsFd = false;
+    // What was appended goes again, so the file keeps its old contents.
+    if (error != 0 && oldSize_ >= 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, oldSize_);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return true;
+    writeFailure(I, fileName_, error);
+    return false;
+}
+
+Value* writeFailure(Interpreter* I, const VunString& fileName, int error) {
+    I->vun_wrer("can not write to file '%s'. %s.\n", fileName.cs(), std::strerror(error));
+    return nullptr;
 }
 
 RemovedFiles::~RemovedFiles() { removeAll(); }

@@ -3,7 +3,13 @@
 // to shell/.
 #pragma once
 
+#include <sys/types.h>
+
+#include <memory>
+
+#include "base/replacingfile.h"
 #include "base/vunstring.h"
+#include "shell/vunio.h"
 #include "values/values.h"
 
 class ClassValue;
@@ -76,6 +82,42 @@ IndexedVunObjects* currentTable(Interpreter* I);
 // `text` quoted for the system shell: inside single quotes, each single
 // quote written as '\''.
 VunString shellQuoted(const VunString& text);
+
+// A text file a command writes: without `append` a new file that replaces
+// the one of that name only when whole (see `ReplacingFile`), with it the
+// end of the file (created when missing; a failed write cuts it back to
+// its old length). The stream's descriptor stays this object's.
+class TextFileOut {
+public:
+    // `mode` is the mode of a file that does not exist yet.
+    TextFileOut(const VunString& fileName, bool append, mode_t mode);
+    ~TextFileOut();
+    TextFileOut(const TextFileOut&) = delete;
+    TextFileOut& operator=(const TextFileOut&) = delete;
+
+    // Whether the file could be opened; `openError()` says why not.
+    bool isOpen() const { return stream_.fd >= 0; }
+    int openError() const { return openError_; }
+    // Read and write: the appending form can read the file's first bytes.
+    int fd() const { return stream_.fd; }
+    VunOut& stream() { return stream_; }
+    // Writes out what the stream holds and makes the file whole (replaced,
+    // or appended and closed); false after "can not write to file '%s'.
+    // %s.\n" with the file's name and the system's message when any write
+    // failed. Once only; a file not finished is left as it was.
+    [[nodiscard]] bool finish(Interpreter* I);
+
+private:
+    VunString fileName_;
+    std::unique_ptr<ReplacingFile> replacement_;
+    VunOut stream_;
+    off_t oldSize_ = 0;
+    int openError_ = 0;
+};
+
+// "can not write to file '%s'. %s.\n" with `fileName` and the system's text
+// for `error`; null.
+Value* writeFailure(Interpreter* I, const VunString& fileName, int error);
 
 // Removes the files it was given when it goes, on every way out of a
 // command.

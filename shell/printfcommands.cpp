@@ -53,26 +53,6 @@ VunString outputFileName(int n, Value** arguments, Interpreter* I) {
     return isString(first.get()) ? textOf(first.get()) : VunString("");
 }
 
-// Owns a descriptor until it is handed to a stream.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 Value* openFailure(Interpreter* I, const VunString& fileName) {
     const int shown = fileName.length() < kShownNameLength ? fileName.length() : kShownNameLength;
     I->vun_wrer("can not open file '%s'\n", VunString(fileName.cs(), shown).cs());
@@ -113,21 +93,18 @@ Value* cmdfPrintf(int n, Value** arguments, Interpreter* I) {
     const bool append = geoptlar("append", I);
     // Appending opens the file once, for reading its first bytes and for
     // writing at its end, so the file checked is the file written.
-    const int flags = append ? O_RDWR | O_APPEND | O_CREAT : O_RDWR | O_CREAT | O_TRUNC;
-    Descriptor file(::open(fileName.cs(), flags | O_CLOEXEC, 0600));
-    if (file.get() < 0) return openFailure(I, fileName);
+    TextFileOut file(fileName, append, 0600);
+    if (!file.isOpen()) return openFailure(I, fileName);
     if (append) {
         unsigned char head[4];
-        const ssize_t got = ::pread(file.get(), head, sizeof head, 0);
+        const ssize_t got = ::pread(file.fd(), head, sizeof head, 0);
         if (got < 0) return openFailure(I, fileName);
         if (isBinaryFileHead(head, got, false)) {
             I->vun_wrer("can not append text to a binary file '%s'\n", fileName.cs());
             return nullptr;
         }
     }
-    VunOut stream;
-    stream.fd = file.release();
-    stream.ownsFd = true;
-    if (text.length() > 0) stream.write(text.cs(), text.length());
+    if (text.length() > 0) file.stream().write(text.cs(), text.length());
+    if (!file.finish(I)) return nullptr;
     return I->noValue;
 }

@@ -20,6 +20,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
+#include "base/replacingfile.h"
 #include "io/vununzip.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
@@ -122,11 +123,9 @@ void VunBinaryFile::openForReading() {
 
 void VunBinaryFile::openForUpdate() {
     descriptor = ::open(path.cs(), O_RDWR | O_CLOEXEC);
+    // A missing file is made as a rewrite makes it: whole, or not at all.
     if (descriptor < 0 && errno == ENOENT) {
-        // Created exclusively: a file that appears meanwhile is not emptied.
-        descriptor = ::open(path.cs(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (descriptor >= 0 && !makeEmpty()) closeDescriptor();
-        if (descriptor < 0 && openError == 0) openError = errno;
+        openForRewrite();
         return;
     }
     if (descriptor < 0) {
@@ -144,20 +143,33 @@ void VunBinaryFile::openForUpdate() {
         closeDescriptor();
         interpreter->vun_wrer("'%s' is an old vun binary file and can not be updated\n",
                               path.cs());
+        return;
     }
+    appendFrom_ = fileSize();
 }
 
 void VunBinaryFile::openForRewrite() {
-    descriptor = ::open(path.cs(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    replacement_ = std::make_unique<ReplacingFile>(path.cs(), 0600);
+    descriptor = replacement_->fd();
     if (descriptor < 0) {
-        openError = errno;
+        openError = replacement_->error();
+        replacement_.reset();
         return;
     }
-    if (!makeEmpty()) closeDescriptor();
+    if (!makeEmpty()) {
+        openError = errno != 0 ? errno : EIO;
+        closeDescriptor();
+    }
 }
 
 void VunBinaryFile::closeDescriptor() {
-    if (memory_ == nullptr && descriptor >= 0) ::close(descriptor);
+    // The replacement owns its descriptor; dropping it removes the
+    // unfinished file.
+    if (replacement_ != nullptr) {
+        replacement_.reset();
+    } else if (memory_ == nullptr && descriptor >= 0) {
+        ::close(descriptor);
+    }
     descriptor = -1;
 }
 
@@ -173,7 +185,9 @@ VunBinaryFile::VunBinaryFile(const char* bytes, long length, Interpreter* I)
 
 VunBinaryFile::~VunBinaryFile() {
     if (!flushed && memory_ == nullptr && descriptor >= 0) {
-        if (mode != kBinaryReadOnly) writeBack();
+        if (mode != kBinaryReadOnly) {
+            [[maybe_unused]] const bool written = commitWrites();
+        }
         closeDescriptor();
     }
     if (!unpacked.isEmpty()) ::unlink(unpacked.cs());
@@ -182,16 +196,7 @@ VunBinaryFile::~VunBinaryFile() {
 bool VunBinaryFile::writeAt(long offset, const void* src, long n) {
     if (offset < 0 || n < 0 || memory_ != nullptr || descriptor < 0) return false;
     if (writeFault && writeFault(offset, n)) return false;
-    const auto* from = static_cast<const char*>(src);
-    while (n > 0) {
-        const ssize_t put = ::pwrite(descriptor, from, static_cast<size_t>(n), offset);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        from += put;
-        offset += put;
-        n -= put;
-    }
-    return true;
+    return writeFullyAt(descriptor, src, static_cast<size_t>(n), static_cast<off_t>(offset));
 }
 
 bool VunBinaryFile::makeEmpty() {
@@ -230,18 +235,63 @@ bool VunBinaryFile::writeLayout() {
     return ::ftruncate(descriptor, end) == 0;
 }
 
-bool VunBinaryFile::writeBack() {
-    const bool written = writeLayout();
-    if (!written) interpreter->vun_wrer("IO error\n");
-    return written;
+bool VunBinaryFile::commitReplacement() {
+    if (broken_) return false;
+    if (writeLayout() && replacement_->commit()) return true;
+    interpreter->vun_wrer("IO error\n");
+    return false;
+}
+
+bool VunBinaryFile::commitAppend() {
+    if (broken_ || !appended_) {
+        restoreAppend(false);
+        return !broken_;
+    }
+    // The new packets and the directory behind them are on the disk before
+    // the header points at them: until that one write the header still
+    // names the old directory, which nothing has touched.
+    const off_t end =
+        static_cast<off_t>(dirOffset) + static_cast<off_t>(directory.count) * kDirEntrySize;
+    const bool placed = writeDirectory() >= 0 && ::ftruncate(descriptor, end) == 0 &&
+                        ::fsync(descriptor) == 0;
+    if (placed && writeHeader() && ::fsync(descriptor) == 0) return true;
+    restoreAppend(placed);
+    interpreter->vun_wrer("IO error\n");
+    return false;
+}
+
+void VunBinaryFile::restoreAppend(bool headerTouched) {
+    if (appendFrom_ < 0 || descriptor < 0) return;
+    // Cutting the file back where it ended removes whatever was added; the
+    // old header is written again in case the new one got in part-way.
+    unsigned char header[kBinaryHeaderSize];
+    put32(header, magic);
+    put16(header + 4, static_cast<uint16_t>(version));
+    put16(header + 6, reserved);
+    put32(header + 8, static_cast<uint32_t>(oldDirOffset_));
+    if (headerTouched) {
+        [[maybe_unused]] const bool restored =
+            writeFullyAt(descriptor, header, sizeof header, 0);
+    }
+    // Nothing written since the file was opened: nothing to cut.
+    if (!markWritten_) return;
+    [[maybe_unused]] const int cut = ::ftruncate(descriptor, static_cast<off_t>(appendFrom_));
+}
+
+bool VunBinaryFile::commitWrites() {
+    if (replacement_ != nullptr) return commitReplacement();
+    if (appendFrom_ >= 0) return commitAppend();
+    return true;
 }
 
 bool VunBinaryFile::flush() {
     if (flushed) return true;
     bool written = true;
     if (memory_ == nullptr && descriptor >= 0) {
-        if (mode != kBinaryReadOnly) written = writeBack();
-        if (::close(descriptor) != 0 && mode != kBinaryReadOnly && written) {
+        if (mode != kBinaryReadOnly) written = commitWrites();
+        if (replacement_ != nullptr) {
+            replacement_.reset();
+        } else if (::close(descriptor) != 0 && mode != kBinaryReadOnly && written) {
             interpreter->vun_wrer("IO error\n");
             written = false;
         }
@@ -251,10 +301,20 @@ bool VunBinaryFile::flush() {
     return written;
 }
 
-void VunBinaryFile::rollBack() {
-    // The packet may have overwritten the directory on disk: the one in
-    // memory has not changed, so writing it again restores the file.
-    [[maybe_unused]] const bool restored = writeLayout();
+bool VunBinaryFile::startAppend() {
+    if (appendFrom_ < 0 || markWritten_) return true;
+    if (appendFrom_ + kDirEntrySize > INT32_MAX) return false;
+    // A block that no directory entry can be read from ends the old
+    // directory where the file ended, so that the packets written behind
+    // it are never taken for entries while the header still names it.
+    unsigned char mark[kDirEntrySize];
+    std::memset(mark, 0xFF, sizeof mark);
+    // Set first: a mark that goes in part-way is cut away all the same.
+    markWritten_ = true;
+    if (!writeAt(appendFrom_, mark, kDirEntrySize)) return false;
+    oldDirOffset_ = dirOffset;
+    dirOffset = static_cast<int32_t>(appendFrom_ + kDirEntrySize);
+    return true;
 }
 
 int VunBinaryFile::writeObject(Value* value, const char* name) {
@@ -279,12 +339,16 @@ int VunBinaryFile::writeObject(Value* value, const char* name) {
         return 0;
     }
     std::unique_ptr<char, decltype(&std::free)> held(packet, &std::free);
-    if (memory_ != nullptr || descriptor < 0 || mode == kBinaryReadOnly ||
+    // A packet that fails to go in abandons the whole write: the file stays
+    // as it was before this command.
+    if (memory_ != nullptr || descriptor < 0 || mode == kBinaryReadOnly || broken_ ||
+        !startAppend() ||
         static_cast<long>(dirOffset) + size > INT32_MAX || !writeAt(dirOffset, packet, size)) {
-        rollBack();
+        broken_ = true;
         interpreter->vun_wrer("IO error\n");
         return 0;
     }
+    appended_ = true;
     entry->sequence = directory.count;
     entry->size = size;
     entry->type = static_cast<int16_t>(value->type());

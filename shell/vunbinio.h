@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/collect.h"
 #include "base/vunstring.h"
 
 class Interpreter;
+class ReplacingFile;
 class Value;
 
 // The header's magic of current files and of the older form (68-byte
@@ -64,18 +66,24 @@ public:
     //   the decoder's message when it is compressed and fails to decompress
     //   (a compressed file is read through its decompressed copy),
     //   " '%s' is not a vun binary file\n" when it is not an object file.
-    // - 2, update: a missing file is created (mode 0600) and made empty; an
+    // - 2, update: a missing file is made as a rewrite makes it; an
     //   existing one that is not an object file gives "'%s' is not a vun
     //   binary file\n", one of the older form "'%s' is an old vun binary
-    //   file and can not be updated\n" (it is left as it is).
-    // - 514, rewrite: created when missing (mode 0600), emptied, made empty.
+    //   file and can not be updated\n" (it is left as it is). New packets
+    //   go behind the end of the file (after a block that ends the old
+    //   directory there), the new directory behind them, and the header is
+    //   written last: until that one write the file reads as it was.
+    // - 514, rewrite: the objects go into a new file beside the old one
+    //   (mode 0600 when there is none, else the old file's mode), which
+    //   takes the old one's place when it is flushed whole.
+    // A write that fails leaves the file as it was before.
     VunBinaryFile(const char* path, int mode, Interpreter* I);
     // The same over `length` bytes of an object file held in memory (not
     // copied; they must outlive the object), named "buffer" in messages.
     VunBinaryFile(const char* bytes, long length, Interpreter* I);
-    // Unless flushed: in the writing modes writes header and directory back
-    // ("IO error\n" when that fails); closes the descriptor. Removes the
-    // unpacked copy of a compressed file.
+    // Unless flushed: in the writing modes commits the writes as `flush`
+    // does ("IO error\n" when that fails); closes the descriptor. Removes
+    // the unpacked copy of a compressed file.
     ~VunBinaryFile();
     VunBinaryFile(const VunBinaryFile&) = delete;
     VunBinaryFile& operator=(const VunBinaryFile&) = delete;
@@ -110,17 +118,21 @@ public:
     // directory offset on, in one write; the directory offset, or -2 when
     // the write failed.
     long writeDirectory();
-    // Writes header and directory and closes the descriptor; the file is
-    // flushed even when a write fails, which gives false after "IO error\n".
+    // Writes header and directory, makes the new contents the file's (see
+    // the modes) and closes the descriptor; false after "IO error\n" when a
+    // write fails, and false when a packet write failed before (it said so),
+    // the file then left as it was when opened.
     bool flush();
     // Adds the object `value` (a variable: its value) under `name`: its
     // packet is written at the directory offset in one write and an entry
     // added. 1, or 0 after a message: a name of 50 bytes or more, a name
     // already in the file, a value without a packet form (the file is left
-    // unchanged), or "IO error\n" when the packet cannot be written (the
-    // directory is then written back where it was and the file cut after
-    // it, so the file holds what it held before).
+    // unchanged), or "IO error\n" when the packet cannot be written (every
+    // write of this object is then abandoned: the file keeps what it held
+    // when it was opened).
     int writeObject(Value* value, const char* name);
+    // Makes `flush` leave the file as it was when opened.
+    void abandon() { broken_ = true; }
     // The value stored under `name` (count 0, as `value_from_packet` hands
     // it over); null after "object '%s' not found in file '%s'\n" or a
     // read failure.
@@ -162,14 +174,23 @@ private:
     // `n` bytes from `src` at `offset`, all of them; false when the write
     // fails (the fault hook included).
     bool writeAt(long offset, const void* src, long n);
-    // After a failed packet write: writeLayout, unreported (the caller
-    // reports the failure).
-    void rollBack();
     // Header and directory written, the file cut after the directory;
     // false when a write fails.
     bool writeLayout();
-    // writeLayout; false after "IO error\n".
-    bool writeBack();
+    // Before the first packet of an update: the block that ends the old
+    // directory at the file's end; the packets go behind it. False when it
+    // cannot be written.
+    bool startAppend();
+    // Commits what was written in either writing mode; false after "IO
+    // error\n", or silently after a failed packet write.
+    bool commitWrites();
+    // Rewrite: the layout into the new file, which then replaces the old.
+    bool commitReplacement();
+    // Update: directory behind the new packets, to the disk, then header.
+    bool commitAppend();
+    // Update: the file cut back to where it ended when opened, and the old
+    // header written again when `headerTouched`.
+    void restoreAppend(bool headerTouched);
     // `n` bytes at `offset` into `dst`; false when they are not all there.
     bool readAt(long offset, void* dst, long n);
     long fileSize();
@@ -179,6 +200,17 @@ private:
 
     const char* memory_ = nullptr;  // the bytes of an in-memory file
     long memoryLength_ = 0;
+    // Rewrite: the new file that replaces the old one when committed.
+    std::unique_ptr<ReplacingFile> replacement_;
+    // Update of an existing file: where it ended when opened (-1 otherwise),
+    // its directory offset then, and whether the end mark and a packet went
+    // in since.
+    long appendFrom_ = -1;
+    int32_t oldDirOffset_ = 0;
+    bool markWritten_ = false;
+    bool appended_ = false;
+    // A packet write failed: nothing of this write is committed.
+    bool broken_ = false;
 };
 
 class TableValue;

@@ -14,6 +14,7 @@
 #include "base/descriptorcloser.h"
 #include "base/exceptions.h"
 #include "base/hooks.h"
+#include "base/replacingfile.h"
 #include "base/ubinstream.h"
 #include "base/vunbitset.h"
 #include "base/vunmessages.h"
@@ -149,14 +150,15 @@ int VunCode::write(VunString& body, Interpreter* I) {
 }
 
 int VunCode::write(const char* path, Interpreter* I) {
-    const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return vun_wrer("can not open file '%s' for writing\n", path);
-    const DescriptorCloser closer(fd);
+    // The code is made before the file is touched, and the file takes the
+    // place of an older one only when it is whole.
     VunString file = makeVunCodeMagic();
     const int body = write(file, I);
     if (body == 0) return 0;
-    const ssize_t done = ::write(fd, file.cs(), static_cast<size_t>(file.length()));
-    if (done != file.length()) return vun_wrer("error writing vun compiled code\n");
+    ReplacingFile out(path, 0644);
+    if (out.fd() < 0) return vun_wrer("can not open file '%s' for writing\n", path);
+    if (!out.write(file.cs(), static_cast<size_t>(file.length())) || !out.commit())
+        return vun_wrer("can not write to file '%s'. %s.\n", path, std::strerror(out.error()));
     return body;
 }
 

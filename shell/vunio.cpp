@@ -424,9 +424,24 @@ VunOut::~VunOut() {
 }
 
 int VunOut::writeThrough(const void* bytes, int count) {
-    const int n = writeRoutine(fd, bytes, count);
-    if (n < 0) writeFailed = true;
-    return n;
+    // A short write (a pipe, a file reaching its size limit) is written on:
+    // the rest either goes too or fails with its own error.
+    const auto* from = static_cast<const char*>(bytes);
+    int done = 0;
+    while (done < count) {
+        const int n = writeRoutine(fd, from + done, count - done);
+        if (n <= 0) {
+            noteFailure(n);
+            return -1;
+        }
+        done += n;
+    }
+    return count;
+}
+
+bool VunOut::finish() {
+    if (bufCount > 0) writeHeld();
+    return !writeFailed;
 }
 
 bool VunOut::writeHeld() {
@@ -434,13 +449,20 @@ bool VunOut::writeHeld() {
     int done = 0;
     while (done < bufCount) {
         const int n = writeRoutine(fd, buffer + done, bufCount - done);
-        if (n <= 0) break;
+        if (n <= 0) {
+            noteFailure(n);
+            break;
+        }
         done += n;
     }
     const bool ok = done >= bufCount;
     bufCount = 0;
-    if (!ok) writeFailed = true;
     return ok;
+}
+
+void VunOut::noteFailure(int result) {
+    if (!writeFailed) writeError = result < 0 && errno != 0 ? errno : ENOSPC;
+    writeFailed = true;
 }
 
 int VunOut::write(const void* bytes, int count) {

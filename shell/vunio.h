@@ -174,10 +174,11 @@ public:
     VunOut(const VunOut&) = delete;
     VunOut& operator=(const VunOut&) = delete;
 
-    // Standard output: the write routine's result. Otherwise `count` when
-    // the bytes were held, the write routine's result for a large write
-    // (8192 bytes or more, written after the held bytes), and -1 when
-    // writing out the held bytes failed (the bytes are then not taken).
+    // `count` when the bytes were written or held; -1 when a write failed
+    // (writing out the held bytes first included; the bytes are then not
+    // taken). Standard output and large writes (8192 bytes or more, after
+    // the held bytes) go to the write routine at once, as many calls as
+    // it takes.
     virtual int write(const void* bytes, int count);
     // The character to the write routine at once, after any held bytes;
     // the routine's result, or -1 when writing out the held bytes failed.
@@ -193,6 +194,9 @@ public:
     bool isStdOut() const { return fd == 1; }
     // Some write on this stream failed.
     bool failed() const { return writeFailed; }
+    // Writes out the held bytes; true when every write on this stream so
+    // far took all its bytes. The descriptor stays open.
+    [[nodiscard]] bool finish();
 
     int paging = 0;
     int pageLines = 0;
@@ -210,8 +214,13 @@ public:
     int fd = 1;
     bool ownsFd = false;
     bool writeFailed = false;
+    // The system's error number of the first failed write (ENOSPC for a
+    // write that took nothing); 0 while none failed.
+    int writeError = 0;
 
 private:
+    // Remembers a failed write whose routine answered `result`.
+    void noteFailure(int result);
     // Passes the held bytes to the write routine; false (and remembered)
     // when they were not all written. They count as gone either way.
     bool writeHeld();

@@ -171,6 +171,8 @@ struct BinaryWrite {
     VunString fileName;  // in messages: the output variable's name, else the file's
     bool append;
     bool recursive;
+    // The lines that say an object went in: shown once the file holds them.
+    std::vector<VunString> written;
 };
 
 // Writes one folder argument; false after a failure.
@@ -216,9 +218,23 @@ bool writeArguments(BinaryWrite& w, const std::vector<Value*>& objects, Value* n
                           type.cs(), name.cs(), w.fileName.cs());
             return false;
         }
-        w.I->wrin(w.append ? "%s '%s' is appended to '%s'\n" : "%s '%s' is written to '%s'\n",
-                  type.cs(), name.cs(), w.fileName.cs());
+        w.written.push_back(VunString::printf(
+            w.append ? "%s '%s' is appended to '%s'\n" : "%s '%s' is written to '%s'\n",
+            type.cs(), name.cs(), w.fileName.cs()));
         w.append = true;
+    }
+    return true;
+}
+
+// Whether every argument names a value; false after "object '%s' not
+// found\n" for the first that does not. The command checks them all before
+// it writes anything.
+bool argumentsExist(Interpreter* I, const std::vector<Value*>& objects) {
+    for (Value* argument : objects) {
+        ArgValue value(argument, I);
+        if (value.exists()) continue;
+        I->vun_wrer("object '%s' not found\n", ownName(argument).cs());
+        return false;
     }
     return true;
 }
@@ -331,27 +347,30 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
                   const VunString& fileName, bool append, bool recursive, bool header,
                   const VunString& format, const VunString& delimiter,
                   const VunString& objectName) {
-    VunOut stream;
+    const auto writeInto = [&](VunOut& stream) {
+        if (value->type() == VTFolder) {
+            bool flag = append;
+            return folderWriteInText(stream, static_cast<FolderValue*>(value)->table, I,
+                                     fileName.cs(), flag, recursive, format, delimiter,
+                                     toObject, objectName) != nullptr;
+        }
+        if (style == 0) style = value->default_write_style();
+        return value->write(stream, objectName.cs(), format.cs(), delimiter.cs(), header,
+                            static_cast<RWStyle>(style));
+    };
     if (toObject) {
+        VunOut stream;
         gathered = &text;
         stream.fd = -1;
         stream.writeRoutine = gatherWrite;
         stream.flushRoutine = gatherFlush;
-    } else {
-        stream.fd = ::open(fileName.cs(),
-                           O_RDWR | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0664);
-        if (stream.fd < 0) return openFailure(I, fileName, errno) != nullptr;
-        stream.ownsFd = true;
+        return writeInto(stream) && stream.finish();
     }
-    if (value->type() == VTFolder) {
-        bool flag = append;
-        return folderWriteInText(stream, static_cast<FolderValue*>(value)->table, I,
-                                 fileName.cs(), flag, recursive, format, delimiter, toObject,
-                                 objectName) != nullptr;
-    }
-    if (style == 0) style = value->default_write_style();
-    return value->write(stream, objectName.cs(), format.cs(), delimiter.cs(), header,
-                        static_cast<RWStyle>(style));
+    // The file takes the new text only when all of it was written: a value
+    // that fails midway leaves the old file as it was.
+    TextFileOut file(fileName, append, 0664);
+    if (!file.isOpen()) return openFailure(I, fileName, file.openError()) != nullptr;
+    return writeInto(file.stream()) && file.finish(I);
 }
 
 // Walks the objects of a folder table in order and hands each one that
@@ -442,6 +461,7 @@ Value* cmdWriteBinary(int n, Value** arguments, Interpreter* I) {
         if (fileName.isEmpty()) return nullptr;
     }
     if (outputName.isEmpty()) fileName = withExtension(fileName, "vxb");
+    if (!all && !argumentsExist(I, objects)) return nullptr;
 
     // A temporary file exists already and is simply filled.
     const bool asked = outputName.isEmpty();
@@ -457,15 +477,18 @@ Value* cmdWriteBinary(int n, Value** arguments, Interpreter* I) {
     const bool update = append && outputName.isEmpty();
     VunBinaryFile file(fileName.cs(), update ? kBinaryUpdate : kBinaryRewrite, I);
     if (file.descriptor < 0) return openFailure(I, fileName, file.openError);
-    BinaryWrite w{I, &file, outputName.isEmpty() ? fileName : outputName, append, recursive};
+    BinaryWrite w{I, &file, outputName.isEmpty() ? fileName : outputName, append, recursive, {}};
     bool written;
     if (all)
         written = allWriteInBinary(file, I->objects, I, w.fileName.cs(), w.append, true,
                                    VunString("")) != nullptr;
     else
         written = writeArguments(w, objects, nameOption);
+    // A command that fails writes nothing: the file stays as it was.
+    if (!written) file.abandon();
     const bool flushed = file.flush();
     if (!written || !flushed) return nullptr;
+    for (const VunString& line : w.written) I->wrin("%s", line.cs());
     if (!outputName.isEmpty()) storeOutput(I, fileName, outputName);
     return I->noValue;
 }
@@ -485,25 +508,21 @@ Value* cmdWriteHistory(int n, Value** arguments, Interpreter* I) {
     if (first < 0) first = 0;
     if (fileName.isEmpty() && isString(fileOption)) fileName = textOf(fileOption);
     if (fileName.isEmpty()) fileName = "_seslog";
-    const int fd = ::open(fileName.cs(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
-    if (fd < 0) {
+    TextFileOut file(fileName, append, 0600);
+    if (!file.isOpen()) {
         I->vun_wrer("can not open file '%s'\n", shownName(fileName).cs());
         return nullptr;
     }
     int written = 0;
-    {
-        VunOut stream;
-        stream.fd = fd;
-        stream.ownsFd = true;
-        // The last line is the command itself.
-        for (int k = first; k < lines - 1; ++k, ++written) {
-            const VunString& line = HList->line(k);
-            stream.write(" ", 1);
-            stream.write(line.cs(), line.length());
-            stream.write("\n", 1);
-        }
+    VunOut& stream = file.stream();
+    // The last line is the command itself.
+    for (int k = first; k < lines - 1; ++k, ++written) {
+        const VunString& line = HList->line(k);
+        stream.write(" ", 1);
+        stream.write(line.cs(), line.length());
+        stream.write("\n", 1);
     }
+    if (!file.finish(I)) return nullptr;
     I->wrin("%d history lines written to file %s\n", written, fileName.cs());
     return I->noValue;
 }

@@ -41,6 +41,7 @@ bool ChunkyMemory::setSizes(int chunkSize, int memSize) {
 
 bool ChunkyMemory::writeBegin() {
     readPos_ = 0;
+    writeFailed_ = false;
     // The file is written through the descriptor that made it: its name is
     // never opened again for writing, so nobody can slip another file in.
     int fd = -1;
@@ -57,11 +58,13 @@ bool ChunkyMemory::writeBegin() {
     return true;
 }
 
-void ChunkyMemory::flushBuffer() {
+bool ChunkyMemory::flushBuffer() {
     const size_t n = size_t(mem_.length());
     const size_t r = n == 0 ? 0 : std::fwrite(mem_.cs(), 1, n, ofs_.file());
-    VUN_CHECK_TEXT(r == n, "(r==mem_.length())");
     mem_.resize(0);
+    // A full disk is the caller's to report, not a broken invariant.
+    if (r != n) writeFailed_ = true;
+    return r == n;
 }
 
 bool ChunkyMemory::writeChunks(int nch, const unsigned char* src) {
@@ -69,12 +72,12 @@ bool ChunkyMemory::writeChunks(int nch, const unsigned char* src) {
     VUN_CHECK_TEXT(nch >= 0, "nch>=0");
     const long n = long(nch) * chunkSize_;
     if (n > memSize_) {
-        flushBuffer();
+        if (!flushBuffer()) return false;
         const size_t r = std::fwrite(src, 1, size_t(n), ofs_.file());
-        VUN_CHECK_TEXT(r == size_t(n), "(r==nch*chunkSize_)");
-        return true;
+        if (r != size_t(n)) writeFailed_ = true;
+        return r == size_t(n);
     }
-    if (mem_.length() + n > memSize_) flushBuffer();
+    if (mem_.length() + n > memSize_ && !flushBuffer()) return false;
     const int old = mem_.length();
     mem_.resize(old + int(n));
     if (n > 0) std::memcpy(mem_.chars() + old, src, size_t(n));
@@ -83,9 +86,13 @@ bool ChunkyMemory::writeChunks(int nch, const unsigned char* src) {
 
 bool ChunkyMemory::writeEnd() {
     VUN_CHECK_TEXT(ofs_.file(), "(ofs_.file())");
-    flushBuffer();
-    ofs_.close();
-    return true;
+    const bool flushed = flushBuffer();
+    // Bytes the stream still holds are written by the close: its failure
+    // is a lost write too.
+    const bool closed = ofs_.close();
+    const bool written = flushed && closed && !writeFailed_;
+    writeFailed_ = false;
+    return written;
 }
 
 bool ChunkyMemory::readBegin() {

@@ -27,10 +27,12 @@ public:
     // Makes a new temporary file ("tmp" in the temporary folder) and opens
     // it for writing; false when none can be made.
     bool writeBegin();
-    // Appends `nch` chunks from `src`.
+    // Appends `nch` chunks from `src`; false when writing out to the file
+    // failed (a full disk, a size limit).
     bool writeChunks(int nch, const unsigned char* src);
-    // Writes out the buffer and closes the file. True.
-    bool writeEnd();
+    // Writes out the buffer and closes the file; true when every write
+    // since `writeBegin` took all its bytes and the close succeeded.
+    [[nodiscard]] bool writeEnd();
 
     // Opens the file for reading.
     bool readBegin();
@@ -61,7 +63,12 @@ private:
         bool open(const VunString& name, const char* mode);
         // Takes `f` (may be null) after closing the stream held.
         void adopt(FILE* f) { f_.reset(f); }
-        void close() { f_.reset(); }
+        // Closes the stream held; false when the close failed (its last
+        // buffered bytes not written).
+        bool close() {
+            FILE* f = f_.release();
+            return f == nullptr || std::fclose(f) == 0;
+        }
 
     private:
         struct Closer {
@@ -70,13 +77,16 @@ private:
         std::unique_ptr<FILE, Closer> f_;
     };
 
-    // Writes the buffer to the file and empties it.
-    void flushBuffer();
+    // Writes the buffer to the file and empties it; false when not all of
+    // it was written.
+    bool flushBuffer();
     // Reads up to `n` bytes from the read stream into the buffer, whose
     // length becomes the count read; readPos_ returns to 0.
     void fillBuffer(int n);
 
     VunString fileName_;
+    // A write to the file failed since `writeBegin`.
+    bool writeFailed_ = false;
     Stream ifs_;
     Stream ofs_;
     int readPos_ = 0;

@@ -90,6 +90,61 @@ def check_two_objects_and_a_file_name(program):
         box.remove()
 
 
+# A command that fails on one of its arguments writes nothing, whether the
+# file is new or already there: (script, file, the first error line).
+FAILING_ARGUMENTS = [
+    ('w = 5\nwrite w bin, "x"\n', "x.vxb", " Error> object 'bin' not found (t.vun:2)\n"),
+    ('w = 5\nwrite w, bin, "x" append=yes\n', "x.vxb",
+     " Error> object 'bin' not found (t.vun:2)\n"),
+    ('w = 5\nv = infint(-2) ** 201\nwrite w, v, "x"\n', "x.vxb",
+     " Error> Binary representation not implemented for this object (t.vun:3)\n"),
+]
+
+
+def check_a_failing_argument_writes_nothing(program):
+    for script, name, first in FAILING_ARGUMENTS:
+        for existing in (None, b"old bytes"):
+            box = Sandbox()
+            try:
+                if existing is not None:
+                    with open(box.path("work", name), "wb") as f:
+                        f.write(existing)
+                result = run_script(program, box, script)
+                expect_true(result.code == 1 and result.out.startswith(first), script, result)
+                if existing is None:
+                    expect_true(files_in(box.work) == ["t.vun"], "files %r" % files_in(box.work))
+                else:
+                    expect_true(read_bytes(box, name) == existing, "%s: file changed" % script)
+            finally:
+                box.remove()
+
+
+# One value of every class the binary form writes by name.
+WORKSPACE = ('i = 5\nr = 2.5\ns = "text"\nl = yes\nd = date("01/02/2024")\n'
+             'ia = {1, 2, 3}\nra = {1.5, 2.5}\nsa = {"a", "b"}\nc = {k = 1, v = "x"}\n'
+             't = table({k = {1, 2}, v = {"a", "b"}})\nm = matrix({{1.0, 2.0}, {3.0, 4.0}})\n'
+             'sv = sparseIVector({0, 5, 0, 7})\nsr = sparseRVector({1}, {3.0})\nla = {yes, no}\n'
+             'da = {date("01/02/2024"), date("02/02/2024")}\nch = char(65)\nlg = long(5)\n')
+SHOWN = "i\nr\ns\nl\nd\nia\nra\nsa\nc\nt\nm\nsv\nsr\nla\nda\nch\nlg\nerror.action\n"
+
+
+def check_a_saved_workspace_reads_back(program):
+    """What `write ... all=yes` saves reads back in a new process, giving
+    the same variables: none is passed over (the sparse vectors were)."""
+    box = Sandbox()
+    try:
+        result = run_script(program, box, WORKSPACE + 'write "all" all=yes\n')
+        expect_true(result.code == 0, "save", result)
+        expected = run_script(program, box, WORKSPACE + SHOWN)
+        again = run_script(program, box, 'read "all.vxb"\n' + SHOWN)
+        shown = "".join(line for line in again.out.splitlines(True)
+                        if not line.startswith(" Info> "))
+        expect_true(again.code == 0 and shown == expected.out,
+                    "read back:\n%s\nexpected:\n%s" % (shown, expected.out), again)
+    finally:
+        box.remove()
+
+
 # Unnamed values: (script, file, object name).
 UNNAMED = [
     ('write 5, "u"\n', "u.vxb", "i1"),
@@ -178,8 +233,8 @@ def check_values_without_a_binary_form(program):
             " Error> Binary representation not implemented for this object (t.vun:2)\n"
             " Error> binary representation for object 'a' is not yet implemented (t.vun:2)\n"
             " Error> infint 'a' is not written to file 'a.vxb' (t.vun:2)\n"), "lines", result)
-        _, entries = directory(read_bytes(box, "a.vxb"))
-        expect_true(entries == [], "entries %r" % entries)
+        # A command that fails writes nothing: no file is left behind.
+        expect_true(not os.path.exists(box.path("work", "a.vxb")), "a.vxb made")
 
         run_script(program, box, 'b = 2\nwrite b, "o"\n')
         before = read_bytes(box, "o.vxb")

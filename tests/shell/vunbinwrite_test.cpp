@@ -3,13 +3,16 @@
 // writes (through the fault hook) and damaged packets.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "shell/binaryfile.h"
 #include "shell/commandfixture.h"
@@ -146,7 +149,9 @@ TEST_F(BinaryWriteTest, UpdateAddsBehindTheObjectsAlreadyThere) {
     VunBinaryFile file(path_.c_str(), kBinaryReadOnly, I);
     ASSERT_EQ(file.directory.count, 2);
     EXPECT_STREQ(file.directory.entry(0).name, "z");
-    EXPECT_EQ(file.directory.entry(0).offset, 32);
+    // Behind the old file (104 bytes) and the block that ended its
+    // directory while the new packet went in.
+    EXPECT_EQ(file.directory.entry(0).offset, 104 + kDirEntrySize);
     EXPECT_EQ(file.directory.entry(0).sequence, 1);
     ValueRef z(file.readObject("z"));
     ASSERT_TRUE(z);
@@ -191,10 +196,10 @@ TEST_F(BinaryWriteTest, AFailingPacketWriteRestoresTheFile) {
     const std::string before = readAll(path_);
     {
         VunBinaryFile file(path_.c_str(), kBinaryUpdate, I);
-        // The packet is written at the directory offset: that write fails
-        // after half of it reached the file.
+        // The packet is written behind the file's end and its end mark:
+        // that write fails after half of it reached the file.
         VunBinaryFile::writeFault = [&](long offset, long length) {
-            if (offset != 32 || length <= 12) return false;
+            if (offset != 104 + kDirEntrySize || length <= 12) return false;
             std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
             f.seekp(offset);
             f << std::string(static_cast<size_t>(length / 2), '\xEE');
@@ -355,6 +360,71 @@ TEST_F(BinaryWriteTest, TheCommandFailsWhenTheDirectoryCannotBeWritten) {
     VunBinaryFile::writeFault = nullptr;
     EXPECT_EQ(result, nullptr);
     EXPECT_NE(out.find("IO error"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The names a file lists, in directory order; empty when it does not open.
+std::vector<std::string> namesIn(const std::string& path, Interpreter* I) {
+    VunBinaryFile file(path.c_str(), kBinaryReadOnly, I);
+    std::vector<std::string> names;
+    if (file.descriptor < 0) return {"(not a binary file)"};
+    for (int i = 0; i < file.directory.count; ++i) {
+        names.push_back(file.directory.entry(i).name);
+        ValueRef back(file.readObject(file.directory.entry(i).name));
+        if (!back) names.back() += " (unreadable)";
+    }
+    return names;
+}
+
+// A write cut at any of its writes (half of that write reaching the disk,
+// as a size limit or a full disk cuts it) leaves the file holding the old
+// objects or the new ones, never neither.
+TEST_F(BinaryWriteTest, AWriteCutAnywhereLeavesTheOldOrTheNewFile) {
+    const std::vector<std::string> old = {"a"};
+    for (int mode : {kBinaryRewrite, kBinaryUpdate}) {
+        const std::vector<std::string> wanted =
+            mode == kBinaryRewrite ? std::vector<std::string>{"c", "b"}
+                                   : std::vector<std::string>{"c", "b", "a"};
+        bool reachedTheEnd = false;
+        for (int cut = 0; !reachedTheEnd && cut < 20; ++cut) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", write " << cut);
+            writeFileOfA();
+            int calls = 0;
+            VunBinaryFile::writeFault = [&](long offset, long length) {
+                if (calls++ != cut) return false;
+                // A rewrite writes into a file of its own, which a failure
+                // drops: only an update writes into the file itself.
+                const int fd = mode == kBinaryUpdate ? ::open(path_.c_str(), O_WRONLY) : -1;
+                if (fd >= 0) {
+                    const std::string half(static_cast<size_t>(length / 2), '\xEE');
+                    [[maybe_unused]] const ssize_t put =
+                        ::pwrite(fd, half.data(), half.size(), offset);
+                    ::close(fd);
+                }
+                return true;
+            };
+            {
+                VunBinaryFile file(path_.c_str(), mode, I);
+                ValueRef b = stringOfPacket(30);
+                ValueRef c = stringOfPacket(40);
+                if (file.descriptor >= 0 && file.writeObject(b.get(), "b") == 1) {
+                    [[maybe_unused]] const int added = file.writeObject(c.get(), "c");
+                }
+                [[maybe_unused]] const bool flushed = file.flush();
+            }
+            VunBinaryFile::writeFault = nullptr;
+            reachedTheEnd = calls <= cut;
+            const std::vector<std::string> names = namesIn(path_, I);
+            EXPECT_TRUE(names == old || names == wanted) << testing::PrintToString(names);
+            if (reachedTheEnd) {
+                EXPECT_EQ(names, wanted);
+            }
+        }
+        EXPECT_TRUE(reachedTheEnd);
+    }
 }
 
 }  // namespace

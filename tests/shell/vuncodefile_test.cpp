@@ -3,8 +3,10 @@
 // images, the instruction record's fields, and a written file read back.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -160,6 +162,31 @@ TEST_F(CodeFileTest, AWrittenFileReadsBackAndRuns) {
     int pc = 0;
     ASSERT_EQ(I->runSubCode(first, -1, pc), 1) << out;
     EXPECT_EQ(intOf("w"), 42);
+    std::remove(path);
+}
+
+// A code file that cannot be written whole (here a file-size limit, its
+// signal ignored) is reported with its name, and an older file of that name
+// is left as it was.
+TEST_F(CodeFileTest, AFailedWriteLeavesTheOlderFile) {
+    ASSERT_EQ(compile("small = 1\n"), 0) << out;
+    const char* path = "kept.vuc";
+    ASSERT_GT(shell->writeCode(const_cast<char*>(path), 0), 0) << out;
+    const auto before = fs::file_size(path);
+    const std::string literal(20000, 'x');
+    ASSERT_EQ(compile(("big = \"" + literal + "\"\n").c_str()), 0) << out;
+    const auto writeLimited = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        out.clear();
+        const bool refused = shell->writeCode(const_cast<char*>(path), 0) == 0;
+        const bool said = out.find("can not write to file 'kept.vuc'. File too large.") !=
+                          std::string::npos;
+        std::_Exit(refused && said && fs::file_size(path) == before ? 0 : 1);
+    };
+    EXPECT_EXIT(writeLimited(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fs::file_size(path), before);
     std::remove(path);
 }
 

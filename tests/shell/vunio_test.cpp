@@ -674,12 +674,13 @@ TEST_F(VunOutTest, StandardOutputIsNeverHeld) {
     VunOut out;
     out.writeRoutine = [](int fd, const void* bytes, int count) {
         recordingWrite(fd, bytes, count);
-        return 2;  // whatever the routine answers is the result
+        return count < 2 ? count : 2;  // a short write: the rest is written on
     };
-    EXPECT_EQ(out.write("abc", 3), 2);
-    EXPECT_EQ(out.write('d'), 2);
+    EXPECT_EQ(out.write("abc", 3), 3);
+    EXPECT_EQ(out.write('d'), 1);
     EXPECT_EQ(out.bufCount, 0);
-    EXPECT_EQ(writeCalls, (std::vector<std::string>{"abc", "d"}));
+    EXPECT_EQ(writeCalls, (std::vector<std::string>{"abc", "c", "d"}));
+    EXPECT_FALSE(out.failed());
 }
 
 TEST_F(VunOutTest, FileOutputIsHeldUntilTheBufferWouldOverflow) {

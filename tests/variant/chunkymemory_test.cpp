@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -181,7 +185,7 @@ TEST(ChunkyMemoryDeathTest, CallsOutOfOrderAreFailedChecks) {
     ChunkyMemory m;
     ASSERT_TRUE(m.setSizes(2, 4));
     EXPECT_DEATH(m.writeChunks(1, bytes), failedCheck("(ofs_.file())", "writeChunks"));
-    EXPECT_DEATH(m.writeEnd(), failedCheck("(ofs_.file())", "writeEnd"));
+    EXPECT_DEATH(static_cast<void>(m.writeEnd()), failedCheck("(ofs_.file())", "writeEnd"));
     EXPECT_DEATH(m.readBegin(), failedCheck("(!fileName_.isEmpty())", "readBegin"));
     EXPECT_DEATH(m.readNextChunk(), failedCheck("(ifs_.file())", "readNextChunk"));
     EXPECT_DEATH(m.readFrom(0), failedCheck("(ifs_.file())", "readFrom"));
@@ -192,4 +196,28 @@ TEST(ChunkyMemoryDeathTest, CallsOutOfOrderAreFailedChecks) {
     ASSERT_TRUE(m.writeEnd());
     ASSERT_TRUE(m.readBegin());
     EXPECT_DEATH(m.readChunk(5), failedCheck("(readFrom( chunkNum, 1 ))", "readChunk"));
+}
+
+// Under a file-size limit (its signal ignored, so writes fail with EFBIG)
+// the spill file cannot take the chunks: the end of writing says so.
+TEST(ChunkyMemoryDeathTest, AFailedWriteIsReportedAtTheEnd) {
+    const auto run = [](int chunks) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::vector<unsigned char> bytes(1024, 7);
+        ChunkyMemory m;
+        m.setSizes(1024, 2048);
+        if (!m.writeBegin()) std::_Exit(3);
+        bool taken = true;
+        for (int k = 0; k < chunks; ++k) taken = m.writeChunks(1, bytes.data()) && taken;
+        std::_Exit(m.writeEnd() ? 0 : taken ? 1 : 2);
+    };
+    const auto failedWrite = [](int status) {
+        return WIFEXITED(status) && (WEXITSTATUS(status) == 1 || WEXITSTATUS(status) == 2);
+    };
+    // Within the limit; past it, a chunk or the final flush and close fail.
+    EXPECT_EXIT(run(3), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run(5), failedWrite, "");
+    EXPECT_EXIT(run(6), failedWrite, "");
 }
