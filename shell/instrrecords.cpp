@@ -2,6 +2,7 @@
 // kind, flags, optional source position, operand or operation with its
 // extra data, and its error-action targets. Named operands travel by name
 // and are looked up again when the file is read.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "values/valuepacket.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+#include "values/wordvalues.h"
 
 namespace {
 
@@ -266,6 +268,38 @@ Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& i
 
 namespace {
 
+// A global variable or folder the file names but no object holds yet: made
+// as the compiler made it when it compiled the name, so that the program
+// runs as its source does: a variable without a value (reading it reports
+// the unknown word; a listing skips it) in its folders, or an empty folder
+// of the target folder. Null when the name cannot be made.
+Value* makeNamedObject(CodeImage& in, int type, const VunString& name) {
+    if (name.isEmpty()) return nullptr;
+    if (type == VTFolder) {
+        if (name.index('.', 0) >= 0) return nullptr;
+        auto* made = new FolderValue(name.cs(), in.folder, true);
+        in.folder->table->Insert(made);
+        return made;
+    }
+    VunString last;
+    VunObjects* table = nullptr;
+    if (!in.folder->table->create_folders(name.cs(), last, table, false)) return nullptr;
+    return table->getAddVariable(last.cs());
+}
+
+// The class `name` when another object holds that name in the folders (the
+// class "null" beside the word null): found through its plural entry, the
+// name with its first letter upper-cased, as the compiler found it. Null
+// when there is none.
+Value* classByPlural(CodeImage& in, const VunString& name) {
+    VunString plural = name;
+    plural(0) = static_cast<char>(std::toupper(static_cast<unsigned char>(plural[0])));
+    VunObjectValue* entry = in.folder->getObj(plural.cs());
+    if (entry == nullptr || !entry->isPlural()) return nullptr;
+    Value* target = static_cast<PluralValue*>(entry)->target;
+    return target != nullptr && target->type() == VTClass ? target : nullptr;
+}
+
 // The operand named `name` of type `type`; null after a message.
 Value* readNamedOperand(CodeImage& in, int type, const VunString& name) {
     UserFunctionValue* owner = nullptr;
@@ -278,11 +312,10 @@ Value* readNamedOperand(CodeImage& in, int type, const VunString& name) {
     }
     if (type == VTFunction) found = split_func(name, owner, in, false);
     else found = in.folder->getObj(name.cs());
+    if (type == VTClass && found != nullptr && found->type() != VTClass && !name.isEmpty())
+        found = classByPlural(in, name);
     if (found != nullptr) return found;
-    if (type == VTGlobalVariable) {
-        found = in.folder->table->addUpdateVariable(in.interp, name.cs(), in.interp->nullValue,
-                                                    false, false, false);
-    }
+    if (type == VTGlobalVariable || type == VTFolder) found = makeNamedObject(in, type, name);
     // A name no variable can be made for is unresolved as well.
     if (found == nullptr) no_name_error(name);
     return found;
@@ -347,11 +380,7 @@ bool readOperation(VunInstr& instr, CodeImage& in) {
     case OcDeclType: {
         const VunString name = in.string();
         Value* variable = in.folder->getObj(name.cs());
-        if (variable == nullptr) {
-            variable = in.folder->table->addUpdateVariable(in.interp, name.cs(),
-                                                           in.interp->nullValue, false, false,
-                                                           false);
-        }
+        if (variable == nullptr) variable = makeNamedObject(in, VTGlobalVariable, name);
         if (variable == nullptr) {
             no_name_error(name);
             return false;

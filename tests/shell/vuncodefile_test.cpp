@@ -300,6 +300,9 @@ TEST_F(InstrRecordTest, ArgumentsThatAreNoIndexesKeepTheirValue) {
     read->release();
 }
 
+// A missing global is made again as the compiler made it: a variable
+// without a value, so that the code reports it as an unknown word as its
+// script does (it once held the null value, which showed as "null").
 TEST_F(InstrRecordTest, AMissingGlobalIsMadeAgainAndAMissingCommandIsUnresolved) {
     int length = 0;
     const std::string global = ImageBytes().u8(1).u16(0).u16(VTGlobalVariable).str("gone").u8(0)
@@ -309,7 +312,16 @@ TEST_F(InstrRecordTest, AMissingGlobalIsMadeAgainAndAMissingCommandIsUnresolved)
     Value* made = object("gone");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(read->operand, made);
-    EXPECT_EQ(made->getValue(I), static_cast<Value*>(I->nullValue));
+    ASSERT_NE(made->getValue(I), nullptr);
+    EXPECT_EQ(made->getValue(I)->type(), VTUnknown);
+    read->release();
+    // A missing folder is made again, empty.
+    const std::string folder = ImageBytes().u8(0).u16(0).u16(VTFolder).str("dir").u8(0).text();
+    read = readRecord(folder, 0, length);
+    EXPECT_EQ(length, static_cast<int>(folder.size()));
+    ASSERT_NE(object("dir"), nullptr);
+    EXPECT_EQ(object("dir")->type(), VTFolder);
+    EXPECT_EQ(read->operand, object("dir"));
     read->release();
     const std::string command = ImageBytes().u8(0).u16(0).u16(VTCommand).str("nocmd").u8(0)
                                     .text();
