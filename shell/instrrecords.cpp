@@ -83,9 +83,9 @@ bool writeOperandName(Value* operand, OBinStream& out, Interpreter* I) {
     return true;
 }
 
-// The operand of kinds 0 to 2; false after a message.
-bool writeOperand(VunInstr& instr, OBinStream& out, Interpreter* I) {
-    Value* operand = instr.operand;
+// The operand of kinds 0 to 2, and the value in the cell of kind 4; false
+// after a message.
+bool writeOperand(VunInstr& instr, Value* operand, OBinStream& out, Interpreter* I) {
     if (operand == nullptr) return vun_wrer("Internal error: error writing vun code\n");
     const int type = operand->type();
     out.write2(static_cast<unsigned short>(type));
@@ -180,7 +180,9 @@ int VunInstr::write(OBinStream& out, Interpreter* I) {
         out.write2(static_cast<short>(source_num(source, I->sources)));
     }
     if (kind >= BcPushOperand && kind <= BcPushVariable) {
-        if (!writeOperand(*this, out, I)) return 0;
+        if (!writeOperand(*this, operand, out, I)) return 0;
+    } else if (kind == BcPushCell) {
+        if (!writeOperand(*this, cell != nullptr ? *cell : nullptr, out, I)) return 0;
     } else if (kind == BcOperation) {
         writeOperation(*this, out);
     }
@@ -205,6 +207,11 @@ std::vector<VunString> splitPath(const VunString& path) {
         }
     }
     return parts;
+}
+
+// A script function or a macro: a body with locals and nested functions.
+bool isScriptBody(Value* v) {
+    return v != nullptr && (v->type() == VTFunction || v->type() == VTMacro) && v->isUser();
 }
 
 // The member `name` of a script class: its method, else its member, which
@@ -248,7 +255,7 @@ Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& i
     }
     const int wanted = isVariable ? k : k + 1;
     for (; used < wanted; ++used) {
-        if (!isScriptFunction(current)) return nullptr;
+        if (!isScriptBody(current)) return nullptr;
         auto* f = static_cast<UserFunctionValue*>(current);
         if (!parts[used].isEmpty()) {
             current = f->getChild(parts[used].cs());
@@ -262,7 +269,7 @@ Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& i
         current = nested;
     }
     if (!isVariable) return current;
-    if (!isScriptFunction(current)) return nullptr;
+    if (!isScriptBody(current)) return nullptr;
     return findLocal(static_cast<UserFunctionValue*>(current), parts[k], owner, in.interp);
 }
 
@@ -431,12 +438,19 @@ int VunInstr::read(CodeImage& in) {
         line = in.s16();
         source = sourceAt(in, in.s16());
     }
-    if (k < BcPushOperand || k > BcOperation) {
+    if (k < BcPushOperand || k > BcPushCell) {
         vun_wrer("unknown instruction id %d\n", k);
         return 0;
     }
-    kind = static_cast<ByteCodeType>(k);
+    // A record of kind 4 carries the value of its cell as a kind 0 record
+    // carries its operand; it reads back as the same record.
+    kind = k == BcPushCell ? BcPushOperand : static_cast<ByteCodeType>(k);
     if (kind == BcOperation ? !readOperation(*this, in) : !readOperand(*this, in)) return 0;
+    if (k == BcPushCell) {
+        Value* held = operand;
+        kind = BcPushCell;
+        cell = new Value*(held);
+    }
     readTargets(*this, in);
     return in.pos() - start;
 }

@@ -103,7 +103,7 @@ void writeModules(Interpreter* I, OBinStream& out) {
 
 void writeFunctions(Interpreter* I, OBinStream& out) {
     TCollection functions(100, 100);
-    collect(I, {VTFunction, VTGlobalVariable}, add_user_function, functions);
+    collect(I, {VTFunction, VTGlobalVariable, VTMacro}, add_user_function, functions);
     out.write4(functions.count);
     for (int i = 0; i < functions.count; ++i)
         write_user_function(static_cast<UserFunctionValue*>(functions.items[i]), out);
@@ -198,7 +198,8 @@ bool fileFunction(CodeImage& in, UserFunctionValue* f) {
         if (table->Insert(f) >= 0) return true;
         return vun_wrer("Can not add object '%s'\n", f->name.cs());
     }
-    if (!isScriptFunction(existing)) {
+    // A script function replaces a script function, a macro a macro.
+    if (existing->type() != f->type() || !existing->isUser()) {
         return vun_wrer("object with name '%s'('%s') already exist. Can not load object\n",
                         f->name.cs(), existing->Type(0).cs());
     }

@@ -12,6 +12,7 @@
 #include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "tests/shell/codefilefixture.h"
+#include "values/intvalues.h"
 #include "values/nullvalues.h"
 #include "values/variablevalues.h"
 
@@ -349,8 +350,27 @@ TEST_F(InstrRecordTest, AStoredPathFindsALocalInAMethod) {
     read->release();
 }
 
+// A record of kind 4 carries the value of its cell and reads back as the
+// same record (it was written without its value and refused when read).
+TEST_F(InstrRecordTest, ARecordThroughACellReadsBack) {
+    VunInstr throughCell(new IntValue(7), true);
+    throughCell.exitAddr = 3;
+    const std::string bytes = recordOf(throughCell);
+    int length = 0;
+    VunInstr* read = readRecord(bytes, 0, length);
+    ASSERT_EQ(length, static_cast<int>(bytes.size())) << out;
+    EXPECT_EQ(read->kind, BcPushCell);
+    ASSERT_NE(read->cell, nullptr);
+    ASSERT_NE(*read->cell, nullptr);
+    EXPECT_EQ((*read->cell)->type(), VTInteger);
+    EXPECT_EQ(integerOperand(*read->cell), 7);
+    EXPECT_EQ(read->exitAddr, 3);
+    EXPECT_EQ(recordOf(*read), bytes);
+    read->release();
+}
+
 TEST_F(InstrRecordTest, AnUnknownKindIsRefused) {
-    for (int kind : {4, -1}) {
+    for (int kind : {5, -1}) {
         SCOPED_TRACE(kind);
         out.clear();
         int length = 0;
