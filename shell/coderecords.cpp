@@ -182,13 +182,13 @@ ValueRef readLocalVariable(CodeImage& in) {
 
 // ---- functions ----
 
-int write_user_function(UserFunctionValue* f, OBinStream& out) {
+int write_user_function(UserFunctionValue* f, OBinStream& out, const VunString* recordName) {
     const bool external = f->isExternal();
     const unsigned char kind = external ? kRecordExternal
                                         : f->type() == VTMacro ? kRecordMacro : kRecordScript;
     out.write1(kind);
     int n = 1 + writeInt32(f->bodyStart, out) + writeInt32(f->bodyEnd, out);
-    n += writeString(f->name, out);
+    n += writeString(recordName != nullptr ? *recordName : f->name, out);
     n += writeInt16(static_cast<int>(f->locals.size()), out);
     for (FunctionParam& local : f->locals) n += writeLocalVariable(local.variable, out);
     n += writeInt16(f->paramCount(), out);

@@ -38,6 +38,9 @@ constexpr unsigned char kHasError = 0x8;
 // An empty entry of a stored jump table.
 constexpr int32_t kEmptyEntry = -1;
 
+// The stored name of the root folder.
+constexpr const char* kRootFolderName = "/";
+
 bool isNamedKind(int type) {
     return type == VTCommand || type == VTGlobalVariable || type == VTFolder ||
            type == VTFunction || type == VTClass || type == VTMacro;
@@ -54,8 +57,11 @@ VunString codePath(UserFunctionValue* f) {
     UserFunctionValue* outer = f;
     for (int steps = 0; outer->parent != nullptr && steps < kCodeMaxDepth; ++steps)
         outer = outer->parent;
-    VunString path = outer->ownerClass != nullptr ? outer->ownerClass->name + "&" : VunString();
-    return path + f->full_name();
+    if (outer->ownerClass != nullptr) return outer->ownerClass->name + "&" + f->full_name();
+    // A function of a folder is found by its dotted name.
+    const VunString dotted = outer->obj_name(true);
+    if (dotted.isEmpty() || dotted == outer->name) return f->full_name();
+    return dotted + f->full_name().mid(outer->name.length(), -1);
 }
 
 // The name of a named operand, with the record of a function that has no
@@ -76,6 +82,13 @@ bool writeOperandName(Value* operand, OBinStream& out, Interpreter* I) {
     auto* callable = dynamic_cast<RunableObjectValue*>(named);
     if (callable != nullptr && named->type() == VTFunction && callable->ownerClass != nullptr) {
         writeString(callable->full_name(), out);
+        return true;
+    }
+    // The root folder (the target of "cd .." in a folder below it) has no
+    // name of its own: it travels as "/".
+    if (dotted.isEmpty() && named->type() == VTFolder &&
+        static_cast<FolderValue*>(named)->parent == nullptr) {
+        writeString(VunString(kRootFolderName), out);
         return true;
     }
     if (dotted.isEmpty()) return vun_wrer("Internal error: error writing vun code\n");
@@ -317,8 +330,15 @@ Value* readNamedOperand(CodeImage& in, int type, const VunString& name) {
         in.interp->code->keep(f.get());
         return f.get();
     }
-    if (type == VTFunction) found = split_func(name, owner, in, false);
-    else found = in.folder->getObj(name.cs());
+    if (type == VTFunction) {
+        found = split_func(name, owner, in, false);
+    } else if (type == VTFolder && name == kRootFolderName) {
+        FolderValue* root = in.folder;
+        while (root->parent != nullptr) root = root->parent;
+        found = root;
+    } else {
+        found = in.folder->getObj(name.cs());
+    }
     if (type == VTClass && found != nullptr && found->type() != VTClass && !name.isEmpty())
         found = classByPlural(in, name);
     if (found != nullptr) return found;
