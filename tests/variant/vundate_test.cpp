@@ -49,31 +49,18 @@ TEST(VunDate, TextForms) {
         {makeDate(0, 0, 0, 8, 0, 0), "0000-00-00 08:00:00"},
         {makeDate(2024, 11, 30, 0, 0, 1), "2024-12-31 00:00:01"},
         {makeDate(-5, 0, 0, 0, 0, 0), "-005-01-01"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_STREQ(row.date.toString().cs(), row.text);
-    }
-}
-
-// Every date the fields can hold prints as a text that reads back as the
-// same date: years of five digits, years below -999 and 1 January of the
-// year 0 (which prints its date part as 0000-00-00) did not.
-TEST(VunDate, EveryTextFormReadsBack) {
-    struct Row {
-        VunDate date;
-        const char* text;
-    } rows[] = {
+        // Years of five digits, years below -999 and 1 January of the year 0
+        // (its date part prints as 0000-00-00) once printed texts that did
+        // not read back.
         {makeDate(12345, 0, 0, 0, 0, 0), "12345-01-01"},
         {makeDate(32767, 11, 30, 23, 59, 59), "32767-12-31 23:59:59"},
         {makeDate(-1200, 5, 14, 10, 20, 30), "-1200-06-15 10:20:30"},
         {makeDate(-32768, 0, 0, 0, 0, 1), "-32768-01-01 00:00:01"},
         {makeDate(-1200, 1, 28, 0, 0, 0), "-1200-02-29"},
-        {makeDate(0, 0, 0, 8, 0, 0), "0000-00-00 08:00:00"},
-        {makeDate(0, 0, 0, 0, 0, 0), "null"},
         {makeDate(0, 0, 1, 0, 0, 0), "0000-01-02"},
         {makeDate(-5, 0, 0, 23, 0, 0), "-005-01-01 23:00:00"},
     };
+    // Every text a date prints reads back as that date.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_STREQ(row.date.toString().cs(), row.text);
