@@ -6,11 +6,15 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 class VunString;
 
 // The on/off system variables that the message writers consult at every call.
 enum class ShellSwitch { Error, Warn, Info, Bug };
+
+// What reading a named input whole came to (`readNamedInput`).
+enum class NamedInput { Read, Missing, NotRegular, TooLarge };
 
 // What the crash report shows of the running interpreter and its shell at the
 // moment of a fault. Texts are NUL-terminated; null means "not set". The
@@ -211,11 +215,18 @@ struct VunHooks {
     // most up to the size of its file, into `text`; false when nothing can be
     // read. Default: null (no console streams, so nothing is read).
     bool (*readRestOfInput)(void* stream, VunString& text) = nullptr;
+    // The bytes left in the file behind the input stream `stream` (an
+    // opaque `VunIn`): its size past the current position, 0 when unknown.
+    // Default: null (unknown).
+    int64_t (*inputLeft)(void* stream) = nullptr;
     // Reads the whole input named `path` ("stdin": standard input) into
-    // `text`, a compressed file decompressed when `unzip`; false, with `text`
-    // empty, when it cannot be opened or decompressed. Default: null
-    // (nothing is read).
-    bool (*readNamedInput)(const char* path, bool unzip, VunString& text) = nullptr;
+    // `text`, a compressed file decompressed when `unzip`. Any answer but
+    // Read leaves `text` empty: Missing when it cannot be opened or
+    // decompressed, NotRegular for a FIFO, device or folder (not opened for
+    // waiting), TooLarge past `limit` bytes (after decompression). Default:
+    // null (nothing is read).
+    NamedInput (*readNamedInput)(const char* path, bool unzip, int64_t limit,
+                                 VunString& text) = nullptr;
     // One line of the input stream `stream` (an opaque `VunIn`) into `line`,
     // as `VunIn::readString` reads it (`quoted`: the CSV mode, in which a
     // double quote opens a section only at the start of a field, after a

@@ -271,6 +271,12 @@ FolderValue* rootFolder() {
     return hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder()) : nullptr;
 }
 
+Value* rootSetting(const char* path) {
+    FolderValue* root = rootFolder();
+    VunObjectValue* setting = root != nullptr ? root->getObj(path) : nullptr;
+    return setting != nullptr ? setting->getValue(nullptr) : nullptr;
+}
+
 bool storeOutResult(const char* name, Value* v, Interpreter* I) {
     ValueRef held(v);
     FolderValue* root = rootFolder();

@@ -56,6 +56,11 @@ bool storeOutResult(const char* name, Value* v, Interpreter* I);
 // The root folder of the global objects; null when none is installed.
 FolderValue* rootFolder();
 
+// The value of the system variable at `path` (e.g. "misc.xml_max_size"),
+// looked up from the root folder now; null when there is no such variable
+// (or no root folder).
+Value* rootSetting(const char* path);
+
 // True when an element-wise built-in may change the argument `content`
 // in place: the argument as passed (`passed`) is no variable and nothing
 // else holds `content` (count below 2). Otherwise it works on a copy, so

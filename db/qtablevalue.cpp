@@ -1,6 +1,7 @@
 // Query tables: indexing, loops, conversions and the cell update.
 #include "db/qtablevalue.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -420,6 +421,18 @@ void QtableValue::show(const char* name, const char* format, const char* format2
     shown->show(name, format, format2, header);
 }
 
+bool QtableValue::write(VunOut& out, const char* name, const char* format, const char* format2,
+                        bool header, RWStyle style) {
+    ValueRef shown(isRow() ? asCollectionValue(nullptr) : asTableValue(nullptr));
+    if (!shown) {
+        vun_wrer("Error creating object to show\n");
+        return false;
+    }
+    return shown->write(out, name, format, format2, header, style);
+}
+
+Value* QtableValue::length() { return makeIntValue(query_->records_count()); }
+
 Value* QtableValue::asTableValue(Interpreter* I) {
     if (isRow()) return rowsAsTable(row_, row_, I);
     return rowsAsTable(0, query_->records_count() - 1, I);
@@ -468,19 +481,48 @@ bool isWordChar(char c) {
            c == '_' || c == '$';
 }
 
-// The position of the first `word` in `text` standing as a word (no word
-// character on either side), letter case ignored; -1 when absent.
-int findWord(const VunString& text, const char* word) {
+// The position of the first `word` in `text` at or after `start` standing
+// as a word (no word character on either side), letter case ignored; -1
+// when absent.
+int findWord(const VunString& text, const char* word, int start = 0) {
     const int n = int(strlen(word));
     const char* s = text.cs();
     const int length = text.length();
-    for (int i = 0; i + n <= length; ++i) {
+    for (int i = start; i + n <= length; ++i) {
         if (strncasecmp(s + i, word, size_t(n)) != 0) continue;
         if (i > 0 && isWordChar(s[i - 1])) continue;
         if (i + n < length && isWordChar(s[i + n])) continue;
         return i;
     }
     return -1;
+}
+
+// True when only blanks lie between position `at` of `text` and a word "by".
+bool isFollowedByBy(const VunString& text, int at) {
+    const char* s = text.cs();
+    const int length = text.length();
+    while (at < length && isspace(static_cast<unsigned char>(s[at]))) ++at;
+    return at + 2 <= length && strncasecmp(s + at, "by", 2) == 0 &&
+           (at + 2 == length || !isWordChar(s[at + 2]));
+}
+
+// Where the table list of a select ends, searching from `start` (just after
+// its "from"): at the first clause that may follow the list (where, group
+// by, having, order by, limit), else at the end of the text.
+int tableListEnd(const VunString& sql, int start) {
+    static const char* const kClauses[] = {"where", "group", "having", "order", "limit"};
+    int end = sql.length();
+    for (const char* clause : kClauses) {
+        const int n = int(strlen(clause));
+        const bool needsBy = strcmp(clause, "group") == 0 || strcmp(clause, "order") == 0;
+        for (int at = findWord(sql, clause, start); at >= 0 && at < end;
+             at = findWord(sql, clause, at + 1)) {
+            if (needsBy && !isFollowedByBy(sql, at + n)) continue;
+            end = at;
+            break;
+        }
+    }
+    return end;
 }
 
 // Sets the parameter that selects the row from the record's id field,
@@ -511,9 +553,7 @@ bool QtableValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) 
         vun_wrer("can not find the table of the query\n");
         return false;
     }
-    int where = findWord(sql, "where");
-    if (where < from) where = -1;
-    const int end = where >= 0 ? where : sql.length();
+    const int end = tableListEnd(sql, from + 4);
     const VunString table = sql.mid(from + 4, end - from - 4);
     if (table.index(',', 0) >= 0) {
         vun_wrer("can not update join query\n");

@@ -224,6 +224,30 @@ bool TypeSignature::addType(const TypeDesc& t, const VunString& name, int count)
     return true;
 }
 
+namespace {
+
+// The position of the single quote at or after `from` that ends a quoted
+// text (a doubled quote stands for one quote inside it); -1 when none.
+int closingQuote(const VunString& s, int from) {
+    for (int at = s.index('\'', from); at >= 0; at = s.index('\'', at + 2)) {
+        if (at + 1 >= s.length() || s[at + 1] != '\'') return at;
+    }
+    return -1;
+}
+
+// `text` with every doubled single quote made one.
+VunString undoubledQuotes(const VunString& text) {
+    if (text.index('\'') < 0) return text;
+    VunString out("");
+    for (int i = 0; i < text.length(); ++i) {
+        out.append(text[i]);
+        if (text[i] == '\'' && i + 1 < text.length() && text[i + 1] == '\'') ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
 // One item: letters["[" count "]"][":" name]["=" default].
 bool TypeSignature::addItem(const VunString& item) {
     const int len = item.length();
@@ -253,7 +277,7 @@ bool TypeSignature::addItem(const VunString& item) {
     if (eq >= 0) {
         VunString def = item.at(eq + 1, len - eq - 1);
         if (def.length() >= 2 && def.first() == '\'' && def.last() == '\'')
-            def = def.at(1, def.length() - 2);
+            def = undoubledQuotes(def.at(1, def.length() - 2));
         defaults_.resizeDataSafe(at, VunString());
         defaults_.append(def);
     }
@@ -274,8 +298,10 @@ bool TypeSignature::fromString(const VunString& s, int* pos) {
         VunString item;
         bool last = false;
         if (q >= 0 && (e < 0 || q < e)) {
-            // A quoted default runs to the next single quote, whatever it holds.
-            const int quote = s.index('\'', q + 2);
+            // A quoted default runs to the next single quote that is not
+            // doubled, whatever it holds: the printed form doubles the
+            // quotes of the default.
+            const int quote = closingQuote(s, q + 2);
             if (quote < 0) return false;
             item = s.at(j, quote + 1 - j);
             j = quote + 1;

@@ -13,6 +13,10 @@ constexpr CatEntry kSettings[] = {
     folder("misc", ShellRef::MiscFolder),
     variable("misc.tcp_transfer_timeout", integer(30)),
     variable("misc.mail_transfer_timeout", integer(30)),
+    // The most bytes an XML document or DTD file may hold, and whether a
+    // document may name a DTD file outside its own folder.
+    variable("misc.xml_max_size", integer(16 * 1024 * 1024)),
+    variable("misc.xml_dtd_any_path", logical(false)),
 
     folder("shell", ShellRef::ShellFolder),
     variable("shell.prompt", text("%p/%c> "), 0, ShellRef::PromptVar),

@@ -117,6 +117,10 @@ constexpr int kMinAliasParam = 2 * kMinString;
 
 // Flag word of objects made from records.
 constexpr unsigned kRecordFlags = kOrdinaryFlags;
+// The first byte of a function record: what kind of function it holds.
+constexpr unsigned char kRecordScript = 0;    // a script function
+constexpr unsigned char kRecordExternal = 1;  // a function of a native module
+constexpr unsigned char kRecordMacro = 2;     // a macro
 // Flag bits that say how a value's memory is held (a table's column, a
 // pointer owning its target): a file may not set them on a variable.
 constexpr unsigned kHoldingFlags = kFlagTableColumn | kFlagOwnsTarget;
@@ -178,11 +182,13 @@ ValueRef readLocalVariable(CodeImage& in) {
 
 // ---- functions ----
 
-int write_user_function(UserFunctionValue* f, OBinStream& out) {
+int write_user_function(UserFunctionValue* f, OBinStream& out, const VunString* recordName) {
     const bool external = f->isExternal();
-    out.write1(static_cast<unsigned char>(external ? 1 : 0));
+    const unsigned char kind = external ? kRecordExternal
+                                        : f->type() == VTMacro ? kRecordMacro : kRecordScript;
+    out.write1(kind);
     int n = 1 + writeInt32(f->bodyStart, out) + writeInt32(f->bodyEnd, out);
-    n += writeString(f->name, out);
+    n += writeString(recordName != nullptr ? *recordName : f->name, out);
     n += writeInt16(static_cast<int>(f->locals.size()), out);
     for (FunctionParam& local : f->locals) n += writeLocalVariable(local.variable, out);
     n += writeInt16(f->paramCount(), out);
@@ -234,12 +240,16 @@ bool readFunctionParts(CodeImage& in, UserFunctionValue* f) {
 
 ValueRef read_user_function(CodeImage& in) {
     const CodeDepth level(in);
-    const bool external = in.version > '0' && in.s8() != 0;
+    const int kind = in.version > '0' ? static_cast<unsigned char>(in.s8()) : kRecordScript;
+    // Every kind byte but those of a script function and a macro has always
+    // meant an external function.
+    const bool external = kind != kRecordScript && kind != kRecordMacro;
     const int start = in.index();
     const int end = in.index();
     const VunString name = in.string();
-    UserFunctionValue* f = external
-                               ? new ExternalFunctionValue(start, name)
+    UserFunctionValue* f =
+        external              ? new ExternalFunctionValue(start, name)
+        : kind == kRecordMacro ? new UserMacroValue(start, name, kRecordFlags, VTMacro)
                                : new UserFunctionValue(start, name, kRecordFlags, VTFunction);
     ValueRef hold(f);
     f->bodyEnd = end;

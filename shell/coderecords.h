@@ -122,7 +122,10 @@ ValueRef readLocalVariable(CodeImage& in);
 // ---- functions ----
 
 // Appends the record of `f` and its nested functions; the bytes written.
-int write_user_function(UserFunctionValue* f, OBinStream& out);
+// `recordName`, when given, is stored in place of the function's own name
+// (the dotted name of a function that lives in a folder).
+int write_user_function(UserFunctionValue* f, OBinStream& out,
+                        const VunString* recordName = nullptr);
 // A new function from its record, its nested functions attached; null
 // after a message when an external function's library cannot be opened.
 ValueRef read_user_function(CodeImage& in);

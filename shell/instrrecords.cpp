@@ -2,6 +2,7 @@
 // kind, flags, optional source position, operand or operation with its
 // extra data, and its error-action targets. Named operands travel by name
 // and are looked up again when the file is read.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "values/valuepacket.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+#include "values/wordvalues.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ constexpr unsigned char kHasTry = 0x4;
 constexpr unsigned char kHasError = 0x8;
 // An empty entry of a stored jump table.
 constexpr int32_t kEmptyEntry = -1;
+
+// The stored name of the root folder.
+constexpr const char* kRootFolderName = "/";
 
 bool isNamedKind(int type) {
     return type == VTCommand || type == VTGlobalVariable || type == VTFolder ||
@@ -52,8 +57,11 @@ VunString codePath(UserFunctionValue* f) {
     UserFunctionValue* outer = f;
     for (int steps = 0; outer->parent != nullptr && steps < kCodeMaxDepth; ++steps)
         outer = outer->parent;
-    VunString path = outer->ownerClass != nullptr ? outer->ownerClass->name + "&" : VunString();
-    return path + f->full_name();
+    if (outer->ownerClass != nullptr) return outer->ownerClass->name + "&" + f->full_name();
+    // A function of a folder is found by its dotted name.
+    const VunString dotted = outer->obj_name(true);
+    if (dotted.isEmpty() || dotted == outer->name) return f->full_name();
+    return dotted + f->full_name().mid(outer->name.length(), -1);
 }
 
 // The name of a named operand, with the record of a function that has no
@@ -76,14 +84,21 @@ bool writeOperandName(Value* operand, OBinStream& out, Interpreter* I) {
         writeString(callable->full_name(), out);
         return true;
     }
+    // The root folder (the target of "cd .." in a folder below it) has no
+    // name of its own: it travels as "/".
+    if (dotted.isEmpty() && named->type() == VTFolder &&
+        static_cast<FolderValue*>(named)->parent == nullptr) {
+        writeString(VunString(kRootFolderName), out);
+        return true;
+    }
     if (dotted.isEmpty()) return vun_wrer("Internal error: error writing vun code\n");
     writeString(dotted, out);
     return true;
 }
 
-// The operand of kinds 0 to 2; false after a message.
-bool writeOperand(VunInstr& instr, OBinStream& out, Interpreter* I) {
-    Value* operand = instr.operand;
+// The operand of kinds 0 to 2, and the value in the cell of kind 4; false
+// after a message.
+bool writeOperand(VunInstr& instr, Value* operand, OBinStream& out, Interpreter* I) {
     if (operand == nullptr) return vun_wrer("Internal error: error writing vun code\n");
     const int type = operand->type();
     out.write2(static_cast<unsigned short>(type));
@@ -178,7 +193,9 @@ int VunInstr::write(OBinStream& out, Interpreter* I) {
         out.write2(static_cast<short>(source_num(source, I->sources)));
     }
     if (kind >= BcPushOperand && kind <= BcPushVariable) {
-        if (!writeOperand(*this, out, I)) return 0;
+        if (!writeOperand(*this, operand, out, I)) return 0;
+    } else if (kind == BcPushCell) {
+        if (!writeOperand(*this, cell != nullptr ? *cell : nullptr, out, I)) return 0;
     } else if (kind == BcOperation) {
         writeOperation(*this, out);
     }
@@ -203,6 +220,11 @@ std::vector<VunString> splitPath(const VunString& path) {
         }
     }
     return parts;
+}
+
+// A script function or a macro: a body with locals and nested functions.
+bool isScriptBody(Value* v) {
+    return v != nullptr && (v->type() == VTFunction || v->type() == VTMacro) && v->isUser();
 }
 
 // The member `name` of a script class: its method, else its member, which
@@ -246,7 +268,7 @@ Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& i
     }
     const int wanted = isVariable ? k : k + 1;
     for (; used < wanted; ++used) {
-        if (!isScriptFunction(current)) return nullptr;
+        if (!isScriptBody(current)) return nullptr;
         auto* f = static_cast<UserFunctionValue*>(current);
         if (!parts[used].isEmpty()) {
             current = f->getChild(parts[used].cs());
@@ -260,11 +282,43 @@ Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& i
         current = nested;
     }
     if (!isVariable) return current;
-    if (!isScriptFunction(current)) return nullptr;
+    if (!isScriptBody(current)) return nullptr;
     return findLocal(static_cast<UserFunctionValue*>(current), parts[k], owner, in.interp);
 }
 
 namespace {
+
+// A global variable or folder the file names but no object holds yet: made
+// as the compiler made it when it compiled the name, so that the program
+// runs as its source does: a variable without a value (reading it reports
+// the unknown word; a listing skips it) in its folders, or an empty folder
+// of the target folder. Null when the name cannot be made.
+Value* makeNamedObject(CodeImage& in, int type, const VunString& name) {
+    if (name.isEmpty()) return nullptr;
+    if (type == VTFolder) {
+        if (name.index('.', 0) >= 0) return nullptr;
+        auto* made = new FolderValue(name.cs(), in.folder, true);
+        in.folder->table->Insert(made);
+        return made;
+    }
+    VunString last;
+    VunObjects* table = nullptr;
+    if (!in.folder->table->create_folders(name.cs(), last, table, false)) return nullptr;
+    return table->getAddVariable(last.cs());
+}
+
+// The class `name` when another object holds that name in the folders (the
+// class "null" beside the word null): found through its plural entry, the
+// name with its first letter upper-cased, as the compiler found it. Null
+// when there is none.
+Value* classByPlural(CodeImage& in, const VunString& name) {
+    VunString plural = name;
+    plural(0) = static_cast<char>(std::toupper(static_cast<unsigned char>(plural[0])));
+    VunObjectValue* entry = in.folder->getObj(plural.cs());
+    if (entry == nullptr || !entry->isPlural()) return nullptr;
+    Value* target = static_cast<PluralValue*>(entry)->target;
+    return target != nullptr && target->type() == VTClass ? target : nullptr;
+}
 
 // The operand named `name` of type `type`; null after a message.
 Value* readNamedOperand(CodeImage& in, int type, const VunString& name) {
@@ -276,13 +330,19 @@ Value* readNamedOperand(CodeImage& in, int type, const VunString& name) {
         in.interp->code->keep(f.get());
         return f.get();
     }
-    if (type == VTFunction) found = split_func(name, owner, in, false);
-    else found = in.folder->getObj(name.cs());
-    if (found != nullptr) return found;
-    if (type == VTGlobalVariable) {
-        found = in.folder->table->addUpdateVariable(in.interp, name.cs(), in.interp->nullValue,
-                                                    false, false, false);
+    if (type == VTFunction) {
+        found = split_func(name, owner, in, false);
+    } else if (type == VTFolder && name == kRootFolderName) {
+        FolderValue* root = in.folder;
+        while (root->parent != nullptr) root = root->parent;
+        found = root;
+    } else {
+        found = in.folder->getObj(name.cs());
     }
+    if (type == VTClass && found != nullptr && found->type() != VTClass && !name.isEmpty())
+        found = classByPlural(in, name);
+    if (found != nullptr) return found;
+    if (type == VTGlobalVariable || type == VTFolder) found = makeNamedObject(in, type, name);
     // A name no variable can be made for is unresolved as well.
     if (found == nullptr) no_name_error(name);
     return found;
@@ -347,11 +407,7 @@ bool readOperation(VunInstr& instr, CodeImage& in) {
     case OcDeclType: {
         const VunString name = in.string();
         Value* variable = in.folder->getObj(name.cs());
-        if (variable == nullptr) {
-            variable = in.folder->table->addUpdateVariable(in.interp, name.cs(),
-                                                           in.interp->nullValue, false, false,
-                                                           false);
-        }
+        if (variable == nullptr) variable = makeNamedObject(in, VTGlobalVariable, name);
         if (variable == nullptr) {
             no_name_error(name);
             return false;
@@ -402,12 +458,19 @@ int VunInstr::read(CodeImage& in) {
         line = in.s16();
         source = sourceAt(in, in.s16());
     }
-    if (k < BcPushOperand || k > BcOperation) {
+    if (k < BcPushOperand || k > BcPushCell) {
         vun_wrer("unknown instruction id %d\n", k);
         return 0;
     }
-    kind = static_cast<ByteCodeType>(k);
+    // A record of kind 4 carries the value of its cell as a kind 0 record
+    // carries its operand; it reads back as the same record.
+    kind = k == BcPushCell ? BcPushOperand : static_cast<ByteCodeType>(k);
     if (kind == BcOperation ? !readOperation(*this, in) : !readOperand(*this, in)) return 0;
+    if (k == BcPushCell) {
+        Value* held = operand;
+        kind = BcPushCell;
+        cell = new Value*(held);
+    }
     readTargets(*this, in);
     return in.pos() - start;
 }

@@ -102,12 +102,35 @@ void writeModules(Interpreter* I, OBinStream& out) {
     }
 }
 
+// Collects the script functions of `table` and of the folders below it
+// into `into`; `depth` bounds the walk.
+void collectFunctions(IndexedVunObjects& table, TCollection& into, int depth) {
+    VunBitSet mask(kCodeTypeCount, 0);
+    for (int type : {VTFunction, VTGlobalVariable, VTMacro}) mask.qSetBit(type);
+    filter(table, add_user_function, &into, mask, nullptr, nullptr, 0, false, true);
+    if (depth >= kCodeMaxDepth) return;
+    TCollection folders(10, 10);
+    VunBitSet folderMask(kCodeTypeCount, 0);
+    folderMask.qSetBit(VTFolder);
+    filter(table, add_node, &folders, folderMask, nullptr, nullptr, 0, false, true);
+    for (int i = 0; i < folders.count; ++i) {
+        auto* folder = static_cast<FolderValue*>(folders.items[i]);
+        if (folder->table != nullptr && folder->table != &table)
+            collectFunctions(*folder->table, into, depth + 1);
+    }
+}
+
 void writeFunctions(Interpreter* I, OBinStream& out) {
     TCollection functions(100, 100);
-    collect(I, {VTFunction, VTGlobalVariable}, add_user_function, functions);
+    collectFunctions(*I->objects, functions, 0);
     out.write4(functions.count);
-    for (int i = 0; i < functions.count; ++i)
-        write_user_function(static_cast<UserFunctionValue*>(functions.items[i]), out);
+    // A function of a folder below the target is stored by its dotted name,
+    // so that it is filed in that folder again.
+    for (int i = 0; i < functions.count; ++i) {
+        auto* f = static_cast<UserFunctionValue*>(functions.items[i]);
+        const VunString dotted = f->obj_name(true);
+        write_user_function(f, out, dotted.isEmpty() ? nullptr : &dotted);
+    }
 }
 
 // False after a message.
@@ -192,15 +215,26 @@ bool readModules(CodeImage& in) {
     return true;
 }
 
-// Files one function read from the image; false after a message.
+// Files one function read from the image; false after a message. A dotted
+// name files it in its folder (made when missing) under its last part.
 bool fileFunction(CodeImage& in, UserFunctionValue* f) {
     IndexedVunObjects* table = in.folder->table;
+    if (f->name.index('.', 0) >= 0) {
+        VunString last;
+        VunObjects* folderTable = nullptr;
+        if (!table->create_folders(f->name.cs(), last, folderTable, false)) return false;
+        auto* indexed = dynamic_cast<IndexedVunObjects*>(folderTable);
+        if (indexed == nullptr) return vun_wrer("Can not add object '%s'\n", f->name.cs());
+        table = indexed;
+        f->name = last;
+    }
     VunObjectValue* existing = table->atObj(f->name.cs(), false);
     if (existing == nullptr) {
         if (table->Insert(f) >= 0) return true;
         return vun_wrer("Can not add object '%s'\n", f->name.cs());
     }
-    if (!isScriptFunction(existing)) {
+    // A script function replaces a script function, a macro a macro.
+    if (existing->type() != f->type() || !existing->isUser()) {
         return vun_wrer("object with name '%s'('%s') already exist. Can not load object\n",
                         f->name.cs(), existing->Type(0).cs());
     }

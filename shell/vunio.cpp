@@ -4,6 +4,7 @@
 #include "shell/vunio.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/confine.h"
@@ -557,18 +559,51 @@ bool readRestOfInput(void* stream, VunString& text) {
            !text.isEmpty();
 }
 
+int64_t inputLeft(void* stream) {
+    VunIn& in = *static_cast<VunIn*>(stream);
+    return std::max<int64_t>(in.size() - in.currentPos(), 0);
+}
+
 VunString inputPath(void* stream) {
     const VunString& path = static_cast<VunIn*>(stream)->path;
     return path.isNull() ? VunString("") : path;
 }
 
-bool readNamedInput(const char* path, bool unzip, VunString& text) {
-    VunIn in(path, 0, unzip);
-    if (in.fd < 0) {
-        emptyText(text);
-        return false;
+// A descriptor for reading the regular file `path`, opened without waiting
+// (a FIFO has no writer to wait for) and blocking again once known to be a
+// regular file; -1 when it does not open, -2 when it is no regular file.
+int openRegularFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -2;
     }
-    return readBlocks(in, text, -1);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+NamedInput readNamedInput(const char* path, bool unzip, int64_t limit, VunString& text) {
+    emptyText(text);
+    std::unique_ptr<VunIn> in;
+    if (std::strcmp(path, "stdin") == 0) {
+        in = std::make_unique<VunIn>(path, 0, false);
+    } else {
+        const int fd = openRegularFile(path);
+        if (fd < 0) return fd == -2 ? NamedInput::NotRegular : NamedInput::Missing;
+        in = std::make_unique<VunIn>(fd, true, unzip);
+        if (unzip && VunDir::fileSize(fd) >= 2) {
+            in->fd = checkUnzip(path, fd, in->tempName);
+            in->unzipFailed = in->fd < 0;
+            if (in->fd < 0) return NamedInput::Missing;
+        }
+    }
+    // One byte past the limit tells a text of exactly `limit` bytes from a
+    // longer one without reading the rest.
+    if (readBlocks(*in, text, limit + 1) && text.length() <= limit) return NamedInput::Read;
+    emptyText(text);
+    return NamedInput::TooLarge;
 }
 
 bool readLine(void* stream, VunString& line, bool peekHeader, bool skipBlank, bool quoted,
@@ -634,6 +669,7 @@ void installConsoleHooks(VunHooks& hooks) {
     hooks.readRestOfInput = readRestOfInput;
     hooks.readNamedInput = readNamedInput;
     hooks.inputPath = inputPath;
+    hooks.inputLeft = inputLeft;
     hooks.readLine = readLine;
     hooks.setInputComments = setInputComments;
     hooks.isConsoleInput = isConsoleInput;

@@ -19,7 +19,7 @@ target_compile_definitions(testmod_norecord PRIVATE TESTMOD_NAME="testmod_noreco
 target_compile_definitions(testmod_fail PRIVATE TESTMOD_NAME="testmod_fail" TESTMOD_FAIL)
 
 add_executable(compile_code ${CMAKE_CURRENT_LIST_DIR}/codefile/compile_code.cpp)
-target_link_libraries(compile_code PRIVATE vuncore)
+target_link_libraries(compile_code PRIVATE vuncore vun_mysql vun_oracle)
 
 if(TARGET test_shell)
     add_dependencies(test_shell ${VUN_TEST_MODULES})
@@ -47,5 +47,28 @@ function(vun_add_codefile_checks)
                              ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;VUN_COMPILE_CODE=$<TARGET_FILE:compile_code>;VUN_TEST_MODULE_DIR=${module_dir}")
     endforeach()
 endfunction()
+
+# Every script test run again from its compiled-code file, read in a new
+# process by the full program: the same expected output, errors and exit
+# code (run_script.py --compiled; it skips the few scripts that print the
+# name of the file they run from).
+function(vun_add_compiled_script_tests)
+    find_package(Python3 COMPONENTS Interpreter)
+    if(NOT Python3_Interpreter_FOUND OR NOT TARGET vun)
+        return()
+    endif()
+    set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    file(GLOB scripts CONFIGURE_DEPENDS ${dir}/scripts/*.vun)
+    foreach(script IN LISTS scripts)
+        get_filename_component(name ${script} NAME_WE)
+        add_test(NAME codefile.${name}.vun
+                 COMMAND ${Python3_EXECUTABLE} ${dir}/scripts/run_script.py
+                         --compiled $<TARGET_FILE:compile_code> $<TARGET_FILE:vun> ${name})
+        set_tests_properties(codefile.${name}.vun PROPERTIES
+                             LABELS "script;codefile;vun" TIMEOUT 300 SKIP_RETURN_CODE 77
+                             ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    endforeach()
+endfunction()
 set_property(GLOBAL PROPERTY VUN_TEST_MODULE_DIR ${VUN_TEST_MODULE_DIR})
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vun_add_compiled_script_tests)
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vun_add_codefile_checks)

@@ -185,7 +185,7 @@ Value* UserFunctionValue::getLocalValue(const char* pname, Interpreter* I, bool 
 }
 
 bool UserFunctionValue::replaceWith(Value* v) {
-    if (v == nullptr || v->type() != VTFunction || !v->isUser()) return false;
+    if (v == nullptr || v->type() != type() || !v->isUser()) return false;
     auto* other = static_cast<UserFunctionValue*>(v);
     bodyStart = other->bodyStart;
     bodyEnd = other->bodyEnd;

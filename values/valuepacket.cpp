@@ -282,7 +282,10 @@ int nestedPacketSize(Value* v) {
         if (known != sizeMemo.sizes.end() && known->second.first == writeDepth)
             return known->second.second;
     }
-    int frame = v->get_packet_size();
+    // Sized as putNestedPacket writes it: a class that builds its frame to
+    // know its size (a cluster) answers through the string form only.
+    VunString built;
+    int frame = v->get_packet_size_str(built);
     int size = frame > 0 ? v->get_attlist_size() + frame : 0;
     if (sizeMemo.active && size >= kMemoMinSize) sizeMemo.sizes[v] = {writeDepth, size};
     return size;

@@ -156,7 +156,8 @@ int dspecCmp(E_DBSPEC kindA, E_DBSPEC kindB, double a, double b) {
 bool dspecEqual(E_DBSPEC kindA, E_DBSPEC kindB, double a, double b) {
     VUN_CHECK_TEXT(isKind(kindA), "0");
     if (kindA != kindB) return false;
-    return !isBoundOrNumber(kindA) || std::fabs(a - b) <= kTolerance;
+    // Equal infinities are equal: their difference is not a number.
+    return !isBoundOrNumber(kindA) || a == b || std::fabs(a - b) <= kTolerance;
 }
 
 VunString dspecProcessFormat(E_DBSPEC kind, const VunString& format, bool* noNumber, bool html) {

@@ -2,6 +2,7 @@
 // vectors of dates and the compact date TCDate.
 #include "variant/vundate.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,10 @@
 namespace {
 
 // The longest text fromString reads: "YYYY-MM-DD HH:MM:SS".
-constexpr int kMaxDateText = 19;
+// The longest text of a date: a year of a sign and five digits, "-MM-DD"
+// and " HH:MM:SS".
+constexpr int kMaxYearText = 6;
+constexpr int kMaxDateText = kMaxYearText + 6 + 9;
 
 bool isLeapYear(long year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
 
@@ -178,12 +182,20 @@ bool VunDate::fromString(const VunString& text) {
     }
     const int length = text.length();
     if (length > kMaxDateText || holdsNul(text)) return false;
+    // Nothing may follow the last number, not even a blank.
+    if (length > 0 && std::isspace(static_cast<unsigned char>(text.cs()[length - 1])) != 0)
+        return false;
     char date[kMaxDateText + 1];
     std::memcpy(date, text.cs(), size_t(length));
     date[length] = '\0';
     char* blank = std::strchr(date, ' ');
     if (blank != nullptr) {
-        if (blank - date > dateLen) return false;
+        // Before a time, month and day take at most their two digits each;
+        // the year may be longer than four digits, or negative.
+        const char* yearEnd = std::strchr(date + 1, '-');
+        if (yearEnd == nullptr || yearEnd > blank || yearEnd - date > kMaxYearText ||
+            blank - yearEnd > dateLen - 4)
+            return false;
         *blank = '\0';
     }
     // The rest field catches any text behind the numbers; it never holds
@@ -194,6 +206,8 @@ bool VunDate::fromString(const VunString& text) {
     int h = 0, mi = 0, s = 0;
     if (blank != nullptr && std::sscanf(blank + 1, "%d:%d:%d%s", &h, &mi, &s, rest) != 3)
         return false;
+    // "0000-00-00" is how 1 January of the year 0 prints.
+    if (y == 0 && m == 0 && d == 0) m = d = 1;
     if (!formsDate(y, m - 1L, d - 1L, h, mi, s)) return false;
     *this = makeDate(y, m - 1L, d - 1L, h, mi, s);
     return true;

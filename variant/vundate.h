@@ -76,9 +76,11 @@ public:
     // "null" for the null date, "0000-00-00" as the date part when year,
     // month and day are all 0.
     VunString toString() const;
-    // Reads "null" or "Y-M-D" with an optional " h:m:s" (seconds required),
-    // at most 19 bytes, at most dateLen before the blank; false for anything
-    // else, a NUL byte included.
+    // Reads "null" or "Y-M-D" with an optional " h:m:s" (seconds required):
+    // every text toString makes, years of five digits and negative years
+    // included ("0000-00-00" is 1 January of the year 0), at most 21 bytes,
+    // at most dateLen - 4 bytes of "-M-D" before the blank; false for
+    // anything else, a NUL byte included.
     bool fromString(const VunString& text);
 
     // The text strftime makes from the template (null: getDateFormat()) of

@@ -2,6 +2,7 @@
 // the SQL literals, and the number texts of string lists made from number
 // vectors.
 #include <cctype>
+#include <cmath>
 
 #include "base/debug_env.h"
 #include "base/vunregex.h"
@@ -116,6 +117,12 @@ VunString VunVariant::toEvalString(bool* ok) const {
             return VunString::dressSingleQuote(atString().cs(), true);
         case vvReal: {
             if (ok) *ok = true;
+            // An infinite number (an overflow, a division by zero) has no
+            // number text the evaluator reads ("inf" is a name there): it
+            // is written as a number literal too large for a double, which
+            // reads back as that infinity.
+            if (xrealSpec() == DBSPEC_NUMBER && std::isinf(atReal()))
+                return VunString(atReal() > 0 ? "1e999" : "-1e999");
             VunString text = dspectoa(atReal(), xrealSpec(), "");
             if (xrealSpec() == DBSPEC_NUMBER) return text;
             return VunString("Real('") + text + "')";

@@ -50,21 +50,41 @@ UserClassValue* registeredOrNull(Class* cls) {
     return nullptr;
 }
 
-// The whole rest of the input `in` into `text`, and the input's name.
-void readInput(VunIn& in, VunString& text, VunString& name) {
+// The whole rest of the input `in` into `text`, and the input's name;
+// false (reported) when more is left than xmlMaxFileSize().
+bool readInput(VunIn& in, VunString& text, VunString& name) {
     const VunHooks& hooks = vunHooks();
-    if (hooks.readRestOfInput != nullptr) hooks.readRestOfInput(&in, text);
     name = hooks.inputPath != nullptr ? hooks.inputPath(&in) : VunString("");
+    const long limit = xmlMaxFileSize();
+    if (hooks.inputLeft != nullptr && hooks.inputLeft(&in) > limit) {
+        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n", name.cs(),
+                 limit);
+        return false;
+    }
+    if (hooks.readRestOfInput != nullptr) hooks.readRestOfInput(&in, text);
+    return true;
 }
 
 // Reads the named file (standard input for "stdin"; decompressed when
 // compressed) into `document`. A file that cannot be opened reads as an
-// empty text, which the parse refuses without a message of its own.
+// empty text, which the parse refuses without a message of its own; one
+// that is no regular file, or larger than xmlMaxFileSize(), is refused
+// with the reason.
 bool readDocumentFile(XmlClassInstanceValue* document, const VunString& fileName) {
     VunString text("");
     const VunHooks& hooks = vunHooks();
-    if (hooks.readNamedInput != nullptr) hooks.readNamedInput(fileName.cs(), true, text);
-    return document->parseText(text, fileName.cs());
+    if (hooks.readNamedInput == nullptr) return document->parseText(text, fileName.cs());
+    const long limit = xmlMaxFileSize();
+    switch (hooks.readNamedInput(fileName.cs(), true, limit, text)) {
+    case NamedInput::NotRegular:
+        vun_wrer("XML file '%s' is not a regular file\n", fileName.cs());
+        return false;
+    case NamedInput::TooLarge:
+        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n",
+                 fileName.cs(), limit);
+        return false;
+    default: return document->parseText(text, fileName.cs());
+    }
 }
 
 }  // namespace
@@ -119,7 +139,7 @@ bool XmlClassValue::fromText(Interpreter*, VunIn& in, VunString&, const char*, b
                              bool) {
     VunString text("");
     VunString inputName;
-    readInput(in, text, inputName);
+    if (!readInput(in, text, inputName)) return false;
     VXMLParser parser(text, inputName, nullptr, nullptr);
     if (!parser.parse_dtd(true)) return false;
     delete elements;
@@ -199,7 +219,7 @@ bool XmlClassInstanceValue::fromText(Interpreter*, VunIn& in, VunString&, const 
                                      RWStyle, bool) {
     VunString text("");
     VunString inputName;
-    readInput(in, text, inputName);
+    if (!readInput(in, text, inputName)) return false;
     return parseText(text, inputName.cs());
 }
 

@@ -8,13 +8,18 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/descriptorcloser.h"
 #include "base/vunmessages.h"
+#include "builtins/callframe.h"
 #include "io/vundir.h"
 #include "language/scaner.h"
+#include "values/intvalues.h"
+#include "values/values.h"
 #include "xml/vunxml.h"
 
 namespace {
@@ -30,7 +35,58 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isNameStart(char c) { return isLetter(c) || c == '_' || c == ':'; }
 bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '.' || c == ':' || c == '_' || c == '-'; }
 
+// True when `name` holds a ".." step ("a/../b", "..", "a/..").
+bool hasParentStep(const char* name) {
+    for (const char* p = name; (p = std::strstr(p, "..")) != nullptr; p += 2) {
+        const bool starts = p == name || p[-1] == '/';
+        const bool ends = p[2] == '\0' || p[2] == '/';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// The resolved path of `path`, or empty when it does not resolve.
+std::string realPathOf(const char* path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path, nullptr), &std::free);
+    return real != nullptr ? std::string(real.get()) : std::string();
+}
+
+// True when `path`, once links are resolved, lies inside `folder`. A path
+// that does not resolve (a missing file) counts as inside: reading it then
+// fails like any missing file.
+bool staysInside(const char* path, const char* folder) {
+    const std::string real = realPathOf(path);
+    if (real.empty()) return true;
+    std::string base = realPathOf(folder);
+    if (base.empty()) return false;
+    if (real == base) return true;
+    if (base.back() != '/') base += '/';
+    return real.compare(0, base.size(), base) == 0;
+}
+
+// True when `text` begins as a DTD does, after blanks and a byte-order
+// mark: with markup declarations ("<!"), a text declaration or processing
+// instruction ("<?"), or nothing at all.
+bool beginsAsDtd(const VunString& text) {
+    const char* p = text.cs();
+    if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    return *p == '\0' || (p[0] == '<' && (p[1] == '!' || p[1] == '?'));
+}
+
 }  // namespace
+
+long xmlMaxFileSize() {
+    const Value* v = rootSetting("misc.xml_max_size");
+    const long n = v != nullptr && v->type() == VTInteger ? integerOperand(v) : 0;
+    return n > 0 ? n : kXmlMaxFileSize;
+}
+
+bool xmlDtdAnyPath() {
+    const Value* v = rootSetting("misc.xml_dtd_any_path");
+    return v != nullptr && (v->type() == VTLogical || v->type() == VTInteger) &&
+           integerOperand(v) != 0;
+}
 
 VXMLParser::VXMLParser(const VunString& text, const VunString& textName,
                        XMLElements* givenElements, XMLEntities* givenEntities)
@@ -338,7 +394,7 @@ bool VXMLParser::readDtdFile(const VunString& path, VunString& out) {
     if (fd < 0) return false;
     DescriptorCloser closer(fd);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kXmlMaxFileSize)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > xmlMaxFileSize())
         return false;
     std::string bytes(static_cast<size_t>(info.st_size), '\0');
     size_t done = 0;
@@ -353,14 +409,22 @@ bool VXMLParser::readDtdFile(const VunString& path, VunString& out) {
 }
 
 bool VXMLParser::parse_external_dtd(const VunString& fileName) {
+    // The name is the document's to give, so it reaches no further than the
+    // document's folder (the current one for a document without a folder).
+    VunString folder;
+    VunDir::fileNameWExt(name_, &folder);
+    const bool absolute = fileName.cs()[0] == '/';
+    const VunString path =
+        absolute || folder.isEmpty() ? fileName : folder + "/" + fileName;
+    if (!xmlDtdAnyPath() &&
+        (absolute || hasParentStep(fileName.cs()) ||
+         !staysInside(path.cs(), folder.isEmpty() ? "." : folder.cs())))
+        return report("DTD file '%s' is outside the document's folder "
+                      "(misc.xml_dtd_any_path allows it)\n",
+                      fileName.cs());
     VunString text;
-    bool found = readDtdFile(fileName, text);
-    if (!found) {
-        VunString folder;
-        VunDir::fileNameWExt(name_, &folder);
-        if (!folder.isEmpty()) found = readDtdFile(folder + "/" + fileName, text);
-    }
-    if (!found) return report("can not open file '%s'\n", fileName.cs());
+    if (!readDtdFile(path, text)) return report("can not open file '%s'\n", fileName.cs());
+    if (!beginsAsDtd(text)) return report("file '%s' is not a DTD\n", fileName.cs());
     VXMLParser dtd(text, fileName, nullptr, nullptr);
     const bool ok = dtd.parse_dtd(true);
     adoptCollections(dtd);

@@ -56,7 +56,15 @@ inline constexpr int kAttFixed = 3;         // #FIXED (the value is not kept)
 // Limits of the parser.
 inline constexpr int kXmlMaxDepth = 1000;                   // nested element levels
 inline constexpr long kXmlMaxExpansion = 16L * 1024 * 1024; // bytes of entity-expanded text
-inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;  // bytes of a DTD file
+inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;  // default bytes of a file read
+
+// The most bytes an XML document or DTD file may hold: the system variable
+// misc.xml_max_size when it holds a positive integer, else kXmlMaxFileSize.
+long xmlMaxFileSize();
+// Whether a document may name a DTD file outside its own folder (an
+// absolute name, a ".." step or a link leading out): the system variable
+// misc.xml_dtd_any_path; false when it is missing.
+bool xmlDtdAnyPath();
 
 // One attribute declaration.
 struct XMLAttribute {
@@ -185,8 +193,10 @@ public:
     bool parse_xml_doctype();
     // SYSTEM (reads the named DTD file) or PUBLIC (its literals are skipped).
     bool parse_external_ID();
-    // Reads the DTD file `fileName` (as written, else beside the document)
-    // and takes over its declarations.
+    // Reads the DTD file `fileName`, named relative to the document's
+    // folder, and takes over its declarations. A name that leads out of that
+    // folder is refused unless xmlDtdAnyPath(); a file that does not begin
+    // as a DTD is refused without a word of its contents.
     bool parse_external_dtd(const VunString& fileName);
     // Top-level elements; later ones become children of the first.
     bool parse_xml_elements(VXMLNode* node);
@@ -314,7 +324,7 @@ private:
     // past the limits.
     bool enterLevel(bool element);
     void leaveLevel(bool element);
-    // Reads a DTD file: a regular file of at most kXmlMaxFileSize bytes.
+    // Reads a DTD file: a regular file of at most xmlMaxFileSize() bytes.
     static bool readDtdFile(const VunString& path, VunString& out);
     // Frees a content-model node that nothing holds.
     static void discard(VXMLElement* node);

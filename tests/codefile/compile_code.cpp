@@ -1,24 +1,51 @@
 // Compiles a script and writes its compiled-code file, for the tests of
-// compiled code: compile_code [shell options ...] script output. The
-// options go to the shell as on the program's command line ("-m" loads
-// modules, which the file then lists). Exit code 0 when the file was
+// compiled code: compile_code [--lines] [shell options ...] script output.
+// The options go to the shell as on the program's command line ("-m" loads
+// modules, which the file then lists). With "--lines" the file keeps the
+// source names and lines of the instructions, so that its messages name
+// the lines of the script. The shell has the modules of the full program
+// (cluster, MySQL, Oracle, XML), so that the names of their classes resolve
+// as they do when the program reads the file. Exit code 0 when the file was
 // written, 1 otherwise.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/misc.h"
+#include "db/mysql/mysqlmodule.h"
+#include "db/oracle/oraclemodule.h"
+#include "module/cluster/vuncluster.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
+#include "xml/vunxml.h"
+
+namespace {
+
+void initModules(VUNShell* shell) {
+    InitClusterModule(shell);
+    InitMySqlModule(shell);
+    InitOracleModule(shell);
+    InitXmlModule(shell);
+}
+
+const VunBuild kBuild = {"compile_code", "mysql,oracle", nullptr, initModules};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: compile_code [shell options ...] script output\n", stderr);
+        std::fputs("usage: compile_code [--lines] [shell options ...] script output\n", stderr);
         return 1;
     }
+    const bool lines = argc > 3 && std::strcmp(argv[1], "--lines") == 0;
     std::vector<char*> shellArgs(argv, argv + argc - 2);
+    if (lines) shellArgs.erase(shellArgs.begin() + 1);
+    const int shellCount = static_cast<int>(shellArgs.size());
     shellArgs.push_back(nullptr);
+    Current_Build = &kBuild;
     VunInit();
-    auto* shell = new VUNShell(argc - 2, shellArgs.data(), true, false);
+    auto* shell = new VUNShell(shellCount, shellArgs.data(), true, false);
+    if (lines) shell->options |= VUNShell::kOptionNoCodeLines;
     char* text = readFile(argv[argc - 2]);
     int status = 1;
     if (text != nullptr && shell->compileBuffer(argv[argc - 2], text, false) == 0 &&

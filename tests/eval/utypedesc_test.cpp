@@ -176,6 +176,27 @@ TEST(FuncSignature, ArgumentsCarryNamesCountsAndDefaults) {
     EXPECT_EQ(str(f.defaultAsSingleQuoteString(0)), "'it''s'");
 }
 
+// The printed form of a signature reads back to the same defaults: quotes
+// inside a default are doubled when printed and made single when read (a
+// doubled quote once ended the default).
+TEST(FuncSignature, PrintedDefaultsReadBack) {
+    const char* defaults[] = {"it's", "", "'", "a''b", "x y", "a->b", "'q'", "it's a->b"};
+    for (const char* text : defaults) {
+        SCOPED_TRACE(text);
+        FuncSignature typed;
+        const VunString printed =
+            VunString("(s:x=") + VunString::dressSingleQuote(text, true) + " r:y=5)->s";
+        ASSERT_TRUE(typed.fromString(printed)) << str(printed);
+        EXPECT_EQ(str(typed.defaultAsString(0)), text);
+        EXPECT_EQ(str(typed.defaultAsString(1)), "5");
+        EXPECT_EQ(str(typed.toString()), str(printed));
+        FuncSignature again;
+        ASSERT_TRUE(again.fromString(typed.toString()));
+        EXPECT_EQ(str(again.defaultAsString(0)), text);
+        EXPECT_EQ(again.size(), 2);
+    }
+}
+
 TEST(FuncSignature, ReadingAgainStartsFromEmptyLists) {
     FuncSignature f;
     ASSERT_TRUE(f.fromString(VunString("(r:a=1 s:b)->r")));

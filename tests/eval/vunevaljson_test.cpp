@@ -2,6 +2,7 @@
 // texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -66,6 +67,9 @@ TEST(VariantJsonReader, EvaluatorTextsReadBack) {
         realOfKind(0.0, DBSPEC_ND),
         realOfKind(5.0, DBSPEC_LESS),
         realOfKind(1.0, DBSPEC_P_INFTY),
+        // Infinities as numbers (an overflow, a division by zero).
+        VunVariant(HUGE_VAL),
+        VunVariant(-HUGE_VAL),
         VunVariant(true),
         collectionOf(
             {VunVariant(1L), VunVariant("a"), collectionOf({VunVariant(2.0), VunVariant()})}),

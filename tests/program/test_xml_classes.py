@@ -126,5 +126,86 @@ def check_compressed_document(program):
         box.remove()
 
 
+OUTSIDE = (" Error> XML(line=0): DTD file '%s' is outside the document's folder "
+           "(misc.xml_dtd_any_path allows it) (t.vun:%d)\n")
+
+
+def check_dtd_names_stay_in_the_documents_folder(program):
+    """A document names its DTD relative to its own folder; a name that
+    leads out is refused unless misc.xml_dtd_any_path allows it, and then
+    the file is read. The current folder is not searched."""
+    rows = [
+        # (DTD name, allowed, what the script prints)
+        ("x.dtd", False, "{a={b=}}\n"),
+        ("../y.dtd", False, OUTSIDE % ("../y.dtd", 1)),
+        ("ABS", False, None),
+        ("../y.dtd", True, "{a={c=}}\n"),
+        ("ABS", True, "{a={c=}}\n"),
+        ("cwd.dtd", False, " Error> XML(line=0): can not open file 'cwd.dtd' (t.vun:1)\n"),
+    ]
+
+    def row(r):
+        name, allowed, out = r
+        box = Sandbox()
+        try:
+            box.write("sub/x.dtd", "<!ELEMENT a (b)>\n<!ELEMENT b EMPTY>\n")
+            box.write("y.dtd", "<!ELEMENT a (c)>\n<!ELEMENT c EMPTY>\n")
+            box.write("cwd.dtd", "<!ELEMENT a (b)>\n<!ELEMENT b EMPTY>\n")
+            if name == "ABS":
+                name = os.path.join(box.work, "y.dtd")
+            doc = "<a><c/></a>" if "y.dtd" in name else "<a><b/></a>"
+            box.write("sub/d.xml", '<!DOCTYPE a SYSTEM "%s">%s' % (name, doc))
+            script = ("misc.xml_dtd_any_path = yes\n" if allowed else "") + \
+                'd = XmlDocument("sub/d.xml")\nd\n'
+            result = run_script(program, box, script)
+            expected = out if out is not None else OUTSIDE % (name, 1)
+            expect_true(result.out.startswith(expected), "output", result)
+        finally:
+            box.remove()
+    each(rows, row)
+
+
+def check_document_files_are_regular_and_bounded(program):
+    """A FIFO or a device is refused without waiting for it; a file larger
+    than misc.xml_max_size is refused whole, by both ways of reading a
+    document and for a DTD; a larger setting lets it in."""
+    body = "<a><b>" + "x" * 200 + "</b></a>"
+    rows = [
+        ('d = XmlDocument("fifo.xml")\n',
+         " Error> XML file 'fifo.xml' is not a regular file (t.vun:1)\n"),
+        ('d = XmlDocument("/dev/zero")\n',
+         " Error> XML file '/dev/zero' is not a regular file (t.vun:1)\n"),
+        ('misc.xml_max_size = 100\nd = XmlDocument("big.xml")\n',
+         " Error> XML file 'big.xml' is larger than 100 bytes (misc.xml_max_size) (t.vun:2)\n"),
+        ('misc.xml_max_size = 100\nd = XmlDocument("big.xml.gz")\n',
+         " Error> XML file 'big.xml.gz' is larger than 100 bytes (misc.xml_max_size)"
+         " (t.vun:2)\n"),
+        ('misc.xml_max_size = 100\nread XmlDocument xml "big.xml"\n',
+         " Error> XML file 'big.xml' is larger than 100 bytes (misc.xml_max_size) (t.vun:2)\n"),
+        ('misc.xml_max_size = 100\nd = XmlDocument("dtd.xml")\n',
+         " Error> XML(line=0): can not open file 'big.dtd' (t.vun:2)\n"),
+        ('misc.xml_max_size = 1000\nd = XmlDocument("big.xml.gz")\nd.a.b.GetText() == "%s"\n'
+         % ("x" * 200), "yes\n"),
+        ('misc.xml_max_size = 1000\nd = XmlDocument("dtd.xml")\nd.a.GetName()\n', "a\n"),
+    ]
+
+    def row(r):
+        script, out = r
+        box = Sandbox()
+        try:
+            os.mkfifo(os.path.join(box.work, "fifo.xml"))
+            box.write("big.xml", body)
+            with open(os.path.join(box.work, "big.xml.gz"), "wb") as f:
+                f.write(gzip.compress(body.encode(), mtime=0))
+            box.write("big.dtd", "<!ELEMENT a (b)>\n<!-- %s -->\n<!ELEMENT b (#PCDATA)>\n"
+                      % ("y" * 200))
+            box.write("dtd.xml", '<!DOCTYPE a SYSTEM "big.dtd"><a><b>t</b></a>')
+            result = run_script(program, box, script)
+            expect_true(result.out.startswith(out), "output", result)
+        finally:
+            box.remove()
+    each(rows, row)
+
+
 if __name__ == "__main__":
     sys.exit(main(globals()))

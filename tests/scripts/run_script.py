@@ -18,7 +18,13 @@ the files beside the script:
 The sanitizers report with exit code 99, kept apart from the program's own
 codes; such a run fails with the report shown.
 
-usage: run_script.py PROGRAM NAME
+With --compiled COMPILER the script is first compiled into a code file
+(COMPILER --lines OPTIONS NAME.vun FILE, in the folder it would run in),
+and the program runs that file in its place: the same files must
+describe that run too. The scripts of COMPILED_EXCEPTIONS are skipped
+(exit 77), each for the reason given there.
+
+usage: run_script.py [--compiled COMPILER] PROGRAM NAME
 """
 
 import os
@@ -32,6 +38,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from vunprog import SANITIZER_EXIT, program_env  # noqa: E402
 
 TIMEOUT = 120  # seconds; only a hang reaches it
+SKIP = 77
+
+# Scripts whose output depends on running from their source text, so that
+# their code file cannot give the same output.
+COMPILED_EXCEPTIONS = {
+    "script_args_get": "prints the script arguments, whose first is the file it runs from",
+    "script_args_none": "prints the script arguments, whose first is the file it runs from",
+    "silent_args": "prints the name of the file it runs from",
+}
 
 
 def read_optional(path, default):
@@ -55,11 +70,36 @@ def show(label, data):
                                     "" if text.endswith("\n") or not text else "\n<no newline>"))
 
 
+def compile_script(compiler, args, name, folder, env, cwd):
+    """Compiles the script named in `args` into a code file in `folder` and
+    gives `args` with the code file in the script's place; None (after a
+    report) when the compiler fails."""
+    script = name + ".vun"
+    at = args.index(script)
+    code = os.path.join(folder, os.path.basename(name) + ".vuc")
+    proc = subprocess.run([compiler, "--lines"] + args[1:at] + [script, code],
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, timeout=TIMEOUT, cwd=cwd)
+    if proc.returncode != 0:
+        print("FAIL %s: compile_code ended with %d" % (name, proc.returncode))
+        show("stdout", proc.stdout)
+        show("stderr", proc.stderr)
+        return None
+    return args[:at] + [code] + args[at + 1:]
+
+
 def main():
+    compiler = None
+    if len(sys.argv) == 5 and sys.argv[1] == "--compiled":
+        compiler = os.path.abspath(sys.argv[2])
+        del sys.argv[1:3]
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
     program, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if compiler is not None and name in COMPILED_EXCEPTIONS:
+        print("SKIP %s: %s" % (name, COMPILED_EXCEPTIONS[name]))
+        return SKIP
     os.chdir(os.path.dirname(os.path.abspath(__file__)))
     expected_out = read_optional("%s.%s.out" % (name, os.path.basename(program)), None)
     if expected_out is None:
@@ -77,6 +117,10 @@ def main():
         os.makedirs(os.path.join(work, os.path.dirname(name)))
         shutil.copyfile(name + ".vun", os.path.join(work, name + ".vun"))
     try:
+        if compiler is not None:
+            args = compile_script(compiler, args, name, home, program_env(home, home), work)
+            if args is None:
+                return 1
         proc = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=program_env(home, home), timeout=TIMEOUT,
                               cwd=work)

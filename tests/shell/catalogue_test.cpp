@@ -226,7 +226,7 @@ TEST(CatalogueTablesTest, SettingsTableHoldsTheFoldersVariablesAndShellFunctions
     const CatTable settings = settingsCatalogue();
     for (int i = 0; i < settings.count; ++i) countStep(settings.entries[i], c);
     EXPECT_EQ(c.folders, 4);  // "math" is made among the functions
-    EXPECT_EQ(c.variables, 21);
+    EXPECT_EQ(c.variables, 23);
     EXPECT_EQ(c.shellFunctions, 2);
     EXPECT_EQ(c.changes, 1);
     EXPECT_EQ(c.preferences, 1);
@@ -261,7 +261,7 @@ TEST(CatalogueTablesTest, EveryCountOfTheCatalogueHolds) {
         {"options added directly", c.directOptions, 33},
         {"search paths", c.searchPaths, 28},
         {"folders", c.folders, 5},
-        {"variables", c.variables, 21},
+        {"variables", c.variables, 23},
         {"preferences", c.preferences, 7},
     };
     for (const auto& row : rows) {
@@ -740,7 +740,8 @@ TEST_F(CatalogueTest, PlainSettingsHoldTheirDefaults) {
         int value;
     } numbers[] = {
         {"misc.tcp_transfer_timeout", 30}, {"misc.mail_transfer_timeout", 30},
-        {"error.varStringLength", 30}, {"randomSeed", 0},
+        {"misc.xml_max_size", 16 * 1024 * 1024}, {"error.varStringLength", 30},
+        {"randomSeed", 0},
     };
     for (const auto& row : numbers) {
         SCOPED_TRACE(row.path);

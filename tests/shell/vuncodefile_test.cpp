@@ -14,6 +14,7 @@
 #include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "tests/shell/codefilefixture.h"
+#include "values/intvalues.h"
 #include "values/nullvalues.h"
 #include "values/variablevalues.h"
 
@@ -327,6 +328,9 @@ TEST_F(InstrRecordTest, ArgumentsThatAreNoIndexesKeepTheirValue) {
     read->release();
 }
 
+// A missing global is made again as the compiler made it: a variable
+// without a value, so that the code reports it as an unknown word as its
+// script does (it once held the null value, which showed as "null").
 TEST_F(InstrRecordTest, AMissingGlobalIsMadeAgainAndAMissingCommandIsUnresolved) {
     int length = 0;
     const std::string global = ImageBytes().u8(1).u16(0).u16(VTGlobalVariable).str("gone").u8(0)
@@ -336,7 +340,16 @@ TEST_F(InstrRecordTest, AMissingGlobalIsMadeAgainAndAMissingCommandIsUnresolved)
     Value* made = object("gone");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(read->operand, made);
-    EXPECT_EQ(made->getValue(I), static_cast<Value*>(I->nullValue));
+    ASSERT_NE(made->getValue(I), nullptr);
+    EXPECT_EQ(made->getValue(I)->type(), VTUnknown);
+    read->release();
+    // A missing folder is made again, empty.
+    const std::string folder = ImageBytes().u8(0).u16(0).u16(VTFolder).str("dir").u8(0).text();
+    read = readRecord(folder, 0, length);
+    EXPECT_EQ(length, static_cast<int>(folder.size()));
+    ASSERT_NE(object("dir"), nullptr);
+    EXPECT_EQ(object("dir")->type(), VTFolder);
+    EXPECT_EQ(read->operand, object("dir"));
     read->release();
     const std::string command = ImageBytes().u8(0).u16(0).u16(VTCommand).str("nocmd").u8(0)
                                     .text();
@@ -364,8 +377,27 @@ TEST_F(InstrRecordTest, AStoredPathFindsALocalInAMethod) {
     read->release();
 }
 
+// A record of kind 4 carries the value of its cell and reads back as the
+// same record (it was written without its value and refused when read).
+TEST_F(InstrRecordTest, ARecordThroughACellReadsBack) {
+    VunInstr throughCell(new IntValue(7), true);
+    throughCell.exitAddr = 3;
+    const std::string bytes = recordOf(throughCell);
+    int length = 0;
+    VunInstr* read = readRecord(bytes, 0, length);
+    ASSERT_EQ(length, static_cast<int>(bytes.size())) << out;
+    EXPECT_EQ(read->kind, BcPushCell);
+    ASSERT_NE(read->cell, nullptr);
+    ASSERT_NE(*read->cell, nullptr);
+    EXPECT_EQ((*read->cell)->type(), VTInteger);
+    EXPECT_EQ(integerOperand(*read->cell), 7);
+    EXPECT_EQ(read->exitAddr, 3);
+    EXPECT_EQ(recordOf(*read), bytes);
+    read->release();
+}
+
 TEST_F(InstrRecordTest, AnUnknownKindIsRefused) {
-    for (int kind : {4, -1}) {
+    for (int kind : {5, -1}) {
         SCOPED_TRACE(kind);
         out.clear();
         int length = 0;

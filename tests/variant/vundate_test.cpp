@@ -49,10 +49,24 @@ TEST(VunDate, TextForms) {
         {makeDate(0, 0, 0, 8, 0, 0), "0000-00-00 08:00:00"},
         {makeDate(2024, 11, 30, 0, 0, 1), "2024-12-31 00:00:01"},
         {makeDate(-5, 0, 0, 0, 0, 0), "-005-01-01"},
+        // Years of five digits, years below -999 and 1 January of the year 0
+        // (its date part prints as 0000-00-00) once printed texts that did
+        // not read back.
+        {makeDate(12345, 0, 0, 0, 0, 0), "12345-01-01"},
+        {makeDate(32767, 11, 30, 23, 59, 59), "32767-12-31 23:59:59"},
+        {makeDate(-1200, 5, 14, 10, 20, 30), "-1200-06-15 10:20:30"},
+        {makeDate(-32768, 0, 0, 0, 0, 1), "-32768-01-01 00:00:01"},
+        {makeDate(-1200, 1, 28, 0, 0, 0), "-1200-02-29"},
+        {makeDate(0, 0, 1, 0, 0, 0), "0000-01-02"},
+        {makeDate(-5, 0, 0, 23, 0, 0), "-005-01-01 23:00:00"},
     };
+    // Every text a date prints reads back as that date.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_STREQ(row.date.toString().cs(), row.text);
+        VunDate back = kThursday;
+        EXPECT_TRUE(back.fromString(VunString(row.text)));
+        EXPECT_EQ(back, row.date);
     }
 }
 
@@ -92,7 +106,8 @@ TEST(VunDate, ReadsItsTextForm) {
         {"NULL", false, untouched},
         {"", false, untouched},
         {VunString(), false, untouched},
-        {"2024-03-07 14:05:09 ", false, untouched},  // 20 characters
+        {"2024-03-07 14:05:09 ", false, untouched},  // a blank at the end
+        {"12345-03-07 14:05:09\t", false, untouched},
         {"2024-003-007 1:2:3", false, untouched},    // date part beyond 10
         {"2024-3-7 24:00:00", false, untouched},
         {"2024-3-7 23:60:00", false, untouched},
@@ -103,6 +118,8 @@ TEST(VunDate, ReadsItsTextForm) {
         {"2024-258-01", false, untouched},
         {"2024-3-7 256:0:0", false, untouched},
         {"70000-1-1", false, untouched},
+        {"12345-001-01 00:00:01", false, untouched},  // month of three digits
+        {"-123456-01-01 00:00:01", false, untouched},
         {VunString("2024-03-07\0x", 12), false, untouched},
         {VunString("2024-3-7\0", 9), false, untouched},
     };

@@ -128,21 +128,53 @@ protected:
     std::filesystem::path dir, previous;
 };
 
-TEST_F(XmlFiles, SystemDtdInCurrentFolderFirstThenBesideTheDocument) {
+// A DTD name is the document's to give, so it is taken relative to the
+// document's folder alone: a file of that name in the current folder is
+// not read instead (it once was, which let any document read any file).
+TEST_F(XmlFiles, SystemDtdIsTakenFromTheDocumentsFolder) {
     const std::string doc = "<!DOCTYPE a SYSTEM \"x.dtd\"><a><b/></a>";
     const std::string docName = (dir / "doc" / "d.xml").string();
     write(dir / "doc" / "x.dtd", "<!ELEMENT a (b)><!ELEMENT b EMPTY>");
+    write(dir / "cwd" / "x.dtd", "<!ELEMENT a (c)><!ELEMENT c EMPTY>");
     EXPECT_TRUE(parse(doc, docName));
     EXPECT_EQ(tree, "a(b)");
-    // The current folder's file wins: there a holds c, not b.
-    write(dir / "cwd" / "x.dtd", "<!ELEMENT a (c)><!ELEMENT c EMPTY>");
-    EXPECT_FALSE(parse(doc, docName));
-    EXPECT_EQ(errors, "XML(line=0): unexpected token 'b'\n");
-    std::filesystem::remove(dir / "cwd" / "x.dtd");
     std::filesystem::remove(dir / "doc" / "x.dtd");
     EXPECT_FALSE(parse(doc, docName));
     EXPECT_EQ(errors,
               "XML(line=0): can not open file 'x.dtd'\nXML(line=0): DOCTYPE not found\n");
+}
+
+// Names that lead out of the document's folder are refused before any
+// file is opened, whether or not the file exists; one inside that is not
+// a DTD is refused without a word of what it holds.
+TEST_F(XmlFiles, DtdNamesStayInTheDocumentsFolderAndAreDtds) {
+    const std::string docName = (dir / "doc" / "d.xml").string();
+    write(dir / "x.dtd", "<!ELEMENT a ANY>");
+    write(dir / "doc" / "pass.txt", "root:x:0:0:secret-word\n");
+    write(dir / "doc" / "blank.dtd", " \n");
+    std::filesystem::create_symlink(dir / "x.dtd", dir / "doc" / "out.dtd");
+    const MessageCase cases[] = {
+        {"../x.dtd", "XML(line=0): DTD file '../x.dtd' is outside the document's folder "
+                     "(misc.xml_dtd_any_path allows it)\n"},
+        {"sub/../../x.dtd", "XML(line=0): DTD file 'sub/../../x.dtd' is outside the "
+                            "document's folder (misc.xml_dtd_any_path allows it)\n"},
+        {"..", "XML(line=0): DTD file '..' is outside the document's folder "
+               "(misc.xml_dtd_any_path allows it)\n"},
+        {"/etc/passwd", "XML(line=0): DTD file '/etc/passwd' is outside the document's "
+                        "folder (misc.xml_dtd_any_path allows it)\n"},
+        {"/dev/zero", "XML(line=0): DTD file '/dev/zero' is outside the document's folder "
+                      "(misc.xml_dtd_any_path allows it)\n"},
+        {"out.dtd", "XML(line=0): DTD file 'out.dtd' is outside the document's folder "
+                    "(misc.xml_dtd_any_path allows it)\n"},
+        {"pass.txt", "XML(line=0): file 'pass.txt' is not a DTD\n"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(parse(std::string("<!DOCTYPE a SYSTEM \"") + c.text + "\"><a/>", docName));
+        EXPECT_EQ(errors, std::string(c.messages) + "XML(line=0): DOCTYPE not found\n");
+    }
+    // An empty DTD is still a DTD.
+    EXPECT_TRUE(parse("<!DOCTYPE a SYSTEM \"blank.dtd\" [<!ELEMENT a EMPTY>]><a/>", docName));
 }
 
 TEST_F(XmlFiles, ExternalAndInternalDeclarationsCombine) {
@@ -155,7 +187,7 @@ TEST_F(XmlFiles, OnlyRegularFilesOfBoundedSizeAreRead) {
     ASSERT_EQ(mkfifo((dir / "cwd" / "fifo.dtd").c_str(), 0600), 0);
     std::filesystem::resize_file((write(dir / "cwd" / "big.dtd", ""), dir / "cwd" / "big.dtd"),
                                  kXmlMaxFileSize + 1);
-    for (const char* name : {"/dev/zero", "fifo.dtd", "big.dtd", "."}) {
+    for (const char* name : {"fifo.dtd", "big.dtd", "."}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(parse(std::string("<!DOCTYPE a SYSTEM \"") + name + "\"><a/>"));
         EXPECT_EQ(errors, std::string("XML(line=0): can not open file '") + name +
