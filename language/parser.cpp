@@ -1016,7 +1016,9 @@ LocalVariableValue* Parser::getLocalVar(const char* name, bool& outer) {
     outer = false;
     if (functions.empty()) return nullptr;
     if (LocalVariableValue* v = functions.back()->getVar(name, blockLevel)) return v;
-    int between = 0;
+    // The frame level counts the enclosing functions from 1 (the first one
+    // out), as the variable reads it from the frame-base stack.
+    int between = 1;
     for (int i = static_cast<int>(functions.size()) - 2; i >= 0; --i, ++between) {
         if (LocalVariableValue* v = functions[i]->getVar(name, blockLevel)) {
             outer = true;

@@ -334,7 +334,13 @@ Value*& LocalVariableValue::cell(Interpreter* I) {
     if (slot < 0) return ownCell_;
     VunStack<Value*>* locals = I->localStack;
     int base = locals->frameBase;
-    if (frameLevel != -1) base = I->frameBases->items[I->frameBases->count - frameLevel];
+    if (frameLevel != -1) {
+        // A level with no saved frame (a variable from a damaged code file,
+        // or a nested function called from elsewhere) keeps its own cell.
+        const VunStack<int>* bases = I->frameBases;
+        if (frameLevel < 1 || frameLevel > bases->count) return ownCell_;
+        base = bases->items[bases->count - frameLevel];
+    }
     // A slot past the stack (a variable read from a packet names any slot)
     // has no frame cell: it keeps its value in its own cell.
     if (slot >= locals->count - base) return ownCell_;

@@ -570,10 +570,10 @@ TEST_F(ParserCoreTest, LocalVariablesOfEnclosingFunctionsAreReachedByDistance) {
     ValueRef b(p.getLocalVar("b", isOuter));
     ASSERT_TRUE(b);
     EXPECT_TRUE(isOuter);
-    EXPECT_EQ(static_cast<LocalVariableValue*>(b.get())->frameLevel, 0);
+    EXPECT_EQ(static_cast<LocalVariableValue*>(b.get())->frameLevel, 1);
     ValueRef a(p.getLocalVar("a", isOuter));
     ASSERT_TRUE(a);
-    EXPECT_EQ(static_cast<LocalVariableValue*>(a.get())->frameLevel, 1);
+    EXPECT_EQ(static_cast<LocalVariableValue*>(a.get())->frameLevel, 2);
     EXPECT_EQ(p.getLocalVar("z", isOuter), nullptr);
     p.functions.clear();
     EXPECT_EQ(p.getLocalVar("c", isOuter), nullptr);
