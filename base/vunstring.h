@@ -1,11 +1,7 @@
 // VunString: the byte string of the whole system, a single pointer to a
 // shared, reference-counted header (copy on write).
 //
-// Map of base/: vunstring (this string type; search, comparison and editing
-// in vunstring.cpp), vunstringrep (positional message formatter), vunts
-// (formatted text: printf family, ftoa, itoa), memmanager (block pools, the
-// string headers come from one), debug_env (failed checks), hooks (calls up
-// into higher layers). Other folders may use every header of base/.
+// Map of the folder: README.md beside this file.
 #pragma once
 
 #include "base/debug_env.h"

@@ -1,13 +1,6 @@
 // The evaluator's typed function catalogue and its built-in table.
 //
-// Map of eval/: utypedesc (TypeDesc, TypeSignature, FuncSignature: the
-// argument and result types of catalogue functions and their texts);
-// vunevalfunctions (this file: FuncMessageIO, the message sink of the
-// routines; FuncDesc, one function or constant; FuncFolder and FuncSearch,
-// the catalogue with its folders and filters; LocalPreference, option
-// words; VunEvalFuncSearch, the built-in table with its routines);
-// vuneval (VunEval: the expression parser and evaluator over variants).
-// Other folders may use vuneval.h and this header.
+// Map of the folder: README.md beside this file.
 //
 // The shared built-in table: vunEvalBuiltins() returns the one counted
 // pointer that holds it. It is made during static initialisation (a static

@@ -1,17 +1,6 @@
-// The graphics folder: colours, images, geometry, curves and colour maps.
-//   vuncolor    VunColor (one ARGB word, the named-colour table, HSV, text
-//               and binary forms) and the pen word VunPen;
-//   vunimage    VunImage (encoded PNG or JPEG bytes with size, name and
-//               preview; describe, data URL, binary form) and the operations
-//               on raw pixel arrays (rescaling, blending, masks);
-//   wgeometry   WPoint, WRect, WPointVector (polygon test, extremes), the
-//               transform WMatrix and the outline builders;
-//   plotcurve   PlotCurve (control points, linear or natural cubic) and the
-//               spline routines over tabulated curves;
-//   rainbow     ColorInterpolator: a real value to a colour, read from and
-//               written to its short text.
-// Other folders may use every header here. No image codec is linked: image
-// bytes are stored as they come and recognised by their leading bytes.
+// VunColor: one ARGB word, the named-colour table, HSV, text and binary
+// forms, and the pen word VunPen.
+// Map of the folder: README.md beside this file.
 #pragma once
 
 #include <cctype>

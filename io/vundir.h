@@ -6,11 +6,7 @@
 // POSIX paths; on reading, a backslash counts as a second separator, and
 // only "/" is ever written.
 //
-// Map of io/: vundir (this), autofile (owned stdio streams and record
-// files), vunfilelock (advisory lock files), vunfindex (record-offset index
-// of multi-record files), vunzipfindex (the member directory of an
-// archive), validformat and specialsymbols (display helpers), vunprint
-// (the printf engine of the scripts).
+// Map of the folder: README.md beside this file.
 #pragma once
 
 #include <sys/types.h>

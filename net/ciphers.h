@@ -3,17 +3,7 @@
 // the authentication value) and the password text cipher that keeps text
 // printable.
 //
-// Map of net/: ciphers (this; ciphers.cpp holds the hex helpers and GOST,
-// textcipher.cpp the password text cipher); tcphelpers (host lookup,
-// bounded connects, request and reply exchanges, environment settings);
-// remoteshell (the remote-shell wire format and its transfers); the
-// handlers of the classes "socket" (sockethandlers) and "vunsocket"
-// (remoteshellhandlers); the FTP, HTTP and POP3 clients and sendmail over
-// mailconnection; instancefields, the field access and time-out settings
-// private to these classes.
-// Other folders may use ciphers.h, tcphelpers.h, remoteshell.h and the two
-// handler headers. The ciphers need only base/; the clients use values/
-// and the call frame of builtins/.
+// Map of the folder: README.md beside this file.
 #pragma once
 
 // ---- Hexadecimal helpers ----------------------------------------------------

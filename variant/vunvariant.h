@@ -1,37 +1,8 @@
-// The variant folder: self-describing values and what is built on them.
-//   vunvariant        VunVariant (type code, payload word, extended-real
-//                     kind), its type names, empty values, accessors and
-//                     copy rules; the element-vector interface
-//                     VunAbstractVector, NullVectorVariant, the containers
-//                     VunVariantVector and VunVariantMap;
-//   vunvariantbinary  the binary, data and SQL-blob forms of variants, the
-//                     collection and map forms and the point block;
-//   vunvariantconvert conversions to other types and to type codes, vectors
-//                     made from scalars or for element types;
-//   vunvarianttext    the plain, dressed, evaluator, CSV and SQL texts;
-//   vunvariantjson    the JSON-like text of collections, element vectors
-//                     and maps;
-//   vunvariantvector  element counts and reads, the ordering of variants,
-//                     the queries of variant vectors, maps and null vectors;
-//   vunvariantedit    1-based indexing, sub-vectors, setting, inserting and
-//                     appending elements, the filter of maps by a field;
-//   vunvariantarith   promotion, compound assignments, minus, power and
-//                     the pattern test;
-//   vunstringmatch    VunStringMatch, numbers read from a text by a template;
-//   vunabstractvector the element vectors over six element classes;
-//   createvariant     variants and column types guessed from text;
-//   vundate           VunDate, the date-time value, and VunDateVector;
-//   extreal           extended reals (E_DBSPEC) and their texts;
-//   vunnorm           norm names of the scripts and real ranges;
-//   ress              RawEssence, the header and row-header codec of the
-//                     row-record files, and the index of their rows;
-//   idb               TableEssence, the table files of named columns
-//                     (ColumnPack and its text and variant kinds);
-//   chunkymemory      ChunkyMemory, fixed-size chunks spilled to a private
-//                     temporary file through one buffer.
-// Other folders may use every header here. Variants copy by value: scalars,
-// dates and colours live in the payload word, containers share their storage
-// copy-on-write, a regular expression or an image belongs to one variant.
+// VunVariant: the self-describing value of the system (type code, payload
+// word, extended-real kind), its type names, empty values, accessors and
+// copy rules; the element-vector interface VunAbstractVector,
+// NullVectorVariant and the containers VunVariantVector and VunVariantMap.
+// Map of the folder: README.md beside this file.
 #pragma once
 
 #include <cstdint>

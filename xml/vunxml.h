@@ -11,14 +11,7 @@
 // value may hold the element and entity declarations of a DTD read into it,
 // against which documents read into its instances are validated.
 //
-// The folder: this header (the nodes and the classes, what other folders
-// use); xmlnodebase.cpp the plain node; xmlnode.cpp the node value, its
-// loops, copies and the two renderings; xmlclasses.cpp the class values,
-// the document instance, the method routines and the registration of both
-// classes; xmlparser.h with xmlparser.cpp and xmldtd.cpp the validating
-// parser. Text goes parser -> VXMLNode tree -> writer. The shell registers
-// the module (InitXmlModule) and installs the hooks through which documents
-// are read from files.
+// Map of the folder: README.md beside this file.
 #pragma once
 
 #include "base/memmanager.h"

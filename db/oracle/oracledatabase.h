@@ -6,10 +6,7 @@
 // then work on the cache. The cursor class of the module keeps a statement
 // of its own (OracleStatement) and fetches row by row.
 //
-// The folder: ociapi.h/.cpp the client's calls and their loading;
-// tablecash.h/.cpp the row cache; this file the connection;
-// oraclemodule.h/.cpp ConnectOracle, the folder "oracle" and the class
-// "Cursor". Only the full program links this folder.
+// Map of db/ and its back-ends: ../README.md.
 #pragma once
 
 #include <memory>

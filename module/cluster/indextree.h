@@ -4,18 +4,10 @@
 // per-node records (ClusterRecord, each owning its ClusterStyle), its entry
 // order, cutting and analysis, the two text forms and the binary record.
 //
-// Where the bodies live:
-// - indextree.cpp: nodes, roots, records, order, navigation, integrity,
-//   removal, setNewTree, entryByInner, modifyDistance, canFindCentroid;
-// - treecut.cpp: cutting, centres, statistics, cophenetic distances,
-//   depths, colours; treetext.cpp: the text forms; treebinary.cpp: the
-//   binary record and makeCopy;
-// - cluster.cpp: the matrix, the linkage names and the agglomeration;
-//   inc_ftc.cpp: the farthest-first traversal; kcluster.cpp: KCluster and
-//   makeKCluster; evolution.cpp: Evolution.
-//
 // Every walk whose length follows the depth of a tree is iterative: single
 // linkage over chained data builds trees as deep as they have leaves.
+//
+// Map of the folder: ../README.md.
 #pragma once
 
 #include <memory>
