@@ -58,6 +58,7 @@ constexpr CatEntry kFunctions[] = {
     function("Insert"),
     templ("_list _value [s_name=''] [i_pos=0]", "fInsert"),
     templ("T_ _col [s_name=''] [i_pos=0]", "fInsert_T"),
+    changesFirstArgument(),
     function("Unique"),
     templ("", "fUnique_ncols"),
     templ("N_array", "fUnique_N", kExact),

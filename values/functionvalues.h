@@ -205,12 +205,21 @@ public:
     VunString asShortString(char* format) override;
     void show(const char* name, const char* format, const char* format2, bool header) override;
 
+    // What a call changes in place, in `changes`: bit k (k below 31) the
+    // handler's argument k, `kChangesObject` the object of a method call. A
+    // variable given there first replaces a value it shares by a private
+    // copy, as for an element assignment, so that no other name sees the
+    // change; a value nothing else holds is changed where it is.
+    static constexpr unsigned kChangesObject = 1u << 31;
+    static constexpr unsigned changesArgument(int k) { return 1u << k; }
+
     TemplateList templates;
     std::vector<int> localRwords;          // sorted ids, no duplicates
     std::vector<VunString> searchPaths;    // dotted preference names
     std::vector<VunString> searchFrom;     // texts parallel to searchPaths
     VunString helpText;
     bool reorder = false;
+    unsigned changes = 0;
 
 private:
     // Parses one expansion into `record`; false after a message.
@@ -230,6 +239,10 @@ private:
 // and records it in `positions`.
 void setDefaultArg(TemplateList& templates, Value** arguments, int& count, int& positions,
                    int overload, int index);
+
+// True when `method`, found for a method call, is a built-in that changes
+// the object it is called on (`BuildFunctionValue::kChangesObject`).
+bool changesMethodObject(Value* method);
 
 // The help line of one template text of `function`.
 VunString template2helpString(const char* text, BuildFunctionValue* function);
