@@ -387,12 +387,6 @@ void unshareChanged(unsigned changes, int n, Value** arguments, Interpreter* I) 
 
 }  // namespace
 
-bool changesMethodObject(Value* method) {
-    return method->type() == VTFunction && !method->isUser() &&
-           (static_cast<BuildFunctionValue*>(method)->changes &
-            BuildFunctionValue::kChangesObject) != 0;
-}
-
 Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
     ThisBinding binding(linkedValue, I);
     CallList list(n, callerArguments);
