@@ -1,9 +1,10 @@
 // Speed of compiled scripts in the instruction loop: an empty counting loop,
 // reads and writes of a global and of a local variable, 64-bit and real
 // arithmetic, loops calling script functions of 0, 1 and 3 arguments and a
-// trivial built-in, and a recursive fib(20). The counters give steps (loop
-// steps or calls) per second and calls of the global allocator per step; up
-// to 32 arguments a call allocates nothing itself.
+// trivial built-in, built-in methods and a function that change their
+// object or argument in place, and a recursive fib(20). The counters give
+// steps (loop steps or calls) per second and calls of the global allocator
+// per step; up to 32 arguments a call allocates nothing itself.
 // First, so that its diagnostic setting covers every header after it.
 #include "bench/heapcount.h"
 
@@ -109,6 +110,21 @@ void BM_LoopCallingBuiltIn(benchmark::State& state) {
     runScript(state, "k = 0\nwhile k < 10000\nk = binc(k)\nendwhile\n", kLoopCalls);
 }
 BENCHMARK(BM_LoopCallingBuiltIn)->Unit(benchmark::kMillisecond);
+
+// Built-in methods on a value that one variable holds alone: one that
+// changes its object (the variable is asked to unshare it, which it need
+// not), one that only reads it, and the Insert function, which changes its
+// first argument.
+BENCHMARK_CAPTURE(runScript, MethodChangingItsObject,
+                  "v = sparseIVector(4)\nfor i = 1, 10000\nv.SetZero(i)\nendfor\n", kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScript, MethodReadingItsObject,
+                  "v = sparseIVector(4)\nfor i = 1, 10000\nk = v.GetZero()\nendfor\n",
+                  kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScript, FunctionChangingItsArgument,
+                  "c = collection()\nfor i = 1, 10000\nInsert(c, i)\nendfor\n", kLoopCalls)
+    ->Unit(benchmark::kMillisecond);
 
 // fib(20) makes 21891 calls.
 void BM_RecursiveFib20(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "arrays/arrayhelpers.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
@@ -72,8 +73,11 @@ bool readReal(const VunString& text, double& out) {
 }
 
 // A new value of the kind of `model` read from `text`: integers, 64-bit
-// integers, reals, logicals ("yes" or "no") and strings. Null when the
-// text does not spell such a value or the kind has no text to read.
+// integers, reals, logicals ("yes" or "no") and strings by their plain
+// spelling, a date by the current date format (as the date constructor
+// reads a text), every other kind (an array, a matrix, ...) by its own text
+// reader into an empty value of the kind. Null when the text does not
+// spell such a value or the kind has no text to read.
 Value* readAs(Value* model, const VunString& text) {
     if (dynamic_cast<LogicalValue*>(model) != nullptr) {
         const VunString t = trimmed(text);
@@ -95,7 +99,14 @@ Value* readAs(Value* model, const VunString& text) {
         return readReal(text, v) ? new RealValue(v) : nullptr;
     }
     if (model->type() == VTString) return makeStringValue(text);
-    return nullptr;
+    if (model->type() == VTDate) {
+        ValueRef spelled(makeStringValue(text));
+        ValueRef date(spelled->asDateValue(nullptr));
+        return date && date->type() == VTDate ? handOver(date) : nullptr;
+    }
+    ValueRef read(model->makeEmpty());
+    if (!read || !read->fromString(text, nullptr)) return nullptr;
+    return handOver(read);
 }
 
 // Fills the parsed arguments from shell.scriptArgs once.

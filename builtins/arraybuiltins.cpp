@@ -142,6 +142,13 @@ Value* fString_M(int n, Value** arguments, Interpreter* I) {
 
 Value* fMatrix_(int n, Value** arguments, Interpreter* I) {
     if (n == 0) return new MatrixValue(0, 0);
+    VunString text;
+    if (n == 1 && gefuar(0, arguments, n, I, "s", &text)) {
+        // The text reader of matrix files reads the rows of the text.
+        ValueRef read(new MatrixValue(0, 0));
+        if (!read->fromString(text, nullptr)) return wrarer("");
+        return handOver(read);
+    }
     Value* source = nullptr;
     if (n != 1 || !gefuar(0, arguments, n, I, "_", &source)) return wrarer("");
     // A matrix gives a copy of its own, as the other constructors do.

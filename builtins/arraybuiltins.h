@@ -31,8 +31,9 @@ Value* fString_R(int n, Value** arguments, Interpreter* I);
 // string(M_ [s_translate]): the character picture of the matrix, one line
 // a row, over `translate` (by default "translateString").
 Value* fString_M(int n, Value** arguments, Interpreter* I);
-// matrix(): a 0 x 0 matrix; matrix(value): a copy of a matrix, else the
-// value's asMatrixValue.
+// matrix(): a 0 x 0 matrix; matrix(text): the matrix the text holds, one
+// row a line, as a matrix file holds it; matrix(value): a copy of a matrix,
+// else the value's asMatrixValue.
 Value* fMatrix_(int n, Value** arguments, Interpreter* I);
 // matrix(n): the n x n identity.
 Value* fMatrix_i(int n, Value** arguments, Interpreter* I);

@@ -192,13 +192,9 @@ Value* fInsert(int n, Value** arguments, Interpreter* I) {
     Value* value = nullptr;
     VunString name("");
     int position = 0;
-    Value* variable = nullptr;
-    if (gefuar(0, arguments, n, I, "@_si", &variable, &value, &name, &position)) {
-        variable->Unlink(I);
-        list = variable->getValue(I);
-    } else if (!gefuar(0, arguments, n, I, "__si", &list, &value, &name, &position)) {
-        return wrarer("");
-    }
+    // A variable given as the list already holds a private value: the call
+    // frame unshares the argument this function changes.
+    if (!gefuar(0, arguments, n, I, "__si", &list, &value, &name, &position)) return wrarer("");
     if (list == nullptr || value == nullptr) return wrarer("");
     ValueRef copy(value->makeFastCopy(I));
     if (!copy || list->Insert(copy.get(), name.cs(), position - 1, false) <= 0)

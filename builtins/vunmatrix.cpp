@@ -594,18 +594,30 @@ bool maxM(double** a, double* v, int n, int m) {
 
 namespace {
 
-// `times` times b = b . factor (n x n) through the one-block temporary `work`
-// (n x n, distinct from b and factor): each product goes into the other
-// table and the two trade places, so the result is copied into b at most
-// once, at the end.
-void multiplyRepeatedly(double** b, double** factor, double** work, int64_t times, int n) {
-    double** current = b;
-    double** spare = work;
-    for (int64_t t = 0; t < times; ++t) {
-        mulM(current, factor, spare, n, n, n);
-        std::swap(current, spare);
+// b = factor to the power `count` (at least 1), n x n, by repeated
+// squaring: about 2 log2(count) products instead of count - 1, so a large
+// exponent ends at once. `square` and `work` are one-block temporaries,
+// distinct from b and factor. The rounding differs from that of the plain
+// repeated product in the last bits.
+void raiseBySquaring(double** b, double** factor, double** square, double** work,
+                     int64_t count, int n) {
+    copyM(factor, square, n, n);
+    bool started = false;
+    for (;;) {
+        if ((count & 1) != 0) {
+            if (started) {
+                mulM(b, square, work, n, n, n);
+                copyM(work, b, n, n);
+            } else {
+                copyM(square, b, n, n);
+                started = true;
+            }
+        }
+        count >>= 1;
+        if (count == 0) return;
+        mulM(square, square, work, n, n, n);
+        std::swap(square, work);
     }
-    if (current != b) copyM(current, b, n, n);
 }
 
 }  // namespace
@@ -624,11 +636,11 @@ bool powerM(double** a, double** b, int k, int n) {
     }
     // |k| in 64 bits: the smallest int has no positive counterpart in 32.
     const int64_t count = k < 0 ? -int64_t(k) : int64_t(k);
+    TmpOnExit square(vun_allocMtmp(n, n));
     TmpOnExit work(vun_allocMtmp(n, n));
-    if (work.get() == nullptr) return false;
+    if (square.get() == nullptr || work.get() == nullptr) return false;
     if (k > 1) {
-        copyM(a, b, n, n);
-        multiplyRepeatedly(b, a, work.get(), count - 1, n);
+        raiseBySquaring(b, a, square.get(), work.get(), count, n);
         return true;
     }
     if (!inverseM(a, b, n)) return false;
@@ -636,7 +648,7 @@ bool powerM(double** a, double** b, int k, int n) {
         TmpOnExit inverse(vun_allocMtmp(n, n));
         if (inverse.get() == nullptr) return false;
         copyM(b, inverse.get(), n, n);
-        multiplyRepeatedly(b, inverse.get(), work.get(), count - 1, n);
+        raiseBySquaring(b, inverse.get(), square.get(), work.get(), count, n);
     }
     return true;
 }

@@ -138,7 +138,7 @@ struct SparseVectorDSO {
     // A deep copy with count 1: same entries, capacity, default, dimension
     // and mark.
     SparseVectorDSO* makeCopy() const {
-        auto* copy = new SparseVectorDSO(N_, allocN_, zero_, nofInd_, unlimited_);
+        auto* copy = new SparseVectorDSO(N_, allocN_, nofInd_, zero_, unlimited_);
         if (N_ > 0) {
             std::memcpy(copy->ind_, ind_, sizeof(I) * size_t(N_));
             std::memcpy(copy->val_, val_, sizeof(V) * size_t(N_));

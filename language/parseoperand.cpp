@@ -973,6 +973,13 @@ int Parser::methodCall(Value* method, const VunString& name, Value* object, bool
 
     if (insideClass && !bound) addInstr(BcOperation, OcThis);
     if (byName) {
+        // A variable object is pushed as itself, so that a method that
+        // changes its object can give the variable a private copy of a
+        // shared value first (the look-up reads the value it holds).
+        VunInstr* receiver = lastEmitted();
+        if (receiver != nullptr && receiver->kind == BcPushValue &&
+            isVariableValue(receiver->operand))
+            receiver->kind = BcPushOperand;
         addInstr(BcOperation, OcTempCopy);
         pushString(name);
         addInstr(BcOperation, OcMethod);

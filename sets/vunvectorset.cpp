@@ -119,6 +119,13 @@ VectorSet* makeNewVectorSetFromValue(Value* value, const VunString& dist) {
         }
         case VTArray:
             return makeFromArray(static_cast<ArrayValue*>(value));
+        case VTCollection: {
+            // The items as an array of the first item's type; the set holds
+            // its own reference on that array.
+            const ValueRef items(value->asArrayValue(nullptr, VTUnknown));
+            if (!items || items->type() != VTArray) return nullptr;
+            return makeFromArray(static_cast<ArrayValue*>(items.get()));
+        }
         default:
             return nullptr;
     }

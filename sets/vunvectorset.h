@@ -33,9 +33,10 @@ class TableValue;
 // A new pattern set (count 0) with one pattern per element of `value`, or
 // null when the value has no pattern form: a logical array (as bit sets,
 // only for `dist` the empty string), a matrix (by rows), a real array, a
-// string array, a table, or an array of integer arrays, real arrays or
-// sparse vectors. Arrays whose numeric items differ in length, and arrays of
-// sparse vectors of different dimensions, give null as well. Prints nothing.
+// string array, a table, or an array (or a collection) of integer arrays,
+// real arrays or sparse vectors. Arrays whose numeric items differ in
+// length, and arrays of sparse vectors of different dimensions, give null
+// as well. Prints nothing.
 VectorSet* makeNewVectorSetFromValue(Value* value, const VunString& dist);
 
 // The character similarity of `a` to `b`: 0 when either is null. Without a

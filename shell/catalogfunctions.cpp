@@ -58,6 +58,7 @@ constexpr CatEntry kFunctions[] = {
     function("Insert"),
     templ("_list _value [s_name=''] [i_pos=0]", "fInsert"),
     templ("T_ _col [s_name=''] [i_pos=0]", "fInsert_T"),
+    changesFirstArgument(),
     function("Unique"),
     templ("", "fUnique_ncols"),
     templ("N_array", "fUnique_N", kExact),
@@ -270,7 +271,10 @@ constexpr CatEntry kFunctions[] = {
     // ---- distances, norms and curves ----
     function("Distance"),
     localWords("L1 L2 tanimoto full", "491 492 495 443"),
-    templ("w_=full N_objects", "fDistance_full"),
+    // Any container with a pattern form (an array, a matrix by rows, a
+    // table by its numeric columns, a collection of arrays); the handler
+    // refuses the others.
+    templ("w_=full _objects", "fDistance_full"),
     templ("L_v", "fDistance_L"),
     templ("I_v1 I_v2 [w_=L2]", "fDistance_II"),
     templ("R_v1 R_v2 [w_=L2]", "fDistance_RR"),

@@ -220,6 +220,18 @@ constexpr CatEntry flagBits(unsigned bits) {
 // order of the arguments.
 constexpr CatEntry reorder() { return step(CatOp::Reorder, nullptr); }
 
+// The callable changes its first argument in place (a variable given there
+// gets a private copy of a shared value first).
+constexpr CatEntry changesFirstArgument() {
+    return step(CatOp::Changes, nullptr, nullptr, nullptr,
+                BuildFunctionValue::changesArgument(0));
+}
+
+// The method changes the object it is called on.
+constexpr CatEntry changesObject() {
+    return step(CatOp::Changes, nullptr, nullptr, nullptr, BuildFunctionValue::kChangesObject);
+}
+
 // The option that receives the callable's here-document.
 constexpr CatEntry hereDoc(const char* optionName) { return step(CatOp::HereDoc, optionName); }
 

@@ -98,7 +98,7 @@ private:
     static bool belongsToCallable(const CatEntry& step) {
         switch (step.op) {
         case CatOp::Template: case CatOp::SearchPath: case CatOp::Option: case CatOp::Flags:
-        case CatOp::Reorder: case CatOp::HereDoc:
+        case CatOp::Reorder: case CatOp::HereDoc: case CatOp::Changes:
             return true;
         case CatOp::LocalWords:
             return step.text == nullptr;
@@ -205,6 +205,9 @@ void CatalogueWalker::apply(const CatEntry& step) {
         break;
     case CatOp::Reorder:
         if (callable_ != nullptr) callable_->reorder = true;
+        break;
+    case CatOp::Changes:
+        if (callable_ != nullptr) callable_->changes |= step.bits;
         break;
     case CatOp::HereDoc:
         // The compiler knows the here-document option of the command it

@@ -88,6 +88,9 @@ enum class CatOp : unsigned char {
     Reorder,
     // The callable's here-document option name `name`.
     HereDoc,
+    // What the callable changes in place, `bits` ORed into its `changes`
+    // (`BuildFunctionValue::kChangesObject`, `changesArgument(k)`).
+    Changes,
 
     // ---- adding to the class ----
     // A class option `name` with the default `value`.

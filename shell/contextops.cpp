@@ -13,6 +13,7 @@
 #include "values/classinstancevalues.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"
+#include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/pointervalue.h"
 #include "values/propertyvalue.h"
@@ -68,6 +69,20 @@ bool readHandsOverReference(Value* element) {
     return handler != nullptr && handler->type() != VTInteger;
 }
 
+// What the object of a method call stands for, as pushing it by value
+// gives it: a variable reads as the value it holds, and a link or a
+// reference held there as what it refers to (a value that may be made for
+// the read, with count 0). Any other object stands for itself; null when a
+// variable refers to nothing.
+Value* receiverOf(Interpreter* I, Value* object) {
+    if (!isVariable(object)) return object;
+    Value* held = object->getValue(I);
+    if (held == nullptr) return nullptr;
+    if (held->type() != VTLink && !held->hasFlag(kFlagReference)) return held;
+    Value* referred = held->getValue(I);
+    return referred != nullptr ? referred : held;
+}
+
 // ---- method look-ups ----
 
 // 65: the method `name` of the object below it; the answer holds one
@@ -95,7 +110,10 @@ Value* findMethod(Interpreter* I, Value* target, const char* name) {
 OpStep methodOf(Interpreter* I) {
     Value* name = I->pop();
     Value* object = I->pop();
-    Value* target = isVariable(object) ? object->getValue(I) : object;
+    Value* target = receiverOf(I, object);
+    // Only a value made for the read is held here: a reference more on a
+    // variable's own value would make it look shared to the unsharing below.
+    const ValueRef made(target != nullptr && target->refCount() == 0 ? target : nullptr);
     const char* text = nameText(name);
     Value* method = target != nullptr && text != nullptr ? findMethod(I, target, text) : nullptr;
     if (method == nullptr) {
@@ -106,6 +124,10 @@ OpStep methodOf(Interpreter* I) {
         object->release();
         return OpStep::Fail;
     }
+    // A variable whose value a built-in method changes in place gets a
+    // private copy of a shared value now, before the context entered for
+    // the call takes the value it holds.
+    if (isVariable(object) && changesMethodObject(method)) object->Unlink(I);
     I->valueStack->push(method);  // the look-up's reference moves to the stack
     name->release();
     object->release();
@@ -142,7 +164,7 @@ OpStep classMethodOf(Interpreter* I) {
 // releases exactly what was taken.
 void enterContext(Interpreter* I) {
     Value* top = I->valueStack->top();
-    Value* context = top->getValue(I);
+    Value* context = isVariable(top) ? receiverOf(I, top) : top->getValue(I);
     if (context == nullptr) context = top;
     needRoom(I->contextKinds);
     if (context->type() == VTClass) {

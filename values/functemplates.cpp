@@ -493,6 +493,7 @@ void BuildFunctionValue::addTemplate(BuildFunctionValue* other) {
     }
     helpText += "\n";
     helpText += other->helpText;
+    changes |= other->changes;
 }
 
 void setDefaultArg(TemplateList& templates, Value** arguments, int& count, int& positions,

@@ -375,6 +375,16 @@ private:
     std::unique_ptr<Value*[]> spill_;
 };
 
+// Gives every variable at a position of `changes` a private copy of a value
+// it shares, before the handler changes that value in place.
+void unshareChanged(unsigned changes, int n, Value** arguments, Interpreter* I) {
+    const int last = std::min(n, 31);
+    for (int k = 0; k < last; ++k) {
+        if ((changes & BuildFunctionValue::changesArgument(k)) != 0 && isVariable(arguments[k]))
+            arguments[k]->Unlink(I);
+    }
+}
+
 }  // namespace
 
 Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
@@ -403,6 +413,7 @@ Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
         vun_wrer("buffer allocation failed\n");
         return nullptr;
     }
+    if (changes != 0) unshareChanged(changes, count, arguments, I);
     Value* result = handler(count, arguments, I);
     if (result != nullptr) result->addRef();
     return result;

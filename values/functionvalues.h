@@ -82,11 +82,30 @@ public:
     // the reference it counted.
     void delSafePointer(Value* pointer) override;
 
+    // What a call of a built-in changes in place, in `changes`: bit k (k
+    // below 31) the handler's argument k, `kChangesObject` the object of a
+    // method call. A variable given there first replaces a value it shares
+    // by a private copy, as for an element assignment, so that no other
+    // name sees the change; a value nothing else holds is changed where it
+    // is. Script functions leave it 0: a by-reference parameter shares the
+    // caller's value on purpose.
+    static constexpr unsigned kChangesObject = 1u << 31;
+    static constexpr unsigned changesArgument(int k) { return 1u << k; }
+
     std::vector<FunctionParam> params;
     ClassValue* ownerClass = nullptr;  // the class of a method; no reference
     Value* linkedValue = nullptr;      // the bound object; not counted
+    unsigned changes = 0;
     unsigned char parentDeleted = 0;
 };
+
+// True when `method`, found for a method call, changes the object it is
+// called on (every callable of type 'f' is a `RunableObjectValue`).
+inline bool changesMethodObject(const Value* method) {
+    return method->type() == VTFunction &&
+           (static_cast<const RunableObjectValue*>(method)->changes &
+            RunableObjectValue::kChangesObject) != 0;
+}
 
 // ---- argument templates ----
 
@@ -230,6 +249,7 @@ private:
 // and records it in `positions`.
 void setDefaultArg(TemplateList& templates, Value** arguments, int& count, int& positions,
                    int overload, int index);
+
 
 // The help line of one template text of `function`.
 VunString template2helpString(const char* text, BuildFunctionValue* function);

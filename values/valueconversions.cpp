@@ -1,6 +1,8 @@
 // The root's conversion operations and the conversion registries.
 #include "values/valueconversions.h"
 
+#include "arrays/infintvalue.h"
+#include "values/intvalues.h"
 #include "values/valuemakers.h"
 #include "values/values.h"
 
@@ -57,6 +59,12 @@ Value* Value::convert(VType target, Interpreter* I) {
         return this;
     }
     if (target == VTLong) return asBigIntValue(I);
+    // A big integer is made from an integer, whose whole value it takes;
+    // nothing else converts to one, and a null standing in for the missing
+    // conversion would answer an operator on a big integer with a null
+    // instead of the report that the pair has no operation.
+    if (target == VTInfint)
+        return isIntegerValue(this) ? new InfIntValue(integerOperand(this)) : nullptr;
     bool known;
     Value* result = typedConversion(this, target, I, &known);
     if (known) return result;

@@ -34,11 +34,13 @@ XmlClassInstanceValue* methodDocument(Interpreter* I) {
                : nullptr;
 }
 
-// One method: a built-in with one overload, filed under `name`.
+// One method: a built-in with one overload, filed under `name`; `changes`
+// says what it changes in place (`BuildFunctionValue::changes`).
 void addBuiltinMethod(UserClassValue* cls, const char* name, BuiltinHandler handler,
-                      const char* templateText, ClassValue** classTable) {
-    cls->addMethod(new BuildFunctionValue("", handler, templateText, classTable, nullptr), name, 0,
-                   false, false);
+                      const char* templateText, ClassValue** classTable, unsigned changes = 0) {
+    auto* method = new BuildFunctionValue("", handler, templateText, classTable, nullptr);
+    method->changes = changes;
+    cls->addMethod(method, name, 0, false, false);
 }
 
 // A class made for a subclass, or null (and nothing kept) when the class
@@ -127,7 +129,10 @@ XmlClassValue::XmlClassValue(const VunString& className, UserClassValue* parent,
     compileMembers = 0;
     if (!withMethods) return;
     addBuiltinMethod(this, className.cs(), fXmlDocument, "[s_fname='']", classTable);
-    addBuiltinMethod(this, "Load", fXmlDocumentLoad, "s_fname", classTable);
+    // A document is a value: reading another file into one that a second
+    // name shares leaves that name with the old document.
+    addBuiltinMethod(this, "Load", fXmlDocumentLoad, "s_fname", classTable,
+                     BuildFunctionValue::kChangesObject);
 }
 
 XmlClassValue::~XmlClassValue() {

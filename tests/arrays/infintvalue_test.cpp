@@ -14,6 +14,7 @@
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/valueoperators.h"
 #include "values/valuemakers.h"
 
 namespace {
@@ -85,6 +86,41 @@ TEST_F(InfIntValueTest, OperatorsTakeIntegersAndBigIntegers) {
         ValueRef result(c.op(left.get(), right.get()));
         EXPECT_EQ(resultText(result.get()), c.expected);
         EXPECT_EQ(resultText(left.get()), std::to_string(c.left));  // never changed
+    }
+}
+
+// Regression: a real or a string on the left of a big integer reached the
+// last attempt of the operator, the left operand converted to a big
+// integer, which gave an untyped null that the sum then answered: the
+// script printed "null" without a message. Only an integer converts to a
+// big integer; for any other operand the pair has no answer and the
+// interpreter reports it, as it does with the big integer on the left.
+TEST_F(InfIntValueTest, OperatorsFromTheOtherSide) {
+    using Op = std::function<Value*(Value*, Value*)>;
+    const Op plus = [](Value* a, Value* b) { return add(a, b, nullptr); };
+    const Op minus = [](Value* a, Value* b) { return sub(a, b, nullptr); };
+    struct Case {
+        const char* name;
+        std::function<Value*()> left;
+        Op op;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"real plus", [] { return new RealValue(2.5); }, plus, "null"},
+        {"real minus", [] { return new RealValue(2.5); }, minus, "null"},
+        {"string plus", [] { return new StringValue("a"); }, plus, "null"},
+        {"integer plus", [] { return new IntValue(3); }, plus, "8"},
+        {"integer minus", [] { return new IntValue(3); }, minus, "-2"},
+        {"64-bit integer minus", [] { return new BigIntValue(6000000000L); }, minus,
+         "5999999995"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueRef left(c.left());
+        ValueRef right(new InfIntValue(5));
+        ValueRef result(c.op(left.get(), right.get()));
+        EXPECT_EQ(resultText(result.get()), c.expected);
+        EXPECT_EQ(resultText(right.get()), "5");
     }
 }
 

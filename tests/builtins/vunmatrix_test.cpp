@@ -416,6 +416,9 @@ TEST(PlainTables, Powers) {
         {2, {{7, 10}, {15, 22}}},
         {3, {{37, 54}, {81, 118}}},
         {4, {{199, 290}, {435, 634}}},
+        {5, {{1069, 1558}, {2337, 3406}}},
+        {6, {{5743, 8370}, {12555, 18298}}},
+        {7, {{30853, 44966}, {67449, 98302}}},
         {-1, {{-2, 1}, {1.5, -0.5}}},
         {-2, {{5.5, -2.5}, {-3.75, 1.75}}},  // the inverse squared
         {-3, {{-14.75, 6.75}, {10.125, -4.625}}},
@@ -434,6 +437,27 @@ TEST(PlainTables, Powers) {
     EXPECT_FALSE(powerM(singular, b, -3, 2));
     EXPECT_TRUE(powerM(singular, b, 2, 2));
     expectTable(b, {{5, 10}, {10, 20}});
+}
+
+// Regression: a power multiplied |k| - 1 times, so a large exponent never
+// ended; squaring takes about 2 log2 |k| products. The shear's powers are
+// exact in doubles.
+TEST(PlainTables, LargePowersEnd) {
+    const struct {
+        int k;
+        std::initializer_list<std::initializer_list<double>> want;
+    } cases[] = {
+        {1000000000, {{1, 1000000000}, {0, 1}}},
+        {2147483647, {{1, 2147483647}, {0, 1}}},
+        {-2147483647 - 1, {{1, 2147483648.0}, {0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.k);
+        Table shear({{1, c.k < 0 ? -1.0 : 1.0}, {0, 1}});
+        Table b(2, 2);
+        ASSERT_TRUE(powerM(shear, b, c.k, 2));
+        expectTable(b, c.want);
+    }
 }
 
 TEST(PlainTables, InverseAndSolve) {
@@ -527,8 +551,8 @@ TEST(PlainTables, RoutinesFailWithoutMemory) {
         {"detM", 4, [&] { return detM(a, 4, det); }},
         // The decomposition takes its own scale vector.
         {"inverseM", 5, [&] { return inverseM(a, b, 4); }},
-        {"powerM -2", 9, [&] { return powerM(a, b, -2, 4); }},
-        {"powerM 3", 2, [&] { return powerM(a, b, 3, 4); }},
+        {"powerM -2", 11, [&] { return powerM(a, b, -2, 4); }},
+        {"powerM 3", 4, [&] { return powerM(a, b, 3, 4); }},
     };
     for (const auto& c : cases) {
         for (int n = 0; n < c.allocations; ++n) {

@@ -164,6 +164,36 @@ TEST(SparseStorage, ScalarShiftAndDefaults) {
     EXPECT_EQ(zeroed.zero(), 7);
 }
 
+// Regression: the private copy a shared block gets before a change swapped
+// the default and the dimension, so a limited vector read back with the
+// wrong size and default.
+TEST(SparseStorage, UnsharingKeepsDefaultDimensionAndKind) {
+    struct Row {
+        const char* name;
+        SR vector;
+    };
+    const std::vector<Row> rows = {
+        {"limited, default 2", make<double>(5, 2.0, {{1, 1.0}, {4, 3.0}})},
+        {"limited, default 0.5", make<double>(9, 0.5, {})},
+        {"unlimited, default -1", make<double>(kUnlimited, -1.0, {{7, 2.5}})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SR shared = row.vector;
+        shared.unlink();
+        EXPECT_EQ(shared.isUnlimited(), row.vector.isUnlimited());
+        EXPECT_EQ(shared.size(), row.vector.size());
+        EXPECT_EQ(shared.zero(), row.vector.zero());
+        EXPECT_EQ(entries(shared), entries(row.vector));
+    }
+    SI ints = make<int>(4, 3, {{2, 5}});
+    SI copy = ints;
+    copy.setZero(1);
+    EXPECT_EQ(copy.size(), 4);
+    EXPECT_EQ(copy.zero(), 1);
+    EXPECT_EQ(ints.zero(), 3);
+}
+
 TEST(SparseStorage, CopiesKeepCapacityAndEntries) {
     SI v(10);
     v.qAppend(1, 1);

@@ -154,7 +154,9 @@ TEST_F(ParseOperandTest, MethodOfTheObjectsClassBindsStatically) {
 TEST_F(ParseOperandTest, MethodUnknownAtCompileTimeIsFoundByName) {
     defineVariable("obj", new IntValue(1));
     ASSERT_TRUE(compile("obj.m(1)")) << messages;
-    expectEnds({push("obj", 1), op(OcTempCopy), push("\"m\""), op(OcMethod)},
+    // The variable itself is the object (kind 0): a method that changes its
+    // object unshares the variable's value first.
+    expectEnds({push("obj", 0), op(OcTempCopy), push("\"m\""), op(OcMethod)},
                {op(OcLeaveContext), op(OcEndGuard)});
     // The call's clean-up runs also when the call fails.
     const std::vector<VunInstr*> code = emitted();

@@ -620,6 +620,7 @@ void expectStep(BuildFunctionValue* function, const CatEntry& step) {
     }
     case CatOp::Flags: EXPECT_EQ(function->flags() & step.bits, step.bits); break;
     case CatOp::Reorder: EXPECT_TRUE(function->reorder); break;
+    case CatOp::Changes: EXPECT_EQ(function->changes & step.bits, step.bits); break;
     default: break;
     }
 }

@@ -208,7 +208,8 @@ void countStep(const CatEntry& step, Counts& c) {
     case CatOp::Field: countValue(step.value, c); break;
     case CatOp::Flags:
     case CatOp::Reorder:
-    case CatOp::HereDoc: break;
+    case CatOp::HereDoc:
+    case CatOp::Changes: break;
     }
 }
 
