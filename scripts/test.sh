@@ -2,9 +2,10 @@
 # Installs what is missing, then builds and runs every test with
 # AddressSanitizer and UBSan in build-asan/, then builds optimised in
 # build-rel/ and runs the unit tests and the script and program checks of
-# vun again, where faults that only the optimiser exposes show. Each configuration
-# keeps its own folder, so neither run reconfigures or rebuilds the other;
-# ccache serves both. Benchmarks are built, never run.
+# vun again, where faults that only the optimiser exposes show. Each
+# configuration keeps its own folder, so neither run reconfigures or rebuilds
+# the other; ccache serves both. The benchmarks are built, never run, and only
+# in the Release build, where they are meant to measure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -24,5 +25,5 @@ build_and_test() {
     (cd "$folder" && ctest --output-on-failure -j"$jobs")
 }
 
-build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON
+build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON -DVUN_BUILD_BENCH=OFF
 build_and_test build-rel -DCMAKE_BUILD_TYPE=Release -DVUN_TEST_PROGRAMS=vun
