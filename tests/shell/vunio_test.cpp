@@ -214,20 +214,24 @@ TEST(VunInTest, DestructionRemovesTheUncompressedCopy) {
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
-// Runs a test body in a fresh working directory, where decompressed copies
-// are made, and checks that none is left.
+// Runs a test body in a fresh folder, both the working directory and the
+// temporary folder (TMPDIR) where decompressed copies are made, and checks
+// that none is left.
 class UnzipInput : public ::testing::Test {
 protected:
     void SetUp() override {
         unziptest::fixtureDir();
         old_ = std::filesystem::current_path();
-        dir_ = std::string(std::getenv("TMPDIR")) + "/unzipinput";
+        oldTmpdir_ = std::getenv("TMPDIR");
+        dir_ = oldTmpdir_ + "/unzipinput";
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
+        ::setenv("TMPDIR", dir_.c_str(), 1);
     }
     void TearDown() override {
         for (const auto& e : std::filesystem::directory_iterator(dir_))
             EXPECT_NE(e.path().filename().string().rfind("vun_tmp_files_", 0), 0u) << e.path();
+        ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
@@ -238,6 +242,7 @@ protected:
     }
     std::filesystem::path old_;
     std::string dir_;
+    std::string oldTmpdir_;
 };
 
 TEST_F(UnzipInput, CompressedFileReadsAsItsContentThroughACopy) {
