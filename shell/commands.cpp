@@ -15,6 +15,7 @@
 
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "builtins/vunmatrix.h"
 #include "builtins/callframe.h"
 #include "language/liteparser.h"
@@ -202,6 +203,9 @@ bool writeForEditing(Value* value, const VunString& name, const VunString& path)
     VunOut stream;
     stream.fd = fd;
     stream.ownsFd = true;
+    // The text is read back when the editor is done: its reals keep every
+    // digit.
+    const ExactRealsScope exactReals;
     value->write(stream, name.cs(), "", "\n", true, kTextStyle);
     return true;
 }
