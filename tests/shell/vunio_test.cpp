@@ -443,6 +443,55 @@ TEST(VunInTest, LongLinesReadWholeAcrossBufferLoads) {
     }
 }
 
+// A line past the cap ends the input: nothing of it is delivered, and no
+// read after it gives more (once a line without end grew until memory ran
+// out).
+TEST(VunInTest, LineLongerThanTheCapEndsTheInput) {
+    EXPECT_EQ(maxLineBytes(), 64 << 20);  // the default, VUN_MAX_LINE unset
+    const std::string longLine(3 * VunIn::kBufferSize, 'x');
+    struct Row {
+        std::string text;
+        bool csv;
+        int cap;
+        std::vector<std::string> lines;  // delivered before the end
+        bool tooLong;
+    } rows[] = {
+        {"abc\n0123456789\nnext\n", false, 10, {"abc", "0123456789", "next"}, false},
+        {"abc\n0123456789A\nnext\n", false, 10, {"abc"}, true},
+        {"a\n" + longLine + "\nb\n", false, VunIn::kBufferSize, {"a"}, true},
+        {"a\n" + longLine, false, VunIn::kBufferSize, {"a"}, true},
+        // A quoted CSV field joins lines: the record counts as one line.
+        {"1,\"open\n2,3\n4,5\n6,7\n", true, 10, {}, true},
+        {"1,\"ok\"\n2,3\n", true, 10, {"1,\"ok\"", "2,3"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.substr(0, 20));
+        StringVunIn in(vs(row.text));
+        in.maxLine = row.cap;
+        EXPECT_EQ(readLines(in, false, row.csv), row.lines);
+        EXPECT_EQ(in.lineTooLong, row.tooLong);
+        VunString s;
+        EXPECT_FALSE(in.readString(s, false, false, row.csv));
+        char c = 0;
+        if (row.tooLong) EXPECT_FALSE(in.readChar(c, 1));
+    }
+}
+
+// Only a regular file or a named pipe is read: a device or a folder gives
+// no line end that ends (/dev/zero gave empty lines without number).
+TEST(VunInTest, DevicesAndFoldersAreNotOpened) {
+    for (const char* path : {"/dev/zero", "/dev/null", "/"}) {
+        SCOPED_TRACE(path);
+        VunIn in(path, 0, true);
+        EXPECT_EQ(in.fd, -1);
+        EXPECT_TRUE(in.notAFile);
+        VunString s;
+        EXPECT_FALSE(in.readString(s, false, false, false));
+    }
+    VunIn missing("/nonexistent/vunio/file", 0, true);
+    EXPECT_FALSE(missing.notAFile);
+}
+
 TEST(VunInTest, HeaderPeekLeavesTheHeaderLineUnread) {
     StringVunIn in(VunString("#>a b\nnext\n"));
     VunString s;
