@@ -213,6 +213,10 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
             ++i;
             continue;
         }
+        // A table's row mask followed by a number, range or further mask
+        // picks among the selected rows: it folds into the rows and leaves
+        // the dimension counter alone, so that an index after it (t[m][2,
+        // "x"], t[m][2]["x"]) still names the column.
         const bool rowsOfTable = isTable(container_) && values[c] != nullptr &&
                                  values[c]->type() == VTLarray &&
                                  level.index->type() != VTString;
@@ -224,7 +228,7 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
         } else if (!folded.combine(k, level.index, container_, dimensionSize(container_, k, d))) {
             return false;
         }
-        ++j;
+        if (!rowsOfTable) ++j;
         ++i;
     }
     if (!folded.filledUpTo(c)) return false;
@@ -332,6 +336,11 @@ Value* SelectionValue::At(Value* index, Interpreter*) {
     setFlag(kFlagReference);
     addRef();
     return this;
+}
+
+Value* SelectionValue::At(int n, Value** indexes, Interpreter* I) {
+    ValueRef data = resolved(I);
+    return data ? data->At(n, indexes, I) : nullptr;
 }
 
 bool SelectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {

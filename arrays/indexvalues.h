@@ -83,6 +83,10 @@ public:
     // other index extends the selection (a separator first when it starts
     // the container's next dimension) and gives it back, one reference added.
     Value* At(Value* index, Interpreter* I) override;
+    // Several indexes at once read the resolved data (s[2, "x"] is what
+    // the selected rows give for [2, "x"]); no value when it does not
+    // resolve.
+    Value* At(int n, Value** indexes, Interpreter* I) override;
     // Writes `v` through the selection extended by `index` (one index) or
     // by the `n` indexes (as plain levels); the levels are removed again.
     bool setIndValue(Value* index, Value* v, Interpreter* I) override;

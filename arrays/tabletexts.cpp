@@ -8,7 +8,9 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
+#include "base/vunts.h"
 #include "io/validformat.h"
+#include "values/realvalues.h"
 #include "values/classtable.h"
 #include "values/valuemakers.h"
 
@@ -22,9 +24,13 @@ void flushText(VunOut& out, VunString& text) {
     text = "";
 }
 
-// The text of cell `row` (1-based) of `column` for the CSV form.
+// Open ExactRealsScope objects.
+int exactRealsDepth = 0;
+
+// The text of cell `row` (1-based) of `column` for the CSV form; reals in
+// their exact texts with `exact`.
 void appendCsvCell(VunString& line, Value* column, int row, const VunString& intFormat,
-                   const VunString& realFormat, const char* delimiter) {
+                   const VunString& realFormat, const char* delimiter, bool exact) {
     if (column->isNull(row - 1)) return;
     switch (column->type()) {
         case VTIarray: {
@@ -34,7 +40,9 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
         }
         case VTRarray: {
             const Array<double>& v = static_cast<RarrayValue*>(column)->storage();
-            if (row <= v.size) line += VunString::printf(realFormat.cs(), v.data[row - 1]);
+            if (row > v.size) return;
+            line += exact ? roundTripText(v.data[row - 1])
+                          : VunString::printf(realFormat.cs(), v.data[row - 1]);
             return;
         }
         case VTSarray: {
@@ -47,10 +55,27 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
     }
     ValueRef cell = ValueRef::adopt(column->at(row, nullptr));
     if (!cell || cell->type() == VTNull) return;
-    line += escapeForCsv(cell->asString(nullptr, nullptr).cs(), delimiter);
+    line += escapeForCsv(fileCellText(cell.get(), nullptr, exact).cs(), delimiter);
 }
 
 }  // namespace
+
+ExactRealsScope::ExactRealsScope() { ++exactRealsDepth; }
+
+ExactRealsScope::~ExactRealsScope() { --exactRealsDepth; }
+
+bool exactRealsOn() { return exactRealsDepth > 0; }
+
+bool exactReals() {
+    if (exactRealsDepth == 0) return false;
+    const VunString format = classFormatAt(nullptr, VTReal);
+    return format.isEmpty() || format == "%f";
+}
+
+VunString fileCellText(Value* cell, const char* format, bool exact) {
+    if (exact && cell->type() == VTReal) return roundTripText(static_cast<RealValue*>(cell)->value());
+    return cell->asString(format, nullptr);
+}
 
 VunString escapeForCsv(const char* text, const char* delimiter) {
     if (text == nullptr) return "";
@@ -86,6 +111,7 @@ bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char*
     VunString intFormat;
     VunString realFormat;
     getFormats(intFormat, realFormat, nullptr);
+    const bool exact = exactReals();
     const int columns = numCols();
     VunString text;
     if (header) {
@@ -99,7 +125,7 @@ bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char*
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
             if (c > 1) text += delimiter;
-            appendCsvCell(text, item(c - 1), r, intFormat, realFormat, delimiter);
+            appendCsvCell(text, item(c - 1), r, intFormat, realFormat, delimiter, exact);
         }
         text += "\n";
         if (text.length() >= kFlushAt) flushText(out, text);

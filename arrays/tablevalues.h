@@ -337,3 +337,26 @@ VunString escapeForCsv(const char* text, const char* delimiter);
 bool validFormatOfColumn(const char* format, Value* column, char* corrected);
 // The integer and real class formats ("%d" and "%f" when none or refused).
 void getFormats(VunString& intFormat, VunString& realFormat, Interpreter* I);
+
+// While one lives, the text writers of tables (CSV, text, column and data
+// forms) put down each real whose format is the real class's default in its
+// shortest exact text (`roundTripText`), so that a table written to a file
+// reads back equal to the one written; a format the user set is obeyed.
+// The write and edit commands open one around what they write to a file;
+// the screen keeps the display format.
+class ExactRealsScope {
+public:
+    ExactRealsScope();
+    ~ExactRealsScope();
+    ExactRealsScope(const ExactRealsScope&) = delete;
+    ExactRealsScope& operator=(const ExactRealsScope&) = delete;
+};
+// True while an ExactRealsScope lives.
+bool exactRealsOn();
+// True while one lives and the real class's format is the default ("%f",
+// or none): the writers then use the exact texts. Looks the class up: ask
+// once per write, not per cell.
+bool exactReals();
+// The text of the cell value `cell` in a file form: a real in its exact
+// text when `exact` is set, anything else its `asString` with `format`.
+VunString fileCellText(Value* cell, const char* format, bool exact);

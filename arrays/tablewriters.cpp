@@ -14,6 +14,7 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/hooks.h"
+#include "base/vunts.h"
 #include "base/vunmessages.h"
 #include "io/classformats.h"
 #include "io/specialsymbols.h"
@@ -90,10 +91,14 @@ int TableValue::Sprintf(VunString& buffer, int row, int column, const char* form
         if (!plain) buffer += "null";
     } else {
         switch (array->type()) {
-            case VTRarray:
-                buffer += formatNumber(static_cast<RarrayValue*>(array)->storage().data[row - 1],
-                                       formatted ? format : "%g", VTReal, "%g");
+            case VTRarray: {
+                // A real without a format goes into a file in its exact text.
+                const double x = static_cast<RarrayValue*>(array)->storage().data[row - 1];
+                buffer += !formatted && exactRealsOn()
+                              ? roundTripText(x)
+                              : formatNumber(x, formatted ? format : "%g", VTReal, "%g");
                 break;
+            }
             case VTIarray:
                 buffer += formatNumber(static_cast<IarrayValue*>(array)->storage().data[row - 1],
                                        formatted ? format : "%d", VTInteger, "%d");
@@ -119,7 +124,8 @@ int TableValue::Sprintf(VunString& buffer, int row, int column, const char* form
                     buffer += "null";
                     break;
                 }
-                VunString text = cell->asString(formatted ? format : nullptr, nullptr);
+                const bool exact = !formatted && exactRealsOn();
+                VunString text = fileCellText(cell.get(), formatted ? format : nullptr, exact);
                 if ((cell->isArray() || cell->isClassInstance()) && width > 0 &&
                     text.length() > width)
                     text = VunString(text.cs(), width);
@@ -143,6 +149,9 @@ bool TableValue::asColToWrite(VunOut& out, const char* name, const char*, const 
     const Array<char*>* formats = getFieldFmt();
     const int columns = numCols();
     const int rows = numRows();
+    // With the real class's default format, real columns are written in
+    // their exact texts (see ExactRealsScope).
+    const bool exact = exactReals();
     VunString text("");
     if (header) {
         text += getTypePrefix();
@@ -163,7 +172,7 @@ bool TableValue::asColToWrite(VunOut& out, const char* name, const char*, const 
         } else if (!left) {
             const VType element = formatTypeOf(array);
             if (array->type() == VTRarray)
-                format = _getClassFormat(VTReal, nullptr);
+                format = exact ? nullptr : _getClassFormat(VTReal, nullptr);
             else if (array->type() == VTArray && element == VTDate)
                 format = _getClassFormat(VTDate, nullptr);
             else if (array->type() == VTIarray)
@@ -259,12 +268,13 @@ bool TableValue::asDatToWrite(VunOut& out, const char* name, const char*, const 
     }
     const int columns = numCols();
     const int rows = numRows();
+    const bool exact = exactReals();
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
             text += colName(c);
             text += " ";
             ValueRef cell = ValueRef::adopt(AtCol(c)->at(r, nullptr));
-            text += cell ? cell->asString(nullptr, nullptr) : VunString("null");
+            text += cell ? fileCellText(cell.get(), nullptr, exact) : VunString("null");
             // The data reader drops exactly this one blank after a value.
             text += " \n";
         }

@@ -222,6 +222,18 @@ VunString getTmpPath() {
     return path;
 }
 
+int envIntSetting(const char* name, int defaultValue) {
+    const char* text = name != nullptr ? std::getenv(name) : nullptr;
+    if (text == nullptr) return defaultValue;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || errno != 0) return defaultValue;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != 0 || value < 1 || value > INT_MAX) return defaultValue;
+    return static_cast<int>(value);
+}
+
 // ---- Reading whole files ---------------------------------------------------
 
 namespace {

@@ -87,6 +87,10 @@ VunString getHomeDir();
 // The value of TMP, else of TEMP, with '/' appended when missing; an empty
 // string when neither is set (or both are empty).
 VunString getTmpPath();
+// The environment setting `name` read now (every call reads it afresh): a
+// whole decimal number from 1 to INT_MAX, optionally surrounded by blanks.
+// A missing, empty, non-numeric or out-of-range value gives `defaultValue`.
+int envIntSetting(const char* name, int defaultValue);
 
 // ---- Reading whole files ---------------------------------------------------
 // The texts below come from malloc and belong to the caller (free them with

@@ -5,6 +5,7 @@
 #include "base/vunts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -388,6 +389,18 @@ VunString ftoa(double x, const char* format) {
     if (x > std::numeric_limits<double>::max()) return VunString("inf");
     if (x < -std::numeric_limits<double>::max()) return VunString("-inf");
     return defaultRealText(x);
+}
+
+VunString roundTripText(double x) {
+    char text[40];
+    char* end = std::to_chars(text, text + sizeof text - 2, x).ptr;
+    const int n = static_cast<int>(end - text);
+    if (std::isfinite(x) && std::memchr(text, '.', size_t(n)) == nullptr &&
+        std::memchr(text, 'e', size_t(n)) == nullptr) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return VunString(text, static_cast<int>(end - text));
 }
 
 int upboundFormattedIntWidth(const char* format, bool* ok) {

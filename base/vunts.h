@@ -17,6 +17,11 @@
 // values in a shortened exponent form ("1e-6", "1.234568e+8").
 VunString ftoa(double x, const char* format = nullptr);
 
+// The shortest text of `x` that reads back (strtod) to the same double, with
+// a point kept in a whole number ("2.0", "-0.0", "1e+20"), so that a reader
+// takes it for a real again; "nan", "-nan", "inf" and "-inf" as they are.
+VunString roundTripText(double x);
+
 // The text of `value` through `format`, a format of one integer directive
 // (see upboundFormattedIntWidth); the plain decimal text when the format is
 // null, empty or not acceptable.

@@ -270,17 +270,10 @@ bool readTable(TableValue* table, FieldScaner& scanner, bool regexp, Interpreter
     if (csv) {
         scanner.setCsvMode(true);
         if (!regexp) scanner.setDelimiter(csvDelimiters.cs());
-        bool title = false;
-        if (header) {
-            title = true;
-            scanner.setLine(line.cs());
-            while (scanner.next()) {
-                if (guessType(scanner.text(), scanner.isQuoted(), I) != VTString) title = false;
-                if (scanner.atEnd()) break;
-            }
-        }
+        // With the header flag the first line names the columns whatever it
+        // holds: a title of years ("name,1959,1960") is still a title.
         scanner.setLine(line.cs());
-        if (title) {
+        if (header) {
             build.nameColumns(scanner);
             lineNumber = 2;
             hasRows = readTextLine(in, line, false, true, true, csvDelimiters.cs()) &&

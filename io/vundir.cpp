@@ -3,6 +3,7 @@
 #include "io/vundir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +72,9 @@ VunString VunDir::createTempFile(const VunString& prefix, const VunString& dir, 
     VunString name = standardizeDir((dir.isNull() ? temporary() : dir) + "/");
     name += prefix;
     name += "XXXXXX";
-    *fd = ::mkstemp(name.chars());
+    // Close-on-exec: commands started through the system shell do not
+    // inherit the file.
+    *fd = ::mkostemp(name.chars(), O_CLOEXEC);
     return *fd >= 0 ? name : VunString();
 }
 

@@ -112,7 +112,7 @@ public:
     static VunString tempFileName(const VunString& prefix, const VunString& dir, bool = false);
 
     // As tempFileName, leaving the new file open: `*fd` receives its
-    // descriptor (read and write), which the caller closes. `*fd` is -1 and
+    // descriptor (read and write, close-on-exec), which the caller closes. `*fd` is -1 and
     // the result null when no file could be created.
     static VunString createTempFile(const VunString& prefix, const VunString& dir, int* fd);
 

@@ -18,6 +18,7 @@
 #include "base/ubinstream.h"
 #include "base/vunmessages.h"
 #include "io/unzipstate.h"
+#include "io/vundir.h"
 
 namespace unzip {
 
@@ -164,9 +165,11 @@ int readZipHeader() {
                       in.skip(4) && in.read(crc) && in.read(size) && in.read(length) &&
                       in.read(nameLength) && in.read(extraLength) &&
                       in.skip(long(nameLength) + extraLength);
+    // A header cut short or damaged is no archive to read as it stands:
+    // its bytes are not the file's text either.
     if (!fits || signature != kLocalSignature) {
         vun_wrer("%s: not a valid zip file\n", gz.name);
-        return UnzipNone;
+        return kBrokenHeader;
     }
     gz.inptr = unsigned(in.nofReadBytes());
     method &= 0xFF;
@@ -409,8 +412,10 @@ int checkUnzip(const char* path, int fd, VunString& tempName) {
         ::lseek(fd, 0, SEEK_SET);
         return fd;
     }
-    char name[] = "vun_tmp_files_XXXXXX";
-    const int out = ::mkostemp(name, O_CLOEXEC);
+    // The copy goes to the private temporary folder, so that a file in a
+    // folder the user cannot write is still read.
+    int out = -1;
+    const VunString name = VunDir::createTempFile("vun_tmp_files_", VunString(), &out);
     if (out < 0) {
         const int error = errno;
         vun_wrer("write error processing file %s : $", path);
@@ -422,7 +427,7 @@ int checkUnzip(const char* path, int fd, VunString& tempName) {
     const bool ok = readOrGunzip(path, fd, out);
     ::close(fd);
     const bool closed = ::close(out) == 0;
-    const int copy = ok && closed ? ::open(name, O_RDONLY | O_CLOEXEC) : -1;
+    const int copy = ok && closed ? ::open(name.cs(), O_RDONLY | O_CLOEXEC) : -1;
     if (copy < 0) dropCopy(tempName);
     return copy;
 }
@@ -439,8 +444,8 @@ int unzipBytes(const char* bytes, long length, const char* name, VunString& out)
         gz.method = detectMethod();
     } catch (const Failure&) {
         gz.method = kBrokenHeader;
-        result = 0;
     }
+    if (gz.method == kBrokenHeader) result = 0;
     if (gz.method >= 0) result = runDecoder() ? 1 : 0;
     initGzip();
     return result;

@@ -22,12 +22,14 @@ enum UnzipMethod : int {
 
 // The descriptor to read `path` from. Empties `tempName`; a descriptor
 // below 1 is returned unexamined. A compressed file is decompressed into a
-// new file "vun_tmp_files_XXXXXX" in the current directory (mode 0600,
-// close-on-exec), whose name goes to `tempName` and which the caller
-// removes when done; `fd` is then closed and the copy's read-only
-// descriptor returned. When decompression fails (its message written) or
-// the copy cannot be made, `fd` and the copy are closed, the copy removed,
-// `tempName` emptied and -1 returned. Any other file comes back as `fd`,
+// new file "vun_tmp_files_XXXXXX" in the temporary folder (TMPDIR, else
+// /tmp; created exclusively, mode 0600, close-on-exec), whose name goes to
+// `tempName` and which the caller removes when done; `fd` is then closed
+// and the copy's read-only descriptor returned. When decompression fails
+// (its message written), a zip header is damaged ("not a valid zip file")
+// or the copy cannot be made, `fd` and the copy are closed, the copy
+// removed, `tempName` emptied and -1 returned. Any other file (refused
+// encrypted or multi-part files included) comes back as `fd`,
 // positioned at its start. Messages go through the running interpreter's
 // error writer; `shell.warn` turns on the verbose notes, `shell.bug` the
 // compression ratio. Not re-entrant: the decompressor state is global.
@@ -46,6 +48,6 @@ int getMethod(int fd);
 
 // The decompressed content of the `length` bytes at `bytes` (named `name`
 // in messages) into `out`; -1 when they are not compressed (or refused),
-// 0 after a failure's message, 1 on success. The entry point of the fuzz
+// 0 after a failure's message (a damaged header included), 1 on success. The entry point of the fuzz
 // target and the replay tests; it shares every decoder with checkUnzip.
 int unzipBytes(const char* bytes, long length, const char* name, VunString& out);

@@ -9,6 +9,7 @@
 // state between calls. Sends never raise SIGPIPE.
 #pragma once
 
+#include "base/misc.h"  // envIntSetting, the port and time-out settings
 #include "base/vunstring.h"
 
 class Value;
@@ -35,11 +36,6 @@ HostResolver setHostResolverForTests(HostResolver resolver);
 // caller owns it) or -1 with the reason in `err` ("invalid address", the
 // system's error text, or "connection timed out").
 int connectWithTimeout(const char* dottedIp, int port, int timeoutSeconds, VunString& err);
-
-// The environment setting `name` read now (every call reads it afresh): a
-// whole decimal number from 1 to INT_MAX, optionally surrounded by blanks.
-// A missing, empty, non-numeric or out-of-range value gives `defaultValue`.
-int envIntSetting(const char* name, int defaultValue);
 
 // The dotted IPv4 address of the peer of the connected socket `fd` in
 // `address`; false when it has none or is not IPv4. The FTP clients take

@@ -15,6 +15,7 @@
 
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "builtins/vunmatrix.h"
 #include "builtins/callframe.h"
 #include "language/liteparser.h"
@@ -204,6 +205,9 @@ int writeForEditing(Value* value, const VunString& name, const VunString& path) 
     if (fd < 0) return errno;
     VunOut stream;
     stream.fd = fd;
+    // The text is read back when the editor is done: its reals keep every
+    // digit.
+    const ExactRealsScope exactReals;
     const bool made = value->write(stream, name.cs(), "", "\n", true, kTextStyle);
     int error = stream.finish() ? 0 : stream.writeError;
     if (::close(fd) != 0 && error == 0) error = errno;

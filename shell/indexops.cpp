@@ -111,9 +111,10 @@ OpStep indexRead(Interpreter& I, const VunInstr* instr) {
         container->Unlink(&I);
     ValueRef target = resolvedContainer(I, container.get());
     if (target && (instr->flags & VunInstr::kAssignTarget) && picksSeveral(index.get()) &&
-        target->isArray()) {
+        (target->isArray() || target->type() == VTTable)) {
         // Part of an assignment target: a view, so that the assignment
-        // further on writes into the container rather than into a copy.
+        // further on writes into the container rather than into a copy
+        // (t[mask][2, "x"] = v changes the table's row).
         pushNew(I, new SelectionValue(target.get(), SelectionValue::SliceIndex, index.get(),
                                       kOrdinaryFlags, &I));
         return OpStep::Next;

@@ -85,6 +85,29 @@ VunString fetchAddress(const VunString& file, Interpreter* I) {
     return tmp;
 }
 
+// The file name as messages show it: no password of an address, and at
+// most the first 50 characters.
+VunString shownFileName(const VunString& file) {
+    const VunString named = VunDir::isUrl(file) ? urlWithoutPassword(file) : file;
+    return VunString(named.cs(), named.length() < kShownNameLength ? named.length()
+                                                                   : kShownNameLength);
+}
+
+// Reports why the input `in` on `file` gives no value: it names no regular
+// file or pipe, or a line passed the line-length cap. False when neither.
+bool inputRefused(VunIn& in, const VunString& file, Interpreter* I) {
+    if (in.notAFile) {
+        I->vun_wrer("file '%s' is not a regular file\n", shownFileName(file).cs());
+        return true;
+    }
+    if (in.lineTooLong) {
+        I->vun_wrer("file '%s' has a line longer than %d bytes (VUN_MAX_LINE)\n",
+                    shownFileName(file).cs(), in.maxLine);
+        return true;
+    }
+    return false;
+}
+
 // What the arguments of the text form give.
 struct TextReadArguments {
     ClassValue* cls = nullptr;
@@ -276,13 +299,10 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
         // A file that failed to decompress (the decoder said why) is not
         // handed to the reader.
         if (in.unzipFailed) return refuse(I, "can not read object\n");
+        if (inputRefused(in, file, I)) return nullptr;
         if (in.fd < 0) {
             // An address whose fetch failed shows no password.
-            const VunString named = VunDir::isUrl(file) ? urlWithoutPassword(file) : file;
-            const VunString shown(named.cs(), named.length() < kShownNameLength
-                                                   ? named.length()
-                                                   : kShownNameLength);
-            I->vun_wrer("file '%s' not found\n", shown.cs());
+            I->vun_wrer("file '%s' not found\n", shownFileName(file).cs());
             return nullptr;
         }
         const bool classFlag = (a.cls->flags() & kFlagEditedClass) != 0;
@@ -290,6 +310,8 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
         const RWStyle style = static_cast<RWStyle>(a.style);
         read = regexp ? made->fromTextReg(I, in, name, delimiterText, classFlag, style, header)
                       : made->fromText(I, in, name, delimiterText, classFlag, style, header);
+        // What was read before an overlong line is not the file's value.
+        if (inputRefused(in, file, I)) read = false;
     }
     if (name.isEmpty()) name = nameFromFile(made, file, temporary);
     removed.removeAll();
@@ -520,7 +542,7 @@ Value* cmdReadTextAll(int n, Value** arguments, Interpreter* I) {
     bool asking = geoptlar("confirm", I);
 
     VunIn in(file.cs(), 0, true);
-    if (in.fd < 0) return refuse(I, "can not read object\n");
+    if (inputRefused(in, file, I) || in.fd < 0) return refuse(I, "can not read object\n");
     for (;;) {
         VunString line;
         if (in.readString(line, true, false, false)) {
@@ -528,6 +550,7 @@ Value* cmdReadTextAll(int n, Value** arguments, Interpreter* I) {
             if (line.isEmpty()) return I->noValue;
             return refuse(I, "wrong VUN text file format\n");
         }
+        if (inputRefused(in, file, I)) return refuse(I, "can not read object\n");
         if (line.length() < 3 || line[0] != '#' || line[1] != '>') return I->noValue;
         ClassValue* cls = classOf(I, static_cast<unsigned char>(line[2]));
         if (cls == nullptr) {
@@ -541,7 +564,8 @@ Value* cmdReadTextAll(int n, Value** arguments, Interpreter* I) {
         ValueRef value(made);
         VunString name("");
         if (!made->fromText(I, in, name, delimiter.cs(), true, static_cast<RWStyle>(kTextStyle),
-                            true))
+                            true) ||
+            inputRefused(in, file, I))
             return refuse(I, "can not read object\n");
         if (name.isEmpty()) name = made->getDefName();
         if (confirmStore(made, name, true, asking, I) == Confirmation::Skip) continue;

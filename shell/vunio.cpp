@@ -17,6 +17,7 @@
 
 #include "base/confine.h"
 #include "base/hooks.h"
+#include "base/misc.h"
 #include "base/vunregex.h"
 #include "io/vundir.h"
 #include "io/vununzip.h"
@@ -73,6 +74,22 @@ VunString guessExt(const VunString&) {
 
 // ---- VunIn: construction ----------------------------------------------------
 
+int maxLineBytes() {
+    static const int bytes = envIntSetting("VUN_MAX_LINE", 64 << 20);
+    return bytes;
+}
+
+namespace {
+
+// Whether the open descriptor `fd` is a regular file or a named pipe, the
+// inputs that end.
+bool isFileOrPipe(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+
 VunIn::VunIn() : fd(0), unzip(true) {}
 
 VunIn::VunIn(const char* name, int, bool unzipFlag) : unzip(unzipFlag), path(name) {
@@ -85,6 +102,12 @@ VunIn::VunIn(const char* name, int, bool unzipFlag) : unzip(unzipFlag), path(nam
     // inherit the files a script reads.
     fd = name != nullptr ? ::open(name, O_RDONLY | O_CLOEXEC) : -1;
     ownsFd = true;
+    if (fd >= 0 && !isFileOrPipe(fd)) {
+        ::close(fd);
+        fd = -1;
+        notAFile = true;
+        return;
+    }
     // A compressed file is read through its decompressed copy; a file that
     // fails to decompress leaves the stream failed (descriptor -1) after the
     // decoder's message, so no reader takes a partial copy for the file.
@@ -126,6 +149,7 @@ bool VunIn::atEnd() {
 
 bool VunIn::refill() {
     if (bufCount > 0 && bufPos < bufCount) return true;
+    if (lineTooLong) return false;
     // An error holds nothing, so the position stays right.
     bufCount = std::max(read(buffer, buffered ? kBufferSize : 1), 0);
     bufPos = 0;
@@ -249,6 +273,13 @@ bool VunIn::readLineRest(VunString& s, char first, bool quoted, const char* deli
     for (;;) {
         if (!hashFirst && !inComment && copyOrdinaryRun(s, allBlank) > 0)
             previous = s.last();
+        if (s.length() > maxLine) {
+            // Nothing more is delivered: no reader takes the rest of such an
+            // input for lines.
+            lineTooLong = true;
+            bufPos = bufCount;
+            break;
+        }
         if (!readChar(c, 1)) break;
         if (isLineEnd(c) && !(quoted && inQuotes)) {
             if (c == '\r') skipLineFeed();
@@ -307,6 +338,10 @@ bool VunIn::readString(VunString& s, bool peekHeader, bool skipBlank, bool quote
         s.append(c);
         if (peekHeader && !quoted && c == '#' && peekHeaderLine(s)) return false;
         const bool allBlank = readLineRest(s, c, quoted, delims);
+        if (lineTooLong) {
+            emptyText(s);
+            return false;
+        }
         if (allBlank && skipBlank) continue;
         if (skipComments && s[0] == '#' && (s.length() < 2 || s[1] != '>')) continue;
         return true;

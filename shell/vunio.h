@@ -31,6 +31,10 @@ bool readyForWrite(int fd);
 // Always "*.*".
 VunString guessExt(const VunString& name);
 
+// The longest line the line readers take, in bytes: the environment setting
+// VUN_MAX_LINE (read once, when the first stream is made), else 64 MiB.
+int maxLineBytes();
+
 // Buffered input over a descriptor. A refill reads 8192 bytes, or one byte
 // when unbuffered (standard input, so that nothing typed after a line is
 // taken from a reader that still needs it). A read error counts as end of
@@ -44,7 +48,10 @@ public:
     VunIn();
     // The file at `path`, opened read-only and owned, buffered; "stdin" is
     // the C standard input's descriptor, not owned, unbuffered. The integer
-    // is not used. With `unzip`, a file of 2 bytes or more that is
+    // is not used. Only a regular file or a named pipe is read: anything
+    // else (a device such as /dev/zero, a folder, a socket) leaves the
+    // descriptor -1 with `notAFile` set, so that no reader waits for a line
+    // end that never comes. With `unzip`, a file of 2 bytes or more that is
     // compressed is read through an uncompressed copy (`tempName`); when it
     // fails to decompress the descriptor is -1, as for a file that did not
     // open.
@@ -75,7 +82,8 @@ public:
     bool unreadChar();
 
     // One line into `s` (without its line end, which is "\n", "\r", "\r\n"
-    // or NUL). `quoted` (the CSV mode): line ends inside double quotes stay
+    // or NUL). A line longer than `maxLine` bytes ends the input: the answer
+    // is false, `s` is empty and `lineTooLong` is set. `quoted` (the CSV mode): line ends inside double quotes stay
     // in the line and leading line ends are skipped; a double quote opens a
     // quoted section only at the start of a field (the line's start or
     // after a character of `delims`, "," when null), a doubled quote inside
@@ -116,6 +124,9 @@ public:
     char lastChar = 0;
     bool unzip = false;
     bool unzipFailed = false;  // the file opened but failed to decompress
+    bool notAFile = false;     // the path names no regular file or pipe: not opened
+    int maxLine = maxLineBytes();  // the longest line the line readers take
+    bool lineTooLong = false;  // a line passed `maxLine`: the input ended there
     VunString path;           // null for a descriptor, "buffer" for a string
 
 private:

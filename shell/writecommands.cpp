@@ -347,6 +347,8 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
                   const VunString& fileName, bool append, bool recursive, bool header,
                   const VunString& format, const VunString& delimiter,
                   const VunString& objectName) {
+    // What goes to a file is read back: its reals keep every digit.
+    const ExactRealsScope exactReals;
     const auto writeInto = [&](VunOut& stream) {
         if (value->type() == VTFolder) {
             bool flag = append;

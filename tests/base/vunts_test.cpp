@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <limits>
@@ -383,3 +385,34 @@ TEST(CommaizeDeathTest, NullAndEmptyTextsAreFailedChecks) {
 }
 
 }  // namespace
+
+// ---- Exact texts of reals ----------------------------------------------------
+
+TEST(RoundTripText, IsTheShortestTextThatReadsBackAsTheSameReal) {
+    const double kMax = std::numeric_limits<double>::max();
+    const double kTiny = std::numeric_limits<double>::denorm_min();
+    struct Row {
+        double x;
+        const char* text;
+    } rows[] = {
+        {40.65236278, "40.65236278"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {123456789.12345679, "123456789.12345679"},
+        {2.0, "2.0"},  // a whole number keeps its point: it reads back as a real
+        {-0.0, "-0.0"},
+        {1e20, "1e+20"},
+        {kMax, "1.7976931348623157e+308"},
+        {-kTiny, "-5e-324"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string got = text(roundTripText(row.x));
+        EXPECT_EQ(got, row.text);
+        const double back = std::strtod(got.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&back, &row.x, sizeof back), 0);
+    }
+    EXPECT_EQ(text(roundTripText(std::nan(""))), "nan");
+}

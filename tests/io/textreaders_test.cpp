@@ -358,7 +358,12 @@ TEST_F(TextReadersTest, TableForms) {
         {"1 2 # note\n3 4\n", 2, false, "A,B", 2},
         {"#>T t\n#>-x---y---\n   1   \"s\" \n", 2, false, "x,y", 1},
         {"#>T d data\nx 1 \ny 2 \n\nx 3 \n", 2, false, "x,y", 2},
-        {"1,2,3\n4,5,6\n", 7, true, "A,B,C", 2},
+        // With the header flag the first line is the title whatever it
+        // holds; without it, that line is data.
+        {"1,2,3\n4,5,6\n", 7, true, "1,2,3", 1},
+        {"1,2,3\n4,5,6\n", 7, false, "A,B,C", 2},
+        {"name,1959,1960\nFood,22.2,44.5\nRent,10.5,15.5\n", 7, true, "name,1959,1960", 2},
+        {"x 1959\n1 2\n", 2, true, "x,1959", 1},
         {"a,b\n\n1,2\n\n", 7, true, "a,b", 1},
     };
     for (const Row& row : rows) {

@@ -22,22 +22,32 @@ using unziptest::fixturePath;
 
 namespace {
 
-// Runs each test in a fresh working directory, where the copies are made.
+// Runs each test in a fresh working directory, with a fresh temporary
+// folder (TMPDIR), where the copies are made.
 class Unzip : public ::testing::Test {
 protected:
     void SetUp() override {
         unziptest::fixtureDir();
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
+        const char* tmpdir = std::getenv("TMPDIR");
+        hadTmpdir_ = tmpdir != nullptr;
+        if (hadTmpdir_) oldTmpdir_ = tmpdir;
+        ::setenv("TMPDIR", tmp_.path().c_str(), 1);
     }
     void TearDown() override {
-        EXPECT_EQ(copiesLeft(), 0) << "a vun_tmp_files_ copy was left behind";
+        EXPECT_EQ(copiesLeft(dir_), 0) << "a vun_tmp_files_ copy in the working folder";
+        EXPECT_EQ(copiesLeft(tmp_), 0) << "a vun_tmp_files_ copy was left behind";
         std::filesystem::current_path(old_);
+        if (hadTmpdir_)
+            ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
     }
 
-    int copiesLeft() const {
+    static int copiesLeft(const TempDir& dir) {
         int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             n += e.path().filename().string().rfind("vun_tmp_files_", 0) == 0;
         return n;
     }
@@ -75,7 +85,10 @@ protected:
     }
 
     TempDir dir_;
+    TempDir tmp_;
     std::filesystem::path old_;
+    bool hadTmpdir_ = false;
+    std::string oldTmpdir_;
 };
 
 TEST_F(Unzip, PlainFileComesBackUnchangedAtItsStart) {
@@ -106,9 +119,9 @@ TEST_F(Unzip, EveryFormatDecodesToTheContent) {
         VunString temp;
         const int got = checkUnzip(path.c_str(), fd, temp);
         ASSERT_GE(got, 0);
-        // The copy: in the working directory, private, not inherited.
+        // The copy: in the temporary folder, private, not inherited.
         const std::string copy(temp.cs(), temp.length());
-        EXPECT_EQ(copy.rfind("vun_tmp_files_", 0), 0u) << copy;
+        EXPECT_EQ(copy.rfind(tmp_ / "vun_tmp_files_", 0), 0u) << copy;
         struct stat st;
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -204,6 +217,13 @@ TEST_F(Unzip, FailuresReportAndHandOverNothing) {
         {"cut bzip2", fixture("content.bz2").substr(0, 900), {"x: unexpected end of file\n"}},
         {"damaged bzip2", fixture("content.bz2").substr(0, 40) + std::string(60, 'x'),
          {"x: invalid compressed data--format violated"}},
+        {"cut zip header", fixture("deflated.zip").substr(0, 20), {"x: not a valid zip file\n"}},
+        {"zip name past the end", [] {
+             std::string z = fixture("deflated.zip");
+             z[26] = char(0xFF);
+             z[27] = char(0xFF);
+             return z;
+         }(), {"x: not a valid zip file\n"}},
         {"damaged pack length", [] {
              std::string p = fixture("content.pack");
              p[5] = char(p[5] ^ 1);
@@ -222,18 +242,29 @@ TEST_F(Unzip, FailuresReportAndHandOverNothing) {
 }
 
 TEST_F(Unzip, CopyThatCannotBeMadeIsAWriteError) {
-    // A working directory that no longer exists: nothing can be created.
-    const std::filesystem::path gone = dir_ / "gone";
-    std::filesystem::create_directory(gone);
+    // A temporary folder that does not exist: nothing can be created.
     const std::string path = dir_ / "x.gz";
     put(path, fixture("plain.gz"));
-    std::filesystem::current_path(gone);
-    std::filesystem::remove(gone);
+    ::setenv("TMPDIR", (tmp_ / "gone").c_str(), 1);
     const Result r = check(path);
-    std::filesystem::current_path(dir_.path());
     EXPECT_EQ(r.fd, -1);
     EXPECT_NE(r.messages.find("write error processing file " + path + " : $"), std::string::npos)
         << r.messages;
+}
+
+// Once the copy went to the working folder, so that a compressed file
+// read from a folder the user cannot write failed with a write error.
+TEST_F(Unzip, CopyDoesNotNeedTheWorkingFolder) {
+    const std::string path = dir_ / "x.gz";
+    put(path, fixture("plain.gz"));
+    const std::filesystem::path gone = dir_ / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);  // nothing can be created here now
+    const Result r = check(path);
+    std::filesystem::current_path(dir_.path());
+    EXPECT_GE(r.fd, 0) << r.messages;
+    EXPECT_EQ(r.bytes, fixture("content.txt"));
 }
 
 TEST_F(Unzip, BytesEntryAgreesWithTheFileEntry) {

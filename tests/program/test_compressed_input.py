@@ -1,19 +1,28 @@
 """Compressed files read by the read command: a gzip-compressed binary
 object file made by write, a compressed text object file of a function,
-and a damaged one that fails with the decoder's message. Each run is in a
-fresh working folder, and no decompressed copy (vun_tmp_files_*) is left."""
+damaged ones that fail with the decoder's message, and a compressed table
+read where the working folder takes no file. Each run is in a fresh working
+folder, and no decompressed copy (vun_tmp_files_*) is left there or in the
+temporary folder."""
 
 import gzip
+import io
 import os
+import subprocess
 import sys
+import zipfile
 
-from vunprog import Sandbox, each, expect, expect_true, main
+import vunprog
+from vunprog import RUN_TIMEOUT, Result, Sandbox, each, expect, expect_true, main
 
 FUNCTION_G = "function g(a)\n    return a * 7\nendfunction\n"
 
 
 def copies(box):
-    return [n for n in os.listdir(box.work) if n.startswith("vun_tmp_files_")]
+    """The copies in the working folder and in the temporary folder (the
+    sandbox's root is the runs' TMPDIR)."""
+    return [n for folder in (box.work, box.root) for n in os.listdir(folder)
+            if n.startswith("vun_tmp_files_")]
 
 
 def run_script(program, box, text):
@@ -78,6 +87,81 @@ def check_damaged_compressed_files_fail(program):
             box.remove()
 
     each(rows, check_row)
+
+
+def zipped(name, text):
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(name, text)
+    return data.getvalue()
+
+
+def check_damaged_zip_headers_fail_the_read(program):
+    whole = zipped("hdr.txt", "some text\n" * 20)
+    long_name = bytearray(whole)
+    long_name[26:28] = b"\xff\xff"  # the entry's name runs past the file
+    rows = [
+        ("cut in the header", whole[:20]),
+        ("name past the end", bytes(long_name)),
+    ]
+
+    def check_row(row):
+        _, data = row
+        box = Sandbox()
+        try:
+            with open(os.path.join(box.work, "hdr.zip"), "wb") as f:
+                f.write(data)
+            # Once the message came, and then the raw bytes were read as the
+            # string with exit code 0.
+            result = run_script(program, box, 'read string "hdr.zip", name="s"\n"not reached"\n')
+            expect_true(result.code == 1, "exit code", result)
+            expect_true("hdr.zip: not a valid zip file" in result.out + result.err, "message",
+                        result)
+            expect_true("can not read object" in result.out, "read message", result)
+            expect_true("not reached" not in result.out, "went on", result)
+        finally:
+            box.remove()
+
+    each(rows, check_row)
+
+
+def check_whole_zip_still_reads(program):
+    box = Sandbox()
+    try:
+        with open(os.path.join(box.work, "t.zip"), "wb") as f:
+            f.write(zipped("t.csv", "a,b\n1,2\n"))
+        result = run_script(program, box, 'read table csv "t.zip", name="t", header=yes\nt["b"]\n')
+        expect(result, out=" Info> table 't' (1 rows, 2 columns) is loaded\n{2}\n")
+    finally:
+        box.remove()
+
+
+def check_compressed_table_read_where_no_file_can_be_made(program):
+    """The working folder is gone by the time the program starts, so no
+    file can be made there (as in a folder the user cannot write); the
+    decompressed copy goes to the temporary folder instead."""
+    box = Sandbox()
+    try:
+        data = os.path.join(box.root, "t.csv.gz")
+        with open(data, "wb") as f:
+            f.write(gzip.compress(b"a,b\n1,2\n3,4\n", mtime=0))
+        script = box.write("t.vun", 'read table csv "%s", name="t", header=yes\nt["b"]\nquit\n'
+                           % data, base=box.root)
+        gone = box.path("gone")
+        os.mkdir(gone)
+        proc = subprocess.run([program.path, "-n", script], cwd=gone, env=box.env(),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT,
+                              preexec_fn=lambda: os.rmdir(os.getcwd()))
+        out = proc.stdout.decode("utf-8", "replace")
+        err = proc.stderr.decode("utf-8", "replace")
+        vunprog.check_sanitizer(proc.returncode, err, "read in a folder that is gone")
+        result = Result([script], out, err, proc.returncode)
+        # Once: "write error processing file ..." and no table.
+        expect(result, out=" Info> table 't' (2 rows, 2 columns) is loaded\n{2,4}\n")
+        expect_true(not copies(box), "copies left: %r" % copies(box), result)
+    finally:
+        box.remove()
 
 
 if __name__ == "__main__":

@@ -2,9 +2,10 @@
 the empty line of the instruction) and the refusals of table indexing,
 whose error text begins the output and ends the session with status 1."""
 
+import os
 import sys
 
-from vunprog import each, expect, expect_error_rows, main
+from vunprog import Sandbox, each, expect, expect_error_rows, main
 
 # A table of the columns k (1, 2, 3) and x (p, q, r), built row by row.
 A = 'a = table(); a //= {k = 1, x = "p"}; a //= {k = 2, x = "q"}; a //= {k = 3, x = "r"}; '
@@ -44,6 +45,33 @@ def check_binary_object_file_round_trip(program):
                           'list object "tt.vxb"; delete t; read "tt.vxb"; t; '
                           't == table("a=1&b=x%20y")'])
     expect(result, out="t,66,table\n\nname\tvalue\na\t1\nb\tx y\n\nyes\n")
+
+
+DEBIAN_RELEASES = "/usr/share/distro-info/debian.csv"  # from distro-info-data
+
+
+def check_real_csv_file_reads_and_writes_back(program):
+    """Debian's table of its releases, a file nobody here wrote: with the
+    header flag its first line names the columns, and written back as CSV
+    it reads back equal (its versions are reals)."""
+    if not os.path.exists(DEBIAN_RELEASES):
+        print("SKIP %s is not installed (distro-info-data)" % DEBIAN_RELEASES)
+        return
+    script = ('read table csv "%s", name="d", header=yes\n'
+              'print Nof(d["version"]) > 20\n'
+              'd[1]\n'
+              'write d csv header=yes, "back"\n'
+              'read table csv "back.csv", name="b", header=yes\n'
+              'print b == d\n' % DEBIAN_RELEASES)
+    box = Sandbox()
+    try:
+        box.write("t.vun", script + "quit\n")
+        result = program.run(["-n", "-s", "t.vun"], box=box)
+        expect(result, out='yes \n{version=1.100000,codename="Buzz",series="buzz",'
+               'created="1993-08-16",release="1996-06-17",eol="1997-06-05",eol-lts=null,'
+               'eol-elts=null}\nyes \n')
+    finally:
+        box.remove()
 
 
 def check_table_refusals(program):

@@ -214,20 +214,24 @@ TEST(VunInTest, DestructionRemovesTheUncompressedCopy) {
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
-// Runs a test body in a fresh working directory, where decompressed copies
-// are made, and checks that none is left.
+// Runs a test body in a fresh folder, both the working directory and the
+// temporary folder (TMPDIR) where decompressed copies are made, and checks
+// that none is left.
 class UnzipInput : public ::testing::Test {
 protected:
     void SetUp() override {
         unziptest::fixtureDir();
         old_ = std::filesystem::current_path();
-        dir_ = std::string(std::getenv("TMPDIR")) + "/unzipinput";
+        oldTmpdir_ = std::getenv("TMPDIR");
+        dir_ = oldTmpdir_ + "/unzipinput";
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
+        ::setenv("TMPDIR", dir_.c_str(), 1);
     }
     void TearDown() override {
         for (const auto& e : std::filesystem::directory_iterator(dir_))
             EXPECT_NE(e.path().filename().string().rfind("vun_tmp_files_", 0), 0u) << e.path();
+        ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
@@ -238,6 +242,7 @@ protected:
     }
     std::filesystem::path old_;
     std::string dir_;
+    std::string oldTmpdir_;
 };
 
 TEST_F(UnzipInput, CompressedFileReadsAsItsContentThroughACopy) {
@@ -436,6 +441,55 @@ TEST(VunInTest, LongLinesReadWholeAcrossBufferLoads) {
             EXPECT_EQ(lines[3], line);
         }
     }
+}
+
+// A line past the cap ends the input: nothing of it is delivered, and no
+// read after it gives more (once a line without end grew until memory ran
+// out).
+TEST(VunInTest, LineLongerThanTheCapEndsTheInput) {
+    EXPECT_EQ(maxLineBytes(), 64 << 20);  // the default, VUN_MAX_LINE unset
+    const std::string longLine(3 * VunIn::kBufferSize, 'x');
+    struct Row {
+        std::string text;
+        bool csv;
+        int cap;
+        std::vector<std::string> lines;  // delivered before the end
+        bool tooLong;
+    } rows[] = {
+        {"abc\n0123456789\nnext\n", false, 10, {"abc", "0123456789", "next"}, false},
+        {"abc\n0123456789A\nnext\n", false, 10, {"abc"}, true},
+        {"a\n" + longLine + "\nb\n", false, VunIn::kBufferSize, {"a"}, true},
+        {"a\n" + longLine, false, VunIn::kBufferSize, {"a"}, true},
+        // A quoted CSV field joins lines: the record counts as one line.
+        {"1,\"open\n2,3\n4,5\n6,7\n", true, 10, {}, true},
+        {"1,\"ok\"\n2,3\n", true, 10, {"1,\"ok\"", "2,3"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.substr(0, 20));
+        StringVunIn in(vs(row.text));
+        in.maxLine = row.cap;
+        EXPECT_EQ(readLines(in, false, row.csv), row.lines);
+        EXPECT_EQ(in.lineTooLong, row.tooLong);
+        VunString s;
+        EXPECT_FALSE(in.readString(s, false, false, row.csv));
+        char c = 0;
+        if (row.tooLong) EXPECT_FALSE(in.readChar(c, 1));
+    }
+}
+
+// Only a regular file or a named pipe is read: a device or a folder gives
+// no line end that ends (/dev/zero gave empty lines without number).
+TEST(VunInTest, DevicesAndFoldersAreNotOpened) {
+    for (const char* path : {"/dev/zero", "/dev/null", "/"}) {
+        SCOPED_TRACE(path);
+        VunIn in(path, 0, true);
+        EXPECT_EQ(in.fd, -1);
+        EXPECT_TRUE(in.notAFile);
+        VunString s;
+        EXPECT_FALSE(in.readString(s, false, false, false));
+    }
+    VunIn missing("/nonexistent/vunio/file", 0, true);
+    EXPECT_FALSE(missing.notAFile);
 }
 
 TEST(VunInTest, HeaderPeekLeavesTheHeaderLineUnread) {
