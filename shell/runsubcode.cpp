@@ -12,6 +12,7 @@
 #include "base/exceptions.h"
 #include "base/vunsignal.h"
 #include "shell/interpreter.h"
+#include "shell/opcodes.h"
 #include "shell/vuncode.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
@@ -285,7 +286,7 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     RunDepth depth(*this);
     errorFlag = 0;
     inHandler = 0;
-    RunFrame frame{to, pcOut, valueStack->count};
+    RunFrame frame{to, pcOut, valueStack->count, valueStack->count};
     pc = from;
     pcOut = -1;
     // One try region: an exception of an operation ends `runLoop`, is
@@ -346,6 +347,11 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         spendOperation();
         return stopFlag != 0;
     };
+    const auto belowBase = [&] {
+        cursor = &code->items[pc];
+        vun_wrer("damaged code: the value stack is below its base\n");
+        return 0;
+    };
     if (stopFlag) return stopped();
     for (;;) {
         if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
@@ -369,6 +375,9 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                 }
             }
         } else {
+            // The verifier keeps code read from files balanced; code that
+            // still reaches below the run's base is stopped, not run.
+            if (stack->count - frame.base < opNeeds(instr->opCode)) return belowBase();
             switch (instr->opCode) {
             // ---- operators on numbers ----
             case OcEq:
@@ -722,6 +731,12 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
 
         // ---- everything else: the rare-operation dispatcher ----
         default:
+            // A number without an operation ends the run: its error action
+            // could lead back to it.
+            if (opInfo(opCode) == nullptr) {
+                vun_wrer("illegal instruction code %d\n", opCode);
+                return 0;
+            }
             step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail;
             break;
         }
