@@ -57,7 +57,8 @@ private:
 
 bool Verifier::flowTo(int target, int depth, const std::vector<int>& markers, bool handler,
                       int from) {
-    if (target == end_) return true;
+    // The end of the body, or no instruction at all, ends the run.
+    if (target == end_ || target == kNoAddr) return true;
     if (target < start_ || target > end_) return fail(from, "jump outside its body");
     const int slot = (target - start_) * 2 + (handler ? 1 : 0);
     Entry& entry = entries_[static_cast<size_t>(slot)];
@@ -114,7 +115,8 @@ bool Verifier::stepOperation(int at, const VunInstr* instr, int depth,
     if (depth < info->needs) return fail(at, "value stack below its base");
     int after;
     if (info->below < 0) {
-        after = depth + info->delta;
+        // Operations that pop a value only when there is one never go below.
+        after = std::max(0, depth + info->delta);
         const int kept = std::min(after, depth - info->needs);
         while (!markers.empty() && markers.back() >= kept) markers.pop_back();
     } else {

@@ -16,7 +16,8 @@ struct Row {
 using F = OpFamily;
 using W = OpFlow;
 
-// A fixed operation: reads `needs` values, changes the depth by `delta`.
+// A fixed operation: reads `needs` values, changes the depth by `delta`
+// (drop and pipe-in pop a value only when there is one).
 constexpr Row op(OpCode n, const char* name, F family, int needs, int delta,
                  W flow = W::Next) {
     return {n, {name, family, flow, static_cast<int8_t>(needs), static_cast<int8_t>(delta), 0,
@@ -98,8 +99,8 @@ constexpr Row kRows[] = {
     op(OcAttribute, "attribute", F::Index, 2, -1),
     op(OcAttributeAssign, "attribute_assign", F::Assign, 3, -3),
     op(OcAttributeAssign2, "attribute_assign_expr", F::Assign, 3, -2),
-    op(OcForEach, "for_each", F::Control, 2, -1),
-    op(OcForEachDeep, "for_each_deep", F::Control, 2, -1),
+    op(OcForEach, "for_each", F::Control, 1, -1),
+    op(OcForEachDeep, "for_each_deep", F::Control, 1, -1),
     op(OcMethod, "method", F::Context, 2, -1),
     op(OcClassMethod, "class_method", F::Context, 2, -1),
     op(OcBind, "bind", F::Assign, 2, -1),
@@ -125,7 +126,7 @@ constexpr Row kRows[] = {
     op(OcTempDrop, "temp_drop", F::Context, 0, 0),
     op(OcIteratorDrop, "iterator_drop", F::Control, 0, 0),
     op(OcSwap, "swap", F::Context, 2, 0),
-    op(OcDrop, "drop", F::Context, 1, -1),
+    op(OcDrop, "drop", F::Context, 0, -1),
     op(OcSetLink, "set_link", F::Context, 1, -1),
     op(OcRestoreLink, "restore_link", F::Context, 1, -1),
     op(OcLoopStep, "loop_step", F::Control, 1, -1),
@@ -135,7 +136,7 @@ constexpr Row kRows[] = {
     op(OcPushDir, "push_dir", F::Script, 0, 0),
     op(OcPopDir, "pop_dir", F::Script, 0, 0),
     op(OcPipeOut, "pipe_out", F::Context, 0, 1),
-    op(OcPipeIn, "pipe_in", F::Context, 1, -1),
+    op(OcPipeIn, "pipe_in", F::Context, 0, -1),
     op(OcNop102, "nop102", F::Nop, 0, 0),
     op(OcPrefHolder, "pref_holder", F::Script, 1, -1),
     op(OcDeclType, "decl_type", F::Assign, 0, 0),

@@ -262,7 +262,7 @@ TEST_F(CodeVerifierReadTest, TheLoopStopsCodeThatWouldPopBelowItsBase) {
     shell->code->append(new VunInstr(BcOperation, OcEndOfText));
     int pcOut = -1;
     EXPECT_EQ(I->runSubCode(first, -1, pcOut), 0);
-    EXPECT_NE(out.find("the value stack is below its base"), std::string::npos) << out;
+    EXPECT_NE(out.find("too few values on the value stack"), std::string::npos) << out;
     EXPECT_EQ(I->valueStack->count, 0);
 }
 
