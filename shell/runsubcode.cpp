@@ -286,7 +286,7 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     RunDepth depth(*this);
     errorFlag = 0;
     inHandler = 0;
-    RunFrame frame{to, pcOut, valueStack->count, valueStack->count};
+    RunFrame frame{to, pcOut, valueStack->count};
     pc = from;
     pcOut = -1;
     // One try region: an exception of an operation ends `runLoop`, is
@@ -297,10 +297,10 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
             return runLoop(frame, current);
         } catch (const std::bad_alloc&) {
             backTo(*this, current);
-            vun_wrer("out of memory\n");
+            outOfMemory();
         } catch (const EOutOfMemory&) {
             backTo(*this, current);
-            vun_wrer("out of memory\n");
+            outOfMemory();
         } catch (const EAssert&) {
             backTo(*this, current);
             vun_wrer("assertion failed: opCode=%d\n", static_cast<int>(code->at(current)->opCode));
@@ -349,7 +349,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
     };
     const auto belowBase = [&] {
         cursor = &code->items[pc];
-        vun_wrer("damaged code: the value stack is below its base\n");
+        vun_wrer("damaged code: too few values on the value stack\n");
         return 0;
     };
     if (stopFlag) return stopped();
@@ -376,8 +376,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             }
         } else {
             // The verifier keeps code read from files balanced; code that
-            // still reaches below the run's base is stopped, not run.
-            if (stack->count - frame.base < opNeeds(instr->opCode)) return belowBase();
+            // would still take values the stack does not hold is stopped.
+            if (stack->count < opNeeds(instr->opCode)) return belowBase();
             switch (instr->opCode) {
             // ---- operators on numbers ----
             case OcEq:
@@ -735,6 +735,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             // could lead back to it.
             if (opInfo(opCode) == nullptr) {
                 vun_wrer("illegal instruction code %d\n", opCode);
+                pc = -1;
                 return 0;
             }
             step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail;
