@@ -36,7 +36,8 @@ enum class OpFlow : uint8_t {
 };
 
 // What one operation does to the value stack. A fixed operation reads the
-// `needs` values on top and changes the depth by `delta`. A marker
+// `needs` values on top and changes the depth by `delta`, never below the
+// base (drop and pipe-in pop a value only when there is one). A marker
 // operation (`below` >= 0) takes the `above` values on top, then every value
 // down to the innermost argument marker, the marker and the `below` values
 // beneath it, and pushes `pushes`; its `needs` counts the fixed values and
