@@ -56,7 +56,7 @@ def check_out_of_memory_under_an_address_space_limit_is_reported(program):
         return
     # Under 4 GiB of address space: refused by the size check, or failing
     # part way and reported on the reserve.
-    rows = TOO_LARGE + ["c = collection(30000000)", "s = Count(400000000)"]
+    rows = TOO_LARGE + ["c = collection(30000000)", "s = Count(900000000)"]
 
     def row(statement):
         expect_refused(run_script(program, statement, memory_mb=4096))
