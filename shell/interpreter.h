@@ -469,7 +469,6 @@ private:
         int to;            // stop at the first check point at or after it; -1 none
         int& pcOut;        // where the run stopped at `to` or entered a try handler
         int cutBackDepth;  // value-stack depth error actions cut back to
-        int base;          // value-stack depth at the start; no operation takes below it
     };
     // The body of `runSubCode`; `current` follows the index of the
     // instruction being run, for an exception's report and error action.
