@@ -18,10 +18,9 @@ ends, which a reader cannot see.
 "<!--example sql-->" marks an example that needs a database server: it runs
 where the private test server's settings are given (VUN_SQL_HOST ...: the
 test program.manual_sql.PROGRAM), and is skipped elsewhere.
-"<!--example pending-->" marks an example written for behaviour the program
-does not have yet: it is listed as pending and not run; drop the word to run
-it. "<!--example args=[WORDS]-->" runs the script with those arguments after
-its name (see help arguments).
+"<!--example args=[WORDS]-->" runs the script with those arguments after
+its name (see help arguments). An example of any other kind fails the
+check, so that none is left unrun.
 
 usage: test_manual.py PROGRAM
 """
@@ -104,9 +103,9 @@ def check_examples_give_their_output(program):
     rows = examples()
     expect_true(len(rows) > 0, "the manual has examples")
     each_at_once(rows, lambda row: run_example(program, row))
-    pending = examples("pending")
-    if pending:
-        print("pending examples, not run: %s" % ", ".join(row[0] for row in pending))
+    unknown = [m.group("kind") for m in EXAMPLE.finditer(manual_text())
+               if m.group("kind") not in (None, "sql")]
+    expect_true(not unknown, "every example is of a kind the check runs: %s" % unknown)
 
 
 def check_sql_examples(program):
