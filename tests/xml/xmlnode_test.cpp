@@ -125,7 +125,7 @@ TEST_F(XmlNodeTest, IndexingByPositionNameAndKeyword) {
     EXPECT_EQ(attributes.get(), root->attlist());
     ValueRef childrenKey(new StringValue("children"));
     ValueRef children = ValueRef::adopt(root->At(childrenKey.get(), I));
-    EXPECT_EQ(children.get(), root->childArray);
+    EXPECT_EQ(children.get(), root->childrenArray());
     ValueRef position(new IntValue(3));
     ValueRef third = ValueRef::adopt(root->At(position.get(), I));
     ASSERT_TRUE(third);
