@@ -7,15 +7,16 @@
 
 The document is generated once: 10^6 records (by default) with two
 attributes and a text each, about 50 MB. A program that is not installed is
-skipped. The wall and processor times of each, and the ratios vun / peer,
-are printed. It measures; it passes or fails nothing.
+skipped. The wall and processor times and the peak resident memory of each
+(medians over runs that alternate between the programs; the memory is the child's own ru_maxrss), and
+the ratios vun / peer of all three, are printed. It measures; it passes or
+fails nothing.
 
 usage: xml_peers.py [--vun PATH] [--records N] [--repeat R]
 """
 
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -32,25 +33,21 @@ def write_document(path, records):
         f.write("</data>\n")
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
-def measure(command, cwd, repeat):
-    """Median wall and processor seconds of `repeat` runs; None on failure."""
-    walls, cpus = [], []
-    for _ in range(repeat):
-        cpu0, wall0 = children_cpu(), time.perf_counter()
-        result = subprocess.run(command, cwd=cwd, capture_output=True)
-        wall, cpu = time.perf_counter() - wall0, children_cpu() - cpu0
-        if result.returncode != 0:
-            sys.stderr.write("%s failed (%d): %s\n" % (command[0], result.returncode,
-                                                       result.stderr.decode(errors="replace")[:300]))
+def run_once(command, cwd):
+    """Wall seconds, processor seconds and peak resident KB of one run of
+    `command` (its own resource use, from wait4); None on failure."""
+    with tempfile.TemporaryFile() as err:
+        wall0 = time.perf_counter()
+        child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - wall0
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            err.seek(0)
+            sys.stderr.write("%s failed (%d): %s\n" % (command[0], child.returncode,
+                                                       err.read().decode(errors="replace")[:300]))
             return None
-        walls.append(wall)
-        cpus.append(cpu)
-    return statistics.median(walls), statistics.median(cpus)
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def main():
@@ -71,20 +68,34 @@ def main():
             ("python3", [sys.executable, "-c",
                          'import xml.etree.ElementTree as E; E.parse("big.xml")'], True),
         ]
-        times = {}
-        for name, command, present in programs:
-            if not present:
+        present = []
+        for name, command, installed in programs:
+            if installed:
+                present.append((name, command))
+            else:
                 print("%-8s not installed: skipped" % name)
-                continue
-            result = measure(command, work, args.repeat)
-            if result is not None:
-                times[name] = result
-                print("%-8s wall %7.3f s  cpu %7.3f s" % (name, result[0], result[1]))
+        # The programs take turns, so that a change in the machine's load
+        # falls on all of them alike; each figure is the median of its runs.
+        runs = {name: [] for name, _ in present}
+        for _ in range(args.repeat):
+            for name, command in present:
+                if runs[name] is None:
+                    continue
+                run = run_once(command, work)
+                runs[name] = None if run is None else runs[name] + [run]
+        times = {}
+        for name, _ in present:
+            if runs[name]:
+                times[name] = tuple(statistics.median(r[k] for r in runs[name]) for k in range(3))
+                result = times[name]
+                print("%-8s wall %7.3f s  cpu %7.3f s  peak %8.1f MB" % (
+                    name, result[0], result[1], result[2] / 1024.0))
         if "vun" in times:
-            for name, (wall, cpu) in times.items():
+            vun = times["vun"]
+            for name, (wall, cpu, peak) in times.items():
                 if name != "vun":
-                    print("vun / %-8s wall %5.2f  cpu %5.2f" % (
-                        name, times["vun"][0] / wall, times["vun"][1] / cpu))
+                    print("vun / %-8s wall %5.2f  cpu %5.2f  peak %5.2f" % (
+                        name, vun[0] / wall, vun[1] / cpu, vun[2] / peak))
     return 0
 
 
