@@ -18,11 +18,10 @@ import base64
 import gzip
 import os
 import shutil
-import statistics
 import sys
 import tempfile
 
-from xml_peers import run_once
+from peerruns import alternating_medians
 
 
 def write_file(path, megabytes):
@@ -53,22 +52,9 @@ def main():
              os.path.exists(args.vun)),
             ("zcat", ["zcat", "big.gz"], shutil.which("zcat") is not None),
         ]
-        present = [(name, command) for name, command, installed in programs if installed]
-        for name, _, installed in programs:
-            if not installed:
-                print("%-8s not installed: skipped" % name)
-        runs = {name: [] for name, _ in present}
-        for _ in range(args.repeat):
-            for name, command in present:
-                if runs[name] is None:
-                    continue
-                run = run_once(command, work)
-                runs[name] = None if run is None else runs[name] + [run]
-        times = {}
-        for name, _ in present:
-            if runs[name]:
-                times[name] = tuple(statistics.median(r[k] for r in runs[name]) for k in range(3))
-                print("%-8s wall %7.3f s  cpu %7.3f s" % (name, times[name][0], times[name][1]))
+        times = alternating_medians(programs, work, args.repeat)
+        for name, (wall, cpu, _) in times.items():
+            print("%-8s wall %7.3f s  cpu %7.3f s" % (name, wall, cpu))
         if "vun" in times and "zcat" in times:
             vun, zcat = times["vun"], times["zcat"]
             print("vun / zcat     wall %5.2f  cpu %5.2f" % (vun[0] / zcat[0], vun[1] / zcat[1]))

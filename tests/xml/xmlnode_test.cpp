@@ -367,7 +367,9 @@ TEST_F(XmlNodeTest, ChildrenReadTheSameBeforeAndAfterTheArrayIsMade) {
         XmlNodeValue* root = parsedRoot("<a><b/><c>t</c><d/></a>");
         ASSERT_NE(root, nullptr);
         XmlNodeValue* second = root->get_child(1);
-        if (made) ASSERT_NE(root->childrenArray(), nullptr);
+        if (made) {
+            ASSERT_NE(root->childrenArray(), nullptr);
+        }
         EXPECT_EQ(root->childCount(), 3);
         ValueRef last = ValueRef::adopt(root->at(3, nullptr));
         EXPECT_EQ(XmlNodeValue::fromValue(last.get())->name, "d");
