@@ -6,13 +6,15 @@
 // program. The reads report the calls of operator new per record
 // ("news/record"); the peak memory of a whole read is measured by
 // bench/xml_peers.py.
+// First, so that its diagnostic setting covers every header after it.
+#include "bench/heapcount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 #include "base/hooks.h"
-#include "bench/heapcount.h"
 #include "bench/shellhooks.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
