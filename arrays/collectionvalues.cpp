@@ -99,9 +99,12 @@ void CollectionValues::FreeItem(void* item) {
 }
 
 int CollectionValues::Add(void* item, const char* name, int pos) {
-    auto* v = static_cast<Value*>(item);
+    return addHeld(static_cast<Value*>(item), name != nullptr ? VunString(name) : VunString(), pos);
+}
+
+int CollectionValues::addHeld(Value* v, const VunString& name, int pos) {
     if (v != nullptr) v->addRef();
-    const int at = TDictionary::Add(item, name, pos);
+    const int at = TDictionary::addShared(v, name, pos);
     if (at < 0 && v != nullptr) v->release();
     return at;
 }
@@ -131,6 +134,14 @@ bool CollectionValues::Insert(Value* v, const char* name, int pos, bool replace)
     const VunString kept(name);
     Delete(kept.cs());
     return Add(v, kept.cs(), pos > count ? -1 : pos) >= 0;
+}
+
+bool CollectionValues::Insert(Value* v, const VunString& name, int pos, bool replace) {
+    // A name holding a zero byte, or one already used, goes the long way.
+    if (name.isNull() || name.isEmpty() ||
+        static_cast<int>(std::strlen(name.cs())) != name.length() || KeyIndex(name) >= 0)
+        return Insert(v, name.isNull() ? "" : name.cs(), pos, replace);
+    return addHeld(v, name, pos) >= 0;
 }
 
 bool CollectionValues::rename(int i, const char* name) {
@@ -329,6 +340,12 @@ int CollectionValue::Insert(Value* v, const char* name, int pos, bool replace) {
     if (!isSharedLogical(v)) v->setFlag(inheritedFlags());
     noteChange();
     return items->Insert(v, name, pos, replace) ? 1 : 0;
+}
+
+int CollectionValue::appendNamed(Value* v, const VunString& name) {
+    if (!isSharedLogical(v)) v->setFlag(inheritedFlags());
+    noteChange();
+    return items->Insert(v, name, items->count, false) ? 1 : 0;
 }
 
 bool CollectionValue::Delete(int pos, int count, int) {

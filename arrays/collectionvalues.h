@@ -43,6 +43,8 @@ public:
     // null name; a name already used is replaced (`replace`) or numbered
     // (getNewName). True when the entry was accepted.
     bool Insert(Value* v, const char* name, int pos, bool replace);
+    // The same for a name given as a string, which a new entry shares.
+    bool Insert(Value* v, const VunString& name, int pos, bool replace);
     // The first of name + "1", name + "2", ... that no item has.
     VunString getNewName(const char* name);
     // Entry `i` (0-based) takes the name `name`. A name another entry has
@@ -55,6 +57,10 @@ public:
     void exchange(int i, int j);
     Value* operator[](int i) { return getAt(i); }
     Value* operator[](const char* name) { return static_cast<Value*>(ValueAt(name)); }
+
+private:
+    // Adds one reference on `v` and files it under `name` (shared) at `pos`.
+    int addHeld(Value* v, const VunString& name, int pos);
 };
 
 // Calls `pair(name, value)` for each part of a query text ("a=1&b=x%20y")
@@ -142,6 +148,9 @@ public:
     // string array, "" for unnamed items.
     Value* Name(const char* pattern, bool flag, Interpreter* I) override;
     int Insert(Value* v, const char* name, int pos, bool replace) override;
+    // Insert(v, name, -1, false) with the name shared by the new entry (no
+    // copy of its bytes); for builders that add many items of few names.
+    int appendNamed(Value* v, const VunString& name);
     bool setValue(Value* v, Interpreter* I) override;
     bool Delete(int pos, int count, int rows) override;
     // With an array operand: element-wise (counts differ: false); with any

@@ -172,11 +172,15 @@ TDictionary::~TDictionary() {
 }
 
 int TDictionary::Add(void* value, const char* key, int i) {
+    return addShared(value, key != nullptr ? VunString(key) : VunString(), i);
+}
+
+int TDictionary::addShared(void* value, const VunString& key, int i) {
     if (i == -1) i = count;
     // A refused position adds nothing, so the index never maps to an entry
     // outside the array.
     if (i < 0 || i > count) return -1;
-    TDictItem* e = new TDictItem(key != nullptr ? VunString(key) : VunString(), value);
+    TDictItem* e = new TDictItem(key, value);
     if (!e->key.isEmpty()) nameIndex.insert(e->key, e);
     const int p = InsertAt(i, e);
     e->position = p;
@@ -221,12 +225,24 @@ TDictItem* TDictionary::at(const char* key) const {
     return nameIndex.value(VunString(key), nullptr);
 }
 
+TDictItem* TDictionary::at(const VunString& key) const {
+    // As at(key.cs()): the text up to its first zero byte names the entry.
+    if (key.isNull() || key.cs()[0] == '\0') return nullptr;
+    if (static_cast<int>(std::strlen(key.cs())) != key.length()) return at(key.cs());
+    return nameIndex.value(key, nullptr);
+}
+
 void* TDictionary::ValueAt(const char* key) const {
     const TDictItem* e = at(key);
     return e != nullptr ? e->value : nullptr;
 }
 
 int TDictionary::KeyIndex(const char* key) const {
+    const TDictItem* e = at(key);
+    return e != nullptr ? e->position : -1;
+}
+
+int TDictionary::KeyIndex(const VunString& key) const {
     const TDictItem* e = at(key);
     return e != nullptr ? e->position : -1;
 }

@@ -92,13 +92,17 @@ public:
     // is not empty now finds this entry. The position, or -1 when `i` is
     // out of range (nothing is added then).
     virtual int Add(void* value, const char* key, int i = -1);
+    // The same with a key string the entry shares (no copy of its bytes).
+    int addShared(void* value, const VunString& key, int i = -1);
     // Drops the entry of `key`; nothing when absent.
     virtual void Delete(const char* key);
 
     // The entry, value or position of `key`: null, null or -1 when absent.
     TDictItem* at(const char* key) const;
+    TDictItem* at(const VunString& key) const;
     void* ValueAt(const char* key) const;
     int KeyIndex(const char* key) const;
+    int KeyIndex(const VunString& key) const;
     // The value of entry `i` (0 .. count - 1).
     void* ValueAt(int i) const;
     void setValueAt(int i, void* v);

@@ -3,7 +3,12 @@
 // style through a stream, and reading it into a tree: lax (no DTD) and
 // strict (validated against an internal DTD). The document and the shell
 // that registers the XML classes are made once for every benchmark of this
-// program.
+// program. The reads report the calls of operator new per record
+// ("news/record"); the peak memory of a whole read is measured by
+// bench/xml_peers.py.
+// First, so that its diagnostic setting covers every header after it.
+#include "bench/heapcount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -125,6 +130,7 @@ BENCHMARK(BM_XmlWrite)->Unit(benchmark::kMillisecond);
 void parseBenchmark(benchmark::State& state, const std::string& text) {
     session();
     const VunString document(text.c_str(), static_cast<int>(text.size()));
+    const long newsBefore = heapAllocs;
     for (auto _ : state) {
         XmlNodeValue* root = XmlNodeValue::newRoot();
         root->addRef();
@@ -133,6 +139,9 @@ void parseBenchmark(benchmark::State& state, const std::string& text) {
         root->release();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["news/record"] =
+        static_cast<double>(heapAllocs - newsBefore) / static_cast<double>(state.iterations()) /
+        kRecords;
 }
 
 void BM_XmlParseLax(benchmark::State& state) { parseBenchmark(state, session().lax()); }

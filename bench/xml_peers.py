@@ -7,21 +7,23 @@
 
 The document is generated once: 10^6 records (by default) with two
 attributes and a text each, about 50 MB. A program that is not installed is
-skipped. The wall and processor times of each, and the ratios vun / peer,
-are printed. It measures; it passes or fails nothing.
+skipped. The wall and processor times and the peak resident memory of each
+(medians over runs that alternate between the programs; the memory is the
+run's own ru_maxrss, which on Linux is never below this script's resident
+size when it starts the run, some tens of MB, well under the default
+document's figures), and the ratios vun / peer of all three, are printed.
+It measures; it passes or fails nothing.
 
 usage: xml_peers.py [--vun PATH] [--records N] [--repeat R]
 """
 
 import argparse
 import os
-import resource
 import shutil
-import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+from peerruns import alternating_medians
 
 
 def write_document(path, records):
@@ -30,27 +32,6 @@ def write_document(path, records):
         for i in range(records):
             f.write('  <r id="%d" kind="k%d">record text number %d</r>\n' % (i, i % 7, i))
         f.write("</data>\n")
-
-
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
-
-
-def measure(command, cwd, repeat):
-    """Median wall and processor seconds of `repeat` runs; None on failure."""
-    walls, cpus = [], []
-    for _ in range(repeat):
-        cpu0, wall0 = children_cpu(), time.perf_counter()
-        result = subprocess.run(command, cwd=cwd, capture_output=True)
-        wall, cpu = time.perf_counter() - wall0, children_cpu() - cpu0
-        if result.returncode != 0:
-            sys.stderr.write("%s failed (%d): %s\n" % (command[0], result.returncode,
-                                                       result.stderr.decode(errors="replace")[:300]))
-            return None
-        walls.append(wall)
-        cpus.append(cpu)
-    return statistics.median(walls), statistics.median(cpus)
 
 
 def main():
@@ -71,20 +52,16 @@ def main():
             ("python3", [sys.executable, "-c",
                          'import xml.etree.ElementTree as E; E.parse("big.xml")'], True),
         ]
-        times = {}
-        for name, command, present in programs:
-            if not present:
-                print("%-8s not installed: skipped" % name)
-                continue
-            result = measure(command, work, args.repeat)
-            if result is not None:
-                times[name] = result
-                print("%-8s wall %7.3f s  cpu %7.3f s" % (name, result[0], result[1]))
+        times = alternating_medians(programs, work, args.repeat)
+        for name, (wall, cpu, peak) in times.items():
+            print("%-8s wall %7.3f s  cpu %7.3f s  peak %8.1f MB" % (
+                name, wall, cpu, peak / 1024.0))
         if "vun" in times:
-            for name, (wall, cpu) in times.items():
+            vun = times["vun"]
+            for name, (wall, cpu, peak) in times.items():
                 if name != "vun":
-                    print("vun / %-8s wall %5.2f  cpu %5.2f" % (
-                        name, times["vun"][0] / wall, times["vun"][1] / cpu))
+                    print("vun / %-8s wall %5.2f  cpu %5.2f  peak %5.2f" % (
+                        name, vun[0] / wall, vun[1] / cpu, vun[2] / peak))
     return 0
 
 

@@ -668,17 +668,37 @@ bool readRawInput(void* stream, VunString& text, VunString& error) {
         text.quickAdd(in.buffer + in.bufPos, in.bufCount - in.bufPos);
         in.bufPos = in.bufCount;
     }
-    char block[VunIn::kBufferSize];
+    // The bytes go straight into the string. A file that reports its size
+    // gets room for all of it (and one byte more, to see its end) at once;
+    // anything else, a pipe above all, grows the room by half each time.
+    int length = text.length();
+    const int64_t left = in.size() - in.currentPos();
+    int64_t room = left > 0 ? left + 1 : VunIn::kBufferSize;
+    int capacity = length;
     for (;;) {
-        const int n = in.read(block, static_cast<int>(sizeof block));
+        if (capacity == length) {
+            const int64_t most = INT_MAX - 1 - static_cast<int64_t>(length);
+            if (room > most) room = most;
+            if (room <= 0) {
+                error = "text too long";
+                text.resize(length);
+                return false;
+            }
+            capacity = length + static_cast<int>(room);
+            text.resize(capacity);
+            room = std::max<int64_t>(VunIn::kBufferSize, capacity / 2);
+        }
+        const int n = in.read(text.chars() + length, capacity - length);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             error = std::strerror(errno);
+            text.resize(length);
             return false;
         }
-        text.quickAdd(block, n);
+        length += n;
     }
+    text.resize(length);
     if (!text.isEmpty()) in.lastChar = text.last();
     return true;
 }

@@ -141,7 +141,8 @@ bool isBeingFilled(Value* def) {
 ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
     : Value(static_cast<VType>(cls->typeCode), flags | kFlagClassInstance),
       userClass(cls),
-      fieldValues(new Value*[cls->fieldCount()]()),
+      // A class without fields (the node classes of documents) costs no block.
+      fieldValues(cls->fieldCount() > 0 ? new Value*[cls->fieldCount()]() : nullptr),
       fieldCount(cls->fieldCount()) {
     userClass->addRef();
     FillingClass filling(cls);

@@ -270,7 +270,8 @@ int Value::attlist_from_bin_packet(char* in, int left, int magic, int version) {
 }
 
 void Value::adoptAttlist(Value* list) {
-    if (attlist_ != nullptr) attlist_->release();
+    // A deferred list is dropped unmade.
+    if (attlist_ != nullptr && attlist_ != deferredMark()) attlist_->release();
     attlist_ = list;
 }
 

@@ -62,9 +62,17 @@ void Value::unlinkFromTable() {
     if (ValueTableUnlinker != nullptr) ValueTableUnlinker(this);
 }
 
+char Value::deferredAttlistMark = 0;
+
+Value* Value::makeDeferredAttlist() {
+    attlist_ = nullptr;
+    return nullptr;
+}
+
 Value::~Value() {
     if (flags_ & kFlagHasId) forgetValueId(this);
-    if (attlist_ != nullptr) {
+    // A deferred list was never made: its owner freed what it kept.
+    if (attlist_ != nullptr && attlist_ != deferredMark()) {
         Value* list = attlist_;
         attlist_ = nullptr;
         list->release();
@@ -132,7 +140,7 @@ Value* Value::at(int, Interpreter*) { return nullptr; }
 
 Value* Value::at(const char* name) {
     if (std::strcmp(name, kAttlistName) == 0) {
-        if (attlist_ == nullptr) {
+        if (attlist() == nullptr) {
             attlist_ = makeCollectionValue();
             attlist_->setFlags(kFlagOrdinary);
             attlist_->addRef();
@@ -152,7 +160,7 @@ bool Value::set_at(const char* name, Value* v) {
     if (index != -1) return set_at(index, v);
     if (v != nullptr && std::strcmp(name, kAttlistName) == 0 && v->type() == VTCollection) {
         // Setting the list it already has keeps the one hold it has.
-        if (attlist_ != v) {
+        if (attlist() != v) {
             v->addRef();
             Value* old = attlist_;
             attlist_ = v;
@@ -192,7 +200,7 @@ Value* Value::At(Interpreter* I, int n, Value* first, ...) {
 }
 
 Value* Value::attlistAt(Value* index, Interpreter*) {
-    if (attlist_ == nullptr || index == nullptr || index->type() != VTString) return nullptr;
+    if (attlist() == nullptr || index == nullptr || index->type() != VTString) return nullptr;
     VunString text = index->asString(nullptr, nullptr);
     return attlist_->at(text.cs());
 }
@@ -539,31 +547,31 @@ bool Value::OnItemChange(Value*, Value*, void*) { return true; }
 bool Value::OnDelete() { return true; }
 
 Value* Value::addAssignAtt(Value* x, Value* index, Interpreter* I) {
-    return attlist_->addAssignInd(x, index, I);
+    return attlist()->addAssignInd(x, index, I);
 }
 Value* Value::subAssignAtt(Value* x, Value* index, Interpreter* I) {
-    return attlist_->subAssignInd(x, index, I);
+    return attlist()->subAssignInd(x, index, I);
 }
 Value* Value::mulAssignAtt(Value* x, Value* index, Interpreter* I) {
-    return attlist_->mulAssignInd(x, index, I);
+    return attlist()->mulAssignInd(x, index, I);
 }
 Value* Value::divAssignAtt(Value* x, Value* index, Interpreter* I) {
-    return attlist_->divAssignInd(x, index, I);
+    return attlist()->divAssignInd(x, index, I);
 }
 Value* Value::andAssignAtt(Value* x, Value* index, Interpreter* I) {
-    return attlist_->andAssignInd(x, index, I);
+    return attlist()->andAssignInd(x, index, I);
 }
 Value* Value::orAssignAtt(Value* x, Value* index, Interpreter* I) {
-    return attlist_->orAssignInd(x, index, I);
+    return attlist()->orAssignInd(x, index, I);
 }
 Value* Value::appendAssignAtt(Value* x, Value* index, Interpreter* I) {
-    return attlist_->appendAssignInd(x, index, I);
+    return attlist()->appendAssignInd(x, index, I);
 }
 
-int Value::get_attlist_size() { return attlist_ == nullptr ? 1 : 1 + attlist_->get_packet_size(); }
+int Value::get_attlist_size() { return attlist() == nullptr ? 1 : 1 + attlist_->get_packet_size(); }
 
 void Value::get_attlist_as_packet(char* out) {
-    if (attlist_ == nullptr) {
+    if (attlist() == nullptr) {
         out[0] = 0;
         return;
     }

@@ -118,7 +118,12 @@ public:
     bool hasFlag(unsigned bits) const { return (flags_ & bits) != 0; }
     void setSubtype(int subtype) { subtype_ = subtype; }
     // The attribute list (a collection value, type 'c'), null when absent.
-    Value* attlist() const { return attlist_; }
+    // A value that keeps its attributes in a form of its own makes the list
+    // here, on the first call (makeDeferredAttlist).
+    Value* attlist() const {
+        return attlist_ != deferredMark() ? attlist_
+                                          : const_cast<Value*>(this)->makeDeferredAttlist();
+    }
 
     // ---- reference counting ----
     // One more holder.
@@ -368,6 +373,19 @@ protected:
     // For subclasses whose type is settled after construction (a typed
     // null carrying a code, arrays taking their element's kind).
     void setType(VType type) { type_ = type; }
+    // Marks a value without attribute list as keeping its attributes in a
+    // form of its own: attlist() then calls makeDeferredAttlist, which makes
+    // the list and adopts it (adoptAttlist). A value with many attributes
+    // that scripts seldom ask for (the nodes of a document) so saves the
+    // collection, its dictionary and a value per attribute.
+    void deferAttlist() {
+        if (attlist_ == nullptr) attlist_ = deferredMark();
+    }
+    // Whether the attribute list is still to be made.
+    bool attlistDeferred() const { return attlist_ == deferredMark(); }
+    // Makes and adopts the deferred attribute list; the list (null: none).
+    // This one makes none and leaves the value without a list.
+    virtual Value* makeDeferredAttlist();
 
 private:
     // Root typed conversions: makeCopy() (itself with one reference) when
@@ -383,11 +401,17 @@ private:
     template <class Op>
     Value* assignOnElement(Value* index, Interpreter* I, Op op);
 
+    // What `attlist_` holds while a list is deferred: an address no value has.
+    static Value* deferredMark() { return reinterpret_cast<Value*>(&deferredAttlistMark); }
+    static char deferredAttlistMark;
+
     int refCount_ = 0;
     VType type_;
     int subtype_ = 0;
     unsigned flags_;
-    Value* attlist_ = nullptr;  // a collection value, held with one reference
+    // A collection value, held with one reference; deferredMark() while the
+    // value keeps its attributes itself.
+    Value* attlist_ = nullptr;
 };
 
 // A counted hold on a value for C++ code: adds a reference when it takes a

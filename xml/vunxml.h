@@ -21,6 +21,8 @@
 #include "values/classinstancevalues.h"
 #include "values/userclassvalues.h"
 
+#include <vector>
+
 class ArrayValue;
 class IndexedVunObjects;
 class Interpreter;
@@ -150,6 +152,8 @@ public:
     Value* asStringValue(Interpreter* I) override;
     // The texts of the subtree in document order.
     Value* asSarrayValue(Interpreter* I) override;
+    // The attribute list made from the attributes the parser gave.
+    Value* makeDeferredAttlist() override;
 
     // ---- the node operations ----
     VXMLNode* newInstance(const VunString& nodeName) override;
@@ -180,18 +184,46 @@ public:
     bool insertChild(Value* node, int position);
     // The number of loops now running over this node.
     int iterationDepth() const;
-
-    // The children array (one reference), null until the first child.
-    ArrayValue* childArray = nullptr;
+    // The children as the array value scripts see (no reference added for
+    // the caller), made from the compact list on the first call; null when
+    // the node never had a child.
+    ArrayValue* childrenArray();
+    // Removes the child at 0-based `position` (the caller checks the range).
+    void deleteChild(int position);
+    // Calls `visit(name, value)` for each attribute, in order, while the
+    // attribute list is not made; false (nothing called) once it is.
+    template <class Visit>
+    bool forEachDeferredAttribute(Visit visit) const {
+        if (!attlistDeferred()) return false;
+        for (const Attribute& a : attributes_) visit(a.name, a.value);
+        return true;
+    }
 
 private:
-    // Makes the children array when absent.
-    ArrayValue* ensureChildren();
     // The child at 1-based `position` with one reference for the caller.
     Value* childRef(int position);
+    // Appends `node` to the children, taking one reference.
+    void appendChild(XmlNodeValue* node);
 
-    // Iteration positions, one per nested loop over this node (0-based).
-    Array<int> positions{0};
+    // The attributes the parser gave, in order, with distinct names, kept
+    // here until a script (or anything but the writer) asks for the
+    // attribute list: a document's nodes then cost no collection each.
+    struct Attribute {
+        VunString name;
+        VunString value;
+    };
+    std::vector<Attribute> attributes_;
+
+    // The children of a node are kept in `kids_` (one reference each), which
+    // costs one block per node; the array value scripts see is made only when
+    // a script asks for it (or changes the children in a way only the array
+    // does), and from then on `childArray` holds them and `kids_` is empty.
+    std::vector<XmlNodeValue*> kids_;
+    ArrayValue* childArray = nullptr;  // one reference; null until made
+    bool hasChildList_ = false;        // a child was ever added
+    // Iteration positions, one per nested loop over this node (0-based);
+    // no block until the first loop.
+    Array<int> positions{-1};
 };
 
 // Writes `node` as indented markup at `depth` (the writer's recursion).

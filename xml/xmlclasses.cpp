@@ -273,8 +273,9 @@ Value* fXmlNodeGetText(int n, Value** arguments, Interpreter* I) {
 Value* fXmlNodeGetChildren(int n, Value** arguments, Interpreter* I) {
     XmlNodeValue* node = methodNode(I);
     if (node == nullptr || !gefuar(0, arguments, n, I, "")) return wrarer("");
-    if (node->childArray == nullptr) return new NULLValue(VTUnknown);
-    return node->childArray;
+    ArrayValue* children = node->childrenArray();
+    if (children == nullptr) return new NULLValue(VTUnknown);
+    return children;
 }
 
 Value* fXmlNodeGetChildrenText(int n, Value** arguments, Interpreter* I) {
@@ -304,7 +305,7 @@ Value* fXmlNodeDelete(int n, Value** arguments, Interpreter* I) {
         vun_wrer("index %d out of range [1:%d]\n", position, count);
         return nullptr;
     }
-    node->childArray->Delete(position - 1, 1, 0);
+    node->deleteChild(position - 1);
     return untypedEmpty(I);
 }
 

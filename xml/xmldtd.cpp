@@ -494,11 +494,13 @@ bool VXMLParser::open_tag(VXMLElement*& declaration, bool& isEmpty, VXMLNode* pa
         return this->report("unknown element '%s'\n", tagName.cs());
     }
     if (expected != nullptr && expected != declaration) return false;
+    // The node shares its declaration's name, so that a document of many
+    // elements of few names holds each name once.
     if (parent->kind == kXmlNodeRoot) {
         element = parent;
-        element->name = tagName;
+        element->name = declaration->name;
     } else {
-        element = parent->newInstance(tagName);
+        element = parent->newInstance(declaration->name);
     }
     element->kind = kXmlNodeElement;
     getLexem();
@@ -534,10 +536,11 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
             isEmpty = true;
             break;
         }
-        const VunString attName = lexText_;
+        VunString attName = lexText_;
         getLexem();
         XMLAttlist* list = declaration->attlist.get();
-        if (list == nullptr || list->find(attName.cs()) == nullptr) {
+        const XMLAttribute* declared = list != nullptr ? list->find(attName.cs()) : nullptr;
+        if (declared == nullptr) {
             if (!lax_)
                 return report("element '%s' has not attribute '%s'\n", declaration->name.cs(),
                               attName.cs());
@@ -546,6 +549,9 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
                 list = declaration->attlist.get();
             }
             list->Insert(new XMLAttribute{kAttCdata, kAttDefaultValue, attName});
+        } else {
+            // The attribute list of the node shares the declared name.
+            attName = declared->name;
         }
         if (!isChar('=')) return report("'%c' expected\n", '=');
         getLexem();

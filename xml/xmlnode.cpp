@@ -9,6 +9,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/hooks.h"
 #include "base/memmanager.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
@@ -40,6 +41,7 @@ XmlNodeValue::XmlNodeValue() : ClassInstanceValue(XmlNodeClass, kOrdinaryFlags) 
 
 XmlNodeValue::~XmlNodeValue() {
     if (childArray != nullptr) childArray->release();
+    for (XmlNodeValue* kid : kids_) kid->release();
 }
 
 XmlNodeValue* XmlNodeValue::newRoot() {
@@ -56,22 +58,57 @@ XmlNodeValue* XmlNodeValue::fromValue(Value* v) {
 }
 
 XmlNodeValue* XmlNodeValue::child(int position) const {
+    if (childArray == nullptr) return kids_[static_cast<size_t>(position)];
     Value* item = childArray->at(position + 1, nullptr);
     // The array keeps its own reference; this one was only for the caller.
     item->release();
     return static_cast<XmlNodeValue*>(item);
 }
 
-ArrayValue* XmlNodeValue::ensureChildren() {
-    if (childArray == nullptr) {
+ArrayValue* XmlNodeValue::childrenArray() {
+    if (childArray == nullptr && hasChildList_) {
         childArray = new ArrayValue(VTNull);
         childArray->addRef();
+        for (XmlNodeValue* kid : kids_) {
+            childArray->Insert(kid, "", -1, false);
+            kid->release();
+        }
+        kids_.clear();
+        kids_.shrink_to_fit();
     }
     return childArray;
 }
 
+void XmlNodeValue::appendChild(XmlNodeValue* node) {
+    hasChildList_ = true;
+    // The array converts an item of another type than its first; nodes of
+    // one class never need that, so only they stay in the compact list.
+    if (childArray != nullptr || (!kids_.empty() && kids_[0]->type() != node->type())) {
+        childrenArray()->Insert(node, "", -1, false);
+        return;
+    }
+    // What the array's insertion does to an item: the array's own flags.
+    node->setFlag(kOrdinaryFlags);
+    node->addRef();
+    kids_.push_back(node);
+}
+
+void XmlNodeValue::deleteChild(int position) {
+    if (childArray != nullptr) {
+        childArray->Delete(position, 1, 0);
+        return;
+    }
+    XmlNodeValue* gone = kids_[static_cast<size_t>(position)];
+    kids_.erase(kids_.begin() + position);
+    gone->release();
+}
+
 Value* XmlNodeValue::childRef(int position) {
-    return childArray != nullptr ? childArray->at(position, nullptr) : nullptr;
+    if (childArray != nullptr) return childArray->at(position, nullptr);
+    if (!normPosition(position, static_cast<int>(kids_.size()))) return nullptr;
+    XmlNodeValue* kid = kids_[static_cast<size_t>(position - 1)];
+    kid->addRef();
+    return kid;
 }
 
 // ---- the node operations ---------------------------------------------------
@@ -85,21 +122,38 @@ VXMLNode* XmlNodeValue::newInstance(const VunString& nodeName) {
 bool XmlNodeValue::addChild(VXMLNode* node) {
     // Only nodes of this family reach here: the parser makes them through
     // newInstance, scripts through Insert.
-    ensureChildren()->Insert(static_cast<XmlNodeValue*>(node), "", -1, false);
+    appendChild(static_cast<XmlNodeValue*>(node));
     return true;
 }
 
 void XmlNodeValue::addAttribute(const VunString& attName, const VunString& value) {
-    if (attlist() == nullptr) {
-        auto* list = new CollectionValue(0, nullptr, kAttlistFlags);
-        list->addRef();
-        adoptAttlist(list);
+    if (attlistDeferred() || attlist() == nullptr) {
+        // A name given twice is numbered by the list: that one is made now.
+        if (!hasAttribute(attName)) {
+            deferAttlist();
+            attributes_.push_back({attName, value});
+            return;
+        }
     }
-    static_cast<CollectionValue*>(attlist())->Insert(new StringValue(value), attName.cs(), -1,
-                                                     false);
+    static_cast<CollectionValue*>(attlist())->appendNamed(new StringValue(value), attName);
+}
+
+Value* XmlNodeValue::makeDeferredAttlist() {
+    auto* list = new CollectionValue(0, nullptr, kAttlistFlags);
+    list->addRef();
+    adoptAttlist(list);
+    for (const Attribute& a : attributes_) list->appendNamed(new StringValue(a.value), a.name);
+    attributes_.clear();
+    attributes_.shrink_to_fit();
+    return list;
 }
 
 bool XmlNodeValue::hasAttribute(const VunString& attName) {
+    if (attlistDeferred()) {
+        for (const Attribute& a : attributes_)
+            if (std::strcmp(a.name.cs(), attName.cs()) == 0) return true;
+        return false;
+    }
     Value* list = attlist();
     if (list == nullptr) return false;
     const int index = list->name2index(attName.cs(), 0);
@@ -110,12 +164,19 @@ bool XmlNodeValue::hasAttribute(const VunString& attName) {
     return true;
 }
 
-int XmlNodeValue::childCount() { return childArray != nullptr ? childArray->size(0, -1) : 0; }
+int XmlNodeValue::childCount() {
+    return childArray != nullptr ? childArray->size(0, -1) : static_cast<int>(kids_.size());
+}
 
 void XmlNodeValue::cutChildren(int count) {
     const int n = childCount();
     if (count < 0 || count >= n) return;
-    childArray->Delete(count, n - count, 0);
+    if (childArray != nullptr) {
+        childArray->Delete(count, n - count, 0);
+        return;
+    }
+    for (int i = count; i < n; ++i) kids_[static_cast<size_t>(i)]->release();
+    kids_.resize(static_cast<size_t>(count));
 }
 
 void XmlNodeValue::dispose() {
@@ -168,9 +229,18 @@ Value* XmlNodeValue::makeCopy() {
     auto* copy = static_cast<XmlNodeValue*>(newInstance(name));
     if (kind == kXmlNodeElement) {
         copy->kind = kXmlNodeElement;
+        copy->hasChildList_ = hasChildList_;
         if (childArray != nullptr) {
             copy->childArray = static_cast<ArrayValue*>(childArray->makeCopy());
             copy->childArray->addRef();
+        } else {
+            copy->kids_.reserve(kids_.size());
+            for (XmlNodeValue* kid : kids_) {
+                // A node's copy is always a new node.
+                Value* kidCopy = kid->makeCopy();
+                kidCopy->addRef();
+                copy->kids_.push_back(static_cast<XmlNodeValue*>(kidCopy));
+            }
         }
     } else {
         copy->kind = kXmlNodeText;
@@ -187,7 +257,17 @@ Value* XmlNodeValue::makeCopy() {
 int XmlNodeValue::size(int, int) { return childCount(); }
 
 Value* XmlNodeValue::at(int position, Interpreter* I) {
-    return childArray != nullptr ? childArray->at(position, I) : nullptr;
+    if (childArray == nullptr && I != nullptr && !kids_.empty()) {
+        // A shared child read for an assignment target is replaced by a
+        // private copy in its slot: the array does that.
+        int p = position;
+        const VunHooks& hooks = vunHooks();
+        if (normPosition(p, static_cast<int>(kids_.size())) &&
+            kids_[static_cast<size_t>(p - 1)]->refCount() > 1 && hooks.inAssignTarget != nullptr &&
+            hooks.inAssignTarget(I))
+            childrenArray();
+    }
+    return childArray != nullptr ? childArray->at(position, I) : childRef(position);
 }
 
 Value* XmlNodeValue::at(const char* childName) {
@@ -200,7 +280,7 @@ Value* XmlNodeValue::at(const char* childName) {
 bool XmlNodeValue::set_at(int position, Value* v) {
     if (fromValue(v) == nullptr) return false;
     if (position < 1 || position > childCount()) return rangeError(position, false);
-    return childArray->set_at(position, v);
+    return childrenArray()->set_at(position, v);
 }
 
 bool XmlNodeValue::set_at(const char*, Value*) { return false; }
@@ -212,8 +292,8 @@ Value* XmlNodeValue::At(Value* index, Interpreter* I) {
     const VunString& key = static_cast<StringValue*>(index)->text();
     if (key == kAttlistName) return Value::at(kAttlistName);
     if (key == "children") {
-        Value* children = childArray != nullptr ? static_cast<Value*>(childArray)
-                                                 : new NULLValue(VTUnknown);
+        Value* children = childrenArray() != nullptr ? static_cast<Value*>(childArray)
+                                                     : new NULLValue(VTUnknown);
         children->addRef();
         return children;
     }
@@ -280,7 +360,12 @@ void XmlNodeValue::upLevel() {
 }
 
 bool XmlNodeValue::insertChild(Value* node, int position) {
-    return ensureChildren()->Insert(node, "", position, false) > 0;
+    if (position == -1) {
+        appendChild(static_cast<XmlNodeValue*>(node));
+        return true;
+    }
+    hasChildList_ = true;
+    return childrenArray()->Insert(node, "", position, false) > 0;
 }
 
 int XmlNodeValue::iterationDepth() const { return positions.size; }
@@ -355,6 +440,15 @@ void addQuotedValue(std::string& out, const VunString& value) {
 void addStartTag(std::string& out, XmlNodeValue* node) {
     out.push_back('<');
     addText(out, node->name);
+    if (node->forEachDeferredAttribute([&out](const VunString& attName, const VunString& value) {
+            out.push_back(' ');
+            addText(out, attName);
+            out.push_back('=');
+            addQuotedValue(out, value);
+        })) {
+        out.push_back('>');
+        return;
+    }
     Value* list = node->attlist();
     const int count = list != nullptr ? list->size(0, -1) : 0;
     for (int i = 0; i < count; ++i) {

@@ -575,6 +575,24 @@ TEST(Collection, RenameKeepsNamesUnique) {
     }
 }
 
+// Appending under a shared name gives what inserting under its text gives:
+// a name met again is numbered, a name holding a zero byte is cut there.
+TEST(Collection, AppendingUnderASharedNameNumbersARepeatedName) {
+    ValueRef c(new CollectionValue(0, nullptr));
+    auto* collection = static_cast<CollectionValue*>(c.get());
+    const VunString key("k");
+    for (int i = 0; i < 3; ++i) {
+        ValueRef item(new IntValue(i));
+        EXPECT_EQ(collection->appendNamed(item.get(), key), 1);
+    }
+    ValueRef cut(new IntValue(7));
+    EXPECT_EQ(collection->appendNamed(cut.get(), VunString("z\0y", 3)), 1);
+    ValueRef unnamed(new IntValue(8));
+    EXPECT_EQ(collection->appendNamed(unnamed.get(), VunString("")), 1);
+    EXPECT_EQ(names(c.get()), "k,k1,k2,z,");
+    EXPECT_EQ(c->name2index("k2", -1), 3);
+}
+
 TEST(Collection, DeletingASelectionItemDeletesWhatItSelects) {
     ErrorSink sink;
     const int values[] = {1, 2, 3, 4};

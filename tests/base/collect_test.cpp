@@ -207,6 +207,26 @@ TEST(TDictionary, DeletingAnOverriddenEntryKeepsTheNewOne) {
     EXPECT_EQ(d.KeyIndex("k"), 0);
 }
 
+// A key given as a string is shared by the entry and finds it as its C
+// text would; a key holding a zero byte names the entry of the text before it.
+TEST(TDictionary, SharedKeysFindAsTheirText) {
+    TDictionary d;
+    const VunString key("name");
+    EXPECT_EQ(d.addShared(&va, key), 0);
+    EXPECT_EQ(d.entry(0)->key.cs(), key.cs());
+    EXPECT_EQ(d.KeyIndex(key), 0);
+    EXPECT_EQ(d.KeyIndex("name"), 0);
+    EXPECT_EQ(d.at(VunString("name")), d.at("name"));
+    EXPECT_EQ(d.KeyIndex(VunString("name\0x", 6)), 0);
+    EXPECT_EQ(d.KeyIndex(VunString("nam")), -1);
+    EXPECT_EQ(d.at(VunString("")), nullptr);
+    EXPECT_EQ(d.at(VunString()), nullptr);
+    // An empty key files the entry without a name; a refused place adds none.
+    EXPECT_EQ(d.addShared(&vb, VunString("")), 1);
+    EXPECT_EQ(d.addShared(&vc, key, 5), -1);
+    EXPECT_EQ(d.count, 2);
+}
+
 TEST(TDictionary, ManyEntriesGrowByDoubling) {
     TDictionary d;
     EXPECT_EQ(d.limit, 10);

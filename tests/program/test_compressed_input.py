@@ -1,9 +1,10 @@
 """Compressed files read by the read command: a gzip-compressed binary
 object file made by write, a compressed text object file of a function,
-damaged ones that fail with the decoder's message, and a compressed table
-read where the working folder takes no file. Each run is in a fresh working
-folder, and no decompressed copy (vun_tmp_files_*) is left there or in the
-temporary folder."""
+damaged ones that fail with the decoder's message, a compressed table read
+where the working folder takes no file, and plain and compressed files of
+sizes around the read block read whole as a string. Each run is in a fresh
+working folder, and no decompressed copy (vun_tmp_files_*) is left there or
+in the temporary folder."""
 
 import gzip
 import io
@@ -63,6 +64,26 @@ def check_compressed_text_object_file_of_a_function(program):
         expect(run_script(program, box, 'read function "g.txt"\ng(2)\n'), out="14\n")
     finally:
         box.remove()
+
+
+def check_files_read_whole_as_strings_keep_every_byte(program):
+    def check_row(row):
+        size, compressed = row
+        line = "0123456789abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
+        text = (line * (size // len(line) + 1))[:size]
+        box = Sandbox()
+        try:
+            box.write("s.txt", text, base=box.work)
+            if compressed:
+                gzip_file(box, "s.txt")
+            result = run_script(program, box, 'read string "s.txt", name="s"\nLength(s)\ns\n')
+            expect_true(result.code == 0, "exit code", result)
+            expect_true(result.out.endswith("%d\n%s\n" % (size, text)), "the bytes", result)
+        finally:
+            box.remove()
+
+    each([(size, compressed) for size in (1, 8191, 8192, 8193, 70001)
+          for compressed in (False, True)], check_row)
 
 
 def check_damaged_compressed_files_fail(program):

@@ -164,7 +164,8 @@ TEST_F(XmlModuleTest, NameAndTextOfANode) {
     EXPECT_EQ(texts->type(), VTSarray);
     EXPECT_EQ(texts->size(0, -1), 1);
     // The children array itself, not a copy; a null without children.
-    EXPECT_EQ(method(root, fXmlNodeGetChildren), root->childArray);
+    Value* children = method(root, fXmlNodeGetChildren);
+    EXPECT_EQ(children, root->childrenArray());
     Value* none = method(root->get_child(0)->get_child(0), fXmlNodeGetChildren);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->type(), VTNull);

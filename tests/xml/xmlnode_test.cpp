@@ -125,7 +125,7 @@ TEST_F(XmlNodeTest, IndexingByPositionNameAndKeyword) {
     EXPECT_EQ(attributes.get(), root->attlist());
     ValueRef childrenKey(new StringValue("children"));
     ValueRef children = ValueRef::adopt(root->At(childrenKey.get(), I));
-    EXPECT_EQ(children.get(), root->childArray);
+    EXPECT_EQ(children.get(), root->childrenArray());
     ValueRef position(new IntValue(3));
     ValueRef third = ValueRef::adopt(root->At(position.get(), I));
     ASSERT_TRUE(third);
@@ -318,6 +318,87 @@ TEST_F(XmlNodeTest, AttributesInInsertionOrder) {
     EXPECT_TRUE(root->hasAttribute(VunString("b")));
     EXPECT_FALSE(root->hasAttribute(VunString("c")));
     EXPECT_EQ(xmlText(root), "<?xml version=\"1.0\"?>\n<a z=\"1\" b=\"2\">\n</a>\n");
+}
+
+// A parsed node makes its attribute list only when asked; the list, and
+// what the writer writes before and after, are those of a list made at once.
+TEST_F(XmlNodeTest, AttributeListMadeLateReadsAsOneMadeAtOnce) {
+    struct Case {
+        const char* document;
+        const char* attributes;  // name=value in list order
+        const char* startTag;
+    } cases[] = {
+        {"<a x=\"1\" y='say \"hi\"'/>", "x=1,y=say \"hi\"", "<a x=\"1\" y='say \"hi\"'>"},
+        // A name given twice is numbered as the list numbers it.
+        {"<a k=\"v\" k=\"w\" k=\"u\"/>", "k=v,k1=w,k2=u", "<a k=\"v\" k1=\"w\" k2=\"u\">"},
+        {"<a/>", "", "<a>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        for (const bool early : {true, false}) {
+            SCOPED_TRACE(early ? "list made first" : "written first");
+            XmlNodeValue* root = parsedRoot(c.document);
+            ASSERT_NE(root, nullptr);
+            if (early) (void)root->attlist();
+            const std::string expected = std::string("<?xml version=\"1.0\"?>\n") +
+                                         c.startTag + "\n</a>\n";
+            EXPECT_EQ(xmlText(root), expected);
+            std::string attributes;
+            Value* list = root->attlist();
+            const int n = list != nullptr ? list->size(0, -1) : 0;
+            for (int i = 0; i < n; ++i) {
+                if (i > 0) attributes += ",";
+                attributes += std::string(list->nameAt(i)) + "=" +
+                              attributeText(root, list->nameAt(i));
+            }
+            EXPECT_EQ(attributes, c.attributes);
+            EXPECT_EQ(xmlText(root), expected);
+            EXPECT_EQ(root->hasAttribute(VunString("k")), std::string(c.attributes)[0] == 'k');
+        }
+    }
+}
+
+// The children stay in the node's own list until a script asks for the
+// array; every change reads the same in both forms, and the array made late
+// holds the very nodes of the list.
+TEST_F(XmlNodeTest, ChildrenReadTheSameBeforeAndAfterTheArrayIsMade) {
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "array made" : "own list");
+        XmlNodeValue* root = parsedRoot("<a><b/><c>t</c><d/></a>");
+        ASSERT_NE(root, nullptr);
+        XmlNodeValue* second = root->get_child(1);
+        if (made) {
+            ASSERT_NE(root->childrenArray(), nullptr);
+        }
+        EXPECT_EQ(root->childCount(), 3);
+        ValueRef last = ValueRef::adopt(root->at(3, nullptr));
+        EXPECT_EQ(XmlNodeValue::fromValue(last.get())->name, "d");
+        EXPECT_EQ(root->at(4, nullptr), nullptr);
+        ValueRef copy(root->makeCopy());
+        EXPECT_EQ(copy->asString(nullptr, nullptr), "{a={b=}{c=\"t\"}{d=}}");
+        root->deleteChild(0);
+        EXPECT_EQ(root->asString(nullptr, nullptr), "{a={c=\"t\"}{d=}}");
+        ValueRef e(XmlNodeValue::fromValue(copy.get())->get_child(0)->makeCopy());
+        EXPECT_TRUE(root->insertChild(e.get(), 1));
+        EXPECT_TRUE(root->insertChild(e->makeCopy(), -1));
+        EXPECT_EQ(root->asString(nullptr, nullptr), "{a={c=\"t\"}{b=}{d=}{b=}}");
+        root->cutChildren(2);
+        EXPECT_EQ(root->asString(nullptr, nullptr), "{a={c=\"t\"}{b=}}");
+        ArrayValue* children = root->childrenArray();
+        ASSERT_NE(children, nullptr);
+        EXPECT_EQ(children->size(0, -1), 2);
+        ValueRef first = ValueRef::adopt(children->at(1, nullptr));
+        EXPECT_EQ(first.get(), second);
+        // The copy made before the changes kept its own children.
+        EXPECT_EQ(copy->asString(nullptr, nullptr), "{a={b=}{c=\"t\"}{d=}}");
+    }
+    // A node that never had a child has no array; one whose children all
+    // went keeps an empty one.
+    XmlNodeValue* root = parsedRoot("<a><b/></a>");
+    EXPECT_EQ(root->get_child(0)->childrenArray(), nullptr);
+    root->deleteChild(0);
+    ASSERT_NE(root->childrenArray(), nullptr);
+    EXPECT_EQ(root->childrenArray()->size(0, -1), 0);
 }
 
 TEST_F(XmlNodeTest, FailedTryCutsItsChildren) {
