@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/debug_env.h"
+#include "base/memmanager.h"
 
 // ---- TCollection -------------------------------------------------------------
 
@@ -165,14 +166,45 @@ void TCollection::ForEach(void (*fn)(void*)) {
 
 // ---- TDictionary -------------------------------------------------------------
 
+namespace {
+
+// Every item of every collection has an entry, so entries come from a block
+// pool rather than the C allocator. Made on first use and never destroyed
+// (a dictionary may die after the static objects), like the string headers.
+MemoryManager& entryPool() {
+    static MemoryManager* pool = new MemoryManager(500, sizeof(TDictItem));
+    return *pool;
+}
+
+// The key an entry holds for `key`: the null string when there is no name,
+// which allocates nothing and still reads as "".
+VunString entryKey(const char* key) {
+    return key != nullptr && *key != '\0' ? VunString(key) : VunString();
+}
+
+// A pooled entry under `key`, shared; an empty key is held as the null
+// string.
+TDictItem* newEntry(const VunString& key, void* value) {
+    void* block = entryPool().getmem();
+    if (block == nullptr) throw std::bad_alloc();
+    return new (block) TDictItem(key.isEmpty() ? VunString() : key, value);
+}
+
+void freeEntry(TDictItem* e) {
+    e->~TDictItem();
+    entryPool().freemem(e);
+}
+
+}  // namespace
+
 TDictionary::TDictionary() : TCollection(10, 0) {}
 
 TDictionary::~TDictionary() {
-    for (int i = 0; i < count; ++i) delete entry(i);
+    for (int i = 0; i < count; ++i) freeEntry(entry(i));
 }
 
 int TDictionary::Add(void* value, const char* key, int i) {
-    return addShared(value, key != nullptr ? VunString(key) : VunString(), i);
+    return addShared(value, entryKey(key), i);
 }
 
 int TDictionary::addShared(void* value, const VunString& key, int i) {
@@ -180,7 +212,7 @@ int TDictionary::addShared(void* value, const VunString& key, int i) {
     // A refused position adds nothing, so the index never maps to an entry
     // outside the array.
     if (i < 0 || i > count) return -1;
-    TDictItem* e = new TDictItem(key, value);
+    TDictItem* e = newEntry(key, value);
     if (!e->key.isEmpty()) nameIndex.insert(e->key, e);
     const int p = InsertAt(i, e);
     e->position = p;
@@ -193,7 +225,7 @@ void TDictionary::dropEntry(int i) {
     TDictItem* e = entry(i);
     TCollection::Delete(i);
     updateIndexes(i);
-    delete e;
+    freeEntry(e);
 }
 
 void TDictionary::Delete(int i) {
@@ -216,7 +248,7 @@ void TDictionary::rekey(int i, const char* key) {
     VUN_CHECK(i >= 0 && i < count);
     TDictItem* e = entry(i);
     if (!e->key.isEmpty() && nameIndex.value(e->key, nullptr) == e) nameIndex.remove(e->key);
-    e->key = key != nullptr ? VunString(key) : VunString();
+    e->key = entryKey(key);
     if (!e->key.isEmpty()) nameIndex.insert(e->key, e);
 }
 

@@ -1,5 +1,7 @@
 // Speed of collections and selections: 10^5 named appends to a collection
-// followed by 10^5 reads by name; and the selection `x > k` over an integer
+// followed by 10^5 reads by name; 10^6 unnamed 64-bit integers appended to
+// an array and the array freed (a query table's 64-bit column is built so,
+// one item per cell); and the selection `x > k` over an integer
 // array of 10^6 elements, resolved into the selected elements.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/indexvalues.h"
+#include "values/intvalues.h"
 #include "values/valuemakers.h"
 
 namespace {
@@ -32,6 +35,20 @@ void BM_CollectionAppendNamed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems * 2);
 }
 BENCHMARK(BM_CollectionAppendNamed)->Unit(benchmark::kMillisecond);
+
+void BM_ArrayAppendUnnamed(benchmark::State& state) {
+    InitLogicalValues();
+    for (auto _ : state) {
+        ValueRef array(new ArrayValue(VTInteger));
+        for (int i = 0; i < kElements; ++i) {
+            ValueRef cell(new BigIntValue(long(i) << 32));
+            array->Insert(cell.get(), "", -1, false);
+        }
+        benchmark::DoNotOptimize(array->size(0, -1));
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_ArrayAppendUnnamed)->Unit(benchmark::kMillisecond);
 
 void BM_SelectionResolveMask(benchmark::State& state) {
     InitLogicalValues();

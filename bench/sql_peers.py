@@ -17,15 +17,20 @@ and the read of one integer field:
 The table bench_peers (int, bigint, double, varchar, datetime) is filled
 with N rows from seq_1_to_N on the private server of the SQL tests (started
 here through tests/db/mariadb_server.py unless VUN_SQL_* name one). The
-counts are checked to agree, and the wall times and the ratios vun_my /
-peer are printed. It measures; it passes or fails nothing.
+programs run in turn, R rounds; the counts are checked to agree, and the
+median wall time, the median processor time (user + system of the program
+alone, the server's work not counted) and the ratios vun_my / peer of both
+are printed. On a busy machine the processor time is the steadier of the
+two. It measures; it passes or fails nothing.
 
 usage: sql_peers.py [--vun PATH] [-n N] [--repeat R]
 """
 
 import argparse
 import os
+import resource
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -70,13 +75,21 @@ def fill(env, n):
     subprocess.run(client_args(env) + ["-e", sql], check=True)
 
 
+def child_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def timed(args, env, stdout=subprocess.PIPE):
+    """Wall time, processor time and output of one run of `args`."""
     start = time.perf_counter()
+    cpu_start = child_cpu()
     done = subprocess.run(args, env=env, stdout=stdout, stderr=subprocess.PIPE, text=True)
     elapsed = time.perf_counter() - start
+    cpu = child_cpu() - cpu_start
     if done.returncode != 0:
         raise RuntimeError("%s failed: %s" % (args[0], done.stderr))
-    return elapsed, done.stdout
+    return (elapsed, cpu), done.stdout
 
 
 def run_vun(vun, env, folder):
@@ -89,8 +102,8 @@ def run_vun(vun, env, folder):
         f.write("t = table(q)\n")
         f.write("Length(t)\n")
         f.write("quit\n")
-    elapsed, out = timed([os.path.abspath(vun), "-n", script], env)
-    return elapsed, int(out.split()[-1])
+    measured, out = timed([os.path.abspath(vun), "-n", script], env)
+    return measured, int(out.split()[-1])
 
 
 def run_vun_field(vun, env, folder):
@@ -103,16 +116,16 @@ def run_vun_field(vun, env, folder):
         f.write('a = iarray(t[{"i"}]["i"])\n')
         f.write("Nof(a)\n")
         f.write("quit\n")
-    elapsed, out = timed([os.path.abspath(vun), "-n", script], env)
-    return elapsed, int(out.split()[-1])
+    measured, out = timed([os.path.abspath(vun), "-n", script], env)
+    return measured, int(out.split()[-1])
 
 
 def run_mariadb(env, select=SELECT):
-    elapsed, _ = timed(client_args(env) + ["--batch", "--quick", "-e", select], env,
+    measured, _ = timed(client_args(env) + ["--batch", "--quick", "-e", select], env,
                        stdout=subprocess.DEVNULL)
     _, out = timed(client_args(env) + ["--batch", "--quick", "--skip-column-names", "-e",
                                        "select count(*) from bench_peers"], env)
-    return elapsed, int(out.split()[0])
+    return measured, int(out.split()[0])
 
 
 def run_mysqldb(env):
@@ -123,8 +136,8 @@ def run_mysqldb(env):
             "k = c.cursor()\n"
             "k.execute(%r)\n"
             "print(len(k.fetchall()))\n" % SELECT)
-    elapsed, out = timed([SYSTEM_PYTHON, "-c", code], env)
-    return elapsed, int(out.split()[-1])
+    measured, out = timed([SYSTEM_PYTHON, "-c", code], env)
+    return measured, int(out.split()[-1])
 
 
 def main():
@@ -143,24 +156,33 @@ def main():
                 "MySQLdb": lambda: run_mysqldb(env),
                 "vun_my field": lambda: run_vun_field(args.vun, env, folder),
                 "mariadb field": lambda: run_mariadb(env, FIELD_SELECT)}
-        best = {}
-        for name, run in runs.items():
-            try:
-                times = []
-                for _ in range(args.repeat):
-                    elapsed, count = run()
+        times = {name: [] for name in runs}
+        skipped = set()
+        # Alternating runs, so that a change in the machine's load reaches
+        # every program alike.
+        for _ in range(args.repeat):
+            for name, run in runs.items():
+                if name in skipped:
+                    continue
+                try:
+                    measured, count = run()
                     if count != args.n:
                         raise RuntimeError("%s counted %d rows, not %d" % (name, count, args.n))
-                    times.append(elapsed)
-                best[name] = min(times)
-            except (OSError, RuntimeError, ValueError, IndexError) as e:
-                print("%-13s skipped: %s" % (name, e))
-        for name, t in best.items():
+                    times[name].append(measured)
+                except (OSError, RuntimeError, ValueError, IndexError) as e:
+                    print("%-13s skipped: %s" % (name, e))
+                    skipped.add(name)
+        median = {name: (statistics.median(t[0] for t in runs_of),
+                         statistics.median(t[1] for t in runs_of))
+                  for name, runs_of in times.items() if name not in skipped and runs_of}
+        print("median of %d runs: wall and processor time" % args.repeat)
+        for name, (wall, cpu) in median.items():
             ratio = ""
             ours = "vun_my field" if name.endswith(" field") else "vun_my"
-            if name != ours and ours in best:
-                ratio = "  %s / %s = %.2f" % (ours, name, best[ours] / t)
-            print("%-13s %8.3f s%s" % (name, t, ratio))
+            if name != ours and ours in median:
+                ratio = "  %s / %s = %.2f wall, %.2f processor" % (
+                    ours, name, median[ours][0] / wall, median[ours][1] / cpu)
+            print("%-13s %8.3f s %8.3f s%s" % (name, wall, cpu, ratio))
     finally:
         if state is not None:
             subprocess.run([sys.executable, FIXTURE, "stop", state], stdout=subprocess.DEVNULL)

@@ -195,6 +195,25 @@ TEST(TDictionary, EmptyKeysAndSameKeys) {
     EXPECT_EQ(d.ValueAt(0), &vc);
 }
 
+// An entry renamed to no name reads as "" and is found by no key; named
+// again, it is found by its new key only.
+TEST(TDictionary, RekeyToNoNameAndBack) {
+    TDictionary d;
+    d.Add(&va, "a");
+    d.Add(&vb, "b");
+    d.rekey(0, "");
+    EXPECT_STREQ(d.KeyAt(0), "");
+    EXPECT_EQ(d.at("a"), nullptr);
+    EXPECT_EQ(d.at(""), nullptr);
+    d.rekey(1, nullptr);
+    EXPECT_STREQ(d.KeyAt(1), "");
+    d.rekey(0, "c");
+    EXPECT_STREQ(d.KeyAt(0), "c");
+    EXPECT_EQ(d.ValueAt("c"), &va);
+    EXPECT_EQ(d.KeyIndex("c"), 0);
+    EXPECT_EQ(d.at("b"), nullptr);
+}
+
 // Deleting an entry whose key a later entry has taken over keeps the later
 // entry reachable.
 TEST(TDictionary, DeletingAnOverriddenEntryKeepsTheNewOne) {
