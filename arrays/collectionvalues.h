@@ -39,6 +39,8 @@ public:
     // The item at 0-based `i`; null outside.
     virtual Value* getAt(int i);
 
+    // The base's Insert of a bare item stays reachable beside this one.
+    using TDictionary::Insert;
     // Files `v` at `pos` (0..count) under `name`: unnamed for an empty or
     // null name; a name already used is replaced (`replace`) or numbered
     // (getNewName). True when the entry was accepted.
