@@ -128,6 +128,14 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
 
     Value* v = emptyValueFor(I, code, subtype);
     if (v == nullptr) return nullptr;
+    // Some classes make values of another type (the classes "long" and
+    // "char" make integers). The writer never makes such a frame, and its
+    // value would be written back under its own type and read as another
+    // value, so it is refused.
+    if (v->type() != code) {
+        v->release();
+        return corrupted();
+    }
     // Every body reader checks its fields against `left` itself.
     int n = v->from_bin_packet(const_cast<char*>(in), left, magic, version);
     if (n <= 0 || n > left) {

@@ -92,6 +92,9 @@ protected:
             if (name == "collection") return new FakeCollection;
             if (name == "nest") return new FakeNest;
             if (name == "fail") return new FakeFail;
+            // As the classes "long" and "char" run with no arguments give.
+            if (name == "long") return new BigIntValue(0L);
+            if (name == "char") return new CharValue(0);
             return nullptr;
         };
         liveFakes = 0;
@@ -242,6 +245,12 @@ TEST_F(ValuePacketTest, RefusedFramesGiveTheirMessage) {
         {"null carrying 900", {0x00, 0x30, 0x00, 0x00, 0x00, 0x84, 0x03, 0, 0},
          "corrupted value packet\n"},
         {"null carrying -1", {0x00, 0x30, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff},
+         "corrupted value packet\n"},
+        // Values of another type than the frame names would be written
+        // back under their own type and read as other values.
+        {"long class, subtype 0", {0x00, 0x65, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 3, 0, 0},
+         "corrupted value packet\n"},
+        {"char class, subtype 7", {0x00, 0x68, 0x00, 0x07, 0x00, 0x41, 0, 0, 0},
          "corrupted value packet\n"},
         // A failed body is released, not handed out half made.
         {"failed body", {0x00, 0x46, 0x00, 0x00, 0x00}, "corrupted value packet\n"},
