@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "arrays/sarrayvalues.h"
+#include "base/confine.h"
 #include "base/debug_env.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
@@ -71,7 +72,8 @@ VunString VunDir::createTempFile(const VunString& prefix, const VunString& dir, 
     VunString name = standardizeDir((dir.isNull() ? temporary() : dir) + "/");
     name += prefix;
     name += "XXXXXX";
-    *fd = ::mkstemp(name.chars());
+    // A confined process creates files only inside its folder.
+    *fd = writeAllowed(name.cs()) ? ::mkstemp(name.chars()) : -1;
     return *fd >= 0 ? name : VunString();
 }
 
@@ -266,18 +268,33 @@ time_t VunDir::fileModification(const VunString& path) {
 
 // ---- changes ----
 
+// A confined process changes nothing outside its folder (EACCES).
 bool VunDir::createDirectory(const char* path) {
-    return path != nullptr && ::mkdir(path, 0755) == 0;
+    if (path == nullptr) return false;
+    if (!writeAllowed(path)) {
+        errno = EACCES;
+        return false;
+    }
+    return ::mkdir(path, 0755) == 0;
 }
 
 bool VunDir::deleteFile(const char* path, bool* denied) {
-    const bool removed = path != nullptr && ::unlink(path) == 0;
+    bool removed = false;
+    if (path != nullptr && !writeAllowed(path))
+        errno = EACCES;
+    else
+        removed = path != nullptr && ::unlink(path) == 0;
     if (denied != nullptr) *denied = !removed && path != nullptr && errno == EACCES;
     return removed;
 }
 
 bool VunDir::renameFile(const char* from, const char* to) {
-    return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+    if (from == nullptr || to == nullptr) return false;
+    if (!writeAllowed(from) || !writeAllowed(to)) {
+        errno = EACCES;
+        return false;
+    }
+    return std::rename(from, to) == 0;
 }
 
 // ---- comparison ----

@@ -13,6 +13,7 @@
 #include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/confine.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
@@ -259,8 +260,11 @@ int openByOptions(const VunString& name, int mode, Interpreter* I) {
         flags |= O_TRUNC;
     }
     if (geoptlar("append", I)) flags |= O_APPEND;
+    // A confined process writes only inside its folder.
+    const bool allowed = (flags & (O_WRONLY | O_RDWR)) == 0 || writeAllowed(name.cs());
+    if (!allowed) errno = EACCES;
     // The path goes straight to the system: no shell reads it.
-    const int fd = open(name.cs(), flags | O_CLOEXEC, 0664);
+    const int fd = allowed ? open(name.cs(), flags | O_CLOEXEC, 0664) : -1;
     if (fd == -1) {
         const int error = errno;
         vun_wrer("can not open file '%.*s'. %s%s.", kNameInMessage, name.cs(), std::strerror(error),
@@ -436,6 +440,10 @@ Value* fFileTouch(int n, Value** arguments, Interpreter* I) {
         vun_wrer("file '%s' not found\n", name.isNull() ? "" : name.cs());
         return nullptr;
     }
+    if (!writeAllowed(name.cs())) {
+        vun_wrer("can not touch file '%s'. %s.", name.cs(), std::strerror(EACCES));
+        return nullptr;
+    }
     int result = 0;
     if (auto* when = dynamic_cast<DateValue*>(date)) {
         struct utimbuf times {};
@@ -555,7 +563,9 @@ Value* fFile_Delete(int n, Value** arguments, Interpreter* I) {
         self->setOk(false);
         return sharedLogical(false);
     }
-    if (std::remove(name.cs()) != 0) {
+    const bool allowed = writeAllowed(name.cs());
+    if (!allowed) errno = EACCES;
+    if (!allowed || std::remove(name.cs()) != 0) {
         vun_wrer("can not delete file '%s'. %s.", name.cs(), std::strerror(errno));
         self->setOk(false);
         return sharedLogical(false);
@@ -1025,6 +1035,11 @@ Value* fFile_Crypt(int n, Value** arguments, Interpreter* I) {
     VunString temporary = outDir.isNull() ? VunString("") : outDir.isEmpty() ? VunString("/")
                                                                              : outDir + "/";
     temporary += ".vuncrypt.XXXXXX";
+    // The input is removed afterwards: both names must be writable.
+    if (!writeAllowed(output.cs()) || !writeAllowed(name.cs())) {
+        vun_wrer("can not create file '%s'", output.cs());
+        return sharedLogical(false);
+    }
     const int out = mkostemp(temporary.chars(), O_CLOEXEC | O_NOFOLLOW);
     if (out == -1 || fchmod(out, newFileMode()) != 0) {
         if (out != -1) dropOutput(out, temporary);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "arrays/arrayhelpers.h"
+#include "base/confine.h"
 #include "base/vunmessages.h"
 #include "base/vunstring.h"
 #include "builtins/callframe.h"
@@ -316,7 +317,7 @@ FtpBytes send_command_and_get_ftp_result(int socket, const char* command, int& l
 
 bool send_command_and_save_ftp_result(int socket, const char* command, const char* path,
                                       int timeout) {
-    const int file = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int file = openToWrite(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0) {
         vun_wrer("Cannot create local file\n");
         return false;

@@ -20,6 +20,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
+#include "base/confine.h"
 #include "io/vununzip.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
@@ -121,6 +122,10 @@ void VunBinaryFile::openForReading() {
 }
 
 void VunBinaryFile::openForUpdate() {
+    if (!writeAllowed(path.cs())) {
+        openError = EACCES;
+        return;
+    }
     descriptor = ::open(path.cs(), O_RDWR | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
         // Created exclusively: a file that appears meanwhile is not emptied.
@@ -148,6 +153,10 @@ void VunBinaryFile::openForUpdate() {
 }
 
 void VunBinaryFile::openForRewrite() {
+    if (!writeAllowed(path.cs())) {
+        openError = EACCES;
+        return;
+    }
     descriptor = ::open(path.cs(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         openError = errno;

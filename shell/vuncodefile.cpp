@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arrays/sarrayvalues.h"
+#include "base/confine.h"
 #include "base/descriptorcloser.h"
 #include "base/exceptions.h"
 #include "base/hooks.h"
@@ -149,7 +150,7 @@ int VunCode::write(VunString& body, Interpreter* I) {
 }
 
 int VunCode::write(const char* path, Interpreter* I) {
-    const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = openToWrite(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return vun_wrer("can not open file '%s' for writing\n", path);
     const DescriptorCloser closer(fd);
     VunString file = makeVunCodeMagic();

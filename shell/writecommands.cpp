@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/confine.h"
 #include "builtins/callframe.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
@@ -338,8 +339,8 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
         stream.writeRoutine = gatherWrite;
         stream.flushRoutine = gatherFlush;
     } else {
-        stream.fd = ::open(fileName.cs(),
-                           O_RDWR | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0664);
+        stream.fd = openToWrite(fileName.cs(),
+                                O_RDWR | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0664);
         if (stream.fd < 0) return openFailure(I, fileName, errno) != nullptr;
         stream.ownsFd = true;
     }
@@ -485,8 +486,8 @@ Value* cmdWriteHistory(int n, Value** arguments, Interpreter* I) {
     if (first < 0) first = 0;
     if (fileName.isEmpty() && isString(fileOption)) fileName = textOf(fileOption);
     if (fileName.isEmpty()) fileName = "_seslog";
-    const int fd = ::open(fileName.cs(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    const int fd = openToWrite(fileName.cs(),
+                               O_RDWR | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
     if (fd < 0) {
         I->vun_wrer("can not open file '%s'\n", shownName(fileName).cs());
         return nullptr;
