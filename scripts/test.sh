@@ -3,7 +3,9 @@
 # AddressSanitizer and UBSan in build-asan/, then optimised in build-rel/,
 # where faults that only the optimiser exposes show. Each configuration
 # keeps its own folder, so neither run reconfigures or rebuilds the other;
-# ccache serves both. Benchmarks are built, never run.
+# ccache serves both. Benchmarks are built, never run. Last, the fuzz
+# targets are built with clang in build-fuzz/ (built only, not run), so that
+# the fuzz build keeps building with the compiler deps.sh installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -23,3 +25,4 @@ build_and_test() {
 
 build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON
 build_and_test build-rel -DCMAKE_BUILD_TYPE=Release
+FUZZ_BUILD_JOBS="$jobs" sh scripts/fuzz.sh --build
