@@ -262,7 +262,7 @@ TEST(KCluster, RecordWithoutBodyReadsBackAsWritten) {
         o.write4(unsigned(count));
         o.write4(0u);
         tag.update8EndChunk(&o);
-        for (int i = 0; i < 40; ++i) o.write1(0);  // what follows the record
+        for (int i = 0; i < 10; ++i) o.write4(0u);  // what follows the record
         auto r = readRecord(o.data());
         if (count != 0) {
             EXPECT_EQ(r, nullptr);
