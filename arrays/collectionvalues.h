@@ -288,6 +288,11 @@ public:
 
 private:
     bool fitsElementType(Value* v) const;
+    // While the element type is open, `v` (stored at the 0-based `pos`, or
+    // about to be stored for -1) fixes it to its type, unless `v` is null or
+    // another item than null is held already (an untyped value keeps it
+    // open): once fixed, every item is of the element type or null.
+    void takeElementType(const Value* v, int pos = -1);
 
     VType elementType;
 };

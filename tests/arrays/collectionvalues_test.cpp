@@ -290,6 +290,34 @@ TEST(Array, ElementTypeIsFixedByTheFirstItem) {
     EXPECT_EQ(ints->getType(1), VTInteger);
 }
 
+// An untyped item (type 0) leaves the element type open: an item of a type
+// after it must not fix the type the untyped item does not have, or the
+// array would hold an item its own packet could not read back.
+TEST(Array, AnUntypedItemKeepsTheElementTypeOpen) {
+    InitLogicalValues();
+    ValueRef untyped(new Value(kOrdinaryFlags));
+    ValueRef number(makeIntValue(5));
+    ValueRef null(makeTypedNull(VTUnknown));
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        ValueRef array(new ArrayValue(VTUnknown));
+        for (Value* v : {null.get(), untyped.get(), number.get()}) {
+            if (way == 0) EXPECT_EQ(array->Insert(v, "", -1, false), 1);
+            if (way == 1) EXPECT_TRUE(array->set_at(array->size(0, -1) + 1, v));
+            if (way == 2) EXPECT_EQ(static_cast<ArrayValue*>(array.get())->appendAssign(v, false, nullptr),
+                                    array.get());
+        }
+        EXPECT_EQ(array->getType(1), VTUnknown);
+        ValueRef third = ValueRef::adopt(array->at(3, nullptr));
+        EXPECT_EQ(third->type(), VTInteger);
+    }
+    // Leading nulls do not keep it open.
+    ValueRef ints(new ArrayValue(VTUnknown));
+    EXPECT_EQ(ints->Insert(null.get(), "", -1, false), 1);
+    EXPECT_EQ(ints->Insert(number.get(), "", -1, false), 1);
+    EXPECT_EQ(ints->getType(1), VTInteger);
+}
+
 TEST(Array, OrdinaryFormsAndAppends) {
     ValueRef reals(new ArrayValue(VTNull));
     for (double x : {1.5, 2.5}) {
