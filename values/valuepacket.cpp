@@ -202,6 +202,13 @@ struct SizeMemo {
 };
 thread_local SizeMemo sizeMemo;
 
+// The size of the attribute part of `v`; 0 when its attribute list has no
+// packet form (an item of it has none), which leaves `v` without one too.
+int attlistPartSize(Value* v) {
+    const int size = v->get_attlist_size();
+    return v->attlist() != nullptr && size <= 1 ? 0 : size;
+}
+
 // Smaller packets are sized again: that costs less than remembering them.
 constexpr int kMemoMinSize = 64;
 
@@ -223,12 +230,13 @@ int packet_from_value(char*& out, Value* v) {
     SizingScope sizing;
     VunString frame;
     int frameSize = v->get_packet_size_str(frame);
-    if (frameSize <= 0) {
+    const int attlistSize = frameSize > 0 ? attlistPartSize(v) : 0;
+    if (frameSize <= 0 || attlistSize == 0) {
         // A class without a packet form: no packet may pass for whole.
         vun_wrer("Binary representation not implemented for this object\n");
         return 0;
     }
-    int size = frameSize + v->get_attlist_size();
+    int size = frameSize + attlistSize;
     char* buffer = static_cast<char*>(std::malloc(size));
     if (buffer == nullptr) throw std::bad_alloc();
     v->get_attlist_as_packet(buffer);
@@ -291,7 +299,8 @@ int nestedPacketSize(Value* v) {
             return known->second.second;
     }
     int frame = v->get_packet_size();
-    int size = frame > 0 ? v->get_attlist_size() + frame : 0;
+    const int attlist = frame > 0 ? attlistPartSize(v) : 0;
+    int size = attlist > 0 ? attlist + frame : 0;
     if (sizeMemo.active && size >= kMemoMinSize) sizeMemo.sizes[v] = {writeDepth, size};
     return size;
 }

@@ -289,6 +289,25 @@ TEST_F(ValuePacketTest, TypeWithoutPacketFormWritesNothing) {
     delete v;
 }
 
+// An attribute list holding an item without packet form has none itself;
+// neither has the value that carries it (it was once written past the end
+// of the packet made for it).
+TEST_F(ValuePacketTest, AttributeListWithoutPacketFormWritesNothing) {
+    struct BareList : public Value {
+        BareList() : Value(VTCollection, kOrdinaryFlags) {}
+        int get_packet_size() override { return 0; }
+    };
+    Value* v = new IntValue(1);
+    auto* list = new BareList;
+    list->addRef();
+    v->adoptAttlist(list);
+    char* out = nullptr;
+    EXPECT_EQ(packet_from_value(out, v), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(sink_.errors, "Binary representation not implemented for this object\n");
+    delete v;
+}
+
 TEST_F(ValuePacketTest, EveryProperPrefixIsRefused) {
     for (const PacketRow& row : packetRows()) {
         for (size_t k = 0; k < row.bytes.size(); ++k) {
