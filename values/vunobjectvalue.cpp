@@ -155,7 +155,9 @@ Value* VunObjectValue::gt(Value* x) { return order(x, false); }
 
 VunString VunObjectValue::asString(const char*, const char*) { return name; }
 
-int VunObjectValue::get_packet_size() { return 8 + name.length(); }
+// A named object of no type would read back as an untyped value, and its
+// name as the next bytes: it has no packet form.
+int VunObjectValue::get_packet_size() { return type() == VTUnknown ? 0 : 8 + name.length(); }
 
 void VunObjectValue::get_as_packet(char* out) {
     putPacket16(out, type());

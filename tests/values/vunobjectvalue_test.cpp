@@ -171,6 +171,13 @@ TEST_F(NamedObjectTest, PacketBodyIsTypeAndName) {
     EXPECT_STREQ(static_cast<VunObjectValue*>(back.get())->name.cs(), "abc");
 }
 
+// Read back, type code 0 is an untyped value of four bytes: a named object
+// of no type has no packet form, or its name would be read as what follows.
+TEST_F(NamedObjectTest, ObjectOfNoTypeHasNoPacketForm) {
+    ValueRef object(new CountedObject("Char", VTUnknown));
+    EXPECT_EQ(object->get_packet_size(), 0);
+}
+
 TEST_F(NamedObjectTest, CopyIsTheObjectItself) {
     ValueRef object(new CountedObject("x", VTFunction));
     Value* copy = object->makeCopy();
