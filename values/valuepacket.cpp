@@ -126,6 +126,24 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         return static_cast<Value*>(const_cast<void*>(cls));
     }
 
+    if (code == VTFunction) {
+        // A built-in function is written as a named object (its type and
+        // name), a script function with its declaration: the named form is
+        // the object of that name, when it is a function.
+        PacketReader r(in, left);
+        r.take(kFrameHead);
+        const int length = r.get32();
+        const char* name = length >= 0 ? r.take(length) : nullptr;
+        if (name != nullptr && I != nullptr && I->objects != nullptr) {
+            Value* found = I->objects->atVar(VunString(name, length).cs());
+            if (found != nullptr && found->type() == VTFunction &&
+                dynamic_cast<UserFunctionValue*>(found) == nullptr) {
+                used = r.used();
+                return found;
+            }
+        }
+    }
+
     Value* v = emptyValueFor(I, code, subtype);
     if (v == nullptr) return nullptr;
     // Some classes make values of another type (the classes "long" and
