@@ -160,6 +160,10 @@ TEST_F(NamedObjectTest, FullNameStopsBeforeTheCurrentFolder) {
 
 TEST_F(NamedObjectTest, PacketBodyIsTypeAndName) {
     ValueRef object(new CountedObject("abc", VTFunction));
+    // A function is read back through its name: it is written while the
+    // global table finds it by that name.
+    EXPECT_EQ(object->get_packet_size(), 0);
+    globals->Insert(object.get());
     ASSERT_EQ(object->get_packet_size(), 11);
     char body[11];
     object->get_as_packet(body);
