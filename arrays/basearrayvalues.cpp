@@ -6,6 +6,7 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/tablevalues.h"
 #include "base/hooks.h"
+#include "base/memlimits.h"
 #include "values/intvalues.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
@@ -182,6 +183,12 @@ void BaseArrayValue::appendNull() {
 }
 
 void BaseArrayValue::appendNullUpTo(int n) {
+    // Refused at once when the nulls cannot fit, rather than after filling
+    // memory one by one; a collection's null is a value of its own.
+    constexpr size_t kCollectionItemBytes = 96;
+    constexpr size_t kElementBytes = 16;
+    needBlock(static_cast<int64_t>(n) - size(0, -1),
+              hasFlag(kFlagCollection) ? kCollectionItemBytes : kElementBytes);
     while (size(0, -1) < n) appendNull();
     if (ownerTable == nullptr || ownerTable->type() != VTTable) return;
     auto* table = static_cast<TableValue*>(ownerTable);

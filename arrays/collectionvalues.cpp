@@ -16,6 +16,7 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/memlimits.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "values/intvalues.h"
@@ -157,10 +158,22 @@ void CollectionValues::exchange(int i, int j) {
 
 CollectionValue::CollectionValue(int n, Value* v, unsigned flags, VType type)
     : BaseArrayValue(type, flags | kFlagCollection), items(new CollectionValues) {
-    appendCopies(v, n);
+    // The destructor does not run for a constructor that throws: the items
+    // made so far go here.
+    try {
+        appendCopies(v, n);
+    } catch (...) {
+        delete items;
+        items = nullptr;
+        throw;
+    }
 }
 
 void CollectionValue::appendCopies(Value* v, int n) {
+    // Each item is a value of its own and an entry: refused at once when
+    // they cannot all fit, rather than after filling memory.
+    constexpr size_t kItemBytes = 96;
+    needBlock(n, kItemBytes);
     for (int i = 0; i < n; ++i) {
         ValueRef item = v != nullptr ? heldCopyOf(v) : ValueRef(makeTypedNull(VTUnknown));
         Insert(item.get(), "", -1, false);

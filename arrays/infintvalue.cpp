@@ -2,7 +2,9 @@
 #include "arrays/infintvalue.h"
 
 #include <climits>
+#include <cstdint>
 
+#include "base/exceptions.h"
 #include "builtins/callframe.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
@@ -139,6 +141,12 @@ Value* InfIntValue::bit_orAssign(Value* x, Interpreter*) { return combinedInPlac
 Value* InfIntValue::shift_left(Value* x) {
     unsigned n = 0;
     if (!countOperand(x, n)) return wrarer("");
+    // A shift whose result would pass the size cap of big integers is
+    // refused before any digit is made: even where memory holds it, the
+    // number could not be shown in any useful time.
+    const int64_t bits = static_cast<int64_t>(number_.digitCount()) * InfUInt::kDigitBits;
+    if (!number_.isZero() && bits + static_cast<int64_t>(n) > kMaxInfIntBits)
+        throw EOutOfMemory();
     InfInt result(number_);
     result <<= n;
     return new InfIntValue(result);

@@ -9,6 +9,10 @@
 #include "arrays/infint.h"
 #include "values/values.h"
 
+// The largest big integer a shift may make, in bits; a larger one fails with
+// "out of memory".
+inline constexpr int64_t kMaxInfIntBits = int64_t{1} << 20;
+
 class InfIntValue : public Value {
 public:
     // The big integer `n`.

@@ -79,6 +79,8 @@ int splitA(const VunString& text, StringArray* out, const VunString& sep, bool q
 StringArray* fieldA(const VunString& text, const int* fields, int n, const VunRegex& re,
                     const VunString& start) {
     auto* list = new StringArray(0);
-    for (int k = 0; k < n; ++k) list->insertAt(list->size, text.field(fields[k] - 1, re, start));
+    // Numbers below 1 name no field; taking one off stays in range.
+    for (int k = 0; k < n; ++k)
+        list->insertAt(list->size, text.field(fields[k] > 0 ? fields[k] - 1 : -1, re, start));
     return list;
 }

@@ -375,7 +375,9 @@ Value* fSplit_Ni(int n, Value** arguments, Interpreter* I) {
     auto* array = static_cast<BaseArrayValue*>(arrayValue);
     const int count = array->size(0, -1);
     Value* result = nullptr;
-    for (int start = 1; start <= count || result == nullptr; start += blockSize) {
+    // Positions are counted in 64 bits: a block size near the largest
+    // integer must not wrap the next block's start.
+    for (std::int64_t start = 1; start <= count || result == nullptr; start += blockSize) {
         Value* block = array->makeEmpty();
         if (block == nullptr) {
             if (result != nullptr) result->release();
@@ -389,8 +391,9 @@ Value* fSplit_Ni(int n, Value** arguments, Interpreter* I) {
             }
         }
         auto* target = static_cast<BaseArrayValue*>(block);
-        const int end = std::min(count, start + blockSize - 1);
-        for (int pos = start; pos <= end; ++pos) target->InsertFrom(array, pos, -1);
+        const std::int64_t end = std::min<std::int64_t>(count, start + blockSize - 1);
+        for (std::int64_t pos = start; pos <= end; ++pos)
+            target->InsertFrom(array, static_cast<int>(pos), -1);
         result->Insert(block, "", -1, false);
     }
     return result;

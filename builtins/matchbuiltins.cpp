@@ -3,6 +3,7 @@
 #include "builtins/matchbuiltins.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -190,6 +191,30 @@ bool groupsEveryItem(const SetSplit& split) {
     return true;
 }
 
+// Whether the groups of `v`, an array of integer arrays, could put every
+// item it names in a group: no item number is above the number of items
+// listed. A split that cannot is refused before it is built, since its
+// item index would be sized by the largest number alone (2000000000 in one
+// group asks for two billion entries). Any other value passes to the
+// split's own checks.
+bool namesOnlyListedItems(Value* v) {
+    if (v == nullptr || v->type() != VTArray) return true;
+    const int n = v->size(0, -1);
+    std::vector<ValueRef> groups;
+    int64_t listed = 0;
+    for (int pos = 1; pos <= n; ++pos) {
+        groups.push_back(ValueRef::adopt(v->at(pos, nullptr)));
+        if (!groups.back() || groups.back()->type() != VTIarray) return true;
+        listed += groups.back()->size(0, -1);
+    }
+    for (const ValueRef& group : groups) {
+        auto* items = static_cast<IarrayValue*>(group.get());
+        for (int i = 0, size = items->size(0, -1); i < size; ++i)
+            if (items->item(i) > listed) return false;
+    }
+    return true;
+}
+
 // Adds `v` (a new value) under `name`.
 void addItem(CollectionValue* list, const char* name, Value* v) {
     ValueRef item(v);
@@ -245,6 +270,7 @@ Value* fAlign_splits(int n, Value** arguments, Interpreter* I) {
     Value* first = nullptr;
     Value* second = nullptr;
     if (n < 2 || !gefuar(0, arguments, 2, I, "__", &first, &second)) return wrarer("");
+    if (!namesOnlyListedItems(first) || !namesOnlyListedItems(second)) return wrarer("");
     const SetSplit a = makeSetSplit(first);
     const SetSplit b = makeSetSplit(second);
     // Splits that cannot be paired group by group are refused here, before

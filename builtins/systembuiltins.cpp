@@ -2,6 +2,8 @@
 // substitution, help, raised errors, value identifiers and date parts.
 #include "builtins/systembuiltins.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -210,8 +212,15 @@ Value* fDateAdd(int n, Value** arguments, Interpreter* I) {
         vun_wrer("Invalid args for DateAdd\n");
         return nullptr;
     }
-    return new (I)
-        FastDateValue(add_date(dateOf(date), dateUnitOfChoice(preferenceChoice(part)), amount), I);
+    const Tdatetime from = dateOf(date);
+    const int unit = dateUnitOfChoice(preferenceChoice(part));
+    // A year beyond the integer range would wrap round to a wrong date.
+    const std::int64_t year = static_cast<std::int64_t>(from.year) + amount;
+    if (unit == kDateYear && (year > INT_MAX || year < INT_MIN)) {
+        vun_wrer("Invalid args for DateAdd\n");
+        return nullptr;
+    }
+    return new (I) FastDateValue(add_date(from, unit, amount), I);
 }
 
 Value* fDateDiff(int n, Value** arguments, Interpreter* I) {

@@ -113,7 +113,8 @@ Value* fieldsOfText(const VunString& text, const FieldNumbers& f, const VunRegex
     if (f.several)
         return stringArray(
             fieldA(text, f.numbers.data(), static_cast<int>(f.numbers.size()), re, start));
-    return newFastString(I, text.field(f.numbers[0] - 1, re, start));
+    // Numbers below 1 name no field; taking one off stays in range.
+    return newFastString(I, text.field(f.numbers[0] > 0 ? f.numbers[0] - 1 : -1, re, start));
 }
 
 // Reads the forms of Field in their order: (text, field), (text, start,

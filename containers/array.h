@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
 #include "base/debug_env.h"
+#include "base/exceptions.h"
+#include "base/memlimits.h"
 
 // A growable array of T held by value. The fields are public: users index
 // `data` directly, read `size`, and may pop by lowering `size` (the element
@@ -30,9 +33,13 @@ public:
     // `n` elements (unset for plain types, default for class types) in a
     // block of 2n slots, or of 10 slots when n is 0. The value -1 makes an
     // empty array with no block that owns nothing.
+    // A block of 2n slots that would not fit an int has n slots; a block
+    // larger than the system can give raises EOutOfMemory before it is
+    // taken.
     explicit Array(int n) : size(0), capacity(0), owns(false), data(nullptr) {
         if (n == -1) return;
-        capacity = n == 0 ? kFirstCapacity : 2 * n;
+        capacity = n == 0 ? kFirstCapacity : n <= kMaxSlots / 2 ? 2 * n : n;
+        needBlock(capacity, sizeof(T));
         data = new T[capacity];
         size = n;
         owns = true;
@@ -64,7 +71,11 @@ public:
     // Doubles the capacity (an array of capacity 0 gets 10 slots) into a new
     // block that the array owns. A lent block is left to its owner.
     virtual void grow() {
-        const int newCapacity = capacity == 0 ? kFirstCapacity : 2 * capacity;
+        if (capacity == kMaxSlots) throw EOutOfMemory();
+        const int newCapacity = capacity == 0           ? kFirstCapacity
+                                : capacity <= kMaxSlots / 2 ? 2 * capacity
+                                                            : kMaxSlots;
+        needBlock(newCapacity, sizeof(T));
         T* block = new T[newCapacity];
         copyElements(block, data, size);
         freeBlock();
@@ -112,6 +123,7 @@ public:
 
 private:
     static constexpr int kFirstCapacity = 10;
+    static constexpr int kMaxSlots = std::numeric_limits<int>::max();
     static constexpr bool kPlain = std::is_trivially_copyable_v<T>;
 
     void insertValue(int pos, const T& value) {

@@ -316,11 +316,13 @@ public:
         makeOwnBlock();
         data_->zero_ = z;
     }
-    // Makes the vector limited with dimension `n` (at least the stored count);
-    // a null vector first gets an empty unlimited block.
+    // Makes the vector limited with dimension `n` (at least the stored count
+    // and the last stored index); a null vector first gets an empty
+    // unlimited block.
     void setTotalIndices(int n) {
         if (data_ == nullptr) qCreate_h();
         VUN_CHECK(n >= data_->N_);
+        VUN_CHECK(data_->N_ == 0 || data_->ind_[data_->N_ - 1] <= I(n));
         unlink();
         data_->nofInd_ = n;
         data_->unlimited_ = false;
@@ -642,6 +644,9 @@ V* SparseVector<I, V>::copyToNewArray() const {
     VUN_CHECK((!isUnlimited()));
     const int dim = data_->nofInd_;
     if (dim == 0) return nullptr;
+    // Every stored index lies inside the dimension, so no write below
+    // leaves the block.
+    VUN_CHECK(data_->N_ == 0 || (data_->ind_[0] >= 1 && data_->ind_[data_->N_ - 1] <= I(dim)));
     V* dense = new V[size_t(dim)];
     for (int k = 0; k < dim; ++k) dense[k] = data_->zero_;
     for (int k = 0; k < data_->N_; ++k) dense[data_->ind_[k] - 1] = data_->val_[k];

@@ -3,6 +3,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "base/debug_env.h"
+#include "base/memlimits.h"
 #include "base/ustream.h"
 #include "values/values.h"
 
@@ -130,6 +131,9 @@ bool SetSplit::append(const NumVector<int>& items) {
             if (subsetIndex_[e] != -1) return false;
             subsetIndex_.r(e) = g;
         } else {
+            // The index grows to the item number: refused when memory
+            // cannot hold it, before it is filled.
+            needBlock(static_cast<int64_t>(e) + 1, sizeof(int));
             subsetIndex_.resizeDataSafe(e + 1, -1);
             subsetIndex_.r(e) = g;
         }

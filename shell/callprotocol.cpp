@@ -227,9 +227,9 @@ int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstru
     } catch (const EBadArguments&) {
         // The callee has said why already.
     } catch (const std::bad_alloc&) {
-        vun_wrer("out of memory in '%s()'\n", call.function->obj_name(false).cs());
+        outOfMemory(call.function);
     } catch (const EOutOfMemory&) {
-        vun_wrer("out of memory in '%s()'\n", call.function->obj_name(false).cs());
+        outOfMemory(call.function);
     }
     abandonCall(*this, call, args);
     return 0;

@@ -4,11 +4,15 @@
 // writers through the running interpreter.
 #include "shell/interpreter.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/exceptions.h"
 #include "base/hooks.h"
+#include "base/memlimits.h"
 #include "language/parser.h"
 #include "shell/lineeditor.h"
 #include "shell/sources.h"
@@ -195,6 +199,23 @@ int Interpreter::vun_wrer(const char* format, ...) {
     vwrer(nullptr, format, args);
     va_end(args);
     return 0;
+}
+
+void Interpreter::outOfMemory(Value* function) {
+    releaseMemoryReserve();
+    try {
+        if (function != nullptr)
+            vun_wrer("out of memory in '%s()'\n", function->obj_name(false).cs());
+        else
+            vun_wrer("out of memory\n");
+    } catch (const std::bad_alloc&) {
+        static const char kLine[] = " Error> out of memory\n";
+        (void)!::write(2, kLine, sizeof kLine - 1);
+    } catch (const EOutOfMemory&) {
+        static const char kLine[] = " Error> out of memory\n";
+        (void)!::write(2, kLine, sizeof kLine - 1);
+    }
+    restoreMemoryReserve();
 }
 
 // ---- one-line writers ----

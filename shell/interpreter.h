@@ -149,6 +149,11 @@ public:
     // `vwrer` for the current instruction; 0, so that a caller reports and
     // fails in one statement.
     int vun_wrer(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // "out of memory\n", or "out of memory in '%s()'\n" with the name of
+    // `function` when it is not null, written on the memory reserve (given
+    // back for the report and taken again after it); when even that finds
+    // no memory, the plain line goes to the standard error unformatted.
+    void outOfMemory(Value* function = nullptr);
     // " Warning> ", " Info> ", " Bug> " and the message, unchanged, when
     // `shell.warn`, `shell.info`, `shell.bug` is on; true either way.
     bool warn(const char* format, ...) __attribute__((format(printf, 2, 3)));

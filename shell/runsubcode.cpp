@@ -12,6 +12,7 @@
 #include "base/exceptions.h"
 #include "base/vunsignal.h"
 #include "shell/interpreter.h"
+#include "shell/opcodes.h"
 #include "shell/vuncode.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
@@ -296,10 +297,10 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
             return runLoop(frame, current);
         } catch (const std::bad_alloc&) {
             backTo(*this, current);
-            vun_wrer("out of memory\n");
+            outOfMemory();
         } catch (const EOutOfMemory&) {
             backTo(*this, current);
-            vun_wrer("out of memory\n");
+            outOfMemory();
         } catch (const EAssert&) {
             backTo(*this, current);
             vun_wrer("assertion failed: opCode=%d\n", static_cast<int>(code->at(current)->opCode));
@@ -346,6 +347,11 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         spendOperation();
         return stopFlag != 0;
     };
+    const auto belowBase = [&] {
+        cursor = &code->items[pc];
+        vun_wrer("damaged code: too few values on the value stack\n");
+        return 0;
+    };
     if (stopFlag) return stopped();
     for (;;) {
         if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
@@ -369,6 +375,9 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                 }
             }
         } else {
+            // The verifier keeps code read from files balanced; code that
+            // would still take values the stack does not hold is stopped.
+            if (stack->count < opNeeds(instr->opCode)) return belowBase();
             switch (instr->opCode) {
             // ---- operators on numbers ----
             case OcEq:
@@ -722,6 +731,13 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
 
         // ---- everything else: the rare-operation dispatcher ----
         default:
+            // A number without an operation ends the run: its error action
+            // could lead back to it.
+            if (opInfo(opCode) == nullptr) {
+                vun_wrer("illegal instruction code %d\n", opCode);
+                pc = -1;
+                return 0;
+            }
             step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail;
             break;
         }

@@ -21,6 +21,7 @@
 #include "io/vundir.h"
 #include "language/parser.h"
 #include "shell/coderecords.h"
+#include "shell/codeverifier.h"
 #include "shell/interpreter.h"
 #include "shell/modulevalues.h"
 #include "shell/sources.h"
@@ -284,12 +285,37 @@ void undoRead(CodeImage& in, VunCode& code) {
     }
 }
 
+// One body of the image: it lies among the instructions read and passes
+// the verifier; damage otherwise.
+void verifyBody(const CodeImage& in, const VunCode& code, int start, int end) {
+    if (start == kCodeNoIndex && end == kCodeNoIndex) return;
+    if (start < in.base || end < start || end > code.size()) CodeImage::damaged();
+    if (!verifyCodeBody(code, start, end, nullptr)) CodeImage::damaged();
+}
+
+// Every body the image gave, and its own top-level code, checked once
+// before anything of it can run.
+void verifyImage(const CodeImage& in, const VunCode& code) {
+    verifyBody(in, code, in.base, code.size());
+    for (const ValueRef& held : in.touched) {
+        Value* v = held.get();
+        if (isScriptFunction(v)) {
+            auto* f = static_cast<UserFunctionValue*>(v);
+            if (!f->isExternal()) verifyBody(in, code, f->bodyStart, f->bodyEnd);
+        } else if (isScriptClass(v)) {
+            auto* cls = static_cast<UserClassValue*>(v);
+            verifyBody(in, code, cls->initStart, cls->initEnd);
+        }
+    }
+}
+
 bool readImage(CodeImage& in, VunCode& code, bool addReturn) {
     in.skip(kHeaderBytes);
     if (!readSources(in) || !readModules(in) || !readFunctions(in) || !readClasses(in))
         return false;
     readAliases(in);
     if (!readInstructions(in, code)) return false;
+    verifyImage(in, code);
     if (addReturn) {
         auto* end = new VunInstr(BcOperation, OcEndOfText);
         code.append(end);

@@ -206,6 +206,14 @@ TEST(SparseStorageDeathTest, FailedChecks) {
             v.setTotalIndices(1);
         },
         failedCheck("n >= data_->N_", "setTotalIndices"));
+    // A dimension below the last stored index, though not below the count,
+    // would let a dense copy write past its block.
+    EXPECT_DEATH(
+        {
+            SI v = make<int>(kUnlimited, 0, {{2, 1}, {9, 2}});
+            v.setTotalIndices(3);
+        },
+        failedCheck("data_->N_ == 0 || data_->ind_[data_->N_ - 1] <= I(n)", "setTotalIndices"));
     EXPECT_DEATH(
         {
             SI v(1);

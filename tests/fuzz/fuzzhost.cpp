@@ -17,6 +17,8 @@
 #include "base/vunsignal.h"
 #include "module/cluster/vuncluster.h"
 #include "shell/interpreter.h"
+#include "shell/runbuffer.h"
+#include "shell/vuncode.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
 #include "values/vunobjects.h"
@@ -141,14 +143,18 @@ size_t heapInUse() {
 VUNShell& shell() { return *host().shell; }
 Interpreter& interpreter() { return *host().shell->interpreter; }
 
-void runScript(const uint8_t* data, size_t size) {
-    Host& h = host();
-    Interpreter& interp = *h.shell->interpreter;
+namespace {
+
+// A run of one input under the operation budget.
+void startBudget(Interpreter& interp) {
     interp.opBudget = kOperationBudget;
     interp.stepMode |= Interpreter::kStepBudget;
-    static char name[] = "fuzz";
-    char* text = _newStr(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    h.shell->runBuffer(&interp, nullptr, name, text, -1, 0, nullptr);
+}
+
+// What one input's run leaves behind goes: the flags, the current folder
+// and the global names it made.
+void resetAfterRun(Host& h) {
+    Interpreter& interp = *h.shell->interpreter;
     interp.stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
     interp.stopFlag = 0;
     interp.errorFlag = 0;
@@ -159,6 +165,47 @@ void runScript(const uint8_t* data, size_t size) {
     if (::chdir(h.root.c_str()) != 0) std::abort();
     h.shell->currentFolder = h.shell->rootFolder;
     dropNewNames(h);
+}
+
+bool& readerSaid() {
+    static bool said = false;
+    return said;
+}
+
+void noteOutput(const char*, size_t n) {
+    if (n > 0) readerSaid() = true;
+}
+
+}  // namespace
+
+void runScript(const uint8_t* data, size_t size) {
+    Host& h = host();
+    Interpreter& interp = *h.shell->interpreter;
+    startBudget(interp);
+    static char name[] = "fuzz";
+    char* text = _newStr(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    h.shell->runBuffer(&interp, nullptr, name, text, -1, 0, nullptr);
+    resetAfterRun(h);
+}
+
+int runCodeImage(const uint8_t* data, size_t size, bool& said) {
+    Host& h = host();
+    VunHooks& hooks = vunHooks();
+    void (*const output)(const char*, size_t) = hooks.outWrite;
+    readerSaid() = false;
+    hooks.outWrite = noteOutput;
+    const int first = h.shell->code->size();
+    const int result = h.shell->code->read(reinterpret_cast<const char*>(data),
+                                           static_cast<int>(size), '7', h.shell->rootFolder,
+                                           nullptr, true);
+    hooks.outWrite = output;
+    said = readerSaid();
+    if (result > 0) {
+        startBudget(*h.shell->interpreter);
+        runLoadedCode(*h.shell, first);
+    }
+    resetAfterRun(h);
+    return result;
 }
 
 void endInput() {

@@ -35,6 +35,13 @@ Interpreter& interpreter();
 // and the global names the input made.
 void runScript(const uint8_t* data, size_t size);
 
+// Reads `size` bytes as a compiled-code image (magic included) into the
+// shell and, when the reader accepts it, runs its top-level code as
+// `runScript` runs a script, with the same reset afterwards. The reader's
+// result: the position reached, or 0 after a refusal; `said` tells whether
+// the reader wrote any message.
+int runCodeImage(const uint8_t* data, size_t size, bool& said);
+
 // Marks the end of one input: every kInputsPerShell inputs, or once the
 // heap in use passes kHeapPerShell, the shell is replaced by a new one.
 void endInput();

@@ -22,7 +22,7 @@ protected:
     }
     // An instruction with the given try and onError targets, made current.
     VunInstr* failingAt(int tryAt, int onError) {
-        const int index = op(OcUnused27);
+        const int index = op(OcThis);
         setTargets(index, {.tryAt = tryAt, .onError = onError});
         I->pc = index;
         return at(index);
@@ -63,9 +63,9 @@ TEST_F(ErrorActionTest, InTryMarkOfTheRunningCallableMeansATryBlock) {
 }
 
 TEST_F(ErrorActionTest, InTryBlockMovesTheCursorToTheProgramCounter) {
-    const int inside = op(OcUnused27);
+    const int inside = op(OcThis);
     setTargets(inside, {.tryAt = 9});
-    const int outside = op(OcUnused27);
+    const int outside = op(OcThis);
     I->pc = inside;
     I->cursor = nullptr;
     EXPECT_TRUE(I->inTryBlock());
@@ -127,7 +127,7 @@ TEST_F(ErrorActionTest, ErrorActionHoldingNoPreferenceChoosesSafely) {
 
 TEST_F(ErrorActionTest, TryActionEntersTheHandlerAndSetsPcOut) {
     pushInt(1);
-    const int failing = op(OcUnused27);
+    const int failing = op(OcThis);
     pushInt(2);
     const int handler = pushInt(3);
     setTargets(failing, {.tryAt = handler});
@@ -144,7 +144,7 @@ TEST_F(ErrorActionTest, TryActionWithoutTargetEndsTheRunWithFailure) {
     callable->setFlag(Interpreter::kInTryMark);
     I->callStack->push(callable);
     pushInt(1);
-    op(OcUnused27);
+    op(OcThis);
     pushInt(2);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(depth(), 0);
@@ -153,7 +153,7 @@ TEST_F(ErrorActionTest, TryActionWithoutTargetEndsTheRunWithFailure) {
 
 TEST_F(ErrorActionTest, OnErrorActionEntersTheCleanUpBlock) {
     pushInt(1);
-    const int failing = op(OcUnused27);
+    const int failing = op(OcThis);
     pushInt(2);
     const int cleanUp = pushInt(4);
     setTargets(failing, {.tryAt = cleanUp + 1, .onError = cleanUp});
@@ -176,11 +176,11 @@ TEST_F(ErrorActionTest, EveryActionCutsBackToTheEntryDepth) {
         I->push(I->smallInts[7]);
         const int start = pushInt(1);
         pushInt(2);
-        op(OcUnused27);
+        op(OcThis);
         EXPECT_EQ(run(start), row.result);
         EXPECT_EQ(ints(), (std::vector<long>{7}));
         EXPECT_EQ(I->stopFlag, std::string(row.word) == "quit" ? 1 : 0);
-        EXPECT_THAT(out, HasSubstr(errorLine("illegal instruction code 27\n")));
+        EXPECT_THAT(out, HasSubstr(errorLine("can not use 'this' outside method\n")));
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(ErrorActionTest, TryBlockStartMovesTheCutBackDepth) {
     pushInt(1);
     op(OcTryStart);
     pushInt(2);
-    const int failing = op(OcUnused27);
+    const int failing = op(OcThis);
     const int handler = pushInt(3);
     setTargets(failing, {.tryAt = handler});
     EXPECT_EQ(run(), 1);
@@ -197,12 +197,12 @@ TEST_F(ErrorActionTest, TryBlockStartMovesTheCutBackDepth) {
 
 TEST_F(ErrorActionTest, MessageInsideATryBlockGoesToErrorMessage) {
     setting("error.message", new StringValue(""));
-    const int failing = op(OcUnused27);
+    const int failing = op(OcThis);
     const int handler = op(OcNop);
     setTargets(failing, {.tryAt = handler});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(out, "");
-    EXPECT_THAT(settingText("error.message"), HasSubstr("illegal instruction code 27"));
+    EXPECT_THAT(settingText("error.message"), HasSubstr("can not use 'this' outside method"));
 }
 
 }  // namespace

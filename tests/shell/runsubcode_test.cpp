@@ -424,7 +424,7 @@ TEST_F(RunSubCodeTest, BreakWithoutContinueTargetAbandonsTheRun) {
     EXPECT_EQ(run(), 1);  // the entry depth of the next run is 1
     const int start = pushInt(5);
     pushInt(6);
-    op(OcUnused27);
+    op(OcThis);
     pushInt(7);
     EXPECT_EQ(run(start), 0);
     EXPECT_EQ(I->pc, -1);
@@ -433,7 +433,7 @@ TEST_F(RunSubCodeTest, BreakWithoutContinueTargetAbandonsTheRun) {
 
 TEST_F(RunSubCodeTest, BreakGoesOnAtTheContinueTarget) {
     pushInt(5);
-    const int failing = op(OcUnused27);
+    const int failing = op(OcThis);
     pushInt(6);
     const int resume = pushInt(7);
     setTargets(failing, {.cont = resume});
@@ -443,7 +443,7 @@ TEST_F(RunSubCodeTest, BreakGoesOnAtTheContinueTarget) {
 }
 
 TEST_F(RunSubCodeTest, ContinueTargetMinusOneEndsTheRunWithFailure) {
-    const int failing = op(OcUnused27);
+    const int failing = op(OcThis);
     pushInt(7);
     setTargets(failing, {.cont = -1});
     EXPECT_EQ(run(), 0);
@@ -452,7 +452,7 @@ TEST_F(RunSubCodeTest, ContinueTargetMinusOneEndsTheRunWithFailure) {
 
 TEST_F(RunSubCodeTest, QuitActionStopsThisAndEveryLaterRun) {
     errorAction("quit");
-    op(OcUnused27);
+    op(OcThis);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(I->stopFlag, 1);
     const int later = pushInt(1);
@@ -463,11 +463,11 @@ TEST_F(RunSubCodeTest, QuitActionStopsThisAndEveryLaterRun) {
 
 TEST_F(RunSubCodeTest, ExitActionJumpsToTheExitTargetAndFails) {
     errorAction("exit");
-    const int withTarget = op(OcUnused27);
+    const int withTarget = op(OcThis);
     setTargets(withTarget, {.exit = 12});
     EXPECT_EQ(run(withTarget), 0);
     EXPECT_EQ(I->pc, 12);
-    const int without = op(OcUnused27);
+    const int without = op(OcThis);
     EXPECT_EQ(run(without), 0);
     EXPECT_EQ(I->pc, -1);
 }
@@ -475,7 +475,7 @@ TEST_F(RunSubCodeTest, ExitActionJumpsToTheExitTargetAndFails) {
 TEST_F(RunSubCodeTest, NoneActionIsBreak) {
     errorAction("none");
     pushInt(1);
-    const int failing = op(OcUnused27);
+    const int failing = op(OcThis);
     const int resume = pushInt(2);
     setTargets(failing, {.cont = resume});
     EXPECT_EQ(run(), 1);
@@ -549,7 +549,7 @@ public:
 TEST_F(RunSubCodeTest, InterruptEndsAFailingRunWithoutAnErrorAction) {
     errorAction("quit");
     pushInt(1);
-    op(OcUnused27);
+    op(OcThis);
     pushInt(2);
     SigQuitGuard interrupted;
     EXPECT_EQ(run(), 1);
@@ -558,7 +558,7 @@ TEST_F(RunSubCodeTest, InterruptEndsAFailingRunWithoutAnErrorAction) {
 }
 
 TEST_F(RunSubCodeTest, InterruptEndsEveryNestingLevel) {
-    const int inner = op(OcUnused27);
+    const int inner = op(OcThis);
     pushInt(8);
     int innerResult = -1;
     auto* nested = new TestValue;

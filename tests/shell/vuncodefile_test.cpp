@@ -41,14 +41,16 @@ TEST_F(CodeFileTest, AnImageEndingAfterTheAliasesAppendsNothingOrOneReturn) {
 TEST_F(CodeFileTest, StoredIndexesAreMovedByTheCodeAlreadyThere) {
     ImageBytes image;
     image.emptyHead().u32(0);
-    image.u8(3).u16(0).u16(OcJump | 0x8000).u32(12).u16(0).u8(0x1 | 0x8).u32(3).u32(kCodeNoIndex);
+    // Targets inside the image's own code (its end included), which the
+    // verifier asks of every jump.
+    image.u8(3).u16(0).u16(OcJump | 0x8000).u32(2).u16(0).u8(0x1 | 0x8).u32(3).u32(kCodeNoIndex);
     image.operation(OcJump, kCodeNoIndex);
     image.u8(3).u16(0).u16(OcJump | 0x8000).u32(kCodeNoIndex).u16(0).u8(0);
     fillCode(500);
     ASSERT_GT(readImage(image.text()), 0) << out;
     ASSERT_EQ(shell->code->size(), 503);
     const VunInstr* jump = shell->code->at(500);
-    EXPECT_EQ(jump->arg, 512);
+    EXPECT_EQ(jump->arg, 502);
     EXPECT_EQ(jump->contAddr, 503);
     EXPECT_EQ(jump->errorAddr, kNoAddr) << "a stored none stays none";
     EXPECT_EQ(jump->exitAddr, kNoAddr);
