@@ -28,11 +28,8 @@ namespace {
 constexpr unsigned short kPositionFollows = 0x8;
 // Bit of the operation field telling that an argument follows.
 constexpr unsigned kArgumentFollows = 0x8000;
-// Bits of the target mask.
-constexpr unsigned char kHasCont = 0x1;
-constexpr unsigned char kHasExit = 0x2;
-constexpr unsigned char kHasTry = 0x4;
-constexpr unsigned char kHasError = 0x8;
+// The target mask, read and written whole: 0x1 a continue target, 0x2 an
+// exit target, 0x4 a try target, 0x8 an error target.
 // An empty entry of a stored jump table.
 constexpr int32_t kEmptyEntry = -1;
 

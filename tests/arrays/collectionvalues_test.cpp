@@ -22,6 +22,7 @@
 #include "values/miscobjects.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -293,6 +294,20 @@ TEST(Array, ElementTypeIsFixedByTheFirstItem) {
 // An untyped item (type 0) leaves the element type open: an item of a type
 // after it must not fix the type the untyped item does not have, or the
 // array would hold an item its own packet could not read back.
+// The one-item array of a named object (whose copy is the object itself)
+// holds it once; the reference its copy added was once kept for ever.
+TEST(Array, TheArrayFormOfANamedObjectHoldsItOnce) {
+    InitLogicalValues();
+    ValueRef variable(new LocalVariableValue(VunString(""), -1, -1));
+    const int before = variable->refCount();
+    {
+        ValueRef array(variable->asArray());
+        ASSERT_NE(array.get(), nullptr);
+        EXPECT_EQ(variable->refCount(), before + 1);
+    }
+    EXPECT_EQ(variable->refCount(), before);
+}
+
 TEST(Array, AnUntypedItemKeepsTheElementTypeOpen) {
     InitLogicalValues();
     ValueRef untyped(new Value(kOrdinaryFlags));
