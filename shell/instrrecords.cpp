@@ -28,8 +28,8 @@ namespace {
 constexpr unsigned short kPositionFollows = 0x8;
 // Bit of the operation field telling that an argument follows.
 constexpr unsigned kArgumentFollows = 0x8000;
-// The target mask, read and written whole: 0x1 a continue target, 0x2 an
-// exit target, 0x4 a try target, 0x8 an error target.
+// The target mask: bit i tells that target i follows (in order the
+// continue, exit, try and error targets).
 // An empty entry of a stored jump table.
 constexpr int32_t kEmptyEntry = -1;
 
