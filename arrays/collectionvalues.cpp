@@ -756,6 +756,14 @@ bool ArrayValue::fitsElementType(Value* v) const {
     return elementType == VTNull || elementType == VTUnknown || v->type() == elementType;
 }
 
+void ArrayValue::takeElementType(const Value* v, int pos) {
+    if (v->type() == VTNull || (elementType != VTNull && elementType != VTUnknown)) return;
+    // Only leading nulls are passed: the scan stops at the first other item.
+    for (int i = 0; i < items->count; ++i)
+        if (i != pos && item(i)->type() != VTNull) return;
+    elementType = v->type();
+}
+
 Value* ArrayValue::makeCopy() {
     auto* copy = new ArrayValue(elementType);
     for (int i = 0; i < items->count; ++i) {
@@ -779,7 +787,7 @@ int ArrayValue::numInd() { return items->count == 0 ? 1 : item(0)->numInd() + 1;
 
 int ArrayValue::Insert(Value* v, const char*, int pos, bool replace) {
     if (elementType == VTNull || elementType == VTUnknown) {
-        if (v->type() != VTNull) elementType = v->type();
+        takeElementType(v);
         return CollectionValue::Insert(v, "", pos, replace);
     }
     if (v->type() == elementType || v->type() == VTNull) {
@@ -792,9 +800,7 @@ int ArrayValue::Insert(Value* v, const char*, int pos, bool replace) {
 
 bool ArrayValue::set_at(int pos, Value* v) {
     if (v->type() == VTNull || fitsElementType(v)) {
-        if (elementType == VTNull || elementType == VTUnknown) {
-            if (v->type() != VTNull) elementType = v->type();
-        }
+        takeElementType(v, pos - 1);  // positions count from 1
         return CollectionValue::set_at(pos, v);
     }
     ValueRef converted(v->asValue(elementType, nullptr));
@@ -889,7 +895,7 @@ Value* ArrayValue::appendAssign(Value* x, bool, Interpreter*) {
     if (x->type() == elementType || x->type() == VTNull || elementType == VTNull ||
         elementType == VTUnknown) {
         if (CollectionValue::Insert(x, "", -1, false) <= 0) return nullptr;
-        if (x->type() != VTNull) elementType = x->type();
+        takeElementType(x, items->count - 1);
         return this;
     }
     if (x->type() == VTArray && static_cast<ArrayValue*>(x)->elementType == elementType) {

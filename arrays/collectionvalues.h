@@ -39,6 +39,8 @@ public:
     // The item at 0-based `i`; null outside.
     virtual Value* getAt(int i);
 
+    // The base's Insert of a bare item stays reachable beside this one.
+    using TDictionary::Insert;
     // Files `v` at `pos` (0..count) under `name`: unnamed for an empty or
     // null name; a name already used is replaced (`replace`) or numbered
     // (getNewName). True when the entry was accepted.
@@ -295,6 +297,11 @@ public:
 
 private:
     bool fitsElementType(Value* v) const;
+    // While the element type is open, `v` (stored at the 0-based `pos`, or
+    // about to be stored for -1) fixes it to its type, unless `v` is null or
+    // another item than null is held already (an untyped value keeps it
+    // open): once fixed, every item is of the element type or null.
+    void takeElementType(const Value* v, int pos = -1);
 
     VType elementType;
 };

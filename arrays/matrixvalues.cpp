@@ -451,8 +451,12 @@ constexpr int kPacketHead = 12;  // type, subtype, rows, columns
 constexpr int kElementBytes = 8;
 }  // namespace
 
+// Counted in 64 bits: a matrix of no columns may have any number of rows,
+// and a packet beyond the int range cannot be made (0: no packet form).
 int MatrixValue::get_packet_size() {
-    return kPacketHead + kElementBytes * matrix->sizeRow * matrix->sizeCol;
+    const long long size =
+        kPacketHead + kElementBytes * (static_cast<long long>(matrix->sizeRow) * matrix->sizeCol);
+    return size <= INT_MAX ? static_cast<int>(size) : 0;
 }
 
 void MatrixValue::get_as_packet(char* out) {
@@ -461,7 +465,8 @@ void MatrixValue::get_as_packet(char* out) {
     putPacket32(out + 4, matrix->sizeRow);
     putPacket32(out + 8, matrix->sizeCol);
     char* at = out + kPacketHead;
-    for (int i = 0; i < matrix->sizeRow; ++i) {
+    // A matrix without columns may have very many rows and no element.
+    for (int i = 0; matrix->sizeCol > 0 && i < matrix->sizeRow; ++i) {
         for (int j = 0; j < matrix->sizeCol; ++j) {
             uint64_t bits = 0;
             std::memcpy(&bits, &matrix->data[i][j], sizeof bits);
@@ -483,7 +488,7 @@ int MatrixValue::from_bin_packet(char* in, int left, int, int) {
     const long long cells = static_cast<long long>(rows) * cols;
     if (cells > r.remaining() / kElementBytes) return 0;
     auto* read = new FloatMatrix(rows, cols, false);
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; cols > 0 && i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
             const uint64_t bits = r.get64();
             std::memcpy(&read->data[i][j], &bits, sizeof bits);

@@ -1,8 +1,10 @@
 // The process confinement flag and the check of paths written.
 #include "base/confine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -58,4 +60,12 @@ bool writeAllowed(const char* path) {
     return resolved.size() > confinedRoot.size() &&
            resolved.compare(0, confinedRoot.size(), confinedRoot) == 0 &&
            resolved[confinedRoot.size()] == '/';
+}
+
+int openToWrite(const char* path, int flags, unsigned mode) {
+    if (!writeAllowed(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(path, flags, static_cast<mode_t>(mode));
 }

@@ -15,3 +15,6 @@ bool isConfined();
 // the current folder and with its "." and ".." parts resolved, lies under the
 // confinement folder.
 bool writeAllowed(const char* path);
+// open(2) of `path` with `flags` and `mode`, for a descriptor that writes:
+// -1 with errno EACCES where writeAllowed refuses the path.
+int openToWrite(const char* path, int flags, unsigned mode = 0);

@@ -1,6 +1,8 @@
 // The checked writes and the file that replaces another only when whole.
 #include "base/replacingfile.h"
 
+#include "base/confine.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +85,11 @@ void flushFolder(const VunString& folder) {
 
 ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink)
     : target_(target) {
+    // A confined process writes only inside its folder.
+    if (!writeAllowed(target)) {
+        error_ = EACCES;
+        return;
+    }
     struct stat old;
     const bool exists = (followLink ? ::stat(target, &old) : ::lstat(target, &old)) == 0;
     // A device or a pipe is written, never replaced by a plain file.

@@ -59,7 +59,6 @@ MemoryManager& reg_data_list() {
     return *pool;
 }
 
-constexpr int kFlagLetters = RegexCaseBlind | RegexDotNewline | RegexSkipQuotes | RegexSkipCCode;
 constexpr int kStickyFlags = RegexSkipQuotes | RegexSkipCCode;
 
 int flagOfLetter(char c) {

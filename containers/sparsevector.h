@@ -540,9 +540,11 @@ private:
         return x.maxN() + y.maxN();
     }
 
-    // Positions stored in neither of two vectors of x's dimension.
+    // Positions stored in neither of two vectors of x's dimension (`common`
+    // of them stored in both). Summed so that no partial sum leaves the int
+    // range, whatever the dimension.
     static int nofInNeither(const SparseVector& x, const SparseVector& y, int common) {
-        return x.nofInd() + common - x.nofVal() - y.nofVal();
+        return (x.nofInd() - x.nofVal()) - (y.nofVal() - common);
     }
 
     Block* data_;

@@ -390,7 +390,11 @@ bool VunColor::readBinary_old(IBinStream* i) {
     return true;
 }
 
-bool VunPen::writeBinary(OBinStream* o) const { return o->write4(penWord); }
+// A negative word starts the extended form on reading: one read from such a
+// form is written with an empty block, so that it reads back as the same pen.
+bool VunPen::writeBinary(OBinStream* o) const {
+    return o->write4(penWord) && (penWord >= 0 || o->write4(0));
+}
 
 bool VunPen::readBinary(IBinStream* i) {
     if (!i->read4(penWord)) return false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/confine.h"
 #include "base/descriptorcloser.h"
 #include "io/vundir.h"
 
@@ -185,6 +186,11 @@ void checkModuleName(VunString& name) {
 }
 
 void* openModuleLibrary(const VunString& name, VunString& error) {
+    if (isConfined()) {
+        error = VunString::printf("module '%s' is not loaded: modules are refused in this process",
+                                  name.cs() != nullptr ? name.cs() : "");
+        return nullptr;
+    }
     VunString completed = name;
     checkModuleName(completed);
     const std::string path = completed.cs() != nullptr ? completed.cs() : "";

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "arrays/sarrayvalues.h"
+#include "base/confine.h"
 #include "base/debug_env.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
@@ -73,8 +74,9 @@ VunString VunDir::createTempFile(const VunString& prefix, const VunString& dir, 
     name += prefix;
     name += "XXXXXX";
     // Close-on-exec: commands started through the system shell do not
-    // inherit the file.
-    *fd = ::mkostemp(name.chars(), O_CLOEXEC);
+    // inherit the file. A confined process creates files only inside its
+    // folder.
+    *fd = writeAllowed(name.cs()) ? ::mkostemp(name.chars(), O_CLOEXEC) : -1;
     return *fd >= 0 ? name : VunString();
 }
 
@@ -269,18 +271,33 @@ time_t VunDir::fileModification(const VunString& path) {
 
 // ---- changes ----
 
+// A confined process changes nothing outside its folder (EACCES).
 bool VunDir::createDirectory(const char* path) {
-    return path != nullptr && ::mkdir(path, 0755) == 0;
+    if (path == nullptr) return false;
+    if (!writeAllowed(path)) {
+        errno = EACCES;
+        return false;
+    }
+    return ::mkdir(path, 0755) == 0;
 }
 
 bool VunDir::deleteFile(const char* path, bool* denied) {
-    const bool removed = path != nullptr && ::unlink(path) == 0;
+    bool removed = false;
+    if (path != nullptr && !writeAllowed(path))
+        errno = EACCES;
+    else
+        removed = path != nullptr && ::unlink(path) == 0;
     if (denied != nullptr) *denied = !removed && path != nullptr && errno == EACCES;
     return removed;
 }
 
 bool VunDir::renameFile(const char* from, const char* to) {
-    return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+    if (from == nullptr || to == nullptr) return false;
+    if (!writeAllowed(from) || !writeAllowed(to)) {
+        errno = EACCES;
+        return false;
+    }
+    return std::rename(from, to) == 0;
 }
 
 // ---- comparison ----

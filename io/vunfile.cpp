@@ -13,6 +13,7 @@
 #include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/confine.h"
 #include "base/hooks.h"
 #include "base/replacingfile.h"
 #include "base/vunmessages.h"
@@ -260,8 +261,11 @@ int openByOptions(const VunString& name, int mode, Interpreter* I) {
         flags |= O_TRUNC;
     }
     if (geoptlar("append", I)) flags |= O_APPEND;
+    // A confined process writes only inside its folder.
+    const bool allowed = (flags & (O_WRONLY | O_RDWR)) == 0 || writeAllowed(name.cs());
+    if (!allowed) errno = EACCES;
     // The path goes straight to the system: no shell reads it.
-    const int fd = open(name.cs(), flags | O_CLOEXEC, 0664);
+    const int fd = allowed ? open(name.cs(), flags | O_CLOEXEC, 0664) : -1;
     if (fd == -1) {
         const int error = errno;
         vun_wrer("can not open file '%.*s'. %s%s.", kNameInMessage, name.cs(), std::strerror(error),
@@ -437,6 +441,10 @@ Value* fFileTouch(int n, Value** arguments, Interpreter* I) {
         vun_wrer("file '%s' not found\n", name.isNull() ? "" : name.cs());
         return nullptr;
     }
+    if (!writeAllowed(name.cs())) {
+        vun_wrer("can not touch file '%s'. %s.", name.cs(), std::strerror(EACCES));
+        return nullptr;
+    }
     int result = 0;
     if (auto* when = dynamic_cast<DateValue*>(date)) {
         struct utimbuf times {};
@@ -556,7 +564,9 @@ Value* fFile_Delete(int n, Value** arguments, Interpreter* I) {
         self->setOk(false);
         return sharedLogical(false);
     }
-    if (std::remove(name.cs()) != 0) {
+    const bool allowed = writeAllowed(name.cs());
+    if (!allowed) errno = EACCES;
+    if (!allowed || std::remove(name.cs()) != 0) {
         vun_wrer("can not delete file '%s'. %s.", name.cs(), std::strerror(errno));
         self->setOk(false);
         return sharedLogical(false);
@@ -995,6 +1005,12 @@ Value* fFile_Crypt(int n, Value** arguments, Interpreter* I) {
     // The output is written to a new file beside it and renamed over the
     // output name only when complete: an existing output, or a link at its
     // name, is never written through.
+    // The input is removed afterwards: in a confined process both names
+    // must be writable.
+    if (!writeAllowed(output.cs()) || !writeAllowed(name.cs())) {
+        vun_wrer("can not create file '%s'", output.cs());
+        return sharedLogical(false);
+    }
     ReplacingFile out(output.cs(), newFileMode(), false);
     if (out.fd() < 0) {
         vun_wrer("can not create file '%s'", output.cs());

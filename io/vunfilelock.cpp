@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "base/confine.h"
 #include "base/exceptions.h"
 #include "base/vunstringrep.h"
 #include "io/vundir.h"
@@ -52,7 +53,7 @@ bool VunFileLock::lock() {
     // or a link planted at the name, makes this lock fail instead of being
     // taken over.
     const int fd =
-        ::open(lockName.cs(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
+        openToWrite(lockName.cs(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
     if (fd < 0) return false;
     const char* user = std::getenv("USERNAME");
     const VunString content = VunStringRep("by '%1' on '%2'")

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/confine.h"
 #include "base/replacingfile.h"
 #include "base/secretmask.h"
 #include "base/vunmessages.h"
@@ -413,7 +414,7 @@ bool urlGetFile(const char* url, const char* localPath) {
         return false;
     }
     const int local =
-        ::open(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        openToWrite(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (local < 0) {
         ftpClose(control);
         vun_wrer("failed to create %s\n", localPath);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "arrays/arrayhelpers.h"
+#include "base/confine.h"
 #include "base/misc.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
@@ -86,7 +87,8 @@ bool httpGetUrl(const VunString& url, VunString& reply) {
 bool httpGetFile(const VunString& url, const char* localPath) {
     VunString reply;
     if (!httpGetUrl(url, reply)) return false;
-    const int fd = ::open(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        openToWrite(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         vun_wrer("by creating of file '%s'\n", localPath);
         return false;

@@ -2,6 +2,7 @@
 // request and reply exchanges with time-outs, environment settings.
 #include "net/tcphelpers.h"
 
+#include "base/confine.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "values/intvalues.h"
@@ -147,7 +148,8 @@ bool receiveToSilence(int fd, int timeout, VunString& out, int& status, bool pro
 // ---- Host names and connecting -----------------------------------------------
 
 VunString get_host_ip(const char* name) {
-    if (name == nullptr || *name == 0) return VunString("");
+    // A confined process asks no name server.
+    if (name == nullptr || *name == 0 || isConfined()) return VunString("");
     if (isDottedQuad(name)) return VunString(name);
     return testResolver != nullptr ? testResolver(name) : systemResolve(name);
 }
@@ -159,6 +161,10 @@ HostResolver setHostResolverForTests(HostResolver resolver) {
 }
 
 int connectWithTimeout(const char* dottedIp, int port, int timeoutSeconds, VunString& err) {
+    if (isConfined()) {
+        err = "connections are refused in this process";
+        return -1;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));

@@ -5,27 +5,40 @@
 # build-fuzz/corpus/TARGET/ (the kept corpus tests/fuzz/corpus/TARGET/ is
 # only read), findings to build-fuzz/findings/TARGET/. Further arguments go
 # to the fuzzer (for example -jobs=2 -workers=2).
+# With --build it builds every fuzz target, and only those, and runs none
+# (the test command does this, so that the fuzz build keeps building).
 #
 # usage: scripts/fuzz.sh TARGET SECONDS [fuzzer options...]
+#        scripts/fuzz.sh --build
 set -eu
-if [ $# -lt 2 ]; then
+if [ $# -lt 1 ] || { [ "$1" != "--build" ] && [ $# -lt 2 ]; }; then
     echo "usage: $0 TARGET SECONDS [fuzzer options...]" >&2
+    echo "       $0 --build" >&2
     exit 2
+fi
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$top/build-fuzz
+# Cache entries name paths relative to the checkout, as scripts/test.sh does.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+configure() {
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            -DVUN_FUZZ=ON -DVUN_BUILD_BENCH=OFF
+    fi
+}
+if [ "$1" = "--build" ]; then
+    configure
+    exec cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target fuzz_targets
 fi
 target=$1
 seconds=$2
 shift 2
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=$top/build-fuzz
 if [ ! -f "$top/tests/fuzz/$target.cpp" ]; then
     echo "no fuzz target $target (tests/fuzz/$target.cpp)" >&2
     exit 2
 fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DVUN_FUZZ=ON -DVUN_BUILD_BENCH=OFF
-fi
+configure
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-4}" --target "$target"
 mkdir -p "$build/corpus/$target" "$build/findings/$target"
 kept=$top/tests/fuzz/corpus/$target

@@ -5,7 +5,9 @@
 # vun again, where faults that only the optimiser exposes show. Each
 # configuration keeps its own folder, so neither run reconfigures or rebuilds
 # the other; ccache serves both. The benchmarks are built, never run, and only
-# in the Release build, where they are meant to measure.
+# in the Release build, where they are meant to measure. Last, the fuzz
+# targets are built with clang in build-fuzz/ (built only, not run), so that
+# the fuzz build keeps building with the compiler deps.sh installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -27,3 +29,4 @@ build_and_test() {
 
 build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON -DVUN_BUILD_BENCH=OFF
 build_and_test build-rel -DCMAKE_BUILD_TYPE=Release -DVUN_TEST_PROGRAMS=vun
+FUZZ_BUILD_JOBS="$jobs" sh scripts/fuzz.sh --build

@@ -10,6 +10,7 @@
 // "error reading code\n".
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -64,8 +65,15 @@ public:
     int count32(int recordBytes);
     // A type code, checked to lie in 0 .. 899.
     VType typeCode(int stored);
-    // A stored instruction index plus the base; kCodeNoIndex stays.
-    int relocate(int32_t stored) const { return stored == kCodeNoIndex ? stored : stored + base; }
+    // A stored instruction index plus the base; kCodeNoIndex stays. A sum
+    // beyond the int range, or one that would read as kCodeNoIndex, is
+    // damage.
+    int relocate(int32_t stored) const {
+        if (stored == kCodeNoIndex) return stored;
+        const long long at = static_cast<long long>(stored) + base;
+        if (at < INT_MIN || at >= kCodeNoIndex) damaged();
+        return static_cast<int>(at);
+    }
     int32_t index() { return relocate(s32()); }
 
     // Counts one more level of nested records; too deep is damage.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/confine.h"
 #include "shell/interpreter.h"
 #include "shell/vunbinio.h"
 #include "shell/vunio.h"
@@ -102,7 +103,7 @@ TextFileOut::TextFileOut(const VunString& fileName, bool append, mode_t mode)
         openError_ = replacement_->error();
         return;
     }
-    stream_.fd = ::open(fileName.cs(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, mode);
+    stream_.fd = openToWrite(fileName.cs(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, mode);
     if (stream_.fd < 0) {
         openError_ = errno;
         return;

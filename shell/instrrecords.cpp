@@ -30,11 +30,8 @@ namespace {
 constexpr unsigned short kPositionFollows = 0x8;
 // Bit of the operation field telling that an argument follows.
 constexpr unsigned kArgumentFollows = 0x8000;
-// Bits of the target mask.
-constexpr unsigned char kHasCont = 0x1;
-constexpr unsigned char kHasExit = 0x2;
-constexpr unsigned char kHasTry = 0x4;
-constexpr unsigned char kHasError = 0x8;
+// The target mask: bit i tells that target i follows (in order the
+// continue, exit, try and error targets).
 // An empty entry of a stored jump table.
 constexpr int32_t kEmptyEntry = -1;
 

@@ -21,6 +21,7 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/replacingfile.h"
+#include "base/confine.h"
 #include "io/vununzip.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
@@ -122,6 +123,10 @@ void VunBinaryFile::openForReading() {
 }
 
 void VunBinaryFile::openForUpdate() {
+    if (!writeAllowed(path.cs())) {
+        openError = EACCES;
+        return;
+    }
     descriptor = ::open(path.cs(), O_RDWR | O_CLOEXEC);
     // A missing file is made as a rewrite makes it: whole, or not at all.
     if (descriptor < 0 && errno == ENOENT) {

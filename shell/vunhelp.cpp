@@ -23,8 +23,8 @@ constexpr const char* kQuickHelp[] = {
     "--- Unix> Commands from pipe  ---\n",
     "\tvun -n somefile.vun  # execute somefile\n",
     "\tcat _script | vun -n > script.ou & # execute _script\n",
-    "\techo \"aaa=1\\n bbb=2.\" | cat - _script | vun -n # enter parameters aaa and bbb used "
-    "in _script\n",
+    ("\techo \"aaa=1\\n bbb=2.\" | cat - _script | vun -n # enter parameters aaa and bbb used "
+     "in _script\n"),
 };
 
 constexpr int kWrapColumn = 80;

@@ -126,8 +126,34 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         return static_cast<Value*>(const_cast<void*>(cls));
     }
 
+    if (code == VTFunction) {
+        // A built-in function is written as a named object (its type and
+        // name), a script function with its declaration: the named form is
+        // the object of that name, when it is a function.
+        PacketReader r(in, left);
+        r.take(kFrameHead);
+        const int length = r.get32();
+        const char* name = length >= 0 ? r.take(length) : nullptr;
+        if (name != nullptr && I != nullptr && I->objects != nullptr) {
+            Value* found = I->objects->atVar(VunString(name, length).cs());
+            if (found != nullptr && found->type() == VTFunction &&
+                dynamic_cast<UserFunctionValue*>(found) == nullptr) {
+                used = r.used();
+                return found;
+            }
+        }
+    }
+
     Value* v = emptyValueFor(I, code, subtype);
     if (v == nullptr) return nullptr;
+    // Some classes make values of another type (the classes "long" and
+    // "char" make integers). The writer never makes such a frame, and its
+    // value would be written back under its own type and read as another
+    // value, so it is refused.
+    if (v->type() != code) {
+        v->release();
+        return corrupted();
+    }
     // Every body reader checks its fields against `left` itself.
     int n = v->from_bin_packet(const_cast<char*>(in), left, magic, version);
     if (n <= 0 || n > left) {
@@ -194,6 +220,13 @@ struct SizeMemo {
 };
 thread_local SizeMemo sizeMemo;
 
+// The size of the attribute part of `v`; 0 when its attribute list has no
+// packet form (an item of it has none), which leaves `v` without one too.
+int attlistPartSize(Value* v) {
+    const int size = v->get_attlist_size();
+    return v->attlist() != nullptr && size <= 1 ? 0 : size;
+}
+
 // Smaller packets are sized again: that costs less than remembering them.
 constexpr int kMemoMinSize = 64;
 
@@ -215,12 +248,13 @@ int packet_from_value(char*& out, Value* v) {
     SizingScope sizing;
     VunString frame;
     int frameSize = v->get_packet_size_str(frame);
-    if (frameSize <= 0) {
+    const int attlistSize = frameSize > 0 ? attlistPartSize(v) : 0;
+    if (frameSize <= 0 || attlistSize == 0) {
         // A class without a packet form: no packet may pass for whole.
         vun_wrer("Binary representation not implemented for this object\n");
         return 0;
     }
-    int size = frameSize + v->get_attlist_size();
+    int size = frameSize + attlistSize;
     char* buffer = static_cast<char*>(std::malloc(size));
     if (buffer == nullptr) throw std::bad_alloc();
     v->get_attlist_as_packet(buffer);
@@ -287,7 +321,8 @@ int nestedPacketSize(Value* v) {
     // know its size (a cluster) answers through the string form only.
     VunString built;
     int frame = v->get_packet_size_str(built);
-    int size = frame > 0 ? v->get_attlist_size() + frame : 0;
+    const int attlist = frame > 0 ? attlistPartSize(v) : 0;
+    int size = attlist > 0 ? attlist + frame : 0;
     if (sizeMemo.active && size >= kMemoMinSize) sizeMemo.sizes[v] = {writeDepth, size};
     return size;
 }

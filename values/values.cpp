@@ -246,7 +246,11 @@ VunString Value::obj_name(bool) { return ""; }
 
 Value* Value::asArray() {
     Value* array = makeArrayValue(type_);
-    array->Insert(makeCopy(), "", -1, false);
+    // A named object's copy is the object itself with a reference added,
+    // any other copy a new value with none: the array takes its own.
+    Value* copy = makeCopy();
+    const ValueRef held = copy == this ? ValueRef::adopt(copy) : ValueRef(copy);
+    array->Insert(copy, "", -1, false);
     return array;
 }
 

@@ -11,6 +11,7 @@
 #include "values/packetbytes.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
+#include "values/vunobjects.h"
 
 namespace {
 
@@ -155,7 +156,18 @@ Value* VunObjectValue::gt(Value* x) { return order(x, false); }
 
 VunString VunObjectValue::asString(const char*, const char*) { return name; }
 
-int VunObjectValue::get_packet_size() { return 8 + name.length(); }
+// A named object of no type would read back as an untyped value, and its
+// name as the next bytes: it has no packet form. A function is read back as
+// the function its name finds in the global table: one that name does not
+// find there (another object bears it) has none either.
+int VunObjectValue::get_packet_size() {
+    if (type() == VTUnknown) return 0;
+    if (type() == VTFunction) {
+        Interpreter* I = Current_Interpreter;
+        if (I != nullptr && I->objects != nullptr && I->objects->atVar(name.cs()) != this) return 0;
+    }
+    return 8 + name.length();
+}
 
 void VunObjectValue::get_as_packet(char* out) {
     putPacket16(out, type());

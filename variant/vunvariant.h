@@ -213,6 +213,11 @@ public:
     bool defined() const;
 
     // ---- Typed accessors (the type must match) ---------------------------------
+    // The accessors of payloads whose classes are only declared here are
+    // templates with the payload class as their one default argument, so
+    // that their bodies are made only where they are called, where the
+    // class is complete (clang checks std::launder's type at the end of
+    // every file that includes this one, called or not).
     const VunString& atString() const {
         VUN_CHECK_TEXT(type_ == vvString, "type()==vvString");
         return as<VunString>();
@@ -263,13 +268,15 @@ public:
         VUN_CHECK_TEXT(type_ == vvImage, "type()==vvImage");
         return *static_cast<VunImage*>(val.ptr_val);
     }
-    const VunVariantVector& atVVector() const {
+    template <class T = VunVariantVector>
+    const T& atVVector() const {
         VUN_CHECK_TEXT(type_ == vvVVector, "type()==vvVVector");
-        return as<VunVariantVector>();
+        return as<T>();
     }
-    VunVariantVector& qVVector() {
+    template <class T = VunVariantVector>
+    T& qVVector() {
         VUN_CHECK_TEXT(type_ == vvVVector, "type()==vvVVector");
-        return as<VunVariantVector>();
+        return as<T>();
     }
     const VunBitSet& atBitVector() const {
         VUN_CHECK_TEXT(type_ == vvBitVector, "type()==vvBitVector");
@@ -279,61 +286,75 @@ public:
         VUN_CHECK_TEXT(type_ == vvBitVector, "type()==vvBitVector");
         return as<VunBitSet>();
     }
-    const VunStringVector& atSVector() const {
+    template <class T = VunStringVector>
+    const T& atSVector() const {
         VUN_CHECK_TEXT(type_ == vvSVector, "type()==vvSVector");
-        return as<VunStringVector>();
+        return as<T>();
     }
-    VunStringVector& qSVector() {
+    template <class T = VunStringVector>
+    T& qSVector() {
         VUN_CHECK_TEXT(type_ == vvSVector, "type()==vvSVector");
-        return as<VunStringVector>();
+        return as<T>();
     }
-    const NumVector<int>& atIVector() const {
+    template <class T = NumVector<int>>
+    const T& atIVector() const {
         VUN_CHECK_TEXT(type_ == vvIVector, "type()==vvIVector");
-        return as<NumVector<int>>();
+        return as<T>();
     }
-    NumVector<int>& qIVector() {
+    template <class T = NumVector<int>>
+    T& qIVector() {
         VUN_CHECK_TEXT(type_ == vvIVector, "type()==vvIVector");
-        return as<NumVector<int>>();
+        return as<T>();
     }
-    const NumVector<double>& atRVector() const {
+    template <class T = NumVector<double>>
+    const T& atRVector() const {
         VUN_CHECK_TEXT(type_ == vvRVector, "type()==vvRVector");
-        return as<NumVector<double>>();
+        return as<T>();
     }
-    NumVector<double>& qRVector() {
+    template <class T = NumVector<double>>
+    T& qRVector() {
         VUN_CHECK_TEXT(type_ == vvRVector, "type()==vvRVector");
-        return as<NumVector<double>>();
+        return as<T>();
     }
-    const SparseVector<int, int>& atSparseIVector() const {
+    template <class T = SparseVector<int, int>>
+    const T& atSparseIVector() const {
         VUN_CHECK_TEXT(type_ == vvSparseIVector, "type()==vvSparseIVector");
-        return as<SparseVector<int, int>>();
+        return as<T>();
     }
-    SparseVector<int, int>& qSparseIVector() {
+    template <class T = SparseVector<int, int>>
+    T& qSparseIVector() {
         VUN_CHECK_TEXT(type_ == vvSparseIVector, "type()==vvSparseIVector");
-        return as<SparseVector<int, int>>();
+        return as<T>();
     }
-    const SparseVector<int, double>& atSparseRVector() const {
+    template <class T = SparseVector<int, double>>
+    const T& atSparseRVector() const {
         VUN_CHECK_TEXT(type_ == vvSparseRVector, "type()==vvSparseRVector");
-        return as<SparseVector<int, double>>();
+        return as<T>();
     }
-    SparseVector<int, double>& qSparseRVector() {
+    template <class T = SparseVector<int, double>>
+    T& qSparseRVector() {
         VUN_CHECK_TEXT(type_ == vvSparseRVector, "type()==vvSparseRVector");
-        return as<SparseVector<int, double>>();
+        return as<T>();
     }
-    const UMatrix<int>& atIMatrix() const {
+    template <class T = UMatrix<int>>
+    const T& atIMatrix() const {
         VUN_CHECK_TEXT(type_ == vvIMatrix, "type()==vvIMatrix");
-        return as<UMatrix<int>>();
+        return as<T>();
     }
-    UMatrix<int>& qIMatrix() {
+    template <class T = UMatrix<int>>
+    T& qIMatrix() {
         VUN_CHECK_TEXT(type_ == vvIMatrix, "type()==vvIMatrix");
-        return as<UMatrix<int>>();
+        return as<T>();
     }
-    const UMatrix<double>& atRMatrix() const {
+    template <class T = UMatrix<double>>
+    const T& atRMatrix() const {
         VUN_CHECK_TEXT(type_ == vvRMatrix, "type()==vvRMatrix");
-        return as<UMatrix<double>>();
+        return as<T>();
     }
-    UMatrix<double>& qRMatrix() {
+    template <class T = UMatrix<double>>
+    T& qRMatrix() {
         VUN_CHECK_TEXT(type_ == vvRMatrix, "type()==vvRMatrix");
-        return as<UMatrix<double>>();
+        return as<T>();
     }
     const URefPointer<VunAbstractVector>& atVector() const {
         VUN_CHECK_TEXT(type_ == vvVector, "type()==vvVector");
@@ -366,13 +387,15 @@ public:
         VUN_CHECK_TEXT(type_ == vvDateVector, "type()==vvDateVector");
         return as<VunDateVector>();
     }
-    const VunVariantMap& atMap() const {
+    template <class T = VunVariantMap>
+    const T& atMap() const {
         VUN_CHECK_TEXT(type_ == vvMap, "type()==vvMap");
-        return as<VunVariantMap>();
+        return as<T>();
     }
-    VunVariantMap& qMap() {
+    template <class T = VunVariantMap>
+    T& qMap() {
         VUN_CHECK_TEXT(type_ == vvMap, "type()==vvMap");
-        return as<VunVariantMap>();
+        return as<T>();
     }
 
     // The kind of a Real.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/confine.h"
 #include "base/debug_env.h"
 
 namespace {
@@ -488,7 +489,7 @@ void XmlListener::closeDump() {
 void XmlListener::onReadStart(const XmlReadEvent&) {
     if (!dump_) return;
     closeDump();
-    stream_.file_ = std::fopen(dumpPath_.cs(), "w");
+    stream_.file_ = writeAllowed(dumpPath_.cs()) ? std::fopen(dumpPath_.cs(), "w") : nullptr;
     stream_.ownsFile_ = stream_.file_ != nullptr;
     stream_.ok_ = stream_.file_ != nullptr;
 }

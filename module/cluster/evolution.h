@@ -42,6 +42,8 @@ public:
     // The branch lengths from `node` up to the root, the root's included;
     // 0.0 for null.
     double distToRoot(EvolTree* node) const;
+    // The clustering's own body writer stays reachable beside this one.
+    using DMatrixCluster::writeBody;
     // "; " and the tree in the form of writeTextTree; nothing without a
     // root.
     bool writeBody(UOStream* out) const;

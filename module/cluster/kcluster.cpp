@@ -194,9 +194,10 @@ bool KCluster::initFromBinary(IBinStream* in, unsigned binVer, int sizeLimit) {
     // Each entry takes 4 bytes of the entry order: a count the bytes left
     // cannot hold is refused before anything is sized by it.
     if (long(count) > in->bytesLeft() / 4 || !::readBinary_old(in, positions)) return false;
-    // Positions name distinct entries: there cannot be more of them than
-    // the count allows.
-    if (positions.size() > int(count)) return false;
+    // The entry order places every entry (the writer writes it whole): a
+    // count beyond the positions would be written back as an entry order
+    // the count cannot describe.
+    if (positions.size() != int(count)) return false;
     const long used = in->nofReadBytes() - start;
     if (used > sizeLimit) return false;
     if (!DMatrixCluster::initFromBinary(in, binVer, int(sizeLimit - used))) return false;

@@ -22,6 +22,7 @@
 #include "values/miscobjects.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -287,6 +288,48 @@ TEST(Array, ElementTypeIsFixedByTheFirstItem) {
     ValueRef ints(new ArrayValue(VTInteger));
     ValueRef null(makeTypedNull(VTUnknown));
     EXPECT_EQ(ints->Insert(null.get(), "", -1, false), 1);
+    EXPECT_EQ(ints->getType(1), VTInteger);
+}
+
+// An untyped item (type 0) leaves the element type open: an item of a type
+// after it must not fix the type the untyped item does not have, or the
+// array would hold an item its own packet could not read back.
+// The one-item array of a named object (whose copy is the object itself)
+// holds it once; the reference its copy added was once kept for ever.
+TEST(Array, TheArrayFormOfANamedObjectHoldsItOnce) {
+    InitLogicalValues();
+    ValueRef variable(new LocalVariableValue(VunString(""), -1, -1));
+    const int before = variable->refCount();
+    {
+        ValueRef array(variable->asArray());
+        ASSERT_NE(array.get(), nullptr);
+        EXPECT_EQ(variable->refCount(), before + 1);
+    }
+    EXPECT_EQ(variable->refCount(), before);
+}
+
+TEST(Array, AnUntypedItemKeepsTheElementTypeOpen) {
+    InitLogicalValues();
+    ValueRef untyped(new Value(kOrdinaryFlags));
+    ValueRef number(makeIntValue(5));
+    ValueRef null(makeTypedNull(VTUnknown));
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        ValueRef array(new ArrayValue(VTUnknown));
+        for (Value* v : {null.get(), untyped.get(), number.get()}) {
+            if (way == 0) EXPECT_EQ(array->Insert(v, "", -1, false), 1);
+            if (way == 1) EXPECT_TRUE(array->set_at(array->size(0, -1) + 1, v));
+            if (way == 2) EXPECT_EQ(static_cast<ArrayValue*>(array.get())->appendAssign(v, false, nullptr),
+                                    array.get());
+        }
+        EXPECT_EQ(array->getType(1), VTUnknown);
+        ValueRef third = ValueRef::adopt(array->at(3, nullptr));
+        EXPECT_EQ(third->type(), VTInteger);
+    }
+    // Leading nulls do not keep it open.
+    ValueRef ints(new ArrayValue(VTUnknown));
+    EXPECT_EQ(ints->Insert(null.get(), "", -1, false), 1);
+    EXPECT_EQ(ints->Insert(number.get(), "", -1, false), 1);
     EXPECT_EQ(ints->getType(1), VTInteger);
 }
 

@@ -631,6 +631,16 @@ TEST(SparseArithmetic, InnerProductsAndDistances) {
               static_cast<int>(46341u * 46341u));
 }
 
+// The positions stored in neither vector are counted without an
+// intermediate sum beyond the int range at the largest dimension.
+TEST(SparseArithmetic, DistancesAtTheLargestDimension) {
+    const SI x = make<int>(INT_MAX, 0, {{1, 3}, {INT_MAX, 1}});
+    const SI y = make<int>(INT_MAX, 0, {{1, 1}, {INT_MAX, 1}});
+    EXPECT_EQ(SI::sqrDist(x, y), 4);
+    EXPECT_EQ(SI::sqrDist(x, x), 0);
+    EXPECT_EQ(SI::dist1(x, y), 2);
+}
+
 TEST(SparseArithmetic, TanimotoDistance) {
     struct Row {
         const char* what;

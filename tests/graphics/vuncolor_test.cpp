@@ -289,6 +289,29 @@ TEST(VunPen, BinaryForm) {
     }
 }
 
+// A pen read from an extended form keeps its negative word; written, it
+// must read back as the same pen (with an empty block), not as a word that
+// swallows the bytes after it.
+TEST(VunPen, ExtendedFormReadsBackAfterWriting) {
+    const std::string bytes("\xFE\xFF\xFF\xFF\x02\x00\x00\x00"
+                            "ab",
+                            10);
+    IBinStream in(bytes.data(), long(bytes.size()));
+    VunPen pen;
+    ASSERT_TRUE(pen.readBinary(&in));
+    OBinStream o;
+    ASSERT_TRUE(pen.writeBinary(&o));
+    o.write4(7);
+    EXPECT_EQ(hexBytes(o.data()), "FE FF FF FF 00 00 00 00 07 00 00 00");
+    IBinStream again(o.data());
+    VunPen back;
+    ASSERT_TRUE(back.readBinary(&again));
+    EXPECT_EQ(back.penWord, -2);
+    int next = 0;
+    ASSERT_TRUE(again.read4(next));
+    EXPECT_EQ(next, 7);
+}
+
 TEST(VunColor, FailedChecks) {
     EXPECT_DEATH(VunColor::rgb(256, 0, 0), failedCheck("isGood(r)&&isGood(g)&&isGood(b)", "rgb"));
     EXPECT_DEATH(VunColor::argb(0, 0, 0, -1),

@@ -3,6 +3,8 @@
 // aliases, as bytes and read back.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 #include "arrays/collectionvalues.h"
@@ -81,6 +83,19 @@ TEST_F(CodeRecordTest, AFunctionWithoutBodyRoundTrips) {
     EXPECT_EQ(g->bodyStart, UserFunctionValue::kNoBody);
     EXPECT_EQ(g->bodyEnd, UserFunctionValue::kNoBody);
     EXPECT_FALSE(g->isExternal());
+}
+
+// A stored index that the base takes beyond the int range, or onto the
+// no-index mark, is damage, not an overflow.
+TEST_F(CodeRecordTest, IndexesRelocatedBeyondTheIntRangeAreDamage) {
+    const std::string bytes = ImageBytes().u8(0).text();
+    CodeImage in = image(bytes, 2);
+    EXPECT_EQ(in.relocate(kCodeNoIndex), kCodeNoIndex);
+    EXPECT_EQ(in.relocate(2147483644), 2147483646);
+    EXPECT_THROW(in.relocate(2147483645), EReadCode);
+    EXPECT_THROW(in.relocate(2147483646), EReadCode);
+    CodeImage low = image(bytes, -2);
+    EXPECT_THROW(low.relocate(INT_MIN + 1), EReadCode);
 }
 
 TEST_F(CodeRecordTest, AFunctionRecordCarriesItsLocalsParametersAndNestedFunctions) {

@@ -81,4 +81,26 @@ TEST_F(FunctionPacketRead, ARefusedDeclarationGivesNull) {
     EXPECT_EQ(sink.errors, "corrupted value packet\n");
 }
 
+// A built-in function is written as a named object, its type and name; it
+// reads back as the object of that name (once it read as a script function
+// whose declaration was missing, so as nothing).
+TEST_F(FunctionPacketRead, ABuiltinFunctionReadsBackAsTheObjectOfItsName) {
+    auto* builtin = new BuildFunctionValue("Ord", nullptr);
+    globals->Insert(builtin);
+    char* out = nullptr;
+    const int n = packet_from_value(out, builtin);
+    ASSERT_EQ(n, 1 + 8 + 3);
+    int used = 0;
+    Value* v = value_from_packet(out, n, used, interp, kPacketMagic, kPacketVersion);
+    std::free(out);
+    EXPECT_EQ(v, builtin);
+    EXPECT_EQ(used, n);
+    EXPECT_EQ(sink.errors, "");
+    // A name no function bears reads as nothing, as before.
+    const char unknown[] = {0, 'f', 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
+    EXPECT_EQ(value_from_packet(unknown, sizeof unknown, used, interp, kPacketMagic,
+                                kPacketVersion),
+              nullptr);
+}
+
 }  // namespace

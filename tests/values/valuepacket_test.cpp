@@ -92,6 +92,9 @@ protected:
             if (name == "collection") return new FakeCollection;
             if (name == "nest") return new FakeNest;
             if (name == "fail") return new FakeFail;
+            // As the classes "long" and "char" run with no arguments give.
+            if (name == "long") return new BigIntValue(0L);
+            if (name == "char") return new CharValue(0);
             return nullptr;
         };
         liveFakes = 0;
@@ -243,6 +246,12 @@ TEST_F(ValuePacketTest, RefusedFramesGiveTheirMessage) {
          "corrupted value packet\n"},
         {"null carrying -1", {0x00, 0x30, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff},
          "corrupted value packet\n"},
+        // Values of another type than the frame names would be written
+        // back under their own type and read as other values.
+        {"long class, subtype 0", {0x00, 0x65, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 3, 0, 0},
+         "corrupted value packet\n"},
+        {"char class, subtype 7", {0x00, 0x68, 0x00, 0x07, 0x00, 0x41, 0, 0, 0},
+         "corrupted value packet\n"},
         // A failed body is released, not handed out half made.
         {"failed body", {0x00, 0x46, 0x00, 0x00, 0x00}, "corrupted value packet\n"},
         {"empty", {}, "corrupted value packet\n"},
@@ -273,6 +282,25 @@ TEST_F(ValuePacketTest, ClassReferenceIsTheTableEntryAndDropsItsAttributeList) {
 
 TEST_F(ValuePacketTest, TypeWithoutPacketFormWritesNothing) {
     Value* v = new Value(kBareCode, kOrdinaryFlags);
+    char* out = nullptr;
+    EXPECT_EQ(packet_from_value(out, v), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(sink_.errors, "Binary representation not implemented for this object\n");
+    delete v;
+}
+
+// An attribute list holding an item without packet form has none itself;
+// neither has the value that carries it (it was once written past the end
+// of the packet made for it).
+TEST_F(ValuePacketTest, AttributeListWithoutPacketFormWritesNothing) {
+    struct BareList : public Value {
+        BareList() : Value(VTCollection, kOrdinaryFlags) {}
+        int get_packet_size() override { return 0; }
+    };
+    Value* v = new IntValue(1);
+    auto* list = new BareList;
+    list->addRef();
+    v->adoptAttlist(list);
     char* out = nullptr;
     EXPECT_EQ(packet_from_value(out, v), 0);
     EXPECT_EQ(out, nullptr);

@@ -160,6 +160,10 @@ TEST_F(NamedObjectTest, FullNameStopsBeforeTheCurrentFolder) {
 
 TEST_F(NamedObjectTest, PacketBodyIsTypeAndName) {
     ValueRef object(new CountedObject("abc", VTFunction));
+    // A function is read back through its name: it is written while the
+    // global table finds it by that name.
+    EXPECT_EQ(object->get_packet_size(), 0);
+    globals->Insert(object.get());
     ASSERT_EQ(object->get_packet_size(), 11);
     char body[11];
     object->get_as_packet(body);
@@ -169,6 +173,13 @@ TEST_F(NamedObjectTest, PacketBodyIsTypeAndName) {
     EXPECT_EQ(back->from_bin_packet(body, 11, 0, 0), 11);
     EXPECT_EQ(back->type(), VTFunction);
     EXPECT_STREQ(static_cast<VunObjectValue*>(back.get())->name.cs(), "abc");
+}
+
+// Read back, type code 0 is an untyped value of four bytes: a named object
+// of no type has no packet form, or its name would be read as what follows.
+TEST_F(NamedObjectTest, ObjectOfNoTypeHasNoPacketForm) {
+    ValueRef object(new CountedObject("Char", VTUnknown));
+    EXPECT_EQ(object->get_packet_size(), 0);
 }
 
 TEST_F(NamedObjectTest, CopyIsTheObjectItself) {

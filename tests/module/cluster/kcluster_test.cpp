@@ -227,6 +227,8 @@ TEST(KCluster, HandMadeRecords) {
          {1, 4, 1, 3, 0, 0x7FFFFFFF, 0, 0x7FFFFFFF, -1, 0, 1, -1}, false},
         {"more positions than entries", 3, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
          false},
+        {"fewer positions than entries", 5, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
+         false},
         {"an entry count beyond the record", 0x7FFFFFF0, {2, 0, 1, 3}, 3,
          {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1}, false},
     };
@@ -242,6 +244,34 @@ TEST(KCluster, HandMadeRecords) {
         EXPECT_TRUE(k->testIntegrity());
         EXPECT_EQ(groups(*k), (std::vector<std::vector<int>>{{2}, {0, 1}, {3}}));
         EXPECT_EQ(vec(k->membership_), (std::vector<int>{1, 1, 0, 2}));
+    }
+}
+
+// A version-0 record carries the entry order but no clustering body. Entries
+// without positions were once taken, and written back as a record whose
+// entry count its own bytes could not hold, which then read as nothing.
+TEST(KCluster, RecordWithoutBodyReadsBackAsWritten) {
+    for (const int count : {0, 3}) {
+        SCOPED_TRACE(count);
+        OBinStream o;
+        o.write4(4u);
+        BinSizeTag tag;
+        tag.write8BeginChunk(&o);
+        o.write4(0u);
+        VunString("v0").writeBinary_old(&o);
+        o.write4(unsigned(count));
+        o.write4(0u);
+        tag.update8EndChunk(&o);
+        for (int i = 0; i < 10; ++i) o.write4(0u);  // what follows the record
+        auto r = readRecord(o.data());
+        if (count != 0) {
+            EXPECT_EQ(r, nullptr);
+            continue;
+        }
+        ASSERT_NE(r, nullptr);
+        auto back = readRecord(recordOf(*r));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(recordOf(*back), recordOf(*r));
     }
 }
 
