@@ -153,7 +153,6 @@ language/parseoperand.cpp -> shell/interpreter.h
 language/parseoperand.cpp -> shell/vunsh.h
 language/parser.cpp -> shell/interpreter.h
 language/parser.cpp -> shell/vunsh.h
-language/parsesource.cpp -> shell/vuncodefile.h
 language/parsesource.cpp -> shell/vunsh.h
 shell/cataloguehandlers.cpp -> Test/unittests.h
 """.split("\n")) - {""}
