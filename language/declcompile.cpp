@@ -8,9 +8,7 @@
 
 #include "base/hooks.h"
 #include "language/parser.h"
-#include "shell/interpreter.h"
 #include "shell/sources.h"
-#include "shell/vunsh.h"
 #include "values/classvalues.h"
 #include "values/vunobjects.h"
 
@@ -26,7 +24,7 @@ class FilingSnapshot {
 public:
     FilingSnapshot(VunObjects* table, ClassValue** classes) : table_(table), classes_(classes) {
         for (int i = 0; i < table_->count; ++i) objects_.insert(table_->atObj(i));
-        if (classes_ != nullptr) slots_.assign(classes_, classes_ + Interpreter::kClassSlots);
+        if (classes_ != nullptr) slots_.assign(classes_, classes_ + CompileContext::kClassCount);
     }
 
     // The number of objects filed since the snapshot.
@@ -40,7 +38,7 @@ public:
     // class-table slot taken since.
     void rollBack() {
         std::vector<ClassValue*> newClasses;
-        for (int code = 0; classes_ != nullptr && code < Interpreter::kClassSlots; ++code)
+        for (int code = 0; classes_ != nullptr && code < CompileContext::kClassCount; ++code)
             if (classes_[code] != nullptr && slots_[code] == nullptr) newClasses.push_back(classes_[code]);
         for (int i = table_->count - 1; i >= 0; --i) {
             VunObjectValue* object = table_->atObj(i);
@@ -110,7 +108,7 @@ Value* compileAlone(Parser& parser, int kind, const char* expectedName, VunStrin
 
 void* compileDeclaration(const char* text, int length, int expectedKind, const char* expectedName,
                          void*) {
-    VUNShell* shell = Current_Shell;
+    CompileContext* shell = currentCompileContext();
     if (shell == nullptr || text == nullptr || length < 0) return nullptr;
     const std::string copy(text, static_cast<size_t>(length));
     Parser parser(Source::copyOf(copy.c_str(), VunString("declaration")), nullptr, shell->code,

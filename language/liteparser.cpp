@@ -6,7 +6,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
+#include "language/compilecontext.h"
 #include "values/foldervalue.h"
 #include "values/nullvalues.h"
 #include "values/stringvalues.h"
@@ -64,7 +64,7 @@ bool isNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-IndexedVunObjects* tableOf(Interpreter* I) { return I != nullptr ? I->objects : nullptr; }
+IndexedVunObjects* tableOf(Interpreter* I) { return I != nullptr ? globalObjects(I) : nullptr; }
 
 }  // namespace
 
@@ -277,14 +277,12 @@ Value* LiteParser::variableI(const char* name, IndexedVunObjects* table) {
     if (!lookUp) return held(new StringValue(name));
     Interpreter* I = interpreter;
     Value* found = nullptr;
-    if (I != nullptr && I->thisStack != nullptr && !I->thisStack->isEmpty()) {
-        if (Value* member = I->thisStack->top()->at(name)) return member;
+    if (Value* self = I != nullptr ? currentThis(I) : nullptr) {
+        if (Value* member = self->at(name)) return member;
     }
-    if (I != nullptr && I->callStack != nullptr && !I->callStack->isEmpty()) {
-        Value* running = I->callStack->top();
-        if (running->type() == VTFunction && running->isUser())
-            found = held(running->getLocalValue(name, I, false));
-    }
+    Value* running = I != nullptr ? runningCallable(I) : nullptr;
+    if (running != nullptr && running->type() == VTFunction && running->isUser())
+        found = held(running->getLocalValue(name, I, false));
     if (found == nullptr && table != nullptr) found = held(table->atObj(name, true));
     if (found == nullptr && table != nullptr && createVariables)
         found = held(table->addVariable(name, I, nullptr));
@@ -451,8 +449,9 @@ class ParserLease {
 public:
     explicit ParserLease(const char* text, Interpreter* I) {
         static bool busy = false;
-        if (!busy && I != nullptr && I->liteParser != nullptr) {
-            parser_ = I->liteParser;
+        LiteParser* shared = !busy && I != nullptr ? sharedLiteParser(I) : nullptr;
+        if (shared != nullptr) {
+            parser_ = shared;
             parser_->interpreter = I;
             parser_->Reset(text, true, nullptr);
             busy_ = &busy;

@@ -14,19 +14,12 @@
 #include "base/vunstring.h"
 #include "language/lexem.h"
 #include "language/scaner.h"
+#include "values/substinfo.h"
 
 class FolderValue;
 class IndexedVunObjects;
 class Interpreter;
 class Value;
-
-// One substitution found in a text.
-struct SubstInfo {
-    int start = 0;          // position of the "$"
-    int length = 0;         // from the "$" to the end of the expression, blanks excluded
-    bool inQuotes = false;  // the "$" stood between double quotes
-    Value* value = nullptr; // one reference
-};
 
 class LiteParser {
 public:
@@ -39,7 +32,7 @@ public:
     // Substitutions recorded per text by the expanding form, and by the
     // interpreter's own table.
     static constexpr int kMaxSubsts = 500;
-    static constexpr int kInterpreterSubsts = 100;
+    static constexpr int kInterpreterSubsts = kSubstTableRoom;
 
     // Scans `text` (borrowed) with the interpreter's object table.
     LiteParser(const char* text, Interpreter* interpreter, bool createVariables, Value* context);

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "shell/vunsh.h"
 #include "values/aliasvalue.h"
 #include "values/vunobjects.h"
 

@@ -15,7 +15,6 @@
 #include <string>
 
 #include "arrays/collectionvalues.h"
-#include "shell/vunsh.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/nullvalues.h"

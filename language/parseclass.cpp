@@ -8,7 +8,6 @@
 #include "language/parser.h"
 
 #include "arrays/collectionvalues.h"
-#include "shell/vunsh.h"
 #include "values/functionvalues.h"
 #include "values/propertyvalue.h"
 #include "values/userclassvalues.h"

@@ -7,7 +7,6 @@
 // followed by a record of where its substitution stands in the text.
 #include "language/parser.h"
 
-#include "shell/vunsh.h"
 
 namespace {
 

@@ -10,9 +10,8 @@
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "io/vundir.h"
-#include "shell/interpreter.h"
-#include "shell/vunsh.h"
 #include "values/foldervalue.h"
+#include "values/valuecontext.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
@@ -317,9 +316,8 @@ int Parser::folderI(FolderValue* start, int pushKind) {
             return syntaxError("object or folder name expected after '.' in %s\n", name.cs());
         VunObjectValue* found = inside->table->atObj(name.cs(), false);
         if (found == nullptr) {
-            Interpreter* I = interpreter();
-            Value* none = I != nullptr && I->noValue != nullptr ? I->noValue
-                                                                : new Value(kOrdinaryFlags);
+            Value* none = untypedEmpty(interpreter());
+            if (none == nullptr) none = new Value(kOrdinaryFlags);
             found = new GlobalVariableValue(name, none);
             inside->table->Insert(found);
         }

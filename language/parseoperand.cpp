@@ -7,9 +7,7 @@
 #include "arrays/collectionvalues.h"
 #include "language/parser.h"
 #include "language/scaner.h"
-#include "shell/interpreter.h"
 #include "shell/sources.h"
-#include "shell/vunsh.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/functionvalues.h"
@@ -18,6 +16,7 @@
 #include "values/nullvalues.h"
 #include "values/stringvalues.h"
 #include "values/userclassvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
@@ -71,8 +70,7 @@ ClassValue* Parser::classOfType(int type) const {
 }
 
 Value* Parser::runTimeCallee() {
-    Interpreter* I = interpreter();
-    return I != nullptr ? I->noValue : nullptr;
+    return untypedEmpty(interpreter());
 }
 
 Value* Parser::builtinNamed(const char* name) const {

@@ -15,20 +15,24 @@
 #include "base/hooks.h"
 #include "base/secretmask.h"
 #include "language/scaner.h"
-#include "shell/interpreter.h"
 #include "shell/sources.h"
-#include "shell/vunsh.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valueoperators.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
 
 namespace {
+
+// The shell the compiler's own name tables record (none without a shell).
+VUNShell* tableShell(CompileContext* context) {
+    return context != nullptr ? context->asShell() : nullptr;
+}
 
 // Reserved numbers of the two list markers.
 constexpr int kArgMarker = kArgMarkerWord;
@@ -219,7 +223,7 @@ CodeBlock* get_top_block(Parser* parser, std::vector<CodeBlock>& blocks, int mas
 Parser::Parser(Source* source, Sources* sources, VunCode* code, IndexedVunObjects*,
                bool incompleteAllowed)
     : code(code),
-      shell(Current_Shell),
+      shell(currentCompileContext()),
       source(source),
       sources(sources),
       ownsSource(sources == nullptr && source != nullptr),
@@ -231,7 +235,7 @@ Parser::Parser(Source* source, Sources* sources, VunCode* code, IndexedVunObject
     }
     constants = new Values(100);
     constants->delta = 0;  // doubles as it grows
-    localNames = new VunObjects(shell, true);
+    localNames = new VunObjects(tableShell(shell), true);
     makeLevel();
     setScanner(source);
 }
@@ -260,7 +264,7 @@ void Parser::Reset(Source* newSource, Sources* newSources, VunCode* newCode, Vun
         localNames->FreeAll();
         delete localNames;
     }
-    localNames = new VunObjects(shell, true);
+    localNames = new VunObjects(tableShell(shell), true);
     makeLevel();
 
     setScanner(newSource);
@@ -308,7 +312,7 @@ void Parser::setScanner(Source* newSource) {
 }
 
 void Parser::makeLevel() {
-    levels.push_back(new LocalData(localNames, new Labels(), new VunObjects(shell, true)));
+    levels.push_back(new LocalData(localNames, new Labels(), new VunObjects(tableShell(shell), true)));
 }
 
 void Parser::clearLevels() {
@@ -649,9 +653,7 @@ VunInstr* Parser::getInstr(int n) {
 void Parser::insertInstr(VunInstr* instr) {
     void** before = code->items;
     code->append(instr);
-    Interpreter* I = Current_Interpreter;
-    if (before != code->items && I != nullptr && I->code == code && I->cursor != nullptr)
-        I->cursor = I->pc >= 0 && I->pc < code->count ? &code->items[I->pc] : nullptr;
+    if (before != code->items) followCodeList(code);
 }
 
 void Parser::placeAtScanner(VunInstr* instr) {
@@ -966,8 +968,8 @@ VunInstr* Parser::pushSetNameMarker() {
 
 VunInstr* Parser::pushNoValue() {
     if (!codeGeneration) return nullptr;
-    Interpreter* I = interpreter();
-    Value* none = I != nullptr && I->noValue != nullptr ? I->noValue : new Value(kOrdinaryFlags);
+    Value* none = untypedEmpty(interpreter());
+    if (none == nullptr) none = new Value(kOrdinaryFlags);
     return addInstr(BcPushOperand, none);
 }
 
@@ -1001,7 +1003,7 @@ void Parser::popPosDummy() {
 // ---- local names ----
 
 void Parser::downLocalLevel() {
-    levels.push_back(new LocalData(localNames, new Labels(), new VunObjects(shell, true)));
+    levels.push_back(new LocalData(localNames, new Labels(), new VunObjects(tableShell(shell), true)));
 }
 
 void Parser::upLocalLevel() {

@@ -33,6 +33,7 @@
 
 #include "base/vtype.h"
 #include "base/vunstring.h"
+#include "language/compilecontext.h"
 #include "language/lexem.h"
 #include "language/rwords.h"
 #include "language/scaner.h"
@@ -54,7 +55,6 @@ class UserFunctionValue;
 class Value;
 class Values;
 class VariableValue;
-class VUNShell;
 class VunObjects;
 
 // One open statement body that `break` and `continue` may leave. The two
@@ -767,7 +767,7 @@ public:
     int codeGeneration = 1;       // 0 while tokens are only looked at
 
     VunCode* code = nullptr;      // not owned
-    VUNShell* shell = nullptr;    // not owned
+    CompileContext* shell = nullptr;  // the shell compiled for, not owned
     Source* source = nullptr;
     Sources* sources = nullptr;
     bool ownsSource = false;
@@ -872,15 +872,15 @@ private:
 // (-1 when none exists); `foundDir` receives the folder it came from ("."
 // for the name itself). The third argument is not used.
 int open_file(const char* name, const VunString& dir, const VunString&, StringArray* searchPath,
-              VunString& foundDir, VUNShell* shell);
+              VunString& foundDir, CompileContext* shell);
 // open_file, then the whole file; null when nothing was opened. The caller
 // frees the text (it comes from malloc).
 char* read_file(const char* name, const VunString& dir, const VunString&, StringArray* searchPath,
-                VunString& foundDir, VUNShell* shell);
+                VunString& foundDir, CompileContext* shell);
 // What `name` denotes as a module: 3 a native module, 2 a compiled-code
 // file, 1 a script. `path` receives the file to load; `module` a handle the
 // loader opened by its own search (null otherwise).
-int get_module_type(const VunString& name, VunString& path, void*& module, VUNShell* shell);
+int get_module_type(const VunString& name, VunString& path, void*& module, CompileContext* shell);
 // Whether `defined` may complete the earlier declaration `declared`.
 bool check_prototype(UserFunctionValue* declared, UserFunctionValue* defined);
 // "1~func~", "2~func~", ...: the first such name `table`'s own level lacks.

@@ -16,9 +16,8 @@
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "io/vundir.h"
+#include "language/codefilemagic.h"
 #include "shell/sources.h"
-#include "shell/vuncodefile.h"
-#include "shell/vunsh.h"
 #include "values/functionvalues.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
@@ -55,7 +54,7 @@ VunString canonicalPath(const VunString& path) {
 // ---- finding files ----
 
 int open_file(const char* name, const VunString& dir, const VunString&, StringArray* searchPath,
-              VunString& foundDir, VUNShell* shell) {
+              VunString& foundDir, CompileContext* shell) {
     // An empty folder would turn the first candidate into a file at the root.
     if (!dir.isEmpty()) {
         const int fd = openIn(dir, name, foundDir);
@@ -79,14 +78,14 @@ int open_file(const char* name, const VunString& dir, const VunString&, StringAr
 }
 
 char* read_file(const char* name, const VunString& dir, const VunString& unused,
-                StringArray* searchPath, VunString& foundDir, VUNShell* shell) {
+                StringArray* searchPath, VunString& foundDir, CompileContext* shell) {
     const int fd = open_file(name, dir, unused, searchPath, foundDir, shell);
     if (fd < 1) return nullptr;
     DescriptorCloser closer(fd);
     return readFile(fd);
 }
 
-int get_module_type(const VunString& name, VunString& path, void*& module, VUNShell*) {
+int get_module_type(const VunString& name, VunString& path, void*& module, CompileContext*) {
     path = name;
     module = nullptr;
     VunString extension = VunDir::fileExtension(name);

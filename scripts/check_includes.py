@@ -140,21 +140,6 @@ net/ftpclient.cpp -> shell/interpreter.h
 net/httpclient.cpp -> shell/interpreter.h
 net/instancefields.cpp -> shell/interpreter.h
 net/sendmail.cpp -> shell/interpreter.h
-language/declcompile.cpp -> shell/interpreter.h
-language/declcompile.cpp -> shell/vunsh.h
-language/liteparser.cpp -> shell/interpreter.h
-language/parsealias.cpp -> shell/vunsh.h
-language/parseargs.cpp -> shell/vunsh.h
-language/parseclass.cpp -> shell/vunsh.h
-language/parseeval.cpp -> shell/vunsh.h
-language/parsemodule.cpp -> shell/interpreter.h
-language/parsemodule.cpp -> shell/vunsh.h
-language/parseoperand.cpp -> shell/interpreter.h
-language/parseoperand.cpp -> shell/vunsh.h
-language/parser.cpp -> shell/interpreter.h
-language/parser.cpp -> shell/vunsh.h
-language/parsesource.cpp -> shell/vuncodefile.h
-language/parsesource.cpp -> shell/vunsh.h
 shell/cataloguehandlers.cpp -> Test/unittests.h
 """.split("\n")) - {""}
 

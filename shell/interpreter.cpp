@@ -12,6 +12,7 @@
 #include "base/collect.h"
 #include "db/sqlbuilders.h"
 #include "base/memmanager.h"
+#include "language/liteparser.h"
 #include "shell/restoredata.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"

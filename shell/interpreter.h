@@ -10,8 +10,8 @@
 
 #include "base/hooks.h"
 #include "base/vunstring.h"
-#include "language/liteparser.h"
 #include "shell/vunstack.h"
+#include "values/substinfo.h"
 #include "values/valuecontext.h"
 #include "values/values.h"
 
@@ -28,6 +28,7 @@ class TRelation;
 class TableValue;
 class VUNShell;
 class NULLValue;
+class LiteParser;
 class Parser;
 
 // One open "profile" block: the value profiled and the time of day at the
@@ -59,7 +60,7 @@ public:
     static constexpr int kMaxRelations = 100;
     static constexpr int kClassSlots = 900;
     static constexpr int kIndexOperandRoom = 905;
-    static constexpr int kSubstRoom = LiteParser::kInterpreterSubsts;
+    static constexpr int kSubstRoom = kSubstTableRoom;
     // The shared integers 0 .. kSmallInts - 1.
     static constexpr int kSmallInts = 500;
     // Scratch arena size unless "-B" says otherwise.

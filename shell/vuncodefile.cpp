@@ -34,12 +34,9 @@
 #include "values/userclassvalues.h"
 #include "values/vunobjects.h"
 
-const char* const VUN_CODE_PREFIX = "VUC100";
-
 namespace {
 
-constexpr int kMagicCompared = 5;
-constexpr int kHeaderBytes = 6;
+constexpr int kHeaderBytes = kCodeMagicBytes;
 // Smallest records of the sections, for counts checked against the image.
 constexpr int kMinModule = 8;
 constexpr int kMinAlias = 12;
@@ -50,25 +47,6 @@ VunString makeVunCodeMagic() {
     VunString magic(VUN_CODE_PREFIX);
     magic.qSetAt(kHeaderBytes - 1, kCodeVersion);
     return magic;
-}
-
-bool isVunCodeFile(int fd, char& version) {
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    if (at < 0) return false;
-    char header[kHeaderBytes];
-    const ssize_t n = read(fd, header, kHeaderBytes);
-    lseek(fd, at, SEEK_SET);
-    if (n != kHeaderBytes || std::memcmp(header, VUN_CODE_PREFIX, kMagicCompared) != 0)
-        return false;
-    version = header[kHeaderBytes - 1];
-    return true;
-}
-
-bool isVunCodeFile(const char* path, char& version) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DescriptorCloser closer(fd);
-    return isVunCodeFile(fd, version);
 }
 
 // ---- writing ----

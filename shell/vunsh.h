@@ -1,9 +1,9 @@
 // VUNShell: the shell driver, one per process, reachable through
 // `Current_Shell`. It owns what a session needs: the global object table
 // with its root folder, the one code list, the value stacks, the list of
-// compiled sources, the interpreter and the class table. This form holds
-// what the compiler reads of the shell; options, start-up, run buffers and
-// the catalogue come with the command-line constructor.
+// compiled sources, the interpreter and the class table; what the compiler
+// reads of it comes from `CompileContext` (language/compilecontext.h).
+// Options, start-up, run buffers and the catalogue: the other constructor.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "base/collect.h"
 #include "base/vtype.h"
 #include "base/vunstring.h"
+#include "language/compilecontext.h"
 #include "shell/vunstack.h"
 
 class ClassValue;
@@ -27,25 +28,6 @@ class TCollection;
 struct TDateFormatItem;
 struct VunHooks;
 struct CrashView;
-
-// One user prefix: a name, a value the record does not own, and a text.
-struct Prefix {
-    VunString name;
-    Value* value;
-    VunString text;
-};
-
-// The user prefix list: `Prefix` records sorted by name (byte order),
-// duplicates refused; room 10, grows by 5. Owns its records.
-class Prefixes : public TCollection {
-public:
-    Prefixes();
-    ~Prefixes() override;
-
-    void* KeyOf(void* item) override;
-    int Compare(void* key1, void* key2) override;
-    void FreeItem(void* item) override;
-};
 
 // What the shell is doing (`VUNShell::state`).
 enum shellState : int {
@@ -73,20 +55,17 @@ enum class ShellRef : unsigned char {
 // (`VUNShell::switchLink`).
 enum class ShellLink : unsigned char { Commands, Info, Warn, Bug, Error, More };
 
-class VUNShell {
+class VUNShell : public CompileContext {
 public:
-    // Bits of `options`.
+    // Bits of `options` (profiling and strict compilation: `CompileContext`).
     static constexpr unsigned kOptionNoStartup = 0x1;   // "-n"
     static constexpr unsigned kOptionSilent = 0x2;      // "-s", also "-e"
     static constexpr unsigned kOptionNoCommands = 0x4;  // set by no option
     static constexpr unsigned kOptionWeb = 0x8;         // "-w"
     static constexpr unsigned kOptionNoPager = 0x10;    // "-b"
-    static constexpr unsigned kOptionProfile = 0x40;    // profiling on (set by the compiler)
-    static constexpr unsigned kOptionStrict = 0x80;     // strict compilation ("-S")
     static constexpr unsigned kOptionNoCodeLines = 0x100;  // set by no option
     static constexpr unsigned kOptionDebug = 0x200;     // "-d", no effect
     static constexpr unsigned kOptionHelpEarly = 0x400; // "-t"
-    static constexpr int kClassCount = 900;
     static constexpr int kDateFormatRoom = 200;
     static constexpr int kMaxModules = 20;
 
@@ -111,11 +90,6 @@ public:
     VUNShell(const VUNShell&) = delete;
     VUNShell& operator=(const VUNShell&) = delete;
 
-    bool strict() const { return (options & kOptionStrict) != 0; }
-    bool profiling() const { return (options & kOptionProfile) != 0; }
-    void setProfiling(bool on) {
-        options = on ? options | kOptionProfile : options & ~kOptionProfile;
-    }
     // "-s" or "-w": the silent defaults of the switches and `error.action`.
     bool silentDefaults() const { return (options & (kOptionSilent | kOptionWeb)) != 0; }
 
@@ -153,11 +127,6 @@ public:
     void buildInlineHelp();
     // Adds a prefix; false when `name` is present already.
     bool addUserPrefix(const char* name, Value* value, const char* text);
-    // Makes in `to` an alias (flags 13) for every object of `from` whose
-    // name matches one of the wildcards `names`, named like the object and
-    // standing for its full dotted name. Nothing when the two folders are
-    // the same or `names` is empty.
-    void import_symbols(const StringArray& names, FolderValue* from, FolderValue* to);
 
     // ---- start-up, scripts and run buffers (startup.cpp) ----
     // The start-up sequence: the command string, the per-user start-up
@@ -223,23 +192,13 @@ public:
     int& switchLink(ShellLink which);
 
     shellState state = kShellBuilding;
-    // The folders searched for scripts after the usual places, in order;
-    // null when there are none.
-    std::unique_ptr<StringArray> searchPath;
     TDateFormatItem* dateFormat = nullptr;  // kDateFormatRoom items, owned
     int dateFormatCount = 0;
-    unsigned options = 0;
     VunString homeDir;
-    // The process's current directory as last set through the shell.
-    VunString currentDir;
     VunString commandString;
     // The command string came with "-e": the session ends after it, also
     // when its run fails before the "quit" appended to it.
     bool quitAfterCommand = false;
-    // The script named on the command line; "" when none.
-    VunString scriptFile;
-    IndexedVunObjects* objects = nullptr;  // owned
-    VunCode* code = nullptr;               // owned
     VunStack<Value*>* valueStack = nullptr;
     VunStack<Value*>* localStack = nullptr;
     VunStack<Value*>* iteratorStack = nullptr;
@@ -253,18 +212,12 @@ public:
     int exitStatus = 0;
     // "-l": the command history is written to "seslog.vun" at the end.
     bool logSession = false;
-    FolderValue* rootFolder = nullptr;     // one reference
-    FolderValue* currentFolder = nullptr;  // the root at start
-    Prefixes prefixes;
-    Interpreter* interpreter = nullptr;    // owned
     Parser* parser = nullptr;              // owned; the prompt's compiler
 
     // Objects the catalogue registers; null until they are registered. Not
     // owned (the object table holds them).
     Value* delimiterVar = nullptr;
     Value* promptVar = nullptr;
-    Value* errorFormatVar = nullptr;   // error.format
-    Value* errorActionVar = nullptr;   // error.action
     Value* varStringLengthVar = nullptr;
     Value* errorMessageVar = nullptr;
     Value* editorVar = nullptr;
@@ -280,15 +233,9 @@ public:
     int moreLink = 0;
     // Comma-separated names of the compiled-in modules.
     VunString moduleList;
-    Value* deleteCommand = nullptr;
     Value* quitCommand = nullptr;
-    Value* readCommand = nullptr;
-    Value* unixCommand = nullptr;
-    Value* mkdirCommand = nullptr;
     Value* setCommand = nullptr;
-    Value* helpCommand = nullptr;
     Value* writeCommand = nullptr;
-    Value* showCommand = nullptr;
     Value* unixFunction = nullptr;
     Value* execSqlFunction = nullptr;
     Value* outFolder = nullptr;
@@ -302,9 +249,6 @@ public:
     Value* blankValue = nullptr;
     Value* zeroValue = nullptr;
     Value* blankObject = nullptr;
-
-    // The class table: 900 classes by type code, a free entry null.
-    ClassValue** classes = nullptr;
 
 private:
     struct CommandLine;

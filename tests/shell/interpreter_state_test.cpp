@@ -10,6 +10,7 @@
 
 #include "base/collect.h"
 #include "interpreter_fixture.h"
+#include "language/liteparser.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
 #include "values/stringvalues.h"
