@@ -317,10 +317,14 @@ TEST(Array, AnUntypedItemKeepsTheElementTypeOpen) {
         SCOPED_TRACE(way);
         ValueRef array(new ArrayValue(VTUnknown));
         for (Value* v : {null.get(), untyped.get(), number.get()}) {
-            if (way == 0) EXPECT_EQ(array->Insert(v, "", -1, false), 1);
-            if (way == 1) EXPECT_TRUE(array->set_at(array->size(0, -1) + 1, v));
-            if (way == 2) EXPECT_EQ(static_cast<ArrayValue*>(array.get())->appendAssign(v, false, nullptr),
-                                    array.get());
+            if (way == 0) {
+                EXPECT_EQ(array->Insert(v, "", -1, false), 1);
+            } else if (way == 1) {
+                EXPECT_TRUE(array->set_at(array->size(0, -1) + 1, v));
+            } else {
+                EXPECT_EQ(static_cast<ArrayValue*>(array.get())->appendAssign(v, false, nullptr),
+                          array.get());
+            }
         }
         EXPECT_EQ(array->getType(1), VTUnknown);
         ValueRef third = ValueRef::adopt(array->at(3, nullptr));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/hooks.h"
+#include "base/misc.h"
 #include "shell/interpreter.h"
 #include "shell/vuncode.h"
 #include "shell/vuninit.h"

@@ -473,7 +473,9 @@ TEST(VunInTest, LineLongerThanTheCapEndsTheInput) {
         VunString s;
         EXPECT_FALSE(in.readString(s, false, false, row.csv));
         char c = 0;
-        if (row.tooLong) EXPECT_FALSE(in.readChar(c, 1));
+        if (row.tooLong) {
+            EXPECT_FALSE(in.readChar(c, 1));
+        }
     }
 }
 
