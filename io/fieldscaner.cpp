@@ -363,12 +363,46 @@ bool readWhole(const FieldText& field, long& value) {
     return stop == s + text.length() && errno == 0;
 }
 
+// A short decimal ("-12.345": an optional '-', at most 15 digits with at
+// most one point among them, no exponent) as a real: its digits as a whole
+// number and the power of ten to divide by are exact doubles, so the one
+// division is the correctly rounded value that strtod gives too. False for
+// any other form.
+bool readShortDecimal(const char* p, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (end - p > 16) return false;
+    long long digits = 0;
+    int count = 0;
+    int decimals = -1;  // digits after the point; -1 before it
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d < 10) {
+            digits = digits * 10 + d;
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15) return false;
+    const double magnitude =
+        decimals > 0 ? static_cast<double>(digits) / kPowers[decimals] : static_cast<double>(digits);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The whole field read as a real; false when strtod does not take it
 // whole. A finite decimal number is read straight from the bytes (to the
 // same correctly rounded value); infinities, NaNs, hexadecimal forms and
 // numbers beyond the range are read by strtod.
 bool readReal(const FieldText& field, double& value) {
     const char* end = field.data + field.size;
+    if (readShortDecimal(field.data, end, value)) return true;
     const std::from_chars_result got = std::from_chars(field.data, end, value);
     if (got.ec == std::errc() && got.ptr == end && std::isfinite(value)) return true;
     const VunString& text = field.text();
