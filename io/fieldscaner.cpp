@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/datevalues.h"
@@ -41,10 +40,14 @@ void emptyKeepingBuffer(VunString& s) {
         s = "";
 }
 
-// Whether the `n` bytes at `bytes` are `word`, case aside.
-bool isWordNoCase(const char* bytes, int n, const char* word) {
-    return static_cast<size_t>(n) == std::strlen(word) &&
-           strncasecmp(bytes, word, static_cast<size_t>(n)) == 0;
+// Whether the `n` bytes at `bytes` are `word` (lower case), case aside.
+template <int N>
+bool isWordNoCase(const char* bytes, int n, const char (&word)[N]) {
+    if (n != N - 1) return false;
+    for (int i = 0; i < n; ++i) {
+        if (LowcaseChar(bytes[i]) != word[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -374,22 +377,25 @@ bool readShortDecimal(const char* p, const char* end, double& value) {
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
     if (end - p > 16) return false;
+    const char* first = p;
     long long digits = 0;
-    int count = 0;
-    int decimals = -1;  // digits after the point; -1 before it
-    for (; p < end; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d < 10) {
-            digits = digits * 10 + d;
-            ++count;
-            if (decimals >= 0) ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
+    unsigned d = 0;
+    while (p < end && (d = static_cast<unsigned char>(*p) - '0') < 10) {
+        digits = digits * 10 + d;
+        ++p;
     }
-    if (count == 0 || count > 15) return false;
+    int count = static_cast<int>(p - first);
+    int decimals = 0;
+    if (p < end && *p == '.') {
+        const char* point = ++p;
+        while (p < end && (d = static_cast<unsigned char>(*p) - '0') < 10) {
+            digits = digits * 10 + d;
+            ++p;
+        }
+        decimals = static_cast<int>(p - point);
+        count += decimals;
+    }
+    if (p != end || count == 0 || count > 15) return false;
     const double magnitude =
         decimals > 0 ? static_cast<double>(digits) / kPowers[decimals] : static_cast<double>(digits);
     value = negative ? -magnitude : magnitude;
