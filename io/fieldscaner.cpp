@@ -396,8 +396,8 @@ bool readShortDecimal(const char* p, const char* end, double& value) {
         count += decimals;
     }
     if (p != end || count == 0 || count > 15) return false;
-    const double magnitude =
-        decimals > 0 ? static_cast<double>(digits) / kPowers[decimals] : static_cast<double>(digits);
+    const double whole = static_cast<double>(digits);
+    const double magnitude = decimals > 0 ? whole / kPowers[decimals] : whole;
     value = negative ? -magnitude : magnitude;
     return true;
 }
