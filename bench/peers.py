@@ -29,6 +29,13 @@
            whole run's time less the same program's csvread time, and the
            written file, read back here, must give the same row count and
            sum of column a
+  csvparse the csvread file parsed by vun's `read csv` with the header flag
+           and by pandas.read_csv (in the first python3 that has pandas:
+           the one on PATH, else /usr/bin/python3), kernel time only: each
+           program's processor time less that of the same program's empty
+           run (vun_lite with an empty statement, python3 importing pandas
+           and nothing else), medians of alternating runs; both print the
+           row count and the sum of column a
 
 Each task runs in every program that is installed (a missing peer is
 skipped), the results are checked to agree, and the times and the ratios
@@ -275,6 +282,50 @@ def csvwrite_commands(vun, python, path, out):
     return commands
 
 
+def pandas_python(candidates):
+    """The first interpreter of `candidates` that imports pandas, or None."""
+    for path in candidates:
+        if path and os.access(path, os.X_OK) and subprocess.run(
+                [path, "-c", "import pandas"], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL).returncode == 0:
+            return path
+    return None
+
+
+def csvparse_commands(vun, python, path):
+    """The csvparse task: (name, empty run, parsing run) of vun and pandas."""
+    commands = [("vun_lite", [vun, "-n", "-e", ""],
+                 [vun, "-n", "-e", 'read table csv "%s", name="t", header=yes; '
+                  'string(Nof(t["a"])) + " " + string(Sum(t["a"]))' % path])]
+    if python:
+        commands.append(("pandas", [python, "-c", "import pandas"],
+                         [python, "-c", "import pandas\n"
+                          "t = pandas.read_csv(%r)\n"
+                          "print(len(t), int(t['a'].sum()))\n" % path]))
+    return commands
+
+
+def kernel_times(commands, repeat, env):
+    """Per program, the median processor and wall time of its parsing run
+    less the medians of its empty run, the runs of all programs taken in
+    turn `repeat` times (so that a change in the machine's load falls on
+    each alike), and the output of the last parsing run."""
+    samples = {name: ([], [], [], []) for name, _, _ in commands}
+    outputs = {}
+    for _ in range(repeat):
+        for name, empty, parse in commands:
+            empty_wall, empty_cpu, _ = time_run(empty, 1, env)
+            wall, cpu, outputs[name] = time_run(parse, 1, env)
+            for values, value in zip(samples[name], (empty_wall, empty_cpu, wall, cpu)):
+                values.append(value)
+    kernel = {}
+    for name, (empty_wall, empty_cpu, wall, cpu) in samples.items():
+        kernel[name] = (max(statistics.median(wall) - statistics.median(empty_wall), 1e-6),
+                        max(statistics.median(cpu) - statistics.median(empty_cpu), 1e-6),
+                        outputs[name])
+    return kernel
+
+
 def written_csv_sum(path):
     """The row count and the sum of column a of a written CSV file."""
     rows = 0
@@ -389,6 +440,17 @@ def main():
             agrees = "agrees" if back == csv_expected else "DIFFERS: %r %r" % (back, out)
             print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
                 "csvwrite", name, seconds, vun_time / seconds, cpu, vun_cpu / cpu, agrees))
+        pandas = pandas_python([python, "/usr/bin/python3"])
+        if not pandas:
+            print("pandas is not installed: its read_csv is skipped")
+        commands = csvparse_commands(options.vun, pandas, csv_path)
+        kernel = kernel_times(commands, options.repeat, env)
+        vun_time, vun_cpu, _ = kernel["vun_lite"]
+        for name, _, _ in commands:
+            seconds, cpu, out = kernel[name]
+            agrees = "agrees" if same_result(out, csv_expected) else "DIFFERS: %r" % out
+            print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
+                "csvparse", name, seconds, vun_time / seconds, cpu, vun_cpu / cpu, agrees))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     return 0

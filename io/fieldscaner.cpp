@@ -2,11 +2,12 @@
 // to its column.
 #include "io/fieldscaner.h"
 
+#include <charconv>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/datevalues.h"
@@ -39,8 +40,14 @@ void emptyKeepingBuffer(VunString& s) {
         s = "";
 }
 
-bool equalsNoCase(const VunString& text, const char* word) {
-    return !text.isNull() && strcasecmp(text.cs(), word) == 0;
+// Whether the `n` bytes at `bytes` are `word` (lower case), case aside.
+template <int N>
+bool isWordNoCase(const char* bytes, int n, const char (&word)[N]) {
+    if (n != N - 1) return false;
+    for (int i = 0; i < n; ++i) {
+        if (LowcaseChar(bytes[i]) != word[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -56,19 +63,52 @@ FieldScaner::~FieldScaner() = default;
 void FieldScaner::setDelimiter(const char* text) {
     delimiters_ = text;
     std::memset(delimiterSet_, 0, sizeof delimiterSet_);
-    if (text == nullptr) return;
-    for (const char* c = text; *c != '\0'; ++c) delimiterSet_[static_cast<unsigned char>(*c)] = true;
+    if (text != nullptr) {
+        for (const char* c = text; *c != '\0'; ++c)
+            delimiterSet_[static_cast<unsigned char>(*c)] = true;
+    }
+    setStops();
+}
+
+void FieldScaner::setCsvMode(bool on) {
+    csv_ = on;
+    skipLeading_ = !on;
+    setStops();
+}
+
+void FieldScaner::setStops() {
+    std::memcpy(stops_, delimiterSet_, sizeof stops_);
+    for (const unsigned char c : {'\0', '"', '\r', '\n'}) stops_[c] = true;
+    if (!csv_) stops_[static_cast<unsigned char>('\\')] = true;
+}
+
+const VunString& FieldScaner::text() const {
+    if (!copied_) {
+        emptyKeepingBuffer(field_);
+        if (size_ > 0) field_.quickAdd(data_, size_);
+        copied_ = true;
+    }
+    return field_;
 }
 
 void FieldScaner::clearField() {
-    emptyKeepingBuffer(field_);
+    data_ = nullptr;
+    size_ = 0;
+    copied_ = false;
     ready_ = atEnd_ = null_ = nullWord_ = quoted_ = false;
+}
+
+void FieldScaner::startCopy() {
+    emptyKeepingBuffer(field_);
+    copied_ = true;
 }
 
 void FieldScaner::unquote() {
     const int n = field_.length();
     if (n >= 2 && field_[0] == '"' && field_[n - 1] == '"') {
-        field_ = field_.mid(1, n - 2);
+        char* bytes = field_.chars();
+        std::memmove(bytes, bytes + 1, static_cast<size_t>(n - 2));
+        field_.resize(n - 2);
         quoted_ = true;
     }
 }
@@ -103,6 +143,73 @@ bool FieldScaner::takeEscape(bool& inQuotes) {
     return true;
 }
 
+void FieldScaner::scanSpecial(const char* start) {
+    bool inQuotes = false;
+    bool ended = false;
+    while (!ended && *pos_ != '\0') {
+        // The run of plain characters in one step.
+        const char* run = pos_;
+        while (*pos_ != '\0' && *pos_ != '"' && *pos_ != '\\' && !isLineBreak(*pos_) &&
+               (inQuotes || !isDelimiter(*pos_)))
+            ++pos_;
+        if (pos_ > run) field_.quickAdd(run, static_cast<int>(pos_ - run));
+        const char c = *pos_;
+        if (c == '\0') break;
+        if (c == '"') {
+            ++pos_;
+            if (!inQuotes) {
+                // In the CSV mode only a quote that starts the field
+                // opens a section; elsewhere it is a plain character.
+                inQuotes = !csv_ || pos_ - 1 == start;
+                field_.append(c);
+            } else if (csv_ && *pos_ == '"') {
+                field_.append(c);  // a doubled quote is one quote character
+                ++pos_;
+            } else {
+                inQuotes = false;
+                field_.append(c);
+            }
+        } else if (c == '\\' && !csv_) {
+            ++pos_;
+            ended = !takeEscape(inQuotes);
+        } else if (c == '\\') {
+            field_.append(c);
+            ++pos_;
+        } else if (isLineBreak(c)) {
+            if (csv_ && inQuotes) {
+                field_.append(c);
+                ++pos_;
+            } else if (inQuotes) {
+                inQuotes = false;  // the section ends, the break is not kept
+                ++pos_;
+            } else if (!csv_) {
+                ended = true;
+            } else {
+                field_.append(c);
+                ++pos_;
+            }
+        } else {
+            break;  // a delimiter outside quotes
+        }
+    }
+}
+
+void FieldScaner::finishField() {
+    if (!csv_) {
+        int n = size_;
+        while (n > 0 && isBlankOrTab(data_[n - 1])) --n;
+        if (copied_ && n < field_.length()) field_.resize(n);
+        size_ = n;
+        if (isWordNoCase(data_, size_, "null")) null_ = nullWord_ = true;
+    } else if (isWordNoCase(data_, size_, "nan")) {
+        null_ = true;
+    }
+    if (copied_) {
+        unquote();
+        useCopy();
+    }
+}
+
 bool FieldScaner::next() {
     clearField();
     if (pos_ == nullptr) return false;
@@ -117,64 +224,22 @@ bool FieldScaner::next() {
     if (isDelimiter(*pos_) || (csv_ && *pos_ == '\0')) {
         null_ = nullWord_ = true;
     } else {
-        bool inQuotes = false;
-        bool ended = false;
+        // Most fields are one run of plain characters up to a delimiter or
+        // the end: they stay in the line. Any other stop takes the general
+        // scan, which builds the field in the copy.
         const char* start = pos_;
-        while (!ended && *pos_ != '\0') {
-            // The run of plain characters in one step.
-            const char* run = pos_;
-            while (*pos_ != '\0' && *pos_ != '"' && *pos_ != '\\' && !isLineBreak(*pos_) &&
-                   (inQuotes || !isDelimiter(*pos_)))
-                ++pos_;
-            if (pos_ > run) field_.quickAdd(run, static_cast<int>(pos_ - run));
-            const char c = *pos_;
-            if (c == '\0') break;
-            if (c == '"') {
-                ++pos_;
-                if (!inQuotes) {
-                    // In the CSV mode only a quote that starts the field
-                    // opens a section; elsewhere it is a plain character.
-                    inQuotes = !csv_ || pos_ - 1 == start;
-                    field_.append(c);
-                } else if (csv_ && *pos_ == '"') {
-                    field_.append(c);  // a doubled quote is one quote character
-                    ++pos_;
-                } else {
-                    inQuotes = false;
-                    field_.append(c);
-                }
-            } else if (c == '\\' && !csv_) {
-                ++pos_;
-                ended = !takeEscape(inQuotes);
-            } else if (c == '\\') {
-                field_.append(c);
-                ++pos_;
-            } else if (isLineBreak(c)) {
-                if (csv_ && inQuotes) {
-                    field_.append(c);
-                    ++pos_;
-                } else if (inQuotes) {
-                    inQuotes = false;  // the section ends, the break is not kept
-                    ++pos_;
-                } else if (!csv_) {
-                    ended = true;
-                } else {
-                    field_.append(c);
-                    ++pos_;
-                }
-            } else {
-                break;  // a delimiter outside quotes
-            }
+        while (!stops_[static_cast<unsigned char>(*pos_)]) ++pos_;
+        const char stop = *pos_;
+        if (stop != '\0' && !isDelimiter(stop) && (csv_ || !isLineBreak(stop))) {
+            startCopy();
+            if (pos_ > start) field_.quickAdd(start, static_cast<int>(pos_ - start));
+            scanSpecial(start);
+            useCopy();
+        } else {
+            data_ = start;
+            size_ = static_cast<int>(pos_ - start);
         }
-        if (!csv_) {
-            int n = field_.length();
-            while (n > 0 && isBlankOrTab(field_[n - 1])) --n;
-            if (n < field_.length()) field_.resize(n);
-            if (equalsNoCase(field_, "null")) null_ = nullWord_ = true;
-        } else if (equalsNoCase(field_, "nan")) {
-            null_ = true;
-        }
-        unquote();
+        finishField();
     }
     ready_ = true;
     atEnd_ = *pos_ == '\0';
@@ -229,13 +294,15 @@ bool RegexpFieldScaner::next() {
         }
         searchFrom = at + 1;
     }
-    field_.quickAdd(start, fieldEnd);
+    startCopy();
+    if (fieldEnd > 0) field_.quickAdd(start, fieldEnd);
     pos_ = start + resume;
-    if (equalsNoCase(field_, "nan")) {
+    if (isWordNoCase(field_.cs(), field_.length(), "nan")) {
         null_ = true;
     } else {
         unquote();
     }
+    useCopy();
     ready_ = true;
     atEnd_ = *pos_ == '\0';
     return true;
@@ -264,19 +331,103 @@ VType columnType(BaseArrayValue* column) {
 
 enum class Fit { Appended, Convert };
 
-Fit appendTyped(BaseArrayValue* column, const VunString& text, bool nullWord, bool null,
-                Interpreter* I) {
+// One field as the append sees it: its bytes, its null flags, and its text
+// as a string, which a scanner makes only when it is asked for.
+struct FieldText {
+    const char* data;
+    int size;
+    bool nullWord;
+    bool null;
+    const VunString* given;        // the caller's string, or null
+    const FieldScaner* scanner;    // else the scanner holding the field
+
+    const VunString& text() const { return given != nullptr ? *given : scanner->text(); }
+    // The field as a string cell: the caller's string is shared, a
+    // scanner's bytes are copied once.
+    VunString cell() const {
+        if (given != nullptr) return given->isNull() ? VunString("") : *given;
+        return VunString(data, size);
+    }
+};
+
+// The whole field read as a decimal integer; false when it is not one or
+// does not fit a long. A plain form (an optional '-' and digits) is read
+// straight from the bytes; other forms strtol takes (blanks, '+') are read
+// by it.
+bool readWhole(const FieldText& field, long& value) {
+    const char* end = field.data + field.size;
+    const std::from_chars_result got = std::from_chars(field.data, end, value);
+    if (got.ec == std::errc() && got.ptr == end) return true;
+    const VunString& text = field.text();
+    const char* s = text.cs();
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtol(s, &stop, 10);
+    return stop == s + text.length() && errno == 0;
+}
+
+// A short decimal ("-12.345": an optional '-', at most 15 digits with at
+// most one point among them, no exponent) as a real: its digits as a whole
+// number and the power of ten to divide by are exact doubles, so the one
+// division is the correctly rounded value that strtod gives too. False for
+// any other form.
+bool readShortDecimal(const char* p, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (end - p > 16) return false;
+    const char* first = p;
+    long long digits = 0;
+    unsigned d = 0;
+    while (p < end && (d = static_cast<unsigned char>(*p) - '0') < 10) {
+        digits = digits * 10 + d;
+        ++p;
+    }
+    int count = static_cast<int>(p - first);
+    int decimals = 0;
+    if (p < end && *p == '.') {
+        const char* point = ++p;
+        while (p < end && (d = static_cast<unsigned char>(*p) - '0') < 10) {
+            digits = digits * 10 + d;
+            ++p;
+        }
+        decimals = static_cast<int>(p - point);
+        count += decimals;
+    }
+    if (p != end || count == 0 || count > 15) return false;
+    const double whole = static_cast<double>(digits);
+    const double magnitude = decimals > 0 ? whole / kPowers[decimals] : whole;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// The whole field read as a real; false when strtod does not take it
+// whole. A finite decimal number is read straight from the bytes (to the
+// same correctly rounded value); infinities, NaNs, hexadecimal forms and
+// numbers beyond the range are read by strtod.
+bool readReal(const FieldText& field, double& value) {
+    const char* end = field.data + field.size;
+    if (readShortDecimal(field.data, end, value)) return true;
+    const std::from_chars_result got = std::from_chars(field.data, end, value);
+    if (got.ec == std::errc() && got.ptr == end && std::isfinite(value)) return true;
+    const VunString& text = field.text();
+    const char* s = text.cs();
+    char* stop = nullptr;
+    value = std::strtod(s, &stop);
+    return stop == s + text.length();
+}
+
+Fit appendTyped(BaseArrayValue* column, const FieldText& field, Interpreter* I) {
     const VType type = columnType(column);
-    if (type != VTString && (nullWord || null)) {
+    if (type != VTString && (field.nullWord || field.null)) {
         column->appendNull();
         return Fit::Appended;
     }
-    const char* s = text.isNull() ? "" : text.cs();
-    char* end = nullptr;
     switch (type) {
         case VTDate: {
             Tdatetime date{};
-            if (!parseCurrentDate(s, &date, I)) {
+            if (!parseCurrentDate(field.text().cs(), &date, I)) {
                 column->appendNull();
                 return Fit::Appended;
             }
@@ -286,9 +437,8 @@ Fit appendTyped(BaseArrayValue* column, const VunString& text, bool nullWord, bo
         }
         case VTLong:
         case VTInteger: {
-            errno = 0;
-            const long value = std::strtol(s, &end, 10);
-            if (*s == '\0' || end != s + text.length() || errno != 0) return Fit::Convert;
+            long value = 0;
+            if (field.size == 0 || !readWhole(field, value)) return Fit::Convert;
             if (type == VTLong) {
                 ValueRef item(new BigIntValue(value));
                 column->Insert(item.get(), "", -1, false);
@@ -300,36 +450,34 @@ Fit appendTyped(BaseArrayValue* column, const VunString& text, bool nullWord, bo
             return Fit::Appended;
         }
         case VTReal: {
-            const double value = std::strtod(s, &end);
-            if (*s == '\0' || end != s + text.length()) return Fit::Convert;
+            double value = 0;
+            if (field.size == 0 || !readReal(field, value)) return Fit::Convert;
             static_cast<RarrayValue*>(column)->appendItem(value);
             return Fit::Appended;
         }
         default:
             break;
     }
-    if (nullWord || (null && column->size(0, -1) == 0)) {
+    if (field.nullWord || (field.null && column->size(0, -1) == 0)) {
         column->appendNull();
     } else if (column->type() == VTSarray) {
-        static_cast<SarrayValue*>(column)->appendItem(text.isNull() ? VunString("") : text);
+        static_cast<SarrayValue*>(column)->appendItem(field.cell());
     } else {
-        ValueRef item(new StringValue(text.isNull() ? VunString("") : text));
+        ValueRef item(new StringValue(field.cell()));
         column->Insert(item.get(), "", -1, false);
     }
     return Fit::Appended;
 }
 
-}  // namespace
-
-void appendField(int k, const VunString& text, bool nullWord, bool null, Array<VType>& types,
-                 Array<BaseArrayValue*>& columns, Interpreter* I) {
-    // Each conversion moves the column further along integer, 64-bit, real,
-    // string, which takes every text: the loop ends within a few rounds.
+// Each conversion moves the column further along integer, 64-bit, real,
+// string, which takes every text: the loop ends within a few rounds.
+void appendText(int k, const FieldText& field, Array<VType>& types,
+                Array<BaseArrayValue*>& columns, Interpreter* I) {
     for (int round = 0; round < 4; ++round) {
         BaseArrayValue* column = columns.data[k];
-        if (appendTyped(column, text, nullWord, null, I) == Fit::Appended) return;
+        if (appendTyped(column, field, I) == Fit::Appended) return;
         const VType now = columnType(column);
-        VType target = guessType(text, false, I);
+        VType target = guessType(field.text(), false, I);
         // A text the guessed type cannot take either (a whole number beyond
         // 64 bits) makes the column a string column, so the loop ends.
         if (target == now || (now == VTReal && target != VTString)) target = VTString;
@@ -338,4 +486,19 @@ void appendField(int k, const VunString& text, bool nullWord, bool null, Array<V
         if (k < types.size) types.data[k] = target;
     }
     columns.data[k]->appendNull();
+}
+
+}  // namespace
+
+void appendField(int k, const FieldScaner& scanner, Array<VType>& types,
+                 Array<BaseArrayValue*>& columns, Interpreter* I) {
+    const FieldText field{scanner.data(), scanner.size(), scanner.isNullWord(), scanner.isNull(),
+                          nullptr, &scanner};
+    appendText(k, field, types, columns, I);
+}
+
+void appendField(int k, const VunString& text, bool nullWord, bool null, Array<VType>& types,
+                 Array<BaseArrayValue*>& columns, Interpreter* I) {
+    const FieldText field{text.cs(), text.length(), nullWord, null, &text, nullptr};
+    appendText(k, field, types, columns, I);
 }

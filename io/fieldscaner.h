@@ -34,29 +34,53 @@ public:
     // The CSV mode: no skipping of leading delimiters or white space, a
     // quote opens a section only at the field's start, doubled quotes,
     // "nan" a null, exactly one delimiter passed over after a field.
-    void setCsvMode(bool on) {
-        csv_ = on;
-        skipLeading_ = !on;
-    }
+    void setCsvMode(bool on);
     bool csvMode() const { return csv_; }
 
-    const VunString& text() const { return field_; }
+    // The field text. A plain field (no quote, escape or kept line break)
+    // is not copied out of the line by `next`; the first call copies it.
+    const VunString& text() const;
+    // The field's bytes without a copy (not terminated): they stay valid
+    // until the next `next` or `setLine`, and while the line lives.
+    const char* data() const { return data_; }
+    int size() const { return size_; }
     bool isNull() const { return null_; }
     bool isNullWord() const { return nullWord_; }
     bool isQuoted() const { return quoted_; }
     bool atEnd() const { return atEnd_; }
 
 protected:
-    // Clears the field text (keeping its buffer) and the flags.
+    // Clears the field and the flags.
     void clearField();
-    // Removes one pair of enclosing double quotes and sets the quoted flag.
+    // Empties the field copy, keeping its buffer, for the general scan to
+    // fill.
+    void startCopy();
+    // Makes the field copy the field's bytes.
+    void useCopy() {
+        data_ = field_.cs();
+        size_ = field_.length();
+        copied_ = true;
+    }
+    // Removes one pair of enclosing double quotes from the field copy and
+    // sets the quoted flag.
     void unquote();
     bool isDelimiter(char c) const { return delimiterSet_[static_cast<unsigned char>(c)]; }
+    // Sets `stops_` from the delimiters and the mode.
+    void setStops();
 
     const char* pos_;
     const char* delimiters_ = nullptr;
     bool delimiterSet_[256] = {};
-    VunString field_;
+    // The characters that end a run of plain field characters outside
+    // quotes: the delimiters, the line end, NUL, the double quote and,
+    // outside the CSV mode, the backslash.
+    bool stops_[256] = {};
+    // The field is `size_` bytes at `data_`: in the line, or the copy in
+    // `field_` once `copied_`.
+    const char* data_ = nullptr;
+    int size_ = 0;
+    mutable VunString field_;
+    mutable bool copied_ = false;
     bool ready_ = false;
     bool atEnd_ = false;
     bool null_ = false;
@@ -69,6 +93,13 @@ private:
     // The backslash escape at `pos_` (just after the backslash), appended
     // to the field; false when it ends the field or its quoted section.
     bool takeEscape(bool& inQuotes);
+    // The rest of a field whose quote, escape or line break at `pos_`
+    // needs the character-by-character scan; `start` is the field's first
+    // character, and the copy holds the characters before `pos_`.
+    void scanSpecial(const char* start);
+    // The trailing blanks trimmed, the null word or "nan" flagged, the
+    // enclosing quotes of a copied field removed.
+    void finishField();
 };
 
 class RegexpFieldScaner : public FieldScaner {
@@ -89,6 +120,11 @@ private:
     VunRegex* regex_ = nullptr;  // owned
 };
 
+// Appends the current field of `scanner` (its text and null flags) to
+// column `k`, as the form below does; a numeric field is read straight from
+// the scanner's bytes, and only a string cell is copied into a string.
+void appendField(int k, const FieldScaner& scanner, Array<VType>& types,
+                 Array<BaseArrayValue*>& columns, Interpreter* I);
 // Appends the field `text` to column `k` of `columns` by the column's
 // element type. `nullWord` (the word null, an empty CSV field) gives a null
 // in every column; `null` a null in numeric and date columns and in a

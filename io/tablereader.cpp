@@ -82,8 +82,9 @@ public:
     // listed type, else the guess of the field). Too many fields abandon
     // the read after the message.
     void appendLine(FieldScaner& scanner, bool first, int lineNumber) {
+        // The fields that are kept fill the columns in order, so the
+        // columns from `filled` on got none.
         int filled = 0;
-        std::vector<bool> got(static_cast<size_t>(count()), false);
         for (int j = 0; scanner.next(); ++j) {
             const int k = columnOf(j);
             if (k < 0 && hasList()) {
@@ -101,19 +102,14 @@ public:
                                      ? listed
                                      : guessType(scanner.text(), scanner.isQuoted(), I_);
                 Array<VType> asText(0);
-                appendField(k, scanner.text(), scanner.isNullWord(), scanner.isNull(), asText,
-                            columns_, I_);
+                appendField(k, scanner, asText, columns_, I_);
             } else {
-                appendField(k, scanner.text(), scanner.isNullWord(), scanner.isNull(), types_,
-                            columns_, I_);
+                appendField(k, scanner, types_, columns_, I_);
             }
-            got[static_cast<size_t>(k)] = true;
             ++filled;
             if (scanner.csvMode() && scanner.atEnd()) break;
         }
-        for (int k = 0; k < count(); ++k) {
-            if (!got[static_cast<size_t>(k)]) columns_.data[k]->appendNull();
-        }
+        for (int k = filled; k < count(); ++k) columns_.data[k]->appendNull();
         if (first) convertColumns(types_, columns_, I_, -1);
     }
 

@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +243,10 @@ std::vector<Field> scan(FieldScaner& scanner, const char* line) {
     std::vector<Field> fields;
     scanner.setLine(line);
     while (scanner.next()) {
+        // The bytes read in place are the text.
+        const std::string bytes =
+            scanner.size() > 0 ? std::string(scanner.data(), size_t(scanner.size())) : "";
+        EXPECT_EQ(bytes, textOf(scanner.text()));
         fields.push_back({textOf(scanner.text()), scanner.isNull(), scanner.isQuoted()});
         if (scanner.csvMode() && scanner.atEnd()) break;
         if (fields.size() > 50) break;
@@ -336,6 +342,50 @@ TEST_F(TextReadersTest, AppendFieldPromotes) {
 }
 
 // ---- tables and matrices ----
+
+// A number field of a CSV table is the value strtod (a real column) or
+// strtol (an integer column) gives for its text, whichever way it is
+// written; a text neither takes whole makes the column one of strings.
+TEST_F(TextReadersTest, CsvNumberFieldsReadAsTheCLibraryReadsThem) {
+    const char* reals[] = {
+        "2.5", "-0.0", "0", "-7", "5.", ".5", "123456789012345", "0.123456789012345",
+        "1234567890123456", "0.1234567890123456", "9007199254740993", "1.7976931348623157e308",
+        "+2.5", " 3.25", "0x1p3", "1e400", "-1e400", "1e-400", "4.9e-324",
+        "2.2250738585072011e-308", ".5e1", "inf", "-Infinity", "1E5",
+        "0.1000000000000000055511151231257827021181583404541015625",
+    };
+    for (const char* text : reals) {
+        SCOPED_TRACE(text);
+        auto* table = new TableValue();
+        ValueRef hold(table);
+        ASSERT_TRUE(read(table, std::string("x\n1.5\n") + text + "\n", false, 7, true, ","));
+        BaseArrayValue* column = table->AtCol(1);
+        ASSERT_EQ(column->type(), VTRarray);
+        const double expected = std::strtod(text, nullptr);
+        const double got = static_cast<RarrayValue*>(column)->item(1);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " vs " << expected;
+    }
+    struct Whole {
+        const char* text;
+        VType type;
+    } wholes[] = {
+        {"-12", VTIarray}, {"+12", VTIarray}, {" 12", VTIarray}, {"2147483647", VTIarray},
+        {"2147483648", VTArray}, {"-9223372036854775808", VTArray},
+        {"99999999999999999999", VTSarray}, {"12x", VTSarray}, {"1.5", VTRarray},
+    };
+    for (const Whole& row : wholes) {
+        SCOPED_TRACE(row.text);
+        auto* table = new TableValue();
+        ValueRef hold(table);
+        ASSERT_TRUE(read(table, std::string("x\n1\n") + row.text + "\n", false, 7, true, ","));
+        BaseArrayValue* column = table->AtCol(1);
+        ASSERT_EQ(column->type(), row.type);
+        if (row.type == VTIarray) {
+            EXPECT_EQ(static_cast<IarrayValue*>(column)->item(1),
+                      std::strtol(row.text, nullptr, 10));
+        }
+    }
+}
 
 TEST_F(TextReadersTest, TableColumnCountMessage) {
     ValueRef table(new TableValue());
