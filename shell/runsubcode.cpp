@@ -105,6 +105,12 @@ inline Number numberKind(const Value* v) {
 
 inline bool isWholeNumber(Number n) { return n == Number::Int || n == Number::Long; }
 
+// The number of a whole-number operand whose kind is known.
+inline long wholeNumber(const Value* v, Number kind) {
+    if (kind == Number::Long) return static_cast<const BigIntValue*>(v)->value();
+    return plainInt(v);
+}
+
 // `+`, `-` and the comparisons on two numbers that are not both plain
 // integers (or whose plain sum overflows), computed exactly as the integer
 // and real operators compute them: a sum or difference with a 64-bit
@@ -117,8 +123,8 @@ Value* numberResult(int op, Value* left, Value* right) {
     const Number r = numberKind(right);
     if (l == Number::Other || r == Number::Other) return nullptr;
     if (isWholeNumber(l) && isWholeNumber(r)) {
-        const long a = integerOperand(left);
-        const long b = integerOperand(right);
+        const long a = wholeNumber(left, l);
+        const long b = wholeNumber(right, r);
         const bool wide = l == Number::Long || r == Number::Long;
         switch (op) {
         case OcAdd:
@@ -327,13 +333,29 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 // path whose operands do not fit it, goes on to the general switch.
 int Interpreter::runLoop(RunFrame& frame, int& current) {
     VunStack<Value*>* const stack = valueStack;
+    // The inline cases count instructions in `ip` and read the code list
+    // through `items` and `size`, held in registers: they append nothing and
+    // call nothing that reads `pc`. `pc` is set from `ip` before anything
+    // else runs and before every return.
+    int ip = pc;
     const auto pushHere = [&](Value* v) {
         if (stack->count >= stack->capacity) {
-            cursor = &code->items[pc];
+            pc = ip;
+            cursor = &code->items[ip];
             throw EStackOverflow();
         }
         stack->items[stack->count++] = v;
         v->addRef();
+    };
+    // `replaceOperands` in the loop's own registers.
+    const auto replaceTop = [&](Value* result) {
+        Value* right = stack->items[--stack->count];
+        Value*& top = stack->items[stack->count - 1];
+        Value* left = top;
+        top = result;
+        result->addRef();
+        left->release();
+        right->release();
     };
     // The end of a run on the stop flag, as the loop's head would make it.
     const auto stopped = [&] {
@@ -349,177 +371,198 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
     };
     // An interrupt ends the run at a backward jump, so that a loop made only
     // of the inline cases stops too: one flag load, taken only on a jump back.
-    const auto interruptedBack = [&](int from) { return pc <= from && sigQuit != 0; };
+    const auto interruptedBack = [&](int from) { return ip <= from && sigQuit != 0; };
+    const auto stoppedAt = [&] {
+        pc = ip;
+        return stopped();
+    };
     const auto belowBase = [&] {
+        pc = ip;
         cursor = &code->items[pc];
         vun_wrer("damaged code: too few values on the value stack\n");
         return 0;
     };
     if (stopFlag) return stopped();
     for (;;) {
-        if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) {
-            cursor = nullptr;
-            return 1;
-        }
-        current = pc;
-        VunInstr* instr = code->at(pc);
-        if (instr->kind != BcOperation) {
-            if (instr->kind == BcPushOperand) {
-                if ((instr->flags & VunInstr::kUnlink) == 0) {
-                    pushHere(instr->operand);
-                    ++pc;
-                    continue;
-                }
-            } else if (instr->kind == BcPushValue || instr->kind == BcPushVariable) {
-                if (Value* v = plainHeldValue(this, instr)) {
-                    pushHere(v);
-                    ++pc;
-                    continue;
-                }
+        void* const* const items = code->items;
+        const unsigned size = static_cast<unsigned>(code->count);
+        ip = pc;
+        VunInstr* instr;
+        for (;;) {
+            if (static_cast<unsigned>(ip) >= size) {
+                pc = ip;
+                cursor = nullptr;
+                return 1;
             }
-        } else {
-            // The verifier keeps code read from files balanced; code that
-            // would still take values the stack does not hold is stopped.
-            if (stack->count < opNeeds(instr->opCode)) return belowBase();
-            switch (instr->opCode) {
-            // ---- operators on numbers ----
-            case OcEq:
-                if (stack->items[stack->count - 1] == stack->items[stack->count - 2]) {
-                    replaceOperands(sharedLogical(true));
-                    ++pc;
-                    continue;
+            current = ip;
+            instr = static_cast<VunInstr*>(items[ip]);
+            if (instr->kind != BcOperation) {
+                if (instr->kind == BcPushOperand) {
+                    if ((instr->flags & VunInstr::kUnlink) == 0) {
+                        pushHere(instr->operand);
+                        ++ip;
+                        continue;
+                    }
+                } else if (instr->kind == BcPushValue || instr->kind == BcPushVariable) {
+                    if (Value* v = plainHeldValue(this, instr)) {
+                        pushHere(v);
+                        ++ip;
+                        continue;
+                    }
                 }
-                [[fallthrough]];
-            case OcAdd:
-            case OcSub:
-            case OcBitAnd:
-            case OcBitOr:
-            case OcShl:
-            case OcShr:
-            case OcLs:
-            case OcGt:
-            case OcLse:
-            case OcGte:
-            case OcNeq: {
-                const int opCode = instr->opCode;
-                Value* right = stack->items[stack->count - 1];
-                Value* left = stack->items[stack->count - 2];
-                long number;
-                bool logical;
-                if (isPlainInt(left) && isPlainInt(right) &&
-                    fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
-                    replaceOperands(logical ? sharedLogical(number != 0)
-                                            : intResult(static_cast<int>(number)));
-                    ++pc;
-                    continue;
+            } else {
+                // The verifier keeps code read from files balanced; code that
+                // would still take values the stack does not hold is stopped.
+                if (stack->count < opNeeds(instr->opCode)) return belowBase();
+                switch (instr->opCode) {
+                // ---- operators on numbers ----
+                case OcEq:
+                    if (stack->items[stack->count - 1] == stack->items[stack->count - 2]) {
+                        replaceTop(sharedLogical(true));
+                        ++ip;
+                        continue;
+                    }
+                    [[fallthrough]];
+                case OcAdd:
+                case OcSub:
+                case OcBitAnd:
+                case OcBitOr:
+                case OcShl:
+                case OcShr:
+                case OcLs:
+                case OcGt:
+                case OcLse:
+                case OcGte:
+                case OcNeq: {
+                    const int opCode = instr->opCode;
+                    Value* right = stack->items[stack->count - 1];
+                    Value* left = stack->items[stack->count - 2];
+                    long number;
+                    bool logical;
+                    if (isPlainInt(left) && isPlainInt(right) &&
+                        fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
+                        replaceTop(logical ? sharedLogical(number != 0)
+                                                : intResult(static_cast<int>(number)));
+                        ++ip;
+                        continue;
+                    }
+                    if (Value* result = numberResult(opCode, left, right)) {
+                        replaceTop(result);
+                        ++ip;
+                        continue;
+                    }
+                    break;
                 }
-                if (Value* result = numberResult(opCode, left, right)) {
-                    replaceOperands(result);
-                    ++pc;
-                    continue;
-                }
-                break;
-            }
-            case OcCondEq:
-            case OcCondLs:
-            case OcCondGt:
-            case OcCondLse:
-            case OcCondGte: {
-                Value* right = stack->items[stack->count - 1];
-                Value* left = stack->items[stack->count - 2];
-                if (isWholeNumber(numberKind(left)) && isWholeNumber(numberKind(right))) {
-                    condition = fastCondition(instr->opCode, integerOperand(left),
-                                              integerOperand(right));
+                case OcCondEq:
+                case OcCondLs:
+                case OcCondGt:
+                case OcCondLse:
+                case OcCondGte: {
+                    Value* right = stack->items[stack->count - 1];
+                    Value* left = stack->items[stack->count - 2];
+                    if (isPlainInt(left) && isPlainInt(right)) {
+                        condition = fastCondition(instr->opCode, plainInt(left), plainInt(right));
+                    } else if (isWholeNumber(numberKind(left)) &&
+                               isWholeNumber(numberKind(right))) {
+                        condition = fastCondition(instr->opCode, integerOperand(left),
+                                                  integerOperand(right));
+                    } else {
+                        break;
+                    }
                     stack->count -= 2;
                     left->release();
                     right->release();
-                    ++pc;
+                    ++ip;
                     continue;
                 }
-                break;
-            }
 
-            // ---- jumps ----
-            case OcJump:
-                pc = instr->arg;
-                if (interruptedBack(current) || budgetEnds()) return stopped();
-                continue;
-            case OcPopJumpIfTrue:
-            case OcPopJumpIfFalse: {
-                Value* v = stack->top();
-                if (!isNumberOrLogical(v)) break;
-                const bool jump = (integerOperand(v) != 0) == (instr->opCode == OcPopJumpIfTrue);
-                --stack->count;
-                v->release();
-                pc = jump ? instr->arg : pc + 1;
-                if (interruptedBack(current) || budgetEnds()) return stopped();
-                continue;
-            }
-            case OcJumpIfTrue:
-            case OcJumpIfFalse:
-                pc = topSays(stack->top(), instr->opCode == OcJumpIfTrue) ? instr->arg : pc + 1;
-                if (interruptedBack(current)) return stopped();
-                continue;
-            case OcJumpIfCond:
-                pc = condition ? instr->arg : pc + 1;
-                if (interruptedBack(current)) return stopped();
-                continue;
-            case OcJumpIfNotCond:
-                pc = condition ? pc + 1 : instr->arg;
-                if (interruptedBack(current)) return stopped();
-                continue;
-
-            // ---- no operations ----
-            case OcNop102:
-            case OcNop:
-            case OcNop120:
-            case OcNop121:
-                ++pc;
-                continue;
-
-            // ---- a number into a global variable, the counting step ----
-            case OcAssign: {
-                Value* value = stack->items[stack->count - 1];
-                Value* target = stack->items[stack->count - 2];
-                if (target->type() == VTGlobalVariable &&
-                    static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
-                    stack->count -= 2;
-                    target->release();
-                    value->release();
-                    ++pc;
+                // ---- jumps ----
+                case OcJump:
+                    ip = instr->arg;
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                     continue;
-                }
-                break;
-            }
-            case OcAssignIfUnknown: {
-                // A parameter's default is not wanted once the parameter has a
-                // value of a known type.
-                Value* target = stack->items[stack->count - 2];
-                Value* now = directValue(this, target);
-                if (now != nullptr && now->type() != VTUnknown) {
-                    Value* value = stack->items[stack->count - 1];
-                    stack->count -= 2;
-                    target->release();
-                    value->release();
-                    ++pc;
-                    continue;
-                }
-                break;
-            }
-            case OcLoopStep: {
-                Value* var = stack->top();
-                if (stepPlainCounter(var)) {
+                case OcPopJumpIfTrue:
+                case OcPopJumpIfFalse: {
+                    Value* v = stack->top();
+                    if (!isNumberOrLogical(v)) break;
+                    const bool jump =
+                        (integerOperand(v) != 0) == (instr->opCode == OcPopJumpIfTrue);
                     --stack->count;
-                    var->release();
-                    ++pc;
+                    v->release();
+                    ip = jump ? instr->arg : ip + 1;
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                     continue;
                 }
-                break;
+                case OcJumpIfTrue:
+                case OcJumpIfFalse:
+                    ip = topSays(stack->top(), instr->opCode == OcJumpIfTrue) ? instr->arg : ip + 1;
+                    if (interruptedBack(current)) return stoppedAt();
+                    continue;
+                case OcJumpIfCond:
+                    ip = condition ? instr->arg : ip + 1;
+                    if (interruptedBack(current)) return stoppedAt();
+                    continue;
+                case OcJumpIfNotCond:
+                    ip = condition ? ip + 1 : instr->arg;
+                    if (interruptedBack(current)) return stoppedAt();
+                    continue;
+
+                // ---- no operations ----
+                case OcNop102:
+                case OcNop:
+                case OcNop120:
+                case OcNop121:
+                    ++ip;
+                    continue;
+
+                // ---- a number into a global variable, the counting step ----
+                case OcAssign: {
+                    Value* value = stack->items[stack->count - 1];
+                    Value* target = stack->items[stack->count - 2];
+                    if (target->type() == VTGlobalVariable &&
+                        static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
+                        stack->count -= 2;
+                        target->release();
+                        value->release();
+                        ++ip;
+                        continue;
+                    }
+                    break;
+                }
+                case OcAssignIfUnknown: {
+                    // A parameter's default is not wanted once the parameter has a
+                    // value of a known type.
+                    Value* target = stack->items[stack->count - 2];
+                    Value* now = directValue(this, target);
+                    if (now != nullptr && now->type() != VTUnknown) {
+                        Value* value = stack->items[stack->count - 1];
+                        stack->count -= 2;
+                        target->release();
+                        value->release();
+                        ++ip;
+                        continue;
+                    }
+                    break;
+                }
+                case OcLoopStep: {
+                    Value* var = stack->top();
+                    if (stepPlainCounter(var)) {
+                        --stack->count;
+                        var->release();
+                        ++ip;
+                        continue;
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
             }
-            default:
-                break;
-            }
+
+            // A fast path that does not fit goes on to the general switch.
+            break;
         }
+        pc = ip;
 
         if (stopFlag) return stopped();
         cursor = &code->items[pc];
