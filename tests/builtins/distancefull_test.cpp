@@ -162,7 +162,8 @@ TEST(DistanceFull, EveryCellOnceAroundTheBlockEdges) {
         const ValueRef points = reals(v);
         const URefPointer<VectorSet> set = setOf(points);
         Rows want(n);
-        ASSERT_TRUE(fillDissMatrixUpper(set.ptr(), want.pointers.data(), nullptr, NumVector<int>()));
+        ASSERT_TRUE(
+            fillDissMatrixUpper(set.ptr(), want.pointers.data(), nullptr, NumVector<int>()));
         const ValueRef got(fullDistanceMatrix(set.ptr()));
         const FloatMatrix& m = static_cast<MatrixValue*>(got.get())->floatMatrix();
         ASSERT_EQ(m.sizeRow, n);
