@@ -109,6 +109,17 @@ Value* RarrayValue::makeCopy() {
     return copy;
 }
 
+RarrayValue* RarrayValue::copyForWrite(int fresh) {
+    const int n = elements->size;
+    if (fresh >= n) fresh = n;
+    if (fresh < 0) fresh = 0;
+    auto* block = new double[size_t(n > 0 ? n : 0)];
+    for (int i = fresh; i < n; ++i) block[i] = elements->data[i];
+    auto* copy = new RarrayValue(block, n, true, kOrdinaryFlags);
+    copyArrayStateTo(copy);
+    return copy;
+}
+
 Value* RarrayValue::makeEmpty() { return new RarrayValue(0, 0.0); }
 
 VType RarrayValue::getType(int level) {

@@ -50,6 +50,10 @@ public:
     double& q(int i);
 
     Value* makeCopy() override;
+    // makeCopy without copying elements 0 .. `fresh` - 1, which the caller
+    // writes next (their null marks are copied): one pass over the block
+    // instead of a copy and a rewrite.
+    RarrayValue* copyForWrite(int fresh);
     Value* makeEmpty() override;
     VType getType(int level) override;
     int size(int dimension, int part) override;

@@ -15,6 +15,7 @@
 #include "builtins/vunmatrix.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
+#include "values/scalarops.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
 
@@ -61,6 +62,36 @@ Value* timesMatrix(RarrayValue* v, const FloatMatrix& m) {
         product->setItem(c, sum);
     }
     return product;
+}
+
+// The quotient of the real array `left` by an integer or real array (`right`,
+// elements `divisor`) as the element operations give it: a new array over
+// the common positions, a null (stored as 0) where either element is null;
+// a zero divisor under two non-null elements refuses the whole quotient.
+template <class S>
+Value* quotientArray(RarrayValue* left, BaseArrayValue* right, const Array<S>& divisor) {
+    const Array<double>& dividend = left->storage();
+    const int common = std::min(dividend.size, divisor.size);
+    auto* block = new double[size_t(common > 0 ? common : 0)];
+    bool zero = false;
+    for (int i = 0; i < common; ++i) {
+        zero |= divisor.data[i] == 0;
+        block[i] = dividend.data[i] / double(divisor.data[i]);
+    }
+    ValueRef result(new RarrayValue(block, common, true));
+    auto* quotient = static_cast<RarrayValue*>(result.get());
+    const bool masked = left->getNullMask() != nullptr || right->getNullMask() != nullptr;
+    for (int i = 0; zero && i < common; ++i) {
+        if (divisor.data[i] == 0 && !(masked && (left->isNull(i) || right->isNull(i))))
+            return refuseDivisionByZero();
+    }
+    for (int i = 0; masked && i < common; ++i) {
+        if (left->isNull(i) || right->isNull(i)) {
+            block[i] = 0.0;
+            quotient->setNull(i);
+        }
+    }
+    return handOver(result);
 }
 
 }  // namespace
@@ -283,26 +314,54 @@ void RarrayValue::applyEach(Op op) {
     noteChange();
 }
 
+// The elements of a shared `source` combined with `right` into its copy
+// `target` (elements 0 .. common - 1 not yet written): one pass.
+template <class S, class Op>
+void combineInto(RarrayValue* target, const Array<double>& source, const Array<S>& right, Op op) {
+    double* out = const_cast<double*>(target->storage().data);
+    const int common = source.size < right.size ? source.size : right.size;
+    for (int i = 0; i < common; ++i) out[i] = op(source.data[i], right.data[i]);
+}
+
 template <class Op>
 Value* RarrayValue::arithmetic(Value* x, Op op) {
+    const bool shared = refCount() >= 2;
     switch (x->type()) {
     case VTRarray:
     case VTIarray: {
-        RarrayValue* target = ownOrCopy(this);
         auto* other = static_cast<BaseArrayValue*>(x);
-        if (x->type() == VTRarray) {
+        const int otherSize = other->size(0, -1);
+        const int stored = x->type() == VTRarray ? static_cast<RarrayValue*>(x)->storage().size
+                                                 : static_cast<IarrayValue*>(x)->storage().size;
+        RarrayValue* target = shared ? copyForWrite(stored) : this;
+        if (shared) {
+            if (x->type() == VTRarray)
+                combineInto(target, *elements, static_cast<RarrayValue*>(x)->storage(), op);
+            else
+                combineInto(target, *elements, static_cast<IarrayValue*>(x)->storage(), op);
+            target->sortedMark = 0;
+            target->noteChange();
+        } else if (x->type() == VTRarray) {
             target->combineWith(static_cast<RarrayValue*>(x)->storage(), op);
         } else {
             target->combineWith(static_cast<IarrayValue*>(x)->storage(), op);
         }
-        target->uniteNulls(other, other->size(0, -1));
+        target->uniteNulls(other, otherSize);
         return target;
     }
     case VTInteger:
     case VTReal: {
-        RarrayValue* target = ownOrCopy(this);
         const double v = realOf(x);
-        target->applyEach([&](double e) { return op(e, v); });
+        if (!shared) {
+            applyEach([&](double e) { return op(e, v); });
+            return this;
+        }
+        RarrayValue* target = copyForWrite(elements->size);
+        double* out = target->elements->data;
+        const double* in = elements->data;
+        for (int i = 0; i < elements->size; ++i) out[i] = op(in[i], v);
+        target->sortedMark = 0;
+        target->noteChange();
         return target;
     }
     default: return nullptr;
@@ -327,6 +386,14 @@ Value* RarrayValue::mul(Value* x) {
 }
 
 Value* RarrayValue::div(Value* x) {
+    if (x->type() == VTRarray) {
+        auto* divisor = static_cast<RarrayValue*>(x);
+        return quotientArray(this, divisor, divisor->storage());
+    }
+    if (x->type() == VTIarray) {
+        auto* divisor = static_cast<IarrayValue*>(x);
+        return quotientArray(this, divisor, divisor->storage());
+    }
     if (!isNumber(x)) return BaseArrayValue::div(x);
     if (realOf(x) == 0.0) {
         vun_wrer("division by zero\n");

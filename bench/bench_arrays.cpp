@@ -1,6 +1,8 @@
 // Speed of the typed arrays: sorting 10^6 seeded reals by the direct block
 // path and, with one null element, by the general path; adding two integer
-// arrays of 10^6 elements in place (the left operand unheld).
+// arrays of 10^6 elements in place (the left operand unheld); multiplying
+// and dividing two real arrays of 10^6 elements whose left operand is held
+// (a new array each time).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -55,5 +57,23 @@ void BM_AddInPlace(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSize);
 }
 BENCHMARK(BM_AddInPlace)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: multiplication; arg 1: division. The left operand is held, as a
+// variable's value is, so each product or quotient is a new array.
+void BM_RealArraysShared(benchmark::State& state) {
+    InitLogicalValues();
+    const std::vector<double> values = seededReals();
+    std::vector<double> divisors(values);
+    for (double& d : divisors) d += 1.0;
+    ValueRef left(new RarrayValue(values.data(), kSize));
+    ValueRef right(new RarrayValue(divisors.data(), kSize));
+    const bool divide = state.range(0) != 0;
+    for (auto _ : state) {
+        ValueRef result(divide ? left->div(right.get()) : left->mul(right.get()));
+        benchmark::DoNotOptimize(result.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_RealArraysShared)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

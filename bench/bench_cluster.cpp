@@ -2,13 +2,18 @@
 // 2 000 and 5 000 entries: the distance matrix is computed outside the
 // timing; each run stores it (setMatrix) and clusters it (clusterize).
 //
+// The full distance matrix of 2 000 and 4 000 seeded points in 10
+// dimensions (Distance(full, x) without the call).
+//
 // Farthest-first traversal of 50 000 seeded points in 10 dimensions (a
 // real-vector pattern set) to 100 centres, from a fixed first pattern.
 #include "base/ustream.h"
+#include "builtins/distancebuiltins.h"
 #include "module/cluster/inc_ftc.h"
 #include "module/cluster/indextree.h"
 #include "containers/urefpointer.h"
 #include "sets/vectorset.h"
+#include "values/values.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,9 +80,9 @@ BENCHMARK(BM_Linkage)
                    {2000, 5000}})
     ->Unit(benchmark::kMillisecond);
 
-void BM_FarthestFirst(benchmark::State& state) {
-    const int n = 50000;
-    const std::vector<double> x = seededPoints(n, 23);
+// A real-vector pattern set of n seeded points.
+VectorSet* seededSet(int n, unsigned seed) {
+    const std::vector<double> x = seededPoints(n, seed);
     VunString text("");
     for (int i = 0; i < n; ++i) {
         text += "|(";
@@ -85,7 +90,21 @@ void BM_FarthestFirst(benchmark::State& state) {
         text += ")\n";
     }
     UIStrStream in(text);
-    URefPointer<VectorSet> set(VectorSet::create(&in, PatternRVector, n));
+    return VectorSet::create(&in, PatternRVector, n);
+}
+
+void BM_DistanceFull(benchmark::State& state) {
+    URefPointer<VectorSet> set(seededSet(int(state.range(0)), 31));
+    for (auto _ : state) {
+        ValueRef matrix(fullDistanceMatrix(set.ptr()));
+        benchmark::DoNotOptimize(matrix.get());
+    }
+}
+BENCHMARK(BM_DistanceFull)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_FarthestFirst(benchmark::State& state) {
+    const int n = 50000;
+    URefPointer<VectorSet> set(seededSet(n, 23));
     gFarthestFirstStartDraw = [](int) { return 0; };
     for (auto _ : state) {
         std::unique_ptr<ClusterTree> root(DMatrixCluster::clusterizeFarthestFirst(

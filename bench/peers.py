@@ -36,13 +36,20 @@
            run (vun_lite with an empty statement, python3 importing pandas
            and nothing else), medians of alternating runs; both print the
            row count and the sum of column a
+  arrays   the element-wise kernel c = a*b + a/b - b; d = Sqrt(a) + Exp(b) on
+           two arrays of A reals, K times, against numpy (the system's
+           /usr/bin/python3 is tried when the python3 found has no numpy):
+           vun's time is its run less the same program's run without the
+           kernel, numpy's the processor time of the kernel in the process;
+           the row gives the time of one kernel
 
 Each task runs in every program that is installed (a missing peer is
 skipped), the results are checked to agree, and the times and the ratios
 vun / peer are printed, by wall time and by processor time. It measures; it
 passes or fails nothing.
 
-usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [-j J] [-c C] [--repeat R]
+usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [-j J] [-c C] [-a A] [-k K]
+                [--tasks TASK ...] [--repeat R]
 """
 
 import argparse
@@ -341,6 +348,74 @@ def written_csv_sum(path):
     return "%d %d" % (rows, total)
 
 
+def has_numpy(python):
+    return python is not None and subprocess.run(
+        [python, "-c", "import numpy"], stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL).returncode == 0
+
+
+def numpy_python(python):
+    """A python3 that imports numpy: `python`, else the system's."""
+    for candidate in (python, "/usr/bin/python3"):
+        if candidate and os.access(candidate, os.X_OK) and has_numpy(candidate):
+            return candidate
+    return None
+
+
+ARRAYS_KERNEL = "    c = a*b + a/b - b\n    d = Sqrt(a) + Exp(b)\n"
+
+
+def arrays_vun_script(count, times, kernel):
+    """The vun program of the arrays task; without `kernel` only its setup."""
+    return ("n = %d\na = Random(1.0, 2.0, n)\nb = Random(1.0, 2.0, n)\nc = a\nd = b\n"
+            "for k = 1, %d\n%sendfor\nNof(c) + Nof(d)\n"
+            % (count, times, ARRAYS_KERNEL if kernel else ""))
+
+
+def arrays_numpy_script(count, times):
+    return ("import numpy, time\nrng = numpy.random.default_rng(1)\n"
+            "a = rng.uniform(1.0, 2.0, %d)\nb = rng.uniform(1.0, 2.0, %d)\n"
+            "start = time.process_time()\nfor k in range(%d):\n"
+            "    c = a*b + a/b - b\n    d = numpy.sqrt(a) + numpy.exp(b)\n"
+            "print(time.process_time() - start, len(c) + len(d))\n" % (count, count, times))
+
+
+def arrays_row(vun, python, count, times, repeat, env):
+    """Prints the arrays rows: vun's kernel time and numpy's, per kernel."""
+    expected = str(2 * count)
+    seconds, cpu, out = time_run(vun_command(vun)(arrays_vun_script(count, times, True)),
+                                 repeat, env)
+    setup_s, setup_cpu, _ = time_run(vun_command(vun)(arrays_vun_script(count, times, False)),
+                                     repeat, env)
+    vun_s = max(seconds - setup_s, 1e-6) / times
+    vun_cpu = max(cpu - setup_cpu, 1e-6) / times
+    agrees = "agrees" if out == expected else "DIFFERS: %r" % out
+    print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
+        "arrays", "vun_lite", vun_s, 1.0, vun_cpu, 1.0, agrees))
+    numpy = numpy_python(python)
+    if numpy is None:
+        print("numpy is not installed: the arrays task is not compared")
+        return
+    kernel_cpu = []
+    out = ""
+    for _ in range(repeat):
+        proc = subprocess.run([numpy, "-c", arrays_numpy_script(count, times)],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env, text=True)
+        fields = proc.stdout.split()
+        if proc.returncode != 0 or len(fields) != 2:
+            print("numpy run failed: %s" % proc.stderr.strip()[-200:])
+            return
+        kernel_cpu.append(float(fields[0]))
+        out = fields[1]
+    numpy_cpu = statistics.median(kernel_cpu) / times
+    agrees = "agrees" if out == expected else "DIFFERS: %r" % out
+    # numpy's kernel is timed inside its process: wall and processor time are one.
+    print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
+        "arrays", "numpy", numpy_cpu, vun_s / numpy_cpu, numpy_cpu,
+        vun_cpu / max(numpy_cpu, 1e-6), agrees))
+
+
 def same_result(out, expected):
     """Text results must match exactly; a real one (each program prints
     reals its own way) must read as the same number."""
@@ -372,6 +447,9 @@ def main():
                         help="number of reals sorted, and averaged by the stats task")
     parser.add_argument("-j", type=int, default=100000, help="rows of each joined table")
     parser.add_argument("-c", type=int, default=1000000, help="rows of the csvread file")
+    parser.add_argument("-a", type=int, default=10000000, help="reals in each array of arrays")
+    parser.add_argument("-k", type=int, default=5, help="kernels run by the arrays task")
+    parser.add_argument("--tasks", nargs="+", help="run only these tasks (default: all)")
     parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
     options = parser.parse_args()
     if not options.vun or not os.access(options.vun, os.X_OK):
@@ -402,7 +480,10 @@ def main():
             n, m, f, s, j, options.repeat))
         print("%-8s %-9s %10s %10s %10s %10s  %s" % ("task", "program", "seconds", "vun/this",
                                                       "cpu s", "vun/this", "result"))
+        wanted = set(options.tasks) if options.tasks else None
         for task in ("loop", "calls", "sum", "real", "fib", "sort", "join", "stats", "startup"):
+            if wanted is not None and task not in wanted:
+                continue
             vun_time = vun_cpu = None
             for name, path, command, tasks in programs:
                 seconds, cpu, out = time_run(command(path)(tasks(n, m, f, s, j)[task]),
@@ -414,6 +495,10 @@ def main():
                     task, name, seconds, vun_time / seconds, cpu, vun_cpu / max(cpu, 1e-6),
                     agrees))
         python = next((path for name, path, _, _ in programs if name == "python3"), None)
+        if wanted is None or "arrays" in wanted:
+            arrays_row(options.vun, python, options.a, options.k, options.repeat, env)
+        if wanted is not None and not wanted & {"csvread", "csvwrite", "csvparse"}:
+            return 0
         csv_path = os.path.join(home, "csvread.csv")
         csv_expected = write_csv(csv_path, options.c)
         vun_time = vun_cpu = None

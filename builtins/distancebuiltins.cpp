@@ -143,23 +143,41 @@ bool fillDissMatrixUpper(VectorSet* set, double** rows,
     return true;
 }
 
+Value* fullDistanceMatrix(VectorSet* set) {
+    const int count = set->size();
+    // Every cell is written below, so the rows are not zeroed first.
+    auto* result = new MatrixValue(new FloatMatrix(count, count, false));
+    double** rows = result->floatMatrix().data;
+    // A block of rows is computed, then mirrored below the diagonal while it
+    // is still in cache: kBlock cells of a lower row are one cache line.
+    constexpr int kBlock = 8;
+    set->accelerateDiss(true);
+    for (int top = 0; top < count; top += kBlock) {
+        const int end = top + kBlock < count ? top + kBlock : count;
+        for (int i = top; i < end; ++i) {
+            double* row = rows[i];
+            row[i] = 0.0;
+            if (i + 1 == count) break;
+            set->fillDissRow(i, row, i + 1, count - i - 1);
+            for (int j = i + 1; j < count; ++j) row[j] = std::sqrt(row[j]);
+        }
+        for (int j = top + 1; j < count; ++j) {
+            double* lower = rows[j];
+            const int stop = j < end ? j : end;
+            for (int i = top; i < stop; ++i) lower[i] = rows[i][j];
+        }
+    }
+    set->accelerateDiss(false);
+    return result;
+}
+
 Value* fDistance_full(int n, Value** arguments, Interpreter* I) {
     int word = 0;
     Value* objects = nullptr;
     if (n < 2 || !gefuar(0, arguments, 2, I, "w_", &word, &objects)) return wrarer("");
     const URefPointer<VectorSet> set(makeNewVectorSetFromValue(objects, VunString("")));
     if (set.ptr() == nullptr) return wrarer("");
-    const int count = set->size();
-    auto* result = new MatrixValue(count, count);
-    double** rows = result->floatMatrix().data;
-    fillDissMatrixUpper(set.ptr(), rows, nullptr, NumVector<int>());
-    for (int i = 0; i < count; ++i) {
-        for (int j = i + 1; j < count; ++j) {
-            rows[i][j] = std::sqrt(rows[i][j]);
-            rows[j][i] = rows[i][j];
-        }
-    }
-    return result;
+    return fullDistanceMatrix(set.ptr());
 }
 
 Value* fDistance_L(int n, Value** arguments, Interpreter* I) {

@@ -17,6 +17,9 @@ class VectorSet;
 // integer, real or sparse vectors); zero diagonal. Any other container, or
 // one whose items differ in length, reports wrong arguments.
 Value* fDistance_full(int n, Value** arguments, Interpreter* I);
+// The matrix of Distance(full, ...) for the elements of `set`, a new value
+// (count 0) the caller owns. O(n^2) dissimilarities, each computed once.
+Value* fullDistanceMatrix(VectorSet* set);
 
 // Writes diss(i, j) of `set` into rows[i][j] for every pair i < j of the
 // positions 0 .. count - 1: over the set's own patterns (accelerated, a row

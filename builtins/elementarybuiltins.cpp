@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/iarrayvalues.h"
@@ -55,13 +56,23 @@ ValueRef workTarget(Value* passed, Value* content) {
 template <class TypedArray, class Step>
 Value* stepArray(Value* passed, Value* array, const char* refusal, Step step,
                  bool skipNulls = false) {
-    ValueRef target = workTarget(passed, array);
+    // A shared real array is read once into its copy as it is stepped.
+    const bool intoCopy =
+        std::is_same_v<TypedArray, RarrayValue> && !changeableInPlace(passed, array);
+    auto* source = static_cast<TypedArray*>(array);
+    ValueRef target;
+    if constexpr (std::is_same_v<TypedArray, RarrayValue>) {
+        if (intoCopy) target = heldCopy(array, source->copyForWrite(source->storage().size));
+    }
+    if (!intoCopy) target = workTarget(passed, array);
     auto* typed = static_cast<TypedArray*>(target.get());
     typed->noteChange();
     typed->setSortedMark(0);
     auto* data = typed->storage().data;
+    const auto* from = intoCopy ? source->storage().data : data;
     const int size = typed->storage().size;
     for (int i = 0; i < size; ++i) {
+        data[i] = from[i];
         if (skipNulls && typed->isNull(i)) {
             data[i] = 0;
             continue;

@@ -125,6 +125,20 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
          "R:0.5"},
         {"real plus integer is general", [] { return reals({1.5}); },
          [] { return new IntValue(1); }, '+', "R:2.5"},
+        // Quotients of two arrays cover the common positions only.
+        {"real arrays divided", [] { return reals({1, 6, 9}); }, [] { return reals({2, 3}); },
+         '/', "R:0.5 2"},
+        {"real array by integers", [] { return reals({3, 5}); }, [] { return ints({2, 4, 8}); },
+         '/', "R:1.5 1.25"},
+        {"a null on either side divides nothing, not even by 0",
+         [] {
+             RarrayValue* r = reals({1, 2, 3});
+             r->setNull(1);
+             return r;
+         },
+         [] { return ints({2, 0, kNull}); }, '/', "R:0.5 null null"},
+        {"shared real array times a real", [] { return reals({1.5, 2}); },
+         [] { return new RealValue(2.0); }, '*', "R:3 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +187,10 @@ TEST(ArrayArithmetic, DivisionByZeroTexts) {
          "division be zero\n", "I:4"},
         {"real array by 0", [] { return reals({1, 2}); }, [] { return new IntValue(0); },
          "division by zero\n", "R:1 2"},
+        {"real array by array", [] { return reals({1, 2}); }, [] { return reals({2, -0.0}); },
+         "Division by zero\n", "R:1 2"},
+        {"real array by integer array", [] { return reals({1, 2}); },
+         [] { return ints({0, 1}); }, "Division by zero\n", "R:1 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -150,3 +150,31 @@ TEST(DistanceFull, MatrixRows) {
     EXPECT_DOUBLE_EQ(f.data[1][2], std::sqrt(20.0));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(f.data[i][i], 0.0);
 }
+
+// The matrix is computed a block of rows at a time and mirrored; every
+// count around the block edges gives what the filled triangle gives,
+// square-rooted and mirrored, with a zero diagonal.
+TEST(DistanceFull, EveryCellOnceAroundTheBlockEdges) {
+    for (int n : {1, 2, 7, 8, 9, 16, 17, 30}) {
+        SCOPED_TRACE(n);
+        std::vector<double> v(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) v[size_t(i)] = std::fmod(i * 7.31, 5.0) - 2.0;
+        const ValueRef points = reals(v);
+        const URefPointer<VectorSet> set = setOf(points);
+        Rows want(n);
+        ASSERT_TRUE(
+            fillDissMatrixUpper(set.ptr(), want.pointers.data(), nullptr, NumVector<int>()));
+        const ValueRef got(fullDistanceMatrix(set.ptr()));
+        const FloatMatrix& m = static_cast<MatrixValue*>(got.get())->floatMatrix();
+        ASSERT_EQ(m.sizeRow, n);
+        ASSERT_EQ(m.sizeCol, n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(m.data[i][i], 0.0);
+            for (int j = i + 1; j < n; ++j) {
+                const double d = std::sqrt(want.cells[size_t(i)][size_t(j)]);
+                EXPECT_EQ(m.data[i][j], d) << i << "," << j;
+                EXPECT_EQ(m.data[j][i], d) << j << "," << i;
+            }
+        }
+    }
+}
