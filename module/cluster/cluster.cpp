@@ -309,25 +309,23 @@ bool spanningTree(int n, float* const* dmx, std::vector<Merge>& edges) {
         std::memmove(&rest[size_t(next)], &rest[size_t(next) + 1], tail * sizeof(int));
         std::memmove(&key[size_t(next)], &key[size_t(next) + 1], tail * sizeof(float));
         std::memmove(&from[size_t(next)], &from[size_t(next) + 1], tail * sizeof(int));
-        int best = 0;
-        float bestD = INFINITY;
-        // Nearer through v: column v of the rows below it, then row v.
-        const auto relax = [&](int p, float d) {
+        const int below = next;
+        int best = -1;
+        float bestD = 0.0f;
+        for (int p = 0; p < m; ++p) {
+            const int r = rest[size_t(p)];
+            const float d = p < below ? dmx[r][v] : dmx[v][r];
             awkward |= isAwkward(d);
-            float& k = key[size_t(p)];
-            if (d < k) {
-                k = d;
+            if (d < key[size_t(p)]) {
+                key[size_t(p)] = d;
                 from[size_t(p)] = v;
             }
-            if (k < bestD) {
+            if (best < 0 || key[size_t(p)] < bestD) {
                 best = p;
-                bestD = k;
+                bestD = key[size_t(p)];
             }
-        };
-        for (int p = 0; p < next; ++p) relax(p, dmx[rest[size_t(p)]][v]);
-        const float* rowV = v + 1 < n ? dmx[v] : nullptr;
-        for (int p = next; p < m; ++p) relax(p, rowV[rest[size_t(p)]]);
-        next = best;  // the first row when every distance left is infinite
+        }
+        next = best;
     }
     return !awkward;
 }
