@@ -10,9 +10,7 @@
 #include "module/cluster/inc_ftc.h"
 #include "module/cluster/treewalk.h"
 
-#include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -261,154 +259,13 @@ bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
     return true;
 }
 
-// ---- Single linkage by the minimum spanning tree --------------------------
-
-// One merge of single linkage: rows `s` < `x` at `height`.
-struct Merge {
-    int s, x;
-    float height;
-};
-
-// Whether a distance keeps the spanning tree from standing in for the merge
-// loop: a NaN compares with nothing, and the loop's choice between 0 and -0
-// shows in the stored height.
-inline bool isAwkward(float d) {
-    uint32_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return bits == 0x80000000u || (bits & 0x7fffffffu) > 0x7f800000u;
-}
-
-// Prim's algorithm over the upper triangle, starting at row 0: the n - 1
-// edges of a minimum spanning tree as (height, lower end, upper end), in
-// the order the tree grew. O(n^2) time; the rows outside the tree, their
-// nearest distance to it and its row are kept in ascending row order, so
-// the columns of the new row are read in order. False when a distance is
-// awkward (see isAwkward).
-bool spanningTree(int n, float* const* dmx, std::vector<Merge>& edges) {
-    std::vector<int> rest(size_t(n - 1));
-    std::vector<float> key(size_t(n - 1));
-    std::vector<int> from(size_t(n - 1), 0);
-    bool awkward = false;
-    for (int c = 1; c < n; ++c) {
-        rest[size_t(c - 1)] = c;
-        key[size_t(c - 1)] = dmx[0][c];
-        awkward |= isAwkward(dmx[0][c]);
-    }
-    int m = n - 1;
-    int next = 0;  // the position in `rest` of the nearest row
-    for (int p = 1; p < m; ++p)
-        if (key[size_t(p)] < key[size_t(next)]) next = p;
-    edges.reserve(size_t(n - 1));
-    while (m > 0) {
-        const int v = rest[size_t(next)];
-        const int u = from[size_t(next)];
-        edges.push_back({u < v ? u : v, u < v ? v : u, key[size_t(next)]});
-        --m;
-        // Drop v; the rows before its place are below it, the others above.
-        const size_t tail = size_t(m - next);
-        std::memmove(&rest[size_t(next)], &rest[size_t(next) + 1], tail * sizeof(int));
-        std::memmove(&key[size_t(next)], &key[size_t(next) + 1], tail * sizeof(float));
-        std::memmove(&from[size_t(next)], &from[size_t(next) + 1], tail * sizeof(int));
-        const int below = next;
-        int best = -1;
-        float bestD = 0.0f;
-        for (int p = 0; p < m; ++p) {
-            const int r = rest[size_t(p)];
-            const float d = p < below ? dmx[r][v] : dmx[v][r];
-            awkward |= isAwkward(d);
-            if (d < key[size_t(p)]) {
-                key[size_t(p)] = d;
-                from[size_t(p)] = v;
-            }
-            if (best < 0 || key[size_t(p)] < bestD) {
-                best = p;
-                bestD = key[size_t(p)];
-            }
-        }
-        next = best;
-    }
-    return !awkward;
-}
-
-// The lowest row of each cluster through a union-find forest.
-class Clusters {
-public:
-    explicit Clusters(int n) : parent_(size_t(n)) {
-        for (int i = 0; i < n; ++i) parent_[size_t(i)] = i;
-    }
-    // The cluster's root, which is its lowest row.
-    int find(int i) {
-        int root = i;
-        while (parent_[size_t(root)] != root) root = parent_[size_t(root)];
-        while (parent_[size_t(i)] != root) i = std::exchange(parent_[size_t(i)], root);
-        return root;
-    }
-    // Joins the clusters of the roots `s` < `x`.
-    void join(int s, int x) { parent_[size_t(x)] = s; }
-
-private:
-    std::vector<int> parent_;
-};
-
-// The merges of the merge loop under single linkage, read off the spanning
-// tree: edges by height; each cluster is named by its lowest row. Where
-// heights are equal the loop takes the pair whose lower row comes first;
-// that is the whole rule only while no cluster has two partners at that
-// height (with two, the loop's cache decides), so such a tie gives false.
-bool mergesFromTree(int n, std::vector<Merge>& edges, std::vector<Merge>& merges) {
-    std::sort(edges.begin(), edges.end(),
-              [](const Merge& a, const Merge& b) { return a.height < b.height; });
-    Clusters clusters(n);
-    std::vector<int> seen(size_t(n), -1);  // the first edge of the tie a root is in
-    merges.reserve(edges.size());
-    for (size_t from = 0; from < edges.size();) {
-        size_t to = from + 1;
-        while (to < edges.size() && edges[to].height == edges[from].height) ++to;
-        for (size_t e = from; e < to; ++e) {
-            const int a = clusters.find(edges[e].s);
-            const int b = clusters.find(edges[e].x);
-            if (seen[size_t(a)] == int(from) || seen[size_t(b)] == int(from)) return false;
-            seen[size_t(a)] = seen[size_t(b)] = int(from);
-            merges.push_back({a < b ? a : b, a < b ? b : a, edges[e].height});
-        }
-        std::sort(merges.begin() + std::ptrdiff_t(from), merges.end(),
-                  [](const Merge& p, const Merge& q) { return p.s < q.s; });
-        for (size_t e = from; e < to; ++e) clusters.join(merges[e].s, merges[e].x);
-        from = to;
-    }
-    return true;
-}
-
-// Single linkage: the spanning tree when it settles every merge, else the
-// merge loop. Reports as mergeLoop does.
-bool singleLinkage(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
-                   MergeSink& sink) {
-    std::vector<Merge> merges;
-    {
-        std::vector<Merge> edges;
-        if (!spanningTree(n, dmx, edges) || !mergesFromTree(n, edges, merges))
-            return mergeLoop<SingleRule>(n, dmx, minix, progress, sink);
-    }
-    const ProgressScale scale(pairCount(n));
-    for (int64_t k = 0; k < int64_t(merges.size()); ++k) {
-        if (progress != nullptr && progress(".", scale.scaled(k * (2 * int64_t(n) - 1 - k) / 2))) {
-            progress("\n", -1);
-            return false;
-        }
-        const Merge& step = merges[size_t(k)];
-        sink.merge(step.s, step.x, double(step.height));
-    }
-    if (progress != nullptr) progress("\n", -1);
-    return true;
-}
-
 }  // namespace
 
 bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
                  MergeSink& sink) {
     using M = DMatrixCluster::MergeType;
     switch (linkage) {
-    case M::Single: return singleLinkage(n, dmx, minix, progress, sink);
+    case M::Single: return mergeLoop<SingleRule>(n, dmx, minix, progress, sink);
     case M::Complete: return mergeLoop<CompleteRule>(n, dmx, minix, progress, sink);
     case M::WPGMA: return mergeLoop<WpgmaRule>(n, dmx, minix, progress, sink);
     case M::UPGMA: return mergeLoop<UpgmaRule>(n, dmx, minix, progress, sink);
