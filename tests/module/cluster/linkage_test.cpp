@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -237,6 +238,66 @@ TEST(Agglomerate, DistancesEqualInSinglePrecisionAreTies) {
     LinkageRun run(m, M::Single);
     EXPECT_EQ(run.sink.merges[0].s, 0);
     EXPECT_EQ(run.sink.merges[0].x, 1);
+}
+
+// Single linkage the slow way, over the float distances the engine stores:
+// at each step the smallest distance between two clusters (each named by
+// its lowest row), the pair whose lower row comes first, and in that row
+// the first column at that distance.
+std::vector<Merge> naiveSingle(const FullMatrix& m) {
+    const int n = m.n;
+    std::vector<int> of(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) of[size_t(i)] = i;
+    std::vector<Merge> merges;
+    for (int step = 1; step < n; ++step) {
+        std::vector<float> d(size_t(n) * size_t(n), INFINITY);
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const int a = std::min(of[size_t(i)], of[size_t(j)]);
+                const int b = std::max(of[size_t(i)], of[size_t(j)]);
+                float& cell = d[size_t(a) * size_t(n) + size_t(b)];
+                if (a != b) cell = std::min(cell, float(m.rows[size_t(i)][j]));
+            }
+        int s = -1, x = -1;
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 1; b < n; ++b)
+                if (s < 0 || d[size_t(a) * size_t(n) + size_t(b)] <
+                                 d[size_t(s) * size_t(n) + size_t(x)])
+                    s = a, x = b;
+        merges.push_back({s, x, double(d[size_t(s) * size_t(n) + size_t(x)])});
+        for (int& c : of)
+            if (c == x) c = s;
+    }
+    return merges;
+}
+
+TEST(Agglomerate, SingleLinkageMergesAsTheClosestPairRule) {
+    // Seeded points (distinct distances) and points on a grid of integers,
+    // whose equal distances are ties both between separate pairs and
+    // around one cluster.
+    struct Row {
+        int n, dim;
+        unsigned seed;
+        bool grid;
+    } rows[] = {{2, 3, 1, false},  {3, 2, 2, false}, {40, 4, 3, false},
+                {90, 10, 4, false}, {12, 1, 5, true}, {30, 2, 6, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.n);
+        FullMatrix m = randomSquaredDistances(row.n, row.dim, row.seed);
+        if (row.grid)
+            for (int i = 0; i < row.n; ++i)
+                for (int j = i + 1; j < row.n; ++j) m.set(i, j, std::round(m.rows[size_t(i)][j]));
+        LinkageRun run(m, M::Single);
+        ASSERT_TRUE(run.completed);
+        const std::vector<Merge> want = naiveSingle(m);
+        ASSERT_EQ(run.sink.merges.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(run.sink.merges[k].s, want[k].s);
+            EXPECT_EQ(run.sink.merges[k].x, want[k].x);
+            EXPECT_EQ(run.sink.merges[k].height, want[k].height);
+        }
+    }
 }
 
 // Follows the matrix through the merges and checks, at each, the new
