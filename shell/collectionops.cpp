@@ -144,20 +144,20 @@ ValueRef popListItems(Interpreter* I) {
     return finalForm(I, std::move(list), kind);
 }
 
-// Appends `chunk` to the value below it on the stack and pushes that value.
-// A shared value below (the code list's constant of the first chunk) is
-// copied first, so building the same list again starts from the same first
-// chunk.
+// Joins the value below `chunk` on the stack behind it and pushes `chunk`.
+// The compiler emits the items last first, so the group just built holds the
+// items that stand before those of the value below. The group is new; the
+// value below, which may be the code list's constant of the first group, is
+// only read, so building the same list again starts from the same groups.
 int appendChunk(Interpreter* I, Value* chunk) {
     ValueRef below = ValueRef::adopt(I->pop());
-    ValueRef target = below->refCount() > 1 ? heldCopy(below.get(), below->makeCopy()) : below;
-    if (target->appendAssign(chunk, false, nullptr) == nullptr) {
-        // A chunk the first one's array cannot take: say so rather than
-        // push a list that silently lacks it.
+    if (chunk->appendAssign(below.get(), false, nullptr) == nullptr) {
+        // Groups whose arrays cannot be joined: say so rather than push a
+        // list that silently lacks some.
         chunk->addRef();
-        return BinaryOpError("//", target.detach(), chunk);
+        return BinaryOpError("//", chunk, below.detach());
     }
-    I->push(target.get());
+    I->push(chunk);
     return 1;
 }
 
