@@ -130,11 +130,15 @@ TEST_F(CollectionOps, SharedVariableValueIsStoredAsACopy) {
     EXPECT_EQ(second.get(), y->getValue(I)) << "an unshared value is stored itself";
 }
 
+// The compiler emits a long list's items last first, in groups: the first
+// group closed holds the last items, and each later group the items before
+// those of the value built so far, which is joined behind it. A list of
+// 1..1000 once came out with 750 first.
 TEST_F(CollectionOps, LongListBuiltInChunksEndsAsOneValue) {
-    // 250 items in the first chunk, 50 appended by the second.
+    // The last 250 items in the first group, the first 50 in the second.
     std::vector<Make> first, second;
-    for (int i = 1; i <= 250; ++i) first.push_back(integer(i));
-    for (int i = 251; i <= 300; ++i) second.push_back(integer(i));
+    for (int i = 51; i <= 300; ++i) first.push_back(integer(i));
+    for (int i = 1; i <= 50; ++i) second.push_back(integer(i));
     putList(first);
     ASSERT_EQ(perform(OcCollection), 1);
     ValueRef firstChunk(top());  // a code-list constant would share it so
@@ -143,26 +147,26 @@ TEST_F(CollectionOps, LongListBuiltInChunksEndsAsOneValue) {
     ASSERT_EQ(depth(), 1);
     ASSERT_EQ(top()->type(), VTIarray);
     ASSERT_EQ(top()->size(0, -1), 300);
-    for (int i : {1, 250, 251, 300}) EXPECT_EQ(intAt(top(), i), i);
-    EXPECT_NE(top(), firstChunk.get()) << "a shared first chunk is copied";
+    for (int i : {1, 50, 51, 300}) EXPECT_EQ(intAt(top(), i), i);
+    EXPECT_NE(top(), firstChunk.get()) << "the first group is only read";
     EXPECT_EQ(firstChunk->size(0, -1), 250) << "so building the list again starts alike";
+    EXPECT_EQ(intAt(firstChunk.get(), 1), 51);
 }
 
-TEST_F(CollectionOps, UnsharedFirstChunkIsAppendedToInPlace) {
-    putList({integer(1), integer(2)});
-    ASSERT_EQ(perform(OcCollection), 1);
-    Value* firstChunk = top();
+TEST_F(CollectionOps, TheNewGroupTakesTheValueBelowBehindIt) {
     putList({integer(3)});
+    ASSERT_EQ(perform(OcCollection), 1);
+    putList({integer(1), integer(2)});
     ASSERT_EQ(perform(OcCollectionAppend), 1);
     ASSERT_EQ(depth(), 1);
-    EXPECT_EQ(top(), firstChunk);
-    EXPECT_EQ(top()->size(0, -1), 3);
+    ASSERT_EQ(top()->size(0, -1), 3);
+    for (int i : {1, 2, 3}) EXPECT_EQ(intAt(top(), i), i);
 }
 
-TEST_F(CollectionOps, ChunkTheFirstCannotTakeFailsInsteadOfVanishing) {
-    putList({integer(1), integer(2)});
-    ASSERT_EQ(perform(OcCollection), 1);
+TEST_F(CollectionOps, GroupsThatCannotBeJoinedFailInsteadOfVanishing) {
     putList({text("a"), integer(3)});
+    ASSERT_EQ(perform(OcCollection), 1);
+    putList({integer(1), integer(2)});
     EXPECT_EQ(perform(OcCollectionAppend), 0);
     EXPECT_EQ(depth(), 0) << "both parts were popped and released";
     EXPECT_THAT(out, HasSubstr(" Error> type mismatch in: "));
@@ -171,11 +175,11 @@ TEST_F(CollectionOps, ChunkTheFirstCannotTakeFailsInsteadOfVanishing) {
 
 TEST_F(CollectionOps, ConstructorRunsInTheLoop) {
     pushValue(Parser::newArgMarker());
+    pushInt(700);
     pushInt(600);
-    pushInt(500);
     op(OcCollection);
     pushValue(Parser::newArgMarker());
-    pushInt(700);
+    pushInt(500);
     op(OcCollectionAppend);
     ASSERT_EQ(run(), 1);
     ASSERT_EQ(depth(), 1);
@@ -186,6 +190,7 @@ TEST_F(CollectionOps, ConstructorRunsInTheLoop) {
     // A second run of the same code gives the same list.
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(top()->size(0, -1), 3);
+    EXPECT_EQ(intAt(top(), 1), 500);
 }
 
 TEST_F(CollectionOps, TargetListTakesVariablesAndNulls) {
