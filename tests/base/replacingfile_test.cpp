@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/confined_child.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,6 +149,26 @@ TEST_F(ReplacingFileTest, AMissingFolderIsAnOpenError) {
     EXPECT_EQ(file.fd(), -1);
     EXPECT_EQ(file.error(), ENOENT);
     EXPECT_FALSE(file.commit());
+}
+
+// A confined process replaces no file outside its folder: nothing, not
+// even the temporary file, appears there; unconfined, the same commit makes
+// the file (the control).
+TEST(ReplacingFileConfined, NoFileIsMadeOutsideTheFolder) {
+    for (const bool confined : {false, true}) {
+        SCOPED_TRACE(confined ? "confined" : "unconfined");
+        ConfineFolders folders;
+        const std::string path = folders.out("replaced");
+        expectInConfinedChild(
+            folders.inside(),
+            [&] {
+                ReplacingFile file(path.c_str(), 0644);
+                if (confined) return file.fd() < 0 && file.error() == EACCES;
+                return file.write("x", 1) && file.commit();
+            },
+            confined);
+        EXPECT_EQ(folders.outsideUntouched(), confined);
+    }
 }
 
 }  // namespace

@@ -70,16 +70,16 @@ TEST(ConfinedNet, NamesAreNotLookedUp) {
     });
 }
 
+// The local file of a download is a replacing file, made in its place only
+// when the transfer came whole: with no server nothing is made either way,
+// so the control that a file is made unconfined is the replacing file's own
+// (tests/base/replacingfile_test.cpp). Here: confined, the download fails
+// and leaves nothing outside, not even a temporary file.
 TEST(ConfinedNet, FtpLocalFilesAreNotMadeOutside) {
-    for (const bool confined : {false, true}) {
-        SCOPED_TRACE(confined ? "confined" : "unconfined");
-        ConfineFolders folders;
-        const std::string path = folders.out("fetched");
-        // No server: the local file is made before the transfer fails.
-        expectInConfinedChild(
-            folders.inside(),
-            [&] { return !send_command_and_save_ftp_result(-1, "RETR x", path.c_str(), 1); },
-            confined);
-        EXPECT_EQ(folders.outsideUntouched(), confined);
-    }
+    ConfineFolders folders;
+    const std::string path = folders.out("fetched");
+    expectInConfinedChild(folders.inside(), [&] {
+        return !send_command_and_save_ftp_result(-1, "RETR x", path.c_str(), 1);
+    });
+    EXPECT_TRUE(folders.outsideUntouched());
 }
