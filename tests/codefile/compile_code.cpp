@@ -12,23 +12,13 @@
 #include <vector>
 
 #include "base/misc.h"
-#include "db/mysql/mysqlmodule.h"
-#include "db/oracle/oraclemodule.h"
-#include "module/cluster/vuncluster.h"
+#include "shell/programs/fullmodules.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
-#include "xml/vunxml.h"
 
 namespace {
 
-void initModules(VUNShell* shell) {
-    InitClusterModule(shell);
-    InitMySqlModule(shell);
-    InitOracleModule(shell);
-    InitXmlModule(shell);
-}
-
-const VunBuild kBuild = {"compile_code", "mysql,oracle", nullptr, initModules};
+const VunBuild kBuild = {"compile_code", "mysql,oracle", nullptr, initFullProgramModules};
 
 }  // namespace
 

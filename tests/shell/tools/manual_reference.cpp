@@ -25,9 +25,7 @@
 #include <vector>
 
 #include "arrays/collectionvalues.h"
-#include "db/mysql/mysqlmodule.h"
-#include "db/oracle/oraclemodule.h"
-#include "module/cluster/vuncluster.h"
+#include "shell/programs/fullmodules.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
 #include "values/classvalues.h"
@@ -37,7 +35,6 @@
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
-#include "xml/vunxml.h"
 
 namespace {
 
@@ -50,14 +47,8 @@ constexpr const char* kRegenerate =
     "(BUILD is a build folder, e.g. build-asan; a new name also needs its line in "
     "man/descriptions.txt)\n";
 
-// The modules of the full program, in its order.
-void initModules(VUNShell* shell) {
-    InitClusterModule(shell);
-    InitMySqlModule(shell);
-    InitOracleModule(shell);
-    InitXmlModule(shell);
-}
-const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", nullptr, initModules};
+const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", nullptr,
+                         initFullProgramModules};
 
 // The help reader takes every "<" for the start of a tag, so the manual
 // spells it out.

@@ -1,0 +1,18 @@
+// The modules of the full program, vun, for it and for the tools that start
+// a shell as it does (the code compiler, the manual's reference generator).
+#pragma once
+
+#include "db/mysql/mysqlmodule.h"
+#include "db/oracle/oraclemodule.h"
+#include "module/cluster/vuncluster.h"
+#include "shell/vunsh.h"
+#include "xml/vunxml.h"
+
+// The module initialisers of the full program, in order: Cluster, MySQL,
+// Oracle, then XML.
+inline void initFullProgramModules(VUNShell* shell) {
+    InitClusterModule(shell);
+    InitMySqlModule(shell);
+    InitOracleModule(shell);
+    InitXmlModule(shell);
+}
