@@ -154,8 +154,16 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         v->release();
         return corrupted();
     }
-    // Every body reader checks its fields against `left` itself.
-    int n = v->from_bin_packet(const_cast<char*>(in), left, magic, version);
+    // Every body reader checks its fields against `left` itself. A body that
+    // asks for more memory than there is ends the statement ("out of
+    // memory"): the half-made value goes first.
+    int n = 0;
+    try {
+        n = v->from_bin_packet(const_cast<char*>(in), left, magic, version);
+    } catch (...) {
+        v->release();
+        throw;
+    }
     if (n <= 0 || n > left) {
         // A failed body leaves a half-made value: it is not handed out.
         v->release();

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "base/exceptions.h"
 #include "shell/interpreter.h"
 #include "tests/fuzz/fuzzhost.h"
 #include "values/valuepacket.h"
@@ -41,10 +43,8 @@ struct Written {
     int size = 0;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20)) return 0;
+// Reads the packet, writes it and reads that back.
+int roundTrip(const uint8_t* data, size_t size) {
     Interpreter& I = fuzzhost::interpreter();
     const int magic = (data[0] & 1) != 0 ? kPacketOldMagic : kPacketMagic;
     const int version = (data[0] >> 1) % (kPacketVersion + 1);
@@ -64,4 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (second.size != first.size || std::memcmp(first.bytes, second.bytes, first.size) != 0)
         std::abort();
     return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 20)) return 0;
+    // The program reads packets inside a statement, which ends with "out of
+    // memory" when a value asks for more than there is (a column count of
+    // millions in an empty matrix shown as text): here such an input is
+    // refused alike.
+    try {
+        return roundTrip(data, size);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const EOutOfMemory&) {
+        return 0;
+    }
 }
