@@ -650,11 +650,7 @@ VunInstr* Parser::getInstr(int n) {
     return n >= 0 && index >= 0 ? code->at(index) : nullptr;
 }
 
-void Parser::insertInstr(VunInstr* instr) {
-    void** before = code->items;
-    code->append(instr);
-    if (before != code->items) followCodeList(code);
-}
+void Parser::insertInstr(VunInstr* instr) { code->append(instr); }
 
 void Parser::placeAtScanner(VunInstr* instr) {
     instr->source = source;

@@ -2,6 +2,7 @@
 // code list that holds them.
 #include "shell/vuncode.h"
 
+#include "language/compilecontext.h"
 #include "shell/sources.h"
 #include "values/functionvalues.h"
 #include "values/values.h"
@@ -108,6 +109,11 @@ VunString VunInstr::sourceLinePrev() const {
 }
 
 VunCode::VunCode(int room) : TCollection(room, 0) {}
+
+void VunCode::growList() {
+    Grow();
+    followCodeList(this);
+}
 
 VunCode::~VunCode() {
     for (int i = 0; i < count; ++i) at(i)->release();

@@ -354,7 +354,7 @@ public:
 
     // Appends `instr`, taking one reference; its index.
     int append(VunInstr* instr) {
-        if (count == limit) Grow();
+        if (count == limit) growList();
         instr->addRef();
         items[count] = instr;
         return count++;
@@ -370,6 +370,14 @@ public:
 
     // Destroys a record outright, whatever its count.
     void FreeItem(void* item) override;
+
+private:
+    // Doubles the array and moves the running interpreter's cursor with it,
+    // so that a message written while code is added (a code file being
+    // read) finds its instruction in the array that now holds it.
+    void growList();
+
+public:
 
     // ---- compiled-code files ----
     // Writes the magic and the body to the file `path` (made 0644,
