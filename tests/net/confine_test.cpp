@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <string>
 
+#include "base/hooks.h"
 #include "net/ftpclient.h"
 #include "net/tcphelpers.h"
 #include "tests/confined_child.h"
@@ -70,16 +72,38 @@ TEST(ConfinedNet, NamesAreNotLookedUp) {
     });
 }
 
-// The local file of a download is a replacing file, made in its place only
-// when the transfer came whole: with no server nothing is made either way,
-// so the control that a file is made unconfined is the replacing file's own
-// (tests/base/replacingfile_test.cpp). Here: confined, the download fails
-// and leaves nothing outside, not even a temporary file.
+namespace {
+
+// The message formats the FTP client wrote, in the child process.
+std::string ftpMessages;
+int recordMessage(const void*, const char* format, va_list) {
+    ftpMessages += format;
+    return 0;
+}
+
+}  // namespace
+
+// The local file of a download is a replacing file, put in its place only
+// when the transfer came whole, so with no server no file is left either
+// way: what shows the refusal is the client's own message. Confined, the
+// local file cannot be made and nothing appears outside; unconfined (the
+// control), it is made and the download fails later, at the transfer.
 TEST(ConfinedNet, FtpLocalFilesAreNotMadeOutside) {
-    ConfineFolders folders;
-    const std::string path = folders.out("fetched");
-    expectInConfinedChild(folders.inside(), [&] {
-        return !send_command_and_save_ftp_result(-1, "RETR x", path.c_str(), 1);
-    });
-    EXPECT_TRUE(folders.outsideUntouched());
+    for (const bool confined : {false, true}) {
+        SCOPED_TRACE(confined ? "confined" : "unconfined");
+        ConfineFolders folders;
+        const std::string path = folders.out("fetched");
+        expectInConfinedChild(
+            folders.inside(),
+            [&] {
+                vunHooks().errorWriter = recordMessage;
+                const bool failed =
+                    !send_command_and_save_ftp_result(-1, "RETR x", path.c_str(), 1);
+                const bool refused =
+                    ftpMessages.find("Cannot create local file") != std::string::npos;
+                return failed && refused == confined;
+            },
+            confined);
+        EXPECT_TRUE(folders.outsideUntouched());
+    }
 }
