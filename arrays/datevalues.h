@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "base/memmanager.h"
 #include "values/values.h"
 

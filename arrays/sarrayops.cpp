@@ -7,11 +7,11 @@
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/collectionvalues.h"
-#include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/date_misc.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"

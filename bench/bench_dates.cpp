@@ -1,6 +1,6 @@
 // Date arithmetic and formatting: 10^5 additions of a day, each written by a
 // format with names and a time.
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 
 #include <benchmark/benchmark.h>
 

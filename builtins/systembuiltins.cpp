@@ -10,7 +10,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "arrays/arrayhelpers.h"
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "arrays/datevalues.h"
 #include "base/vunsignal.h"
 #include "base/hooks.h"

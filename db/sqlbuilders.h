@@ -4,7 +4,7 @@
 // conditions are written as value markers; names go through `sqlName`.
 #pragma once
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "base/vunstring.h"
 
 class Interpreter;

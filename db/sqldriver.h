@@ -5,7 +5,7 @@
 // interpreter's list of open connections.
 #pragma once
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "base/vunstring.h"
 
 class Interpreter;

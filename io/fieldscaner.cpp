@@ -11,7 +11,7 @@
 
 #include "arrays/collectionvalues.h"
 #include "arrays/datevalues.h"
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
+#include "base/date_misc.h"
 #include "base/replacingfile.h"
 #include "base/vunmessages.h"
 #include "values/scalarops.h"

@@ -9,12 +9,12 @@
 
 #include "arrays/basearrayvalues.h"
 #include "arrays/collectionvalues.h"
-#include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
+#include "base/date_misc.h"
 #include "base/exceptions.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"

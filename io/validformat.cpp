@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/confine.h"
+#include "base/date_misc.h"
 #include "base/hooks.h"
 #include "base/replacingfile.h"
 #include "base/vunmessages.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "base/vunstring.h"
 
 class Interpreter;

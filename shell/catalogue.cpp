@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "arrays/basearrayvalues.h"
-#include "arrays/date_misc.h"
 #include "arrays/sarrayvalues.h"
+#include "base/date_misc.h"
 #include "io/filevalues.h"
 #include "io/vunfile.h"
 #include "language/rwords.h"

@@ -2,7 +2,7 @@
 // layers reach it, its class table look-ups and its prefix list.
 #include "shell/vunsh.h"
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "arrays/replacehooks.h"
 #include "arrays/sarrayvalues.h"
 #include "base/debug_env.h"

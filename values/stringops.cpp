@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "arrays/date_misc.h"
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/date_misc.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "base/vunstring.h"
 
 // One field of one row. `isNull` 1: the value is undefined.

@@ -16,8 +16,8 @@
 
 #include "arrays/basearrayvalues.h"
 #include "arrays/collectionvalues.h"
-#include "arrays/date_misc.h"
 #include "arrays/sarrayvalues.h"
+#include "base/date_misc.h"
 #include "base/hooks.h"
 #include "io/vunfile.h"
 #include "language/rwords.h"

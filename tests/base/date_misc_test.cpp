@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 #include "zone_scope.h"
 
 namespace {

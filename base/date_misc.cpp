@@ -1,6 +1,6 @@
 // Calendar routines: day counts, addition and differences in a unit, the
 // system clock, and the date format language.
-#include "arrays/date_misc.h"
+#include "base/date_misc.h"
 
 #include <cctype>
 #include <cstdio>
