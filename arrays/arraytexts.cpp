@@ -7,9 +7,9 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "base/hooks.h"
+#include "base/validformat.h"
 #include "base/vunmessages.h"
 #include "io/classformats.h"
-#include "io/validformat.h"
 #include "values/valuemakers.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/arraytexts.h"
 #include "containers/uvector.h"
-#include "io/validformat.h"
+#include "base/validformat.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/regexpstringvalues.h"

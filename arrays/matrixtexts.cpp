@@ -5,10 +5,10 @@
 #include "arrays/arraytexts.h"
 #include "arrays/matrixvalues.h"
 #include "base/hooks.h"
+#include "base/validformat.h"
 #include "base/vunmessages.h"
 #include "builtins/vunmatrix.h"
 #include "io/classformats.h"
-#include "io/validformat.h"
 #include "values/valuemakers.h"
 
 namespace {

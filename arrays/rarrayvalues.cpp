@@ -14,7 +14,7 @@
 #include "base/vunmessages.h"
 #include "builtins/vunmatrix.h"
 #include "containers/uvector.h"
-#include "io/validformat.h"
+#include "base/validformat.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/valuemakers.h"

@@ -15,7 +15,7 @@
 #include "base/vunstringvector.h"
 #include "io/classformats.h"
 #include "io/specialsymbols.h"
-#include "io/validformat.h"
+#include "base/validformat.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 

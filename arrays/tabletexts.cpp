@@ -9,7 +9,7 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vunts.h"
-#include "io/validformat.h"
+#include "base/validformat.h"
 #include "values/realvalues.h"
 #include "values/classtable.h"
 #include "values/valuemakers.h"

@@ -18,7 +18,7 @@
 #include "base/vunmessages.h"
 #include "io/classformats.h"
 #include "io/specialsymbols.h"
-#include "io/validformat.h"
+#include "base/validformat.h"
 #include "values/values.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "base/ubinstream.h"
 #include "base/vunstring.h"
 #include "io/autofile.h"
-#include "io/validformat.h"
+#include "base/validformat.h"
 #include "io/vundir.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // integers by rounding halves upward, texts and the pooled temporaries.
 #include "values/realvalues.h"
 
+#include "base/validformat.h"
 #include "base/vunmessages.h"
 #include "base/vunts.h"
-#include "io/validformat.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"

@@ -5,7 +5,7 @@
 #include "base/memmanager.h"
 #include "base/hooks.h"
 #include "io/specialsymbols.h"
-#include "io/validformat.h"
+#include "base/validformat.h"
 #include "values/scalarops.h"
 #include "values/valuecontext.h"
 #include "values/valuemakers.h"

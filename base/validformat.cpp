@@ -1,5 +1,5 @@
 // The printf format check.
-#include "io/validformat.h"
+#include "base/validformat.h"
 
 #include <cstring>
 

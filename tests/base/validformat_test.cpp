@@ -1,5 +1,5 @@
 // The check whether a printf format fits a value type.
-#include "io/validformat.h"
+#include "base/validformat.h"
 
 #include <gtest/gtest.h>
 
