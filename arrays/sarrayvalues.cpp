@@ -14,7 +14,7 @@
 #include "base/vunmessages.h"
 #include "base/vunstringvector.h"
 #include "io/classformats.h"
-#include "io/specialsymbols.h"
+#include "base/specialsymbols.h"
 #include "base/validformat.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"

@@ -17,7 +17,7 @@
 #include "base/vunts.h"
 #include "base/vunmessages.h"
 #include "io/classformats.h"
-#include "io/specialsymbols.h"
+#include "base/specialsymbols.h"
 #include "base/validformat.h"
 #include "values/values.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/memmanager.h"
 #include "base/hooks.h"
-#include "io/specialsymbols.h"
+#include "base/specialsymbols.h"
 #include "base/validformat.h"
 #include "values/scalarops.h"
 #include "values/valuecontext.h"

@@ -1,6 +1,6 @@
 // Escaping of special characters: both forms, plain off and on, every byte
 // of the escape table and NUL bytes inside the text.
-#include "io/specialsymbols.h"
+#include "base/specialsymbols.h"
 
 #include <gtest/gtest.h>
 

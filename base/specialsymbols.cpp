@@ -1,5 +1,5 @@
 // Escaping of special characters for the text forms.
-#include "io/specialsymbols.h"
+#include "base/specialsymbols.h"
 
 namespace {
 
