@@ -9,7 +9,7 @@
 #include "base/hooks.h"
 #include "base/validformat.h"
 #include "base/vunmessages.h"
-#include "io/classformats.h"
+#include "values/classformats.h"
 #include "values/valuemakers.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "base/validformat.h"
 #include "base/vunmessages.h"
 #include "builtins/vunmatrix.h"
-#include "io/classformats.h"
+#include "values/classformats.h"
 #include "values/valuemakers.h"
 
 namespace {

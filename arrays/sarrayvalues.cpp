@@ -13,7 +13,7 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunstringvector.h"
-#include "io/classformats.h"
+#include "values/classformats.h"
 #include "base/specialsymbols.h"
 #include "base/validformat.h"
 #include "values/stringvalues.h"

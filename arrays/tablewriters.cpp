@@ -16,7 +16,7 @@
 #include "base/hooks.h"
 #include "base/vunts.h"
 #include "base/vunmessages.h"
-#include "io/classformats.h"
+#include "values/classformats.h"
 #include "base/specialsymbols.h"
 #include "base/validformat.h"
 #include "values/values.h"

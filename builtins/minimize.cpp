@@ -13,7 +13,7 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
-#include "io/classformats.h"
+#include "values/classformats.h"
 #include "values/intvalues.h"
 #include "values/preferencevalue.h"
 #include "values/realvalues.h"

@@ -1,5 +1,5 @@
 // Class display formats for the text writers.
-#include "io/classformats.h"
+#include "values/classformats.h"
 
 #include "values/vunobjects.h"
 
