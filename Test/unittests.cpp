@@ -2,6 +2,7 @@
 // two included files, and the script function Test that runs all nineteen.
 #include "Test/unittests.h"
 
+#include "base/extreal.h"
 #include "base/ustream.h"
 #include "base/vunregex.h"
 #include "base/vunstring.h"
@@ -12,7 +13,6 @@
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "values/valuemakers.h"
-#include "variant/extreal.h"
 #include "variant/ress.h"
 #include "variant/vunstringmatch.h"
 #include "variant/vunvariant.h"

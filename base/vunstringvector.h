@@ -2,11 +2,11 @@
 // GVector<VunString> with list operations on top.
 #pragma once
 
+#include "base/extreal.h"
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "containers/uvector.h"
 #include "containers/vunsort.h"
-#include "variant/extreal.h"
 
 class IBinStream;
 class OBinStream;

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <new>
 
+#include "base/extreal.h"
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "containers/urefpointer.h"
 #include "containers/vunmap.h"
-#include "variant/extreal.h"
 #include "variant/vundate.h"
 
 class IBinStream;

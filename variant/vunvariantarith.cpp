@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/extreal.h"
 #include "base/vunregex.h"
 #include "base/vunstringvector.h"
 #include "containers/uvector.h"
-#include "variant/extreal.h"
 #include "variant/vunvariant.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "base/debug_env.h"
 #include "base/exceptions.h"
+#include "base/extreal.h"
 #include "base/vunregex.h"
 #include "base/vunstringvector.h"
 #include "containers/sparsevector.h"
@@ -15,7 +16,6 @@
 #include "containers/uvector.h"
 #include "graphics/vuncolor.h"
 #include "graphics/vunimage.h"
-#include "variant/extreal.h"
 #include "variant/vunabstractvector.h"
 #include "variant/vunvariant.h"
 

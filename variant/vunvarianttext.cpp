@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/debug_env.h"
+#include "base/extreal.h"
 #include "base/vunregex.h"
 #include "base/vunstringvector.h"
 #include "base/vunts.h"
@@ -12,7 +13,6 @@
 #include "containers/uvector.h"
 #include "graphics/vuncolor.h"
 #include "graphics/vunimage.h"
-#include "variant/extreal.h"
 #include "variant/vunvariant.h"
 
 namespace {

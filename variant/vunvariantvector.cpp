@@ -7,10 +7,10 @@
 #include <ctime>
 
 #include "base/debug_env.h"
+#include "base/extreal.h"
 #include "base/vunstringvector.h"
 #include "containers/uvector.h"
 #include "graphics/vuncolor.h"
-#include "variant/extreal.h"
 #include "variant/vunvariant.h"
 
 // ---- Null vectors ------------------------------------------------------------

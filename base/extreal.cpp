@@ -1,6 +1,6 @@
 // Extended reals: reading and writing their texts, ordering, equality and
 // the rewriting of real formats.
-#include "variant/extreal.h"
+#include "base/extreal.h"
 
 #include "base/debug_env.h"
 #include "base/vunregex.h"

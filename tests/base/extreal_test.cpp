@@ -1,5 +1,5 @@
 // Tests of extended reals: their texts, ordering, equality and formats.
-#include "variant/extreal.h"
+#include "base/extreal.h"
 
 #include "base/vunstring.h"
 
