@@ -11,9 +11,9 @@
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "containers/compressedvector.h"
+#include "containers/memcompress.h"
 #include "containers/ugvector.h"
 #include "containers/uvector.h"
-#include "io/memcompress.h"
 #include "io/vundir.h"
 #include "variant/chunkymemory.h"
 

@@ -1,6 +1,6 @@
 // The item compressor over 1 MiB of 4-byte items drawn from 1000 distinct
 // values: compressing and decompressing.
-#include "io/memcompress.h"
+#include "containers/memcompress.h"
 
 #include <benchmark/benchmark.h>
 

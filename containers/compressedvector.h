@@ -9,8 +9,8 @@
 #include "base/debug_env.h"
 #include "base/ubinstream.h"
 #include "base/vunstring.h"
+#include "containers/memcompress.h"
 #include "containers/ugvector.h"
-#include "io/memcompress.h"
 
 template <class T>
 class CompressedVector {

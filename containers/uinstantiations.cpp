@@ -1,7 +1,7 @@
 // Explicit instantiations of the container templates for the element types
 // that the whole system uses, compiled once here. Element types of other
 // subsystems have theirs beside the type (the item compressor's records in
-// io/memcompress.cpp, dates and extended-real kinds in variant/).
+// containers/memcompress.cpp, dates and extended-real kinds in variant/).
 #include "base/vunbitset.h"
 #include "base/vunstring.h"
 #include "base/vunstringvector.h"

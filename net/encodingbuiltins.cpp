@@ -16,7 +16,7 @@
 #include "base/vunbitset.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
-#include "io/memcompress.h"
+#include "containers/memcompress.h"
 #include "net/ciphers.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"

@@ -1,4 +1,4 @@
-#include "io/memcompress.h"
+#include "containers/memcompress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The item compressor: analysis of the distinct items, code lengths, the
 // writers of both methods and the bounded decoder.
-#include "io/memcompress.h"
+#include "containers/memcompress.h"
 
 #include "base/debug_env.h"
 #include "containers/ugvector.h"
