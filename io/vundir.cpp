@@ -1,8 +1,7 @@
 // Standard places, path texts, file tests, sizes and times, small changes,
-// temporary names, file comparison and the wildcard listing of one folder.
+// temporary names and file comparison.
 #include "io/vundir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "arrays/sarrayvalues.h"
 #include "base/confine.h"
 #include "base/debug_env.h"
-#include "base/vunmessages.h"
-#include "base/vunregex.h"
 
 namespace {
 
@@ -147,23 +143,6 @@ VunString VunDir::fileNameSplit(const VunString& p, VunString* dir, VunString* e
 bool VunDir::fileExists(const char* path) {
     struct stat st;
     return path != nullptr && stat(path, &st) == 0;
-}
-
-SarrayValue* ReadDirectory(const VunString& dir, const VunString& mask, Interpreter*) {
-    const VunString path = dir.length() == 1 ? dir : dir + "/";
-    std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(path.cs()), ::closedir);
-    if (stream == nullptr) {
-        vun_wrer("dir not found\n");
-        return nullptr;
-    }
-    auto* names = new SarrayValue(0, nullptr);
-    StringArray& list = names->elementList();
-    while (const dirent* entry = ::readdir(stream.get())) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (check_wildcard(name, mask.cs())) list.insertAt(list.size, VunString(name));
-    }
-    return names;
 }
 
 VunString VunDir::fileNameWExt(const VunString& p, VunString* dir) {

@@ -16,8 +16,6 @@
 
 #include "base/vunstring.h"
 
-class Interpreter;
-class SarrayValue;
 class VunRegex;
 class VunStringVector;
 
@@ -226,13 +224,6 @@ public:
     static VunFileFormat guessTypeByExt(const VunString& ext);
 };
 
-// A new string array (no reference held yet) of the names of the entries of
-// `dir` that match the wildcard `mask` (`check_wildcard`), in the order the
-// system lists them, without "." and "..". The folder opened is `dir` itself
-// when it is one character long, else `dir` followed by "/". When it cannot
-// be opened, "dir not found" goes through the running interpreter's error
-// writer and the answer is null.
-SarrayValue* ReadDirectory(const VunString& dir, const VunString& mask, Interpreter* interpreter);
 // Appends to `out` the entries of the one directory `dir` (not "." and
 // "..") whose names match `re` (an anchored shell wildcard in the second
 // form), as full paths or bare names; with `dirsOnly` only directories;

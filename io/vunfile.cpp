@@ -20,6 +20,7 @@
 #include "base/vunregex.h"
 #include "builtins/callframe.h"
 #include "io/filevalues.h"
+#include "io/readdirectory.h"
 #include "io/vundir.h"
 #include "net/ciphers.h"
 #include "net/encodingbuiltins.h"

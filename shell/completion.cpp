@@ -8,6 +8,7 @@
 #include "arrays/sarrayvalues.h"
 #include "base/collect.h"
 #include "base/vunbitset.h"
+#include "io/readdirectory.h"
 #include "io/vundir.h"
 #include "language/liteparser.h"
 #include "shell/interpreter.h"
