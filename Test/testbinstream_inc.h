@@ -9,12 +9,12 @@
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "base/vunbitset.h"
+#include "base/vundir.h"
 #include "base/vunstring.h"
 #include "containers/compressedvector.h"
 #include "containers/memcompress.h"
 #include "containers/ugvector.h"
 #include "containers/uvector.h"
-#include "io/vundir.h"
 #include "variant/chunkymemory.h"
 
 namespace {

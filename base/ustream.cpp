@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/debug_env.h"
+#include "base/vundir.h"
 #include "containers/ugvector.h"
-#include "io/vundir.h"
 
 // The global streams, made in this order before the entry point runs and
 // destroyed in reverse order at exit; the standard streams stay open.

@@ -16,7 +16,7 @@
 #include "base/vunstring.h"
 #include "io/autofile.h"
 #include "base/validformat.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 
 namespace {
 

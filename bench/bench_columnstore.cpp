@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
+#include "base/vundir.h"
 #include "bench/columnstore_files.h"
 #include "containers/vunsort.h"
-#include "io/vundir.h"
 #include "variant/idb.h"
 #include "variant/vunvariant.h"
 

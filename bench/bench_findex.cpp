@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "io/vunfindex.h"
 #include "io/vunzipfindex.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/ubinstream.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "variant/idb.h"
 #include "variant/vunvariant.h"
 

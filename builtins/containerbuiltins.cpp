@@ -17,7 +17,7 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "values/classtable.h"
 #include "values/foldervalue.h"
 #include "values/vunobjects.h"

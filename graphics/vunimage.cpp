@@ -4,9 +4,9 @@
 
 #include "base/debug_env.h"
 #include "base/ubinstream.h"
+#include "base/vundir.h"
 #include "base/vunstringrep.h"
 #include "base/vunstringvector.h"
-#include "io/vundir.h"
 
 #include <climits>
 

@@ -7,7 +7,7 @@
 
 #include "base/confine.h"
 #include "base/exceptions.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 
 AUTO_FILE::AUTO_FILE(const VunString& name, const VunString& mode, bool temporary)
     : name(name), temporary(temporary) {

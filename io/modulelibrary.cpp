@@ -19,7 +19,7 @@
 
 #include "base/confine.h"
 #include "base/descriptorcloser.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "base/confine.h"
 #include "base/exceptions.h"
+#include "base/vundir.h"
 #include "base/vunstringrep.h"
-#include "io/vundir.h"
 
 VunStringVector VunFileLock::LockedFiles;
 

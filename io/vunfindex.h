@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
+#include "base/vundir.h"
 #include "base/vunregex.h"
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "containers/uvector.h"
-#include "io/vundir.h"
 
 // The progress callback of a long scan: first a title with the file size
 // divided by 65536, then "." with the bytes done divided by 65536 (a

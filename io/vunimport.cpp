@@ -15,10 +15,10 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
+#include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "base/vunts.h"
 #include "io/textreaders.h"
-#include "io/vundir.h"
 #include "values/values.h"
 
 // ---- Record writers ------------------------------------------------------------

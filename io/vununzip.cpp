@@ -16,9 +16,9 @@
 
 #include "base/hooks.h"
 #include "base/ubinstream.h"
+#include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "io/unzipstate.h"
-#include "io/vundir.h"
 
 namespace unzip {
 

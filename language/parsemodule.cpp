@@ -9,7 +9,7 @@
 
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "values/foldervalue.h"
 #include "values/valuecontext.h"
 #include "values/variablevalues.h"

@@ -15,7 +15,7 @@
 #include "base/descriptorcloser.h"
 #include "base/hooks.h"
 #include "base/misc.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "language/codefilemagic.h"
 #include "shell/sources.h"
 #include "values/functionvalues.h"

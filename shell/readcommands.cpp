@@ -9,7 +9,7 @@
 #include "builtins/callframe.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "net/ftpurl.h"
 #include "net/httpclient.h"
 #include "shell/commands.h"

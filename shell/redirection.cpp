@@ -3,8 +3,8 @@
 
 #include <exception>
 
+#include "base/vundir.h"
 #include "builtins/callframe.h"
-#include "io/vundir.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "values/logvalues.h"

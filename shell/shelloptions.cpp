@@ -5,9 +5,9 @@
 #include "shell/vunsh.h"
 
 #include "arrays/sarrayvalues.h"
+#include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "base/vunsignal.h"
-#include "io/vundir.h"
 #include "net/ciphers.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"

@@ -17,7 +17,7 @@
 #include "arrays/sarrayvalues.h"
 #include "base/descriptorcloser.h"
 #include "base/misc.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "language/parser.h"
 #include "shell/interpreter.h"
 #include "shell/modulevalues.h"

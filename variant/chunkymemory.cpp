@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/debug_env.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 
 bool ChunkyMemory::Stream::open(const VunString& name, const char* mode) {
     close();

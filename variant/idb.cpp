@@ -9,7 +9,7 @@
 
 #include "base/debug_env.h"
 #include "base/ubinstream.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "base/debug_env.h"
 #include "base/ubinstream.h"
+#include "base/vundir.h"
 #include "base/vunstringrep.h"
-#include "io/vundir.h"
 #include "io/vunfindex.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/descriptorcloser.h"
+#include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
-#include "io/vundir.h"
 #include "language/scaner.h"
 #include "values/intvalues.h"
 #include "values/values.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "base/exceptions.h"
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "io/vunfindex.h"
 #include "tests/fuzz/memoryfile.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "io/vundir.h"
+#include "base/vundir.h"
 #include "tests/language/parsertest.h"
 
 namespace parsertest {

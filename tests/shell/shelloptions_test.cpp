@@ -15,8 +15,8 @@
 
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/vundir.h"
 #include "failed_check_pattern.h"
-#include "io/vundir.h"
 #include "language/parser.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"

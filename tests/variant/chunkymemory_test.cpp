@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/vundir.h"
 #include "failed_check_pattern.h"
-#include "io/vundir.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/vundir.h"
 #include "base/vunstring.h"
-#include "io/vundir.h"
 
 // A temporary file holding given bytes, open for reading; removed with the
 // object.

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/vundir.h"
 #include "base/vunregex.h"
 #include "base/vunstringvector.h"
-#include "io/vundir.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Standard places, path texts, file tests, sizes and times, changes,
 // temporary names and file comparison.
-#include "io/vundir.h"
+#include "base/vundir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 // its first bytes, its archive members or its extension.
 #include <cstring>
 
+#include "base/vundir.h"
 #include "base/vunstringvector.h"
-#include "io/vundir.h"
 #include "io/vunzipfindex.h"
 
 namespace {

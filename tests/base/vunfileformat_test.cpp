@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/vundir.h"
 #include "io/archive_fixtures.h"
-#include "io/vundir.h"
 
 namespace {
 

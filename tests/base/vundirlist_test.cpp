@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/vundir.h"
 #include "base/vunregex.h"
 #include "base/vunstringvector.h"
 #include "io/io_test_files.h"
-#include "io/vundir.h"
 
 namespace {
 
