@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/vundir.h"
-#include "io/vunfindex.h"
+#include "base/vunfindex.h"
 #include "io/vunzipfindex.h"
 
 namespace {

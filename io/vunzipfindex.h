@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "base/ubinstream.h"
+#include "base/vunfindex.h"
 #include "base/vunstringvector.h"
-#include "io/vunfindex.h"
 
 // The end-of-central-directory record, after its signature "PK\5\6".
 struct EndOfCentralDir {

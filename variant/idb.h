@@ -14,10 +14,10 @@
 #include <cstdio>
 
 #include "base/vunbitset.h"
+#include "base/vunfindex.h"
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "containers/urefpointer.h"
-#include "io/vunfindex.h"
 #include "variant/ress.h"
 #include "variant/vunvariant.h"
 

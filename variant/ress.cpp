@@ -7,8 +7,8 @@
 #include "base/debug_env.h"
 #include "base/ubinstream.h"
 #include "base/vundir.h"
+#include "base/vunfindex.h"
 #include "base/vunstringrep.h"
-#include "io/vunfindex.h"
 
 namespace {
 

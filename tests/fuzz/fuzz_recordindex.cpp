@@ -9,7 +9,7 @@
 
 #include "base/exceptions.h"
 #include "base/vundir.h"
-#include "io/vunfindex.h"
+#include "base/vunfindex.h"
 #include "tests/fuzz/memoryfile.h"
 
 namespace {

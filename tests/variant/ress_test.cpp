@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/ubinstream.h"
+#include "base/vunfindex.h"
 #include "failed_check_pattern.h"
 #include "hex_bytes.h"
-#include "io/vunfindex.h"
 #include "variant/column_files.h"
 #include "variant/variant_samples.h"
 

@@ -1,5 +1,5 @@
 // The record-offset index of multi-record files.
-#include "io/vunfindex.h"
+#include "base/vunfindex.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

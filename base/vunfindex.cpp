@@ -1,5 +1,5 @@
 // The record-offset index: the pattern scan, the CSV scan and record reading.
-#include "io/vunfindex.h"
+#include "base/vunfindex.h"
 
 #include <algorithm>
 #include <climits>
