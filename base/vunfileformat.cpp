@@ -4,7 +4,7 @@
 
 #include "base/vundir.h"
 #include "base/vunstringvector.h"
-#include "io/vunzipfindex.h"
+#include "base/vunzipfindex.h"
 
 namespace {
 

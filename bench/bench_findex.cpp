@@ -9,7 +9,7 @@
 
 #include "base/vundir.h"
 #include "base/vunfindex.h"
-#include "io/vunzipfindex.h"
+#include "base/vunzipfindex.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "base/exceptions.h"
-#include "io/vunzipfindex.h"
+#include "base/vunzipfindex.h"
 #include "tests/fuzz/memoryfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 // The member directory of a PKZIP archive.
-#include "io/vunzipfindex.h"
+#include "base/vunzipfindex.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // The member directory of an archive.
-#include "io/vunzipfindex.h"
+#include "base/vunzipfindex.h"
 
 #include <gtest/gtest.h>
 
