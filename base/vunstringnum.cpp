@@ -14,7 +14,7 @@
 #include "base/exceptions.h"
 #include "base/ubinstream.h"
 #include "base/vunstring.h"
-#include "io/autofile.h"
+#include "base/autofile.h"
 #include "base/validformat.h"
 #include "base/vundir.h"
 

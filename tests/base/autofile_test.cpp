@@ -1,5 +1,5 @@
 // The owning wrapper of a stdio stream and the record files.
-#include "io/autofile.h"
+#include "base/autofile.h"
 
 #include <unistd.h>
 
