@@ -4,8 +4,8 @@
 #include "shell/modulevalues.h"
 
 #include "base/hooks.h"
+#include "base/modulelibrary.h"
 #include "base/vunmessages.h"
-#include "io/modulelibrary.h"
 #include "shell/vunsh.h"
 
 int cur_module_index = 0;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/hooks.h"
+#include "base/modulelibrary.h"
 #include "base/vunmessages.h"
-#include "io/modulelibrary.h"
 #include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/functionvalues.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/modulelibrary.h"
 #include "base/vundir.h"
-#include "io/modulelibrary.h"
 #include "io/vunfilelock.h"
 #include "tests/confined_child.h"
 

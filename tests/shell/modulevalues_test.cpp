@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "io/modulelibrary.h"
+#include "base/modulelibrary.h"
 #include "shell/modulevalues.h"
 #include "tests/shell/codefilefixture.h"
 #include "values/functionvalues.h"

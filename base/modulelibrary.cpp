@@ -1,6 +1,6 @@
 // Completing library names and opening native libraries through one checked
 // descriptor.
-#include "io/modulelibrary.h"
+#include "base/modulelibrary.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
