@@ -10,7 +10,7 @@
 #include "containers/uvector.h"
 #include "containers/vunnorm.h"
 #include "graphics/plotcurve.h"
-#include "graphics/vuncolor.h"
+#include "variant/vuncolor.h"
 
 class ColorInterpolator {
 public:

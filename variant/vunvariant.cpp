@@ -8,8 +8,8 @@
 #include "containers/umatrix.h"
 #include "containers/uvector.h"
 #include "containers/vunfind.h"
-#include "graphics/vuncolor.h"
 #include "graphics/vunimage.h"
+#include "variant/vuncolor.h"
 
 #include <ctime>
 #include <utility>

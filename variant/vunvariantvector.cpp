@@ -10,7 +10,7 @@
 #include "base/extreal.h"
 #include "base/vunstringvector.h"
 #include "containers/uvector.h"
-#include "graphics/vuncolor.h"
+#include "variant/vuncolor.h"
 #include "variant/vunvariant.h"
 
 // ---- Null vectors ------------------------------------------------------------

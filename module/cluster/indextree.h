@@ -17,8 +17,8 @@
 #include "base/vunstringvector.h"
 #include "containers/ugvector.h"
 #include "containers/uvector.h"
-#include "graphics/vuncolor.h"
 #include "sets/mapping.h"
+#include "variant/vuncolor.h"
 
 class DMatrixExport;
 class IBinStream;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "base/ubinstream.h"
-#include "graphics/vuncolor.h"
 #include "graphics/vunimage.h"
+#include "variant/vuncolor.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "base/ubinstream.h"
 #include "failed_check_pattern.h"
-#include "graphics/vuncolor.h"
+#include "variant/vuncolor.h"
 #include "base/vundir.h"
 #include "hex_bytes.h"
 #include "mutation_replay.h"

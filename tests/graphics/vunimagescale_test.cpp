@@ -7,8 +7,8 @@
 
 #include "containers/vunmath.h"
 #include "failed_check_pattern.h"
-#include "graphics/vuncolor.h"
 #include "graphics/vunimage.h"
+#include "variant/vuncolor.h"
 
 namespace {
 

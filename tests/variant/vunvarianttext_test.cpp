@@ -4,7 +4,7 @@
 #include <string>
 
 #include "failed_check_pattern.h"
-#include "graphics/vuncolor.h"
+#include "variant/vuncolor.h"
 #include "variant/vunvariant.h"
 #include "variant_test_values.h"
 

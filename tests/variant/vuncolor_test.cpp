@@ -1,6 +1,6 @@
 // Colours: parsing, names, the table, HSV, the colour operations, the two
 // binary forms and the pen.
-#include "graphics/vuncolor.h"
+#include "variant/vuncolor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The colour word, its named-colour table, HSV conversion, colour
 // operations, text and binary forms, and the pen word.
-#include "graphics/vuncolor.h"
+#include "variant/vuncolor.h"
 
 #include <algorithm>
 #include <cmath>
