@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "graphics/vunimage.h"
 #include "graphics/wgeometry.h"
+#include "variant/vunimage.h"
 
 namespace {
 

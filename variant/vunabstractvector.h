@@ -6,8 +6,8 @@
 #include "base/vunstringvector.h"
 #include "containers/ugvector.h"
 #include "containers/uvector.h"
-#include "graphics/vunimage.h"
 #include "variant/vundate.h"
+#include "variant/vunimage.h"
 #include "variant/vunvariant.h"
 
 // The element vector over GVector<T>, T one of VunBitSet, VunStringVector,

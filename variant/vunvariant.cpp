@@ -8,8 +8,8 @@
 #include "containers/umatrix.h"
 #include "containers/uvector.h"
 #include "containers/vunfind.h"
-#include "graphics/vunimage.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 
 #include <ctime>
 #include <utility>

@@ -14,9 +14,9 @@
 #include "containers/sparsevector.h"
 #include "containers/umatrix.h"
 #include "containers/uvector.h"
-#include "graphics/vunimage.h"
 #include "variant/vunabstractvector.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 #include "variant/vunvariant.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "base/vunts.h"
 #include "containers/umatrix.h"
 #include "containers/uvector.h"
-#include "graphics/vunimage.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 #include "variant/vunvariant.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "base/ubinstream.h"
-#include "graphics/vunimage.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 
 namespace {
 

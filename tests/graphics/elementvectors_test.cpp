@@ -5,9 +5,9 @@
 
 #include "containers/element_contract.h"
 #include "graphics/plotcurve.h"
-#include "graphics/vunimage.h"
 #include "graphics/wgeometry.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 
 template <>
 struct Elements<VunColor> {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/plotcurve.h"
-#include "graphics/vunimage.h"
 #include "graphics/wgeometry.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 
 template <>
 VunColor val<VunColor>(int k) {

@@ -7,7 +7,7 @@
 #include "base/vunregex.h"
 #include "base/vunstringvector.h"
 #include "containers/uvector.h"
-#include "graphics/vunimage.h"
+#include "variant/vunimage.h"
 
 #include <gtest/gtest.h>
 

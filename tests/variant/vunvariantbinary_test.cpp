@@ -9,7 +9,7 @@
 #include "containers/sparsevector.h"
 #include "containers/umatrix.h"
 #include "containers/uvector.h"
-#include "graphics/vunimage.h"
+#include "variant/vunimage.h"
 
 #include <gtest/gtest.h>
 

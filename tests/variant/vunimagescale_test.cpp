@@ -7,8 +7,8 @@
 
 #include "containers/vunmath.h"
 #include "failed_check_pattern.h"
-#include "graphics/vunimage.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 
 namespace {
 

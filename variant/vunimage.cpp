@@ -1,6 +1,6 @@
 // The image value: type tables, setting and describing an image, its data
 // URL and its binary form.
-#include "graphics/vunimage.h"
+#include "variant/vunimage.h"
 
 #include "base/debug_env.h"
 #include "base/ubinstream.h"

@@ -1,6 +1,6 @@
 // The image value: type tables, setting and describing, the data URL, the
 // binary form, and the replay of damaged forms of images, colours and pens.
-#include "graphics/vunimage.h"
+#include "variant/vunimage.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include "base/debug_env.h"
 #include "containers/vunmath.h"
-#include "graphics/vunimage.h"
 #include "variant/vuncolor.h"
+#include "variant/vunimage.h"
 
 namespace {
 
