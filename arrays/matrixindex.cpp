@@ -9,7 +9,7 @@
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "base/vunmessages.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/realvalues.h"

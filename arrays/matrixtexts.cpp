@@ -7,7 +7,7 @@
 #include "base/hooks.h"
 #include "base/validformat.h"
 #include "base/vunmessages.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "values/classformats.h"
 #include "values/valuemakers.h"
 

@@ -12,7 +12,7 @@
 #include "arrays/matrixvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/vunmessages.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "containers/uvector.h"
 #include "base/validformat.h"
 #include "values/intvalues.h"

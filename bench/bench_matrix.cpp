@@ -1,7 +1,7 @@
 // The binary form of a 1000 x 1000 double matrix: writing into a binary
 // stream and reading back; the product of two 200 x 200 row tables.
-#include "builtins/vunmatrix.h"
 #include "containers/umatrix.h"
+#include "containers/vunmatrix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -30,4 +30,4 @@
 #include "builtins/statbuiltins.h"
 #include "builtins/textbuiltins.h"
 #include "builtins/vunmath.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"

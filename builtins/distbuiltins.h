@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 class Interpreter;
 class Value;

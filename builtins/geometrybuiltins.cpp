@@ -10,7 +10,7 @@
 #include "builtins/callframe.h"
 #include "builtins/matrixmisc.h"
 #include "builtins/vunmath.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "values/realvalues.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
 #include "builtins/matrixmisc.h"
-#include "builtins/vunmatrix.h"
 #include "containers/vunmath.h"
+#include "containers/vunmatrix.h"
 #include "values/realvalues.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 namespace {
 

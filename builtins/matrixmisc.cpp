@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/vunmessages.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Eigenvalues and geometric routines on plain row tables (`double**`, see
-// builtins/vunmatrix.h): the symmetric eigen-decomposition, classical
+// containers/vunmatrix.h): the symmetric eigen-decomposition, classical
 // scaling of a distance matrix, the screw axis of a rigid transformation,
 // the rotation axis of a 3 x 3 rotation, the covariance of columns; the
 // distance and symmetry checks (which print their own messages); a group of
@@ -104,7 +104,7 @@ bool findEigenValuesForHessenbergM(double** a, int n, double* wr, double* wi);
 // characteristic polynomial, whose coefficients come from the Krylov system
 // [e_0, A e_0, ..., A^n e_0] triangularised by `gaussTrans`, and whose real
 // roots come from `pnRoots`. `roots` gets a new block from `allocV` (free it
-// with `freeV`, builtins/vunmatrix.h) and `count` their number. False when a
+// with `freeV`, containers/vunmatrix.h) and `count` their number. False when a
 // work block cannot be allocated or the system cannot be triangularised.
 bool egenValuesM(double** a, int n, double*& roots, int& count);
 // Forward elimination of the rows x cols matrix to upper triangular form,

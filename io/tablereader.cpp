@@ -11,7 +11,7 @@
 #include "arrays/tablevalues.h"
 #include "base/exceptions.h"
 #include "base/vunmessages.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "io/fieldscaner.h"
 #include "io/textreaders.h"
 #include "values/stringvalues.h"

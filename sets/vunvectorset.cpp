@@ -17,7 +17,7 @@
 #include "arrays/sparsevectorvalue.h"
 #include "arrays/tablevalues.h"
 #include "base/ustream.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 namespace {
 

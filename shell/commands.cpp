@@ -16,7 +16,7 @@
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/tablevalues.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "builtins/callframe.h"
 #include "language/liteparser.h"
 #include "shell/commandsupport.h"

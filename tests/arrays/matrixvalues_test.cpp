@@ -17,7 +17,7 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "tests/hex_bytes.h"
 #include "tests/mutation_replay.h"
 #include "values/intvalues.h"

@@ -14,7 +14,7 @@
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "handlercall.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"

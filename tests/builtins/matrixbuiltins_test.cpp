@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "builtins/matrixbuiltins.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/hooks.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "matrixtables.h"
 
 namespace {

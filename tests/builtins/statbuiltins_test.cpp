@@ -20,7 +20,7 @@
 #include "base/hooks.h"
 #include "builtins/distbuiltins.h"
 #include "builtins/handlercall.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"

@@ -21,7 +21,7 @@
 #include "arrays/tablevalues.h"
 #include "base/exceptions.h"
 #include "base/hooks.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "io/fieldscaner.h"
 #include "io/textreaders.h"
 #include "shell/interpreter.h"

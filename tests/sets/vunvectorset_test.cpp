@@ -19,7 +19,7 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/sparsevectorvalue.h"
 #include "arrays/tablevalues.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "tests/sets/patternset_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "arrays/rarrayvalues.h"
 #include "base/ubinstream.h"
 #include "base/vunsignal.h"
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 #include "lineset.h"
 #include "module/cluster/indextree.h"
 #include "module/cluster/kcluster.h"

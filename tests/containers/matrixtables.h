@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 // A rows x cols row table from `allocM`, zero-filled or filled from a
 // nested list; `oneBased` shifts the list to rows and columns 1..n (row and

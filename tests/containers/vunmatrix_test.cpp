@@ -1,5 +1,5 @@
 // FloatMatrix and the linear-algebra routines on plain row tables.
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // FloatMatrix and the free routines on plain row tables: storage, element-wise
 // arithmetic, products, powers, the Crout decomposition, inverse and
 // determinant.
-#include "builtins/vunmatrix.h"
+#include "containers/vunmatrix.h"
 
 #include <algorithm>
 #include <cmath>
