@@ -12,7 +12,7 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
-#include "builtins/matrixmisc.h"
+#include "containers/matrixmisc.h"
 #include "containers/umatrix.h"
 #include "containers/vunmatrix.h"
 #include "values/intvalues.h"

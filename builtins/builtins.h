@@ -20,7 +20,7 @@
 #include "builtins/logicalbuiltins.h"
 #include "builtins/matchbuiltins.h"
 #include "builtins/matrixbuiltins.h"
-#include "builtins/matrixmisc.h"
+#include "containers/matrixmisc.h"
 #include "builtins/minimize.h"
 #include "builtins/objectbuiltins.h"
 #include "builtins/oligotm.h"

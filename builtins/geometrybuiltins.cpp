@@ -8,8 +8,8 @@
 #include "arrays/rarrayvalues.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
-#include "builtins/matrixmisc.h"
 #include "builtins/vunmath.h"
+#include "containers/matrixmisc.h"
 #include "containers/vunmatrix.h"
 #include "values/realvalues.h"
 

@@ -15,7 +15,7 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
-#include "builtins/matrixmisc.h"
+#include "containers/matrixmisc.h"
 #include "containers/vunmath.h"
 #include "containers/vunmatrix.h"
 #include "values/realvalues.h"

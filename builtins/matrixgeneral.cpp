@@ -2,7 +2,7 @@
 // reduction and the shifted QR iteration on 1-based tables; the
 // characteristic polynomial with its real roots; eigenvectors by one step
 // of inverse iteration. Library routines beside the symmetric ones.
-#include "builtins/matrixmisc.h"
+#include "containers/matrixmisc.h"
 
 #include <cmath>
 #include <cstdlib>

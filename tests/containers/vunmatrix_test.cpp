@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
-#include "builtins/matrixmisc.h"
+#include "containers/matrixmisc.h"
 #include "failed_check_pattern.h"
 #include "matrixtables.h"
 

@@ -1,6 +1,6 @@
 // The eigen, scaling, axis, covariance and check routines, the general
 // eigenvalue routines and the test utilities on plain row tables.
-#include "builtins/matrixmisc.h"
+#include "containers/matrixmisc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // checks, the filling and comparison of whole matrices, the comparison of
 // doubles and the test utilities. The general-matrix eigenvalue routines are
 // in matrixgeneral.cpp.
-#include "builtins/matrixmisc.h"
+#include "containers/matrixmisc.h"
 
 #include <cmath>
 #include <cstdio>
