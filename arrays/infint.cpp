@@ -9,7 +9,7 @@
 
 #include "base/debug_env.h"
 #include "base/ustream.h"
-#include "builtins/vunmath.h"
+#include "containers/vunmath.h"
 
 namespace {
 

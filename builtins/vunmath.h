@@ -1,10 +1,8 @@
 // Small numeric helpers of the built-in library that lower layers share:
-// integer division and logarithm, the inverse complementary error function,
+// the integer logarithm, the inverse complementary error function,
 // internal coordinates of four points, rounded scale steps, a Gaussian
 // generator of its own and a weighted mean. The order statistic of a real
 // array is `QuantileGeneral` of containers/quantile.h.
-// iDivide is inline: the big integers divide every digit through it, and a
-// constant divisor then becomes a multiplication.
 #pragma once
 
 #include "base/debug_env.h"
@@ -12,21 +10,6 @@
 
 #include <bit>
 #include <span>
-
-// The quotient of `num` by `den` truncated toward zero; `rem` receives the
-// remainder, which has the sign of `num` (so num == quotient * den + rem).
-// `den` must not be 0. The one quotient that does not fit an int (the
-// smallest int by -1) wraps to the smallest int, with the remainder 0.
-inline int iDivide(int num, int den, int& rem) {
-    VUN_CHECK(den != 0);
-    if (den == -1) {
-        // -INT_MIN overflows an int: negate in unsigned arithmetic instead.
-        rem = 0;
-        return static_cast<int>(0u - static_cast<unsigned>(num));
-    }
-    rem = num % den;
-    return num / den;
-}
 
 // floor(log2 `a`) for a 64-bit `a` >= 0 (a failed check below 0), 0 for 0:
 // one look-up of the highest non-zero byte.

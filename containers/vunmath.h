@@ -1,7 +1,7 @@
-// Element arithmetic of the numeric types and the statistics over plain C
-// arrays read with a stride (x[0], x[stride], x[2 * stride], ...), shared by
-// the numeric vectors, the matrices and the pattern sets. Nothing here
-// allocates or copies.
+// Element arithmetic of the numeric types, the integer division of the big
+// integers and the statistics over plain C arrays read with a stride (x[0],
+// x[stride], x[2 * stride], ...), shared by the numeric vectors, the matrices
+// and the pattern sets. Nothing here allocates or copies.
 #pragma once
 
 #include "base/debug_env.h"
@@ -10,6 +10,23 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+
+// The quotient of `num` by `den` truncated toward zero; `rem` receives the
+// remainder, which has the sign of `num` (so num == quotient * den + rem).
+// `den` must not be 0. The one quotient that does not fit an int (the
+// smallest int by -1) wraps to the smallest int, with the remainder 0.
+// Inline: the big integers divide every digit through it, and a constant
+// divisor then becomes a multiplication.
+inline int iDivide(int num, int den, int& rem) {
+    VUN_CHECK(den != 0);
+    if (den == -1) {
+        // -INT_MIN overflows an int: negate in unsigned arithmetic instead.
+        rem = 0;
+        return static_cast<int>(0u - static_cast<unsigned>(num));
+    }
+    rem = num % den;
+    return num / den;
+}
 
 // Arithmetic "in T" for the numeric element types: int and long wrap modulo
 // 2^32 and 2^64 (done in the unsigned type so that no signed overflow ever

@@ -1,4 +1,5 @@
-// Element arithmetic in T and the statistics over strided arrays.
+// Element arithmetic in T, integer division and the statistics over strided
+// arrays.
 #include "containers/vunmath.h"
 
 #include "failed_check_pattern.h"
@@ -8,11 +9,29 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(IDivide, TruncatesTowardZeroWithTheDividendsSign) {
+    struct Case {
+        int num, den, quotient, rest;
+    };
+    const Case cases[] = {
+        {-7, 2, -3, -1},  {7, 2, 3, 1},        {7, -2, -3, 1},        {-7, -2, 3, -1},
+        {0, 5, 0, 0},     {6, 3, 2, 0},        {INT_MAX, 1, INT_MAX, 0},
+        {INT_MIN, 2, INT_MIN / 2, 0},          {INT_MIN, -1, INT_MIN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + " / " + std::to_string(c.den));
+        int rest = 99;
+        EXPECT_EQ(iDivide(c.num, c.den, rest), c.quotient);
+        EXPECT_EQ(rest, c.rest);
+    }
+}
 
 TEST(VunArith, IntegerTypesWrapWithoutSignedOverflow) {
     EXPECT_EQ(vunAdd(INT_MAX, 1), INT_MIN);
