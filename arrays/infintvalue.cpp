@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "base/exceptions.h"
-#include "builtins/callframe.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
+#include "values/runningcall.h"
 #include "values/scalarops.h"
 #include "values/valuemakers.h"
 

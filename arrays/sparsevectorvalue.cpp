@@ -9,12 +9,12 @@
 #include "arrays/rarrayvalues.h"
 #include "base/hooks.h"
 #include "base/ubinstream.h"
-#include "builtins/callframe.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/packetbytes.h"
 #include "values/realvalues.h"
+#include "values/runningcall.h"
 #include "values/scalarops.h"
 #include "values/valuemakers.h"
 

@@ -1,5 +1,5 @@
 // The call frame of the built-in handlers: argument extraction by code
-// letters, option words of the running call, the wrong-arguments report.
+// letters, option words of the running call.
 #include "builtins/callframe.h"
 
 #include <climits>
@@ -206,13 +206,6 @@ bool matchArgument(char letter, Value** slot, Interpreter* I, va_list& outputs) 
     return true;
 }
 
-// The callable now running, as a value; null when none.
-Value* runningCallable(Interpreter* I) {
-    const VunHooks& hooks = vunHooks();
-    if (hooks.runningCallable == nullptr) return nullptr;
-    return static_cast<Value*>(hooks.runningCallable(I));
-}
-
 }  // namespace
 
 bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* codes, ...) {
@@ -240,14 +233,14 @@ bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* 
 }
 
 Value* geoptar(const char* name, Interpreter* I) {
-    Value* callable = runningCallable(I);
+    Value* callable = callableNowRunning(I);
     if (callable == nullptr || name == nullptr) return nullptr;
     VunString word(name);
     return callable->getOptWord(const_cast<char*>(word.cs()));
 }
 
 Value* geoptar(int index, Interpreter* I) {
-    VunObjectValue* callable = asNamedObject(runningCallable(I));
+    VunObjectValue* callable = asNamedObject(callableNowRunning(I));
     if (callable == nullptr || callable->options == nullptr) return nullptr;
     if (index < 0 || index >= callable->options->size(0, 0)) return nullptr;
     return callable->getOptWord(index);
@@ -287,31 +280,6 @@ bool storeOutResult(const char* name, Value* v, Interpreter* I) {
 
 bool changeableInPlace(const Value* passed, const Value* content) {
     return !isVariable(passed) && content->refCount() < 2;
-}
-
-Value* wrarer(const char* name) {
-    if (name != nullptr && name[0] != '\0') {
-        vun_wrer("wrong arguments in '%s'", name);
-        return nullptr;
-    }
-    Value* callable = runningCallable(nullptr);
-    if (callable == nullptr) return nullptr;
-    const VunString running = callable->obj_name(false);
-    if (!running.isEmpty()) vun_wrer("wrong arguments in '%s'", running.cs());
-    return nullptr;
-}
-
-int wrcnver(Value* v) {
-    Value* callable = runningCallable(nullptr);
-    const VunString target = callable != nullptr ? callable->obj_name(false) : VunString("");
-    vun_wrer("can not convert '%s' to '%s'\n", v != nullptr ? v->FullType().cs() : "",
-             target.cs());
-    return 0;
-}
-
-int wrmemer(const char* name) {
-    vun_wrer("out of memory in '%s'", name != nullptr ? name : "");
-    return 0;
 }
 
 int Atoi(const char* text, int base, bool& error) {

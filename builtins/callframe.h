@@ -3,6 +3,10 @@
 // report of wrong arguments, so that equal faults read the same everywhere.
 #pragma once
 
+// The reports of wrong arguments (wrarer, wrcnver, wrmemer) belong to the
+// frame too; they live below, where the value classes reach them.
+#include "values/runningcall.h"
+
 class Interpreter;
 class Value;
 class FolderValue;
@@ -66,18 +70,6 @@ Value* rootSetting(const char* path);
 // else holds `content` (count below 2). Otherwise it works on a copy, so
 // that a variable's value never changes.
 bool changeableInPlace(const Value* passed, const Value* content);
-
-// Reports "wrong arguments in '<name>'" through the script error writer;
-// with an empty (or null) `name` the name of the callable now running,
-// and nothing when none runs or its name is empty. Always null, so that a
-// handler reports and fails in one statement.
-Value* wrarer(const char* name);
-
-// Reports "can not convert '<full type of v>' to '<running callable>'"
-// through the script error writer; 0.
-int wrcnver(Value* v);
-// Reports "out of memory in '<name>'" through the script error writer; 0.
-int wrmemer(const char* name);
 
 // The integer `text` spells in `base` (2 to 16): digits of
 // "0123456789ABCDEF" (upper case), an optional leading "+" or "-"; the sum
