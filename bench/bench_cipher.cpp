@@ -1,5 +1,5 @@
 // The ciphers over 1 MiB: the GOST gamma mode and the password text cipher.
-#include "net/ciphers.h"
+#include "base/ciphers.h"
 
 #include <benchmark/benchmark.h>
 

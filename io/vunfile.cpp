@@ -12,6 +12,7 @@
 
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/ciphers.h"
 #include "base/confine.h"
 #include "base/date_misc.h"
 #include "base/hooks.h"
@@ -22,7 +23,6 @@
 #include "builtins/callframe.h"
 #include "io/filevalues.h"
 #include "io/readdirectory.h"
-#include "net/ciphers.h"
 #include "net/encodingbuiltins.h"
 #include "values/classtable.h"
 #include "values/functionvalues.h"

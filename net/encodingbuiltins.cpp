@@ -12,12 +12,12 @@
 
 #include "arrays/larrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/ciphers.h"
 #include "base/hooks.h"
 #include "base/vunbitset.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
 #include "containers/memcompress.h"
-#include "net/ciphers.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
 #include "values/values.h"

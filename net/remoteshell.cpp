@@ -2,7 +2,7 @@
 // payloads, and the bounded socket transfers of whole messages.
 #include "net/remoteshell.h"
 
-#include "net/ciphers.h"
+#include "base/ciphers.h"
 #include "net/tcphelpers.h"
 
 #include <poll.h>

@@ -2,7 +2,7 @@
 // (`crbf`).
 #include <cstdio>
 
-#include "net/ciphers.h"
+#include "base/ciphers.h"
 
 namespace {
 

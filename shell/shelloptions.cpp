@@ -5,10 +5,10 @@
 #include "shell/vunsh.h"
 
 #include "arrays/sarrayvalues.h"
+#include "base/ciphers.h"
 #include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "base/vunsignal.h"
-#include "net/ciphers.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
 #include "values/functionvalues.h"

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
+#include "base/ciphers.h"
 #include "base/vunbitset.h"
 #include "hex_bytes.h"
-#include "net/ciphers.h"
 
 namespace {
 

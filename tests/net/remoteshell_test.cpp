@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "net/ciphers.h"
+#include "base/ciphers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/hooks.h"
-#include "net/ciphers.h"
+#include "base/ciphers.h"
 #include "net/instancefields.h"
 #include "net/remoteshell.h"
 #include "shell/catalogue.h"

@@ -17,8 +17,8 @@
 //   drain               read until the client closes
 //
 // Exit status 0 when every step ran, 1 otherwise (with the step on stderr).
+#include "base/ciphers.h"
 #include "base/vunstring.h"
-#include "net/ciphers.h"
 #include "net/remoteshell.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"

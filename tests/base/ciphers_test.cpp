@@ -1,7 +1,7 @@
 // The hexadecimal helpers, GOST 28147-89 in its four modes (known vectors
 // and, where libgcrypt is present, agreement with it on random keys and
 // data) and the password text cipher.
-#include "net/ciphers.h"
+#include "base/ciphers.h"
 
 #include <gtest/gtest.h>
 

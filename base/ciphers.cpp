@@ -1,5 +1,5 @@
 // The hexadecimal helpers and the GOST 28147-89 cipher in its four modes.
-#include "net/ciphers.h"
+#include "base/ciphers.h"
 
 #include <cstdint>
 #include <cstring>
