@@ -1,10 +1,10 @@
 // The system's small ciphers: hexadecimal helpers, the GOST 28147-89 block
 // cipher (simple substitution, cipher feedback, output feedback "gamma" and
 // the authentication value) and the password text cipher that keeps text
-// printable.
-//
-// Map of the folder: README.md beside this file.
+// printable, with the password its callers use when given none.
 #pragma once
+
+class VunString;
 
 // ---- Hexadecimal helpers ----------------------------------------------------
 
@@ -60,6 +60,11 @@ unsigned gostAddCarry(unsigned word, unsigned addend);
 
 // The default password of callers given none.
 inline constexpr const char* kDefaultTextPassword = "jarvelo";
+// The environment variable holding the password of calls that give none.
+inline constexpr const char* kCryptPasswordVariable = "VUNCRYPTPASSWORD";
+// That variable's value, read now; kDefaultTextPassword when it is unset
+// or empty.
+VunString defaultCryptPassword();
 
 // Derives the marks table (256 bytes), the pairing table (94 bytes), the
 // start value and the step from the NUL-terminated `password`. False after

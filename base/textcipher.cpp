@@ -1,8 +1,10 @@
-// The password text cipher: key derivation (`crit`) and the substitution
-// (`crbf`).
+// The password text cipher: key derivation (`crit`), the substitution
+// (`crbf`) and the password of callers given none.
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/ciphers.h"
+#include "base/vunstring.h"
 
 namespace {
 
@@ -71,4 +73,9 @@ void crbf(char* buf, int count, int& running, int step, const unsigned char* mar
         const int y = (pairing[(running + x) % kAlphabet] - running) % kAlphabet;
         buf[i] = char((c & 0x80) | (y + 32));
     }
+}
+
+VunString defaultCryptPassword() {
+    const char* set = std::getenv(kCryptPasswordVariable);
+    return VunString(set != nullptr && set[0] != '\0' ? set : kDefaultTextPassword);
 }

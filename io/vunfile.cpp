@@ -23,7 +23,6 @@
 #include "builtins/callframe.h"
 #include "io/filevalues.h"
 #include "io/readdirectory.h"
-#include "net/encodingbuiltins.h"
 #include "values/classtable.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"

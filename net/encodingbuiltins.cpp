@@ -228,11 +228,6 @@ bool gostDecipher(const VunString& data, const unsigned key[8], VunString& plain
 
 // ---- the password text cipher --------------------------------------------------------
 
-VunString defaultCryptPassword() {
-    const char* set = std::getenv(kCryptPasswordVariable);
-    return VunString(set != nullptr && set[0] != '\0' ? set : kDefaultTextPassword);
-}
-
 VunString textCipher(const VunString& text, const VunString& password) {
     const VunString used = password.isEmpty() ? defaultCryptPassword() : password;
     unsigned char marks[256];

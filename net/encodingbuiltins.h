@@ -72,12 +72,7 @@ bool gostDecipher(const VunString& data, const unsigned key[8], VunString& plain
 
 // ---- the password text cipher --------------------------------------------------------
 
-// The environment variable holding the password of calls that give none.
-inline constexpr const char* kCryptPasswordVariable = "VUNCRYPTPASSWORD";
-// That variable's value, read now; the shipped default when it is unset
-// or empty.
-VunString defaultCryptPassword();
-// Every byte of `text` through the password text cipher (NUL bytes and
+// Every byte of `text` through the password text cipher (base/ciphers.h) (NUL bytes and
 // other unmarked bytes stay as they are); applying it twice with the same
 // password gives `text` back. An empty password means the default one.
 VunString textCipher(const VunString& text, const VunString& password);
