@@ -74,27 +74,6 @@ TableValue* asTable(Value* v) {
 
 bool isArrayValue(Value* v) { return v != nullptr && v->isArray(); }
 
-// The element type that values stored in `column` are converted to;
-// VTUnknown when the column takes any value.
-VType columnElementType(Value* column) {
-    switch (column->type()) {
-        case VTIarray:
-            return VTInteger;
-        case VTRarray:
-            return VTReal;
-        case VTSarray:
-            return VTString;
-        case VTLarray:
-            return VTLogical;
-        case VTArray: {
-            const VType element = column->getType(1);
-            return element == VTNull ? VTUnknown : element;
-        }
-        default:
-            return VTUnknown;
-    }
-}
-
 // A copy of `v` held once when something else holds it, else `v` itself.
 ValueRef ownedOrCopy(Value* v) {
     if (v->refCount() > 0) {
@@ -114,6 +93,25 @@ char* ownedText(const char* text) {
 }
 
 }  // namespace
+
+VType columnElementType(Value* column) {
+    switch (column->type()) {
+        case VTIarray:
+            return VTInteger;
+        case VTRarray:
+            return VTReal;
+        case VTSarray:
+            return VTString;
+        case VTLarray:
+            return VTLogical;
+        case VTArray: {
+            const VType element = column->getType(1);
+            return element == VTNull ? VTUnknown : element;
+        }
+        default:
+            return VTUnknown;
+    }
+}
 
 // ---- columns ---------------------------------------------------------------------------------
 

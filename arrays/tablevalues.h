@@ -331,6 +331,11 @@ private:
 // when it contains `delimiter`, a line feed or a carriage return, or begins
 // with a double quote; unchanged otherwise.
 VunString escapeForCsv(const char* text, const char* delimiter);
+// The type of the elements `column` holds, which values stored in it are
+// converted to: VTInteger, VTReal, VTString and VTLogical for the typed
+// arrays, the element type of a general array; VTUnknown when the column
+// takes any value (a general array without element type, any other value).
+VType columnElementType(Value* column);
 // Whether `format` fits the element type of `column` (see validFormat);
 // `corrected`, when not null, may receive the format fixed for 64-bit
 // integers.

@@ -35,20 +35,11 @@ bool pagerStopped() {
 
 bool isEmptyText(const char* text) { return text == nullptr || *text == '\0'; }
 
-// The element type a column's format is checked against.
+// The element type a column's format is checked against: a column that
+// takes any value is checked against its own type.
 VType formatTypeOf(Value* column) {
-    switch (column->type()) {
-        case VTIarray:
-            return VTInteger;
-        case VTRarray:
-            return VTReal;
-        case VTSarray:
-            return VTString;
-        case VTArray:
-            return static_cast<ArrayValue*>(column)->getElementType();
-        default:
-            return column->type();
-    }
+    const VType element = columnElementType(column);
+    return element == VTUnknown ? column->type() : element;
 }
 
 // Entry `c` (1-based) of one of the table's writer lists; null beyond it.

@@ -171,23 +171,13 @@ VType guessType(const char* text, int length, bool quoted, Interpreter* I) {
 
 namespace {
 
-// The element type a column array holds: VTLong and VTDate for the general
-// arrays of 64-bit integers and dates.
+// The element type a column array holds, as the readers name the types:
+// VTLong for a general array of integers (64-bit), the array's own type
+// for a column that takes any value.
 VType elementTypeOf(BaseArrayValue* array) {
-    switch (array->type()) {
-        case VTIarray:
-            return VTInteger;
-        case VTRarray:
-            return VTReal;
-        case VTSarray:
-            return VTString;
-        case VTArray: {
-            const VType element = static_cast<ArrayValue*>(array)->getElementType();
-            return element == VTInteger ? VTLong : element;
-        }
-        default:
-            return array->type();
-    }
+    const VType element = columnElementType(array);
+    if (element == VTUnknown) return array->type();
+    return element == VTInteger && array->type() == VTArray ? VTLong : element;
 }
 
 // The text of element `i` (0-based) of `array`; the null string for a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "array_test_support.h"
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
@@ -646,6 +647,29 @@ TEST_F(Tables, MutatedBodiesNeverCrash) {
         const int used = back->from_bin_packet(exact.data(), cut, kPacketMagic, kPacketVersion);
         EXPECT_GE(used, 0);
         EXPECT_LE(used, cut);
+    }
+}
+
+// The element type a column converts stored values to, which the table
+// writers check formats against and the readers convert columns by.
+TEST(ColumnElementType, TypedArraysGeneralArraysAndOtherValues) {
+    const struct {
+        const char* what;
+        Value* column;
+        VType element;
+    } rows[] = {
+        {"iarray", new IarrayValue(0, 0), VTInteger},
+        {"rarray", new RarrayValue(0, 0.0), VTReal},
+        {"sarray", new SarrayValue(0, nullptr), VTString},
+        {"larray", new LarrayValue(8), VTLogical},
+        {"array of dates", new ArrayValue(VTDate), VTDate},
+        {"array without element type", new ArrayValue(VTNull), VTUnknown},
+        {"integer", new IntValue(1), VTUnknown},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ValueRef hold(row.column);
+        EXPECT_EQ(columnElementType(row.column), row.element);
     }
 }
 
