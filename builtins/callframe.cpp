@@ -10,7 +10,6 @@
 #include "arrays/arraysort.h"
 #include "arrays/basearrayvalues.h"
 #include "base/hooks.h"
-#include "base/vunmessages.h"
 #include "base/vunstring.h"
 #include "values/foldervalue.h"
 #include "values/intvalues.h"
