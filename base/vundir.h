@@ -5,8 +5,6 @@
 // known file formats with the format guesses (vunfileformat.cpp). Paths are
 // POSIX paths; on reading, a backslash counts as a second separator, and
 // only "/" is ever written.
-//
-// Map of the folder: README.md beside this file.
 #pragma once
 
 #include <sys/types.h>

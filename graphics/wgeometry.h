@@ -4,6 +4,8 @@
 // transform WMatrix that keeps its own inverse (wmatrix.cpp), and the
 // outline builders (wshapes.cpp). Some operations compute in double and
 // round back to float.
+//
+// Map of the folder: README.md beside this file.
 #pragma once
 
 #include "base/vunstring.h"

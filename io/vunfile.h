@@ -4,6 +4,8 @@
 // class of placeholder instances sharing a counted private record. Also the
 // field reader `geinar` that built-in classes with instance fields use, and
 // the path helpers for directories with a file mask.
+//
+// Map of the folder: README.md beside this file.
 #pragma once
 
 #include "base/vunstring.h"

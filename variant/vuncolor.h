@@ -1,6 +1,5 @@
 // VunColor: one ARGB word, the named-colour table, HSV, text and binary
 // forms, and the pen word VunPen.
-// Map of the folder: README.md beside this file.
 #pragma once
 
 #include <cctype>
