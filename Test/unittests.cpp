@@ -441,3 +441,7 @@ Value* fTest(int, Value**, Interpreter* I) {
     std::fflush(Ucout.file_);
     return result;
 }
+
+SelfTestHandler selfTestHandler(const char* name) {
+    return name != nullptr && std::strcmp(name, "fTest") == 0 ? fTest : nullptr;
+}

@@ -58,3 +58,9 @@ bool TestUtilityClasses();
 // interpreter's `noValue` when all passed, the shared false logical value
 // as soon as one returned false. The arguments are not used.
 Value* fTest(int n, Value** arguments, Interpreter* I);
+
+// The handler the catalogue names `name`, of those this folder gives
+// (`fTest`); null for any other name. The programs hand it to the shell,
+// which sits below this folder.
+using SelfTestHandler = Value* (*)(int n, Value** arguments, Interpreter* I);
+SelfTestHandler selfTestHandler(const char* name);

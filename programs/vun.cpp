@@ -1,12 +1,12 @@
 // vun: the full program: the MySQL and Oracle back-ends.
-#include "shell/programs/fullmodules.h"
+#include "programs/fullmodules.h"
 
 namespace {
 
 // Its option list names both back-ends; the MySQL client library is set up
 // before the shell starts.
 const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", mysqlClientInit,
-                         initFullProgramModules};
+                         initFullProgramModules, selfTestHandler};
 
 }  // namespace
 

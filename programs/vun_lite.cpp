@@ -1,6 +1,7 @@
 // vun_lite: the program without SQL back-ends.
 #include "module/cluster/vuncluster.h"
 #include "shell/vunsh.h"
+#include "Test/unittests.h"
 #include "xml/vunxml.h"
 
 namespace {
@@ -12,7 +13,8 @@ void initModules(VUNShell* shell) {
 }
 
 // It sets up no database client and registers the XML module.
-const VunBuild kBuild = {"vun_lite", "int64,fast_alloc", nullptr, initModules};
+const VunBuild kBuild = {"vun_lite", "int64,fast_alloc", nullptr, initModules,
+                         selfTestHandler};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "db/mysql/mysqlmodule.h"
 #include "module/cluster/vuncluster.h"
 #include "shell/vunsh.h"
+#include "Test/unittests.h"
 #include "xml/vunxml.h"
 
 namespace {
@@ -15,7 +16,8 @@ void initModules(VUNShell* shell) {
 
 // Its option list names the MySQL back-end; the MySQL client library is set
 // up before the shell starts.
-const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", mysqlClientInit, initModules};
+const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", mysqlClientInit, initModules,
+                         selfTestHandler};
 
 }  // namespace
 

@@ -26,6 +26,8 @@ FLOORS = [
     ["language"],
     ["shell"],
     ["Test"],
+    # The programs' entry points, which bind everything together.
+    ["programs"],
 ]
 LEVEL = {folder: level for level, floor in enumerate(FLOORS) for folder in floor}
 
@@ -92,7 +94,6 @@ net/ftpclient.cpp -> shell/interpreter.h
 net/httpclient.cpp -> shell/interpreter.h
 net/instancefields.cpp -> shell/interpreter.h
 net/sendmail.cpp -> shell/interpreter.h
-shell/cataloguehandlers.cpp -> Test/unittests.h
 """.split("\n")) - {""}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

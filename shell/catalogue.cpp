@@ -478,6 +478,19 @@ void registerCatalogue(VUNShell& shell, StringArray* programArgs, StringArray* s
     shell.setShellState(kShellReady);
 }
 
+namespace {
+
+// The shell's own handlers, then those the running program adds from the
+// folders above it.
+BuiltinHandler programHandler(const char* name) {
+    if (BuiltinHandler handler = catalogueHandler(name)) return handler;
+    if (Current_Build != nullptr && Current_Build->aboveHandler != nullptr)
+        return Current_Build->aboveHandler(name);
+    return nullptr;
+}
+
+}  // namespace
+
 void IndexedVunObjects::addDefObjects(StringArray* programArgs, StringArray* scriptArgs) {
-    registerCatalogue(*shell, programArgs, scriptArgs, catalogueHandler);
+    registerCatalogue(*shell, programArgs, scriptArgs, programHandler);
 }

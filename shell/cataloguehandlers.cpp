@@ -42,7 +42,6 @@
 #include "shell/catalogue.h"
 #include "shell/commands.h"
 #include "shell/sortcommand.h"
-#include "Test/unittests.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -458,7 +457,6 @@ constexpr HandlerBinding kHandlers[] = {
     {"fTanh_R", fTanh_R},
     {"fTanh_r", fTanh_r},
     {"fTensor_M", fTensor_M},
-    {"fTest", fTest},
     {"fTime", fTime},
     {"fTimeS", fTimeS},
     {"fTolower_S", fTolower_S},

@@ -14,6 +14,7 @@
 #include "base/vunstring.h"
 #include "language/compilecontext.h"
 #include "shell/vunstack.h"
+#include "values/functionvalues.h"
 
 class ClassValue;
 class FolderValue;
@@ -336,6 +337,10 @@ struct VunBuild {
     const char* options;    // the build's option list, shown in crash reports
     void (*clientInit)();   // set-up of a database client before the shell; may be null
     void (*initModules)(VUNShell* shell);  // the build's module initialisers, in order; may be null
+    // The handlers of the folders above the shell (the self-test suite), by
+    // name, for the catalogue rows the shell's own table does not bind; may
+    // be null.
+    BuiltinHandler (*aboveHandler)(const char* name);
 };
 // The running program's build; null (no modules, no client) in tests.
 extern const VunBuild* Current_Build;

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "base/misc.h"
-#include "shell/programs/fullmodules.h"
+#include "programs/fullmodules.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
 
 namespace {
 
-const VunBuild kBuild = {"compile_code", "mysql,oracle", nullptr, initFullProgramModules};
+const VunBuild kBuild = {"compile_code", "mysql,oracle", nullptr, initFullProgramModules,
+                         selfTestHandler};
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "shell/vuncode.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
+#include "Test/unittests.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
 
@@ -73,7 +74,7 @@ std::string makeRoot() {
 // The shell registers the clustering module as the programs do, so that
 // inputs reach the cluster class and its packets.
 void fuzzModules(VUNShell* shell) { InitClusterModule(shell); }
-const VunBuild kFuzzBuild = {"vunfuzz", "", nullptr, fuzzModules};
+const VunBuild kFuzzBuild = {"vunfuzz", "", nullptr, fuzzModules, selfTestHandler};
 
 void makeShell(Host& host) {
     static char program[] = "vunfuzz";

@@ -921,7 +921,8 @@ TEST_F(CatalogueTest, BuildModulesRunLastWithTheCatalogueInPlace) {
                                  seen = s;
                                  quitPresent = s->objects->atObj("quit", false) != nullptr;
                                  flagsSeen = s->objectFlags;
-                             }};
+                             },
+                             nullptr};
     const VunBuild* saved = Current_Build;
     Current_Build = &build_;
     build(0);

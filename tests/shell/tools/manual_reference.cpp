@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "arrays/collectionvalues.h"
-#include "shell/programs/fullmodules.h"
+#include "programs/fullmodules.h"
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
 #include "values/classvalues.h"
@@ -48,7 +48,7 @@ constexpr const char* kRegenerate =
     "man/descriptions.txt)\n";
 
 const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", nullptr,
-                         initFullProgramModules};
+                         initFullProgramModules, selfTestHandler};
 
 // The help reader takes every "<" for the start of a tag, so the manual
 // spells it out.
