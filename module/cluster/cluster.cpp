@@ -172,8 +172,8 @@ struct Work {
 // One merge loop per rule: the rule's update and repair are inlined, so no
 // choice is made per cell.
 template <class Rule>
-bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
-               MergeSink& sink) {
+bool mergeLoopOf(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+                 MergeSink& sink) {
     Work w(n);
     int* const iix = w.iix.get();
     int* const pos = w.pos.get();
@@ -261,20 +261,27 @@ bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
 
 }  // namespace
 
-bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
-                 MergeSink& sink) {
+bool mergeLoop(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+               MergeSink& sink) {
     using M = DMatrixCluster::MergeType;
     switch (linkage) {
-    case M::Single: return mergeLoop<SingleRule>(n, dmx, minix, progress, sink);
-    case M::Complete: return mergeLoop<CompleteRule>(n, dmx, minix, progress, sink);
-    case M::WPGMA: return mergeLoop<WpgmaRule>(n, dmx, minix, progress, sink);
-    case M::UPGMA: return mergeLoop<UpgmaRule>(n, dmx, minix, progress, sink);
-    case M::WPGMC: return mergeLoop<WpgmcRule>(n, dmx, minix, progress, sink);
-    case M::UPGMC: return mergeLoop<UpgmcRule>(n, dmx, minix, progress, sink);
-    case M::Ward: return mergeLoop<WardRule>(n, dmx, minix, progress, sink);
-    case M::UPGMCcorr: return mergeLoop<UpgmcCorrRule>(n, dmx, minix, progress, sink);
+    case M::Single: return mergeLoopOf<SingleRule>(n, dmx, minix, progress, sink);
+    case M::Complete: return mergeLoopOf<CompleteRule>(n, dmx, minix, progress, sink);
+    case M::WPGMA: return mergeLoopOf<WpgmaRule>(n, dmx, minix, progress, sink);
+    case M::UPGMA: return mergeLoopOf<UpgmaRule>(n, dmx, minix, progress, sink);
+    case M::WPGMC: return mergeLoopOf<WpgmcRule>(n, dmx, minix, progress, sink);
+    case M::UPGMC: return mergeLoopOf<UpgmcRule>(n, dmx, minix, progress, sink);
+    case M::Ward: return mergeLoopOf<WardRule>(n, dmx, minix, progress, sink);
+    case M::UPGMCcorr: return mergeLoopOf<UpgmcCorrRule>(n, dmx, minix, progress, sink);
     default: return false;
     }
+}
+
+bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+                 MergeSink& sink) {
+    if (linkage == DMatrixCluster::Single && !hasUnorderedCells(n, dmx))
+        return singleLinkageByTree(n, dmx, progress, sink);
+    return mergeLoop(linkage, n, dmx, minix, progress, sink);
 }
 
 }  // namespace clusterengine
