@@ -52,8 +52,35 @@ inline int rescanRow(const float* row, const int* iix, int q, int m) {
 
 }  // namespace
 
+// fillFrom and computeRowMinima in one pass, so that the stored rows are
+// not read a second time.
+template <class T>
+void fillWithMinimaFrom(int n, const T* const* rows, float** dmx, int* minix) {
+    for (int r = 0; r + 1 < n; ++r) {
+        const T* in = rows[r];
+        float* out = dmx[r];
+        int best = r + 1;
+        float bestD = out[best] = float(in[best]);
+        for (int c = r + 2; c < n; ++c) {
+            const float d = float(in[c]);
+            out[c] = d;
+            if (d < bestD) {
+                bestD = d;
+                best = c;
+            }
+        }
+        minix[r] = best;
+    }
+}
+
 void fillUpperMatrix(int n, const double* const* rows, float** dmx) { fillFrom(n, rows, dmx); }
 void fillUpperMatrix(int n, const float* const* rows, float** dmx) { fillFrom(n, rows, dmx); }
+void fillUpperMatrix(int n, const double* const* rows, float** dmx, int* minix) {
+    fillWithMinimaFrom(n, rows, dmx, minix);
+}
+void fillUpperMatrix(int n, const float* const* rows, float** dmx, int* minix) {
+    fillWithMinimaFrom(n, rows, dmx, minix);
+}
 
 void computeRowMinima(int n, float* const* dmx, int* minix) {
     for (int r = 0; r + 1 < n; ++r) {
@@ -387,10 +414,7 @@ bool setMatrixFrom(DMatrixCluster& c, int n, const T* const* rows) {
     if (n < 1) return false;
     c.allocMatrix(n);
     c.precalcMinixV = NumVector<int>(n - 1);
-    if (n > 1) {
-        clusterengine::fillUpperMatrix(n, rows, c.dmx_);
-        clusterengine::computeRowMinima(n, c.dmx_, c.precalcMinixV.refData());
-    }
+    if (n > 1) clusterengine::fillUpperMatrix(n, rows, c.dmx_, c.precalcMinixV.refData());
     return true;
 }
 

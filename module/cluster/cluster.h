@@ -25,6 +25,9 @@ void fillUpperMatrix(int n, const double* const* rows, float** dmx);
 void fillUpperMatrix(int n, const float* const* rows, float** dmx);
 // minix[r], r = 0 .. n-2: the first column c > r of the smallest d(r, c).
 void computeRowMinima(int n, float* const* dmx, int* minix);
+// fillUpperMatrix and computeRowMinima together, in one pass.
+void fillUpperMatrix(int n, const double* const* rows, float** dmx, int* minix);
+void fillUpperMatrix(int n, const float* const* rows, float** dmx, int* minix);
 
 // ---- Progress counts -----------------------------------------------------
 // Counts of a run over n entries, computed in 64 bits; when the total

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +118,38 @@ TEST(UpperMatrix, RowMinimaNameTheFirstSmallestColumn) {
     EXPECT_EQ(minix[1], 2);
     EXPECT_EQ(minix[2], 3);
     DMatrixCluster::freeUpperMatrix(dmx);
+}
+
+TEST(UpperMatrix, OnePassFillGivesTheMatrixAndItsMinima) {
+    FullMatrix withNaN = randomSquaredDistances(9, 2, 4);
+    withNaN.set(0, 1, NAN), withNaN.set(2, 5, NAN), withNaN.set(3, 4, 0.0);
+    FullMatrix tied(7);
+    for (int i = 0; i < 7; ++i)
+        for (int j = i + 1; j < 7; ++j) tied.set(i, j, double((i * j) % 3));
+    for (const FullMatrix* m : {&withNaN, &tied}) {
+        const int n = m->n;
+        std::vector<const float*> asFloat;
+        std::vector<std::vector<float>> floatRows;
+        for (int i = 0; i < n; ++i)
+            floatRows.emplace_back(m->rows[size_t(i)], m->rows[size_t(i)] + n);
+        for (auto& row : floatRows) asFloat.push_back(row.data());
+        float** want = DMatrixCluster::allocUpperMatrix(n);
+        fillUpperMatrix(n, m->rows.data(), want);
+        std::vector<int> wantMinix(size_t(n - 1));
+        computeRowMinima(n, want, wantMinix.data());
+        for (bool fromFloats : {false, true}) {
+            float** got = DMatrixCluster::allocUpperMatrix(n);
+            std::vector<int> minix(size_t(n - 1), -1);
+            if (fromFloats)
+                fillUpperMatrix(n, asFloat.data(), got, minix.data());
+            else
+                fillUpperMatrix(n, m->rows.data(), got, minix.data());
+            EXPECT_EQ(minix, wantMinix);
+            EXPECT_EQ(std::memcmp(&got[0][1], &want[0][1], sizeof(float) * pairCount(n)), 0);
+            DMatrixCluster::freeUpperMatrix(got);
+        }
+        DMatrixCluster::freeUpperMatrix(want);
+    }
 }
 
 TEST(ProgressCounts, ScaleByOnePowerOfTwoPastTheIntRange) {
