@@ -71,10 +71,9 @@ bool spanningTree(int n, const float* const* dmx, ClusterProgressFn progress,
         std::memmove(ks + next, ks + next + 1, tail * sizeof(float));
         int best = 0;
         float bestD = INFINITY;
-        int p = 0;
-        for (; p < next; ++p) {
-            if (p + kPrefetchAhead < next) __builtin_prefetch(dmx[rs[p + kPrefetchAhead]] + v);
-            const float d = dmx[rs[p]][v];
+        // Position p is at d from v: its key is lowered when d is smaller,
+        // and the first smallest key is kept.
+        const auto relax = [&](int p, float d) {
             const bool closer = d < ks[p];
             ks[p] = closer ? d : ks[p];
             fr[p] = closer ? v : fr[p];
@@ -82,20 +81,16 @@ bool spanningTree(int n, const float* const* dmx, ClusterProgressFn progress,
                 bestD = ks[p];
                 best = p;
             }
+        };
+        int p = 0;
+        for (; p < next; ++p) {
+            if (p + kPrefetchAhead < next) __builtin_prefetch(dmx[rs[p + kPrefetchAhead]] + v);
+            relax(p, dmx[rs[p]][v]);
         }
         // Entries above v exist only when v is not the last entry, which has
         // no row.
         const float* rowV = p < m ? dmx[v] : nullptr;
-        for (; p < m; ++p) {
-            const float d = rowV[rs[p]];
-            const bool closer = d < ks[p];
-            ks[p] = closer ? d : ks[p];
-            fr[p] = closer ? v : fr[p];
-            if (ks[p] < bestD) {
-                bestD = ks[p];
-                best = p;
-            }
-        }
+        for (; p < m; ++p) relax(p, rowV[rs[p]]);
         next = best;
     }
     return true;

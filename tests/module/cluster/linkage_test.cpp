@@ -44,23 +44,30 @@ struct FullMatrix {
     std::vector<double*> rows;
 };
 
-// Squared Euclidean distances of `n` seeded random points in `dim` dimensions.
-FullMatrix randomSquaredDistances(int n, int dim, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(0.0, 10.0);
-    std::vector<double> pts(size_t(n) * size_t(dim));
-    for (double& x : pts) x = u(gen);
+enum class Metric { L1, SquaredL2, L2 };
+
+// The distances of the `n` points of `dim` coordinates each in `pts`.
+FullMatrix distancesOf(const std::vector<double>& pts, int n, int dim, Metric metric) {
     FullMatrix m(n);
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             double s = 0;
             for (int k = 0; k < dim; ++k) {
                 const double d = pts[size_t(i * dim + k)] - pts[size_t(j * dim + k)];
-                s += d * d;
+                s += metric == Metric::L1 ? std::fabs(d) : d * d;
             }
-            m.set(i, j, s);
+            m.set(i, j, metric == Metric::L2 ? std::sqrt(s) : s);
         }
     return m;
+}
+
+// Squared Euclidean distances of `n` seeded random points in `dim` dimensions.
+FullMatrix randomSquaredDistances(int n, int dim, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 10.0);
+    std::vector<double> pts(size_t(n) * size_t(dim));
+    for (double& x : pts) x = u(gen);
+    return distancesOf(pts, n, dim, Metric::SquaredL2);
 }
 
 // The matrix stored, its cache built and every merge recorded.
@@ -338,15 +345,15 @@ TEST(Agglomerate, SingleLinkageMergesAsTheClosestPairRule) {
 // between separate pairs and around one cluster.
 struct TieShape {
     int n, dim, range;
-    int metric;  // 0 L1, 1 squared L2, 2 L2
+    Metric metric;
     bool copies;
 };
 
 FullMatrix tiedDistances(const TieShape& shape, unsigned seed) {
     std::mt19937 gen(seed);
     const int n = shape.n, dim = shape.dim;
-    std::vector<int> pts(size_t(n) * size_t(dim));
-    for (int& x : pts) x = int(gen() % unsigned(shape.range));
+    std::vector<double> pts(size_t(n) * size_t(dim));
+    for (double& x : pts) x = double(gen() % unsigned(shape.range));
     if (shape.copies)
         for (int i = 1; i < n; ++i)
             if (gen() % 3 == 0) {
@@ -354,17 +361,7 @@ FullMatrix tiedDistances(const TieShape& shape, unsigned seed) {
                 for (int k = 0; k < dim; ++k)
                     pts[size_t(i * dim + k)] = pts[size_t(from * dim + k)];
             }
-    FullMatrix m(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) {
-            double s = 0;
-            for (int k = 0; k < dim; ++k) {
-                const double d = pts[size_t(i * dim + k)] - pts[size_t(j * dim + k)];
-                s += shape.metric == 0 ? std::fabs(d) : d * d;
-            }
-            m.set(i, j, shape.metric == 2 ? std::sqrt(s) : s);
-        }
-    return m;
+    return distancesOf(pts, n, dim, shape.metric);
 }
 
 // Single linkage by the merge loop alone and by the spanning tree alone,
@@ -401,10 +398,11 @@ void expectSameMerges(const std::vector<Merge>& got, const std::vector<Merge>& w
 }
 
 TEST(SingleByTree, MergesAsTheLoopDoesWhereHeightsTie) {
-    const TieShape shapes[] = {{2, 1, 1, 0, false},  {5, 1, 2, 0, false},  {12, 1, 4, 0, true},
-                               {30, 2, 3, 0, false}, {30, 2, 3, 1, true},  {45, 3, 2, 1, false},
-                               {60, 2, 5, 2, true},  {70, 1, 6, 1, false}, {150, 2, 6, 0, true},
-                               {300, 3, 4, 2, false}};
+    constexpr Metric L1 = Metric::L1, Sq = Metric::SquaredL2, L2 = Metric::L2;
+    const TieShape shapes[] = {{2, 1, 1, L1, false},  {5, 1, 2, L1, false},  {12, 1, 4, L1, true},
+                               {30, 2, 3, L1, false}, {30, 2, 3, Sq, true},  {45, 3, 2, Sq, false},
+                               {60, 2, 5, L2, true},  {70, 1, 6, Sq, false}, {150, 2, 6, L1, true},
+                               {300, 3, 4, L2, false}};
     gStopAt = -1;
     for (const TieShape& shape : shapes) {
         for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -449,7 +447,7 @@ TEST(SingleByTree, UnorderedCellsAreLeftToTheLoop) {
                 {"smallest", 1e-45, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FullMatrix m = tiedDistances({9, 2, 3, 1, true}, 7);
+        FullMatrix m = tiedDistances({9, 2, 3, Metric::SquaredL2, true}, 7);
         m.set(2, 6, row.cell);
         m.set(0, 8, row.cell);
         float** dmx = DMatrixCluster::allocUpperMatrix(m.n);
@@ -483,7 +481,7 @@ TEST(SingleByTree, UnorderedCellsAreLeftToTheLoop) {
 }
 
 TEST(SingleByTree, AnInterruptStopsWhileTheTreeGrows) {
-    const FullMatrix m = tiedDistances({8, 2, 4, 0, true}, 3);
+    const FullMatrix m = tiedDistances({8, 2, 4, Metric::L1, true}, 3);
     float** dmx = DMatrixCluster::allocUpperMatrix(m.n);
     fillUpperMatrix(m.n, m.rows.data(), dmx);
     const std::vector<float> before(&dmx[0][1], &dmx[0][1] + pairCount(m.n));
