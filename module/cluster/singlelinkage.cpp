@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace clusterengine {
@@ -278,9 +279,10 @@ void Replay::mergeGroup(const int* clusters, int count, float height) {
     ++query_;
     frontier_.clear();
     outside_.clear();
-    // The clusters at `height` from s, and the one s's cache names: the
-    // cluster now holding the lowest name, at s's last rescan, of a cluster
-    // with an entry at `height` from s.
+    // The clusters at `height` from s, and the one s's cache names: among
+    // the clusters that held an entry at `height` from s when s was last
+    // rescanned, the one then named lowest, as it has grown since. (s lies
+    // at `height` from one at least: an edge of the level joins it.)
     int cached = -1;
     int cachedName = INT_MAX;
     for (int i = 1; i < count; ++i) {
