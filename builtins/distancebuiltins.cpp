@@ -148,10 +148,10 @@ Value* fullDistanceMatrix(VectorSet* set) {
     // Every cell is written below, so the rows are not zeroed first.
     auto* result = new MatrixValue(new FloatMatrix(count, count, false));
     double** rows = result->floatMatrix().data;
-    // Rows are computed kBlock at a time, kSpan columns at a time: each piece
-    // gets its square roots and is mirrored below the diagonal while it is in
-    // cache (kBlock cells of a lower row are one cache line), and the writes
-    // of one piece go on while the next is computed.
+    // Rows are computed kBlock at a time, kSpan columns at a time: each such
+    // tile gets its square roots and is mirrored below the diagonal while it
+    // is in cache (kBlock cells of a lower row are one cache line), and the
+    // writes of one tile go on while the next is computed.
     constexpr int kBlock = 8;
     constexpr int kSpan = 256;
     set->accelerateDiss(true);
