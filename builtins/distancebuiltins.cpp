@@ -148,23 +148,30 @@ Value* fullDistanceMatrix(VectorSet* set) {
     // Every cell is written below, so the rows are not zeroed first.
     auto* result = new MatrixValue(new FloatMatrix(count, count, false));
     double** rows = result->floatMatrix().data;
-    // A block of rows is computed, then mirrored below the diagonal while it
-    // is still in cache: kBlock cells of a lower row are one cache line.
+    // Rows are computed kBlock at a time, kSpan columns at a time: each such
+    // tile gets its square roots and is mirrored below the diagonal while it
+    // is in cache (kBlock cells of a lower row are one cache line), and the
+    // writes of one tile go on while the next is computed.
     constexpr int kBlock = 8;
+    constexpr int kSpan = 256;
     set->accelerateDiss(true);
     for (int top = 0; top < count; top += kBlock) {
         const int end = top + kBlock < count ? top + kBlock : count;
-        for (int i = top; i < end; ++i) {
-            double* row = rows[i];
-            row[i] = 0.0;
-            if (i + 1 == count) break;
-            set->fillDissRow(i, row, i + 1, count - i - 1);
-            for (int j = i + 1; j < count; ++j) row[j] = std::sqrt(row[j]);
-        }
-        for (int j = top + 1; j < count; ++j) {
-            double* lower = rows[j];
-            const int stop = j < end ? j : end;
-            for (int i = top; i < stop; ++i) lower[i] = rows[i][j];
+        for (int i = top; i < end; ++i) rows[i][i] = 0.0;
+        for (int from = top + 1; from < count; from += kSpan) {
+            const int to = from + kSpan < count ? from + kSpan : count;
+            for (int i = top; i < end; ++i) {
+                const int first = from > i + 1 ? from : i + 1;
+                if (first >= to) continue;
+                double* row = rows[i];
+                set->fillDissRow(i, row, first, to - first);
+                for (int j = first; j < to; ++j) row[j] = std::sqrt(row[j]);
+            }
+            for (int j = from; j < to; ++j) {
+                double* lower = rows[j];
+                const int stop = j < end ? j : end;
+                for (int i = top; i < stop; ++i) lower[i] = rows[i][j];
+            }
         }
     }
     set->accelerateDiss(false);

@@ -136,6 +136,93 @@ double PatternSet<T>::sqrDist(int i, VectorSet* vs, int j) const {
                          other->getVector(j));
 }
 
+namespace {
+
+template <class T>
+constexpr bool kIsNumVector = false;
+template <class N>
+constexpr bool kIsNumVector<NumVector<N>> = true;
+
+// Patterns whose squared distances are summed side by side.
+constexpr int kSideBySide = 8;
+
+// Sixteen bytes of reals, for the vector instructions of the processor.
+typedef double DoubleLanes __attribute__((vector_size(16)));
+typedef float FloatLanes __attribute__((vector_size(16)));
+template <class N>
+struct LanesOf;
+template <>
+struct LanesOf<double> {
+    using type = DoubleLanes;
+};
+template <>
+struct LanesOf<float> {
+    using type = FloatLanes;
+};
+
+// sum[q] = the squared distance of the `dim` elements `x` to those of
+// y[q], q < kSideBySide, each summed as NumVector::sqrDistOf sums it. Reals
+// go one pattern per vector lane: a lane does what the plain loop does.
+template <class N>
+void sqrDistsSideBySide(int dim, const N* x, const N* const* y, N* sum) {
+    if constexpr (std::is_floating_point_v<N>) {
+        constexpr int kLanes = int(16 / sizeof(N));
+        using Lanes = typename LanesOf<N>::type;
+        Lanes s[kSideBySide / kLanes] = {};
+        for (int k = 0; k < dim; ++k) {
+            const N xk = x[k];
+            for (int g = 0; g < kSideBySide / kLanes; ++g) {
+                Lanes yk;
+                for (int l = 0; l < kLanes; ++l) yk[l] = y[g * kLanes + l][k];
+                const Lanes d = xk - yk;
+                s[g] = s[g] + d * d;
+            }
+        }
+        for (int q = 0; q < kSideBySide; ++q) sum[q] = s[q / kLanes][q % kLanes];
+    } else {
+        for (int q = 0; q < kSideBySide; ++q) sum[q] = N(0);
+        for (int k = 0; k < dim; ++k) {
+            const N xk = x[k];
+            for (int q = 0; q < kSideBySide; ++q) {
+                const N d = vunSub(xk, y[q][k]);
+                sum[q] = vunAdd(sum[q], vunMul(d, d));
+            }
+        }
+    }
+}
+
+// row[j] = the squared distance of `a` to pattern(j), j = fr .. fr+n-1, for
+// numeric vectors. Each sum is NumVector::sqrDistOf's, term by term in the
+// same order, so every value is the same; the sums of kSideBySide patterns
+// advance together, so that they do not wait on one another. A group with a
+// pattern of another length goes through sqrDist itself, and its check.
+template <class N, class R, class Pattern>
+void fillSqrDistRow(const NumVector<N>& a, R* row, int fr, int n, Pattern pattern) {
+    using E = PatternElement<NumVector<N>>;
+    const int dim = a.size();
+    const N* x = a.getData();
+    int j = fr;
+    for (const int end = fr + n; j + kSideBySide <= end; j += kSideBySide) {
+        const N* y[kSideBySide];
+        bool sameLength = true;
+        for (int q = 0; q < kSideBySide; ++q) {
+            const NumVector<N>& b = pattern(j + q);
+            sameLength = sameLength && b.size() == dim;
+            y[q] = b.getData();
+        }
+        if (!sameLength) {
+            for (int q = 0; q < kSideBySide; ++q) row[j + q] = R(E::dist(a, pattern(j + q)));
+            continue;
+        }
+        N sum[kSideBySide];
+        sqrDistsSideBySide(dim, x, y, sum);
+        for (int q = 0; q < kSideBySide; ++q) row[j + q] = R(double(sum[q]));
+    }
+    for (; j < fr + n; ++j) row[j] = R(E::dist(a, pattern(j)));
+}
+
+}  // namespace
+
 // The loop of diss over one row with the arithmetic of sqrDist(i, j),
 // pattern j read as pattern(j): no virtual call per cell for an array.
 template <class T>
@@ -146,7 +233,10 @@ void PatternSet<T>::fillRowFrom(int i, R* row, int fr, int n, Pattern pattern) c
     VUN_CHECK_POS(i);
     const T& a = pattern(i);
     if (normSquares_.isNull()) {
-        for (int j = fr; j < fr + n; ++j) row[j] = R(E::dist(a, pattern(j)));
+        if constexpr (kIsNumVector<T>)
+            fillSqrDistRow(a, row, fr, n, pattern);
+        else
+            for (int j = fr; j < fr + n; ++j) row[j] = R(E::dist(a, pattern(j)));
         return;
     }
     const double* norms = normSquares_.getData();

@@ -52,8 +52,35 @@ inline int rescanRow(const float* row, const int* iix, int q, int m) {
 
 }  // namespace
 
+// fillFrom and computeRowMinima in one pass, so that the stored rows are
+// not read a second time.
+template <class T>
+void fillWithMinimaFrom(int n, const T* const* rows, float** dmx, int* minix) {
+    for (int r = 0; r + 1 < n; ++r) {
+        const T* in = rows[r];
+        float* out = dmx[r];
+        int best = r + 1;
+        float bestD = out[best] = float(in[best]);
+        for (int c = r + 2; c < n; ++c) {
+            const float d = float(in[c]);
+            out[c] = d;
+            if (d < bestD) {
+                bestD = d;
+                best = c;
+            }
+        }
+        minix[r] = best;
+    }
+}
+
 void fillUpperMatrix(int n, const double* const* rows, float** dmx) { fillFrom(n, rows, dmx); }
 void fillUpperMatrix(int n, const float* const* rows, float** dmx) { fillFrom(n, rows, dmx); }
+void fillUpperMatrix(int n, const double* const* rows, float** dmx, int* minix) {
+    fillWithMinimaFrom(n, rows, dmx, minix);
+}
+void fillUpperMatrix(int n, const float* const* rows, float** dmx, int* minix) {
+    fillWithMinimaFrom(n, rows, dmx, minix);
+}
 
 void computeRowMinima(int n, float* const* dmx, int* minix) {
     for (int r = 0; r + 1 < n; ++r) {
@@ -172,8 +199,8 @@ struct Work {
 // One merge loop per rule: the rule's update and repair are inlined, so no
 // choice is made per cell.
 template <class Rule>
-bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
-               MergeSink& sink) {
+bool mergeLoopOf(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+                 MergeSink& sink) {
     Work w(n);
     int* const iix = w.iix.get();
     int* const pos = w.pos.get();
@@ -261,20 +288,27 @@ bool mergeLoop(int n, float* const* dmx, int* minix, ClusterProgressFn progress,
 
 }  // namespace
 
-bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
-                 MergeSink& sink) {
+bool mergeLoop(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+               MergeSink& sink) {
     using M = DMatrixCluster::MergeType;
     switch (linkage) {
-    case M::Single: return mergeLoop<SingleRule>(n, dmx, minix, progress, sink);
-    case M::Complete: return mergeLoop<CompleteRule>(n, dmx, minix, progress, sink);
-    case M::WPGMA: return mergeLoop<WpgmaRule>(n, dmx, minix, progress, sink);
-    case M::UPGMA: return mergeLoop<UpgmaRule>(n, dmx, minix, progress, sink);
-    case M::WPGMC: return mergeLoop<WpgmcRule>(n, dmx, minix, progress, sink);
-    case M::UPGMC: return mergeLoop<UpgmcRule>(n, dmx, minix, progress, sink);
-    case M::Ward: return mergeLoop<WardRule>(n, dmx, minix, progress, sink);
-    case M::UPGMCcorr: return mergeLoop<UpgmcCorrRule>(n, dmx, minix, progress, sink);
+    case M::Single: return mergeLoopOf<SingleRule>(n, dmx, minix, progress, sink);
+    case M::Complete: return mergeLoopOf<CompleteRule>(n, dmx, minix, progress, sink);
+    case M::WPGMA: return mergeLoopOf<WpgmaRule>(n, dmx, minix, progress, sink);
+    case M::UPGMA: return mergeLoopOf<UpgmaRule>(n, dmx, minix, progress, sink);
+    case M::WPGMC: return mergeLoopOf<WpgmcRule>(n, dmx, minix, progress, sink);
+    case M::UPGMC: return mergeLoopOf<UpgmcRule>(n, dmx, minix, progress, sink);
+    case M::Ward: return mergeLoopOf<WardRule>(n, dmx, minix, progress, sink);
+    case M::UPGMCcorr: return mergeLoopOf<UpgmcCorrRule>(n, dmx, minix, progress, sink);
     default: return false;
     }
+}
+
+bool agglomerate(int linkage, int n, float* const* dmx, int* minix, ClusterProgressFn progress,
+                 MergeSink& sink) {
+    if (linkage == DMatrixCluster::Single && !hasUnorderedCells(n, dmx))
+        return singleLinkageByTree(n, dmx, progress, sink);
+    return mergeLoop(linkage, n, dmx, minix, progress, sink);
 }
 
 }  // namespace clusterengine
@@ -380,10 +414,7 @@ bool setMatrixFrom(DMatrixCluster& c, int n, const T* const* rows) {
     if (n < 1) return false;
     c.allocMatrix(n);
     c.precalcMinixV = NumVector<int>(n - 1);
-    if (n > 1) {
-        clusterengine::fillUpperMatrix(n, rows, c.dmx_);
-        clusterengine::computeRowMinima(n, c.dmx_, c.precalcMinixV.refData());
-    }
+    if (n > 1) clusterengine::fillUpperMatrix(n, rows, c.dmx_, c.precalcMinixV.refData());
     return true;
 }
 

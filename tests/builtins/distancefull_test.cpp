@@ -151,11 +151,11 @@ TEST(DistanceFull, MatrixRows) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(f.data[i][i], 0.0);
 }
 
-// The matrix is computed a block of rows at a time and mirrored; every
-// count around the block edges gives what the filled triangle gives,
-// square-rooted and mirrored, with a zero diagonal.
+// The matrix is computed a block of rows and a span of columns at a time
+// and mirrored; every count around the block and span edges gives what the
+// filled triangle gives, square-rooted and mirrored, with a zero diagonal.
 TEST(DistanceFull, EveryCellOnceAroundTheBlockEdges) {
-    for (int n : {1, 2, 7, 8, 9, 16, 17, 30}) {
+    for (int n : {1, 2, 7, 8, 9, 16, 17, 30, 256, 257, 258, 265, 520}) {
         SCOPED_TRACE(n);
         std::vector<double> v(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) v[size_t(i)] = std::fmod(i * 7.31, 5.0) - 2.0;

@@ -11,7 +11,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -66,6 +69,82 @@ TYPED_TEST(PatternSetTyped, RowsMatchDissWithAndWithoutCache) {
     }
     set->calculateNormSquares(false);
     EXPECT_TRUE(static_cast<PatternSet<TypeParam>*>(set.ptr())->normSquares().isNull());
+}
+
+// ---- Numeric rows ----------------------------------------------------------------------
+
+template <class V>
+class NumericRows : public testing::Test {};
+
+template <class V>
+struct ElementOf;
+template <class N>
+struct ElementOf<NumVector<N>> {
+    using type = N;
+};
+
+using NumericTypes = testing::Types<NumVector<int>, NumVector<float>, NumVector<double>>;
+TYPED_TEST_SUITE(NumericRows, NumericTypes);
+
+// Seeded patterns of `dim` elements with fractional parts (for int: values
+// whose squares wrap), so that another order of the sums would show.
+template <class N>
+std::vector<NumVector<N>> seededPatterns(int count, int dim, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1000.0, 1000.0);
+    std::vector<NumVector<N>> patterns;
+    for (int i = 0; i < count; ++i) {
+        NumVector<N> p(dim);
+        for (int k = 0; k < dim; ++k)
+            p.refData()[k] = std::is_same_v<N, int> ? N(int(gen()) / 2) : N(u(gen) / 7.0);
+        patterns.push_back(p);
+    }
+    return patterns;
+}
+
+// A row filled over any range of columns holds, bit for bit, the distance
+// sqrDist computes for each pair on its own.
+TYPED_TEST(NumericRows, RowsHoldEachPairsOwnDistance) {
+    using N = typename ElementOf<TypeParam>::type;
+    for (int dim : {0, 1, 3, 10, 17}) {
+        for (int count : {1, 7, 8, 9, 16, 23, 40}) {
+            SCOPED_TRACE(testing::Message() << "dim " << dim << " count " << count);
+            const std::vector<TypeParam> patterns =
+                seededPatterns<N>(count, dim, unsigned(dim * 100 + count));
+            const URefPointer<VectorSet> set = arraySet(patterns);
+            for (int i = 0; i < count; ++i) {
+                for (int fr : {0, i + 1, count / 3}) {
+                    if (fr > count) continue;
+                    const int n = count - fr;
+                    std::vector<double> row(size_t(count), -7.0);
+                    std::vector<float> frow(size_t(count), -7.0f);
+                    set->fillDissRow(i, row.data(), fr, n);
+                    set->fillDissRow(i, frow.data(), fr, n);
+                    for (int j = 0; j < count; ++j) {
+                        const double want =
+                            j >= fr ? double(TypeParam::sqrDist(patterns[size_t(i)],
+                                                                patterns[size_t(j)]))
+                                    : -7.0;
+                        EXPECT_EQ(std::memcmp(&row[size_t(j)], &want, sizeof want), 0)
+                            << i << "," << j << ": " << row[size_t(j)] << " vs " << want;
+                        EXPECT_EQ(frow[size_t(j)], float(want)) << i << "," << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A pattern of another length among many fails the check of sqrDist, as it
+// does for a single pair.
+TYPED_TEST(NumericRows, AnotherLengthFailsTheCheck) {
+    using N = typename ElementOf<TypeParam>::type;
+    std::vector<TypeParam> patterns = seededPatterns<N>(12, 3, 5);
+    patterns[6] = seededPatterns<N>(1, 2, 6)[0];
+    const URefPointer<VectorSet> set = arraySet(patterns);
+    std::vector<double> row(12);
+    EXPECT_DEATH(set->fillDissRow(0, row.data(), 1, 11),
+                 failedCheck("(GVector<T>::haveSameSize(x,y))", "sqrDist"));
 }
 
 TYPED_TEST(PatternSetTyped, CopiesShareDataAndDropTheCache) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,23 +44,30 @@ struct FullMatrix {
     std::vector<double*> rows;
 };
 
-// Squared Euclidean distances of `n` seeded random points in `dim` dimensions.
-FullMatrix randomSquaredDistances(int n, int dim, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(0.0, 10.0);
-    std::vector<double> pts(size_t(n) * size_t(dim));
-    for (double& x : pts) x = u(gen);
+enum class Metric { L1, SquaredL2, L2 };
+
+// The distances of the `n` points of `dim` coordinates each in `pts`.
+FullMatrix distancesOf(const std::vector<double>& pts, int n, int dim, Metric metric) {
     FullMatrix m(n);
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             double s = 0;
             for (int k = 0; k < dim; ++k) {
                 const double d = pts[size_t(i * dim + k)] - pts[size_t(j * dim + k)];
-                s += d * d;
+                s += metric == Metric::L1 ? std::fabs(d) : d * d;
             }
-            m.set(i, j, s);
+            m.set(i, j, metric == Metric::L2 ? std::sqrt(s) : s);
         }
     return m;
+}
+
+// Squared Euclidean distances of `n` seeded random points in `dim` dimensions.
+FullMatrix randomSquaredDistances(int n, int dim, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 10.0);
+    std::vector<double> pts(size_t(n) * size_t(dim));
+    for (double& x : pts) x = u(gen);
+    return distancesOf(pts, n, dim, Metric::SquaredL2);
 }
 
 // The matrix stored, its cache built and every merge recorded.
@@ -117,6 +125,38 @@ TEST(UpperMatrix, RowMinimaNameTheFirstSmallestColumn) {
     EXPECT_EQ(minix[1], 2);
     EXPECT_EQ(minix[2], 3);
     DMatrixCluster::freeUpperMatrix(dmx);
+}
+
+TEST(UpperMatrix, OnePassFillGivesTheMatrixAndItsMinima) {
+    FullMatrix withNaN = randomSquaredDistances(9, 2, 4);
+    withNaN.set(0, 1, NAN), withNaN.set(2, 5, NAN), withNaN.set(3, 4, 0.0);
+    FullMatrix tied(7);
+    for (int i = 0; i < 7; ++i)
+        for (int j = i + 1; j < 7; ++j) tied.set(i, j, double((i * j) % 3));
+    for (const FullMatrix* m : {&withNaN, &tied}) {
+        const int n = m->n;
+        std::vector<const float*> asFloat;
+        std::vector<std::vector<float>> floatRows;
+        for (int i = 0; i < n; ++i)
+            floatRows.emplace_back(m->rows[size_t(i)], m->rows[size_t(i)] + n);
+        for (auto& row : floatRows) asFloat.push_back(row.data());
+        float** want = DMatrixCluster::allocUpperMatrix(n);
+        fillUpperMatrix(n, m->rows.data(), want);
+        std::vector<int> wantMinix(size_t(n - 1));
+        computeRowMinima(n, want, wantMinix.data());
+        for (bool fromFloats : {false, true}) {
+            float** got = DMatrixCluster::allocUpperMatrix(n);
+            std::vector<int> minix(size_t(n - 1), -1);
+            if (fromFloats)
+                fillUpperMatrix(n, asFloat.data(), got, minix.data());
+            else
+                fillUpperMatrix(n, m->rows.data(), got, minix.data());
+            EXPECT_EQ(minix, wantMinix);
+            EXPECT_EQ(std::memcmp(&got[0][1], &want[0][1], sizeof(float) * pairCount(n)), 0);
+            DMatrixCluster::freeUpperMatrix(got);
+        }
+        DMatrixCluster::freeUpperMatrix(want);
+    }
 }
 
 TEST(ProgressCounts, ScaleByOnePowerOfTwoPastTheIntRange) {
@@ -298,6 +338,169 @@ TEST(Agglomerate, SingleLinkageMergesAsTheClosestPairRule) {
             EXPECT_EQ(run.sink.merges[k].height, want[k].height);
         }
     }
+}
+
+// Points on a small integer grid (some of them copies of earlier ones) and
+// their distances: L1, squared L2 or L2, so that equal heights abound, both
+// between separate pairs and around one cluster.
+struct TieShape {
+    int n, dim, range;
+    Metric metric;
+    bool copies;
+};
+
+FullMatrix tiedDistances(const TieShape& shape, unsigned seed) {
+    std::mt19937 gen(seed);
+    const int n = shape.n, dim = shape.dim;
+    std::vector<double> pts(size_t(n) * size_t(dim));
+    for (double& x : pts) x = double(gen() % unsigned(shape.range));
+    if (shape.copies)
+        for (int i = 1; i < n; ++i)
+            if (gen() % 3 == 0) {
+                const int from = int(gen() % unsigned(i));
+                for (int k = 0; k < dim; ++k)
+                    pts[size_t(i * dim + k)] = pts[size_t(from * dim + k)];
+            }
+    return distancesOf(pts, n, dim, shape.metric);
+}
+
+// Single linkage by the merge loop alone and by the spanning tree alone,
+// over one stored matrix each, with their progress calls.
+struct SinglePaths {
+    explicit SinglePaths(const FullMatrix& m) {
+        float** a = DMatrixCluster::allocUpperMatrix(m.n);
+        float** b = DMatrixCluster::allocUpperMatrix(m.n);
+        fillUpperMatrix(m.n, m.rows.data(), a);
+        fillUpperMatrix(m.n, m.rows.data(), b);
+        std::vector<int> minix(size_t(m.n > 1 ? m.n - 1 : 1));
+        computeRowMinima(m.n, a, minix.data());
+        gCalls.clear();
+        EXPECT_TRUE(mergeLoop(M::Single, m.n, a, minix.data(), recordProgress, loop));
+        loopCalls = gCalls;
+        gCalls.clear();
+        EXPECT_TRUE(singleLinkageByTree(m.n, b, recordProgress, tree));
+        treeCalls = gCalls;
+        DMatrixCluster::freeUpperMatrix(a);
+        DMatrixCluster::freeUpperMatrix(b);
+    }
+    RecordingSink loop, tree;
+    std::vector<std::pair<std::string, int>> loopCalls, treeCalls;
+};
+
+void expectSameMerges(const std::vector<Merge>& got, const std::vector<Merge>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got[k].s, want[k].s);
+        EXPECT_EQ(got[k].x, want[k].x);
+        EXPECT_EQ(got[k].height, want[k].height);
+    }
+}
+
+TEST(SingleByTree, MergesAsTheLoopDoesWhereHeightsTie) {
+    constexpr Metric L1 = Metric::L1, Sq = Metric::SquaredL2, L2 = Metric::L2;
+    const TieShape shapes[] = {{2, 1, 1, L1, false},  {5, 1, 2, L1, false},  {12, 1, 4, L1, true},
+                               {30, 2, 3, L1, false}, {30, 2, 3, Sq, true},  {45, 3, 2, Sq, false},
+                               {60, 2, 5, L2, true},  {70, 1, 6, Sq, false}, {150, 2, 6, L1, true},
+                               {300, 3, 4, L2, false}};
+    gStopAt = -1;
+    for (const TieShape& shape : shapes) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(testing::Message() << "n " << shape.n << " seed " << seed);
+            const SinglePaths run(tiedDistances(shape, seed));
+            expectSameMerges(run.tree.merges, run.loop.merges);
+            EXPECT_EQ(run.treeCalls, run.loopCalls);
+        }
+    }
+}
+
+TEST(SingleByTree, MergesAsTheLoopDoesWithoutTies) {
+    for (int n : {1, 2, 3, 40, 90}) {
+        SCOPED_TRACE(n);
+        const SinglePaths run(randomSquaredDistances(n, 4, unsigned(n)));
+        expectSameMerges(run.tree.merges, run.loop.merges);
+        EXPECT_EQ(run.treeCalls, run.loopCalls);
+    }
+}
+
+TEST(SingleByTree, TheCachedClusterGoesFirstAmongEqualHeights) {
+    // 1 takes 3 at 1; then 0 lies at 5 from both 2 and the cluster of 1 and
+    // 3. Row 0 still caches 2, its first closest column before 1 took 3, so
+    // 0 takes 2 first although the cluster of 1 now has the lower name.
+    FullMatrix m(4);
+    m.set(1, 3, 1), m.set(0, 2, 5), m.set(0, 3, 5);
+    m.set(0, 1, 10), m.set(1, 2, 10), m.set(2, 3, 10);
+    const SinglePaths run(m);
+    expectSameMerges(run.tree.merges, {{1, 3, 1}, {0, 2, 5}, {0, 1, 5}});
+    expectSameMerges(run.loop.merges, run.tree.merges);
+    LinkageRun viaEngine(m, M::Single);
+    expectSameMerges(viaEngine.sink.merges, run.tree.merges);
+}
+
+TEST(SingleByTree, UnorderedCellsAreLeftToTheLoop) {
+    struct Row {
+        const char* name;
+        double cell;
+        bool unordered;
+    } rows[] = {{"NaN", NAN, true},          {"-0", -0.0, true},   {"0", 0.0, false},
+                {"infinity", INFINITY, false}, {"-infinity", -INFINITY, false},
+                {"smallest", 1e-45, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FullMatrix m = tiedDistances({9, 2, 3, Metric::SquaredL2, true}, 7);
+        m.set(2, 6, row.cell);
+        m.set(0, 8, row.cell);
+        float** dmx = DMatrixCluster::allocUpperMatrix(m.n);
+        fillUpperMatrix(m.n, m.rows.data(), dmx);
+        EXPECT_EQ(hasUnorderedCells(m.n, dmx), row.unordered);
+        DMatrixCluster::freeUpperMatrix(dmx);
+        // Through the engine, either way, the merges are the loop's, the
+        // sign of a zero height included.
+        FullMatrix copy = m;
+        float** a = DMatrixCluster::allocUpperMatrix(m.n);
+        fillUpperMatrix(m.n, m.rows.data(), a);
+        std::vector<int> minix(size_t(m.n - 1));
+        computeRowMinima(m.n, a, minix.data());
+        RecordingSink loop;
+        ASSERT_TRUE(mergeLoop(M::Single, m.n, a, minix.data(), nullptr, loop));
+        DMatrixCluster::freeUpperMatrix(a);
+        LinkageRun engine(copy, M::Single);
+        ASSERT_EQ(engine.sink.merges.size(), loop.merges.size());
+        for (size_t k = 0; k < loop.merges.size(); ++k) {
+            EXPECT_EQ(engine.sink.merges[k].s, loop.merges[k].s);
+            EXPECT_EQ(engine.sink.merges[k].x, loop.merges[k].x);
+            const double got = engine.sink.merges[k].height, want = loop.merges[k].height;
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(got));
+            } else {
+                EXPECT_EQ(got, want);
+                EXPECT_EQ(std::signbit(got), std::signbit(want));
+            }
+        }
+    }
+}
+
+TEST(SingleByTree, AnInterruptStopsWhileTheTreeGrows) {
+    const FullMatrix m = tiedDistances({8, 2, 4, Metric::L1, true}, 3);
+    float** dmx = DMatrixCluster::allocUpperMatrix(m.n);
+    fillUpperMatrix(m.n, m.rows.data(), dmx);
+    const std::vector<float> before(&dmx[0][1], &dmx[0][1] + pairCount(m.n));
+    for (int stopAt = 0; stopAt < m.n - 1; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        gCalls.clear();
+        gStopAt = stopAt;
+        RecordingSink sink;
+        EXPECT_FALSE(singleLinkageByTree(m.n, dmx, recordProgress, sink));
+        EXPECT_TRUE(sink.merges.empty());
+        ASSERT_EQ(gCalls.size(), size_t(stopAt) + 2);
+        EXPECT_EQ(gCalls.back(), std::make_pair(std::string("\n"), -1));
+    }
+    gStopAt = -1;
+    // The matrix is only read.
+    RecordingSink sink;
+    EXPECT_TRUE(singleLinkageByTree(m.n, dmx, nullptr, sink));
+    EXPECT_EQ(std::vector<float>(&dmx[0][1], &dmx[0][1] + pairCount(m.n)), before);
+    DMatrixCluster::freeUpperMatrix(dmx);
 }
 
 // Follows the matrix through the merges and checks, at each, the new
