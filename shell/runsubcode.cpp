@@ -591,51 +591,20 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         curFlags = static_cast<short>(instr->flags);
         const int opCode = instr->opCode;
         OpStep step;
-        switch (opCode) {
+        // Off the inline cases, an operation goes to the handler of its family.
+        switch (opFamily(opCode)) {
         // ---- operators, off their fast paths ----
-        case OcEq:
-        case OcAdd:
-        case OcSub:
-        case OcBitAnd:
-        case OcBitOr:
-        case OcShl:
-        case OcShr:
-        case OcLs:
-        case OcGt:
-        case OcLse:
-        case OcGte:
-        case OcNeq:
-        case OcMul:
-        case OcDiv:
-        case OcAnd:
-        case OcOr:
-        case OcNeg:
-        case OcNot:
-        case OcBitNot:
-        case OcAppend:
-        case OcAppendCol:
-        case OcMatch:
-        case OcNMatch:
-        case OcPower:
-        case OcIn:
-        case OcJoin:
-        case OcInName:
-        case OcIndexNeg:
+        case OpFamily::Operator:
             step = operatorOp(instr);
             break;
 
-        // ---- compare and set the condition, off the fast path ----
-        case OcCondEq:
-        case OcCondLs:
-        case OcCondGt:
-        case OcCondLse:
-        case OcCondGte:
-            step = controlOp(instr);
-            break;
-
-        // ---- jumps on values that are not numbers ----
-        case OcPopJumpIfTrue:
-        case OcPopJumpIfFalse: {
+        // ---- jumps on values that are not numbers; the jump table ----
+        case OpFamily::Jump: {
+            // The other jumps always finish in the inline cases.
+            if (opCode != OcPopJumpIfTrue && opCode != OcPopJumpIfFalse) {
+                step = controlOp(instr);
+                break;
+            }
             // Popped after the test, so that a test that throws leaves the
             // value to the cut-back.
             Value* v = valueStack->top();
@@ -649,144 +618,42 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         }
 
         // ---- assignments ----
-        case OcAssign:
-        case OcAssignExpr:
-        case OcArrowAssign:
-        case OcTempItem:
-        case OcAssignIfUnknown:
-        case OcAttributeAssign:
-        case OcAttributeAssign2:
-        case OcBind:
-        case OcIndexAssign:
-        case OcMultiIndexAssign:
-        case OcIndexAssignExpr:
-        case OcMultiIndexAssignExpr:
-        case OcIndexAssignIfNull:
-        case OcDeclType:
-        case OcAddAssign:
-        case OcSubAssign:
-        case OcMulAssign:
-        case OcDivAssign:
-        case OcAndAssign:
-        case OcOrAssign:
-        case OcBitAndAssign:
-        case OcBitOrAssign:
-        case OcAppendAssign:
-        case OcAppendColAssign:
-        case OcMatchAssign:
-        case OcAddAssignInd:
-        case OcSubAssignInd:
-        case OcMulAssignInd:
-        case OcDivAssignInd:
-        case OcAndAssignInd:
-        case OcOrAssignInd:
-        case OcBitAndAssignInd:
-        case OcBitOrAssignInd:
-        case OcAppendAssignInd:
-        case OcAppendColAssignInd:
-        case OcAddAssignAttr:
-        case OcSubAssignAttr:
-        case OcMulAssignAttr:
-        case OcDivAssignAttr:
-        case OcAndAssignAttr:
-        case OcOrAssignAttr:
-        case OcAppendAssignAttr:
+        case OpFamily::Assign:
             step = assignOp(instr);
             break;
 
         // ---- indexes, attributes, sizes, inline conversions ----
-        case OcAttribute:
-        case OcIndex:
-        case OcSelect:
-        case OcIndexApart:
-        case OcMultiIndex:
-        case OcDeleteItem:
-        case OcDeleteMultiItem:
-        case OcCurrentObject:
-        case OcSize:
-        case OcNof:
-        case OcToInt:
-        case OcToReal:
-        case OcToString:
-        case OcToChar:
-        case OcOrd:
-        case OcIndexOf:
-        case OcIndexInverted:
+        case OpFamily::Index:
             step = indexOp(instr);
             break;
 
-        // ---- control flow, loops, blocks ----
-        case OcSwitchCompare:
-        case OcRestore:
-        case OcJumpTable:
-        case OcEnd:
-        case OcReturnValue:
-        case OcForEach:
-        case OcForEachDeep:
-        case OcIteratorDrop:
-        case OcLoopStep:
-        case OcTryStart:
-        case OcClearError:
-        case OcForInFirst:
-        case OcForInNext:
-        case OcForInCurrent:
-        case OcLoopPosStore:
-        case OcLoopPos:
-        case OcLoopIterator:
-        case OcEndOfText:
-        case OcEndGuard:
-        case OcQuit:
+        // ---- conditions, control flow, loops, blocks, ends of runs ----
+        case OpFamily::Compare:
+        case OpFamily::Control:
+        case OpFamily::End:
             step = controlOp(instr);
             break;
 
         // ---- calls ----
-        case OcCall:
-        case OcCall2:
-        case OcCallBase:
+        case OpFamily::Call:
             step = runFunction(curFlags, pc, pc, opCode == OcCallBase) ? OpStep::CheckAt
                                                                         : OpStep::Fail;
             break;
 
         // ---- contexts, temporaries, pointers, the pipe ----
-        case OcMethod:
-        case OcClassMethod:
-        case OcTempPush:
-        case OcTempMove:
-        case OcTempCopy:
-        case OcTempPrivate:
-        case OcTempDrop:
-        case OcSwap:
-        case OcDrop:
-        case OcSetLink:
-        case OcRestoreLink:
-        case OcPipeOut:
-        case OcPipeIn:
-        case OcSubst:
-        case OcSubstFirst:
-        case OcSubstApply:
-        case OcEnterContext:
-        case OcLeaveContext:
-        case OcThis:
-        case OcObjectItem:
-        case OcObjectItemThis:
-        case OcEnterPlain:
-        case OcLeavePlain:
-        case OcThisClass:
-        case OcDerefValue:
-        case OcDerefVariable:
-        case OcPointer:
+        case OpFamily::Context:
             step = contextOp(instr);
             break;
 
+        // ---- a number without an operation ----
+        case OpFamily::Unused:
+            // It ends the run: its error action could lead back to it.
+            vun_wrer("illegal instruction code %d\n", opCode);
+            pc = -1;
+            return 0;
+
         // ---- everything else: the rare-operation dispatcher ----
         default:
-            // A number without an operation ends the run: its error action
-            // could lead back to it.
-            if (opInfo(opCode) == nullptr) {
-                vun_wrer("illegal instruction code %d\n", opCode);
-                pc = -1;
-                return 0;
-            }
             step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail;
             break;
         }
