@@ -233,6 +233,102 @@ inline bool stepPlainCounter(Value* var) {
     return true;
 }
 
+// The common sequences the loop runs as one step, read once per first
+// instruction and kept in its `fusion`. Each runs only when every
+// instruction in it would take its own inline case, and then does exactly
+// what those cases do; otherwise the first instruction runs alone.
+enum Fusion : uint8_t {
+    kFusionUnread = 0,
+    kFusionNone,
+    kFusionCompareJump,  // push a, push b, compare and set, jump on the condition
+    kFusionSum,          // push a, push b, + or -
+    kFusionStepJump,     // push the counter, the counting step, jump back
+    kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
+};
+static_assert(kFusionReach >= 4, "the longest sequence reads four records after its first");
+
+inline bool isPushKind(const VunInstr* instr) {
+    return instr->kind == BcPushOperand || instr->kind == BcPushValue ||
+           instr->kind == BcPushVariable;
+}
+inline bool isOperation(const VunInstr* instr, int op) {
+    return instr->kind == BcOperation && instr->opCode == op;
+}
+
+// The sequence that starts at `at` among the `size` records of `items`.
+uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
+    const auto record = [&](unsigned k) { return static_cast<const VunInstr*>(items[at + k]); };
+    const unsigned left = size - at;
+    const VunInstr* first = record(0);
+    if (left >= 4 && isPushKind(first) && isPushKind(record(1))) {
+        const VunInstr* compare = record(2);
+        if (compare->kind == BcOperation && compare->opCode >= OcCondEq &&
+            compare->opCode <= OcCondGte &&
+            (isOperation(record(3), OcJumpIfCond) || isOperation(record(3), OcJumpIfNotCond))) {
+            return kFusionCompareJump;
+        }
+        if (left >= 3 && (isOperation(compare, OcAdd) || isOperation(compare, OcSub)))
+            return kFusionSum;
+    }
+    if (first->kind != BcPushOperand) return kFusionNone;
+    if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
+        return kFusionStepJump;
+    if (left >= 5 && first->operand->type() == VTGlobalVariable &&
+        record(1)->kind == BcPushValue && record(1)->operand == first->operand &&
+        isPushKind(record(2)) && (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
+        isOperation(record(4), OcAssign)) {
+        return kFusionAddAssign;
+    }
+    return kFusionNone;
+}
+
+// What a push instruction's inline case pushes; null when it has none.
+inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
+    if (instr->kind == BcPushOperand)
+        return (instr->flags & VunInstr::kUnlink) == 0 ? instr->operand : nullptr;
+    return plainHeldValue(I, instr);
+}
+
+// `g = v + x` (or `v - x`) where `v` is the number `g` holds: when nobody
+// else holds `v` and the operator would make a number of `v`'s own kind,
+// `v` takes the result in place and is stored back as the assignment
+// stores a number of the held type. False, with nothing changed, when the
+// operator would make a value of another kind (a plain sum that overflows,
+// a real) or the assignment would not take its short form.
+bool addInPlace(GlobalVariableValue* g, Value* v, Value* x, bool subtract, Interpreter* I) {
+    // A fresh result carries the ordinary flags only; `v` must read the same.
+    if (v->refCount() != 1 || g->hasChangeHandler() ||
+        (v->flags() & ~kFlagInPlace) != kOrdinaryFlags) {
+        return false;
+    }
+    const Number l = numberKind(v);
+    const Number r = numberKind(x);
+    if (!isWholeNumber(l) || !isWholeNumber(r)) return false;
+    if (l == Number::Int && r == Number::Int) {
+        const int a = plainInt(v);
+        const int b = plainInt(x);
+        int n;
+        if (subtract) {
+            n = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+        } else if (__builtin_add_overflow(a, b, &n)) {
+            return false;
+        }
+        static_cast<IntValue*>(v)->setInt(n);
+    } else {
+        // A plain number that the result widens keeps the general path.
+        if (l != Number::Long) return false;
+        const auto a = static_cast<unsigned long>(wholeNumber(v, l));
+        const auto b = static_cast<unsigned long>(wholeNumber(x, r));
+        static_cast<BigIntValue*>(v)->setInt(static_cast<long>(subtract ? a - b : a + b));
+    }
+    // The assignment's short form (`storeSameNumber`) with the held number
+    // itself: nothing to swap, the variable becomes the current object of
+    // its type, the number loses its in-place mark.
+    I->currentObjects[VTInteger] = g;
+    v->clearFlag(kFlagInPlace);
+    return true;
+}
+
 // Puts the program counter and the cursor back on the instruction
 // `current` whose operation threw: its handler may have moved them (a
 // nested run does), and its message and error action belong to it.
@@ -397,6 +493,67 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             current = ip;
             instr = static_cast<VunInstr*>(items[ip]);
             if (instr->kind != BcOperation) {
+                if (instr->fusion != kFusionNone) {
+                    if (instr->fusion == kFusionUnread) instr->fusion = readFusion(items, ip, size);
+                    const auto record = [&](int k) {
+                        return static_cast<const VunInstr*>(items[ip + k]);
+                    };
+                    switch (instr->fusion) {
+                    case kFusionCompareJump: {
+                        Value* a = inlinePushed(this, instr);
+                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                            stack->capacity - stack->count < 2) {
+                            break;
+                        }
+                        condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
+                        const VunInstr* jump = record(3);
+                        current = ip + 3;
+                        ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg
+                                                                                 : ip + 4;
+                        if (interruptedBack(current)) return stoppedAt();
+                        continue;
+                    }
+                    case kFusionSum: {
+                        Value* a = inlinePushed(this, instr);
+                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+                        long number;
+                        bool logical;
+                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                            stack->capacity - stack->count < 2 ||
+                            !fastBinary(record(2)->opCode, plainInt(a), plainInt(b), number,
+                                        logical)) {
+                            break;
+                        }
+                        pushHere(intResult(static_cast<int>(number)));
+                        ip += 3;
+                        continue;
+                    }
+                    case kFusionStepJump:
+                        if ((instr->flags & VunInstr::kUnlink) != 0 ||
+                            stack->count >= stack->capacity || !stepPlainCounter(instr->operand)) {
+                            break;
+                        }
+                        current = ip + 2;
+                        ip = record(2)->arg;
+                        if (interruptedBack(current) || budgetEnds()) return stoppedAt();
+                        continue;
+                    case kFusionAddAssign: {
+                        Value* v = plainHeldValue(this, record(1));
+                        Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
+                        if (x == nullptr || (instr->flags & VunInstr::kUnlink) != 0 ||
+                            stack->capacity - stack->count < 3 ||
+                            !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
+                                        record(3)->opCode == OcSub, this)) {
+                            break;
+                        }
+                        ip += 5;
+                        continue;
+                    }
+                    default:
+                        break;
+                    }
+                }
                 if (instr->kind == BcPushOperand) {
                     if ((instr->flags & VunInstr::kUnlink) == 0) {
                         pushHere(instr->operand);

@@ -40,6 +40,9 @@ inline constexpr int kOpAssignAttributeBase = OcAddAssignAttr - OcAdd;
 // "None" for jump targets, the error-action targets and `arg`.
 inline constexpr int kNoAddr = 0x7fffffff;
 
+// How many records after its first the loop's longest fused sequence reads.
+inline constexpr int kFusionReach = 4;
+
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
 // destroyed when the count falls to 0 or below. Not copyable.
@@ -118,6 +121,10 @@ public:
         SubstSpan subst;               // operations 107 and 108
     };
     uint8_t substFlag;  // operations 107 and 108: the substitution's flag
+    // The loop's reading of the instructions that start here, made when it
+    // first runs this one: 0 not read yet, else a `Fusion` of runsubcode.cpp
+    // (one of its common sequences, or none). Not written to code files.
+    uint8_t fusion;
     int32_t contAddr;
     int32_t exitAddr;
     int32_t tryAddr;
@@ -158,6 +165,8 @@ public:
     int size() const { return count; }
     // Lowers the count to `newCount`, releasing the list's reference on
     // each record beyond it, last first. A larger `newCount` does nothing.
+    // The records just below the new end forget the loop's reading of the
+    // sequences they start, which may have reached into the released ones.
     void truncate(int newCount);
 
     // Destroys a record outright, whatever its count.
