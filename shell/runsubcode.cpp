@@ -243,6 +243,7 @@ enum Fusion : uint8_t {
     kFusionCompareJump,  // push a, push b, compare and set, jump on the condition
     kFusionSum,          // push a, push b, + or -
     kFusionStepJump,     // push the counter, the counting step, jump back
+    kFusionKnownParam,   // push a parameter, push its default, assign if unknown
     kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
 };
 static_assert(kFusionReach >= 4, "the longest sequence reads four records after its first");
@@ -273,6 +274,8 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     if (first->kind != BcPushOperand) return kFusionNone;
     if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
         return kFusionStepJump;
+    if (left >= 3 && isPushKind(record(1)) && isOperation(record(2), OcAssignIfUnknown))
+        return kFusionKnownParam;
     if (left >= 5 && first->operand->type() == VTGlobalVariable &&
         record(1)->kind == BcPushValue && record(1)->operand == first->operand &&
         isPushKind(record(2)) && (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
@@ -525,6 +528,9 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                                         logical)) {
                             break;
                         }
+                        // A new integer may fail to be made: that is the
+                        // operator's failure, reported at it.
+                        current = ip + 2;
                         pushHere(intResult(static_cast<int>(number)));
                         ip += 3;
                         continue;
@@ -538,6 +544,20 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                         ip = record(2)->arg;
                         if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                         continue;
+                    case kFusionKnownParam: {
+                        // The default is not wanted once the parameter has a
+                        // value of a known type.
+                        Value* now = (instr->flags & VunInstr::kUnlink) == 0
+                                         ? directValue(this, instr->operand)
+                                         : nullptr;
+                        if (now == nullptr || now->type() == VTUnknown ||
+                            inlinePushed(this, record(1)) == nullptr ||
+                            stack->capacity - stack->count < 2) {
+                            break;
+                        }
+                        ip += 3;
+                        continue;
+                    }
                     case kFusionAddAssign: {
                         Value* v = plainHeldValue(this, record(1));
                         Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
