@@ -297,7 +297,8 @@ inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
 // `v` takes the result in place and is stored back as the assignment
 // stores a number of the held type. False, with nothing changed, when the
 // operator would make a value of another kind (a plain sum that overflows,
-// a real) or the assignment would not take its short form.
+// a whole number that meets a real) or the assignment would not take its
+// short form.
 bool addInPlace(GlobalVariableValue* g, Value* v, Value* x, bool subtract, Interpreter* I) {
     // A fresh result carries the ordinary flags only; `v` must read the same.
     if (v->refCount() != 1 || g->hasChangeHandler() ||
@@ -306,8 +307,16 @@ bool addInPlace(GlobalVariableValue* g, Value* v, Value* x, bool subtract, Inter
     }
     const Number l = numberKind(v);
     const Number r = numberKind(x);
-    if (!isWholeNumber(l) || !isWholeNumber(r)) return false;
-    if (l == Number::Int && r == Number::Int) {
+    if (l == Number::Other || r == Number::Other) return false;
+    if (l == Number::Real) {
+        // A real on the left makes a plain real whatever the right is.
+        if (v->subtype() != 0) return false;
+        const double a = numericOperand(v);
+        const double b = numericOperand(x);
+        static_cast<RealValue*>(v)->setReal(subtract ? a - b : a + b);
+    } else if (r == Number::Real) {
+        return false;  // a whole number that becomes a real
+    } else if (l == Number::Int && r == Number::Int) {
         const int a = plainInt(v);
         const int b = plainInt(x);
         int n;
@@ -327,7 +336,7 @@ bool addInPlace(GlobalVariableValue* g, Value* v, Value* x, bool subtract, Inter
     // The assignment's short form (`storeSameNumber`) with the held number
     // itself: nothing to swap, the variable becomes the current object of
     // its type, the number loses its in-place mark.
-    I->currentObjects[VTInteger] = g;
+    I->currentObjects[v->type()] = g;
     v->clearFlag(kFlagInPlace);
     return true;
 }
