@@ -429,10 +429,11 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 // `current` follows the instruction being run, so that an exception is
 // reported for it and its error action chosen for it.
 //
-// Each instruction goes first through the inline cases: pushes, then by
-// operation number the number fast paths, plain jumps, no-ops, the
-// assignment of a number to a global, a parameter's unwanted default and
-// the counting-loop step. These cases cannot fail, set no flag and call
+// Each instruction goes first through the inline cases: a push that starts
+// one of the common sequences runs it as one step when it fits, then
+// pushes, then by operation number the number fast paths, plain jumps,
+// no-ops, the assignment of a number to a global, a parameter's unwanted
+// default and the counting-loop step. These cases cannot fail, set no flag and call
 // nothing that reads the cursor, so they leave `cursor`, `errorFlag` and
 // `curFlags` alone and are not preceded by the stop-flag test: the stop flag
 // is set only by the other operations, and the loop tests it after them. A
