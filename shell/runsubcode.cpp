@@ -214,11 +214,17 @@ inline Value* directValue(Interpreter* I, Value* var) {
     return locals->items[locals->frameBase + local->slot];
 }
 
-inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
-    if (instr->flags & VunInstr::kUnlink) return nullptr;
-    Value* v = directValue(I, instr->operand);
+// What `var` holds when pushing it as a value needs nothing more: neither
+// a link nor a reference; null when `pushVariable` must decide.
+inline Value* plainValueOf(Interpreter* I, Value* var) {
+    Value* v = directValue(I, var);
     if (v == nullptr || v->type() == VTLink || v->hasFlag(kFlagReference)) return nullptr;
     return v;
+}
+
+inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
+    if (instr->flags & VunInstr::kUnlink) return nullptr;
+    return plainValueOf(I, instr->operand);
 }
 
 // Operation 94 on a global variable holding a plain integer that nobody
@@ -248,20 +254,24 @@ enum Fusion : uint8_t {
 };
 static_assert(kFusionReach >= 4, "the longest sequence reads four records after its first");
 
-inline bool isPushKind(const VunInstr* instr) {
-    return instr->kind == BcPushOperand || instr->kind == BcPushValue ||
-           instr->kind == BcPushVariable;
+// A push whose inline case may take it: no unlinking of its operand first.
+inline bool isPlainPush(const VunInstr* instr) {
+    return (instr->kind == BcPushOperand || instr->kind == BcPushValue ||
+            instr->kind == BcPushVariable) &&
+           (instr->flags & VunInstr::kUnlink) == 0;
 }
 inline bool isOperation(const VunInstr* instr, int op) {
     return instr->kind == BcOperation && instr->opCode == op;
 }
 
 // The sequence that starts at `at` among the `size` records of `items`.
+// Its pushes are plain (`isPlainPush`): the flag is fixed when compiled.
 uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     const auto record = [&](unsigned k) { return static_cast<const VunInstr*>(items[at + k]); };
     const unsigned left = size - at;
     const VunInstr* first = record(0);
-    if (left >= 4 && isPushKind(first) && isPushKind(record(1))) {
+    if (!isPlainPush(first)) return kFusionNone;
+    if (left >= 4 && isPlainPush(record(1))) {
         const VunInstr* compare = record(2);
         if (compare->kind == BcOperation && compare->opCode >= OcCondEq &&
             compare->opCode <= OcCondGte &&
@@ -274,22 +284,22 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     if (first->kind != BcPushOperand) return kFusionNone;
     if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
         return kFusionStepJump;
-    if (left >= 3 && isPushKind(record(1)) && isOperation(record(2), OcAssignIfUnknown))
+    if (left >= 3 && isPlainPush(record(1)) && isOperation(record(2), OcAssignIfUnknown))
         return kFusionKnownParam;
     if (left >= 5 && first->operand->type() == VTGlobalVariable &&
         record(1)->kind == BcPushValue && record(1)->operand == first->operand &&
-        isPushKind(record(2)) && (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
+        isPlainPush(record(2)) && (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
         isOperation(record(4), OcAssign)) {
         return kFusionAddAssign;
     }
     return kFusionNone;
 }
 
-// What a push instruction's inline case pushes; null when it has none.
+// What the inline case of a plain push (`isPlainPush`) pushes; null when
+// it has none.
 inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
-    if (instr->kind == BcPushOperand)
-        return (instr->flags & VunInstr::kUnlink) == 0 ? instr->operand : nullptr;
-    return plainHeldValue(I, instr);
+    if (instr->kind == BcPushOperand) return instr->operand;
+    return plainValueOf(I, instr->operand);
 }
 
 // `g = v + x` (or `v - x`) where `v` is the number `g` holds: when nobody
@@ -506,12 +516,16 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             current = ip;
             instr = static_cast<VunInstr*>(items[ip]);
             if (instr->kind != BcOperation) {
-                if (instr->fusion != kFusionNone) {
-                    if (instr->fusion == kFusionUnread) instr->fusion = readFusion(items, ip, size);
+                {
                     const auto record = [&](int k) {
                         return static_cast<const VunInstr*>(items[ip + k]);
                     };
                     switch (instr->fusion) {
+                    case kFusionUnread:
+                        instr->fusion = readFusion(items, ip, size);
+                        continue;  // the same instruction, read
+                    case kFusionNone:
+                        break;
                     case kFusionCompareJump: {
                         Value* a = inlinePushed(this, instr);
                         Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
@@ -546,8 +560,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                         continue;
                     }
                     case kFusionStepJump:
-                        if ((instr->flags & VunInstr::kUnlink) != 0 ||
-                            stack->count >= stack->capacity || !stepPlainCounter(instr->operand)) {
+                        if (stack->count >= stack->capacity || !stepPlainCounter(instr->operand)) {
                             break;
                         }
                         current = ip + 2;
@@ -557,9 +570,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     case kFusionKnownParam: {
                         // The default is not wanted once the parameter has a
                         // value of a known type.
-                        Value* now = (instr->flags & VunInstr::kUnlink) == 0
-                                         ? directValue(this, instr->operand)
-                                         : nullptr;
+                        Value* now = directValue(this, instr->operand);
                         if (now == nullptr || now->type() == VTUnknown ||
                             inlinePushed(this, record(1)) == nullptr ||
                             stack->capacity - stack->count < 2) {
@@ -569,10 +580,9 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                         continue;
                     }
                     case kFusionAddAssign: {
-                        Value* v = plainHeldValue(this, record(1));
+                        Value* v = plainValueOf(this, record(1)->operand);
                         Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
-                        if (x == nullptr || (instr->flags & VunInstr::kUnlink) != 0 ||
-                            stack->capacity - stack->count < 3 ||
+                        if (x == nullptr || stack->capacity - stack->count < 3 ||
                             !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
                                         record(3)->opCode == OcSub, this)) {
                             break;

@@ -132,6 +132,27 @@ TEST_F(RunSubCodeTest, AnAssignedSumLeavesAnotherHolderOfTheNumberAlone) {
     }
 }
 
+TEST_F(RunSubCodeTest, APushThatUnlinksFirstIsNotRunAsPartOfASequence) {
+    // x < 2, jump on it, where the push of x unlinks x first: x gets a
+    // number of its own, which `other` does not share.
+    ValueRef x(new GlobalVariableValue("x", new IntValue(100000)));
+    ValueRef other(static_cast<GlobalVariableValue*>(x.get())->heldValue());
+    const int push = pushVar(x.get(), BcPushValue);
+    at(push)->flags |= VunInstr::kUnlink;
+    pushInt(2);
+    op(OcCondLs);
+    op(OcJumpIfNotCond, next() + 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(I->condition, 0);
+        EXPECT_NE(static_cast<GlobalVariableValue*>(x.get())->heldValue(), other.get());
+        EXPECT_EQ(integerOperand(x->getValue(I)), 100000);
+        static_cast<GlobalVariableValue*>(x.get())->setValue(other.get(), I);
+    }
+}
+
 // ---- the push kinds ----
 
 TEST_F(RunSubCodeTest, PushOfAGlobalVariableReadsItsValue) {
