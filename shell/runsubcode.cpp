@@ -288,7 +288,8 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         return kFusionKnownParam;
     if (left >= 5 && first->operand->type() == VTGlobalVariable &&
         record(1)->kind == BcPushValue && record(1)->operand == first->operand &&
-        isPlainPush(record(2)) && (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
+        isPlainPush(record(2)) &&
+        (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
         isOperation(record(4), OcAssign)) {
         return kFusionAddAssign;
     }
