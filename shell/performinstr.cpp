@@ -1,51 +1,27 @@
 // The rare-operation dispatcher: the operations the instruction loop hands
-// on, by family, and the answer to every number without a case.
+// on, routed by their family in the operation table, and the answer to
+// every number without a case.
 #include "shell/interpreter.h"
+#include "shell/opcodes.h"
 #include "shell/vuncode.h"
 
 int Interpreter::performInstr(int opCode, int flags, int& pc) {
     errorFlag = 0;
     int ok;
-    switch (opCode) {
-    case OcDelete:
-    case OcDeleteSelection:
-    case OcDeleteClass:
+    switch (opFamily(opCode)) {
+    case OpFamily::Delete:
         ok = deleteOp(opCode);
         break;
-    case OcTempSet:
-    case OcTempIndexSet:
+    case OpFamily::Setting:
         ok = settingOp(opCode);
         break;
-    case OcMultiSelect:
-    case OcCollection:
-    case OcCollectionAppend:
-    case OcTargetList:
-    case OcRange:
-    case OcAddAssignMulti:
-    case OcSubAssignMulti:
-    case OcMulAssignMulti:
-    case OcDivAssignMulti:
+    case OpFamily::Collection:
         ok = collectionOp(opCode);
         break;
-    case OcShow:
-    case OcEval:
-    case OcSubstValue:
-    case OcSubstValue2:
-    case OcSubstExpr:
-    case OcToText:
+    case OpFamily::Text:
         ok = showOp(opCode, flags);
         break;
-    case OcRunScript:
-    case OcRunScriptLocal:
-    case OcChDir:
-    case OcPushDir:
-    case OcPopDir:
-    case OcPrefHolder:
-    case OcSetFolder:
-    case OcProfileStart:
-    case OcProfileEnd:
-    case OcNop147:
-    case OcNop148:
+    case OpFamily::Script:
         ok = scriptOp(opCode, pc);
         break;
     default:

@@ -214,11 +214,17 @@ inline Value* directValue(Interpreter* I, Value* var) {
     return locals->items[locals->frameBase + local->slot];
 }
 
-inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
-    if (instr->flags & VunInstr::kUnlink) return nullptr;
-    Value* v = directValue(I, instr->operand);
+// What `var` holds when pushing it as a value needs nothing more: neither
+// a link nor a reference; null when `pushVariable` must decide.
+inline Value* plainValueOf(Interpreter* I, Value* var) {
+    Value* v = directValue(I, var);
     if (v == nullptr || v->type() == VTLink || v->hasFlag(kFlagReference)) return nullptr;
     return v;
+}
+
+inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
+    if (instr->flags & VunInstr::kUnlink) return nullptr;
+    return plainValueOf(I, instr->operand);
 }
 
 // Operation 94 on a global variable holding a plain integer that nobody
@@ -230,6 +236,119 @@ inline bool stepPlainCounter(Value* var) {
     if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return false;
     auto* n = static_cast<IntValue*>(v);
     n->setInt(static_cast<int>(static_cast<unsigned>(n->value()) + 1u));
+    return true;
+}
+
+// The common sequences the loop runs as one step, read once per first
+// instruction and kept in its `fusion`. Each runs only when every
+// instruction in it would take its own inline case, and then does exactly
+// what those cases do; otherwise the first instruction runs alone.
+enum Fusion : uint8_t {
+    kFusionUnread = 0,
+    kFusionNone,
+    kFusionCompareJump,  // push a, push b, compare and set, jump on the condition
+    kFusionSum,          // push a, push b, + or -
+    kFusionStepJump,     // push the counter, the counting step, jump back
+    kFusionKnownParam,   // push a parameter, push its default, assign if unknown
+    kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
+};
+static_assert(kFusionReach >= 4, "the longest sequence reads four records after its first");
+
+// A push whose inline case may take it: no unlinking of its operand first.
+inline bool isPlainPush(const VunInstr* instr) {
+    return (instr->kind == BcPushOperand || instr->kind == BcPushValue ||
+            instr->kind == BcPushVariable) &&
+           (instr->flags & VunInstr::kUnlink) == 0;
+}
+inline bool isOperation(const VunInstr* instr, int op) {
+    return instr->kind == BcOperation && instr->opCode == op;
+}
+
+// The sequence that starts at `at` among the `size` records of `items`.
+// Its pushes are plain (`isPlainPush`): the flag is fixed when compiled.
+uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
+    const auto record = [&](unsigned k) { return static_cast<const VunInstr*>(items[at + k]); };
+    const unsigned left = size - at;
+    const VunInstr* first = record(0);
+    if (!isPlainPush(first)) return kFusionNone;
+    if (left >= 4 && isPlainPush(record(1))) {
+        const VunInstr* compare = record(2);
+        if (compare->kind == BcOperation && compare->opCode >= OcCondEq &&
+            compare->opCode <= OcCondGte &&
+            (isOperation(record(3), OcJumpIfCond) || isOperation(record(3), OcJumpIfNotCond))) {
+            return kFusionCompareJump;
+        }
+        if (left >= 3 && (isOperation(compare, OcAdd) || isOperation(compare, OcSub)))
+            return kFusionSum;
+    }
+    if (first->kind != BcPushOperand) return kFusionNone;
+    if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
+        return kFusionStepJump;
+    if (left >= 3 && isPlainPush(record(1)) && isOperation(record(2), OcAssignIfUnknown))
+        return kFusionKnownParam;
+    if (left >= 5 && first->operand->type() == VTGlobalVariable &&
+        record(1)->kind == BcPushValue && record(1)->operand == first->operand &&
+        isPlainPush(record(2)) &&
+        (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
+        isOperation(record(4), OcAssign)) {
+        return kFusionAddAssign;
+    }
+    return kFusionNone;
+}
+
+// What the inline case of a plain push (`isPlainPush`) pushes; null when
+// it has none.
+inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
+    if (instr->kind == BcPushOperand) return instr->operand;
+    return plainValueOf(I, instr->operand);
+}
+
+// `g = v + x` (or `v - x`) where `v` is the number `g` holds: when nobody
+// else holds `v` and the operator would make a number of `v`'s own kind,
+// `v` takes the result in place and is stored back as the assignment
+// stores a number of the held type. False, with nothing changed, when the
+// operator would make a value of another kind (a plain sum that overflows,
+// a whole number that meets a real) or the assignment would not take its
+// short form.
+bool addInPlace(GlobalVariableValue* g, Value* v, Value* x, bool subtract, Interpreter* I) {
+    // A fresh result carries the ordinary flags only; `v` must read the same.
+    if (v->refCount() != 1 || g->hasChangeHandler() ||
+        (v->flags() & ~kFlagInPlace) != kOrdinaryFlags) {
+        return false;
+    }
+    const Number l = numberKind(v);
+    const Number r = numberKind(x);
+    if (l == Number::Other || r == Number::Other) return false;
+    if (l == Number::Real) {
+        // A real on the left makes a plain real whatever the right is.
+        if (v->subtype() != 0) return false;
+        const double a = numericOperand(v);
+        const double b = numericOperand(x);
+        static_cast<RealValue*>(v)->setReal(subtract ? a - b : a + b);
+    } else if (r == Number::Real) {
+        return false;  // a whole number that becomes a real
+    } else if (l == Number::Int && r == Number::Int) {
+        const int a = plainInt(v);
+        const int b = plainInt(x);
+        int n;
+        if (subtract) {
+            n = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+        } else if (__builtin_add_overflow(a, b, &n)) {
+            return false;
+        }
+        static_cast<IntValue*>(v)->setInt(n);
+    } else {
+        // A plain number that the result widens keeps the general path.
+        if (l != Number::Long) return false;
+        const auto a = static_cast<unsigned long>(wholeNumber(v, l));
+        const auto b = static_cast<unsigned long>(wholeNumber(x, r));
+        static_cast<BigIntValue*>(v)->setInt(static_cast<long>(subtract ? a - b : a + b));
+    }
+    // The assignment's short form (`storeSameNumber`) with the held number
+    // itself: nothing to swap, the variable becomes the current object of
+    // its type, the number loses its in-place mark.
+    I->currentObjects[v->type()] = g;
+    v->clearFlag(kFlagInPlace);
     return true;
 }
 
@@ -321,10 +440,11 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 // `current` follows the instruction being run, so that an exception is
 // reported for it and its error action chosen for it.
 //
-// Each instruction goes first through the inline cases: pushes, then by
-// operation number the number fast paths, plain jumps, no-ops, the
-// assignment of a number to a global, a parameter's unwanted default and
-// the counting-loop step. These cases cannot fail, set no flag and call
+// Each instruction goes first through the inline cases: a push that starts
+// one of the common sequences runs it as one step when it fits, then
+// pushes, then by operation number the number fast paths, plain jumps,
+// no-ops, the assignment of a number to a global, a parameter's unwanted
+// default and the counting-loop step. These cases cannot fail, set no flag and call
 // nothing that reads the cursor, so they leave `cursor`, `errorFlag` and
 // `curFlags` alone and are not preceded by the stop-flag test: the stop flag
 // is set only by the other operations, and the loop tests it after them. A
@@ -397,6 +517,84 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             current = ip;
             instr = static_cast<VunInstr*>(items[ip]);
             if (instr->kind != BcOperation) {
+                {
+                    const auto record = [&](int k) {
+                        return static_cast<const VunInstr*>(items[ip + k]);
+                    };
+                    switch (instr->fusion) {
+                    case kFusionUnread:
+                        instr->fusion = readFusion(items, ip, size);
+                        continue;  // the same instruction, read
+                    case kFusionNone:
+                        break;
+                    case kFusionCompareJump: {
+                        Value* a = inlinePushed(this, instr);
+                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                            stack->capacity - stack->count < 2) {
+                            break;
+                        }
+                        condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
+                        const VunInstr* jump = record(3);
+                        current = ip + 3;
+                        ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg
+                                                                                 : ip + 4;
+                        if (interruptedBack(current)) return stoppedAt();
+                        continue;
+                    }
+                    case kFusionSum: {
+                        Value* a = inlinePushed(this, instr);
+                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+                        long number;
+                        bool logical;
+                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                            stack->capacity - stack->count < 2 ||
+                            !fastBinary(record(2)->opCode, plainInt(a), plainInt(b), number,
+                                        logical)) {
+                            break;
+                        }
+                        // A new integer may fail to be made: that is the
+                        // operator's failure, reported at it.
+                        current = ip + 2;
+                        pushHere(intResult(static_cast<int>(number)));
+                        ip += 3;
+                        continue;
+                    }
+                    case kFusionStepJump:
+                        if (stack->count >= stack->capacity || !stepPlainCounter(instr->operand)) {
+                            break;
+                        }
+                        current = ip + 2;
+                        ip = record(2)->arg;
+                        if (interruptedBack(current) || budgetEnds()) return stoppedAt();
+                        continue;
+                    case kFusionKnownParam: {
+                        // The default is not wanted once the parameter has a
+                        // value of a known type.
+                        Value* now = directValue(this, instr->operand);
+                        if (now == nullptr || now->type() == VTUnknown ||
+                            inlinePushed(this, record(1)) == nullptr ||
+                            stack->capacity - stack->count < 2) {
+                            break;
+                        }
+                        ip += 3;
+                        continue;
+                    }
+                    case kFusionAddAssign: {
+                        Value* v = plainValueOf(this, record(1)->operand);
+                        Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
+                        if (x == nullptr || stack->capacity - stack->count < 3 ||
+                            !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
+                                        record(3)->opCode == OcSub, this)) {
+                            break;
+                        }
+                        ip += 5;
+                        continue;
+                    }
+                    default:
+                        break;
+                    }
+                }
                 if (instr->kind == BcPushOperand) {
                     if ((instr->flags & VunInstr::kUnlink) == 0) {
                         pushHere(instr->operand);
@@ -591,51 +789,20 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         curFlags = static_cast<short>(instr->flags);
         const int opCode = instr->opCode;
         OpStep step;
-        switch (opCode) {
+        // Off the inline cases, an operation goes to the handler of its family.
+        switch (opFamily(opCode)) {
         // ---- operators, off their fast paths ----
-        case OcEq:
-        case OcAdd:
-        case OcSub:
-        case OcBitAnd:
-        case OcBitOr:
-        case OcShl:
-        case OcShr:
-        case OcLs:
-        case OcGt:
-        case OcLse:
-        case OcGte:
-        case OcNeq:
-        case OcMul:
-        case OcDiv:
-        case OcAnd:
-        case OcOr:
-        case OcNeg:
-        case OcNot:
-        case OcBitNot:
-        case OcAppend:
-        case OcAppendCol:
-        case OcMatch:
-        case OcNMatch:
-        case OcPower:
-        case OcIn:
-        case OcJoin:
-        case OcInName:
-        case OcIndexNeg:
+        case OpFamily::Operator:
             step = operatorOp(instr);
             break;
 
-        // ---- compare and set the condition, off the fast path ----
-        case OcCondEq:
-        case OcCondLs:
-        case OcCondGt:
-        case OcCondLse:
-        case OcCondGte:
-            step = controlOp(instr);
-            break;
-
-        // ---- jumps on values that are not numbers ----
-        case OcPopJumpIfTrue:
-        case OcPopJumpIfFalse: {
+        // ---- jumps on values that are not numbers; the jump table ----
+        case OpFamily::Jump: {
+            // The other jumps always finish in the inline cases.
+            if (opCode != OcPopJumpIfTrue && opCode != OcPopJumpIfFalse) {
+                step = controlOp(instr);
+                break;
+            }
             // Popped after the test, so that a test that throws leaves the
             // value to the cut-back.
             Value* v = valueStack->top();
@@ -649,144 +816,42 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         }
 
         // ---- assignments ----
-        case OcAssign:
-        case OcAssignExpr:
-        case OcArrowAssign:
-        case OcTempItem:
-        case OcAssignIfUnknown:
-        case OcAttributeAssign:
-        case OcAttributeAssign2:
-        case OcBind:
-        case OcIndexAssign:
-        case OcMultiIndexAssign:
-        case OcIndexAssignExpr:
-        case OcMultiIndexAssignExpr:
-        case OcIndexAssignIfNull:
-        case OcDeclType:
-        case OcAddAssign:
-        case OcSubAssign:
-        case OcMulAssign:
-        case OcDivAssign:
-        case OcAndAssign:
-        case OcOrAssign:
-        case OcBitAndAssign:
-        case OcBitOrAssign:
-        case OcAppendAssign:
-        case OcAppendColAssign:
-        case OcMatchAssign:
-        case OcAddAssignInd:
-        case OcSubAssignInd:
-        case OcMulAssignInd:
-        case OcDivAssignInd:
-        case OcAndAssignInd:
-        case OcOrAssignInd:
-        case OcBitAndAssignInd:
-        case OcBitOrAssignInd:
-        case OcAppendAssignInd:
-        case OcAppendColAssignInd:
-        case OcAddAssignAttr:
-        case OcSubAssignAttr:
-        case OcMulAssignAttr:
-        case OcDivAssignAttr:
-        case OcAndAssignAttr:
-        case OcOrAssignAttr:
-        case OcAppendAssignAttr:
+        case OpFamily::Assign:
             step = assignOp(instr);
             break;
 
         // ---- indexes, attributes, sizes, inline conversions ----
-        case OcAttribute:
-        case OcIndex:
-        case OcSelect:
-        case OcIndexApart:
-        case OcMultiIndex:
-        case OcDeleteItem:
-        case OcDeleteMultiItem:
-        case OcCurrentObject:
-        case OcSize:
-        case OcNof:
-        case OcToInt:
-        case OcToReal:
-        case OcToString:
-        case OcToChar:
-        case OcOrd:
-        case OcIndexOf:
-        case OcIndexInverted:
+        case OpFamily::Index:
             step = indexOp(instr);
             break;
 
-        // ---- control flow, loops, blocks ----
-        case OcSwitchCompare:
-        case OcRestore:
-        case OcJumpTable:
-        case OcEnd:
-        case OcReturnValue:
-        case OcForEach:
-        case OcForEachDeep:
-        case OcIteratorDrop:
-        case OcLoopStep:
-        case OcTryStart:
-        case OcClearError:
-        case OcForInFirst:
-        case OcForInNext:
-        case OcForInCurrent:
-        case OcLoopPosStore:
-        case OcLoopPos:
-        case OcLoopIterator:
-        case OcEndOfText:
-        case OcEndGuard:
-        case OcQuit:
+        // ---- conditions, control flow, loops, blocks, ends of runs ----
+        case OpFamily::Compare:
+        case OpFamily::Control:
+        case OpFamily::End:
             step = controlOp(instr);
             break;
 
         // ---- calls ----
-        case OcCall:
-        case OcCall2:
-        case OcCallBase:
+        case OpFamily::Call:
             step = runFunction(curFlags, pc, pc, opCode == OcCallBase) ? OpStep::CheckAt
                                                                         : OpStep::Fail;
             break;
 
         // ---- contexts, temporaries, pointers, the pipe ----
-        case OcMethod:
-        case OcClassMethod:
-        case OcTempPush:
-        case OcTempMove:
-        case OcTempCopy:
-        case OcTempPrivate:
-        case OcTempDrop:
-        case OcSwap:
-        case OcDrop:
-        case OcSetLink:
-        case OcRestoreLink:
-        case OcPipeOut:
-        case OcPipeIn:
-        case OcSubst:
-        case OcSubstFirst:
-        case OcSubstApply:
-        case OcEnterContext:
-        case OcLeaveContext:
-        case OcThis:
-        case OcObjectItem:
-        case OcObjectItemThis:
-        case OcEnterPlain:
-        case OcLeavePlain:
-        case OcThisClass:
-        case OcDerefValue:
-        case OcDerefVariable:
-        case OcPointer:
+        case OpFamily::Context:
             step = contextOp(instr);
             break;
 
+        // ---- a number without an operation ----
+        case OpFamily::Unused:
+            // It ends the run: its error action could lead back to it.
+            vun_wrer("illegal instruction code %d\n", opCode);
+            pc = -1;
+            return 0;
+
         // ---- everything else: the rare-operation dispatcher ----
         default:
-            // A number without an operation ends the run: its error action
-            // could lead back to it.
-            if (opInfo(opCode) == nullptr) {
-                vun_wrer("illegal instruction code %d\n", opCode);
-                pc = -1;
-                return 0;
-            }
             step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail;
             break;
         }

@@ -7,6 +7,7 @@
 #include "values/functionvalues.h"
 #include "values/values.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -39,6 +40,7 @@ void VunInstr::init_defaults() {
     refCount = 0;
     arg = kNoAddr;
     substFlag = 0;
+    fusion = 0;
     contAddr = kNoAddr;
     exitAddr = kNoAddr;
     tryAddr = kNoAddr;
@@ -129,10 +131,12 @@ void VunCode::keep(Value* v) {
 
 void VunCode::truncate(int newCount) {
     if (newCount < 0) newCount = 0;
+    if (newCount >= count) return;
     while (count > newCount) {
         --count;
         at(count)->release();
     }
+    for (int i = std::max(0, newCount - kFusionReach); i < newCount; ++i) at(i)->fusion = 0;
 }
 
 void VunCode::FreeItem(void* item) {

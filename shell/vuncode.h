@@ -1,8 +1,8 @@
 // The compiled form of scripts: the instruction record `VunInstr`, its kinds
-// (`ByteCodeType`), the operation numbers (`OpCode`) and the shell's one code
-// list `VunCode`, which the compiler appends to and the interpreter runs by
-// index. The operation numbers are written into compiled-code files, so they
-// never change.
+// (`ByteCodeType`), the operation numbers (`OpCode`, from shell/opcodes.h)
+// and the shell's one code list `VunCode`, which the compiler appends to and
+// the interpreter runs by index. The operation numbers are written into
+// compiled-code files, so they never change.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "base/vtype.h"
 #include "base/vunstring.h"
 #include "containers/array.h"
+#include "shell/opcodes.h"
 
 class CodeImage;
 class FolderValue;
@@ -30,223 +31,17 @@ enum ByteCodeType : int {
     BcPushCell = 4,      // pushes the value held in a cell; the loop refuses it
 };
 
-// The operation numbers. 0 to 28 are the numbers of their operators in the
-// operator table (`OpType`); the compound assignments are a base plus the
-// operator's number: 157 + n on a variable, 183 + n on an indexed element,
-// 205 + n on a multi-indexed element, 211 + n on an attribute. A number that
-// is listed "unused" has no handler and is refused when run.
-enum OpCode : int {
-    // ---- operators: pop right then left, push the result ----
-    OcAdd = 0,           // + (add)
-    OcSub = 1,           // - (sub)
-    OcMul = 2,           // * (mul)
-    OcDiv = 3,           // / (dv)
-    OcAnd = 4,           // & logical and (land)
-    OcOr = 5,            // | logical or (lor)
-    OcBitAnd = 6,        // && bitwise and
-    OcBitOr = 7,         // || bitwise or
-    OcShl = 8,           // shl
-    OcShr = 9,           // shr
-    OcEq = 10,           // == (eq); the same object on both sides is equal
-    OcLs = 11,           // <
-    OcGt = 12,           // >
-    OcLse = 13,          // <=
-    OcGte = 14,          // >=
-    OcNeg = 15,          // unary - (uminus): pops one, pushes one
-    OcNot = 16,          // ! (lnot): pops one, pushes one
-    OcBitNot = 17,       // !! (bit_not): pops one, pushes one
-    OcNeq = 18,          // !=
-    OcAppend = 19,       // // (append)
-    OcAppendCol = 20,    // /// (appendCol with both operands' column names)
-    OcMatch = 21,        // ~ (match)
-    OcNMatch = 22,       // !~ (nmatch)
-    OcAssignExpr = 23,   // = inside an expression: pops target, value; pushes the target
-    OcArrowAssign = 24,  // =>: pops target, value; pushes the target's new value
-    OcPower = 25,        // ** (pwr)
-    OcIn = 26,           // in: in(right, left)
-    OcUnused27 = 27,     // unused
-    OcJoin = 28,         // join(right, left), operator 28 of the table
-    OcUnused29 = 29,     // unused
-    // ---- comparisons into the condition flag: pop both, push nothing ----
-    OcCondEq = 30,   // ==
-    OcCondLs = 31,   // <
-    OcCondGt = 32,   // >
-    OcCondLse = 33,  // <=
-    OcCondGte = 34,  // >=
-    OcSwitchCompare = 35,  // pops the case value, compares with the subject below, pushes the result
-    OcUnused36 = 36,       // unused
-    // ---- assignments and temporary settings ----
-    OcTempItem = 37,          // pushes item `arg` (1-based) of the top temporary, or null beyond
-    OcAssign = 38,            // assignment statement: pops value and target, pushes nothing
-    OcTempSet = 39,           // temporary option setting, undone by 41
-    OcAssignIfUnknown = 40,   // assigns only while the target's value has no known type
-    OcRestore = 41,           // undoes the last `arg` temporary settings
-    OcDelete = 42,            // deletes the objects down to the marker
-    OcDeleteSelection = 43,   // deletes a selection
-    OcDeleteClass = 44,       // deletes a class
-    // ---- jumps ----
-    OcJump = 45,              // jumps to `arg`
-    OcJumpTable = 46,         // jump table on the integer on top (operand: the table)
-    OcPopJumpIfTrue = 47,     // pops a value, jumps to `arg` when true
-    OcJumpIfTrue = 48,        // peeks: jumps when the top is a true integer or logical
-    OcPopJumpIfFalse = 49,    // pops a value, jumps to `arg` when false
-    OcJumpIfFalse = 50,       // peeks: jumps when the top is a false integer or logical
-    // ---- script files and calls ----
-    OcRunScript = 51,         // pops a script name and runs the script
-    OcRunScriptLocal = 52,    // the same, run in the script's own directory
-    OcCall = 53,              // calls the function value below the marker with the arguments
-    OcCall2 = 54,             // the same call
-    OcCallBase = 55,          // calls a base-class constructor inside a method
-    OcEnd = 56,               // ends the run: end of a body, return without a value
-    OcReturnValue = 57,       // return with a value; warns when it has no known type
-    OcJumpIfCond = 58,        // jumps to `arg` when the condition flag is set
-    OcJumpIfNotCond = 59,     // jumps to `arg` when the condition flag is clear
-    // ---- attributes, iteration, members and indexes ----
-    OcAttribute = 60,         // attribute read (::)
-    OcAttributeAssign = 61,   // attribute assignment
-    OcAttributeAssign2 = 62,  // attribute assignment
-    OcForEach = 63,           // % (ForEach)
-    OcForEachDeep = 64,       // %% (ForEachDeep)
-    OcMethod = 65,            // method of an object by name
-    OcClassMethod = 66,       // class method by name
-    OcBind = 67,              // binds a copy of the function on top to the value below
-    OcIndex = 68,             // index read a[i]
-    OcSelect = 69,            // selection of a container by an index value
-    OcIndexApart = 70,        // index read keeping positions and names apart
-    OcMultiIndex = 71,        // multi-index read
-    OcMultiSelect = 72,       // multi-index selection
-    OcIndexAssign = 73,       // indexed assignment statement
-    OcTempIndexSet = 74,      // temporary indexed setting, undone by 41
-    OcMultiIndexAssign = 75,  // multi-index assignment statement
-    OcUnused76 = 76,          // unused
-    OcDeleteItem = 77,        // deletes an element by index
-    OcDeleteMultiItem = 78,   // deletes an element by multi-index
-    OcCurrentObject = 79,     // the current object of a class
-    OcIndexAssignExpr = 80,       // indexed assignment inside an expression
-    OcMultiIndexAssignExpr = 81,  // multi-index assignment inside an expression
-    OcIndexAssignIfNull = 82,     // indexed assignment only when the element is null
-    // ---- temporaries and the value stack ----
-    OcTempPush = 83,          // pushes the top temporary
-    OcTempMove = 84,          // moves the top value to the temporaries
-    OcTempCopy = 85,          // copies the top value to the temporaries
-    OcTempPrivate = 86,       // pops a value, its private copy goes to the temporaries
-    OcTempDrop = 87,          // drops the top temporary
-    OcIteratorDrop = 88,      // drops the innermost loop iterator
-    OcSwap = 89,              // swaps the two top values
-    OcDrop = 90,              // drops the top value
-    OcSetLink = 91,           // pops a variable, setLink (local shadowing)
-    OcRestoreLink = 92,       // pops a variable, restoreLink
-    OcUnused93 = 93,          // unused
-    OcLoopStep = 94,          // loop step: inc of the loop variable
-    OcTryStart = 95,          // start of a try block
-    OcClearError = 96,        // clears the error state
-    OcChDir = 97,             // pops a directory and changes to it
-    OcPushDir = 98,           // remembers the current directory
-    OcPopDir = 99,            // goes back to the last remembered directory
-    OcPipeOut = 100,          // moves the top of the pipe stack to the value stack
-    OcPipeIn = 101,           // moves the top value to the pipe stack
-    OcNop102 = 102,           // no operation
-    OcPrefHolder = 103,       // sets the class holder of a preference
-    OcDeclType = 104,         // sets the declared type of a variable (operand: the variable)
-    OcInName = 105,           // name membership (in_name)
-    OcIndexNeg = 106,         // minus in an index context
-    OcSubst = 107,            // records a "$" substitution (operand: length, start)
-    OcSubstFirst = 108,       // empties the records, then as 107
-    OcForInFirst = 109,       // for x in set: first
-    OcForInNext = 110,        // for x in set: next
-    OcForInCurrent = 111,     // pops a variable, sets it to the iterator's item
-    OcLoopPosStore = 112,     // pops a variable, stores the loop position in it
-    OcLoopPos = 113,          // pushes the loop position (1-based)
-    OcLoopIterator = 114,     // pushes the innermost iterator's container
-    OcCollection = 115,       // collection constructor down to the marker
-    OcCollectionAppend = 116, // constructor joined to the value below
-    OcTargetList = 117,       // {a b c} target list
-    OcRange = 118,            // range a:b
-    OcNop = 119,              // no operation; the placeholder the compiler patches
-    OcNop120 = 120,           // no operation
-    OcNop121 = 121,           // no operation
-    OcShow = 122,             // shows the top value
-    OcSize = 123,             // size of the container being indexed ($ in brackets)
-    OcEval = 124,             // eval of a string
-    OcSubstApply = 125,       // applies the recorded "$" substitutions to the top string
-    OcSubstValue = 126,       // "$" substitution of a value
-    OcSubstValue2 = 127,      // "$" substitution of an expression's text, creating the
-                              // names it makes (assignment targets, call arguments)
-    OcSubstExpr = 128,        // "$" substitution of a value's text taken as text (member names)
-    OcToText = 129,           // text conversion
-    OcEnterContext = 130,     // enters the context of an object or class
-    OcLeaveContext = 131,     // leaves it
-    OcThis = 132,             // this
-    OcObjectItem = 133,       // element of an object by position
-    OcObjectItemThis = 134,   // the same, the object entered as this
-    OcEnterPlain = 135,       // enters a plain context
-    OcLeavePlain = 136,       // leaves it
-    OcThisClass = 137,        // thisclass
-    OcDerefValue = 138,       // pointer dereference as a value
-    OcDerefVariable = 139,    // pointer dereference as a variable
-    OcPointer = 140,          // makes a pointer
-    OcEndOfText = 141,        // end of a compiled text: ends the run
-    OcEndGuard = 142,         // end of a clean-up block: passes on a pending error
-    OcQuit = 143,             // quit: sets the stop flag and ends the run
-    OcSetFolder = 144,        // pops a folder and makes it current
-    OcProfileStart = 145,     // profiling: enter a call
-    OcProfileEnd = 146,       // profiling: leave a call
-    OcNop147 = 147,           // no operation
-    OcNop148 = 148,           // no operation
-    OcNof = 149,              // Nof: size
-    OcToInt = 150,            // inline conversion to integer
-    OcToReal = 151,           // to real
-    OcToString = 152,         // to string
-    OcToChar = 153,           // to character
-    OcOrd = 154,              // Ord
-    OcIndexOf = 155,          // Index
-    OcIndexInverted = 156,    // inverted selection, then Index
-    // ---- compound assignment on a variable: 157 + operator ----
-    OcAddAssign = 157,        // +=
-    OcSubAssign = 158,        // -=
-    OcMulAssign = 159,        // *=
-    OcDivAssign = 160,        // /=
-    OcAndAssign = 161,        // &=
-    OcOrAssign = 162,         // |=
-    OcBitAndAssign = 163,     // &&=
-    OcBitOrAssign = 164,      // ||=
-    OcAppendAssign = 176,     // //=
-    OcAppendColAssign = 177,  // ///=
-    OcMatchAssign = 178,      // ~=
-    // ---- on an indexed element: 183 + operator ----
-    OcAddAssignInd = 183,        // +=
-    OcSubAssignInd = 184,        // -=
-    OcMulAssignInd = 185,        // *=
-    OcDivAssignInd = 186,        // /=
-    OcAndAssignInd = 187,        // &=
-    OcOrAssignInd = 188,         // |=
-    OcBitAndAssignInd = 189,     // &&=
-    OcBitOrAssignInd = 190,      // ||=
-    OcAppendAssignInd = 202,     // //=
-    OcAppendColAssignInd = 203,  // ///=
-    // ---- on a multi-indexed element: 205 + operator ----
-    OcAddAssignMulti = 205,  // +=
-    OcSubAssignMulti = 206,  // -=
-    OcMulAssignMulti = 207,  // *=
-    OcDivAssignMulti = 208,  // /=
-    // ---- on an attribute: 211 + operator ----
-    OcAddAssignAttr = 211,     // +=
-    OcSubAssignAttr = 212,     // -=
-    OcMulAssignAttr = 213,     // *=
-    OcDivAssignAttr = 214,     // /=
-    OcAndAssignAttr = 215,     // &=
-    OcOrAssignAttr = 216,      // |=
-    OcAppendAssignAttr = 230,  // //=
-};
-
 // The bases of the compound assignments: base + OpType number.
-inline constexpr int kOpAssignVariableBase = 157;
-inline constexpr int kOpAssignIndexBase = 183;
-inline constexpr int kOpAssignMultiBase = 205;
-inline constexpr int kOpAssignAttributeBase = 211;
+inline constexpr int kOpAssignVariableBase = OcAddAssign - OcAdd;
+inline constexpr int kOpAssignIndexBase = OcAddAssignInd - OcAdd;
+inline constexpr int kOpAssignMultiBase = OcAddAssignMulti - OcAdd;
+inline constexpr int kOpAssignAttributeBase = OcAddAssignAttr - OcAdd;
 
 // "None" for jump targets, the error-action targets and `arg`.
 inline constexpr int kNoAddr = 0x7fffffff;
+
+// How many records after its first the loop's longest fused sequence reads.
+inline constexpr int kFusionReach = 4;
 
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
@@ -326,6 +121,10 @@ public:
         SubstSpan subst;               // operations 107 and 108
     };
     uint8_t substFlag;  // operations 107 and 108: the substitution's flag
+    // The loop's reading of the instructions that start here, made when it
+    // first runs this one: 0 not read yet, else a `Fusion` of runsubcode.cpp
+    // (one of its common sequences, or none). Not written to code files.
+    uint8_t fusion;
     int32_t contAddr;
     int32_t exitAddr;
     int32_t tryAddr;
@@ -366,6 +165,8 @@ public:
     int size() const { return count; }
     // Lowers the count to `newCount`, releasing the list's reference on
     // each record beyond it, last first. A larger `newCount` does nothing.
+    // The records just below the new end forget the loop's reading of the
+    // sequences they start, which may have reached into the released ones.
     void truncate(int newCount);
 
     // Destroys a record outright, whatever its count.

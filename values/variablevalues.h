@@ -93,6 +93,8 @@ public:
     // handler watches the variable, with every effect `setValue` has then.
     // False, with nothing done, when `setValue` must decide.
     bool storeSameNumber(Value* w, Interpreter* I);
+    // Whether a change handler watches the variable.
+    bool hasChangeHandler() const { return changeHandler != nullptr; }
 
 private:
     template <class Op>

@@ -154,6 +154,17 @@ TEST(CodeVerifierTest, TheTableHasARowForEveryNamedOperation) {
         EXPECT_EQ(opInfo(unused), nullptr) << unused;
 }
 
+TEST(CodeVerifierTest, EveryOperationHasItsOwnListingName) {
+    std::set<std::string> seen;
+    for (int op = 0; op < kOpCount; ++op) {
+        const OpInfo* info = opInfo(op);
+        if (info == nullptr) continue;
+        SCOPED_TRACE(op);
+        EXPECT_TRUE(seen.insert(info->name).second) << info->name;
+        EXPECT_NE(info->family, OpFamily::Unused);
+    }
+}
+
 // ---- what the compiler makes ----
 
 // Every body of script code a compiled program holds: the functions and

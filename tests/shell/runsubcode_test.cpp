@@ -92,6 +92,67 @@ TEST_F(RunSubCodeTest, ToStopsAtTheFirstCheckPointAtOrAfterIt) {
     }
 }
 
+// ---- sequences run as one step ----
+
+TEST_F(RunSubCodeTest, ASequenceIsReadAgainAfterTheListIsCutIntoIt) {
+    // Ran once as compare-and-jump; then the list is cut after the pushes
+    // and an addition follows them. The old reading would take the addition
+    // for the comparison and read past the list.
+    pushInt(1);                 // 0
+    pushInt(2);                 // 1
+    op(OcCondLs);               // 2
+    op(OcJumpIfCond, 5);        // 3
+    pushInt(10);                // 4
+    pushInt(20);                // 5
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{20}));
+    clearStack();
+    shell->code->truncate(2);
+    op(OcAdd);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(ints(), (std::vector<long>{3}));
+}
+
+TEST_F(RunSubCodeTest, AnAssignedSumLeavesAnotherHolderOfTheNumberAlone) {
+    // g = g + 1 twice: first while `other` holds the number g holds, then
+    // with the sum g alone holds.
+    ValueRef g(new GlobalVariableValue("g", new IntValue(100000)));
+    ValueRef other(static_cast<GlobalVariableValue*>(g.get())->heldValue());
+    const int first = pushVar(g.get(), BcPushOperand);
+    pushVar(g.get(), BcPushValue);
+    pushInt(1);
+    op(OcAdd);
+    op(OcAssign);
+    for (int expected : {100001, 100002}) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(run(first), 1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(integerOperand(g->getValue(I)), expected);
+        EXPECT_EQ(integerOperand(other.get()), 100000);
+    }
+}
+
+TEST_F(RunSubCodeTest, APushThatUnlinksFirstIsNotRunAsPartOfASequence) {
+    // x < 2, jump on it, where the push of x unlinks x first: x gets a
+    // number of its own, which `other` does not share.
+    ValueRef x(new GlobalVariableValue("x", new IntValue(100000)));
+    ValueRef other(static_cast<GlobalVariableValue*>(x.get())->heldValue());
+    const int push = pushVar(x.get(), BcPushValue);
+    at(push)->flags |= VunInstr::kUnlink;
+    pushInt(2);
+    op(OcCondLs);
+    op(OcJumpIfNotCond, next() + 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(I->condition, 0);
+        EXPECT_NE(static_cast<GlobalVariableValue*>(x.get())->heldValue(), other.get());
+        EXPECT_EQ(integerOperand(x->getValue(I)), 100000);
+        static_cast<GlobalVariableValue*>(x.get())->setValue(other.get(), I);
+    }
+}
+
 // ---- the push kinds ----
 
 TEST_F(RunSubCodeTest, PushOfAGlobalVariableReadsItsValue) {
