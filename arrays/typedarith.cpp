@@ -11,6 +11,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/blockcache.h"
 #include "base/vunmessages.h"
 #include "builtins/vunmatrix.h"
 #include "values/intvalues.h"
@@ -72,7 +73,7 @@ template <class S>
 Value* quotientArray(RarrayValue* left, BaseArrayValue* right, const Array<S>& divisor) {
     const Array<double>& dividend = left->storage();
     const int common = std::min(dividend.size, divisor.size);
-    auto* block = new double[size_t(common > 0 ? common : 0)];
+    auto* block = newPlainBlock<double>(size_t(common > 0 ? common : 0));
     bool zero = false;
     for (int i = 0; i < common; ++i) {
         zero |= divisor.data[i] == 0;
