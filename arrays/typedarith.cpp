@@ -95,6 +95,17 @@ Value* quotientArray(RarrayValue* left, BaseArrayValue* right, const Array<S>& d
     return handOver(result);
 }
 
+// The general addition of the array `elements` and an integer (`v` its
+// value as a real) when no element is null, in one loop: that path gives a
+// new array (no mask, no sorted mark) whose elements are the reals of the
+// elements plus `v`.
+Value* sumWithInteger(const Array<double>& elements, double v) {
+    const int n = elements.size;
+    double* block = newPlainBlock<double>(size_t(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) block[i] = elements.data[i] + v;
+    return new RarrayValue(block, n, true);
+}
+
 }  // namespace
 
 // ---- shared steps ------------------------------------------------------------------
@@ -370,6 +381,8 @@ Value* RarrayValue::arithmetic(Value* x, Op op) {
 }
 
 Value* RarrayValue::add(Value* x) {
+    if (x->type() == VTInteger && (nullMask == nullptr || nullMask->isEmptySet()))
+        return sumWithInteger(*elements, realOf(x));
     if (x->type() != VTRarray && x->type() != VTIarray && x->type() != VTReal)
         return BaseArrayValue::add(x);
     return arithmetic(x, [](double a, double b) { return a + b; });
