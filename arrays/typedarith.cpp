@@ -422,8 +422,17 @@ Value* RarrayValue::_mul(Value* x) {
 }
 
 Value* RarrayValue::neg() {
-    RarrayValue* target = ownOrCopy(this);
-    target->applyEach([](double e) { return -e; });
+    if (refCount() < 2) {
+        applyEach([](double e) { return -e; });
+        return this;
+    }
+    // A held array is read once into its copy.
+    RarrayValue* target = copyForWrite(elements->size);
+    double* out = target->elements->data;
+    const double* in = elements->data;
+    for (int i = 0; i < elements->size; ++i) out[i] = -in[i];
+    target->sortedMark = 0;
+    target->noteChange();
     return target;
 }
 

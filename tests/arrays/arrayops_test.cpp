@@ -270,6 +270,18 @@ TEST(ArrayArithmetic, NegationAndAbsolute) {
     ValueRef i(ints({std::numeric_limits<int>::min(), -3}));
     ValueRef ni(i->neg());
     EXPECT_EQ(text(ni.get()), "I:-2147483648 3");
+
+    // A held array is negated into a copy that keeps its null marks.
+    ValueRef held(reals({2.0, 0.0, -4.0}));
+    static_cast<RarrayValue*>(held.get())->setNull(1);
+    static_cast<RarrayValue*>(held.get())->setSortedMark(2);
+    ValueRef holder = held;
+    ValueRef copy(held->neg());
+    EXPECT_NE(copy.get(), held.get());
+    EXPECT_EQ(text(copy.get()), "R:-2 null 4");
+    EXPECT_EQ(text(held.get()), "R:2 null -4");
+    EXPECT_EQ(static_cast<RarrayValue*>(copy.get())->getSortedMark(), 0);
+    EXPECT_EQ(static_cast<RarrayValue*>(held.get())->getSortedMark(), 2);
 }
 
 TEST(ArrayCompare, SortedAndUnsortedSelectAlike) {
