@@ -74,11 +74,14 @@ Value* quotientArray(RarrayValue* left, BaseArrayValue* right, const Array<S>& d
     const Array<double>& dividend = left->storage();
     const int common = std::min(dividend.size, divisor.size);
     auto* block = newPlainBlock<double>(size_t(common > 0 ? common : 0));
-    bool zero = false;
+    // The zero flag is a double, so that the loop runs on vector lanes.
+    double zeros = 0.0;
     for (int i = 0; i < common; ++i) {
-        zero |= divisor.data[i] == 0;
-        block[i] = dividend.data[i] / double(divisor.data[i]);
+        const double d = double(divisor.data[i]);
+        zeros = d == 0.0 ? 1.0 : zeros;
+        block[i] = dividend.data[i] / d;
     }
+    const bool zero = zeros != 0.0;
     ValueRef result(new RarrayValue(block, common, true));
     auto* quotient = static_cast<RarrayValue*>(result.get());
     const bool masked = left->getNullMask() != nullptr || right->getNullMask() != nullptr;
