@@ -46,6 +46,10 @@ void* takeLargeBlock(size_t bytes) {
             return block;
         }
     }
+    // When memory runs short the kept blocks are given back and the request
+    // made once more.
+    if (void* block = ::operator new[](bytes, std::nothrow)) return block;
+    dropCachedBlocks();
     return ::operator new[](bytes);
 }
 

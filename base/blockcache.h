@@ -13,8 +13,9 @@
 constexpr size_t kCachedBlockMin = size_t{1} << 20;
 
 // A kept block of exactly `bytes` bytes (the one kept last), else a new
-// one from `::operator new[]` (which throws std::bad_alloc). Its contents
-// are unset.
+// one from `::operator new[]`; when that fails, every kept block is freed
+// and it is asked once more (std::bad_alloc when it fails again). Its
+// contents are unset.
 void* takeLargeBlock(size_t bytes);
 
 // Takes back `block`, which came from `::operator new[]` and holds at least
