@@ -11,6 +11,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/blockcache.h"
 #include "base/vunmessages.h"
 #include "containers/vunmatrix.h"
 #include "containers/uvector.h"
@@ -113,7 +114,7 @@ RarrayValue* RarrayValue::copyForWrite(int fresh) {
     const int n = elements->size;
     if (fresh >= n) fresh = n;
     if (fresh < 0) fresh = 0;
-    auto* block = new double[size_t(n > 0 ? n : 0)];
+    auto* block = newPlainBlock<double>(size_t(n > 0 ? n : 0));
     for (int i = fresh; i < n; ++i) block[i] = elements->data[i];
     auto* copy = new RarrayValue(block, n, true, kOrdinaryFlags);
     copyArrayStateTo(copy);

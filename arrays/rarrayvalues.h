@@ -105,7 +105,9 @@ public:
     Value* At(Value* index, Interpreter* I) override;
     // Real and integer arrays, integers and reals combine over the raw
     // blocks, in place when the left operand is unheld, else on a copy;
-    // null marks unite. `add` with an integer takes the general path.
+    // null marks unite. `add` with an integer gives what the general path
+    // gives, a new array of the sums, in one loop when no element is null
+    // and by the general path otherwise.
     Value* add(Value* x) override;
     Value* sub(Value* x) override;
     // A matrix operand: this array as a row vector times the matrix, a new

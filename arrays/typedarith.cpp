@@ -11,6 +11,7 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/blockcache.h"
 #include "base/vunmessages.h"
 #include "containers/vunmatrix.h"
 #include "values/intvalues.h"
@@ -72,12 +73,15 @@ template <class S>
 Value* quotientArray(RarrayValue* left, BaseArrayValue* right, const Array<S>& divisor) {
     const Array<double>& dividend = left->storage();
     const int common = std::min(dividend.size, divisor.size);
-    auto* block = new double[size_t(common > 0 ? common : 0)];
-    bool zero = false;
+    auto* block = newPlainBlock<double>(size_t(common > 0 ? common : 0));
+    // The zero flag is a double, so that the loop runs on vector lanes.
+    double zeros = 0.0;
     for (int i = 0; i < common; ++i) {
-        zero |= divisor.data[i] == 0;
-        block[i] = dividend.data[i] / double(divisor.data[i]);
+        const double d = double(divisor.data[i]);
+        zeros = d == 0.0 ? 1.0 : zeros;
+        block[i] = dividend.data[i] / d;
     }
+    const bool zero = zeros != 0.0;
     ValueRef result(new RarrayValue(block, common, true));
     auto* quotient = static_cast<RarrayValue*>(result.get());
     const bool masked = left->getNullMask() != nullptr || right->getNullMask() != nullptr;
@@ -92,6 +96,17 @@ Value* quotientArray(RarrayValue* left, BaseArrayValue* right, const Array<S>& d
         }
     }
     return handOver(result);
+}
+
+// The general addition of the array `elements` and an integer (`v` its
+// value as a real) when no element is null, in one loop: that path gives a
+// new array (no mask, no sorted mark) whose elements are the reals of the
+// elements plus `v`.
+Value* sumWithInteger(const Array<double>& elements, double v) {
+    const int n = elements.size;
+    double* block = newPlainBlock<double>(size_t(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) block[i] = elements.data[i] + v;
+    return new RarrayValue(block, n, true);
 }
 
 }  // namespace
@@ -369,6 +384,8 @@ Value* RarrayValue::arithmetic(Value* x, Op op) {
 }
 
 Value* RarrayValue::add(Value* x) {
+    if (x->type() == VTInteger && (nullMask == nullptr || nullMask->isEmptySet()))
+        return sumWithInteger(*elements, realOf(x));
     if (x->type() != VTRarray && x->type() != VTIarray && x->type() != VTReal)
         return BaseArrayValue::add(x);
     return arithmetic(x, [](double a, double b) { return a + b; });
@@ -408,8 +425,17 @@ Value* RarrayValue::_mul(Value* x) {
 }
 
 Value* RarrayValue::neg() {
-    RarrayValue* target = ownOrCopy(this);
-    target->applyEach([](double e) { return -e; });
+    if (refCount() < 2) {
+        applyEach([](double e) { return -e; });
+        return this;
+    }
+    // A held array is read once into its copy.
+    RarrayValue* target = copyForWrite(elements->size);
+    double* out = target->elements->data;
+    const double* in = elements->data;
+    for (int i = 0; i < elements->size; ++i) out[i] = -in[i];
+    target->sortedMark = 0;
+    target->noteChange();
     return target;
 }
 

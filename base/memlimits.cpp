@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/blockcache.h"
 #include "base/exceptions.h"
 
 namespace {
@@ -91,10 +92,15 @@ bool blockFits(int64_t count, size_t elementBytes) {
 }
 
 void needBlockSlow(int64_t count, size_t elementBytes) {
+    if (blockFits(count, elementBytes)) return;
+    // Blocks kept for reuse are memory this program can give back first.
+    if (cachedBlockCount() == 0) throw EOutOfMemory();
+    dropCachedBlocks();
     if (!blockFits(count, elementBytes)) throw EOutOfMemory();
 }
 
 void releaseMemoryReserve() {
+    dropCachedBlocks();
     std::free(reserve());
     reserve() = nullptr;
 }

@@ -17,8 +17,9 @@
 // 64 MiB pass without asking.
 bool blockFits(int64_t count, size_t elementBytes);
 
-// Throws EOutOfMemory when `blockFits` is false; inline for the small
-// blocks that never ask.
+// Throws EOutOfMemory when `blockFits` is false, after the blocks the
+// large-block cache keeps are freed and the check is made once more;
+// inline for the small blocks that never ask.
 void needBlockSlow(int64_t count, size_t elementBytes);
 inline void needBlock(int64_t count, size_t elementBytes) {
     constexpr int64_t kAskAbove = int64_t{64} << 20;
@@ -30,6 +31,6 @@ inline void needBlock(int64_t count, size_t elementBytes) {
 // The reserve: a block taken at start-up and given back to the allocator
 // while an out-of-memory failure is reported, so that the report itself
 // finds memory; taken again afterwards. Both are cheap when there is
-// nothing to do.
+// nothing to do. Releasing also frees the blocks of the large-block cache.
 void releaseMemoryReserve();
 void restoreMemoryReserve();

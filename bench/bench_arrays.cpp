@@ -2,7 +2,9 @@
 // path and, with one null element, by the general path; adding two integer
 // arrays of 10^6 elements in place (the left operand unheld); multiplying
 // and dividing two real arrays of 10^6 elements whose left operand is held
-// (a new array each time).
+// (a new array each time); products of two real arrays of 10^7 elements,
+// whose 80 MB result blocks are reused, or mapped anew each time; a real
+// array of 10^6 elements plus an integer.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -10,6 +12,8 @@
 
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "base/blockcache.h"
+#include "values/intvalues.h"
 #include "values/valuemakers.h"
 
 namespace {
@@ -66,6 +70,9 @@ void BM_RealArraysShared(benchmark::State& state) {
     std::vector<double> divisors(values);
     for (double& d : divisors) d += 1.0;
     ValueRef left(new RarrayValue(values.data(), kSize));
+    // A second holder, as the variable's: a count of one would let the
+    // product work in place on the left operand.
+    ValueRef variable = left;
     ValueRef right(new RarrayValue(divisors.data(), kSize));
     const bool divide = state.range(0) != 0;
     for (auto _ : state) {
@@ -75,5 +82,38 @@ void BM_RealArraysShared(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSize);
 }
 BENCHMARK(BM_RealArraysShared)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: each product's block is the one the last product freed; arg 1: the
+// kept blocks are freed first, so each block is mapped and cleared anew.
+void BM_BigRealProducts(benchmark::State& state) {
+    constexpr int kBig = 10 * kSize;
+    std::vector<double> values(kBig, 1.25);
+    ValueRef left(new RarrayValue(values.data(), kBig));
+    ValueRef variable = left;
+    ValueRef right(new RarrayValue(values.data(), kBig));
+    const bool fresh = state.range(0) != 0;
+    ValueRef result;
+    for (auto _ : state) {
+        result = ValueRef();
+        if (fresh) dropCachedBlocks();
+        result = ValueRef(left->mul(right.get()));
+        benchmark::DoNotOptimize(result.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kBig);
+}
+BENCHMARK(BM_BigRealProducts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RealArrayPlusInteger(benchmark::State& state) {
+    const std::vector<double> values = seededReals();
+    ValueRef left(new RarrayValue(values.data(), kSize));
+    ValueRef variable = left;
+    ValueRef one(new IntValue(1));
+    for (auto _ : state) {
+        ValueRef result(left->add(one.get()));
+        benchmark::DoNotOptimize(result.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kSize);
+}
+BENCHMARK(BM_RealArrayPlusInteger)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The elementary mathematical built-ins (see elementarybuiltins.h).
 #include "builtins/elementarybuiltins.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <type_traits>
@@ -117,12 +118,66 @@ Value* realScalar(int n, Value** arguments, Interpreter* I, const char* refusal 
     return newFastReal(I, F(x));
 }
 
-// The real-array form of the same.
+// `F` of each of the `n` numbers at `in` into `out` (a distinct block),
+// with the domain `Ok` checked on the way: true when every number was
+// inside. A loop without a branch, which the compiler turns into vector
+// instructions where `F` allows (the square root does).
+template <RealFunction F, RealDomain Ok>
+bool mapInto(double* __restrict out, const double* __restrict in, int n) {
+    // The flag is a double, so that it lives in vector lanes too.
+    double refused = 0.0;
+    for (int i = 0; i < n; ++i) {
+        out[i] = F(in[i]);
+        refused = Ok(in[i]) ? refused : 1.0;
+    }
+    return refused == 0.0;
+}
+
+// The same in place, where a number must stay as it was when it or one
+// before it is refused: a chunk at a time that stays in the first-level
+// cache, checked by one loop and then mapped by another; a chunk holding a
+// refused number is mapped up to it. The count of numbers mapped.
+template <RealFunction F, RealDomain Ok>
+int mapInPlace(double* data, int n) {
+    constexpr int kChunk = 512;
+    for (int done = 0; done < n; done += kChunk) {
+        double* chunk = data + done;
+        const int m = std::min(kChunk, n - done);
+        double refused = 0.0;
+        for (int i = 0; i < m; ++i) refused = Ok(chunk[i]) ? refused : 1.0;
+        int inside = m;
+        if (refused != 0.0) {
+            inside = 0;
+            while (Ok(chunk[inside])) ++inside;
+        }
+        for (int i = 0; i < inside; ++i) chunk[i] = F(chunk[i]);
+        if (inside < m) return done + inside;
+    }
+    return n;
+}
+
+// The real-array form of the same: as stepArray with `applyStep<F, Ok>`.
+// On a copy every number is mapped in one pass and a refusal drops the
+// copy; in place the numbers before the first refused one are replaced.
 template <RealFunction F, RealDomain Ok = anyReal>
 Value* realArray(int n, Value** arguments, Interpreter* I, const char* refusal = nullptr) {
     Value* array = nullptr;
     if (!gefuar(0, arguments, n, I, "R", &array)) return wrarer("");
-    return stepArray<RarrayValue>(arguments[0], array, refusal, applyStep<F, Ok>);
+    auto* source = static_cast<RarrayValue*>(array);
+    const int size = source->storage().size;
+    if (changeableInPlace(arguments[0], array)) {
+        source->noteChange();
+        source->setSortedMark(0);
+        if (mapInPlace<F, Ok>(source->storage().data, size) < size) return refuse(refusal);
+        return array;
+    }
+    ValueRef target = heldCopy(array, source->copyForWrite(size));
+    auto* copy = static_cast<RarrayValue*>(target.get());
+    copy->noteChange();
+    copy->setSortedMark(0);
+    if (!mapInto<F, Ok>(copy->storage().data, source->storage().data, size))
+        return refuse(refusal);
+    return handOver(target);
 }
 
 // The matrix form of the same.

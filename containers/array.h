@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/blockcache.h"
 #include "base/debug_env.h"
 #include "base/exceptions.h"
 #include "base/memlimits.h"
@@ -40,25 +41,26 @@ public:
         if (n == -1) return;
         capacity = n == 0 ? kFirstCapacity : n <= kMaxSlots / 2 ? 2 * n : n;
         needBlock(capacity, sizeof(T));
-        data = new T[capacity];
+        data = newBlock(capacity);
         size = n;
         owns = true;
     }
 
     // Copies the `n` elements of the C array `src` into a block of exactly
     // `n` slots.
-    Array(const T* src, int n) : size(n), capacity(n), owns(true), data(new T[n]) {
+    Array(const T* src, int n) : size(n), capacity(n), owns(true), data(newBlock(n)) {
         copyElements(data, src, n);
     }
 
     // Takes `block` of `n` elements as it is, copying nothing. With `ownsBlock`
     // false the caller keeps the block and frees it (it must outlive the
-    // array); with true the block must come from new[] and the array frees it.
+    // array); with true the block must come from new[] (or newPlainBlock) and
+    // hold at least `n` elements, and the array frees it.
     Array(T* block, int n, bool ownsBlock) : size(n), capacity(n), owns(ownsBlock), data(block) {}
 
     // A deep copy: a new block of the source's capacity holding its elements.
     Array(const Array& other)
-        : size(other.size), capacity(other.capacity), owns(true), data(new T[other.capacity]) {
+        : size(other.size), capacity(other.capacity), owns(true), data(newBlock(other.capacity)) {
         copyElements(data, other.data, other.size);
     }
 
@@ -76,7 +78,7 @@ public:
                                 : capacity <= kMaxSlots / 2 ? 2 * capacity
                                                             : kMaxSlots;
         needBlock(newCapacity, sizeof(T));
-        T* block = new T[newCapacity];
+        T* block = newBlock(newCapacity);
         copyElements(block, data, size);
         freeBlock();
         data = block;
@@ -125,6 +127,8 @@ private:
     static constexpr int kFirstCapacity = 10;
     static constexpr int kMaxSlots = std::numeric_limits<int>::max();
     static constexpr bool kPlain = std::is_trivially_copyable_v<T>;
+    static constexpr bool kRaw =
+        std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
 
     void insertValue(int pos, const T& value) {
         if (pos < 0 || pos > size) pos = size;
@@ -140,8 +144,26 @@ private:
     }
 
     void freeBlock() {
-        if (owns) delete[] data;
+        if (owns) deleteBlock(data, capacity);
         data = nullptr;
+    }
+
+    // Blocks of elements without construction go through the large-block
+    // cache (base/blockcache.h): a freed block of a big array is reused by
+    // the next array of its size instead of being mapped and cleared anew.
+    static T* newBlock(int n) {
+        if constexpr (kRaw) {
+            return newPlainBlock<T>(static_cast<size_t>(n));
+        } else {
+            return new T[n];
+        }
+    }
+    static void deleteBlock(T* block, int n) {
+        if constexpr (kRaw) {
+            deletePlainBlock(block, static_cast<size_t>(n));
+        } else {
+            delete[] block;
+        }
     }
 
     // Copies `n` elements into a distinct block.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/blockcache.h"
 #include "base/collect.h"
 #include "base/misc.h"
 #include "language/parser.h"
@@ -56,6 +57,8 @@ void VUNShell::promptMode(bool defineAliases) {
     VunString statement("");
     bool incomplete = false;
     while (QuitShell == 0) {
+        // Blocks kept for the next big array go back while the prompt waits.
+        dropCachedBlocks();
         VunString line = readPromptLine("");
         if (QuitShell != 0) break;
         while (!line.isEmpty() && line.last() == '\\') {

@@ -170,6 +170,61 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
     EXPECT_EQ(sink.text, "");
 }
 
+// The packet body of a typed array: its elements, its mask and its size.
+std::string packetOf(Value* v) {
+    std::string bytes(size_t(v->get_packet_size()), '\0');
+    v->get_as_packet(bytes.data());
+    return bytes;
+}
+
+// A real array plus an integer is the general addition; its one-loop form
+// gives the same new array to the byte, whatever the left operand carries.
+TEST(ArrayArithmetic, RealArrayPlusIntegerIsTheGeneralSum) {
+    const struct {
+        const char* name;
+        std::function<RarrayValue*()> left;
+    } cases[] = {
+        {"plain", [] { return reals({1.5, -2.25, 1e300}); }},
+        {"empty", [] { return reals({}); }},
+        {"sorted", [] {
+             RarrayValue* r = reals({1, 2, 3});
+             r->setSortedMark(1);
+             return r;
+         }},
+        {"a null", [] {
+             RarrayValue* r = reals({1, 2, 3});
+             r->setNull(1);
+             return r;
+         }},
+        {"a mask with its null cleared", [] {
+             RarrayValue* r = reals({1, 2, 3});
+             r->setNull(2);
+             r->clearNull(2);
+             return r;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (long addend : {1L, -7L, 0L}) {
+            SCOPED_TRACE(addend);
+            ValueRef right(new IntValue(addend));
+            ValueRef left(c.left());
+            ValueRef original(left->makeCopy());
+            auto* base = static_cast<BaseArrayValue*>(left.get());
+            ValueRef general(base->BaseArrayValue::add(right.get()));
+            ValueRef fast(left->add(right.get()));
+            ASSERT_TRUE(general && fast);
+            EXPECT_NE(fast.get(), left.get());
+            EXPECT_EQ(text(fast.get()), text(general.get()));
+            EXPECT_EQ(packetOf(fast.get()), packetOf(general.get()));
+            EXPECT_EQ(fast->flags(), general->flags());
+            EXPECT_EQ(static_cast<RarrayValue*>(fast.get())->getSortedMark(),
+                      static_cast<RarrayValue*>(general.get())->getSortedMark());
+            EXPECT_EQ(packetOf(left.get()), packetOf(original.get()));
+        }
+    }
+}
+
 TEST(ArrayArithmetic, DivisionByZeroTexts) {
     struct Case {
         const char* name;
@@ -215,6 +270,18 @@ TEST(ArrayArithmetic, NegationAndAbsolute) {
     ValueRef i(ints({std::numeric_limits<int>::min(), -3}));
     ValueRef ni(i->neg());
     EXPECT_EQ(text(ni.get()), "I:-2147483648 3");
+
+    // A held array is negated into a copy that keeps its null marks.
+    ValueRef held(reals({2.0, 0.0, -4.0}));
+    static_cast<RarrayValue*>(held.get())->setNull(1);
+    static_cast<RarrayValue*>(held.get())->setSortedMark(2);
+    ValueRef holder = held;
+    ValueRef copy(held->neg());
+    EXPECT_NE(copy.get(), held.get());
+    EXPECT_EQ(text(copy.get()), "R:-2 null 4");
+    EXPECT_EQ(text(held.get()), "R:2 null -4");
+    EXPECT_EQ(static_cast<RarrayValue*>(copy.get())->getSortedMark(), 0);
+    EXPECT_EQ(static_cast<RarrayValue*>(held.get())->getSortedMark(), 2);
 }
 
 TEST(ArrayCompare, SortedAndUnsortedSelectAlike) {

@@ -70,6 +70,36 @@ TEST(ElementwiseForms, ARefusedElementLeavesTheEarlierOnesReplaced) {
     EXPECT_FALSE(call(fAcos_R, {nan.get()}));
 }
 
+// Long arrays are checked and mapped in runs of numbers: a refused number at
+// either side of a run's edge stops the work at that number in place, and
+// leaves a shared array alone.
+TEST(ElementwiseForms, ARefusalInALongArrayStopsAtItsNumber) {
+    const int n = 1500;
+    for (int refused : {0, 511, 512, 513, 1023, 1024, n - 1, -1}) {
+        SCOPED_TRACE(refused);
+        std::vector<double> values(n);
+        for (int i = 0; i < n; ++i) values[i] = 1.0 + i * 0.37;
+        if (refused >= 0) values[refused] = -0.5;
+        std::vector<double> expected = values;
+        const int stop = refused >= 0 ? refused : n;
+        for (int i = 0; i < stop; ++i) expected[i] = std::sqrt(values[i]);
+
+        ValueRef temporary(new RarrayValue(values.data(), n));
+        ValueRef result = callOnTemporary(fSqrt_R, temporary);
+        EXPECT_EQ(bool(result), refused < 0);
+        EXPECT_EQ(realsOf(temporary), expected);
+
+        ValueRef shared(new RarrayValue(values.data(), n));
+        ValueRef other = shared;
+        result = callOnTemporary(fSqrt_R, shared);
+        EXPECT_EQ(bool(result), refused < 0);
+        EXPECT_EQ(realsOf(shared), values);
+        if (result) {
+            EXPECT_EQ(realsOf(result), expected);
+        }
+    }
+}
+
 TEST(ElementwiseForms, AcoshSkipsNullElementsStoringZero) {
     ValueRef temporary(reals({1.0, 0.5, 1.0}));
     static_cast<RarrayValue*>(temporary.get())->setNull(1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/blockcache.h"
 #include "base/vunstring.h"
 #include "failed_check_pattern.h"
 
@@ -236,4 +237,25 @@ TEST(Array, VirtualGrowCanBeReplaced) {
     for (int i = 0; i < 25; ++i) a.insertAt(a.size, i);
     EXPECT_EQ(a.grows, 2);
     EXPECT_EQ(a.capacity, 40);
+}
+
+// A freed block of a big plain array is the block of the next array of its
+// capacity, whichever way either was made; its old contents stay unset.
+TEST(Array, BigPlainBlocksAreReusedThroughTheCache) {
+    dropCachedBlocks();
+    const int n = int(kCachedBlockMin / sizeof(double));
+    const double* freed = nullptr;
+    {
+        Array<double> grown(n / 2);
+        grown.size = grown.capacity;
+        grown.grow();
+        freed = grown.data;
+        EXPECT_EQ(grown.capacity, 2 * n);
+    }
+    Array<double> made(n);
+    EXPECT_EQ(made.data, freed);
+    Array<double> copy(made);
+    EXPECT_NE(copy.data, made.data);
+    EXPECT_EQ(copy.capacity, 2 * n);
+    dropCachedBlocks();
 }

@@ -86,6 +86,50 @@ TEST_F(InPlaceChange, AnUnsharedValueIsChangedWhereItIs) {
     }
 }
 
+// Element-wise operators and functions of arrays work in place on a
+// temporary no name holds; the arrays the names hold, alone or shared,
+// keep their values, and each result is a value of its own.
+TEST_F(InPlaceChange, ArrayArithmeticLeavesTheNamedOperandsAlone) {
+    const struct {
+        const char* expression;
+        const char* result;
+    } rows[] = {
+        {"Sqrt(x)", "{ 2.000000,3.000000 }"},
+        {"Exp(y) - Exp(y)", "{ 0.000000,0.000000 }"},
+        {"Sqrt(x + 0.0)", "{ 2.000000,3.000000 }"},
+        {"Sqrt(x * y)", "{ 4.000000,9.000000 }"},
+        {"x*y + x/y - y", "{ 13.000000,73.000000 }"},
+        {"Sqrt(x) + Sqrt(y)", "{ 4.000000,6.000000 }"},
+        {"(x + y) / x", "{ 2.000000,2.000000 }"},
+        {"-x", "{ -4.000000,-9.000000 }"},
+        {"x - 1", "{ 3.000000,8.000000 }"},
+        {"x + 1", "{ 5.000000,10.000000 }"},
+        {"x * 2", "{ 8.000000,18.000000 }"},
+        {"x / 2.0", "{ 2.000000,4.500000 }"},
+        // The real is made a one-element array first, and that temporary is
+        // what changes.
+        {"2.0 - x", "{ -2.000000 }"},
+        {"i * 2 + i", "{ 3,6 }"},
+        {"i / j", "{ 0,0 }"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expression);
+        ASSERT_EQ(run("x = rarray(2, 4.0)\nx[2] = 9.0\ny = x\ni = Count(1, 2)\nj = i + 2\n"),
+                  0)
+            << out;
+        const std::string x = textOf("x");
+        const std::string i = textOf("i");
+        const std::string j = textOf("j");
+        ASSERT_EQ(run((std::string("z = ") + row.expression + "\n").c_str()), 0) << out;
+        EXPECT_EQ(textOf("z"), row.result);
+        EXPECT_EQ(textOf("x"), x);
+        EXPECT_EQ(textOf("y"), x);
+        EXPECT_EQ(textOf("i"), i);
+        EXPECT_EQ(textOf("j"), j);
+        for (const char* name : {"x", "y", "i", "j"}) EXPECT_NE(valueOf("z"), valueOf(name));
+    }
+}
+
 TEST_F(InPlaceChange, ParametersAndLocalsGetTheirOwnCopies) {
     const char* script =
         "function f(a)\n"
