@@ -10,7 +10,7 @@
 
 #include "base/hooks.h"
 #include "base/vunstring.h"
-#include "shell/vunstack.h"
+#include "values/vunstack.h"
 #include "values/substinfo.h"
 #include "values/valuecontext.h"
 #include "values/values.h"

@@ -13,7 +13,7 @@
 #include "base/vtype.h"
 #include "base/vunstring.h"
 #include "language/compilecontext.h"
-#include "shell/vunstack.h"
+#include "values/vunstack.h"
 
 class ClassValue;
 class FolderValue;
