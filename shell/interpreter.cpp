@@ -51,21 +51,22 @@ void freeValueStack(VunStack<Value*>* stack) {
 Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, VunStack<Value*>* values,
                          VunStack<Value*>* locals, VunStack<Value*>* iterators, Sources* sources,
                          VUNShell* shell)
-    : valueStack(values), iteratorStack(iterators), code(code), sources(sources), shell(shell) {
+    : iteratorStack(iterators), code(code), sources(sources), shell(shell) {
     this->objects = objects;
+    valueStack = values;
     localStack = locals;
     init();
 }
 
 Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, Sources* sources,
                          VUNShell* shell)
-    : valueStack(new VunStack<Value*>(kValueStackRoom)),
-      iteratorStack(new VunStack<Value*>(kIteratorStackRoom)),
+    : iteratorStack(new VunStack<Value*>(kIteratorStackRoom)),
       code(code),
       sources(sources),
       shell(shell),
       ownsStacks_(true) {
     this->objects = objects;
+    valueStack = new VunStack<Value*>(kValueStackRoom);
     localStack = new VunStack<Value*>(kLocalStackRoom);
     init();
 }

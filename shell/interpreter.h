@@ -231,9 +231,9 @@ public:
     // ---- fields ----
     // (The object table, the shared no-value and null, the small integers,
     // the local, this, this-class and call stacks, the frame bases, the
-    // current objects, `cursor`, `pc`, `callDepth`, the database and
+    // current objects, the value stack, `cursor`, `pc`, `stopFlag`,
+    // `callDepth`, `realFormat`, the database and
     // relation lists and the "$" records are `ValueContext`'s.)
-    VunStack<Value*>* valueStack;
     VunStack<Value*>* iteratorStack;
     // Temporaries of the temporary-value operations, values in the pipe
     // between statements, directories saved by "cd" blocks; each entry holds
@@ -250,7 +250,6 @@ public:
     TCollection* restoreList = nullptr;
     unsigned char errorFlag = 0;
     unsigned char inHandler = 0;
-    unsigned char stopFlag = 0;
     unsigned char traceMode = 0;
     // Bits of what the loop does before each operation (`kStepAsk`,
     // `kStepBudget`); 0 for nothing.
@@ -280,8 +279,6 @@ public:
     SelectionValue* emptySelection = nullptr;
     // Index operands of multi-index operations and delete argument lists.
     Value* indexOperands[kIndexOperandRoom] = {};
-    // When not empty, the printf format of reals turned into strings.
-    VunString realFormat;
     // The substitution parser over this interpreter.
     LiteParser* liteParser = nullptr;
     // The profiling table "prof_info" (owned by the object table).

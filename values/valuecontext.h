@@ -9,6 +9,7 @@
 // reaches the interpreter through this header alone, never through shell/.
 #pragma once
 
+#include "base/vunstring.h"
 #include "values/substinfo.h"
 #include "values/vunstack.h"
 
@@ -50,6 +51,8 @@ public:
     // The shared integers 0 to 499, one reference each.
     IntValue* smallInts[kSmallInts] = {};
 
+    // The operands and results of the running code.
+    VunStack<Value*>* valueStack = nullptr;
     // The local variables of the running script functions, frame by frame.
     VunStack<Value*>* localStack = nullptr;
     // The objects `this` refers to: a method's or bound callable's object is
@@ -71,6 +74,8 @@ public:
     void** cursor = nullptr;
     // -1 while no code runs, so that nothing freshly read counts as running.
     int pc = -1;
+    // Set to end the running code at the next check point.
+    unsigned char stopFlag = 0;
     // The number of script-function calls now running; a pointer to a
     // local variable records it and refuses to resolve below it.
     int callDepth = 0;
@@ -87,6 +92,8 @@ public:
     // released, not recorded), so that the statement that reads them can
     // refuse instead of running without it; cleared with the records.
     bool substOverflow = false;
+    // When not empty, the printf format of reals turned into strings.
+    VunString realFormat;
 
     // An integer result: the shared small integer for 0..499, else a new
     // pooled integer.
@@ -97,7 +104,7 @@ public:
     virtual bool breset() = 0;
     // Releases the values held by the "$" substitution records from `keep`
     // on and drops those records.
-    virtual void releaseSubsts(int keep) = 0;
+    virtual void releaseSubsts(int keep = 0) = 0;
     // The class table of the interpreter's shell (900 classes by type code,
     // a free entry null); null without a shell.
     virtual ClassValue** classTable() const = 0;

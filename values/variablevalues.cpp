@@ -6,10 +6,10 @@
 #include "arrays/basearrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunregex.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
@@ -77,8 +77,8 @@ void* classOf(Interpreter* I, int code) { return const_cast<void*>(classAt(I, co
 // chain into the new class's.
 void updateClassChains(VunObjectValue* var, VType heldType, VType newType, Interpreter* I) {
     if (newType == heldType) {
-        if (I != nullptr && newType >= 0 && newType < Interpreter::kClassSlots)
-            I->currentObjects[newType] = var;
+        if (I != nullptr && newType >= 0 && newType < ValueContext::kClassSlots)
+            valueContext(I)->currentObjects[newType] = var;
         return;
     }
     const VunHooks& hooks = vunHooks();
@@ -152,7 +152,7 @@ Value* VariableValue::resolve_pointer(Interpreter* I) {
 }
 
 void VariableValue::setLink(Interpreter* I) {
-    TCollection* links = I->objects->links;
+    TCollection* links = valueContext(I)->objects->links;
     if (linkSlot < 0 || linkSlot >= links->count) return;
     links->items[linkSlot] = static_cast<VunObjectValue*>(this);
     Value* change = linkTarget != nullptr ? linkTarget->changeHandler : nullptr;
@@ -165,7 +165,7 @@ void VariableValue::setLink(Interpreter* I) {
 
 void VariableValue::restoreLink(Interpreter* I) {
     if (linkTarget == nullptr) return;
-    TCollection* links = I->objects->links;
+    TCollection* links = valueContext(I)->objects->links;
     if (linkSlot < 0 || linkSlot >= links->count) return;
     links->items[linkSlot] = static_cast<VunObjectValue*>(linkTarget);
 }
@@ -230,7 +230,7 @@ bool GlobalVariableValue::storeSameNumber(Value* w, Interpreter* I) {
     if (w->hasFlag(kFlagSelectionStores | kFlagCollection)) return false;
     // What setValue does for a value of the held type: no conversion, the
     // variable becomes the current object of its type.
-    I->currentObjects[t] = this;
+    valueContext(I)->currentObjects[t] = this;
     storeHeld(value_, w);
     setFlag(w->flags() & kFlagInterceptStore);
     w->clearFlag(kFlagInPlace);
@@ -332,12 +332,12 @@ LocalVariableValue::~LocalVariableValue() {
 
 Value*& LocalVariableValue::cell(Interpreter* I) {
     if (slot < 0) return ownCell_;
-    VunStack<Value*>* locals = I->localStack;
+    VunStack<Value*>* locals = valueContext(I)->localStack;
     int base = locals->frameBase;
     if (frameLevel != -1) {
         // A level with no saved frame (a variable from a damaged code file,
         // or a nested function called from elsewhere) keeps its own cell.
-        const VunStack<int>* bases = I->frameBases;
+        const VunStack<int>* bases = valueContext(I)->frameBases;
         if (frameLevel < 1 || frameLevel > bases->count) return ownCell_;
         base = bases->items[bases->count - frameLevel];
     }
@@ -390,7 +390,7 @@ bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
     }
     bool copyEveryStore = held != nullptr && held->hasFlag(kFlagCopyOnAssign);
     if ((copyEveryStore || isTableColumn(w)) && !replaceByCopy()) return false;
-    if (w != I->noValue && held != nullptr)
+    if (w != valueContext(I)->noValue && held != nullptr)
         w->setFlag(held->flags() & (kFlagCopyOnAssign | kFlagInPlace));
     if (w == held) return true;
     storeHeld(held, w);
