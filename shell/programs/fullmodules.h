@@ -2,9 +2,8 @@
 // a shell as it does (the code compiler, the manual's reference generator).
 #pragma once
 
-#include "db/mysql/mysqlmodule.h"
-#include "db/oracle/oraclemodule.h"
 #include "module/cluster/vuncluster.h"
+#include "shell/dbmodules.h"
 #include "shell/vunsh.h"
 #include "xml/vunxml.h"
 

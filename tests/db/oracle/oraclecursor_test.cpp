@@ -7,6 +7,7 @@
 
 #include "db/fakedatabase.h"
 #include "db/oracle/oraclemodule.h"
+#include "shell/dbmodules.h"
 #include "oraclefixture.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"

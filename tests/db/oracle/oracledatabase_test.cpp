@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/oracle/oraclemodule.h"
+#include "shell/dbmodules.h"
 #include "oraclefixture.h"
 #include "values/intvalues.h"
 #include "values/vunobjects.h"
