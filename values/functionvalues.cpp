@@ -13,7 +13,6 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "language/lexem.h"
-#include "language/rwords.h"
 #include "language/scaner.h"
 #include "values/classvalues.h"
 #include "values/valuecontext.h"
