@@ -330,14 +330,14 @@ LocalVariableValue::~LocalVariableValue() {
     if (ownCell_ != nullptr) ownCell_->release();
 }
 
-Value*& LocalVariableValue::cell(Interpreter* I) {
+Value*& LocalVariableValue::cell(ValueContext* context) {
     if (slot < 0) return ownCell_;
-    VunStack<Value*>* locals = valueContext(I)->localStack;
+    VunStack<Value*>* locals = context->localStack;
     int base = locals->frameBase;
     if (frameLevel != -1) {
         // A level with no saved frame (a variable from a damaged code file,
         // or a nested function called from elsewhere) keeps its own cell.
-        const VunStack<int>* bases = valueContext(I)->frameBases;
+        const VunStack<int>* bases = context->frameBases;
         if (frameLevel < 1 || frameLevel > bases->count) return ownCell_;
         base = bases->items[bases->count - frameLevel];
     }
@@ -348,12 +348,12 @@ Value*& LocalVariableValue::cell(Interpreter* I) {
 }
 
 Value* LocalVariableValue::getValue(Interpreter* I) {
-    return cell(I != nullptr ? I : Current_Interpreter);
+    return cell(valueContext(I != nullptr ? I : Current_Interpreter));
 }
 
 void LocalVariableValue::unlink(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
-    Value*& held = cell(I);
+    Value*& held = cell(valueContext(I));
     if (!needsPrivateCopy(held)) return;
     Value* copy = held->makeFastCopy(I);
     if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());
@@ -370,7 +370,7 @@ bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
     if (v == nullptr) return false;
     Value* w = assignedValue(v);
     if (w == nullptr) return false;
-    Value*& held = cell(I);
+    Value*& held = cell(valueContext(I));
     if (hasFlag(kFlagInterceptStore) && held != nullptr && heldTakesStore(held, w))
         return held->setValue(w, nullptr);
     // `keep` holds whichever new value replaced the one assigned.
@@ -402,7 +402,7 @@ template <class Op>
 Value* LocalVariableValue::compound(Interpreter* I, Op op) {
     if (I == nullptr) I = Current_Interpreter;
     unlink(I);
-    Value* held = cell(I);
+    Value* held = cell(valueContext(I));
     if (held == nullptr) return nullptr;
     Value* r = op(held, I);
     if (r != nullptr && r != held) setValue(r, I);
@@ -442,7 +442,7 @@ Value* LocalVariableValue::appendAssign(Value* x, bool flag, Interpreter* I) {
 
 Value* LocalVariableValue::inc(Interpreter* I) {
     Interpreter* in = I != nullptr ? I : Current_Interpreter;
-    Value*& held = cell(in);
+    Value*& held = cell(valueContext(in));
     // Unlike the other forms, the increment copies a shared value even when
     // it is marked to change in place.
     if (held != nullptr && held->refCount() > 1) {
@@ -454,7 +454,7 @@ Value* LocalVariableValue::inc(Interpreter* I) {
 }
 
 Value* LocalVariableValue::privateForIndexing(Interpreter* I) {
-    Value*& held = cell(I);
+    Value*& held = cell(valueContext(I));
     if (needsPrivateCopy(held)) {
         Value* copy = held->makeCopy();
         if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());
