@@ -18,6 +18,7 @@
 #include "values/pointervalue.h"
 #include "values/userclassvalues.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 #include "values/valuemakers.h"
 
 bool DestroyingShell = false;

@@ -16,6 +16,7 @@
 #include "language/scaner.h"
 #include "values/classvalues.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"

@@ -15,6 +15,7 @@
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 #include "values/vunobjects.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "values/intvalues.h"
 #include "values/userclassvalues.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 
 namespace {
 

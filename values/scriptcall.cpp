@@ -8,6 +8,7 @@
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 #include "values/variablevalues.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "values/classtable.h"
 #include "values/propertyvalue.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 #include "values/valuemakers.h"
 
 Value* memberAt(CollectionValue* items, int i) {

@@ -12,6 +12,7 @@
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 #include "values/variablevalues.h"
 
 UserFunctionValue::UserFunctionValue(int bodyStart, const VunString& name, unsigned flags,

@@ -1,17 +1,17 @@
 // ValueContext: the running interpreter as the floors from values/ up to
 // db/, net/ and module/ see it. `Interpreter` (shell/) derives from it, so
-// the data below are the interpreter's own fields, read in place without a
-// call: the object table, the shared values, the run-time stacks, the
-// program counter, the current object of each class, the open databases
-// and join relations, the "$" records and the pools of fast temporaries.
-// The few services that are not data are virtual functions the interpreter
-// implements; none of them is called per instruction. Code here and above
-// reaches the interpreter through this header alone, never through shell/.
+// the data below are the interpreter's own fields, read in place with no
+// virtual call: the object table, the shared values, the run-time stacks,
+// the program counter, the current object of each class, the open
+// databases and join relations, the "$" records and the pools of fast
+// temporaries. The few services that are not data are virtual functions
+// the interpreter implements; none of them is called per instruction. Code
+// from values/ up reads the interpreter through this header, never through
+// shell/; the shell's services it calls are the hooks of base/hooks.h.
 #pragma once
 
 #include "base/vunstring.h"
 #include "values/substinfo.h"
-#include "values/vunstack.h"
 
 class ClassValue;
 class IndexedVunObjects;
@@ -22,6 +22,8 @@ class NULLValue;
 class TDatabase;
 class TRelation;
 class Value;
+template <class T>
+class VunStack;
 
 class ValueContext {
 public:

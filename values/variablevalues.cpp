@@ -10,6 +10,7 @@
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
+#include "values/vunstack.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
