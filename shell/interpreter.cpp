@@ -10,8 +10,8 @@
 #include "arrays/datevalues.h"
 #include "arrays/indexvalues.h"
 #include "base/collect.h"
-#include "db/sqlbuilders.h"
 #include "base/memmanager.h"
+#include "db/sqlbuilders.h"
 #include "language/liteparser.h"
 #include "shell/restoredata.h"
 #include "shell/sources.h"
@@ -31,9 +31,7 @@ ValueContext* valueContext(Interpreter* I) {
     return I;
 }
 
-ClassValue** Interpreter::classTable() const {
-    return shell != nullptr ? shell->classes : nullptr;
-}
+ClassValue** Interpreter::classTable() const { return shell != nullptr ? shell->classes : nullptr; }
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "base/hooks.h"
 #include "base/vunstring.h"
 #include "values/valuecontext.h"
-#include "values/vunstack.h"
 #include "values/values.h"
+#include "values/vunstack.h"
 
 class VunCode;
 class VunInstr;

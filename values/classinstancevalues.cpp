@@ -18,8 +18,8 @@
 #include "values/pointervalue.h"
 #include "values/userclassvalues.h"
 #include "values/valuecontext.h"
-#include "values/vunstack.h"
 #include "values/valuemakers.h"
+#include "values/vunstack.h"
 
 bool DestroyingShell = false;
 

@@ -16,9 +16,9 @@
 #include "language/scaner.h"
 #include "values/classvalues.h"
 #include "values/valuecontext.h"
-#include "values/vunstack.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+#include "values/vunstack.h"
 #include "values/wordvalues.h"
 
 // ---- FunctionParam -----------------------------------------------------------------------------

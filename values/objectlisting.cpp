@@ -15,8 +15,8 @@
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/valuecontext.h"
-#include "values/vunstack.h"
 #include "values/vunobjects.h"
+#include "values/vunstack.h"
 
 namespace {
 

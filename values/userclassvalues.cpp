@@ -13,8 +13,8 @@
 #include "values/classtable.h"
 #include "values/propertyvalue.h"
 #include "values/valuecontext.h"
-#include "values/vunstack.h"
 #include "values/valuemakers.h"
+#include "values/vunstack.h"
 
 Value* memberAt(CollectionValue* items, int i) {
     Value* v = items->at(i + 1, nullptr);

@@ -12,8 +12,8 @@
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
 #include "values/valuecontext.h"
-#include "values/vunstack.h"
 #include "values/variablevalues.h"
+#include "values/vunstack.h"
 
 UserFunctionValue::UserFunctionValue(int bodyStart, const VunString& name, unsigned flags,
                                      VType type)

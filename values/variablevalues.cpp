@@ -10,9 +10,9 @@
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
-#include "values/vunstack.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
+#include "values/vunstack.h"
 
 namespace {
 

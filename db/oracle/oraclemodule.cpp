@@ -111,8 +111,7 @@ bool registerOracleModule(IndexedVunObjects& objects, ClassValue** classes, Fold
     folder->setFlags(8);
     folder->table->Insert(new GlobalVariableValue(
         "LongLength", new IntValue(TOracleSQLdatabase::kDefaultLongLength), kOrdinaryFlags));
-    folder->table->Insert(
-        new OracleCursorClassValue(VunString("Cursor"), nullptr, classes, true));
+    folder->table->Insert(new OracleCursorClassValue(VunString("Cursor"), nullptr, classes, true));
     return true;
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db/oracle/oraclemodule.h"
-#include "shell/dbmodules.h"
 #include "oraclefixture.h"
+#include "shell/dbmodules.h"
 #include "values/intvalues.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
