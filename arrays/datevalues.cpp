@@ -7,12 +7,12 @@
 
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/intvalues.h"
 #include "values/packetbytes.h"
 #include "values/preferencevalue.h"
 #include "values/scalarops.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
@@ -55,9 +55,10 @@ VunString currentFormatText(const Tdatetime& d) {
 // (choice i of "year|month|day|hour|min|sec" is unit 6 - i); days when
 // there is no such preference.
 int currentUnit() {
-    Interpreter* I = Current_Interpreter;
-    if (I == nullptr || I->objects == nullptr) return kDateDay;
-    const int unit = dateUnitOfChoice(preferenceChoice(I->objects->atVar("date.options.part")));
+    ValueContext* context = valueContext(Current_Interpreter);
+    if (context == nullptr || context->objects == nullptr) return kDateDay;
+    const int unit =
+        dateUnitOfChoice(preferenceChoice(context->objects->atVar("date.options.part")));
     return unit != 0 ? unit : kDateDay;
 }
 

@@ -1,5 +1,11 @@
 // The hooks through which the base library reaches the interpreter and the
-// shell. The base library may be used without either: every hook has a
+// shell. They exist because base/, containers/ and variant/ sit below the
+// values that make up the interpreter's face (values/valuecontext.h) and
+// cannot name it: what they need of the running system is a function
+// pointer here. The floors from values/ up read the interpreter's fields
+// through ValueContext; the shell's services listed here (class table,
+// session streams, conversions, ...) they still call through these hooks.
+// The base library may be used without either: every hook has a
 // default that works alone, the shell installs its own at start-up, and
 // tests install fakes (HooksGuard puts the previous ones back).
 #pragma once

@@ -11,18 +11,18 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/vtype.h"
 #include "base/vunmessages.h"
 #include "base/vunstring.h"
 #include "base/vunts.h"
-#include "base/vtype.h"
 #include "builtins/callframe.h"
 #include "containers/vunstringhash.h"
-#include "shell/interpreter.h"
 #include "values/classvalues.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
@@ -40,8 +40,9 @@ bool scriptArgsFilled = false;
 // The script arguments: shell.scriptArgs, the script's own name first. Null
 // when there is no such string array.
 SarrayValue* scriptArgs(Interpreter* I) {
-    if (I == nullptr || I->objects == nullptr) return nullptr;
-    Value* v = I->objects->atVar("shell.scriptArgs");
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->objects == nullptr) return nullptr;
+    Value* v = context->objects->atVar("shell.scriptArgs");
     return v != nullptr && v->type() == VTSarray ? static_cast<SarrayValue*>(v) : nullptr;
 }
 
@@ -242,9 +243,10 @@ Value* fParseArgs(int n, Value** arguments, Interpreter* I) {
     }
     Value* argsValue = makeStringArrayValue(plain.data(), static_cast<int>(plain.size()));
     ValueRef heldArgs(argsValue);
-    if (I->objects->addUpdateVariable(I, "shell.options", options.get(), false, true, true) ==
+    IndexedVunObjects* objects = valueContext(I)->objects;
+    if (objects->addUpdateVariable(I, "shell.options", options.get(), false, true, true) ==
             nullptr ||
-        I->objects->addUpdateVariable(I, "shell.args", argsValue, false, true, true) == nullptr)
+        objects->addUpdateVariable(I, "shell.args", argsValue, false, true, true) == nullptr)
         return nullptr;
     return sharedLogical(true);
 }
@@ -318,7 +320,7 @@ Value* fAsk(int n, Value** arguments, Interpreter* I) {
         if (word == 0 && answer.length() > 0 && answer.cs()[0] == '"') {
             VunString inner;
             if (!quotedAnswer(answer, inner)) {
-                I->vun_wrer("unbalanced quotes");
+                vun_wrer("unbalanced quotes");
                 return nullptr;
             }
             return makeStringValue(inner);

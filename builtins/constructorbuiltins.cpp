@@ -1,10 +1,10 @@
 // The constructors of the scalar and object classes.
 #include "builtins/constructorbuiltins.h"
 
+#include "base/vunmessages.h"
 #include "base/vunstringvector.h"
 #include "builtins/callframe.h"
-#include "shell/interpreter.h"
-#include "shell/vunsh.h"
+#include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/linkvalue.h"
 #include "values/miscobjects.h"
@@ -13,8 +13,10 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/userclassvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
+#include "values/vunobjects.h"
 #include "values/wordvalues.h"
 
 namespace {
@@ -27,8 +29,8 @@ Value* soleArgument(int n, Value** arguments, Interpreter* I) {
     return source;
 }
 
-Value* indexOutOfRange(Interpreter* I, int index, int count) {
-    I->vun_wrer("index %d out of range [1:%d]\n", index, count);
+Value* indexOutOfRange(int index, int count) {
+    vun_wrer("index %d out of range [1:%d]\n", index, count);
     return nullptr;
 }
 
@@ -67,7 +69,7 @@ Value* fFolder(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* fInteger(int n, Value** arguments, Interpreter* I) {
-    if (n == 0) return I->intResult(0);
+    if (n == 0) return valueContext(I)->intResult(0);
     Value* source = soleArgument(n, arguments, I);
     return source == nullptr ? nullptr : source->asIntValue(I);
 }
@@ -81,10 +83,10 @@ Value* fInteger_s_i(int n, Value** arguments, Interpreter* I) {
     bool error = false;
     const int value = Atoi(text.cs(), base, error);
     if (error) {
-        I->wrin("can not convert the string to integer\n");
+        wrin("can not convert the string to integer\n");
         return makeTypedNull(VTInteger);
     }
-    return I->intResult(value);
+    return valueContext(I)->intResult(value);
 }
 
 Value* fBigInteger(int n, Value** arguments, Interpreter* I) {
@@ -105,19 +107,19 @@ Value* fString_(int n, Value** arguments, Interpreter* I) {
     if (source == nullptr) return nullptr;
     const VType type = source->type();
     if (type != VTInteger && type != VTReal) return source->asStringValue(I);
-    const char* format = I->shell != nullptr ? I->shell->getClassFormat(type) : nullptr;
+    const char* format = getPtrToClassFormat(type, I);
     return new StringValue(source->asString(format, nullptr));
 }
 
 Value* fClass(int n, Value** arguments, Interpreter* I) {
     VunString name;
     if (!gefuar(0, arguments, n, I, "s", &name)) return wrarer("");
-    VUNShell* shell = I->shell;
-    if (shell == nullptr) return nullptr;
-    if (name.length() == 0) return UserClassValue::create(name, nullptr, shell->classes);
-    ClassValue* cls = shell->getClassByName(name.cs());
+    ClassValue** classes = valueContext(I)->classTable();
+    if (classes == nullptr) return nullptr;
+    if (name.length() == 0) return UserClassValue::create(name, nullptr, classes);
+    ClassValue* cls = classByName(classes, name.cs());
     if (cls == nullptr) {
-        I->vun_wrer("unknown class '%s'\n", name.cs());
+        vun_wrer("unknown class '%s'\n", name.cs());
         return nullptr;
     }
     return cls;
@@ -150,7 +152,7 @@ Value* fPreference_pi(int n, Value** arguments, Interpreter* I) {
                                       ? static_cast<PreferenceInstanceValue*>(given)->preference()
                                       : static_cast<PreferenceValue*>(given);
     const int count = preference->choiceCount();
-    if (choice < 1 || choice > count) return indexOutOfRange(I, choice, count);
+    if (choice < 1 || choice > count) return indexOutOfRange(choice, count);
     return new PreferenceInstanceValue(preference, choice - 1, kOrdinaryFlags);
 }
 
@@ -168,6 +170,6 @@ Value* fPreference_ss(int n, Value** arguments, Interpreter* I) {
     VunStringVector names(count);
     for (int k = 0; k < count; ++k)
         if (!gefuar(k, arguments, k + 1, I, "s", &names[k])) return wrarer("");
-    if (choice < 1 || choice > count) return indexOutOfRange(I, choice, count);
+    if (choice < 1 || choice > count) return indexOutOfRange(choice, count);
     return new PreferenceValue(names, choice - 1, kOrdinaryFlags, nullptr);
 }

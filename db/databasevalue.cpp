@@ -9,8 +9,8 @@
 #include "db/dbtablevalue.h"
 #include "db/sqlbuilders.h"
 #include "db/sqldriver.h"
-#include "shell/interpreter.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 
 Value* (*DatabaseExecSqlHandler)(int n, Value** arguments, Interpreter* I) = nullptr;
 
@@ -42,7 +42,7 @@ Value* handOver(Value* v) {
     return v;
 }
 
-Value* voidValue(Interpreter* I) { return I != nullptr ? I->noValue : nullptr; }
+Value* voidValue(Interpreter* I) { return I != nullptr ? valueContext(I)->noValue : nullptr; }
 
 Value* transaction(Interpreter* I, bool (TDatabase::*step)()) {
     TDatabase* db = methodConnection(I);

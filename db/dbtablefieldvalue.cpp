@@ -16,10 +16,10 @@
 #include "db/sqlbuilders.h"
 #include "db/sqldriver.h"
 #include "db/sqlscript.h"
-#include "shell/interpreter.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 
 namespace {

@@ -8,12 +8,11 @@
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
 #include "db/databasevalue.h"
-#include "db/qtablevalue.h"
 #include "db/dataset.h"
+#include "db/qtablevalue.h"
 #include "db/sqldriver.h"
 #include "db/sqlscript.h"
 #include "values/valuecontext.h"
-#include "shell/interpreter.h"
 
 namespace {
 
@@ -56,6 +55,7 @@ const bool kHandlerInstalled = [] {
 }  // namespace
 
 Value* fExecSQL(int n, Value** arguments, Interpreter* I) {
+    ValueContext* context = valueContext(I);
     VunString text;
     int runInThread = 0;
     int bits = 0;
@@ -63,12 +63,12 @@ Value* fExecSQL(int n, Value** arguments, Interpreter* I) {
     Value* given = nullptr;
     if (!gefuar(0, arguments, n, I, "sl_", &text, &runInThread, &bits, &given) &&
         !gefuar(0, arguments, n, I, "sf_", &text, &function, &given)) {
-        I->releaseSubsts();
+        context->releaseSubsts();
         return wrarer("");
     }
     TDatabase* connection = callDatabase(given, I);
     if (connection == nullptr) {
-        I->releaseSubsts();
+        context->releaseSubsts();
         return nullptr;
     }
     std::unique_ptr<TQuery> query(new TQuery(connection));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "db/sqldriver.h"
-#include "shell/interpreter.h"
+#include "values/valuecontext.h"
 
 namespace {
 
@@ -218,10 +218,11 @@ VunString TSearchResult::get_as_sql(Interpreter* I) const {
             if (!where.isEmpty()) where += " and ";
             where += j->condition->get_as_where();
         }
-        if (I != nullptr && holder->relation >= 0 && holder->relation < I->nRelations &&
-            I->relations[holder->relation] != nullptr) {
+        ValueContext* context = valueContext(I);
+        if (context != nullptr && holder->relation >= 0 && holder->relation < context->nRelations &&
+            context->relations[holder->relation] != nullptr) {
             if (!where.isEmpty()) where += " and ";
-            where += I->relations[holder->relation]->get_as_where();
+            where += context->relations[holder->relation]->get_as_where();
         }
     }
     VunString sql = VunString("select ") + list + " from " + tables;

@@ -9,9 +9,9 @@
 #include "base/vunmessages.h"
 #include "db/databasevalue.h"
 #include "db/dataset.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"
+#include "values/valuecontext.h"
 
 namespace {
 
@@ -284,9 +284,10 @@ VunString TDatabase::process_param(const TParam& p) {
 // ---- free functions ----
 
 TDatabase* found_database(Interpreter* I, const char* name) {
-    if (I == nullptr || name == nullptr) return nullptr;
-    for (int k = 0; k < I->nDatabases; ++k) {
-        TDatabase* db = I->databases[k];
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || name == nullptr) return nullptr;
+    for (int k = 0; k < context->nDatabases; ++k) {
+        TDatabase* db = context->databases[k];
         if (db != nullptr && strcmp(db->name.cs() != nullptr ? db->name.cs() : "", name) == 0)
             return db;
     }
@@ -294,17 +295,21 @@ TDatabase* found_database(Interpreter* I, const char* name) {
 }
 
 bool add_database_to_list(Interpreter* I, TDatabase* db) {
-    if (I == nullptr || db == nullptr || I->nDatabases >= Interpreter::kMaxDatabases) return false;
-    I->databases[I->nDatabases++] = db;
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || db == nullptr || context->nDatabases >= ValueContext::kMaxDatabases)
+        return false;
+    context->databases[context->nDatabases++] = db;
     return true;
 }
 
 void remove_database_from_list(Interpreter* I, TDatabase* db) {
-    if (I == nullptr) return;
-    for (int k = 0; k < I->nDatabases; ++k) {
-        if (I->databases[k] != db) continue;
-        for (int j = k + 1; j < I->nDatabases; ++j) I->databases[j - 1] = I->databases[j];
-        I->databases[--I->nDatabases] = nullptr;
+    ValueContext* context = valueContext(I);
+    if (context == nullptr) return;
+    for (int k = 0; k < context->nDatabases; ++k) {
+        if (context->databases[k] != db) continue;
+        for (int j = k + 1; j < context->nDatabases; ++j)
+            context->databases[j - 1] = context->databases[j];
+        context->databases[--context->nDatabases] = nullptr;
         return;
     }
 }

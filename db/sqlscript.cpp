@@ -20,14 +20,14 @@
 #include "db/dbtablevalue.h"
 #include "db/sqlbuilders.h"
 #include "db/sqldriver.h"
-#include "shell/interpreter.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 
 namespace {
 
-Value* voidValue(Interpreter* I) { return I != nullptr ? I->noValue : nullptr; }
+Value* voidValue(Interpreter* I) { return I != nullptr ? valueContext(I)->noValue : nullptr; }
 
 // A table's export to SQL is reached from the table layer through this.
 const bool kExporterInstalled = (TableSqlExporter = exportTableToSql, true);
@@ -213,19 +213,20 @@ bool setValueParam(TQuery& query, const char* name, Value* value, Interpreter* I
 }
 
 bool Process_Params(Interpreter* I, TQuery* query, const VunString& text) {
-    if (I->substOverflow) {
+    ValueContext* context = valueContext(I);
+    if (context->substOverflow) {
         vun_wrer("too many references in SQL text\n");
-        I->releaseSubsts();
+        context->releaseSubsts();
         return false;
     }
-    if (I->nSubsts == 0) {
+    if (context->nSubsts == 0) {
         query->set_sql(text);
         return true;
     }
     VunString out;
     int p = 0;
-    for (int i = 0; i < I->nSubsts; ++i) {
-        const SubstInfo& record = I->substs[i];
+    for (int i = 0; i < context->nSubsts; ++i) {
+        const SubstInfo& record = context->substs[i];
         if (record.start > p) out += text.mid(p, record.start - p);
         Value* v = record.value != nullptr ? record.value->getValue(I) : nullptr;
         if (record.inQuotes && v != nullptr) {
@@ -242,7 +243,7 @@ bool Process_Params(Interpreter* I, TQuery* query, const VunString& text) {
                 VunString reference = text.mid(record.start, record.length);
                 vun_wrer("Param '%s' is not processed\n",
                          reference.cs() != nullptr ? reference.cs() : "");
-                I->releaseSubsts();
+                context->releaseSubsts();
                 return false;
             }
             out += VunString("$") + name;
@@ -250,7 +251,7 @@ bool Process_Params(Interpreter* I, TQuery* query, const VunString& text) {
         p = record.start + record.length;
     }
     if (p < text.length()) out += text.mid(p);
-    I->releaseSubsts();
+    context->releaseSubsts();
     query->set_sql(out);
     return true;
 }
@@ -299,8 +300,9 @@ Value* exportTableToSql(TableValue* table, const char* name, Interpreter* I) {
 
 int findRelation(Interpreter* I, const VunString& from, const VunString& to,
                  const VunString& name) {
-    for (int k = 0; k < I->nRelations; ++k) {
-        const TRelation* r = I->relations[k];
+    ValueContext* context = valueContext(I);
+    for (int k = 0; k < context->nRelations; ++k) {
+        const TRelation* r = context->relations[k];
         if (r == nullptr) continue;
         if (!name.isEmpty()) {
             if (r->name.equals(name)) return k;
@@ -314,13 +316,14 @@ int findRelation(Interpreter* I, const VunString& from, const VunString& to,
 
 int findFieldRelation(Interpreter* I, const VunString& table1, const VunString& field1,
                       const VunString& table2, const VunString& field2) {
+    ValueContext* context = valueContext(I);
     auto links = [](const TRelation* r, const VunString& ta, const VunString& fa,
                     const VunString& tb, const VunString& fb) {
         return r->table1.equals(ta) && r->field1.equals(fa) && r->table2.equals(tb) &&
                r->field2.equals(fb);
     };
-    for (int k = 0; k < I->nRelations; ++k) {
-        const TRelation* r = I->relations[k];
+    for (int k = 0; k < context->nRelations; ++k) {
+        const TRelation* r = context->relations[k];
         if (r != nullptr && (links(r, table1, field1, table2, field2) ||
                              links(r, table2, field2, table1, field1)))
             return k;
@@ -329,13 +332,14 @@ int findFieldRelation(Interpreter* I, const VunString& table1, const VunString& 
 }
 
 int addRelation(Interpreter* I, TRelation* relation) {
-    if (I->nRelations >= Interpreter::kMaxRelations) {
+    ValueContext* context = valueContext(I);
+    if (context->nRelations >= ValueContext::kMaxRelations) {
         delete relation;
         vun_wrer("too many relations\n");
         return -1;
     }
-    I->relations[I->nRelations] = relation;
-    return I->nRelations++;
+    context->relations[context->nRelations] = relation;
+    return context->nRelations++;
 }
 
 // ---- handlers ----

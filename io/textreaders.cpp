@@ -18,9 +18,9 @@
 #include "base/exceptions.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
+#include "values/valuecontext.h"
 #include "values/values.h"
 
 namespace {
@@ -239,10 +239,10 @@ BaseArrayValue* convertColumn(VType type, BaseArrayValue* array, Interpreter* I)
             break;
         case VTString: {
             // Numbers become texts by "%g" for the conversion only.
-            Interpreter* shell = I != nullptr ? I : Current_Interpreter;
-            if (shell != nullptr) shell->realFormat = "%g";
+            ValueContext* context = valueContext(I != nullptr ? I : Current_Interpreter);
+            if (context != nullptr) context->realFormat = "%g";
             converted = array->asSarrayValue(I);
-            if (shell != nullptr) shell->realFormat = "";
+            if (context != nullptr) context->realFormat = "";
             break;
         }
         default:

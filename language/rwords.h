@@ -1,8 +1,8 @@
 // The fixed vocabulary of the compiler and the small collections it keeps
 // its state in: the reserved words of the language (`RWord`, `rwdStr`), the
 // parse status codes with their prompt texts (`EvalError`, `errMessages`),
-// the registry of option words of built-ins (`Rwords`, one process-wide
-// instance), and the label, scope and token-list collections.
+// and the label, scope and token-list collections. The registry of option
+// words of built-ins (`Rwords`) is the value layer's (values/wordvalues.h).
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "base/collect.h"
 #include "base/vunstring.h"
 #include "language/lexem.h"
+#include "values/wordvalues.h"
 
 class RWordValue;
 class VunInstr;
@@ -135,65 +136,6 @@ constexpr bool isOpenCode(int code) {
 // The text of each parse status, by code.
 inline constexpr int kErrMessagesCount = 39;
 extern const char* const errMessages[kErrMessagesCount];
-
-// A collection keyed by C text, in inverted byte order: a sorted one runs
-// from the greatest text to the smallest. Frees only its pointer array.
-class TStringCollection : public TCollection {
-public:
-    TStringCollection(int aLimit, int aDelta) : TCollection(aLimit, aDelta) {}
-    // The negated byte comparison of the two texts.
-    int Compare(void* key1, void* key2) override;
-};
-
-// The option words of `Rwords` ordered by number (unsigned), one object per
-// number: a second object with a number already present is refused. It
-// only indexes the objects.
-class RwordsByID : public TCollection {
-public:
-    RwordsByID();
-    // The object's number as a pointer-sized key.
-    void* KeyOf(void* item) override;
-};
-
-// The registry of option words: reserved-word objects (a name and a
-// number) sorted by name without duplicates, plus the companion index by
-// number. It holds one reference on each of its objects.
-class Rwords : public TStringCollection {
-public:
-    Rwords();
-    // Deletes every object.
-    ~Rwords() override;
-
-    // Registers `word` and answers its number: the old number when the text
-    // is registered already; else `id`, or (id -1) one above the greatest
-    // number, 400 for the first. With `withPlural` the plural of the word
-    // is registered under the same number; then an `id` that is taken
-    // already gives -1 and nothing is added.
-    int addRword(const char* word, int id = -1, bool withPlural = false);
-    // The object registered under `word`, or null.
-    RWordValue* getRWord(const char* word);
-    // Its number, or -1.
-    int getRWordID(const char* word);
-
-    // Into the name order and the number index, taking one reference on
-    // the word; the result of the first.
-    int Insert(void* item) override;
-    // Takes the item at `index` out of both orders without releasing it
-    // (the registry's reference passes to the caller); ignored outside the
-    // collection.
-    void Delete(int index) override;
-    void* KeyOf(void* item) override;
-    void FreeItem(void* item) override;
-
-    // The companion index by number.
-    const RwordsByID& byId() const { return byId_; }
-
-private:
-    RwordsByID byId_;
-};
-
-// The process-wide registry of option words of built-ins, empty at start.
-Rwords& rwords();
 
 // A stack of item pointers; frees only its pointer array.
 class TStack : public TCollection {

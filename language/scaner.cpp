@@ -750,20 +750,6 @@ VunString splitRword(const VunString& word) {
     return bar < 0 ? word : word.mid(0, bar);
 }
 
-VunString plural(const VunString& word) {
-    const int n = word.length();
-    if (n == 0) return word;
-    const char last = word[n - 1];
-    if (last == 'x') return word.mid(0, n - 1) + "ces";
-    if (last == 'y') {
-        const char before = n > 1 ? word[n - 2] : 'a';
-        if (std::strchr("aouei", before) != nullptr) return word + "s";
-        return word.mid(0, n - 1) + "ies";
-    }
-    if (last == 's') return word + "es";
-    return word + "s";
-}
-
 bool isClassPlural(const VunString& word, ClassValue** classes, ClassValue*& found) {
     const VunHooks& hooks = vunHooks();
     if (classes == nullptr || hooks.className == nullptr) return false;

@@ -224,10 +224,6 @@ const char* pfnz(const char* text);
 bool isIdent(const char* text);
 // The part of `word` before its first "|" (all of it when there is none).
 VunString splitRword(const VunString& word);
-// The plural of an English word: "x" becomes "ces"; "y" after a vowel (or
-// alone) takes "s", after another letter becomes "ies"; "s" takes "es";
-// anything else takes "s". The empty word stays empty.
-VunString plural(const VunString& word);
 // The first of the 900 classes of `classes` whose name's plural is `word`
 // exactly; false when none.
 bool isClassPlural(const VunString& word, ClassValue** classes, ClassValue*& found);

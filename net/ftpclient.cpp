@@ -18,11 +18,11 @@
 #include "base/vunstring.h"
 #include "builtins/callframe.h"
 #include "io/vunfile.h"
-#include "net/instancefields.h"
 #include "net/ftpurl.h"
+#include "net/instancefields.h"
 #include "net/tcphelpers.h"
-#include "shell/interpreter.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/values.h"
 
@@ -134,7 +134,8 @@ VunString stringArgument(int n, Value** arguments, int index, Interpreter* I) {
 }
 
 Value* voidValue(Interpreter* I) {
-    return I != nullptr && I->noValue != nullptr ? I->noValue : new Value(kOrdinaryFlags);
+    Value* shared = I != nullptr ? valueContext(I)->noValue : nullptr;
+    return shared != nullptr ? shared : new Value(kOrdinaryFlags);
 }
 
 // Sends QUIT, waits for any answer and closes `socket`; false when the

@@ -13,11 +13,11 @@
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
 #include "io/vunfile.h"
-#include "net/instancefields.h"
 #include "net/ftpurl.h"
+#include "net/instancefields.h"
 #include "net/tcphelpers.h"
-#include "shell/interpreter.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/values.h"
 
@@ -117,7 +117,7 @@ Value* fHttpServer(int n, Value** arguments, Interpreter* I) {
     VunString host;
     if (self == nullptr || !gefuar(0, arguments, n, I, "s", &host)) return wrarer("");
     setTextField(self, "host", host.isNull() ? VunString("") : host);
-    return I != nullptr ? I->noValue : new Value(kOrdinaryFlags);
+    return I != nullptr ? valueContext(I)->noValue : new Value(kOrdinaryFlags);
 }
 
 Value* fHttpServer_Read(int n, Value** arguments, Interpreter* I) {

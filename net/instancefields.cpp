@@ -4,12 +4,12 @@
 #include "base/hooks.h"
 #include "builtins/callframe.h"
 #include "io/vunfile.h"
-#include "shell/interpreter.h"
 #include "values/classinstancevalues.h"
 #include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
@@ -68,8 +68,9 @@ void storeField(Value* self, const char* name, Value* v) {
 // running interpreter), from the root folder when the shell installed one;
 // without an interpreter, in the root folder itself.
 VunObjectValue* settingObject(Interpreter* I, const char* path) {
-    if (I == nullptr) I = Current_Interpreter;
-    if (I != nullptr && I->objects != nullptr) return I->objects->existObject(path, true);
+    ValueContext* context = valueContext(I != nullptr ? I : Current_Interpreter);
+    if (context != nullptr && context->objects != nullptr)
+        return context->objects->existObject(path, true);
     FolderValue* root = rootFolder();
     return root != nullptr ? root->getObj(path) : nullptr;
 }

@@ -18,7 +18,6 @@
 #include "builtins/callframe.h"
 #include "net/mailconnection.h"
 #include "net/tcphelpers.h"
-#include "shell/interpreter.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
 #include "values/vunobjects.h"
@@ -413,7 +412,7 @@ Value* fSendMailEx(int n, Value** arguments, Interpreter* I) {
     if (!buildMimeBody(text, attachments, boundary, body)) return nullptr;
     const std::string block = mimeHeaderBlock(header);
     ValueRef held(new StringValue(stringOf(block + body)));
-    I->objects->addUpdateVariableLocal(I, "s_out", held.get(), false, true, false);
+    valueContext(I)->objects->addUpdateVariableLocal(I, "s_out", held.get(), false, true, false);
     MailEnvelope envelope;
     envelope.domain = afterFirstAt(from);
     envelope.sender = from;

@@ -4,9 +4,8 @@
 // the one folder above the shell.
 #pragma once
 
-#include "db/mysql/mysqlmodule.h"
-#include "db/oracle/oraclemodule.h"
 #include "module/cluster/vuncluster.h"
+#include "shell/dbmodules.h"
 #include "shell/vunsh.h"
 #include "Test/unittests.h"
 #include "xml/vunxml.h"

@@ -1,6 +1,6 @@
 // vun_my: the program with the MySQL back-end.
-#include "db/mysql/mysqlmodule.h"
 #include "module/cluster/vuncluster.h"
+#include "shell/dbmodules.h"
 #include "shell/vunsh.h"
 #include "Test/unittests.h"
 #include "xml/vunxml.h"

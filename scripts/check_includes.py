@@ -43,57 +43,15 @@ ACCEPTED = [
 
 # Upward includes that are still to be moved, as "file -> included header".
 KNOWN_DEBT = set("""
-values/classinstancevalues.cpp -> shell/interpreter.h
-values/classvalues.cpp -> shell/interpreter.h
 values/functemplates.cpp -> language/lexem.h
-values/functemplates.cpp -> language/rwords.h
 values/functemplates.cpp -> language/scaner.h
-values/functemplates.cpp -> shell/interpreter.h
 values/functionvalues.cpp -> language/lexem.h
-values/functionvalues.cpp -> language/rwords.h
 values/functionvalues.cpp -> language/scaner.h
-values/functionvalues.cpp -> shell/interpreter.h
-values/linkvalue.cpp -> shell/interpreter.h
-values/objectlisting.cpp -> shell/interpreter.h
-values/objectpackets.cpp -> shell/interpreter.h
-values/objectvariables.cpp -> shell/interpreter.h
-values/pointervalue.cpp -> shell/interpreter.h
-values/propertyvalue.cpp -> shell/interpreter.h
-values/scriptcall.cpp -> shell/interpreter.h
-values/stringops.cpp -> shell/interpreter.h
-values/userclassvalues.cpp -> shell/interpreter.h
-values/userfunctionvalues.cpp -> shell/interpreter.h
-values/valuepacket.cpp -> shell/interpreter.h
-values/variablevalues.cpp -> shell/interpreter.h
-values/vunobjects.cpp -> shell/interpreter.h
-values/vunobjectvalue.cpp -> shell/interpreter.h
-arrays/datevalues.cpp -> shell/interpreter.h
-builtins/argbuiltins.cpp -> shell/interpreter.h
-builtins/constructorbuiltins.cpp -> shell/interpreter.h
-builtins/constructorbuiltins.cpp -> shell/vunsh.h
-io/textreaders.cpp -> shell/interpreter.h
 xml/xmldtd.cpp -> language/scaner.h
 xml/xmlparser.cpp -> language/scaner.h
 eval/vuneval.cpp -> language/scaner.h
 eval/vuneval.cpp -> language/scanercompiler.h
 eval/vuneval.h -> language/lexem.h
-db/databasevalue.cpp -> shell/interpreter.h
-db/dbtablefieldvalue.cpp -> shell/interpreter.h
-db/dbtablevalue.cpp -> shell/interpreter.h
-db/execsql.cpp -> shell/interpreter.h
-db/sqlbuilders.cpp -> shell/interpreter.h
-db/sqldriver.cpp -> shell/interpreter.h
-db/sqlscript.cpp -> shell/interpreter.h
-db/mysql/mysqldatabase.cpp -> shell/interpreter.h
-db/mysql/mysqlmodule.cpp -> shell/interpreter.h
-db/mysql/mysqlmodule.cpp -> shell/vunsh.h
-db/oracle/oracledatabase.cpp -> shell/interpreter.h
-db/oracle/oraclemodule.cpp -> shell/interpreter.h
-db/oracle/oraclemodule.cpp -> shell/vunsh.h
-net/ftpclient.cpp -> shell/interpreter.h
-net/httpclient.cpp -> shell/interpreter.h
-net/instancefields.cpp -> shell/interpreter.h
-net/sendmail.cpp -> shell/interpreter.h
 """.split("\n")) - {""}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -10,12 +10,13 @@
 #include "arrays/datevalues.h"
 #include "arrays/indexvalues.h"
 #include "base/collect.h"
-#include "db/sqlbuilders.h"
 #include "base/memmanager.h"
+#include "db/sqlbuilders.h"
 #include "language/liteparser.h"
 #include "shell/restoredata.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
+#include "shell/vunsh.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/nullvalues.h"
@@ -29,6 +30,8 @@ Value* untypedEmpty(Interpreter* I) { return I != nullptr ? I->noValue : nullptr
 ValueContext* valueContext(Interpreter* I) {
     return I;
 }
+
+ClassValue** Interpreter::classTable() const { return shell != nullptr ? shell->classes : nullptr; }
 
 namespace {
 
@@ -46,26 +49,23 @@ void freeValueStack(VunStack<Value*>* stack) {
 Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, VunStack<Value*>* values,
                          VunStack<Value*>* locals, VunStack<Value*>* iterators, Sources* sources,
                          VUNShell* shell)
-    : localStack(locals),
-      valueStack(values),
-      iteratorStack(iterators),
-      code(code),
-      objects(objects),
-      sources(sources),
-      shell(shell) {
+    : iteratorStack(iterators), code(code), sources(sources), shell(shell) {
+    this->objects = objects;
+    valueStack = values;
+    localStack = locals;
     init();
 }
 
 Interpreter::Interpreter(VunCode* code, IndexedVunObjects* objects, Sources* sources,
                          VUNShell* shell)
-    : localStack(new VunStack<Value*>(kLocalStackRoom)),
-      valueStack(new VunStack<Value*>(kValueStackRoom)),
-      iteratorStack(new VunStack<Value*>(kIteratorStackRoom)),
+    : iteratorStack(new VunStack<Value*>(kIteratorStackRoom)),
       code(code),
-      objects(objects),
       sources(sources),
       shell(shell),
       ownsStacks_(true) {
+    this->objects = objects;
+    valueStack = new VunStack<Value*>(kValueStackRoom);
+    localStack = new VunStack<Value*>(kLocalStackRoom);
     init();
 }
 

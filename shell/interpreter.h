@@ -10,24 +10,20 @@
 
 #include "base/hooks.h"
 #include "base/vunstring.h"
-#include "shell/vunstack.h"
-#include "values/substinfo.h"
 #include "values/valuecontext.h"
 #include "values/values.h"
+#include "values/vunstack.h"
 
 class VunCode;
 class VunInstr;
+class ClassValue;
 class IndexedVunObjects;
-class IntValue;
 class Sources;
 class StringValue;
 class SelectionValue;
 class TCollection;
-class TDatabase;
-class TRelation;
 class TableValue;
 class VUNShell;
-class NULLValue;
 class LiteParser;
 class Parser;
 
@@ -39,7 +35,10 @@ struct ProfileEntry {
     long microseconds;
 };
 
-class Interpreter : public ValueContext {
+// Implements the value layer's face (`ValueContext`): the fields lower
+// folders read are the base's, so they and the loop read the same memory;
+// final, so the loop's calls of the overriding functions stay direct.
+class Interpreter final : public ValueContext {
 public:
     // Blocks a chunk of each fast-value pool.
     static constexpr int kPoolChunk = 1024;
@@ -55,14 +54,7 @@ public:
     static constexpr int kDirStackRoom = 50;
     static constexpr int kContextKindRoom = 100;
     static constexpr int kRestoreListRoom = 10;
-    // Fixed tables.
-    static constexpr int kMaxDatabases = 50;
-    static constexpr int kMaxRelations = 100;
-    static constexpr int kClassSlots = 900;
     static constexpr int kIndexOperandRoom = 905;
-    static constexpr int kSubstRoom = kSubstTableRoom;
-    // The shared integers 0 .. kSmallInts - 1.
-    static constexpr int kSmallInts = 500;
     // Scratch arena size unless "-B" says otherwise.
     static constexpr int kDefaultArenaSize = 65536;
     // Room of a formatted error message and of its decorated line (with the
@@ -112,7 +104,7 @@ public:
     // Makes the block when there is none (again when `arenaSize` changed)
     // and gives back everything; false after "BAD NEWS: buffer allocation
     // failed\n" when the block cannot be made.
-    bool breset();
+    bool breset() override;
     // Room for a string of `n` characters (n + 1 bytes, NUL at the end).
     char* bsnew(int n);
     // `n` bytes, no alignment.
@@ -230,28 +222,19 @@ public:
     Value* pop() { return valueStack->pop(); }
     // An integer result: the shared small integer for 0..499, else a new
     // pooled integer.
-    Value* intResult(int n);
+    Value* intResult(int n) override;
     // A new pooled integer (sizes and loop positions are never shared).
     Value* newInt(int n);
     // Pops and releases values down to `depth`.
     void cutBack(int depth);
 
     // ---- fields ----
-    TDatabase* databases[kMaxDatabases] = {};  // open SQL connections
-    int nDatabases = 0;
-    TRelation* relations[kMaxRelations] = {};  // join relations, in registration order
-    int nRelations = 0;
-    VunStack<Value*>* localStack;
-    VunStack<Value*>* valueStack;
+    // (The object table, the shared no-value and null, the small integers,
+    // the local, this, this-class and call stacks, the frame bases, the
+    // current objects, the value stack, `cursor`, `pc`, `stopFlag`,
+    // `callDepth`, `realFormat`, the database and
+    // relation lists and the "$" records are `ValueContext`'s.)
     VunStack<Value*>* iteratorStack;
-    // The objects `this` refers to: a method's or bound callable's object is
-    // pushed for the call and popped after it; each entry holds one reference.
-    VunStack<Value*>* thisStack = nullptr;
-    // The current classes that `thisclass` reads (classes, or values entered
-    // as a class context), innermost on top; each entry holds one reference.
-    VunStack<Value*>* thisClassStack = nullptr;
-    // The callables now running, innermost on top; no references.
-    VunStack<Value*>* callStack = nullptr;
     // Temporaries of the temporary-value operations, values in the pipe
     // between statements, directories saved by "cd" blocks; each entry holds
     // one reference.
@@ -259,27 +242,14 @@ public:
     VunStack<Value*>* pipeStack = nullptr;
     VunStack<Value*>* dirStack = nullptr;
     VunCode* code;
-    // Frame bases of enclosing script-function frames that functions
-    // defined inside them refer to (10 slots); a local variable of level k
-    // finds its frame at entry count - k.
-    VunStack<int>* frameBases = nullptr;
     // Per open method context: 0 a class pushed, 1 an object, 2 both.
     VunStack<int>* contextKinds = nullptr;
     // Open "profile" blocks; absent until profiling starts.
     VunStack<ProfileEntry>* profileStack = nullptr;
-    // The current object of each class by type code (the last used table,
-    // file, ...); not reference counted.
-    Value* currentObjects[kClassSlots] = {};
-    // The slot of the current instruction in the code list; null when none.
-    void** cursor = nullptr;
-    IndexedVunObjects* objects;
     // Values to restore when a block ends.
     TCollection* restoreList = nullptr;
-    // -1 while no code runs, so that nothing freshly read counts as running.
-    int pc = -1;
     unsigned char errorFlag = 0;
     unsigned char inHandler = 0;
-    unsigned char stopFlag = 0;
     unsigned char traceMode = 0;
     // Bits of what the loop does before each operation (`kStepAsk`,
     // `kStepBudget`); 0 for nothing.
@@ -302,10 +272,6 @@ public:
     unsigned char muteErrors = 0;
     VunString lastShownLine;
     VUNShell* shell;
-    // The shared value meaning "done, no result": type 0, flags 13.
-    Value* noValue = nullptr;
-    // The shared null of no particular type (flags 13).
-    NULLValue* nullValue = nullptr;
     // The shared empty string "" (flags 13).
     StringValue* emptyString = nullptr;
     // The shared empty selection: a selection of a plain type-0 value by
@@ -313,24 +279,10 @@ public:
     SelectionValue* emptySelection = nullptr;
     // Index operands of multi-index operations and delete argument lists.
     Value* indexOperands[kIndexOperandRoom] = {};
-    // The "$" substitutions found in the string being expanded.
-    SubstInfo substs[kSubstRoom];
-    int nSubsts = 0;
-    // Set when a reference found no room among the records (its value is
-    // released, not recorded), so that the statement that reads them can
-    // refuse instead of running without it; cleared with the records.
-    bool substOverflow = false;
-    // When not empty, the printf format of reals turned into strings.
-    VunString realFormat;
     // The substitution parser over this interpreter.
     LiteParser* liteParser = nullptr;
     // The profiling table "prof_info" (owned by the object table).
     TableValue* profileTable = nullptr;
-    // The shared integers 0 to 499, one reference each.
-    IntValue* smallInts[kSmallInts] = {};
-    // The number of script-function calls now running; a pointer to a
-    // local variable records it and refuses to resolve below it.
-    int callDepth = 0;
     // The run-buffer routine: records `text` as a source named `name`,
     // compiles it onto the code list and runs it; its status. Installed by
     // the shell; tests set their own.
@@ -403,7 +355,9 @@ public:
     // ---- contexts, temporaries, pointers, deletion (contextops.cpp, deleteops.cpp) ----
     // Releases the values held by the "$" substitution records from `keep`
     // on and drops those records.
-    void releaseSubsts(int keep = 0);
+    void releaseSubsts(int keep = 0) override;
+    // The class table of `shell`; null without a shell.
+    ClassValue** classTable() const override;
 
     // ---- temporary settings (settingops.cpp) ----
     // Undoes every record of the restore list past the first `keep`, newest
@@ -507,6 +461,3 @@ private:
     bool ownsStacks_ = false;
     int arenaBlockSize_ = 0;  // bytes of the block `arena` points to
 };
-
-// The running interpreter; null before the shell makes one.
-extern Interpreter* Current_Interpreter;

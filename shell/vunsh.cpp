@@ -2,14 +2,21 @@
 // layers reach it, its class table look-ups and its prefix list.
 #include "shell/vunsh.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 #include "base/date_misc.h"
 #include "arrays/replacehooks.h"
 #include "arrays/sarrayvalues.h"
 #include "base/debug_env.h"
 #include "base/hooks.h"
 #include "language/declcompile.h"
-#include "language/parser.h"
 #include "language/liteparser.h"
+#include "language/parser.h"
 #include "shell/interpreter.h"
 #include "shell/modulevalues.h"
 #include "shell/sessionhooks.h"
@@ -17,6 +24,7 @@
 #include "shell/system.h"
 #include "shell/vuncode.h"
 #include "shell/vuncodefile.h"
+#include "values/classtable.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/intvalues.h"
@@ -24,13 +32,6 @@
 #include "values/valuecontext.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
-
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 VUNShell* Current_Shell = nullptr;
 int QuitShell = 0;
@@ -160,17 +161,7 @@ void VUNShell::DoneClasses() {
     }
 }
 
-ClassValue* VUNShell::getClassByName(const char* name) const {
-    for (int i = 0; i < kClassCount; ++i) {
-        ClassValue* cls = classes[i];
-        if (cls == nullptr) continue;
-        const bool match = name != nullptr
-                               ? !cls->name.isNull() && std::strcmp(cls->name.cs(), name) == 0
-                               : cls->name.isNull();
-        if (match) return cls;
-    }
-    return nullptr;
-}
+ClassValue* VUNShell::getClassByName(const char* name) const { return classByName(classes, name); }
 
 ClassValue* VUNShell::getClassByShortName(const char* shortName) const {
     for (int i = 0; i < kClassCount; ++i) {

@@ -13,8 +13,8 @@
 #include "base/vtype.h"
 #include "base/vunstring.h"
 #include "language/compilecontext.h"
-#include "shell/vunstack.h"
 #include "values/functionvalues.h"
+#include "values/vunstack.h"
 
 class ClassValue;
 class FolderValue;

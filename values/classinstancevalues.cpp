@@ -12,7 +12,6 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
-#include "shell/interpreter.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
@@ -20,6 +19,7 @@
 #include "values/userclassvalues.h"
 #include "values/valuecontext.h"
 #include "values/valuemakers.h"
+#include "values/vunstack.h"
 
 bool DestroyingShell = false;
 
@@ -57,7 +57,7 @@ private:
 class ThisEntry {
 public:
     ThisEntry(Value* self, Interpreter* I)
-        : hold_(self), stack_(I != nullptr ? I->thisStack : nullptr), self_(self) {
+        : hold_(self), stack_(I != nullptr ? valueContext(I)->thisStack : nullptr), self_(self) {
         if (stack_ == nullptr) return;
         self_->addRef();
         stack_->push(self_);
@@ -82,7 +82,8 @@ private:
 // length of a scope (no reference).
 class RunningEntry {
 public:
-    RunningEntry(Value* f, Interpreter* I) : stack_(I != nullptr ? I->callStack : nullptr) {
+    RunningEntry(Value* f, Interpreter* I)
+        : stack_(I != nullptr ? valueContext(I)->callStack : nullptr) {
         if (stack_ != nullptr) stack_->push(f);
     }
     RunningEntry(const RunningEntry&) = delete;
@@ -244,7 +245,7 @@ void ClassInstanceValue::runDestructors() {
 
 void ClassInstanceValue::detachSafePointers() {
     if (!safePointers) return;
-    Value* null = interpreter != nullptr ? interpreter->nullValue : nullptr;
+    Value* null = interpreter != nullptr ? valueContext(interpreter)->nullValue : nullptr;
     for (Value* p : *safePointers) {
         if (p->type() == VTPointer) {
             auto* pointer = static_cast<PointerValue*>(p);
@@ -328,7 +329,7 @@ Value* ClassInstanceValue::at(const char* name) {
 bool ClassInstanceValue::storeIntercepted(Value* field, Value* v) {
     Interpreter* I = interp();
     if (field->type() != VTProperty) return field->setValue(v, I);
-    if (I == nullptr || I->thisStack == nullptr) return false;
+    if (I == nullptr || valueContext(I)->thisStack == nullptr) return false;
     // The property's handler takes the entry off itself.
     ThisEntry self(this, I);
     return field->setValue(v, I);

@@ -2,8 +2,11 @@
 // the value layer.
 #include "values/classtable.h"
 
+#include <cstring>
+
 #include "base/hooks.h"
 #include "base/vunmessages.h"
+#include "values/classvalues.h"
 
 namespace {
 
@@ -76,6 +79,19 @@ VunString classNameAt(Interpreter* I, int code) {
     const void* cls = classAt(I, code);
     if (cls == nullptr || vunHooks().className == nullptr) return "";
     return vunHooks().className(cls);
+}
+
+ClassValue* classByName(ClassValue* const* table, const char* name) {
+    if (table == nullptr) return nullptr;
+    for (int i = 0; i < kClassTableSize; ++i) {
+        ClassValue* cls = table[i];
+        if (cls == nullptr) continue;
+        const bool match = name != nullptr
+                               ? !cls->name.isNull() && std::strcmp(cls->name.cs(), name) == 0
+                               : cls->name.isNull();
+        if (match) return cls;
+    }
+    return nullptr;
 }
 
 VunString classFormatAt(Interpreter* I, int code) {

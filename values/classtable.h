@@ -33,6 +33,11 @@ const void* classAt(Interpreter* I, int code);
 // The name of the class at `code`; "" when there is none.
 VunString classNameAt(Interpreter* I, int code);
 
+// The first class of `table` (900 entries by type code) in entry order whose
+// name is `name` byte for byte; a null `name` finds the first class whose
+// name is the null string. Null when none or when `table` is null.
+ClassValue* classByName(ClassValue* const* table, const char* name);
+
 // The display format of the class at `code` (its option "format"); "" when
 // there is none.
 VunString classFormatAt(Interpreter* I, int code);

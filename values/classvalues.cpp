@@ -14,16 +14,16 @@
 #include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
-#include "values/objectlisting.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
+#include "values/logvalues.h"
+#include "values/objectlisting.h"
+#include "values/pointervalue.h"
 #include "values/realvalues.h"
 #include "values/regexpstringvalues.h"
-#include "values/valueconversions.h"
-#include "values/logvalues.h"
-#include "values/pointervalue.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
+#include "values/valueconversions.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
@@ -59,7 +59,7 @@ ClassValue::~ClassValue() {
     members->release();
 }
 
-bool ClassValue::isTableCode(int code) { return code >= 0 && code < Interpreter::kClassSlots; }
+bool ClassValue::isTableCode(int code) { return code >= 0 && code < ValueContext::kClassSlots; }
 
 bool ClassValue::is_self_method(const char*) { return true; }
 
@@ -321,13 +321,13 @@ void ClassValue::showing(bool withHeader) {
 // current object and keeps none.
 VunObjectValue* ClassValue::getCurrent(Interpreter* I) {
     if (!isTableCode(typeCode)) return nullptr;
-    return static_cast<VunObjectValue*>(I->currentObjects[typeCode]);
+    return static_cast<VunObjectValue*>(valueContext(I)->currentObjects[typeCode]);
 }
 
 bool ClassValue::setCurrent(VunObjectValue* object, Interpreter* I) {
     if (!isTableCode(typeCode)) return object == nullptr;
     if (object == nullptr) {
-        I->currentObjects[typeCode] = nullptr;
+        valueContext(I)->currentObjects[typeCode] = nullptr;
         return true;
     }
     Value* v = object->getValue(nullptr);
@@ -335,7 +335,7 @@ bool ClassValue::setCurrent(VunObjectValue* object, Interpreter* I) {
     if (object->type() == VTLocalVariable) {
         InsertObj(object, I);
     } else {
-        I->currentObjects[typeCode] = object;
+        valueContext(I)->currentObjects[typeCode] = object;
     }
     return true;
 }
@@ -349,13 +349,13 @@ void ClassValue::InsertObj(VunObjectValue* object, Interpreter* I) {
         if (old->nextObject != nullptr) old->nextObject->prevObject = object;
         old->nextObject = object;
     }
-    I->currentObjects[typeCode] = object;
+    valueContext(I)->currentObjects[typeCode] = object;
 }
 
 void ClassValue::DeleteObj(VunObjectValue* object, Interpreter* I) {
     VunObjectValue* current = getCurrent(I);
     if (current == nullptr) return;
-    if (current == object) I->currentObjects[typeCode] = object->prevObject;
+    if (current == object) valueContext(I)->currentObjects[typeCode] = object->prevObject;
     if (object->prevObject != nullptr) object->prevObject->nextObject = object->nextObject;
     if (object->nextObject != nullptr) object->nextObject->prevObject = object->prevObject;
     object->prevObject = nullptr;
@@ -381,8 +381,9 @@ Value* ClassValue::at(const char* name) {
         options->addRef();
         return options;
     }
-    if (Current_Interpreter != nullptr && Current_Interpreter->objects != nullptr) {
-        VunObjectValue* object = Current_Interpreter->objects->atObj(name, false);
+    ValueContext* context = valueContext(Current_Interpreter);
+    if (context != nullptr && context->objects != nullptr) {
+        VunObjectValue* object = context->objects->atObj(name, false);
         Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
         if (v != nullptr && v->type() == typeCode) {
             v->addRef();
@@ -435,8 +436,9 @@ Value* emptyInteger(int subtype) {
 // interpreter, since a pointer without a target must not be handed out.
 Value* sharedUntypedPointer(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
-    if (I == nullptr || I->noValue == nullptr) return nullptr;
-    return new PointerValue(I->noValue);
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->noValue == nullptr) return nullptr;
+    return new PointerValue(context->noValue);
 }
 
 }  // namespace
@@ -514,7 +516,7 @@ int ClassValue::isInSearchPath(const char* name, Value*& found, int& position, V
 Value* ClassValue::asCollectionValue(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     auto* result = new CollectionValue(0, nullptr, kOrdinaryFlags);
-    VunObjects* table = I != nullptr ? I->objects : nullptr;
+    VunObjects* table = I != nullptr ? valueContext(I)->objects : nullptr;
     for (int i = 0; table != nullptr && i < table->count; ++i) {
         VunObjectValue* object = table->atObj(i);
         Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
@@ -527,8 +529,9 @@ bool ClassValue::set_at(const char* name, Value* v) {
     const int pos = options->name2index(name, 0);
     if (pos >= 1) return options->set_at(pos, v);
     Interpreter* I = Current_Interpreter;
-    if (I == nullptr || I->objects == nullptr) return false;
-    VunObjectValue* object = I->objects->atObj(name, false);
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->objects == nullptr) return false;
+    VunObjectValue* object = context->objects->atObj(name, false);
     if (object != nullptr) {
         Value* old = object->getValue(nullptr);
         if (old != nullptr && old->type() != typeCode && old->type() != VTUnknown) return false;
@@ -536,7 +539,7 @@ bool ClassValue::set_at(const char* name, Value* v) {
     if (v->type() != typeCode && v->type() != VTNull) return false;
     if (object == nullptr) {
         object = new GlobalVariableValue(name, new Value(VTUnknown, kOrdinaryFlags));
-        I->objects->Insert(object);
+        context->objects->Insert(object);
     }
     return object->setValue(v, I);
 }
@@ -582,7 +585,7 @@ bool ClassValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
 Value* ClassValue::Name(const char* pattern, bool, Interpreter*) {
     IndexedVunObjects* table = owner;
     if (table == nullptr) return new SarrayValue(0, "");
-    VunBitSet mask(Interpreter::kClassSlots, 0);
+    VunBitSet mask(ValueContext::kClassSlots, 0);
     if (isTableCode(typeCode)) mask.qSetBit(typeCode);
     TCollection* found = filter(*table, mask, pattern, nullptr, 0, false, false);
     auto* names = new SarrayValue(found->count, "");
@@ -595,11 +598,12 @@ Value* ClassValue::Name(const char* pattern, bool, Interpreter*) {
 
 Value* ClassValue::ForEach(Value* function, Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
-    if (function == nullptr || I == nullptr || I->objects == nullptr) return nullptr;
-    VunBitSet mask(Interpreter::kClassSlots, 0);
+    ValueContext* context = valueContext(I);
+    if (function == nullptr || context == nullptr || context->objects == nullptr) return nullptr;
+    VunBitSet mask(ValueContext::kClassSlots, 0);
     if (isTableCode(typeCode)) mask.qSetBit(typeCode);
     std::unique_ptr<TCollection> found(
-        filter(*I->objects, mask, nullptr, nullptr, 0, false, false));
+        filter(*context->objects, mask, nullptr, nullptr, 0, false, false));
     Value* results = makeArrayValue(VTUnknown);
     for (int i = 0; i < found->count; ++i) {
         Value* object = static_cast<VunObjectValue*>(found->items[i]);

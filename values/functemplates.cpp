@@ -7,11 +7,10 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "language/lexem.h"
-#include "language/rwords.h"
 #include "language/scaner.h"
-#include "shell/interpreter.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
+#include "values/valuecontext.h"
 #include "values/valueoperators.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
@@ -289,7 +288,7 @@ bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, 
         } else if ((t->flags[j] & FuncTemplate::kHasDefault) != 0) {
             trial[filled++] = t->types[j];
         } else {
-            trial[filled++] = I->noValue;
+            trial[filled++] = valueContext(I)->noValue;
         }
     }
     std::copy(trial, trial + filled, arguments);
@@ -341,7 +340,7 @@ bool BuildFunctionValue::fitsReordered(FuncTemplate* t, int n, Value** arguments
                                        int& count, Interpreter* I) {
     count = n;
     std::copy(arguments, arguments + n, trial);
-    while (count < t->nParams) trial[count++] = I->noValue;
+    while (count < t->nParams) trial[count++] = valueContext(I)->noValue;
     for (int i = t->nParams - 1; i >= 0; --i) {
         bool withDefault = (t->flags[i] & FuncTemplate::kOptional) != 0 &&
                            (t->flags[i] & FuncTemplate::kHasDefault) != 0;

@@ -13,12 +13,12 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "language/lexem.h"
-#include "language/rwords.h"
 #include "language/scaner.h"
-#include "shell/interpreter.h"
 #include "values/classvalues.h"
+#include "values/valuecontext.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+#include "values/vunstack.h"
 #include "values/wordvalues.h"
 
 // ---- FunctionParam -----------------------------------------------------------------------------
@@ -269,11 +269,12 @@ int BuildFunctionValue::isOptionWord(const char* word) { return options->name2in
 int BuildFunctionValue::isInSearchPath(const char* word, Value*& found, int& count,
                                        VunString* parts, bool) {
     Interpreter* I = Current_Interpreter;
-    if (I == nullptr || I->objects == nullptr) return -1;
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->objects == nullptr) return -1;
     for (size_t p = 0; p < searchPaths.size(); ++p) {
         Value* object = nullptr;
         int n = 0;
-        Value* v = I->objects->atVar(searchPaths[p].cs(), object, n, parts);
+        Value* v = context->objects->atVar(searchPaths[p].cs(), object, n, parts);
         if (v == nullptr) continue;
         ValueRef names(v->Name("", false, I));
         if (!names || names->type() != VTSarray) continue;
@@ -301,22 +302,21 @@ namespace {
 // Pushes a bound object on the this-stack for the length of one call.
 class ThisBinding {
 public:
-    ThisBinding(Value* object, Interpreter* I) : I_(I) {
-        VunStack<Value*>* stack = I->thisStack;
-        if (object == nullptr || (!stack->isEmpty() && stack->top() == object)) return;
+    ThisBinding(Value* object, Interpreter* I) : stack_(valueContext(I)->thisStack) {
+        if (object == nullptr || (!stack_->isEmpty() && stack_->top() == object)) return;
         object->addRef();
-        stack->push(object);
+        stack_->push(object);
         pushed_ = true;
     }
     ~ThisBinding() {
-        if (pushed_) I_->thisStack->pop()->release();
+        if (pushed_) stack_->pop()->release();
     }
     ThisBinding(const ThisBinding&) = delete;
     ThisBinding& operator=(const ThisBinding&) = delete;
     bool pushed() const { return pushed_; }
 
 private:
-    Interpreter* I_;
+    VunStack<Value*>* stack_;
     bool pushed_ = false;
 };
 
@@ -409,7 +409,7 @@ Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
         vun_wrer("can not find suitable function template\n");
         return nullptr;
     }
-    if (!I->breset()) {
+    if (!valueContext(I)->breset()) {
         vun_wrer("buffer allocation failed\n");
         return nullptr;
     }

@@ -1,7 +1,7 @@
 // The link value.
 #include "values/linkvalue.h"
 
-#include "shell/interpreter.h"
+#include "values/valuecontext.h"
 #include "values/variablevalues.h"
 
 LinkValue::LinkValue(Value* target)

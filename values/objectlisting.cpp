@@ -12,10 +12,11 @@
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
-#include "shell/interpreter.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
+#include "values/valuecontext.h"
 #include "values/vunobjects.h"
+#include "values/vunstack.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class InstanceSummary {
 public:
     // Only `code` counted when it is given (0..899), else every type.
     explicit InstanceSummary(Interpreter* I, int code = -1) : entries_(kTypeCodes) {
-        VunObjects* table = I != nullptr ? I->objects : nullptr;
+        VunObjects* table = I != nullptr ? valueContext(I)->objects : nullptr;
         for (int i = 0; table != nullptr && i < table->count; ++i) {
             VunObjectValue* object = table->atObj(i);
             Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
@@ -83,7 +84,7 @@ public:
     std::string names(int code) const { return inRange(code) ? entries_[code].names : ""; }
 
 private:
-    static constexpr int kTypeCodes = Interpreter::kClassSlots;
+    static constexpr int kTypeCodes = ValueContext::kClassSlots;
     // Past 40 characters the text is cut to 37, so the rest is never shown.
     static constexpr size_t kNamesKept = 40;
     struct Entry {
@@ -149,15 +150,16 @@ bool walk(IndexedVunObjects& table, FilterVisit visit, FilterData& data) {
 // innermost function first, each made to belong to the global table.
 std::vector<VunObjectValue*> localVariables(Interpreter* I) {
     std::vector<VunObjectValue*> found;
-    if (I == nullptr || I->callStack == nullptr) return found;
-    for (int k = I->callStack->count - 1; k >= 0; --k) {
-        auto* function = dynamic_cast<UserFunctionValue*>(I->callStack->items[k]);
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->callStack == nullptr) return found;
+    for (int k = context->callStack->count - 1; k >= 0; --k) {
+        auto* function = dynamic_cast<UserFunctionValue*>(context->callStack->items[k]);
         if (function == nullptr) continue;
         std::unique_ptr<TCollection> locals(function->LocalList());
         for (int i = 0; i < locals->count; ++i) {
             auto* variable = static_cast<VunObjectValue*>(locals->items[i]);
             if (variable == nullptr) continue;
-            variable->owner = I->objects;
+            variable->owner = context->objects;
             found.push_back(variable);
         }
     }

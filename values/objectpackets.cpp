@@ -3,18 +3,18 @@
 // global and local variables (a name, and the value or the slot), script
 // functions (the declaration text, compiled back through the
 // declaration-only hook) and class instances (named field packets).
+#include <cstring>
+
 #include "base/hooks.h"
-#include "shell/interpreter.h"
 #include "values/classinstancevalues.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/packetbytes.h"
 #include "values/pointervalue.h"
+#include "values/valuecontext.h"
 #include "values/valuepacket.h"
 #include "values/variablevalues.h"
-
-#include <cstring>
 
 namespace {
 

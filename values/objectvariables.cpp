@@ -5,10 +5,10 @@
 
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/foldervalue.h"
 #include "values/optable.h"
+#include "values/valuecontext.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
@@ -33,7 +33,7 @@ Value* localValue(Interpreter* I, const char* name, bool innermost) {
 // The interpreter's shared untyped value, or null without an interpreter.
 Value* sharedNoValue(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
-    return I != nullptr ? I->noValue : nullptr;
+    return I != nullptr ? valueContext(I)->noValue : nullptr;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 
 PointerValue::PointerValue(Value* target) : Value(VTPointer, kOrdinaryFlags), target_(target) {
@@ -99,7 +99,7 @@ Value* PointerValue::appendAssignCol(Value* x, const char* name, const char* for
 Value* PointerValue::resolve_pointer(Interpreter* I) {
     if (target_ == nullptr) return nullptr;
     if (I == nullptr) I = Current_Interpreter;
-    if (target_->type() == VTLocalVariable && I && I->callDepth < callLevel_) {
+    if (target_->type() == VTLocalVariable && I && valueContext(I)->callDepth < callLevel_) {
         vun_wrer("resolving pointer to the local variable '%s' outside function\n",
                  target_->obj_name(false).cs());
         return nullptr;

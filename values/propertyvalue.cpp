@@ -4,9 +4,10 @@
 #include <climits>
 
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/intvalues.h"
 #include "values/userclassvalues.h"
+#include "values/valuecontext.h"
+#include "values/vunstack.h"
 
 namespace {
 
@@ -63,12 +64,14 @@ VunString PropertyValue::onWriteName(UserClassValue* c) { return handlerName(onW
 Value* PropertyValue::makeCopy() { return new PropertyValue(onRead_, onWrite_, indexed_); }
 
 Value* PropertyValue::instance(Interpreter* I) {
-    if (I == nullptr || I->thisStack == nullptr || I->thisStack->isEmpty()) return nullptr;
-    return I->thisStack->top();
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->thisStack == nullptr || context->thisStack->isEmpty())
+        return nullptr;
+    return context->thisStack->top();
 }
 
 void PropertyValue::popInstance(Interpreter* I) {
-    Value* entry = I->thisStack->pop();
+    Value* entry = valueContext(I)->thisStack->pop();
     entry->release();
 }
 

@@ -4,11 +4,12 @@
 // exceptions leave the interpreter's stacks at the counts they had.
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
+#include "values/valuecontext.h"
 #include "values/variablevalues.h"
+#include "values/vunstack.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I)
     // to leave: the common case, told without the class lookup.
     const int type = value->type();
     if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
-        (type < 0 || type >= Interpreter::kClassSlots || I->currentObjects[type] != variable)) {
+        (type < 0 || type >= ValueContext::kClassSlots ||
+         valueContext(I)->currentObjects[type] != variable)) {
         return;
     }
     if (vunHooks().classDeleteObj == nullptr) return;
@@ -54,17 +56,22 @@ bool passedByReference(Value* v, const FunctionParam& param) {
 class ScriptCall {
 public:
     ScriptCall(UserFunctionValue* f, Interpreter* I)
-        : f_(f), I_(I), locals_(I->localStack), savedBase_(locals_->frameBase),
-          savedTop_(locals_->entryCount), startCount_(locals_->count) {}
+        : f_(f),
+          I_(I),
+          C_(valueContext(I)),
+          locals_(C_->localStack),
+          savedBase_(locals_->frameBase),
+          savedTop_(locals_->entryCount),
+          startCount_(locals_->count) {}
 
     ~ScriptCall() {
         while (locals_->count > startCount_) locals_->pop()->release();
         locals_->entryCount = savedTop_;
         locals_->frameBase = savedBase_;
-        if (hiddenBase_) ++I_->frameBases->count;
-        if (pushedBase_) I_->frameBases->pop();
-        if (pushedThis_) I_->thisStack->pop()->release();
-        if (pushedCall_) I_->callStack->pop();
+        if (hiddenBase_) ++C_->frameBases->count;
+        if (pushedBase_) C_->frameBases->pop();
+        if (pushedThis_) C_->thisStack->pop()->release();
+        if (pushedCall_) C_->callStack->pop();
     }
     ScriptCall(const ScriptCall&) = delete;
     ScriptCall& operator=(const ScriptCall&) = delete;
@@ -79,6 +86,7 @@ private:
 
     UserFunctionValue* f_;
     Interpreter* I_;
+    ValueContext* C_;  // I_ as the value layer reads it
     VunStack<Value*>* locals_;
     int savedBase_;
     int savedTop_;
@@ -91,7 +99,7 @@ private:
 };
 
 void ScriptCall::pushFrameBase(int base) {
-    VunStack<int>* bases = I_->frameBases;
+    VunStack<int>* bases = C_->frameBases;
     if (bases->capacity - bases->count <= 2) throw EStackOverflow();
     bases->push(base);
     pushedBase_ = true;
@@ -107,7 +115,7 @@ bool ScriptCall::bindArgument(int k, Value* argument) {
             argument->Unlink(I_);
         }
         v = argument->getValue(I_);
-        if (v == nullptr) v = I_->noValue;
+        if (v == nullptr) v = C_->noValue;
         if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);
     }
     v->addRef();
@@ -150,12 +158,12 @@ Value* ScriptCall::run(int n, Value** arguments) {
     int nLocals = static_cast<int>(f_->locals.size());
     int nCaptured = f_->captured != nullptr ? static_cast<int>(f_->captured->size()) : 0;
     locals_->reserve(nCaptured + nParams + nLocals);
-    I_->callStack->reserve(2);
+    C_->callStack->reserve(2);
     if (n > nParams) {
         vun_wrer("wrong arguments in '%s()'\n", f_->name.cs());
         return nullptr;
     }
-    VunStack<Value*>* running = I_->callStack;
+    VunStack<Value*>* running = C_->callStack;
     if (running->isEmpty() || running->top() != f_) {
         running->push(f_);
         pushedCall_ = true;
@@ -171,14 +179,14 @@ Value* ScriptCall::run(int n, Value** arguments) {
         }
     }
     Value* bound = f_->linkedValue;
-    if (bound != nullptr && (I_->thisStack->isEmpty() || I_->thisStack->top() != bound)) {
+    if (bound != nullptr && (C_->thisStack->isEmpty() || C_->thisStack->top() != bound)) {
         bound->addRef();
-        I_->thisStack->push(bound);
+        C_->thisStack->push(bound);
         pushedThis_ = true;
     }
     // Arguments that are variables are read in the caller's context.
     if (pushedBase_) {
-        --I_->frameBases->count;
+        --C_->frameBases->count;
         hiddenBase_ = true;
     }
     firstParam_ = locals_->count;
@@ -186,43 +194,43 @@ Value* ScriptCall::run(int n, Value** arguments) {
         if (!bindArgument(k, arguments[k])) return nullptr;
     }
     if (hiddenBase_) {
-        ++I_->frameBases->count;
+        ++C_->frameBases->count;
         hiddenBase_ = false;
     }
     for (int k = n; k < nParams; ++k) {
-        I_->noValue->addRef();
-        locals_->push(I_->noValue);
+        C_->noValue->addRef();
+        locals_->push(C_->noValue);
     }
     for (FunctionParam& local : f_->locals) {
         if (local.variable != nullptr) local.variable->clearFlag(kFlagInterceptStore);
-        I_->noValue->addRef();
-        locals_->push(I_->noValue);
+        C_->noValue->addRef();
+        locals_->push(C_->noValue);
     }
     locals_->entryCount = locals_->count;
     locals_->frameBase = firstParam_;
-    int savedPc = I_->pc;
-    int valueCount = I_->valueStack->count;
+    int savedPc = C_->pc;
+    int valueCount = C_->valueStack->count;
     auto runner = vunHooks().runSubCode;
     int ok = runner != nullptr ? runner(I_, f_->bodyStart, f_->bodyEnd, f_->bodyStart) : 0;
-    I_->pc = savedPc;
+    C_->pc = savedPc;
     Value* result = ok != 0 ? takeResult(valueCount) : nullptr;
     locals_->entryCount = locals_->count;
     locals_->frameBase = savedBase_;
     writeBack(n, arguments);
     auto slot = vunHooks().codeSlot;
-    I_->cursor = slot != nullptr ? slot(I_, I_->pc) : nullptr;
+    C_->cursor = slot != nullptr ? slot(I_, C_->pc) : nullptr;
     return result;
 }
 
 // The body's result with one reference for the caller.
 Value* ScriptCall::takeResult(int valueCount) {
     Value* result = nullptr;
-    if (I_->stopFlag) {
-        result = I_->noValue;
+    if (C_->stopFlag) {
+        result = C_->noValue;
         result->addRef();
     } else {
         // Only what the body itself pushed is its result.
-        if (I_->valueStack->count > valueCount) result = I_->valueStack->pop();
+        if (C_->valueStack->count > valueCount) result = C_->valueStack->pop();
         if (result == nullptr) {
             result = new Value(kOrdinaryFlags);
             result->addRef();
@@ -230,7 +238,7 @@ Value* ScriptCall::takeResult(int valueCount) {
     }
     if (result->type() == VTLocalVariable) {
         Value* value = result->getValue(I_);
-        if (value == nullptr) value = I_->noValue;
+        if (value == nullptr) value = C_->noValue;
         value->addRef();
         result->release();
         result = value;
@@ -277,7 +285,7 @@ void ScriptCall::writeBack(int n, Value** arguments) {
 }
 
 Value* UserFunctionValue::run(int n, Value** arguments, Interpreter* I) {
-    I->cursor = nullptr;
+    valueContext(I)->cursor = nullptr;
     if (parentDeleted) {
         vun_wrer("parent of the function '%s' was deleted\n", name.cs());
         return nullptr;

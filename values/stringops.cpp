@@ -1,8 +1,6 @@
 // The operators of the language on string values: concatenation,
 // repetition, pattern match, membership, counting, comparison, byte and
 // range indexing, editing, conversions, the short text and the packet body.
-#include "values/stringvalues.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +14,6 @@
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "base/vunts.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
@@ -24,6 +21,8 @@
 #include "values/realvalues.h"
 #include "values/regexpstringvalues.h"
 #include "values/scalarops.h"
+#include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 
 namespace {

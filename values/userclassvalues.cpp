@@ -9,11 +9,12 @@
 #include "arrays/collectionvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/classinstancevalues.h"
 #include "values/classtable.h"
 #include "values/propertyvalue.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
+#include "values/vunstack.h"
 
 Value* memberAt(CollectionValue* items, int i) {
     Value* v = items->at(i + 1, nullptr);
@@ -111,8 +112,10 @@ private:
 // '%s'" with the name of the callable on top of the call stack; nothing
 // when none runs or it has no name. False.
 bool wrongArguments(Interpreter* I) {
-    if (I == nullptr || I->callStack == nullptr || I->callStack->isEmpty()) return false;
-    const VunString name = I->callStack->top()->obj_name(false);
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->callStack == nullptr || context->callStack->isEmpty())
+        return false;
+    const VunString name = context->callStack->top()->obj_name(false);
     if (name.length() == 0) return false;
     return vun_wrer("wrong arguments in '%s'", name.cs());
 }
@@ -134,12 +137,13 @@ bool runFieldInitialisers(UserClassValue* cls, Value* instance, Interpreter* I) 
     // Without a code list, or without an instance for `this`, the code
     // cannot run.
     if (runner == nullptr || instance == nullptr) return false;
-    StackEntry self(I->thisStack, instance);
-    const int savedPc = I->pc;
-    void** savedCursor = I->cursor;
+    ValueContext* context = valueContext(I);
+    StackEntry self(context->thisStack, instance);
+    const int savedPc = context->pc;
+    void** savedCursor = context->cursor;
     const int ok = runner(I, cls->initStart, cls->initEnd, cls->initStart);
-    I->pc = savedPc;
-    I->cursor = savedCursor;
+    context->pc = savedPc;
+    context->cursor = savedCursor;
     return ok != 0;
 }
 
@@ -476,7 +480,7 @@ Value* UserClassValue::run(int n, Value** arguments, Interpreter* I) {
     ValueRef instance(makeInstance(I, 0, 0));
     bool ok;
     {
-        StackEntry self(I->thisStack, instance.get());
+        StackEntry self(valueContext(I)->thisStack, instance.get());
         Value* constructor = getMethod(instance->Type(0).cs());
         ok = initInstance(n, arguments, I, constructor) != nullptr;
     }
@@ -486,7 +490,8 @@ Value* UserClassValue::run(int n, Value** arguments, Interpreter* I) {
 Value* UserClassValue::initInstance(int n, Value** arguments, Interpreter* I, Value* constructor) {
     if (I == nullptr) I = Current_Interpreter;
     if (I == nullptr) return nullptr;
-    Value* instance = I->thisStack->isEmpty() ? nullptr : I->thisStack->top();
+    ValueContext* context = valueContext(I);
+    Value* instance = context->thisStack->isEmpty() ? nullptr : context->thisStack->top();
     if (constructor == nullptr && !defaultContructor(instance, n, arguments, I, false))
         return nullptr;
     // Every ancestor's initialisers run, the most distant first.
@@ -499,7 +504,7 @@ Value* UserClassValue::initInstance(int n, Value** arguments, Interpreter* I, Va
     }
     // Held for the call, so redefining the class meanwhile cannot free it.
     ValueRef held(constructor);
-    RunningEntry running(I->callStack, constructor);
+    RunningEntry running(context->callStack, constructor);
     Value* result = constructor->run(n, arguments, I);
     if (result == nullptr) return nullptr;
     result->release();
@@ -529,7 +534,7 @@ bool UserClassValue::defaultContructor(Value* instance, int n, Value** arguments
             if (!propertyPass) continue;
             bool stored;
             {
-                StackEntry entry(I->thisStack, self);
+                StackEntry entry(valueContext(I)->thisStack, self);
                 stored = field->setValue(v, I);
             }
             if (!stored) return false;
@@ -558,7 +563,7 @@ Value* instanceFromCollection(Value* collection, UserClassValue* cls, Interprete
     if (I == nullptr) return nullptr;
     Value* slots[kMaxCollectionArgs];
     for (Value*& slot : slots) {
-        slot = I->noValue;
+        slot = valueContext(I)->noValue;
         slot->addRef();
     }
     int count = 0;
@@ -587,11 +592,12 @@ namespace {
 // Answers IsKidOf (`kid`) or IsParentOf for the receiver atop the
 // this-class stack and the one argument.
 Value* classRelation(int n, Value** arguments, Interpreter* I, bool kid) {
-    if (I == nullptr || I->thisClassStack->isEmpty() || n < 1) {
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->thisClassStack->isEmpty() || n < 1) {
         wrongArguments(I);
         return nullptr;
     }
-    UserClassValue* receiver = scriptClassOf(I->thisClassStack->top());
+    UserClassValue* receiver = scriptClassOf(context->thisClassStack->top());
     ResolvedArgument resolved(arguments[0], I);
     Value* argument = resolved.get();
     UserClassValue* other = scriptClassOf(argument);

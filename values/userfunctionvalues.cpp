@@ -8,11 +8,12 @@
 #include "base/hooks.h"
 #include "base/modulelibrary.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
+#include "values/valuecontext.h"
 #include "values/variablevalues.h"
+#include "values/vunstack.h"
 
 UserFunctionValue::UserFunctionValue(int bodyStart, const VunString& name, unsigned flags,
                                      VType type)
@@ -91,16 +92,18 @@ void UserFunctionValue::detachFromParent(Interpreter* I) {
     if (parent == nullptr) return;
     captured = new std::vector<Value*>;
     captured->reserve(10);
+    ValueContext* context = valueContext(I);
     auto capture = [&](const FunctionParam& p) {
         Value* current = p.variable != nullptr ? p.variable->getValue(I) : nullptr;
-        Value* copy = current != nullptr ? current->makeCopy() : I->noValue;
-        if (copy == I->noValue || copy->refCount() == 0) copy->addRef();
+        Value* copy = current != nullptr ? current->makeCopy() : context->noValue;
+        if (copy == context->noValue || copy->refCount() == 0) copy->addRef();
         captured->push_back(copy);
     };
     for (const FunctionParam& p : parent->params) capture(p);
     for (const FunctionParam& p : parent->locals) capture(p);
     parent = nullptr;
-    setLinkedValue(I->thisStack->isEmpty() ? nullptr : I->thisStack->top(), true);
+    VunStack<Value*>* self = context->thisStack;
+    setLinkedValue(self->isEmpty() ? nullptr : self->top(), true);
 }
 
 VunString UserFunctionValue::full_name() {

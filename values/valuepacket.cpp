@@ -1,9 +1,15 @@
 // The whole-packet writer and reader, and the attribute part of a value.
 #include "values/valuepacket.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
@@ -11,16 +17,10 @@
 #include "values/nullvalues.h"
 #include "values/packetbytes.h"
 #include "values/realvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-#include <unordered_map>
-#include <utility>
 
 namespace {
 
@@ -134,8 +134,9 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         r.take(kFrameHead);
         const int length = r.get32();
         const char* name = length >= 0 ? r.take(length) : nullptr;
-        if (name != nullptr && I != nullptr && I->objects != nullptr) {
-            Value* found = I->objects->atVar(VunString(name, length).cs());
+        IndexedVunObjects* objects = I != nullptr ? valueContext(I)->objects : nullptr;
+        if (name != nullptr && objects != nullptr) {
+            Value* found = objects->atVar(VunString(name, length).cs());
             if (found != nullptr && found->type() == VTFunction &&
                 dynamic_cast<UserFunctionValue*>(found) == nullptr) {
                 used = r.used();
@@ -179,8 +180,8 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
     if (code == VTFunction) {
         VunString name = static_cast<VunObjectValue*>(v)->name;
         delete v;
-        if (I == nullptr || I->objects == nullptr) return nullptr;
-        return I->objects->atVar(name.cs());
+        IndexedVunObjects* objects = I != nullptr ? valueContext(I)->objects : nullptr;
+        return objects != nullptr ? objects->atVar(name.cs()) : nullptr;
     }
     made = true;
     return v;

@@ -6,12 +6,13 @@
 #include "arrays/basearrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunregex.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
+#include "values/vunstack.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ void* classOf(Interpreter* I, int code) { return const_cast<void*>(classAt(I, co
 // chain into the new class's.
 void updateClassChains(VunObjectValue* var, VType heldType, VType newType, Interpreter* I) {
     if (newType == heldType) {
-        if (I != nullptr && newType >= 0 && newType < Interpreter::kClassSlots)
-            I->currentObjects[newType] = var;
+        if (I != nullptr && newType >= 0 && newType < ValueContext::kClassSlots)
+            valueContext(I)->currentObjects[newType] = var;
         return;
     }
     const VunHooks& hooks = vunHooks();
@@ -152,7 +153,7 @@ Value* VariableValue::resolve_pointer(Interpreter* I) {
 }
 
 void VariableValue::setLink(Interpreter* I) {
-    TCollection* links = I->objects->links;
+    TCollection* links = valueContext(I)->objects->links;
     if (linkSlot < 0 || linkSlot >= links->count) return;
     links->items[linkSlot] = static_cast<VunObjectValue*>(this);
     Value* change = linkTarget != nullptr ? linkTarget->changeHandler : nullptr;
@@ -165,7 +166,7 @@ void VariableValue::setLink(Interpreter* I) {
 
 void VariableValue::restoreLink(Interpreter* I) {
     if (linkTarget == nullptr) return;
-    TCollection* links = I->objects->links;
+    TCollection* links = valueContext(I)->objects->links;
     if (linkSlot < 0 || linkSlot >= links->count) return;
     links->items[linkSlot] = static_cast<VunObjectValue*>(linkTarget);
 }
@@ -230,7 +231,7 @@ bool GlobalVariableValue::storeSameNumber(Value* w, Interpreter* I) {
     if (w->hasFlag(kFlagSelectionStores | kFlagCollection)) return false;
     // What setValue does for a value of the held type: no conversion, the
     // variable becomes the current object of its type.
-    I->currentObjects[t] = this;
+    valueContext(I)->currentObjects[t] = this;
     storeHeld(value_, w);
     setFlag(w->flags() & kFlagInterceptStore);
     w->clearFlag(kFlagInPlace);
@@ -330,14 +331,14 @@ LocalVariableValue::~LocalVariableValue() {
     if (ownCell_ != nullptr) ownCell_->release();
 }
 
-Value*& LocalVariableValue::cell(Interpreter* I) {
+Value*& LocalVariableValue::cell(ValueContext* context) {
     if (slot < 0) return ownCell_;
-    VunStack<Value*>* locals = I->localStack;
+    VunStack<Value*>* locals = context->localStack;
     int base = locals->frameBase;
     if (frameLevel != -1) {
         // A level with no saved frame (a variable from a damaged code file,
         // or a nested function called from elsewhere) keeps its own cell.
-        const VunStack<int>* bases = I->frameBases;
+        const VunStack<int>* bases = context->frameBases;
         if (frameLevel < 1 || frameLevel > bases->count) return ownCell_;
         base = bases->items[bases->count - frameLevel];
     }
@@ -348,12 +349,12 @@ Value*& LocalVariableValue::cell(Interpreter* I) {
 }
 
 Value* LocalVariableValue::getValue(Interpreter* I) {
-    return cell(I != nullptr ? I : Current_Interpreter);
+    return cell(valueContext(I != nullptr ? I : Current_Interpreter));
 }
 
 void LocalVariableValue::unlink(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
-    Value*& held = cell(I);
+    Value*& held = cell(valueContext(I));
     if (!needsPrivateCopy(held)) return;
     Value* copy = held->makeFastCopy(I);
     if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());
@@ -370,7 +371,7 @@ bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
     if (v == nullptr) return false;
     Value* w = assignedValue(v);
     if (w == nullptr) return false;
-    Value*& held = cell(I);
+    Value*& held = cell(valueContext(I));
     if (hasFlag(kFlagInterceptStore) && held != nullptr && heldTakesStore(held, w))
         return held->setValue(w, nullptr);
     // `keep` holds whichever new value replaced the one assigned.
@@ -390,7 +391,7 @@ bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
     }
     bool copyEveryStore = held != nullptr && held->hasFlag(kFlagCopyOnAssign);
     if ((copyEveryStore || isTableColumn(w)) && !replaceByCopy()) return false;
-    if (w != I->noValue && held != nullptr)
+    if (w != valueContext(I)->noValue && held != nullptr)
         w->setFlag(held->flags() & (kFlagCopyOnAssign | kFlagInPlace));
     if (w == held) return true;
     storeHeld(held, w);
@@ -402,7 +403,7 @@ template <class Op>
 Value* LocalVariableValue::compound(Interpreter* I, Op op) {
     if (I == nullptr) I = Current_Interpreter;
     unlink(I);
-    Value* held = cell(I);
+    Value* held = cell(valueContext(I));
     if (held == nullptr) return nullptr;
     Value* r = op(held, I);
     if (r != nullptr && r != held) setValue(r, I);
@@ -442,7 +443,7 @@ Value* LocalVariableValue::appendAssign(Value* x, bool flag, Interpreter* I) {
 
 Value* LocalVariableValue::inc(Interpreter* I) {
     Interpreter* in = I != nullptr ? I : Current_Interpreter;
-    Value*& held = cell(in);
+    Value*& held = cell(valueContext(in));
     // Unlike the other forms, the increment copies a shared value even when
     // it is marked to change in place.
     if (held != nullptr && held->refCount() > 1) {
@@ -454,7 +455,7 @@ Value* LocalVariableValue::inc(Interpreter* I) {
 }
 
 Value* LocalVariableValue::privateForIndexing(Interpreter* I) {
-    Value*& held = cell(I);
+    Value*& held = cell(valueContext(I));
     if (needsPrivateCopy(held)) {
         Value* copy = held->makeCopy();
         if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());

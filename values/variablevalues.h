@@ -11,6 +11,8 @@
 
 #include "values/vunobjectvalue.h"
 
+class ValueContext;
+
 class VariableValue : public VunObjectValue {
 public:
     // No link slot, no link target, type binding 0, no declared type.
@@ -147,10 +149,11 @@ public:
     // As the global form, on the cell, with `Current_Interpreter` for null.
     void unlink(Interpreter* I);
 
-    // The cell of this variable on `I`'s local-variable stack; a variable
-    // without a slot (a negative one) has a cell of its own, empty at
-    // first, so that it never reads outside its frame.
-    Value*& cell(Interpreter* I);
+    // The cell of this variable on the local-variable stack of `context`
+    // (the interpreter's face, which the loop passes without a call); a
+    // variable without a slot (a negative one) has a cell of its own,
+    // empty at first, so that it never reads outside its frame.
+    Value*& cell(ValueContext* context);
 
     // ---- fields, in order ----
     int slot;        // place of the cell in its frame

@@ -10,11 +10,11 @@
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/aliasvalue.h"
 #include "values/classtable.h"
 #include "values/foldervalue.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/wordvalues.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "base/hooks.h"
-#include "shell/interpreter.h"
 #include "values/classtable.h"
 #include "values/foldervalue.h"
 #include "values/packetbytes.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
@@ -164,7 +164,8 @@ int VunObjectValue::get_packet_size() {
     if (type() == VTUnknown) return 0;
     if (type() == VTFunction) {
         Interpreter* I = Current_Interpreter;
-        if (I != nullptr && I->objects != nullptr && I->objects->atVar(name.cs()) != this) return 0;
+        IndexedVunObjects* objects = I != nullptr ? valueContext(I)->objects : nullptr;
+        if (objects != nullptr && objects->atVar(name.cs()) != this) return 0;
     }
     return 8 + name.length();
 }

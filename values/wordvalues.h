@@ -1,8 +1,12 @@
 // Two small named objects: the plural entry, the second name (first letter
 // upper-cased) under which a class object is found, and the reserved-word
-// value, the named object of one reserved word of the language.
+// value, the named object of one reserved word of the language; the
+// process-wide registry of the option words of built-ins, which built-ins,
+// the scanner and the compiler share; and the plural of a word.
 #pragma once
 
+#include "base/collect.h"
+#include "base/vunstring.h"
 #include "values/vunobjectvalue.h"
 
 // Made only by an indexed table's insertion; type code 0. Holds no
@@ -46,3 +50,67 @@ inline bool isArgMarker(const Value* v) {
     return v != nullptr && v->type() == VTRword &&
            static_cast<const RWordValue*>(v)->id == kArgMarkerWord;
 }
+
+// A collection keyed by C text, in inverted byte order: a sorted one runs
+// from the greatest text to the smallest. Frees only its pointer array.
+class TStringCollection : public TCollection {
+public:
+    TStringCollection(int aLimit, int aDelta) : TCollection(aLimit, aDelta) {}
+    // The negated byte comparison of the two texts.
+    int Compare(void* key1, void* key2) override;
+};
+
+// The option words of `Rwords` ordered by number (unsigned), one object per
+// number: a second object with a number already present is refused. It
+// only indexes the objects.
+class RwordsByID : public TCollection {
+public:
+    RwordsByID();
+    // The object's number as a pointer-sized key.
+    void* KeyOf(void* item) override;
+};
+
+// The registry of option words: reserved-word objects (a name and a
+// number) sorted by name without duplicates, plus the companion index by
+// number. It holds one reference on each of its objects.
+class Rwords : public TStringCollection {
+public:
+    Rwords();
+    // Deletes every object.
+    ~Rwords() override;
+
+    // Registers `word` and answers its number: the old number when the text
+    // is registered already; else `id`, or (id -1) one above the greatest
+    // number, 400 for the first. With `withPlural` the plural of the word
+    // is registered under the same number; then an `id` that is taken
+    // already gives -1 and nothing is added.
+    int addRword(const char* word, int id = -1, bool withPlural = false);
+    // The object registered under `word`, or null.
+    RWordValue* getRWord(const char* word);
+    // Its number, or -1.
+    int getRWordID(const char* word);
+
+    // Into the name order and the number index, taking one reference on
+    // the word; the result of the first.
+    int Insert(void* item) override;
+    // Takes the item at `index` out of both orders without releasing it
+    // (the registry's reference passes to the caller); ignored outside the
+    // collection.
+    void Delete(int index) override;
+    void* KeyOf(void* item) override;
+    void FreeItem(void* item) override;
+
+    // The companion index by number.
+    const RwordsByID& byId() const { return byId_; }
+
+private:
+    RwordsByID byId_;
+};
+
+// The process-wide registry of option words of built-ins, empty at start.
+Rwords& rwords();
+
+// The plural of an English word: "x" becomes "ces"; "y" after a vowel (or
+// alone) takes "s", after another letter becomes "ies"; "s" takes "es";
+// anything else takes "s". The empty word stays empty.
+VunString plural(const VunString& word);

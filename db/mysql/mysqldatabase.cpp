@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/intvalues.h"
+#include "values/valuecontext.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
 
@@ -242,8 +242,9 @@ namespace {
 
 // misc.tcp_transfer_timeout, read at each connect; 30 when unset.
 unsigned transferTimeout(Interpreter* I) {
-    if (I == nullptr || I->objects == nullptr) return 30;
-    VunObjectValue* setting = I->objects->existObject("misc.tcp_transfer_timeout", true);
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->objects == nullptr) return 30;
+    VunObjectValue* setting = context->objects->existObject("misc.tcp_transfer_timeout", true);
     Value* value = setting != nullptr ? setting->getValue(I) : nullptr;
     if (value == nullptr || value->type() != VTInteger) return 30;
     const int seconds = static_cast<IntValue*>(value)->value();
@@ -256,7 +257,7 @@ bool make_MySQLconnection(Interpreter* I, const char* name, const char* server,
                           const char* database, const char* user, const char* password,
                           int port) {
     if (TDatabase* older = found_database(I, name)) older->rename("???");
-    if (I->nDatabases >= Interpreter::kMaxDatabases) return false;
+    if (valueContext(I)->nDatabases >= ValueContext::kMaxDatabases) return false;
     auto* connection = new TMySQLdatabase(name, port, transferTimeout(I));
     // Listed only once connected; a failed connection is not kept.
     if (!connection->connect(server, database, user, password) ||

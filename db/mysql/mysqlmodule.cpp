@@ -9,11 +9,10 @@
 #include "builtins/callframe.h"
 #include "db/databasevalue.h"
 #include "db/mysql/mysqldatabase.h"
-#include "shell/interpreter.h"
-#include "shell/vunsh.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
@@ -34,14 +33,13 @@ void mysqlClientInit() {
     std::atexit(endClientLibrary);
 }
 
-bool InitMySqlModule(VUNShell* shell) {
-    shell->objects->add_define(VunString("_MYSQL_"), VunString("1"));
-    if (!shell->moduleList.isEmpty()) shell->moduleList.append(',');
-    shell->moduleList += "_MYSQL_";
-    shell->objects->Insert(new BuildFunctionValue(
-        VunString("ConnectMysql"), fMYSQLconnect,
-        "_dbvar s_server s_DBname s_user s_pass [i_port=3306]", shell->classes,
-        shell->objects, kOrdinaryFlags, VTFunction));
+bool registerMySqlModule(IndexedVunObjects& objects, ClassValue** classes, VunString& moduleList) {
+    objects.add_define(VunString("_MYSQL_"), VunString("1"));
+    if (!moduleList.isEmpty()) moduleList.append(',');
+    moduleList += "_MYSQL_";
+    objects.Insert(new BuildFunctionValue(VunString("ConnectMysql"), fMYSQLconnect,
+                                          "_dbvar s_server s_DBname s_user s_pass [i_port=3306]",
+                                          classes, &objects, kOrdinaryFlags, VTFunction));
     return true;
 }
 

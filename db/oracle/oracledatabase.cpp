@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/vunmessages.h"
-#include "shell/interpreter.h"
 #include "values/intvalues.h"
+#include "values/valuecontext.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
 
@@ -187,8 +187,9 @@ TOracleSQLdatabase::~TOracleSQLdatabase() {
 int TOracleSQLdatabase::longLength() const {
     Interpreter* I = interp_ != nullptr ? interp_ : Current_Interpreter;
     int length = kDefaultLongLength;
-    if (I != nullptr && I->objects != nullptr) {
-        VunObjectValue* setting = I->objects->existObject("oracle.LongLength", true);
+    ValueContext* context = valueContext(I);
+    if (context != nullptr && context->objects != nullptr) {
+        VunObjectValue* setting = context->objects->existObject("oracle.LongLength", true);
         Value* value = setting != nullptr ? setting->getValue(I) : nullptr;
         if (value != nullptr && value->type() == VTInteger)
             length = static_cast<IntValue*>(value)->value();
@@ -797,7 +798,7 @@ void TOracleSQLdatabase::doCancel() {
 bool make_OracleSQLconnection(Interpreter* I, const char* name, const char* server,
                               const char* user, const char* password) {
     if (TDatabase* older = found_database(I, name)) older->rename("???");
-    if (I->nDatabases >= Interpreter::kMaxDatabases) return false;
+    if (valueContext(I)->nDatabases >= ValueContext::kMaxDatabases) return false;
     auto* connection = new TOracleSQLdatabase(name, I);
     // Listed only once connected; a failed connection is not kept.
     if (!connection->connect(server, nullptr, user, password) ||

@@ -10,8 +10,6 @@
 #include "builtins/callframe.h"
 #include "db/databasevalue.h"
 #include "db/oracle/oracledatabase.h"
-#include "shell/interpreter.h"
-#include "shell/vunsh.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
@@ -20,6 +18,7 @@
 #include "values/nullvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuecontext.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
@@ -99,20 +98,20 @@ Value* openCursor(OracleCursorInstance* cursor, const VunString& sql, Value* giv
 
 // ---- the module ----
 
-bool InitOracleModule(VUNShell* shell) {
-    shell->objects->add_define(VunString("_ORACLE_"), VunString("1"));
-    if (!shell->moduleList.isEmpty()) shell->moduleList.append(',');
-    shell->moduleList += "_ORACLE_";
-    shell->objects->Insert(new BuildFunctionValue(
-        VunString("ConnectOracle"), fConnectOracle, "_dbvar s_ServerName s_User s_Pass",
-        shell->classes, shell->objects, kOrdinaryFlags, VTFunction));
-    auto* folder = new FolderValue("oracle", shell->rootFolder, true);
-    shell->objects->Insert(folder);
+bool registerOracleModule(IndexedVunObjects& objects, ClassValue** classes, FolderValue* root,
+                          VunString& moduleList) {
+    objects.add_define(VunString("_ORACLE_"), VunString("1"));
+    if (!moduleList.isEmpty()) moduleList.append(',');
+    moduleList += "_ORACLE_";
+    objects.Insert(new BuildFunctionValue(VunString("ConnectOracle"), fConnectOracle,
+                                          "_dbvar s_ServerName s_User s_Pass", classes, &objects,
+                                          kOrdinaryFlags, VTFunction));
+    auto* folder = new FolderValue("oracle", root, true);
+    objects.Insert(folder);
     folder->setFlags(8);
     folder->table->Insert(new GlobalVariableValue(
         "LongLength", new IntValue(TOracleSQLdatabase::kDefaultLongLength), kOrdinaryFlags));
-    folder->table->Insert(
-        new OracleCursorClassValue(VunString("Cursor"), nullptr, shell->classes, true));
+    folder->table->Insert(new OracleCursorClassValue(VunString("Cursor"), nullptr, classes, true));
     return true;
 }
 

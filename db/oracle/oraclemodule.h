@@ -7,17 +7,22 @@
 #include "values/classinstancevalues.h"
 #include "values/userclassvalues.h"
 
+class ClassValue;
+class FolderValue;
+class IndexedVunObjects;
 class Interpreter;
 class Value;
-class VUNShell;
+class VunString;
 class TOracleSQLdatabase;
 struct OracleStatement;
 
-// Defines "_ORACLE_", names it in the shell's module list, registers
-// ConnectOracle and makes the folder "oracle" (LongLength 7000, the class
-// "Cursor"). The client library is not looked for here: that waits for the
-// first ConnectOracle. True.
-bool InitOracleModule(VUNShell* shell);
+// Defines "_ORACLE_" in `objects`, appends it to `moduleList` (the list of
+// compiled-in modules, ',' between names), registers ConnectOracle with the
+// class table `classes` and makes the folder "oracle" under `root`
+// (LongLength 7000, the class "Cursor"). The client library is not looked
+// for here: that waits for the first ConnectOracle. True.
+bool registerOracleModule(IndexedVunObjects& objects, ClassValue** classes, FolderValue* root,
+                          VunString& moduleList);
 
 // ConnectOracle(dbvar, server, user, password): connects, stores a database
 // value in the variable and makes it the current database; the shared true,

@@ -778,20 +778,6 @@ TEST_F(ScanerTest, NamesOfObjectsByType) {
 
 // ---- free helpers ----
 
-TEST(ScanerHelpersTest, Plurals) {
-    struct Row {
-        const char* word;
-        const char* plural;
-    } rows[] = {
-        {"matrix", "matrices"}, {"key", "keys"},     {"y", "ys"}, {"entry", "entries"},
-        {"class", "classes"},   {"table", "tables"}, {"", ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.word);
-        EXPECT_EQ(std::string(plural(VunString(row.word)).cs()), row.plural);
-    }
-}
-
 TEST(ScanerHelpersTest, SmallHelpers) {
     EXPECT_STREQ(pfnz("00120"), "120");
     EXPECT_STREQ(pfnz("000"), "");

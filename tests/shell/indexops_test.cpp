@@ -14,7 +14,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "shell/valueprinters.h"
-#include "shell/vunstack.h"
+#include "values/vunstack.h"
 #include "tests/shell/runfixture.h"
 #include "values/classvalues.h"
 #include "values/miscobjects.h"

@@ -57,6 +57,27 @@ TEST(InterpreterState, MakesEveryRunTimeStackWithItsRoom) {
     EXPECT_EQ(I.restoreList->count, 0);
 }
 
+// The folders below the shell see the interpreter only through its value
+// face: what they read there must be the state the shell built it with, and
+// the class table its shell's.
+TEST(InterpreterState, ItsValueFaceIsItsOwnState) {
+    VUNShell shell;
+    Interpreter* I = shell.interpreter;
+    ValueContext* face = valueContext(I);
+    ASSERT_EQ(face, static_cast<ValueContext*>(I));
+    EXPECT_EQ(face->objects, shell.objects);
+    EXPECT_EQ(face->valueStack, shell.valueStack);
+    EXPECT_EQ(face->localStack, shell.localStack);
+    EXPECT_EQ(face->classTable(), shell.classes);
+    EXPECT_EQ(face->intResult(7), I->smallInts[7]);
+    EXPECT_EQ(valueContext(nullptr), nullptr);
+
+    Interpreter alone(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(valueContext(&alone)->classTable(), nullptr);
+    EXPECT_NE(valueContext(&alone)->valueStack, nullptr);
+    EXPECT_NE(valueContext(&alone)->localStack, nullptr);
+}
+
 TEST(InterpreterState, StartsClearedWithTheDefaultArenaSize) {
     Interpreter I(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(I.pc, -1);

@@ -8,6 +8,7 @@
 #include "db/fakedatabase.h"
 #include "db/oracle/oraclemodule.h"
 #include "oraclefixture.h"
+#include "shell/dbmodules.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"
 #include "values/variablevalues.h"

@@ -10,6 +10,7 @@
 
 #include "db/oracle/oraclemodule.h"
 #include "oraclefixture.h"
+#include "shell/dbmodules.h"
 #include "values/intvalues.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"

@@ -1,0 +1,136 @@
+// The option-word registry and the plural of a word.
+#include "values/wordvalues.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(WordValuesTest, Plurals) {
+    struct Row {
+        const char* word;
+        const char* plural;
+    } rows[] = {
+        {"matrix", "matrices"}, {"key", "keys"},     {"y", "ys"}, {"entry", "entries"},
+        {"class", "classes"},   {"table", "tables"}, {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word);
+        EXPECT_EQ(std::string(plural(VunString(row.word)).cs()), row.plural);
+    }
+}
+
+TEST(OptionWordsTest, StringCollectionSortsInverted) {
+    TStringCollection texts(4, 4);
+    texts.sorted = 1;
+    const char* words[] = {"beta", "alpha", "gamma", "delta"};
+    for (const char* w : words) texts.Insert(const_cast<char*>(w));
+    ASSERT_EQ(texts.count, 4);
+    EXPECT_STREQ(static_cast<const char*>(texts.items[0]), "gamma");
+    EXPECT_STREQ(static_cast<const char*>(texts.items[1]), "delta");
+    EXPECT_STREQ(static_cast<const char*>(texts.items[2]), "beta");
+    EXPECT_STREQ(static_cast<const char*>(texts.items[3]), "alpha");
+}
+
+TEST(OptionWordsTest, OptionWordsGetNumbersFrom400) {
+    Rwords words;
+    EXPECT_EQ(words.addRword("global"), 400);
+    EXPECT_EQ(words.addRword("all"), 401);
+    EXPECT_EQ(words.addRword("global"), 400);
+    EXPECT_EQ(words.count, 2);
+    EXPECT_EQ(words.getRWordID("all"), 401);
+    EXPECT_EQ(words.getRWordID("none"), -1);
+    EXPECT_EQ(words.getRWord("none"), nullptr);
+    ASSERT_NE(words.getRWord("global"), nullptr);
+    EXPECT_EQ(words.getRWord("global")->id, 400);
+}
+
+TEST(OptionWordsTest, ExplicitNumberThenNext) {
+    Rwords words;
+    EXPECT_EQ(words.addRword("five", 5), 5);
+    EXPECT_EQ(words.addRword("six"), 6);
+}
+
+TEST(OptionWordsTest, PluralSharesTheNumber) {
+    Rwords words;
+    EXPECT_EQ(words.addRword("matrix", 7, true), 7);
+    EXPECT_EQ(words.getRWordID("matrices"), 7);
+    EXPECT_EQ(words.count, 2);
+    EXPECT_EQ(words.byId().count, 1);  // one object per number
+    // A number that is taken refuses a new word with plurals.
+    EXPECT_EQ(words.addRword("vertex", 7, true), -1);
+    EXPECT_EQ(words.getRWordID("vertex"), -1);
+    // Without plurals the same number may be given again.
+    EXPECT_EQ(words.addRword("grid", 7), 7);
+    // Registered again with plurals: the old number, the plural still there.
+    EXPECT_EQ(words.addRword("matrix", -1, true), 7);
+    EXPECT_EQ(words.count, 3);
+}
+
+TEST(OptionWordsTest, DeleteOutsideLeavesBothOrders) {
+    Rwords words;
+    words.addRword("a");
+    words.addRword("b");
+    words.Delete(2);
+    words.Delete(-1);
+    EXPECT_EQ(words.count, 2);
+    EXPECT_EQ(words.byId().count, 2);
+}
+
+TEST(OptionWordsTest, DeleteTakesTheItemOutOfBothOrders) {
+    Rwords words;
+    words.addRword("a");
+    words.addRword("b");
+    int at = 0;
+    ASSERT_TRUE(words.Search(const_cast<char*>("b"), at));
+    RWordValue* b = words.getRWord("b");
+    words.Delete(at);
+    EXPECT_EQ(words.count, 1);
+    EXPECT_EQ(words.byId().count, 1);
+    EXPECT_EQ(words.getRWord("b"), nullptr);
+    // Taken out, not released: the registry's reference is the caller's now.
+    EXPECT_EQ(b->refCount(), 1);
+    b->release();
+    EXPECT_EQ(words.addRword("c"), 401);
+}
+
+// Deleting a plural entry must not drop the number of the word it shares
+// the number with: the next new word would get that number a second time.
+TEST(OptionWordsTest, DeletingAPluralKeepsTheWordsNumber) {
+    Rwords words;
+    EXPECT_EQ(words.addRword("matrix", -1, true), 400);
+    int at = 0;
+    ASSERT_TRUE(words.Search(const_cast<char*>("matrices"), at));
+    RWordValue* pluralEntry = words.getRWord("matrices");
+    words.Delete(at);
+    pluralEntry->release();
+    EXPECT_EQ(words.byId().count, 1);
+    EXPECT_EQ(words.addRword("next"), 401);
+}
+
+// A word refused for its text stays with the caller; the number index
+// must not point at it once the caller has deleted it.
+TEST(OptionWordsTest, RefusedInsertLeavesTheNumberIndex) {
+    Rwords words;
+    words.addRword("a", 3);
+    RWordValue* second = new RWordValue("a", 9);
+    EXPECT_EQ(words.Insert(second), -1);
+    delete second;
+    EXPECT_EQ(words.byId().count, 1);
+    EXPECT_EQ(words.addRword("b"), 4);
+}
+
+// A registered word handed around as a value (held, then released by a
+// call) used to be destroyed while the registry still listed it.
+TEST(OptionWordsTest, RegistryHoldsAReferenceOnEachWord) {
+    Rwords words;
+    words.addRword("matrix", -1, true);
+    RWordValue* word = words.getRWord("matrix");
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->refCount(), 1);
+    word->addRef();
+    word->release();
+    EXPECT_EQ(words.getRWord("matrix"), word);
+    EXPECT_EQ(words.getRWordID("matrix"), 400);
+}
+
+TEST(OptionWordsTest, ProcessRegistryIsOne) { EXPECT_EQ(&rwords(), &rwords()); }
