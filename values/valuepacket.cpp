@@ -126,17 +126,18 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         return static_cast<Value*>(const_cast<void*>(cls));
     }
 
-    if (code == VTFunction) {
-        // A built-in function is written as a named object (its type and
-        // name), a script function with its declaration: the named form is
-        // the object of that name, when it is a function.
+    if (code == VTFunction || code == VTCommand) {
+        // A built-in function or command is written as a named object (its
+        // type and name), a script function with its declaration: the named
+        // form is the object of that name, when it is of that type. A command
+        // has no empty value to fill, so this is its only way back.
         PacketReader r(in, left);
         r.take(kFrameHead);
         const int length = r.get32();
         const char* name = length >= 0 ? r.take(length) : nullptr;
         if (name != nullptr && I != nullptr && I->objects != nullptr) {
             Value* found = I->objects->atVar(VunString(name, length).cs());
-            if (found != nullptr && found->type() == VTFunction &&
+            if (found != nullptr && found->type() == code &&
                 dynamic_cast<UserFunctionValue*>(found) == nullptr) {
                 used = r.used();
                 return found;

@@ -157,12 +157,12 @@ Value* VunObjectValue::gt(Value* x) { return order(x, false); }
 VunString VunObjectValue::asString(const char*, const char*) { return name; }
 
 // A named object of no type would read back as an untyped value, and its
-// name as the next bytes: it has no packet form. A function is read back as
-// the function its name finds in the global table: one that name does not
-// find there (another object bears it) has none either.
+// name as the next bytes: it has no packet form. A function or a command is
+// read back as the object its name finds in the global table: one that name
+// does not find there (another object bears it) has none either.
 int VunObjectValue::get_packet_size() {
     if (type() == VTUnknown) return 0;
-    if (type() == VTFunction) {
+    if (type() == VTFunction || type() == VTCommand) {
         Interpreter* I = Current_Interpreter;
         if (I != nullptr && I->objects != nullptr && I->objects->atVar(name.cs()) != this) return 0;
     }
