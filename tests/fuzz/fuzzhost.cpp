@@ -34,6 +34,13 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
     return "allocator_may_return_null=1:max_allocation_size_mb=64";
 }
 
+// The program's own check of large blocks is given the same cap, so that a
+// block it checks before taking it (an array of a range, a collection of n
+// items) is refused with "out of memory" rather than by the sanitizer's
+// allocator, which ends the process on a refused `new`. Read on first use,
+// after this is set.
+[[maybe_unused]] const bool kBlockCapSet = ::setenv("VUN_MAX_BLOCK_MB", "64", 0) == 0;
+
 // An undefined-behaviour report shows where it happened, not only the line.
 extern "C" __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
     return "print_stacktrace=1";
