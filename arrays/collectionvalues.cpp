@@ -667,8 +667,11 @@ bool CollectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter*
 
 // ---- conversions and fixed texts ---------------------------------------------------------------------
 
+// The array forms are held while they fill, so that one that runs out of
+// memory on the way goes with the error.
 Value* CollectionValue::asIarrayValue(Interpreter*) {
-    auto* result = new IarrayValue(0, 0);
+    ValueRef held(new IarrayValue(0, 0));
+    auto* result = static_cast<IarrayValue*>(held.get());
     for (int i = 0; i < items->count; ++i) {
         Value* v = item(i);
         if (v->type() == VTRange) {
@@ -684,19 +687,19 @@ Value* CollectionValue::asIarrayValue(Interpreter*) {
             result->Insert(v, "", -1, false);
         }
     }
-    return result;
+    return handOver(held);
 }
 
 Value* CollectionValue::asRarrayValue(Interpreter*) {
-    auto* result = new RarrayValue(0, 0.0);
+    ValueRef result(new RarrayValue(0, 0.0));
     for (int i = 0; i < items->count; ++i) result->Insert(item(i), "", -1, false);
-    return result;
+    return handOver(result);
 }
 
 Value* CollectionValue::asSarrayValue(Interpreter*) {
-    auto* result = new SarrayValue(0, "");
+    ValueRef result(new SarrayValue(0, ""));
     for (int i = 0; i < items->count; ++i) result->Insert(item(i), "", -1, false);
-    return result;
+    return handOver(result);
 }
 
 Value* CollectionValue::asLarrayValue(Interpreter*) {
