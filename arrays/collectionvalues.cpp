@@ -677,10 +677,12 @@ Value* CollectionValue::asIarrayValue(Interpreter*) {
         if (v->type() == VTRange) {
             auto* range = static_cast<RangeValue*>(v);
             const int step = range->start() <= range->end() ? 1 : -1;
-            for (long k = range->start(); k != range->end() + step; k += step) {
-                ValueRef number(makeIntValue(static_cast<int>(k)));
-                result->Insert(number.get(), "", -1, false);
-            }
+            // A range of a few bytes may span billions of integers: the
+            // whole block is checked before any of it is filled.
+            const long span = (static_cast<long>(range->end()) - range->start()) * step + 1;
+            needBlock(result->storage().nof() + span, sizeof(int));
+            for (long k = range->start(); k != range->end() + step; k += step)
+                result->appendItem(static_cast<int>(k));
         } else if (v->type() == VTReal) {
             appendTruncated(result, static_cast<RealValue*>(v)->value());
         } else {
