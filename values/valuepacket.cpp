@@ -126,17 +126,20 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         return static_cast<Value*>(const_cast<void*>(cls));
     }
 
-    if (code == VTFunction || code == VTCommand) {
-        // A built-in function or command is written as a named object (its
-        // type and name), a script function with its declaration: the named
-        // form is the object of that name, when it is of that type. A command
-        // has no empty value to fill, so this is its only way back.
+    if (code == VTFunction || readsBackByName(code)) {
+        // A built-in function is written as a named object (its type and
+        // name), a script function with its declaration: the named form is
+        // the object of that name, when it is a function. The other named
+        // references have no empty value to fill: this is their only way
+        // back.
         PacketReader r(in, left);
         r.take(kFrameHead);
         const int length = r.get32();
         const char* name = length >= 0 ? r.take(length) : nullptr;
         if (name != nullptr && I != nullptr && I->objects != nullptr) {
-            Value* found = I->objects->atVar(VunString(name, length).cs());
+            const VunString text(name, length);
+            Value* found = code == VTFunction ? I->objects->atVar(text.cs())
+                                              : I->objects->atObj(text.cs(), false);
             if (found != nullptr && found->type() == code &&
                 dynamic_cast<UserFunctionValue*>(found) == nullptr) {
                 used = r.used();
@@ -274,6 +277,10 @@ int packet_from_value(char*& out, Value* v) {
         v->get_as_packet(body);
     out = buffer;
     return size;
+}
+
+bool readsBackByName(int code) {
+    return code == VTCommand || code == VTFolder || code == VTAlias;
 }
 
 Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, int magic,

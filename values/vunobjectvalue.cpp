@@ -11,6 +11,7 @@
 #include "values/packetbytes.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
+#include "values/valuepacket.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -157,14 +158,16 @@ Value* VunObjectValue::gt(Value* x) { return order(x, false); }
 VunString VunObjectValue::asString(const char*, const char*) { return name; }
 
 // A named object of no type would read back as an untyped value, and its
-// name as the next bytes: it has no packet form. A function or a command is
-// read back as the object its name finds in the global table: one that name
-// does not find there (another object bears it) has none either.
+// name as the next bytes: it has no packet form. A function is read back as
+// the function its name finds in the global table, a command, folder or
+// alias as the object of its name there: one that name does not find there
+// (another object bears it, or it lies in a folder) has none either.
 int VunObjectValue::get_packet_size() {
     if (type() == VTUnknown) return 0;
-    if (type() == VTFunction || type() == VTCommand) {
-        Interpreter* I = Current_Interpreter;
-        if (I != nullptr && I->objects != nullptr && I->objects->atVar(name.cs()) != this) return 0;
+    Interpreter* I = Current_Interpreter;
+    if (I != nullptr && I->objects != nullptr) {
+        if (type() == VTFunction && I->objects->atVar(name.cs()) != this) return 0;
+        if (readsBackByName(type()) && I->objects->atObj(name.cs(), false) != this) return 0;
     }
     return 8 + name.length();
 }
