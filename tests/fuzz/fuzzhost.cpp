@@ -14,6 +14,7 @@
 #include "base/confine.h"
 #include "base/hooks.h"
 #include "base/misc.h"
+#include "base/vunmessages.h"
 #include "base/vunsignal.h"
 #include "module/cluster/vuncluster.h"
 #include "shell/interpreter.h"
@@ -200,13 +201,16 @@ int runCodeImage(const uint8_t* data, size_t size, bool& said) {
     VunHooks& hooks = vunHooks();
     void (*const output)(const char*, size_t) = hooks.outWrite;
     readerSaid() = false;
+    // A message counts when it was issued, even if an earlier input's run
+    // left the error switch off or collected its errors in a try block.
+    const unsigned long reportedBefore = vunErrorsReported();
     hooks.outWrite = noteOutput;
     const int first = h.shell->code->size();
     const int result = h.shell->code->read(reinterpret_cast<const char*>(data),
                                            static_cast<int>(size), '7', h.shell->rootFolder,
                                            nullptr, true);
     hooks.outWrite = output;
-    said = readerSaid();
+    said = readerSaid() || vunErrorsReported() != reportedBefore;
     if (result > 0) {
         startBudget(*h.shell->interpreter);
         runLoadedCode(*h.shell, first);
