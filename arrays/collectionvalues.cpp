@@ -667,36 +667,41 @@ bool CollectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter*
 
 // ---- conversions and fixed texts ---------------------------------------------------------------------
 
+// The array forms are held while they fill, so that one that runs out of
+// memory on the way goes with the error.
 Value* CollectionValue::asIarrayValue(Interpreter*) {
-    auto* result = new IarrayValue(0, 0);
+    ValueRef held(new IarrayValue(0, 0));
+    auto* result = static_cast<IarrayValue*>(held.get());
     for (int i = 0; i < items->count; ++i) {
         Value* v = item(i);
         if (v->type() == VTRange) {
             auto* range = static_cast<RangeValue*>(v);
             const int step = range->start() <= range->end() ? 1 : -1;
-            for (long k = range->start(); k != range->end() + step; k += step) {
-                ValueRef number(makeIntValue(static_cast<int>(k)));
-                result->Insert(number.get(), "", -1, false);
-            }
+            // A range of a few bytes may span billions of integers: the
+            // whole block is checked before any of it is filled.
+            const long span = (static_cast<long>(range->end()) - range->start()) * step + 1;
+            needBlock(result->storage().nof() + span, sizeof(int));
+            for (long k = range->start(); k != range->end() + step; k += step)
+                result->appendItem(static_cast<int>(k));
         } else if (v->type() == VTReal) {
             appendTruncated(result, static_cast<RealValue*>(v)->value());
         } else {
             result->Insert(v, "", -1, false);
         }
     }
-    return result;
+    return handOver(held);
 }
 
 Value* CollectionValue::asRarrayValue(Interpreter*) {
-    auto* result = new RarrayValue(0, 0.0);
+    ValueRef result(new RarrayValue(0, 0.0));
     for (int i = 0; i < items->count; ++i) result->Insert(item(i), "", -1, false);
-    return result;
+    return handOver(result);
 }
 
 Value* CollectionValue::asSarrayValue(Interpreter*) {
-    auto* result = new SarrayValue(0, "");
+    ValueRef result(new SarrayValue(0, ""));
     for (int i = 0; i < items->count; ++i) result->Insert(item(i), "", -1, false);
-    return result;
+    return handOver(result);
 }
 
 Value* CollectionValue::asLarrayValue(Interpreter*) {

@@ -98,8 +98,8 @@ bool bytesEqual(const char* a, const char* b, int n, StringCmpMode mode) {
     }
 }
 
-// Horspool scan shared by the exact and the case-blind search; `fold` maps
-// a byte before it is compared or looked up.
+// Horspool scan of the case-blind search; `fold` maps a byte before it is
+// compared or looked up.
 template <typename Fold>
 const char* horspool(const char* text, int textLen, const char* pattern, int m, Fold fold) {
     if (m <= 0) return text;
@@ -123,8 +123,13 @@ const char* horspool(const char* text, int textLen, const char* pattern, int m, 
 }  // namespace
 
 const char* strnstr(const char* text, int textLen, const char* pattern, int patternLen) {
-    return horspool(text, textLen, pattern, patternLen,
-                    [](char c) { return static_cast<int>(static_cast<unsigned char>(c)); });
+    // The exact search is the C library's: it needs no shift table, which
+    // costs more to fill than the short searches of messages and templates
+    // take to run.
+    if (patternLen <= 0) return text;
+    if (patternLen > textLen) return nullptr;
+    return static_cast<const char*>(::memmem(text, static_cast<size_t>(textLen), pattern,
+                                             static_cast<size_t>(patternLen)));
 }
 
 const char* strnistr(const char* text, int textLen, const char* pattern, int patternLen) {

@@ -78,9 +78,9 @@ inline char LowcaseChar(char c) {
     return (u >= 'A' && u <= 'Z') || (u >= 192 && u <= 223) ? static_cast<char>(u + 32) : c;
 }
 
-// Boyer-Moore-Horspool search of the `patternLen` bytes at `pattern` in the
-// `textLen` bytes at `text`: the first occurrence, or null. An empty pattern
-// occurs at `text`. strnistr compares through toupper.
+// Search of the `patternLen` bytes at `pattern` in the `textLen` bytes at
+// `text`: the first occurrence, or null. An empty pattern occurs at `text`.
+// strnistr (a Boyer-Moore-Horspool scan) compares through toupper.
 const char* strnstr(const char* text, int textLen, const char* pattern, int patternLen);
 const char* strnistr(const char* text, int textLen, const char* pattern, int patternLen);
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/debug_env.h"
+#include "base/memlimits.h"
 #include "base/ubinstream.h"
 #include "base/ustream.h"
 #include "base/vunbitset.h"
@@ -647,6 +648,9 @@ V* SparseVector<I, V>::copyToNewArray() const {
     // Every stored index lies inside the dimension, so no write below
     // leaves the block.
     VUN_CHECK(data_->N_ == 0 || (data_->ind_[0] >= 1 && data_->ind_[data_->N_ - 1] <= I(dim)));
+    // A few stored values may span a dimension of billions: a block larger
+    // than memory can give raises EOutOfMemory before it is taken.
+    needBlock(dim, sizeof(V));
     V* dense = new V[size_t(dim)];
     for (int k = 0; k < dim; ++k) dense[k] = data_->zero_;
     for (int k = 0; k < data_->N_; ++k) dense[data_->ind_[k] - 1] = data_->val_[k];

@@ -694,15 +694,15 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                 case OcJumpIfTrue:
                 case OcJumpIfFalse:
                     ip = topSays(stack->top(), instr->opCode == OcJumpIfTrue) ? instr->arg : ip + 1;
-                    if (interruptedBack(current)) return stoppedAt();
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                     continue;
                 case OcJumpIfCond:
                     ip = condition ? instr->arg : ip + 1;
-                    if (interruptedBack(current)) return stoppedAt();
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                     continue;
                 case OcJumpIfNotCond:
                     ip = condition ? ip + 1 : instr->arg;
-                    if (interruptedBack(current)) return stoppedAt();
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                     continue;
 
                 // ---- no operations ----
@@ -914,6 +914,10 @@ int Interpreter::afterFailure(RunFrame& frame, const VunInstr* instr) {
 // Cuts the stack back and acts on the error action chosen for the failing
 // `instr`; -1 to go on where the action put `pc`, else the run's result.
 int Interpreter::takeErrorAction(RunFrame& frame, const VunInstr* instr) {
+    // Under an operation budget an error action spends one operation, as a
+    // jump does: damaged code whose error or continue target lies before
+    // the failing instruction would otherwise fail in an endless loop.
+    if (stepMode & kStepBudget) spendOperation();
     const unsigned action = chooseErrorAction(instr);
     cutBack(frame.cutBackDepth);
     switch (action) {

@@ -2,6 +2,7 @@
 #include "values/miscobjects.h"
 
 #include "arrays/iarrayvalues.h"
+#include "base/memlimits.h"
 #include "containers/array.h"
 #include "values/intvalues.h"
 #include "values/packetbytes.h"
@@ -27,6 +28,9 @@ Value* RangeValue::asIntValue(Interpreter*) { return new IntValue(size(0, -1)); 
 
 Value* RangeValue::asIarrayValue(Interpreter*) {
     int n = size(0, -1);
+    // A range of a few bytes may span billions of integers: a block larger
+    // than memory can give ends the statement with "out of memory" first.
+    needBlock(n, sizeof(int));
     int* block = new int[n];
     for (int i = 0; i < n; ++i) block[i] = start_ + i;
     return new IarrayValue(new Array<int>(block, n, true), nullptr);

@@ -67,6 +67,10 @@ Value* Value::convert(VType target, Interpreter* I) {
         return isIntegerValue(this) ? new InfIntValue(integerOperand(this)) : nullptr;
     bool known;
     Value* result = typedConversion(this, target, I, &known);
+    // A value that is its own form of the target (a class instance is its
+    // own collection) answers itself without a reference; the callers of
+    // convert release what they get, so the source keeps its own count.
+    if (known && result == this) addRef();
     if (known) return result;
     if (target == VTUnknown) return nullptr;
     return makeTypedNull(VTUnknown);

@@ -126,18 +126,22 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         return static_cast<Value*>(const_cast<void*>(cls));
     }
 
-    if (code == VTFunction) {
+    if (code == VTFunction || readsBackByName(code)) {
         // A built-in function is written as a named object (its type and
         // name), a script function with its declaration: the named form is
-        // the object of that name, when it is a function.
+        // the object of that name, when it is a function. The other named
+        // references have no empty value to fill: this is their only way
+        // back.
         PacketReader r(in, left);
         r.take(kFrameHead);
         const int length = r.get32();
         const char* name = length >= 0 ? r.take(length) : nullptr;
         IndexedVunObjects* objects = I != nullptr ? valueContext(I)->objects : nullptr;
         if (name != nullptr && objects != nullptr) {
-            Value* found = objects->atVar(VunString(name, length).cs());
-            if (found != nullptr && found->type() == VTFunction &&
+            const VunString text(name, length);
+            Value* found = code == VTFunction ? objects->atVar(text.cs())
+                                              : objects->atObj(text.cs(), false);
+            if (found != nullptr && found->type() == code &&
                 dynamic_cast<UserFunctionValue*>(found) == nullptr) {
                 used = r.used();
                 return found;
@@ -274,6 +278,10 @@ int packet_from_value(char*& out, Value* v) {
         v->get_as_packet(body);
     out = buffer;
     return size;
+}
+
+bool readsBackByName(int code) {
+    return code == VTCommand || code == VTFolder || code == VTAlias;
 }
 
 Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, int magic,

@@ -36,6 +36,12 @@ int packet_from_value(char*& out, Value* v);
 Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, int magic,
                          int version);
 
+// The named objects whose packet is only a reference (type and name) and
+// whose class has no empty value to fill: built-in commands, folders and
+// aliases. Such a packet reads back as the object of that name in the
+// global table, and only the object that name finds there has one.
+bool readsBackByName(int code);
+
 // Nested packets, for the bodies that hold other values (a collection's
 // items, a pointer's target, a variable's value).
 //

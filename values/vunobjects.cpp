@@ -117,18 +117,35 @@ VunObjects* VunObjects::startTable(bool fromRoot, FolderValue*& folder) {
     return folder != nullptr ? folder->table : this;
 }
 
+namespace {
+
+// The object named by the `n` bytes at `name` in `table`. The error writer
+// looks its settings up for every message, so a short name is copied to
+// the stack rather than into a new string.
+VunObjectValue* atObjOfPart(VunObjects* table, const char* name, size_t n) {
+    constexpr size_t kShortName = 64;
+    if (n >= kShortName) return table->atObj(VunString(name, static_cast<int>(n)).cs(), false);
+    char part[kShortName];
+    std::memcpy(part, name, n);
+    part[n] = '\0';
+    return table->atObj(part, false);
+}
+
+}  // namespace
+
 VunObjectValue* VunObjects::existObject(const char* path, bool fromRoot) {
-    if (std::strchr(path, '.') == nullptr) return atObj(path, false);
-    const std::vector<VunString> parts = splitPath(path);
-    const int n = static_cast<int>(parts.size());
+    const char* dot = std::strchr(path, '.');
+    if (dot == nullptr) return atObj(path, false);
     FolderValue* folder = nullptr;
     VunObjects* table = startTable(fromRoot, folder);
-    for (int k = 0; k + 1 < n; ++k) {
-        VunObjectValue* step = table->atObj(parts[k].cs(), false);
+    // Every part before the last names a folder; an empty part names none.
+    const char* part = path;
+    for (; dot != nullptr; part = dot + 1, dot = std::strchr(part, '.')) {
+        VunObjectValue* step = atObjOfPart(table, part, static_cast<size_t>(dot - part));
         if (step == nullptr || step->type() != VTFolder) return nullptr;
         table = static_cast<FolderValue*>(step)->table;
     }
-    return table->atObj(parts[n - 1].cs(), false);
+    return table->atObj(part, false);
 }
 
 bool VunObjects::create_folders(const char* path, VunString& last, VunObjects*& table,

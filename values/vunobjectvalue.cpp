@@ -11,6 +11,7 @@
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
 #include "values/valuemakers.h"
+#include "values/valuepacket.h"
 #include "values/vunobjects.h"
 
 namespace {
@@ -158,14 +159,16 @@ VunString VunObjectValue::asString(const char*, const char*) { return name; }
 
 // A named object of no type would read back as an untyped value, and its
 // name as the next bytes: it has no packet form. A function is read back as
-// the function its name finds in the global table: one that name does not
-// find there (another object bears it) has none either.
+// the function its name finds in the global table, a command, folder or
+// alias as the object of its name there: one that name does not find there
+// (another object bears it, or it lies in a folder) has none either.
 int VunObjectValue::get_packet_size() {
     if (type() == VTUnknown) return 0;
-    if (type() == VTFunction) {
-        Interpreter* I = Current_Interpreter;
-        IndexedVunObjects* objects = I != nullptr ? valueContext(I)->objects : nullptr;
-        if (objects != nullptr && objects->atVar(name.cs()) != this) return 0;
+    Interpreter* I = Current_Interpreter;
+    IndexedVunObjects* objects = I != nullptr ? valueContext(I)->objects : nullptr;
+    if (objects != nullptr) {
+        if (type() == VTFunction && objects->atVar(name.cs()) != this) return 0;
+        if (readsBackByName(type()) && objects->atObj(name.cs(), false) != this) return 0;
     }
     return 8 + name.length();
 }

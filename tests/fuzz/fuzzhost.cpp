@@ -14,6 +14,7 @@
 #include "base/confine.h"
 #include "base/hooks.h"
 #include "base/misc.h"
+#include "base/vunmessages.h"
 #include "base/vunsignal.h"
 #include "module/cluster/vuncluster.h"
 #include "shell/interpreter.h"
@@ -34,6 +35,13 @@
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=64";
 }
+
+// The program's own check of large blocks is given the same cap, so that a
+// block it checks before taking it (an array of a range, a collection of n
+// items) is refused with "out of memory" rather than by the sanitizer's
+// allocator, which ends the process on a refused `new`. Read on first use,
+// after this is set.
+[[maybe_unused]] const bool kBlockCapSet = ::setenv("VUN_MAX_BLOCK_MB", "64", 0) == 0;
 
 // An undefined-behaviour report shows where it happened, not only the line.
 extern "C" __attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
@@ -194,13 +202,16 @@ int runCodeImage(const uint8_t* data, size_t size, bool& said) {
     VunHooks& hooks = vunHooks();
     void (*const output)(const char*, size_t) = hooks.outWrite;
     readerSaid() = false;
+    // A message counts when it was issued, even if an earlier input's run
+    // left the error switch off or collected its errors in a try block.
+    const unsigned long reportedBefore = vunErrorsReported();
     hooks.outWrite = noteOutput;
     const int first = h.shell->code->size();
     const int result = h.shell->code->read(reinterpret_cast<const char*>(data),
                                            static_cast<int>(size), '7', h.shell->rootFolder,
                                            nullptr, true);
     hooks.outWrite = output;
-    said = readerSaid();
+    said = readerSaid() || vunErrorsReported() != reportedBefore;
     if (result > 0) {
         startBudget(*h.shell->interpreter);
         runLoadedCode(*h.shell, first);

@@ -39,7 +39,8 @@ void runScript(const uint8_t* data, size_t size);
 // shell and, when the reader accepts it, runs its top-level code as
 // `runScript` runs a script, with the same reset afterwards. The reader's
 // result: the position reached, or 0 after a refusal; `said` tells whether
-// the reader wrote any message.
+// the reader issued any message, shown or not (an earlier input may have
+// turned the error switch off).
 int runCodeImage(const uint8_t* data, size_t size, bool& said);
 
 // Marks the end of one input: every kInputsPerShell inputs, or once the

@@ -20,6 +20,8 @@ TOO_LARGE = [
     "x = Complement({1, 2}, 2147483647)",
     "x = Random({1, 2}, 2147483647)",
     "x = infint(1) shl 100000000",
+    "x = iarray({1:2000000000})",
+    "x = iarray(sparseIVector({1}, {3}, 2000000000))",
 ]
 
 

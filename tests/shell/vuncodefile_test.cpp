@@ -193,6 +193,37 @@ TEST_F(CodeFileTest, AFailedWriteLeavesTheOlderFile) {
     std::remove(path);
 }
 
+// A damaged image whose failing addition continues at itself fails for as
+// long as it runs: under an operation budget each error action spends an
+// operation, so the run stops (it once ran on without end).
+TEST_F(CodeFileTest, UnderABudgetAnInstructionFailingInALoopStops) {
+    static const char kImage[] =
+        "\x56\x55\x43\x30\x35\x33\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x03\x00\xf9\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x03\x00\xf9\x00\x00\x00\x00\x21\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00";
+    const std::string image(kImage, sizeof kImage - 1);
+    const int first = shell->code->size();
+    ASSERT_GT(readImage(image, true), 0) << out;
+    out.clear();
+    constexpr long kBudget = 1000;
+    I->opBudget = kBudget;
+    I->stepMode |= Interpreter::kStepBudget;
+    int pc = 0;
+    I->runSubCode(first, -1, pc);
+    I->stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
+    I->stopFlag = 0;
+    I->errorFlag = 0;
+    size_t failures = 0;
+    for (size_t at = out.find("type mismatch"); at != std::string::npos;
+         at = out.find("type mismatch", at + 1))
+        ++failures;
+    EXPECT_GT(failures, 0u) << out.substr(0, 200);
+    EXPECT_LE(failures, static_cast<size_t>(2 * kBudget));
+}
+
 TEST_F(CodeFileTest, WithCodeLinesOnInstructionsKeepTheirSourceAndLine) {
     shell->options |= VUNShell::kOptionNoCodeLines;
     ASSERT_EQ(shell->compileBuffer("lines.vun", copy("x = 1\ny = 2\n"), false), 0) << out;

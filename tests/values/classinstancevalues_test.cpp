@@ -582,6 +582,23 @@ TEST_F(Instances, OperatorsWithoutTheirMethod) {
     EXPECT_EQ(i->refCount(), 1);
 }
 
+// An instance is its own collection form. `convert` answers the source
+// itself with a reference added, which its callers release: an instance
+// offered to an array of collections once lost its only reference that way
+// and was destroyed while still held. It is not a collection, so the array
+// refuses it, and the instance is left as it was.
+TEST_F(Instances, ConvertToACollectionAnswersTheInstanceWithAReference) {
+    ValueRef i = instanceOf(point());
+    Value* c = i->convert(VTCollection, interp);
+    EXPECT_EQ(c, i.get());
+    EXPECT_EQ(i->refCount(), 2);
+    c->release();
+    ValueRef array(new ArrayValue(VTCollection));
+    EXPECT_EQ(array->Insert(i.get(), "", -1, false), 0);
+    EXPECT_EQ(i->refCount(), 1);
+    EXPECT_EQ(array->size(0, -1), 0);
+}
+
 TEST_F(Instances, LengthMethodGivesTheLength) {
     UserClassValue* cls = point();
     std::vector<std::string> log;

@@ -103,4 +103,28 @@ TEST_F(FunctionPacketRead, ABuiltinFunctionReadsBackAsTheObjectOfItsName) {
               nullptr);
 }
 
+// A built-in command is written the same way and has no empty value to fill
+// (its class has no default constructor): it reads back as the command of
+// that name, so that a packet holding commands reads as it was written.
+TEST_F(FunctionPacketRead, ACommandReadsBackAsTheCommandOfItsName) {
+    new ClassValue("command", "cmd", VTCommand, classes);
+    auto* command = new CommandValue("show", 0);
+    globals->Insert(command);
+    char* out = nullptr;
+    const int n = packet_from_value(out, command);
+    ASSERT_EQ(n, 1 + 8 + 4);
+    int used = 0;
+    Value* v = value_from_packet(out, n, used, interp, kPacketMagic, kPacketVersion);
+    std::free(out);
+    EXPECT_EQ(v, command);
+    EXPECT_EQ(used, n);
+    EXPECT_EQ(sink.errors, "");
+    // A name no command bears is refused as before.
+    const char unknown[] = {0, '#', 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
+    EXPECT_EQ(value_from_packet(unknown, sizeof unknown, used, interp, kPacketMagic,
+                                kPacketVersion),
+              nullptr);
+    EXPECT_EQ(sink.errors, "can not find default constructor for 'command'\n");
+}
+
 }  // namespace
