@@ -115,7 +115,6 @@ constexpr const char* kGzipHint = "Hint: find appropriate gunzip and set  FILTER
 
 // PKZIP local header fields.
 constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr unsigned kLocalHeaderSize = 30;
 constexpr unsigned kDataDescriptorSize = 16;
 
 uint32_t le32(const unsigned char* p) {
