@@ -27,7 +27,7 @@ void printSkipped(long size) { Ucout.printf("Skip. (length=%d)\n", int(size)); }
 
 // Numbers in decimal, the byte types as numbers rather than letters.
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 void printReadItem(T v, long) {
     if constexpr (sizeof(T) == 1)
         Ucout.write(int(v));
@@ -63,13 +63,13 @@ void printReadItem(const VunBitSet& b, long size) {
 
 // Writes one item with `call`, which must succeed and take `bytes` bytes; the
 // count is kept in `sizes` for the reading half. Uses the writer `o`.
-#define VUN_UT_WRITE(call, bytes)                                                  \
-    do {                                                                           \
-        const long fr = o->nofWrittenBytes();                                      \
-        UT_CHECK(call);                                                            \
+#define VUN_UT_WRITE(call, bytes)                            \
+    do {                                                     \
+        const long fr = o->nofWrittenBytes();                \
+        UT_CHECK(call);                                      \
         UT_CHECK_AT(__LINE__, "((o->nofWrittenBytes()-fr)==(" #bytes "))",         \
-                    (o->nofWrittenBytes() - fr) == (bytes));                       \
-        sizes.append(o->nofWrittenBytes() - fr);                                   \
+                    (o->nofWrittenBytes() - fr) == (bytes)); \
+        sizes.append(o->nofWrittenBytes() - fr);             \
     } while (0)
 
 // Reads the next item into a new `T v1` with `call`, which must succeed, give
@@ -128,9 +128,8 @@ bool TestBinaryRW() {
     static const struct {
         int n;
         long bytes;
-    } kPacked[] = {{1916010754, 4}, {0, 1},   {10, 1},  {119, 1}, {120, 1},
-                   {121, 4},        {122, 4}, {126, 4}, {127, 4}, {128, 4},
-                   {255, 4},        {256, 4}, {4000, 4}};
+    } kPacked[] = {{1916010754, 4}, {0, 1},   {10, 1},  {119, 1}, {120, 1}, {121, 4}, {122, 4},
+                   {126, 4},        {127, 4}, {128, 4}, {255, 4}, {256, 4}, {4000, 4}};
 
     OBinStream out;
     OBinStream* o = &out;

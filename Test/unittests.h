@@ -15,8 +15,7 @@ inline constexpr const char* kUnitTestsSource = "unittests";
 
 // Reports a failed check of the suite: `text` is the condition as written,
 // `line` its line in the suite, `test` the test's name.
-inline void unitCheckFailed(const char* text, int line, const char* test)
-{
+inline void unitCheckFailed(const char* text, int line, const char* test) {
     TraceAssertionFailed(VUN_CHECK_FORMAT, "Failed", text, kUnitTestsSource, line, test);
 }
 
@@ -25,12 +24,12 @@ inline void unitCheckFailed(const char* text, int line, const char* test)
 
 // As UT_CHECK with a fixed line number and quoted text, for checks whose
 // report must carry given text and line whatever the layout of this source.
-#define UT_CHECK_AT(line, text, cond)                                \
-    do {                                                             \
-        if (!(cond)) [[unlikely]] {                                  \
-            unitCheckFailed(text, line, __func__);                   \
-            return false;                                            \
-        }                                                            \
+#define UT_CHECK_AT(line, text, cond)              \
+    do {                                           \
+        if (!(cond)) [[unlikely]] {                \
+            unitCheckFailed(text, line, __func__); \
+            return false;                          \
+        }                                          \
     } while (0)
 
 bool TestMath();

@@ -67,8 +67,7 @@ inline Value* handOver(ValueRef& held) {
 inline Value* callFunction(Value* fn, int argc, Value** args, Interpreter* I) {
     const VunHooks& hooks = vunHooks();
     if (hooks.callFunction != nullptr) {
-        return static_cast<Value*>(
-            hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), I));
+        return static_cast<Value*>(hooks.callFunction(fn, argc, reinterpret_cast<void**>(args), I));
     }
     return fn->run(argc, args, I);
 }

@@ -45,8 +45,6 @@ ValueRef operandAt(Value* other, bool byElement, int p) {
     return byElement ? ValueRef::adopt(other->at(p, nullptr)) : ValueRef(other);
 }
 
-
-
 // The walk of make_op and make_inplace_op: f(element p, operand p) for p =
 // 1.. while both have one, each answer handed to `keep(p, answer)`; false
 // when an element operation gives no value.
@@ -71,9 +69,8 @@ bool walkElements(BaseArrayValue* self, Value* other, ElementOp f, Keep keep) {
 Value* BaseArrayValue::make_op(Value* other, ElementOp f) {
     ValueRef result(makeEmpty());
     if (!result) return nullptr;
-    const bool done = walkElements(this, other, f, [&](int, Value* v) {
-        result->Insert(v, "", -1, false);
-    });
+    const bool done =
+        walkElements(this, other, f, [&](int, Value* v) { result->Insert(v, "", -1, false); });
     return done ? handOver(result) : nullptr;
 }
 
@@ -140,7 +137,10 @@ void BaseArrayValue::selectSorted(Value* key, int op, VunBitSet& mask) {
     int from = 0;
     int to = 0;  // the selected positions from..to-1
     switch (op) {
-    case OpEq: from = pos; to = runEnd; break;
+    case OpEq:
+        from = pos;
+        to = runEnd;
+        break;
     case OpLs:
     case OpGt:
         if ((op == OpLs) == ascending) {
@@ -177,8 +177,7 @@ Value* BaseArrayValue::neq(Value* other) {
         if (!element) return nullptr;
         ValueRef answer(::neq(element.get(), other, nullptr));
         if (!answer) return nullptr;
-        if (answer->type() == VTLogical && answer.get() == sharedLogical(true))
-            mask.qSetBit(p - 1);
+        if (answer->type() == VTLogical && answer.get() == sharedLogical(true)) mask.qSetBit(p - 1);
     }
     return maskSelection(this, mask);
 }

@@ -35,7 +35,9 @@ int textOrder(const VunString& a, const VunString& b, bool nocase) {
 
 struct NumberLess {
     template <class T>
-    bool operator()(const T& a, const T& b) const { return a < b; }
+    bool operator()(const T& a, const T& b) const {
+        return a < b;
+    }
 };
 
 struct TextLess {
@@ -168,8 +170,7 @@ void MultyKeyQuickSort(const KeyAttr* keys, int lo, int hi) {
 bool BaseArrayValue::sortStorage(bool, bool) { return false; }
 
 int BaseArrayValue::Sort(int descending, int numeric, int nocase, Value** companions,
-                         Interpreter* I, Value* compareFn, SwapCallback onSwap,
-                         void* onSwapData) {
+                         Interpreter* I, Value* compareFn, SwapCallback onSwap, void* onSwapData) {
     if (ownerTable != nullptr && ownerTable->type() == VTTable)
         static_cast<TableValue*>(ownerTable)->clearSortFlag();
     const int n = size(0, -1);
@@ -184,7 +185,8 @@ int BaseArrayValue::Sort(int descending, int numeric, int nocase, Value** compan
             ValueRef a = ValueRef::adopt(at(i + 1, I));
             ValueRef b = ValueRef::adopt(at(pivot + 1, I));
             Value* args[] = {a.get(), b.get()};
-            ValueRef answer = ValueRef::adopt(a && b ? callFunction(compareFn, 2, args, I) : nullptr);
+            ValueRef answer =
+                ValueRef::adopt(a && b ? callFunction(compareFn, 2, args, I) : nullptr);
             if (!answer || answer->type() != VTInteger) {
                 ok = false;
                 return 0;

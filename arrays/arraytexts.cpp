@@ -22,7 +22,8 @@ constexpr int kBytesPerItem = 10;
 constexpr int kNumberBuffer = 1048;
 
 const char* fittingFormat(const char* format, VType type, const char* fallback) {
-    if (format == nullptr || *format == '\0' || !validFormat(format, type, nullptr)) return fallback;
+    if (format == nullptr || *format == '\0' || !validFormat(format, type, nullptr))
+        return fallback;
     return format;
 }
 
@@ -102,7 +103,8 @@ bool addElementText(Value* array, int pos, VunString& out, Text text) {
 
 VunString BaseArrayValue::asString(const char* format, const char* format2) {
     return bracedList(size(0, -1), format2, [&](int i, VunString& out) {
-        return addElementText(this, i + 1, out, [&](Value* v) { return v->asString(format, nullptr); });
+        return addElementText(this, i + 1, out,
+                              [&](Value* v) { return v->asString(format, nullptr); });
     });
 }
 
@@ -116,7 +118,8 @@ void BaseArrayValue::print() { show("", nullptr, nullptr, false); }
 
 VunString CollectionValue::asString(const char* format, const char* format2) {
     return bracedList(size(0, -1), format2, [&](int i, VunString& out) {
-        return addElementText(this, i + 1, out, [&](Value* v) { return v->asString(format, format2); });
+        return addElementText(this, i + 1, out,
+                              [&](Value* v) { return v->asString(format, format2); });
     });
 }
 
@@ -233,11 +236,12 @@ bool OrdinaryArrayValue::write(VunOut& out, const char* name, const char* format
     return true;
 }
 
-bool BaseArrayValue::write(VunOut& out, const char* name, const char* format,
-                           const char* separator, bool, RWStyle style) {
+bool BaseArrayValue::write(VunOut& out, const char* name, const char* format, const char* separator,
+                           bool, RWStyle style) {
     if (style != kVunStyle && style != kTextStyle) {
-        return vun_wrer("use 'show/write object style=[xml,text]' to write collection in text "
-                        "format\n");
+        return vun_wrer(
+            "use 'show/write object style=[xml,text]' to write collection in text "
+            "format\n");
     }
     writePiece(out, "{");
     const int n = size(0, -1);

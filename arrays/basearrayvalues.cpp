@@ -259,9 +259,7 @@ Value* BaseArrayValue::asIntValue(Interpreter* I) { return asIarrayValue(I); }
 Value* BaseArrayValue::asRealValue(Interpreter* I) { return asRarrayValue(I); }
 Value* BaseArrayValue::asStringValue(Interpreter* I) { return asSarrayValue(I); }
 
-VunString BaseArrayValue::objInfo() {
-    return VunString::printf("(%d elements)", size(0, -1));
-}
+VunString BaseArrayValue::objInfo() { return VunString::printf("(%d elements)", size(0, -1)); }
 
 // ---- keys, search and membership -------------------------------------------------------
 

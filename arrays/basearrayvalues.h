@@ -16,8 +16,8 @@
 #include "values/values.h"
 
 // Position codes of script indexes besides a negative -k (length minus k).
-inline constexpr int kLastPosition = 0x7fffffff;      // the last element
-inline constexpr int kFromEndPosition = 0x40000000;   // bit: counted from the end
+inline constexpr int kLastPosition = 0x7fffffff;     // the last element
+inline constexpr int kFromEndPosition = 0x40000000;  // bit: counted from the end
 
 // Normalises a `from`:`to` range against `len` (negative, last and
 // end-relative forms; with `clamp` a `to` beyond `len` becomes `len`) and
@@ -393,16 +393,16 @@ protected:
         storage.data[j] = held;
     }
 
-    int loopPos[kLoopLevels] = {};  // 0-based position of each open loop level
-    int loopDepth = 0;              // open loop levels
-    int sortedMark = 0;             // 0 unknown, 1 ascending, 2 descending
-    VunBitSet* nullMask = nullptr;  // owned; bit i: element i is null
-    Value* ownerTable = nullptr;    // the table holding this array as a column
-    int tableColumn = 0;            // 1-based column in ownerTable
+    int loopPos[kLoopLevels] = {};    // 0-based position of each open loop level
+    int loopDepth = 0;                // open loop levels
+    int sortedMark = 0;               // 0 unknown, 1 ascending, 2 descending
+    VunBitSet* nullMask = nullptr;    // owned; bit i: element i is null
+    Value* ownerTable = nullptr;      // the table holding this array as a column
+    int tableColumn = 0;              // 1-based column in ownerTable
     unsigned char holdsTableRef = 0;  // one reference held on ownerTable
-    int tableTag = 0;               // third argument of setOfTable, stored only
-    Value* itemChangeFn = nullptr;  // held with one reference
-    unsigned changeCount_ = 0;      // see changeCount
+    int tableTag = 0;                 // third argument of setOfTable, stored only
+    Value* itemChangeFn = nullptr;    // held with one reference
+    unsigned changeCount_ = 0;        // see changeCount
 
 private:
     // Drops the reference on the owning table (unlinking the table first

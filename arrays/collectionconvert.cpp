@@ -25,9 +25,8 @@ ValueRef unsharedColumn(Value* v) {
 // Adds `column` to `table` under `name`, or under the table's next free
 // default name when `name` is empty.
 bool addNamedColumn(TableValue* table, Value* column, const char* name) {
-    const VunString own = name != nullptr && name[0] != '\0'
-                              ? VunString(name)
-                              : table->getDefColumnName(1, true);
+    const VunString own =
+        name != nullptr && name[0] != '\0' ? VunString(name) : table->getDefColumnName(1, true);
     return table->addColumn(static_cast<BaseArrayValue*>(column), own.cs(), -1);
 }
 
@@ -71,8 +70,8 @@ ValueRef firstRowColumn(Value* field) {
 Value* BaseArrayValue::asTableValue(Interpreter*) {
     ValueRef table(new TableValue());
     ValueRef column = unsharedColumn(this);
-    if (!static_cast<TableValue*>(table.get())->addColumn(
-            static_cast<BaseArrayValue*>(column.get()), "A", -1)) {
+    if (!static_cast<TableValue*>(table.get())
+             ->addColumn(static_cast<BaseArrayValue*>(column.get()), "A", -1)) {
         return nullptr;
     }
     return handOver(table);
@@ -192,9 +191,10 @@ Value* CollectionValue::asMatrixValue(Interpreter*) {
         if (i == 1) {
             first = itemSize;
         } else if (itemSize != first) {
-            vun_wrer("can not convert collection to a matrix: non-matching array sizes (%d vs. "
-                     "%d)\n",
-                     first, itemSize);
+            vun_wrer(
+                "can not convert collection to a matrix: non-matching array sizes (%d vs. "
+                "%d)\n",
+                first, itemSize);
             return nullptr;
         }
     }

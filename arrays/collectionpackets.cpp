@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kFrameHead = 4;     // type code and subtype
+constexpr int kFrameHead = 4;      // type code and subtype
 constexpr int kMaxSortedMark = 2;  // 0 unknown, 1 ascending, 2 descending
 constexpr int kBitsInCell = 32;
 

@@ -354,7 +354,8 @@ bool CollectionValue::Delete(int pos, int count, int) {
     return true;
 }
 
-// ---- order -----------------------------------------------------------------------------------------
+// ---- order
+// -----------------------------------------------------------------------------------------
 
 int CollectionValue::compare(int i, int j, int descending, int, int) {
     Value* a = item(i);
@@ -430,7 +431,8 @@ Value* CollectionValue::neq(Value* x) {
     return sharedLogical(equal == sharedLogical(false));
 }
 
-// ---- appending ------------------------------------------------------------------------------------
+// ---- appending
+// ------------------------------------------------------------------------------------
 
 bool CollectionValue::appendOwnedOrCopy(Value* v, const char* name, bool replace) {
     if (v->refCount() > 1) {
@@ -461,7 +463,8 @@ Value* CollectionValue::append(Value* x) {
     return target;
 }
 
-// ---- visiting every item ---------------------------------------------------------------------------
+// ---- visiting every item
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -494,7 +497,8 @@ Value* CollectionValue::ForEachDeep(Value* fn, Interpreter* I) {
     return handOver(result);
 }
 
-// ---- reads through index values -------------------------------------------------------------------
+// ---- reads through index values
+// -------------------------------------------------------------------
 
 Value* CollectionValue::atName(const VunString& name, Interpreter* I) {
     Value* v = at(name.cs());
@@ -541,8 +545,8 @@ Value* CollectionValue::gatherAt(const int* positions, int count, int n, Value**
     auto* array = result->type() == VTArray ? static_cast<ArrayValue*>(result.get()) : nullptr;
     for (int k = 0; k < count; ++k) {
         const int i = positions[k];
-        ValueRef part = n == 1 ? ValueRef(item(i))
-                               : ValueRef::adopt(item(i)->At(n - 1, indexes + 1, I));
+        ValueRef part =
+            n == 1 ? ValueRef(item(i)) : ValueRef::adopt(item(i)->At(n - 1, indexes + 1, I));
         if (!part) return nullptr;
         if (array != nullptr) array->setElementType(part->type());
         gathered->Insert(part.get(), items->KeyAt(i), -1, false);
@@ -551,8 +555,8 @@ Value* CollectionValue::gatherAt(const int* positions, int count, int n, Value**
         Value* typed = array->asOrdinaryArrayValue(I);
         if (typed != array) result = ValueRef(typed);
     }
-    if (result->isArray()) static_cast<BaseArrayValue*>(result.get())->setOfTable(
-        ownerTable, tableColumn, 0);
+    if (result->isArray())
+        static_cast<BaseArrayValue*>(result.get())->setOfTable(ownerTable, tableColumn, 0);
     return result.detach();
 }
 
@@ -617,7 +621,8 @@ bool CollectionValue::pickedPositions(Value* index, std::vector<int>& positions)
     return true;
 }
 
-// ---- assignments through index values --------------------------------------------------------------
+// ---- assignments through index values
+// --------------------------------------------------------------
 
 bool CollectionValue::setName(const VunString& name, Value* v) {
     const int pos = name2index(name.cs(), -1);
@@ -665,7 +670,8 @@ bool CollectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter*
     return false;
 }
 
-// ---- conversions and fixed texts ---------------------------------------------------------------------
+// ---- conversions and fixed texts
+// ---------------------------------------------------------------------
 
 // The array forms are held while they fill, so that one that runs out of
 // memory on the way goes with the error.
@@ -752,7 +758,8 @@ VunString CollectionValue::getDefName() { return "C_out"; }
 bool CollectionValue::isBinWritable() { return true; }
 bool CollectionValue::isTextWritable() { return false; }
 
-// ---- ArrayValue ------------------------------------------------------------------------------------
+// ---- ArrayValue
+// ------------------------------------------------------------------------------------
 
 ArrayValue::ArrayValue(VType element, unsigned flags)
     : CollectionValue(0, nullptr, flags, VTArray), elementType(element) {}
@@ -830,8 +837,7 @@ Value* ArrayValue::attlistAt(Value* name, Interpreter* I) {
     // does not (an attribute that is itself an array) gives a general
     // array of the attribute's type instead.
     ValueRef result = heldConversion(first.get(), first->asArrayValue(I, first->type()));
-    if (!result || !result->isArray() || result.get() == first.get() ||
-        result->size(0, -1) != 1) {
+    if (!result || !result->isArray() || result.get() == first.get() || result->size(0, -1) != 1) {
         result = ValueRef(new ArrayValue(first->type()));
         result->Insert(first.get(), "", -1, false);
     }
@@ -922,10 +928,10 @@ Value* ArrayValue::append(Value* x) {
 
 Value* ArrayValue::asOrdinaryArrayValue(Interpreter* I) {
     switch (elementType) {
-        case VTInteger: return asIarrayValue(I);
-        case VTReal: return asRarrayValue(I);
-        case VTString: return asSarrayValue(I);
-        default: return this;
+    case VTInteger: return asIarrayValue(I);
+    case VTReal: return asRarrayValue(I);
+    case VTString: return asSarrayValue(I);
+    default: return this;
     }
 }
 
@@ -939,7 +945,8 @@ Value* ArrayValue::asCollectionValue(Interpreter*) {
 
 bool ArrayValue::isBinWritable() { return true; }
 
-// ---- Values ------------------------------------------------------------------------------------------
+// ---- Values
+// ------------------------------------------------------------------------------------------
 
 Values::Values(int n) : TCollection(n, 5) {}
 
@@ -966,7 +973,9 @@ void Values::FreeItem(void* item) {
     if (item != nullptr) static_cast<Value*>(item)->release();
 }
 
-Value* Values::getAt(int i) { return i >= 0 && i < count ? static_cast<Value*>(items[i]) : nullptr; }
+Value* Values::getAt(int i) {
+    return i >= 0 && i < count ? static_cast<Value*>(items[i]) : nullptr;
+}
 
 Values* Values::makeCopy() {
     auto* copy = new Values(10);

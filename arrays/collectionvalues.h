@@ -85,8 +85,7 @@ class CollectionValue : public BaseArrayValue {
 public:
     // `n` copies (makeCopy) of `v`, or `n` nulls when `v` is null, unnamed;
     // `type` is 'c' unless a subclass passes its own. Adds flag 0x400.
-    CollectionValue(int n, Value* v, unsigned flags = kOrdinaryFlags,
-                    VType type = VTCollection);
+    CollectionValue(int n, Value* v, unsigned flags = kOrdinaryFlags, VType type = VTCollection);
     // String items named by the keys of the query text `query` (pairs
     // key=value joined by "&", URL-decoded, twice over when `twice`); a key
     // given again makes its item an array of the values.
@@ -211,8 +210,8 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool isTextWritable() override;
 
 protected:

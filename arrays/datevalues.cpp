@@ -18,8 +18,8 @@
 
 namespace {
 
-const char* const kPartNames[9] = {"day",  "month", "year",     "hour",   "min",
-                                   "sec",  "dayYear", "weekYear", "dayWeek"};
+const char* const kPartNames[9] = {"day", "month",   "year",     "hour",   "min",
+                                   "sec", "dayYear", "weekYear", "dayWeek"};
 constexpr const char* kDefaultDateFormat = "%MM/%DD/%Y";
 
 // The value of part `k` (1 to 9) of `d`.
@@ -44,7 +44,8 @@ VunString currentFormatText(const Tdatetime& d) {
     const void* items = hooks.shellDateFormats != nullptr
                             ? hooks.shellDateFormats(Current_Interpreter, &count)
                             : nullptr;
-    if (items != nullptr) return date_to_string(d, static_cast<const TDateFormatItem*>(items), count);
+    if (items != nullptr)
+        return date_to_string(d, static_cast<const TDateFormatItem*>(items), count);
     TDateFormatItem parsed[kMaxDateFormatItems];
     parse_date_format(parsed, count, kDefaultDateFormat);
     return date_to_string(d, parsed, count);
@@ -145,10 +146,18 @@ Value* DateValue::eq(Value* x) {
     if (x->type() != VTDate) return sharedLogical(false);
     return sharedLogical(cmp_dates(date_, static_cast<DateValue*>(x)->date_) == 0);
 }
-Value* DateValue::gte(Value* x) { return compareWith(x, [](int c) { return c >= 0; }); }
-Value* DateValue::lse(Value* x) { return compareWith(x, [](int c) { return c <= 0; }); }
-Value* DateValue::ls(Value* x) { return compareWith(x, [](int c) { return c < 0; }); }
-Value* DateValue::gt(Value* x) { return compareWith(x, [](int c) { return c > 0; }); }
+Value* DateValue::gte(Value* x) {
+    return compareWith(x, [](int c) { return c >= 0; });
+}
+Value* DateValue::lse(Value* x) {
+    return compareWith(x, [](int c) { return c <= 0; });
+}
+Value* DateValue::ls(Value* x) {
+    return compareWith(x, [](int c) { return c < 0; });
+}
+Value* DateValue::gt(Value* x) {
+    return compareWith(x, [](int c) { return c > 0; });
+}
 
 Value* DateValue::add(Value* x) {
     if (!isInteger(x)) return refuseAdd();

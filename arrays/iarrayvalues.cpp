@@ -50,8 +50,7 @@ IarrayValue::IarrayValue(int* values, int n, bool owns, unsigned flags)
       elements(new Array<int>(values, n, owns)) {}
 
 IarrayValue::IarrayValue(const Array<double>& source, VunBitSet* mask, unsigned flags)
-    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection),
-      elements(new Array<int>(source.size)) {
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection), elements(new Array<int>(source.size)) {
     setNullMask(mask);
     for (int i = 0; i < source.size; ++i) {
         int v = 0;
@@ -69,14 +68,13 @@ IarrayValue::IarrayValue(const NumVector<int>& v, int offset, unsigned flags)
     : OrdinaryArrayValue(VTIarray, flags | kFlagCollection), elements(new Array<int>(v.size())) {
     const int* values = v.getData();
     for (int i = 0; i < elements->size; ++i) {
-        elements->data[i] = static_cast<int>(static_cast<unsigned>(values[i]) +
-                                              static_cast<unsigned>(offset));
+        elements->data[i] =
+            static_cast<int>(static_cast<unsigned>(values[i]) + static_cast<unsigned>(offset));
     }
 }
 
 IarrayValue::IarrayValue(const StringArray& texts, VunBitSet* mask, unsigned flags)
-    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection),
-      elements(new Array<int>(texts.size)) {
+    : OrdinaryArrayValue(VTIarray, flags | kFlagCollection), elements(new Array<int>(texts.size)) {
     setNullMask(mask);
     for (int i = 0; i < texts.size; ++i) {
         int v = 0;
@@ -134,14 +132,14 @@ int IarrayValue::Insert(Value* v, const char*, int at, bool) {
     if (at < 0 || at > elements->size) return 0;
     sortedMark = 0;
     switch (v->type()) {
-        case VTIarray: {
-            auto* source = static_cast<IarrayValue*>(v);
-            insertAllStored(*elements, *source->elements, source, at, 0);
-            return 1;
-        }
-        case VTInteger: insertOne(at, static_cast<int>(integerOperand(v)), false); return 1;
-        case VTNull: insertOne(at, 0, true); return 1;
-        default: break;
+    case VTIarray: {
+        auto* source = static_cast<IarrayValue*>(v);
+        insertAllStored(*elements, *source->elements, source, at, 0);
+        return 1;
+    }
+    case VTInteger: insertOne(at, static_cast<int>(integerOperand(v)), false); return 1;
+    case VTNull: insertOne(at, 0, true); return 1;
+    default: break;
     }
     if (v->isArray()) return 0;
     ValueRef converted = heldConversion(v, v->convert(VTInteger, nullptr));
@@ -168,17 +166,17 @@ bool IarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
 
 int IarrayValue::compareKey(int i, Value* key) {
     switch (key->type()) {
-        case VTInteger: {
-            if (isNull(i)) return -1;
-            return threeWay(static_cast<long>(elements->data[i]), integerOperand(key));
-        }
-        case VTReal: {
-            if (isNull(i)) return -1;
-            return threeWay(static_cast<double>(elements->data[i]),
-                            static_cast<RealValue*>(key)->value());
-        }
-        case VTNull: return isNull(i) ? 0 : 1;
-        default: return -1;
+    case VTInteger: {
+        if (isNull(i)) return -1;
+        return threeWay(static_cast<long>(elements->data[i]), integerOperand(key));
+    }
+    case VTReal: {
+        if (isNull(i)) return -1;
+        return threeWay(static_cast<double>(elements->data[i]),
+                        static_cast<RealValue*>(key)->value());
+    }
+    case VTNull: return isNull(i) ? 0 : 1;
+    default: return -1;
     }
 }
 
@@ -187,7 +185,9 @@ int IarrayValue::compareKey(int i, BaseArrayValue* other, int j) {
     return threeWay(elements->data[i], static_cast<IarrayValue*>(other)->elements->data[j]);
 }
 
-Value* IarrayValue::length() { return new RealValue(euclideanNorm(elements->data, elements->size)); }
+Value* IarrayValue::length() {
+    return new RealValue(euclideanNorm(elements->data, elements->size));
+}
 
 void IarrayValue::AbsItem(int i) {
     if (i < 0 || i >= elements->size) return;
@@ -201,7 +201,8 @@ VunString IarrayValue::itemAsString(int position, const char* format, int) {
     if (isNull(position)) return "null";
     // A format from a script that does not fit the element type would make
     // the formatter read what was never passed.
-    const bool usable = format != nullptr && format[0] != '\0' && validFormat(format, VTInteger, nullptr);
+    const bool usable =
+        format != nullptr && format[0] != '\0' && validFormat(format, VTInteger, nullptr);
     return VunString::printf(usable ? format : "%d", elements->data[position]);
 }
 

@@ -77,8 +77,8 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool isTextWritable() override;
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;

@@ -26,9 +26,7 @@ void releaseIndexes(Value** values) {
 
 // The element count of dimension `k` (0-based) of a container taking `d`
 // indexes.
-int dimensionSize(Value* container, int k, int d) {
-    return container->size(d == 1 ? 0 : k, -1);
-}
+int dimensionSize(Value* container, int k, int d) { return container->size(d == 1 ? 0 : k, -1); }
 
 // A range normalised and clipped against `length` as a new value (count 0);
 // null when it is unusable. Any other index is given back as it is.
@@ -148,8 +146,8 @@ bool SelectionValue::updateSlice(int kind, Value* index) {
 
 int SelectionValue::addByDimension(Value* index) {
     const int d = container_ != nullptr ? container_->numInd() : 0;
-    const bool nextDimension = d > 0 && levelCount_ % d != 0 &&
-                               (!isTable(container_) || index->type() == VTString);
+    const bool nextDimension =
+        d > 0 && levelCount_ % d != 0 && (!isTable(container_) || index->type() == VTString);
     const int added = nextDimension ? 2 : 1;
     if (levelCount_ + added > kMaxLevels) {
         vun_wrer("too many indexes in a selection (at most %d levels)\n", kMaxLevels);
@@ -218,8 +216,7 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
         // the dimension counter alone, so that an index after it (t[m][2,
         // "x"], t[m][2]["x"]) still names the column.
         const bool rowsOfTable = isTable(container_) && values[c] != nullptr &&
-                                 values[c]->type() == VTLarray &&
-                                 level.index->type() != VTString;
+                                 values[c]->type() == VTLarray && level.index->type() != VTString;
         const int k = rowsOfTable ? c : j % d;
         if (values[k] == nullptr) {
             folded.putCopy(k, level.index);
@@ -290,8 +287,8 @@ bool SelectionValue::setValue(Value* v, Interpreter* I) {
         RangeValue* range = firstRange();
         int from = 0;
         int to = -1;
-        const bool mayWiden = range != nullptr && values[0]->type() == VTRange &&
-                              v->type() == container_->type();
+        const bool mayWiden =
+            range != nullptr && values[0]->type() == VTRange && v->type() == container_->type();
         if (mayWiden) {
             from = range->start();
             to = range->end();
@@ -307,8 +304,7 @@ bool SelectionValue::setValue(Value* v, Interpreter* I) {
     }
     if (!done) {
         const VunString container = container_ != nullptr ? container_->Type(0) : VunString("");
-        vun_wrer("can not assign '%s' to '%s %s'\n", v->Type(0).cs(), container.cs(),
-                 Type(0).cs());
+        vun_wrer("can not assign '%s' to '%s %s'\n", v->Type(0).cs(), container.cs(), Type(0).cs());
     }
     return done;
 }
@@ -421,13 +417,10 @@ Value* SelectionValue::sameContainer(Value* index) {
     return new SelectionValue(container_, SliceIndex, index, kOrdinaryFlags);
 }
 
-SelectionValue* SelectionValue::ownOrCopy() {
-    return refCount() <= 1 ? this : copySelection();
-}
+SelectionValue* SelectionValue::ownOrCopy() { return refCount() <= 1 ? this : copySelection(); }
 
 Value* SelectionValue::nnot() {
-    if (levelCount_ == 0 || levels_[0].index == nullptr ||
-        levels_[0].index->type() != VTLarray) {
+    if (levelCount_ == 0 || levels_[0].index == nullptr || levels_[0].index->type() != VTLarray) {
         return nullptr;
     }
     auto* mask = static_cast<LarrayValue*>(levels_[0].index);
@@ -528,7 +521,8 @@ Value* SelectionValue::asDateValue(Interpreter* I) {
 }
 
 Value* SelectionValue::asLogicalValue(Interpreter* I) {
-    if (const RangeValue* range = firstRange()) return sharedLogical(range->end() >= range->start());
+    if (const RangeValue* range = firstRange())
+        return sharedLogical(range->end() >= range->start());
     if (levelCount_ > 0 && levels_[0].index != nullptr && levels_[0].index->type() == VTLarray) {
         auto* mask = static_cast<LarrayValue*>(levels_[0].index);
         const bool any = mask->bitsPerElement() == 1 && mask->size(0, -1) > 0 &&
@@ -569,8 +563,7 @@ void SelectionValue::print() {
     if (data) data->print();
 }
 
-void SelectionValue::show(const char* name, const char* format, const char* format2,
-                          bool header) {
+void SelectionValue::show(const char* name, const char* format, const char* format2, bool header) {
     ValueRef data = resolved(nullptr);
     if (data) {
         data->show(name, format, format2, header);
@@ -579,8 +572,8 @@ void SelectionValue::show(const char* name, const char* format, const char* form
     }
 }
 
-bool SelectionValue::write(VunOut& out, const char* name, const char* format,
-                           const char* format2, bool header, RWStyle style) {
+bool SelectionValue::write(VunOut& out, const char* name, const char* format, const char* format2,
+                           bool header, RWStyle style) {
     ValueRef data = resolved(nullptr);
     if (!data) return Value::write(out, name, format, format2, header, style);
     return data->write(out, name, format, format2, header, style);

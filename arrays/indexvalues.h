@@ -138,8 +138,8 @@ public:
     VunString asString(const char* format, const char* format2) override;
     void print() override;
     void show(const char* name, const char* format, const char* format2, bool header) override;
-    bool write(VunOut& out, const char* name, const char* format, const char* format2,
-               bool header, RWStyle style) override;
+    bool write(VunOut& out, const char* name, const char* format, const char* format2, bool header,
+               RWStyle style) override;
 
 private:
     struct Level {
@@ -159,8 +159,7 @@ private:
     // This selection, or a copy of it when something else holds it.
     SelectionValue* ownOrCopy();
     // Writes back the in-place operation `op` of the resolved data.
-    Value* assignResolved(Value* x, Interpreter* I,
-                          Value* (Value::*op)(Value*, Interpreter*));
+    Value* assignResolved(Value* x, Interpreter* I, Value* (Value::*op)(Value*, Interpreter*));
     // The empty selection: a first level holding the range 0:-1.
     bool isEmptySelection() const;
     // The resolved data held with one reference, null when it does not

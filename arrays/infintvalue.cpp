@@ -145,8 +145,7 @@ Value* InfIntValue::shift_left(Value* x) {
     // refused before any digit is made: even where memory holds it, the
     // number could not be shown in any useful time.
     const int64_t bits = static_cast<int64_t>(number_.digitCount()) * InfUInt::kDigitBits;
-    if (!number_.isZero() && bits + static_cast<int64_t>(n) > kMaxInfIntBits)
-        throw EOutOfMemory();
+    if (!number_.isZero() && bits + static_cast<int64_t>(n) > kMaxInfIntBits) throw EOutOfMemory();
     InfInt result(number_);
     result <<= n;
     return new InfIntValue(result);

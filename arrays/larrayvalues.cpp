@@ -219,14 +219,20 @@ bool LarrayValue::set_at(int pos, Value* v) {
         if (nBits == 1) {
             VunBitSet& bits = oneBitSet();
             bits.refData();
-            if (other->store.data[0]->at(0)) bits.qSetBit(pos - 1); else bits.qClearBit(pos - 1);
+            if (other->store.data[0]->at(0))
+                bits.qSetBit(pos - 1);
+            else
+                bits.qClearBit(pos - 1);
         } else {
             *store.data[pos - 1] = *other->store.data[0];
         }
     } else if ((v->type() == VTInteger || isLogical(v)) && nBits == 1) {
         VunBitSet& bits = oneBitSet();
         bits.refData();
-        if (integerOperand(v) != 0) bits.qSetBit(pos - 1); else bits.qClearBit(pos - 1);
+        if (integerOperand(v) != 0)
+            bits.qSetBit(pos - 1);
+        else
+            bits.qClearBit(pos - 1);
     } else if (isLogical(v)) {
         VunBitSet bits = logicalBits(v);
         if (bits.size() != nBits) return false;
@@ -267,8 +273,7 @@ int LarrayValue::bitNumber(Value* index) {
     return b == -1 ? 0 : b;
 }
 
-LarrayValue* LarrayValue::pickBits(int from, int to, const int* positions, int count,
-                                   short bits) {
+LarrayValue* LarrayValue::pickBits(int from, int to, const int* positions, int count, short bits) {
     auto* result = new LarrayValue(bits);
     if (bits == 1) result->oneBitSet();
     for (int e = from - 1; e < to; ++e) {
@@ -386,15 +391,17 @@ bool LarrayValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) 
     VunBitSet& bits = nBits == 1 ? *store.data[0] : *store.data[f - 1];
     const int position = nBits == 1 ? f - 1 : b - 1;
     bits.refData();
-    if (on) bits.qSetBit(position); else bits.qClearBit(position);
+    if (on)
+        bits.qSetBit(position);
+    else
+        bits.qClearBit(position);
     return true;
 }
 
 Value* LarrayValue::length() { return makeIntValue(size(0, -1)); }
 
 int LarrayValue::compare(int i, int j, int descending, int, int) {
-    int result = nBits == 1 ? threeWay(bit(i), bit(j))
-                            : store.data[i]->compareTo(*store.data[j]);
+    int result = nBits == 1 ? threeWay(bit(i), bit(j)) : store.data[i]->compareTo(*store.data[j]);
     result = result < 0 ? -1 : result > 0 ? 1 : 0;
     return descending ? -result : result;
 }
@@ -688,9 +695,9 @@ Value* LarrayValue::add(Value* x) {
         target->nBits = static_cast<short>(nBits + other->nBits);
         return target;
     }
-    const VunBitSet bits = other != nullptr ? (other->store.size > 0 ? *other->store.data[0]
-                                                                     : VunBitSet(0, 0))
-                                            : logicalBits(x);
+    const VunBitSet bits = other != nullptr
+                               ? (other->store.size > 0 ? *other->store.data[0] : VunBitSet(0, 0))
+                               : logicalBits(x);
     LarrayValue* target = ownOrCopy();
     if (nBits == 1) {
         target->insertBits(target->size(0, -1), bits);
@@ -710,8 +717,8 @@ Value* LarrayValue::asIarrayValue(Interpreter*) {
     const int n = size(0, -1);
     auto* numbers = new Array<int>(n);
     for (int i = 0; i < n; ++i) {
-        numbers->data[i] = nBits == 1 ? (bit(i) ? 1 : 0)
-                                      : static_cast<int>(store.data[i]->mid_int32(0, 32));
+        numbers->data[i] =
+            nBits == 1 ? (bit(i) ? 1 : 0) : static_cast<int>(store.data[i]->mid_int32(0, 32));
     }
     return new IarrayValue(numbers, nullptr);
 }
@@ -725,8 +732,7 @@ Value* LarrayValue::asMatrixValue(Interpreter*) {
     auto* result = new MatrixValue(n, nBits);
     for (int i = 0; i < n; ++i) {
         const VunBitSet& bits = *store.data[i];
-        for (int k = 0; k < nBits && k < bits.size(); ++k)
-            result->q(i, k) = bits.at(k) ? 1.0 : 0.0;
+        for (int k = 0; k < nBits && k < bits.size(); ++k) result->q(i, k) = bits.at(k) ? 1.0 : 0.0;
     }
     return result;
 }
@@ -748,8 +754,8 @@ VunString LarrayValue::itemAsString(int position, const char*, int) {
     return text;
 }
 
-bool LarrayValue::write(VunOut& out, const char* name, const char* format,
-                        const char* separator, bool header, RWStyle style) {
+bool LarrayValue::write(VunOut& out, const char* name, const char* format, const char* separator,
+                        bool header, RWStyle style) {
     if ((style != kVunStyle && style != kTextStyle) || nBits != 1)
         return OrdinaryArrayValue::write(out, name, format, separator, header, style);
     const int n = size(0, -1);

@@ -119,8 +119,8 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool isTextWritable() override;
     VunString itemAsString(int position, const char* format, int style) override;
     // Styles vun and text write a one-bit array as one text: "0110L" (a

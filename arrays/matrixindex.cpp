@@ -231,8 +231,7 @@ bool MatrixValue::setAt_row(Value* r, Value* c, Value* v) {
     if (isIndexInteger(r)) {
         const int row = positionOf(r);
         if (row < 1 || row > matrix->sizeRow) return rangeRowError(row);
-        if (c != nullptr && c->type() != VTIarray && c->type() != VTLarray &&
-            c->type() != VTRange)
+        if (c != nullptr && c->type() != VTIarray && c->type() != VTLarray && c->type() != VTRange)
             return false;
         Positions cols(this, false);
         const Pick picked = cols.pick(c, RangeRule::Cyclic);
@@ -262,8 +261,8 @@ bool MatrixValue::setAt_matrix(Value* r, Value* c, Value* v) {
     Positions cols(this, false);
     const Pick rowsPicked = rows.pick(r, RangeRule::Checked);
     if (rowsPicked == Pick::Unsupported) return false;
-    const Pick colsPicked = rowsPicked == Pick::Ok ? cols.pick(c, RangeRule::Checked)
-                                                   : Pick::Reported;
+    const Pick colsPicked =
+        rowsPicked == Pick::Ok ? cols.pick(c, RangeRule::Checked) : Pick::Reported;
     if (colsPicked == Pick::Unsupported) return false;
     // The pairs met before a bad position are written.
     const int n = static_cast<int>(rows.list.size());

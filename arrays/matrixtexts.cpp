@@ -79,8 +79,7 @@ VunString MatrixValue::asString(const char* format, const char* separator) {
 
 void MatrixValue::print() { showRows(*matrix, kDefaultElementFormat, " "); }
 
-void MatrixValue::show(const char* name, const char* format, const char* separator,
-                       bool header) {
+void MatrixValue::show(const char* name, const char* format, const char* separator, bool header) {
     if (header) {
         VunString head = getTypePrefix();
         head += " ";

@@ -103,8 +103,7 @@ RarrayValue* filledArray(int n, Fill fill) {
 // null for an empty matrix.
 Value* columnExtremes(const FloatMatrix& m, bool (*columnWise)(double**, double*, int, int)) {
     if (isEmptyMatrix(m)) return nullptr;
-    return filledArray(m.sizeCol,
-                       [&](double* v) { columnWise(m.data, v, m.sizeRow, m.sizeCol); });
+    return filledArray(m.sizeCol, [&](double* v) { columnWise(m.data, v, m.sizeRow, m.sizeCol); });
 }
 
 // The elements of a real array as the Array the FloatMatrix appends take
@@ -292,8 +291,8 @@ Value* MatrixValue::mul(Value* x) {
         }
         auto* product = new MatrixValue(matrix->sizeRow, other.sizeCol);
         if (!isEmptyMatrix(*product->matrix))
-            mulM(matrix->data, other.data, product->matrix->data, matrix->sizeRow,
-                 matrix->sizeCol, other.sizeCol);
+            mulM(matrix->data, other.data, product->matrix->data, matrix->sizeRow, matrix->sizeCol,
+                 other.sizeCol);
         return product;
     }
     if (x->type() == VTRarray) {

@@ -120,8 +120,8 @@ public:
     VunString asShortString(char* format) override;
     void print() override;
     void show(const char* name, const char* format, const char* format2, bool header) override;
-    bool write(VunOut& out, const char* name, const char* format, const char* format2,
-               bool header, RWStyle style) override;
+    bool write(VunOut& out, const char* name, const char* format, const char* format2, bool header,
+               RWStyle style) override;
     VunString getTypePrefix() override;
     // A new table with one real column per matrix column (A, B, C, ...).
     Value* asTableValue(Interpreter* I) override;
@@ -135,8 +135,8 @@ public:
     bool rangeError(int index, bool row) override;
     bool isBinWritable() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool isTextWritable() override;
     bool showExtraInList() override;
 

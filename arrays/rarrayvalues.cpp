@@ -153,24 +153,22 @@ void RarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
     swapStored(*elements, i, j, rows, other);
 }
 
-void RarrayValue::insertOne(int pos, double v, bool null) {
-    insertStored(*elements, pos, v, null);
-}
+void RarrayValue::insertOne(int pos, double v, bool null) { insertStored(*elements, pos, v, null); }
 
 int RarrayValue::Insert(Value* v, const char*, int at, bool) {
     if (at == -1) at = elements->size;
     if (at < 0 || at > elements->size) return 0;
     sortedMark = 0;
     switch (v->type()) {
-        case VTRarray: {
-            auto* source = static_cast<RarrayValue*>(v);
-            insertAllStored(*elements, *source->elements, source, at, 0.0);
-            return 1;
-        }
-        case VTReal:
-        case VTInteger: insertOne(at, numberOf(v), false); return 1;
-        case VTNull: insertOne(at, 0.0, true); return 1;
-        default: break;
+    case VTRarray: {
+        auto* source = static_cast<RarrayValue*>(v);
+        insertAllStored(*elements, *source->elements, source, at, 0.0);
+        return 1;
+    }
+    case VTReal:
+    case VTInteger: insertOne(at, numberOf(v), false); return 1;
+    case VTNull: insertOne(at, 0.0, true); return 1;
+    default: break;
     }
     if (v->isArray()) return 0;
     ValueRef converted = heldConversion(v, v->convert(VTReal, nullptr));
@@ -197,12 +195,12 @@ bool RarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
 
 int RarrayValue::compareKey(int i, Value* key) {
     switch (key->type()) {
-        case VTInteger:
-        case VTReal:
-            if (isNull(i)) return -1;
-            return threeWay(elements->data[i], numberOf(key));
-        case VTNull: return isNull(i) ? 0 : 1;
-        default: return -1;
+    case VTInteger:
+    case VTReal:
+        if (isNull(i)) return -1;
+        return threeWay(elements->data[i], numberOf(key));
+    case VTNull: return isNull(i) ? 0 : 1;
+    default: return -1;
     }
 }
 
@@ -211,7 +209,9 @@ int RarrayValue::compareKey(int i, BaseArrayValue* other, int j) {
     return threeWay(elements->data[i], static_cast<RarrayValue*>(other)->elements->data[j]);
 }
 
-Value* RarrayValue::length() { return new RealValue(euclideanNorm(elements->data, elements->size)); }
+Value* RarrayValue::length() {
+    return new RealValue(euclideanNorm(elements->data, elements->size));
+}
 
 void RarrayValue::AbsItem(int i) {
     if (i < 0 || i >= elements->size) return;
@@ -223,7 +223,8 @@ VunString RarrayValue::itemAsString(int position, const char* format, int) {
     if (isNull(position)) return "null";
     // A format from a script that does not fit the element type would make
     // the formatter read what was never passed.
-    const bool usable = format != nullptr && format[0] != '\0' && validFormat(format, VTReal, nullptr);
+    const bool usable =
+        format != nullptr && format[0] != '\0' && validFormat(format, VTReal, nullptr);
     return VunString::printf(usable ? format : "%g", elements->data[position]);
 }
 

@@ -200,7 +200,10 @@ Value* SarrayValue::matchAssign(Value* x, Interpreter*) {
         if (!keep.at(i)) continue;
         const bool null = isNull(i);
         elements->data[kept] = elements->data[i];
-        if (null) setNull(kept); else clearNull(kept);
+        if (null)
+            setNull(kept);
+        else
+            clearNull(kept);
         ++kept;
     }
     const int dropped = elements->size - kept;
@@ -297,7 +300,8 @@ Value* SarrayValue::asArrayValue(Interpreter* I, VType element) {
     if (element == VTDate || element == VTLong) {
         for (int i = 0; i < elements->size; ++i) {
             const VunString& text = elements->data[i];
-            ValueRef item(element == VTDate ? dateOf(text, I) : new BigIntValue(text, kOrdinaryFlags));
+            ValueRef item(element == VTDate ? dateOf(text, I)
+                                            : new BigIntValue(text, kOrdinaryFlags));
             result->Insert(item.get(), "", -1, false);
         }
         return handOver(hold);

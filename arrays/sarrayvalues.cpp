@@ -113,7 +113,8 @@ SarrayValue::SarrayValue(const VunStringVector& list, unsigned flags)
 SarrayValue::SarrayValue(const Array<int>& numbers, const VunBitSet* mask, unsigned flags)
     : OrdinaryArrayValue(VTSarray, flags | kFlagCollection),
       elements(new StringArray(numbers.size)) {
-    for (int i = 0; i < numbers.size; ++i) elements->data[i] = VunString::printf("%d", numbers.data[i]);
+    for (int i = 0; i < numbers.size; ++i)
+        elements->data[i] = VunString::printf("%d", numbers.data[i]);
     setNullMask(mask);
 }
 
@@ -129,7 +130,8 @@ SarrayValue::SarrayValue(const Array<double>& numbers, const VunBitSet* mask, un
 
 VunString SarrayValue::realFormat() {
     const VunHooks& hooks = vunHooks();
-    const char* override = hooks.realFormatOverride != nullptr ? hooks.realFormatOverride() : nullptr;
+    const char* override =
+        hooks.realFormatOverride != nullptr ? hooks.realFormatOverride() : nullptr;
     if (override != nullptr && *override != '\0') return override;
     const char* format = _getClassFormat(VTReal, nullptr);
     if (format == nullptr) format = "%g";
@@ -198,14 +200,14 @@ int SarrayValue::Insert(Value* v, const char*, int at, bool) {
     if (at < 0 || at > elements->size) return 0;
     sortedMark = 0;
     switch (v->type()) {
-        case VTSarray: {
-            auto* source = static_cast<SarrayValue*>(v);
-            insertAllStored<VunString>(*elements, *source->elements, source, at, VunString(""));
-            return 1;
-        }
-        case VTString: insertOne(at, static_cast<StringValue*>(v)->text(), false); return 1;
-        case VTNull: insertOne(at, "", true); return 1;
-        default: break;
+    case VTSarray: {
+        auto* source = static_cast<SarrayValue*>(v);
+        insertAllStored<VunString>(*elements, *source->elements, source, at, VunString(""));
+        return 1;
+    }
+    case VTString: insertOne(at, static_cast<StringValue*>(v)->text(), false); return 1;
+    case VTNull: insertOne(at, "", true); return 1;
+    default: break;
     }
     if (v->isArray()) return 0;
     ValueRef converted = heldConversion(v, v->convert(VTString, nullptr));
@@ -238,15 +240,15 @@ Value* SarrayValue::appendAssign(Value* x, bool, Interpreter*) {
 
 int SarrayValue::compareKey(int i, Value* key) {
     switch (key->type()) {
-        case VTString:
-            if (isNull(i)) return -1;
-            return bytewise(elements->data[i], static_cast<StringValue*>(key)->text());
-        case VTNull: return isNull(i) ? 0 : 1;
-        default: {
-            ValueRef text(key->asStringValue(nullptr));
-            if (!text || text->type() != VTString) return -1;
-            return bytewise(elements->data[i], static_cast<StringValue*>(text.get())->text());
-        }
+    case VTString:
+        if (isNull(i)) return -1;
+        return bytewise(elements->data[i], static_cast<StringValue*>(key)->text());
+    case VTNull: return isNull(i) ? 0 : 1;
+    default: {
+        ValueRef text(key->asStringValue(nullptr));
+        if (!text || text->type() != VTString) return -1;
+        return bytewise(elements->data[i], static_cast<StringValue*>(text.get())->text());
+    }
     }
 }
 

@@ -12,12 +12,11 @@ void appendPiece(StringArray* out, const char* bytes, int n) {
 
 }  // namespace
 
-int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty,
-           int group) {
+int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty, int group) {
     const char* bytes = text.cs();
     const int n = text.length();
-    int a = 0;        // start of the next piece
-    int search = 0;   // where the next search starts
+    int a = 0;       // start of the next piece
+    int search = 0;  // where the next search starts
     bool first = true;
     while (true) {
         int from = 0, len = 0, mstart = 0, mlen = 0, err = 0;

@@ -11,8 +11,7 @@ class VunRegex;
 // 0, between the spans of that group). Inner empty pieces are always kept;
 // an empty first piece, and an empty last piece after a text that ends at a
 // cut, only with `keepEmpty`. A match of length 0 ends the split. Answers 0.
-int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty,
-           int group);
+int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty, int group);
 
 // Appends the pieces of `text` between the occurrences of `sep`; an empty
 // `sep` gives one piece per byte. A separator at the very end adds no empty

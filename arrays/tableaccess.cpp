@@ -45,39 +45,38 @@ ValueRef adoptResult(Value* v) { return ValueRef::adopt(v); }
 // for the upkeep of formulas; false when the index is not a row index.
 bool deletedRows(Value* index, int rows, std::vector<int>& out) {
     switch (index->type()) {
-        case VTInteger: {
-            int r = normalised(intOf(index), rows);
+    case VTInteger: {
+        int r = normalised(intOf(index), rows);
+        if (r >= 1 && r <= rows) out.push_back(r);
+        return true;
+    }
+    case VTRange: {
+        auto* range = static_cast<RangeValue*>(index);
+        if (range->isExcluding()) return false;
+        int from = range->start();
+        int to = range->end();
+        if (!checkRange(from, to, rows, false)) return true;
+        for (int r = from; r <= to; ++r) out.push_back(r);
+        return true;
+    }
+    case VTIarray: {
+        const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
+        for (int k = 0; k < list.size; ++k) {
+            const int r = normalised(list.data[k], rows);
             if (r >= 1 && r <= rows) out.push_back(r);
-            return true;
         }
-        case VTRange: {
-            auto* range = static_cast<RangeValue*>(index);
-            if (range->isExcluding()) return false;
-            int from = range->start();
-            int to = range->end();
-            if (!checkRange(from, to, rows, false)) return true;
-            for (int r = from; r <= to; ++r) out.push_back(r);
-            return true;
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
+    case VTLarray: {
+        auto* mask = static_cast<LarrayValue*>(index);
+        for (int i = 0; i < mask->size(0, -1) && i < rows; ++i) {
+            if (maskBit(mask, i)) out.push_back(i + 1);
         }
-        case VTIarray: {
-            const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
-            for (int k = 0; k < list.size; ++k) {
-                const int r = normalised(list.data[k], rows);
-                if (r >= 1 && r <= rows) out.push_back(r);
-            }
-            std::sort(out.begin(), out.end());
-            out.erase(std::unique(out.begin(), out.end()), out.end());
-            return true;
-        }
-        case VTLarray: {
-            auto* mask = static_cast<LarrayValue*>(index);
-            for (int i = 0; i < mask->size(0, -1) && i < rows; ++i) {
-                if (maskBit(mask, i)) out.push_back(i + 1);
-            }
-            return true;
-        }
-        default:
-            return false;
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -88,131 +87,130 @@ bool deletedRows(Value* index, int rows, std::vector<int>& out) {
 Value* TableValue::At(Value* index, Interpreter* I) {
     if (!inRecalc) do_recalc();
     switch (index->type()) {
-        case VTRange:
-        case VTIarray:
-        case VTLarray: {
-            ValueRef table(new TableValue(kOrdinaryFlags));
-            auto* result = static_cast<TableValue*>(table.get());
-            for (int c = 1; c <= numCols(); ++c) {
-                ValueRef part = adoptResult(item(c - 1)->At(index, I));
-                if (!part) return nullptr;
-                result->items->Insert(part.get(), colName(c), -1, false);
-            }
-            return table.detach();
+    case VTRange:
+    case VTIarray:
+    case VTLarray: {
+        ValueRef table(new TableValue(kOrdinaryFlags));
+        auto* result = static_cast<TableValue*>(table.get());
+        for (int c = 1; c <= numCols(); ++c) {
+            ValueRef part = adoptResult(item(c - 1)->At(index, I));
+            if (!part) return nullptr;
+            result->items->Insert(part.get(), colName(c), -1, false);
         }
-        case VTFunction: {
-            Value* selection = Filter(index, I);
-            if (selection != nullptr) selection->addRef();
-            return selection;
-        }
-        case VTInteger: {
-            const int row = normalised(intOf(index), numRows());
-            if (row < 1 || row > numRows()) {
-                rangeError(row, false);
-                return nullptr;
-            }
-            return at(row, I);
-        }
-        case VTString: {
-            const VunString name = textOf(index);
-            const int c = colNumber(name.cs());
-            if (c > 0) {
-                auto* column = static_cast<BaseArrayValue*>(item(c - 1));
-                column->setOfTable(this, c, 0);
-                column->addRef();
-                return column;
-            }
-            if (name == VunString("attlist")) return Value::At(index, I);
-            vun_wrer("table has no column '%s'\n", name.cs());
+        return table.detach();
+    }
+    case VTFunction: {
+        Value* selection = Filter(index, I);
+        if (selection != nullptr) selection->addRef();
+        return selection;
+    }
+    case VTInteger: {
+        const int row = normalised(intOf(index), numRows());
+        if (row < 1 || row > numRows()) {
+            rangeError(row, false);
             return nullptr;
         }
-        default: {
-            Value* one[] = {index};
-            return At(1, one, I);
+        return at(row, I);
+    }
+    case VTString: {
+        const VunString name = textOf(index);
+        const int c = colNumber(name.cs());
+        if (c > 0) {
+            auto* column = static_cast<BaseArrayValue*>(item(c - 1));
+            column->setOfTable(this, c, 0);
+            column->addRef();
+            return column;
         }
+        if (name == VunString("attlist")) return Value::At(index, I);
+        vun_wrer("table has no column '%s'\n", name.cs());
+        return nullptr;
+    }
+    default: {
+        Value* one[] = {index};
+        return At(1, one, I);
+    }
     }
 }
 
 Value* TableValue::readCounted(Value* index, Interpreter* I) {
     switch (index->type()) {
-        case VTRange: {
-            auto* range = static_cast<RangeValue*>(index);
-            int from = range->start();
-            int to = range->end();
-            if (!checkRange(from, to, numRows(), false)) {
-                rangeError(from, false);
+    case VTRange: {
+        auto* range = static_cast<RangeValue*>(index);
+        int from = range->start();
+        int to = range->end();
+        if (!checkRange(from, to, numRows(), false)) {
+            rangeError(from, false);
+            return nullptr;
+        }
+        ValueRef table(makeEmpty());
+        for (int r = from; r <= to; ++r) {
+            ValueRef row = adoptResult(at(r, I));
+            if (!row || !static_cast<TableValue*>(table.get())
+                             ->addRow(static_cast<BaseArrayValue*>(row.get()), nullptr, -1))
+                return nullptr;
+        }
+        return table.detach();
+    }
+    case VTIarray:
+    case VTLarray: {
+        ValueRef table(makeEmpty());
+        auto* result = static_cast<TableValue*>(table.get());
+        std::vector<int> rows;
+        if (index->type() == VTIarray) {
+            const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
+            for (int k = 0; k < list.size; ++k) rows.push_back(list.data[k]);
+        } else {
+            auto* mask = static_cast<LarrayValue*>(index);
+            for (int i = 0; i < mask->size(0, -1); ++i) {
+                if (maskBit(mask, i)) rows.push_back(i + 1);
+            }
+        }
+        for (int r : rows) {
+            if (r < 1 || r > numRows()) {
+                rangeError(r, false);
                 return nullptr;
             }
-            ValueRef table(makeEmpty());
-            for (int r = from; r <= to; ++r) {
-                ValueRef row = adoptResult(at(r, I));
-                if (!row || !static_cast<TableValue*>(table.get())
-                                 ->addRow(static_cast<BaseArrayValue*>(row.get()), nullptr, -1))
-                    return nullptr;
-            }
-            return table.detach();
+            if (!result->InsertFrom(this, r, -1)) return nullptr;
         }
-        case VTIarray:
-        case VTLarray: {
-            ValueRef table(makeEmpty());
-            auto* result = static_cast<TableValue*>(table.get());
-            std::vector<int> rows;
-            if (index->type() == VTIarray) {
-                const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
-                for (int k = 0; k < list.size; ++k) rows.push_back(list.data[k]);
-            } else {
-                auto* mask = static_cast<LarrayValue*>(index);
-                for (int i = 0; i < mask->size(0, -1); ++i) {
-                    if (maskBit(mask, i)) rows.push_back(i + 1);
-                }
-            }
-            for (int r : rows) {
-                if (r < 1 || r > numRows()) {
-                    rangeError(r, false);
-                    return nullptr;
-                }
-                if (!result->InsertFrom(this, r, -1)) return nullptr;
-            }
-            return table.detach();
-        }
-        case VTSarray: {
-            ValueRef table(new TableValue(kOrdinaryFlags));
-            auto* result = static_cast<TableValue*>(table.get());
-            const StringArray& names = static_cast<SarrayValue*>(index)->storage();
-            for (int k = 0; k < names.size; ++k) {
-                Value* column = AtCol(names.data[k].cs());
-                if (column == nullptr) {
-                    vun_wrer("table has not column '%s'\n", names.data[k].cs());
-                    return nullptr;
-                }
-                ValueRef copy(column->makeCopy());
-                if (!copy) return nullptr;
-                result->items->Insert(copy.get(), names.data[k].cs(), -1, false);
-            }
-            return table.detach();
-        }
-        case VTInteger: {
-            const int row = intOf(index);
-            if (row < 1 || row > numRows()) {
-                rangeError(row, false);
-                return nullptr;
-            }
-            return at(row, I);
-        }
-        case VTString: {
-            const VunString name = textOf(index);
-            Value* column = AtCol(name.cs());
+        return table.detach();
+    }
+    case VTSarray: {
+        ValueRef table(new TableValue(kOrdinaryFlags));
+        auto* result = static_cast<TableValue*>(table.get());
+        const StringArray& names = static_cast<SarrayValue*>(index)->storage();
+        for (int k = 0; k < names.size; ++k) {
+            Value* column = AtCol(names.data[k].cs());
             if (column == nullptr) {
-                vun_wrer("table has no column '%s'\n", name.cs());
+                vun_wrer("table has not column '%s'\n", names.data[k].cs());
                 return nullptr;
             }
-            column->addRef();
-            return column;
+            ValueRef copy(column->makeCopy());
+            if (!copy) return nullptr;
+            result->items->Insert(copy.get(), names.data[k].cs(), -1, false);
         }
-        // The inherited one-index read, not this table's: a one-index read
-        // of another kind comes here and must not go round again.
-        default:
-            return Value::At(index, I);
+        return table.detach();
+    }
+    case VTInteger: {
+        const int row = intOf(index);
+        if (row < 1 || row > numRows()) {
+            rangeError(row, false);
+            return nullptr;
+        }
+        return at(row, I);
+    }
+    case VTString: {
+        const VunString name = textOf(index);
+        Value* column = AtCol(name.cs());
+        if (column == nullptr) {
+            vun_wrer("table has no column '%s'\n", name.cs());
+            return nullptr;
+        }
+        column->addRef();
+        return column;
+    }
+    // The inherited one-index read, not this table's: a one-index read
+    // of another kind comes here and must not go round again.
+    default: return Value::At(index, I);
     }
 }
 
@@ -237,72 +235,71 @@ Value* TableValue::readTwo(int n, Value** indexes, Interpreter* I) {
 
     std::vector<int> chosen;
     switch (cols->type()) {
-        case VTRange: {
-            int from = static_cast<RangeValue*>(cols)->start();
-            int to = static_cast<RangeValue*>(cols)->end();
-            if (!checkRange(from, to, numCols(), false)) {
+    case VTRange: {
+        int from = static_cast<RangeValue*>(cols)->start();
+        int to = static_cast<RangeValue*>(cols)->end();
+        if (!checkRange(from, to, numCols(), false)) {
+            vun_wrer("index out of range\n");
+            return nullptr;
+        }
+        for (int c = from; c <= to; ++c) chosen.push_back(c);
+        break;
+    }
+    case VTIarray: {
+        const Array<int>& list = static_cast<IarrayValue*>(cols)->storage();
+        for (int k = 0; k < list.size; ++k) {
+            if (list.data[k] < 1 || list.data[k] > numCols()) {
+                vun_wrer("index out %d of range [1:%d]\n", list.data[k], numCols());
+                return nullptr;
+            }
+            chosen.push_back(list.data[k]);
+        }
+        break;
+    }
+    case VTLarray: {
+        auto* mask = static_cast<LarrayValue*>(cols);
+        for (int i = 0; i < mask->size(0, -1) && i < numCols(); ++i) {
+            if (maskBit(mask, i)) chosen.push_back(i + 1);
+        }
+        break;
+    }
+    case VTSarray: {
+        const StringArray& names = static_cast<SarrayValue*>(cols)->storage();
+        for (int k = 0; k < names.size; ++k) {
+            const int c = colNumber(names.data[k].cs());
+            if (c > 0) chosen.push_back(c);
+        }
+        break;
+    }
+    case VTInteger:
+    case VTString: {
+        int c = 0;
+        if (cols->type() == VTInteger) {
+            c = normalised(intOf(cols), numCols());
+            if (c < 1 || c > numCols()) {
                 vun_wrer("index out of range\n");
                 return nullptr;
             }
-            for (int c = from; c <= to; ++c) chosen.push_back(c);
-            break;
-        }
-        case VTIarray: {
-            const Array<int>& list = static_cast<IarrayValue*>(cols)->storage();
-            for (int k = 0; k < list.size; ++k) {
-                if (list.data[k] < 1 || list.data[k] > numCols()) {
-                    vun_wrer("index out %d of range [1:%d]\n", list.data[k], numCols());
-                    return nullptr;
-                }
-                chosen.push_back(list.data[k]);
+        } else {
+            const VunString name = textOf(cols);
+            c = colNumber(name.cs());
+            if (c == 0) {
+                vun_wrer("table has no column '%s'\n", name.cs());
+                return nullptr;
             }
-            break;
         }
-        case VTLarray: {
-            auto* mask = static_cast<LarrayValue*>(cols);
-            for (int i = 0; i < mask->size(0, -1) && i < numCols(); ++i) {
-                if (maskBit(mask, i)) chosen.push_back(i + 1);
+        auto* column = static_cast<BaseArrayValue*>(item(c - 1));
+        if (rows->type() == VTRange && n == 2) {
+            auto* range = static_cast<RangeValue*>(rows);
+            if (range->end() == kLastPosition || range->size(0, -1) == column->size(0, -1)) {
+                column->setOfTable(this, c, 0);
+                column->addRef();
+                return column;
             }
-            break;
         }
-        case VTSarray: {
-            const StringArray& names = static_cast<SarrayValue*>(cols)->storage();
-            for (int k = 0; k < names.size; ++k) {
-                const int c = colNumber(names.data[k].cs());
-                if (c > 0) chosen.push_back(c);
-            }
-            break;
-        }
-        case VTInteger:
-        case VTString: {
-            int c = 0;
-            if (cols->type() == VTInteger) {
-                c = normalised(intOf(cols), numCols());
-                if (c < 1 || c > numCols()) {
-                    vun_wrer("index out of range\n");
-                    return nullptr;
-                }
-            } else {
-                const VunString name = textOf(cols);
-                c = colNumber(name.cs());
-                if (c == 0) {
-                    vun_wrer("table has no column '%s'\n", name.cs());
-                    return nullptr;
-                }
-            }
-            auto* column = static_cast<BaseArrayValue*>(item(c - 1));
-            if (rows->type() == VTRange && n == 2) {
-                auto* range = static_cast<RangeValue*>(rows);
-                if (range->end() == kLastPosition || range->size(0, -1) == column->size(0, -1)) {
-                    column->setOfTable(this, c, 0);
-                    column->addRef();
-                    return column;
-                }
-            }
-            return partOf(c).detach();
-        }
-        default:
-            return Value::At(n, indexes, I);
+        return partOf(c).detach();
+    }
+    default: return Value::At(n, indexes, I);
     }
 
     const bool asRow = isInt(rows) || (cols->type() == VTLarray && rows->type() == VTString);
@@ -365,57 +362,54 @@ bool TableValue::set_at_row(int row, CollectionValue* row_items, Value* names) {
 
 bool TableValue::setIndValue(Value* index, Value* v, Interpreter* I) {
     switch (index->type()) {
-        case VTRange: {
-            auto* range = static_cast<RangeValue*>(index);
-            int from = range->start();
-            int to = range->end();
-            if (!checkRange(from, to, numRows(), false)) return rangeError(from, false);
-            if (v->type() != VTTable && v->type() != VTCollection) return false;
-            ValueRef keep(v);
-            if (to >= from && !delRow(from - 1, to - from + 1)) return false;
-            if (v->type() == VTTable) return addRow(static_cast<TableValue*>(v), nullptr, from - 1);
-            if (v->size(0, -1) == 0) return true;
-            return addRow(static_cast<BaseArrayValue*>(v), nullptr, from - 1);
+    case VTRange: {
+        auto* range = static_cast<RangeValue*>(index);
+        int from = range->start();
+        int to = range->end();
+        if (!checkRange(from, to, numRows(), false)) return rangeError(from, false);
+        if (v->type() != VTTable && v->type() != VTCollection) return false;
+        ValueRef keep(v);
+        if (to >= from && !delRow(from - 1, to - from + 1)) return false;
+        if (v->type() == VTTable) return addRow(static_cast<TableValue*>(v), nullptr, from - 1);
+        if (v->size(0, -1) == 0) return true;
+        return addRow(static_cast<BaseArrayValue*>(v), nullptr, from - 1);
+    }
+    case VTIarray: {
+        if (v->type() != VTCollection) return false;
+        const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
+        for (int k = 0; k < list.size; ++k) {
+            if (!set_at_row(list.data[k], static_cast<CollectionValue*>(v), nullptr)) return false;
         }
-        case VTIarray: {
-            if (v->type() != VTCollection) return false;
-            const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
-            for (int k = 0; k < list.size; ++k) {
-                if (!set_at_row(list.data[k], static_cast<CollectionValue*>(v), nullptr))
-                    return false;
-            }
+        return true;
+    }
+    case VTLarray: {
+        if (v->type() != VTCollection) return false;
+        auto* mask = static_cast<LarrayValue*>(index);
+        for (int i = 0; i < mask->size(0, -1); ++i) {
+            if (maskBit(mask, i) && !set_at_row(i + 1, static_cast<CollectionValue*>(v), nullptr))
+                return false;
+        }
+        return true;
+    }
+    case VTInteger: {
+        const int row = normalised(intOf(index), numRows());
+        if (row < 1 || row > numRows()) return rangeError(row, false);
+        if (v->type() != VTCollection) return false;
+        return set_at_row(row, static_cast<CollectionValue*>(v), nullptr);
+    }
+    case VTString: {
+        const VunString name = textOf(index);
+        const int c = colNumber(name.cs());
+        if (c > 0) return set_at(c, v);
+        if (name == VunString("onItemChange")) {
+            setItemChangeFunction(v);
             return true;
         }
-        case VTLarray: {
-            if (v->type() != VTCollection) return false;
-            auto* mask = static_cast<LarrayValue*>(index);
-            for (int i = 0; i < mask->size(0, -1); ++i) {
-                if (maskBit(mask, i) &&
-                    !set_at_row(i + 1, static_cast<CollectionValue*>(v), nullptr))
-                    return false;
-            }
-            return true;
-        }
-        case VTInteger: {
-            const int row = normalised(intOf(index), numRows());
-            if (row < 1 || row > numRows()) return rangeError(row, false);
-            if (v->type() != VTCollection) return false;
-            return set_at_row(row, static_cast<CollectionValue*>(v), nullptr);
-        }
-        case VTString: {
-            const VunString name = textOf(index);
-            const int c = colNumber(name.cs());
-            if (c > 0) return set_at(c, v);
-            if (name == VunString("onItemChange")) {
-                setItemChangeFunction(v);
-                return true;
-            }
-            if (name == VunString("attlist")) return Value::set_at("attlist", v);
-            if (Value::setIndValue(index, v, I)) return true;
-            return vun_wrer("table has no column '%s'\n", name.cs());
-        }
-        default:
-            return false;
+        if (name == VunString("attlist")) return Value::set_at("attlist", v);
+        if (Value::setIndValue(index, v, I)) return true;
+        return vun_wrer("table has no column '%s'\n", name.cs());
+    }
+    default: return false;
     }
 }
 
@@ -447,82 +441,80 @@ bool TableValue::assignTwo(int n, Value** indexes, Value* v, Interpreter* I) {
     if (indexes[0]->type() == VTString && isInt(indexes[1])) std::swap(rows, cols);
     ValueRef keep(v);
     switch (cols->type()) {
-        case VTRange: {
-            if (rows->type() != VTRange) return false;
-            int rowFrom = static_cast<RangeValue*>(rows)->start();
-            int rowTo = static_cast<RangeValue*>(rows)->end();
-            if (!checkRange(rowFrom, rowTo, numRows(), false) || rowFrom != 1 || rowTo != numRows())
-                return false;
-            int from = static_cast<RangeValue*>(cols)->start();
-            int to = static_cast<RangeValue*>(cols)->end();
-            if (!checkRange(from, to, numCols(), false)) return rangeError(from, false);
-            if (v->type() == VTTable) {
-                auto* table = static_cast<TableValue*>(v);
-                if (table->numCols() > 0 && table->numRows() != numRows())
-                    return vun_wrer("non matching dimensions %d vs %d\n", table->numRows(),
-                                    numRows());
-                if (to >= from && !Delete(from - 1, to - from + 1, 0)) return false;
-                for (int c = 1; c <= table->numCols(); ++c) {
-                    ValueRef copy(table->item(c - 1)->makeCopy());
-                    if (!copy || !addColumn(static_cast<BaseArrayValue*>(copy.get()),
-                                            table->colName(c), from - 2 + c))
-                        return false;
-                }
-                return true;
-            }
-            if (!v->isArray()) return false;
-            if (v->size(0, -1) != numRows())
-                return vun_wrer("non matching dimensions %d vs %d\n", v->size(0, -1), numRows());
-            if (to >= from && !Delete(from - 1, to - from + 1, 0)) return false;
-            VunString name = v->obj_name(false);
-            if (name.isEmpty()) name = getDefColumnName(1, true);
-            return addOwnedColumn(v, name.cs(), from - 1);
-        }
-        case VTSarray: {
-            if (!isInt(rows) || v->type() != VTCollection) return false;
-            const int row = intOf(rows);
-            if (row < 1 || row > numRows()) return rangeError(row, false);
-            auto* list = static_cast<CollectionValue*>(v);
-            auto* names = static_cast<SarrayValue*>(cols);
-            for (int i = 0; i < list->size(0, -1); ++i) {
-                const char* name = list->nameAt(i);
-                if (name == nullptr) name = "";
-                if (names->index(VunString(name)) == 0)
-                    return vun_wrer("selection has no column '%s'\n", name);
-            }
-            return set_at_row(row, list, nullptr);
-        }
-        case VTInteger:
-        case VTString: {
-            int c = 0;
-            if (cols->type() == VTInteger) {
-                if (AtCol(intOf(cols)) == nullptr) return vun_wrer("index out of range\n");
-                c = normalised(intOf(cols), numCols());
-            } else {
-                c = colNumber(textOf(cols).cs());
-                if (c == 0) return vun_wrer("index out of range\n");
-            }
-            if (rows->type() == VTRange && static_cast<RangeValue*>(rows)->start() == 1 &&
-                static_cast<RangeValue*>(rows)->end() == kLastPosition) {
-                return set_at(cols->type() == VTInteger ? intOf(cols) : c, v);
-            }
-            // The column is linked to this table for the store, so that a
-            // store past its end pads the other columns alike.
-            auto* column = static_cast<BaseArrayValue*>(item(c - 1));
-            const bool linked = column->OfTable() == this;
-            if (!linked) column->setOfTable(this, c, 0);
-            ValueRef held(column);
-            std::vector<Value*> rest;
-            rest.push_back(rows);
-            for (int k = 2; k < n; ++k) rest.push_back(indexes[k]);
-            Value* target = column;
-            const bool ok = target->setIndValue(static_cast<int>(rest.size()), rest.data(), v, I);
-            if (!linked && column->OfTable() == this) column->setOfTable(nullptr, 0, 0);
-            indexCellChanged(isInt(rows) ? intOf(rows) - 1 : -1, c - 1);
-            return ok;
-        }
-        default:
+    case VTRange: {
+        if (rows->type() != VTRange) return false;
+        int rowFrom = static_cast<RangeValue*>(rows)->start();
+        int rowTo = static_cast<RangeValue*>(rows)->end();
+        if (!checkRange(rowFrom, rowTo, numRows(), false) || rowFrom != 1 || rowTo != numRows())
             return false;
+        int from = static_cast<RangeValue*>(cols)->start();
+        int to = static_cast<RangeValue*>(cols)->end();
+        if (!checkRange(from, to, numCols(), false)) return rangeError(from, false);
+        if (v->type() == VTTable) {
+            auto* table = static_cast<TableValue*>(v);
+            if (table->numCols() > 0 && table->numRows() != numRows())
+                return vun_wrer("non matching dimensions %d vs %d\n", table->numRows(), numRows());
+            if (to >= from && !Delete(from - 1, to - from + 1, 0)) return false;
+            for (int c = 1; c <= table->numCols(); ++c) {
+                ValueRef copy(table->item(c - 1)->makeCopy());
+                if (!copy || !addColumn(static_cast<BaseArrayValue*>(copy.get()), table->colName(c),
+                                        from - 2 + c))
+                    return false;
+            }
+            return true;
+        }
+        if (!v->isArray()) return false;
+        if (v->size(0, -1) != numRows())
+            return vun_wrer("non matching dimensions %d vs %d\n", v->size(0, -1), numRows());
+        if (to >= from && !Delete(from - 1, to - from + 1, 0)) return false;
+        VunString name = v->obj_name(false);
+        if (name.isEmpty()) name = getDefColumnName(1, true);
+        return addOwnedColumn(v, name.cs(), from - 1);
+    }
+    case VTSarray: {
+        if (!isInt(rows) || v->type() != VTCollection) return false;
+        const int row = intOf(rows);
+        if (row < 1 || row > numRows()) return rangeError(row, false);
+        auto* list = static_cast<CollectionValue*>(v);
+        auto* names = static_cast<SarrayValue*>(cols);
+        for (int i = 0; i < list->size(0, -1); ++i) {
+            const char* name = list->nameAt(i);
+            if (name == nullptr) name = "";
+            if (names->index(VunString(name)) == 0)
+                return vun_wrer("selection has no column '%s'\n", name);
+        }
+        return set_at_row(row, list, nullptr);
+    }
+    case VTInteger:
+    case VTString: {
+        int c = 0;
+        if (cols->type() == VTInteger) {
+            if (AtCol(intOf(cols)) == nullptr) return vun_wrer("index out of range\n");
+            c = normalised(intOf(cols), numCols());
+        } else {
+            c = colNumber(textOf(cols).cs());
+            if (c == 0) return vun_wrer("index out of range\n");
+        }
+        if (rows->type() == VTRange && static_cast<RangeValue*>(rows)->start() == 1 &&
+            static_cast<RangeValue*>(rows)->end() == kLastPosition) {
+            return set_at(cols->type() == VTInteger ? intOf(cols) : c, v);
+        }
+        // The column is linked to this table for the store, so that a
+        // store past its end pads the other columns alike.
+        auto* column = static_cast<BaseArrayValue*>(item(c - 1));
+        const bool linked = column->OfTable() == this;
+        if (!linked) column->setOfTable(this, c, 0);
+        ValueRef held(column);
+        std::vector<Value*> rest;
+        rest.push_back(rows);
+        for (int k = 2; k < n; ++k) rest.push_back(indexes[k]);
+        Value* target = column;
+        const bool ok = target->setIndValue(static_cast<int>(rest.size()), rest.data(), v, I);
+        if (!linked && column->OfTable() == this) column->setOfTable(nullptr, 0, 0);
+        indexCellChanged(isInt(rows) ? intOf(rows) - 1 : -1, c - 1);
+        return ok;
+    }
+    default: return false;
     }
 }
 
@@ -584,49 +576,48 @@ bool TableValue::deleteTwo(Value* rows, Value* cols) {
     if (!checkRange(from, to, numRows(), false)) return rangeError(from, false);
     if (from != 1 || to != numRows()) return vun_wrer("can delete only whole columns\n");
     switch (cols->type()) {
-        case VTRange: {
-            int first = static_cast<RangeValue*>(cols)->start();
-            int last = static_cast<RangeValue*>(cols)->end();
-            if (!checkRange(first, last, numCols(), false)) return rangeError(first, false);
-            for (int k = first; k <= last; ++k) {
-                if (!delCol(first)) return false;
-            }
-            return true;
+    case VTRange: {
+        int first = static_cast<RangeValue*>(cols)->start();
+        int last = static_cast<RangeValue*>(cols)->end();
+        if (!checkRange(first, last, numCols(), false)) return rangeError(first, false);
+        for (int k = first; k <= last; ++k) {
+            if (!delCol(first)) return false;
         }
-        case VTIarray: {
-            const Array<int>& list = static_cast<IarrayValue*>(cols)->storage();
-            std::vector<int> numbers(list.data, list.data + list.size);
-            std::sort(numbers.begin(), numbers.end());
-            for (int k = 0; k < static_cast<int>(numbers.size()); ++k) {
-                if (!delCol(numbers[k] - k)) return false;
-            }
-            return true;
+        return true;
+    }
+    case VTIarray: {
+        const Array<int>& list = static_cast<IarrayValue*>(cols)->storage();
+        std::vector<int> numbers(list.data, list.data + list.size);
+        std::sort(numbers.begin(), numbers.end());
+        for (int k = 0; k < static_cast<int>(numbers.size()); ++k) {
+            if (!delCol(numbers[k] - k)) return false;
         }
-        case VTLarray: {
-            auto* mask = static_cast<LarrayValue*>(cols);
-            for (int i = std::min(mask->size(0, -1), numCols()) - 1; i >= 0; --i) {
-                if (maskBit(mask, i) && !delCol(i + 1)) return false;
-            }
-            return true;
+        return true;
+    }
+    case VTLarray: {
+        auto* mask = static_cast<LarrayValue*>(cols);
+        for (int i = std::min(mask->size(0, -1), numCols()) - 1; i >= 0; --i) {
+            if (maskBit(mask, i) && !delCol(i + 1)) return false;
         }
-        case VTSarray: {
-            const StringArray& names = static_cast<SarrayValue*>(cols)->storage();
-            for (int k = 0; k < names.size; ++k) {
-                const int c = colNumber(names.data[k].cs());
-                if (c == 0) return vun_wrer("table has not column '%s'\n", names.data[k].cs());
-                if (!delCol(c)) return false;
-            }
-            return true;
+        return true;
+    }
+    case VTSarray: {
+        const StringArray& names = static_cast<SarrayValue*>(cols)->storage();
+        for (int k = 0; k < names.size; ++k) {
+            const int c = colNumber(names.data[k].cs());
+            if (c == 0) return vun_wrer("table has not column '%s'\n", names.data[k].cs());
+            if (!delCol(c)) return false;
         }
-        case VTInteger: {
-            const int c = intOf(cols);
-            return c >= 1 && c <= numCols() && delCol(c);
-        }
-        case VTString: {
-            const int c = colNumber(textOf(cols).cs());
-            return c > 0 && delCol(c);
-        }
-        default:
-            return false;
+        return true;
+    }
+    case VTInteger: {
+        const int c = intOf(cols);
+        return c >= 1 && c <= numCols() && delCol(c);
+    }
+    case VTString: {
+        const int c = colNumber(textOf(cols).cs());
+        return c > 0 && delCol(c);
+    }
+    default: return false;
     }
 }

@@ -261,34 +261,34 @@ bool TableValue::search(ColumnIndex* index, Value* value, int op, Array<int>& ro
     auto take = [&](int i) { rows.insertAt(rows.size, index->rowAt(i)); };
     const int n = index->count;
     switch (op) {
-        case OpEq:
-            for (int i = pos; i < n && key(i) == 0; ++i) take(i);
-            for (int i = pos - 1; i >= 0 && key(i) == 0; --i) take(i);
-            break;
-        case OpLs:
-            for (int i = pos; i < n && key(i) <= 0; ++i) {
-                if (key(i) < 0) take(i);
-            }
-            for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) {
-                if (key(i) < 0) take(i);
-            }
-            break;
-        case OpGt:
-            for (int i = pos; i < n && key(i) >= 0; ++i) {
-                if (key(i) > 0) take(i);
-            }
-            for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) {
-                if (key(i) > 0) take(i);
-            }
-            break;
-        case OpLse:
-            for (int i = pos; i < n && key(i) <= 0; ++i) take(i);
-            for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) take(i);
-            break;
-        default:  // OpGte
-            for (int i = pos; i < n && key(i) >= 0; ++i) take(i);
-            for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) take(i);
-            break;
+    case OpEq:
+        for (int i = pos; i < n && key(i) == 0; ++i) take(i);
+        for (int i = pos - 1; i >= 0 && key(i) == 0; --i) take(i);
+        break;
+    case OpLs:
+        for (int i = pos; i < n && key(i) <= 0; ++i) {
+            if (key(i) < 0) take(i);
+        }
+        for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) {
+            if (key(i) < 0) take(i);
+        }
+        break;
+    case OpGt:
+        for (int i = pos; i < n && key(i) >= 0; ++i) {
+            if (key(i) > 0) take(i);
+        }
+        for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) {
+            if (key(i) > 0) take(i);
+        }
+        break;
+    case OpLse:
+        for (int i = pos; i < n && key(i) <= 0; ++i) take(i);
+        for (int i = pos - 1; i >= 0 && key(i) <= 0; --i) take(i);
+        break;
+    default:  // OpGte
+        for (int i = pos; i < n && key(i) >= 0; ++i) take(i);
+        for (int i = pos - 1; i >= 0 && key(i) >= 0; --i) take(i);
+        break;
     }
     return true;
 }

@@ -33,25 +33,24 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
                    const VunString& realFormat, const char* delimiter, bool exact) {
     if (column->isNull(row - 1)) return;
     switch (column->type()) {
-        case VTIarray: {
-            const Array<int>& v = static_cast<IarrayValue*>(column)->storage();
-            if (row <= v.size) line += VunString::printf(intFormat.cs(), v.data[row - 1]);
-            return;
-        }
-        case VTRarray: {
-            const Array<double>& v = static_cast<RarrayValue*>(column)->storage();
-            if (row > v.size) return;
-            line += exact ? roundTripText(v.data[row - 1])
-                          : VunString::printf(realFormat.cs(), v.data[row - 1]);
-            return;
-        }
-        case VTSarray: {
-            const StringArray& v = static_cast<SarrayValue*>(column)->storage();
-            if (row <= v.size) line += escapeForCsv(v.data[row - 1].cs(), delimiter);
-            return;
-        }
-        default:
-            break;
+    case VTIarray: {
+        const Array<int>& v = static_cast<IarrayValue*>(column)->storage();
+        if (row <= v.size) line += VunString::printf(intFormat.cs(), v.data[row - 1]);
+        return;
+    }
+    case VTRarray: {
+        const Array<double>& v = static_cast<RarrayValue*>(column)->storage();
+        if (row > v.size) return;
+        line += exact ? roundTripText(v.data[row - 1])
+                      : VunString::printf(realFormat.cs(), v.data[row - 1]);
+        return;
+    }
+    case VTSarray: {
+        const StringArray& v = static_cast<SarrayValue*>(column)->storage();
+        if (row <= v.size) line += escapeForCsv(v.data[row - 1].cs(), delimiter);
+        return;
+    }
+    default: break;
     }
     ValueRef cell = ValueRef::adopt(column->at(row, nullptr));
     if (!cell || cell->type() == VTNull) return;
@@ -73,7 +72,8 @@ bool exactReals() {
 }
 
 VunString fileCellText(Value* cell, const char* format, bool exact) {
-    if (exact && cell->type() == VTReal) return roundTripText(static_cast<RealValue*>(cell)->value());
+    if (exact && cell->type() == VTReal)
+        return roundTripText(static_cast<RealValue*>(cell)->value());
     return cell->asString(format, nullptr);
 }
 
@@ -137,24 +137,20 @@ bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char*
 bool TableValue::write(VunOut& out, const char* name, const char* format, const char* separator,
                        bool header, RWStyle style) {
     switch (static_cast<int>(style)) {
-        case 3:
-            return asColToWrite(out, name, format, separator, header, false);
-        case 4:
-            return asDatToWrite(out, name, format, separator, header, false);
-        case 5:
-            return asHtmToWrite(out, name, format, separator, header, false);
-        case 8: {
-            const VunString bytes = asXlsToWrite(name, format, separator, header, false);
-            if (bytes.length() > 0) writeToStream(out, bytes.cs(), bytes.length());
-            return bytes.length() > 0;
-        }
-        case 10: {
-            const VunString text = asTexToWrite(name, header);
-            writePiece(out, text);
-            return true;
-        }
-        default:
-            return asCsvToWrite(out, name, format, separator, header, false);
+    case 3: return asColToWrite(out, name, format, separator, header, false);
+    case 4: return asDatToWrite(out, name, format, separator, header, false);
+    case 5: return asHtmToWrite(out, name, format, separator, header, false);
+    case 8: {
+        const VunString bytes = asXlsToWrite(name, format, separator, header, false);
+        if (bytes.length() > 0) writeToStream(out, bytes.cs(), bytes.length());
+        return bytes.length() > 0;
+    }
+    case 10: {
+        const VunString text = asTexToWrite(name, header);
+        writePiece(out, text);
+        return true;
+    }
+    default: return asCsvToWrite(out, name, format, separator, header, false);
     }
 }
 

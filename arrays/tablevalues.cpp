@@ -96,20 +96,15 @@ char* ownedText(const char* text) {
 
 VType columnElementType(Value* column) {
     switch (column->type()) {
-        case VTIarray:
-            return VTInteger;
-        case VTRarray:
-            return VTReal;
-        case VTSarray:
-            return VTString;
-        case VTLarray:
-            return VTLogical;
-        case VTArray: {
-            const VType element = column->getType(1);
-            return element == VTNull ? VTUnknown : element;
-        }
-        default:
-            return VTUnknown;
+    case VTIarray: return VTInteger;
+    case VTRarray: return VTReal;
+    case VTSarray: return VTString;
+    case VTLarray: return VTLogical;
+    case VTArray: {
+        const VType element = column->getType(1);
+        return element == VTNull ? VTUnknown : element;
+    }
+    default: return VTUnknown;
     }
 }
 
@@ -214,17 +209,10 @@ void TableValue::convertColumn(int n, VType type) {
     if (column == nullptr) return;
     Value* converted = nullptr;
     switch (type) {
-        case 'i':
-            converted = column->asIarrayValue(nullptr);
-            break;
-        case 'r':
-            converted = column->asRarrayValue(nullptr);
-            break;
-        case 'd':
-            converted = column->asArrayValue(nullptr, VTDate);
-            break;
-        default:
-            return;
+    case 'i': converted = column->asIarrayValue(nullptr); break;
+    case 'r': converted = column->asRarrayValue(nullptr); break;
+    case 'd': converted = column->asArrayValue(nullptr, VTDate); break;
+    default: return;
     }
     if (converted == nullptr || converted == column || !converted->isArray()) {
         dropTemporary(converted);
@@ -252,21 +240,18 @@ int TableValue::colSize(int n) {
     if (column == nullptr || n < 1) return 0;
     int width = 20;
     switch (column->type()) {
-        case VTIarray:
-        case VTRarray:
-            width = 10;
-            break;
-        case VTSarray: {
-            width = 0;
-            const StringArray& texts = static_cast<SarrayValue*>(column)->storage();
-            for (int i = 0; i < texts.size; ++i) {
-                const int len = texts.data[i].length();
-                if (len > width) width = len + 2;
-            }
-            break;
+    case VTIarray:
+    case VTRarray: width = 10; break;
+    case VTSarray: {
+        width = 0;
+        const StringArray& texts = static_cast<SarrayValue*>(column)->storage();
+        for (int i = 0; i < texts.size; ++i) {
+            const int len = texts.data[i].length();
+            if (len > width) width = len + 2;
         }
-        default:
-            break;
+        break;
+    }
+    default: break;
     }
     const int nameLength = static_cast<int>(std::strlen(colName(n)));
     return (width > nameLength ? width : nameLength) + 2;
@@ -701,23 +686,15 @@ RWStyle TableValue::default_style() { return static_cast<RWStyle>(2); }
 
 VunString TableValue::get_text_file_ext(int style) {
     switch (style) {
-        case 2:
-        case 3:
-            return "col";
-        case 4:
-            return "dat";
-        case 5:
-            return "htm";
-        case 6:
-            return "xml";
-        case 7:
-            return "csv";
-        case 8:
-            return "xls";
-        case 10:
-            return "tex";
-        default:
-            return "";
+    case 2:
+    case 3: return "col";
+    case 4: return "dat";
+    case 5: return "htm";
+    case 6: return "xml";
+    case 7: return "csv";
+    case 8: return "xls";
+    case 10: return "tex";
+    default: return "";
     }
 }
 

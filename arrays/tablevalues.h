@@ -75,8 +75,7 @@ public:
     // "null" (nothing with `plain`); numbers go through `format` when it fits
     // them; a text through `format`, then escaped between double quotes;
     // other cells their element's text between double quotes.
-    int Sprintf(VunString& buffer, int row, int column, const char* format, int width,
-                bool plain);
+    int Sprintf(VunString& buffer, int row, int column, const char* format, int width, bool plain);
     // An empty table with the columns whose bit (0-based column) is set.
     virtual Value* makeEmpty(VunBitSet& mask);
     virtual int numCols();
@@ -256,8 +255,7 @@ public:
     Value* append(Value* x) override;
     Value* appendCol(Value* x, const char* name, const char* format) override;
     Value* appendAssign(Value* x, bool replace, Interpreter* I) override;
-    Value* appendAssignCol(Value* x, const char* name, const char* format,
-                           Interpreter* I) override;
+    Value* appendAssignCol(Value* x, const char* name, const char* format, Interpreter* I) override;
     Value* ForEach(Value* fn, Interpreter* I) override;
     VunString objInfo() override;
     RWStyle default_style() override;
@@ -267,8 +265,8 @@ public:
     VunString getDefFileName() override;
     bool isBinWritable() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool fromTextReg(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
                      bool several, RWStyle style, bool header) override;
     bool isTextWritable() override;

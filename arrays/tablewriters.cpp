@@ -82,49 +82,48 @@ int TableValue::Sprintf(VunString& buffer, int row, int column, const char* form
         if (!plain) buffer += "null";
     } else {
         switch (array->type()) {
-            case VTRarray: {
-                // A real without a format goes into a file in its exact text.
-                const double x = static_cast<RarrayValue*>(array)->storage().data[row - 1];
-                buffer += !formatted && exactRealsOn()
-                              ? roundTripText(x)
-                              : formatNumber(x, formatted ? format : "%g", VTReal, "%g");
+        case VTRarray: {
+            // A real without a format goes into a file in its exact text.
+            const double x = static_cast<RarrayValue*>(array)->storage().data[row - 1];
+            buffer += !formatted && exactRealsOn()
+                          ? roundTripText(x)
+                          : formatNumber(x, formatted ? format : "%g", VTReal, "%g");
+            break;
+        }
+        case VTIarray:
+            buffer += formatNumber(static_cast<IarrayValue*>(array)->storage().data[row - 1],
+                                   formatted ? format : "%d", VTInteger, "%d");
+            break;
+        case VTSarray: {
+            const VunString& text = static_cast<SarrayValue*>(array)->text(row - 1);
+            VunString shown = formatted && validFormat(format, VTString, nullptr)
+                                  ? VunString::printf(format, text.cs() ? text.cs() : "")
+                                  : text;
+            buffer += "\"";
+            replaceSpecialSymbols(shown, buffer, plain);
+            buffer += "\"";
+            break;
+        }
+        default: {
+            if (array->type() == VTArray &&
+                static_cast<ArrayValue*>(array)->getElementType() == VTNull) {
+                buffer += "null";
                 break;
             }
-            case VTIarray:
-                buffer += formatNumber(static_cast<IarrayValue*>(array)->storage().data[row - 1],
-                                       formatted ? format : "%d", VTInteger, "%d");
-                break;
-            case VTSarray: {
-                const VunString& text = static_cast<SarrayValue*>(array)->text(row - 1);
-                VunString shown = formatted && validFormat(format, VTString, nullptr)
-                                      ? VunString::printf(format, text.cs() ? text.cs() : "")
-                                      : text;
-                buffer += "\"";
-                replaceSpecialSymbols(shown, buffer, plain);
-                buffer += "\"";
+            ValueRef cell = ValueRef::adopt(array->at(row, nullptr));
+            if (!cell || cell->type() == VTNull) {
+                buffer += "null";
                 break;
             }
-            default: {
-                if (array->type() == VTArray &&
-                    static_cast<ArrayValue*>(array)->getElementType() == VTNull) {
-                    buffer += "null";
-                    break;
-                }
-                ValueRef cell = ValueRef::adopt(array->at(row, nullptr));
-                if (!cell || cell->type() == VTNull) {
-                    buffer += "null";
-                    break;
-                }
-                const bool exact = !formatted && exactRealsOn();
-                VunString text = fileCellText(cell.get(), formatted ? format : nullptr, exact);
-                if ((cell->isArray() || cell->isClassInstance()) && width > 0 &&
-                    text.length() > width)
-                    text = VunString(text.cs(), width);
-                buffer += "\"";
-                buffer += text;
-                buffer += "\"";
-                break;
-            }
+            const bool exact = !formatted && exactRealsOn();
+            VunString text = fileCellText(cell.get(), formatted ? format : nullptr, exact);
+            if ((cell->isArray() || cell->isClassInstance()) && width > 0 && text.length() > width)
+                text = VunString(text.cs(), width);
+            buffer += "\"";
+            buffer += text;
+            buffer += "\"";
+            break;
+        }
         }
     }
     const int length = buffer.length() - start;
@@ -289,22 +288,22 @@ VunString plainCell(TableValue* table, int row, int column, const VunString& int
     BaseArrayValue* array = table->AtCol(column);
     if (nullTest && array->isNull(row - 1)) return VunString("null");
     switch (array->type()) {
-        case VTRarray:
-            return formatNumber(static_cast<RarrayValue*>(array)->storage().data[row - 1],
-                                realFormat.cs(), VTReal, "%f");
-        case VTIarray:
-            return formatNumber(static_cast<IarrayValue*>(array)->storage().data[row - 1],
-                                intFormat.cs(), VTInteger, "%d");
-        case VTSarray: {
-            const VunString& text = static_cast<SarrayValue*>(array)->text(row - 1);
-            if (text.isNull()) return VunString("");
-            return tex ? text.escapedForTex() : text;
-        }
-        default: {
-            ValueRef cell = ValueRef::adopt(array->at(row, nullptr));
-            VunString text = cell ? cell->asString(nullptr, nullptr) : VunString("null");
-            return tex ? text.escapedForTex() : text;
-        }
+    case VTRarray:
+        return formatNumber(static_cast<RarrayValue*>(array)->storage().data[row - 1],
+                            realFormat.cs(), VTReal, "%f");
+    case VTIarray:
+        return formatNumber(static_cast<IarrayValue*>(array)->storage().data[row - 1],
+                            intFormat.cs(), VTInteger, "%d");
+    case VTSarray: {
+        const VunString& text = static_cast<SarrayValue*>(array)->text(row - 1);
+        if (text.isNull()) return VunString("");
+        return tex ? text.escapedForTex() : text;
+    }
+    default: {
+        ValueRef cell = ValueRef::adopt(array->at(row, nullptr));
+        VunString text = cell ? cell->asString(nullptr, nullptr) : VunString("null");
+        return tex ? text.escapedForTex() : text;
+    }
     }
 }
 

@@ -24,9 +24,15 @@ namespace {
 
 constexpr int kMinInt = std::numeric_limits<int>::min();
 
-int wrapAdd(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
-int wrapSub(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b)); }
-int wrapMul(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b)); }
+int wrapAdd(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+int wrapSub(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+int wrapMul(int a, int b) {
+    return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b));
+}
 // Truncating toward zero; the most negative integer divided by -1 stays.
 int truncDiv(int a, int b) { return a == kMinInt && b == -1 ? kMinInt : a / b; }
 
@@ -243,7 +249,8 @@ Value* IarrayValue::div(Value* x) {
         for (int i = 0; i < common; ++i) {
             // Quotients already stored stay when a zero divisor stops the walk.
             if (other->elements->data[i] == 0) return divisionByZero();
-            target->elements->data[i] = truncDiv(target->elements->data[i], other->elements->data[i]);
+            target->elements->data[i] =
+                truncDiv(target->elements->data[i], other->elements->data[i]);
         }
         target->uniteNulls(other, other->elements->size);
         if (held) held.detach()->setRefCount(0);
@@ -286,8 +293,8 @@ Value* IarrayValue::match(Value* x) {
 Value* IarrayValue::addAssign(Value* x, Interpreter* I) {
     if (x->type() == VTIarray) {
         auto* other = static_cast<IarrayValue*>(x);
-        combineBlocks(elements->data, elements->size, other->elements->data,
-                      other->elements->size, wrapAdd);
+        combineBlocks(elements->data, elements->size, other->elements->data, other->elements->size,
+                      wrapAdd);
         uniteNulls(other, other->elements->size);
     } else if (x->type() == VTInteger) {
         const int v = static_cast<int>(integerOperand(x));
@@ -397,7 +404,8 @@ Value* RarrayValue::sub(Value* x) {
 }
 
 Value* RarrayValue::mul(Value* x) {
-    if (x->type() == VTMatrix) return timesMatrix(this, static_cast<MatrixValue*>(x)->floatMatrix());
+    if (x->type() == VTMatrix)
+        return timesMatrix(this, static_cast<MatrixValue*>(x)->floatMatrix());
     Value* r = arithmetic(x, [](double a, double b) { return a * b; });
     return r != nullptr ? r : BaseArrayValue::mul(x);
 }

@@ -24,9 +24,7 @@ AUTO_FILE::AUTO_FILE(const VunString& name, const VunString& mode, bool temporar
     }
 }
 
-AUTO_FILE::~AUTO_FILE() {
-    close();
-}
+AUTO_FILE::~AUTO_FILE() { close(); }
 
 void AUTO_FILE::close() {
     if (f == nullptr) return;
@@ -39,17 +37,13 @@ void AUTO_FILE::setBuffer(size_t n) {
     if (std::setvbuf(f, nullptr, _IOFBF, n) != 0) throwOperation("allocate buffer for");
 }
 
-void AUTO_FILE::startPass(const VunString&) {
-    std::rewind(f);
-}
+void AUTO_FILE::startPass(const VunString&) { std::rewind(f); }
 
 void AUTO_FILE::throwOperation(const char* operation) const {
     throw VunError::fileOperation(operation, name);
 }
 
-void AUTO_FILE::throwOperation(const VunString& operation) const {
-    throwOperation(operation.cs());
-}
+void AUTO_FILE::throwOperation(const VunString& operation) const { throwOperation(operation.cs()); }
 
 // ---- RecordFile ----
 
@@ -186,8 +180,7 @@ void VarrecordFile::writeContents(const VunString& s) {
     }
     const size_t capacity = readSize();
     const bool corrupt = recordsLeft() < kSizeBytes || capacity > recordsLeft() - kSizeBytes;
-    const char* refusal = corrupt
-                              ? "read record with corrupted size for"
+    const char* refusal = corrupt             ? "read record with corrupted size for"
                           : length > capacity ? "write long record in the middle of the"
                                               : nullptr;
     if (refusal != nullptr) {

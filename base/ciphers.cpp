@@ -9,14 +9,14 @@ namespace {
 
 // The S-boxes: k1 substitutes bits 0-3 of a word, k8 bits 28-31.
 constexpr unsigned char kSbox[8][16] = {
-    {4, 10, 9, 2, 13, 8, 0, 14, 6, 11, 1, 12, 7, 15, 5, 3},   // k1
-    {14, 11, 4, 12, 6, 13, 15, 10, 2, 3, 8, 1, 0, 7, 5, 9},   // k2
-    {5, 8, 1, 13, 10, 3, 4, 2, 14, 15, 12, 7, 6, 0, 9, 11},   // k3
-    {7, 13, 10, 1, 0, 8, 9, 15, 14, 4, 6, 12, 11, 2, 5, 3},   // k4
-    {6, 12, 7, 1, 5, 15, 13, 8, 4, 10, 9, 14, 0, 3, 11, 2},   // k5
-    {4, 11, 10, 0, 7, 2, 1, 13, 3, 6, 8, 5, 9, 12, 15, 14},   // k6
-    {13, 11, 4, 1, 3, 15, 5, 9, 0, 10, 14, 7, 6, 8, 2, 12},   // k7
-    {1, 15, 13, 0, 5, 7, 10, 4, 9, 2, 3, 14, 6, 11, 8, 12},   // k8
+    {4, 10, 9, 2, 13, 8, 0, 14, 6, 11, 1, 12, 7, 15, 5, 3},  // k1
+    {14, 11, 4, 12, 6, 13, 15, 10, 2, 3, 8, 1, 0, 7, 5, 9},  // k2
+    {5, 8, 1, 13, 10, 3, 4, 2, 14, 15, 12, 7, 6, 0, 9, 11},  // k3
+    {7, 13, 10, 1, 0, 8, 9, 15, 14, 4, 6, 12, 11, 2, 5, 3},  // k4
+    {6, 12, 7, 1, 5, 15, 13, 8, 4, 10, 9, 14, 0, 3, 11, 2},  // k5
+    {4, 11, 10, 0, 7, 2, 1, 13, 3, 6, 8, 5, 9, 12, 15, 14},  // k6
+    {13, 11, 4, 1, 3, 15, 5, 9, 0, 10, 14, 7, 6, 8, 2, 12},  // k7
+    {1, 15, 13, 0, 5, 7, 10, 4, 9, 2, 3, 14, 6, 11, 8, 12},  // k8
 };
 
 // The expanded tables: one byte of a word through two S-boxes at once.
@@ -56,17 +56,13 @@ inline uint32_t loadWord(const unsigned char* p) {
     std::memcpy(&w, p, 4);
     return w;
 }
-inline void storeWord(unsigned char* p, uint32_t w) {
-    std::memcpy(p, &w, 4);
-}
+inline void storeWord(unsigned char* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 }  // namespace
 
 // ---- Hexadecimal helpers ------------------------------------------------------
 
-char get_char_from_int(char n) {
-    return n < 10 ? char('0' + n) : char('A' + n - 10);
-}
+char get_char_from_int(char n) { return n < 10 ? char('0' + n) : char('A' + n - 10); }
 
 int get_int_from_char(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -13,7 +13,11 @@
 // ---- TCollection -------------------------------------------------------------
 
 TCollection::TCollection(int aLimit, int aDelta)
-    : items(nullptr), sorted(0), count(0), limit(aLimit > 0 ? aLimit : 0), delta(aDelta),
+    : items(nullptr),
+      sorted(0),
+      count(0),
+      limit(aLimit > 0 ? aLimit : 0),
+      delta(aDelta),
       duplicates(0) {
     if (limit > 0) {
         items = static_cast<void**>(std::malloc(sizeof(void*) * static_cast<size_t>(limit)));
@@ -21,23 +25,19 @@ TCollection::TCollection(int aLimit, int aDelta)
     }
 }
 
-TCollection::~TCollection() {
-    std::free(items);
-}
+TCollection::~TCollection() { std::free(items); }
 
 void TCollection::Grow() {
     int step = delta != 0 ? delta : limit;
     if (step <= 0) step = 1;
-    void** grown = static_cast<void**>(
-        std::realloc(items, sizeof(void*) * static_cast<size_t>(limit + step)));
+    void** grown =
+        static_cast<void**>(std::realloc(items, sizeof(void*) * static_cast<size_t>(limit + step)));
     if (grown == nullptr) throw std::bad_alloc();
     items = grown;
     limit += step;
 }
 
-int TCollection::Insert(void* p) {
-    return InsertAt(count, p);
-}
+int TCollection::Insert(void* p) { return InsertAt(count, p); }
 
 int TCollection::InsertAt(int i, void* p) {
     if (sorted && Search(KeyOf(p), i) && !duplicates) return -1;
@@ -65,13 +65,9 @@ void TCollection::Free(int i) {
     Delete(i);
 }
 
-void** TCollection::At(int i) {
-    return i >= 0 && i < count ? items + i : nullptr;
-}
+void** TCollection::At(int i) { return i >= 0 && i < count ? items + i : nullptr; }
 
-void* TCollection::KeyOf(void* item) {
-    return item;
-}
+void* TCollection::KeyOf(void* item) { return item; }
 
 int TCollection::Compare(void* key1, void* key2) {
     const auto a = reinterpret_cast<uintptr_t>(key1);

@@ -10,15 +10,33 @@
 namespace {
 
 enum DateItemKind : int {
-    kDay = 0, kDay2 = 1, kMonth = 2, kMonth2 = 3, kMonthAbbr = 4, kMonthName = 5,
-    kYear = 6, kYear2 = 7, kYearShort = 8, kWeekdayName = 10, kWeekdayAbbr = 11,
-    kHour2 = 12, kHour = 13, kHour12Two = 14, kHour12 = 15, kAmPm = 16,
-    kMinute2 = 17, kMinute = 18, kSecond2 = 19, kSecond = 20, kZone = 21, kLiteral = 22,
+    kDay = 0,
+    kDay2 = 1,
+    kMonth = 2,
+    kMonth2 = 3,
+    kMonthAbbr = 4,
+    kMonthName = 5,
+    kYear = 6,
+    kYear2 = 7,
+    kYearShort = 8,
+    kWeekdayName = 10,
+    kWeekdayAbbr = 11,
+    kHour2 = 12,
+    kHour = 13,
+    kHour12Two = 14,
+    kHour12 = 15,
+    kAmPm = 16,
+    kMinute2 = 17,
+    kMinute = 18,
+    kSecond2 = 19,
+    kSecond = 20,
+    kZone = 21,
+    kLiteral = 22,
 };
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
+const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
 const char* const kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
 
@@ -277,9 +295,11 @@ void _add_date_(tmpTdatetime& date, int unit, int amount) {
 Tdatetime add_date(Tdatetime date, int unit, int amount) {
     tmpTdatetime t{date.day, date.month, date.year, date.hour, date.minute, date.second};
     _add_date_(t, unit, amount);
-    return Tdatetime{static_cast<unsigned char>(t.day),    static_cast<unsigned char>(t.month),
+    return Tdatetime{static_cast<unsigned char>(t.day),
+                     static_cast<unsigned char>(t.month),
                      t.year,
-                     static_cast<unsigned char>(t.hour),   static_cast<unsigned char>(t.minute),
+                     static_cast<unsigned char>(t.hour),
+                     static_cast<unsigned char>(t.minute),
                      static_cast<unsigned char>(t.second)};
 }
 
@@ -469,9 +489,7 @@ bool string_to_date_by_format(const char* text, Tdatetime* date, const TDateForm
             (minute ? date->minute : date->second) = static_cast<unsigned char>(v);
             break;
         }
-        case kZone:
-            r.letters();
-            break;
+        case kZone: r.letters(); break;
         default:
             if (text[r.j] != items[i].literal || text[r.j] == '\0') return false;
             ++r.j;

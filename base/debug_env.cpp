@@ -46,9 +46,7 @@ void writeAll(int fd, const char* text, size_t length) {
     }
 }
 
-void writeAll(int fd, const std::string& text) {
-    writeAll(fd, text.data(), text.size());
-}
+void writeAll(int fd, const std::string& text) { writeAll(fd, text.data(), text.size()); }
 
 std::string formatted(const char* format, va_list args) {
     va_list measure;
@@ -70,8 +68,8 @@ void appendToLog(const std::string& text) {
         return;
     }
     const std::string path = std::string(VUN_homeDir) + "/" + kLogName;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         writeAll(STDERR_FILENO, "Cannot write to " + path + "\n");
         return;
@@ -110,13 +108,9 @@ bool debug_env_SetExecHome(const char* path) {
     return true;
 }
 
-const char* debug_env_ExecHome() {
-    return VUN_homeDir;
-}
+const char* debug_env_ExecHome() { return VUN_homeDir; }
 
-void debug_env_SetErrorStream(void (*callback)(const char* text)) {
-    VUN_errorStream = callback;
-}
+void debug_env_SetErrorStream(void (*callback)(const char* text)) { VUN_errorStream = callback; }
 
 __attribute__((noinline)) VunString backtraceStack(int depth) {
     // A few frames more than asked for, in case the platform's backtrace is

@@ -25,11 +25,11 @@ inline constexpr int kFailedCheckStatus = 70;
 #define VUN_CHECK(cond) VUN_CHECK_KIND("Failed", cond)
 
 // As VUN_CHECK, with the check's own message in place of "Failed".
-#define VUN_CHECK_KIND(kind, cond)                                                          \
-    do {                                                                                    \
-        if (!(cond)) [[unlikely]]                                                           \
-            TraceAssertionFailed(VUN_CHECK_FORMAT, kind, #cond, __FILE_NAME__, __LINE__,    \
-                                 __func__);                                                 \
+#define VUN_CHECK_KIND(kind, cond)                                                       \
+    do {                                                                                 \
+        if (!(cond)) [[unlikely]]                                                        \
+            TraceAssertionFailed(VUN_CHECK_FORMAT, kind, #cond, __FILE_NAME__, __LINE__, \
+                                 __func__);                                              \
     } while (0)
 
 // As VUN_CHECK, quoting `text` instead of the code of `cond` (for checks whose

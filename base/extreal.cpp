@@ -51,29 +51,29 @@ Parsed parseFrom(const char* c) {
     Parsed r;
     r.end = c;
     switch (*c) {
-        case '\0': return r;
-        case '+':
-            if (std::strncmp(c + 1, "INF", 4) == 0) return infinity(c + 4, DBSPEC_P_INFTY, 1.0);
-            return readNumber(c, DBSPEC_NUMBER);
-        case '-':
-            if (std::strncmp(c + 1, "INF", 4) == 0) return infinity(c + 4, DBSPEC_M_INFTY, -1.0);
-            return readNumber(c, DBSPEC_NUMBER);
-        case '<':
-        case '>': {
-            const char* p = c + 1;
-            if (*p == '=') ++p;
-            return readNumber(p, *c == '<' ? DBSPEC_LESS : DBSPEC_GREATER);
+    case '\0': return r;
+    case '+':
+        if (std::strncmp(c + 1, "INF", 4) == 0) return infinity(c + 4, DBSPEC_P_INFTY, 1.0);
+        return readNumber(c, DBSPEC_NUMBER);
+    case '-':
+        if (std::strncmp(c + 1, "INF", 4) == 0) return infinity(c + 4, DBSPEC_M_INFTY, -1.0);
+        return readNumber(c, DBSPEC_NUMBER);
+    case '<':
+    case '>': {
+        const char* p = c + 1;
+        if (*p == '=') ++p;
+        return readNumber(p, *c == '<' ? DBSPEC_LESS : DBSPEC_GREATER);
+    }
+    case 'I':
+        if (std::strncmp(c, "INF", 4) == 0) return infinity(c + 3, DBSPEC_P_INFTY, 1.0);
+        return r;
+    case 'N':
+        if (c[1] == 'D') {
+            r.recognised = true;
+            r.end = c + 2;
         }
-        case 'I':
-            if (std::strncmp(c, "INF", 4) == 0) return infinity(c + 3, DBSPEC_P_INFTY, 1.0);
-            return r;
-        case 'N':
-            if (c[1] == 'D') {
-                r.recognised = true;
-                r.end = c + 2;
-            }
-            return r;
-        default: return readNumber(c, DBSPEC_NUMBER);
+        return r;
+    default: return readNumber(c, DBSPEC_NUMBER);
     }
 }
 
@@ -116,16 +116,16 @@ bool isBoundOrNumber(E_DBSPEC kind) {
 // The ordering between two operands that are each a number or a bound.
 int compareFinite(E_DBSPEC kindA, E_DBSPEC kindB, double a, double b) {
     switch (kindA) {
-        case DBSPEC_NUMBER:
-            if (kindB == DBSPEC_NUMBER) return std::fabs(a - b) <= kTolerance ? 0 : a > b ? 1 : -1;
-            if (kindB == DBSPEC_LESS) return a >= b ? 1 : -2;
-            return a <= b ? -1 : -2;
-        case DBSPEC_LESS:
-            if (kindB == DBSPEC_LESS) return -2;
-            return a <= b ? -1 : -2;
-        default:  // GREATER
-            if (kindB == DBSPEC_GREATER) return -2;
-            return a >= b ? 1 : -2;
+    case DBSPEC_NUMBER:
+        if (kindB == DBSPEC_NUMBER) return std::fabs(a - b) <= kTolerance ? 0 : a > b ? 1 : -1;
+        if (kindB == DBSPEC_LESS) return a >= b ? 1 : -2;
+        return a <= b ? -1 : -2;
+    case DBSPEC_LESS:
+        if (kindB == DBSPEC_LESS) return -2;
+        return a <= b ? -1 : -2;
+    default:  // GREATER
+        if (kindB == DBSPEC_GREATER) return -2;
+        return a >= b ? 1 : -2;
     }
 }
 
@@ -133,12 +133,12 @@ int compareFinite(E_DBSPEC kindA, E_DBSPEC kindB, double a, double b) {
 
 VunString dspectoa(double x, E_DBSPEC kind, const char* format) {
     switch (kind) {
-        case DBSPEC_NUMBER: return ftoa(x, format);
-        case DBSPEC_ND: return VunString("ND");
-        case DBSPEC_LESS: return VunString("<") + ftoa(x, format);
-        case DBSPEC_GREATER: return VunString(">") + ftoa(x, format);
-        case DBSPEC_M_INFTY: return VunString("-INF");
-        case DBSPEC_P_INFTY: return VunString("+INF");
+    case DBSPEC_NUMBER: return ftoa(x, format);
+    case DBSPEC_ND: return VunString("ND");
+    case DBSPEC_LESS: return VunString("<") + ftoa(x, format);
+    case DBSPEC_GREATER: return VunString(">") + ftoa(x, format);
+    case DBSPEC_M_INFTY: return VunString("-INF");
+    case DBSPEC_P_INFTY: return VunString("+INF");
     }
     VUN_FAIL("Failed", "0");
 }
@@ -165,13 +165,13 @@ VunString dspecProcessFormat(E_DBSPEC kind, const VunString& format, bool* noNum
     static const VunRegex conversion(VunString("(%([^%]*?)[fgeEG])"), 0);
     const char* replacement = nullptr;
     switch (kind) {
-        case DBSPEC_NUMBER: break;
-        case DBSPEC_ND: replacement = "ND"; break;
-        case DBSPEC_LESS: replacement = html ? "&lt;\\1" : "<\\1"; break;
-        case DBSPEC_GREATER: replacement = html ? "&gt;\\1" : ">\\1"; break;
-        case DBSPEC_M_INFTY: replacement = "-INF"; break;
-        case DBSPEC_P_INFTY: replacement = "+INF"; break;
-        default: VUN_FAIL("Failed", "0");
+    case DBSPEC_NUMBER: break;
+    case DBSPEC_ND: replacement = "ND"; break;
+    case DBSPEC_LESS: replacement = html ? "&lt;\\1" : "<\\1"; break;
+    case DBSPEC_GREATER: replacement = html ? "&gt;\\1" : ">\\1"; break;
+    case DBSPEC_M_INFTY: replacement = "-INF"; break;
+    case DBSPEC_P_INFTY: replacement = "+INF"; break;
+    default: VUN_FAIL("Failed", "0");
     }
     if (noNumber != nullptr)
         *noNumber = kind == DBSPEC_ND || kind == DBSPEC_M_INFTY || kind == DBSPEC_P_INFTY;

@@ -11,42 +11,28 @@ int defaultErrorWriter(const void*, const char* format, va_list args) {
     return 0;
 }
 
-void defaultOutWrite(const char* bytes, size_t length) {
-    std::fwrite(bytes, 1, length, stdout);
-}
+void defaultOutWrite(const char* bytes, size_t length) { std::fwrite(bytes, 1, length, stdout); }
 
-void defaultOutFlush() {
-    std::fflush(stdout);
-}
+void defaultOutFlush() { std::fflush(stdout); }
 
-bool defaultSwitchOn(ShellSwitch which) {
-    return which != ShellSwitch::Bug;
-}
+bool defaultSwitchOn(ShellSwitch which) { return which != ShellSwitch::Bug; }
 
-int defaultRandomSeed() {
-    return 0;
-}
+int defaultRandomSeed() { return 0; }
 
-size_t defaultOutPending(const char**) {
-    return 0;
-}
+size_t defaultOutPending(const char**) { return 0; }
 
-bool defaultCrashView(CrashView&) {
-    return false;
-}
+bool defaultCrashView(CrashView&) { return false; }
 
 const VunHooks kDefaultHooks = {
-    defaultErrorWriter, defaultOutWrite, defaultOutFlush, defaultSwitchOn, defaultRandomSeed,
-    defaultOutPending,  defaultCrashView,
+    defaultErrorWriter, defaultOutWrite,   defaultOutFlush,  defaultSwitchOn,
+    defaultRandomSeed,  defaultOutPending, defaultCrashView,
 };
 
 VunHooks installedHooks = kDefaultHooks;
 
 // While script errors are muted: the writer that says nothing, and the one
 // it stands in for.
-int silentErrorWriter(const void*, const char*, va_list) {
-    return 0;
-}
+int silentErrorWriter(const void*, const char*, va_list) { return 0; }
 int (*mutedWriter)(const void*, const char*, va_list) = nullptr;
 bool errorsMuted = false;
 
@@ -64,28 +50,16 @@ bool defaultMuteErrors(bool on) {
     return was;
 }
 
-VunHooks& vunHooks() {
-    return installedHooks;
-}
+VunHooks& vunHooks() { return installedHooks; }
 
-const VunHooks& defaultVunHooks() {
-    return kDefaultHooks;
-}
+const VunHooks& defaultVunHooks() { return kDefaultHooks; }
 
 HooksGuard::HooksGuard() : saved_(installedHooks) {}
 
-HooksGuard::~HooksGuard() {
-    installedHooks = saved_;
-}
+HooksGuard::~HooksGuard() { installedHooks = saved_; }
 
-void vunOutWrite(const char* bytes, size_t length) {
-    installedHooks.outWrite(bytes, length);
-}
+void vunOutWrite(const char* bytes, size_t length) { installedHooks.outWrite(bytes, length); }
 
-void vunOutFlush() {
-    installedHooks.outFlush();
-}
+void vunOutFlush() { installedHooks.outFlush(); }
 
-bool vunSwitchOn(ShellSwitch which) {
-    return installedHooks.switchOn(which);
-}
+bool vunSwitchOn(ShellSwitch which) { return installedHooks.switchOn(which); }

@@ -238,8 +238,8 @@ struct VunHooks {
     // double quote opens a section only at the start of a field, after a
     // character of `delimiters`). False at the end of the input, or at a
     // "#>" line left unread with `peekHeader`. Default: null (no line).
-    bool (*readLine)(void* stream, VunString& line, bool peekHeader, bool skipBlank,
-                     bool quoted, const char* delimiters) = nullptr;
+    bool (*readLine)(void* stream, VunString& line, bool peekHeader, bool skipBlank, bool quoted,
+                     const char* delimiters) = nullptr;
     // Switches the '#' comment dropping of the input stream `stream` on or
     // off; answers the previous state. Default: null (no change).
     bool (*setInputComments)(void* stream, bool on) = nullptr;

@@ -61,7 +61,8 @@ int64_t addressSpaceLeft() {
     int64_t used = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "re")) {
         long pages = 0;
-        if (std::fscanf(f, "%ld", &pages) == 1) used = static_cast<int64_t>(pages) * sysconf(_SC_PAGESIZE);
+        if (std::fscanf(f, "%ld", &pages) == 1)
+            used = static_cast<int64_t>(pages) * sysconf(_SC_PAGESIZE);
         std::fclose(f);
     }
     const int64_t cap = static_cast<int64_t>(limit.rlim_cur);

@@ -53,10 +53,10 @@ private:
 
 // Declares class-level allocation operators that use `pool` (a function
 // returning MemoryManager&), for classes whose objects come from a pool.
-#define VUN_POOLED_ALLOCATION(pool)                                   \
-    static void* operator new(std::size_t) {                          \
-        void* p = pool().getmem();                                    \
-        if (p == nullptr) throw std::bad_alloc();                     \
-        return p;                                                     \
-    }                                                                 \
+#define VUN_POOLED_ALLOCATION(pool)               \
+    static void* operator new(std::size_t) {      \
+        void* p = pool().getmem();                \
+        if (p == nullptr) throw std::bad_alloc(); \
+        return p;                                 \
+    }                                             \
     static void operator delete(void* p) { pool().freemem(p); }

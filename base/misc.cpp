@@ -90,36 +90,29 @@ char* bin2hex_(char* out, char c) {
 char escape2special(const char* p, int& n) {
     n = 1;
     switch (p[0]) {
-        case 'a':
-            return '\a';
-        case 'b':
-            return '\b';
-        case 'f':
-            return '\f';
-        case 'n':
-            return '\n';
-        case 'r':
-            return '\r';
-        case 't':
-            return '\t';
-        case 'v':
-            return '\v';
-        case 'x':
-            // Two digits follow; at the end of the text fewer are counted, so
-            // that a caller stepping over the sequence never passes the NUL.
-            n = p[1] == '\0' ? 1 : p[2] == '\0' ? 2 : 3;
-            return hex2bin_(p + 1);
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-            if (isOctal(p[1]) && isOctal(p[2])) {
-                n = 3;
-                return static_cast<char>((p[0] - '0') * 64 + (p[1] - '0') * 8 + (p[2] - '0'));
-            }
-            return p[0];
-        default:  // the quote, the backslash and every other character
-            return p[0];
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    case 'x':
+        // Two digits follow; at the end of the text fewer are counted, so
+        // that a caller stepping over the sequence never passes the NUL.
+        n = p[1] == '\0' ? 1 : p[2] == '\0' ? 2 : 3;
+        return hex2bin_(p + 1);
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+        if (isOctal(p[1]) && isOctal(p[2])) {
+            n = 3;
+            return static_cast<char>((p[0] - '0') * 64 + (p[1] - '0') * 8 + (p[2] - '0'));
+        }
+        return p[0];
+    default:  // the quote, the backslash and every other character
+        return p[0];
     }
 }
 

@@ -57,9 +57,7 @@ int addLoadedName(dl_phdr_info* info, size_t, void* names) {
     return 0;
 }
 
-std::string descriptorPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Loads the file open on `fd` through its descriptor path. The loader knows
 // a loaded object by the name it was loaded under, and a descriptor number
@@ -150,8 +148,8 @@ Attempt loadFile(const std::string& path, void*& handle, VunString& error) {
     const std::string folder = foreignFolder(fd, path);
     if (!folder.empty()) {
         error = VunString::printf(
-            "module file '%s' is not safe to load: folder '%s' is writable by others",
-            path.c_str(), folder.c_str());
+            "module file '%s' is not safe to load: folder '%s' is writable by others", path.c_str(),
+            folder.c_str());
         return Attempt::Refused;
     }
     std::string fdPath;

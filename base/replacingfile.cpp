@@ -83,8 +83,7 @@ void flushFolder(const VunString& folder) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink)
-    : target_(target) {
+ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink) : target_(target) {
     // A confined process writes only inside its folder.
     if (!writeAllowed(target)) {
         error_ = EACCES;
@@ -130,8 +129,7 @@ ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink)
     if (fd_ >= 0) {
         temporary_ = pattern;
         const bool keepsMode = exists && S_ISREG(old.st_mode);
-        const mode_t wanted =
-            keepsMode ? (old.st_mode & 07777) : (mode & ~currentUmask() & 07777);
+        const mode_t wanted = keepsMode ? (old.st_mode & 07777) : (mode & ~currentUmask() & 07777);
         // The superuser gives the file back to its owner; anyone else owns
         // the file already and keeps its group where they may.
         if (keepsMode && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {

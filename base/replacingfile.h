@@ -24,9 +24,9 @@
 // a new file (no write permission there) but the target itself is writable,
 // the target is written in place instead: every write is still checked, but
 // a failure then leaves a cut file. So is a file of another user (unless the
-// writer is the superuser), whose owner a new file could not keep. A target that is a symbolic link has the
-// file it points to replaced, unless `followLink` is false: the link itself
-// is then replaced and nothing is ever written through it (nor in place).
+// writer is the superuser), whose owner a new file could not keep. A target that is a symbolic link
+// has the file it points to replaced, unless `followLink` is false: the link itself is then
+// replaced and nothing is ever written through it (nor in place).
 //
 // A file the user may not write (by its permissions) is refused as an open
 // would refuse it.

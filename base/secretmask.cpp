@@ -46,8 +46,8 @@ bool addressPassword(const char* s, size_t n, size_t at, size_t& start, size_t& 
 
 // Argument `secret` of the call whose arguments begin at `i` (after the
 // opening parenthesis when `parenthesised`), blanks trimmed.
-bool callArgument(const char* s, size_t n, size_t i, bool parenthesised, int secret,
-                  size_t& start, size_t& end) {
+bool callArgument(const char* s, size_t n, size_t i, bool parenthesised, int secret, size_t& start,
+                  size_t& end) {
     int depth = 0;
     int argument = 0;
     size_t from = i;
@@ -92,14 +92,13 @@ bool callSecret(const char* s, size_t n, size_t at, size_t& start, size_t& end) 
     if (at > 0 && nameChar(s[at - 1])) return false;
     for (const SecretArgument& secret : kSecrets) {
         const size_t nameLength = std::strlen(secret.function);
-        if (nameLength > n - at || std::memcmp(s + at, secret.function, nameLength) != 0)
-            continue;
+        if (nameLength > n - at || std::memcmp(s + at, secret.function, nameLength) != 0) continue;
         size_t i = at + nameLength;
         if (i < n && nameChar(s[i])) return false;
         while (i < n && isBlank(s[i])) ++i;
         const bool parenthesised = i < n && s[i] == '(';
-        return callArgument(s, n, parenthesised ? i + 1 : i, parenthesised, secret.position,
-                            start, end);
+        return callArgument(s, n, parenthesised ? i + 1 : i, parenthesised, secret.position, start,
+                            end);
     }
     return false;
 }

@@ -7,18 +7,18 @@ namespace {
 // off; 0 for a byte that is copied.
 char escapeLetter(char c) {
     switch (c) {
-        case '\0': return '0';
-        case '\a': return 'a';
-        case '\b': return 'b';
-        case '\t': return 't';
-        case '\n': return 'n';
-        case '\v': return 'v';
-        case '\f': return 'f';
-        case '\r': return 'r';
-        case '"': return '"';
-        case '\'': return '\'';
-        case '\\': return '\\';
-        default: return 0;
+    case '\0': return '0';
+    case '\a': return 'a';
+    case '\b': return 'b';
+    case '\t': return 't';
+    case '\n': return 'n';
+    case '\v': return 'v';
+    case '\f': return 'f';
+    case '\r': return 'r';
+    case '"': return '"';
+    case '\'': return '\'';
+    case '\\': return '\\';
+    default: return 0;
     }
 }
 
@@ -27,10 +27,19 @@ char escapeLetter(char c) {
 int escapeByte(char c, bool plain, char* out) {
     if (plain) {
         switch (c) {
-            case '\0': case '\b': case '\v': case '\f': return 0;
-            case '\a': out[0] = '\\'; out[1] = 'a'; return 2;
-            case '"': out[0] = '"'; out[1] = '"'; return 2;
-            default: out[0] = c; return 1;
+        case '\0':
+        case '\b':
+        case '\v':
+        case '\f': return 0;
+        case '\a':
+            out[0] = '\\';
+            out[1] = 'a';
+            return 2;
+        case '"':
+            out[0] = '"';
+            out[1] = '"';
+            return 2;
+        default: out[0] = c; return 1;
         }
     }
     const char letter = escapeLetter(c);

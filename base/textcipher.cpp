@@ -34,8 +34,7 @@ bool crit(unsigned char* marks, unsigned char* pairing, const char* password, in
     if (password != nullptr && password[0] != '\0') {
         long h = 0;
         for (const char* p = password; *p != '\0'; ++p)
-            h = (h * kHashMultiplier + static_cast<unsigned char>(*p) + kHashAddend) %
-                kHashModulus;
+            h = (h * kHashMultiplier + static_cast<unsigned char>(*p) + kHashAddend) % kHashModulus;
         start = int(h % kAlphabet);
         step = 1 + int(h / kAlphabet % (kAlphabet - 1));
         pairStep = 1 + int(h / 7 % (kPairs - 1));

@@ -29,8 +29,7 @@ using Word32 = unsigned int;
 class IBinStream {
 public:
     // Over the `length` bytes at `bytes`.
-    IBinStream(const char* bytes, long length)
-        : start_(bytes), cursor_(bytes), length_(length) {}
+    IBinStream(const char* bytes, long length) : start_(bytes), cursor_(bytes), length_(length) {}
     // Over the bytes of `s` (none for a null string). Nothing is copied.
     explicit IBinStream(const VunString& s) : IBinStream(s.cs(), s.length()) {}
     // A temporary string would die before the stream reads it.
@@ -207,8 +206,8 @@ private:
 // 8-byte size placeholder, update8EndChunk patches it with the number of
 // body bytes written since. Sections nest, the inner closed first.
 struct BinSizeTag {
-    long sizePos = 0;       // where the size field starts
-    unsigned long fr = 0;   // where the body starts: sizePos + 8
+    long sizePos = 0;      // where the size field starts
+    unsigned long fr = 0;  // where the body starts: sizePos + 8
 
     bool write8BeginChunk(OBinStream* o);
     bool update8EndChunk(OBinStream* o);
@@ -243,33 +242,33 @@ private:
 
 // Forwarding forms of the format writers and readers.
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool writeBinary(OBinStream* o, T v) { return o->write(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool writeBinary1(OBinStream* o, T v) { return o->write1(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool writeBinary2(OBinStream* o, T v) { return o->write2(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool writeBinary4(OBinStream* o, T v) { return o->write4(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool writeBinary8(OBinStream* o, T v) { return o->write8(v); }
 
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool readBinary(IBinStream* i, T& v) { return i->read(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool readBinary1(IBinStream* i, T& v) { return i->read1(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool readBinary2(IBinStream* i, T& v) { return i->read2(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool readBinary4(IBinStream* i, T& v) { return i->read4(v); }
 template <typename T>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 bool readBinary8(IBinStream* i, T& v) { return i->read8(v); }

@@ -30,17 +30,11 @@ bool isNumberChar(char c) {
            c == '(' || c == ')' || c == '_';
 }
 
-long toLong(const char* s, char** end) {
-    return std::strtol(s, end, 0);
-}
+long toLong(const char* s, char** end) { return std::strtol(s, end, 0); }
 
-unsigned long toUnsignedLong(const char* s, char** end) {
-    return std::strtoul(s, end, 0);
-}
+unsigned long toUnsignedLong(const char* s, char** end) { return std::strtoul(s, end, 0); }
 
-double toDouble(const char* s, char** end) {
-    return std::strtod(s, end);
-}
+double toDouble(const char* s, char** end) { return std::strtod(s, end); }
 
 }  // namespace
 
@@ -111,9 +105,9 @@ const char* UOStream::endFormat(const char* modifier, char letter) {
 
 char UOStream::integerLetter() const {
     switch (flags_ & UIOS::kBaseField) {
-        case 0: return 'd';
-        case UIOS::kOct: return 'o';
-        default: return (flags_ & UIOS::kUpperDigits) != 0 ? 'X' : 'x';
+    case 0: return 'd';
+    case UIOS::kOct: return 'o';
+    default: return (flags_ & UIOS::kUpperDigits) != 0 ? 'X' : 'x';
     }
 }
 
@@ -124,26 +118,68 @@ char UOStream::unsignedLetter() const {
 char UOStream::realLetter() const {
     const bool upper = (flags_ & UIOS::kUpperReals) != 0;
     switch (flags_ & UIOS::kRealNotation) {
-        case UIOS::kFixed: return 'f';
-        case UIOS::kScientific: return upper ? 'E' : 'e';
-        default: return upper ? 'G' : 'g';
+    case UIOS::kFixed: return 'f';
+    case UIOS::kScientific: return upper ? 'E' : 'e';
+    default: return upper ? 'G' : 'g';
     }
 }
 
-const char* UOStream::format_i() { beginFormat(); return endFormat("", integerLetter()); }
-const char* UOStream::format_h() { beginFormat(); return endFormat("h", integerLetter()); }
-const char* UOStream::format_l() { beginFormat(); return endFormat("l", integerLetter()); }
-const char* UOStream::format_ui() { beginFormat(); return endFormat("", unsignedLetter()); }
-const char* UOStream::format_uh() { beginFormat(); return endFormat("h", unsignedLetter()); }
-const char* UOStream::format_ul() { beginFormat(); return endFormat("l", unsignedLetter()); }
-const char* UOStream::format_f() { beginFormat(); return endFormat("", realLetter()); }
-const char* UOStream::format_d() { beginFormat(); return endFormat("", realLetter()); }
-const char* UOStream::format_c() { beginFormat(); return endFormat("", 'c'); }
-const char* UOStream::format_s() { beginFormat(); return endFormat("", 's'); }
-const char* UOStream::format_p() { beginFormat(); return endFormat("", 'p'); }
-const char* UOStream::format_ld() { beginFormat(); return endFormat("L", realLetter()); }
-const char* UOStream::format_L() { beginFormat(); return endFormat("l", integerLetter()); }
-const char* UOStream::format_uL() { beginFormat(); return endFormat("l", unsignedLetter()); }
+const char* UOStream::format_i() {
+    beginFormat();
+    return endFormat("", integerLetter());
+}
+const char* UOStream::format_h() {
+    beginFormat();
+    return endFormat("h", integerLetter());
+}
+const char* UOStream::format_l() {
+    beginFormat();
+    return endFormat("l", integerLetter());
+}
+const char* UOStream::format_ui() {
+    beginFormat();
+    return endFormat("", unsignedLetter());
+}
+const char* UOStream::format_uh() {
+    beginFormat();
+    return endFormat("h", unsignedLetter());
+}
+const char* UOStream::format_ul() {
+    beginFormat();
+    return endFormat("l", unsignedLetter());
+}
+const char* UOStream::format_f() {
+    beginFormat();
+    return endFormat("", realLetter());
+}
+const char* UOStream::format_d() {
+    beginFormat();
+    return endFormat("", realLetter());
+}
+const char* UOStream::format_c() {
+    beginFormat();
+    return endFormat("", 'c');
+}
+const char* UOStream::format_s() {
+    beginFormat();
+    return endFormat("", 's');
+}
+const char* UOStream::format_p() {
+    beginFormat();
+    return endFormat("", 'p');
+}
+const char* UOStream::format_ld() {
+    beginFormat();
+    return endFormat("L", realLetter());
+}
+const char* UOStream::format_L() {
+    beginFormat();
+    return endFormat("l", integerLetter());
+}
+const char* UOStream::format_uL() {
+    beginFormat();
+    return endFormat("l", unsignedLetter());
+}
 
 const char* UOStream::format_b(bool v) {
     const char* text = (flags_ & UIOS::kBoolText) != 0 ? (v ? "true" : "false") : (v ? "1" : "0");
@@ -189,9 +225,7 @@ bool UOFileStream::vprintf(const char* fmt, va_list args) {
     return file_ != nullptr && std::vfprintf(file_, fmt, args) >= 0;
 }
 
-bool UOFileStream::write(bool v) {
-    return file_ != nullptr && std::fputs(format_b(v), file_) >= 0;
-}
+bool UOFileStream::write(bool v) { return file_ != nullptr && std::fputs(format_b(v), file_) >= 0; }
 
 bool UOFileStream::write(int v) { return print(format_i(), v); }
 bool UOFileStream::write(short v) { return print(format_h(), v); }
@@ -205,9 +239,7 @@ bool UOFileStream::write(char v) { return print(format_c(), v); }
 bool UOFileStream::write(const char* s) { return print(format_s(), s != nullptr ? s : ""); }
 bool UOFileStream::write(const void* p) { return print(format_p(), p); }
 
-bool UOFileStream::write(const VunString& s) {
-    return writeBytes(s.length(), s.cs());
-}
+bool UOFileStream::write(const VunString& s) { return writeBytes(s.length(), s.cs()); }
 
 bool UOFileStream::writeBytes(int n, const char* p) {
     if (file_ == nullptr) return false;
@@ -244,9 +276,7 @@ bool UOStrStream::write(long v) { return append(kNumberRoom, format_l(), v); }
 bool UOStrStream::write(unsigned int v) { return append(kNumberRoom, format_ui(), v); }
 bool UOStrStream::write(unsigned short v) { return append(kNumberRoom, format_uh(), v); }
 bool UOStrStream::write(unsigned long v) { return append(kNumberRoom, format_ul(), v); }
-bool UOStrStream::write(float v) {
-    return append(kNumberRoom, format_f(), static_cast<double>(v));
-}
+bool UOStrStream::write(float v) { return append(kNumberRoom, format_f(), static_cast<double>(v)); }
 bool UOStrStream::write(double v) { return append(kNumberRoom, format_d(), v); }
 bool UOStrStream::write(char v) { return append(kNumberRoom, format_c(), v); }
 bool UOStrStream::write(const void* p) { return append(kNumberRoom, format_p(), p); }
@@ -268,9 +298,7 @@ bool UOStrStream::writeBytes(int n, const char* p) {
     return true;
 }
 
-long UOStrStream::nofWrittenBytes() {
-    return str_.length();
-}
+long UOStrStream::nofWrittenBytes() { return str_.length(); }
 
 // ---- UIStream: base forms -----------------------------------------------------
 
@@ -304,17 +332,15 @@ long UIStream::sgetn(char*, int) { return 0; }
 bool UIStream::seekg(long, UIOS::Cursor) { return false; }
 int UIStream::peek() { return -1; }
 
-bool UIStream::get(char* buf, int n, char delim) {
-    return getUntil(buf, n, nullptr, delim);
-}
+bool UIStream::get(char* buf, int n, char delim) { return getUntil(buf, n, nullptr, delim); }
 
-bool UIStream::get(char* buf, int n, bool (*stop)(char)) {
-    return getUntil(buf, n, stop, '\0');
-}
+bool UIStream::get(char* buf, int n, bool (*stop)(char)) { return getUntil(buf, n, stop, '\0'); }
 
 bool UIStream::getUntil(char* buf, int n, bool (*stop)(char), char delim) {
     int c = get();
-    auto stops = [&](int ch) { return stop != nullptr ? stop(static_cast<char>(ch)) : ch == delim; };
+    auto stops = [&](int ch) {
+        return stop != nullptr ? stop(static_cast<char>(ch)) : ch == delim;
+    };
     if (n <= 1 || (c >= 0 && stops(c))) {
         if (n >= 1) buf[0] = '\0';
         return true;
@@ -446,9 +472,7 @@ bool UIStrStream::read(signed char& v) {
     return true;
 }
 
-long UIStrStream::nofReadBytes() {
-    return cursor_ - start_;
-}
+long UIStrStream::nofReadBytes() { return cursor_ - start_; }
 
 void UIStrStream::takeCopy() {
     if (!copy_.isNull()) return;
@@ -489,13 +513,9 @@ bool UIStrStream::get(char& c) {
     return true;
 }
 
-int UIStrStream::peek() {
-    return atEnd() ? -1 : static_cast<unsigned char>(*cursor_);
-}
+int UIStrStream::peek() { return atEnd() ? -1 : static_cast<unsigned char>(*cursor_); }
 
-bool UIStrStream::get(char* buf, int n, char delim) {
-    return copyUntil(buf, n, nullptr, delim);
-}
+bool UIStrStream::get(char* buf, int n, char delim) { return copyUntil(buf, n, nullptr, delim); }
 
 bool UIStrStream::get(char* buf, int n, bool (*stop)(char)) {
     return copyUntil(buf, n, stop, '\0');
@@ -536,9 +556,7 @@ bool UIStrStream::get(VunString& s, char delim) {
     return true;
 }
 
-long UIStrStream::sgetn(char*, int) {
-    VUN_FAIL("Failed", "feature not implemented");
-}
+long UIStrStream::sgetn(char*, int) { VUN_FAIL("Failed", "feature not implemented"); }
 
 bool UIStrStream::ignoreN(int n) {
     if (n < 0 || available(n) < n) return false;
@@ -615,9 +633,7 @@ bool UIFileStream::read(signed char& v) {
     return true;
 }
 
-bool UIFileStream::putback(char) {
-    return false;
-}
+bool UIFileStream::putback(char) { return false; }
 
 void UIFileStream::putbackSame() {
     if (file_ != nullptr && last_ != EOF) std::ungetc(last_, file_);
@@ -653,9 +669,7 @@ bool UIFileStream::ignoreN(int n) {
     return file_ != nullptr && std::fseek(file_, n, SEEK_CUR) == 0;
 }
 
-int UIFileStream::peek() {
-    return -1;
-}
+int UIFileStream::peek() { return -1; }
 
 // ---- UFile ----------------------------------------------------------------------
 
@@ -683,10 +697,6 @@ GVector<VunString> UFile::readLines(int n) {
 
 // ---- The string's side of the hand-over ----------------------------------------
 
-bool VunString::readFrom(UIStream* s) {
-    return s->read(*this);
-}
+bool VunString::readFrom(UIStream* s) { return s->read(*this); }
 
-bool VunString::printTo(UOStream* s, const char*, const char*) const {
-    return s->write(*this);
-}
+bool VunString::printTo(UOStream* s, const char*, const char*) const { return s->write(*this); }

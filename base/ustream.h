@@ -23,7 +23,7 @@ class GVector;
 class UIOS {
 public:
     // Format flags, in groups (getMask returns whole groups).
-    static constexpr int kBaseField = 0x0003;     // 0 decimal, 2 octal, 1 or 3 hexadecimal
+    static constexpr int kBaseField = 0x0003;  // 0 decimal, 2 octal, 1 or 3 hexadecimal
     static constexpr int kHex = 0x0001;
     static constexpr int kOct = 0x0002;
     static constexpr int kUpperDigits = 0x0004;   // hexadecimal digits in upper case
@@ -31,10 +31,10 @@ public:
     static constexpr int kRealNotation = 0x0300;  // 0x0100 fixed, 0x0200 scientific, else general
     static constexpr int kFixed = 0x0100;
     static constexpr int kScientific = 0x0200;
-    static constexpr int kUpperReals = 0x0400;    // "E" and "G"
-    static constexpr int kOwnGroup = 0x1000;      // read by no builder
+    static constexpr int kUpperReals = 0x0400;  // "E" and "G"
+    static constexpr int kOwnGroup = 0x1000;    // read by no builder
     static constexpr int kAdjustment = 0x6000;
-    static constexpr int kLeft = 0x2000;          // left-justified
+    static constexpr int kLeft = 0x2000;  // left-justified
 
     // Open-mode flags of getFOpenFormat.
     static constexpr int fmExisting = 0x0100;  // open an existing file
@@ -116,7 +116,7 @@ public:
     int oldFlags_ = 0;  // saved by a caller that changes the flags for a while
     char fill_ = ' ';   // only '0' changes the output
     char oldFill_ = ' ';
-    int width_ = 0;     // minimum width of the next typed item; 0: none
+    int width_ = 0;  // minimum width of the next typed item; 0: none
 
     // The format of the item being written; 40 bytes reserved at start-up.
     static VunString fmtStr_;

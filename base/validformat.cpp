@@ -7,23 +7,15 @@
 
 namespace {
 
-bool isIntegerType(VType type) {
-    return type == VTInteger || type == VTIarray;
-}
+bool isIntegerType(VType type) { return type == VTInteger || type == VTIarray; }
 
-bool isRealType(VType type) {
-    return type == VTReal || type == VTRarray;
-}
+bool isRealType(VType type) { return type == VTReal || type == VTRarray; }
 
-bool isStringType(VType type) {
-    return type == VTString || type == VTSarray;
-}
+bool isStringType(VType type) { return type == VTString || type == VTSarray; }
 
 // Bytes between '%' and the conversion letter that the check passes over:
 // everything below 'A' (digits, '.', flags, '%'), '{' to 127 and non-ASCII.
-bool isSkippedBeforeConversion(unsigned char c) {
-    return c < 'A' || c > 'z';
-}
+bool isSkippedBeforeConversion(unsigned char c) { return c < 'A' || c > 'z'; }
 
 // Copies `fmt` into `fixed` with the 'L' at `at` written as "lld".
 void writeLongLongForm(const char* fmt, const char* at, char* fixed) {
@@ -38,22 +30,28 @@ void writeLongLongForm(const char* fmt, const char* at, char* fixed) {
 bool conversionFits(const char* c, VType type, const char** after) {
     *after = c + 1;
     switch (*c) {
-        case 'c': case 'C': case 'd': case 'i': case 'u': case 'x': case 'X':
-            return isIntegerType(type);
-        case 'e': case 'E': case 'f': case 'g': case 'G':
-            return isRealType(type);
-        case 's':
-            return isStringType(type);
-        case 'S':
-            // "%S" reads its argument as a wide string: given the bytes of a
-            // string it would read past their end.
-            return false;
-        case 'l':
-            if (c[1] != 'l' || c[2] != 'd') return false;
-            *after = c + 3;
-            return type == VTLong;
-        default:
-            return false;
+    case 'c':
+    case 'C':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X': return isIntegerType(type);
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G': return isRealType(type);
+    case 's': return isStringType(type);
+    case 'S':
+        // "%S" reads its argument as a wide string: given the bytes of a
+        // string it would read past their end.
+        return false;
+    case 'l':
+        if (c[1] != 'l' || c[2] != 'd') return false;
+        *after = c + 3;
+        return type == VTLong;
+    default: return false;
     }
 }
 

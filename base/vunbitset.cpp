@@ -18,11 +18,9 @@ constexpr int kCellBits = VunBitSet::kBitsInCell;
 int cellsFor(int nbits) { return int((long(nbits) + kCellBits - 1) / kCellBits); }
 
 unsigned* allocCells(int ncells) {
-    if (ncells == 0)
-        return nullptr;
+    if (ncells == 0) return nullptr;
     auto* cells = static_cast<unsigned*>(std::malloc(sizeof(unsigned) * size_t(ncells)));
-    if (cells == nullptr)
-        throw std::bad_alloc();
+    if (cells == nullptr) throw std::bad_alloc();
     return cells;
 }
 
@@ -34,11 +32,9 @@ unsigned lowMask(int bits) { return bits >= kCellBits ? ~0u : (1u << bits) - 1u;
 unsigned bitsFrom(const unsigned* cells, int ncells, long pos) {
     const long c = pos / kCellBits;
     const int shift = int(pos % kCellBits);
-    if (c >= ncells)
-        return 0;
+    if (c >= ncells) return 0;
     unsigned long window = cells[c];
-    if (c + 1 < ncells)
-        window |= static_cast<unsigned long>(cells[c + 1]) << kCellBits;
+    if (c + 1 < ncells) window |= static_cast<unsigned long>(cells[c + 1]) << kCellBits;
     return static_cast<unsigned>(window >> shift);
 }
 
@@ -51,14 +47,13 @@ int cellWeight(unsigned v) {
 int kthSetBit(unsigned v, int k) {
     for (int b = 0; b < kCellBits; ++b) {
         if ((v >> b) & 1u) {
-            if (--k == 0)
-                return b;
+            if (--k == 0) return b;
         }
     }
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 const unsigned char lookup_char_nbits[256] = {
 #define VUN_B2(n) n, n + 1, n + 1, n + 2
@@ -79,8 +74,7 @@ BitSetDSO* BitSetDSO::make(int n) {
 
 BitSetDSO* BitSetDSO::makeWithCapacity(int nbits, int ncells) {
     auto* d = static_cast<BitSetDSO*>(std::malloc(sizeof(BitSetDSO)));
-    if (d == nullptr)
-        throw std::bad_alloc();
+    if (d == nullptr) throw std::bad_alloc();
     try {
         d->cells_ = allocCells(ncells);
     } catch (...) {
@@ -103,21 +97,18 @@ void BitSetDSO::destroy(BitSetDSO* d) {
 
 BitSetDSO* BitSetDSO::makeCopy() const {
     BitSetDSO* d = make(size_);
-    if (d->alloc_ > 0)
-        std::memcpy(d->cells_, cells_, sizeof(unsigned) * size_t(d->alloc_));
+    if (d->alloc_ > 0) std::memcpy(d->cells_, cells_, sizeof(unsigned) * size_t(d->alloc_));
     return d;
 }
 
 void BitSetDSO::reallocate(int newsize) {
     VUN_CHECK(newsize >= 0);
     const int needed = cellsFor(newsize);
-    if (alloc_ >= needed)
-        return;
+    if (alloc_ >= needed) return;
     const long grown = long(alloc_) + alloc_ / 2 + 1;
     const int ncells = needed > grown ? needed : int(grown);
     auto* cells = static_cast<unsigned*>(std::realloc(cells_, sizeof(unsigned) * size_t(ncells)));
-    if (cells == nullptr)
-        throw std::bad_alloc();
+    if (cells == nullptr) throw std::bad_alloc();
     cells_ = cells;
     alloc_ = ncells;
 }
@@ -142,13 +133,11 @@ VunBitSet::VunBitSet(int n, int fillc) : data_(nullptr) {
 
 VunBitSet::VunBitSet(int n, int ncells, const unsigned* cells) : data_(nullptr) {
     unsigned* dst = qCreate_h(n, ncells);
-    if (ncells > 0)
-        std::memcpy(dst, cells, sizeof(unsigned) * size_t(ncells));
+    if (ncells > 0) std::memcpy(dst, cells, sizeof(unsigned) * size_t(ncells));
 }
 
 VunBitSet& VunBitSet::operator=(const VunBitSet& b) noexcept {
-    if (data_ == b.data_)
-        return *this;
+    if (data_ == b.data_) return *this;
     release();
     data_ = b.data_;
     if (data_) {
@@ -168,8 +157,7 @@ VunBitSet& VunBitSet::operator=(VunBitSet&& b) noexcept {
 }
 
 void VunBitSet::release() {
-    if (data_ == nullptr)
-        return;
+    if (data_ == nullptr) return;
     if (data_->nref_ <= 1) {
         BitSetDSO::destroy(data_);
     } else {
@@ -180,8 +168,7 @@ void VunBitSet::release() {
 }
 
 void VunBitSet::detach() {
-    if (data_ == nullptr || data_->nref_ == 1)
-        return;
+    if (data_ == nullptr || data_->nref_ == 1) return;
     BitSetDSO* copy = data_->makeCopy();
     --data_->nref_;
     PrintNofRefs(data_->nref_);
@@ -190,8 +177,7 @@ void VunBitSet::detach() {
 
 void VunBitSet::renew(int n) {
     BitSetDSO* d = BitSetDSO::make(n);
-    if (d->alloc_ > 0)
-        std::memset(d->cells_, 0, sizeof(unsigned) * size_t(d->alloc_));
+    if (d->alloc_ > 0) std::memset(d->cells_, 0, sizeof(unsigned) * size_t(d->alloc_));
     release();
     data_ = d;
 }
@@ -199,8 +185,7 @@ void VunBitSet::renew(int n) {
 VunBitSet VunBitSet::fromMask(int mask, short n, bool reverse) {
     const int nbits = n == -1 ? kCellBits : n;
     unsigned cell = static_cast<unsigned>(mask);
-    if (reverse)
-        cell = rev_bits(cell, nbits);
+    if (reverse) cell = rev_bits(cell, nbits);
     return VunBitSet(nbits, 1, &cell);
 }
 
@@ -211,8 +196,7 @@ VunBitSet* VunBitSet::fromMaskNew(int mask, short n, bool reverse) {
 unsigned VunBitSet::rev_bits(unsigned value, int n) {
     unsigned r = 0;
     for (int i = 0; i < n && i < kCellBits; ++i) {
-        if ((value >> (n - 1 - i)) & 1u)
-            r |= 1u << i;
+        if ((value >> (n - 1 - i)) & 1u) r |= 1u << i;
     }
     return r;
 }
@@ -220,8 +204,7 @@ unsigned VunBitSet::rev_bits(unsigned value, int n) {
 void VunBitSet::qCreate_h(int n) {
     VUN_CHECK(!data_);
     data_ = BitSetDSO::make(n);
-    if (n % kCellBits != 0)
-        data_->cells_[n / kCellBits] = 0;
+    if (n % kCellBits != 0) data_->cells_[n / kCellBits] = 0;
 }
 
 unsigned* VunBitSet::qCreate_h(int n, int ncells) {
@@ -237,22 +220,19 @@ unsigned* VunBitSet::refData() {
 }
 
 bool VunBitSet::isCorrect() const {
-    if (data_ == nullptr || data_->size_ % kCellBits == 0)
-        return true;
+    if (data_ == nullptr || data_->size_ % kCellBits == 0) return true;
     const unsigned last = data_->cells_[data_->size_ / kCellBits];
     return (last & ~lowMask(data_->size_ % kCellBits)) == 0;
 }
 
 void VunBitSet::qClearRem_h() {
-    if (data_ == nullptr || data_->size_ % kCellBits == 0)
-        return;
+    if (data_ == nullptr || data_->size_ % kCellBits == 0) return;
     data_->cells_[data_->size_ / kCellBits] &= lowMask(data_->size_ % kCellBits);
 }
 
 void VunBitSet::qFillRem_h() {
     VUN_CHECK(data_);
-    if (long(data_->size_) != long(kCellBits) * data_->alloc_)
-        data_->cells_[data_->alloc_ - 1] = 0;
+    if (long(data_->size_) != long(kCellBits) * data_->alloc_) data_->cells_[data_->alloc_ - 1] = 0;
 }
 
 void VunBitSet::qGrow(int n) {
@@ -265,16 +245,14 @@ void VunBitSet::qGrow(int n) {
 }
 
 void VunBitSet::qResize(int n) {
-    if (long(kCellBits) * data_->alloc_ < n)
-        data_->reallocate(n);
+    if (long(kCellBits) * data_->alloc_ < n) data_->reallocate(n);
     data_->size_ = n;
     if (data_->alloc_ > 0 && long(n) != long(kCellBits) * data_->alloc_)
         data_->cells_[data_->alloc_ - 1] = 0;
 }
 
 void VunBitSet::resizeDataSafe(int n, bool fill) {
-    if (data_ && n == data_->size_)
-        return;
+    if (data_ && n == data_->size_) return;
     if (data_ == nullptr) {
         data_ = BitSetDSO::make(n);
         setAll(fill);
@@ -351,8 +329,7 @@ unsigned VunBitSet::mid_int32(int pos, int len) const {
     VUN_CHECK(len<=32);
     unsigned r = 0;
     for (int k = 0; k < len && pos + k < size(); ++k) {
-        if (at(pos + k))
-            r |= 1u << k;
+        if (at(pos + k)) r |= 1u << k;
     }
     return r;
 }
@@ -361,15 +338,13 @@ void VunBitSet::setIntAt(int pos, unsigned value, int n) {
     VUN_CHECK(isGoodPos(pos));
     detach();
     const int count = n < kCellBits ? n : kCellBits;
-    for (int k = 0; k < count; ++k)
-        qWriteBit(pos + k, (value >> k) & 1u);
+    for (int k = 0; k < count; ++k) qWriteBit(pos + k, (value >> k) & 1u);
 }
 
 // ---- Whole set and ranges -------------------------------------------------
 
 bool VunBitSet::setAll(bool value) {
-    if (data_ == nullptr)
-        return false;
+    if (data_ == nullptr) return false;
     detach();
     if (data_->alloc_ > 0)
         std::memset(data_->cells_, value ? 0xFF : 0, sizeof(unsigned) * size_t(data_->alloc_));
@@ -379,39 +354,34 @@ bool VunBitSet::setAll(bool value) {
 }
 
 void VunBitSet::qSetFromTo(bool value, int fr, int to) {
-    if (data_ == nullptr)
-        return;
+    if (data_ == nullptr) return;
     VUN_CHECK(fr<=to);
     VUN_CHECK(isGoodPos(fr) && isGoodPos(to));
     unsigned* cells = data_->cells_;
     const int a = fr / kCellBits;
     const int b = (to + 1) / kCellBits;
-    const unsigned low = lowMask(fr % kCellBits);      // bits below fr in cell a
-    const unsigned end = lowMask((to + 1) % kCellBits); // bits up to to in cell b
+    const unsigned low = lowMask(fr % kCellBits);        // bits below fr in cell a
+    const unsigned end = lowMask((to + 1) % kCellBits);  // bits up to to in cell b
     if (a == b) {
         const unsigned range = end & ~low;
         cells[a] = value ? (cells[a] | range) : (cells[a] & ~range);
         return;
     }
     cells[a] = value ? (cells[a] | ~low) : (cells[a] & low);
-    for (int c = a + 1; c < b; ++c)
-        cells[c] = value ? ~0u : 0u;
-    if ((to + 1) % kCellBits != 0)
-        cells[b] = value ? (cells[b] | end) : (cells[b] & ~end);
+    for (int c = a + 1; c < b; ++c) cells[c] = value ? ~0u : 0u;
+    if ((to + 1) % kCellBits != 0) cells[b] = value ? (cells[b] | end) : (cells[b] & ~end);
 }
 
 void VunBitSet::invert() {
     detach();
     const int n = cellSize();
-    for (int c = 0; c < n; ++c)
-        data_->cells_[c] = ~data_->cells_[c];
+    for (int c = 0; c < n; ++c) data_->cells_[c] = ~data_->cells_[c];
     qClearRem_h();
     VUN_CHECK(isCorrect());
 }
 
 bool VunBitSet::increase(int n) {
-    if (size() == 0)
-        return false;
+    if (size() == 0) return false;
     detach();
     unsigned& cell = data_->cells_[0];
     cell += static_cast<unsigned>(n);
@@ -429,8 +399,7 @@ VunBitSet& VunBitSet::operator|=(const VunBitSet& b) {
     detach();
     VUN_CHECK(hasSameSize(b));
     const int n = cellSize();
-    for (int c = 0; c < n; ++c)
-        data_->cells_[c] |= b.data_->cells_[c];
+    for (int c = 0; c < n; ++c) data_->cells_[c] |= b.data_->cells_[c];
     return *this;
 }
 
@@ -438,8 +407,7 @@ VunBitSet& VunBitSet::operator&=(const VunBitSet& b) {
     detach();
     VUN_CHECK(hasSameSize(b));
     const int n = cellSize();
-    for (int c = 0; c < n; ++c)
-        data_->cells_[c] &= b.data_->cells_[c];
+    for (int c = 0; c < n; ++c) data_->cells_[c] &= b.data_->cells_[c];
     return *this;
 }
 
@@ -447,8 +415,7 @@ VunBitSet& VunBitSet::operator^=(const VunBitSet& b) {
     detach();
     VUN_CHECK(hasSameSize(b));
     const int n = cellSize();
-    for (int c = 0; c < n; ++c)
-        data_->cells_[c] ^= b.data_->cells_[c];
+    for (int c = 0; c < n; ++c) data_->cells_[c] ^= b.data_->cells_[c];
     return *this;
 }
 
@@ -456,8 +423,7 @@ VunBitSet& VunBitSet::operator-=(const VunBitSet& b) {
     detach();
     VUN_CHECK(hasSameSize(b));
     const int n = cellSize();
-    for (int c = 0; c < n; ++c)
-        data_->cells_[c] &= ~b.data_->cells_[c];
+    for (int c = 0; c < n; ++c) data_->cells_[c] &= ~b.data_->cells_[c];
     return *this;
 }
 
@@ -483,8 +449,7 @@ VunBitSet VunBitSet::operator^(const VunBitSet& b) const {
     const int n = size() < b.size() ? size() : b.size();
     VunBitSet r(n);
     const int nc = r.cellSize();
-    for (int c = 0; c < nc; ++c)
-        r.data_->cells_[c] = data_->cells_[c] ^ b.data_->cells_[c];
+    for (int c = 0; c < nc; ++c) r.data_->cells_[c] = data_->cells_[c] ^ b.data_->cells_[c];
     r.qClearRem_h();
     return r;
 }
@@ -492,35 +457,29 @@ VunBitSet VunBitSet::operator^(const VunBitSet& b) const {
 // ---- Comparisons ------------------------------------------------------------
 
 bool VunBitSet::operator==(const VunBitSet& b) const {
-    if (isNull() || b.isNull())
-        return isNull() && b.isNull();
-    if (size() != b.size())
-        return false;
+    if (isNull() || b.isNull()) return isNull() && b.isNull();
+    if (size() != b.size()) return false;
     return size() == 0 ||
            std::memcmp(data_->cells_, b.data_->cells_, sizeof(unsigned) * size_t(cellSize())) == 0;
 }
 
 int VunBitSet::compareTo(const VunBitSet& b) const {
-    if (size() != b.size())
-        return size() - b.size();
+    if (size() != b.size()) return size() - b.size();
     const int n = cellSize();
     for (int c = 0; c < n; ++c) {
         const unsigned x = data_->cells_[c];
         const unsigned y = b.data_->cells_[c];
-        if (x != y)
-            return x > y ? 1 : -1;
+        if (x != y) return x > y ? 1 : -1;
     }
     return 0;
 }
 
 bool VunBitSet::isSuperSetOf(const VunBitSet& b) const {
     VUN_CHECK(b.size() == size());
-    if (b.isNull())
-        return true;
+    if (b.isNull()) return true;
     const int n = cellSize();
     for (int c = 0; c < n; ++c) {
-        if ((b.data_->cells_[c] & ~data_->cells_[c]) != 0)
-            return false;
+        if ((b.data_->cells_[c] & ~data_->cells_[c]) != 0) return false;
     }
     return true;
 }
@@ -528,8 +487,7 @@ bool VunBitSet::isSuperSetOf(const VunBitSet& b) const {
 bool VunBitSet::isEmptySet() const {
     const int n = cellSize();
     for (int c = 0; c < n; ++c) {
-        if (data_->cells_[c] != 0)
-            return false;
+        if (data_->cells_[c] != 0) return false;
     }
     return true;
 }
@@ -537,8 +495,7 @@ bool VunBitSet::isEmptySet() const {
 bool VunBitSet::isFullSet() const {
     const int full = size() / kCellBits;
     for (int c = 0; c < full; ++c) {
-        if (data_->cells_[c] != ~0u)
-            return false;
+        if (data_->cells_[c] != ~0u) return false;
     }
     const int rest = size() % kCellBits;
     return rest == 0 || data_->cells_[full] == lowMask(rest);
@@ -548,16 +505,14 @@ bool VunBitSet::isFullSet() const {
 
 int VunBitSet::BitWeight(int ncells, const unsigned* cells) {
     int w = 0;
-    for (int c = 0; c < ncells; ++c)
-        w += cellWeight(cells[c]);
+    for (int c = 0; c < ncells; ++c) w += cellWeight(cells[c]);
     return w;
 }
 
 int VunBitSet::BitWeightFromTo(int ncells, const unsigned* cells, int fr, int to) {
     const int sz = ncells;
     // A negative upper bound counts back from the end of the cells.
-    if (to < 0)
-        to += sz;
+    if (to < 0) to += sz;
     VUN_CHECK_TEXT(fr >= 0 && to >= fr && to < long(sz) * kCellBits,
                    "fr >= 0 && to >= fr && to < sz*BITS_IN_CELL");
     const int a = fr / kCellBits;
@@ -572,8 +527,7 @@ int VunBitSet::BitWeightFromTo(int ncells, const unsigned* cells, int fr, int to
 double VunBitSet::weight(int nw, const double* w) const {
     VUN_CHECK_TEXT(nw == size(), "nw == D_SIZE");
     double sum = 0.0;
-    for (int pos = -1; nextSetBit(&pos);)
-        sum += w[pos];
+    for (int pos = -1; nextSetBit(&pos);) sum += w[pos];
     return sum;
 }
 
@@ -582,8 +536,7 @@ int VunBitSet::findSetBit(int k) const {
     for (int c = 0; c < n; ++c) {
         const unsigned v = data_->cells_[c];
         const int w = cellWeight(v);
-        if (w >= k)
-            return c * kCellBits + kthSetBit(v, k);
+        if (w >= k) return c * kCellBits + kthSetBit(v, k);
         k -= w;
     }
     return -1;
@@ -595,8 +548,7 @@ int VunBitSet::findUnsetBit(int k) const {
         const int valid = c == n - 1 && size() % kCellBits ? size() % kCellBits : kCellBits;
         const unsigned v = ~data_->cells_[c] & lowMask(valid);
         const int w = cellWeight(v);
-        if (w >= k)
-            return c * kCellBits + kthSetBit(v, k);
+        if (w >= k) return c * kCellBits + kthSetBit(v, k);
         k -= w;
     }
     return -1;
@@ -626,8 +578,7 @@ bool VunBitSet::nextUnsetBit(int* pPos) const {
         const unsigned v = ~data_->cells_[i / kCellBits] >> (i % kCellBits);
         if (v != 0) {
             const int found = i + __builtin_ctz(v);
-            if (found >= n)
-                break;
+            if (found >= n) break;
             *pPos = found;
             return true;
         }
@@ -642,8 +593,7 @@ bool VunBitSet::nextUnsetBit(int* pPos) const {
 VunBitSet& VunBitSet::remove(int fr, int n) {
     VUN_CHECK(n>= 0);
     VUN_CHECK(fr>=0 && fr+n<=size());
-    if (n == 0)
-        return *this;
+    if (n == 0) return *this;
     detach();
     unsigned* cells = data_->cells_;
     const int used = cellSize();
@@ -665,38 +615,31 @@ VunBitSet& VunBitSet::remove(int fr, int n) {
 }
 
 void VunBitSet::shl(int fr, int n) {
-    if (fr < size())
-        remove(fr, n);
+    if (fr < size()) remove(fr, n);
 }
 
 void VunBitSet::qShr(int pos, int n) {
     const int old = size();
-    if (pos < 0 || pos > old)
-        return;
+    if (pos < 0 || pos > old) return;
     const int newSize = old + n > pos + 1 ? old + n : pos + 1;
     resizeDataSafe(newSize, false);
-    for (int i = newSize - 1; i >= pos + n; --i)
-        qWriteBit(i, at(i - n));
-    for (int i = pos; i < pos + n; ++i)
-        qClearBit(i);
+    for (int i = newSize - 1; i >= pos + n; --i) qWriteBit(i, at(i - n));
+    for (int i = pos; i < pos + n; ++i) qClearBit(i);
 }
 
 void VunBitSet::insertAt(int pos, bool value, int times) {
     VUN_CHECK(times>=0);
-    if (times == 0)
-        return;
+    if (times == 0) return;
     detach();
     qShr(pos, times);
-    if (pos >= 0 && pos <= size() - times)
-        qSetFromTo(value, pos, pos + times - 1);
+    if (pos >= 0 && pos <= size() - times) qSetFromTo(value, pos, pos + times - 1);
 }
 
 void VunBitSet::insertAt(int pos, const VunBitSet& b) {
-    const VunBitSet source(b); // `b` may be this very set
+    const VunBitSet source(b);  // `b` may be this very set
     detach();
     qShr(pos, source.size());
-    for (int k = 0; k < source.size(); ++k)
-        qWriteBit(pos + k, source.at(k));
+    for (int k = 0; k < source.size(); ++k) qWriteBit(pos + k, source.at(k));
 }
 
 void VunBitSet::insertBitsAt(int pos, int value, short n) {
@@ -709,8 +652,7 @@ void VunBitSet::insertBitsAt(int pos, int value, short n) {
 VunBitSet VunBitSet::mid(int fr, int n) const {
     VunBitSet r(n, 0);
     for (int k = 0; k < n && fr + k < size(); ++k) {
-        if (at(fr + k))
-            r.qSetBit(k);
+        if (at(fr + k)) r.qSetBit(k);
     }
     return r;
 }
@@ -720,8 +662,7 @@ VunBitSet VunBitSet::insertedAt(const VunBitSet& mask, bool fill) const {
     int pos = 0;
     for (int i = 0; i < mask.size(); ++i) {
         const bool bit = mask.at(i) ? fill : at(pos++);
-        if (bit)
-            r.qSetBit(i);
+        if (bit) r.qSetBit(i);
     }
     return r;
 }
@@ -730,10 +671,8 @@ VunBitSet VunBitSet::removed(const VunBitSet& mask) const {
     VunBitSet r(size() - BitWeight(mask.cellSize(), mask.getData()), 0);
     int k = 0;
     for (int i = 0; i < size(); ++i) {
-        if (mask.at(i))
-            continue;
-        if (at(i))
-            r.qSetBit(k);
+        if (mask.at(i)) continue;
+        if (at(i)) r.qSetBit(k);
         ++k;
     }
     return r;
@@ -743,10 +682,8 @@ VunBitSet VunBitSet::filtered(const VunBitSet& mask) const {
     VunBitSet r(BitWeight(mask.cellSize(), mask.getData()), 0);
     int k = 0;
     for (int i = 0; i < size(); ++i) {
-        if (!mask.at(i))
-            continue;
-        if (at(i))
-            r.qSetBit(k);
+        if (!mask.at(i)) continue;
+        if (at(i)) r.qSetBit(k);
         ++k;
     }
     return r;
@@ -793,14 +730,12 @@ int XorDistance(const VunBitSet& a, const VunBitSet& b) {
 // ---- Construction from positions and random sets ----------------------------
 
 VunBitSet::VunBitSet(const GVector<int>& indices, int n) : VunBitSet(n, 0) {
-    for (int k = 0; k < indices.size(); ++k)
-        qSetBit(indices[k]);
+    for (int k = 0; k < indices.size(); ++k) qSetBit(indices[k]);
 }
 
 int VunBitSet::setBits(const GVector<int>& indices, bool value) {
     detach();
-    for (int k = 0; k < indices.size(); ++k)
-        qWriteBit(indices[k], value);
+    for (int k = 0; k < indices.size(); ++k) qWriteBit(indices[k], value);
     return indices.size();
 }
 
@@ -809,8 +744,7 @@ VunBitSet VunBitSet::bernoulli(int n, double probYes) {
     VUN_CHECK(probYes>=0. && probYes<=1.);
     VunBitSet r(n, 0);
     for (int i = 0; i < n; ++i) {
-        if (probYes > dbrnnu_(0, 1))
-            r.qSetBit(i);
+        if (probYes > dbrnnu_(0, 1)) r.qSetBit(i);
     }
     return r;
 }

@@ -14,11 +14,11 @@ class GVector;
 
 // The shared record of a bit set. Cells come from the C heap.
 struct BitSetDSO {
-    unsigned* cells_;       // null when the capacity is 0
-    int size_;              // bits, never negative
-    int alloc_;             // cells allocated
-    unsigned char flags_;   // cleared when made; no operation sets it
-    int nref_;              // holders; 1 when made
+    unsigned* cells_;      // null when the capacity is 0
+    int size_;             // bits, never negative
+    int alloc_;            // cells allocated
+    unsigned char flags_;  // cleared when made; no operation sets it
+    int nref_;             // holders; 1 when made
 
     // A record of `nbits` bits with capacity ceil(nbits / 32) cells, cells
     // not initialised. Counted as "bitset".

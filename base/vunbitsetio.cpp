@@ -54,7 +54,7 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 const char* const kWhiteSpace = " \t\n\r\f\v";
 
-} // namespace
+}  // namespace
 
 // ---- Literal texts ---------------------------------------------------------
 
@@ -213,8 +213,8 @@ bool VunBitSet::writeDataAsBytes(OBinStream* o) const {
 
 bool VunBitSet::readDataBytesInto(IBinStream* i, int nbytes) {
     if constexpr (kLittleEndian) {
-        if (nbytes > 0 &&
-            i->sgetn(reinterpret_cast<char*>(data_->cells_), nbytes) != nbytes) return false;
+        if (nbytes > 0 && i->sgetn(reinterpret_cast<char*>(data_->cells_), nbytes) != nbytes)
+            return false;
     } else {
         for (int k = 0; k < nbytes; ++k) {
             unsigned char b = 0;

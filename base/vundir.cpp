@@ -16,9 +16,7 @@
 
 namespace {
 
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -93,9 +91,7 @@ VunString VunDir::current() {
     return dir;
 }
 
-bool VunDir::isAbsolutePath(const VunString& p) {
-    return !p.isEmpty() && p[0] == '/';
-}
+bool VunDir::isAbsolutePath(const VunString& p) { return !p.isEmpty() && p[0] == '/'; }
 
 VunString VunDir::makeAbsolutePath(const VunString& p) {
     return isAbsolutePath(p) ? p : current() + p;
@@ -179,17 +175,11 @@ bool VunDir::isUrl(const VunString& p) {
 
 // ---- standard places ----
 
-VunString VunDir::userHome() {
-    return VunString(std::getenv("HOME"));
-}
+VunString VunDir::userHome() { return VunString(std::getenv("HOME")); }
 
-VunString VunDir::userDataHome() {
-    return userHome();
-}
+VunString VunDir::userDataHome() { return userHome(); }
 
-VunString VunDir::desktop() {
-    return userHome() + "/" + "Desktop";
-}
+VunString VunDir::desktop() { return userHome() + "/" + "Desktop"; }
 
 VunString currentDateTime() {
     const time_t now = std::time(nullptr);
@@ -206,9 +196,7 @@ VunString currentDateTime() {
 namespace {
 
 // stat of a path given as C text; false for a null path.
-bool statOf(const char* path, struct stat& st) {
-    return path != nullptr && ::stat(path, &st) == 0;
-}
+bool statOf(const char* path, struct stat& st) { return path != nullptr && ::stat(path, &st) == 0; }
 
 }  // namespace
 
@@ -226,13 +214,9 @@ bool VunDir::isDirectory(const VunString& path) {
     return statOf(dir.cs(), st) && S_ISDIR(st.st_mode);
 }
 
-bool VunDir::isReadable(const char* path) {
-    return path != nullptr && ::access(path, R_OK) == 0;
-}
+bool VunDir::isReadable(const char* path) { return path != nullptr && ::access(path, R_OK) == 0; }
 
-bool VunDir::isWriteable(const char* path) {
-    return path != nullptr && ::access(path, W_OK) == 0;
-}
+bool VunDir::isWriteable(const char* path) { return path != nullptr && ::access(path, W_OK) == 0; }
 
 bool VunDir::isReadWrite(const char* path) {
     return path != nullptr && ::access(path, R_OK | W_OK) == 0;

@@ -99,18 +99,16 @@ bool hasTextAt(const VunString& bytes, int pos, const char* text) {
 // Settles a code that the leading bytes alone do not decide.
 VunFileFormat settleCandidate(int code, const VunString& bytes) {
     switch (code) {
-        case FormatVunLegacyBinary2:
-            return FormatVunLegacyBinary;
-        case FormatPostScript: {
-            const int ps = bytes.index(11, "%!PS-Adobe-");
-            if (ps < 0) return FormatUnknown;
-            return bytes.index(5, "EPSF-", ps) >= 0 ? FormatEps : FormatPostScript;
-        }
-        case FormatAvi:
-            if (hasTextAt(bytes, 8, "AVI LIST")) return FormatAvi;
-            return hasTextAt(bytes, 8, "WAVEfmt ") ? FormatWav : FormatUnknown;
-        default:
-            return static_cast<VunFileFormat>(code);
+    case FormatVunLegacyBinary2: return FormatVunLegacyBinary;
+    case FormatPostScript: {
+        const int ps = bytes.index(11, "%!PS-Adobe-");
+        if (ps < 0) return FormatUnknown;
+        return bytes.index(5, "EPSF-", ps) >= 0 ? FormatEps : FormatPostScript;
+    }
+    case FormatAvi:
+        if (hasTextAt(bytes, 8, "AVI LIST")) return FormatAvi;
+        return hasTextAt(bytes, 8, "WAVEfmt ") ? FormatWav : FormatUnknown;
+    default: return static_cast<VunFileFormat>(code);
     }
 }
 
@@ -126,14 +124,10 @@ VunString VunDir::formatExtension(VunFileFormat format) {
 
 VunFileFormat VunDir::simpleFormat(VunFileFormat format) {
     switch (format) {
-        case FormatJpegExif:
-            return FormatJpeg;
-        case FormatTiffBigEndian:
-            return FormatTiff;
-        case FormatEpsBinary:
-            return FormatEps;
-        default:
-            return format;
+    case FormatJpegExif: return FormatJpeg;
+    case FormatTiffBigEndian: return FormatTiff;
+    case FormatEpsBinary: return FormatEps;
+    default: return format;
     }
 }
 

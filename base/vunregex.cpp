@@ -30,17 +30,10 @@ const char* const RegMessages[12] = {
 
 bool parse_regex_flag(char c, int& flags) {
     switch (c) {
-        case 'i':
-            flags |= RegexCaseBlind;
-            return true;
-        case 'n':
-            flags |= RegexDotNewline;
-            return true;
-        case 'q':
-            flags |= RegexSkipQuotes;
-            return true;
-        default:
-            return false;
+    case 'i': flags |= RegexCaseBlind; return true;
+    case 'n': flags |= RegexDotNewline; return true;
+    case 'q': flags |= RegexSkipQuotes; return true;
+    default: return false;
     }
 }
 
@@ -63,11 +56,11 @@ constexpr int kStickyFlags = RegexSkipQuotes | RegexSkipCCode;
 
 int flagOfLetter(char c) {
     switch (c) {
-        case 'c': return RegexSkipCCode;
-        case 'i': return RegexCaseBlind;
-        case 'n': return RegexDotNewline;
-        case 'q': return RegexSkipQuotes;
-        default: return 0;
+    case 'c': return RegexSkipCCode;
+    case 'i': return RegexCaseBlind;
+    case 'n': return RegexDotNewline;
+    case 'q': return RegexSkipQuotes;
+    default: return 0;
     }
 }
 
@@ -91,9 +84,7 @@ void* RegexNode::operator new(std::size_t) {
     return p;
 }
 
-void RegexNode::operator delete(void* p) {
-    reg_data_list().freemem(p);
-}
+void RegexNode::operator delete(void* p) { reg_data_list().freemem(p); }
 
 RegexNode::RegexNode(int kind) : type(kind) {
     if (kind == RegSet) set.Init();
@@ -138,34 +129,32 @@ void RegexNode::complete() {
     for (const RegexNode* op : {left, right, lookAhead, lookBehind})
         if (op != nullptr) a |= op->attr & inherited;
     switch (type) {
-        case RegLiteral:
-        case RegLiteralCaseBlind: minLen = len; break;
-        case RegSet:
-        case RegAnyButNewline:
-        case RegAny: minLen = 1; break;
-        case RegSequence:
-            minLen = left->minLen + right->minLen;
-            if ((left->attr & right->attr & RegAttrCanBeEmpty) != 0) a |= RegAttrCanBeEmpty;
-            break;
-        case RegAlternation:
-            minLen = 0;
-            if ((left->attr & right->attr & RegAttrCanBeEmpty) != 0) a |= RegAttrCanBeEmpty;
-            break;
-        case RegPlus: minLen = left->minLen; break;
-        case RegStar:
-            minLen = 0;
-            a |= RegAttrCanBeEmpty;
-            break;
-        default: minLen = 0; break;
+    case RegLiteral:
+    case RegLiteralCaseBlind: minLen = len; break;
+    case RegSet:
+    case RegAnyButNewline:
+    case RegAny: minLen = 1; break;
+    case RegSequence:
+        minLen = left->minLen + right->minLen;
+        if ((left->attr & right->attr & RegAttrCanBeEmpty) != 0) a |= RegAttrCanBeEmpty;
+        break;
+    case RegAlternation:
+        minLen = 0;
+        if ((left->attr & right->attr & RegAttrCanBeEmpty) != 0) a |= RegAttrCanBeEmpty;
+        break;
+    case RegPlus: minLen = left->minLen; break;
+    case RegStar:
+        minLen = 0;
+        a |= RegAttrCanBeEmpty;
+        break;
+    default: minLen = 0; break;
     }
     attr = a;
 }
 
 // ---- Character sets ----------------------------------------------------------
 
-void CharSet::Init() {
-    std::memset(bits, 0, sizeof bits);
-}
+void CharSet::Init() { std::memset(bits, 0, sizeof bits); }
 
 void CharSet::Init(char c) {
     Init();
@@ -182,9 +171,7 @@ void CharSet::Init(const char* chars) {
     addChar(chars);
 }
 
-void CharSet::Init(const CharSet& other) {
-    std::memcpy(bits, other.bits, sizeof bits);
-}
+void CharSet::Init(const CharSet& other) { std::memcpy(bits, other.bits, sizeof bits); }
 
 void CharSet::addChar(char a, char b) {
     for (int c = static_cast<unsigned char>(a); c <= static_cast<unsigned char>(b); ++c)
@@ -232,18 +219,18 @@ bool CharSet::process_escape(char c) {
     CharSet cls;
     cls.Init();
     switch (c) {
-        case 'd':
-        case 'D': cls.addChar('0', '9'); break;
-        case 's':
-        case 'S': cls.addChar(" \r\t\n\f"); break;
-        case 'w':
-        case 'W':
-            cls.addChar('0', '9');
-            cls.addChar('a', 'z');
-            cls.addChar('A', 'Z');
-            cls.addChar('_', '_');
-            break;
-        default: return false;
+    case 'd':
+    case 'D': cls.addChar('0', '9'); break;
+    case 's':
+    case 'S': cls.addChar(" \r\t\n\f"); break;
+    case 'w':
+    case 'W':
+        cls.addChar('0', '9');
+        cls.addChar('a', 'z');
+        cls.addChar('A', 'Z');
+        cls.addChar('_', '_');
+        break;
+    default: return false;
     }
     if (std::isupper(static_cast<unsigned char>(c))) cls.nnot();
     bor(cls);
@@ -277,7 +264,8 @@ int CharSet::processSet(const char* pattern, int len, int& pos) {
                 pos += used;
             }
             // The range is checked on signed characters, filled on unsigned.
-            if (static_cast<signed char>(end) < static_cast<signed char>(prev)) return RegexBadRange;
+            if (static_cast<signed char>(end) < static_cast<signed char>(prev))
+                return RegexBadRange;
             addChar(prev, end);
             prev = end;
         } else if (ch == '\\' && pos + 1 < len && process_escape(pattern[pos + 1])) {
@@ -417,9 +405,7 @@ void RegexParser::readToken(int at, Token& t) const {
     t.end = i;
 }
 
-bool RegexParser::peekSpecial(char c) const {
-    return pos_ < len_ && pat_[pos_] == c;
-}
+bool RegexParser::peekSpecial(char c) const { return pos_ < len_ && pat_[pos_] == c; }
 
 bool RegexParser::peekEscape(char c) const {
     return pos_ + 1 < len_ && pat_[pos_] == '\\' && pat_[pos_ + 1] == c;
@@ -639,54 +625,50 @@ RegexNode* RegexParser::parseItem() {
 RegexNode* RegexParser::parseAtom(bool& isRun, Token& t) {
     readToken(pos_, t);
     switch (t.kind) {
-        case TokEnd: return nullptr;
-        case TokLiteral:
+    case TokEnd: return nullptr;
+    case TokLiteral:
+        pos_ = t.end;
+        isRun = true;
+        return new RegexNode(literalKind(), t.chars, t.n);
+    case TokEscape:
+        if (t.c >= '1' && t.c <= '9') {
             pos_ = t.end;
-            isRun = true;
-            return new RegexNode(literalKind(), t.chars, t.n);
-        case TokEscape:
-            if (t.c >= '1' && t.c <= '9') {
-                pos_ = t.end;
-                int kind = (flags_ & RegexCaseBlind) ? RegBackrefCaseBlind : RegBackref;
-                return new RegexNode(kind, t.c - '0');
-            }
-            if (std::strchr("dDsSwW", t.c) != nullptr) {
-                pos_ = t.end;
-                CharSet s;
-                s.Init();
-                s.process_escape(t.c);
-                return new RegexNode(RegSet, s);
-            }
-            return nullptr;  // \b \B \l cannot start an item
-        case TokSpecial: break;
-    }
-    switch (t.c) {
-        case '(': {
-            bool negative = false;
-            if (lookAroundAt(pos_, negative) != 0 || (pos_ + 1 < len_ && pat_[pos_ + 1] == '?'))
-                return nullptr;
-            return parseGroup();
+            int kind = (flags_ & RegexCaseBlind) ? RegBackrefCaseBlind : RegBackref;
+            return new RegexNode(kind, t.c - '0');
         }
-        case '.':
-            ++pos_;
-            return new RegexNode((flags_ & RegexDotNewline) ? RegAny : RegAnyButNewline);
-        case '[': {
-            int p = pos_ + 1;
+        if (std::strchr("dDsSwW", t.c) != nullptr) {
+            pos_ = t.end;
             CharSet s;
-            int err = s.processSet(pat_, len_, p);
-            if (err != 0) return fail(err);
-            pos_ = p;
+            s.Init();
+            s.process_escape(t.c);
             return new RegexNode(RegSet, s);
         }
-        case ']':
-        case '^':
-            ++pos_;
-            return new RegexNode(literalKind(), &t.c, 1);
-        case '*':
-        case '+':
-        case '?':
-        case '{': return fail(RegexBadOperand);
-        default: return nullptr;  // ) | $ } end the sequence
+        return nullptr;  // \b \B \l cannot start an item
+    case TokSpecial: break;
+    }
+    switch (t.c) {
+    case '(': {
+        bool negative = false;
+        if (lookAroundAt(pos_, negative) != 0 || (pos_ + 1 < len_ && pat_[pos_ + 1] == '?'))
+            return nullptr;
+        return parseGroup();
+    }
+    case '.': ++pos_; return new RegexNode((flags_ & RegexDotNewline) ? RegAny : RegAnyButNewline);
+    case '[': {
+        int p = pos_ + 1;
+        CharSet s;
+        int err = s.processSet(pat_, len_, p);
+        if (err != 0) return fail(err);
+        pos_ = p;
+        return new RegexNode(RegSet, s);
+    }
+    case ']':
+    case '^': ++pos_; return new RegexNode(literalKind(), &t.c, 1);
+    case '*':
+    case '+':
+    case '?':
+    case '{': return fail(RegexBadOperand);
+    default: return nullptr;  // ) | $ } end the sequence
     }
 }
 
@@ -771,13 +753,9 @@ bool RegexParser::readCount(int& minCount, int& maxCount) {
 
 VunRegex::VunRegex(const VunString& pattern) : pattern_(pattern), flags_(pattern.optionByte()) {}
 
-VunRegex::VunRegex(const VunString& pattern, int flags) : VunRegex(pattern) {
-    compile(flags);
-}
+VunRegex::VunRegex(const VunString& pattern, int flags) : VunRegex(pattern) { compile(flags); }
 
-VunRegex::~VunRegex() {
-    freeTree();
-}
+VunRegex::~VunRegex() { freeTree(); }
 
 void VunRegex::freeTree() {
     RegexNode::freeTree(root_);
@@ -825,10 +803,10 @@ VunString VunRegex::fromWildcard(const char* w, bool anchored) {
     if (anchored) out.append('^');
     for (; *w != '\0'; ++w) {
         switch (*w) {
-            case '.': out += "\\."; break;
-            case '?': out.append('.'); break;
-            case '*': out += ".*"; break;
-            default: out.append(*w); break;
+        case '.': out += "\\."; break;
+        case '?': out.append('.'); break;
+        case '*': out += ".*"; break;
+        default: out.append(*w); break;
         }
     }
     if (anchored) out.append('$');

@@ -14,11 +14,11 @@ class Interpreter;
 
 // Compile flags, also kept in the option byte of pattern strings.
 enum RegexFlag : int {
-    RegexCaseBlind = 1,      // i: literals and back-references ignore letter case
-    RegexDotNewline = 2,     // n: '.' also matches carriage return and line feed
-    RegexSkipQuotes = 8,     // q: text inside double quotes is skipped when matching
-    RegexPlainText = 16,     // the pattern is matched literally, not parsed
-    RegexSkipCCode = 32,     // c: quotes and C comments are skipped when matching
+    RegexCaseBlind = 1,   // i: literals and back-references ignore letter case
+    RegexDotNewline = 2,  // n: '.' also matches carriage return and line feed
+    RegexSkipQuotes = 8,  // q: text inside double quotes is skipped when matching
+    RegexPlainText = 16,  // the pattern is matched literally, not parsed
+    RegexSkipCCode = 32,  // c: quotes and C comments are skipped when matching
 };
 
 // Error numbers; the texts are in RegMessages.
@@ -123,13 +123,13 @@ struct RegexNode {
     union {
         char str[kMaxLiteral];  // literal characters, not terminated
         CharSet set;
-        VunString* plain;       // plain-text node: owned copy of the pattern
+        VunString* plain;  // plain-text node: owned copy of the pattern
     };
-    int len = 0;                 // literal length
-    unsigned char greedy = 0;    // repetition: 1 greedy, 0 lazy
-    short minCount = 0;          // counted repetition
+    int len = 0;               // literal length
+    unsigned char greedy = 0;  // repetition: 1 greedy, 0 lazy
+    short minCount = 0;        // counted repetition
     short maxCount = 0;
-    unsigned char group = 0;     // back-reference number
+    unsigned char group = 0;  // back-reference number
     unsigned char startAnchor = 0;
     unsigned char endAnchor = 0;
     RegexNode* left = nullptr;
@@ -193,8 +193,8 @@ public:
     // Searches the `n` bytes at `text` (-1: up to the first NUL). On a match
     // (mstart, mlen) is the whole match and (from, len) the same or, for
     // `field` > 0, that group's span. `err` is 0, 3 or 10.
-    bool match(const char* text, int& from, int& len, int& mstart, int& mlen, int& err,
-               int n = -1, int field = 0) const;
+    bool match(const char* text, int& from, int& len, int& mstart, int& mlen, int& err, int n = -1,
+               int field = 0) const;
 
     // Every match (or the first) replaced by the expansion of `tmpl`:
     // \1..\9 groups, \# the match number, \\ a backslash.
@@ -204,8 +204,8 @@ public:
     // function `func`, called through the value hooks with the match (or
     // the groups listed in `fields`, at most 30) as string arguments. `err`
     // is 0, 3, 9 or 10.
-    VunString replace(const VunString& text, UserFunctionValue* func, int& err,
-                      Interpreter* interp, bool all, int field, Array<int>* fields) const;
+    VunString replace(const VunString& text, UserFunctionValue* func, int& err, Interpreter* interp,
+                      bool all, int field, Array<int>* fields) const;
 
     const VunString& pattern() const { return pattern_; }
     int flags() const { return flags_; }
@@ -232,10 +232,10 @@ private:
     GVector<RegexNode*> groups_;  // entry k - 1 is the node of group k
     int flags_ = 0;
     // Search helpers found by prepareSearch.
-    const RegexNode* jump_ = nullptr;       // literal every match begins with
-    const RegexNode* jumpAlt_ = nullptr;    // second literal of an alternation
-    int jumpOffset_ = 0;                    // 1 when one character precedes it
-    const RegexNode* required_ = nullptr;   // literal every match contains
+    const RegexNode* jump_ = nullptr;      // literal every match begins with
+    const RegexNode* jumpAlt_ = nullptr;   // second literal of an alternation
+    int jumpOffset_ = 0;                   // 1 when one character precedes it
+    const RegexNode* required_ = nullptr;  // literal every match contains
 };
 
 // Compiles `pattern` with `flags` and matches `text`: true on a clean match.

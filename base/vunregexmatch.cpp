@@ -22,17 +22,13 @@ constexpr int kBeforeMask = RegAttrWordBefore | RegAttrNotWordBefore | RegAttrLi
 constexpr int kAfterMask = RegAttrWordAfter | RegAttrNotWordAfter | RegAttrLineAfter;
 constexpr int kMaxFunctionFields = 30;
 
-bool isWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-bool isLineBreak(char c) {
-    return c == '\r' || c == '\n';
-}
+bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 bool isPlainLiteral(const RegexNode* n) {
-    return n != nullptr && (n->type == RegLiteral || n->type == RegLiteralCaseBlind) && n->len > 0 &&
-           n->lookBehind == nullptr;
+    return n != nullptr && (n->type == RegLiteral || n->type == RegLiteralCaseBlind) &&
+           n->len > 0 && n->lookBehind == nullptr;
 }
 
 // The literal a match of `n` must begin with: `n` itself, or through
@@ -71,7 +67,8 @@ const char* findLiteral(const RegexNode* lit, const char* from, const char* end)
     const int n = static_cast<int>(end - from);
     if (n < m) return nullptr;
     if (lit->type == RegLiteralCaseBlind) return strnistr(from, n, bytes, m);
-    if (m == 1) return static_cast<const char*>(std::memchr(from, bytes[0], static_cast<size_t>(n)));
+    if (m == 1)
+        return static_cast<const char*>(std::memchr(from, bytes[0], static_cast<size_t>(n)));
     return strnstr(from, n, bytes, m);
 }
 
@@ -86,9 +83,7 @@ bool sameBytes(const char* a, const char* b, int n, bool caseBlind) {
 
 }  // namespace
 
-void VunRegex::setLiteralJump(bool on) {
-    literalJumpOn = on;
-}
+void VunRegex::setLiteralJump(bool on) { literalJumpOn = on; }
 
 void VunRegex::prepareSearch() {
     jump_ = jumpAlt_ = required_ = nullptr;
@@ -305,62 +300,62 @@ int RegexMatcher::matchOwn(RegexNode* n, const char* q, Cont k, Cont next) {
     const bool atEnd = q >= end_;
     int len = -1;
     switch (n->type) {
-        case RegLiteral:
-        case RegLiteralCaseBlind:
-            if (n->len == 0) {
-                // An empty literal after \l takes the character after the break.
-                len = ((n->attr & RegAttrLineBefore) && q != start_) ? (atEnd ? -1 : 1) : 0;
-            } else if (end_ - q >= n->len &&
-                       sameBytes(q, n->str, n->len, n->type == RegLiteralCaseBlind)) {
-                len = n->len;
-            }
-            break;
-        case RegSet: len = !atEnd && n->set.has(static_cast<unsigned char>(*q)) ? 1 : -1; break;
-        case RegAnyButNewline: len = !atEnd && !isLineBreak(*q) ? 1 : -1; break;
-        case RegAny: len = !atEnd ? 1 : -1; break;
-        case RegBackref:
-        case RegBackrefCaseBlind: return matchBackref(n, q);
-        case RegPlainText: {
-            const int m = n->plain->length();
-            len = end_ - q >= m && std::memcmp(q, n->plain->cs(), static_cast<size_t>(m)) == 0 ? m : -1;
-            break;
+    case RegLiteral:
+    case RegLiteralCaseBlind:
+        if (n->len == 0) {
+            // An empty literal after \l takes the character after the break.
+            len = ((n->attr & RegAttrLineBefore) && q != start_) ? (atEnd ? -1 : 1) : 0;
+        } else if (end_ - q >= n->len &&
+                   sameBytes(q, n->str, n->len, n->type == RegLiteralCaseBlind)) {
+            len = n->len;
         }
-        case RegSequence: {
-            n->right->clearRecord();
-            const int l = matchNode(n->left, q, Cont{n->right, false});
-            if (l < 0) return -1;
-            const int r = matchNode(n->right, q + l, next);
-            if (r < 0) return -1;
-            len = l + r;
-            break;
+        break;
+    case RegSet: len = !atEnd && n->set.has(static_cast<unsigned char>(*q)) ? 1 : -1; break;
+    case RegAnyButNewline: len = !atEnd && !isLineBreak(*q) ? 1 : -1; break;
+    case RegAny: len = !atEnd ? 1 : -1; break;
+    case RegBackref:
+    case RegBackrefCaseBlind: return matchBackref(n, q);
+    case RegPlainText: {
+        const int m = n->plain->length();
+        len = end_ - q >= m && std::memcmp(q, n->plain->cs(), static_cast<size_t>(m)) == 0 ? m : -1;
+        break;
+    }
+    case RegSequence: {
+        n->right->clearRecord();
+        const int l = matchNode(n->left, q, Cont{n->right, false});
+        if (l < 0) return -1;
+        const int r = matchNode(n->right, q + l, next);
+        if (r < 0) return -1;
+        len = l + r;
+        break;
+    }
+    case RegAlternation: {
+        const int l = matchNode(n->left, q, kNone);
+        if (l >= 0 && anchorsHold(n->left, q, l) && (k.node == nullptr || tryCont(k, q + l) >= 0)) {
+            len = l;
+        } else {
+            const int r = matchNode(n->right, q, next);
+            if (r < 0 || !anchorsHold(n->right, q, r)) return -1;
+            len = r;
         }
-        case RegAlternation: {
-            const int l = matchNode(n->left, q, kNone);
-            if (l >= 0 && anchorsHold(n->left, q, l) && (k.node == nullptr || tryCont(k, q + l) >= 0)) {
-                len = l;
-            } else {
-                const int r = matchNode(n->right, q, next);
-                if (r < 0 || !anchorsHold(n->right, q, r)) return -1;
-                len = r;
-            }
-            break;
-        }
-        case RegStar:
-            if (atEnd) return 0;
-            len = repeat(n, q, 0, -1, next);
-            break;
-        case RegPlus: len = repeat(n, q, 1, -1, next); break;
-        case RegOptional:
-            if (atEnd) return 0;
-            len = repeat(n, q, 0, 1, next);
-            break;
-        case RegCount:
-            if (atEnd && n->minCount > 0) return -1;
-            len = n->minCount == 0 && n->maxCount == 0
-                      ? 0
-                      : repeat(n, q, n->minCount, n->maxCount - n->minCount, next);
-            break;
-        default: vun_wrer("unknown reg_code = %d", n->type); return -1;
+        break;
+    }
+    case RegStar:
+        if (atEnd) return 0;
+        len = repeat(n, q, 0, -1, next);
+        break;
+    case RegPlus: len = repeat(n, q, 1, -1, next); break;
+    case RegOptional:
+        if (atEnd) return 0;
+        len = repeat(n, q, 0, 1, next);
+        break;
+    case RegCount:
+        if (atEnd && n->minCount > 0) return -1;
+        len = n->minCount == 0 && n->maxCount == 0
+                  ? 0
+                  : repeat(n, q, n->minCount, n->maxCount - n->minCount, next);
+        break;
+    default: vun_wrer("unknown reg_code = %d", n->type); return -1;
     }
     if (len < 0) return -1;
     n->mstart = q;
@@ -553,8 +548,8 @@ VunString groupText(const VunRegex& re, int k) {
 
 }  // namespace
 
-bool VunRegex::match(const char* text, int& from, int& len, int& mstart, int& mlen, int& err,
-                     int n, int field) const {
+bool VunRegex::match(const char* text, int& from, int& len, int& mstart, int& mlen, int& err, int n,
+                     int field) const {
     VUN_CHECK(field >= 0);
     err = 0;
     if (field > groupCount()) {
@@ -747,15 +742,15 @@ bool valueHooksInstalled() {
 VunString insertionOf(void* result, int i) {
     const VunHooks& h = vunHooks();
     switch (h.valueKind(result)) {
-        case 's': return h.valueText(result);
-        case 'h': return VunString::fromChar(h.valueChar(result));
-        case 'S': {
-            const int n = h.stringArraySize(result);
-            if (i < n) return h.stringArrayElement(result, i);
-            warn("field %d out of range [1:%d]\n", i + 1, n);
-            return VunString("");
-        }
-        default: return VunString("");
+    case 's': return h.valueText(result);
+    case 'h': return VunString::fromChar(h.valueChar(result));
+    case 'S': {
+        const int n = h.stringArraySize(result);
+        if (i < n) return h.stringArrayElement(result, i);
+        warn("field %d out of range [1:%d]\n", i + 1, n);
+        return VunString("");
+    }
+    default: return VunString("");
     }
 }
 

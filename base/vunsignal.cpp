@@ -126,25 +126,23 @@ void formatSafe(FixedText& out, const char* format, va_list args) {
             ++f;
         }
         switch (*f) {
-            case 'd':
-                out.addNumber(isLong ? va_arg(args, long) : va_arg(args, int), width, left,
-                              zeroFill && !left);
-                break;
-            case 's': {
-                const char* text = va_arg(args, const char*);
-                out.addField(text != nullptr ? text : "(null)", width, left, ' ');
-                break;
-            }
-            case 'c': {
-                const char c[2] = {static_cast<char>(va_arg(args, int)), '\0'};
-                out.addField(c, width, left, ' ');
-                break;
-            }
-            case '%':
-                out.add('%');
-                break;
-            default:  // an unknown conversion ends the text
-                return;
+        case 'd':
+            out.addNumber(isLong ? va_arg(args, long) : va_arg(args, int), width, left,
+                          zeroFill && !left);
+            break;
+        case 's': {
+            const char* text = va_arg(args, const char*);
+            out.addField(text != nullptr ? text : "(null)", width, left, ' ');
+            break;
+        }
+        case 'c': {
+            const char c[2] = {static_cast<char>(va_arg(args, int)), '\0'};
+            out.addField(c, width, left, ' ');
+            break;
+        }
+        case '%': out.add('%'); break;
+        default:  // an unknown conversion ends the text
+            return;
         }
     }
 }

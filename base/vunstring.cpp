@@ -71,10 +71,13 @@ bool pointsInto(const char* bytes, const char* buffer, int size) {
 // White space of the C locale; bytes 128 to 255 never are.
 bool isSpaceByte(char c) {
     switch (c) {
-        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
-            return true;
-        default:
-            return false;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r': return true;
+    default: return false;
     }
 }
 
@@ -89,12 +92,9 @@ int upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
 bool bytesEqual(const char* a, const char* b, int n, StringCmpMode mode) {
     if (n <= 0) return true;
     switch (mode) {
-        case CaseInsensitive:
-            return strncasecmp(a, b, static_cast<size_t>(n)) == 0;
-        case CaseSensitive:
-            return std::strncmp(a, b, static_cast<size_t>(n)) == 0;
-        default:
-            return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+    case CaseInsensitive: return strncasecmp(a, b, static_cast<size_t>(n)) == 0;
+    case CaseSensitive: return std::strncmp(a, b, static_cast<size_t>(n)) == 0;
+    default: return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
     }
 }
 
@@ -128,8 +128,8 @@ const char* strnstr(const char* text, int textLen, const char* pattern, int patt
     // take to run.
     if (patternLen <= 0) return text;
     if (patternLen > textLen) return nullptr;
-    return static_cast<const char*>(::memmem(text, static_cast<size_t>(textLen), pattern,
-                                             static_cast<size_t>(patternLen)));
+    return static_cast<const char*>(
+        ::memmem(text, static_cast<size_t>(textLen), pattern, static_cast<size_t>(patternLen)));
 }
 
 const char* strnistr(const char* text, int textLen, const char* pattern, int patternLen) {
@@ -288,9 +288,7 @@ bool operator==(const VunString& a, const VunString& b) {
            std::memcmp(a.cs(), b.cs(), static_cast<size_t>(a.length())) == 0;
 }
 
-bool operator<(const VunString& a, const VunString& b) {
-    return a.compare(b, CaseSensitive) < 0;
-}
+bool operator<(const VunString& a, const VunString& b) { return a.compare(b, CaseSensitive) < 0; }
 
 // ---- Writable access --------------------------------------------------
 

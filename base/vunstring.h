@@ -41,8 +41,8 @@ char get_char(const VunString& s, int& j);
 // The shared header of a string. 24 bytes, taken from a block pool.
 struct StrData {
     // Bits of `flags`.
-    static constexpr unsigned char kNotOwned = 1;    // releasing never frees `buffer`
-    static constexpr unsigned char kCopyOnWrite = 2; // every write makes a private copy
+    static constexpr unsigned char kNotOwned = 1;     // releasing never frees `buffer`
+    static constexpr unsigned char kCopyOnWrite = 2;  // every write makes a private copy
 
     char* buffer;          // malloc'ed bytes, may be null
     int refcount;          // number of strings holding this header
@@ -129,9 +129,7 @@ public:
     bool isNull() const { return p == nullptr; }
     bool isEmpty() const { return length() == 0; }
     // The bytes as C text; never null.
-    const char* cs() const {
-        return p != nullptr && p->buffer != nullptr ? p->buffer : emptyStr;
-    }
+    const char* cs() const { return p != nullptr && p->buffer != nullptr ? p->buffer : emptyStr; }
     // Capacity in bytes, 0 for the null string.
     int allocated() const { return p != nullptr ? p->allocated : 0; }
     // The header is held by this string alone.
@@ -312,7 +310,6 @@ private:
     friend class OBinStream;
 
 public:
-
     // ==== Numbers, binary forms and files (base/vunstringnum.cpp) =======
     // Reading numbers at position `j` (good: 0 <= j < length). At the end
     // (j == length) the result is false. A number is read with strtol (base
@@ -542,8 +539,7 @@ public:
 
     // Position of the span `field` selects in the first match of `re` in
     // the bytes from `start` (-1 when none); *len its length.
-    int index(const VunRegex& re, int* len, int start = 0, int field = 0,
-              int* err = nullptr) const;
+    int index(const VunRegex& re, int* len, int start = 0, int field = 0, int* err = nullptr) const;
     // The span `field` selects in the first match among the `n` bytes from
     // `start` (-1: to the end); null when none.
     VunString substr(const VunRegex& re, int start = 0, int n = -1, int field = 0,
@@ -575,8 +571,7 @@ private:
     void initStrData(int len, const char* bytes);
     // Makes a private header before a modification (see unlink).
     void makePrivate() {
-        if (p == nullptr || p->refcount > 1 || (p->flags & StrData::kCopyOnWrite) != 0)
-            unlink();
+        if (p == nullptr || p->refcount > 1 || (p->flags & StrData::kCopyOnWrite) != 0) unlink();
     }
     // Ensures room for `newlen` bytes and a terminator in a private string.
     void growFor(int newlen) {

@@ -50,13 +50,9 @@ bool readNumber(const VunString& s, int& j, T* v, Convert convert, InRange inRan
     return true;
 }
 
-long strtolBase0(const char* text, char** end) {
-    return std::strtol(text, end, 0);
-}
+long strtolBase0(const char* text, char** end) { return std::strtol(text, end, 0); }
 
-double strtodPlain(const char* text, char** end) {
-    return std::strtod(text, end);
-}
+double strtodPlain(const char* text, char** end) { return std::strtod(text, end); }
 
 // The decimal text of `v` through `format`, cut at 31 bytes.
 template <class T>
@@ -154,21 +150,13 @@ bool VunString::parseFixedDecimal(long* mantissa, int* exponent) const {
 
 // ---- Integer texts ------------------------------------------------------
 
-VunString itoa(int v) {
-    return shortIntegerText("%d", v);
-}
+VunString itoa(int v) { return shortIntegerText("%d", v); }
 
-VunString ltoa(long v) {
-    return shortIntegerText("%ld", v);
-}
+VunString ltoa(long v) { return shortIntegerText("%ld", v); }
 
-VunString i64toa(long v) {
-    return shortIntegerText("%ld", v);
-}
+VunString i64toa(long v) { return shortIntegerText("%ld", v); }
 
-VunString ui64toa(unsigned long v) {
-    return shortIntegerText("%lu", v);
-}
+VunString ui64toa(unsigned long v) { return shortIntegerText("%lu", v); }
 
 VunString i64toa(long v, const char* fmt) {
     char buf[1048];
@@ -310,8 +298,7 @@ void VunString::writeBytes(const VunString& name) const {
     ReplacingFile file(name.cs(), 0666);
     if (file.fd() < 0) throw VunError(VunError::kCannotOpenFile, "Cannot open file");
     const bool written = isEmpty() || file.write(cs(), static_cast<size_t>(length()));
-    if (!written || !file.commit())
-        throw VunError(VunError::kCannotWriteFile, "Cannot write file");
+    if (!written || !file.commit()) throw VunError(VunError::kCannotWriteFile, "Cannot write file");
 }
 
 VunString VunString::writeBytes() const {

@@ -15,16 +15,16 @@ namespace {
 // no escape.
 bool escapedByte(char c, char* byte) {
     switch (c) {
-        case 'a': *byte = '\a'; return true;
-        case 'b': *byte = '\b'; return true;
-        case 't': *byte = '\t'; return true;
-        case 'n': *byte = '\n'; return true;
-        case 'v': *byte = '\v'; return true;
-        case 'f': *byte = '\f'; return true;
-        case 'r': *byte = '\r'; return true;
-        case '"': *byte = '"'; return true;
-        case '\\': *byte = '\\'; return true;
-        default: return false;
+    case 'a': *byte = '\a'; return true;
+    case 'b': *byte = '\b'; return true;
+    case 't': *byte = '\t'; return true;
+    case 'n': *byte = '\n'; return true;
+    case 'v': *byte = '\v'; return true;
+    case 'f': *byte = '\f'; return true;
+    case 'r': *byte = '\r'; return true;
+    case '"': *byte = '"'; return true;
+    case '\\': *byte = '\\'; return true;
+    default: return false;
     }
 }
 
@@ -36,13 +36,9 @@ char escapeLetter(unsigned char byte) {
     return 0;
 }
 
-bool isSpace(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // Reads a literal quoted with `quote` at the good position j of `s` (see readCString and
 // readSingleQuoteString); with `escapes` a backslash escapes, otherwise a
@@ -282,8 +278,10 @@ GVector<VunString> VunString::parseCsv(int separatorLength, const char* separato
     if (ok != nullptr) *ok = true;
     GVector<VunString> fields;
     if (isNull()) return fields;
-    if (reserve >= 0) fields.reserve(reserve);
-    else fields.reserve(0);
+    if (reserve >= 0)
+        fields.reserve(reserve);
+    else
+        fields.reserve(0);
     int j = 0;
     VunString field;
     bool fieldOk = true;
@@ -327,10 +325,10 @@ VunString VunString::asHtml() const {
     const char* text = cs();
     for (int i = 0; i < length(); ++i) {
         switch (text[i]) {
-            case '>': out.qAdd(4, "&gt;"); break;
-            case '<': out.qAdd(4, "&lt;"); break;
-            case '\n': out.qAdd(4, "<br>"); break;
-            default: out.qAdd(text[i]);
+        case '>': out.qAdd(4, "&gt;"); break;
+        case '<': out.qAdd(4, "&lt;"); break;
+        case '\n': out.qAdd(4, "<br>"); break;
+        default: out.qAdd(text[i]);
         }
     }
     out.qTerminate();

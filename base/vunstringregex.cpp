@@ -14,7 +14,8 @@ int VunString::index(const VunRegex& re, int* len, int startpos, int field, int*
     VUN_CHECK(startpos >= 0);
     if (startpos >= length()) return npos;
     int from = 0, l = 0, mstart = 0, mlen = 0, e = 0;
-    const bool found = re.match(cs() + startpos, from, l, mstart, mlen, e, length() - startpos, field);
+    const bool found =
+        re.match(cs() + startpos, from, l, mstart, mlen, e, length() - startpos, field);
     if (err != nullptr) *err = e;
     if (!found) return npos;
     if (len != nullptr) *len = l;

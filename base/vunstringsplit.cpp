@@ -10,13 +10,9 @@
 
 namespace {
 
-bool isWhite(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool isWhite(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-bool isWordByte(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool isWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // Collects the parts of a split under a SplitBehavior.
 class PartCollector {
@@ -30,7 +26,8 @@ public:
     }
     // The last part, from `from` to the end.
     VunStringVector finish(int from) {
-        if (b_ == KeepEmptyParts || from < s_.length()) parts_.append(s_.at(from, s_.length() - from));
+        if (b_ == KeepEmptyParts || from < s_.length())
+            parts_.append(s_.at(from, s_.length() - from));
         return parts_;
     }
 
@@ -42,7 +39,8 @@ private:
 
 // The first match of `re` in the bytes of `s` from `pos`: the span that
 // `field` selects as absolute positions [start, end). False when none.
-bool findSeparator(const VunString& s, const VunRegex& re, int pos, int field, int& start, int& end) {
+bool findSeparator(const VunString& s, const VunRegex& re, int pos, int field, int& start,
+                   int& end) {
     int from = 0, len = 0, ms = 0, ml = 0, err = 0;
     if (!re.match(s.cs() + pos, from, len, ms, ml, err, s.length() - pos, field)) return false;
     if (len < 0) {
@@ -172,7 +170,8 @@ VunString VunString::field(int n, const VunRegex& re, const VunString& start) co
     if (n < 0) return VunString("");
     int ms = 0;
     int me = 0;
-    if (!findSeparator(*this, re, p, 0, ms, me)) return n == 0 ? at(p, length() - p) : VunString("");
+    if (!findSeparator(*this, re, p, 0, ms, me))
+        return n == 0 ? at(p, length() - p) : VunString("");
     if (ms == p) p = me;
     for (int k = 0; k < n; ++k) {
         if (!findSeparator(*this, re, p, 0, ms, me)) return VunString("");

@@ -36,13 +36,9 @@ VunString countPrefix(int n, const VunString& separator) {
 
 }  // namespace
 
-VunString VunString::asCapitalized() const {
-    return withFirstLetter(*this, std::toupper);
-}
+VunString VunString::asCapitalized() const { return withFirstLetter(*this, std::toupper); }
 
-VunString VunString::asDecapitalized() const {
-    return withFirstLetter(*this, std::tolower);
-}
+VunString VunString::asDecapitalized() const { return withFirstLetter(*this, std::tolower); }
 
 VunString VunString::times(int n) const {
     VUN_CHECK(n >= 0);

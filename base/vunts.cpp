@@ -45,11 +45,11 @@ enum class LengthPrefix { None, Short, Long, LongDouble, Int64 };
 // One directive of a format: "%", at most one flag, width, precision,
 // length prefix and conversion character.
 struct Directive {
-    const char* start = nullptr;      // its "%"
-    const char* lengthAt = nullptr;   // where its length prefix begins
-    const char* end = nullptr;        // one past its conversion character
-    int width = 0;                    // 0 when absent
-    int precision = -1;               // -1 when absent
+    const char* start = nullptr;     // its "%"
+    const char* lengthAt = nullptr;  // where its length prefix begins
+    const char* end = nullptr;       // one past its conversion character
+    int width = 0;                   // 0 when absent
+    int precision = -1;              // -1 when absent
     LengthPrefix length = LengthPrefix::None;
     char conversion = 0;
 };
@@ -67,15 +67,24 @@ DirectiveRead readDirective(const char* s, Directive& d) {
     }
     d.lengthAt = s;
     switch (*s) {
-        case 'h': d.length = LengthPrefix::Short; ++s; break;
-        case 'l': d.length = LengthPrefix::Long; ++s; break;
-        case 'L': d.length = LengthPrefix::LongDouble; ++s; break;
-        case 'I':
-            if (s[1] != '6' || s[2] != '4') return DirectiveRead::BadI;
-            d.length = LengthPrefix::Int64;
-            s += 3;
-            break;
-        default: break;
+    case 'h':
+        d.length = LengthPrefix::Short;
+        ++s;
+        break;
+    case 'l':
+        d.length = LengthPrefix::Long;
+        ++s;
+        break;
+    case 'L':
+        d.length = LengthPrefix::LongDouble;
+        ++s;
+        break;
+    case 'I':
+        if (s[1] != '6' || s[2] != '4') return DirectiveRead::BadI;
+        d.length = LengthPrefix::Int64;
+        s += 3;
+        break;
+    default: break;
     }
     if (*s == 0) return DirectiveRead::CutOff;
     d.conversion = *s;
@@ -115,54 +124,57 @@ int roomOrDefault(int width) { return width > 0 ? std::min(width, kMaxReserve) :
 // from `args`. False when the C formatter fails.
 bool appendDirective(VunString& out, const Directive& d, va_list* args) {
     const LengthPrefix len = d.length;
-    const bool wide = len == LengthPrefix::Long || len == LengthPrefix::LongDouble ||
-                      len == LengthPrefix::Int64;
+    const bool wide =
+        len == LengthPrefix::Long || len == LengthPrefix::LongDouble || len == LengthPrefix::Int64;
     switch (d.conversion) {
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': {
-            int room = roomOrDefault(d.width);
-            if (wide) return out.appendf(room, CDirective(d, "l").text(), va_arg(*args, long));
-            const char* cLength = len == LengthPrefix::Short ? "h" : "";
-            return out.appendf(room, CDirective(d, cLength).text(), va_arg(*args, int));
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X': {
+        int room = roomOrDefault(d.width);
+        if (wide) return out.appendf(room, CDirective(d, "l").text(), va_arg(*args, long));
+        const char* cLength = len == LengthPrefix::Short ? "h" : "";
+        return out.appendf(room, CDirective(d, cLength).text(), va_arg(*args, int));
+    }
+    case 'c':
+        if (len != LengthPrefix::None) return true;
+        return out.appendf(roomOrDefault(d.width), CDirective(d, "").text(), va_arg(*args, int));
+    case 'p':
+        if (len != LengthPrefix::None) return true;
+        return out.appendf(roomOrDefault(d.width), CDirective(d, "").text(), va_arg(*args, void*));
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': {
+        int room = std::clamp(d.width, kRealRoom, kMaxReserve);
+        if (len == LengthPrefix::LongDouble)
+            return out.appendf(room, CDirective(d, "L").text(), va_arg(*args, long double));
+        return out.appendf(room, CDirective(d, "").text(), va_arg(*args, double));
+    }
+    case 's': {
+        if (len != LengthPrefix::None) return true;
+        const char* s = va_arg(*args, const char*);
+        VUN_CHECK_TEXT(s != nullptr, "false");
+        // With a precision the C formatter reads no further than it, so
+        // neither does the room estimate.
+        size_t n = d.precision >= 0 ? strnlen(s, static_cast<size_t>(d.precision)) : std::strlen(s);
+        int room = static_cast<int>(std::min<size_t>(n + 1, kMaxReserve));
+        return out.appendf(std::clamp(d.width, room, kMaxReserve), CDirective(d, "").text(), s);
+    }
+    case 'n':
+        switch (len) {
+        case LengthPrefix::None: *va_arg(*args, int*) = out.length(); break;
+        case LengthPrefix::Short: *va_arg(*args, short*) = static_cast<short>(out.length()); break;
+        default: *va_arg(*args, long*) = out.length(); break;
         }
-        case 'c':
-            if (len != LengthPrefix::None) return true;
-            return out.appendf(roomOrDefault(d.width), CDirective(d, "").text(),
-                               va_arg(*args, int));
-        case 'p':
-            if (len != LengthPrefix::None) return true;
-            return out.appendf(roomOrDefault(d.width), CDirective(d, "").text(),
-                               va_arg(*args, void*));
-        case 'f': case 'e': case 'E': case 'g': case 'G': {
-            int room = std::clamp(d.width, kRealRoom, kMaxReserve);
-            if (len == LengthPrefix::LongDouble)
-                return out.appendf(room, CDirective(d, "L").text(), va_arg(*args, long double));
-            return out.appendf(room, CDirective(d, "").text(), va_arg(*args, double));
-        }
-        case 's': {
-            if (len != LengthPrefix::None) return true;
-            const char* s = va_arg(*args, const char*);
-            VUN_CHECK_TEXT(s != nullptr, "false");
-            // With a precision the C formatter reads no further than it, so
-            // neither does the room estimate.
-            size_t n = d.precision >= 0 ? strnlen(s, static_cast<size_t>(d.precision))
-                                        : std::strlen(s);
-            int room = static_cast<int>(std::min<size_t>(n + 1, kMaxReserve));
-            return out.appendf(std::clamp(d.width, room, kMaxReserve), CDirective(d, "").text(),
-                               s);
-        }
-        case 'n':
-            switch (len) {
-                case LengthPrefix::None: *va_arg(*args, int*) = out.length(); break;
-                case LengthPrefix::Short:
-                    *va_arg(*args, short*) = static_cast<short>(out.length());
-                    break;
-                default: *va_arg(*args, long*) = out.length(); break;
-            }
-            return true;
-        default:
-            // Unknown conversions (a second flag included) are dropped and
-            // consume nothing.
-            return true;
+        return true;
+    default:
+        // Unknown conversions (a second flag included) are dropped and
+        // consume nothing.
+        return true;
     }
 }
 
@@ -185,9 +197,9 @@ bool formatInto(VunString& out, const char* format, va_list* args) {
         if (s > run) out.quickAdd(run, static_cast<int>(s - run));
         Directive d;
         switch (readDirective(s, d)) {
-            case DirectiveRead::BadI: return false;
-            case DirectiveRead::CutOff: return true;
-            case DirectiveRead::Complete: break;
+        case DirectiveRead::BadI: return false;
+        case DirectiveRead::CutOff: return true;
+        case DirectiveRead::Complete: break;
         }
         if (!appendDirective(out, d, args)) return false;
         s = run = d.end;

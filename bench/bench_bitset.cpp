@@ -34,9 +34,7 @@ void BM_BitSetAlgebra(benchmark::State& state) {
             benchmark::DoNotOptimize(r.getData());
             break;
         }
-        case 2:
-            benchmark::DoNotOptimize(a.bitWeight());
-            break;
+        case 2: benchmark::DoNotOptimize(a.bitWeight()); break;
         case 3: {
             VunBitSet r(a);
             r.remove(6, 30);

@@ -80,8 +80,7 @@ void runScript(benchmark::State& state, const char* script, long stepsPerRun) {
 
 BENCHMARK_CAPTURE(runScript, EmptyCountingLoop, "for i = 1, 10000\nendfor\n", 10000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(runScript, GlobalReadWrite, "g = 0\nfor i = 1, 10000\ng = g + 1\nendfor\n",
-                  10000)
+BENCHMARK_CAPTURE(runScript, GlobalReadWrite, "g = 0\nfor i = 1, 10000\ng = g + 1\nendfor\n", 10000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(runScript, LocalReadWrite, "r = localLoop(0)\n", 10000)
     ->Unit(benchmark::kMicrosecond);
@@ -94,11 +93,10 @@ BENCHMARK_CAPTURE(runScript, RealArithmetic,
 BENCHMARK_CAPTURE(runScript, CallNoArguments, "for i = 1, 10000\nk = noArgs()\nendfor\n",
                   kLoopCalls)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(runScript, CallOneArgument, "for i = 1, 10000\nk = inc(i)\nendfor\n",
-                  kLoopCalls)
+BENCHMARK_CAPTURE(runScript, CallOneArgument, "for i = 1, 10000\nk = inc(i)\nendfor\n", kLoopCalls)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(runScript, CallThreeArguments,
-                  "for i = 1, 10000\nk = three(i, 2, i)\nendfor\n", kLoopCalls)
+BENCHMARK_CAPTURE(runScript, CallThreeArguments, "for i = 1, 10000\nk = three(i, 2, i)\nendfor\n",
+                  kLoopCalls)
     ->Unit(benchmark::kMillisecond);
 
 void BM_LoopCallingScriptFunction(benchmark::State& state) {
@@ -119,17 +117,14 @@ BENCHMARK_CAPTURE(runScript, MethodChangingItsObject,
                   "v = sparseIVector(4)\nfor i = 1, 10000\nv.SetZero(i)\nendfor\n", kLoopCalls)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runScript, MethodReadingItsObject,
-                  "v = sparseIVector(4)\nfor i = 1, 10000\nk = v.GetZero()\nendfor\n",
-                  kLoopCalls)
+                  "v = sparseIVector(4)\nfor i = 1, 10000\nk = v.GetZero()\nendfor\n", kLoopCalls)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runScript, FunctionChangingItsArgument,
                   "c = collection()\nfor i = 1, 10000\nInsert(c, i)\nendfor\n", kLoopCalls)
     ->Unit(benchmark::kMillisecond);
 
 // fib(20) makes 21891 calls.
-void BM_RecursiveFib20(benchmark::State& state) {
-    runScript(state, "r = fib(20)\n", 21891);
-}
+void BM_RecursiveFib20(benchmark::State& state) { runScript(state, "r = fib(20)\n", 21891); }
 BENCHMARK(BM_RecursiveFib20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

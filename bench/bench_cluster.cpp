@@ -86,7 +86,8 @@ VectorSet* seededSet(int n, unsigned seed) {
     VunString text("");
     for (int i = 0; i < n; ++i) {
         text += "|(";
-        for (int k = 0; k < kDims; ++k) text += VunString::printf("%.6f ", x[size_t(i) * kDims + k]);
+        for (int k = 0; k < kDims; ++k)
+            text += VunString::printf("%.6f ", x[size_t(i) * kDims + k]);
         text += ")\n";
     }
     UIStrStream in(text);

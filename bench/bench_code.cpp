@@ -66,8 +66,8 @@ public:
 void BM_CodeWrite(benchmark::State& state) {
     CodeShell env;
     if (!env.compiled) {
-        const std::string why = "compile failed: status " + std::to_string(env.status) +
-                                ", " + std::to_string(env.shell.code->size()) + " instructions";
+        const std::string why = "compile failed: status " + std::to_string(env.status) + ", " +
+                                std::to_string(env.shell.code->size()) + " instructions";
         state.SkipWithError(why.c_str());
         return;
     }
@@ -91,8 +91,8 @@ void BM_CodeRead(benchmark::State& state) {
     VunCode& code = *env.shell.code;
     const int base = code.size();
     for (auto _ : state) {
-        const int read = code.read(image.cs(), image.length(), '7', env.shell.rootFolder,
-                                   nullptr, false);
+        const int read =
+            code.read(image.cs(), image.length(), '7', env.shell.rootFolder, nullptr, false);
         if (read == 0) state.SkipWithError("read failed");
         state.PauseTiming();
         code.truncate(base);

@@ -30,9 +30,7 @@ void BM_Codecs(benchmark::State& state) {
             benchmark::DoNotOptimize(digest.cs());
             break;
         }
-        case 1:
-            benchmark::DoNotOptimize(bytes.CRC32());
-            break;
+        case 1: benchmark::DoNotOptimize(bytes.CRC32()); break;
         case 2: {
             VunString text = bytes.toBase64(nullptr, 76);
             benchmark::DoNotOptimize(text.cs());

@@ -53,7 +53,8 @@ BENCHMARK(BM_ArrayAppendUnnamed)->Unit(benchmark::kMillisecond);
 void BM_SelectionResolveMask(benchmark::State& state) {
     InitLogicalValues();
     std::vector<int> values(kElements);
-    for (int i = 0; i < kElements; ++i) values[i] = static_cast<int>((static_cast<long>(i) * 7919) % 1000);
+    for (int i = 0; i < kElements; ++i)
+        values[i] = static_cast<int>((static_cast<long>(i) * 7919) % 1000);
     ValueRef x(new IarrayValue(values.data(), kElements));
     ValueRef k(makeIntValue(500));
     for (auto _ : state) {

@@ -44,8 +44,7 @@ void BM_TableScan(benchmark::State& state) {
         double sum = 0;
         while (t.readNextRow(f, &ok, buffer)) {
             sum += double(t.column(0)->intValue()) + t.column(1)->realValue() +
-                   t.column(2)->dataBuf_.length() +
-                   t.column(3)->getAsVariant().atReal();
+                   t.column(2)->dataBuf_.length() + t.column(3)->getAsVariant().atReal();
             ++n;
         }
         if (!ok || n != rows) std::abort();
@@ -82,17 +81,17 @@ std::vector<VunVariant> unsortedVariants(SortedKind kind) {
     for (int k = 0; k < kVariants; ++k) {
         const unsigned r = gen();
         switch (kind) {
-            case kInt: out.emplace_back(int64_t(r) - (int64_t(1) << 31)); break;
-            case kReal: out.emplace_back(double(r) / 7.0); break;
-            case kDate: {
-                VunDate d;
-                d.year = int16_t(1900 + r % 200);
-                d.month = uint8_t(r / 200 % 12);
-                d.day = uint8_t(r / 2400 % 28);
-                d.hour = uint8_t(r / 67200 % 24);
-                out.emplace_back(d);
-                break;
-            }
+        case kInt: out.emplace_back(int64_t(r) - (int64_t(1) << 31)); break;
+        case kReal: out.emplace_back(double(r) / 7.0); break;
+        case kDate: {
+            VunDate d;
+            d.year = int16_t(1900 + r % 200);
+            d.month = uint8_t(r / 200 % 12);
+            d.day = uint8_t(r / 2400 % 28);
+            d.hour = uint8_t(r / 67200 % 24);
+            out.emplace_back(d);
+            break;
+        }
         }
     }
     return out;

@@ -57,8 +57,9 @@ void BM_OutHtml(benchmark::State& state) {
     std::string topic;
     topic.reserve(kDisplayBytes + 128);
     while (static_cast<int>(topic.size()) < kDisplayBytes)
-        topic += "Some <b>bold</b> words and a <a href=\"x\">link</a> in a paragraph that runs "
-                 "on\nover the line end into the next one.<br>\n";
+        topic +=
+            "Some <b>bold</b> words and a <a href=\"x\">link</a> in a paragraph that runs "
+            "on\nover the line end into the next one.<br>\n";
     topic.resize(kDisplayBytes);
     for (auto _ : state) {
         VunString text = outHtml(topic.c_str());

@@ -39,9 +39,7 @@ struct CompileShell {
     }
 
     // Compiles `text` with a fresh parser and gives the code back.
-    bool compile(const std::string& text) {
-        return compileAndDiscard(shell, text);
-    }
+    bool compile(const std::string& text) { return compileAndDiscard(shell, text); }
 
     HooksGuard hooks;
     VUNShell shell;

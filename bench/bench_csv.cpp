@@ -20,8 +20,8 @@ VunString csvText() {
 // Fields of every kind, about 1 MB in all.
 GVector<VunString> fieldTexts() {
     GVector<VunString> fields;
-    const char* samples[] = {"plain", " padded ", "with, comma", "say \"hi\"", "two\nlines",
-                             "12345.678"};
+    const char* samples[] = {"plain",      " padded ",   "with, comma",
+                             "say \"hi\"", "two\nlines", "12345.678"};
     int bytes = 0;
     for (int i = 0; bytes < kBytes; ++i) {
         fields.append(VunString(samples[i % 6]));

@@ -38,7 +38,7 @@ public:
         counter = new GlobalVariableValue("i", nullptr);
         counter->addRef();
         from = shell->code->size();
-        pushOperand(counter);               // i = start
+        pushOperand(counter);  // i = start
         pushOperand(new IntValue(start));
         op(OcAssign);
         const int test = pushValueOf(counter);  // while i < start + 400

@@ -63,5 +63,4 @@ void BM_LookupNested(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupNested);
 
-
 }  // namespace

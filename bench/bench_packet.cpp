@@ -105,7 +105,8 @@ void instanceRead(benchmark::State& state) {
     const int size = static_cast<int>(frame.size());
     for (auto _ : state) {
         ValueRef instance(new ClassInstanceValue(cls, kOrdinaryFlags));
-        if (instance.get()->from_bin_packet(frame.data(), size, kPacketMagic, kPacketVersion) != size)
+        if (instance.get()->from_bin_packet(frame.data(), size, kPacketMagic, kPacketVersion) !=
+            size)
             state.SkipWithError("instance not read whole");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));

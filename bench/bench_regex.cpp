@@ -24,7 +24,8 @@ void BM_RegexLiteralSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     VunRegex::setLiteralJump(true);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
     state.SetLabel(jump ? "jump on" : "jump off");
 }
 BENCHMARK(BM_RegexLiteralSearch)->Arg(1)->Arg(0);

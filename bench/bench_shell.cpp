@@ -53,8 +53,8 @@ public:
     // The status of one buffer run at the prompt.
     int run(const char* text) {
         char stdinName[] = "stdin";
-        return shell->runBuffer(shell->interpreter, shell->parser, stdinName, copyText(text), -1,
-                                1, nullptr);
+        return shell->runBuffer(shell->interpreter, shell->parser, stdinName, copyText(text), -1, 1,
+                                nullptr);
     }
 
     // Drops the instructions and sources of the buffers run since the start.

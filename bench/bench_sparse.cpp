@@ -33,12 +33,8 @@ void BM_SparseMerge(benchmark::State& state) {
             SR::add(x, y, res);
             benchmark::DoNotOptimize(res.getVData());
             break;
-        case 1:
-            benchmark::DoNotOptimize(SR::ip(x, y));
-            break;
-        default:
-            benchmark::DoNotOptimize(SR::sqrDist(x, y));
-            break;
+        case 1: benchmark::DoNotOptimize(SR::ip(x, y)); break;
+        default: benchmark::DoNotOptimize(SR::sqrDist(x, y)); break;
         }
     }
     state.SetItemsProcessed(state.iterations() * 2 * kEntries);

@@ -48,8 +48,14 @@ std::string env(const char* name) {
 Server startServer() {
     Server s;
     if (!env("VUN_SQL_PORT").empty()) {
-        s = {env("VUN_SQL_HOST"), env("VUN_SQL_USER"), env("VUN_SQL_PASSWORD"),
-             env("VUN_SQL_DATABASE"), "", std::atoi(env("VUN_SQL_PORT").c_str()), true, ""};
+        s = {env("VUN_SQL_HOST"),
+             env("VUN_SQL_USER"),
+             env("VUN_SQL_PASSWORD"),
+             env("VUN_SQL_DATABASE"),
+             "",
+             std::atoi(env("VUN_SQL_PORT").c_str()),
+             true,
+             ""};
         return s;
     }
     char folder[] = "/tmp/vunbenchsql.XXXXXX";
@@ -109,8 +115,8 @@ struct Session {
         I = shell.interpreter;
         I->makeCurrent();
         const Server& s = server();
-        if (!make_MySQLconnection(I, "benchdb", s.host.c_str(), s.database.c_str(),
-                                  s.user.c_str(), s.password.c_str(), s.port))
+        if (!make_MySQLconnection(I, "benchdb", s.host.c_str(), s.database.c_str(), s.user.c_str(),
+                                  s.password.c_str(), s.port))
             return false;
         db = ValueRef(new DatabaseValue(found_database(I, "benchdb"), kOrdinaryFlags));
         return true;
@@ -225,10 +231,10 @@ void BM_FieldToIarray(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        ValueRef table(new DBTableValue(new TSearchResult(VunString("bench_1000000"),
-                                                          VunString("i"))));
-        ValueRef field(new DBTableFieldValue(static_cast<DBTableValue*>(table.get()),
-                                             VunString("i")));
+        ValueRef table(
+            new DBTableValue(new TSearchResult(VunString("bench_1000000"), VunString("i"))));
+        ValueRef field(
+            new DBTableFieldValue(static_cast<DBTableValue*>(table.get()), VunString("i")));
         ValueRef array(field->asIarrayValue(session.I));
         if (!array || array->size(0, -1) != kRows) {
             state.SkipWithError("wrong row count");

@@ -34,9 +34,7 @@ struct SubstShell {
         Current_Interpreter = nullptr;
     }
 
-    bool compile(const std::string& text) {
-        return compileAndDiscard(shell, text);
-    }
+    bool compile(const std::string& text) { return compileAndDiscard(shell, text); }
 
     HooksGuard hooks;
     VUNShell shell;

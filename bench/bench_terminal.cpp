@@ -20,9 +20,7 @@ constexpr int kTextBytes = 1 << 20;
 constexpr int kLineBytes = 60;
 constexpr int kTableNames = 10000;
 
-int discard(int, const void*, int n) {
-    return n;
-}
+int discard(int, const void*, int n) { return n; }
 
 // Taller than the text: no page ever fills.
 void tallScreen(int& columns, int& rows) {

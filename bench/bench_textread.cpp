@@ -93,7 +93,6 @@ BENCHMARK(BM_ReadCsvTable)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisec
 void BM_ReadTextTable(benchmark::State& state) { readTable(state, ' ', 2, " \t"); }
 BENCHMARK(BM_ReadTextTable)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-
 constexpr int kReals = 1000000;
 
 // "%8.3f|" repeated over every element of one array of reals from a fixed

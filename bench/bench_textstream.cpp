@@ -8,13 +8,9 @@ namespace {
 
 constexpr int kCount = 1000000;
 
-int intAt(int i) {
-    return i * 7 - kCount;
-}
+int intAt(int i) { return i * 7 - kCount; }
 
-double doubleAt(int i) {
-    return i * 0.37 - 1000.0;
-}
+double doubleAt(int i) { return i * 0.37 - 1000.0; }
 
 // The text of kCount numbers, each followed by a blank.
 template <class T>

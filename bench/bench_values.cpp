@@ -26,8 +26,8 @@ void BM_IntAddRelease(benchmark::State& state) {
         ValueRef sum(a->add(b.get()));
         benchmark::DoNotOptimize(sum.get());
     }
-    state.counters["heapAllocs"] =
-        benchmark::Counter(static_cast<double>(heapAllocs - before), benchmark::Counter::kAvgIterations);
+    state.counters["heapAllocs"] = benchmark::Counter(static_cast<double>(heapAllocs - before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_IntAddRelease);
 
@@ -43,8 +43,8 @@ void BM_RealCompare(benchmark::State& state) {
         benchmark::DoNotOptimize(equal);
         benchmark::DoNotOptimize(less);
     }
-    state.counters["heapAllocs"] =
-        benchmark::Counter(static_cast<double>(heapAllocs - before), benchmark::Counter::kAvgIterations);
+    state.counters["heapAllocs"] = benchmark::Counter(static_cast<double>(heapAllocs - before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RealCompare);
 

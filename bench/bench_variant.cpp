@@ -21,9 +21,9 @@ VunVariantVector mixedCollection() {
     items.reserve(kElements);
     for (int k = 0; k < kElements; ++k) {
         switch (k % 3) {
-            case 0: items.append(VunVariant(k * 37 - 5000)); break;
-            case 1: items.append(VunVariant(k * 0.25)); break;
-            default: items.append(VunVariant(VunString::printf("s%d", k))); break;
+        case 0: items.append(VunVariant(k * 37 - 5000)); break;
+        case 1: items.append(VunVariant(k * 0.25)); break;
+        default: items.append(VunVariant(VunString::printf("s%d", k))); break;
         }
     }
     return items;
@@ -33,9 +33,9 @@ enum CopiedKind { kInt, kString, kCollection };
 
 VunVariant copiedValue(CopiedKind kind) {
     switch (kind) {
-        case kInt: return VunVariant(123456789);
-        case kString: return VunVariant("a string of some length");
-        default: return VunVariant(VunVariantVector(1000));
+    case kInt: return VunVariant(123456789);
+    case kString: return VunVariant("a string of some length");
+    default: return VunVariant(VunVariantVector(1000));
     }
 }
 
@@ -48,8 +48,7 @@ void BM_VariantCopy(benchmark::State& state, CopiedKind kind) {
         VunVariant copy(source);
         benchmark::DoNotOptimize(&copy);
     }
-    state.counters["allocs_per_copy"] =
-        double(heapAllocs - before) / double(state.iterations());
+    state.counters["allocs_per_copy"] = double(heapAllocs - before) / double(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_VariantCopy, Int, kInt);
 BENCHMARK_CAPTURE(BM_VariantCopy, String, kString);

@@ -139,9 +139,8 @@ void parseBenchmark(benchmark::State& state, const std::string& text) {
         root->release();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.counters["news/record"] =
-        static_cast<double>(heapAllocs - newsBefore) / static_cast<double>(state.iterations()) /
-        kRecords;
+    state.counters["news/record"] = static_cast<double>(heapAllocs - newsBefore) /
+                                    static_cast<double>(state.iterations()) / kRecords;
 }
 
 void BM_XmlParseLax(benchmark::State& state) { parseBenchmark(state, session().lax()); }

@@ -150,8 +150,9 @@ bool parseScriptArgs(int n, const VunString* args, VunStringHash<VunString>& par
         const char* eq = static_cast<const char*>(std::memchr(s + from, '=', len - from));
         const VunString name = eq == nullptr ? VunString(s + from, len - from)
                                              : VunString(s + from, static_cast<int>(eq - s) - from);
-        const VunString value =
-            eq == nullptr ? VunString("yes") : VunString(eq + 1, static_cast<int>(s + len - eq - 1));
+        const VunString value = eq == nullptr
+                                    ? VunString("yes")
+                                    : VunString(eq + 1, static_cast<int>(s + len - eq - 1));
         if (!parsed.add(name, value, true)) return false;
     }
     return true;
@@ -224,7 +225,8 @@ Value* fParseArgs(int n, Value** arguments, Interpreter* I) {
             const VunString name(s + 2, nameEnd - 2);
             if (!isLong(name)) return sharedLogical(false);
             if (eq != nullptr && eq + 1 < s + len)
-                addOption(name, makeStringValue(VunString(eq + 1, static_cast<int>(s + len - eq - 1))));
+                addOption(name,
+                          makeStringValue(VunString(eq + 1, static_cast<int>(s + len - eq - 1))));
             else
                 addOption(name, sharedLogical(true));
             continue;

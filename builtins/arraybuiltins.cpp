@@ -36,8 +36,8 @@ VunString systemTranslateString(Interpreter* I) {
 // The array on which a method of "basearray" runs; null when there is none.
 BaseArrayValue* methodArray(Interpreter* I) {
     const VunHooks& hooks = vunHooks();
-    auto* object = hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I))
-                                                 : nullptr;
+    auto* object =
+        hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I)) : nullptr;
     if (object != nullptr) object = object->getValue(I);
     return object != nullptr && object->isArray() ? static_cast<BaseArrayValue*>(object) : nullptr;
 }

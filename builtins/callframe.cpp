@@ -72,73 +72,71 @@ int low32(long v) { return static_cast<int>(static_cast<unsigned>(static_cast<un
 bool applyDataLetter(char letter, Value* v, va_list& outputs) {
     long wide = 0;
     switch (letter) {
-        case 'i':
-            if (v->type() == VTReal) {
-                int n = 0;
-                if (!truncatedReal<int>(realOf(v), INT_MIN, kIntLimit, n)) return false;
-                *va_arg(outputs, int*) = n;
-                return true;
-            }
-            if (v->type() != VTInteger) return false;
-            *va_arg(outputs, int*) = low32(integerOperand(v));
-            return true;
-        case 'z':
-            if (v->type() != VTInteger) return false;
-            *va_arg(outputs, int*) = low32(integerOperand(v));
-            return true;
-        case 'u':
-            if (v->type() == VTReal) {
-                int n = 0;
-                if (realOf(v) < 0.0 || !truncatedReal<int>(realOf(v), 0, kIntLimit, n))
-                    return false;
-                *va_arg(outputs, int*) = n;
-                return true;
-            }
-            // A count that does not fit a non-negative int is refused, not wrapped.
-            if (v->type() != VTInteger) return false;
-            wide = integerOperand(v);
-            if (wide < 0 || wide > INT_MAX) return false;
-            *va_arg(outputs, int*) = static_cast<int>(wide);
-            return true;
-        case 'e':
-            if (v->type() == VTReal) {
-                long n = 0;
-                if (!truncatedReal<long>(realOf(v), LONG_MIN, kLongLimit, n)) return false;
-                *va_arg(outputs, long*) = n;
-                return true;
-            }
-            if (!wideInteger(v, wide)) return false;
-            *va_arg(outputs, long*) = wide;
-            return true;
-        case 'r':
-            if (v->type() == VTReal) {
-                *va_arg(outputs, double*) = realOf(v);
-                return true;
-            }
-            if (!wideInteger(v, wide)) return false;
-            *va_arg(outputs, double*) = static_cast<double>(wide);
-            return true;
-        case 'Z':
-            if (v->type() != VTReal) return false;
-            *va_arg(outputs, double*) = realOf(v);
-            return true;
-        case kLogicalLetter: {
-            if (v->type() != VTLogical) return false;
-            auto* logical = static_cast<LogicalValue*>(v);
-            *va_arg(outputs, int*) = logical->bits();
-            *va_arg(outputs, int*) = logical->count();
+    case 'i':
+        if (v->type() == VTReal) {
+            int n = 0;
+            if (!truncatedReal<int>(realOf(v), INT_MIN, kIntLimit, n)) return false;
+            *va_arg(outputs, int*) = n;
             return true;
         }
-        case 's':
-            if (v->type() != VTString) return false;
-            *va_arg(outputs, VunString*) = static_cast<StringValue*>(v)->text();
+        if (v->type() != VTInteger) return false;
+        *va_arg(outputs, int*) = low32(integerOperand(v));
+        return true;
+    case 'z':
+        if (v->type() != VTInteger) return false;
+        *va_arg(outputs, int*) = low32(integerOperand(v));
+        return true;
+    case 'u':
+        if (v->type() == VTReal) {
+            int n = 0;
+            if (realOf(v) < 0.0 || !truncatedReal<int>(realOf(v), 0, kIntLimit, n)) return false;
+            *va_arg(outputs, int*) = n;
             return true;
-        case 'w':
-            if (v->type() != VTRword) return false;
-            *va_arg(outputs, int*) = static_cast<RWordValue*>(v)->id;
+        }
+        // A count that does not fit a non-negative int is refused, not wrapped.
+        if (v->type() != VTInteger) return false;
+        wide = integerOperand(v);
+        if (wide < 0 || wide > INT_MAX) return false;
+        *va_arg(outputs, int*) = static_cast<int>(wide);
+        return true;
+    case 'e':
+        if (v->type() == VTReal) {
+            long n = 0;
+            if (!truncatedReal<long>(realOf(v), LONG_MIN, kLongLimit, n)) return false;
+            *va_arg(outputs, long*) = n;
             return true;
-        default:
-            return false;
+        }
+        if (!wideInteger(v, wide)) return false;
+        *va_arg(outputs, long*) = wide;
+        return true;
+    case 'r':
+        if (v->type() == VTReal) {
+            *va_arg(outputs, double*) = realOf(v);
+            return true;
+        }
+        if (!wideInteger(v, wide)) return false;
+        *va_arg(outputs, double*) = static_cast<double>(wide);
+        return true;
+    case 'Z':
+        if (v->type() != VTReal) return false;
+        *va_arg(outputs, double*) = realOf(v);
+        return true;
+    case kLogicalLetter: {
+        if (v->type() != VTLogical) return false;
+        auto* logical = static_cast<LogicalValue*>(v);
+        *va_arg(outputs, int*) = logical->bits();
+        *va_arg(outputs, int*) = logical->count();
+        return true;
+    }
+    case 's':
+        if (v->type() != VTString) return false;
+        *va_arg(outputs, VunString*) = static_cast<StringValue*>(v)->text();
+        return true;
+    case 'w':
+        if (v->type() != VTRword) return false;
+        *va_arg(outputs, int*) = static_cast<RWordValue*>(v)->id;
+        return true;
+    default: return false;
     }
 }
 

@@ -45,8 +45,7 @@ Value* contentOf(Value* v, Interpreter* I) { return isVariable(v) ? v->getValue(
 TableValue* tableOf(Value* v) {
     if (v == nullptr || !v->isArray()) return nullptr;
     Value* table = v->OfTable();
-    return table != nullptr && table->type() == VTTable ? static_cast<TableValue*>(table)
-                                                        : nullptr;
+    return table != nullptr && table->type() == VTTable ? static_cast<TableValue*>(table) : nullptr;
 }
 
 // A new integer array of `n` elements to be filled in place.
@@ -197,8 +196,7 @@ Value* fInsert(int n, Value** arguments, Interpreter* I) {
     if (!gefuar(0, arguments, n, I, "__si", &list, &value, &name, &position)) return wrarer("");
     if (list == nullptr || value == nullptr) return wrarer("");
     ValueRef copy(value->makeFastCopy(I));
-    if (!copy || list->Insert(copy.get(), name.cs(), position - 1, false) <= 0)
-        return wrarer("");
+    if (!copy || list->Insert(copy.get(), name.cs(), position - 1, false) <= 0) return wrarer("");
     return untypedEmpty(I);
 }
 
@@ -216,8 +214,7 @@ Value* fInsert_T(int n, Value** arguments, Interpreter* I) {
     }
     auto* table = static_cast<TableValue*>(tableValue);
     if (column == nullptr || !column->isArray()) {
-        vun_wrer("can not insert '%s' into table\n",
-                 column != nullptr ? column->Type(0).cs() : "");
+        vun_wrer("can not insert '%s' into table\n", column != nullptr ? column->Type(0).cs() : "");
         return nullptr;
     }
     ValueRef held(column->OfTable() != nullptr ? column->makeCopy() : column);
@@ -252,7 +249,8 @@ Value* fName(int n, Value** arguments, Interpreter* I) {
         Value* object = nullptr;
         if (!gefuar(0, arguments, n, I, "_", &object)) return wrarer("");
         if (object->type() == VTString)
-            return new StringValue(VunDir::fileNameSplit(static_cast<StringValue*>(object)->text()));
+            return new StringValue(
+                VunDir::fileNameSplit(static_cast<StringValue*>(object)->text()));
         return object->Name(nullptr, false, I);
     }
     if (n == 0) return namesOfObjects();
@@ -305,8 +303,7 @@ Value* fCount(int n, Value** arguments, Interpreter* I) {
     int from = 1;
     int to = 0;
     int step = 1;
-    if (!gefuar(0, arguments, n, I, "i", &to) &&
-        !gefuar(0, arguments, n, I, "ii", &from, &to) &&
+    if (!gefuar(0, arguments, n, I, "i", &to) && !gefuar(0, arguments, n, I, "ii", &from, &to) &&
         !gefuar(0, arguments, n, I, "iii", &from, &to, &step))
         return wrarer("");
     if (step < 1) return wrarer("");
@@ -452,34 +449,32 @@ Value* fIndex_(int n, Value** arguments, Interpreter* I) {
         if (indexes[k] != nullptr) indexes[k]->release();
     if (!index || dimensions != 0) return nullptr;
     switch (index->type()) {
-        case VTIarray:
-            return index->makeCopy();
-        case VTLarray: {
-            auto* mask = static_cast<LarrayValue*>(index.get());
-            const int bits = mask->size(0, -1);
-            int set = 0;
-            for (int i = 0; i < bits; ++i) set += mask->bit(i) ? 1 : 0;
-            IarrayValue* result = newIntArray(set);
-            int* out = intData(result);
-            for (int i = 0; i < bits; ++i)
-                if (mask->bit(i)) *out++ = i + 1;
-            result->setSortedMark(1);
-            return result;
-        }
-        case VTRange: {
-            auto* range = static_cast<RangeValue*>(index.get());
-            const int first = range->start();
-            const int last = range->end();
-            if (last < first) return newIntArray(0);
-            const std::int64_t terms = static_cast<std::int64_t>(last) - first + 1;
-            if (terms > std::numeric_limits<int>::max()) return nullptr;
-            IarrayValue* result = newIntArray(static_cast<int>(terms));
-            int* out = intData(result);
-            for (std::int64_t k = 0; k < terms; ++k) out[k] = static_cast<int>(first + k);
-            return result;
-        }
-        default:
-            return nullptr;
+    case VTIarray: return index->makeCopy();
+    case VTLarray: {
+        auto* mask = static_cast<LarrayValue*>(index.get());
+        const int bits = mask->size(0, -1);
+        int set = 0;
+        for (int i = 0; i < bits; ++i) set += mask->bit(i) ? 1 : 0;
+        IarrayValue* result = newIntArray(set);
+        int* out = intData(result);
+        for (int i = 0; i < bits; ++i)
+            if (mask->bit(i)) *out++ = i + 1;
+        result->setSortedMark(1);
+        return result;
+    }
+    case VTRange: {
+        auto* range = static_cast<RangeValue*>(index.get());
+        const int first = range->start();
+        const int last = range->end();
+        if (last < first) return newIntArray(0);
+        const std::int64_t terms = static_cast<std::int64_t>(last) - first + 1;
+        if (terms > std::numeric_limits<int>::max()) return nullptr;
+        IarrayValue* result = newIntArray(static_cast<int>(terms));
+        int* out = intData(result);
+        for (std::int64_t k = 0; k < terms; ++k) out[k] = static_cast<int>(first + k);
+        return result;
+    }
+    default: return nullptr;
     }
 }
 

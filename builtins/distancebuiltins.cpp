@@ -273,14 +273,10 @@ Value* fDistance_siv(int n, Value** arguments, Interpreter* I) {
     const SparseIVector& y = static_cast<SparseIVectorValue*>(second)->vector();
     if (!SparseIVector::sizesMatchAndFinite(x, y)) return wrarer("");
     switch (word) {
-        case kWordL1:
-            return newFastReal(I, double(SparseIVector::dist1(x, y)));
-        case kWordL2:
-            return newFastReal(I, std::sqrt(double(SparseIVector::sqrDist(x, y))));
-        case kWordTanimoto:
-            return newFastReal(I, SparseIVector::tanimotoDist(x, y));
-        default:
-            return wrarer("");
+    case kWordL1: return newFastReal(I, double(SparseIVector::dist1(x, y)));
+    case kWordL2: return newFastReal(I, std::sqrt(double(SparseIVector::sqrDist(x, y))));
+    case kWordTanimoto: return newFastReal(I, SparseIVector::tanimotoDist(x, y));
+    default: return wrarer("");
     }
 }
 

@@ -175,8 +175,7 @@ Value* realArray(int n, Value** arguments, Interpreter* I, const char* refusal =
     auto* copy = static_cast<RarrayValue*>(target.get());
     copy->noteChange();
     copy->setSortedMark(0);
-    if (!mapInto<F, Ok>(copy->storage().data, source->storage().data, size))
-        return refuse(refusal);
+    if (!mapInto<F, Ok>(copy->storage().data, source->storage().data, size)) return refuse(refusal);
     return handOver(target);
 }
 
@@ -334,25 +333,22 @@ Value* fAbs(int n, Value** arguments, Interpreter* I) {
     Value* v = nullptr;
     if (!gefuar(0, arguments, n, I, "_", &v)) return wrarer("");
     switch (v->type()) {
-        case VTInteger:
-            return absOfInteger(v, I);
-        case VTReal:
-            return newFastReal(I, std::fabs(static_cast<RealValue*>(v)->value()));
-        case VTIarray:
-        case VTRarray: {
-            ValueRef copy = heldCopy(v, v->makeCopy());
-            auto* array = static_cast<BaseArrayValue*>(copy.get());
-            array->Abs();
-            array->setSortedMark(0);
-            return handOver(copy);
-        }
-        case VTMatrix: {
-            ValueRef copy = heldCopy(v, v->makeCopy());
-            static_cast<MatrixValue*>(copy.get())->Abs();
-            return handOver(copy);
-        }
-        default:
-            return wrarer("");
+    case VTInteger: return absOfInteger(v, I);
+    case VTReal: return newFastReal(I, std::fabs(static_cast<RealValue*>(v)->value()));
+    case VTIarray:
+    case VTRarray: {
+        ValueRef copy = heldCopy(v, v->makeCopy());
+        auto* array = static_cast<BaseArrayValue*>(copy.get());
+        array->Abs();
+        array->setSortedMark(0);
+        return handOver(copy);
+    }
+    case VTMatrix: {
+        ValueRef copy = heldCopy(v, v->makeCopy());
+        static_cast<MatrixValue*>(copy.get())->Abs();
+        return handOver(copy);
+    }
+    default: return wrarer("");
     }
 }
 
@@ -474,12 +470,11 @@ Value* fLog_Rr(int n, Value** arguments, Interpreter* I) {
     double base = 0.0;  // the letter "r" reads an integer base as well
     if (!gefuar(0, arguments, n, I, "Rr", &array, &base) || !(base >= 1.0)) return wrarer("");
     const double lnBase = std::log(base);
-    return stepArray<RarrayValue>(arguments[0], array, "wrong elements in array\n",
-                                  [=](double& x) {
-                                      if (!(x > 0.0)) return false;
-                                      x = std::log(x) / lnBase;
-                                      return true;
-                                  });
+    return stepArray<RarrayValue>(arguments[0], array, "wrong elements in array\n", [=](double& x) {
+        if (!(x > 0.0)) return false;
+        x = std::log(x) / lnBase;
+        return true;
+    });
 }
 
 Value* fLog_M(int n, Value** arguments, Interpreter* I) {

@@ -109,8 +109,8 @@ Value* fOpen(int n, Value** arguments, Interpreter* I) {
     if (variable == nullptr) {
         FolderValue* root = rootFolder();
         if (root == nullptr) return nullptr;
-        variable = root->table->addUpdateVariable(I, kTemporaryFile, untypedEmpty(I), false,
-                                                  false, true);
+        variable =
+            root->table->addUpdateVariable(I, kTemporaryFile, untypedEmpty(I), false, false, true);
         if (variable == nullptr) return nullptr;
     }
     Value* first[] = {arguments[0]};

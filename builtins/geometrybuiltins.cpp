@@ -283,36 +283,35 @@ Value* fAugment_R(int n, Value** arguments, Interpreter* I) {
     if (array == nullptr) return wrarer("");
     const double* x = realsOf(array);
     switch (countOf(array)) {
-        case 3: {
-            const double out[4] = {x[0], x[1], x[2], 1.0};
-            return new RarrayValue(out, 4);
-        }
-        case 12: {
-            Value* result = newMatrix(4, 4);
-            double** m = rowsOf(result);
-            for (int i = 0; i < 3; ++i)
-                for (int k = 0; k < 4; ++k) m[i][k] = x[4 * i + k];
-            m[3][3] = 1;
-            return result;
-        }
-        case 6: {
-            double cosA, cosB, cosG;
-            const double v2 = cellVolumeSquare(x, cosA, cosB, cosG);
-            const double sinG = std::sin(x[5] * kDegToRad);
-            if (!(v2 > 0) || sinG == 0) return failWith("3 crystallographic axes in plane\n");
-            Value* result = newMatrix(4, 4);
-            double** m = rowsOf(result);
-            m[0][0] = x[0];
-            m[0][1] = x[1] * cosG;
-            m[0][2] = x[2] * cosB;
-            m[1][1] = x[1] * sinG;
-            m[1][2] = x[2] * (cosA - cosB * cosG) / sinG;
-            m[2][2] = x[2] * std::sqrt(v2) / sinG;
-            m[3][3] = 1;
-            return result;
-        }
-        default:
-            return failWith("Transformation 12-vector -> augmented 4x4 matrix or R_3 -> R_4\n");
+    case 3: {
+        const double out[4] = {x[0], x[1], x[2], 1.0};
+        return new RarrayValue(out, 4);
+    }
+    case 12: {
+        Value* result = newMatrix(4, 4);
+        double** m = rowsOf(result);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 4; ++k) m[i][k] = x[4 * i + k];
+        m[3][3] = 1;
+        return result;
+    }
+    case 6: {
+        double cosA, cosB, cosG;
+        const double v2 = cellVolumeSquare(x, cosA, cosB, cosG);
+        const double sinG = std::sin(x[5] * kDegToRad);
+        if (!(v2 > 0) || sinG == 0) return failWith("3 crystallographic axes in plane\n");
+        Value* result = newMatrix(4, 4);
+        double** m = rowsOf(result);
+        m[0][0] = x[0];
+        m[0][1] = x[1] * cosG;
+        m[0][2] = x[2] * cosB;
+        m[1][1] = x[1] * sinG;
+        m[1][2] = x[2] * (cosA - cosB * cosG) / sinG;
+        m[2][2] = x[2] * std::sqrt(v2) / sinG;
+        m[3][3] = 1;
+        return result;
+    }
+    default: return failWith("Transformation 12-vector -> augmented 4x4 matrix or R_3 -> R_4\n");
     }
 }
 

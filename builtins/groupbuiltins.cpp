@@ -45,14 +45,10 @@ BaseArrayValue* arrayOf(const ValueRef& v) { return static_cast<BaseArrayValue*>
 // A new empty result column for `function` over `data`.
 ValueRef resultColumn(int function, BaseArrayValue* data) {
     switch (function) {
-        case kMean:
-            return ValueRef(new RarrayValue(0, 0.0));
-        case kCount:
-            return ValueRef(new IarrayValue(0, 0));
-        case kConcat:
-            return ValueRef(new SarrayValue(0, nullptr));
-        default:
-            return ValueRef(data->makeEmpty());
+    case kMean: return ValueRef(new RarrayValue(0, 0.0));
+    case kCount: return ValueRef(new IarrayValue(0, 0));
+    case kConcat: return ValueRef(new SarrayValue(0, nullptr));
+    default: return ValueRef(data->makeEmpty());
     }
 }
 
@@ -75,21 +71,19 @@ VunString elementText(BaseArrayValue* data, int row, bool& null) {
 void startRun(Aggregate& a, int row) {
     BaseArrayValue* out = arrayOf(a.out);
     switch (a.function) {
-        case kCount:
-            appendInteger(out, 1);
-            break;
-        case kConcat: {
-            bool null = false;
-            const VunString text = elementText(a.data, row, null);
-            StringArray& texts = static_cast<SarrayValue*>(out)->elementList();
-            texts.insertAt(texts.size, text);
-            if (null) out->setNull(texts.size - 1);
-            break;
-        }
-        default:
-            a.best = row;
-            out->InsertFrom(a.data, row + 1, -1);
-            break;
+    case kCount: appendInteger(out, 1); break;
+    case kConcat: {
+        bool null = false;
+        const VunString text = elementText(a.data, row, null);
+        StringArray& texts = static_cast<SarrayValue*>(out)->elementList();
+        texts.insertAt(texts.size, text);
+        if (null) out->setNull(texts.size - 1);
+        break;
+    }
+    default:
+        a.best = row;
+        out->InsertFrom(a.data, row + 1, -1);
+        break;
     }
 }
 
@@ -98,28 +92,23 @@ void addToRun(Aggregate& a, int row, const VunString& separator) {
     BaseArrayValue* out = arrayOf(a.out);
     const int last = out->size(0, -1);
     switch (a.function) {
-        case kSum:
-        case kMean:
-            out->UpdateFrom(last, a.data, row + 1, ::add);
-            break;
-        case kCount:
-            ++static_cast<IarrayValue*>(out)->storage().data[last - 1];
-            break;
-        case kConcat: {
-            bool null = false;
-            VunString& text = static_cast<SarrayValue*>(out)->elementList().data[last - 1];
-            text += separator;
-            text += elementText(a.data, row, null);
-            break;
-        }
-        case kMin:
-            if (a.data->compare(row, a.best, 0, 0, 0) < 0) a.best = row;
-            break;
-        case kMax:
-            if (a.data->compare(row, a.best, 0, 0, 0) > 0) a.best = row;
-            break;
-        default:
-            break;
+    case kSum:
+    case kMean: out->UpdateFrom(last, a.data, row + 1, ::add); break;
+    case kCount: ++static_cast<IarrayValue*>(out)->storage().data[last - 1]; break;
+    case kConcat: {
+        bool null = false;
+        VunString& text = static_cast<SarrayValue*>(out)->elementList().data[last - 1];
+        text += separator;
+        text += elementText(a.data, row, null);
+        break;
+    }
+    case kMin:
+        if (a.data->compare(row, a.best, 0, 0, 0) < 0) a.best = row;
+        break;
+    case kMax:
+        if (a.data->compare(row, a.best, 0, 0, 0) > 0) a.best = row;
+        break;
+    default: break;
     }
 }
 
@@ -261,16 +250,13 @@ bool columnNames(Value* v, TableValue* table, std::vector<VunString>& names) {
         return true;
     }
     switch (v->type()) {
-        case VTString:
-            names.push_back(v->asString(nullptr, nullptr));
-            return true;
-        case VTSarray: {
-            const StringArray& texts = static_cast<SarrayValue*>(v)->storage();
-            for (int i = 0; i < texts.size; ++i) names.push_back(texts.data[i]);
-            return true;
-        }
-        default:
-            return false;
+    case VTString: names.push_back(v->asString(nullptr, nullptr)); return true;
+    case VTSarray: {
+        const StringArray& texts = static_cast<SarrayValue*>(v)->storage();
+        for (int i = 0; i < texts.size; ++i) names.push_back(texts.data[i]);
+        return true;
+    }
+    default: return false;
     }
 }
 

@@ -55,16 +55,11 @@ Value* joinTables(Value* left, Value* right, int kind, Value* columns, bool& wro
         list = static_cast<CollectionValue*>(columns);
     }
     switch (kind) {
-        case kInnerJoin:
-        case kLeftJoin:
-            return left->join(right, kind, list, nullptr, false);
-        case kRightJoin:
-            return right->join(left, kLeftJoin, list, nullptr, false);
-        case kFullJoin:
-            break;
-        default:
-            wrongWord = true;
-            return nullptr;
+    case kInnerJoin:
+    case kLeftJoin: return left->join(right, kind, list, nullptr, false);
+    case kRightJoin: return right->join(left, kLeftJoin, list, nullptr, false);
+    case kFullJoin: break;
+    default: wrongWord = true; return nullptr;
     }
     ValueRef first(left->join(right, kLeftJoin, list, nullptr, false));
     if (!first) return nullptr;

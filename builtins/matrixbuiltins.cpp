@@ -111,14 +111,9 @@ Value* linearFit(Value* x, Value* y, Value* w, Interpreter* I) {
     LineFit fit;
     switch (fitLine(elementsOf(x), elementsOf(y), w != nullptr ? elementsOf(w) : nullptr, n, fit,
                     elementsOf(residuals.get()))) {
-        case FitOutcome::ZeroWeight:
-            vun_wrer("zero total weight\n");
-            return nullptr;
-        case FitOutcome::InfiniteSlope:
-            vun_wrer("infinite slope\n");
-            return nullptr;
-        case FitOutcome::Done:
-            break;
+    case FitOutcome::ZeroWeight: vun_wrer("zero total weight\n"); return nullptr;
+    case FitOutcome::InfiniteSlope: vun_wrer("infinite slope\n"); return nullptr;
+    case FitOutcome::Done: break;
     }
     if (!storeExtraResult("residuals", residuals.get(),
                           "residuals R_Y-(A*R_X+B) are stored in out folder as 'residuals'\n", I))
@@ -146,17 +141,16 @@ void joinMatrix(const FloatMatrix& m, MatrixJoin order, double* out) {
     const int cols = m.sizeCol;
     if (rows == 0 || cols == 0) return;
     switch (order) {
-        case MatrixJoin::Rows:
-            for (int r = 0; r < rows; ++r) out = std::copy(m.data[r], m.data[r] + cols, out);
-            break;
-        case MatrixJoin::Columns:
-            for (int c = 0; c < cols; ++c)
-                for (int r = 0; r < rows; ++r) *out++ = m.data[r][c];
-            break;
-        case MatrixJoin::UpperTriangle:
-            for (int r = 0; r < rows; ++r)
-                out = std::copy(m.data[r] + r + 1, m.data[r] + cols, out);
-            break;
+    case MatrixJoin::Rows:
+        for (int r = 0; r < rows; ++r) out = std::copy(m.data[r], m.data[r] + cols, out);
+        break;
+    case MatrixJoin::Columns:
+        for (int c = 0; c < cols; ++c)
+            for (int r = 0; r < rows; ++r) *out++ = m.data[r][c];
+        break;
+    case MatrixJoin::UpperTriangle:
+        for (int r = 0; r < rows; ++r) out = std::copy(m.data[r] + r + 1, m.data[r] + cols, out);
+        break;
     }
 }
 
@@ -181,7 +175,8 @@ void rowDistances(const FloatMatrix& a, FloatMatrix& out) {
     for (int i = 0; i < a.sizeRow; ++i) {
         out.data[i][i] = 0.0;
         for (int j = i + 1; j < a.sizeRow; ++j)
-            out.data[i][j] = out.data[j][i] = std::sqrt(vunSqrDist(a.sizeCol, a.data[i], a.data[j], 1, 1));
+            out.data[i][j] = out.data[j][i] =
+                std::sqrt(vunSqrDist(a.sizeCol, a.data[i], a.data[j], 1, 1));
     }
 }
 
@@ -342,16 +337,10 @@ Value* fJoin_M(int n, Value** arguments, Interpreter* I) {
     if (!gefuar(0, arguments, n, I, "Mw", &matrix, &word)) return wrarer("");
     MatrixJoin order = MatrixJoin::Rows;
     switch (word) {
-        case kRowWord:
-            break;
-        case kColumnWord:
-            order = MatrixJoin::Columns;
-            break;
-        case kDistanceWord:
-            order = MatrixJoin::UpperTriangle;
-            break;
-        default:
-            return wrarer("");
+    case kRowWord: break;
+    case kColumnWord: order = MatrixJoin::Columns; break;
+    case kDistanceWord: order = MatrixJoin::UpperTriangle; break;
+    default: return wrarer("");
     }
     const FloatMatrix& m = matrixOf(matrix);
     if (order == MatrixJoin::UpperTriangle && m.sizeRow != m.sizeCol) {
@@ -378,14 +367,9 @@ Value* fEigen(int n, Value** arguments, Interpreter* I) {
     ValueRef vectors = copyOf(m);
     ValueRef values(newRealArray(m.sizeRow));
     switch (symmetricEigen(matrixOf(vectors.get()), elementsOf(values.get()))) {
-        case EigenOutcome::NoMemory:
-            vun_wrer("Memory allocation error\n");
-            return nullptr;
-        case EigenOutcome::NotFound:
-            vun_wrer("Eigen vectors not found\n");
-            return nullptr;
-        case EigenOutcome::Done:
-            break;
+    case EigenOutcome::NoMemory: vun_wrer("Memory allocation error\n"); return nullptr;
+    case EigenOutcome::NotFound: vun_wrer("Eigen vectors not found\n"); return nullptr;
+    case EigenOutcome::Done: break;
     }
     if (!storeExtraResult("eValues", values.get(),
                           "eigenvalues are stored in out folder as 'eValues'\n", I))
@@ -537,25 +521,23 @@ Value* fRmsd_M(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
     switch (word) {
-        case kAllWord:
-            return newFastReal(I, wholeSpread(m));
-        case kRowWord:
-        case kColumnWord: {
-            const bool byRow = word == kRowWord;
-            if ((byRow ? m.sizeCol : m.sizeRow) < 2) {
-                vun_wrer("%s", wrongDimension);
-                return nullptr;
-            }
-            RarrayValue* result = newRealArray(byRow ? m.sizeRow : m.sizeCol);
-            if (byRow) {
-                rowSpreads(m, elementsOf(result));
-            } else {
-                columnSpreads(m, elementsOf(result));
-            }
-            return result;
+    case kAllWord: return newFastReal(I, wholeSpread(m));
+    case kRowWord:
+    case kColumnWord: {
+        const bool byRow = word == kRowWord;
+        if ((byRow ? m.sizeCol : m.sizeRow) < 2) {
+            vun_wrer("%s", wrongDimension);
+            return nullptr;
         }
-        default:
-            return wrarer("");
+        RarrayValue* result = newRealArray(byRow ? m.sizeRow : m.sizeCol);
+        if (byRow) {
+            rowSpreads(m, elementsOf(result));
+        } else {
+            columnSpreads(m, elementsOf(result));
+        }
+        return result;
+    }
+    default: return wrarer("");
     }
 }
 

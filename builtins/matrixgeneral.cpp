@@ -87,8 +87,8 @@ namespace {
 // The state of the QR iteration between its steps.
 struct QrState {
     double** a;
-    int nn;     // the last row still active
-    double t;   // the accumulated exceptional shifts
+    int nn;    // the last row still active
+    double t;  // the accumulated exceptional shifts
 };
 
 // One double-step QR sweep on the rows l..nn with shifts from x, y, w.
@@ -328,7 +328,8 @@ bool egenValuesM(double** a, int n, double*& roots, int& count) {
     VectorOnExit<> b(allocV(n));
     VectorOnExit<> c(allocV(n));
     VectorOnExit<> found(allocV(n));
-    if (system.get() == nullptr || b.get() == nullptr || c.get() == nullptr || found.get() == nullptr)
+    if (system.get() == nullptr || b.get() == nullptr || c.get() == nullptr ||
+        found.get() == nullptr)
         return false;
     double** v = system.get();
     for (int i = 0; i < n; ++i) v[i][0] = i == 0 ? 1.0 : 0.0;

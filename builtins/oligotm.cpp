@@ -24,18 +24,12 @@ constexpr double kGasConstant = 1.987;
 // The index of an exact base 0..3, 4 for N, -1 for anything else.
 int baseIndex(char c) {
     switch (c) {
-        case 'A':
-            return 0;
-        case 'C':
-            return 1;
-        case 'G':
-            return 2;
-        case 'T':
-            return 3;
-        case 'N':
-            return 4;
-        default:
-            return -1;
+    case 'A': return 0;
+    case 'C': return 1;
+    case 'G': return 2;
+    case 'T': return 3;
+    case 'N': return 4;
+    default: return -1;
     }
 }
 

@@ -324,13 +324,9 @@ Value* fDistance_srv(int n, Value** arguments, Interpreter* I) {
     const SparseRVector& y = static_cast<SparseRVectorValue*>(second)->vector();
     if (!SparseRVector::sizesMatchAndFinite(x, y)) return wrarer("");
     switch (word) {
-        case kWordL1:
-            return new RealValue(SparseRVector::dist1(x, y));
-        case kWordL2:
-            return new RealValue(std::sqrt(SparseRVector::sqrDist(x, y)));
-        case kWordTanimoto:
-            return new RealValue(SparseRVector::tanimotoDist(x, y));
-        default:
-            return wrarer("");
+    case kWordL1: return new RealValue(SparseRVector::dist1(x, y));
+    case kWordL2: return new RealValue(std::sqrt(SparseRVector::sqrDist(x, y)));
+    case kWordTanimoto: return new RealValue(SparseRVector::tanimotoDist(x, y));
+    default: return wrarer("");
     }
 }

@@ -62,22 +62,21 @@ Value* matrixMean(Value* matrix, int word) {
         return nullptr;
     }
     switch (word) {
-        case kRowWord:
-        case kColumnWord: {
-            const bool byRow = word == kRowWord;
-            Array<double> sums = m.Sum(!byRow);
-            const double count = byRow ? m.sizeCol : m.sizeRow;
-            for (int i = 0; i < sums.size; ++i) sums.data[i] /= count;
-            return new RarrayValue(sums, nullptr);
-        }
-        case kAllWord: {
-            double total = 0.0;
-            for (int r = 0; r < m.sizeRow; ++r)
-                for (int c = 0; c < m.sizeCol; ++c) total += m.data[r][c];
-            return new RealValue(total / (double(m.sizeRow) * m.sizeCol));
-        }
-        default:
-            return wrarer("");
+    case kRowWord:
+    case kColumnWord: {
+        const bool byRow = word == kRowWord;
+        Array<double> sums = m.Sum(!byRow);
+        const double count = byRow ? m.sizeCol : m.sizeRow;
+        for (int i = 0; i < sums.size; ++i) sums.data[i] /= count;
+        return new RarrayValue(sums, nullptr);
+    }
+    case kAllWord: {
+        double total = 0.0;
+        for (int r = 0; r < m.sizeRow; ++r)
+            for (int c = 0; c < m.sizeCol; ++c) total += m.data[r][c];
+        return new RealValue(total / (double(m.sizeRow) * m.sizeCol));
+    }
+    default: return wrarer("");
     }
 }
 
@@ -87,16 +86,14 @@ template <class T>
 Value* elementOfRank(BaseArrayValue* array, const Array<T>& x, int k, Interpreter* I) {
     const int n = x.size;
     switch (array->getSortedMark()) {
-        case 1:
-            return newPlainNumber(x.data[k - 1]);
-        case 2:
-            return newPlainNumber(x.data[n - k]);
-        default: {
-            std::vector<T> work(x.data, x.data + n);
-            ArrayAccessHelper<T> access(work.data());
-            QuantileGeneral(access, 0, n - 1, k - 1);
-            return newFastNumber(I, work[k - 1]);
-        }
+    case 1: return newPlainNumber(x.data[k - 1]);
+    case 2: return newPlainNumber(x.data[n - k]);
+    default: {
+        std::vector<T> work(x.data, x.data + n);
+        ArrayAccessHelper<T> access(work.data());
+        QuantileGeneral(access, 0, n - 1, k - 1);
+        return newFastNumber(I, work[k - 1]);
+    }
     }
 }
 

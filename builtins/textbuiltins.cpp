@@ -86,23 +86,20 @@ struct FieldNumbers {
 bool fieldNumbers(Value* field, FieldNumbers& out) {
     if (field == nullptr) return false;
     switch (field->type()) {
-        case VTIarray: {
-            const Array<int>& numbers = static_cast<IarrayValue*>(field)->storage();
-            out.numbers.assign(numbers.data, numbers.data + numbers.size);
-            out.several = true;
-            return true;
-        }
-        case VTInteger:
-            out.numbers.assign(1, static_cast<int>(integerOperand(field)));
-            return true;
-        case VTReal: {
-            const double d = std::trunc(static_cast<RealValue*>(field)->value());
-            if (!(d >= INT_MIN && d <= INT_MAX)) return false;
-            out.numbers.assign(1, static_cast<int>(d));
-            return true;
-        }
-        default:
-            return false;
+    case VTIarray: {
+        const Array<int>& numbers = static_cast<IarrayValue*>(field)->storage();
+        out.numbers.assign(numbers.data, numbers.data + numbers.size);
+        out.several = true;
+        return true;
+    }
+    case VTInteger: out.numbers.assign(1, static_cast<int>(integerOperand(field))); return true;
+    case VTReal: {
+        const double d = std::trunc(static_cast<RealValue*>(field)->value());
+        if (!(d >= INT_MIN && d <= INT_MAX)) return false;
+        out.numbers.assign(1, static_cast<int>(d));
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -120,8 +117,8 @@ Value* fieldsOfText(const VunString& text, const FieldNumbers& f, const VunRegex
 // Reads the forms of Field in their order: (text, field), (text, start,
 // field), (text, field, delimiter), (text, start, field, delimiter); the
 // text a string, or a string array into `array` when `isArray`.
-bool fieldArguments(int n, Value** a, Interpreter* I, bool isArray, VunString& text,
-                    Value*& array, VunString& start, Value*& field, VunString& delimiter) {
+bool fieldArguments(int n, Value** a, Interpreter* I, bool isArray, VunString& text, Value*& array,
+                    VunString& start, Value*& field, VunString& delimiter) {
     if (isArray) {
         if (gefuar(0, a, n, I, "S_", &array, &field)) return true;
         start = VunString();
@@ -157,8 +154,7 @@ Value* field(int n, Value** arguments, Interpreter* I, bool isArray) {
     Value* fieldArgument = nullptr;
     VunString delimiter;
     FieldNumbers numbers;
-    if (!fieldArguments(n, arguments, I, isArray, text, array, start, fieldArgument,
-                        delimiter) ||
+    if (!fieldArguments(n, arguments, I, isArray, text, array, start, fieldArgument, delimiter) ||
         !fieldNumbers(fieldArgument, numbers))
         return wrarer("");
     std::unique_ptr<VunRegex> re = fieldPattern(delimiter, I);
@@ -257,8 +253,7 @@ Value* caseOfArray(int n, Value** arguments, Interpreter* I, char (*map)(char)) 
     Value* index = nullptr;
     if (!gefuar(0, arguments, n, I, "S_", &array, &index)) return wrarer("");
     int position = -1;
-    if (index != nullptr && index->type() != VTUnknown)
-        gefuar(1, arguments, 2, I, "i", &position);
+    if (index != nullptr && index->type() != VTUnknown) gefuar(1, arguments, 2, I, "i", &position);
     auto* texts = static_cast<SarrayValue*>(array);
     auto* list = new StringArray(0);
     for (int i = 0; i < texts->storage().size; ++i)
@@ -311,9 +306,10 @@ MoneyFormat moneyFormatOf(const VunString& format) {
         char thousands;
         bool cents;
     };
-    static constexpr Placeholder kPlaceholders[] = {
-        {"%.m", '.', ',', true}, {"%m", '.', ',', false}, {"%.M", ',', '.', true},
-        {"%M", ',', '.', false}};
+    static constexpr Placeholder kPlaceholders[] = {{"%.m", '.', ',', true},
+                                                    {"%m", '.', ',', false},
+                                                    {"%.M", ',', '.', true},
+                                                    {"%M", ',', '.', false}};
     MoneyFormat f;
     for (const Placeholder& p : kPlaceholders) {
         const int len = static_cast<int>(std::char_traits<char>::length(p.text));
@@ -576,7 +572,9 @@ Value* fString_iis(int n, Value** arguments, Interpreter* I) {
         return wrarer("");
     const int len = text.length();
     if (len == 0) return newFastString(I, VunString(""));
-    const auto position = [len](int p) { return p == 0 || p == len + 1 ? len : p == -1 ? len - 1 : p; };
+    const auto position = [len](int p) {
+        return p == 0 || p == len + 1 ? len : p == -1 ? len - 1 : p;
+    };
     return newFastString(I, text.substrSophisticated(position(from), position(to)));
 }
 
@@ -619,7 +617,8 @@ Value* fMoney(int n, Value** arguments, Interpreter* I) {
     double amount = 0.0;
     VunString format("$%.m");
     VunString text;
-    if (!gefuar(0, arguments, n, I, "rs", &amount, &format) && !gefuar(0, arguments, n, I, "r", &amount))
+    if (!gefuar(0, arguments, n, I, "rs", &amount, &format) &&
+        !gefuar(0, arguments, n, I, "r", &amount))
         return wrarer("");
     if (!moneyText(amount, format, text)) return wrarer("");
     return newFastString(I, text);
@@ -653,7 +652,8 @@ Value* fSprintf(int n, Value** arguments, Interpreter* I) {
 Value* fRegex(int n, Value** arguments, Interpreter* I) {
     VunString text;
     VunString letters;
-    if (!gefuar(0, arguments, n, I, "ss", &text, &letters) && !gefuar(0, arguments, n, I, "s", &text))
+    if (!gefuar(0, arguments, n, I, "ss", &text, &letters) &&
+        !gefuar(0, arguments, n, I, "s", &text))
         return wrarer("");
     int flags = 0;
     for (int i = 0; i < letters.length(); ++i) parse_regex_flag(letters[i], flags);

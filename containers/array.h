@@ -74,7 +74,7 @@ public:
     // block that the array owns. A lent block is left to its owner.
     virtual void grow() {
         if (capacity == kMaxSlots) throw EOutOfMemory();
-        const int newCapacity = capacity == 0           ? kFirstCapacity
+        const int newCapacity = capacity == 0               ? kFirstCapacity
                                 : capacity <= kMaxSlots / 2 ? 2 * capacity
                                                             : kMaxSlots;
         needBlock(newCapacity, sizeof(T));

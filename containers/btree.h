@@ -41,8 +41,11 @@ public:
     using Visit = bool (*)(K const& name, V& object, void* user);
     using Filter = bool (*)(V& object, void* user);
 
-    BTree() : sentinel(new Node{nullptr, nullptr, 0, V(), 0}), found(sentinel), last(nullptr),
-              root(sentinel) {
+    BTree()
+        : sentinel(new Node{nullptr, nullptr, 0, V(), 0}),
+          found(sentinel),
+          last(nullptr),
+          root(sentinel) {
         sentinel->left = sentinel;
         sentinel->right = sentinel;
     }

@@ -69,7 +69,10 @@ public:
             for (; space < newSize; space += BLOCKSIZE) {
                 Block* b = new Block();
                 b->prev = last;
-                if (last) last->next = b; else first = b;
+                if (last)
+                    last->next = b;
+                else
+                    first = b;
                 last = b;
             }
         } catch (...) {
@@ -78,7 +81,10 @@ public:
         }
         if (first != nullptr) {
             first->prev = lastBlock;
-            if (lastBlock) lastBlock->next = first; else firstBlock = first;
+            if (lastBlock)
+                lastBlock->next = first;
+            else
+                firstBlock = first;
             lastBlock = last;
         }
         size = newSize;
@@ -98,7 +104,10 @@ public:
             lastBlock = gone->prev;
             delete gone;
         }
-        if (lastBlock) lastBlock->next = nullptr; else firstBlock = nullptr;
+        if (lastBlock)
+            lastBlock->next = nullptr;
+        else
+            firstBlock = nullptr;
     }
 
 private:

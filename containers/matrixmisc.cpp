@@ -382,7 +382,8 @@ bool axisV(const double* T, double* axis, double* point, double& angle, double& 
     const double det = (r[1][1] * r[2][2] - r[1][2] * r[2][1]) * r[0][0] +
                        (r[1][2] * r[2][0] - r[2][2] * r[1][0]) * r[0][1] +
                        (r[2][1] * r[1][0] - r[1][1] * r[2][0]) * r[0][2];
-    if (std::fabs(det - 1.0) > 0.001) vun_wrou(" Warning> rotation(?) matrix determinant is %f\n", det);
+    if (std::fabs(det - 1.0) > 0.001)
+        vun_wrou(" Warning> rotation(?) matrix determinant is %f\n", det);
     const long double c = cosineOf(rot);
     if (c >= 0.999999L) {
         // Pure translation: the axis is the direction of t.
@@ -402,7 +403,8 @@ bool axisV(const double* T, double* axis, double* point, double& angle, double& 
         {0.0, axis[2], -axis[1]}, {-axis[2], 0.0, axis[0]}, {axis[1], -axis[0], 0.0}};
     double p[3][4];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) p[i][j] = k[i][0] * m[0][j] + k[i][1] * m[1][j] + k[i][2] * m[2][j];
+        for (int j = 0; j < 4; ++j)
+            p[i][j] = k[i][0] * m[0][j] + k[i][1] * m[1][j] + k[i][2] * m[2][j];
     point[0] = point[1] = point[2] = 0.0;
     if (p[0][3] * p[0][3] + p[1][3] * p[1][3] + p[2][3] * p[2][3] == 0.0) {
         wrin("out.hRise=shift=%f A, out.rAngle=angle=%f deg [pure rotation]\n", rise, angle);
@@ -510,7 +512,9 @@ int dba1ix(const void* p, const void* q) {
 namespace {
 
 // rand() scaled into [lo, hi].
-double randomIn(double lo, double hi) { return double(std::rand()) * (hi - lo) / 2147483647.0 + lo; }
+double randomIn(double lo, double hi) {
+    return double(std::rand()) * (hi - lo) / 2147483647.0 + lo;
+}
 
 }  // namespace
 

@@ -136,4 +136,3 @@ void printV(const double* v, int n);
 void printM(double** a, int n, int m);
 // Greatest common divisor of two positive integers (Euclid).
 int nod(int a, int b);
-

@@ -189,6 +189,7 @@ public:
         bits_ -= len;
         return true;
     }
+
 private:
     const unsigned char* p_;
     int64_t left_;
@@ -354,7 +355,8 @@ bool MemCompress::writeCompressed(char* km) const {
             u.code = code;
             u.codeLen = len;
         }
-        for (int b = 0; b < countWidth(len); ++b) *out++ = static_cast<unsigned char>(count >> (8 * b));
+        for (int b = 0; b < countWidth(len); ++b)
+            *out++ = static_cast<unsigned char>(count >> (8 * b));
     }
     for (int s = 0; s < nUniq; ++s) {
         std::memcpy(out, c.uniq[c.huff[s].index].item, c.itemSize);
@@ -383,7 +385,8 @@ VunString MemCompress::statistics() const {
     const double perItem = c_ && c_->n > 0 ? double(c_->totalBits) / c_->n : 0;
     s += VunString::printf("Minimum-redundancy code = %.2f bits.\n", perItem);
     if (entropy > 1e-10)
-        s += VunString::printf("Inefficency             = %5.2f%%.\n", (perItem / entropy - 1) * 100);
+        s += VunString::printf("Inefficency             = %5.2f%%.\n",
+                               (perItem / entropy - 1) * 100);
     return s;
 }
 
@@ -438,8 +441,9 @@ bool MemCompress::decompress(const void* src, int n, void* dst, size_t itemSize,
     if (p[0] == 0) {
         if (uint64_t(srcLen - 1) != uint64_t(n) * itemSize) return false;
         for (int i = 0; i < n; ++i)
-            copyItem(out + size_t(i) * step, reinterpret_cast<const char*>(p + 1) + size_t(i) * itemSize,
-                     itemSize, unifyEndianBy);
+            copyItem(out + size_t(i) * step,
+                     reinterpret_cast<const char*>(p + 1) + size_t(i) * itemSize, itemSize,
+                     unifyEndianBy);
         ok = true;
     } else if (p[0] == 1) {
         const int maxLen = p[1];

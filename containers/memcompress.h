@@ -87,8 +87,8 @@ public:
     // Restores into dst, dst + step, ... the n items that compress was
     // given; true at once for n = 0. False, when the string is damaged or
     // does not hold n items.
-    static bool decompress(const VunString& packed, int n, void* dst, size_t itemSize,
-                           size_t step, size_t unifyEndianBy);
+    static bool decompress(const VunString& packed, int n, void* dst, size_t itemSize, size_t step,
+                           size_t unifyEndianBy);
     // The same over the `srcLen` bytes at src; nothing past them is read.
     // With `test`, every decoded item must also equal the item of `test` at
     // the same place (and, for step = itemSize, the whole block).

@@ -30,36 +30,28 @@ template <class T>
 void QuantileGeneral(ArrayAccessHelper<T>& a, int from, int to, int k) {
     for (;;) {
         if (to - from <= 1) {
-            if (to - from == 1 && a[to] < a[from])
-                std::swap(a[from], a[to]);
+            if (to - from == 1 && a[to] < a[from]) std::swap(a[from], a[to]);
             return;
         }
         const int mid = (from + to) / 2;
-        if (a[from] < a[mid])
-            std::swap(a[from], a[mid]);
-        if (a[to] < a[from])
-            std::swap(a[from], a[to]);
-        if (a[from] < a[mid])
-            std::swap(a[from], a[mid]);
+        if (a[from] < a[mid]) std::swap(a[from], a[mid]);
+        if (a[to] < a[from]) std::swap(a[from], a[to]);
+        if (a[from] < a[mid]) std::swap(a[from], a[mid]);
         // Now a[mid] <= a[from] <= a[to]: the pivot stays at `from`, and
         // a[to] and the pivot stop the two scans.
         const T pivot = a[from];
         int i = from + 1;
         int j = to;
         for (;;) {
-            while (a[i] < pivot)
-                ++i;
-            while (pivot < a[j])
-                --j;
-            if (i >= j)
-                break;
+            while (a[i] < pivot) ++i;
+            while (pivot < a[j]) --j;
+            if (i >= j) break;
             std::swap(a[i], a[j]);
             --j;
             ++i;
         }
         std::swap(a[from], a[j]);
-        if (j == k)
-            return;
+        if (j == k) return;
         if (k < j)
             to = j - 1;
         else

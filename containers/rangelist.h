@@ -71,7 +71,9 @@ public:
     // refused (it overlaps what the list holds and `allowMerge` is false,
     // or is already contained), the list unchanged.
 
-    bool addPoint(const T& p, bool allowMerge) { return addRange_h(p, p, allowMerge, 1, false, false); }
+    bool addPoint(const T& p, bool allowMerge) {
+        return addRange_h(p, p, allowMerge, 1, false, false);
+    }
     bool addRange(const T& p1, const T& p2, bool allowMerge) {
         return addRange_h(p1, p2, allowMerge, 2, false, false);
     }
@@ -282,9 +284,7 @@ public:
             cur_ = list.gap(first_ + 1) ? first_ + 1 : first_;
         }
     }
-    bool notDone() const {
-        return cur_ <= last_ || (cur_ == last_ + 1 && list_->gap(cur_));
-    }
+    bool notDone() const { return cur_ <= last_ || (cur_ == last_ + 1 && list_->gap(cur_)); }
     void nextRange() {
         VUN_CHECK(notDone());
         ++cur_;
@@ -325,8 +325,8 @@ bool RangeList<T>::addRange_h(const T& p1, const T& p2, bool allowMerge, int npt
 
 // p1 is not below any point.
 template <class T>
-bool RangeList<T>::addBeyondLast(const T& p1, const T& p2, bool allowMerge, int npt,
-                                 bool leftOpen, bool rightOpen, int d) {
+bool RangeList<T>::addBeyondLast(const T& p1, const T& p2, bool allowMerge, int npt, bool leftOpen,
+                                 bool rightOpen, int d) {
     const int n = nData();
     const bool isPoint = npt == 1 && !leftOpen && !rightOpen;
     if (gap(n)) {
@@ -398,8 +398,8 @@ bool RangeList<T>::addInCoveredGap(const T& p1, const T& p2, bool allowMerge, in
 
 // p1 lies in the free gap d below pts_[d].
 template <class T>
-bool RangeList<T>::addInFreeGap(const T& p1, const T& p2, bool allowMerge, int npt,
-                                bool leftOpen, bool rightOpen, int d) {
+bool RangeList<T>::addInFreeGap(const T& p1, const T& p2, bool allowMerge, int npt, bool leftOpen,
+                                bool rightOpen, int d) {
     const bool joinsPrevious = d >= 1 && pts_[d - 1] == p1;
     if (leftOpen) {
         if (d == 0) {
@@ -510,7 +510,8 @@ void RangeList<T>::removeInRange(const T& fr, const T& to) {
 
 template <class T>
 int RangeList<T>::capacity(const T& fr, const T& to, const T& step) const {
-    if (!(std::fabs(double(step)) > kVunRealEpsilon)) VUN_FAIL("Failed", "!REAL_ABOUT_EQUAL(double(step),0)");
+    if (!(std::fabs(double(step)) > kVunRealEpsilon))
+        VUN_FAIL("Failed", "!REAL_ABOUT_EQUAL(double(step),0)");
     int n = 0;
     for (RangeListIterator<T> it(*this, fr, to); it.notDone(); it.nextRange())
         n += int(std::ceil((double(it.upper()) - double(it.lower())) / double(step))) + 1;

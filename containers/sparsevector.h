@@ -81,8 +81,14 @@ struct SparseVectorDSO {
     // `maxN`. The one slot beyond the capacity lets a merge cursor read one
     // index past the last entry.
     SparseVectorDSO(int n, int maxN, int dim, V zero, bool unlimited)
-        : N_(n), allocN_(maxN), zero_(zero), ind_(nullptr), val_(nullptr), nofInd_(dim),
-          unlimited_(unlimited), nofRef_(1) {
+        : N_(n),
+          allocN_(maxN),
+          zero_(zero),
+          ind_(nullptr),
+          val_(nullptr),
+          nofInd_(dim),
+          unlimited_(unlimited),
+          nofRef_(1) {
         VUN_CHECK(n>=0 && maxN>=0);
         VUN_CHECK(n<=maxN);
         allocArrays();
@@ -91,8 +97,14 @@ struct SparseVectorDSO {
 
     // A block that adopts the caller's C-heap arrays of n + 1 slots.
     SparseVectorDSO(int n, I* indices, V* values)
-        : N_(n), allocN_(n), zero_(V(0)), ind_(indices), val_(values), nofInd_(0),
-          unlimited_(true), nofRef_(1) {
+        : N_(n),
+          allocN_(n),
+          zero_(V(0)),
+          ind_(indices),
+          val_(values),
+          nofInd_(0),
+          unlimited_(true),
+          nofRef_(1) {
         const int maxN = n;
         VUN_CHECK(n>=0 && maxN>=0);
         NewDynamicObject(1, "sparsevector");
@@ -181,8 +193,7 @@ public:
     explicit SparseVector(const VunBitSet& bits);
     // A limited vector of dimension `n` holding the values of the dense array
     // that differ from `zero` (capacity n/10 at first).
-    SparseVector(int n, const int* values, int zero)
-        requires std::is_same_v<V, int>;
+    SparseVector(int n, const int* values, int zero) requires std::is_same_v<V, int>;
 
     SparseVector(const SparseVector& other) noexcept : data_(other.data_) {
         if (data_ != nullptr) PrintNofRefs(++data_->nofRef_);
@@ -366,8 +377,7 @@ public:
     // Both unlimited (a null vector counts as unlimited), or both limited of
     // one dimension.
     static bool sizesMatch(const SparseVector& x, const SparseVector& y) {
-        return x.isUnlimited() == y.isUnlimited() &&
-               (x.isUnlimited() || x.nofInd() == y.nofInd());
+        return x.isUnlimited() == y.isUnlimited() && (x.isUnlimited() || x.nofInd() == y.nofInd());
     }
     // sizesMatch, and unlimited vectors with both defaults 0 (a NaN default
     // is not 0): the operands of the products, norms and distances.
@@ -527,8 +537,8 @@ private:
 
     // res becomes x op y with the given capacity (see add).
     template <class Op>
-    static void merge(const SparseVector& x, const SparseVector& y, SparseVector& res,
-                      int capacity, Op op);
+    static void merge(const SparseVector& x, const SparseVector& y, SparseVector& res, int capacity,
+                      Op op);
 
     // After checkSizesMatch: the number of indices either operand stores.
     static int checkedUnion(const SparseVector& x, const SparseVector& y) {
@@ -576,8 +586,7 @@ SparseVector<I, V>::SparseVector(const VunBitSet& bits) : data_(nullptr) {
 }
 
 template <class I, class V>
-SparseVector<I, V>::SparseVector(int n, const int* values, int zero)
-    requires std::is_same_v<V, int>
+SparseVector<I, V>::SparseVector(int n, const int* values, int zero) requires std::is_same_v<V, int>
     : data_(new Block(0, n / 10, n, zero, false)) {
     for (int i = 0; i < n; ++i)
         if (values[i] != zero) qAppend(I(i + 1), values[i]);
@@ -769,7 +778,8 @@ V SparseVector<I, V>::ip(const SparseVector& x, const SparseVector& y) {
 template <class I, class V>
 V SparseVector<I, V>::helper_ip(const SparseVector& x, const SparseVector& y) {
     V sum = V(0);
-    walk(x, y, [](V) {}, [](V) {}, [&](V vx, V vy) { sum = vunAdd(sum, vunMul(vx, vy)); });
+    walk(
+        x, y, [](V) {}, [](V) {}, [&](V vx, V vy) { sum = vunAdd(sum, vunMul(vx, vy)); });
     return sum;
 }
 

@@ -67,7 +67,7 @@ namespace vectorcells {
 // Plain element types: cells may be copied and cleared as raw bytes.
 template <class T>
 inline constexpr bool kRaw =
-    std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>;
+    std::is_trivially_copyable_v<T>&& std::is_trivially_default_constructible_v<T>;
 
 // An array of `n` cells whose first `k` take src[0] to src[k - 1] (moved when
 // `Move` and the move cannot throw, else copied); the others hold T(). Null

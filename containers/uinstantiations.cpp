@@ -28,10 +28,12 @@ template class GVector<unsigned short>;
 // The unsigned short numeric vector exists in part: comparison, random fill
 // and progressions.
 template int NumVector<unsigned short>::compareTo(const NumVector<unsigned short>&) const;
-template NumVector<unsigned short> NumVector<unsigned short>::randomInRange(
-    int, const unsigned short&, const unsigned short&);
-template NumVector<unsigned short> NumVector<unsigned short>::arProgression(
-    const unsigned short&, int, const unsigned short&);
+template NumVector<unsigned short> NumVector<unsigned short>::randomInRange(int,
+                                                                            const unsigned short&,
+                                                                            const unsigned short&);
+template NumVector<unsigned short> NumVector<unsigned short>::arProgression(const unsigned short&,
+                                                                            int,
+                                                                            const unsigned short&);
 
 // Vectors of handles: the rows read by the matrix text readers, the pattern
 // elements of float vectors, bit sets and sparse vectors, the string lists of

@@ -92,13 +92,13 @@ class MatrixDSO {
 public:
     enum Mask : uint16_t { LT = 1 };
 
-    T** data_;          // row pointers, allocN_ entries; data_[0] is the element block
-    int N_;             // rows
-    int M_;             // columns
-    long alloc_;        // elements the element block holds
-    int allocN_;        // rows the row-pointer array holds
-    uint16_t mask_;     // 0 full; bit 0 packed lower-triangular
-    int nofRef_;        // handles sharing this block
+    T** data_;       // row pointers, allocN_ entries; data_[0] is the element block
+    int N_;          // rows
+    int M_;          // columns
+    long alloc_;     // elements the element block holds
+    int allocN_;     // rows the row-pointer array holds
+    uint16_t mask_;  // 0 full; bit 0 packed lower-triangular
+    int nofRef_;     // handles sharing this block
 
     // A full block of n rows and m columns, elements 0.
     MatrixDSO(int n, int m)
@@ -970,7 +970,8 @@ bool UMatrix<T>::readFrom(UIStream* in, const char* fmt) {
     }
     size_t m = 0;
     for (const auto& row : rowsRead) m = std::max(m, row.size());
-    UMatrix res(MatrixSizes::checkedCount(long(rowsRead.size())), MatrixSizes::checkedCount(long(m)));
+    UMatrix res(MatrixSizes::checkedCount(long(rowsRead.size())),
+                MatrixSizes::checkedCount(long(m)));
     if (m > 0)
         for (size_t i = 0; i < rowsRead.size(); ++i)
             std::copy(rowsRead[i].begin(), rowsRead[i].end(), res.data_->data_[i]);

@@ -152,14 +152,12 @@ public:
     // The elements divided by `r` as doubles, in a new exact block (never
     // null); `r` about zero is a failed check.
     NumVector<double> divByReal(double r) const {
-        if (std::fabs(r) <= kVunRealEpsilon)
-            VUN_FAIL("div", "!REAL_ABOUT_EQUAL(r,0.)");
+        if (std::fabs(r) <= kVunRealEpsilon) VUN_FAIL("div", "!REAL_ABOUT_EQUAL(r,0.)");
         const int n = this->size();
         NumVector<double> result(n);
         double* out = n ? result.refData() : nullptr;
         const T* x = this->getData();
-        for (int i = 0; i < n; ++i)
-            out[i] = double(x[i]) / r;
+        for (int i = 0; i < n; ++i) out[i] = double(x[i]) / r;
         return result;
     }
 
@@ -221,8 +219,12 @@ public:
         return s;
     }
 
-    NumVector& square() { return transform([](T x) { return vunMul(x, x); }); }
-    NumVector& absolute() { return transform([](T x) { return vunAbs(x); }); }
+    NumVector& square() {
+        return transform([](T x) { return vunMul(x, x); });
+    }
+    NumVector& absolute() {
+        return transform([](T x) { return vunAbs(x); });
+    }
 
     // Every element x becomes c / x; stops with false at the first element
     // about zero (0 for the integer types), leaving it and the rest.
@@ -489,13 +491,13 @@ private:
         const int n = this->size();
         if (n == 0) return *this;
         T* x = this->refData();
-        const T* y = v.getData(); // read after unsharing: x += x doubles
+        const T* y = v.getData();  // read after unsharing: x += x doubles
         for (int i = 0; i < n; ++i) x[i] = op(x[i], y[i]);
         return *this;
     }
     template <class Op>
     NumVector& applyScalar(const T& c, Op op) {
-        const T value = c; // `c` may be an element of this vector
+        const T value = c;  // `c` may be an element of this vector
         this->unlink();
         const int n = this->size();
         T* x = n ? this->refData() : nullptr;
@@ -823,7 +825,6 @@ template <class T>
 bool NumVector<T>::readBinary_old(IBinStream* in) {
     return ::readBinary_old(in, *this);
 }
-
 
 extern template class NumVector<int>;
 extern template class NumVector<long>;

@@ -181,10 +181,8 @@ VunMapNodeBase* VunMapPrivateBase::removeAndRebalance(VunMapNodeBase* z, VunMapN
         xp = z->parent;
         if (x != nullptr) x->parent = z->parent;
         replaceChild(z, x, root);
-        if (leftmost == z)
-            leftmost = z->right == nullptr ? z->parent : VunMapNodeBase::minimum(x);
-        if (rightmost == z)
-            rightmost = z->left == nullptr ? z->parent : VunMapNodeBase::maximum(x);
+        if (leftmost == z) leftmost = z->right == nullptr ? z->parent : VunMapNodeBase::minimum(x);
+        if (rightmost == z) rightmost = z->left == nullptr ? z->parent : VunMapNodeBase::maximum(x);
     }
     if (y->color == kBlack) fixAfterRemoval(x, xp, root);
     return y;

@@ -221,8 +221,7 @@ public:
 
     // Unlinks entry `z`, destroys it and lowers the entry count.
     void removeNode(Node* z) {
-        VunMapNodeBase* gone =
-            removeAndRebalance(z, header->parent, header->left, header->right);
+        VunMapNodeBase* gone = removeAndRebalance(z, header->parent, header->left, header->right);
         delete static_cast<Node*>(gone);
         --node_count;
     }
@@ -263,8 +262,7 @@ public:
     // the end position of an empty map.
     void inc() {
         VunMapNodeBase* tmp = node_;
-        if (!(tmp && tmp->parent))
-            VUN_FAIL("can not increment beyond last element", "tmp->parent");
+        if (!(tmp && tmp->parent)) VUN_FAIL("can not increment beyond last element", "tmp->parent");
         node_ = VunMapNodeBase::successor(tmp);
     }
 

@@ -89,8 +89,7 @@ constexpr T vunDiv(T a, T b) {
         return T(int(a) / int(b));
     } else {
         if constexpr (std::is_signed_v<T>) {
-            if (b == T(-1))
-                return vunNeg(a);
+            if (b == T(-1)) return vunNeg(a);
         }
         return T(a / b);
     }
@@ -114,8 +113,7 @@ constexpr T vunAbs(T a) {
 template <class T>
 T vunInner(int n, const T* a, const T* b) {
     T s = T(0);
-    for (int i = 0; i < n; ++i)
-        s = vunAdd(s, vunMul(a[i], b[i]));
+    for (int i = 0; i < n; ++i) s = vunAdd(s, vunMul(a[i], b[i]));
     return s;
 }
 
@@ -128,12 +126,10 @@ double vunMean(int n, const T* x, bool scaled, int stride) {
     double sum = 0.0;
     if (scaled) {
         const double f = 1.0 / n;
-        for (long i = 0; i < end; i += stride)
-            sum += f * double(x[i]);
+        for (long i = 0; i < end; i += stride) sum += f * double(x[i]);
         return sum;
     }
-    for (long i = 0; i < end; i += stride)
-        sum += double(x[i]);
+    for (long i = 0; i < end; i += stride) sum += double(x[i]);
     return sum / n;
 }
 
@@ -143,8 +139,7 @@ double vunMean(int n, const T* x, bool scaled, int stride) {
 template <class T>
 double vunRmsdM(int n, const T* x, double mean, bool scaled, int k, int stride) {
     VUN_CHECK(n>0);
-    if (n == 1)
-        return 0.0;
+    if (n == 1) return 0.0;
     const long end = long(n) * stride;
     if (scaled) {
         const double c = 1.0 / (n - k);
@@ -185,8 +180,7 @@ T vunFindMin(int n, const T* x, int* pos, int stride) {
             p = i;
         }
     }
-    if (pos)
-        *pos = p;
+    if (pos) *pos = p;
     return best;
 }
 
@@ -203,8 +197,7 @@ T vunFindMax(int n, const T* x, int* pos, int stride) {
             p = i;
         }
     }
-    if (pos)
-        *pos = p;
+    if (pos) *pos = p;
     return best;
 }
 
@@ -218,49 +211,37 @@ bool vunFindMinMax(int n, const T* x, std::type_identity_t<T>* min, std::type_id
     VUN_CHECK((nulls.isNull() || nulls.size()==n));
     const bool masked = !nulls.isNull();
     int first = 0;
-    while (first < n && masked && nulls.at(first))
-        ++first;
-    if (first >= n)
-        return false;
+    while (first < n && masked && nulls.at(first)) ++first;
+    if (first >= n) return false;
     T lo = x[long(first) * stride];
     T hi = lo;
     for (int i = first + 1; i < n; ++i) {
-        if (masked && nulls.at(i))
-            continue;
+        if (masked && nulls.at(i)) continue;
         const T v = x[long(i) * stride];
-        if (v < lo)
-            lo = v;
-        if (v > hi)
-            hi = v;
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
     }
-    if (min)
-        *min = lo;
-    if (max)
-        *max = hi;
+    if (min) *min = lo;
+    if (max) *max = hi;
     return true;
 }
 
 // Joint minimum and maximum of real values ignoring NaN; both NaN when every
 // value is NaN. False, outputs untouched, for n = 0.
 template <class T>
-bool vunFindMinMaxNum(int n, const T* x, std::type_identity_t<T>* min,
-                      std::type_identity_t<T>* max, int stride) {
+bool vunFindMinMaxNum(int n, const T* x, std::type_identity_t<T>* min, std::type_identity_t<T>* max,
+                      int stride) {
     VUN_CHECK((n>=0));
-    if (n == 0)
-        return false;
+    if (n == 0) return false;
     T lo = x[0];
     T hi = lo;
     for (int i = 1; i < n; ++i) {
         const T v = x[long(i) * stride];
-        if (std::isnan(lo) || lo > v)
-            lo = v;
-        if (std::isnan(hi) || v > hi)
-            hi = v;
+        if (std::isnan(lo) || lo > v) lo = v;
+        if (std::isnan(hi) || v > hi) hi = v;
     }
-    if (min)
-        *min = lo;
-    if (max)
-        *max = hi;
+    if (min) *min = lo;
+    if (max) *max = hi;
     return true;
 }
 
@@ -281,8 +262,7 @@ int vunFindClosest(int n, const T* x, const T& key, int /* stride */, double* di
             pos = i;
         }
     }
-    if (distance)
-        *distance = best;
+    if (distance) *distance = best;
     return pos;
 }
 
@@ -292,8 +272,7 @@ int vunFindClosest(int n, const T* x, const T& key, int /* stride */, double* di
 template <class T>
 double vunSqrDist(int n, const T* x, const T* y, int strideX, int strideY) {
     double s = 0.0;
-    if (long(n) * strideX <= 0)
-        return s;
+    if (long(n) * strideX <= 0) return s;
     for (int k = 0; k < n; ++k) {
         const double d = double(x[long(k) * strideX]) - double(y[long(k) * strideY]);
         s += d * d;
@@ -306,8 +285,7 @@ double vunSqrDist(int n, const T* x, const T* y, int strideX, int strideY) {
 template <class T>
 T vunL1Dist(int n, const T* x, const T* y, int strideX, int strideY) {
     T s = T(0);
-    if (long(n) * strideX <= 0)
-        return s;
+    if (long(n) * strideX <= 0) return s;
     for (int k = 0; k < n; ++k)
         s = vunAdd(s, vunAbs(vunSub(x[long(k) * strideX], y[long(k) * strideY])));
     return s;
@@ -319,8 +297,7 @@ T vunSum(int n, const T* x, int stride) {
     VUN_CHECK(n >= 0);
     T s = T(0);
     const long end = long(n) * stride;
-    for (long i = 0; i < end; i += stride)
-        s = vunAdd(s, x[i]);
+    for (long i = 0; i < end; i += stride) s = vunAdd(s, x[i]);
     return s;
 }
 
@@ -342,8 +319,7 @@ inline PairSums sumPairs(int n, const double* x, const double* y, const VunBitSe
                          const VunBitSet* nullsY, double f) {
     PairSums s;
     for (int i = 0; i < n; ++i) {
-        if (isMasked(nullsX, i) || isMasked(nullsY, i))
-            continue;
+        if (isMasked(nullsX, i) || isMasked(nullsY, i)) continue;
         s.x += x[i] * f;
         s.y += y[i] * f;
         s.xx += x[i] * x[i] * f;
@@ -357,8 +333,7 @@ inline PairSums sumPairs(int n, const double* x, const double* y, const VunBitSe
 // The pairs kept by both masks.
 inline int countPairs(int n, const VunBitSet* nullsX, const VunBitSet* nullsY) {
     int kept = 0;
-    for (int i = 0; i < n; ++i)
-        kept += !isMasked(nullsX, i) && !isMasked(nullsY, i);
+    for (int i = 0; i < n; ++i) kept += !isMasked(nullsX, i) && !isMasked(nullsY, i);
     return kept;
 }
 
@@ -369,20 +344,13 @@ inline int countPairs(int n, const VunBitSet* nullsX, const VunBitSet* nullsY) {
 // written; every output may be null.
 inline bool vunCalcMeanSquaresOverflowsafe(int n, const double* x, const double* y, double* mx,
                                            double* my, double* mxx, double* mxy, double* myy) {
-    if (n == 0)
-        return false;
-    const vunmath_detail::PairSums s =
-        vunmath_detail::sumPairs(n, x, y, nullptr, nullptr, 1.0 / n);
-    if (mx)
-        *mx = s.x;
-    if (my)
-        *my = s.y;
-    if (mxx)
-        *mxx = s.xx;
-    if (mxy)
-        *mxy = s.xy;
-    if (myy)
-        *myy = s.yy;
+    if (n == 0) return false;
+    const vunmath_detail::PairSums s = vunmath_detail::sumPairs(n, x, y, nullptr, nullptr, 1.0 / n);
+    if (mx) *mx = s.x;
+    if (my) *my = s.y;
+    if (mxx) *mxx = s.xx;
+    if (mxy) *mxy = s.xy;
+    if (myy) *myy = s.yy;
     return true;
 }
 
@@ -396,28 +364,24 @@ inline bool vunCalcMeanSquaresOverflowsafe(int n, const double* x, const double*
 inline double vunCorrNull(int n, const double* x, const double* y, const VunBitSet* nullsX,
                           const VunBitSet* nullsY, bool scaled, double* covariance, bool* ok) {
     const int kept = vunmath_detail::countPairs(n, nullsX, nullsY);
-    if (kept == 0)
-        return 1.0;
+    if (kept == 0) return 1.0;
     double numerator;
     double spread;
     if (scaled) {
         const vunmath_detail::PairSums s =
             vunmath_detail::sumPairs(n, x, y, nullsX, nullsY, 1.0 / kept);
         numerator = s.xy - s.x * s.y;
-        if (covariance)
-            *covariance = numerator;
+        if (covariance) *covariance = numerator;
         spread = (s.xx - s.x * s.x) * (s.yy - s.y * s.y);
     } else {
         const vunmath_detail::PairSums s = vunmath_detail::sumPairs(n, x, y, nullsX, nullsY, 1.0);
         const double m = kept;
         numerator = m * s.xy - s.x * s.y;
-        if (covariance)
-            *covariance = numerator / (m * m);
+        if (covariance) *covariance = numerator / (m * m);
         spread = (m * s.xx - s.x * s.x) * (m * s.yy - s.y * s.y);
     }
     const bool defined = !(std::fabs(spread) < 1e-100);
-    if (ok)
-        *ok = defined;
+    if (ok) *ok = defined;
     return defined ? numerator / std::sqrt(spread) : -std::numeric_limits<double>::infinity();
 }
 
@@ -433,8 +397,7 @@ inline double vunCorr(int n, const double* x, const double* y, bool scaled, doub
 inline void fillSymmMatrixFromUpper(int n, double** rows) {
     for (int i = 0; i < n; ++i) {
         rows[i][i] = 0.0;
-        for (int j = i + 1; j < n; ++j)
-            rows[j][i] = rows[i][j];
+        for (int j = i + 1; j < n; ++j) rows[j][i] = rows[i][j];
     }
 }
 
@@ -442,8 +405,7 @@ inline void fillSymmMatrixFromUpper(int n, double** rows) {
 // negative one); the diagonal and the lower part stay.
 inline void sqrtMatrixUpper(int n, double** rows) {
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            rows[i][j] = std::sqrt(rows[i][j]);
+        for (int j = i + 1; j < n; ++j) rows[i][j] = std::sqrt(rows[i][j]);
 }
 
 // Entry k is floor(log2 k) for k from 1 to 255; entry 0 is 0. The integer

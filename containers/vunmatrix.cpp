@@ -599,8 +599,8 @@ namespace {
 // exponent ends at once. `square` and `work` are one-block temporaries,
 // distinct from b and factor. The rounding differs from that of the plain
 // repeated product in the last bits.
-void raiseBySquaring(double** b, double** factor, double** square, double** work,
-                     int64_t count, int n) {
+void raiseBySquaring(double** b, double** factor, double** square, double** work, int64_t count,
+                     int n) {
     copyM(factor, square, n, n);
     bool started = false;
     for (;;) {
@@ -725,8 +725,7 @@ bool detM(double** a, int n, long double& det) {
     if (lu.get() == nullptr || perm.get() == nullptr || scale.get() == nullptr) return false;
     copyM(a, lu.get(), n, n);
     long double sign;
-    if (crout(lu.get(), n, perm.get(), sign,
-              scale.get()) != LuResult::Done) {
+    if (crout(lu.get(), n, perm.get(), sign, scale.get()) != LuResult::Done) {
         // Singular: exactly zero, with success.
         det = 0.0L;
         return true;

@@ -30,8 +30,7 @@ struct VunNorm {
         const long end = long(n) * stride;
         for (long i = 0; i < end; i += stride) {
             const T a = vunAbs(x[i]);
-            if (a > m)
-                m = a;
+            if (a > m) m = a;
         }
         return m;
     }
@@ -41,16 +40,13 @@ struct VunNorm {
     template <class T>
     static T Range(int n, const T* x, int stride) {
         VUN_CHECK(n>=0);
-        if (n == 0)
-            return T(0);
+        if (n == 0) return T(0);
         T hi = x[0];
         T lo = hi;
         for (int i = 1; i < n; ++i) {
             const T v = x[long(i) * stride];
-            if (v > hi)
-                hi = v;
-            if (v < lo)
-                lo = v;
+            if (v > hi) hi = v;
+            if (v < lo) lo = v;
         }
         return vunSub(hi, lo);
     }
@@ -61,8 +57,7 @@ struct VunNorm {
         VUN_CHECK(n>=0);
         T s = T(0);
         const long end = long(n) * stride;
-        for (long i = 0; i < end; i += stride)
-            s = vunAdd(s, vunMul(x[i], x[i]));
+        for (long i = 0; i < end; i += stride) s = vunAdd(s, vunMul(x[i], x[i]));
         return s;
     }
 
@@ -72,8 +67,7 @@ struct VunNorm {
         VUN_CHECK(n>=0);
         T s = T(0);
         const long end = long(n) * stride;
-        for (long i = 0; i < end; i += stride)
-            s = vunAdd(s, vunAbs(x[i]));
+        for (long i = 0; i < end; i += stride) s = vunAdd(s, vunAbs(x[i]));
         return s;
     }
 
@@ -83,18 +77,12 @@ struct VunNorm {
     template <class T>
     static double norm(int n, const T* x, VunNormType type, bool scaled, int stride) {
         switch (type) {
-        case VunNormRange:
-            return double(Range(n, x, stride));
-        case VunNormRmsd:
-            return n == 0 ? 0.0 : vunRmsd(n, x, scaled, 1, stride);
-        case VunNormL1:
-            return double(L1(n, x, stride));
-        case VunNormL2:
-            return std::sqrt(sqrL2InDouble(n, x, stride));
-        case VunNormLinf:
-            return double(Linf(n, x, stride));
-        default:
-            return 0.0;
+        case VunNormRange: return double(Range(n, x, stride));
+        case VunNormRmsd: return n == 0 ? 0.0 : vunRmsd(n, x, scaled, 1, stride);
+        case VunNormL1: return double(L1(n, x, stride));
+        case VunNormL2: return std::sqrt(sqrL2InDouble(n, x, stride));
+        case VunNormLinf: return double(Linf(n, x, stride));
+        default: return 0.0;
         }
     }
 
@@ -143,8 +131,7 @@ struct VunNorm {
         else
             return false;
         const double shift = central - centre;
-        for (int k = 0; k < n; ++k)
-            res[long(k) * strideOut] += shift;
+        for (int k = 0; k < n; ++k) res[long(k) * strideOut] += shift;
         return true;
     }
 
@@ -153,13 +140,11 @@ private:
     // n = 0.
     template <class Replaces>
     static double extreme(int n, const double* x, int stride, Replaces replaces) {
-        if (n == 0)
-            return 0.0;
+        if (n == 0) return 0.0;
         double m = x[0];
         for (int i = 1; i < n; ++i) {
             const double v = x[long(i) * stride];
-            if (replaces(v, m))
-                m = v;
+            if (replaces(v, m)) m = v;
         }
         return m;
     }
@@ -169,8 +154,7 @@ private:
         VUN_CHECK(n>=0);
         double s = 0.0;
         const long end = long(n) * stride;
-        for (long i = 0; i < end; i += stride)
-            s += double(x[i]) * double(x[i]);
+        for (long i = 0; i < end; i += stride) s += double(x[i]) * double(x[i]);
         return s;
     }
 };

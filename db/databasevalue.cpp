@@ -67,8 +67,8 @@ Value* DatabaseValue::At(Value* index, Interpreter* I) {
         vun_wrer("Invalid index type for database\n");
         return nullptr;
     }
-    Value* table = new DBTableValue(
-        new TSearchResult(static_cast<StringValue*>(key)->text(), VunString("")));
+    Value* table =
+        new DBTableValue(new TSearchResult(static_cast<StringValue*>(key)->text(), VunString("")));
     table->addRef();
     return table;
 }

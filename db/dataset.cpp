@@ -52,36 +52,36 @@ void TField::operator delete(void* p) { fieldPool().freemem(p); }
 int TField::asInteger() const {
     if (isNull) return 0;
     switch (type) {
-        case kSqlString:
-        case kSqlBlob: return static_cast<int>(leadingInteger(text));
-        case kSqlInt: return intValue;
-        case kSqlInt64: return static_cast<int>(longValue);
-        case kSqlReal: return roundedReal(realValue);
-        default: return 0;
+    case kSqlString:
+    case kSqlBlob: return static_cast<int>(leadingInteger(text));
+    case kSqlInt: return intValue;
+    case kSqlInt64: return static_cast<int>(longValue);
+    case kSqlReal: return roundedReal(realValue);
+    default: return 0;
     }
 }
 
 int64_t TField::asInt64() const {
     if (isNull) return 0;
     switch (type) {
-        case kSqlString:
-        case kSqlBlob: return leadingInteger(text);
-        case kSqlInt: return intValue;
-        case kSqlInt64: return longValue;
-        case kSqlReal: return roundedReal(realValue);
-        default: return 0;
+    case kSqlString:
+    case kSqlBlob: return leadingInteger(text);
+    case kSqlInt: return intValue;
+    case kSqlInt64: return longValue;
+    case kSqlReal: return roundedReal(realValue);
+    default: return 0;
     }
 }
 
 double TField::asReal() const {
     if (isNull) return 0;
     switch (type) {
-        case kSqlString:
-        case kSqlBlob: return text.cs() != nullptr ? strtod(text.cs(), nullptr) : 0;
-        case kSqlInt: return intValue;
-        case kSqlInt64: return static_cast<double>(longValue);
-        case kSqlReal: return realValue;
-        default: return 0;
+    case kSqlString:
+    case kSqlBlob: return text.cs() != nullptr ? strtod(text.cs(), nullptr) : 0;
+    case kSqlInt: return intValue;
+    case kSqlInt64: return static_cast<double>(longValue);
+    case kSqlReal: return realValue;
+    default: return 0;
     }
 }
 
@@ -91,21 +91,21 @@ VunString TField::asString() const {
     if (isNull) return VunString("null");
     char buffer[64];
     switch (type) {
-        case kSqlUnknown: return VunString("field type unknown");
-        case kSqlString:
-        case kSqlBlob: return text.isNull() ? VunString("") : text;
-        case kSqlInt: snprintf(buffer, sizeof buffer, "%d", intValue); return VunString(buffer);
-        case kSqlInt64:
-            snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(longValue));
-            return VunString(buffer);
-        case kSqlDateTime: return dt_to_str(date);
-        case kSqlReal: {
-            int len = snprintf(nullptr, 0, "%f", realValue);
-            VunString out(len, ' ');
-            snprintf(out.chars(), len + 1, "%f", realValue);
-            return out;
-        }
-        default: return VunString("");
+    case kSqlUnknown: return VunString("field type unknown");
+    case kSqlString:
+    case kSqlBlob: return text.isNull() ? VunString("") : text;
+    case kSqlInt: snprintf(buffer, sizeof buffer, "%d", intValue); return VunString(buffer);
+    case kSqlInt64:
+        snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(longValue));
+        return VunString(buffer);
+    case kSqlDateTime: return dt_to_str(date);
+    case kSqlReal: {
+        int len = snprintf(nullptr, 0, "%f", realValue);
+        VunString out(len, ' ');
+        snprintf(out.chars(), len + 1, "%f", realValue);
+        return out;
+    }
+    default: return VunString("");
     }
 }
 

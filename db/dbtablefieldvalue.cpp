@@ -38,17 +38,17 @@ constexpr int kOpAnd = 8;
 // rows).
 TOperator* comparedOperand(Value* v, int operation) {
     switch (v->type()) {
-        case VTInteger: {
-            if (v->subtype() != 'e') return TOperator::integer(static_cast<IntValue*>(v)->value());
-            const long n = static_cast<BigIntValue*>(v)->value();
-            if (n > 2147483647L || n < -2147483647L - 1) return nullptr;
-            return TOperator::integer(static_cast<int>(n));
-        }
-        case VTReal: return TOperator::real(static_cast<RealValue*>(v)->value());
-        case VTString: return TOperator::string(static_cast<StringValue*>(v)->text());
-        case VTDate: return TOperator::dateTime(static_cast<DateValue*>(v)->date());
-        case VTNull: return operation == kOpEqual ? TOperator::null() : nullptr;
-        default: return nullptr;
+    case VTInteger: {
+        if (v->subtype() != 'e') return TOperator::integer(static_cast<IntValue*>(v)->value());
+        const long n = static_cast<BigIntValue*>(v)->value();
+        if (n > 2147483647L || n < -2147483647L - 1) return nullptr;
+        return TOperator::integer(static_cast<int>(n));
+    }
+    case VTReal: return TOperator::real(static_cast<RealValue*>(v)->value());
+    case VTString: return TOperator::string(static_cast<StringValue*>(v)->text());
+    case VTDate: return TOperator::dateTime(static_cast<DateValue*>(v)->date());
+    case VTNull: return operation == kOpEqual ? TOperator::null() : nullptr;
+    default: return nullptr;
     }
 }
 
@@ -152,7 +152,8 @@ Value* DBTableFieldValue::join(Value* x, int, CollectionValue*, Interpreter* I, 
         return nullptr;
     }
     const TSearchResult* rightSearch = table_->search();
-    int relation = findFieldRelation(I, rightSearch->table, field_, leftSearch->table, left->field());
+    int relation =
+        findFieldRelation(I, rightSearch->table, field_, leftSearch->table, left->field());
     if (relation < 0) {
         auto* made = new TRelation;
         made->table1 = rightSearch->table;
@@ -163,8 +164,8 @@ Value* DBTableFieldValue::join(Value* x, int, CollectionValue*, Interpreter* I, 
         relation = addRelation(I, made);
         if (relation < 0) return nullptr;
     }
-    return new DBTableValue(
-        new TSearchResult(rightSearch->make_copy(), relation, leftSearch->table, leftSearch->fields));
+    return new DBTableValue(new TSearchResult(rightSearch->make_copy(), relation, leftSearch->table,
+                                              leftSearch->fields));
 }
 
 VunString DBTableFieldValue::asString(const char*, const char*) {
@@ -235,10 +236,10 @@ Value* DBTableFieldValue::asArrayValue(Interpreter* I, VType) {
     const int column = fieldPosition(query, field_);
     if (column < 0) return nullptr;
     switch (query->fields[size_t(column)]->type) {
-        case kSqlString: return asSarrayValue(I);
-        case kSqlInt: return asIarrayValue(I);
-        case kSqlReal: return asRarrayValue(I);
-        default: return asCollectionValue(I);
+    case kSqlString: return asSarrayValue(I);
+    case kSqlInt: return asIarrayValue(I);
+    case kSqlReal: return asRarrayValue(I);
+    default: return asCollectionValue(I);
     }
 }
 

@@ -12,8 +12,7 @@ class DBTableValue;
 class DBTableFieldValue : public Value {
 public:
     // Holds one reference to `table` for its whole life.
-    DBTableFieldValue(DBTableValue* table, const VunString& field,
-                      unsigned flags = kOrdinaryFlags);
+    DBTableFieldValue(DBTableValue* table, const VunString& field, unsigned flags = kOrdinaryFlags);
     ~DBTableFieldValue() override;
 
     DBTableValue* table() const { return table_; }

@@ -31,14 +31,16 @@ namespace {
 
 FieldStorage dbStorage(int code) {
     switch (code) {
-        case kSqlString: return FieldStorage::Text;
-        case kSqlInt: return FieldStorage::Int;
-        case kSqlReal: return FieldStorage::Real;
-        default: return FieldStorage::Values;
+    case kSqlString: return FieldStorage::Text;
+    case kSqlInt: return FieldStorage::Int;
+    case kSqlReal: return FieldStorage::Real;
+    default: return FieldStorage::Values;
     }
 }
 
-BaseArrayValue* dbEmptyColumn(int code) { return static_cast<BaseArrayValue*>(dbFieldColumn(code)); }
+BaseArrayValue* dbEmptyColumn(int code) {
+    return static_cast<BaseArrayValue*>(dbFieldColumn(code));
+}
 
 // The columns of an SQL table value's table: typed storage for strings,
 // integers and reals, a collection of converted fields for the others.
@@ -101,21 +103,21 @@ const FieldColumnRules& dbTableColumnRules() { return kDbTableRules; }
 Value* dbFieldValue(TField* field, Interpreter* I) {
     if (field == nullptr || field->isNull) return new NULLValue(VTInteger);
     switch (field->type) {
-        case kSqlString:
-        case kSqlBlob: return makeStringValue(field->asString());
-        case kSqlInt: return makeIntValue(field->asInteger());
-        case kSqlDateTime: return new DateValue(field->asDateTime());
-        case kSqlReal: return new RealValue(field->asReal());
-        default: return value_from_field(field, I);
+    case kSqlString:
+    case kSqlBlob: return makeStringValue(field->asString());
+    case kSqlInt: return makeIntValue(field->asInteger());
+    case kSqlDateTime: return new DateValue(field->asDateTime());
+    case kSqlReal: return new RealValue(field->asReal());
+    default: return value_from_field(field, I);
     }
 }
 
 Value* dbFieldColumn(int code) {
     switch (code) {
-        case kSqlString: return new SarrayValue(0, nullptr);
-        case kSqlInt: return new IarrayValue(0, 0);
-        case kSqlReal: return new RarrayValue(0, 0.0);
-        default: return makeCollectionValue();
+    case kSqlString: return new SarrayValue(0, nullptr);
+    case kSqlInt: return new IarrayValue(0, 0);
+    case kSqlReal: return new RarrayValue(0, 0.0);
+    default: return makeCollectionValue();
     }
 }
 
@@ -184,34 +186,34 @@ Value* DBTableValue::At(Value* given, Interpreter* I) {
     if (index == nullptr) return nullptr;
     Value* result = nullptr;
     switch (index->type()) {
-        case VTInteger: {
-            if (!openQuery()) {
-                vun_wrer("Error opening query\n");
-                return nullptr;
-            }
-            const int n = recordNumber(index);
-            if (n < 1 || n > query_->records_count()) {
-                vun_wrer("Index to big\n");
-                return nullptr;
-            }
-            query_->get_at(n - 1);
-            result = recordCollection(query_, I);
-            break;
+    case VTInteger: {
+        if (!openQuery()) {
+            vun_wrer("Error opening query\n");
+            return nullptr;
         }
-        case VTString: result = new DBTableFieldValue(this, stringOf(index)); break;
-        case VTSarray: {
-            auto* names = static_cast<SarrayValue*>(index);
-            VunString fields;
-            for (int i = 0; i < names->size(0, -1); ++i) {
-                if (i > 0) fields += ", ";
-                fields += names->text(i);
-            }
-            TSearchResult* search = search_->make_copy();
-            search->fields = fields;
-            result = new DBTableValue(search);
-            break;
+        const int n = recordNumber(index);
+        if (n < 1 || n > query_->records_count()) {
+            vun_wrer("Index to big\n");
+            return nullptr;
         }
-        default: vun_wrer("Invalid index type\n"); return nullptr;
+        query_->get_at(n - 1);
+        result = recordCollection(query_, I);
+        break;
+    }
+    case VTString: result = new DBTableFieldValue(this, stringOf(index)); break;
+    case VTSarray: {
+        auto* names = static_cast<SarrayValue*>(index);
+        VunString fields;
+        for (int i = 0; i < names->size(0, -1); ++i) {
+            if (i > 0) fields += ", ";
+            fields += names->text(i);
+        }
+        TSearchResult* search = search_->make_copy();
+        search->fields = fields;
+        result = new DBTableValue(search);
+        break;
+    }
+    default: vun_wrer("Invalid index type\n"); return nullptr;
     }
     if (result != nullptr) result->addRef();
     return result;
@@ -274,7 +276,8 @@ bool DBTableValue::setIndValue(Value* given, Value* v, Interpreter* I) {
     const VunString parameter = parameterName(field, 1);
     VunString sql = VunString("update ") + sqlName(search_->table) + " set " + sqlName(field) +
                     " = $" + parameter;
-    if (search_->condition != nullptr) sql += VunString(" where ") + search_->condition->get_as_where();
+    if (search_->condition != nullptr)
+        sql += VunString(" where ") + search_->condition->get_as_where();
     update.set_sql(sql);
     if (!setRowParam(update, parameter, indexValue(v, I), I)) {
         vun_wrer("cannot update this value type");

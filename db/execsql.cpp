@@ -20,9 +20,9 @@ namespace {
 // null after "Not connected to SQL\n".
 TDatabase* callDatabase(Value* given, Interpreter* I) {
     Value* db = given != nullptr && given->type() == VTDatabase ? given : get_current_db(I);
-    TDatabase* connection =
-        db != nullptr && db->type() == VTDatabase ? static_cast<DatabaseValue*>(db)->connection()
-                                                  : nullptr;
+    TDatabase* connection = db != nullptr && db->type() == VTDatabase
+                                ? static_cast<DatabaseValue*>(db)->connection()
+                                : nullptr;
     if (connection == nullptr && db != nullptr) vun_wrer("Not connected to SQL\n");
     return connection;
 }

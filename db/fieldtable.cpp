@@ -15,8 +15,8 @@ TField* queryFieldAt(TQuery* query, int i) {
     return query->fields[size_t(i)];
 }
 
-FieldTableBuilder::FieldTableBuilder(TQuery* query, int expectedRows,
-                                     const FieldColumnRules& rules, int onlyField)
+FieldTableBuilder::FieldTableBuilder(TQuery* query, int expectedRows, const FieldColumnRules& rules,
+                                     int onlyField)
     : query_(query), rules_(rules) {
     const int n = onlyField >= 0 ? 1 : query->fieldCount;
     const size_t room = expectedRows > 0 ? size_t(expectedRows) : 0;
@@ -29,10 +29,10 @@ FieldTableBuilder::FieldTableBuilder(TQuery* query, int expectedRows,
         c.name = field != nullptr ? field->name : VunString("");
         c.storage = rules.storage(c.code);
         switch (c.storage) {
-            case FieldStorage::Int: c.ints.reserve(room); break;
-            case FieldStorage::Real: c.reals.reserve(room); break;
-            case FieldStorage::Text: c.texts.reserve(room); break;
-            case FieldStorage::Values: c.values = ValueRef(rules.emptyColumn(c.code)); break;
+        case FieldStorage::Int: c.ints.reserve(room); break;
+        case FieldStorage::Real: c.reals.reserve(room); break;
+        case FieldStorage::Text: c.texts.reserve(room); break;
+        case FieldStorage::Values: c.values = ValueRef(rules.emptyColumn(c.code)); break;
         }
     }
 }
@@ -43,24 +43,24 @@ bool FieldTableBuilder::appendCurrent(Interpreter* I) {
         TField* field = queryFieldAt(query_, c.field);
         const bool null = field == nullptr || field->isNull;
         switch (c.storage) {
-            case FieldStorage::Int:
-                if (null) c.nulls.push_back(rows_);
-                c.ints.push_back(null ? 0 : field->asInteger());
-                break;
-            case FieldStorage::Real:
-                if (null) c.nulls.push_back(rows_);
-                c.reals.push_back(null ? 0.0 : field->asReal());
-                break;
-            case FieldStorage::Text:
-                if (null) c.nulls.push_back(rows_);
-                c.texts.push_back(null ? VunString("") : field->asString());
-                break;
-            case FieldStorage::Values: {
-                Value* v = rules_.convert(field, I);
-                if (v == nullptr) return false;
-                c.values->Insert(v, "", -1, false);
-                break;
-            }
+        case FieldStorage::Int:
+            if (null) c.nulls.push_back(rows_);
+            c.ints.push_back(null ? 0 : field->asInteger());
+            break;
+        case FieldStorage::Real:
+            if (null) c.nulls.push_back(rows_);
+            c.reals.push_back(null ? 0.0 : field->asReal());
+            break;
+        case FieldStorage::Text:
+            if (null) c.nulls.push_back(rows_);
+            c.texts.push_back(null ? VunString("") : field->asString());
+            break;
+        case FieldStorage::Values: {
+            Value* v = rules_.convert(field, I);
+            if (v == nullptr) return false;
+            c.values->Insert(v, "", -1, false);
+            break;
+        }
         }
     }
     ++rows_;

@@ -45,9 +45,7 @@ constexpr int kCodeText = 9;
 void hint() { vun_wrer("Hint: cast to table()\n"); }
 
 // The index `v` resolved to its value (variables read through).
-Value* indexValue(Value* v, Interpreter* I) {
-    return v != nullptr ? v->getValue(I) : nullptr;
-}
+Value* indexValue(Value* v, Interpreter* I) { return v != nullptr ? v->getValue(I) : nullptr; }
 
 // The number an integer index holds, 64-bit ones clamped to 32 bits.
 int indexNumber(Value* v) {
@@ -64,34 +62,27 @@ TField* fieldAt(TQuery* query, int i) { return queryFieldAt(query, i); }
 // type when `strict`, else an empty string array.
 BaseArrayValue* emptyColumn(int code, bool strict) {
     switch (code) {
-        case kCodeString:
-        case kCodeText:
-            return new SarrayValue(0, nullptr);
-        case kCodeInt:
-            return new IarrayValue(0, 0);
-        case kCodeInt64:
-            return new ArrayValue(VTInteger);
-        case kCodeDateTime:
-        case kCodeDate:
-            return new ArrayValue(VTDate);
-        case kCodeReal:
-            return new RarrayValue(0, 0.0);
-        case kCodeBlob:
-            return new ArrayValue(VTString);
-        default:
-            return strict ? nullptr : new SarrayValue(0, nullptr);
+    case kCodeString:
+    case kCodeText: return new SarrayValue(0, nullptr);
+    case kCodeInt: return new IarrayValue(0, 0);
+    case kCodeInt64: return new ArrayValue(VTInteger);
+    case kCodeDateTime:
+    case kCodeDate: return new ArrayValue(VTDate);
+    case kCodeReal: return new RarrayValue(0, 0.0);
+    case kCodeBlob: return new ArrayValue(VTString);
+    default: return strict ? nullptr : new SarrayValue(0, nullptr);
     }
 }
 
 FieldStorage qtableStorage(int code) {
     switch (code) {
-        case kCodeInt: return FieldStorage::Int;
-        case kCodeReal: return FieldStorage::Real;
-        case kCodeInt64:
-        case kCodeDateTime:
-        case kCodeDate:
-        case kCodeBlob: return FieldStorage::Values;
-        default: return FieldStorage::Text;
+    case kCodeInt: return FieldStorage::Int;
+    case kCodeReal: return FieldStorage::Real;
+    case kCodeInt64:
+    case kCodeDateTime:
+    case kCodeDate:
+    case kCodeBlob: return FieldStorage::Values;
+    default: return FieldStorage::Text;
     }
 }
 
@@ -110,27 +101,24 @@ Value* value_from_field(TField* field, Interpreter*) {
     const int code = field != nullptr ? field->type : kCodeUnknown;
     const bool null = field == nullptr || field->isNull;
     switch (code) {
-        case kCodeString:
-        case kCodeBlob:
-        case kCodeText:
-            return null ? static_cast<Value*>(new NULLValue(VTString))
-                        : makeStringValue(field->asString());
-        case kCodeInt:
-            return null ? static_cast<Value*>(new NULLValue(VTInteger))
-                        : makeIntValue(field->asInteger());
-        case kCodeInt64:
-            return null ? static_cast<Value*>(new NULLValue(VTInteger))
-                        : new BigIntValue(field->asInt64());
-        case kCodeDateTime:
-        case kCodeDate:
-            return null ? static_cast<Value*>(new NULLValue(VTDate))
-                        : new DateValue(field->asDateTime());
-        case kCodeReal:
-            return null ? static_cast<Value*>(new NULLValue(VTReal))
-                        : new RealValue(field->asReal());
-        default:
-            vun_wrer("Unknown field type\n");
-            return nullptr;
+    case kCodeString:
+    case kCodeBlob:
+    case kCodeText:
+        return null ? static_cast<Value*>(new NULLValue(VTString))
+                    : makeStringValue(field->asString());
+    case kCodeInt:
+        return null ? static_cast<Value*>(new NULLValue(VTInteger))
+                    : makeIntValue(field->asInteger());
+    case kCodeInt64:
+        return null ? static_cast<Value*>(new NULLValue(VTInteger))
+                    : new BigIntValue(field->asInt64());
+    case kCodeDateTime:
+    case kCodeDate:
+        return null ? static_cast<Value*>(new NULLValue(VTDate))
+                    : new DateValue(field->asDateTime());
+    case kCodeReal:
+        return null ? static_cast<Value*>(new NULLValue(VTReal)) : new RealValue(field->asReal());
+    default: vun_wrer("Unknown field type\n"); return nullptr;
     }
 }
 
@@ -224,8 +212,7 @@ bool parse_index(int n, Value** indexes, Interpreter* I, TQuery* query, int& row
 
 // ---- the value ----------------------------------------------------------------------------
 
-QtableValue::QtableValue(TQuery* query, unsigned flags)
-    : Value(VTQtable, flags), query_(query) {
+QtableValue::QtableValue(TQuery* query, unsigned flags) : Value(VTQtable, flags), query_(query) {
     ++query_->holders;
 }
 
@@ -280,52 +267,52 @@ Value* QtableValue::At(Value* given, Interpreter* I) {
     if (index == nullptr) return nullptr;
     Value* result = nullptr;
     switch (index->type()) {
-        case VTInteger: {
-            const int n = indexNumber(index);
-            if (!isRow()) {
-                const int records = query_->records_count();
-                if (n < 1 || n > records) {
-                    rangeError(n, false);
-                    return nullptr;
-                }
-                result = new QtableValue(query_, n - 1, kOrdinaryFlags);
-                break;
-            }
-            query_->get_at(row_);
-            if (n < 1 || n > query_->fieldCount) {
-                vun_wrer("Invalid index\n");
+    case VTInteger: {
+        const int n = indexNumber(index);
+        if (!isRow()) {
+            const int records = query_->records_count();
+            if (n < 1 || n > records) {
+                rangeError(n, false);
                 return nullptr;
             }
-            result = value_from_field(fieldAt(query_, n - 1), I);
+            result = new QtableValue(query_, n - 1, kOrdinaryFlags);
             break;
         }
-        case VTString: {
-            const VunString name = static_cast<StringValue*>(index)->text();
-            const char* text = name.isNull() ? "" : name.cs();
-            query_->get_at(isRow() ? row_ : 0);
-            TField* field = query_->field_by_name(text);
-            if (field == nullptr) {
-                if (isRow())
-                    vun_wrer("Invalid field name\n");
-                else
-                    vun_wrer("Invalid field name '%s'\n", text);
-                return nullptr;
-            }
-            result = isRow() ? value_from_field(field, I) : get_column(query_, text, I);
-            break;
-        }
-        case VTRange: {
-            auto* range = static_cast<RangeValue*>(index);
-            int from = range->start();
-            int to = range->end();
-            if (!normRange(from, to, query_->records_count())) return nullptr;
-            result = rowsAsTable(from - 1, to - 1, I);
-            break;
-        }
-        default:
-            vun_wrer("Invalid index type\n");
-            hint();
+        query_->get_at(row_);
+        if (n < 1 || n > query_->fieldCount) {
+            vun_wrer("Invalid index\n");
             return nullptr;
+        }
+        result = value_from_field(fieldAt(query_, n - 1), I);
+        break;
+    }
+    case VTString: {
+        const VunString name = static_cast<StringValue*>(index)->text();
+        const char* text = name.isNull() ? "" : name.cs();
+        query_->get_at(isRow() ? row_ : 0);
+        TField* field = query_->field_by_name(text);
+        if (field == nullptr) {
+            if (isRow())
+                vun_wrer("Invalid field name\n");
+            else
+                vun_wrer("Invalid field name '%s'\n", text);
+            return nullptr;
+        }
+        result = isRow() ? value_from_field(field, I) : get_column(query_, text, I);
+        break;
+    }
+    case VTRange: {
+        auto* range = static_cast<RangeValue*>(index);
+        int from = range->start();
+        int to = range->end();
+        if (!normRange(from, to, query_->records_count())) return nullptr;
+        result = rowsAsTable(from - 1, to - 1, I);
+        break;
+    }
+    default:
+        vun_wrer("Invalid index type\n");
+        hint();
+        return nullptr;
     }
     if (result != nullptr) result->addRef();
     return result;
@@ -460,8 +447,7 @@ Value* QtableValue::asArrayValue(Interpreter* I, VType) {
     query_->first();
     for (int i = 0; i < query_->records_count(); ++i) {
         ValueRef record(makeCollectionValue());
-        if (!process_fields(I, query_, static_cast<CollectionValue*>(record.get())))
-            return nullptr;
+        if (!process_fields(I, query_, static_cast<CollectionValue*>(record.get()))) return nullptr;
         array->Insert(record.get(), "", -1, false);
         query_->next();
     }
@@ -477,8 +463,8 @@ void QtableValue::get_as_packet(char*) {}
 namespace {
 
 bool isWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$';
 }
 
 // The position of the first `word` in `text` at or after `start` standing
@@ -530,12 +516,12 @@ int tableListEnd(const VunString& sql, int start) {
 void setIdParam(TQuery* update, TField* id) {
     const char* name = id->name.cs();
     switch (id->type) {
-        case 2: update->set_param(name, id->asInteger()); break;
-        case 3: update->set_param(name, long(id->asInt64())); break;
-        case 6: update->set_param(name, id->asReal()); break;
-        case 4:
-        case 5: update->set_param(name, id->asDateTime()); break;
-        default: update->set_param(name, id->asString(), false); break;
+    case 2: update->set_param(name, id->asInteger()); break;
+    case 3: update->set_param(name, long(id->asInt64())); break;
+    case 6: update->set_param(name, id->asReal()); break;
+    case 4:
+    case 5: update->set_param(name, id->asDateTime()); break;
+    default: update->set_param(name, id->asString(), false); break;
     }
 }
 

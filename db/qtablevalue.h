@@ -60,8 +60,8 @@ public:
     void show(const char* name, const char* format, const char* format2, bool header) override;
     // Writes in any style as the table (or, for a row, the collection) the
     // value converts to, the same as `show`.
-    bool write(VunOut& out, const char* name, const char* format, const char* format2,
-               bool header, RWStyle style) override;
+    bool write(VunOut& out, const char* name, const char* format, const char* format2, bool header,
+               RWStyle style) override;
     // The number of records, as a table answers its rows.
     Value* length() override;
     Value* asArrayValue(Interpreter* I, VType element) override;

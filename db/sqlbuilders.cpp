@@ -11,17 +11,17 @@ namespace {
 
 const char* operationText(int op, bool rightIsNull) {
     switch (op) {
-        case 0: return rightIsNull ? "is" : "=";
-        case 1: return "!=";
-        case 2: return ">";
-        case 3: return ">=";
-        case 4: return "<";
-        case 5: return "<=";
-        case 6: return "like";
-        case 7: return "not like";
-        case 8: return "and";
-        case 9: return "or";
-        default: return "";
+    case 0: return rightIsNull ? "is" : "=";
+    case 1: return "!=";
+    case 2: return ">";
+    case 3: return ">=";
+    case 4: return "<";
+    case 5: return "<=";
+    case 6: return "like";
+    case 7: return "not like";
+    case 8: return "and";
+    case 9: return "or";
+    default: return "";
     }
 }
 
@@ -85,19 +85,19 @@ TOperator* TOperator::blobOf(const VunString& bytes) {
 VunString TOperator::get_as_where() const {
     char buffer[64];
     switch (kind) {
-        case 0: return sqlName(table) + "." + sqlName(field);
-        case 1: return marker("^s\"", BlobToStr(text.cs(), text.length()));
-        case 2: snprintf(buffer, sizeof buffer, "^i\"%d\"", intValue); return VunString(buffer);
-        case 3: return marker("^d\"", dt_to_str(date));
-        case 4: {
-            int len = snprintf(nullptr, 0, "%f", realValue);
-            std::string digits(len + 1, '\0');
-            snprintf(digits.data(), digits.size(), "%f", realValue);
-            return marker("^r\"", VunString(digits.c_str()));
-        }
-        case 5: return VunString("null");
-        case 6: return marker("^b\"", BlobToStr(blob.cs(), blob.length()));
-        default: return VunString("");
+    case 0: return sqlName(table) + "." + sqlName(field);
+    case 1: return marker("^s\"", BlobToStr(text.cs(), text.length()));
+    case 2: snprintf(buffer, sizeof buffer, "^i\"%d\"", intValue); return VunString(buffer);
+    case 3: return marker("^d\"", dt_to_str(date));
+    case 4: {
+        int len = snprintf(nullptr, 0, "%f", realValue);
+        std::string digits(len + 1, '\0');
+        snprintf(digits.data(), digits.size(), "%f", realValue);
+        return marker("^r\"", VunString(digits.c_str()));
+    }
+    case 5: return VunString("null");
+    case 6: return marker("^b\"", BlobToStr(blob.cs(), blob.length()));
+    default: return VunString("");
     }
 }
 
@@ -149,8 +149,7 @@ TOperItem* TOperItem::make_copy() const {
 // ---- relations ----
 
 VunString TRelation::get_as_where() const {
-    return sqlName(table1) + "." + sqlName(field1) + "=" + sqlName(table2) + "." +
-           sqlName(field2);
+    return sqlName(table1) + "." + sqlName(field1) + "=" + sqlName(table2) + "." + sqlName(field2);
 }
 
 // ---- searches ----

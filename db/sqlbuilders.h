@@ -90,8 +90,7 @@ public:
     // search to `joined`; -1 none.
     int relation = -1;
 
-    TSearchResult(const VunString& table, const VunString& fields)
-        : table(table), fields(fields) {}
+    TSearchResult(const VunString& table, const VunString& fields) : table(table), fields(fields) {}
     // Takes `joined` over.
     TSearchResult(TSearchResult* joined, int relation, const VunString& table,
                   const VunString& fields)

@@ -257,27 +257,24 @@ VunString TDatabase::process_params(const VunString& text, TParam* const* params
 VunString TDatabase::process_param(const TParam& p) {
     char buffer[64];
     switch (p.kind) {
-        case 0:
-            if (p.isNull) return VunString("^n");
-            [[fallthrough]];
-        case 3:
-            snprintf(buffer, sizeof buffer, "^l\"%lld\"", static_cast<long long>(p.longValue));
-            return VunString(buffer);
-        case 1:
-            return VunString(p.blob ? "^b\"" : "^s\"") + BlobToStr(p.text.cs(), p.text.length()) +
-                   "\"";
-        case 2:
-            snprintf(buffer, sizeof buffer, "^i\"%d\"", p.intValue);
-            return VunString(buffer);
-        case 4:
-        case 5: return VunString("^d\"") + dt_to_str(p.date) + "\"";
-        case 6: {
-            int len = snprintf(nullptr, 0, "%f", p.realValue);
-            std::string digits(len + 1, '\0');
-            snprintf(digits.data(), digits.size(), "%f", p.realValue);
-            return VunString("^r\"") + digits.c_str() + "\"";
-        }
-        default: return VunString("");
+    case 0:
+        if (p.isNull) return VunString("^n");
+        [[fallthrough]];
+    case 3:
+        snprintf(buffer, sizeof buffer, "^l\"%lld\"", static_cast<long long>(p.longValue));
+        return VunString(buffer);
+    case 1:
+        return VunString(p.blob ? "^b\"" : "^s\"") + BlobToStr(p.text.cs(), p.text.length()) + "\"";
+    case 2: snprintf(buffer, sizeof buffer, "^i\"%d\"", p.intValue); return VunString(buffer);
+    case 4:
+    case 5: return VunString("^d\"") + dt_to_str(p.date) + "\"";
+    case 6: {
+        int len = snprintf(nullptr, 0, "%f", p.realValue);
+        std::string digits(len + 1, '\0');
+        snprintf(digits.data(), digits.size(), "%f", p.realValue);
+        return VunString("^r\"") + digits.c_str() + "\"";
+    }
+    default: return VunString("");
     }
 }
 

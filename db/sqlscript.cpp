@@ -63,8 +63,9 @@ bool insertRow(TDatabase* db, const VunString& name, TableValue* table, int row,
         } else {
             ValueRef cell = ValueRef::adopt(column->at(row + 1, I));
             if (!setValueParam(query, param, cell.get(), I)) {
-                vun_wrer(typedColumns ? "bad column '%s' type\n" : "cannot insert this value type\n",
-                         table->colName(c));
+                vun_wrer(
+                    typedColumns ? "bad column '%s' type\n" : "cannot insert this value type\n",
+                    table->colName(c));
                 return false;
             }
         }
@@ -106,30 +107,30 @@ bool allDates(Value* column, Interpreter* I) {
 bool makerColumnType(Value* column, const char* name, Interpreter* I, VunString& type) {
     char buffer[32];
     switch (column->type()) {
-        case VTIarray: type = " integer"; return true;
-        case VTLarray: type = " smallint"; return true;
-        case VTRarray: type = " decimal(25,10)"; return true;
-        case VTSarray: {
-            int longest = longestText(static_cast<SarrayValue*>(column));
-            if (longest < 10) longest = 10;
-            int width = longest + longest / 2;
-            if (width > 254) {
-                type = " text";
-            } else {
-                snprintf(buffer, sizeof buffer, " varchar(%d)", width);
-                type = buffer;
-            }
+    case VTIarray: type = " integer"; return true;
+    case VTLarray: type = " smallint"; return true;
+    case VTRarray: type = " decimal(25,10)"; return true;
+    case VTSarray: {
+        int longest = longestText(static_cast<SarrayValue*>(column));
+        if (longest < 10) longest = 10;
+        int width = longest + longest / 2;
+        if (width > 254) {
+            type = " text";
+        } else {
+            snprintf(buffer, sizeof buffer, " varchar(%d)", width);
+            type = buffer;
+        }
+        return true;
+    }
+    case VTCollection:
+        if (allDates(column, I)) {
+            type = " date";
             return true;
         }
-        case VTCollection:
-            if (allDates(column, I)) {
-                type = " date";
-                return true;
-            }
-            printLine(VunString(name));
-            vun_wrer("Invalid data in column %s", name);
-            return false;
-        default: type = ""; return true;
+        printLine(VunString(name));
+        vun_wrer("Invalid data in column %s", name);
+        return false;
+    default: type = ""; return true;
     }
 }
 
@@ -195,20 +196,20 @@ bool setValueParam(TQuery& query, const char* name, Value* value, Interpreter* I
     Value* v = value != nullptr ? value->getValue(I) : nullptr;
     if (v == nullptr) return false;
     switch (v->type()) {
-        case VTNull: query.set_param(name); return true;
-        case VTDate: query.set_param(name, static_cast<DateValue*>(v)->date()); return true;
-        case VTInteger:
-            if (v->subtype() == 'e') {
-                query.set_param(name, static_cast<BigIntValue*>(v)->value());
-            } else {
-                query.set_param(name, static_cast<IntValue*>(v)->value());
-            }
-            return true;
-        case VTReal: query.set_param(name, static_cast<RealValue*>(v)->value()); return true;
-        case VTString:
-            query.set_param(name, static_cast<StringValue*>(v)->text(), v->subtype() == 'o');
-            return true;
-        default: return false;
+    case VTNull: query.set_param(name); return true;
+    case VTDate: query.set_param(name, static_cast<DateValue*>(v)->date()); return true;
+    case VTInteger:
+        if (v->subtype() == 'e') {
+            query.set_param(name, static_cast<BigIntValue*>(v)->value());
+        } else {
+            query.set_param(name, static_cast<IntValue*>(v)->value());
+        }
+        return true;
+    case VTReal: query.set_param(name, static_cast<RealValue*>(v)->value()); return true;
+    case VTString:
+        query.set_param(name, static_cast<StringValue*>(v)->text(), v->subtype() == 'o');
+        return true;
+    default: return false;
     }
 }
 
@@ -324,8 +325,8 @@ int findFieldRelation(Interpreter* I, const VunString& table1, const VunString& 
     };
     for (int k = 0; k < context->nRelations; ++k) {
         const TRelation* r = context->relations[k];
-        if (r != nullptr && (links(r, table1, field1, table2, field2) ||
-                             links(r, table2, field2, table1, field1)))
+        if (r != nullptr &&
+            (links(r, table1, field1, table2, field2) || links(r, table2, field2, table1, field1)))
             return k;
     }
     return -1;
@@ -358,7 +359,8 @@ Value* fDBtable(int n, Value** arguments, Interpreter* I) {
 Value* fDBtable_ts(int n, Value** arguments, Interpreter* I) {
     Value* table = nullptr;
     VunString name("");
-    if (!gefuar(0, arguments, n, I, "T", &table) && !gefuar(0, arguments, n, I, "Ts", &table, &name))
+    if (!gefuar(0, arguments, n, I, "T", &table) &&
+        !gefuar(0, arguments, n, I, "Ts", &table, &name))
         return wrarer("");
     return table->asDBTableValue(const_cast<char*>(name.cs() != nullptr ? name.cs() : ""), I);
 }
@@ -415,10 +417,11 @@ Value* fRunProc(int n, Value** arguments, Interpreter* I) {
     bool processed = false;
     if (!runStatement(I, db, VunString("delete from EXEC_RESULTS where USER_ID = $user_id"),
                       processed))
-        return add_error(result, processed ? "cannot DELETE\n" : "cannot process params while DELETE\n");
-    if (!runStatement(I, db, command, processed))
         return add_error(result,
-                         processed ? "cannot execute command" : "cannot process params for Command");
+                         processed ? "cannot DELETE\n" : "cannot process params while DELETE\n");
+    if (!runStatement(I, db, command, processed))
+        return add_error(
+            result, processed ? "cannot execute command" : "cannot process params for Command");
     TQuery query(db);
     if (!Process_Params(I, &query,
                         VunString("select * from EXEC_RESULTS where USER_ID = $user_id")))

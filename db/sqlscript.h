@@ -36,8 +36,7 @@ Value* exportTableToSql(TableValue* table, const char* name, Interpreter* I);
 
 // The first relation of `I` named `name`, or, with an empty name, the first
 // that links the tables `from` and `to` in either order; -1 when none.
-int findRelation(Interpreter* I, const VunString& from, const VunString& to,
-                 const VunString& name);
+int findRelation(Interpreter* I, const VunString& from, const VunString& to, const VunString& name);
 // The first relation of `I` between exactly these two fields, in either
 // order; -1 when none.
 int findFieldRelation(Interpreter* I, const VunString& table1, const VunString& field1,

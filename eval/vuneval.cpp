@@ -43,22 +43,15 @@ const char kTooDeep[] = "expression nested too deeply";
 // the evaluator has no variant for.
 bool constantVariant(Value* v, VunVariant& out) {
     switch (v->type()) {
-        case VTInteger:
-            out = VunVariant(int64_t(integerOperand(v)));
-            return true;
-        case VTLogical:
-            out = VunVariant(static_cast<LogicalValue*>(v)->bits() != 0);
-            return true;
-        case VTReal:
-            out = VunVariant(static_cast<RealValue*>(v)->value());
-            return true;
-        case VTString:
-            // Quoted patterns are strings too; their option byte (the
-            // pattern flags) goes with the text.
-            out = VunVariant(static_cast<StringValue*>(v)->text());
-            return true;
-        default:
-            return false;
+    case VTInteger: out = VunVariant(int64_t(integerOperand(v))); return true;
+    case VTLogical: out = VunVariant(static_cast<LogicalValue*>(v)->bits() != 0); return true;
+    case VTReal: out = VunVariant(static_cast<RealValue*>(v)->value()); return true;
+    case VTString:
+        // Quoted patterns are strings too; their option byte (the
+        // pattern flags) goes with the text.
+        out = VunVariant(static_cast<StringValue*>(v)->text());
+        return true;
+    default: return false;
     }
 }
 
@@ -66,26 +59,24 @@ bool isOrOp(int op) { return op == OpOr || op == OpBitOr; }
 bool isAndOp(int op) { return op == OpAnd || op == OpBitAnd; }
 bool isCompareOp(int op) {
     switch (op) {
-        case OpEq:
-        case OpLs:
-        case OpGt:
-        case OpLse:
-        case OpGte:
-        case OpNeq:
-        case OpMatch:
-        case OpNMatch:
-        case OpIn:
-        case OpNotIn:
-        case OpCompare:
-        case OpMatchAll:
-        case OpNMatchAll:
-        case OpMatchStart:
-        case OpNMatchStart:
-        case OpMatchEnd:
-        case OpNMatchEnd:
-            return true;
-        default:
-            return false;
+    case OpEq:
+    case OpLs:
+    case OpGt:
+    case OpLse:
+    case OpGte:
+    case OpNeq:
+    case OpMatch:
+    case OpNMatch:
+    case OpIn:
+    case OpNotIn:
+    case OpCompare:
+    case OpMatchAll:
+    case OpNMatchAll:
+    case OpMatchStart:
+    case OpNMatchStart:
+    case OpMatchEnd:
+    case OpNMatchEnd: return true;
+    default: return false;
     }
 }
 bool isAddOp(int op) { return op == OpAdd || op == OpSub || op == OpAppend || op == OpAppendCol; }
@@ -363,31 +354,27 @@ URefPointer<VunEvalNode> VunEval::F() {
 //          | "-" F | "!" F | "$" | list | map
 URefPointer<VunEvalNode> VunEval::primary() {
     switch (token_.kind) {
-        case LexConstant:
-            return constantOperand();
-        case LexName:
-            return nameOperand();
-        case LexOperator:
-            if (token_.op2 != -1) return nullptr;
-            if (token_.op == OpSub || token_.op == OpNot) {
-                const int op = token_.op;
-                next();
-                URefPointer<VunEvalNode> operand = F();
-                if (operand.isNull()) return nullptr;
-                URefPointer<VunEvalNode> unary(new VunEvalNode());
-                unary->op = op;
-                unary->addChild(operand);
-                if (unary->height() > kMaxDepth) {
-                    tooDeep();
-                    return nullptr;
-                }
-                return unary;
+    case LexConstant: return constantOperand();
+    case LexName: return nameOperand();
+    case LexOperator:
+        if (token_.op2 != -1) return nullptr;
+        if (token_.op == OpSub || token_.op == OpNot) {
+            const int op = token_.op;
+            next();
+            URefPointer<VunEvalNode> operand = F();
+            if (operand.isNull()) return nullptr;
+            URefPointer<VunEvalNode> unary(new VunEvalNode());
+            unary->op = op;
+            unary->addChild(operand);
+            if (unary->height() > kMaxDepth) {
+                tooDeep();
+                return nullptr;
             }
-            return nullptr;
-        case LexChar:
-            break;
-        default:
-            return nullptr;
+            return unary;
+        }
+        return nullptr;
+    case LexChar: break;
+    default: return nullptr;
     }
     if (isChar('(')) {
         next();

@@ -489,14 +489,10 @@ static_assert(std::size(kBuiltinEntries) == VunEvalFuncSearch::kEntries);
 // The value of constant entry `index`.
 VunVariant constantOf(int index) {
     switch (index) {
-        case VunEvalFuncSearch::kYes:
-            return VunVariant(true);
-        case VunEvalFuncSearch::kNo:
-            return VunVariant(false);
-        case VunEvalFuncSearch::kPi:
-            return VunVariant(3.141592653589793);
-        default:
-            return VunVariant();
+    case VunEvalFuncSearch::kYes: return VunVariant(true);
+    case VunEvalFuncSearch::kNo: return VunVariant(false);
+    case VunEvalFuncSearch::kPi: return VunVariant(3.141592653589793);
+    default: return VunVariant();
     }
 }
 

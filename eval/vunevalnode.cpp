@@ -117,101 +117,78 @@ void VunEval::resetErrorCount(int (*callback)(const char*)) {
 VunVariant VunEval::evalOperator(const VunEvalNode& node, const VunVariant* current) {
     const int n = node.nneib();
     switch (node.op) {
-        case OpAdd:
-        case OpMul:
-        case OpDiv:
-            VUN_CHECK(n == 2);
-            return evalArith(node, current);
-        case OpSub:
-            VUN_CHECK(n == 1 || n == 2);
-            if (n == 2) return evalArith(node, current);
-            return -evalNode(node.neib[0], current);
-        case OpAnd:
-        case OpOr: {
-            VUN_CHECK(n == 2);
-            const bool r = evalNode(node.neib[1], current).toBool(nullptr);
-            const bool l = evalNode(node.neib[0], current).toBool(nullptr);
-            return logical(node.op == OpAnd ? (r && l) : (r || l));
+    case OpAdd:
+    case OpMul:
+    case OpDiv: VUN_CHECK(n == 2); return evalArith(node, current);
+    case OpSub:
+        VUN_CHECK(n == 1 || n == 2);
+        if (n == 2) return evalArith(node, current);
+        return -evalNode(node.neib[0], current);
+    case OpAnd:
+    case OpOr: {
+        VUN_CHECK(n == 2);
+        const bool r = evalNode(node.neib[1], current).toBool(nullptr);
+        const bool l = evalNode(node.neib[0], current).toBool(nullptr);
+        return logical(node.op == OpAnd ? (r && l) : (r || l));
+    }
+    case OpNot: VUN_CHECK(n == 1); return logical(!evalNode(node.neib[0], current).toBool(nullptr));
+    case OpPower: {
+        VUN_CHECK(n == 2);
+        const VunVariant r = evalNode(node.neib[1], current);
+        return evalNode(node.neib[0], current).toPower(r);
+    }
+    case OpForEach: VUN_CHECK(n == 2); return evalRemainder(node, current);
+    case OpEq:
+    case OpLs:
+    case OpGt:
+    case OpLse:
+    case OpGte:
+    case OpNeq: {
+        VUN_CHECK(n == 2 || n == 3);
+        if (n == 3) return evalKeyed(node, current);
+        const VunVariant r = evalNode(node.neib[1], current);
+        const int k = evalNode(node.neib[0], current).compareTo(r);
+        switch (node.op) {
+        case OpEq: return logical(k == 0);
+        case OpLs: return logical(k < 0);
+        case OpGt: return logical(k > 0);
+        case OpLse: return logical(k <= 0);
+        case OpGte: return logical(k >= 0);
+        default: return logical(k != 0);
         }
-        case OpNot:
-            VUN_CHECK(n == 1);
-            return logical(!evalNode(node.neib[0], current).toBool(nullptr));
-        case OpPower: {
-            VUN_CHECK(n == 2);
-            const VunVariant r = evalNode(node.neib[1], current);
-            return evalNode(node.neib[0], current).toPower(r);
-        }
-        case OpForEach:
-            VUN_CHECK(n == 2);
-            return evalRemainder(node, current);
-        case OpEq:
-        case OpLs:
-        case OpGt:
-        case OpLse:
-        case OpGte:
-        case OpNeq: {
-            VUN_CHECK(n == 2 || n == 3);
-            if (n == 3) return evalKeyed(node, current);
-            const VunVariant r = evalNode(node.neib[1], current);
-            const int k = evalNode(node.neib[0], current).compareTo(r);
-            switch (node.op) {
-                case OpEq:
-                    return logical(k == 0);
-                case OpLs:
-                    return logical(k < 0);
-                case OpGt:
-                    return logical(k > 0);
-                case OpLse:
-                    return logical(k <= 0);
-                case OpGte:
-                    return logical(k >= 0);
-                default:
-                    return logical(k != 0);
-            }
-        }
-        case OpMatch:
-        case OpNMatch:
-            VUN_CHECK(n == 2 || n == 3);
-            return evalMatch(node, current);
-        case OpMatchAll:
-        case OpNMatchAll:
-        case OpMatchStart:
-        case OpNMatchStart:
-        case OpMatchEnd:
-        case OpNMatchEnd:
-            VUN_CHECK(n == 2 || n == 3);
-            return evalTextTest(node, current);
-        case OpIn:
-        case OpNotIn:
-            VUN_CHECK(n == 2 || n == 3);
-            if (n == 3) return evalKeyed(node, current);
-            return evalMembership(node, current);
-        case OpArrow:
-            VUN_CHECK(n == 2);
-            return evalMember(node, current);
-        case OpIndexMark:
-            VUN_CHECK(n == 2 || n == 3);
-            return evalIndex(node, current);
-        case OpSubstMark:
-            VUN_CHECK(n == 0);
-            if (current == nullptr) {
-                setError(1, "can not use '$' outside index [] expression\n");
-                return VunVariant();
-            }
-            return VunVariant(int64_t(current->vectorSize()));
-        case OpBraces:
-            return evalList(node, current);
-        case OpCondition: {
-            VUN_CHECK(n == 3);
-            const bool c = evalNode(node.neib[0], current).toBool(nullptr);
-            return evalNode(node.neib[c ? 1 : 2], current);
-        }
-        case OpBraces2:
-            VUN_CHECK(n % 2 == 0);
-            return evalMap(node, current);
-        default:
-            setError(1, VunString("'") + opAsString(OpType(node.op)) + "' is not supported\n");
+    }
+    case OpMatch:
+    case OpNMatch: VUN_CHECK(n == 2 || n == 3); return evalMatch(node, current);
+    case OpMatchAll:
+    case OpNMatchAll:
+    case OpMatchStart:
+    case OpNMatchStart:
+    case OpMatchEnd:
+    case OpNMatchEnd: VUN_CHECK(n == 2 || n == 3); return evalTextTest(node, current);
+    case OpIn:
+    case OpNotIn:
+        VUN_CHECK(n == 2 || n == 3);
+        if (n == 3) return evalKeyed(node, current);
+        return evalMembership(node, current);
+    case OpArrow: VUN_CHECK(n == 2); return evalMember(node, current);
+    case OpIndexMark: VUN_CHECK(n == 2 || n == 3); return evalIndex(node, current);
+    case OpSubstMark:
+        VUN_CHECK(n == 0);
+        if (current == nullptr) {
+            setError(1, "can not use '$' outside index [] expression\n");
             return VunVariant();
+        }
+        return VunVariant(int64_t(current->vectorSize()));
+    case OpBraces: return evalList(node, current);
+    case OpCondition: {
+        VUN_CHECK(n == 3);
+        const bool c = evalNode(node.neib[0], current).toBool(nullptr);
+        return evalNode(node.neib[c ? 1 : 2], current);
+    }
+    case OpBraces2: VUN_CHECK(n % 2 == 0); return evalMap(node, current);
+    default:
+        setError(1, VunString("'") + opAsString(OpType(node.op)) + "' is not supported\n");
+        return VunVariant();
     }
 }
 
@@ -222,20 +199,14 @@ VunVariant VunEval::evalArith(const VunEvalNode& node, const VunVariant* current
     const VunVariant l = evalNode(node.neib[0], current);
     VunVariant c = l.numBinOpConvert(r);
     switch (node.op) {
-        case OpAdd:
-            c += r;
-            break;
-        case OpSub:
-            c -= r;
-            break;
-        case OpMul:
-            c *= r;
-            break;
-        default:
-            if (l.type() == vvInt && r.type() == vvInt && r.atInt() == 0)
-                setError(1, "division by zero\n");
-            c /= r;
-            break;
+    case OpAdd: c += r; break;
+    case OpSub: c -= r; break;
+    case OpMul: c *= r; break;
+    default:
+        if (l.type() == vvInt && r.type() == vvInt && r.atInt() == 0)
+            setError(1, "division by zero\n");
+        c /= r;
+        break;
     }
     return c;
 }
@@ -262,22 +233,16 @@ VunVariant VunEval::evalKeyed(const VunEvalNode& node, const VunVariant* current
     const VunString key = evalNode(node.neib[2], current).toString(nullptr);
     const VunVariantVector items = evalNode(node.neib[0], current).toVVector(nullptr);
     switch (node.op) {
-        case OpEq:
-            return VunVariant(items.filter(key, EqFilter(value), false));
-        case OpLs:
-            return VunVariant(items.filter(key, LsFilter(value), false));
-        case OpGt:
-            return VunVariant(items.filter(key, GtFilter(value), false));
-        case OpLse:
-            return VunVariant(items.filter(key, LseFilter(value), false));
-        case OpGte:
-            return VunVariant(items.filter(key, GteFilter(value), false));
-        case OpNeq:
-            return VunVariant(items.filter(key, NeqFilter(value), false));
-        default: {
-            const bool sorted = node.neib[1]->isConstant();
-            return VunVariant(items.filter(key, InFilter(value, sorted), node.op == OpNotIn));
-        }
+    case OpEq: return VunVariant(items.filter(key, EqFilter(value), false));
+    case OpLs: return VunVariant(items.filter(key, LsFilter(value), false));
+    case OpGt: return VunVariant(items.filter(key, GtFilter(value), false));
+    case OpLse: return VunVariant(items.filter(key, LseFilter(value), false));
+    case OpGte: return VunVariant(items.filter(key, GteFilter(value), false));
+    case OpNeq: return VunVariant(items.filter(key, NeqFilter(value), false));
+    default: {
+        const bool sorted = node.neib[1]->isConstant();
+        return VunVariant(items.filter(key, InFilter(value, sorted), node.op == OpNotIn));
+    }
     }
 }
 
@@ -322,29 +287,20 @@ VunVariant VunEval::evalTextTest(const VunEvalNode& node, const VunVariant* curr
         const VunVariantVector items = a.toVVector(nullptr);
         const VunString& key = c.atString();
         switch (node.op) {
-            case OpMatchStart:
-            case OpNMatchStart:
-                return VunVariant(items.filter(key, StartsFilter(pattern), invert));
-            case OpMatchEnd:
-            case OpNMatchEnd:
-                return VunVariant(items.filter(key, EndsFilter(pattern), invert));
-            default:
-                return VunVariant(items.filter(key, SubstrFilter(pattern), invert));
+        case OpMatchStart:
+        case OpNMatchStart: return VunVariant(items.filter(key, StartsFilter(pattern), invert));
+        case OpMatchEnd:
+        case OpNMatchEnd: return VunVariant(items.filter(key, EndsFilter(pattern), invert));
+        default: return VunVariant(items.filter(key, SubstrFilter(pattern), invert));
         }
     }
     bool found = false;
     switch (node.op) {
-        case OpMatchStart:
-        case OpNMatchStart:
-            found = StartsFilter(pattern)(a);
-            break;
-        case OpMatchEnd:
-        case OpNMatchEnd:
-            found = EndsFilter(pattern)(a);
-            break;
-        default:
-            found = SubstrFilter(pattern)(a);
-            break;
+    case OpMatchStart:
+    case OpNMatchStart: found = StartsFilter(pattern)(a); break;
+    case OpMatchEnd:
+    case OpNMatchEnd: found = EndsFilter(pattern)(a); break;
+    default: found = SubstrFilter(pattern)(a); break;
     }
     return logical(found != invert);
 }
@@ -419,13 +375,10 @@ VunVariant VunEval::evalMap(const VunEvalNode& node, const VunVariant* current) 
 // Operands: constants, the default argument, calls.
 VunVariant VunEval::evalOperand(const VunEvalNode& node, const VunVariant* current) {
     switch (node.funcIndex) {
-        case VunEvalNode::kConstant:
-        case VunEvalNode::kConstantAlt:
-            return node.value;
-        case VunEvalNode::kDefaultArg:
-            return defaultArgument();
-        default:
-            break;
+    case VunEvalNode::kConstant:
+    case VunEvalNode::kConstantAlt: return node.value;
+    case VunEvalNode::kDefaultArg: return defaultArgument();
+    default: break;
     }
     const VunVariantVector& args = evalArguments(node, current);
     if (node.funcIndex == VunEvalNode::kUnresolved) return funcIByName(node.name, args);

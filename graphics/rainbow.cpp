@@ -231,7 +231,8 @@ bool ColorInterpolator::getColorRgbaf(double value, float* rgba) const {
     const int cb[4] = {b.red(), b.green(), b.blue(), b.alpha()};
     const double t = p - i;
     for (int k = 0; k < 4; ++k)
-        rgba[k] = float((1 - t) * ca[k] * VunColor::kComponentScale + t * cb[k] * VunColor::kComponentScale);
+        rgba[k] = float((1 - t) * ca[k] * VunColor::kComponentScale +
+                        t * cb[k] * VunColor::kComponentScale);
     return true;
 }
 

@@ -120,7 +120,8 @@ bool FieldScaner::takeEscape(bool& inQuotes) {
         const char* digits = pos_;
         int value = 0;
         int n = 0;
-        while (n < 3 && digits[n] >= '0' && digits[n] <= '9') value = value * 10 + (digits[n++] - '0');
+        while (n < 3 && digits[n] >= '0' && digits[n] <= '9')
+            value = value * 10 + (digits[n++] - '0');
         pos_ += n;
         if (value % 256 != 0) {
             field_.append(static_cast<char>(value));
@@ -316,16 +317,13 @@ namespace {
 // of 64-bit integers).
 VType columnType(BaseArrayValue* column) {
     switch (column->type()) {
-        case VTIarray:
-            return VTInteger;
-        case VTRarray:
-            return VTReal;
-        case VTArray: {
-            const VType element = static_cast<ArrayValue*>(column)->getElementType();
-            return element == VTInteger ? VTLong : element;
-        }
-        default:
-            return VTString;
+    case VTIarray: return VTInteger;
+    case VTRarray: return VTReal;
+    case VTArray: {
+        const VType element = static_cast<ArrayValue*>(column)->getElementType();
+        return element == VTInteger ? VTLong : element;
+    }
+    default: return VTString;
     }
 }
 
@@ -338,8 +336,8 @@ struct FieldText {
     int size;
     bool nullWord;
     bool null;
-    const VunString* given;        // the caller's string, or null
-    const FieldScaner* scanner;    // else the scanner holding the field
+    const VunString* given;      // the caller's string, or null
+    const FieldScaner* scanner;  // else the scanner holding the field
 
     const VunString& text() const { return given != nullptr ? *given : scanner->text(); }
     // The field as a string cell: the caller's string is shared, a
@@ -425,38 +423,37 @@ Fit appendTyped(BaseArrayValue* column, const FieldText& field, Interpreter* I) 
         return Fit::Appended;
     }
     switch (type) {
-        case VTDate: {
-            Tdatetime date{};
-            if (!parseCurrentDate(field.text().cs(), &date, I)) {
-                column->appendNull();
-                return Fit::Appended;
-            }
-            ValueRef item(new DateValue(date));
+    case VTDate: {
+        Tdatetime date{};
+        if (!parseCurrentDate(field.text().cs(), &date, I)) {
+            column->appendNull();
+            return Fit::Appended;
+        }
+        ValueRef item(new DateValue(date));
+        column->Insert(item.get(), "", -1, false);
+        return Fit::Appended;
+    }
+    case VTLong:
+    case VTInteger: {
+        long value = 0;
+        if (field.size == 0 || !readWhole(field, value)) return Fit::Convert;
+        if (type == VTLong) {
+            ValueRef item(new BigIntValue(value));
             column->Insert(item.get(), "", -1, false);
             return Fit::Appended;
         }
-        case VTLong:
-        case VTInteger: {
-            long value = 0;
-            if (field.size == 0 || !readWhole(field, value)) return Fit::Convert;
-            if (type == VTLong) {
-                ValueRef item(new BigIntValue(value));
-                column->Insert(item.get(), "", -1, false);
-                return Fit::Appended;
-            }
-            // A number beyond 32 bits turns the column to 64-bit integers.
-            if (value < INT_MIN || value > INT_MAX) return Fit::Convert;
-            static_cast<IarrayValue*>(column)->appendItem(static_cast<int>(value));
-            return Fit::Appended;
-        }
-        case VTReal: {
-            double value = 0;
-            if (field.size == 0 || !readReal(field, value)) return Fit::Convert;
-            static_cast<RarrayValue*>(column)->appendItem(value);
-            return Fit::Appended;
-        }
-        default:
-            break;
+        // A number beyond 32 bits turns the column to 64-bit integers.
+        if (value < INT_MIN || value > INT_MAX) return Fit::Convert;
+        static_cast<IarrayValue*>(column)->appendItem(static_cast<int>(value));
+        return Fit::Appended;
+    }
+    case VTReal: {
+        double value = 0;
+        if (field.size == 0 || !readReal(field, value)) return Fit::Convert;
+        static_cast<RarrayValue*>(column)->appendItem(value);
+        return Fit::Appended;
+    }
+    default: break;
     }
     if (field.nullWord || (field.null && column->size(0, -1) == 0)) {
         column->appendNull();
@@ -471,8 +468,8 @@ Fit appendTyped(BaseArrayValue* column, const FieldText& field, Interpreter* I) 
 
 // Each conversion moves the column further along integer, 64-bit, real,
 // string, which takes every text: the loop ends within a few rounds.
-void appendText(int k, const FieldText& field, Array<VType>& types,
-                Array<BaseArrayValue*>& columns, Interpreter* I) {
+void appendText(int k, const FieldText& field, Array<VType>& types, Array<BaseArrayValue*>& columns,
+                Interpreter* I) {
     for (int round = 0; round < 4; ++round) {
         BaseArrayValue* column = columns.data[k];
         if (appendTyped(column, field, I) == Fit::Appended) return;
@@ -492,8 +489,8 @@ void appendText(int k, const FieldText& field, Array<VType>& types,
 
 void appendField(int k, const FieldScaner& scanner, Array<VType>& types,
                  Array<BaseArrayValue*>& columns, Interpreter* I) {
-    const FieldText field{scanner.data(), scanner.size(), scanner.isNullWord(), scanner.isNull(),
-                          nullptr, &scanner};
+    const FieldText field{scanner.data(),   scanner.size(), scanner.isNullWord(),
+                          scanner.isNull(), nullptr,        &scanner};
     appendText(k, field, types, columns, I);
 }
 

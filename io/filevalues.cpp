@@ -239,7 +239,8 @@ int64_t FileValue::Seek(int64_t offset, int kind) {
     filled_ = 0;
     next_ = 0;
     if (kind == kFromStart || kind == kFromEnd) {
-        const off_t at = ::lseek(descriptor_, off_t(offset), kind == kFromStart ? SEEK_SET : SEEK_END);
+        const off_t at =
+            ::lseek(descriptor_, off_t(offset), kind == kFromStart ? SEEK_SET : SEEK_END);
         if (at < 0) {
             Error("Seek");
             return -1;

@@ -67,8 +67,8 @@ bool readNumberLines(VunIn& in, VunString& line, bool several, Store store) {
 
 }  // namespace
 
-bool LogicalValue::fromText(Interpreter* I, VunIn& in, VunString& name, const char*,
-                            bool several, RWStyle, bool) {
+bool LogicalValue::fromText(Interpreter* I, VunIn& in, VunString& name, const char*, bool several,
+                            RWStyle, bool) {
     VunString line;
     if (!checkHeader(this, in, name, line, I, nullptr, nullptr, true)) return true;
     if (line.isEmpty()) return false;
@@ -98,8 +98,8 @@ bool IntValue::fromText(Interpreter* I, VunIn& in, VunString& name, const char*,
     return scalarEnd(in, several);
 }
 
-bool BigIntValue::fromText(Interpreter* I, VunIn& in, VunString& name, const char*,
-                           bool several, RWStyle, bool) {
+bool BigIntValue::fromText(Interpreter* I, VunIn& in, VunString& name, const char*, bool several,
+                           RWStyle, bool) {
     VunString line;
     if (!checkHeader(this, in, name, line, I, nullptr, nullptr, true)) return true;
     if (line.isEmpty()) return false;
@@ -137,8 +137,8 @@ bool StringValue::fromText(Interpreter* I, VunIn& in, VunString& name, const cha
     return !several || endsObject(line);
 }
 
-bool LarrayValue::fromText(Interpreter* I, VunIn& in, VunString& name, const char*, bool,
-                           RWStyle, bool) {
+bool LarrayValue::fromText(Interpreter* I, VunIn& in, VunString& name, const char*, bool, RWStyle,
+                           bool) {
     VunString line;
     if (!checkHeader(this, in, name, line, I, nullptr, nullptr, true)) return false;
     clear();
@@ -196,7 +196,6 @@ bool SarrayValue::fromText(Interpreter* I, VunIn& in, VunString& name, const cha
     return true;
 }
 
-bool CollectionValue::fromText(Interpreter*, VunIn&, VunString&, const char*, bool, RWStyle,
-                               bool) {
+bool CollectionValue::fromText(Interpreter*, VunIn&, VunString&, const char*, bool, RWStyle, bool) {
     return false;
 }

@@ -197,10 +197,16 @@ bool readDataRec(DataColumns& data, VunIn& in, VunString& line, bool several) {
             for (int i = 0; i < n; ++i) column->appendNull();
             data.names.push_back(name);
             data.columns.push_back(column);
-            if (value.isNull()) column->appendNull(); else column->appendItem(value);
+            if (value.isNull())
+                column->appendNull();
+            else
+                column->appendItem(value);
         } else if (data.columns[static_cast<size_t>(k)]->size(0, -1) == n) {
             SarrayValue* column = data.columns[static_cast<size_t>(k)];
-            if (value.isNull()) column->appendNull(); else column->appendItem(value);
+            if (value.isNull())
+                column->appendNull();
+            else
+                column->appendItem(value);
         } else {
             // The name came twice in this record: the values join.
             SarrayValue* column = data.columns[static_cast<size_t>(k)];
@@ -272,8 +278,8 @@ bool readTable(TableValue* table, FieldScaner& scanner, bool regexp, Interpreter
         if (header) {
             build.nameColumns(scanner);
             lineNumber = 2;
-            hasRows = readTextLine(in, line, false, true, true, csvDelimiters.cs()) &&
-                      !line.isEmpty();
+            hasRows =
+                readTextLine(in, line, false, true, true, csvDelimiters.cs()) && !line.isEmpty();
         } else {
             build.defaultColumns(scanner);
         }
@@ -334,8 +340,7 @@ std::vector<double> lineNumbers(const VunString& line) {
     std::vector<double> numbers;
     const char* p = line.cs();
     while (*p != '\0') {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')
-            ++p;
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f') ++p;
         if (*p == '\0') break;
         const char* word = p;
         while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != '\v' &&

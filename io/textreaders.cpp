@@ -73,8 +73,8 @@ void RemoveSpaces(VunString& text) {
     text = kept;
 }
 
-bool parseType(VunString line, VType& type, VunString& name, VunString&, Interpreter* I,
-               int* style, VunString* delimiter) {
+bool parseType(VunString line, VType& type, VunString& name, VunString&, Interpreter* I, int* style,
+               VunString* delimiter) {
     if (line.length() < 3 || line[0] != '#' || line[1] != '>') return false;
     const int code = static_cast<unsigned char>(line[2]);
     if (classAt(I, code) == nullptr) return false;
@@ -128,9 +128,7 @@ bool checkHeader(Value* value, VunIn& in, VunString& name, VunString& line, Inte
     return true;
 }
 
-bool endsObject(const VunString& line) {
-    return line.isEmpty() || line[0] == '#';
-}
+bool endsObject(const VunString& line) { return line.isEmpty() || line[0] == '#'; }
 
 bool parseCurrentDate(const char* text, void* date, Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
@@ -227,26 +225,19 @@ BaseArrayValue* convertColumn(VType type, BaseArrayValue* array, Interpreter* I)
     if (elementTypeOf(array) == type) return array;
     Value* converted = nullptr;
     switch (type) {
-        case VTDate:
-        case VTLong:
-            converted = generalArray(type, array, I);
-            break;
-        case VTInteger:
-            converted = array->asIarrayValue(I);
-            break;
-        case VTReal:
-            converted = array->asRarrayValue(I);
-            break;
-        case VTString: {
-            // Numbers become texts by "%g" for the conversion only.
-            ValueContext* context = valueContext(I != nullptr ? I : Current_Interpreter);
-            if (context != nullptr) context->realFormat = "%g";
-            converted = array->asSarrayValue(I);
-            if (context != nullptr) context->realFormat = "";
-            break;
-        }
-        default:
-            return array;
+    case VTDate:
+    case VTLong: converted = generalArray(type, array, I); break;
+    case VTInteger: converted = array->asIarrayValue(I); break;
+    case VTReal: converted = array->asRarrayValue(I); break;
+    case VTString: {
+        // Numbers become texts by "%g" for the conversion only.
+        ValueContext* context = valueContext(I != nullptr ? I : Current_Interpreter);
+        if (context != nullptr) context->realFormat = "%g";
+        converted = array->asSarrayValue(I);
+        if (context != nullptr) context->realFormat = "";
+        break;
+    }
+    default: return array;
     }
     if (converted == nullptr || !converted->isArray()) {
         if (converted != nullptr && converted->refCount() == 0) delete converted;

@@ -24,8 +24,8 @@ inline constexpr int kTextStyleCsv = 7;
 
 // One line of `in` as `VunIn::readString` reads it (see there); false at
 // the end of the input or at a "#>" line left unread with `peekHeader`.
-bool readTextLine(VunIn& in, VunString& line, bool peekHeader, bool skipBlank,
-                  bool quoted = false, const char* delimiters = nullptr);
+bool readTextLine(VunIn& in, VunString& line, bool peekHeader, bool skipBlank, bool quoted = false,
+                  const char* delimiters = nullptr);
 
 // Turns the '#' comment dropping of `in` on or off for its lifetime and
 // puts the previous state back.
@@ -62,8 +62,7 @@ bool parseType(VunString line, VType& type, VunString& name, VunString& spare, I
 // no line.
 // `csvDelimiters` are the field delimiters of the CSV mode ("," when null).
 bool checkHeader(Value* value, VunIn& in, VunString& name, VunString& line, Interpreter* I,
-                 int* style, VunString* delimiter, bool parse,
-                 const char* csvDelimiters = nullptr);
+                 int* style, VunString* delimiter, bool parse, const char* csvDelimiters = nullptr);
 
 // The result of a reader of several objects: true when `line` is empty or
 // begins with "#" (the next object's header), else false.

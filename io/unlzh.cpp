@@ -34,9 +34,7 @@ struct LzhState {
 
 LzhState lz;
 
-[[noreturn]] void badTable() {
-    fail("Bad table\n");
-}
+[[noreturn]] void badTable() { fail("Bad table\n"); }
 
 // Shifts `n` bits out of the bit buffer; zero bits past the input's end.
 void fillbuf(int n) {

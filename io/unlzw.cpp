@@ -45,7 +45,8 @@ void unlzw() {
     int maxbits = getByte();
     const bool blockMode = (maxbits & kBlockMode) != 0;
     if (maxbits & kReservedFlags)
-        std::fprintf(stderr, "\n Warning> unknown flags 0x%x\n", unsigned(maxbits & kReservedFlags));
+        std::fprintf(stderr, "\n Warning> unknown flags 0x%x\n",
+                     unsigned(maxbits & kReservedFlags));
     maxbits &= kBitMask;
     if (maxbits > gz.maxBits) {
         std::fprintf(stderr, "\ncompressed with %d bits, can only handle %d bits\n", maxbits,
@@ -93,7 +94,8 @@ void unlzw() {
             }
             const unsigned char* p = gz.inbuf + (posbits >> 3);
             long code = long((unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16) >>
-                             (posbits & 7)) & bitmask;
+                             (posbits & 7)) &
+                        bitmask;
             posbits += nBits;
             if (oldcode == -1) {
                 if (code >= 256) fail("corrupt input.");

@@ -40,7 +40,8 @@ void readTree(PackTree& t) {
     int base = 0;
     for (int len = 1; len <= t.maxLength; ++len) {
         t.litBase[len] = base;
-        for (int k = t.leaves[len]; k > 0; --k) t.literal[base++] = static_cast<unsigned char>(getByte());
+        for (int k = t.leaves[len]; k > 0; --k)
+            t.literal[base++] = static_cast<unsigned char>(getByte());
     }
     // The end-of-block code follows them.
     t.leaves[t.maxLength]++;

@@ -30,11 +30,11 @@ struct State {
     unsigned inptr = 0;   // next byte to take
     unsigned char outbuf[kOutBufSize + kOutSlack];
     unsigned char window[kWindowSize];
-    uint16_t prefix[1 << kLzwBits];          // LZW: the prefix code of each code
+    uint16_t prefix[1 << kLzwBits];         // LZW: the prefix code of each code
     unsigned char lzwStack[1 << kLzwBits];  // LZW: a string unwound backwards
-    uint32_t crc = 0;     // of the bytes written
-    long bytesIn = 0;     // read from the input
-    long bytesOut = 0;    // written to the output
+    uint32_t crc = 0;                       // of the bytes written
+    long bytesIn = 0;                       // read from the input
+    long bytesOut = 0;                      // written to the output
     long headerBytes = 0;
     const char* name = "";
     int inFd = -1;

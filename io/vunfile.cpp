@@ -102,11 +102,8 @@ int geinar(Value* instance, const char* name, Interpreter*, const char* letters,
     case 'p': return pointerIf(VTPreference);
     case 'n': return pointerIf(VTNull);
     case 'F':
-    case '_':
-        *static_cast<Value**>(out) = v;
-        return 1;
-    default:
-        return 1;
+    case '_': *static_cast<Value**>(out) = v; return 1;
+    default: return 1;
     }
 }
 
@@ -203,15 +200,14 @@ bool errorsOn() {
 
 Value* methodObject(Interpreter* I) {
     const VunHooks& hooks = vunHooks();
-    Value* object = hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I))
-                                                  : nullptr;
+    Value* object =
+        hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I)) : nullptr;
     return object != nullptr ? object->getValue(I) : nullptr;
 }
 
 FileClassInstanceValue* asFileInstance(Value* v) {
-    return v != nullptr && v->hasFlag(kFlagClassInstance)
-               ? dynamic_cast<FileClassInstanceValue*>(v)
-               : nullptr;
+    return v != nullptr && v->hasFlag(kFlagClassInstance) ? dynamic_cast<FileClassInstanceValue*>(v)
+                                                          : nullptr;
 }
 
 // The receiving instance with its file's error reporting set from
@@ -239,9 +235,8 @@ int modeChoice(Value* mode, FileClassInstanceValue* self) {
         if (auto* preference = dynamic_cast<PreferenceValue*>(mode)) return preference->current();
     }
     char word[] = "mode";
-    Value* fallback = self != nullptr && self->userClass != nullptr
-                          ? self->userClass->getOptWord(word)
-                          : nullptr;
+    Value* fallback =
+        self != nullptr && self->userClass != nullptr ? self->userClass->getOptWord(word) : nullptr;
     if (auto* preference = dynamic_cast<PreferenceValue*>(fallback)) return preference->current();
     if (auto* chosen = dynamic_cast<PreferenceInstanceValue*>(fallback)) return chosen->choice();
     return 1;
@@ -300,9 +295,7 @@ FileClassInstanceValue::FileClassInstanceValue(UserClassValue* cls)
 FileClassInstanceValue::FileClassInstanceValue(const FileClassInstanceValue& other)
     : ClassInstanceValue(other), kind_(other.kind_) {}
 
-FileClassInstanceValue::~FileClassInstanceValue() {
-    delete listing_;
-}
+FileClassInstanceValue::~FileClassInstanceValue() { delete listing_; }
 
 Value* FileClassInstanceValue::makeCopy() { return new FileClassInstanceValue(*this); }
 
@@ -322,8 +315,12 @@ void FileClassInstanceValue::setField(const char* name, Value* v) {
     collection_set_at(position, v);
 }
 
-void FileClassInstanceValue::setFile(int descriptor) { setField("fobj", new FileValue(descriptor)); }
-void FileClassInstanceValue::setName(const VunString& name) { setField("name", new StringValue(name)); }
+void FileClassInstanceValue::setFile(int descriptor) {
+    setField("fobj", new FileValue(descriptor));
+}
+void FileClassInstanceValue::setName(const VunString& name) {
+    setField("name", new StringValue(name));
+}
 void FileClassInstanceValue::setOk(bool ok) { setField("ok", sharedLogical(ok)); }
 void FileClassInstanceValue::setOpen(bool open) { setField("open", sharedLogical(open)); }
 
@@ -488,10 +485,14 @@ Value* fFile(int n, Value** arguments, Interpreter* I) {
         return self;
     }
     int fd = -1;
-    if (kind == kFileStdin) fd = 0;
-    else if (kind == kFileStdout) fd = 1;
-    else if (kind == kFileStderr) fd = 2;
-    else fd = openByOptions(name, modeChoice(mode, self), I);
+    if (kind == kFileStdin)
+        fd = 0;
+    else if (kind == kFileStdout)
+        fd = 1;
+    else if (kind == kFileStderr)
+        fd = 2;
+    else
+        fd = openByOptions(name, modeChoice(mode, self), I);
     if (kind == kFileUnknown) kind = getFileType(name);
     self->setKind(kind);
     self->setFile(fd);
@@ -589,7 +590,7 @@ Value* fFile_Type(int n, Value** arguments, Interpreter* I) {
     FileClassInstanceValue* self = receiver(I);
     if (self == nullptr) return untypedEmpty(I);
     if (!gefuar(0, arguments, n, I, "")) return wrarer("");
-    static const char* const names[] = {"unknown", "regular", "directory",
+    static const char* const names[] = {"unknown", "regular",    "directory",
                                         "link",    "chardevice", "pipe"};
     const int kind = self->kind();
     if (kind >= 0 && kind <= kFileFifo) return new StringValue(names[kind]);
@@ -742,9 +743,12 @@ Value* fFile_Seek(int n, Value** arguments, Interpreter* I) {
     FileValue* f = checkedFile(self, "Seek");
     if (f == nullptr) return untypedEmpty(I);
     int64_t at = -1;
-    if (end) at = f->Seek(position, FileValue::kFromEnd);
-    else if (line) at = given ? f->Seek(position, FileValue::kToLine) : f->Seek(0, FileValue::kFromStart);
-    else at = f->Seek(position, FileValue::kFromStart);
+    if (end)
+        at = f->Seek(position, FileValue::kFromEnd);
+    else if (line)
+        at = given ? f->Seek(position, FileValue::kToLine) : f->Seek(0, FileValue::kFromStart);
+    else
+        at = f->Seek(position, FileValue::kFromStart);
     if (at < 0) {
         self->setOk(false);
         return untypedEmpty(I);
@@ -936,9 +940,7 @@ NFileClassValue::NFileClassValue(const VunString& name, UserClassValue* parent,
     addProperty(fNFileGetName, nullptr, "name", false);
 }
 
-Value* NFileClassValue::makeInstance(Interpreter*, int, int) {
-    return new FileClassInstance(this);
-}
+Value* NFileClassValue::makeInstance(Interpreter*, int, int) { return new FileClassInstance(this); }
 
 UserClassValue* NFileClassValue::make_new_subclass(const VunString& name, ClassValue** classTable) {
     auto* cls = new NFileClassValue(name, this, classTable, false);
@@ -1074,8 +1076,8 @@ Value* fCryptFI(int n, Value** arguments, Interpreter* I) {
     if (n > 0 && arguments != nullptr && arguments[0] != nullptr)
         target = asFileInstance(arguments[0]->getValue(I));
     if (target == nullptr) {
-        auto* fileClass = vtFile != 0 ? static_cast<ClassValue*>(const_cast<void*>(classAt(I, vtFile)))
-                                      : nullptr;
+        auto* fileClass =
+            vtFile != 0 ? static_cast<ClassValue*>(const_cast<void*>(classAt(I, vtFile))) : nullptr;
         VunObjectValue* current = fileClass != nullptr ? fileClass->getCurrent(I) : nullptr;
         target = current != nullptr ? asFileInstance(current->getValue(I)) : nullptr;
     }

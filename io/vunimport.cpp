@@ -89,8 +89,8 @@ void xlsAddCOLWIDTH(VunString& out, int column, int width) {
     put16(out, unsigned(width & 0xFF) << 8);
 }
 
-void xlsAddIntField(VunString& out, int row, int column, int value, unsigned char align,
-                    int font, int format) {
+void xlsAddIntField(VunString& out, int row, int column, int value, unsigned char align, int font,
+                    int format) {
     putCellHead(out, kXlsInteger, 9, row, column, align, font, format);
     put16(out, unsigned(value) & 0xFFFF);
 }
@@ -103,8 +103,8 @@ void xlsAddRealField(VunString& out, int row, int column, double value, unsigned
     for (int i = 0; i < 8; ++i) put8(out, unsigned(bits >> (8 * i)));
 }
 
-void xlsAddStringField(VunString& out, int row, int column, const char* text,
-                       unsigned char align, int font, int format) {
+void xlsAddStringField(VunString& out, int row, int column, const char* text, unsigned char align,
+                       int font, int format) {
     if (text == nullptr) text = "";
     const int n = std::min<int>(int(std::strlen(text)), kXlsMaxLabel);
     putCellHead(out, kXlsLabel, unsigned(8 + n), row, column, align, font, format);
@@ -146,21 +146,18 @@ enum class XlsColumnKind { Integer, IntegerAsNumber, Real, Text, Element };
 
 XlsColumnKind columnKind(Value* column) {
     switch (column->type()) {
-        case VTIarray: {
-            // An INTEGER cell holds 16 bits that read back signed: a column
-            // with any value outside 0..32767 goes into NUMBER cells whole.
-            const Array<int>& v = static_cast<IarrayValue*>(column)->storage();
-            for (int i = 0; i < v.size; ++i)
-                if ((v.data[i] < 0 || v.data[i] > 32767) && !column->isNull(i))
-                    return XlsColumnKind::IntegerAsNumber;
-            return XlsColumnKind::Integer;
-        }
-        case VTRarray:
-            return XlsColumnKind::Real;
-        case VTSarray:
-            return XlsColumnKind::Text;
-        default:
-            return XlsColumnKind::Element;
+    case VTIarray: {
+        // An INTEGER cell holds 16 bits that read back signed: a column
+        // with any value outside 0..32767 goes into NUMBER cells whole.
+        const Array<int>& v = static_cast<IarrayValue*>(column)->storage();
+        for (int i = 0; i < v.size; ++i)
+            if ((v.data[i] < 0 || v.data[i] > 32767) && !column->isNull(i))
+                return XlsColumnKind::IntegerAsNumber;
+        return XlsColumnKind::Integer;
+    }
+    case VTRarray: return XlsColumnKind::Real;
+    case VTSarray: return XlsColumnKind::Text;
+    default: return XlsColumnKind::Element;
     }
 }
 
@@ -197,7 +194,7 @@ VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool h
     };
 
     struct Written {
-        int column;     // 1-based column of the table
+        int column;  // 1-based column of the table
         int width;
         XlsColumnKind kind;
     };
@@ -216,8 +213,8 @@ VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool h
     if (header) {
         for (size_t k = 0; k < written.size(); ++k) {
             const char* name = outputName(written[k].column);
-            const VunString title = name != nullptr ? VunString(name)
-                                                    : VunString(colName(written[k].column));
+            const VunString title =
+                name != nullptr ? VunString(name) : VunString(colName(written[k].column));
             addLabel(out, 0, int(k), title, kXlsTitleAlign, 1);
         }
     }
@@ -231,39 +228,39 @@ VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool h
                 continue;
             }
             switch (written[k].kind) {
-                case XlsColumnKind::Integer:
-                    xlsAddIntField(out, sheetRow, sheetColumn,
-                                   static_cast<IarrayValue*>(column)->storage().data[r - 1],
-                                   kXlsDataAlign, 0, 0);
-                    break;
-                case XlsColumnKind::IntegerAsNumber:
-                    xlsAddRealField(out, sheetRow, sheetColumn,
-                                    static_cast<IarrayValue*>(column)->storage().data[r - 1],
-                                    kXlsDataAlign, 0, 0);
-                    break;
-                case XlsColumnKind::Real:
-                    xlsAddRealField(out, sheetRow, sheetColumn,
-                                    static_cast<RarrayValue*>(column)->storage().data[r - 1],
-                                    kXlsDataAlign, 0, 0);
-                    break;
-                case XlsColumnKind::Text:
+            case XlsColumnKind::Integer:
+                xlsAddIntField(out, sheetRow, sheetColumn,
+                               static_cast<IarrayValue*>(column)->storage().data[r - 1],
+                               kXlsDataAlign, 0, 0);
+                break;
+            case XlsColumnKind::IntegerAsNumber:
+                xlsAddRealField(out, sheetRow, sheetColumn,
+                                static_cast<IarrayValue*>(column)->storage().data[r - 1],
+                                kXlsDataAlign, 0, 0);
+                break;
+            case XlsColumnKind::Real:
+                xlsAddRealField(out, sheetRow, sheetColumn,
+                                static_cast<RarrayValue*>(column)->storage().data[r - 1],
+                                kXlsDataAlign, 0, 0);
+                break;
+            case XlsColumnKind::Text:
+                addLabel(out, sheetRow, sheetColumn,
+                         static_cast<SarrayValue*>(column)->storage().data[r - 1], kXlsDataAlign,
+                         0);
+                break;
+            case XlsColumnKind::Element: {
+                ValueRef cell = ValueRef::adopt(column->at(r, nullptr));
+                if (cell && cell->type() == VTDate) {
+                    xlsAddDateField(out, sheetRow, sheetColumn,
+                                    static_cast<DateValue*>(cell.get())->date(), kXlsDataAlign, 0,
+                                    1);
+                } else {
                     addLabel(out, sheetRow, sheetColumn,
-                             static_cast<SarrayValue*>(column)->storage().data[r - 1],
-                             kXlsDataAlign, 0);
-                    break;
-                case XlsColumnKind::Element: {
-                    ValueRef cell = ValueRef::adopt(column->at(r, nullptr));
-                    if (cell && cell->type() == VTDate) {
-                        xlsAddDateField(out, sheetRow, sheetColumn,
-                                        static_cast<DateValue*>(cell.get())->date(),
-                                        kXlsDataAlign, 0, 1);
-                    } else {
-                        addLabel(out, sheetRow, sheetColumn,
-                                 cell ? cell->asString(nullptr, nullptr) : VunString(""),
-                                 kXlsDataAlign, 0);
-                    }
-                    break;
+                             cell ? cell->asString(nullptr, nullptr) : VunString(""), kXlsDataAlign,
+                             0);
                 }
+                break;
+            }
             }
         }
     }
@@ -272,8 +269,7 @@ VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool h
         const char* name = outputName(c);
         const int titleLength = int(std::strlen(name != nullptr ? name : colName(c)));
         int width = colSize(c);
-        if (rows > 0)
-            width = std::max({width, titleLength, elementText(item(c - 1), 1).length()});
+        if (rows > 0) width = std::max({width, titleLength, elementText(item(c - 1), 1).length()});
         // The record holds the width in 8 bits: wider columns are written as
         // wide as it allows.
         xlsAddCOLWIDTH(out, int(k), std::min(width, 255));
@@ -358,10 +354,10 @@ namespace {
 // The length a cell record's fields need; 0 for other records.
 int cellFieldsLength(int number, const unsigned char* body, int length) {
     switch (number) {
-        case kXlsInteger: return 9;
-        case kXlsNumber: return 15;
-        case kXlsLabel: return length >= 8 ? 8 + body[7] : 8;
-        default: return 0;
+    case kXlsInteger: return 9;
+    case kXlsNumber: return 15;
+    case kXlsLabel: return length >= 8 ? 8 + body[7] : 8;
+    default: return 0;
     }
 }
 
@@ -430,32 +426,31 @@ bool ExcelImport::getField(int row, int column, VunString& text, bool& quoted) {
     if (!ok_ || !gotoField(row, column)) return false;
     const unsigned char* body = data_ + recOffset_ + 4;
     switch (recNumber_) {
-        case kXlsNumber: {
-            uint64_t bits = 0;
-            for (int i = 0; i < 8; ++i) bits |= uint64_t(body[7 + i]) << (8 * i);
-            double value;
-            std::memcpy(&value, &bits, sizeof value);
-            text = ftoa(value);
-            return true;
-        }
-        case kXlsLabel:
-            text = VunString(reinterpret_cast<const char*>(body + 8), body[7]);
+    case kXlsNumber: {
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= uint64_t(body[7 + i]) << (8 * i);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        text = ftoa(value);
+        return true;
+    }
+    case kXlsLabel:
+        text = VunString(reinterpret_cast<const char*>(body + 8), body[7]);
+        quoted = true;
+        return true;
+    case kXlsInteger: {
+        const unsigned raw = unsigned(body[7] | (body[8] << 8));
+        const int format = body[5] & 0x3F;
+        if (format != 0 && getFormat(format).index(2, "mm") >= 0) {
+            DateValue date(xlsDateOfDayNumber(raw));
+            text = date.asString(nullptr, nullptr);
             quoted = true;
-            return true;
-        case kXlsInteger: {
-            const unsigned raw = unsigned(body[7] | (body[8] << 8));
-            const int format = body[5] & 0x3F;
-            if (format != 0 && getFormat(format).index(2, "mm") >= 0) {
-                DateValue date(xlsDateOfDayNumber(raw));
-                text = date.asString(nullptr, nullptr);
-                quoted = true;
-            } else {
-                text = VunString::printf("%d", int(int16_t(raw)));
-            }
-            return true;
+        } else {
+            text = VunString::printf("%d", int(int16_t(raw)));
         }
-        default:
-            return false;
+        return true;
+    }
+    default: return false;
     }
 }
 

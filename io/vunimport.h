@@ -48,13 +48,13 @@ void xlsAddFileFooter(VunString& out);
 void xlsAddCOLWIDTH(VunString& out, int column, int width);
 // The cell writers: (out, row, column, value, third attribute byte, font
 // index, format index).
-void xlsAddIntField(VunString& out, int row, int column, int value, unsigned char align,
-                    int font, int format);
+void xlsAddIntField(VunString& out, int row, int column, int value, unsigned char align, int font,
+                    int format);
 void xlsAddRealField(VunString& out, int row, int column, double value, unsigned char align,
                      int font, int format);
 // A text of more than 255 bytes keeps its first 255 (the caller warns).
-void xlsAddStringField(VunString& out, int row, int column, const char* text,
-                       unsigned char align, int font, int format);
+void xlsAddStringField(VunString& out, int row, int column, const char* text, unsigned char align,
+                       int font, int format);
 void xlsAddStringField(VunString& out, int row, int column, const VunString& text,
                        unsigned char align, int font, int format);
 // The day number of the 1900 date system (1 January 1900 is 1, 1900 counted
@@ -163,6 +163,6 @@ private:
     long recOffset_ = -1;
     int recNumber_ = 0;
     int recLength_ = 0;
-    std::vector<CellRef> cells_;    // sorted by key, the first record of each cell
-    std::vector<long> formats_;     // offsets of the FORMAT records
+    std::vector<CellRef> cells_;  // sorted by key, the first record of each cell
+    std::vector<long> formats_;   // offsets of the FORMAT records
 };

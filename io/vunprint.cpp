@@ -53,8 +53,8 @@ enum ConversionFlag : unsigned {
 // What one conversion reads before its letter.
 struct Conversion {
     unsigned flags = 0;
-    char sign = 0;     // 0, '+', ' ' (a negative value makes it '-')
-    int width = 0;     // 0: none
+    char sign = 0;       // 0, '+', ' ' (a negative value makes it '-')
+    int width = 0;       // 0: none
     int precision = -1;  // -1: none
 };
 
@@ -194,61 +194,45 @@ bool PrintfRun::readConversion(const char* f, int n, int& pos, Conversion& c, in
     while (true) {
         const int ch = pos < n ? static_cast<unsigned char>(f[pos++]) : 0;
         switch (ch) {
-            case ' ':
-                if (c.sign == 0) c.sign = ' ';
-                break;
-            case '#':
-                c.flags |= kAlternate;
-                break;
-            case '*':
-                if (!starArgument(c.width)) return argumentError();
-                if (c.width < 0) {
-                    c.flags |= kLeft;
-                    c.width = -c.width;
-                }
-                break;
-            case '-':
+        case ' ':
+            if (c.sign == 0) c.sign = ' ';
+            break;
+        case '#': c.flags |= kAlternate; break;
+        case '*':
+            if (!starArgument(c.width)) return argumentError();
+            if (c.width < 0) {
                 c.flags |= kLeft;
+                c.width = -c.width;
+            }
+            break;
+        case '-': c.flags |= kLeft; break;
+        case '+': c.sign = '+'; break;
+        case '.':
+            if (pos < n && f[pos] == '*') {
+                ++pos;
+                int p = 0;
+                if (!starArgument(p)) return argumentError();
+                c.precision = p < 0 ? -1 : p;
+            } else {
+                int p = 0;
+                while (pos < n && f[pos] >= '0' && f[pos] <= '9') p = addDigit(p, f[pos++]);
+                c.precision = p;
+            }
+            break;
+        case '0': c.flags |= kZeroPad; break;
+        case 'L': c.flags |= kLongDouble; break;
+        case 'h': c.flags |= kShort; break;
+        case 'l': c.flags |= kLong; break;
+        case 'q': c.flags |= kQuad; break;
+        default:
+            if (ch >= '1' && ch <= '9') {
+                int w = ch - '0';
+                while (pos < n && f[pos] >= '0' && f[pos] <= '9') w = addDigit(w, f[pos++]);
+                c.width = w;
                 break;
-            case '+':
-                c.sign = '+';
-                break;
-            case '.':
-                if (pos < n && f[pos] == '*') {
-                    ++pos;
-                    int p = 0;
-                    if (!starArgument(p)) return argumentError();
-                    c.precision = p < 0 ? -1 : p;
-                } else {
-                    int p = 0;
-                    while (pos < n && f[pos] >= '0' && f[pos] <= '9') p = addDigit(p, f[pos++]);
-                    c.precision = p;
-                }
-                break;
-            case '0':
-                c.flags |= kZeroPad;
-                break;
-            case 'L':
-                c.flags |= kLongDouble;
-                break;
-            case 'h':
-                c.flags |= kShort;
-                break;
-            case 'l':
-                c.flags |= kLong;
-                break;
-            case 'q':
-                c.flags |= kQuad;
-                break;
-            default:
-                if (ch >= '1' && ch <= '9') {
-                    int w = ch - '0';
-                    while (pos < n && f[pos] >= '0' && f[pos] <= '9') w = addDigit(w, f[pos++]);
-                    c.width = w;
-                    break;
-                }
-                letter = ch;
-                return true;
+            }
+            letter = ch;
+            return true;
         }
     }
 }
@@ -287,45 +271,39 @@ bool PrintfRun::convert(Conversion c, int letter) {
         (number && c.precision > 0 && static_cast<std::size_t>(c.precision) > kMaxText))
         return tooLong();
     switch (letter) {
-        case 'D':
-        case 'U':
-        case 'O':
-            c.flags |= kLong;
-            break;
-        default:
-            break;
+    case 'D':
+    case 'U':
+    case 'O': c.flags |= kLong; break;
+    default: break;
     }
     switch (letter) {
-        case 'd':
-        case 'i':
-        case 'D':
-        case 'u':
-        case 'U':
-        case 'x':
-        case 'X':
-        case 'o':
-        case 'O':
-            return integerConversion(c, letter, nextArgument());
-        case 'e':
-        case 'E':
-        case 'f':
-        case 'g':
-        case 'G':
-        case 'F':
-            return floatConversion(c, letter, nextArgument());
-        case 's':
-            return stringConversion(c, nextArgument());
-        case 'c': {
-            Value* v = nextArgument();
-            if (v == nullptr || v->type() != VTString) return argumentError();
-            const VunString& s = static_cast<StringValue*>(v)->text();
-            const char first = s.isEmpty() ? '\0' : s[0];
-            return textField(c, &first, 1);
-        }
-        default: {
-            const char self = static_cast<char>(letter);
-            return textField(c, &self, 1);
-        }
+    case 'd':
+    case 'i':
+    case 'D':
+    case 'u':
+    case 'U':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'O': return integerConversion(c, letter, nextArgument());
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+    case 'F': return floatConversion(c, letter, nextArgument());
+    case 's': return stringConversion(c, nextArgument());
+    case 'c': {
+        Value* v = nextArgument();
+        if (v == nullptr || v->type() != VTString) return argumentError();
+        const VunString& s = static_cast<StringValue*>(v)->text();
+        const char first = s.isEmpty() ? '\0' : s[0];
+        return textField(c, &first, 1);
+    }
+    default: {
+        const char self = static_cast<char>(letter);
+        return textField(c, &self, 1);
+    }
     }
 }
 
@@ -371,24 +349,24 @@ bool PrintfRun::integerField(Conversion c, int letter, long value) {
     unsigned base = 10;
     const char* set = "0123456789abcdef";
     switch (letter) {
-        case 'd':
-        case 'i':
-        case 'D':
-            sign = value < 0 ? '-' : c.sign;
-            magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value)
-                                  : static_cast<unsigned long>(value);
-            break;
-        case 'o':
-        case 'O':
-            magnitude = static_cast<unsigned long>(value);
-            base = 8;
-            break;
-        default:
-            magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value)
-                                  : static_cast<unsigned long>(value);
-            if (letter == 'x' || letter == 'X') base = 16;
-            if (letter == 'X') set = "0123456789ABCDEF";
-            break;
+    case 'd':
+    case 'i':
+    case 'D':
+        sign = value < 0 ? '-' : c.sign;
+        magnitude =
+            value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        break;
+    case 'o':
+    case 'O':
+        magnitude = static_cast<unsigned long>(value);
+        base = 8;
+        break;
+    default:
+        magnitude =
+            value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        if (letter == 'x' || letter == 'X') base = 16;
+        if (letter == 'X') set = "0123456789ABCDEF";
+        break;
     }
     int dprec = 0;
     if (c.precision >= 0) {
@@ -573,8 +551,8 @@ VunString cvt(double value, int precision, bool alternate, char* sign, int* decp
     long requested = precision;
     if (letter == 'e' || letter == 'E') {
         requested = static_cast<long>(precision) + 1;
-        generated = mecvt(value, static_cast<int>(std::min(requested, long{INT_MAX})), decpt,
-                          &negative);
+        generated =
+            mecvt(value, static_cast<int>(std::min(requested, long{INT_MAX})), decpt, &negative);
     } else if (letter == 'f') {
         generated = mfcvt(value, precision, decpt, &negative);
     } else {

@@ -111,7 +111,8 @@ namespace {
 // written and the file must not be read as it is.
 constexpr int kBrokenHeader = -2;
 
-constexpr const char* kGzipHint = "Hint: find appropriate gunzip and set  FILTER.gz=\"gunzip -c %s\"";
+constexpr const char* kGzipHint =
+    "Hint: find appropriate gunzip and set  FILTER.gz=\"gunzip -c %s\"";
 
 // PKZIP local header fields.
 constexpr uint32_t kLocalSignature = 0x04034B50;
@@ -147,9 +148,11 @@ int readGzipHeader() {
         while (length-- > 0) getByte();
     }
     if (flags & 0x08)
-        while (getByte() != 0) {}
+        while (getByte() != 0) {
+        }
     if (flags & 0x10)
-        while (getByte() != 0) {}
+        while (getByte() != 0) {
+        }
     gz.headerBytes = long(gz.inptr) + 16;
     return UnzipDeflate;
 }
@@ -173,15 +176,17 @@ int readZipHeader() {
     gz.inptr = unsigned(in.nofReadBytes());
     method &= 0xFF;
     if (method != UnzipStored && method != UnzipDeflate) {
-        vun_wrer("%s: first entry not deflated or stored. Hint: set FILTER.gz=\"unzip -p %%s\" "
-                 "[and find appropriate unzip]\n",
-                 gz.name);
+        vun_wrer(
+            "%s: first entry not deflated or stored. Hint: set FILTER.gz=\"unzip -p %%s\" "
+            "[and find appropriate unzip]\n",
+            gz.name);
         return UnzipNone;
     }
     if (flags & 1) {
-        vun_wrer("%s: encrypted file. Hint: set FILTER.gz=\"unzip -p %%s\" "
-                 "[and find appropriate unzip]\n",
-                 gz.name);
+        vun_wrer(
+            "%s: encrypted file. Hint: set FILTER.gz=\"unzip -p %%s\" "
+            "[and find appropriate unzip]\n",
+            gz.name);
         return UnzipNone;
     }
     gz.pkzip = true;
@@ -320,11 +325,11 @@ void unbzip2() {
 bool runDecoder() {
     try {
         switch (gz.method) {
-            case UnzipLzw: unlzw(); break;
-            case UnzipPack: unpack(); break;
-            case UnzipLzh: unlzh(); break;
-            case UnzipBzip2: unbzip2(); break;
-            default: unzipMember(); break;
+        case UnzipLzw: unlzw(); break;
+        case UnzipPack: unpack(); break;
+        case UnzipLzh: unlzh(); break;
+        case UnzipBzip2: unbzip2(); break;
+        default: unzipMember(); break;
         }
     } catch (const Failure&) {
         return false;

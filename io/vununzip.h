@@ -48,6 +48,6 @@ int getMethod(int fd);
 
 // The decompressed content of the `length` bytes at `bytes` (named `name`
 // in messages) into `out`; -1 when they are not compressed (or refused),
-// 0 after a failure's message (a damaged header included), 1 on success. The entry point of the fuzz
-// target and the replay tests; it shares every decoder with checkUnzip.
+// 0 after a failure's message (a damaged header included), 1 on success. The entry point of the
+// fuzz target and the replay tests; it shares every decoder with checkUnzip.
 int unzipBytes(const char* bytes, long length, const char* name, VunString& out);

@@ -13,9 +13,7 @@
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
 
-Prefixes::Prefixes() : TCollection(10, 5) {
-    sorted = 1;
-}
+Prefixes::Prefixes() : TCollection(10, 5) { sorted = 1; }
 
 Prefixes::~Prefixes() {
     for (int i = 0; i < count; ++i) FreeItem(items[i]);
@@ -30,9 +28,7 @@ int Prefixes::Compare(void* key1, void* key2) {
     return std::strcmp(static_cast<const char*>(key1), static_cast<const char*>(key2));
 }
 
-void Prefixes::FreeItem(void* item) {
-    delete static_cast<Prefix*>(item);
-}
+void Prefixes::FreeItem(void* item) { delete static_cast<Prefix*>(item); }
 
 void CompileContext::import_symbols(const StringArray& names, FolderValue* from, FolderValue* to) {
     if (from == to || names.size == 0 || from == nullptr || to == nullptr) return;

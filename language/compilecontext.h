@@ -43,8 +43,8 @@ public:
 struct CompileContext {
     // Bits of `options` the compiler reads and sets (the shell's other
     // option bits are listed with `VUNShell`).
-    static constexpr unsigned kOptionProfile = 0x40;    // profiling on (set by the compiler)
-    static constexpr unsigned kOptionStrict = 0x80;     // strict compilation ("-S")
+    static constexpr unsigned kOptionProfile = 0x40;  // profiling on (set by the compiler)
+    static constexpr unsigned kOptionStrict = 0x80;   // strict compilation ("-S")
     static constexpr int kClassCount = 900;
 
     bool strict() const { return (options & kOptionStrict) != 0; }
@@ -76,12 +76,12 @@ struct CompileContext {
     FolderValue* rootFolder = nullptr;     // one reference
     FolderValue* currentFolder = nullptr;  // the root at start
     Prefixes prefixes;
-    Interpreter* interpreter = nullptr;    // owned
+    Interpreter* interpreter = nullptr;  // owned
 
     // Objects the catalogue registers; null until they are registered. Not
     // owned (the object table holds them).
-    Value* errorFormatVar = nullptr;   // error.format
-    Value* errorActionVar = nullptr;   // error.action
+    Value* errorFormatVar = nullptr;  // error.format
+    Value* errorActionVar = nullptr;  // error.action
     Value* deleteCommand = nullptr;
     Value* readCommand = nullptr;
     Value* unixCommand = nullptr;

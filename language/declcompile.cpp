@@ -39,11 +39,13 @@ public:
     void rollBack() {
         std::vector<ClassValue*> newClasses;
         for (int code = 0; classes_ != nullptr && code < CompileContext::kClassCount; ++code)
-            if (classes_[code] != nullptr && slots_[code] == nullptr) newClasses.push_back(classes_[code]);
+            if (classes_[code] != nullptr && slots_[code] == nullptr)
+                newClasses.push_back(classes_[code]);
         for (int i = table_->count - 1; i >= 0; --i) {
             VunObjectValue* object = table_->atObj(i);
             if (objects_.count(object) != 0) continue;
-            if (table_->atObj(object->name.cs(), false) == object) table_->Delete(object->name.cs());
+            if (table_->atObj(object->name.cs(), false) == object)
+                table_->Delete(object->name.cs());
             table_->VunObjects::Delete(i);  // the list entry itself
             object->release();
         }
@@ -127,6 +129,4 @@ void* compileDeclaration(const char* text, int length, int expectedKind, const c
     return nullptr;
 }
 
-void installCompilerHooks(VunHooks& hooks) {
-    hooks.compileDeclaration = compileDeclaration;
-}
+void installCompilerHooks(VunHooks& hooks) { hooks.compileDeclaration = compileDeclaration; }

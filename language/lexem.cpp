@@ -24,21 +24,15 @@ Lexem::Lexem(LexType kind, int number, int second) : kind(kind) {
 
 VunString Lexem::asString() const {
     switch (kind) {
-        case LexConstant:
-            return value != nullptr ? value->asString(nullptr, nullptr) : VunString("");
-        case LexName:
-            return VunString(text);
-        case LexCommand:
-        case LexFunction:
-        case LexClass:
-            return object->obj_name(false);
-        case LexRword:
-            return VunString(op >= 0 && op < kRwdStrCount ? rwdStr[op] : "");
-        case LexAlias:
-        case LexFolder:
-            return object->name;
-        default:
-            return VunString("");
+    case LexConstant: return value != nullptr ? value->asString(nullptr, nullptr) : VunString("");
+    case LexName: return VunString(text);
+    case LexCommand:
+    case LexFunction:
+    case LexClass: return object->obj_name(false);
+    case LexRword: return VunString(op >= 0 && op < kRwdStrCount ? rwdStr[op] : "");
+    case LexAlias:
+    case LexFolder: return object->name;
+    default: return VunString("");
     }
 }
 
@@ -51,32 +45,27 @@ VunString Lexem::AsString() const {
 bool Lexem::isCompOp(int level) const {
     if (kind != LexOperator || level < 0 || level > 3) return false;
     switch (op) {
-        case OpMul:
-        case OpDiv:
-        case OpShl:
-        case OpShr:
-        case OpPower:
-            return true;
-        case OpAdd:
-        case OpSub:
-        case OpAppend:
-        case OpAppendCol:
-            return level <= 2;
-        case OpEq:
-        case OpLs:
-        case OpGt:
-        case OpLse:
-        case OpGte:
-        case OpNeq:
-        case OpMatch:
-        case OpNMatch:
-        case OpIn:
-        case OpCompare:
-            return level <= 1;
-        case OpAnd:
-        case OpBitAnd:
-            return level == 0;
-        default:
-            return false;
+    case OpMul:
+    case OpDiv:
+    case OpShl:
+    case OpShr:
+    case OpPower: return true;
+    case OpAdd:
+    case OpSub:
+    case OpAppend:
+    case OpAppendCol: return level <= 2;
+    case OpEq:
+    case OpLs:
+    case OpGt:
+    case OpLse:
+    case OpGte:
+    case OpNeq:
+    case OpMatch:
+    case OpNMatch:
+    case OpIn:
+    case OpCompare: return level <= 1;
+    case OpAnd:
+    case OpBitAnd: return level == 0;
+    default: return false;
     }
 }

@@ -24,21 +24,35 @@ constexpr int kErrBracketExpected = 13;
 // Incomplete-statement statuses: a real error may replace them.
 bool isOpenStatus(int code) {
     switch (code) {
-    case 5: case 6: case 8: case 9: case 10: case 21: case 22: case 25: case 36: case 37: case 38:
-        return true;
-    default:
-        return false;
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 21:
+    case 22:
+    case 25:
+    case 36:
+    case 37:
+    case 38: return true;
+    default: return false;
     }
 }
 
 bool isComparison(const Lexem& t) {
     if (t.kind != LexOperator) return false;
     switch (t.op) {
-    case OpEq: case OpLs: case OpGt: case OpLse: case OpGte: case OpNeq:
-    case OpMatch: case OpNMatch: case OpIn: case OpCompare:
-        return true;
-    default:
-        return false;
+    case OpEq:
+    case OpLs:
+    case OpGt:
+    case OpLse:
+    case OpGte:
+    case OpNeq:
+    case OpMatch:
+    case OpNMatch:
+    case OpIn:
+    case OpCompare: return true;
+    default: return false;
     }
 }
 
@@ -60,9 +74,7 @@ Value* held(Value* v) {
     return v;
 }
 
-bool isNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 IndexedVunObjects* tableOf(Interpreter* I) { return I != nullptr ? globalObjects(I) : nullptr; }
 
@@ -111,7 +123,8 @@ void LiteParser::setError(int code) {
 // the current token, so an unused constant is freed on the next read.
 Lexem* LiteParser::getLexem() {
     token = scanner.getLexem(true);
-    Value* constant = (token.kind == LexConstant || token.kind == LexShellCommand) ? token.value : nullptr;
+    Value* constant =
+        (token.kind == LexConstant || token.kind == LexShellCommand) ? token.value : nullptr;
     held(constant);
     release(heldConstant_);
     heldConstant_ = constant;
@@ -246,14 +259,11 @@ Value* LiteParser::F2(bool suffixes) {
         v = atChar('(') ? argsI(f) : held(f);
         break;
     }
-    case LexClass:
-        v = classI(token.object);
-        break;
+    case LexClass: v = classI(token.object); break;
     case LexFolder:
         v = folderI(static_cast<FolderValue*>(static_cast<Value*>(token.object)));
         break;
-    default:
-        break;
+    default: break;
     }
     return v != nullptr && suffixes ? suffixesI(v) : v;
 }
@@ -266,9 +276,12 @@ Value* LiteParser::classI(Value* cls) {
 
 Value* LiteParser::suffixesI(Value* v) {
     while (v != nullptr) {
-        if (atChar('.')) v = memberI(v);
-        else if (atChar('[')) v = indexI(v);
-        else break;
+        if (atChar('.'))
+            v = memberI(v);
+        else if (atChar('['))
+            v = indexI(v);
+        else
+            break;
     }
     return v;
 }
@@ -315,8 +328,10 @@ Value* LiteParser::indexI(Value* v) {
     Value* indexes[kMaxIndexes];
     const int n = listI(']', indexes, kMaxIndexes);
     Value* result = nullptr;
-    if (n == 1) result = v->At(indexes[0], interpreter);
-    else if (n > 1) result = v->At(n, indexes, interpreter);
+    if (n == 1)
+        result = v->At(indexes[0], interpreter);
+    else if (n > 1)
+        result = v->At(n, indexes, interpreter);
     if (n > 0) releaseAll(indexes, n);
     v->release();
     return result;
@@ -385,8 +400,10 @@ Value* LiteParser::constArrayI() {
         items->Insert(item, name.length() > 0 ? name.cs() : "", -1, false);
         item->release();  // the collection holds it now
         const VType t = item->type();
-        if (common == 0) common = t;
-        else if (t != common) mixed = true;
+        if (common == 0)
+            common = t;
+        else if (t != common)
+            mixed = true;
         elementStart = false;
     }
     getLexem();

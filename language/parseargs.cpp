@@ -52,10 +52,8 @@ bool isWordToken(const Lexem& t) {
     case LexFunction:
     case LexMacro:
     case LexClass:
-    case LexFolder:
-        return true;
-    default:
-        return false;
+    case LexFolder: return true;
+    default: return false;
     }
 }
 
@@ -75,12 +73,9 @@ bool startsOperand(const Lexem& t) {
     case LexClass:
     case LexAlias:
     case LexFolder:
-    case LexShellCommand:
-        return true;
-    case LexRword:
-        return isOperandRword(t.op);
-    default:
-        return false;
+    case LexShellCommand: return true;
+    case LexRword: return isOperandRword(t.op);
+    default: return false;
     }
 }
 
@@ -119,8 +114,10 @@ bool isViewParameter(Value* callee, int i) {
 // An index read becomes a selection of the container.
 void readToSelection(VunInstr* last) {
     if (last == nullptr || last->kind != BcOperation) return;
-    if (last->opCode == OcIndex) last->opCode = OcSelect;
-    else if (last->opCode == OcMultiIndex) last->opCode = OcMultiSelect;
+    if (last->opCode == OcIndex)
+        last->opCode = OcSelect;
+    else if (last->opCode == OcMultiIndex)
+        last->opCode = OcMultiSelect;
 }
 
 // Sets the code generation switch for a scope and restores it.
@@ -142,14 +139,14 @@ struct Parser::ArgList {
     Value* callee;
     const Lexem& closing;
     bool endAllowed;
-    bool emitting;       // the code generation switch when the list began
-    size_t base;         // the list's first slot in `argSlots`
-    int given = 0;       // arguments given, named or not
-    int next = 0;        // the next positional slot
-    int used = 0;        // the highest slot used, plus one
-    int settings = 0;    // option settings to undo after the call
-    int codeStart = 0;   // the first instruction of the list
-    int startLine = 0;   // the scanner's line where the list began
+    bool emitting;      // the code generation switch when the list began
+    size_t base;        // the list's first slot in `argSlots`
+    int given = 0;      // arguments given, named or not
+    int next = 0;       // the next positional slot
+    int used = 0;       // the highest slot used, plus one
+    int settings = 0;   // option settings to undo after the call
+    int codeStart = 0;  // the first instruction of the list
+    int startLine = 0;  // the scanner's line where the list began
 };
 
 // ---- argument lists ----
@@ -212,8 +209,7 @@ int Parser::scanArgumentsI(ArgList& list) {
         if (!atHereDoc(list)) {
             if (const int index = namedParameter(list)) {
                 ok = namedArgumentI(list, index - 1);
-            } else if (isWordToken(lexem) &&
-                       list.callee->isOptionWord(lexem.asString().cs()) > 0) {
+            } else if (isWordToken(lexem) && list.callee->isOptionWord(lexem.asString().cs()) > 0) {
                 ok = optionI(list);
             } else {
                 ok = positionalI(list);
@@ -533,7 +529,8 @@ int Parser::emitSlotI(ArgList& list, int i) {
     VunInstr* last = getInstr(0);
     if (last == nullptr) return 1;
     if (list.callee->hasFlag(kFlagKeepSelections)) {
-        if (last->kind == BcPushValue) last->kind = BcPushOperand;
+        if (last->kind == BcPushValue)
+            last->kind = BcPushOperand;
         else if (last->kind == BcOperation && last->opCode == OcSubstValue)
             last->opCode = OcSubstValue2;
     }
@@ -781,8 +778,9 @@ int Parser::processVariable(char* name, VariableValue*& variable, bool& outer, b
             addInstr(OcIndex, valueFlag ? 1 : 0);
             return nextToken() ? 1 : 0;
         }
-        const int classField =
-            currentClass->classFields != nullptr ? currentClass->classFields->name2index(name, -1) : -1;
+        const int classField = currentClass->classFields != nullptr
+                                   ? currentClass->classFields->name2index(name, -1)
+                                   : -1;
         if (classField > 0) {
             addInstr(BcPushOperand, currentClass);
             pushInt(classField);

@@ -16,9 +16,7 @@
 namespace {
 
 // "=" or one of its compound forms.
-bool isAssignToken(const Lexem& token) {
-    return token.kind == LexOperator && token.op == OpAssign;
-}
+bool isAssignToken(const Lexem& token) { return token.kind == LexOperator && token.op == OpAssign; }
 
 bool isOperation(const VunInstr* instr, OpCode op) {
     return instr != nullptr && instr->kind == BcOperation && instr->opCode == op;
@@ -55,7 +53,8 @@ int Parser::assignI(int& empty, int valueFlag, int, bool orLevel) {
     const int savedGeneration = codeGeneration;
     codeGeneration = 0;
     int scanEmpty = 0;
-    const int scanned = orLevel ? orLevelExpression(scanEmpty, 0) : expression(scanEmpty, 0, 0, nullptr);
+    const int scanned =
+        orLevel ? orLevelExpression(scanEmpty, 0) : expression(scanEmpty, 0, 0, nullptr);
     codeGeneration = savedGeneration;
     if (!scanned) {
         popPosDummy();
@@ -72,8 +71,8 @@ int Parser::assignI(int& empty, int valueFlag, int, bool orLevel) {
 
     // An expression statement.
     int statementEmpty = 0;
-    const int ok = orLevel ? orLevelExpression(statementEmpty, 0)
-                           : expression(statementEmpty, 1, 0, nullptr);
+    const int ok =
+        orLevel ? orLevelExpression(statementEmpty, 0) : expression(statementEmpty, 1, 0, nullptr);
     if (!ok || statementEmpty) return 0;
     if (showFlag && codeGeneration) {
         pushObject(isPushInstr(getInstr(0)) ? getInstr(0) : nullptr);
@@ -103,7 +102,8 @@ int Parser::orLevelExpression(int& empty, int valueFlag) {
     const char startChar = lexem.kind == LexChar ? lexem.ch : '\0';
     const bool atEnd = lexem.kind == LexEnd;
     const int ok = E00(valueFlag, nullptr);
-    const bool sameToken = lexem.kind == startKind && (startKind != LexChar || lexem.ch == startChar) &&
+    const bool sameToken = lexem.kind == startKind &&
+                           (startKind != LexChar || lexem.ch == startChar) &&
                            startKind != LexFolder && startKind != LexShellCommand;
     empty = atEnd || (scaner->position() == startPos && sameToken);
     return ok;
@@ -134,14 +134,15 @@ int Parser::assignmentStatement(int valueFlag) {
 int Parser::l_value(int& empty, int start, OpType op, int valueFlag, VType declared) {
     const bool emitting = codeGeneration != 0 && start < codeCount();
     const int lastIndex = codeCount() - 1;
-    VunInstr* target = emitting ? code->at(start) : nullptr;  // T
+    VunInstr* target = emitting ? code->at(start) : nullptr;    // T
     VunInstr* last = emitting ? code->at(lastIndex) : nullptr;  // L
     bool classTarget = false;
     if (emitting) {
         if (isOperation(last, OcSubstValue)) last->opCode = OcSubstValue2;
         if (declared != 0 && target->kind == BcPushOperand && target->operand != nullptr)
             target->operand->setFlags(target->operand->flags() & ~kFlagAnyType);
-        classTarget = isPushInstr(last) && last->operand != nullptr && last->operand->type() == VTClass;
+        classTarget =
+            isPushInstr(last) && last->operand != nullptr && last->operand->type() == VTClass;
     }
 
     // An enclosing for-in loop's variable stands for the current element
@@ -234,8 +235,8 @@ void Parser::emitStore(VunInstr* target, VunInstr* last, OpType op, int valueFla
         case OcAttribute:
             last->opCode = OcNop;
             pushObject(target);
-            addInstr(BcOperation, static_cast<OpCode>(plain ? OcAttributeAssign
-                                                            : kOpAssignAttributeBase + k));
+            addInstr(BcOperation,
+                     static_cast<OpCode>(plain ? OcAttributeAssign : kOpAssignAttributeBase + k));
             return;
         case OcMultiIndex: {
             const int at = indexOf(last);
@@ -247,11 +248,8 @@ void Parser::emitStore(VunInstr* target, VunInstr* last, OpType op, int valueFla
                                                             : kOpAssignMultiBase + k));
             return;
         }
-        case OcDerefValue:
-            last->opCode = OcDerefVariable;
-            break;
-        default:
-            break;
+        case OcDerefValue: last->opCode = OcDerefVariable; break;
+        default: break;
         }
     }
     addInstr(BcOperation,
@@ -339,13 +337,13 @@ int Parser::explictDeclaration(ClassValue* cls, Value*) {
         localTypeWord = nullptr;
         return ok;
     }
-    const VType declared = dynamic_cast<UserClassValue*>(cls) != nullptr
-                               ? VType(0)
-                               : VType(cls->typeCode);
+    const VType declared =
+        dynamic_cast<UserClassValue*>(cls) != nullptr ? VType(0) : VType(cls->typeCode);
     for (;;) {
-        VariableValue* variable = lexem.kind == LexName && objects != nullptr
-                                      ? dynamic_cast<VariableValue*>(objects->getAddVariable(lexem.text))
-                                      : nullptr;
+        VariableValue* variable =
+            lexem.kind == LexName && objects != nullptr
+                ? dynamic_cast<VariableValue*>(objects->getAddVariable(lexem.text))
+                : nullptr;
         if (variable == nullptr) {
             setError(EvalReported);
             vun_wrer("variable expected in declaration. (e.g. integer a)\n");

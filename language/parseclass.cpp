@@ -19,26 +19,31 @@ namespace {
 
 // The script class a token names, or null.
 UserClassValue* scriptClassOf(const Lexem& token) {
-    if (token.kind != LexClass || token.object == nullptr || !token.object->isUser()) return nullptr;
+    if (token.kind != LexClass || token.object == nullptr || !token.object->isUser())
+        return nullptr;
     return static_cast<UserClassValue*>(token.object);
 }
 
-bool isRword(const Lexem& token, int word) {
-    return token.kind == LexRword && token.op == word;
-}
+bool isRword(const Lexem& token, int word) { return token.kind == LexRword && token.op == word; }
 
-bool isSeparator(const Lexem& token) {
-    return isCharToken(token, ',') || isCharToken(token, ';');
-}
+bool isSeparator(const Lexem& token) { return isCharToken(token, ',') || isCharToken(token, ';'); }
 
 // The statuses of a method compile that left a construct open: the class
 // body goes on after them.
 bool isOpenConstruct(int status) {
     switch (status) {
-    case 5: case 6: case 8: case 9: case 10: case 21: case 22: case 25: case 36: case 37: case 38:
-        return true;
-    default:
-        return false;
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 21:
+    case 22:
+    case 25:
+    case 36:
+    case 37:
+    case 38: return true;
+    default: return false;
     }
 }
 
@@ -63,14 +68,12 @@ GlobalVariableValue* forwardCallVariable(VunObjects* table, const char* name) {
 
 // ---- class declarations ----
 
-ClassValue** Parser::classTable() const {
-    return shell != nullptr ? shell->classes : nullptr;
-}
+ClassValue** Parser::classTable() const { return shell != nullptr ? shell->classes : nullptr; }
 
 UserClassValue* Parser::newScriptClass(const VunString& name, UserClassValue* parent) {
-    UserClassValue* cls = parent != nullptr
-                              ? parent->make_new_subclass(name, classTable())
-                              : UserClassValue::create(name, nullptr, classTable(), 0, kOrdinaryFlags);
+    UserClassValue* cls =
+        parent != nullptr ? parent->make_new_subclass(name, classTable())
+                          : UserClassValue::create(name, nullptr, classTable(), 0, kOrdinaryFlags);
     if (cls == nullptr) setError(EvalReported);
     return cls;
 }
@@ -127,7 +130,8 @@ int Parser::parentClassI(UserClassValue*& parent) {
     scaner->setPluralNames(false);
     if (!read) return 0;
     parent = scriptClassOf(lexem);
-    if (parent == nullptr) return syntaxError("incorrect parent class '%s'\n", lexem.AsString().cs());
+    if (parent == nullptr)
+        return syntaxError("incorrect parent class '%s'\n", lexem.AsString().cs());
     return nextToken() ? 1 : 0;
 }
 
@@ -211,8 +215,7 @@ int Parser::moreParentsI(UserClassValue* cls) {
         if (!parentClassI(parent)) return 0;
         cls->addParent(parent);
         if (atChar(')')) return nextToken() ? 1 : 0;
-        if (!atChar(','))
-            return syntaxError("unexprected token '%s'\n", lexem.AsString().cs());
+        if (!atChar(',')) return syntaxError("unexprected token '%s'\n", lexem.AsString().cs());
     }
     return 1;
 }
@@ -258,7 +261,8 @@ int Parser::classBody(UserClassValue* cls, const Lexem& endToken) {
             }
             done = 1;
         } else if (lexem.kind == LexName) {
-            done = modifiers.isStatic ? classFieldI(cls, modifiers) : instanceFieldI(cls, modifiers);
+            done =
+                modifiers.isStatic ? classFieldI(cls, modifiers) : instanceFieldI(cls, modifiers);
             if (!done) return 0;
         } else if (atChar('{') && !afterProperty) {
             // Attached to nothing: its class-table slot keeps it alive for
@@ -305,7 +309,8 @@ int Parser::typeDeclarationI(int typeCode, MemberModifiers& modifiers) {
 
 int Parser::instanceFieldI(UserClassValue* cls, const MemberModifiers& modifiers) {
     const VunString name = lexem.asString();
-    if (cls->name2index(name.cs(), -1) > 0) return syntaxError("field name '%s' is busy\n", name.cs());
+    if (cls->name2index(name.cs(), -1) > 0)
+        return syntaxError("field name '%s' is busy\n", name.cs());
     cls->addField(makeTypedNull(VType(modifiers.type)), name.cs(), modifiers.size,
                   modifiers.isPrivate);
     addInstr(BcOperation, OcThis);
@@ -408,7 +413,8 @@ int Parser::classMemberI(UserClassValue* cls, const VunString& name, bool pushTh
     const int field = cls->name2index(name.cs(), -1);
     Value* method = field > 0 ? nullptr : cls->getMethod(name.cs());
     if (field <= 0 && method == nullptr) method = cls->getClassMethod(name.cs());
-    const int classField = field > 0 || method != nullptr ? -1 : positionOf(cls->classFields, name.cs());
+    const int classField =
+        field > 0 || method != nullptr ? -1 : positionOf(cls->classFields, name.cs());
     Value* member = field > 0           ? cls->fieldDefault(field - 1)
                     : method != nullptr ? method
                     : classField > 0    ? itemOf(cls->classFields, classField)
@@ -427,8 +433,10 @@ int Parser::classMemberI(UserClassValue* cls, const VunString& name, bool pushTh
         addInstr(BcOperation, OcBind);
         return 1;
     }
-    if (field > 0) pushInt(field);
-    else pushString(name);
+    if (field > 0)
+        pushInt(field);
+    else
+        pushString(name);
     return memberReadI(cls, name, member);
 }
 

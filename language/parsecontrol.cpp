@@ -48,9 +48,7 @@ void setTarget(VunInstr* jump, int target) {
     if (jump != nullptr) jump->arg = target;
 }
 
-bool atRword(const Parser& p, int word) {
-    return p.lexem.kind == LexRword && p.lexem.op == word;
-}
+bool atRword(const Parser& p, int word) { return p.lexem.kind == LexRword && p.lexem.op == word; }
 
 // Sets `code` and writes `message`; 0.
 int fail(Parser& p, EvalError code, const char* message) {
@@ -395,10 +393,12 @@ int Parser::forInI() {
     if (!conditionI(*this))
         return fail(*this, EvalReported, "wrong set in a 'for x in set' statement\n");
     // An indexed set is iterated as a selection of its container, not a copy.
-    if (VunInstr* last = codeGeneration ? getInstr(0) : nullptr; last != nullptr &&
-                                                                 last->kind == BcOperation) {
-        if (last->opCode == OcIndex) last->opCode = OcSelect;
-        else if (last->opCode == OcMultiIndex) last->opCode = OcMultiSelect;
+    if (VunInstr* last = codeGeneration ? getInstr(0) : nullptr;
+        last != nullptr && last->kind == BcOperation) {
+        if (last->opCode == OcIndex)
+            last->opCode = OcSelect;
+        else if (last->opCode == OcMultiIndex)
+            last->opCode = OcMultiSelect;
     }
 
     VariableValue* index = nullptr;
@@ -490,8 +490,10 @@ int Parser::switchI() {
             return openEnd(*this, EvalOpenSwitch, "'endswitch' expected");
         } else {
             setError(EvalReported);
-            if (lexem.kind == LexRword) vun_wrer("unexpected keyword '%s'", lexem.AsString().cs());
-            else vun_wrer("unexpected token '%s'", lexem.AsString().cs());
+            if (lexem.kind == LexRword)
+                vun_wrer("unexpected keyword '%s'", lexem.AsString().cs());
+            else
+                vun_wrer("unexpected token '%s'", lexem.AsString().cs());
             return 0;
         }
     }
@@ -569,8 +571,10 @@ int Parser::gotoI() {
             // The label is still ahead, or was defined before any goto
             // named it (its jump is made on first use).
             VunInstr* jump = addInstr(OcJump, label != nullptr ? label->position : kNoAddr);
-            if (label != nullptr) label->gotoInstr = jump;
-            else fileLabel(*this, lexem.text, -1, jump);
+            if (label != nullptr)
+                label->gotoInstr = jump;
+            else
+                fileLabel(*this, lexem.text, -1, jump);
         }
     }
     return nextToken() ? 1 : 0;
@@ -621,7 +625,8 @@ int Parser::remoteI() {
         }
         VariableValue* variable = nullptr;
         short flags = 0;
-        if (lexem.kind != LexName || !variableI(variable, flags, false, nullptr)) return badSyntax();
+        if (lexem.kind != LexName || !variableI(variable, flags, false, nullptr))
+            return badSyntax();
         if (!atChar(',')) break;
         if (!nextToken()) {
             scaner->setLineMode(false);

@@ -87,7 +87,8 @@ int Parser::localDeclarationI(UserFunctionValue* function, bool& ended) {
         addInstr(BcPushOperand, variable);
         scaner->setLineMode(false);
         if (!nextToken()) return 0;
-        const int bound = lexem.kind == LexClass ? static_cast<ClassValue*>(lexem.object)->typeCode : 0;
+        const int bound =
+            lexem.kind == LexClass ? static_cast<ClassValue*>(lexem.object)->typeCode : 0;
         int empty = 0;
         // A declaration nested in the value (a function literal) has its own.
         ClassValue* const outerTypeWord = localTypeWord;
@@ -134,10 +135,9 @@ int Parser::globalDeclarationI() {
     VunObjectValue* held = objects->atObj(name.cs(), false);
     if (held != nullptr) {
         Value* value = held->type() == VTGlobalVariable ? held->getValue(nullptr) : nullptr;
-        const bool untyped = held->type() == VTGlobalVariable &&
-                             (value == nullptr || value->type() == VTUnknown);
-        if (!untyped)
-            return syntaxError("variable name '%s' is busy\n", name.cs());
+        const bool untyped =
+            held->type() == VTGlobalVariable && (value == nullptr || value->type() == VTUnknown);
+        if (!untyped) return syntaxError("variable name '%s' is busy\n", name.cs());
     }
     if (!nextToken()) return 0;
     VunObjectValue* variable = held != nullptr ? held : objects->getAddVariable(name.cs());

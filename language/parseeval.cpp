@@ -7,16 +7,11 @@
 // followed by a record of where its substitution stands in the text.
 #include "language/parser.h"
 
-
 namespace {
 
-bool isNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-bool isNameChar(char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.';
-}
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.'; }
 
 // The end (exclusive) of the substitution whose text starts at `from`
 // (just after the "$"): a parenthesised expression to its matching ")", or
@@ -29,8 +24,10 @@ int substitutionEnd(const VunString& text, int from) {
     if (s[from] == '(') {
         int depth = 0;
         for (int i = from; i < length; ++i) {
-            if (s[i] == '(') ++depth;
-            else if (s[i] == ')' && --depth == 0) return i + 1;
+            if (s[i] == '(')
+                ++depth;
+            else if (s[i] == ')' && --depth == 0)
+                return i + 1;
         }
         return -1;
     }
@@ -125,8 +122,10 @@ bool Parser::evalI(const VunString& text, Value* context, bool keepApart) {
     for (int i = 0; i < length; ++i) {
         const char c = s[i];
         if (c == '"' || c == '\'') {
-            if (quote == 0) quote = c;
-            else if (quote == c) quote = 0;
+            if (quote == 0)
+                quote = c;
+            else if (quote == c)
+                quote = 0;
         } else if (c == '\\' && !keepApart && i + 1 < length && s[i + 1] == '$') {
             x.pushPiece(i);
             pushString(VunString(""));
@@ -145,7 +144,9 @@ bool Parser::evalI(const VunString& text, Value* context, bool keepApart) {
             i = end - 1;
         }
     }
-    if (keepApart) pushString(text);
-    else x.pushPiece(length);
+    if (keepApart)
+        pushString(text);
+    else
+        x.pushPiece(length);
     return true;
 }

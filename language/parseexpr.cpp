@@ -32,20 +32,13 @@ constexpr int kCompositionLevel[] = {-1, 0, 1, 2, 3, 3};
 bool isLevelOperator(int level, int op) {
     const Lexem token(LexOperator, op, -1);
     switch (level) {
-        case kOrLevel:
-            return op == OpOr || op == OpBitOr;
-        case kAndLevel:
-            return token.isCompOp(0) && !token.isCompOp(1);
-        case kCmpLevel:
-            return token.isCompOp(1) && !token.isCompOp(2);
-        case kAddLevel:
-            return token.isCompOp(2) && !token.isCompOp(3);
-        case kMulLevel:
-            return token.isCompOp(3) && op != OpPower;
-        case kPowLevel:
-            return op == OpPower;
-        default:
-            return false;
+    case kOrLevel: return op == OpOr || op == OpBitOr;
+    case kAndLevel: return token.isCompOp(0) && !token.isCompOp(1);
+    case kCmpLevel: return token.isCompOp(1) && !token.isCompOp(2);
+    case kAddLevel: return token.isCompOp(2) && !token.isCompOp(3);
+    case kMulLevel: return token.isCompOp(3) && op != OpPower;
+    case kPowLevel: return op == OpPower;
+    default: return false;
     }
 }
 
@@ -151,14 +144,11 @@ int Parser::isEmpty(const EmptyProbe& probe) const {
     if (probe.atEnd) return 1;
     if (scaner->position() != probe.position || lexem.kind != probe.kind) return 0;
     switch (lexem.kind) {
-        case LexChar:
-            return lexem.ch == probe.ch ? 1 : 0;
-        case LexFolder:
-        case LexShellCommand:
-        case LexName:
-            return 0;
-        default:
-            return 1;
+    case LexChar: return lexem.ch == probe.ch ? 1 : 0;
+    case LexFolder:
+    case LexShellCommand:
+    case LexName: return 0;
+    default: return 1;
     }
 }
 
@@ -229,26 +219,13 @@ void Parser::storeArrowTarget(VType binding, int valueFlag) {
         return;
     }
     switch (target->opCode) {
-        case OcAttribute:
-            target->opCode = OcAttributeAssign2;
-            return;
-        case OcIndex:
-            target->opCode = OcIndexAssignExpr;
-            return;
-        case OcMultiIndex:
-            target->opCode = OcMultiIndexAssignExpr;
-            return;
-        case OcDerefValue:
-            target->opCode = OcDerefVariable;
-            return;
-        case OcCollection:
-            target->opCode = OcTargetList;
-            break;
-        case OcSubstValue:
-            target->opCode = OcSubstValue2;
-            break;
-        default:
-            break;
+    case OcAttribute: target->opCode = OcAttributeAssign2; return;
+    case OcIndex: target->opCode = OcIndexAssignExpr; return;
+    case OcMultiIndex: target->opCode = OcMultiIndexAssignExpr; return;
+    case OcDerefValue: target->opCode = OcDerefVariable; return;
+    case OcCollection: target->opCode = OcTargetList; break;
+    case OcSubstValue: target->opCode = OcSubstValue2; break;
+    default: break;
     }
     addInstr(assign, valueFlag);
 }
@@ -548,21 +525,11 @@ int Parser::prefixI(int valueFlag, Value* context) {
     const int op = lexem.op;
     OpCode code = OcNeg;
     switch (op) {
-        case OpSub:
-            code = indexExpression ? OcIndexNeg : OcNeg;
-            break;
-        case OpMul:
-            code = OcDerefValue;
-            break;
-        case OpAnd:
-            code = OcPointer;
-            break;
-        case OpNot:
-            code = OcNot;
-            break;
-        default:
-            code = OcBitNot;
-            break;
+    case OpSub: code = indexExpression ? OcIndexNeg : OcNeg; break;
+    case OpMul: code = OcDerefValue; break;
+    case OpAnd: code = OcPointer; break;
+    case OpNot: code = OcNot; break;
+    default: code = OcBitNot; break;
     }
     if (!nextToken()) return 0;
     if (atEnd()) return 0;

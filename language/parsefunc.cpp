@@ -19,9 +19,9 @@
 #include "values/vunobjects.h"
 
 struct Parser::Definition {
-    VunInstr* jump = nullptr;     // J, held by the code list
-    int jumpIndex = kNoAddr;      // J's position
-    int bodyFrom = 0;             // B: the first instruction after J
+    VunInstr* jump = nullptr;          // J, held by the code list
+    int jumpIndex = kNoAddr;           // J's position
+    int bodyFrom = 0;                  // B: the first instruction after J
     const char* sourceFrom = nullptr;  // just after the word `function` or `macro`
     UserFunctionValue* enclosing = nullptr;
     UserClassValue* savedClass = nullptr;
@@ -38,9 +38,7 @@ namespace {
 const char* const kParenExpected = "'(' expected; ex. function f(a,b)\n";
 const char* const kIllegalName = "illegal or missing name in 'function name( ... )' statement\n";
 
-bool isRword(const Lexem& token, int word) {
-    return token.kind == LexRword && token.op == word;
-}
+bool isRword(const Lexem& token, int word) { return token.kind == LexRword && token.op == word; }
 
 // The type codes a name may hold and still give way to a new function.
 bool isReplaceableType(int type) {
@@ -189,8 +187,8 @@ int Parser::functionDefinitionI(Definition& def, bool isStatic, bool isPrivate) 
 int Parser::functionDeclarationI(Definition& def, const VunString& name, bool isNew,
                                  bool classMethod, bool isPrivate) {
     if (isNew) {
-        ValueRef f(new UserFunctionValue(UserFunctionValue::kNoBody, name, kOrdinaryFlags,
-                                         VTFunction));
+        ValueRef f(
+            new UserFunctionValue(UserFunctionValue::kNoBody, name, kOrdinaryFlags, VTFunction));
         auto* declared = static_cast<UserFunctionValue*>(f.get());
         if (currentClass != nullptr) {
             if (!addMethodI(declared, classMethod, isPrivate)) return 0;
@@ -373,8 +371,7 @@ int Parser::nameOfToken(VunString& name, bool& isNew, Value*& existing) {
         if (currentClass == nullptr) break;
         name = lexem.object->name;
         return 1;
-    default:
-        break;
+    default: break;
     }
     return syntaxError("%s", kIllegalName);
 }
@@ -448,8 +445,7 @@ int Parser::parameterI(UserFunctionValue* function, int base, int& count, bool m
         return syntaxError("'%s' is wrong name for function argument", lexem.AsString().cs());
     const VunString name = lexem.asString();
     if (!nextToken()) return 0;
-    const bool withDefault =
-        macroForm ? atChar('(') : (atOperator(OpAssign) && lexem.op2 == -1);
+    const bool withDefault = macroForm ? atChar('(') : (atOperator(OpAssign) && lexem.op2 == -1);
     if (withDefault) flags |= kParamOptional;
 
     ValueRef variable(new LocalVariableValue(name, base + count, -1, kOrdinaryFlags));
@@ -517,8 +513,8 @@ int Parser::macro() {
 
     if (atChar(';')) {
         if (def.isNew) {
-            ValueRef m(new UserMacroValue(UserFunctionValue::kNoBody, name, kOrdinaryFlags,
-                                          VTMacro));
+            ValueRef m(
+                new UserMacroValue(UserFunctionValue::kNoBody, name, kOrdinaryFlags, VTMacro));
             if (objects == nullptr || !objects->Insert(m.get()))
                 return syntaxError("illegal macro name: '%s' is busy\n", name.cs());
         }

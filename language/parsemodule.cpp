@@ -95,16 +95,14 @@ int Parser::readModuleI() {
         const auto reader = vunHooks().readCompiledCode;
         return reader != nullptr && reader(path.cs(), target, &imports, false) ? 1 : 0;
     }
-    case 3:
-        return readNativeModuleI(file, path, handle.release());
+    case 3: return readNativeModuleI(file, path, handle.release());
     case 1: {
         FolderValue* target = moduleFolder(moduleName);
         if (target == nullptr) return 0;
         VunString foundDir(".");
         return parse_file(path, -1, foundDir, target, false, &imports);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -144,9 +142,8 @@ int Parser::readNativeModuleI(const VunString& file, const VunString& path, void
     const VunString forLoader =
         VunDir::fileExists(path.cs()) ? VunDir::makeAbsolutePath(path) : file;
     const auto reader = vunHooks().readNativeModule;
-    Value* module = reader != nullptr
-                        ? static_cast<Value*>(reader(forLoader.cs(), handle, objects))
-                        : nullptr;
+    Value* module =
+        reader != nullptr ? static_cast<Value*>(reader(forLoader.cs(), handle, objects)) : nullptr;
     if (reader == nullptr && handle != nullptr && vunHooks().closeModule != nullptr)
         vunHooks().closeModule(handle);
     if (module == nullptr) return syntaxError("can not read module\n");
@@ -259,8 +256,10 @@ int Parser::deleteI() {
     }
     if (getLexem(true, false) == nullptr) return readFailed();
     int kind = 0;
-    if (isClassOf(lexem, VTSelection)) kind = 1;
-    else if (isClassOf(lexem, VTClass)) kind = 2;
+    if (isClassOf(lexem, VTSelection))
+        kind = 1;
+    else if (isClassOf(lexem, VTClass))
+        kind = 2;
     if (kind != 0 && getLexem(true, false) == nullptr) return readFailed();
     if (lexem.kind == LexAlias) {
         objects->remove(lexem.object->name.cs(), interpreter(), true);

@@ -69,9 +69,7 @@ ClassValue* Parser::classOfType(int type) const {
     return shell->classes[type];
 }
 
-Value* Parser::runTimeCallee() {
-    return untypedEmpty(interpreter());
-}
+Value* Parser::runTimeCallee() { return untypedEmpty(interpreter()); }
 
 Value* Parser::builtinNamed(const char* name) const {
     if (shell == nullptr || shell->objects == nullptr) return nullptr;
@@ -93,71 +91,61 @@ int Parser::F2(int valueFlag, Value* context, int suffixes, int callable) {
 
 int Parser::operand(int valueFlag, Value* context, int suffixes, int callable) {
     switch (lexem.kind) {
-        case LexConstant:
-            addInstr(BcPushOperand, lexem.value);
-            if (!nextToken()) return 0;
-            return suffixI(valueFlag, suffixes, callable);
-        case LexChar:
-            return charOperandI(valueFlag, suffixes, callable);
-        case LexName:
-            return nameOperandI(valueFlag, context, suffixes, callable);
-        case LexOperator:
-            return operatorOperandI(valueFlag, context, suffixes, callable);
-        case LexCommand:
-            return commandOperandI(valueFlag, suffixes, callable);
-        case LexRword:
-            return rwordOperandI(valueFlag, suffixes, callable);
-        case LexFunction:
-            return functionOperandI(valueFlag, context, suffixes, callable);
-        case LexClass:
-            return classOperandI(valueFlag, suffixes, callable);
-        case LexAlias:
-            if (!aliasI() || !E(valueFlag, context)) return 0;
-            return suffixI(valueFlag, suffixes, callable);
-        case LexFolder:
-            if (!folderI(static_cast<FolderValue*>(lexem.object), valueFlag)) return 0;
-            return suffixI(valueFlag, suffixes, callable);
-        case LexShellCommand:
-            return shellCommandI(valueFlag, suffixes, callable);
-        default:
-            return 1;
+    case LexConstant:
+        addInstr(BcPushOperand, lexem.value);
+        if (!nextToken()) return 0;
+        return suffixI(valueFlag, suffixes, callable);
+    case LexChar: return charOperandI(valueFlag, suffixes, callable);
+    case LexName: return nameOperandI(valueFlag, context, suffixes, callable);
+    case LexOperator: return operatorOperandI(valueFlag, context, suffixes, callable);
+    case LexCommand: return commandOperandI(valueFlag, suffixes, callable);
+    case LexRword: return rwordOperandI(valueFlag, suffixes, callable);
+    case LexFunction: return functionOperandI(valueFlag, context, suffixes, callable);
+    case LexClass: return classOperandI(valueFlag, suffixes, callable);
+    case LexAlias:
+        if (!aliasI() || !E(valueFlag, context)) return 0;
+        return suffixI(valueFlag, suffixes, callable);
+    case LexFolder:
+        if (!folderI(static_cast<FolderValue*>(lexem.object), valueFlag)) return 0;
+        return suffixI(valueFlag, suffixes, callable);
+    case LexShellCommand: return shellCommandI(valueFlag, suffixes, callable);
+    default: return 1;
     }
 }
 
 int Parser::charOperandI(int valueFlag, int suffixes, int callable) {
     switch (lexem.ch) {
-        case '(': {
-            const int line = scaner->line();
-            if (!nextToken()) return 0;
-            int empty = 0;
-            if (atEnd() || !Expression(empty, valueFlag, 0, nullptr) || empty) {
-                setError(EvalExpression);
-                return 0;
-            }
-            if (!atChar(')')) return RBracketMissingError(line);
-            if (!nextToken()) return 0;
-            break;
+    case '(': {
+        const int line = scaner->line();
+        if (!nextToken()) return 0;
+        int empty = 0;
+        if (atEnd() || !Expression(empty, valueFlag, 0, nullptr) || empty) {
+            setError(EvalExpression);
+            return 0;
         }
-        case '.':
-            if (!folderI(shell->rootFolder, valueFlag)) return 0;
-            break;
-        case '$':
-            if (!dollarI(valueFlag)) return 0;
-            break;
-        case '@':
-            if (!nextToken()) return 0;
-            if (!compositions.empty() && compositions.back() != nullptr)
-                addInstr(BcPushOperand, compositions.back());
-            else
-                addInstr(BcOperation, OcPipeOut);
-            break;
-        case '{': {
-            ParamCollection items;
-            if (!constArrayI(valueFlag, items, true)) return 0;
-            break;
-        }
-        default:
-            return 1;
+        if (!atChar(')')) return RBracketMissingError(line);
+        if (!nextToken()) return 0;
+        break;
+    }
+    case '.':
+        if (!folderI(shell->rootFolder, valueFlag)) return 0;
+        break;
+    case '$':
+        if (!dollarI(valueFlag)) return 0;
+        break;
+    case '@':
+        if (!nextToken()) return 0;
+        if (!compositions.empty() && compositions.back() != nullptr)
+            addInstr(BcPushOperand, compositions.back());
+        else
+            addInstr(BcOperation, OcPipeOut);
+        break;
+    case '{': {
+        ParamCollection items;
+        if (!constArrayI(valueFlag, items, true)) return 0;
+        break;
+    }
+    default: return 1;
     }
     return suffixI(valueFlag, suffixes, callable);
 }
@@ -347,26 +335,19 @@ int Parser::commandOperandI(int valueFlag, int suffixes, int callable) {
 
 int Parser::rwordOperandI(int valueFlag, int suffixes, int callable) {
     switch (lexem.op) {
-        case RwThis:
-            addInstr(BcOperation, OcThis);
-            break;
-        case RwSuperclass:
-            if (currentClass == nullptr) {
-                return syntaxError("can not user 'super' keyword outside class method\n");
-            }
-            if (currentClass->parent != nullptr)
-                addInstr(BcPushOperand, currentClass->parent);
-            else
-                addInstr(BcPushOperand, makeTypedNull(VType(0)));
-            break;
-        case RwThisclass:
-            addInstr(BcOperation, OcThisClass);
-            break;
-        case RwNull:
+    case RwThis: addInstr(BcOperation, OcThis); break;
+    case RwSuperclass:
+        if (currentClass == nullptr) {
+            return syntaxError("can not user 'super' keyword outside class method\n");
+        }
+        if (currentClass->parent != nullptr)
+            addInstr(BcPushOperand, currentClass->parent);
+        else
             addInstr(BcPushOperand, makeTypedNull(VType(0)));
-            break;
-        default:
-            return 1;
+        break;
+    case RwThisclass: addInstr(BcOperation, OcThisClass); break;
+    case RwNull: addInstr(BcPushOperand, makeTypedNull(VType(0))); break;
+    default: return 1;
     }
     if (!nextToken()) return 0;
     return suffixI(valueFlag, suffixes, callable);
@@ -486,20 +467,11 @@ int Parser::classOperandI(int valueFlag, int suffixes, int callable) {
 bool Parser::conversionI(ClassValue* cls) {
     OpCode op = OcToInt;
     switch (cls->typeCode) {
-        case VTInteger:
-            op = OcToInt;
-            break;
-        case VTReal:
-            op = OcToReal;
-            break;
-        case VTString:
-            op = OcToString;
-            break;
-        case VTChar:
-            op = OcToChar;
-            break;
-        default:
-            return false;
+    case VTInteger: op = OcToInt; break;
+    case VTReal: op = OcToReal; break;
+    case VTString: op = OcToString; break;
+    case VTChar: op = OcToChar; break;
+    default: return false;
     }
     if (!inlineArgsI(cls, 1)) return false;
     addInstr(BcOperation, op);

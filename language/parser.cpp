@@ -187,13 +187,9 @@ VunInstr* heldJump(VunInstr*& slot) {
 
 }  // namespace
 
-VunInstr* CodeBlock::breakJump() {
-    return heldJump(breakInstr);
-}
+VunInstr* CodeBlock::breakJump() { return heldJump(breakInstr); }
 
-VunInstr* CodeBlock::continueJump() {
-    return heldJump(contInstr);
-}
+VunInstr* CodeBlock::continueJump() { return heldJump(contInstr); }
 
 void CodeBlock::setAddr(int breakTarget, int continueTarget) {
     breakJump()->arg = breakTarget;
@@ -211,9 +207,12 @@ CodeBlock* get_top_block(Parser* parser, std::vector<CodeBlock>& blocks, int mas
         } else if ((block.kind & mask) != 0) {
             return &block;
         }
-        if (block.kind == CodeBlock::kSwitch) parser->addInstr(BcOperation, OcDrop);
-        else if (block.kind == CodeBlock::kForStep) parser->addInstr(BcOperation, OcTempDrop);
-        else if (block.kind == CodeBlock::kForIn) parser->addInstr(BcOperation, OcIteratorDrop);
+        if (block.kind == CodeBlock::kSwitch)
+            parser->addInstr(BcOperation, OcDrop);
+        else if (block.kind == CodeBlock::kForStep)
+            parser->addInstr(BcOperation, OcTempDrop);
+        else if (block.kind == CodeBlock::kForIn)
+            parser->addInstr(BcOperation, OcIteratorDrop);
     }
     return nullptr;
 }
@@ -300,8 +299,10 @@ void Parser::removeUnfinishedFunctions() {
 
 void Parser::setScanner(Source* newSource) {
     const char* text = newSource != nullptr && newSource->text != nullptr ? newSource->text : "";
-    if (scaner == nullptr) scaner = new Scaner(text, objects, false, ScriptSyntax);
-    else scaner->Reset(text, false);
+    if (scaner == nullptr)
+        scaner = new Scaner(text, objects, false, ScriptSyntax);
+    else
+        scaner->Reset(text, false);
     aliasRegions.clear();
     failedInlineTrials.clear();
     scaner->setObjects(objects);
@@ -312,7 +313,8 @@ void Parser::setScanner(Source* newSource) {
 }
 
 void Parser::makeLevel() {
-    levels.push_back(new LocalData(localNames, new Labels(), new VunObjects(tableShell(shell), true)));
+    levels.push_back(
+        new LocalData(localNames, new Labels(), new VunObjects(tableShell(shell), true)));
 }
 
 void Parser::clearLevels() {
@@ -325,9 +327,7 @@ Interpreter* Parser::interpreter() const {
     return shell != nullptr ? shell->interpreter : Current_Interpreter;
 }
 
-bool Parser::profiling() const {
-    return shell != nullptr && shell->profiling();
-}
+bool Parser::profiling() const { return shell != nullptr && shell->profiling(); }
 
 // ---- statement loop ----
 
@@ -335,8 +335,10 @@ int Parser::parse(int& start, int withEnd) {
     status = EvalNone;
     start = codeCount();
     int ok = 0;
-    if (getLexem() == nullptr) setError(EvalReported);
-    else ok = vun_source(start);
+    if (getLexem() == nullptr)
+        setError(EvalReported);
+    else
+        ok = vun_source(start);
     if (ok && hasUndefinedLabels()) {
         setError(EvalOpenGoto);
         ok = 0;
@@ -421,10 +423,8 @@ int Parser::instruction(int& empty, bool& produced, bool orLevel) {
             return getLexem() != nullptr ? 1 : readFailed();
         }
         break;
-    case LexCommand:
-        return commandStatement(empty, produced, orLevel);
-    case LexRword:
-        return rwordStatement(empty, produced, orLevel);
+    case LexCommand: return commandStatement(empty, produced, orLevel);
+    case LexRword: return rwordStatement(empty, produced, orLevel);
     case LexMacro: {
         Value* m = lexem.object;
         scaner->setLineMode(true);
@@ -433,13 +433,11 @@ int Parser::instruction(int& empty, bool& produced, bool orLevel) {
         empty = 0;
         return macroI(m);
     }
-    case LexClass:
-        return classStatement(empty, produced, orLevel);
+    case LexClass: return classStatement(empty, produced, orLevel);
     case LexAlias:
         if (!aliasI()) return 0;
         return instruction(empty, produced, orLevel);
-    default:
-        break;
+    default: break;
     }
     return expressionStatement(empty, produced, orLevel);
 }
@@ -576,8 +574,10 @@ int Parser::breakContinueI(bool isBreak) {
     CodeBlock* block = get_top_block(this, blocks, isBreak ? 31 : 30, n - 1);
     if (block == nullptr) {
         setError(EvalReported);
-        if (isBreak) vun_wrer("can not '%s' outside a loop or switch", word);
-        else vun_wrer("can not '%s' outside a loop", word);
+        if (isBreak)
+            vun_wrer("can not '%s' outside a loop or switch", word);
+        else
+            vun_wrer("can not '%s' outside a loop", word);
         return 0;
     }
     addInstr(isBreak ? block->breakJump() : block->continueJump());
@@ -628,9 +628,7 @@ int Parser::endprofileI() {
     return getLexem() != nullptr ? 1 : readFailed();
 }
 
-void Parser::startProfile() {
-    addInstr(BcOperation, OcProfileStart);
-}
+void Parser::startProfile() { addInstr(BcOperation, OcProfileStart); }
 
 void Parser::endProfile(VunInstr* call) {
     if (call == nullptr) return;
@@ -641,9 +639,7 @@ void Parser::endProfile(VunInstr* call) {
 
 // ---- emission ----
 
-int Parser::codeCount() const {
-    return code != nullptr ? code->size() : 0;
-}
+int Parser::codeCount() const { return code != nullptr ? code->size() : 0; }
 
 VunInstr* Parser::getInstr(int n) {
     const int index = codeCount() - 1 - n;
@@ -683,9 +679,8 @@ VunInstr* Parser::addInstr(ByteCodeType kind, Value* operand, bool valueWanted, 
     instr->flags |= static_cast<unsigned short>(flags);
     if (assignTarget) instr->flags |= VunInstr::kAssignTarget;
     if (operand != nullptr) {
-        instr->declType = isVariableValue(operand)
-                              ? VType(variableTypeBinding(operand))
-                              : operand->type();
+        instr->declType =
+            isVariableValue(operand) ? VType(variableTypeBinding(operand)) : operand->type();
     }
     placeAtScanner(instr);
     setOwner(instr);
@@ -734,14 +729,9 @@ VunInstr* Parser::addInstr(ByteCodeType kind, OpCode op, int flags, VType type) 
     case OcMultiIndex:
         if (assignTarget) flags |= 0x40;
         break;
-    case OcPipeOut:
-        --pipeBalance;
-        break;
-    case OcPipeIn:
-        ++pipeBalance;
-        break;
-    default:
-        break;
+    case OcPipeOut: --pipeBalance; break;
+    case OcPipeIn: ++pipeBalance; break;
+    default: break;
     }
     return emitOperation(kind, op, flags, type);
 }
@@ -819,7 +809,8 @@ VunInstr* Parser::foldBinary(OpCode op) {
     VunInstr* newer = getInstr(0);
     VunInstr* older = getInstr(1);
     if (!isFoldablePush(newer) || !isFoldablePush(older)) return nullptr;
-    Value* result = foldedValue([&] { return binaryOperator(op)(older->operand, newer->operand, nullptr); });
+    Value* result =
+        foldedValue([&] { return binaryOperator(op)(older->operand, newer->operand, nullptr); });
     if (result == nullptr) return nullptr;
     set_new_operand(older, result);
     older->declType = result->type();
@@ -855,7 +846,8 @@ VunInstr* Parser::foldEval(OpCode op, bool& failed) {
     push->addRef();  // stays valid while the expansion appends
     ValueRef text(push->operand);
     const int first = codeCount();
-    const bool ok = evalI(static_cast<StringValue*>(text.get())->text(), nullptr, op == OcSubstApply);
+    const bool ok =
+        evalI(static_cast<StringValue*>(text.get())->text(), nullptr, op == OcSubstApply);
     // The expansion is compiled from a scanner of its own; its instructions
     // stand where the string stands, so that errors (and the call that takes
     // the expanded text) name the string's line.
@@ -882,7 +874,8 @@ VunInstr* Parser::foldArray() {
     int marker = -1;
     for (int i = codeCount() - 1; i >= 0; --i) {
         const VunInstr* instr = code->at(i);
-        if (!isPushInstr(instr) || (instr->flags & VunInstr::kTestEnd) != 0 || instr->operand == nullptr)
+        if (!isPushInstr(instr) || (instr->flags & VunInstr::kTestEnd) != 0 ||
+            instr->operand == nullptr)
             return nullptr;
         if (markerOf(instr) == kArgMarker) {
             marker = i;
@@ -909,8 +902,10 @@ VunInstr* Parser::foldArray() {
         items->Insert(item, name, -1, false);
         const VType t = itemElementType(item);
         if (t == 0) continue;
-        if (element == 0) element = t;
-        else if (t != element) mixed = true;
+        if (element == 0)
+            element = t;
+        else if (t != element)
+            mixed = true;
     }
     ValueRef folded(typedList(items, element, mixed, interpreter()));
     dropLast(codeCount() - marker);
@@ -981,9 +976,7 @@ VunInstr* Parser::pushInt(int n) {
 
 // ---- positions ----
 
-void Parser::pushPos() {
-    positions.push_back(SavedPos{lexem, scaner->readState()});
-}
+void Parser::pushPos() { positions.push_back(SavedPos{lexem, scaner->readState()}); }
 
 void Parser::popPos() {
     if (positions.empty()) return;
@@ -999,7 +992,8 @@ void Parser::popPosDummy() {
 // ---- local names ----
 
 void Parser::downLocalLevel() {
-    levels.push_back(new LocalData(localNames, new Labels(), new VunObjects(tableShell(shell), true)));
+    levels.push_back(
+        new LocalData(localNames, new Labels(), new VunObjects(tableShell(shell), true)));
 }
 
 void Parser::upLocalLevel() {
@@ -1113,8 +1107,10 @@ void Parser::end_composition(UserFunctionValue* f, UserFunctionValue* parent, Vu
     upLocalLevel();
     functions.pop_back();
     if (codeGeneration) {
-        if (parent != nullptr) levels.back()->own->Insert(f);
-        else if (objects != nullptr) objects->Insert(f);
+        if (parent != nullptr)
+            levels.back()->own->Insert(f);
+        else if (objects != nullptr)
+            objects->Insert(f);
     }
     // The composition's names leave the shared table.
     for (int i = localNames->count - 1; i >= mark; --i) localNames->Free(i);
@@ -1192,8 +1188,8 @@ int Parser::vun_vwrer(const char* format, va_list args) {
     if (length > 0 && buffer[length - 1] == '\n') --length;
     const VunString message = maskSecrets(VunString(buffer, length));
 
-    VunString text = variableText(shell != nullptr ? shell->errorFormatVar : nullptr,
-                                  kDefaultErrorFormat);
+    VunString text =
+        variableText(shell != nullptr ? shell->errorFormatVar : nullptr, kDefaultErrorFormat);
     set_file_line(text, source != nullptr ? source->name.cs() : "",
                   scaner != nullptr ? scaner->line() + 1 : 0);
     text.replace(2, "%s", message.length(), message.cs(), false);
@@ -1203,9 +1199,7 @@ int Parser::vun_vwrer(const char* format, va_list args) {
     return 0;
 }
 
-void Parser::writeError(const char* message) {
-    vun_wrer("%s", message);
-}
+void Parser::writeError(const char* message) { vun_wrer("%s", message); }
 
 void Parser::addConstant(Value* constant) {
     if (constant != nullptr) constants->Insert(constant);

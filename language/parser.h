@@ -62,10 +62,10 @@ class VunObjects;
 // out; the loop that owns the block sets their targets when it ends.
 struct CodeBlock {
     // Kinds, ORed on the loop-kind stack.
-    static constexpr int kBody = 0;       // function, macro or composition body
+    static constexpr int kBody = 0;  // function, macro or composition body
     static constexpr int kSwitch = 1;
     static constexpr int kForIn = 2;
-    static constexpr int kForStep = 4;    // counting loop with a step
+    static constexpr int kForStep = 4;  // counting loop with a step
     static constexpr int kWhile = 8;
     static constexpr int kForNoStep = 16;  // counting loop without a step
 
@@ -251,8 +251,7 @@ public:
     };
     struct InlineTrialHash {
         size_t operator()(const InlineTrial& t) const {
-            return std::hash<const void*>()(t.scanner) ^
-                   std::hash<const void*>()(t.callee) * 31 ^
+            return std::hash<const void*>()(t.scanner) ^ std::hash<const void*>()(t.callee) * 31 ^
                    (static_cast<size_t>(t.position) << 20) ^ static_cast<size_t>(t.textLength);
         }
     };
@@ -325,7 +324,6 @@ private:
     int scanConditionalCount = 0;
 
 public:
-
     // ---- expressions ----
 
     int Expression(int& empty, int valueFlag, int, Value* context);
@@ -546,8 +544,8 @@ private:
     // The slots of the argument lists being compiled, innermost last; a list
     // gives its slots back when it ends, so nesting costs no allocation.
     std::vector<ArgSlot> argSlots;
-public:
 
+public:
     // ---- assignments ----
 
     int assignI(int& empty, int valueFlag, int, bool orLevel);
@@ -638,10 +636,9 @@ private:
     struct Definition;
     void openDefinition(Definition& def);
     int functionDefinitionI(Definition& def, bool isStatic, bool isPrivate);
-    int functionDeclarationI(Definition& def, const VunString& name, bool isNew,
-                             bool classMethod, bool isPrivate);
-    int fileFunction(const Definition& def, UserFunctionValue* f, bool classMethod,
-                     bool isPrivate);
+    int functionDeclarationI(Definition& def, const VunString& name, bool isNew, bool classMethod,
+                             bool isPrivate);
+    int fileFunction(const Definition& def, UserFunctionValue* f, bool classMethod, bool isPrivate);
     int fileTopLevelFunction(UserFunctionValue* f);
     int addMethodI(UserFunctionValue* f, bool classMethod, bool isPrivate);
     int prototypeEnd(Definition& def, UserFunctionValue* f);
@@ -669,8 +666,8 @@ private:
     int globalDeclarationI();
     // Whether the status is an error (set and not an open-construct code).
     bool hasRealError() const;
-public:
 
+public:
     // ---- class declarations and the declaration-only compile ----
     // Helpers of parseclass.cpp and declcompile.cpp.
 
@@ -746,8 +743,8 @@ private:
     int importGroupI(StringArray& names);
     // delete: one target, with its rewrite into a deletion.
     int deleteTargetI(int kind, int first);
-public:
 
+public:
     // ---- state ----
 
     // A saved parse position.
@@ -757,7 +754,7 @@ public:
     };
 
     Scaner* scaner = nullptr;
-    Lexem lexem;                  // the current token
+    Lexem lexem;  // the current token
     Lexem* curLexem = &lexem;
     Lexem lexem2;                 // the token reader's second slot
     EvalError status = EvalNone;  // parse status
@@ -766,7 +763,7 @@ public:
     int operandDepth = 0;         // operands being compiled inside one another
     int codeGeneration = 1;       // 0 while tokens are only looked at
 
-    VunCode* code = nullptr;      // not owned
+    VunCode* code = nullptr;          // not owned
     CompileContext* shell = nullptr;  // the shell compiled for, not owned
     Source* source = nullptr;
     Sources* sources = nullptr;
@@ -774,38 +771,38 @@ public:
     IndexedVunObjects* objects = nullptr;  // the current folder's table, not owned
     FolderValue* folder = nullptr;         // the current folder
 
-    bool showFlag = true;          // bare expressions get a show instruction
+    bool showFlag = true;  // bare expressions get a show instruction
     bool incompleteAllowed = false;
     bool strict = false;
 
-    std::vector<LocalData*> levels;       // levels of local names, innermost last
-    VunObjects* localNames = nullptr;     // the table of local names shared by every level
+    std::vector<LocalData*> levels;    // levels of local names, innermost last
+    VunObjects* localNames = nullptr;  // the table of local names shared by every level
     std::vector<CodeBlock> blocks;
-    std::vector<int> loopKinds;           // per open body, the OR of the loop kinds around it
+    std::vector<int> loopKinds;                 // per open body, the OR of the loop kinds around it
     std::vector<UserFunctionValue*> functions;  // being compiled, innermost last
-    std::vector<Value*> loopVars;         // variables of the enclosing for-in loops
-    std::vector<Value*> compositions;     // the parameter of each open composition
+    std::vector<Value*> loopVars;               // variables of the enclosing for-in loops
+    std::vector<Value*> compositions;           // the parameter of each open composition
     std::vector<SavedPos> positions;
 
     static constexpr int kMaxConditionals = 10;
-    std::vector<int> conditionals;        // open IFDEF/IFNDEF entries (2 or 1)
+    std::vector<int> conditionals;  // open IFDEF/IFNDEF entries (2 or 1)
 
     UserClassValue* currentClass = nullptr;  // not owned
     bool aliasExpansion = true;
     bool aliasSuppression = false;
-    int offsetCorrection = 0;       // source offset correction of alias expansion
-    bool assignTarget = false;      // compiling an assignment target
-    bool inlineArgs = false;        // compiling an inline argument trial
-    bool indexExpression = false;   // compiling inside "[...]"
-    int indexPosition = 0;          // index items before the one being compiled
-    bool dollarUsed = false;        // "$" stood for a size in the current index
+    int offsetCorrection = 0;      // source offset correction of alias expansion
+    bool assignTarget = false;     // compiling an assignment target
+    bool inlineArgs = false;       // compiling an inline argument trial
+    bool indexExpression = false;  // compiling inside "[...]"
+    int indexPosition = 0;         // index items before the one being compiled
+    bool dollarUsed = false;       // "$" stood for a size in the current index
     int pipeBalance = 0;
-    int blockLevel = 0;             // open statement lists
-    VunString scriptDir;            // folder against which script names are resolved
+    int blockLevel = 0;   // open statement lists
+    VunString scriptDir;  // folder against which script names are resolved
     bool loadReport = false;
     bool changeDir = false;
 
-    Values* constants = nullptr;    // every constant made while compiling
+    Values* constants = nullptr;  // every constant made while compiling
 
 private:
     // The shell's interpreter (the running one without a shell).

@@ -8,9 +8,7 @@
 
 namespace {
 
-bool isRword(const Lexem& token, int word) {
-    return token.kind == LexRword && token.op == word;
-}
+bool isRword(const Lexem& token, int word) { return token.kind == LexRword && token.op == word; }
 
 bool isConditionalWord(const Lexem& token) {
     return token.kind == LexRword && token.op >= RwIfdef && token.op <= RwEndifDirective;
@@ -47,12 +45,9 @@ int Parser::conditionalI(bool makeValues) {
     if (codeGeneration != 0) scanConditionalCount = 0;
     switch (lexem.op) {
     case RwIfdef:
-    case RwIfndef:
-        return ifdefI(makeValues);
-    case RwElseDirective:
-        return elseDirectiveI(makeValues);
-    default:
-        return endifDirectiveI(makeValues);
+    case RwIfndef: return ifdefI(makeValues);
+    case RwElseDirective: return elseDirectiveI(makeValues);
+    default: return endifDirectiveI(makeValues);
     }
 }
 
@@ -118,9 +113,7 @@ int Parser::skipBranch(bool stopAtElse) {
         if (lexem.kind != LexRword) continue;
         switch (lexem.op) {
         case RwIfdef:
-        case RwIfndef:
-            ++depth;
-            break;
+        case RwIfndef: ++depth; break;
         case RwEndifDirective:
             if (depth == 1) return RwEndifDirective;
             --depth;
@@ -128,8 +121,7 @@ int Parser::skipBranch(bool stopAtElse) {
         case RwElseDirective:
             if (depth == 1 && stopAtElse) return RwElseDirective;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -146,12 +146,11 @@ int Parser::scriptNesting() const {
 int Parser::parse_file(const VunString& name, int fd, VunString& foundDir, FolderValue* target,
                        bool local, StringArray* imports) {
     VunString path = name;
-    VunString scriptFolder =
-        folderOf(VunDir::isAbsolutePath(name) ? name : scriptDir + "/" + name);
-    char* text = fd < 0 ? read_file(name.cs(), scriptDir, VunString(),
-                                    shell != nullptr ? shell->searchPath.get() : nullptr,
-                                    foundDir, shell)
-                        : readFile(fd);
+    VunString scriptFolder = folderOf(VunDir::isAbsolutePath(name) ? name : scriptDir + "/" + name);
+    char* text =
+        fd < 0 ? read_file(name.cs(), scriptDir, VunString(),
+                           shell != nullptr ? shell->searchPath.get() : nullptr, foundDir, shell)
+               : readFile(fd);
     if (text == nullptr) {
         setError(EvalReported);
         return vun_wrer("error reading file '%s'\n", path.cs());
@@ -163,8 +162,10 @@ int Parser::parse_file(const VunString& name, int fd, VunString& foundDir, Folde
     // Any cycle through the scripts being compiled would never end; so would
     // a chain that only grows.
     const char* refusal = nullptr;
-    if (isScriptOpen(path)) refusal = "recursive script calls\n";
-    else if (scriptNesting() >= kMaxScriptNesting) refusal = "script calls nested too deeply\n";
+    if (isScriptOpen(path))
+        refusal = "recursive script calls\n";
+    else if (scriptNesting() >= kMaxScriptNesting)
+        refusal = "script calls nested too deeply\n";
     if (refusal != nullptr) {
         std::free(text);
         setError(EvalReported);
@@ -175,8 +176,8 @@ int Parser::parse_file(const VunString& name, int fd, VunString& foundDir, Folde
 
     const VunString setAside = scriptDir;
     if (local) {
-        scriptDir = VunDir::isAbsolutePath(scriptFolder) ? scriptFolder
-                                                         : scriptDir + "/" + scriptFolder;
+        scriptDir =
+            VunDir::isAbsolutePath(scriptFolder) ? scriptFolder : scriptDir + "/" + scriptFolder;
         if (changeDir && !scriptDir.equals(setAside)) {
             pushString(scriptDir);
             addInstr(BcOperation, OcChDir);
@@ -243,8 +244,7 @@ int Parser::callDollarI(bool local) {
 int Parser::callFileI(const VunString& name, bool local) {
     VunString foundDir;
     const int fd = open_file(name.cs(), scriptDir, VunString(),
-                             shell != nullptr ? shell->searchPath.get() : nullptr, foundDir,
-                             shell);
+                             shell != nullptr ? shell->searchPath.get() : nullptr, foundDir, shell);
     if (fd < 0) return syntaxError("file '%s' not found\n", name.cs());
     bool loaded = false;
     {
@@ -300,8 +300,10 @@ int Parser::lambdaI() {
     upLocalLevel();
     if (ok && codeGeneration) {
         f->setParent(parent);
-        if (parent != nullptr) levels.back()->own->Insert(f);
-        else if (objects != nullptr) objects->Insert(f);
+        if (parent != nullptr)
+            levels.back()->own->Insert(f);
+        else if (objects != nullptr)
+            objects->Insert(f);
     }
     for (int i = localNames->count - 1; i >= namesBefore; --i) localNames->Free(i);
     if (!ok || !codeGeneration) {

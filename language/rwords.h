@@ -126,10 +126,8 @@ constexpr bool isOpenCode(int code) {
     case EvalOpenGoto:
     case EvalOpenRemote:
     case EvalOpenTry:
-    case EvalOpenOther:
-        return true;
-    default:
-        return false;
+    case EvalOpenOther: return true;
+    default: return false;
     }
 }
 

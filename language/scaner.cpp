@@ -453,24 +453,17 @@ Lexem Scaner::classifyName(const char* text) {
     VunObjectValue* obj = nullptr;
     if (isObject(text, obj)) {
         switch (obj->type()) {
-            case VTFunction:
-                return Lexem(LexFunction, obj);
-            case VTFolder:
-                return Lexem(LexFolder, obj);
-            case VTAlias:
-                return Lexem(LexAlias, obj);
-            case VTCommand:
-                return Lexem(LexCommand, obj);
-            case VTClass:
-                return Lexem(LexClass, obj);
-            case VTMacro:
-                return Lexem(LexMacro, obj);
-            case VTRword:
-                return Lexem(LexRword, static_cast<RWordValue*>(obj)->id, -1);
-            default:
-                if (pluralNames_ != 0 && obj->isPlural())
-                    return Lexem(LexClass, static_cast<PluralValue*>(obj)->target);
-                return Lexem(LexName, text);
+        case VTFunction: return Lexem(LexFunction, obj);
+        case VTFolder: return Lexem(LexFolder, obj);
+        case VTAlias: return Lexem(LexAlias, obj);
+        case VTCommand: return Lexem(LexCommand, obj);
+        case VTClass: return Lexem(LexClass, obj);
+        case VTMacro: return Lexem(LexMacro, obj);
+        case VTRword: return Lexem(LexRword, static_cast<RWordValue*>(obj)->id, -1);
+        default:
+            if (pluralNames_ != 0 && obj->isPlural())
+                return Lexem(LexClass, static_cast<PluralValue*>(obj)->target);
+            return Lexem(LexName, text);
         }
     }
     const bool yes = std::strcmp(text, "yes") == 0;
@@ -535,59 +528,40 @@ Lexem Scaner::classifyDelimiter(const char* text) {
         return true;
     };
     switch (c) {
-        case '!':
-            if (take('=') || take('!')) break;
-            if (peek() == 'i' && peek(1) == 'n') {
-                take('i');
-                take('n');
-            } else if (take('~')) {
-                take('~') || take('^') || take('$');
-            }
-            break;
-        case '%':
-            take('%');
-            break;
-        case '&':
-            take('&');
-            break;
-        case '*':
-            take('*');
-            break;
-        case '+':
-            take('+');
-            break;
-        case '-':
-            take('>') || take('-');
-            break;
-        case '/':
-            if (take('/')) take('/');
-            break;
-        case ':':
-            take(':');
-            break;
-        case '<':
-            if (take('=') || take('<')) break;
-            if (peek() == '-' && peek(1) == '>') {
-                take('-');
-                take('>');
-            }
-            break;
-        case '=':
-            take('=');
-            take('>');
-            take(':');
-            break;
-        case '>':
-            take('=') || (pipeOn_ != 0 && take('>'));
-            break;
-        case '|':
-            take('|');
-            break;
-        case '~':
+    case '!':
+        if (take('=') || take('!')) break;
+        if (peek() == 'i' && peek(1) == 'n') {
+            take('i');
+            take('n');
+        } else if (take('~')) {
             take('~') || take('^') || take('$');
-            break;
-        default:
-            break;
+        }
+        break;
+    case '%': take('%'); break;
+    case '&': take('&'); break;
+    case '*': take('*'); break;
+    case '+': take('+'); break;
+    case '-': take('>') || take('-'); break;
+    case '/':
+        if (take('/')) take('/');
+        break;
+    case ':': take(':'); break;
+    case '<':
+        if (take('=') || take('<')) break;
+        if (peek() == '-' && peek(1) == '>') {
+            take('-');
+            take('>');
+        }
+        break;
+    case '=':
+        take('=');
+        take('>');
+        take(':');
+        break;
+    case '>': take('=') || (pipeOn_ != 0 && take('>')); break;
+    case '|': take('|'); break;
+    case '~': take('~') || take('^') || take('$'); break;
+    default: break;
     }
     const int found = str2op(op);
     if (found == -1) return Lexem(LexChar, c);

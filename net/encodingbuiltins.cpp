@@ -284,14 +284,11 @@ Value* fTRANScompress(int n, Value** arguments, Interpreter* I) {
     if (!gefuar(1, arguments, n, I, "si", &data, &itemSize)) return wrarer("");
     VunString packed;
     switch (compressItems(data, itemSize, packed)) {
-        case ItemCodecError::None:
-            return new StringValue(packed);
-        case ItemCodecError::ItemSize:
-            vun_wrer("items should have positive size");
-            return nullptr;
-        default:
-            vun_wrer("source string's length should contain integer number of items");
-            return nullptr;
+    case ItemCodecError::None: return new StringValue(packed);
+    case ItemCodecError::ItemSize: vun_wrer("items should have positive size"); return nullptr;
+    default:
+        vun_wrer("source string's length should contain integer number of items");
+        return nullptr;
     }
 }
 
@@ -302,14 +299,11 @@ Value* fTRANSdecompress(int n, Value** arguments, Interpreter* I) {
     if (!gefuar(1, arguments, n, I, "sii", &packed, &itemSize, &nofItems)) return wrarer("");
     VunString items;
     switch (decompressItems(packed, itemSize, nofItems, items)) {
-        case ItemCodecError::None:
-            return new StringValue(items);
-        case ItemCodecError::SizeAndNumber:
-            vun_wrer("items should have positive size and number");
-            return nullptr;
-        default:
-            vun_wrer("unable to decompress. wrong source or parameters");
-            return nullptr;
+    case ItemCodecError::None: return new StringValue(items);
+    case ItemCodecError::SizeAndNumber:
+        vun_wrer("items should have positive size and number");
+        return nullptr;
+    default: vun_wrer("unable to decompress. wrong source or parameters"); return nullptr;
     }
 }
 

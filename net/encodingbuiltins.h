@@ -42,8 +42,7 @@ ItemCodecError compressItems(const VunString& data, int itemSize, VunString& out
 // `out`. The size is worked in 64 bits and checked against the largest
 // string and against what `packed` can describe before anything is
 // allocated, so that a damaged or hostile input fails cleanly.
-ItemCodecError decompressItems(const VunString& packed, int itemSize, int nofItems,
-                               VunString& out);
+ItemCodecError decompressItems(const VunString& packed, int itemSize, int nofItems, VunString& out);
 
 // ---- the GOST text cipher ---------------------------------------------------------
 //

@@ -38,13 +38,10 @@ constexpr int kDefaultStep = 1024;
 
 // The time-out T of the methods, read at each call.
 int methodTimeout(Interpreter* I) {
-    return integerSetting(I, "misc.tcp_transfer_timeout", kDefaultTransferTimeout,
-                          BelowOne::One);
+    return integerSetting(I, "misc.tcp_transfer_timeout", kDefaultTransferTimeout, BelowOne::One);
 }
 
-bool hasLineBreak(const VunString& text) {
-    return text.index('\r') >= 0 || text.index('\n') >= 0;
-}
+bool hasLineBreak(const VunString& text) { return text.index('\r') >= 0 || text.index('\n') >= 0; }
 
 // Refuses an argument that would end the command line early.
 bool refuseLineBreak(const VunString& argument) {
@@ -170,8 +167,7 @@ bool simpleCommand(const char* verb, const VunString& argument, bool withArgumen
 }
 
 // Runs a simple command whose success is the reply code `code`.
-Value* codeCommand(const char* verb, const char* code, int n, Value** arguments,
-                   Interpreter* I) {
+Value* codeCommand(const char* verb, const char* code, int n, Value** arguments, Interpreter* I) {
     char reply[kReplyChunk + 1];
     Value* self = nullptr;
     if (!simpleCommand(verb, stringArgument(n, arguments, 0, I), true, reply, self, I))
@@ -180,8 +176,7 @@ Value* codeCommand(const char* verb, const char* code, int n, Value** arguments,
 }
 
 // Connects and logs in; the control socket, or -1 after a message.
-int logIn(const VunString& host, const VunString& user, const VunString& password,
-          int timeout) {
+int logIn(const VunString& host, const VunString& user, const VunString& password, int timeout) {
     if (refuseLineBreak(user) || refuseLineBreak(password)) return -1;
     VunString reason;
     const VunString ip = get_host_ip(host.cs());
@@ -361,8 +356,7 @@ bool send_command_and_buffer_then(int socket, const char* command, const char* d
     return finishTransfer(socket, out, timeout);
 }
 
-bool send_command_and_file_then(int socket, const char* command, const char* path,
-                                int timeout) {
+bool send_command_and_file_then(int socket, const char* command, const char* path, int timeout) {
     const int file = ::open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         vun_wrer("Cannot read local file\n");
@@ -491,8 +485,8 @@ Value* fFTP_GetFile(int n, Value** arguments, Interpreter* I) {
     const int socket = intField(self, "socket");
     clear_socket(socket, timeout);
     int length = 0;
-    auto bytes = send_command_and_get_ftp_result(socket, (VunString("RETR ") + name).cs(),
-                                                 length, progress, step, timeout);
+    auto bytes = send_command_and_get_ftp_result(socket, (VunString("RETR ") + name).cs(), length,
+                                                 progress, step, timeout);
     if (!bytes) return nullptr;
     return makeStringValue(VunString(bytes.get(), length));
 }
@@ -562,8 +556,8 @@ Value* fFtpServer_Write(int n, Value** arguments, Interpreter* I) {
         ValueRef text(value->asStringValue(I));
         VunString bytes("");
         if (text && text->type() == VTString) bytes = static_cast<StringValue*>(text.get())->text();
-        sent = send_command_and_buffer_then(socket, command.cs(), bytes.cs(), bytes.length(),
-                                            timeout);
+        sent =
+            send_command_and_buffer_then(socket, command.cs(), bytes.cs(), bytes.length(), timeout);
     }
     if (!sent) {
         vun_wrer("can not upload file\n");

@@ -108,9 +108,7 @@ FtpUrl splitFtpUrl(const VunString& url) {
 
 // Waits for `fd` to become readable within the reader's time-out: 1 ready,
 // 0 time-out, -1 a failed wait.
-int waitReadable(int fd) {
-    return waitForSocket(fd, POLLIN, ftpUrlTimeout() * 1000);
-}
+int waitReadable(int fd) { return waitForSocket(fd, POLLIN, ftpUrlTimeout() * 1000); }
 
 // Sends the whole `line`; false when it could not go out in time.
 bool sendLine(int socket, const VunString& line) {
@@ -279,8 +277,7 @@ int ftpClose(int socket) {
     return ::close(socket);
 }
 
-int ftpOpen(const char* host, const char* user, const char* password, const char* proxy,
-            int port) {
+int ftpOpen(const char* host, const char* user, const char* password, const char* proxy, int port) {
     VunString login(user != nullptr ? user : "anonymous");
     if (proxy != nullptr) {
         login += "@";

@@ -63,8 +63,7 @@ int urlFtpLogin(const char* url, VunString& pathOut);
 // logs in: `user` null means "anonymous", `password` null the local login
 // name followed by "@". With a `proxy` the connection goes there and the
 // user becomes user@host. The control socket or an error code.
-int ftpOpen(const char* host, const char* user, const char* password, const char* proxy,
-            int port);
+int ftpOpen(const char* host, const char* user, const char* password, const char* proxy, int port);
 
 // Sends `command` and each of `arguments` after one blank, ended by CR LF,
 // then reads the reply. 0 or an error code (kFtpIoError when the line could

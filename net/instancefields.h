@@ -40,5 +40,4 @@ enum class BelowOne { Keep, One, Fallback };
 // read now from the objects of `I` (the running interpreter when null);
 // `fallback` when it is missing or not an integer, and a value below 1 as
 // `below` says.
-int integerSetting(Interpreter* I, const char* path, int fallback,
-                   BelowOne below = BelowOne::Keep);
+int integerSetting(Interpreter* I, const char* path, int fallback, BelowOne below = BelowOne::Keep);

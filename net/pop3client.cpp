@@ -57,25 +57,18 @@ bool command(MailConnection& conn, const VunString& command, int timeout) {
 
 const char* bodyFailure(LineRead got) {
     switch (got) {
-        case LineRead::TimedOut:
-            return "Timeout while receiving mail body\n";
-        case LineRead::Closed:
-            return "Connection closed while receiving mail body\n";
-        default:
-            return "Error in socket\n";
+    case LineRead::TimedOut: return "Timeout while receiving mail body\n";
+    case LineRead::Closed: return "Connection closed while receiving mail body\n";
+    default: return "Error in socket\n";
     }
 }
 
 const char* headerFailure(LineRead got) {
     switch (got) {
-        case LineRead::TimedOut:
-            return "Timeout while receiving mail header\n";
-        case LineRead::Closed:
-            return "Connection closed while receiving mail body\n";
-        case LineRead::TooLong:
-            return "Invalid message header\n";
-        default:
-            return "Error in socket\n";
+    case LineRead::TimedOut: return "Timeout while receiving mail header\n";
+    case LineRead::Closed: return "Connection closed while receiving mail body\n";
+    case LineRead::TooLong: return "Invalid message header\n";
+    default: return "Error in socket\n";
     }
 }
 

@@ -75,7 +75,8 @@ void remoteShellKey(const VunString& hex, unsigned key[8]) {
     std::memcpy(text, hex.cs(), static_cast<size_t>(digits));
     hex_to_bin(text, digits, reinterpret_cast<char*>(bytes), false);
     for (int i = 0; i < 8; ++i)
-        key[i] = static_cast<unsigned>(bytes[4 * i]) | static_cast<unsigned>(bytes[4 * i + 1]) << 8 |
+        key[i] = static_cast<unsigned>(bytes[4 * i]) |
+                 static_cast<unsigned>(bytes[4 * i + 1]) << 8 |
                  static_cast<unsigned>(bytes[4 * i + 2]) << 16 |
                  static_cast<unsigned>(bytes[4 * i + 3]) << 24;
 }
@@ -136,8 +137,8 @@ RemoteShellSend sendRemoteShellBytes(int fd, const VunString& message, int timeo
         int ready = waitForSocket(fd, POLLOUT, secondsToMs(timeoutSeconds));
         if (ready < 0) return RemoteShellSend::PollError;
         if (ready == 0) return RemoteShellSend::Stalled;
-        ssize_t n = send(fd, bytes + sent, static_cast<size_t>(len - sent),
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n =
+            send(fd, bytes + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n <= 0) return RemoteShellSend::Refused;
         sent += static_cast<int>(n);

@@ -247,8 +247,7 @@ Value* fSOCKET_Send(int n, Value** arguments, Interpreter* I) {
     // The peer reads the frame without the attribute part in front of it.
     const int skip = v->get_attlist_size();
     unsigned key[8];
-    VunString message =
-        remoteShellDataMessage(packet + skip, size - skip, sessionKey(self, key));
+    VunString message = remoteShellDataMessage(packet + skip, size - skip, sessionKey(self, key));
     switch (sendRemoteShellBytes(intField(self, "socket"), message, transferTimeout(I))) {
     case RemoteShellSend::Done: return sharedLogical(true);
     case RemoteShellSend::Refused: return sharedLogical(false);

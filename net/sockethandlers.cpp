@@ -30,7 +30,9 @@ Value* failed(const char* message) {
     return nullptr;
 }
 
-Value* logical(Outcome o) { return o == Outcome::Failed ? nullptr : sharedLogical(o == Outcome::True); }
+Value* logical(Outcome o) {
+    return o == Outcome::Failed ? nullptr : sharedLogical(o == Outcome::True);
+}
 
 int timeoutMs(int seconds) {
     if (seconds <= 0) return 0;
@@ -60,8 +62,7 @@ int connectedSocket(ClassInstanceValue* self) {
     return intField(self, "socket");
 }
 
-Outcome sendText(ClassInstanceValue* self, const VunString& buf, Value* progress,
-                 Interpreter* I) {
+Outcome sendText(ClassInstanceValue* self, const VunString& buf, Value* progress, Interpreter* I) {
     int fd = connectedSocket(self);
     if (fd < 0) return Outcome::Failed;
     if (buf.isEmpty()) return Outcome::True;

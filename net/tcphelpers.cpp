@@ -127,8 +127,8 @@ ssize_t receiveInto(int fd, VunString& out, int want) {
     return got;
 }
 
-bool receiveToSilence(int fd, int timeout, VunString& out, int& status, bool progress,
-                      Value* func, Interpreter* interpreter, bool silenceEndsWell) {
+bool receiveToSilence(int fd, int timeout, VunString& out, int& status, bool progress, Value* func,
+                      Interpreter* interpreter, bool silenceEndsWell) {
     out = "";
     TransferEnd end = receiveUntilSilence(fd, secondsToMs(timeout), out, status,
                                           progress ? func : nullptr, interpreter);
@@ -185,7 +185,8 @@ int connectWithTimeout(const char* dottedIp, int port, int timeoutSeconds, VunSt
         return -1;
     }
     if (rc != 0) {
-        int ready = waitForSocket(fd, POLLOUT, secondsToMs(timeoutSeconds < 1 ? 1 : timeoutSeconds));
+        int ready =
+            waitForSocket(fd, POLLOUT, secondsToMs(timeoutSeconds < 1 ? 1 : timeoutSeconds));
         int soError = 0;
         socklen_t soLen = sizeof soError;
         if (ready <= 0) {
@@ -248,8 +249,8 @@ TransferEnd sendWithin(int fd, const char* data, int len, int waitMs, bool whole
         status = waitForSocket(fd, POLLOUT, wholeTransfer ? msLeft(deadline) : waitMs);
         if (status == 0) return TransferEnd::TimedOut;
         if (status < 0) return TransferEnd::PollError;
-        ssize_t n = send(fd, data + sent, static_cast<size_t>(len - sent),
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n =
+            send(fd, data + sent, static_cast<size_t>(len - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             // A momentarily full socket waits again, up to the deadline.
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -261,8 +262,8 @@ TransferEnd sendWithin(int fd, const char* data, int len, int waitMs, bool whole
     return TransferEnd::Done;
 }
 
-TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status,
-                                Value* progress, Interpreter* interpreter) {
+TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status, Value* progress,
+                                Interpreter* interpreter) {
     status = 0;
     out.unlink();
     for (;;) {
@@ -283,8 +284,7 @@ TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status,
 
 // ---- Plain buffers ---------------------------------------------------------------
 
-int sendAndReceive(int sock, const char* data, int len, char* reply, int replysize,
-                   int timeout) {
+int sendAndReceive(int sock, const char* data, int len, char* reply, int replysize, int timeout) {
     if (sendPhase(sock, data, len, timeout) < 0) return -1;
     if (replysize <= 0) return 0;
     reply[0] = 0;
@@ -336,14 +336,14 @@ int sendAndReceive(int sock, const VunString& request, VunString& reply, int tim
 bool Socket_Send(int fd, int timeout, const VunString& data, int& status, bool progress,
                  Value* func, Interpreter* interpreter) {
     status = 0;
-    TransferEnd end = sendWithin(fd, data.cs(), data.length(), secondsToMs(timeout), false,
-                                 status, progress ? func : nullptr, interpreter);
+    TransferEnd end = sendWithin(fd, data.cs(), data.length(), secondsToMs(timeout), false, status,
+                                 progress ? func : nullptr, interpreter);
     if (end == TransferEnd::IoError) vun_wrer("Error while communicating\n");
     return end == TransferEnd::Done;
 }
 
-bool Socket_Receive(int fd, int timeout, VunString& out, int& status, bool progress,
-                    Value* func, Interpreter* interpreter) {
+bool Socket_Receive(int fd, int timeout, VunString& out, int& status, bool progress, Value* func,
+                    Interpreter* interpreter) {
     return receiveToSilence(fd, timeout, out, status, progress, func, interpreter, true);
 }
 

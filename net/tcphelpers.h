@@ -78,8 +78,8 @@ TransferEnd sendWithin(int fd, const char* data, int len, int waitMs, bool whole
 // Appends to `out` until `waitMs` milliseconds pass without data
 // (TimedOut), the peer closes (Done) or an error. `out` grows
 // geometrically and keeps NUL bytes. `status` as for `sendWithin`.
-TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status,
-                                Value* progress, Interpreter* interpreter);
+TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status, Value* progress,
+                                Interpreter* interpreter);
 
 // ---- Plain buffers ----------------------------------------------------------
 
@@ -122,8 +122,8 @@ bool Socket_Send(int fd, int timeout, const VunString& data, int& status, bool p
 // between chunks, not the whole transfer. A poll error returns false; a
 // read error writes "error reading from socket '%s'\n" and returns false.
 // `out` grows geometrically; NUL bytes are kept.
-bool Socket_Receive(int fd, int timeout, VunString& out, int& status, bool progress,
-                    Value* func, Interpreter* interpreter);
+bool Socket_Receive(int fd, int timeout, VunString& out, int& status, bool progress, Value* func,
+                    Interpreter* interpreter);
 
 // As `Socket_Receive`, except that a time-out of silence returns false.
 bool Socket_Long_Receive(int fd, int timeout, VunString& out, int& status, bool progress,

@@ -10,6 +10,4 @@ const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", mysqlClientInit
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return vunMain(argc, argv, kBuild);
-}
+int main(int argc, char** argv) { return vunMain(argc, argv, kBuild); }

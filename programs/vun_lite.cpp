@@ -13,11 +13,8 @@ void initModules(VUNShell* shell) {
 }
 
 // It sets up no database client and registers the XML module.
-const VunBuild kBuild = {"vun_lite", "int64,fast_alloc", nullptr, initModules,
-                         selfTestHandler};
+const VunBuild kBuild = {"vun_lite", "int64,fast_alloc", nullptr, initModules, selfTestHandler};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return vunMain(argc, argv, kBuild);
-}
+int main(int argc, char** argv) { return vunMain(argc, argv, kBuild); }

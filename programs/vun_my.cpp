@@ -21,6 +21,4 @@ const VunBuild kBuild = {"vun_my", "mysql,int64,fast_alloc", mysqlClientInit, in
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return vunMain(argc, argv, kBuild);
-}
+int main(int argc, char** argv) { return vunMain(argc, argv, kBuild); }

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <climits>
 
-Mapping::Mapping(const NumVector<int>& v, int startsFrom) : Mapping(v.getData(), v.size(), startsFrom) {}
+Mapping::Mapping(const NumVector<int>& v, int startsFrom)
+    : Mapping(v.getData(), v.size(), startsFrom) {}
 
 Mapping::Mapping(const int* v, int n, int startsFrom) {
     if (n > 0) AtoB_ = NumVector<int>(n);
@@ -15,10 +16,10 @@ Mapping::Mapping(const int* v, int n, int startsFrom) {
 
 Mapping::Mapping(const NumVector<int>& v, int dimB, bool ignoreErrors, int startsFrom)
     : AtoB_(std::max(v.size(), 0)), BtoA_(std::max(dimB, 0)) {
-    VUN_CHECK_TEXT(initByIndexVector(v.getData(), v.size(), dimB, ignoreErrors, startsFrom) ||
-                       ignoreErrors,
-                   "initByIndexVector(v.getData(),v.size(),dimB,ignoreErrors,startsFrom) || "
-                   "ignoreErrors");
+    VUN_CHECK_TEXT(
+        initByIndexVector(v.getData(), v.size(), dimB, ignoreErrors, startsFrom) || ignoreErrors,
+        "initByIndexVector(v.getData(),v.size(),dimB,ignoreErrors,startsFrom) || "
+        "ignoreErrors");
 }
 
 Mapping::Mapping(const int* v, int n, int dimB, bool ignoreErrors, int startsFrom)
@@ -27,7 +28,8 @@ Mapping::Mapping(const int* v, int n, int dimB, bool ignoreErrors, int startsFro
                    "initByIndexVector(v,n,dimB,ignoreErrors,startsFrom) || ignoreErrors");
 }
 
-Mapping::Mapping(const NumVector<int>& AtoB, const NumVector<int>& BtoA) : AtoB_(AtoB), BtoA_(BtoA) {
+Mapping::Mapping(const NumVector<int>& AtoB, const NumVector<int>& BtoA)
+    : AtoB_(AtoB), BtoA_(BtoA) {
     VUN_CHECK(isCorrect());
 }
 

@@ -27,22 +27,14 @@ struct ElementTag {
 template <class F>
 VectorSet* withElementType(int t, F f) {
     switch (t) {
-        case PatternSparseRVector:
-            return f(ElementTag<SparseVector<int, double>>{});
-        case PatternSparseIVector:
-            return f(ElementTag<SparseVector<int, int>>{});
-        case PatternBitVector:
-            return f(ElementTag<VunBitSet>{});
-        case PatternRVector:
-            return f(ElementTag<NumVector<double>>{});
-        case PatternIVector:
-            return f(ElementTag<NumVector<int>>{});
-        case PatternCharVector:
-            return f(ElementTag<VunString>{});
-        case PatternFVector:
-            return f(ElementTag<NumVector<float>>{});
-        default:
-            return nullptr;
+    case PatternSparseRVector: return f(ElementTag<SparseVector<int, double>>{});
+    case PatternSparseIVector: return f(ElementTag<SparseVector<int, int>>{});
+    case PatternBitVector: return f(ElementTag<VunBitSet>{});
+    case PatternRVector: return f(ElementTag<NumVector<double>>{});
+    case PatternIVector: return f(ElementTag<NumVector<int>>{});
+    case PatternCharVector: return f(ElementTag<VunString>{});
+    case PatternFVector: return f(ElementTag<NumVector<float>>{});
+    default: return nullptr;
     }
 }
 

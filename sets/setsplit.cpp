@@ -295,9 +295,7 @@ NumVector<int> leastAssignment(const UMatrix<int>& M) {
         rowOf[size_t(j - 1)] = colRow[size_t(j)] - 1;
         colOf[size_t(colRow[size_t(j)] - 1)] = j - 1;
     }
-    auto tight = [&](int r, int c) {
-        return M.at(r, c) == u[size_t(r) + 1] + v[size_t(c) + 1];
-    };
+    auto tight = [&](int r, int c) { return M.at(r, c) == u[size_t(r) + 1] + v[size_t(c) + 1]; };
 
     std::vector<char> fixedCol(size_t(k), 0);
     std::vector<int> parentRow(static_cast<size_t>(k)), queue;

@@ -48,8 +48,7 @@ void SubSet::rebuildBitSet(int n) {
 
 void SubSet::rebuildList() {
     const int m = bits_.bitWeight();
-    if (list_.isNull())
-        list_.qCreate_h(m);
+    if (list_.isNull()) list_.qCreate_h(m);
     list_.uResize(m);
     if (m > 0) {
         int* out = list_.refData();

@@ -60,36 +60,35 @@ bool isRealArrayColumn(Value* column) {
 VectorSet* makeFromArray(ArrayValue* arr) {
     std::vector<Value*> items;
     switch (arr->getElementType()) {
-        case VTSparseIVector: {
-            if (!collectItems(arr, VTSparseIVector, items)) return nullptr;
-            auto* set = new VunSIVArrayPatternSet(arr);
-            if (set->hasComparableItems()) return set;
-            delete set;
-            return nullptr;
-        }
-        case VTSparseRVector: {
-            if (!collectItems(arr, VTSparseRVector, items)) return nullptr;
-            auto* set = new VunSRVArrayPatternSet(arr);
-            if (set->hasComparableItems()) return set;
-            delete set;
-            return nullptr;
-        }
-        case VTIarray: {
-            if (!collectItems(arr, VTIarray, items)) return nullptr;
-            auto* set = new VunIVArrayPatternSet(arr);
-            if (set->hasEqualLengths()) return set;
-            delete set;
-            return nullptr;
-        }
-        case VTRarray: {
-            if (!collectItems(arr, VTRarray, items)) return nullptr;
-            auto* set = new VunRVArrayPatternSet(arr);
-            if (set->hasEqualLengths()) return set;
-            delete set;
-            return nullptr;
-        }
-        default:
-            return nullptr;
+    case VTSparseIVector: {
+        if (!collectItems(arr, VTSparseIVector, items)) return nullptr;
+        auto* set = new VunSIVArrayPatternSet(arr);
+        if (set->hasComparableItems()) return set;
+        delete set;
+        return nullptr;
+    }
+    case VTSparseRVector: {
+        if (!collectItems(arr, VTSparseRVector, items)) return nullptr;
+        auto* set = new VunSRVArrayPatternSet(arr);
+        if (set->hasComparableItems()) return set;
+        delete set;
+        return nullptr;
+    }
+    case VTIarray: {
+        if (!collectItems(arr, VTIarray, items)) return nullptr;
+        auto* set = new VunIVArrayPatternSet(arr);
+        if (set->hasEqualLengths()) return set;
+        delete set;
+        return nullptr;
+    }
+    case VTRarray: {
+        if (!collectItems(arr, VTRarray, items)) return nullptr;
+        auto* set = new VunRVArrayPatternSet(arr);
+        if (set->hasEqualLengths()) return set;
+        delete set;
+        return nullptr;
+    }
+    default: return nullptr;
     }
 }
 
@@ -102,32 +101,27 @@ bool isBitSetName(const VunString& dist) { return !dist.isNull() && dist.isEmpty
 VectorSet* makeNewVectorSetFromValue(Value* value, const VunString& dist) {
     if (value == nullptr) return nullptr;
     switch (value->type()) {
-        case VTLarray:
-            if (!isBitSetName(dist)) return nullptr;
-            return new VunBVArrayPatternSet(static_cast<LarrayValue*>(value));
-        case VTMatrix:
-            return new VunRVArrayPatternSet(static_cast<MatrixValue*>(value));
-        case VTRarray:
-            return new VunRTablePatternSet(static_cast<RarrayValue*>(value));
-        case VTSarray:
-            return new VunSVArrayPatternSet(static_cast<SarrayValue*>(value), false);
-        case VTTable: {
-            auto* set = new VunTablePatternSet(static_cast<TableValue*>(value));
-            if (set->init()) return set;
-            delete set;
-            return nullptr;
-        }
-        case VTArray:
-            return makeFromArray(static_cast<ArrayValue*>(value));
-        case VTCollection: {
-            // The items as an array of the first item's type; the set holds
-            // its own reference on that array.
-            const ValueRef items(value->asArrayValue(nullptr, VTUnknown));
-            if (!items || items->type() != VTArray) return nullptr;
-            return makeFromArray(static_cast<ArrayValue*>(items.get()));
-        }
-        default:
-            return nullptr;
+    case VTLarray:
+        if (!isBitSetName(dist)) return nullptr;
+        return new VunBVArrayPatternSet(static_cast<LarrayValue*>(value));
+    case VTMatrix: return new VunRVArrayPatternSet(static_cast<MatrixValue*>(value));
+    case VTRarray: return new VunRTablePatternSet(static_cast<RarrayValue*>(value));
+    case VTSarray: return new VunSVArrayPatternSet(static_cast<SarrayValue*>(value), false);
+    case VTTable: {
+        auto* set = new VunTablePatternSet(static_cast<TableValue*>(value));
+        if (set->init()) return set;
+        delete set;
+        return nullptr;
+    }
+    case VTArray: return makeFromArray(static_cast<ArrayValue*>(value));
+    case VTCollection: {
+        // The items as an array of the first item's type; the set holds
+        // its own reference on that array.
+        const ValueRef items(value->asArrayValue(nullptr, VTUnknown));
+        if (!items || items->type() != VTArray) return nullptr;
+        return makeFromArray(static_cast<ArrayValue*>(items.get()));
+    }
+    default: return nullptr;
     }
 }
 

@@ -48,8 +48,7 @@ bool storeElement(Interpreter& I, Value* container, Value* index, Value* v) {
         return static_cast<GlobalVariableValue*>(container)->SetIndValue(index, v, &I);
     case VTLocalVariable:
         return static_cast<LocalVariableValue*>(container)->SetIndValue(index, v, &I);
-    default:
-        return container->setIndValue(index, v, &I);
+    default: return container->setIndValue(index, v, &I);
     }
 }
 
@@ -59,8 +58,7 @@ bool storeElement(Interpreter& I, Value* container, int n, Value** indexes, Valu
         return static_cast<GlobalVariableValue*>(container)->SetIndValue(n, indexes, v, &I);
     case VTLocalVariable:
         return static_cast<LocalVariableValue*>(container)->SetIndValue(n, indexes, v, &I);
-    default:
-        return container->setIndValue(n, indexes, v, &I);
+    default: return container->setIndValue(n, indexes, v, &I);
     }
 }
 
@@ -320,14 +318,10 @@ struct VariableForm {
 
 const VariableForm* variableForm(int op) {
     static const VariableForm kForms[] = {
-        {"+=", &Value::addAssign, &add},
-        {"-=", &Value::subAssign, &sub},
-        {"*=", &Value::mulAssign, &mul},
-        {"/=", &Value::divAssign, nullptr},
-        {"&=", &Value::andAssign, &land},
-        {"|=", &Value::orAssign, &lor},
-        {"&&=", &Value::bit_andAssign, &bit_and},
-        {"||=", &Value::bit_orAssign, &bit_or},
+        {"+=", &Value::addAssign, &add},          {"-=", &Value::subAssign, &sub},
+        {"*=", &Value::mulAssign, &mul},          {"/=", &Value::divAssign, nullptr},
+        {"&=", &Value::andAssign, &land},         {"|=", &Value::orAssign, &lor},
+        {"&&=", &Value::bit_andAssign, &bit_and}, {"||=", &Value::bit_orAssign, &bit_or},
     };
     static const VariableForm kMatch = {"~=", &Value::matchAssign, nullptr};
     if (op >= OcAddAssign && op <= OcBitOrAssign) return &kForms[op - OcAddAssign];
@@ -446,9 +440,8 @@ struct AttributeForm {
 
 const AttributeForm* attributeForm(int op) {
     static const AttributeForm kForms[] = {
-        {"+=", &Value::addAssignAtt}, {"-=", &Value::subAssignAtt},
-        {"*=", &Value::mulAssignAtt}, {"/=", &Value::divAssignAtt},
-        {"&=", &Value::andAssignAtt}, {"|=", &Value::orAssignAtt},
+        {"+=", &Value::addAssignAtt}, {"-=", &Value::subAssignAtt}, {"*=", &Value::mulAssignAtt},
+        {"/=", &Value::divAssignAtt}, {"&=", &Value::andAssignAtt}, {"|=", &Value::orAssignAtt},
     };
     static const AttributeForm kAppend = {"//=", &Value::appendAssignAtt};
     if (op >= OcAddAssignAttr && op <= OcOrAssignAttr) return &kForms[op - OcAddAssignAttr];
@@ -481,9 +474,7 @@ Interpreter::OpStep Interpreter::assignOp(VunInstr* instr) {
     case OcAssign: return assignStatement(*this);
     case OcAssignIfUnknown: return assignIfUnknown(*this);
     case OcTempItem: return pushTemporaryItem(*this, instr->arg);
-    case OcDeclType:
-        declareType(instr);
-        return OpStep::Check;
+    case OcDeclType: declareType(instr); return OpStep::Check;
     case OcBind: return bindFunction(*this);
     case OcIndexAssign: return assignIndexed(*this);
     case OcIndexAssignExpr: return assignIndexedInExpression(*this);

@@ -130,10 +130,10 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
         // A base-class constructor runs on the object of the running method.
         if (I.thisStack->isEmpty()) throw ERunFunction();
         Value* object = I.thisStack->top();
-        Value* method = object->isClassInstance()
-                            ? static_cast<ClassInstanceValue*>(object)->getMethod(
-                                  callee->obj_name(false).cs())
-                            : nullptr;
+        Value* method =
+            object->isClassInstance()
+                ? static_cast<ClassInstanceValue*>(object)->getMethod(callee->obj_name(false).cs())
+                : nullptr;
         if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
             throw ERunFunction();
     } else {
@@ -316,7 +316,7 @@ namespace {
 // The stacks of values that a run fills, in the order of
 // `StackMarks::stacks`.
 std::array<VunStack<Value*>*, 8> runStacks(const Interpreter& interp) {
-    return std::array{interp.valueStack, interp.localStack,   interp.iteratorStack,
+    return std::array{interp.valueStack, interp.localStack,     interp.iteratorStack,
                       interp.thisStack,  interp.thisClassStack, interp.tempStack,
                       interp.pipeStack,  interp.dirStack};
 }

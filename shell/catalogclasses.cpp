@@ -357,6 +357,4 @@ constexpr CatEntry kClassSteps[] = {
 
 }  // namespace
 
-CatTable classCatalogue() {
-    return {kClassSteps, static_cast<int>(std::size(kClassSteps))};
-}
+CatTable classCatalogue() { return {kClassSteps, static_cast<int>(std::size(kClassSteps))}; }

@@ -150,6 +150,4 @@ constexpr CatEntry kCommands[] = {
 
 }  // namespace
 
-CatTable commandCatalogue() {
-    return {kCommands, static_cast<int>(std::size(kCommands))};
-}
+CatTable commandCatalogue() { return {kCommands, static_cast<int>(std::size(kCommands))}; }

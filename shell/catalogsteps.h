@@ -192,8 +192,7 @@ constexpr CatEntry lateTemplate(const char* owner, const char* text, const char*
 // Local reserved words `words` with the numbers `numbers` in the same order;
 // `owner` names the class whose constructor takes them when they come late,
 // after other callables were made.
-constexpr CatEntry localWords(const char* words, const char* numbers,
-                              const char* owner = nullptr) {
+constexpr CatEntry localWords(const char* words, const char* numbers, const char* owner = nullptr) {
     CatEntry e = step(CatOp::LocalWords, words, owner);
     e.extra = numbers;
     return e;
@@ -223,8 +222,7 @@ constexpr CatEntry reorder() { return step(CatOp::Reorder, nullptr); }
 // The callable changes its first argument in place (a variable given there
 // gets a private copy of a shared value first).
 constexpr CatEntry changesFirstArgument() {
-    return step(CatOp::Changes, nullptr, nullptr, nullptr,
-                BuildFunctionValue::changesArgument(0));
+    return step(CatOp::Changes, nullptr, nullptr, nullptr, BuildFunctionValue::changesArgument(0));
 }
 
 // The method changes the object it is called on.

@@ -78,7 +78,8 @@ public:
             if (catMakesCallable(step.op)) {
                 const char* className = step.op == CatOp::Constructor && step.name != nullptr
                                             ? step.name
-                                            : class_ != nullptr ? class_->name.cs() : nullptr;
+                                        : class_ != nullptr ? class_->name.cs()
+                                                            : nullptr;
                 skipping_ = (step.bits & cat::kAlwaysMade) == 0 &&
                             !callableHasHandler(table, i, lateSource, className, bind_);
                 callable_ = nullptr;
@@ -97,13 +98,15 @@ private:
     // Steps that add to "the callable" (skipped with it).
     static bool belongsToCallable(const CatEntry& step) {
         switch (step.op) {
-        case CatOp::Template: case CatOp::SearchPath: case CatOp::Option: case CatOp::Flags:
-        case CatOp::Reorder: case CatOp::HereDoc: case CatOp::Changes:
-            return true;
-        case CatOp::LocalWords:
-            return step.text == nullptr;
-        default:
-            return false;
+        case CatOp::Template:
+        case CatOp::SearchPath:
+        case CatOp::Option:
+        case CatOp::Flags:
+        case CatOp::Reorder:
+        case CatOp::HereDoc:
+        case CatOp::Changes: return true;
+        case CatOp::LocalWords: return step.text == nullptr;
+        default: return false;
         }
     }
 
@@ -166,8 +169,8 @@ void CatalogueWalker::apply(const CatEntry& step) {
         break;
     case CatOp::Command: makeCommand(step); break;
     case CatOp::DeclaredCommand:
-        callable_ = addCommand(shell_.objects, step.text, (step.bits & cat::kReorder) != 0,
-                               nullptr);
+        callable_ =
+            addCommand(shell_.objects, step.text, (step.bits & cat::kReorder) != 0, nullptr);
         keep(step, callable_);
         break;
     case CatOp::OptionsChange:
@@ -185,9 +188,8 @@ void CatalogueWalker::apply(const CatEntry& step) {
     case CatOp::Switch: makeVariable(step, true); break;
     case CatOp::Template:
         if (callable_ != nullptr && handler(step.handler) != nullptr)
-            callable_->addTemplate(handler(step.handler), step.text, shell_.classes,
-                                   scopeOf(step), (step.bits & cat::kExact) != 0,
-                                   (step.bits & cat::kStrict) == 0);
+            callable_->addTemplate(handler(step.handler), step.text, shell_.classes, scopeOf(step),
+                                   (step.bits & cat::kExact) != 0, (step.bits & cat::kStrict) == 0);
         break;
     case CatOp::LateTemplate: addLateTemplate(step); break;
     case CatOp::LocalWords: addLocalWords(step); break;
@@ -227,9 +229,9 @@ void CatalogueWalker::makeClass(const CatEntry& step) {
     const unsigned flags = (step.bits & cat::kFlags13) != 0
                                ? kOrdinaryFlags
                                : static_cast<unsigned short>(shell_.objectFlags);
-    class_ = new ClassValue(step.name, step.text != nullptr ? step.text : "",
-                            static_cast<int>(step.bits & cat::kCodeMask), shell_.classes, flags,
-                            base);
+    class_ =
+        new ClassValue(step.name, step.text != nullptr ? step.text : "",
+                       static_cast<int>(step.bits & cat::kCodeMask), shell_.classes, flags, base);
     if ((step.bits & cat::kInTable) != 0) shell_.objects->Insert(class_);
     keep(step, class_);
 }
@@ -312,21 +314,22 @@ void CatalogueWalker::makeCommand(const CatEntry& step) {
 void CatalogueWalker::makeChangeFunction(const CatEntry& step) {
     VunObjectValue* holder = step.op == CatOp::VariableChange ? variable_ : class_;
     if (holder == nullptr) return;
-    auto* function = new BuildFunctionValue("", handler(step.handler), kOrdinaryFlags,
-                                            VTFunction);
+    auto* function = new BuildFunctionValue("", handler(step.handler), kOrdinaryFlags, VTFunction);
     callable_ = function;
     if (step.op == CatOp::OptionsChange) {
         // The item-change function of the options collection.
         auto* options = dynamic_cast<BaseArrayValue*>(holder->options);
         ValueRef hold(function);
-        if (options != nullptr) options->setItemChangeFunction(function);
-        else callable_ = nullptr;
+        if (options != nullptr)
+            options->setItemChangeFunction(function);
+        else
+            callable_ = nullptr;
         return;
     }
     // A class's change function runs when one of its items changes; a
     // variable's when its value does.
-    Value*& slot = step.op == CatOp::ClassChange ? holder->itemChangeHandler
-                                                  : holder->changeHandler;
+    Value*& slot =
+        step.op == CatOp::ClassChange ? holder->itemChangeHandler : holder->changeHandler;
     function->addRef();
     if (slot != nullptr) slot->release();
     slot = function;
@@ -447,7 +450,8 @@ void addReservedWords(IndexedVunObjects& table) {
 }
 
 void parseDefaultDateFormat(VUNShell& shell) {
-    if (shell.dateFormat == nullptr) shell.dateFormat = new TDateFormatItem[VUNShell::kDateFormatRoom];
+    if (shell.dateFormat == nullptr)
+        shell.dateFormat = new TDateFormatItem[VUNShell::kDateFormatRoom];
     parse_date_format(shell.dateFormat, shell.dateFormatCount, kDefaultDateFormat);
 }
 

@@ -109,22 +109,30 @@ enum class CatOp : unsigned char {
 // these.
 inline bool catMakes(CatOp op) {
     switch (op) {
-    case CatOp::Class: case CatOp::Constructor: case CatOp::Method: case CatOp::ClassMethod:
-    case CatOp::Function: case CatOp::DeclaredFunction: case CatOp::Command:
-    case CatOp::DeclaredCommand: case CatOp::OptionsChange: case CatOp::ClassChange:
-    case CatOp::Folder: case CatOp::ScriptClass: case CatOp::Variable: case CatOp::Switch:
-    case CatOp::VariableChange:
-        return true;
-    default:
-        return false;
+    case CatOp::Class:
+    case CatOp::Constructor:
+    case CatOp::Method:
+    case CatOp::ClassMethod:
+    case CatOp::Function:
+    case CatOp::DeclaredFunction:
+    case CatOp::Command:
+    case CatOp::DeclaredCommand:
+    case CatOp::OptionsChange:
+    case CatOp::ClassChange:
+    case CatOp::Folder:
+    case CatOp::ScriptClass:
+    case CatOp::Variable:
+    case CatOp::Switch:
+    case CatOp::VariableChange: return true;
+    default: return false;
     }
 }
 
 // Steps that make a callable (made only when one of its templates has a
 // bound handler, or with `cat::kAlwaysMade`).
 inline bool catMakesCallable(CatOp op) {
-    return catMakes(op) && op != CatOp::Class && op != CatOp::Folder &&
-           op != CatOp::ScriptClass && op != CatOp::Variable && op != CatOp::Switch;
+    return catMakes(op) && op != CatOp::Class && op != CatOp::Folder && op != CatOp::ScriptClass &&
+           op != CatOp::Variable && op != CatOp::Switch;
 }
 
 // How the default value of an option is made.
@@ -158,17 +166,17 @@ struct CatValue {
 // Bits of `CatEntry::bits`.
 namespace cat {
 // Template attributes.
-constexpr unsigned kExact = 0x1;     // surplus arguments make the template fail
-constexpr unsigned kStrict = 0x2;    // integers and reals do not stand for each other
-constexpr unsigned kObjects = 0x4;   // parsed with the object table at hand
+constexpr unsigned kExact = 0x1;    // surplus arguments make the template fail
+constexpr unsigned kStrict = 0x2;   // integers and reals do not stand for each other
+constexpr unsigned kObjects = 0x4;  // parsed with the object table at hand
 // Making steps.
-constexpr unsigned kAlwaysMade = 0x8;   // made even when no template has a handler
-constexpr unsigned kInShell = 0x10;     // a function of the folder "shell"
-constexpr unsigned kReorder = 0x20;     // `reorderArgs` of a declared command
+constexpr unsigned kAlwaysMade = 0x8;  // made even when no template has a handler
+constexpr unsigned kInShell = 0x10;    // a function of the folder "shell"
+constexpr unsigned kReorder = 0x20;    // `reorderArgs` of a declared command
 // Class steps: the type code in the low 16 bits.
 constexpr unsigned kCodeMask = 0xffff;
-constexpr unsigned kInTable = 0x10000;  // inserted into the object table
-constexpr unsigned kFlags13 = 0x20000;  // made with flags 13, not `objectFlags`
+constexpr unsigned kInTable = 0x10000;    // inserted into the object table
+constexpr unsigned kFlags13 = 0x20000;    // made with flags 13, not `objectFlags`
 constexpr unsigned kKindNFile = 0x40000;  // script-like class "FILE"
 constexpr unsigned kKindFile = 0x80000;   // script-like class "file"
 }  // namespace cat

@@ -26,13 +26,11 @@
 
 // ---- the bounded reader ----
 
-CodeImage::CodeImage(const char* data, int size, char version, FolderValue* folder,
-                     Interpreter* I, int base)
+CodeImage::CodeImage(const char* data, int size, char version, FolderValue* folder, Interpreter* I,
+                     int base)
     : version(version), folder(folder), interp(I), base(base), data_(data), size_(size) {}
 
-void CodeImage::damaged() {
-    throw EReadCode();
-}
+void CodeImage::damaged() { throw EReadCode(); }
 
 void CodeImage::skip(int n) {
     if (n < 0 || n > left()) damaged();
@@ -50,9 +48,7 @@ uint16_t CodeImage::u16() {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-int16_t CodeImage::s16() {
-    return static_cast<int16_t>(u16());
-}
+int16_t CodeImage::s16() { return static_cast<int16_t>(u16()); }
 
 int32_t CodeImage::s32() {
     skip(4);
@@ -96,13 +92,9 @@ void CodeImage::enter() {
 
 // ---- shared tests ----
 
-bool isScriptFunction(Value* v) {
-    return v != nullptr && v->type() == VTFunction && v->isUser();
-}
+bool isScriptFunction(Value* v) { return v != nullptr && v->type() == VTFunction && v->isUser(); }
 
-bool isScriptClass(Value* v) {
-    return v != nullptr && v->type() == VTClass && v->isUser();
-}
+bool isScriptClass(Value* v) { return v != nullptr && v->type() == VTClass && v->isUser(); }
 
 namespace {
 
@@ -184,8 +176,9 @@ ValueRef readLocalVariable(CodeImage& in) {
 
 int write_user_function(UserFunctionValue* f, OBinStream& out, const VunString* recordName) {
     const bool external = f->isExternal();
-    const unsigned char kind = external ? kRecordExternal
-                                        : f->type() == VTMacro ? kRecordMacro : kRecordScript;
+    const unsigned char kind = external               ? kRecordExternal
+                               : f->type() == VTMacro ? kRecordMacro
+                                                      : kRecordScript;
     out.write1(kind);
     int n = 1 + writeInt32(f->bodyStart, out) + writeInt32(f->bodyEnd, out);
     n += writeString(recordName != nullptr ? *recordName : f->name, out);
@@ -247,9 +240,9 @@ ValueRef read_user_function(CodeImage& in) {
     const int start = in.index();
     const int end = in.index();
     const VunString name = in.string();
-    UserFunctionValue* f =
-        external              ? new ExternalFunctionValue(start, name)
-        : kind == kRecordMacro ? new UserMacroValue(start, name, kRecordFlags, VTMacro)
+    UserFunctionValue* f = external ? new ExternalFunctionValue(start, name)
+                           : kind == kRecordMacro
+                               ? new UserMacroValue(start, name, kRecordFlags, VTMacro)
                                : new UserFunctionValue(start, name, kRecordFlags, VTFunction);
     ValueRef hold(f);
     f->bodyEnd = end;
@@ -320,8 +313,7 @@ int writeClassMembers(UserClassValue* cls, OBinStream& out) {
 int write_user_class(UserClassValue* cls, OBinStream& out, bool* written) {
     UserClassValue* parent = cls->parent;
     const bool withParent = parent != nullptr && parent->plural == 0 &&
-                            ClassValue::isTableCode(parent->typeCode) &&
-                            !written[parent->typeCode];
+                            ClassValue::isTableCode(parent->typeCode) && !written[parent->typeCode];
     int n = writeInt16(withParent ? 1 : 0, out);
     if (withParent) {
         const int inner = write_user_class(parent, out, written);
@@ -355,19 +347,17 @@ bool is_last_class(TCollection* classes, int k, bool* written) {
 
 namespace {
 
-IndexedVunObjects* tableOf(CodeImage& in) {
-    return in.folder->table;
-}
+IndexedVunObjects* tableOf(CodeImage& in) { return in.folder->table; }
 
 // The class a record names: the existing script class of that name
 // (`existed`), or a new one with the stored code when that is free.
-UserClassValue* classFor(CodeImage& in, const VunString& name, int code,
-                         UserClassValue* parent, bool& existed) {
+UserClassValue* classFor(CodeImage& in, const VunString& name, int code, UserClassValue* parent,
+                         bool& existed) {
     VunObjectValue* found = tableOf(in)->atObj(name.cs(), false);
     if (found != nullptr) {
         if (!isScriptClass(found)) {
-            vun_wrer("object with name '%s'('%s') already exist. Can not load object\n",
-                     name.cs(), found->Type(0).cs());
+            vun_wrer("object with name '%s'('%s') already exist. Can not load object\n", name.cs(),
+                     found->Type(0).cs());
             return nullptr;
         }
         existed = true;
@@ -414,8 +404,8 @@ bool readClassMembers(CodeImage& in, UserClassValue* cls) {
             value = ValueRef(in.interp->nullValue);
         } else {
             int used = 0;
-            value = ValueRef(value_from_packet(in.here(), in.left(), used, in.interp,
-                                               kPacketMagic, kPacketVersion));
+            value = ValueRef(value_from_packet(in.here(), in.left(), used, in.interp, kPacketMagic,
+                                               kPacketVersion));
             if (!value) return vun_wrer("error reading code\n");
             in.skip(used);
         }
@@ -517,9 +507,7 @@ ValueRef read_alias(CodeImage& in) {
 
 namespace {
 
-void append(void* filter, Value* v) {
-    static_cast<FilterData*>(filter)->collection->Insert(v);
-}
+void append(void* filter, Value* v) { static_cast<FilterData*>(filter)->collection->Insert(v); }
 
 }  // namespace
 

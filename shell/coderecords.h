@@ -172,8 +172,7 @@ int no_name_error(const VunString& name);
 // empty part reads the function record that follows in `in`); for a
 // variable the last part is a local of the function reached or of an
 // enclosing one, whose function `owner` receives. Null when not found.
-Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& in,
-                  bool isVariable);
+Value* split_func(const VunString& path, UserFunctionValue*& owner, CodeImage& in, bool isVariable);
 
 // ---- collectors for the object table's filter walk; each returns true ----
 

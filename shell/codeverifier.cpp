@@ -27,7 +27,9 @@ struct Entry {
 class Verifier {
 public:
     Verifier(const VunCode& code, int start, int end)
-        : code_(code), start_(start), end_(end),
+        : code_(code),
+          start_(start),
+          end_(end),
           entries_(end > start ? static_cast<size_t>(end - start) * 2 : 0) {}
 
     bool run(VunString* why);
@@ -106,8 +108,8 @@ bool Verifier::errorTargets(int at, const VunInstr* instr) {
     return true;
 }
 
-bool Verifier::stepOperation(int at, const VunInstr* instr, int depth,
-                             std::vector<int>& markers, bool handler) {
+bool Verifier::stepOperation(int at, const VunInstr* instr, int depth, std::vector<int>& markers,
+                             bool handler) {
     const OpInfo* info = opInfo(instr->opCode);
     if (info == nullptr) return fail(at, "unknown operation");
     if (instr->opCode == OcDeclType && instr->operand == nullptr)
@@ -187,8 +189,8 @@ bool Verifier::run(VunString* why) {
         ok = step(at);
     }
     if (!ok && why != nullptr) {
-        *why = VunString::printf("instruction %d of [%d, %d): %s", failedAt_, start_, end_,
-                                 reason_);
+        *why =
+            VunString::printf("instruction %d of [%d, %d): %s", failedAt_, start_, end_, reason_);
     }
     return ok;
 }

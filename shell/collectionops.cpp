@@ -75,9 +75,7 @@ ValueRef finalForm(Interpreter* I, ValueRef list, int kind) {
     case VTLogical: converted = items->asLarrayValue(I); break;
     case VTReal: converted = items->asRarrayValue(I); break;
     case VTString: converted = items->asSarrayValue(I); break;
-    default:
-        converted = items->asArrayValue(I, static_cast<VType>(kind));
-        break;
+    default: converted = items->asArrayValue(I, static_cast<VType>(kind)); break;
     }
     return converted != nullptr ? ValueRef(converted) : list;
 }
@@ -204,8 +202,7 @@ int multiIndexAssign(Interpreter* I, int opCode) {
     // A refused operator leaves the element as it is: storing the no-value
     // in its place would lose it without a word.
     ValueRef updated(applyCompound(opCode, element.get(), operand.get(), I));
-    const bool stored =
-        updated && storeMultiIndexed(target.get(), n, indexes, updated.get(), I);
+    const bool stored = updated && storeMultiIndexed(target.get(), n, indexes, updated.get(), I);
     if (!stored) {
         OpAssignMulIndexError(compoundOperatorText(opCode), target.detach(), n, indexes,
                               operand.detach());
@@ -225,8 +222,8 @@ int multiSelect(Interpreter* I) {
     Value* value = n > 0 ? container->getValue(I) : nullptr;
     const int d = value != nullptr ? value->numInd() : 0;
     if (d == 0) return GetMulIndexError(container.detach(), n, indexes);
-    ValueRef selection(new SelectionValue(value, SelectionValue::SliceIndex, indexes[0],
-                                          kOrdinaryFlags, I));
+    ValueRef selection(
+        new SelectionValue(value, SelectionValue::SliceIndex, indexes[0], kOrdinaryFlags, I));
     auto* levels = static_cast<SelectionValue*>(selection.get());
     bool added = true;
     for (int i = 1; i < n && added; ++i) {

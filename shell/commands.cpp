@@ -331,8 +331,7 @@ Value* testMatrices(Value* a, Value* b, Interpreter* I) {
     const FloatMatrix& x = static_cast<MatrixValue*>(a)->floatMatrix();
     const FloatMatrix& y = static_cast<MatrixValue*>(b)->floatMatrix();
     if (x.sizeRow != y.sizeRow || x.sizeCol != y.sizeCol) {
-        I->vun_wrer("size mismatch (%d,%d vs %d,%d)\n", x.sizeRow, x.sizeCol, y.sizeRow,
-                    y.sizeCol);
+        I->vun_wrer("size mismatch (%d,%d vs %d,%d)\n", x.sizeRow, x.sizeCol, y.sizeRow, y.sizeCol);
         return nullptr;
     }
     for (int i = 0; i < x.sizeRow; ++i) {

@@ -169,8 +169,8 @@ Value* refuse(Interpreter* I, const char* message) {
 bool isBinaryFileHead(const unsigned char* head, long count, bool withWord808600CC) {
     unsigned char b[4] = {};
     for (long i = 0; i < 4 && i < count; ++i) b[i] = head[i];
-    const uint32_t word = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                          uint32_t(b[3]) << 24;
+    const uint32_t word =
+        uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     const bool elf = b[0] == 0x7F && b[1] == 'E' && b[2] == 'L' && b[3] == 'F';
     return elf || word == kBinaryFileMagic || word == 0x00905A4D || word == 0x00505A4D ||
            (withWord808600CC && word == 0x808600CC);

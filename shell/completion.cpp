@@ -25,20 +25,12 @@ namespace {
 
 constexpr char kNothing[] = "$";
 
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isLetterOrDigit(char c) {
-    return isLetter(c) || (c >= '0' && c <= '9');
-}
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetterOrDigit(char c) { return isLetter(c) || (c >= '0' && c <= '9'); }
 // The characters of a completed word.
-bool isWordChar(char c) {
-    return isLetterOrDigit(c) || c == '_';
-}
+bool isWordChar(char c) { return isLetterOrDigit(c) || c == '_'; }
 // The characters of the expression before a '.' or a double quote.
-bool isPathChar(char c) {
-    return isWordChar(c) || c == '.' || c == '[' || c == ']';
-}
+bool isPathChar(char c) { return isWordChar(c) || c == '.' || c == '[' || c == ']'; }
 
 // The start of the run of characters passing `test` that ends at `end`.
 int runStart(const char* text, int end, bool (*test)(char)) {
@@ -51,9 +43,7 @@ void consoleWrite(const VunString& text) {
 }
 
 // A hint on lines of its own.
-void printHint(Value* v) {
-    consoleWrite(VunString("\n") + v->HintString() + "\n");
-}
+void printHint(Value* v) { consoleWrite(VunString("\n") + v->HintString() + "\n"); }
 
 // A list: each name followed by a blank, on a line of its own.
 template <typename NameAt>

@@ -236,7 +236,8 @@ OpStep pushThisClass(Interpreter* I) {
             cls = I->thisClassStack->top();
         } else if (kind == kContextInstance && !I->thisStack->isEmpty()) {
             Value* object = I->thisStack->top();
-            if (object->isClassInstance()) cls = static_cast<ClassInstanceValue*>(object)->userClass;
+            if (object->isClassInstance())
+                cls = static_cast<ClassInstanceValue*>(object)->userClass;
         }
     }
     if (cls == nullptr) {
@@ -392,8 +393,8 @@ void recordSubst(Interpreter* I, const VunInstr* instr) {
         I->substOverflow = true;
         return;
     }
-    I->substs[I->nSubsts++] = SubstInfo{instr->subst.start, instr->subst.length,
-                                        instr->substFlag != 0, v};
+    I->substs[I->nSubsts++] =
+        SubstInfo{instr->subst.start, instr->subst.length, instr->substFlag != 0, v};
 }
 
 // 125: the "$" substitutions of the string on top (it stays) replace the
@@ -467,8 +468,10 @@ Interpreter::OpStep Interpreter::contextOp(VunInstr* instr) {
         Value* v = pop();
         if (isVariable(v)) {
             auto* variable = static_cast<VariableValue*>(v);
-            if (instr->opCode == OcSetLink) variable->setLink(this);
-            else variable->restoreLink(this);
+            if (instr->opCode == OcSetLink)
+                variable->setLink(this);
+            else
+                variable->restoreLink(this);
         }
         v->release();
         return OpStep::Next;

@@ -227,8 +227,8 @@ OpStep forEach(Interpreter& I, bool deep) {
         BinaryOpError(text, I.noValue, function.detach());
         return OpStep::Fail;
     }
-    Value* result = deep ? container->ForEachDeep(function.get(), &I)
-                         : container->ForEach(function.get(), &I);
+    Value* result =
+        deep ? container->ForEachDeep(function.get(), &I) : container->ForEach(function.get(), &I);
     if (result == nullptr) {
         BinaryOpError(text, container.detach(), function.detach());
         return OpStep::Fail;
@@ -245,17 +245,12 @@ Interpreter::OpStep Interpreter::controlOp(VunInstr* instr) {
     case OcCondLs:
     case OcCondGt:
     case OcCondLse:
-    case OcCondGte:
-        return compareOp(*this, instr);
-    case OcSwitchCompare:
-        return switchCompare(*this);
-    case OcJumpTable:
-        return jumpTable(*this, instr);
+    case OcCondGte: return compareOp(*this, instr);
+    case OcSwitchCompare: return switchCompare(*this);
+    case OcJumpTable: return jumpTable(*this, instr);
     // ---- ends of runs ----
-    case OcEnd:
-        return endOfBody(*this);
-    case OcReturnValue:
-        return returnValue(*this);
+    case OcEnd: return endOfBody(*this);
+    case OcReturnValue: return returnValue(*this);
     case OcEndOfText:
         pc = -1;
         cursor = nullptr;
@@ -266,39 +261,24 @@ Interpreter::OpStep Interpreter::controlOp(VunInstr* instr) {
         cursor = nullptr;
         return OpStep::End;
     // ---- blocks and the error state ----
-    case OcRestore:
-        undoSettings(instr);
-        return OpStep::Check;
-    case OcTryStart:
-        return tryStart(*this);
+    case OcRestore: undoSettings(instr); return OpStep::Check;
+    case OcTryStart: return tryStart(*this);
     case OcClearError:
         errorFlag = 0;
         inHandler = 0;
         return OpStep::Check;
-    case OcEndGuard:
-        return endGuard(*this, instr);
+    case OcEndGuard: return endGuard(*this, instr);
     // ---- loops and iteration ----
-    case OcLoopStep:
-        return loopStep(*this);
-    case OcForInFirst:
-        return forInFirst(*this, instr);
-    case OcForInNext:
-        return forInNext(*this, instr);
-    case OcForInCurrent:
-        return forInCurrent(*this);
-    case OcLoopPosStore:
-        return loopPosStore(*this);
-    case OcLoopPos:
-        push(loopPosition(*this).get());
-        return OpStep::Next;
-    case OcLoopIterator:
-        push(requiredIterator(*this));
-        return OpStep::Next;
-    case OcIteratorDrop:
-        return dropIterator(*this);
+    case OcLoopStep: return loopStep(*this);
+    case OcForInFirst: return forInFirst(*this, instr);
+    case OcForInNext: return forInNext(*this, instr);
+    case OcForInCurrent: return forInCurrent(*this);
+    case OcLoopPosStore: return loopPosStore(*this);
+    case OcLoopPos: push(loopPosition(*this).get()); return OpStep::Next;
+    case OcLoopIterator: push(requiredIterator(*this)); return OpStep::Next;
+    case OcIteratorDrop: return dropIterator(*this);
     case OcForEach:
-    case OcForEachDeep:
-        return forEach(*this, instr->opCode == OcForEachDeep);
+    case OcForEachDeep: return forEach(*this, instr->opCode == OcForEachDeep);
     default:
         vun_wrer("illegal instruction code %d\n", static_cast<int>(instr->opCode));
         return OpStep::Fail;

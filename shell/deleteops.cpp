@@ -155,8 +155,7 @@ void deleteClasses(Interpreter& I) {
     // select every object of the table.
     if (!list.empty()) {
         classes.setAll(true);
-        delete_list(*I.objects, classes, "", list.data(), static_cast<int>(list.size()), &I,
-                    true);
+        delete_list(*I.objects, classes, "", list.data(), static_cast<int>(list.size()), &I, true);
     }
     // `delete_list` clears the entries of `list` it has met.
     for (size_t k = 0; k < list.size(); ++k) {

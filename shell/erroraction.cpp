@@ -6,7 +6,7 @@
 unsigned Interpreter::chooseErrorAction(const VunInstr* instr) {
     if (instr->errorAddr != kNoAddr) {
         return instr->tryAddr != kNoAddr && instr->tryAddr < instr->errorAddr ? kActionTry
-                                                                               : kActionOnError;
+                                                                              : kActionOnError;
     }
     if (inTryBlock()) return kActionTry;
     return errorActionSetting();

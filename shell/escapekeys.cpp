@@ -56,8 +56,10 @@ EscapeKey EscapeKeys::feed(char c) {
         return finish(letterKey(c));
     case State::Csi:
         if (byte >= 0x30 && byte <= 0x3f && !intermediate_) {
-            if (paramCount_ < kParamRoom) params_[paramCount_++] = c;
-            else overlong_ = true;
+            if (paramCount_ < kParamRoom)
+                params_[paramCount_++] = c;
+            else
+                overlong_ = true;
             return EscapeKey::Pending;
         }
         if (byte >= 0x20 && byte <= 0x2f) {

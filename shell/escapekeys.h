@@ -8,7 +8,19 @@
 // without a sound; `Unknown`: a whole sequence of another key, ignored
 // with the bell; `Broken`: a byte that cannot be part of the sequence
 // ended it, and is itself a key to handle.
-enum class EscapeKey { Pending, Dropped, Unknown, Broken, Up, Down, Right, Left, Home, End, Delete };
+enum class EscapeKey {
+    Pending,
+    Dropped,
+    Unknown,
+    Broken,
+    Up,
+    Down,
+    Right,
+    Left,
+    Home,
+    End,
+    Delete
+};
 
 // Reads ESC '[' sequences (CSI: parameter bytes '0' to '?', intermediate
 // bytes ' ' to '/', one final byte '@' to '~') and ESC 'O' sequences (SS3:

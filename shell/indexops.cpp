@@ -26,7 +26,6 @@ namespace {
 
 using OpStep = Interpreter::OpStep;
 
-
 // An error function's answer (always false) as the failure continuation.
 inline OpStep failed(bool) { return OpStep::Fail; }
 
@@ -64,8 +63,7 @@ ValueRef resolvedContainer(Interpreter& I, Value* container) {
 // The element of `container` at `index`, with the reference `at` and `At`
 // hand over; null when there is none.
 Value* elementAt(Interpreter& I, Value* container, Value* index) {
-    if (isPlainInt(index) && readsByPosition(container))
-        return container->at(plainInt(index), &I);
+    if (isPlainInt(index) && readsByPosition(container)) return container->at(plainInt(index), &I);
     return container->At(index, &I);
 }
 
@@ -107,8 +105,7 @@ inline bool picksSeveral(const Value* index) {
 OpStep indexRead(Interpreter& I, const VunInstr* instr) {
     ValueRef index = ValueRef::adopt(I.pop());
     ValueRef container = ValueRef::adopt(I.pop());
-    if (isVariable(container.get()) && (instr->flags & VunInstr::kUnlink))
-        container->Unlink(&I);
+    if (isVariable(container.get()) && (instr->flags & VunInstr::kUnlink)) container->Unlink(&I);
     ValueRef target = resolvedContainer(I, container.get());
     if (target && (instr->flags & VunInstr::kAssignTarget) && picksSeveral(index.get()) &&
         (target->isArray() || target->type() == VTTable)) {
@@ -167,9 +164,8 @@ OpStep indexReadApart(Interpreter& I) {
                                       kOrdinaryFlags, &I));
         return OpStep::Next;
     }
-    ValueRef target = container->type() == VTGlobalVariable
-                          ? ValueRef(container->getValue(&I))
-                          : container;
+    ValueRef target =
+        container->type() == VTGlobalVariable ? ValueRef(container->getValue(&I)) : container;
     Value* element = target ? elementAt(I, target.get(), index.get()) : nullptr;
     if (element == nullptr) return failed(GetIndexError(container.detach(), index.detach()));
     pushOwned(I, element);
@@ -180,9 +176,8 @@ OpStep indexReadApart(Interpreter& I) {
 OpStep multiIndexRead(Interpreter& I) {
     IndexOperands indexes(I);
     ValueRef container = ValueRef::adopt(I.pop());
-    ValueRef target = container->type() == VTGlobalVariable
-                          ? ValueRef(container->getValue(&I))
-                          : container;
+    ValueRef target =
+        container->type() == VTGlobalVariable ? ValueRef(container->getValue(&I)) : container;
     Value* element = target ? target->At(indexes.count(), indexes.items(), &I) : nullptr;
     if (element == nullptr) {
         const int n = indexes.count();
@@ -323,10 +318,8 @@ Value* stringForm(Interpreter& I, Value* v) {
         return newFastString(&I, strings->size(0, -1) > 0 ? strings->text(0) : VunString(""));
     }
     case VTInteger:
-    case VTReal:
-        return newFastString(&I, v->asString(nullptr, nullptr));
-    default:
-        return v->asStringValue(&I);
+    case VTReal: return newFastString(&I, v->asString(nullptr, nullptr));
+    default: return v->asStringValue(&I);
     }
 }
 

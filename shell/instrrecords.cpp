@@ -44,9 +44,7 @@ bool isNamedKind(int type) {
 }
 
 // Whether the argument of operation `op` is an instruction index.
-bool argIsIndex(int op) {
-    return op != OcTempItem && op != OcRestore && op != OcSize;
-}
+bool argIsIndex(int op) { return op != OcTempItem && op != OcRestore && op != OcSize; }
 
 // The stored name of a script function: its class (for a method), its
 // enclosing functions and its own name, joined with '&'.
@@ -106,8 +104,7 @@ bool writeOperand(VunInstr& instr, Value* operand, OBinStream& out, Interpreter*
             writeLocalVariable(variable, out);
             return true;
         }
-        if (instr.function == nullptr)
-            return vun_wrer("Internal error: error writing vun code\n");
+        if (instr.function == nullptr) return vun_wrer("Internal error: error writing vun code\n");
         writeString(codePath(instr.function) + "&" + variable->name, out);
         return true;
     }
@@ -126,8 +123,7 @@ void writeOperation(VunInstr& instr, OBinStream& out) {
     if (withArg) out.write4(instr.arg);
     switch (instr.opCode) {
     case OcDeclType:
-        writeString(instr.operand != nullptr ? instr.operand->obj_name(true) : VunString(""),
-                    out);
+        writeString(instr.operand != nullptr ? instr.operand->obj_name(true) : VunString(""), out);
         return;
     case OcSubst:
     case OcSubstFirst:
@@ -143,9 +139,7 @@ void writeOperation(VunInstr& instr, OBinStream& out) {
             out.write4(table->data[i] != nullptr ? table->data[i]->arg : kEmptyEntry);
         return;
     }
-    default:
-        out.write2(static_cast<unsigned short>(0));
-        return;
+    default: out.write2(static_cast<unsigned short>(0)); return;
     }
 }
 
@@ -418,8 +412,7 @@ bool readOperation(VunInstr& instr, CodeImage& in) {
         instr.subst.length = in.s32();
         instr.substFlag = in.u16() != 0 ? 1 : 0;
         return true;
-    default:
-        break;
+    default: break;
     }
     if (argIsIndex(static_cast<int>(op))) instr.arg = in.relocate(instr.arg);
     const int n = in.u16();

@@ -64,8 +64,7 @@ VunString fillErrorTemplate(const VunString& tmpl, const char* message, int room
 // The hooks that follow `Current_Interpreter`, with the base defaults when
 // no interpreter runs.
 int interpreterErrorWriter(const void* instr, const char* format, va_list args) {
-    if (Current_Interpreter == nullptr)
-        return defaultVunHooks().errorWriter(instr, format, args);
+    if (Current_Interpreter == nullptr) return defaultVunHooks().errorWriter(instr, format, args);
     return static_cast<int>(
         Current_Interpreter->vwrer(static_cast<const VunInstr*>(instr), format, args));
 }

@@ -27,9 +27,7 @@ Interpreter* Current_Interpreter = nullptr;
 
 Value* untypedEmpty(Interpreter* I) { return I != nullptr ? I->noValue : nullptr; }
 
-ValueContext* valueContext(Interpreter* I) {
-    return I;
-}
+ValueContext* valueContext(Interpreter* I) { return I; }
 
 ClassValue** Interpreter::classTable() const { return shell != nullptr ? shell->classes : nullptr; }
 
@@ -95,8 +93,8 @@ void Interpreter::init() {
     emptyString->addRef();
     ValueRef nothing(new Value(kOrdinaryFlags));
     ValueRef empty(new RangeValue(0, -1));
-    emptySelection = new SelectionValue(nothing.get(), SelectionValue::SliceIndex, empty.get(),
-                                        kOrdinaryFlags);
+    emptySelection =
+        new SelectionValue(nothing.get(), SelectionValue::SliceIndex, empty.get(), kOrdinaryFlags);
     emptySelection->addRef();
 }
 
@@ -203,9 +201,7 @@ char* Interpreter::bsnew(int n) {
     return p;
 }
 
-char* Interpreter::bunew(int n) {
-    return takeArena(n);
-}
+char* Interpreter::bunew(int n) { return takeArena(n); }
 
 char* Interpreter::banew(int n) {
     if (arena == nullptr && !breset()) return nullptr;
@@ -223,11 +219,10 @@ char* Interpreter::bmnew(int rows, int cols, int size) {
     long items = 0;
     long bytes = 0;
     const long table = static_cast<long>(rows) * static_cast<long>(sizeof(char*));
-    const bool fits = rows >= 0 && cols >= 0 && size >= 0 &&
-                      !__builtin_mul_overflow(static_cast<long>(rows), static_cast<long>(cols),
-                                              &items) &&
-                      !__builtin_mul_overflow(items, static_cast<long>(size), &bytes) &&
-                      bytes <= INT_MAX - table;
+    const bool fits =
+        rows >= 0 && cols >= 0 && size >= 0 &&
+        !__builtin_mul_overflow(static_cast<long>(rows), static_cast<long>(cols), &items) &&
+        !__builtin_mul_overflow(items, static_cast<long>(size), &bytes) && bytes <= INT_MAX - table;
     char* p = banew(fits ? static_cast<int>(table + bytes) : -1);
     if (p == nullptr) return nullptr;
     char** rowTable = reinterpret_cast<char**>(p);

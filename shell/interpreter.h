@@ -137,8 +137,7 @@ public:
     // is on. Nothing while `muteErrors` is set. Returns 0.
     long vwrer(const VunInstr* instr, const char* format, va_list args);
     // `vwrer` with an explicit instruction; 0.
-    int iwrer(const VunInstr* instr, const char* format, ...)
-        __attribute__((format(printf, 3, 4)));
+    int iwrer(const VunInstr* instr, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // `vwrer` for the current instruction; 0, so that a caller reports and
     // fails in one statement.
     int vun_wrer(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -299,11 +298,11 @@ public:
     // ---- the rarer operations, by family (performInstr's cases) ----
     // Each pops its operands and answers 1, or 0 after a message; the
     // dispatcher advances `pc` on success.
-    int deleteOp(int opCode);              // 42, 43, 44
-    int settingOp(int opCode);             // 39, 74
-    int collectionOp(int opCode);          // 72, 115 to 118, 205 to 208
-    int showOp(int opCode, int flags);     // 122, 124, 126 to 129
-    int scriptOp(int opCode, int& pc);     // 51, 52, 97 to 99, 103, 144 to 148
+    int deleteOp(int opCode);           // 42, 43, 44
+    int settingOp(int opCode);          // 39, 74
+    int collectionOp(int opCode);       // 72, 115 to 118, 205 to 208
+    int showOp(int opCode, int flags);  // 122, 124, 126 to 129
+    int scriptOp(int opCode, int& pc);  // 51, 52, 97 to 99, 103, 144 to 148
     // Undoes the temporary settings that operation 41 `instr` stands for.
     void undoSettings(const VunInstr* instr);
 
@@ -412,8 +411,8 @@ public:
     // does (with `changeDir` in the script's own directory); 0 when it ran
     // without error. Installed by the shell; tests set their own. Null: no
     // script can be run.
-    int (*runScriptFile)(Interpreter* interp, const char* path, bool changeDir,
-                         bool quietIfMissing, bool allowChangeDir) = nullptr;
+    int (*runScriptFile)(Interpreter* interp, const char* path, bool changeDir, bool quietIfMissing,
+                         bool allowChangeDir) = nullptr;
     // Operations 51 and 52: pops the script name and runs the script; the
     // run goes on after the call whatever the script did with `pc`.
     int runScriptOp(int opCode, int& pc);

@@ -53,9 +53,7 @@ HistoryList& historyList() {
 }
 
 // Empty lines and lone line ends are never kept.
-bool isStorable(const VunString& line) {
-    return !line.isEmpty() && line != "\r" && line != "\n";
-}
+bool isStorable(const VunString& line) { return !line.isEmpty() && line != "\r" && line != "\n"; }
 
 // Drops the saved line at the end of the history when one is held.
 void dropSavedLine() {
@@ -69,20 +67,17 @@ void consoleWrite(const char* bytes, int n) {
     if (n > 0) vunout.write(bytes, n);
 }
 
-void consoleWrite(const VunString& text) {
-    consoleWrite(text.cs(), text.length());
-}
+void consoleWrite(const VunString& text) { consoleWrite(text.cs(), text.length()); }
 
-void consoleFlush() {
-    vunout.flushRoutine(vunout.fd);
-}
+void consoleFlush() { vunout.flushRoutine(vunout.fd); }
 
 // `count` copies of `c` on the console, in pieces of a small buffer.
 void writeRepeated(char c, int count) {
     char run[64];
     std::memset(run, c, sizeof run);
     while (count > 0) {
-        const int piece = count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
+        const int piece =
+            count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
         consoleWrite(run, piece);
         count -= piece;
     }
@@ -156,9 +151,7 @@ void quitSession() {
         QuitShell = 1;
 }
 
-bool isPrintable(char c) {
-    return c >= ' ' && c <= '~';
-}
+bool isPrintable(char c) { return c >= ' ' && c <= '~'; }
 
 bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -371,8 +364,8 @@ void controlKey(char c, int& pos, VunString& line) {
 // ---- live indentation ---------------------------------------------------------------------------
 
 bool isClosingLine(const VunString& line) {
-    static const char* const kClosing[] = {"endfor",      "endwhile", "endif",
-                                           "endfunction", "endmacro", "endswitch",
+    static const char* const kClosing[] = {"endfor",      "endwhile",  "endif",
+                                           "endfunction", "endmacro",  "endswitch",
                                            "endclass",    "endremote", "endtry"};
     if (!line.isEmpty() && line[0] == '}') return true;
     for (const char* word : kClosing)
@@ -441,13 +434,9 @@ void fw(char c) {
     consoleWrite(&shown, 1);
 }
 
-void beep() {
-    consoleWrite(&kBell, 1);
-}
+void beep() { consoleWrite(&kBell, 1); }
 
-void bc(int n) {
-    writeRepeated(kBackspace, n);
-}
+void bc(int n) { writeRepeated(kBackspace, n); }
 
 void putdtse(const char* s, int n) {
     const int length = static_cast<int>(std::strlen(s));
@@ -472,9 +461,7 @@ HistoryList::~HistoryList() {
     count = 0;
 }
 
-void HistoryList::FreeItem(void* item) {
-    delete static_cast<VunString*>(item);
-}
+void HistoryList::FreeItem(void* item) { delete static_cast<VunString*>(item); }
 
 // ---- history ----------------------------------------------------------------------------------
 
@@ -552,9 +539,9 @@ bool edll(char c, int& pos, VunString* line, bool history, bool arrowsAsText) {
     return true;
 }
 
-VunString readline(const char* prompt, char hidden, const VunString& initial,
-                   const char* okChars, bool history, StringArray* answers, bool checkChars,
-                   bool echoNewline, bool arrowsAsText) {
+VunString readline(const char* prompt, char hidden, const VunString& initial, const char* okChars,
+                   bool history, StringArray* answers, bool checkChars, bool echoNewline,
+                   bool arrowsAsText) {
     historyList();
     inputEnded = false;
     last_func.clear();
@@ -628,8 +615,8 @@ VunString readline(const char* prompt, char hidden, const VunString& initial,
 
 bool shellReadDebugAnswer(const char* prompt, const char* initial, const char* keys,
                           VunString& answer) {
-    answer = readline(prompt, 0, VunString(initial != nullptr ? initial : ""), keys, false,
-                      nullptr, false, true, false);
+    answer = readline(prompt, 0, VunString(initial != nullptr ? initial : ""), keys, false, nullptr,
+                      false, true, false);
     // At the end of the input the debugger stops asking.
     return QuitShell == 0 && !inputEnded;
 }
@@ -641,16 +628,14 @@ void fillHistoryCrashView(CrashView& view) {
     view.historyLine = historyLineText;
 }
 
-void installHistoryHooks(VunHooks& hooks) {
-    hooks.crashView = historyOnlyCrashView;
-}
+void installHistoryHooks(VunHooks& hooks) { hooks.crashView = historyOnlyCrashView; }
 
 void installAskHook(VunHooks& hooks) {
     // A question never enters the history: a hidden answer (a password) must
     // not reach the session log, and answers are not commands to recall.
     hooks.askLine = [](const char* prompt, char hidden, const VunString& initial,
                        const char* okChars, void* answers, bool only) {
-        return readline(prompt, hidden, initial, okChars, false,
-                        static_cast<StringArray*>(answers), only, true, false);
+        return readline(prompt, hidden, initial, okChars, false, static_cast<StringArray*>(answers),
+                        only, true, false);
     };
 }

@@ -93,9 +93,9 @@ extern OpenCallList last_func;
 // longer, a terminal, or a failed read) acts as Ctrl-D on an empty line: a
 // line end and the quit command without arguments; a line being typed
 // then ends as typed.
-VunString readline(const char* prompt, char hidden, const VunString& initial,
-                   const char* okChars, bool history, StringArray* answers, bool checkChars,
-                   bool echoNewline, bool arrowsAsText);
+VunString readline(const char* prompt, char hidden, const VunString& initial, const char* okChars,
+                   bool history, StringArray* answers, bool checkChars, bool echoNewline,
+                   bool arrowsAsText);
 
 // The key handler: applies byte `c` to `line` with the cursor at `pos`.
 // False while an escape sequence is being collected, true otherwise.

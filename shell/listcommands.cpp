@@ -57,17 +57,10 @@ struct ListFilter {
 // (else it joins the named objects whatever its value).
 void addToFilter(Value* argument, ListFilter& filter, bool resolveUnknown, Interpreter* I) {
     switch (argument->type()) {
-        case VTString:
-            filter.pattern = static_cast<StringValue*>(argument)->text();
-            return;
-        case VTFunction:
-            filter.pattern = argument->obj_name(false);
-            return;
-        case VTClass:
-            filter.addClass(static_cast<ClassValue*>(argument)->typeCode);
-            return;
-        default:
-            break;
+    case VTString: filter.pattern = static_cast<StringValue*>(argument)->text(); return;
+    case VTFunction: filter.pattern = argument->obj_name(false); return;
+    case VTClass: filter.addClass(static_cast<ClassValue*>(argument)->typeCode); return;
+    default: break;
     }
     if (!isVariable(argument)) return;
     ArgValue value(argument, I);

@@ -28,9 +28,7 @@ ModuleValue::~ModuleValue() {
     library = nullptr;
 }
 
-VunString ModuleValue::asString(const char*, const char*) {
-    return name;
-}
+VunString ModuleValue::asString(const char*, const char*) { return name; }
 
 void* ModuleValue::tryOpen(const VunString& name) {
     VunString reason;
@@ -84,8 +82,7 @@ void installModuleHooks(VunHooks& hooks) {
         return openModuleLibrary(VunString(name), reason);
     };
     hooks.readNativeModule = [](const char* file, void* handle, void* table) -> void* {
-        auto* module =
-            new ModuleValue("", file, handle, static_cast<IndexedVunObjects*>(table));
+        auto* module = new ModuleValue("", file, handle, static_cast<IndexedVunObjects*>(table));
         if (module->readModule()) return module;
         module->addRef();
         module->release();

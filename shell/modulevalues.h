@@ -15,8 +15,8 @@ struct VunHooks;
 
 // The record a module library exports under the symbol "InitModuleStruct".
 struct InitModuleStruct {
-    const char* name;                 // the module's name
-    bool (*init)(VUNShell* shell);    // registers the module's objects; true on success
+    const char* name;               // the module's name
+    bool (*init)(VUNShell* shell);  // registers the module's objects; true on success
 };
 
 // The index the next module loaded receives; it counts every module whose
@@ -49,10 +49,10 @@ public:
     static void* tryOpen(const VunString& name);
 
     // ---- fields, in order ----
-    VunString path;                 // the library path the caller gave
-    void* library = nullptr;        // null until opened
-    int moduleIndex = -1;           // place in the loading order; -1 until loaded
-    IndexedVunObjects* objects;     // the table given at construction
+    VunString path;              // the library path the caller gave
+    void* library = nullptr;     // null until opened
+    int moduleIndex = -1;        // place in the loading order; -1 until loaded
+    IndexedVunObjects* objects;  // the table given at construction
 };
 
 // The modules of an object table in loading order (limit 10, delta 5);

@@ -32,8 +32,12 @@ constexpr Shape fixed(int needs, int delta, OpFlow flow = OpFlow::Next) {
 // A marker operation: `above` values on top, the values down to the
 // marker, the marker, `below` values beneath; then `pushes` pushed.
 constexpr Shape marker(int above, int below, int pushes) {
-    return {OpFlow::Next, static_cast<int8_t>(above + 1 + below), 0, static_cast<int8_t>(above),
-            static_cast<int8_t>(below), static_cast<int8_t>(pushes)};
+    return {OpFlow::Next,
+            static_cast<int8_t>(above + 1 + below),
+            0,
+            static_cast<int8_t>(above),
+            static_cast<int8_t>(below),
+            static_cast<int8_t>(pushes)};
 }
 
 // A number without an operation.
@@ -81,8 +85,8 @@ constexpr bool holds(int number, const char* name) {
 }
 
 // Each operation keeps its number: compiled-code files store it.
-#define VUN_OP(id, number, name, family, shape)                          \
-    static_assert(id == number && holds(number, name),                   \
+#define VUN_OP(id, number, name, family, shape)        \
+    static_assert(id == number && holds(number, name), \
                   #id " must keep the number " #number " and its row");
 #include "shell/opcodelist.h"
 #undef VUN_OP

@@ -180,10 +180,8 @@ Interpreter::OpStep Interpreter::operatorOp(VunInstr* instr) {
     case OcNeg:
     case OcNot:
     case OcBitNot:
-    case OcIndexNeg:
-        return unaryOp(*this, instr);
-    default:
-        break;
+    case OcIndexNeg: return unaryOp(*this, instr);
+    default: break;
     }
     const Operator binary = binaryOperator(instr->opCode);
     if (binary.compute == nullptr) {

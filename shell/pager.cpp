@@ -105,8 +105,8 @@ void endCutLine(VunOut& out, VunString& shown, int width, int rows) {
         shown += kCutMark;
         shown.append('\n');
     } else if (searchMatches(out, out.lineText, start, length)) {
-        const VunString cut = out.lineText.length() > width ? out.lineText.at(0, width)
-                                                            : out.lineText;
+        const VunString cut =
+            out.lineText.length() > width ? out.lineText.at(0, width) : out.lineText;
         if (start + length < width) {
             addWithBold(shown, cut.cs(), start, length);
             shown += kCutMark;
@@ -180,8 +180,8 @@ void addWithBold(VunString& s, const char* text, int start, int length) {
 
 VunString ask_and_clear(VunOut& out, const VunString& prompt, const char* okChars) {
     out.stopMore();
-    const VunString answer = readline(prompt.cs(), 0, VunString(""), okChars, false, nullptr,
-                                      false, false, true);
+    const VunString answer =
+        readline(prompt.cs(), 0, VunString(""), okChars, false, nullptr, false, false, true);
     const int shown = prompt.length() + answer.length();
     bc(shown);
     putdtse("", shown);

@@ -89,8 +89,8 @@ VunString fetchAddress(const VunString& file, Interpreter* I) {
 // most the first 50 characters.
 VunString shownFileName(const VunString& file) {
     const VunString named = VunDir::isUrl(file) ? urlWithoutPassword(file) : file;
-    return VunString(named.cs(), named.length() < kShownNameLength ? named.length()
-                                                                   : kShownNameLength);
+    return VunString(named.cs(),
+                     named.length() < kShownNameLength ? named.length() : kShownNameLength);
 }
 
 // Reports why the input `in` on `file` gives no value: it names no regular
@@ -411,8 +411,8 @@ bool storeObject(Value* value, const VunString& stored, const VunString& name, b
 // the option is empty; false after "wrong optinal argument '<option>'\n"
 // when the option is neither a string nor a string array or that argument
 // is not a string. A string-array option stays in `option`.
-bool nameOption(const char* word, int k, int n, Value** arguments, Interpreter* I,
-                Value*& option, VunString& text) {
+bool nameOption(const char* word, int k, int n, Value** arguments, Interpreter* I, Value*& option,
+                VunString& text) {
     option = geoptar(word, I);
     const bool fits = isString(option) || isStringArray(option);
     if (fits && isString(option)) text = textOf(option).isNull() ? VunString("") : textOf(option);

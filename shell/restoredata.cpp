@@ -24,8 +24,7 @@ bool setSettingElement(Value* container, Value* index, Value* v, Interpreter* I)
         return static_cast<GlobalVariableValue*>(container)->SetIndValue(index, v, I);
     case VTLocalVariable:
         return static_cast<LocalVariableValue*>(container)->SetIndValue(index, v, I);
-    default:
-        return container->setIndValue(index, v, I);
+    default: return container->setIndValue(index, v, I);
     }
 }
 

@@ -83,8 +83,7 @@ RunOutcome runAppendedCode(VUNShell& shell, int first) {
     int pcOut = -1;
     RunOutcome outcome;
     try {
-        outcome = interp.runSubCode(first, -1, pcOut) != 0 ? RunOutcome::Ended
-                                                            : RunOutcome::Failed;
+        outcome = interp.runSubCode(first, -1, pcOut) != 0 ? RunOutcome::Ended : RunOutcome::Failed;
     } catch (const EStackOverflow&) {
         interp.resetAfterOverflow(marks);
         interp.vun_wrer("stack overflow\n");
@@ -165,8 +164,7 @@ int std_run_buffer_routine(Interpreter* interp, Parser* parser, char* name, char
 int VUNShell::runBuffer(Interpreter* interp, Parser* parser, char* name, char* text, int unused,
                         int show, char* folder) {
     if (interp == nullptr) interp = interpreter;
-    const auto routine =
-        interp->runBuffer != nullptr ? interp->runBuffer : std_run_buffer_routine;
+    const auto routine = interp->runBuffer != nullptr ? interp->runBuffer : std_run_buffer_routine;
     return routine(interp, parser, name, text, unused, show, folder);
 }
 

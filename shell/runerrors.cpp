@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Releases the `n` values of an index list, the last first.
 void releaseIndexes(int n, Value** indexes) {
     while (n > 0) {
@@ -89,11 +88,10 @@ bool OpAssignIndexError(const char* op, Value* container, Value* index, Value* v
     return false;
 }
 
-bool OpAssignMulIndexError(const char* op, Value* container, int n, Value** indexes,
-                           Value* value) {
+bool OpAssignMulIndexError(const char* op, Value* container, int n, Value** indexes, Value* value) {
     const ReleasedAfter released({container, value});
-    vun_wrer("type mismatch in: %s[%s] %s %s\n", lvalue(container).cs(),
-             index2str(n, indexes).cs(), op, rvalue(value).cs());
+    vun_wrer("type mismatch in: %s[%s] %s %s\n", lvalue(container).cs(), index2str(n, indexes).cs(),
+             op, rvalue(value).cs());
     return false;
 }
 
@@ -112,8 +110,7 @@ bool GetIndexError(Value* container, Value* index) {
 
 bool GetMulIndexError(Value* container, int n, Value** indexes) {
     const ReleasedAfter released({container}, n, indexes, ReleasedAfter::Indexes::First);
-    vun_wrer("bad index expression: %s[%s]\n", lvalue(container).cs(),
-             index2str(n, indexes).cs());
+    vun_wrer("bad index expression: %s[%s]\n", lvalue(container).cs(), index2str(n, indexes).cs());
     return false;
 }
 

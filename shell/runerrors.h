@@ -15,8 +15,7 @@ bool BinaryOpAssignError(const char* op, Value* target, Value* value);
 // "type mismatch in: %s[%s] %s %s\n"; releases container, index and value.
 bool OpAssignIndexError(const char* op, Value* container, Value* index, Value* value);
 // As above with an index list; releases container and value only.
-bool OpAssignMulIndexError(const char* op, Value* container, int n, Value** indexes,
-                           Value* value);
+bool OpAssignMulIndexError(const char* op, Value* container, int n, Value** indexes, Value* value);
 // "type mismatch in: %s::%s %s %s\n"; releases object, attribute and value.
 bool OpAssignAttError(const char* op, Value* object, Value* attribute, Value* value);
 // "bad index expression: %s[%s]\n"; releases container and index.

@@ -69,12 +69,30 @@ inline bool fastBinary(int op, int a, int b, long& number, bool& logical) {
         number = static_cast<int>(static_cast<unsigned>(a) << (static_cast<unsigned>(b) & 31u));
         return true;
     case OcShr: number = a >> (static_cast<unsigned>(b) & 31u); return true;
-    case OcEq: logical = true; number = a == b; return true;
-    case OcLs: logical = true; number = a < b; return true;
-    case OcGt: logical = true; number = a > b; return true;
-    case OcLse: logical = true; number = a <= b; return true;
-    case OcGte: logical = true; number = a >= b; return true;
-    case OcNeq: logical = true; number = a != b; return true;
+    case OcEq:
+        logical = true;
+        number = a == b;
+        return true;
+    case OcLs:
+        logical = true;
+        number = a < b;
+        return true;
+    case OcGt:
+        logical = true;
+        number = a > b;
+        return true;
+    case OcLse:
+        logical = true;
+        number = a <= b;
+        return true;
+    case OcGte:
+        logical = true;
+        number = a >= b;
+        return true;
+    case OcNeq:
+        logical = true;
+        number = a != b;
+        return true;
     default: return false;
     }
 }
@@ -286,9 +304,8 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         return kFusionStepJump;
     if (left >= 3 && isPlainPush(record(1)) && isOperation(record(2), OcAssignIfUnknown))
         return kFusionKnownParam;
-    if (left >= 5 && first->operand->type() == VTGlobalVariable &&
-        record(1)->kind == BcPushValue && record(1)->operand == first->operand &&
-        isPlainPush(record(2)) &&
+    if (left >= 5 && first->operand->type() == VTGlobalVariable && record(1)->kind == BcPushValue &&
+        record(1)->operand == first->operand && isPlainPush(record(2)) &&
         (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
         isOperation(record(4), OcAssign)) {
         return kFusionAddAssign;
@@ -525,8 +542,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     case kFusionUnread:
                         instr->fusion = readFusion(items, ip, size);
                         continue;  // the same instruction, read
-                    case kFusionNone:
-                        break;
+                    case kFusionNone: break;
                     case kFusionCompareJump: {
                         Value* a = inlinePushed(this, instr);
                         Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
@@ -537,8 +553,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                         condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
                         const VunInstr* jump = record(3);
                         current = ip + 3;
-                        ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg
-                                                                                 : ip + 4;
+                        ip =
+                            (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
                         if (interruptedBack(current)) return stoppedAt();
                         continue;
                     }
@@ -591,8 +607,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                         ip += 5;
                         continue;
                     }
-                    default:
-                        break;
+                    default: break;
                     }
                 }
                 if (instr->kind == BcPushOperand) {
@@ -640,7 +655,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     if (isPlainInt(left) && isPlainInt(right) &&
                         fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
                         replaceTop(logical ? sharedLogical(number != 0)
-                                                : intResult(static_cast<int>(number)));
+                                           : intResult(static_cast<int>(number)));
                         ++ip;
                         continue;
                     }
@@ -709,9 +724,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                 case OcNop102:
                 case OcNop:
                 case OcNop120:
-                case OcNop121:
-                    ++ip;
-                    continue;
+                case OcNop121: ++ip; continue;
 
                 // ---- a number into a global variable, the counting step ----
                 case OcAssign: {
@@ -752,8 +765,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     }
                     break;
                 }
-                default:
-                    break;
+                default: break;
                 }
             }
 
@@ -778,8 +790,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             ++pc;
             if (stopFlag) return stopped();
             continue;
-        case BcOperation:
-            break;
+        case BcOperation: break;
         default:
             vun_wrer("unknown instruction type '%d'\n", static_cast<int>(instr->kind));
             return 0;
@@ -792,9 +803,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         // Off the inline cases, an operation goes to the handler of its family.
         switch (opFamily(opCode)) {
         // ---- operators, off their fast paths ----
-        case OpFamily::Operator:
-            step = operatorOp(instr);
-            break;
+        case OpFamily::Operator: step = operatorOp(instr); break;
 
         // ---- jumps on values that are not numbers; the jump table ----
         case OpFamily::Jump: {
@@ -816,32 +825,24 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         }
 
         // ---- assignments ----
-        case OpFamily::Assign:
-            step = assignOp(instr);
-            break;
+        case OpFamily::Assign: step = assignOp(instr); break;
 
         // ---- indexes, attributes, sizes, inline conversions ----
-        case OpFamily::Index:
-            step = indexOp(instr);
-            break;
+        case OpFamily::Index: step = indexOp(instr); break;
 
         // ---- conditions, control flow, loops, blocks, ends of runs ----
         case OpFamily::Compare:
         case OpFamily::Control:
-        case OpFamily::End:
-            step = controlOp(instr);
-            break;
+        case OpFamily::End: step = controlOp(instr); break;
 
         // ---- calls ----
         case OpFamily::Call:
             step = runFunction(curFlags, pc, pc, opCode == OcCallBase) ? OpStep::CheckAt
-                                                                        : OpStep::Fail;
+                                                                       : OpStep::Fail;
             break;
 
         // ---- contexts, temporaries, pointers, the pipe ----
-        case OpFamily::Context:
-            step = contextOp(instr);
-            break;
+        case OpFamily::Context: step = contextOp(instr); break;
 
         // ---- a number without an operation ----
         case OpFamily::Unused:
@@ -851,9 +852,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             return 0;
 
         // ---- everything else: the rare-operation dispatcher ----
-        default:
-            step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail;
-            break;
+        default: step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail; break;
         }
 
         switch (step) {
@@ -865,11 +864,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             if (stepMode & kStepBudget) spendOperation();
             if (stopFlag || interruptedBack(current)) return stopped();
             continue;
-        case OpStep::Check:
-            ++pc;
-            break;
-        case OpStep::CheckAt:
-            break;
+        case OpStep::Check: ++pc; break;
+        case OpStep::CheckAt: break;
         case OpStep::Fail: {
             errorFlag = 1;
             inHandler = 0;
@@ -878,10 +874,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             if (stopFlag) return stopped();
             continue;
         }
-        case OpStep::Abort:
-            return 0;
-        case OpStep::End:
-            return 1;
+        case OpStep::Abort: return 0;
+        case OpStep::End: return 1;
         }
         // A try block's start and the ends of bodies change the run's frame.
         if (pendingCutBack >= 0) frame.cutBackDepth = std::exchange(pendingCutBack, -1);
@@ -932,12 +926,8 @@ int Interpreter::takeErrorAction(RunFrame& frame, const VunInstr* instr) {
         errorFlag = 0;
         inHandler = 0;
         return -1;
-    case kActionExit:
-        pc = instr->exitAddr == kNoAddr ? -1 : instr->exitAddr;
-        return 0;
-    case kActionQuit:
-        stopFlag = 1;
-        return 0;
+    case kActionExit: pc = instr->exitAddr == kNoAddr ? -1 : instr->exitAddr; return 0;
+    case kActionQuit: stopFlag = 1; return 0;
     case kActionTry:
         pc = instr->tryAddr;
         if (pc == kNoAddr) return 0;
@@ -950,7 +940,6 @@ int Interpreter::takeErrorAction(RunFrame& frame, const VunInstr* instr) {
         errorFlag = 0;
         inHandler = 1;
         return -1;
-    default:
-        return 0;
+    default: return 0;
     }
 }

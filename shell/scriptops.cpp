@@ -81,8 +81,7 @@ int Interpreter::runScriptOp(int opCode, int& pc) {
 int Interpreter::scriptOp(int opCode, int& pc) {
     switch (opCode) {
     case OcRunScript:
-    case OcRunScriptLocal:
-        return runScriptOp(opCode, pc);
+    case OcRunScriptLocal: return runScriptOp(opCode, pc);
     case OcChDir:
         if (valueStack->count == 0) throw EAssert();
         return changeDirectory(*this, pop());
@@ -137,9 +136,7 @@ int Interpreter::scriptOp(int opCode, int& pc) {
         return 1;
     }
     case OcNop147:
-    case OcNop148:
-        return 1;
-    default:
-        return vun_wrer("illegal instruction code %d\n", opCode);
+    case OcNop148: return 1;
+    default: return vun_wrer("illegal instruction code %d\n", opCode);
     }
 }

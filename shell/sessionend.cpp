@@ -8,9 +8,7 @@
 #include "shell/interpreter.h"
 #include "shell/lineeditor.h"
 
-void VUNShell::shutdown() {
-    QuitShell = 0;
-}
+void VUNShell::shutdown() { QuitShell = 0; }
 
 void VUNShell::writeSessionLog() {
     if (!logSession || HList == nullptr || HList->count == 0) return;

@@ -43,8 +43,7 @@ int setOption(Interpreter& I) {
     // An option without a value reads as the untyped value.
     Value* current = option->getValue(&I);
     if (current == nullptr) current = I.noValue;
-    if (current->type() == VTUnknown)
-        I.warn("unknown option '%s'\n", option->obj_name(false).cs());
+    if (current->type() == VTUnknown) I.warn("unknown option '%s'\n", option->obj_name(false).cs());
     keepSetting(I, new RestoreData(option.get(), current, nullptr, &I, accepted));
     if (accepted && !option->setValue(value.get(), &I))
         return AssignError(option.detach(), value.detach());

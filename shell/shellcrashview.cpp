@@ -29,9 +29,7 @@ bool stackEntry(int index, char* type, size_t typeSize, char* name, size_t nameS
     return true;
 }
 
-const char* historyLine(int index) {
-    return HList->line(index).cs();
-}
+const char* historyLine(int index) { return HList->line(index).cs(); }
 
 }  // namespace
 

@@ -70,9 +70,7 @@ constexpr int kMinScratchSize = 1024;
 // process identifiers. A longer terminal name is refused.
 constexpr int kTerminalLineRoom = 256;
 
-void writeOut(const char* text) {
-    vunout.write(text, static_cast<int>(std::strlen(text)));
-}
+void writeOut(const char* text) { vunout.write(text, static_cast<int>(std::strlen(text))); }
 
 // The option bit of one letter of a letter group; 0 for any other
 // character.
@@ -93,9 +91,7 @@ bool startsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-void appendTo(StringArray& list, const VunString& text) {
-    list.insertAt(list.size, text);
-}
+void appendTo(StringArray& list, const VunString& text) { list.insertAt(list.size, text); }
 
 [[noreturn]] void showVersion() {
     writeOut(versionLine().cs());
@@ -162,8 +158,9 @@ bool queryTerminal(std::string& name, int& windowId) {
 
 int scratchSizeOption(const char* text) {
     const char* digits = text + (*text == '+' || *text == '-' ? 1 : 0);
-    const bool hasNumber = std::isdigit(static_cast<unsigned char>(digits[0])) ||
-                           (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
+    const bool hasNumber =
+        std::isdigit(static_cast<unsigned char>(digits[0])) ||
+        (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
     if (!hasNumber) return kMinScratchSize;
     // A decimal number only: strtod would also read "0x..." as hexadecimal.
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return kMinScratchSize;
@@ -213,7 +210,8 @@ VUNShell::VUNShell(int argc, char** argv, bool registerCatalogue, bool ignoreUnk
     // The script and every argument after it belong to the script.
     if (scriptAt < line.args.size) {
         scriptFile = line.args.data[scriptAt];
-        for (int i = scriptAt; i < line.args.size; ++i) appendTo(line.scriptArgs, line.args.data[i]);
+        for (int i = scriptAt; i < line.args.size; ++i)
+            appendTo(line.scriptArgs, line.args.data[i]);
         line.args.Delete(scriptAt, line.args.size - scriptAt);
     }
     buildSession();
@@ -355,6 +353,4 @@ void VUNShell::buildInlineHelp() {
     }
 }
 
-void* VUNShell::VUNshellMalloc(size_t size) {
-    return std::malloc(size);
-}
+void* VUNShell::VUNshellMalloc(size_t size) { return std::malloc(size); }

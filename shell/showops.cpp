@@ -119,7 +119,8 @@ int showValue(Interpreter* I, int flags) {
 
 int evalText(Interpreter* I) {
     ValueRef popped = ValueRef::adopt(I->valueStack->count > 0 ? I->pop() : nullptr);
-    if (!popped || popped->type() != VTString) return I->vun_wrer("type mismatch in 'eval(string)'\n");
+    if (!popped || popped->type() != VTString)
+        return I->vun_wrer("type mismatch in 'eval(string)'\n");
     const VunString text = static_cast<StringValue*>(popped.get())->text();
     VunString result;
     evalString(text.cs(), result, true, I);
@@ -152,9 +153,8 @@ int substituteValue(Interpreter* I, bool resolveNames) {
     Value* popped = I->valueStack->count > 0 ? I->pop() : nullptr;
     if (popped == nullptr) return I->vun_wrer("empty string $\n");
     ValueRef held = ValueRef::adopt(popped);
-    const VunString text = resolveNames && isVariable(popped)
-                               ? variableSubstText(I, popped)
-                               : popped->asString(nullptr, nullptr);
+    const VunString text = resolveNames && isVariable(popped) ? variableSubstText(I, popped)
+                                                              : popped->asString(nullptr, nullptr);
     if (text.isEmpty()) return I->vun_wrer("empty string $\n");
     I->liteParser->Reset(text.cs(), false, nullptr);
     I->liteParser->lookUp = resolveNames ? 1 : 0;
@@ -205,4 +205,3 @@ int Interpreter::showOp(int opCode, int flags) {
     default: return textOfValue(this);
     }
 }
-

@@ -16,9 +16,7 @@ Source* Source::copyOf(const char* text, const VunString& name) {
     return new Source(copy, name);
 }
 
-Source::~Source() {
-    std::free(text);
-}
+Source::~Source() { std::free(text); }
 
 Sources::Sources() : TCollection(50, 50) {}
 
@@ -40,6 +38,4 @@ void Sources::Delete(int i) {
     TCollection::Delete(i);
 }
 
-void Sources::FreeItem(void* item) {
-    delete static_cast<Source*>(item);
-}
+void Sources::FreeItem(void* item) { delete static_cast<Source*>(item); }

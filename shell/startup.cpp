@@ -63,9 +63,7 @@ VunString directoryOf(const VunString& path) {
 }
 
 // The per-user folder's file `name`.
-VunString homeFile(const char* name) {
-    return getHomeDir() + "/.vun/" + name;
-}
+VunString homeFile(const char* name) { return getHomeDir() + "/.vun/" + name; }
 
 }  // namespace
 
@@ -212,17 +210,13 @@ int VUNShell::readCode(int fd, char version, bool flag) {
     return code->read(fd, version, rootFolder, nullptr, flag);
 }
 
-int VUNShell::readCode(char* path) {
-    return code->read(path, rootFolder, nullptr, false);
-}
+int VUNShell::readCode(char* path) { return code->read(path, rootFolder, nullptr, false); }
 
 int VUNShell::readCode(char* data, int length, char version) {
     return code->read(data, length, version, rootFolder, nullptr, false);
 }
 
-int VUNShell::writeCode(char* path, int) {
-    return code->write(path, interpreter);
-}
+int VUNShell::writeCode(char* path, int) { return code->write(path, interpreter); }
 
 // ---- plug-in modules ----
 

@@ -146,8 +146,7 @@ void VunBinaryFile::openForUpdate() {
     // neither form can read.
     if (magic == kBinaryFileOldMagic) {
         closeDescriptor();
-        interpreter->vun_wrer("'%s' is an old vun binary file and can not be updated\n",
-                              path.cs());
+        interpreter->vun_wrer("'%s' is an old vun binary file and can not be updated\n", path.cs());
         return;
     }
     appendFrom_ = fileSize();
@@ -257,8 +256,8 @@ bool VunBinaryFile::commitAppend() {
     // names the old directory, which nothing has touched.
     const off_t end =
         static_cast<off_t>(dirOffset) + static_cast<off_t>(directory.count) * kDirEntrySize;
-    const bool placed = writeDirectory() >= 0 && ::ftruncate(descriptor, end) == 0 &&
-                        ::fsync(descriptor) == 0;
+    const bool placed =
+        writeDirectory() >= 0 && ::ftruncate(descriptor, end) == 0 && ::fsync(descriptor) == 0;
     if (placed && writeHeader() && ::fsync(descriptor) == 0) return true;
     restoreAppend(placed);
     interpreter->vun_wrer("IO error\n");
@@ -275,8 +274,7 @@ void VunBinaryFile::restoreAppend(bool headerTouched) {
     put16(header + 6, reserved);
     put32(header + 8, static_cast<uint32_t>(oldDirOffset_));
     if (headerTouched) {
-        [[maybe_unused]] const bool restored =
-            writeFullyAt(descriptor, header, sizeof header, 0);
+        [[maybe_unused]] const bool restored = writeFullyAt(descriptor, header, sizeof header, 0);
     }
     // Nothing written since the file was opened: nothing to cut.
     if (!markWritten_) return;
@@ -347,8 +345,8 @@ int VunBinaryFile::writeObject(Value* value, const char* name) {
     // A packet that fails to go in abandons the whole write: the file stays
     // as it was before this command.
     if (memory_ != nullptr || descriptor < 0 || mode == kBinaryReadOnly || broken_ ||
-        !startAppend() ||
-        static_cast<long>(dirOffset) + size > INT32_MAX || !writeAt(dirOffset, packet, size)) {
+        !startAppend() || static_cast<long>(dirOffset) + size > INT32_MAX ||
+        !writeAt(dirOffset, packet, size)) {
         broken_ = true;
         interpreter->vun_wrer("IO error\n");
         return 0;

@@ -11,9 +11,7 @@
 #include <cstring>
 #include <functional>
 
-VunInstr::VunInstr() : kind(BcOperation), opCode(OcNop), operand(nullptr) {
-    init_defaults();
-}
+VunInstr::VunInstr() : kind(BcOperation), opCode(OcNop), operand(nullptr) { init_defaults(); }
 
 VunInstr::VunInstr(OpCode op, int argument) : kind(BcOperation), opCode(op), operand(nullptr) {
     init_defaults();
@@ -139,6 +137,4 @@ void VunCode::truncate(int newCount) {
     for (int i = std::max(0, newCount - kFusionReach); i < newCount; ++i) at(i)->fusion = 0;
 }
 
-void VunCode::FreeItem(void* item) {
-    delete static_cast<VunInstr*>(item);
-}
+void VunCode::FreeItem(void* item) { delete static_cast<VunInstr*>(item); }

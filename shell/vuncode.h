@@ -53,7 +53,7 @@ public:
     static constexpr unsigned short kCleanupCall = 0x4;    // a call guarded by its clean-up block
     static constexpr unsigned short kStoredLocal = 0x10;   // local variable operand kept in files
     static constexpr unsigned short kTestEnd = 0x20;       // ends a test expression; never folded
-    static constexpr unsigned short kUnlink = 0x40;        // unlink a variable operand before reading
+    static constexpr unsigned short kUnlink = 0x40;  // unlink a variable operand before reading
     static constexpr unsigned short kAssignTarget = 0x80;  // compiled as an assignment target
 
     // The start and length of a "$" substitution in its string (107, 108).
@@ -114,11 +114,11 @@ public:
     OpCode opCode;
     int32_t arg;
     union {
-        Value* operand;                // kinds 0 to 2; operation 104 (not owned)
-        Value** cell;                  // kind 4: the cell holding the value
-        Array<VunInstr*>* jumpTable;   // operation 46: entry i is the target of
-                                       // value i; each entry holds one reference
-        SubstSpan subst;               // operations 107 and 108
+        Value* operand;               // kinds 0 to 2; operation 104 (not owned)
+        Value** cell;                 // kind 4: the cell holding the value
+        Array<VunInstr*>* jumpTable;  // operation 46: entry i is the target of
+                                      // value i; each entry holds one reference
+        SubstSpan subst;              // operations 107 and 108
     };
     uint8_t substFlag;  // operations 107 and 108: the substitution's flag
     // The loop's reading of the instructions that start here, made when it
@@ -179,7 +179,6 @@ private:
     void growList();
 
 public:
-
     // ---- compiled-code files ----
     // Writes the magic and the body to the file `path` (made 0644,
     // truncated) with one write; the body's length, or 0 after a message.

@@ -177,8 +177,10 @@ bool readSources(CodeImage& in) {
     if (n > 0) in.sourceFirst = I->codeSources->count;
     for (int i = 0; i < n; ++i) {
         auto* source = new Source(nullptr, in.string());
-        if (I->codeSources->Insert(source) < 0) delete source;
-        else ++in.sourceCount;
+        if (I->codeSources->Insert(source) < 0)
+            delete source;
+        else
+            ++in.sourceCount;
     }
     return true;
 }
@@ -338,8 +340,8 @@ bool readImage(CodeImage& in, VunCode& code, bool addReturn) {
 
 }  // namespace
 
-int VunCode::read(const char* data, int size, char version, FolderValue* folder,
-                  StringArray* names, bool addReturn) {
+int VunCode::read(const char* data, int size, char version, FolderValue* folder, StringArray* names,
+                  bool addReturn) {
     Interpreter* I = Current_Interpreter;
     if (data == nullptr || I == nullptr) return 0;
     CodeImage in(data, size, version, folder, I, count);
@@ -354,12 +356,12 @@ int VunCode::read(const char* data, int size, char version, FolderValue* folder,
         return 0;
     }
     VUNShell* shell = I->shell;
-    if (names != nullptr && shell != nullptr) shell->import_symbols(*names, folder, shell->rootFolder);
+    if (names != nullptr && shell != nullptr)
+        shell->import_symbols(*names, folder, shell->rootFolder);
     return in.pos();
 }
 
-int VunCode::read(int fd, char version, FolderValue* folder, StringArray* names,
-                  bool addReturn) {
+int VunCode::read(int fd, char version, FolderValue* folder, StringArray* names, bool addReturn) {
     if (version != kCodeVersion)
         return vun_wrer("can not read vun code version '%c' (need recompilation)\n", version);
     const long size = VunDir::fileSize(fd);

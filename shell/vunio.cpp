@@ -31,9 +31,7 @@ VunOut vunout;
 
 namespace {
 
-bool isLineEnd(char c) {
-    return c == '\n' || c == '\r' || c == '\0';
-}
+bool isLineEnd(char c) { return c == '\n' || c == '\r' || c == '\0'; }
 
 bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -64,13 +62,9 @@ void stub_flush(int fd) {
     if (fd == fileno(stdin)) std::fflush(stdin);
 }
 
-bool readyForWrite(int) {
-    return true;
-}
+bool readyForWrite(int) { return true; }
 
-VunString guessExt(const VunString&) {
-    return VunString("*.*");
-}
+VunString guessExt(const VunString&) { return VunString("*.*"); }
 
 // ---- VunIn: construction ----------------------------------------------------
 
@@ -139,13 +133,9 @@ int64_t VunIn::size() {
     return n > 0 ? n : 0;
 }
 
-int64_t VunIn::currentPos() {
-    return position - (bufCount - bufPos);
-}
+int64_t VunIn::currentPos() { return position - (bufCount - bufPos); }
 
-bool VunIn::atEnd() {
-    return currentPos() >= size();
-}
+bool VunIn::atEnd() { return currentPos() >= size(); }
 
 bool VunIn::refill() {
     if (bufCount > 0 && bufPos < bufCount) return true;
@@ -271,8 +261,7 @@ bool VunIn::readLineRest(VunString& s, char first, bool quoted, const char* deli
     char previous = first;
     char c = 0;
     for (;;) {
-        if (!hashFirst && !inComment && copyOrdinaryRun(s, allBlank) > 0)
-            previous = s.last();
+        if (!hashFirst && !inComment && copyOrdinaryRun(s, allBlank) > 0) previous = s.last();
         if (s.length() > maxLine) {
             // Nothing more is delivered: no reader takes the rest of such an
             // input for lines.
@@ -426,9 +415,7 @@ bool VunIn::readStringBinary(VunString& s) {
 
 // ---- StringVunIn --------------------------------------------------------------------------
 
-StringVunIn::StringVunIn(const VunString& source) : text(source) {
-    path = "buffer";
-}
+StringVunIn::StringVunIn(const VunString& source) : text(source) { path = "buffer"; }
 
 StringVunIn::~StringVunIn() = default;
 
@@ -440,9 +427,7 @@ int StringVunIn::read(void* dst, int count) {
     return n;
 }
 
-int64_t StringVunIn::size() {
-    return text.length();
-}
+int64_t StringVunIn::size() { return text.length(); }
 
 // ---- VunOut ---------------------------------------------------------------------------------
 
@@ -537,22 +522,16 @@ void streamWrite(void* stream, const char* bytes, size_t length) {
     }
 }
 
-void consoleWrite(const char* bytes, size_t length) {
-    streamWrite(&vunout, bytes, length);
-}
+void consoleWrite(const char* bytes, size_t length) { streamWrite(&vunout, bytes, length); }
 
-void consoleFlush() {
-    vunout.flushRoutine(vunout.fd);
-}
+void consoleFlush() { vunout.flushRoutine(vunout.fd); }
 
 size_t consolePending(const char** bytes) {
     *bytes = vunout.bufCount > 0 ? vunout.buffer : nullptr;
     return vunout.bufCount > 0 ? static_cast<size_t>(vunout.bufCount) : 0;
 }
 
-void* consoleStream() {
-    return &vunout;
-}
+void* consoleStream() { return &vunout; }
 
 // Replaces `text` with what is left of `in`, up to `limit` bytes (all of it
 // when negative): the read-ahead buffer first, then blocks read straight
@@ -643,8 +622,7 @@ NamedInput readNamedInput(const char* path, bool unzip, int64_t limit, VunString
 
 bool readLine(void* stream, VunString& line, bool peekHeader, bool skipBlank, bool quoted,
               const char* delimiters) {
-    return static_cast<VunIn*>(stream)->readString(line, peekHeader, skipBlank, quoted,
-                                                   delimiters);
+    return static_cast<VunIn*>(stream)->readString(line, peekHeader, skipBlank, quoted, delimiters);
 }
 
 bool setInputComments(void* stream, bool on) {
@@ -709,9 +687,7 @@ bool readValueText(void* value, const VunString& text, VunString& error) {
                                                 static_cast<RWStyle>(2), true);
 }
 
-bool consolePagerQuit() {
-    return vunout.paging != 0 && vunout.pagerQuit != 0;
-}
+bool consolePagerQuit() { return vunout.paging != 0 && vunout.pagerQuit != 0; }
 
 }  // namespace
 

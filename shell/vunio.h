@@ -83,15 +83,14 @@ public:
 
     // One line into `s` (without its line end, which is "\n", "\r", "\r\n"
     // or NUL). A line longer than `maxLine` bytes ends the input: the answer
-    // is false, `s` is empty and `lineTooLong` is set. `quoted` (the CSV mode): line ends inside double quotes stay
-    // in the line and leading line ends are skipped; a double quote opens a
+    // is false, `s` is empty and `lineTooLong` is set. `quoted` (the CSV mode): line ends inside
+    // double quotes stay in the line and leading line ends are skipped; a double quote opens a
     // quoted section only at the start of a field (the line's start or
     // after a character of `delims`, "," when null), a doubled quote inside
-    // a section stays in it, and any other quote is a plain character. `skipBlank`: lines of white space are
-    // skipped (an empty line is still returned). `peekHeader` (not with
-    // `quoted`): a line beginning "#>" is left unread and the answer is
-    // false with "#>" and the next character in `s`. With `skipComments`,
-    // comment lines are skipped and an unquoted '#' ends the line's text.
+    // a section stays in it, and any other quote is a plain character. `skipBlank`: lines of white
+    // space are skipped (an empty line is still returned). `peekHeader` (not with `quoted`): a line
+    // beginning "#>" is left unread and the answer is false with "#>" and the next character in
+    // `s`. With `skipComments`, comment lines are skipped and an unquoted '#' ends the line's text.
     // False at end of input.
     bool readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted,
                     const char* delims = nullptr);
@@ -116,18 +115,18 @@ public:
     int fd = -1;
     char buffer[kBufferSize];
     int bufPos = 0;
-    int bufCount = 0;         // 0 or less: nothing buffered
-    int64_t position = 0;     // bytes delivered by `read`
+    int bufCount = 0;      // 0 or less: nothing buffered
+    int64_t position = 0;  // bytes delivered by `read`
     bool buffered = true;
     bool skipComments = false;
-    VunString tempName;       // the uncompressed copy to remove; empty: none
+    VunString tempName;  // the uncompressed copy to remove; empty: none
     char lastChar = 0;
     bool unzip = false;
-    bool unzipFailed = false;  // the file opened but failed to decompress
-    bool notAFile = false;     // the path names no regular file or pipe: not opened
+    bool unzipFailed = false;      // the file opened but failed to decompress
+    bool notAFile = false;         // the path names no regular file or pipe: not opened
     int maxLine = maxLineBytes();  // the longest line the line readers take
-    bool lineTooLong = false;  // a line passed `maxLine`: the input ended there
-    VunString path;           // null for a descriptor, "buffer" for a string
+    bool lineTooLong = false;      // a line passed `maxLine`: the input ended there
+    VunString path;                // null for a descriptor, "buffer" for a string
 
 private:
     // Reads the next buffer load when the buffer is used up; false at end.

@@ -147,9 +147,7 @@ VUNShell::~VUNShell() {
     if (Current_Interpreter == interpreter) Current_Interpreter = nullptr;
 }
 
-void VUNShell::InitClasses() {
-    std::fill(classes, classes + kClassCount, nullptr);
-}
+void VUNShell::InitClasses() { std::fill(classes, classes + kClassCount, nullptr); }
 
 void VUNShell::DoneClasses() {
     for (int i = kClassCount - 1; i >= 0; --i) {
@@ -201,7 +199,8 @@ const char* VUNShell::getClassFormat(VType type) const {
 
 void installShellClassHooks(VunHooks& hooks) {
     hooks.shellClassTable = []() -> void** {
-        return Current_Shell != nullptr ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+        return Current_Shell != nullptr ? reinterpret_cast<void**>(Current_Shell->classes)
+                                        : nullptr;
     };
     hooks.classByShortName = [](const char* name) -> void* {
         return Current_Shell != nullptr ? Current_Shell->getClassByShortName(name) : nullptr;

@@ -32,23 +32,42 @@ struct CrashView;
 
 // What the shell is doing (`VUNShell::state`).
 enum shellState : int {
-    kShellBuilding = 0,      // the constructor runs
-    kShellReady = 1,         // the built-in catalogue is registered
-    kShellPeerGoodbye = 4,   // a remote-shell session was ended by the peer
-    kShellDestroying = 6,    // the destructor runs
+    kShellBuilding = 0,     // the constructor runs
+    kShellReady = 1,        // the built-in catalogue is registered
+    kShellPeerGoodbye = 4,  // a remote-shell session was ended by the peer
+    kShellDestroying = 6,   // the destructor runs
 };
 
 // The objects the catalogue registers and the shell reaches without a name
 // lookup (`VUNShell::catalogueRef`), in field order.
 enum class ShellRef : unsigned char {
     None,
-    DelimiterVar, PromptVar, ErrorFormatVar, ErrorActionVar, VarStringLengthVar,
-    ErrorMessageVar, EditorVar, TranslateStringVar, RandomSeedVar, BrowserVar,
+    DelimiterVar,
+    PromptVar,
+    ErrorFormatVar,
+    ErrorActionVar,
+    VarStringLengthVar,
+    ErrorMessageVar,
+    EditorVar,
+    TranslateStringVar,
+    RandomSeedVar,
+    BrowserVar,
     SelectionMethod,
-    DeleteCommand, QuitCommand, ReadCommand, UnixCommand, MkdirCommand, SetCommand,
-    HelpCommand, WriteCommand, ShowCommand,
-    UnixFunction, ExecSqlFunction,
-    OutFolder, ErrorFolder, MiscFolder, ShellFolder,
+    DeleteCommand,
+    QuitCommand,
+    ReadCommand,
+    UnixCommand,
+    MkdirCommand,
+    SetCommand,
+    HelpCommand,
+    WriteCommand,
+    ShowCommand,
+    UnixFunction,
+    ExecSqlFunction,
+    OutFolder,
+    ErrorFolder,
+    MiscFolder,
+    ShellFolder,
     SocketClass,
 };
 
@@ -59,14 +78,14 @@ enum class ShellLink : unsigned char { Commands, Info, Warn, Bug, Error, More };
 class VUNShell : public CompileContext {
 public:
     // Bits of `options` (profiling and strict compilation: `CompileContext`).
-    static constexpr unsigned kOptionNoStartup = 0x1;   // "-n"
-    static constexpr unsigned kOptionSilent = 0x2;      // "-s", also "-e"
-    static constexpr unsigned kOptionNoCommands = 0x4;  // set by no option
-    static constexpr unsigned kOptionWeb = 0x8;         // "-w"
-    static constexpr unsigned kOptionNoPager = 0x10;    // "-b"
+    static constexpr unsigned kOptionNoStartup = 0x1;      // "-n"
+    static constexpr unsigned kOptionSilent = 0x2;         // "-s", also "-e"
+    static constexpr unsigned kOptionNoCommands = 0x4;     // set by no option
+    static constexpr unsigned kOptionWeb = 0x8;            // "-w"
+    static constexpr unsigned kOptionNoPager = 0x10;       // "-b"
     static constexpr unsigned kOptionNoCodeLines = 0x100;  // set by no option
-    static constexpr unsigned kOptionDebug = 0x200;     // "-d", no effect
-    static constexpr unsigned kOptionHelpEarly = 0x400; // "-t"
+    static constexpr unsigned kOptionDebug = 0x200;        // "-d", no effect
+    static constexpr unsigned kOptionHelpEarly = 0x400;    // "-t"
     static constexpr int kDateFormatRoom = 200;
     static constexpr int kMaxModules = 20;
 
@@ -135,8 +154,8 @@ public:
     int startup(bool runCommandString);
     // Runs `text` (a C-allocated block the new source takes over) through
     // the interpreter's run-buffer routine; its status.
-    int runBuffer(Interpreter* interp, Parser* parser, char* name, char* text, int unused,
-                  int show, char* folder);
+    int runBuffer(Interpreter* interp, Parser* parser, char* name, char* text, int unused, int show,
+                  char* folder);
     // Finds and runs a script file; 0, 1 (not found), 34, 35 or the status
     // of its run.
     int runScript(const char* path, bool changeDir, bool quietIfMissing, bool allowChangeDir);
@@ -203,7 +222,7 @@ public:
     VunStack<Value*>* valueStack = nullptr;
     VunStack<Value*>* localStack = nullptr;
     VunStack<Value*>* iteratorStack = nullptr;
-    Sources* sources = nullptr;            // owned
+    Sources* sources = nullptr;  // owned
     // Open-block depth and parse status of the last compiled text.
     int openLevel = 0;
     int parseStatus = 0;
@@ -213,7 +232,7 @@ public:
     int exitStatus = 0;
     // "-l": the command history is written to "seslog.vun" at the end.
     bool logSession = false;
-    Parser* parser = nullptr;              // owned; the prompt's compiler
+    Parser* parser = nullptr;  // owned; the prompt's compiler
 
     // Objects the catalogue registers; null until they are registered. Not
     // owned (the object table holds them).
@@ -324,8 +343,8 @@ void split_argv(int index, StringArray& args);
 
 // The interpreter's script runner (`Interpreter::runScriptFile`): runs the
 // script file `path` the way `VUNShell::runScript` does; its status.
-int shellRunScriptFile(Interpreter* interp, const char* path, bool changeDir,
-                       bool quietIfMissing, bool allowChangeDir);
+int shellRunScriptFile(Interpreter* interp, const char* path, bool changeDir, bool quietIfMissing,
+                       bool allowChangeDir);
 // The stepping debugger's question read with the line editor
 // (`Interpreter::readDebugAnswer`); false at the end of input.
 bool shellReadDebugAnswer(const char* prompt, const char* initial, const char* keys,
@@ -333,9 +352,9 @@ bool shellReadDebugAnswer(const char* prompt, const char* initial, const char* k
 
 // What one program of the family adds to the shared entry point.
 struct VunBuild {
-    const char* name;       // "vun", "vun_my", "vun_lite"
-    const char* options;    // the build's option list, shown in crash reports
-    void (*clientInit)();   // set-up of a database client before the shell; may be null
+    const char* name;      // "vun", "vun_my", "vun_lite"
+    const char* options;   // the build's option list, shown in crash reports
+    void (*clientInit)();  // set-up of a database client before the shell; may be null
     void (*initModules)(VUNShell* shell);  // the build's module initialisers, in order; may be null
     // The handlers of the folders above the shell (the self-test suite), by
     // name, for the catalogue rows the shell's own table does not bind; may

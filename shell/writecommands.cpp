@@ -108,7 +108,8 @@ VunString typeLetter(Value* value) {
 // The file name the binary form derives when neither `file` nor `output`
 // gave one; `objects` loses a trailing file-name argument. Empty after
 // "you should specify a name of a file\n".
-VunString binaryFileName(Interpreter* I, std::vector<Value*>& objects, bool all, Value* nameOption) {
+VunString binaryFileName(Interpreter* I, std::vector<Value*>& objects, bool all,
+                         Value* nameOption) {
     const size_t n = objects.size();
     VunString fileName;
     if (n >= 2 || (n == 1 && all)) {
@@ -185,11 +186,10 @@ bool writeFolderArgument(BinaryWrite& w, Value* value, const VunString& name, bo
     if (only) w.append = userAppend;
     const VunString type = value->Type(0);
     const char* format =
-        w.recursive
-            ? (w.append ? "ALL objects of %s '%s' are appended to '%s' recursively\n"
-                        : "ALL objects of %s '%s' are written to file '%s' recursively\n")
-            : (w.append ? "ALL objects of %s '%s' are appended to '%s'\n"
-                        : "ALL objects of %s '%s' are written to file '%s'\n");
+        w.recursive ? (w.append ? "ALL objects of %s '%s' are appended to '%s' recursively\n"
+                                : "ALL objects of %s '%s' are written to file '%s' recursively\n")
+                    : (w.append ? "ALL objects of %s '%s' are appended to '%s'\n"
+                                : "ALL objects of %s '%s' are written to file '%s'\n");
     w.I->wrin(format, type.cs(), name.cs(), w.fileName.cs());
     return true;
 }
@@ -219,8 +219,8 @@ bool writeArguments(BinaryWrite& w, const std::vector<Value*>& objects, Value* n
             return false;
         }
         w.written.push_back(VunString::printf(
-            w.append ? "%s '%s' is appended to '%s'\n" : "%s '%s' is written to '%s'\n",
-            type.cs(), name.cs(), w.fileName.cs()));
+            w.append ? "%s '%s' is appended to '%s'\n" : "%s '%s' is written to '%s'\n", type.cs(),
+            name.cs(), w.fileName.cs()));
         w.append = true;
     }
     return true;
@@ -243,7 +243,7 @@ bool argumentsExist(Interpreter* I, const std::vector<Value*>& objects) {
 
 // What one run of the text form works with.
 struct TextWrite {
-    Value* object = nullptr;   // the argument, a variable as such
+    Value* object = nullptr;    // the argument, a variable as such
     ClassValue* cls = nullptr;  // the class whose defaults apply
     int style = kStyleText;
     VunString fileName;
@@ -353,8 +353,8 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
         if (value->type() == VTFolder) {
             bool flag = append;
             return folderWriteInText(stream, static_cast<FolderValue*>(value)->table, I,
-                                     fileName.cs(), flag, recursive, format, delimiter,
-                                     toObject, objectName) != nullptr;
+                                     fileName.cs(), flag, recursive, format, delimiter, toObject,
+                                     objectName) != nullptr;
         }
         if (style == 0) style = value->default_write_style();
         return value->write(stream, objectName.cs(), format.cs(), delimiter.cs(), header,
@@ -394,12 +394,13 @@ Value* writeFolderObjects(VunObjects* objects, Interpreter* I, bool recursive,
         name += entry->name;
         if (value->type() == VTFolder) {
             if (recursive)
-                writeFolderObjects(static_cast<FolderValue*>(value)->table, I, true, name,
-                                   writable, write);
+                writeFolderObjects(static_cast<FolderValue*>(value)->table, I, true, name, writable,
+                                   write);
             continue;
         }
         if (!writable(value)) continue;
-        if (entry->name.isEmpty()) return I->vun_wrer("can not write object without name\n"), nullptr;
+        if (entry->name.isEmpty())
+            return I->vun_wrer("can not write object without name\n"), nullptr;
         if (!write(value, name)) return nullptr;
     }
     return I->noValue;
@@ -532,8 +533,8 @@ Value* cmdWriteHistory(int n, Value** arguments, Interpreter* I) {
 Value* cmdWriteToServerBinary(int n, Value** arguments, Interpreter* I) {
     VunString fileName;
     Value* object = nullptr;
-    if (!gefuar(0, arguments, n, I, "_", &object) && !gefuar(0, arguments, n, I, "_s", &object,
-                                                             &fileName))
+    if (!gefuar(0, arguments, n, I, "_", &object) &&
+        !gefuar(0, arguments, n, I, "_s", &object, &fileName))
         return refuse(I, "wrong arguments in 'write'\n");
     ArgValue value(arguments[0], I);
     if (!value.exists()) return refuse(I, "object not found\n");

@@ -7,8 +7,7 @@
 inline std::string regexEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (std::string(".[]{}()\\*+?|^$").find(c) != std::string::npos)
-            out += '\\';
+        if (std::string(".[]{}()\\*+?|^$").find(c) != std::string::npos) out += '\\';
         out += c;
     }
     return out;

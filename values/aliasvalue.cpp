@@ -28,12 +28,18 @@ int countPositionalParams(const VunString& text) {
 }
 
 AliasValue::AliasValue(const VunString& name, const VunString& text, unsigned flags)
-    : VunObjectValue(name, VTAlias, flags), text(text), work(text),
+    : VunObjectValue(name, VTAlias, flags),
+      text(text),
+      work(text),
       nParams(countPositionalParams(text)) {}
 
 AliasValue::AliasValue(const VunString& name, const VunString& text, int n, VunString* names,
                        unsigned flags)
-    : VunObjectValue(name, VTAlias, flags), text(text), work(text), nParams(n), named(1),
+    : VunObjectValue(name, VTAlias, flags),
+      text(text),
+      work(text),
+      nParams(n),
+      named(1),
       names(names) {}
 
 AliasValue::~AliasValue() = default;
@@ -59,16 +65,14 @@ void AliasValue::setDefaults(VunString* texts) { defaults.reset(texts); }
 int AliasValue::name2index(const char* name, int) {
     if (!named || !names || name == nullptr) return -1;
     for (int k = 0; k < nParams; ++k)
-        if (std::strcmp(names[k].cs(), name) == 0)
-            return k + 1;
+        if (std::strcmp(names[k].cs(), name) == 0) return k + 1;
     return -1;
 }
 
 Value* AliasValue::makeCopy() {
     if (!named) return new AliasValue(name, text, kOrdinaryFlags);
-    AliasValue* copy =
-        new AliasValue(name, text, nParams, copyTexts(names.get(), nParams).release(),
-                       kOrdinaryFlags);
+    AliasValue* copy = new AliasValue(name, text, nParams,
+                                      copyTexts(names.get(), nParams).release(), kOrdinaryFlags);
     copy->defaults = copyTexts(defaults.get(), nParams);
     return copy;
 }

@@ -38,16 +38,16 @@ public:
     Value* makeCopy() override;
     VunString asString(const char* format, const char* format2) override;
     // Writes the text unchanged.
-    bool write(VunOut& out, const char* name, const char* format, const char* format2,
-               bool header, RWStyle style) override;
+    bool write(VunOut& out, const char* name, const char* format, const char* format2, bool header,
+               RWStyle style) override;
 
     // ---- fields, in order ----
-    VunString text;                        // the replacement text as defined
-    VunString work;                        // expansion buffer
-    int nParams = 0;                       // number of parameters
-    int named = 0;                         // 1: named parameters
-    std::unique_ptr<VunString[]> names;    // parameter names (named only)
-    std::unique_ptr<VunString[]> defaults; // their default texts (named only)
+    VunString text;                         // the replacement text as defined
+    VunString work;                         // expansion buffer
+    int nParams = 0;                        // number of parameters
+    int named = 0;                          // 1: named parameters
+    std::unique_ptr<VunString[]> names;     // parameter names (named only)
+    std::unique_ptr<VunString[]> defaults;  // their default texts (named only)
 };
 
 // The number of positional parameters of `text`: the largest n such that

@@ -184,8 +184,8 @@ void ClassInstanceValue::copyFieldsFrom(const ClassInstanceValue& source) {
         Value* f = source.fieldValues[i];
         // A property stays the copy's own (made from the class default).
         if (f == nullptr || f->type() == VTProperty) continue;
-        Value* copy = f->type() == VTCollection ? collectionFieldCopy(f)
-                                                : f->makeInstanceFieldCopy(this);
+        Value* copy =
+            f->type() == VTCollection ? collectionFieldCopy(f) : f->makeInstanceFieldCopy(this);
         if (copy != nullptr) collection_set_at(i + 1, heldCopy(f, copy).get());
     }
     copyAttlist(&source, this);
@@ -343,9 +343,8 @@ bool ClassInstanceValue::set_at(int position, Value* v) {
     ValueRef converted;
     if (field != nullptr && field->type() != VTNull && v->getType(0) != field->type()) {
         const VunHooks& hooks = vunHooks();
-        void* c = hooks.convertValue != nullptr
-                      ? hooks.convertValue(v, field->type(), interp())
-                      : nullptr;
+        void* c = hooks.convertValue != nullptr ? hooks.convertValue(v, field->type(), interp())
+                                                : nullptr;
         if (c == nullptr) return false;
         if (c != v) {
             converted = ValueRef(static_cast<Value*>(c));
@@ -459,9 +458,7 @@ Value* ClassInstanceValue::runMethod(const char* name, int n, Value** arguments)
 
 Value* ClassInstanceValue::runMethod(const char* name) { return runMethod(name, 0, nullptr); }
 
-Value* ClassInstanceValue::runMethod(const char* name, Value* a) {
-    return runMethod(name, 1, &a);
-}
+Value* ClassInstanceValue::runMethod(const char* name, Value* a) { return runMethod(name, 1, &a); }
 
 Value* ClassInstanceValue::runMethod(const char* name, Value* a, Value* b) {
     Value* arguments[2] = {a, b};
@@ -471,8 +468,8 @@ Value* ClassInstanceValue::runMethod(const char* name, Value* a, Value* b) {
 // ---- operators and conversions through methods ------------------------------
 
 Value* ClassInstanceValue::viaMethod(Value* method, Value* operand) {
-    Value* result = operand != nullptr ? runMethod(method, 1, &operand)
-                                       : runMethod(method, 0, nullptr);
+    Value* result =
+        operand != nullptr ? runMethod(method, 1, &operand) : runMethod(method, 0, nullptr);
     return asOperatorResult(result);
 }
 
@@ -556,17 +553,27 @@ Value* ClassInstanceValue::nof(Value*) {
 
 Value* ClassInstanceValue::length() { return viaMethodOrNull("Length", nullptr); }
 
-Value* ClassInstanceValue::asStringValue(Interpreter*) { return viaMethodOrNull("String", nullptr); }
+Value* ClassInstanceValue::asStringValue(Interpreter*) {
+    return viaMethodOrNull("String", nullptr);
+}
 Value* ClassInstanceValue::asIntValue(Interpreter*) { return viaMethodOrNull("Integer", nullptr); }
 Value* ClassInstanceValue::asRealValue(Interpreter*) { return viaMethodOrNull("Real", nullptr); }
 Value* ClassInstanceValue::asLogicalValue(Interpreter*) {
     return viaMethodOrNull("Logical", nullptr);
 }
 Value* ClassInstanceValue::asDateValue(Interpreter*) { return viaMethodOrNull("Date", nullptr); }
-Value* ClassInstanceValue::asIarrayValue(Interpreter*) { return viaMethodOrNull("Iarray", nullptr); }
-Value* ClassInstanceValue::asRarrayValue(Interpreter*) { return viaMethodOrNull("Rarray", nullptr); }
-Value* ClassInstanceValue::asSarrayValue(Interpreter*) { return viaMethodOrNull("Sarray", nullptr); }
-Value* ClassInstanceValue::asLarrayValue(Interpreter*) { return viaMethodOrNull("Larray", nullptr); }
+Value* ClassInstanceValue::asIarrayValue(Interpreter*) {
+    return viaMethodOrNull("Iarray", nullptr);
+}
+Value* ClassInstanceValue::asRarrayValue(Interpreter*) {
+    return viaMethodOrNull("Rarray", nullptr);
+}
+Value* ClassInstanceValue::asSarrayValue(Interpreter*) {
+    return viaMethodOrNull("Sarray", nullptr);
+}
+Value* ClassInstanceValue::asLarrayValue(Interpreter*) {
+    return viaMethodOrNull("Larray", nullptr);
+}
 Value* ClassInstanceValue::asArrayValue(Interpreter*, VType) { return nullptr; }
 Value* ClassInstanceValue::asCollectionValue(Interpreter*) { return this; }
 Value* ClassInstanceValue::asMatrixValue(Interpreter*) { return nullptr; }

@@ -138,10 +138,10 @@ public:
     // Reads the entry count and the named field packets (packet layer).
     int from_bin_packet(char* in, int left, int magic, int version) override;
 
-    UserClassValue* userClass;     // one reference held
+    UserClassValue* userClass;              // one reference held
     std::unique_ptr<Value*[]> fieldValues;  // one reference per entry; entries may be null
-    int fieldCount;                // the class's field count when made
-    int reserved = 0;              // not used by the instance itself
+    int fieldCount;                         // the class's field count when made
+    int reserved = 0;                       // not used by the instance itself
     // Pointer values and bound functions that refer to this instance (not
     // counted); made on first use.
     std::unique_ptr<std::vector<Value*>> safePointers;
@@ -182,6 +182,5 @@ private:
     // reading) being worked on, to refuse one nested in itself.
     int packInto(char* buffer, int length, std::vector<const void*>& chain);
     int sizeWithin(std::vector<const void*>& chain);
-    int unpackFrom(const char* buffer, int length,
-                   std::vector<const void*>& chain);
+    int unpackFrom(const char* buffer, int length, std::vector<const void*>& chain);
 };

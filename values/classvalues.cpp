@@ -32,8 +32,7 @@ ClassValue::ClassValue(const VunString& name, const char* shortName, int typeCod
                        ClassValue** classTable, unsigned flags, ClassValue* parent)
     : VunObjectValue(name, VTClass, flags), typeCode(typeCode), classTable(classTable) {
     const bool inTable = isTableCode(typeCode);
-    if (inTable && classTable[typeCode] != nullptr)
-        WRER("letter '%c' is already used\n", typeCode);
+    if (inTable && classTable[typeCode] != nullptr) WRER("letter '%c' is already used\n", typeCode);
     std::strncpy(this->shortName, shortName != nullptr ? shortName : "", 3);
     this->shortName[3] = '\0';
     if (parent != nullptr) {
@@ -424,11 +423,11 @@ constexpr int kXmlStyle = 6;  // the xml position in the style keyword list
 // The empty integer of a subtype: 0, 'e' 64-bit, 'h' char, 300 count.
 Value* emptyInteger(int subtype) {
     switch (subtype) {
-        case 0: return new IntValue(0);
-        case 'e': return new BigIntValue(0L);
-        case 'h': return new CharValue(0);
-        case 300: return new NofIntValue(0x7fffffff);
-        default: return nullptr;
+    case 0: return new IntValue(0);
+    case 'e': return new BigIntValue(0L);
+    case 'h': return new CharValue(0);
+    case 300: return new NofIntValue(0x7fffffff);
+    default: return nullptr;
     }
 }
 
@@ -445,28 +444,28 @@ Value* sharedUntypedPointer(Interpreter* I) {
 
 Value* ClassValue::makeInstance(Interpreter* I, int subtype, int style) {
     switch (typeCode) {
-        case VTIarray: return new IarrayValue(0, 0);
-        case VTRarray: return new RarrayValue(0, 0.0);
-        case VTSarray: return new SarrayValue(0, "");
-        case VTCollection: return new CollectionValue(0, nullptr, kOrdinaryFlags);
-        case VTTable: return new TableValue(kOrdinaryFlags);
-        case VTMatrix: return new MatrixValue(0, 0);
-        case VTInteger: return emptyInteger(subtype);
-        case VTLogical: return new LogicalValue(1, 1);
-        case VTReal: return new RealValue(0.0);
-        case VTString:
-            if (subtype == 301) return new RegexpStringValue("", 0);
-            return new StringValue("");
-        case VTClass: {
-            // A class read in the xml style is a document class that takes
-            // a DTD; its module makes it. No other style makes a class.
-            const auto make = vunHooks().makeXmlClass;
-            return style == kXmlStyle && make != nullptr ? static_cast<Value*>(make(I)) : nullptr;
-        }
-        case VTPointer: return sharedUntypedPointer(I);
-        // Clusters (85 and 86) come with their module, which registers
-        // their blank makers among the default constructors.
-        default: break;
+    case VTIarray: return new IarrayValue(0, 0);
+    case VTRarray: return new RarrayValue(0, 0.0);
+    case VTSarray: return new SarrayValue(0, "");
+    case VTCollection: return new CollectionValue(0, nullptr, kOrdinaryFlags);
+    case VTTable: return new TableValue(kOrdinaryFlags);
+    case VTMatrix: return new MatrixValue(0, 0);
+    case VTInteger: return emptyInteger(subtype);
+    case VTLogical: return new LogicalValue(1, 1);
+    case VTReal: return new RealValue(0.0);
+    case VTString:
+        if (subtype == 301) return new RegexpStringValue("", 0);
+        return new StringValue("");
+    case VTClass: {
+        // A class read in the xml style is a document class that takes
+        // a DTD; its module makes it. No other style makes a class.
+        const auto make = vunHooks().makeXmlClass;
+        return style == kXmlStyle && make != nullptr ? static_cast<Value*>(make(I)) : nullptr;
+    }
+    case VTPointer: return sharedUntypedPointer(I);
+    // Clusters (85 and 86) come with their module, which registers
+    // their blank makers among the default constructors.
+    default: break;
     }
     DefaultConstructor make = DefaultConstructors.value(typeCode, nullptr);
     if (make != nullptr) return make(I);

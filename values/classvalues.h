@@ -15,9 +15,8 @@ public:
     // Takes the slot `typeCode` of `classTable` (one reference; "letter
     // '%c' is already used\n" when it was taken); members start as a copy
     // of `parent`'s.
-    ClassValue(const VunString& name, const char* shortName, int typeCode,
-               ClassValue** classTable, unsigned flags = kOrdinaryFlags,
-               ClassValue* parent = nullptr);
+    ClassValue(const VunString& name, const char* shortName, int typeCode, ClassValue** classTable,
+               unsigned flags = kOrdinaryFlags, ClassValue* parent = nullptr);
     // Clears the slot of the running shell's class table, deletes members.
     ~ClassValue() override;
 
@@ -111,8 +110,8 @@ public:
     void print() override;
     // The "vun" style writes the class's name; every other style writes the
     // class as a collection of its instances (asCollectionValue). True.
-    bool write(VunOut& out, const char* name, const char* format, const char* format2,
-               bool header, RWStyle style) override;
+    bool write(VunOut& out, const char* name, const char* format, const char* format2, bool header,
+               RWStyle style) override;
     // The constructor's hint, else "".
     VunString HintString() override;
     int hasPlurals() override;

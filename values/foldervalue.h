@@ -52,10 +52,10 @@ public:
     void dropChildLinks();
 
     // ---- fields, in order ----
-    bool inList;                        // shows in object lists
-    FolderValue* parent = nullptr;      // enclosing folder, one reference
-    IndexedVunObjects* table;           // the folder's object table
+    bool inList;                    // shows in object lists
+    FolderValue* parent = nullptr;  // enclosing folder, one reference
+    IndexedVunObjects* table;       // the folder's object table
 
 private:
-    bool ownsTable_;                    // the table is deleted with the folder
+    bool ownsTable_;  // the table is deleted with the folder
 };

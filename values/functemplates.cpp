@@ -89,11 +89,10 @@ bool splitTemplate(const char* text, VunString* out, int& count) {
 
 // ---- parsing -----------------------------------------------------------------------------------
 
-bool BuildFunctionValue::addTemplate(BuiltinHandler handler, const char* text,
-                                     ClassValue** classes, IndexedVunObjects* objects,
-                                     bool strictCount, bool intRealMix) {
-    return addTemplateAt(templates.count, handler, text, classes, objects, strictCount,
-                         intRealMix);
+bool BuildFunctionValue::addTemplate(BuiltinHandler handler, const char* text, ClassValue** classes,
+                                     IndexedVunObjects* objects, bool strictCount,
+                                     bool intRealMix) {
+    return addTemplateAt(templates.count, handler, text, classes, objects, strictCount, intRealMix);
 }
 
 namespace {
@@ -169,10 +168,11 @@ bool BuildFunctionValue::parseExpansion(const VunString& text, FuncTemplate* rec
                               ? vunHooks().classByShortName(type.cs())
                               : nullptr;
             cls = static_cast<ClassValue*>(found);
-            if (cls == nullptr) warn("assertion failed: wrong type specification in '%s'\n", text.cs());
+            if (cls == nullptr)
+                warn("assertion failed: wrong type specification in '%s'\n", text.cs());
         }
-        if (cls == nullptr) warn("assertion failed: function refers to an undefined class in '%s'\n",
-                                 text.cs());
+        if (cls == nullptr)
+            warn("assertion failed: function refers to an undefined class in '%s'\n", text.cs());
         record->types[j] = cls;
         int after = scanner.position();
         if (after < scanner.length() && scanner.source()[after] == '=') {
@@ -187,8 +187,7 @@ bool BuildFunctionValue::parseExpansion(const VunString& text, FuncTemplate* rec
 }
 
 Value* BuildFunctionValue::resolveDefault(const Lexem& token, const VunString& text,
-                                          IndexedVunObjects* objects,
-                                          unsigned short& flags) {
+                                          IndexedVunObjects* objects, unsigned short& flags) {
     Value* v = nullptr;
     VunString word = token.AsString();
     if (token.kind == LexConstant && token.value != nullptr) {
@@ -225,8 +224,8 @@ Value* BuildFunctionValue::resolveDefault(const Lexem& token, const VunString& t
 
 // ---- fitting ---------------------------------------------------------------------------------
 
-bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefault,
-               Interpreter* I, bool intRealMix) {
+bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefault, Interpreter* I,
+               bool intRealMix) {
     useDefault = false;
     bool optional = (flags & FuncTemplate::kOptional) != 0;
     if (argument->type() == VTUnknown) {
@@ -279,8 +278,7 @@ bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, 
     for (int j = 0; j < t->nParams; ++j) {
         if (j < n) {
             bool useDefault = false;
-            if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I,
-                           t->intRealMix))
+            if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I, t->intRealMix))
                 return false;
             trial[filled++] = useDefault ? t->types[j] : arguments[j];
         } else if ((t->flags[j] & FuncTemplate::kOptional) == 0) {
@@ -429,8 +427,8 @@ VunString template2helpString(const char* text, BuildFunctionValue* function) {
         }
         VunString word = token.AsString();
         const char* bar = std::strchr(word.cs(), '_');
-        VunString type = bar != nullptr ? VunString(word.cs(), static_cast<int>(bar - word.cs()))
-                                        : word;
+        VunString type =
+            bar != nullptr ? VunString(word.cs(), static_cast<int>(bar - word.cs())) : word;
         VunString pname = bar != nullptr ? VunString(bar + 1) : VunString("");
         bool wordType = type.length() > 0 && type[0] == 'w';
         if (optional) help += "[";

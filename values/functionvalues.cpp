@@ -320,9 +320,7 @@ private:
     bool pushed_ = false;
 };
 
-bool isVariable(Value* v) {
-    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
-}
+bool isVariable(Value* v) { return v->type() == VTLocalVariable || v->type() == VTGlobalVariable; }
 
 // The argument list a built-in works on: a copy of the caller's entries
 // with room for the defaults that the template search appends. The caller's
@@ -403,8 +401,8 @@ Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
         dropTemporary(first, arguments[0]);
     }
     int& count = list.count();
-    BuiltinHandler handler = reorder ? searchTemplateReorder(count, arguments, I)
-                                     : searchTemplate(count, arguments, I);
+    BuiltinHandler handler =
+        reorder ? searchTemplateReorder(count, arguments, I) : searchTemplate(count, arguments, I);
     if (handler == nullptr) {
         vun_wrer("can not find suitable function template\n");
         return nullptr;
@@ -509,9 +507,8 @@ void BuildFunctionValue::show(const char*, const char*, const char*, bool) {
 
 // ---- CommandValue ------------------------------------------------------------------------------
 
-CommandValue::CommandValue(const VunString& name, BuiltinHandler handler,
-                           const char* templateText, ClassValue** classes,
-                           IndexedVunObjects* objects, unsigned flags)
+CommandValue::CommandValue(const VunString& name, BuiltinHandler handler, const char* templateText,
+                           ClassValue** classes, IndexedVunObjects* objects, unsigned flags)
     : BuildFunctionValue(name, handler, templateText, classes, objects, flags, VTCommand) {}
 
 CommandValue::CommandValue(const VunString& name, unsigned flags)
@@ -531,8 +528,8 @@ BuildFunctionValue* addCommandFunction(VunObjects* table, const char* declaratio
         vun_wrer("no function name\n");
         return nullptr;
     }
-    BuildFunctionValue* builtin = kind == VTFunction ? new BuildFunctionValue(name, nullptr)
-                                                     : new CommandValue(name);
+    BuildFunctionValue* builtin =
+        kind == VTFunction ? new BuildFunctionValue(name, nullptr) : new CommandValue(name);
     Lexem next = scanner.getLexem();
     if (next.AsString() == "{") {
         for (;;) {

@@ -152,8 +152,8 @@ bool splitTemplate(const char* text, VunString* out, int& count);
 bool get_next_alt(int* counters, const int* sizes, int groups);
 // Whether `argument` fits a parameter with slot `slot` and `flags`;
 // `useDefault` says the slot's default replaces the argument.
-bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefault,
-               Interpreter* I, bool intRealMix);
+bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefault, Interpreter* I,
+               bool intRealMix);
 // The next arrangement of `count` distinct positions out of 1..n
 // (lexicographic); false after the last.
 bool next_disposition(int* order, int count, int n);
@@ -173,9 +173,8 @@ public:
     // Appends the overloads of `text`; false (nothing added) after a message.
     bool addTemplate(BuiltinHandler handler, const char* text, ClassValue** classes,
                      IndexedVunObjects* objects, bool strictCount, bool intRealMix);
-    bool addTemplateAt(int position, BuiltinHandler handler, const char* text,
-                       ClassValue** classes, IndexedVunObjects* objects, bool strictCount,
-                       bool intRealMix);
+    bool addTemplateAt(int position, BuiltinHandler handler, const char* text, ClassValue** classes,
+                       IndexedVunObjects* objects, bool strictCount, bool intRealMix);
     // The handler of the first fitting overload (last record first), the
     // arguments completed with borrowed defaults; null when none fits.
     // `arguments` has room for 30.
@@ -225,9 +224,9 @@ public:
     void show(const char* name, const char* format, const char* format2, bool header) override;
 
     TemplateList templates;
-    std::vector<int> localRwords;          // sorted ids, no duplicates
-    std::vector<VunString> searchPaths;    // dotted preference names
-    std::vector<VunString> searchFrom;     // texts parallel to searchPaths
+    std::vector<int> localRwords;        // sorted ids, no duplicates
+    std::vector<VunString> searchPaths;  // dotted preference names
+    std::vector<VunString> searchFrom;   // texts parallel to searchPaths
     VunString helpText;
     bool reorder = false;
 
@@ -236,8 +235,8 @@ private:
     bool parseExpansion(const VunString& text, FuncTemplate* record, ClassValue** classes,
                         IndexedVunObjects* objects);
     // The default of `word` for a parameter; null after the warning.
-    Value* resolveDefault(const Lexem& token, const VunString& text,
-                          IndexedVunObjects* objects, unsigned short& flags);
+    Value* resolveDefault(const Lexem& token, const VunString& text, IndexedVunObjects* objects,
+                          unsigned short& flags);
     bool fitsInOrder(FuncTemplate* t, int n, Value** trial, int& count, Interpreter* I);
     bool fitsReordered(FuncTemplate* t, int n, Value** arguments, Value** trial, int& count,
                        Interpreter* I);
@@ -250,7 +249,6 @@ private:
 void setDefaultArg(TemplateList& templates, Value** arguments, int& count, int& positions,
                    int overload, int index);
 
-
 // The help line of one template text of `function`.
 VunString template2helpString(const char* text, BuildFunctionValue* function);
 
@@ -259,8 +257,7 @@ VunString template2helpString(const char* text, BuildFunctionValue* function);
 class CommandValue : public BuildFunctionValue {
 public:
     CommandValue(const VunString& name, BuiltinHandler handler, const char* templateText,
-                 ClassValue** classes, IndexedVunObjects* objects,
-                 unsigned flags = kOrdinaryFlags);
+                 ClassValue** classes, IndexedVunObjects* objects, unsigned flags = kOrdinaryFlags);
     explicit CommandValue(const VunString& name, unsigned flags = kOrdinaryFlags);
     bool pushResult() override;
 };
@@ -356,7 +353,7 @@ public:
     const char* sourceStart = nullptr;
     const char* sourceEnd = nullptr;
     UserFunctionValue* parent = nullptr;
-    TCollection* children = nullptr;  // not owning
+    TCollection* children = nullptr;          // not owning
     std::vector<Value*>* captured = nullptr;  // one reference each
 
 private:

@@ -33,7 +33,8 @@ void putLE(char* out, uint64_t v, int n) {
 
 uint64_t getLE(const char* in, int n) {
     uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    for (int i = 0; i < n; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
     return v;
 }
 
@@ -78,8 +79,7 @@ int ClassInstanceValue::fromStruct(const char* buffer, int length) {
     return unpackFrom(buffer, length, chain);
 }
 
-int ClassInstanceValue::packInto(char* buffer, int length,
-                                 std::vector<const void*>& chain) {
+int ClassInstanceValue::packInto(char* buffer, int length, std::vector<const void*>& chain) {
     chain.push_back(this);
     int offset = 0;
     for (int i = 0; i < fieldCount; ++i) {
@@ -199,7 +199,8 @@ int ClassInstanceValue::unpackFrom(const char* buffer, int length,
             read = ValueRef(makeStringValue(VunString(in, width)));
         } else if (cls != nullptr && cls->isUser()) {
             if (contains(chain, cls)) return wrongType(name), -1;
-            auto* nested = new ClassInstanceValue(static_cast<UserClassValue*>(cls), kOrdinaryFlags);
+            auto* nested =
+                new ClassInstanceValue(static_cast<UserClassValue*>(cls), kOrdinaryFlags);
             read = ValueRef(nested);
             width = nested->unpackFrom(in, room, chain);
             if (width < 0) return -1;

@@ -30,9 +30,7 @@ MemoryManager& LongList() {
     return pool;
 }
 
-Value* makeIntValue(int value) {
-    return new IntValue(value);
-}
+Value* makeIntValue(int value) { return new IntValue(value); }
 
 long integerOperand(const Value* v) {
     if (v->subtype() == kSubtypeLong) return static_cast<const BigIntValue*>(v)->value();
@@ -44,7 +42,9 @@ namespace {
 constexpr bool fitsInt(long v) { return v >= INT_MIN && v <= INT_MAX; }
 
 // Two's-complement wrap-around without signed overflow.
-int wrap32(long v) { return static_cast<int>(static_cast<unsigned>(static_cast<unsigned long>(v))); }
+int wrap32(long v) {
+    return static_cast<int>(static_cast<unsigned>(static_cast<unsigned long>(v)));
+}
 long addWrap(long a, long b) {
     return static_cast<long>(static_cast<unsigned long>(a) + static_cast<unsigned long>(b));
 }
@@ -110,15 +110,14 @@ Value* BaseIntValue<T>::add(Value* x) {
         if (fitsInt(sum)) return new IntValue(static_cast<int>(sum));
         return new BigIntValue(sum);
     }
-    case VTReal:
-        return new RealValue(static_cast<double>(value_) + numericOperand(x));
+    case VTReal: return new RealValue(static_cast<double>(value_) + numericOperand(x));
     case VTString: {
-        VunString text = sizeof(T) == sizeof(long) ? i64toa(value_) : itoa(static_cast<int>(value_));
+        VunString text =
+            sizeof(T) == sizeof(long) ? i64toa(value_) : itoa(static_cast<int>(value_));
         text += stringOperand(x);
         return new StringValue(text);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -137,12 +136,9 @@ Value* BaseIntValue<T>::mul(Value* x) {
         long p = mulWrap(value_, integerOperand(x));
         return isLong(x) ? new BigIntValue(p) : makeResult(p);
     }
-    case VTReal:
-        return new RealValue(static_cast<double>(value_) * numericOperand(x));
-    case VTString:
-        return repeatedText(stringOperand(x), static_cast<int>(value_));
-    default:
-        return nullptr;
+    case VTReal: return new RealValue(static_cast<double>(value_) * numericOperand(x));
+    case VTString: return repeatedText(stringOperand(x), static_cast<int>(value_));
+    default: return nullptr;
     }
 }
 
@@ -247,7 +243,8 @@ Value* BaseIntValue<T>::nnot() {
 template <class T>
 template <class Cmp>
 Value* BaseIntValue<T>::compareWith(Value* x, bool isEq, Cmp cmp) {
-    if (x->type() == VTInteger) return sharedLogical(cmp(static_cast<long>(value_), integerOperand(x)));
+    if (x->type() == VTInteger)
+        return sharedLogical(cmp(static_cast<long>(value_), integerOperand(x)));
     if (x->type() != VTReal) return nullptr;
     double a = static_cast<double>(value_);
     double b = numericOperand(x);
@@ -423,25 +420,15 @@ IntValue::IntValue(const char* text, unsigned flags, VType type)
     value_ = wrap32(std::strtol(text, nullptr, 10));
 }
 
-Value* IntValue::makeCopy() {
-    return copyAttlist(this, new IntValue(value_));
-}
+Value* IntValue::makeCopy() { return copyAttlist(this, new IntValue(value_)); }
 
-Value* IntValue::makeFastCopy(Interpreter* I) {
-    return copyAttlist(this, newFastInt(I, value_));
-}
+Value* IntValue::makeFastCopy(Interpreter* I) { return copyAttlist(this, newFastInt(I, value_)); }
 
-Value* IntValue::makeEmpty() {
-    return new IntValue(0);
-}
+Value* IntValue::makeEmpty() { return new IntValue(0); }
 
-Value* IntValue::asArray() {
-    return makeIntArray(&value_, 1);
-}
+Value* IntValue::asArray() { return makeIntArray(&value_, 1); }
 
-Value* IntValue::asEmptyArray() {
-    return makeIntArray(nullptr, 0);
-}
+Value* IntValue::asEmptyArray() { return makeIntArray(nullptr, 0); }
 
 Value* IntValue::append(Value* x) {
     if (x->type() == VTIarray) return prependToIntArray(x, value_);
@@ -477,12 +464,8 @@ Value* IntValue::ForEach(Value* f, Interpreter* I) {
     return result;
 }
 
-bool IntValue::isTextWritable() {
-    return true;
-}
-bool IntValue::showExtraInList() {
-    return true;
-}
+bool IntValue::isTextWritable() { return true; }
+bool IntValue::showExtraInList() { return true; }
 
 // ---- FastIntValue -----------------------------------------------------------
 
@@ -502,9 +485,7 @@ Value* FastIntValue::makeCopy() {
     return copyAttlist(this, new (interp_) FastIntValue(value_, interp_));
 }
 
-Value* FastIntValue::makeEmpty() {
-    return new (interp_) FastIntValue(0, interp_);
-}
+Value* FastIntValue::makeEmpty() { return new (interp_) FastIntValue(0, interp_); }
 
 IntValue* newFastInt(Interpreter* I, int value) {
     if (I == nullptr) return new IntValue(value);
@@ -525,15 +506,9 @@ CharValue::CharValue(int code, unsigned flags) : IntValue(code & 0xFF, flags) {
     setSubtype(kSubtypeChar);
 }
 
-Value* CharValue::makeCopy() {
-    return copyAttlist(this, new CharValue(value_));
-}
-Value* CharValue::makeFastCopy(Interpreter*) {
-    return makeCopy();
-}
-Value* CharValue::makeEmpty() {
-    return new CharValue(0);
-}
+Value* CharValue::makeCopy() { return copyAttlist(this, new CharValue(value_)); }
+Value* CharValue::makeFastCopy(Interpreter*) { return makeCopy(); }
+Value* CharValue::makeEmpty() { return new CharValue(0); }
 
 Value* CharValue::eq(Value* x) {
     if (x->type() != VTString) return IntValue::eq(x);
@@ -608,17 +583,13 @@ void CharValue::print() {
     vunOutWrite(&c, 1);
 }
 
-void CharValue::show(const char*, const char*, const char*, bool) {
-    print();
-}
+void CharValue::show(const char*, const char*, const char*, bool) { print(); }
 
 Value* CharValue::asStringValue(Interpreter*) {
     return new StringValue(asString(nullptr, nullptr));
 }
 
-bool CharValue::showExtraInList() {
-    return true;
-}
+bool CharValue::showExtraInList() { return true; }
 
 // ---- NofIntValue -------------------------------------------------------------
 
@@ -645,14 +616,8 @@ BigIntValue::BigIntValue(long value, unsigned flags) : BaseIntValue<long>(value,
 BigIntValue::BigIntValue(const VunString& text, unsigned flags)
     : BigIntValue(std::strtol(text.length() > 0 ? text.cs() : "", nullptr, 10), flags) {}
 
-Value* BigIntValue::makeCopy() {
-    return copyAttlist(this, new BigIntValue(value_));
-}
+Value* BigIntValue::makeCopy() { return copyAttlist(this, new BigIntValue(value_)); }
 
-Value* BigIntValue::makeEmpty() {
-    return new BigIntValue(0L);
-}
+Value* BigIntValue::makeEmpty() { return new BigIntValue(0L); }
 
-VunString BigIntValue::asString(const char* format, const char*) {
-    return i64toa(value_, format);
-}
+VunString BigIntValue::asString(const char* format, const char*) { return i64toa(value_, format); }

@@ -118,8 +118,8 @@ public:
     Value* ForEach(Value* x, Interpreter* I) override;
     Value* asEmptyArray() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool isTextWritable() override;
     bool showExtraInList() override;
     // ---- value packet (bodies written and read in scalarpackets.cpp) ----
@@ -211,6 +211,6 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
 };

@@ -14,8 +14,7 @@ LinkValue::~LinkValue() {
 }
 
 bool LinkValue::targetIsVariable() const {
-    return target_ &&
-           (target_->type() == VTGlobalVariable || target_->type() == VTLocalVariable);
+    return target_ && (target_->type() == VTGlobalVariable || target_->type() == VTLocalVariable);
 }
 
 bool LinkValue::isSimple() { return false; }
@@ -99,8 +98,7 @@ Value* LinkValue::appendAssign(Value* x, bool flag, Interpreter* I) {
     return this;
 }
 
-Value* LinkValue::appendAssignCol(Value* x, const char* name, const char* format,
-                                  Interpreter* I) {
+Value* LinkValue::appendAssignCol(Value* x, const char* name, const char* format, Interpreter* I) {
     if (target_) dropTemporary(target_->appendAssignCol(x, name, format, I), target_);
     return this;
 }

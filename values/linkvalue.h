@@ -35,8 +35,7 @@ public:
     Value* mulAssign(Value* x, Interpreter* I) override;
     Value* divAssign(Value* x, Interpreter* I) override;
     Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
-    Value* appendAssignCol(Value* x, const char* name, const char* format,
-                           Interpreter* I) override;
+    Value* appendAssignCol(Value* x, const char* name, const char* format, Interpreter* I) override;
     Value* run(int n, Value** arguments, Interpreter* I) override;
     VunString asString(const char* format, const char* format2) override;
     // "->" + the target's name for a variable, else its short text.

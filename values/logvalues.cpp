@@ -244,20 +244,20 @@ Value* LogicalValue::orderWith(Value* x, Cmp cmp, bool (*byWeight)(int self, int
 }
 
 Value* LogicalValue::ls(Value* x) {
-    return orderWith(x, [](int a, int b) { return a < b; },
-                     [](int self, int other) { return self < other; });
+    return orderWith(
+        x, [](int a, int b) { return a < b; }, [](int self, int other) { return self < other; });
 }
 Value* LogicalValue::lse(Value* x) {
-    return orderWith(x, [](int a, int b) { return a <= b; },
-                     [](int self, int other) { return other >= self; });
+    return orderWith(
+        x, [](int a, int b) { return a <= b; }, [](int self, int other) { return other >= self; });
 }
 Value* LogicalValue::gt(Value* x) {
-    return orderWith(x, [](int a, int b) { return a > b; },
-                     [](int self, int other) { return other < self; });
+    return orderWith(
+        x, [](int a, int b) { return a > b; }, [](int self, int other) { return other < self; });
 }
 Value* LogicalValue::gte(Value* x) {
-    return orderWith(x, [](int a, int b) { return a >= b; },
-                     [](int self, int other) { return self >= other; });
+    return orderWith(
+        x, [](int a, int b) { return a >= b; }, [](int self, int other) { return self >= other; });
 }
 
 // ---- joining -----------------------------------------------------------------------
@@ -365,8 +365,7 @@ Value* LogicalValue::At(Value* index, Interpreter* I) {
         }
         return heldNew(new LogicalValue(static_cast<int>(bits), static_cast<short>(n)));
     }
-    default:
-        return Value::At(index, I);
+    default: return Value::At(index, I);
     }
 }
 
@@ -428,9 +427,13 @@ Value* LogicalValue::inc(Interpreter*) { return this; }
 
 Value* LogicalValue::asIntValue(Interpreter*) { return new IntValue(value_); }
 
-Value* LogicalValue::asRealValue(Interpreter*) { return new RealValue(static_cast<double>(value_)); }
+Value* LogicalValue::asRealValue(Interpreter*) {
+    return new RealValue(static_cast<double>(value_));
+}
 
-Value* LogicalValue::asBigIntValue(Interpreter*) { return new BigIntValue(static_cast<long>(value_)); }
+Value* LogicalValue::asBigIntValue(Interpreter*) {
+    return new BigIntValue(static_cast<long>(value_));
+}
 
 Value* LogicalValue::asStringValue(Interpreter*) {
     return new StringValue(asString(nullptr, nullptr));

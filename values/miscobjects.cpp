@@ -20,9 +20,7 @@ int RangeValue::size(int, int) {
     return n > 2147483647L ? 2147483647 : static_cast<int>(n);
 }
 
-VunString RangeValue::asString(const char*, const char*) {
-    return itoa(start_) + ":" + itoa(end_);
-}
+VunString RangeValue::asString(const char*, const char*) { return itoa(start_) + ":" + itoa(end_); }
 
 Value* RangeValue::asIntValue(Interpreter*) { return new IntValue(size(0, -1)); }
 

@@ -206,11 +206,11 @@ bool print_node(const char* const& name, VunObjectValue*& object, void* filter) 
         const char flags[4] = {object->hasFlag(0x1) ? 'x' : '-', object->hasFlag(0x4) ? 'x' : '-',
                                object->hasFlag(0x8) ? 'x' : '-', '\0'};
         const std::string text = cut(v->asShortString(nullptr).cs(), 40, 37);
-        line = formatLine("%-15s %5d %3s %-40s %1s", name, v->size(0, -1), flags, text.c_str(),
-                          mark);
+        line =
+            formatLine("%-15s %5d %3s %-40s %1s", name, v->size(0, -1), flags, text.c_str(), mark);
     } else if (object->type() == VTClass) {
-        if (!classLine(static_cast<ClassValue*>(object), mark,
-                       *static_cast<FilterData*>(filter), line)) {
+        if (!classLine(static_cast<ClassValue*>(object), mark, *static_cast<FilterData*>(filter),
+                       line)) {
             return true;
         }
     } else {
@@ -237,8 +237,8 @@ bool local_filter(FilterVisit visit, FilterData& filter) {
     return true;
 }
 
-void list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
-          VunObjectValue** objects, int count) {
+void list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern, VunObjectValue** objects,
+          int count) {
     FilterData data = makeFilter(mask, pattern, objects, count, false);
     std::unique_ptr<InstanceSummary> instances;
     if (VTClass < mask.size() && mask.at(VTClass) && table.count > 0) {

@@ -45,8 +45,8 @@ bool contains(int count, VunObjectValue** objects, VunObjectValue* object);
 // Prints the matching objects of `table` in name order, then the matching
 // local variables of the running script functions; hidden objects are not
 // listed. Stops when the user quits the pager. O(n) in the table's objects.
-void list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern,
-          VunObjectValue** objects, int count);
+void list(IndexedVunObjects& table, VunBitSet& mask, const char* pattern, VunObjectValue** objects,
+          int count);
 // Runs the walk of `table` with `visit` and `collection`, then, with
 // `withLocals`, applies it to the local variables.
 void filter(IndexedVunObjects& table, FilterVisit visit, void* collection, VunBitSet& mask,

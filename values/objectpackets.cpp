@@ -52,9 +52,7 @@ int PointerValue::get_packet_size() {
     return target > 0 ? kFrameHead + target : 0;
 }
 
-void PointerValue::get_as_packet(char* out) {
-    putNestedPacket(putFrameHead(out, *this), target_);
-}
+void PointerValue::get_as_packet(char* out) { putNestedPacket(putFrameHead(out, *this), target_); }
 
 int PointerValue::from_bin_packet(char* in, int left, int magic, int version) {
     PacketReader r(in, left);
@@ -185,8 +183,8 @@ int UserFunctionValue::from_bin_packet(char* in, int left, int, int) {
     return r.used();
 }
 
-bool UserFunctionValue::fromText(Interpreter* I, VunIn& in, VunString&, const char*, bool,
-                                 RWStyle, bool) {
+bool UserFunctionValue::fromText(Interpreter* I, VunIn& in, VunString&, const char*, bool, RWStyle,
+                                 bool) {
     VunString text;
     auto readRest = vunHooks().readRestOfInput;
     auto compile = vunHooks().compileDeclaration;

@@ -159,8 +159,7 @@ bool VunObjects::rename(VariableValue* variable, VariableValue* target, Interpre
     if (variable == target || variable->name == target->name) return false;
     target->typeBinding = variable->typeBinding;
     target->setValue(variable->getValue(nullptr), nullptr);
-    VunObjects* table =
-        variable->parentFolder != nullptr ? variable->parentFolder->table : this;
+    VunObjects* table = variable->parentFolder != nullptr ? variable->parentFolder->table : this;
     table->remove(variable->name.cs(), I, 1);
     return true;
 }

@@ -4,10 +4,10 @@
 #include <cstring>
 
 const char* const opStr[kOpStrCount] = {
-    "+",  "-",  "*",   "/",   "&",  "|",   "&&",  "||",  "shl", "shr", "==", "<",
-    ">",  "<=", ">=",  "-",   "!",  "!!",  "!=",  "//",  "///", "~",   "!~", "=",
-    "=>", "**", "in",  "!in", "<->", "->", ">>",  "%",   "<<",  "[i]", "[$]", "%%",
-    "::", "~~", "!~~", "~^",  "!~^", "~$", "!~$", "{}",  "?",   "{}",  "",
+    "+",  "-",  "*",   "/",   "&",   "|",  "&&",  "||", "shl", "shr", "==",  "<",
+    ">",  "<=", ">=",  "-",   "!",   "!!", "!=",  "//", "///", "~",   "!~",  "=",
+    "=>", "**", "in",  "!in", "<->", "->", ">>",  "%",  "<<",  "[i]", "[$]", "%%",
+    "::", "~~", "!~~", "~^",  "!~^", "~$", "!~$", "{}", "?",   "{}",  "",
 };
 
 namespace {
@@ -19,16 +19,45 @@ struct OpText {
     int op;
 };
 constexpr OpText kLookup[] = {
-    {"-", OpSub},        {"->", OpArrow},       {"*", OpMul},          {"**", OpPower},
-    {"/", OpDiv},        {"//", OpAppend},      {"///", OpAppendCol},  {"&", OpAnd},
-    {"&&", OpBitAnd},    {"|", OpOr},           {"||", OpBitOr},       {"%", OpForEach},
-    {"%%", OpForEachDeep}, {"=", OpAssign},     {"==", OpEq},          {"=>", OpArrowAssign},
-    {"<", OpLs},         {"<=", OpLse},         {"<<", OpShiftIn},     {"<->", OpCompare},
-    {">", OpGt},         {">=", OpGte},         {">>", OpPipe},        {"!", OpNot},
-    {"!!", OpBitNot},    {"!=", OpNeq},         {"!~", OpNMatch},      {"!~~", OpNMatchAll},
-    {"!~^", OpNMatchStart}, {"!~$", OpNMatchEnd}, {"!in", OpNotIn},    {"~", OpMatch},
-    {"~~", OpMatchAll},  {"~^", OpMatchStart},  {"~$", OpMatchEnd},    {"::", OpAttribute},
-    {"in", OpIn},        {"shl", OpShl},        {"shr", OpShr},
+    {"-", OpSub},
+    {"->", OpArrow},
+    {"*", OpMul},
+    {"**", OpPower},
+    {"/", OpDiv},
+    {"//", OpAppend},
+    {"///", OpAppendCol},
+    {"&", OpAnd},
+    {"&&", OpBitAnd},
+    {"|", OpOr},
+    {"||", OpBitOr},
+    {"%", OpForEach},
+    {"%%", OpForEachDeep},
+    {"=", OpAssign},
+    {"==", OpEq},
+    {"=>", OpArrowAssign},
+    {"<", OpLs},
+    {"<=", OpLse},
+    {"<<", OpShiftIn},
+    {"<->", OpCompare},
+    {">", OpGt},
+    {">=", OpGte},
+    {">>", OpPipe},
+    {"!", OpNot},
+    {"!!", OpBitNot},
+    {"!=", OpNeq},
+    {"!~", OpNMatch},
+    {"!~~", OpNMatchAll},
+    {"!~^", OpNMatchStart},
+    {"!~$", OpNMatchEnd},
+    {"!in", OpNotIn},
+    {"~", OpMatch},
+    {"~~", OpMatchAll},
+    {"~^", OpMatchStart},
+    {"~$", OpMatchEnd},
+    {"::", OpAttribute},
+    {"in", OpIn},
+    {"shl", OpShl},
+    {"shr", OpShr},
 };
 
 }  // namespace
@@ -41,8 +70,8 @@ int str2op(const char* text) {
     if (first == '+') return OpAdd;
     // Names are the usual question: only "in", "shl" and "shr" begin with
     // a letter.
-    if (first != 'i' && first != 's' && ((first >= 'a' && first <= 'z') ||
-                                         (first >= 'A' && first <= 'Z') || first == '_'))
+    if (first != 'i' && first != 's' &&
+        ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_'))
         return -1;
     for (const OpText& entry : kLookup)
         if (std::strcmp(entry.text, text) == 0) return entry.op;

@@ -37,8 +37,7 @@ public:
     Value* bit_andAssign(Value* x, Interpreter* I) override;
     Value* bit_orAssign(Value* x, Interpreter* I) override;
     Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
-    Value* appendAssignCol(Value* x, const char* name, const char* format,
-                           Interpreter* I) override;
+    Value* appendAssignCol(Value* x, const char* name, const char* format, Interpreter* I) override;
     // The target (no reference added); null with a message for a pointer to
     // a local variable whose function has returned.
     Value* resolve_pointer(Interpreter* I) override;

@@ -100,9 +100,7 @@ bool PreferenceValue::positionOf(Value* v, bool byCode, int& position) {
             return false;
         }
         return true;
-    case VTString:
-        position = name2index(v->asString(nullptr, nullptr).cs(), 0);
-        return true;
+    case VTString: position = name2index(v->asString(nullptr, nullptr).cs(), 0); return true;
     case VTInteger: {
         int k = integerIndex(v);
         if (!byCode) {
@@ -117,8 +115,7 @@ bool PreferenceValue::positionOf(Value* v, bool byCode, int& position) {
             }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -126,8 +123,7 @@ bool PreferenceValue::setValue(Value* v, Interpreter*) {
     int k = 0;
     if (!positionOf(v, true, k)) return false;
     // An integer that is no choice's code is reported as given.
-    if (k == 0 && v->type() == VTInteger)
-        return rangeError(integerIndex(v), true);
+    if (k == 0 && v->type() == VTInteger) return rangeError(integerIndex(v), true);
     if (k < 1 || k > choices_.size()) return rangeError(k, true);
     current_ = k - 1;
     return true;
@@ -194,12 +190,9 @@ Value* PreferenceValue::compareChoice(int index, Value* x) {
         if (!positionOf(x, false, k)) return nullptr;
         return sharedLogical(k - 1 == index);
     }
-    case VTString:
-        return sharedLogical(x->asString(nullptr, nullptr) == choiceName(index));
-    case VTInteger:
-        return sharedLogical(integerOperand(x) == index + 1);
-    default:
-        return nullptr;
+    case VTString: return sharedLogical(x->asString(nullptr, nullptr) == choiceName(index));
+    case VTInteger: return sharedLogical(integerOperand(x) == index + 1);
+    default: return nullptr;
     }
 }
 

@@ -75,7 +75,6 @@ void PropertyValue::popInstance(Interpreter* I) {
     entry->release();
 }
 
-
 Value* PropertyValue::getValue(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     Value* self = instance(I);

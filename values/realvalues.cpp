@@ -62,9 +62,7 @@ RealValue::RealValue(const char* text, unsigned flags) : Value(VTReal, flags), v
 
 Value* RealValue::makeCopy() { return copyAttlist(this, new RealValue(value_)); }
 
-Value* RealValue::makeFastCopy(Interpreter* I) {
-    return copyAttlist(this, newFastReal(I, value_));
-}
+Value* RealValue::makeFastCopy(Interpreter* I) { return copyAttlist(this, newFastReal(I, value_)); }
 
 Value* RealValue::makeEmpty() { return new RealValue(0.0); }
 
@@ -227,9 +225,7 @@ Value* RealValue::asIarrayValue(Interpreter*) {
 
 Value* RealValue::asRarrayValue(Interpreter*) { return makeRealArray(&value_, 1); }
 
-Value* RealValue::asSarrayValue(Interpreter*) {
-    return makeTextArray(asString(nullptr, nullptr));
-}
+Value* RealValue::asSarrayValue(Interpreter*) { return makeTextArray(asString(nullptr, nullptr)); }
 
 // ---- FastRealValue ------------------------------------------------------------------
 

@@ -70,8 +70,8 @@ public:
     VunString getDefFileName() override;
     VunString getDefName() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool isTextWritable() override;
     bool showExtraInList() override;
     // ---- value packet (bodies written and read in scalarpackets.cpp) ----

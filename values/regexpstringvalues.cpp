@@ -112,8 +112,7 @@ VunString BlobValue::asPrintString(const char*, const char*) {
 Value* BlobValue::asLarrayValue(Interpreter*) {
     int n = text_.length();
     auto* bits = new VunBitSet(8 * n);
-    for (int k = 0; k < n; ++k)
-        bits->setIntAt(8 * k, static_cast<unsigned char>(text_.cs()[k]), 8);
+    for (int k = 0; k < n; ++k) bits->setIntAt(8 * k, static_cast<unsigned char>(text_.cs()[k]), 8);
     return makeLogicalArray(bits);
 }
 
@@ -146,8 +145,8 @@ bool str_to_int(const char* text, int& out, short base) {
 
 // ---- splitting at a pattern ---------------------------------------------------------
 
-int split_regex(const VunString& text, SarrayValue* array, const VunString& pattern,
-                bool keepEmpty, int group) {
+int split_regex(const VunString& text, SarrayValue* array, const VunString& pattern, bool keepEmpty,
+                int group) {
     VunRegex re(pattern);
     re.init();
     int err = re.compile(pattern.optionByte());

@@ -87,8 +87,8 @@ bool str_to_long(const char* text, long& out, short base);
 // Appends to `array` the pieces of `text` between the matches of `pattern`
 // (compiled with its text's option byte as flags). 0, or the compile error
 // number with nothing appended.
-int split_regex(const VunString& text, SarrayValue* array, const VunString& pattern,
-                bool keepEmpty, int group);
+int split_regex(const VunString& text, SarrayValue* array, const VunString& pattern, bool keepEmpty,
+                int group);
 // The same with a compiled pattern.
 int split_regex(const VunString& text, SarrayValue* array, VunRegex& pattern, bool keepEmpty,
                 int group);

@@ -27,8 +27,7 @@ Value* wrarer(const char* name) {
 int wrcnver(Value* v) {
     Value* callable = callableNowRunning(nullptr);
     const VunString target = callable != nullptr ? callable->obj_name(false) : VunString("");
-    vun_wrer("can not convert '%s' to '%s'\n", v != nullptr ? v->FullType().cs() : "",
-             target.cs());
+    vun_wrer("can not convert '%s' to '%s'\n", v != nullptr ? v->FullType().cs() : "", target.cs());
     return 0;
 }
 

@@ -28,7 +28,8 @@ Value* copyAttlist(Value* from, Value* to) {
 }
 
 Value* repeatedText(const VunString& text, long n) {
-    unsigned long times = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    unsigned long times =
+        n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
     unsigned long bytes = static_cast<unsigned long>(text.length()) * times;
     if (text.length() > 0 && (times > INT_MAX || bytes > INT_MAX)) return nullptr;
     int count = static_cast<int>(times > INT_MAX ? 0 : times);
@@ -48,4 +49,6 @@ void givePoolBlock(Interpreter* I, PoolMember pool, void* block) {
     (valueContext(I)->*pool)->freemem(block);
 }
 
-const VunString& stringOperand(const Value* v) { return static_cast<const StringValue*>(v)->text(); }
+const VunString& stringOperand(const Value* v) {
+    return static_cast<const StringValue*>(v)->text();
+}

@@ -13,9 +13,7 @@
 
 namespace {
 
-bool isVariable(Value* v) {
-    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
-}
+bool isVariable(Value* v) { return v->type() == VTLocalVariable || v->type() == VTGlobalVariable; }
 
 // Unlinks `variable` from the current-object chain of its value's class.
 void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I) {
@@ -37,15 +35,12 @@ void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I)
 bool passedByReference(Value* v, const FunctionParam& param) {
     if (v->hasFlag(kFlagCollection | kFlagClassInstance)) return true;
     switch (v->type()) {
-        case VTMatrix:
-        case VTTable:
-        case VTLink:
-        case VTSelection:
-            return true;
-        case VTLogical:
-            return static_cast<LogicalValue*>(v)->count() > 1;
-        default:
-            return (param.flags & kParamReference) != 0;
+    case VTMatrix:
+    case VTTable:
+    case VTLink:
+    case VTSelection: return true;
+    case VTLogical: return static_cast<LogicalValue*>(v)->count() > 1;
+    default: return (param.flags & kParamReference) != 0;
     }
 }
 
@@ -125,15 +120,14 @@ bool ScriptCall::bindArgument(int k, Value* argument) {
                         param.name.cs(), f_->name.cs());
     }
     VType have = v->getType(0);
-    if (have != VTUnknown && v->type() != VTNull && param.type != VTUnknown &&
-        have != param.type) {
+    if (have != VTUnknown && v->type() != VTNull && param.type != VTUnknown && have != param.type) {
         void* converted = vunHooks().convertValue != nullptr
                               ? vunHooks().convertValue(v, param.type, I_)
                               : nullptr;
         if (converted == nullptr) {
             vun_wrer("wrong argument '%s' type ['%s' vs '%s'] in function '%s()' call\n",
-                     param.name.cs(), classNameAt(I_, have).cs(),
-                     classNameAt(I_, param.type).cs(), f_->name.cs());
+                     param.name.cs(), classNameAt(I_, have).cs(), classNameAt(I_, param.type).cs(),
+                     f_->name.cs());
             v->release();
             return false;
         }
@@ -245,8 +239,8 @@ Value* ScriptCall::takeResult(int valueCount) {
     }
     if (result->type() == VTFunction && result->isUser() &&
         static_cast<UserFunctionValue*>(result)->parent != nullptr) {
-        auto* copy = static_cast<UserFunctionValue*>(
-            static_cast<UserFunctionValue*>(result)->MakeCopy());
+        auto* copy =
+            static_cast<UserFunctionValue*>(static_cast<UserFunctionValue*>(result)->MakeCopy());
         copy->addRef();
         copy->detachFromParent(I_);
         result->release();

@@ -156,8 +156,7 @@ Value* StringValue::add(Value* v) {
         s->text_ += textOf(v);
         return s.keep();
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -267,9 +266,8 @@ Value* StringValue::append(Value* v) {
 Value* StringValue::eq(Value* v) {
     if (v->type() == VTString) return sharedLogical(sameBytes(text_, textOf(v)));
     if (isCharacter(v))
-        return sharedLogical(text_.length() == 1 &&
-                             static_cast<unsigned char>(text_.cs()[0]) ==
-                                 static_cast<unsigned char>(low32(v)));
+        return sharedLogical(text_.length() == 1 && static_cast<unsigned char>(text_.cs()[0]) ==
+                                                        static_cast<unsigned char>(low32(v)));
     return nullptr;
 }
 
@@ -445,11 +443,11 @@ Value* StringValue::asDateValue(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     const VunHooks& hooks = vunHooks();
     int count = 0;
-    const void* formats = hooks.shellDateFormats != nullptr ? hooks.shellDateFormats(I, &count)
-                                                            : nullptr;
+    const void* formats =
+        hooks.shellDateFormats != nullptr ? hooks.shellDateFormats(I, &count) : nullptr;
     Tdatetime date{};
-    if (string_to_date_by_format(text_.cs(), &date,
-                                 static_cast<const TDateFormatItem*>(formats), count))
+    if (string_to_date_by_format(text_.cs(), &date, static_cast<const TDateFormatItem*>(formats),
+                                 count))
         return new DateValue(date);
     wrin("Can not convert string '%s' to date\n", text_.cs());
     return makeTypedNull(VTDate);

@@ -24,9 +24,11 @@ constexpr RWStyle kVunStyle = static_cast<RWStyle>(1);
 
 Value* makeStringValue(const VunString& text) { return new StringValue(text); }
 
-StringValue::StringValue(const VunString& text, unsigned flags) : BaseArrayValue(VTString, flags), text_(text) {}
+StringValue::StringValue(const VunString& text, unsigned flags)
+    : BaseArrayValue(VTString, flags), text_(text) {}
 
-StringValue::StringValue(const char* text, unsigned flags) : BaseArrayValue(VTString, flags), text_(text) {}
+StringValue::StringValue(const char* text, unsigned flags)
+    : BaseArrayValue(VTString, flags), text_(text) {}
 
 int StringValue::size(int, int) { return text_.length(); }
 
@@ -60,8 +62,8 @@ VunString StringValue::asString(const char* format, const char*) {
 
 Value* StringValue::asStringValue(Interpreter*) { return new StringValue(text_); }
 
-bool StringValue::write(VunOut& out, const char* name, const char*, const char* format2, bool header,
-                        RWStyle style) {
+bool StringValue::write(VunOut& out, const char* name, const char*, const char* format2,
+                        bool header, RWStyle style) {
     if (style != kVunStyle) return Value::write(out, name, nullptr, format2, header, style);
     VunString quoted("\"");
     replaceSpecialSymbols(text_, quoted, false);
@@ -95,7 +97,9 @@ Value* FastStringValue::makeCopy() {
     return copyAttlist(this, copy);
 }
 
-Value* FastStringValue::makeEmpty() { return new (interp_) FastStringValue(VunString(""), interp_); }
+Value* FastStringValue::makeEmpty() {
+    return new (interp_) FastStringValue(VunString(""), interp_);
+}
 
 StringValue* newFastString(Interpreter* I, const VunString& text) {
     if (I == nullptr) return new StringValue(text);

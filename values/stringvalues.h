@@ -40,8 +40,8 @@ public:
     VunString getDefFileName() override;
     VunString getTypePrefix() override;
     // The text reader (io/): see io/textreaders.h for the text forms.
-    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter,
-                  bool several, RWStyle style, bool header) override;
+    bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
+                  RWStyle style, bool header) override;
     bool isTextWritable() override;
 
     // ==== The operators of the language on strings (values/stringops.cpp) ====
@@ -122,8 +122,8 @@ public:
     // The "vun" style: the text escaped between double quotes, no header.
     // Other styles: with `header` the prefix line, then the bytes unchanged
     // and a line end; without it just the bytes. No format is applied.
-    bool write(VunOut& out, const char* name, const char* format, const char* format2,
-               bool header, RWStyle style) override;
+    bool write(VunOut& out, const char* name, const char* format, const char* format2, bool header,
+               RWStyle style) override;
     // Body: type (2), subtype (2), byte count (4), the bytes.
     int get_packet_size() override;
     void get_as_packet(char* out) override;

@@ -8,10 +8,10 @@ class Value;
 
 // One substitution found in a text.
 struct SubstInfo {
-    int start = 0;          // position of the "$"
-    int length = 0;         // from the "$" to the end of the expression, blanks excluded
-    bool inQuotes = false;  // the "$" stood between double quotes
-    Value* value = nullptr; // one reference
+    int start = 0;           // position of the "$"
+    int length = 0;          // from the "$" to the end of the expression, blanks excluded
+    bool inQuotes = false;   // the "$" stood between double quotes
+    Value* value = nullptr;  // one reference
 };
 
 // Substitutions recorded per text in an interpreter's own table.

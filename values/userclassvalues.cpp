@@ -41,9 +41,7 @@ std::vector<UserClassValue*> classChain(UserClassValue* start) {
     return chain;
 }
 
-Value* itemAt(CollectionValue* items, int i) {
-    return memberAt(items, i);
-}
+Value* itemAt(CollectionValue* items, int i) { return memberAt(items, i); }
 
 // The item named `name`, borrowed; null when absent.
 Value* itemNamed(CollectionValue* items, const char* name) {
@@ -51,9 +49,7 @@ Value* itemNamed(CollectionValue* items, const char* name) {
     return pos >= 1 ? itemAt(items, pos - 1) : nullptr;
 }
 
-bool isScriptFunction(Value* v) {
-    return v != nullptr && v->type() == VTFunction && v->isUser();
-}
+bool isScriptFunction(Value* v) { return v != nullptr && v->type() == VTFunction && v->isUser(); }
 
 bool isForwardDeclaration(Value* v) {
     return isScriptFunction(v) &&
@@ -160,8 +156,7 @@ Value* reboundHandler(UserClassValue* cls, Value* handler) {
 
 UserClassValue::UserClassValue(const VunString& name, UserClassValue* parent,
                                ClassValue** classTable, int typeCode, unsigned flags)
-    : ClassValue(name, "", typeCode == 0 ? genvtype(0, classTable) : typeCode, classTable,
-                 flags) {
+    : ClassValue(name, "", typeCode == 0 ? genvtype(0, classTable) : typeCode, classTable, flags) {
     registered_ = isTableCode(this->typeCode);
     setParent(parent);
     addClassMethod(new BuildFunctionValue("", fClassIsParentOf, "_class", classTable, nullptr),
@@ -187,8 +182,7 @@ UserClassValue::~UserClassValue() {
     parentFieldStart.reset();
 }
 
-UserClassValue* UserClassValue::make_new_subclass(const VunString& name,
-                                                  ClassValue** classTable) {
+UserClassValue* UserClassValue::make_new_subclass(const VunString& name, ClassValue** classTable) {
     return create(name, this, classTable, 0, kOrdinaryFlags);
 }
 
@@ -519,8 +513,8 @@ bool fitsField(VType want, VType have) { return want == VTNull || want == have; 
 
 }  // namespace
 
-bool UserClassValue::defaultContructor(Value* instance, int n, Value** arguments,
-                                       Interpreter* I, bool propertyPass) {
+bool UserClassValue::defaultContructor(Value* instance, int n, Value** arguments, Interpreter* I,
+                                       bool propertyPass) {
     auto* self = instance != nullptr && instance->isClassInstance()
                      ? static_cast<ClassInstanceValue*>(instance)
                      : nullptr;

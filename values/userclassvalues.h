@@ -172,7 +172,7 @@ public:
     const char* textEnd = nullptr;
     unsigned char plural = 1;
     unsigned char compileMembers = 1;
-    UserClassValue* parent = nullptr;         // not owned
+    UserClassValue* parent = nullptr;                     // not owned
     std::unique_ptr<Array<UserClassValue*>> moreParents;  // not owning the classes
     std::unique_ptr<Array<int>> parentFieldStart;
 

@@ -281,9 +281,7 @@ bool ExternalFunctionValue::set_module(const VunString& path, const VunString& s
     return true;
 }
 
-ExternalFunctionValue::~ExternalFunctionValue() {
-    closeModuleLibrary(library);
-}
+ExternalFunctionValue::~ExternalFunctionValue() { closeModuleLibrary(library); }
 
 bool ExternalFunctionValue::isExternal() { return true; }
 

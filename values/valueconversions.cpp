@@ -24,31 +24,18 @@ void InitConvertTable() {}
 static Value* typedConversion(Value* v, VType target, Interpreter* I, bool* known) {
     *known = true;
     switch (target) {
-        case VTIarray:
-            return v->asIarrayValue(I);
-        case VTLarray:
-            return v->asLarrayValue(I);
-        case VTRarray:
-            return v->asRarrayValue(I);
-        case VTSarray:
-            return v->asSarrayValue(I);
-        case VTArray:
-            return v->asArrayValue(I, VTUnknown);
-        case VTCollection:
-            return v->asCollectionValue(I);
-        case VTDate:
-            return v->asDateValue(I);
-        case VTInteger:
-            return v->asIntValue(I);
-        case VTLogical:
-            return v->asLogicalValue(I);
-        case VTReal:
-            return v->asRealValue(I);
-        case VTString:
-            return v->asStringValue(I);
-        default:
-            *known = false;
-            return nullptr;
+    case VTIarray: return v->asIarrayValue(I);
+    case VTLarray: return v->asLarrayValue(I);
+    case VTRarray: return v->asRarrayValue(I);
+    case VTSarray: return v->asSarrayValue(I);
+    case VTArray: return v->asArrayValue(I, VTUnknown);
+    case VTCollection: return v->asCollectionValue(I);
+    case VTDate: return v->asDateValue(I);
+    case VTInteger: return v->asIntValue(I);
+    case VTLogical: return v->asLogicalValue(I);
+    case VTReal: return v->asRealValue(I);
+    case VTString: return v->asStringValue(I);
+    default: *known = false; return nullptr;
     }
 }
 

@@ -66,26 +66,21 @@ Value* refuse(const char* format, Args... args) {
 // others, which their class object makes.
 Value* builtinEmptyValue(int code, int subtype) {
     switch (code) {
-        case VTUnknown:
-            return new Value(kOrdinaryFlags);
-        case VTInteger:
-            if (subtype == kSubtypeLong) return new BigIntValue(0);
-            if (subtype == kSubtypeChar) return new CharValue(0);
-            if (subtype == kSubtypeNof) return new NofIntValue(0);
-            // Any other subtype names no integer form.
-            return subtype == 0 ? new IntValue(0) : nullptr;
-        case VTReal:
-            return new RealValue(0.0);
-        case VTNull:
-            return new NULLValue(VTUnknown);
-        case VTLogical:
-            return new LogicalValue(0, 0);
-        case VTRword:
-            // The body gives the number; the markers a compiled call pushes
-            // travel this way in compiled code.
-            return new RWordValue("", 0);
-        default:
-            return nullptr;
+    case VTUnknown: return new Value(kOrdinaryFlags);
+    case VTInteger:
+        if (subtype == kSubtypeLong) return new BigIntValue(0);
+        if (subtype == kSubtypeChar) return new CharValue(0);
+        if (subtype == kSubtypeNof) return new NofIntValue(0);
+        // Any other subtype names no integer form.
+        return subtype == 0 ? new IntValue(0) : nullptr;
+    case VTReal: return new RealValue(0.0);
+    case VTNull: return new NULLValue(VTUnknown);
+    case VTLogical: return new LogicalValue(0, 0);
+    case VTRword:
+        // The body gives the number; the markers a compiled call pushes
+        // travel this way in compiled code.
+        return new RWordValue("", 0);
+    default: return nullptr;
     }
 }
 
@@ -108,8 +103,8 @@ Value* emptyValueFor(Interpreter* I, int code, int subtype) {
 // `used` receives its length. A shared or existing object may be answered
 // (steps for logicals, classes and functions); `made` tells whether the
 // value is new, so that an attribute list may be attached to it.
-Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int magic,
-                       int version, bool& made) {
+Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int magic, int version,
+                       bool& made) {
     made = false;
     if (left < kFrameHead) return corrupted();
     int code = getPacket16(in);
@@ -139,8 +134,8 @@ Value* frameFromPacket(const char* in, int left, int& used, Interpreter* I, int 
         IndexedVunObjects* objects = I != nullptr ? valueContext(I)->objects : nullptr;
         if (name != nullptr && objects != nullptr) {
             const VunString text(name, length);
-            Value* found = code == VTFunction ? objects->atVar(text.cs())
-                                              : objects->atObj(text.cs(), false);
+            Value* found =
+                code == VTFunction ? objects->atVar(text.cs()) : objects->atObj(text.cs(), false);
             if (found != nullptr && found->type() == code &&
                 dynamic_cast<UserFunctionValue*>(found) == nullptr) {
                 used = r.used();
@@ -280,9 +275,7 @@ int packet_from_value(char*& out, Value* v) {
     return size;
 }
 
-bool readsBackByName(int code) {
-    return code == VTCommand || code == VTFolder || code == VTAlias;
-}
+bool readsBackByName(int code) { return code == VTCommand || code == VTFolder || code == VTAlias; }
 
 Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, int magic,
                          int version) {

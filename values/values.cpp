@@ -479,14 +479,10 @@ Value* Value::asArrayValue_(Interpreter* I) { return asArrayValue(I, VTUnknown);
 Value* Value::asArrayValue(Interpreter*, VType element) {
     if (type_ == VTArray) return makeCopy();
     switch (element != VTUnknown ? element : type_) {
-        case VTReal:
-            return asRarrayValue(nullptr);
-        case VTString:
-            return asSarrayValue(nullptr);
-        case VTInteger:
-            return asIarrayValue(nullptr);
-        default:
-            return asArray();
+    case VTReal: return asRarrayValue(nullptr);
+    case VTString: return asSarrayValue(nullptr);
+    case VTInteger: return asIarrayValue(nullptr);
+    default: return asArray();
     }
 }
 

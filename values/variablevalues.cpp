@@ -45,9 +45,7 @@ void storeHeld(Value*& slot, Value* v) {
 }
 
 // An array value linked to a table as one of its columns.
-bool isTableColumn(Value* v) {
-    return v->hasFlag(kFlagCollection) && v->OfTable() != nullptr;
-}
+bool isTableColumn(Value* v) { return v->hasFlag(kFlagCollection) && v->OfTable() != nullptr; }
 
 // The shell's automatic conversion of `w` to the declared type `target`;
 // null when there is none, it failed, or it gave a null value. The answer
@@ -275,7 +273,8 @@ Value* GlobalVariableValue::bit_orAssign(Value* x, Interpreter* I) {
     return compound(I, [x](Value* v, Interpreter* in) { return v->bit_orAssign(x, in); });
 }
 Value* GlobalVariableValue::appendAssign(Value* x, bool flag, Interpreter* I) {
-    return compound(I, [x, flag](Value* v, Interpreter* in) { return v->appendAssign(x, flag, in); });
+    return compound(I,
+                    [x, flag](Value* v, Interpreter* in) { return v->appendAssign(x, flag, in); });
 }
 
 Value* GlobalVariableValue::inc(Interpreter* I) {
@@ -320,8 +319,7 @@ bool GlobalVariableValue::showInList() { return typeOf(value_) != VTUnknown; }
 
 // ---- LocalVariableValue ---------------------------------------------------------
 
-LocalVariableValue::LocalVariableValue(const VunString& name, int slot, int level,
-                                       unsigned flags)
+LocalVariableValue::LocalVariableValue(const VunString& name, int slot, int level, unsigned flags)
     : VariableValue(name, VTLocalVariable, flags), slot(slot), frameLevel(level) {}
 
 LocalVariableValue::LocalVariableValue(const char* name, int slot, int level, unsigned flags)
@@ -438,7 +436,8 @@ Value* LocalVariableValue::bit_orAssign(Value* x, Interpreter* I) {
     return compound(I, [x](Value* v, Interpreter* in) { return v->bit_orAssign(x, in); });
 }
 Value* LocalVariableValue::appendAssign(Value* x, bool flag, Interpreter* I) {
-    return compound(I, [x, flag](Value* v, Interpreter* in) { return v->appendAssign(x, flag, in); });
+    return compound(I,
+                    [x, flag](Value* v, Interpreter* in) { return v->appendAssign(x, flag, in); });
 }
 
 Value* LocalVariableValue::inc(Interpreter* I) {

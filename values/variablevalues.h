@@ -109,8 +109,7 @@ class LocalVariableValue : public VariableValue {
 public:
     // `slot`: place of the cell in its frame; `level`: -1 the running
     // call's frame, k >= 1 the enclosing function's k levels out.
-    LocalVariableValue(const VunString& name, int slot, int level,
-                       unsigned flags = kOrdinaryFlags);
+    LocalVariableValue(const VunString& name, int slot, int level, unsigned flags = kOrdinaryFlags);
     LocalVariableValue(const char* name, int slot, int level, unsigned flags = kOrdinaryFlags);
     // Releases the value of a variable without a slot.
     ~LocalVariableValue() override;

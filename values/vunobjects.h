@@ -144,9 +144,9 @@ public:
     // the catalogue in the shell.
     void addDefObjects(StringArray* programArgs, StringArray* scriptArgs);
 
-    FolderValue* ownerFolder;                      // the folder whose table this is
-    TCollection* links;                            // variable slots; no references
-    BTree<const char*, VunObjectValue*>* index;    // the name index
+    FolderValue* ownerFolder;                    // the folder whose table this is
+    TCollection* links;                          // variable slots; no references
+    BTree<const char*, VunObjectValue*>* index;  // the name index
 
 private:
     // The object's name with the first character upper-cased, filed when

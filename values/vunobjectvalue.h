@@ -75,16 +75,16 @@ public:
     bool OnDelete() override;
 
     // ---- fields, in order ----
-    VunString name;                         // as the table indexes it; no dots
-    FolderValue* parentFolder = nullptr;    // folder owning the table; no reference
-    IndexedVunObjects* owner = nullptr;     // table holding the object; no reference
-    Value* header = nullptr;                // header collection ('c'), one reference
-    VunObjectValue* prevObject = nullptr;   // current-object chain; no reference
-    VunObjectValue* nextObject = nullptr;   // current-object chain; no reference
-    unsigned char classMethod = 0;          // 1: filed as a class method
-    Value* options = nullptr;               // options collection ('c'), one reference
-    Value* changeHandler = nullptr;         // run before the value changes, one reference
-    Value* itemChangeHandler = nullptr;     // run before an item changes, one reference
+    VunString name;                        // as the table indexes it; no dots
+    FolderValue* parentFolder = nullptr;   // folder owning the table; no reference
+    IndexedVunObjects* owner = nullptr;    // table holding the object; no reference
+    Value* header = nullptr;               // header collection ('c'), one reference
+    VunObjectValue* prevObject = nullptr;  // current-object chain; no reference
+    VunObjectValue* nextObject = nullptr;  // current-object chain; no reference
+    unsigned char classMethod = 0;         // 1: filed as a class method
+    Value* options = nullptr;              // options collection ('c'), one reference
+    Value* changeHandler = nullptr;        // run before the value changes, one reference
+    Value* itemChangeHandler = nullptr;    // run before an item changes, one reference
 
 private:
     // The handler slot that the attribute name `index` selects, or null.

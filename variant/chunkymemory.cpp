@@ -149,8 +149,8 @@ bool ChunkyMemory::readChunks(int count, const int* chunkNums) {
             readPos_ = 0;
             return false;
         }
-        const size_t r = std::fread(mem_.chars() + long(i) * chunkSize_, 1, size_t(chunkSize_),
-                                    ifs_.file());
+        const size_t r =
+            std::fread(mem_.chars() + long(i) * chunkSize_, 1, size_t(chunkSize_), ifs_.file());
         VUN_CHECK_TEXT(r == size_t(chunkSize_), "(r==chunkSize_)");
     }
     readPos_ = 0;

@@ -30,28 +30,28 @@ long bytesLeftInFile(FILE* f) {
 // column of them can hand out its values.
 bool isColumnVariantType(int type) {
     switch (type) {
-        case vvNull:
-        case vvString:
-        case vvInt:
-        case vvReal:
-        case vvBool:
-        case vvChar:
-        case vvVVector:
-        case vvSVector:
-        case vvIVector:
-        case vvRVector:
-        case vvDateVector:
-        case vvBitVector:
-        case vvSparseIVector:
-        case vvSparseRVector:
-        case vvIMatrix:
-        case vvRMatrix:
-        case vvRegex:
-        case vvNullVector:
-        case vvImage:
-        case vvDate:
-        case vvMap: return true;
-        default: return false;
+    case vvNull:
+    case vvString:
+    case vvInt:
+    case vvReal:
+    case vvBool:
+    case vvChar:
+    case vvVVector:
+    case vvSVector:
+    case vvIVector:
+    case vvRVector:
+    case vvDateVector:
+    case vvBitVector:
+    case vvSparseIVector:
+    case vvSparseRVector:
+    case vvIMatrix:
+    case vvRMatrix:
+    case vvRegex:
+    case vvNullVector:
+    case vvImage:
+    case vvDate:
+    case vvMap: return true;
+    default: return false;
     }
 }
 
@@ -106,17 +106,17 @@ bool ColumnPack::readHeader_v(IBinStream*) { return true; }
 
 bool ColumnPack::writeValue_v(OBinStream* bo) const {
     switch (ressType_) {
-        case RESS_UINT8:
-        case RESS_INT8: return bo->write1(static_cast<unsigned char>(value_));
-        case RESS_UINT16:
-        case RESS_INT16: return bo->write2(static_cast<unsigned short>(value_));
-        case RESS_UINT32:
-        case RESS_INT32: return bo->write4(static_cast<unsigned int>(value_));
-        case RESS_UINT64:
-        case RESS_INT64: return bo->write8(static_cast<unsigned long>(value_));
-        case RESS_FLOAT: return bo->write4(static_cast<float>(realValue()));
-        case RESS_DOUBLE: return bo->write8(realValue());
-        default: return false;
+    case RESS_UINT8:
+    case RESS_INT8: return bo->write1(static_cast<unsigned char>(value_));
+    case RESS_UINT16:
+    case RESS_INT16: return bo->write2(static_cast<unsigned short>(value_));
+    case RESS_UINT32:
+    case RESS_INT32: return bo->write4(static_cast<unsigned int>(value_));
+    case RESS_UINT64:
+    case RESS_INT64: return bo->write8(static_cast<unsigned long>(value_));
+    case RESS_FLOAT: return bo->write4(static_cast<float>(realValue()));
+    case RESS_DOUBLE: return bo->write8(realValue());
+    default: return false;
     }
 }
 
@@ -151,10 +151,10 @@ ColumnPack* ColumnPack::createFromBinary(IBinStream* bi, RESS_FIELD_TYPE type) {
     if (!bi->read1(kind)) return nullptr;
     std::unique_ptr<ColumnPack> cp;
     switch (kind) {
-        case KindPlain: cp = std::make_unique<ColumnPack>(type); break;
-        case KindString: cp = std::make_unique<ColumnPack_String>(); break;
-        case KindObject: cp = std::make_unique<ColumnPack_Object>(); break;
-        default: return nullptr;
+    case KindPlain: cp = std::make_unique<ColumnPack>(type); break;
+    case KindString: cp = std::make_unique<ColumnPack_String>(); break;
+    case KindObject: cp = std::make_unique<ColumnPack_Object>(); break;
+    default: return nullptr;
     }
     if (cp->ressType_ != type || !cp->readHeader(bi)) return nullptr;
     return cp.release();
@@ -174,59 +174,59 @@ bool ColumnPack::readBytes(Word64 length, IBinStream* bi) {
 bool ColumnPack::readValue(Word64 length, IBinStream* bi) {
     bool ok = false;
     switch (ressType_) {
-        case RESS_UINT8: {
-            unsigned char v = 0;
-            ok = bi->read1(v);
-            if (ok) value_ = v;
-            break;
-        }
-        case RESS_UINT16: {
-            unsigned short v = 0;
-            ok = bi->read2(v);
-            if (ok) value_ = v;
-            break;
-        }
-        case RESS_UINT32: {
-            unsigned int v = 0;
-            ok = bi->read4(v);
-            if (ok) value_ = v;
-            break;
-        }
-        case RESS_UINT64: {
-            unsigned long v = 0;
-            ok = bi->read8(v);
-            if (ok) value_ = v;
-            break;
-        }
-        case RESS_INT8:
-        case RESS_INT16:
-        case RESS_INT32: {
-            int v = 0;
-            ok = readValueInt(bi, &v);
-            if (ok) value_ = static_cast<Word64>(static_cast<int64_t>(v));
-            break;
-        }
-        case RESS_INT64: {
-            long v = 0;
-            ok = bi->read8(v);
-            if (ok) value_ = static_cast<Word64>(v);
-            break;
-        }
-        case RESS_FLOAT:
-        case RESS_DOUBLE: {
-            double v = 0;
-            ok = readValueDouble(bi, &v);
-            if (ok) std::memcpy(&value_, &v, sizeof v);
-            break;
-        }
-        case RESS_VARSTR1:
-        case RESS_VARSTR2:
-        case RESS_VARSTR4:
-        case RESS_VARSTR8:
-            dataLen_ = length;
-            hasData_ = true;
-            return readBytes(length, bi);
-        default: return false;
+    case RESS_UINT8: {
+        unsigned char v = 0;
+        ok = bi->read1(v);
+        if (ok) value_ = v;
+        break;
+    }
+    case RESS_UINT16: {
+        unsigned short v = 0;
+        ok = bi->read2(v);
+        if (ok) value_ = v;
+        break;
+    }
+    case RESS_UINT32: {
+        unsigned int v = 0;
+        ok = bi->read4(v);
+        if (ok) value_ = v;
+        break;
+    }
+    case RESS_UINT64: {
+        unsigned long v = 0;
+        ok = bi->read8(v);
+        if (ok) value_ = v;
+        break;
+    }
+    case RESS_INT8:
+    case RESS_INT16:
+    case RESS_INT32: {
+        int v = 0;
+        ok = readValueInt(bi, &v);
+        if (ok) value_ = static_cast<Word64>(static_cast<int64_t>(v));
+        break;
+    }
+    case RESS_INT64: {
+        long v = 0;
+        ok = bi->read8(v);
+        if (ok) value_ = static_cast<Word64>(v);
+        break;
+    }
+    case RESS_FLOAT:
+    case RESS_DOUBLE: {
+        double v = 0;
+        ok = readValueDouble(bi, &v);
+        if (ok) std::memcpy(&value_, &v, sizeof v);
+        break;
+    }
+    case RESS_VARSTR1:
+    case RESS_VARSTR2:
+    case RESS_VARSTR4:
+    case RESS_VARSTR8:
+        dataLen_ = length;
+        hasData_ = true;
+        return readBytes(length, bi);
+    default: return false;
     }
     if (ok) hasData_ = true;
     return ok;
@@ -235,22 +235,22 @@ bool ColumnPack::readValue(Word64 length, IBinStream* bi) {
 bool ColumnPack::readValueInt(IBinStream* bi, int* out) const {
     int v = 0;
     switch (ressType_) {
-        case RESS_INT8: {
-            signed char c = 0;
-            if (!bi->read1(c)) return false;
-            v = c;
-            break;
-        }
-        case RESS_INT16: {
-            short s = 0;
-            if (!bi->read2(s)) return false;
-            v = s;
-            break;
-        }
-        case RESS_INT32:
-            if (!bi->read4(v)) return false;
-            break;
-        default: return false;
+    case RESS_INT8: {
+        signed char c = 0;
+        if (!bi->read1(c)) return false;
+        v = c;
+        break;
+    }
+    case RESS_INT16: {
+        short s = 0;
+        if (!bi->read2(s)) return false;
+        v = s;
+        break;
+    }
+    case RESS_INT32:
+        if (!bi->read4(v)) return false;
+        break;
+    default: return false;
     }
     if (out != nullptr) *out = v;
     return true;
@@ -299,14 +299,14 @@ bool ColumnPack::setValueFromString(Word64 length, const char* text) {
     }
     char* end = buf;
     switch (memType_) {
-        case MemUnsigned: value_ = std::strtoul(buf, &end, 10); break;
-        case MemSigned: value_ = static_cast<Word64>(std::strtol(buf, &end, 10)); break;
-        case MemReal: {
-            const double d = std::strtod(buf, &end);
-            std::memcpy(&value_, &d, sizeof d);
-            break;
-        }
-        default: VUN_FAIL("feature not implemented", "0");
+    case MemUnsigned: value_ = std::strtoul(buf, &end, 10); break;
+    case MemSigned: value_ = static_cast<Word64>(std::strtol(buf, &end, 10)); break;
+    case MemReal: {
+        const double d = std::strtod(buf, &end);
+        std::memcpy(&value_, &d, sizeof d);
+        break;
+    }
+    default: VUN_FAIL("feature not implemented", "0");
     }
     if (length == 0 || Word64(end - buf) != length) return false;
     hasData_ = true;
@@ -391,8 +391,7 @@ VunVariant ColumnPack_Object::getAsVariant_v() const {
 
 bool ColumnPack_Object::setValue(const VunVariant& v) {
     OBinStream o;
-    if (!VunVariant::writeBinaryData(&o, static_cast<unsigned char>(binVersion_), v))
-        return false;
+    if (!VunVariant::writeBinaryData(&o, static_cast<unsigned char>(binVersion_), v)) return false;
     dataBuf_ = o.data();
     dataLen_ = Word64(dataBuf_.length());
     hasData_ = true;
@@ -473,8 +472,7 @@ bool TableEssence::readHeaderExtra(IBinStream* bi, Word64 extraSize) {
 
 bool TableEssence::readHeader(IBinStream* bi) {
     Word64 extra = 0;
-    if (ress_.readSignature(bi) != 0 || ress_.readHeaderBody(bi, &extra) != 0)
-        return readError();
+    if (ress_.readSignature(bi) != 0 || ress_.readHeaderBody(bi, &extra) != 0) return readError();
     return readHeaderExtra(bi, extra);
 }
 

@@ -29,30 +29,30 @@ long bytesForBits(long n) { return (n + 7) / 8; }
 // Reads an unsigned little-endian item of `width` bytes (1, 2, 4 or 8).
 bool readWidth(IBinStream* bi, int width, Word64* out) {
     switch (width) {
-        case 1: {
-            unsigned char v = 0;
-            if (!bi->read1(v)) return false;
-            *out = v;
-            return true;
-        }
-        case 2: {
-            unsigned short v = 0;
-            if (!bi->read2(v)) return false;
-            *out = v;
-            return true;
-        }
-        case 4: {
-            unsigned int v = 0;
-            if (!bi->read4(v)) return false;
-            *out = v;
-            return true;
-        }
-        default: {
-            unsigned long v = 0;
-            if (!bi->read8(v)) return false;
-            *out = v;
-            return true;
-        }
+    case 1: {
+        unsigned char v = 0;
+        if (!bi->read1(v)) return false;
+        *out = v;
+        return true;
+    }
+    case 2: {
+        unsigned short v = 0;
+        if (!bi->read2(v)) return false;
+        *out = v;
+        return true;
+    }
+    case 4: {
+        unsigned int v = 0;
+        if (!bi->read4(v)) return false;
+        *out = v;
+        return true;
+    }
+    default: {
+        unsigned long v = 0;
+        if (!bi->read8(v)) return false;
+        *out = v;
+        return true;
+    }
     }
 }
 
@@ -86,29 +86,29 @@ long bytesLeftInFile(FILE* f) {
 
 Word64 RawEssence::dfieldLen(RESS_FIELD_TYPE type) {
     switch (type) {
-        case RESS_UINT8:
-        case RESS_INT8: return 1;
-        case RESS_UINT16:
-        case RESS_INT16: return 2;
-        case RESS_UINT32:
-        case RESS_INT32:
-        case RESS_FLOAT: return 4;
-        case RESS_UINT64:
-        case RESS_INT64:
-        case RESS_DOUBLE: return 8;
-        default: return 0;
+    case RESS_UINT8:
+    case RESS_INT8: return 1;
+    case RESS_UINT16:
+    case RESS_INT16: return 2;
+    case RESS_UINT32:
+    case RESS_INT32:
+    case RESS_FLOAT: return 4;
+    case RESS_UINT64:
+    case RESS_INT64:
+    case RESS_DOUBLE: return 8;
+    default: return 0;
     }
 }
 
 int RawEssence::dfieldLenLen(RESS_FIELD_TYPE type) {
     switch (type) {
-        case RESS_FIXSTR1:
-        case RESS_VARSTR1: return 1;
-        case RESS_VARSTR2: return 2;
-        case RESS_VARSTR4: return 4;
-        case RESS_FIXSTR8:
-        case RESS_VARSTR8: return 8;
-        default: return 0;
+    case RESS_FIXSTR1:
+    case RESS_VARSTR1: return 1;
+    case RESS_VARSTR2: return 2;
+    case RESS_VARSTR4: return 4;
+    case RESS_FIXSTR8:
+    case RESS_VARSTR8: return 8;
+    default: return 0;
     }
 }
 
@@ -224,9 +224,7 @@ Word64 RawEssence::calcRowDataSize() const {
     return sum;
 }
 
-int RawEssence::presenceBytes() const {
-    return int(bytesForBits(size() - neverNull_.bitWeight()));
-}
+int RawEssence::presenceBytes() const { return int(bytesForBits(size() - neverNull_.bitWeight())); }
 
 Word64 RawEssence::presentLengthWidths() const {
     const RESS_FIELD_TYPE* types = field_.getData();
@@ -250,8 +248,7 @@ Word64 RawEssence::rowHeaderSize() const {
 
 bool RawEssence::writeHeader(OBinStream* bo) const {
     const int n = size();
-    if (!bo->write4(kFileSignature) || !bo->write4(kVersion) || !bo->write8(long(n)))
-        return false;
+    if (!bo->write4(kFileSignature) || !bo->write4(kVersion) || !bo->write8(long(n))) return false;
     for (int i = 0; i < n; ++i)
         if (!bo->write1(static_cast<unsigned char>(field_[i]))) return false;
     if (!neverNull_.writeDataAsBytes(bo)) return false;
@@ -273,8 +270,9 @@ bool RawEssence::writeRowHeader(OBinStream* bo) const {
     if (!bo->write8(static_cast<unsigned long>(rowBodySize()))) return false;
     VUN_CHECK_TEXT(isActual_.isSuperSetOf(neverNull_), "(isActual_.isSuperSetOf( neverNull_ ))");
     // Without never-null columns the presence bits are the row's own bits.
-    const bool written = neverNull_.isEmptySet() ? isActual_.writeDataAsBytes(bo)
-                                                 : isActual_.removed(neverNull_).writeDataAsBytes(bo);
+    const bool written = neverNull_.isEmptySet()
+                             ? isActual_.writeDataAsBytes(bo)
+                             : isActual_.removed(neverNull_).writeDataAsBytes(bo);
     if (!written) return false;
     const RESS_FIELD_TYPE* types = field_.getData();
     const Word64* lengths = fieldLen_.getData();
@@ -283,19 +281,19 @@ bool RawEssence::writeRowHeader(OBinStream* bo) const {
         const Word64 len = lengths[i];
         bool ok = true;
         switch (types[i]) {
-            case RESS_VARSTR1:
-                VUN_CHECK_TEXT(len < Word64(1) << 8, "(fieldLen_[i] < Word64(1)<<8)");
-                ok = bo->write1(static_cast<unsigned char>(len));
-                break;
-            case RESS_VARSTR2:
-                VUN_CHECK_TEXT(len < Word64(1) << 16, "(fieldLen_[i] < Word64(1)<<16)");
-                ok = bo->write2(static_cast<unsigned short>(len));
-                break;
-            case RESS_VARSTR4:
-                VUN_CHECK_TEXT(len < Word64(1) << 32, "(fieldLen_[i] < Word64(1)<<32)");
-                ok = bo->write4(static_cast<unsigned int>(len));
-                break;
-            default: ok = bo->write8(static_cast<unsigned long>(len)); break;
+        case RESS_VARSTR1:
+            VUN_CHECK_TEXT(len < Word64(1) << 8, "(fieldLen_[i] < Word64(1)<<8)");
+            ok = bo->write1(static_cast<unsigned char>(len));
+            break;
+        case RESS_VARSTR2:
+            VUN_CHECK_TEXT(len < Word64(1) << 16, "(fieldLen_[i] < Word64(1)<<16)");
+            ok = bo->write2(static_cast<unsigned short>(len));
+            break;
+        case RESS_VARSTR4:
+            VUN_CHECK_TEXT(len < Word64(1) << 32, "(fieldLen_[i] < Word64(1)<<32)");
+            ok = bo->write4(static_cast<unsigned int>(len));
+            break;
+        default: ok = bo->write8(static_cast<unsigned long>(len)); break;
         }
         if (!ok) return false;
     }

@@ -26,23 +26,23 @@ using Word64 = unsigned long;
 
 // Storage type of a column, one byte in the file.
 enum RESS_FIELD_TYPE : int {
-    RESS_NULL = 0,        // no value
-    RESS_UINT8 = 1,       // unsigned integers of 1, 2, 4 and 8 bytes
+    RESS_NULL = 0,   // no value
+    RESS_UINT8 = 1,  // unsigned integers of 1, 2, 4 and 8 bytes
     RESS_UINT16 = 2,
     RESS_UINT32 = 3,
     RESS_UINT64 = 4,
-    RESS_INT8 = 5,        // signed integers of 1, 2, 4 and 8 bytes
+    RESS_INT8 = 5,  // signed integers of 1, 2, 4 and 8 bytes
     RESS_INT16 = 6,
     RESS_INT32 = 7,
     RESS_INT64 = 8,
-    RESS_FLOAT = 9,       // 4-byte IEEE float
-    RESS_DOUBLE = 10,     // 8-byte IEEE double
-    RESS_FIXSTR1 = 41,    // fixed-length string, length in the header in 1 byte
-    RESS_FIXSTR8 = 42,    // fixed-length string, length in the header in 8 bytes
-    RESS_VARSTR1 = 101,   // variable-length string, length per row in 1 byte
-    RESS_VARSTR2 = 102,   // ... in 2 bytes
-    RESS_VARSTR4 = 103,   // ... in 4 bytes
-    RESS_VARSTR8 = 104,   // ... in 8 bytes
+    RESS_FLOAT = 9,      // 4-byte IEEE float
+    RESS_DOUBLE = 10,    // 8-byte IEEE double
+    RESS_FIXSTR1 = 41,   // fixed-length string, length in the header in 1 byte
+    RESS_FIXSTR8 = 42,   // fixed-length string, length in the header in 8 bytes
+    RESS_VARSTR1 = 101,  // variable-length string, length per row in 1 byte
+    RESS_VARSTR2 = 102,  // ... in 2 bytes
+    RESS_VARSTR4 = 103,  // ... in 4 bytes
+    RESS_VARSTR8 = 104,  // ... in 8 bytes
 };
 
 class RawEssence {
@@ -50,18 +50,18 @@ public:
     // Read results; every reader returns one of them as a plain integer.
     enum ReadError : int {
         ReadOk = 0,
-        ShortRead = 1,         // the data ended before an item, or a read failed
+        ShortRead = 1,  // the data ended before an item, or a read failed
         SeekFailed = 2,
-        BadSignature = 3,      // the file signature is not 0x68B7A919
-        BadRowSignature = 4,   // a row signature is not 0x78B2A909
-        BadVersion = 5,        // the format version is not 1
-        TooManyColumns = 6,    // a column count of 2^31 or more
-        NegativeLength = 7,    // a stored 64-bit length negative as signed
-        BadFieldType = 8,      // a type byte outside 1-10, 41, 42, 101-104
-        BadPresenceBits = 9,   // presence bits that do not give one bit per column
-        NoIndexVector = 10,    // an index without a vector to receive it
-        Cancelled = 11,        // the progress callback cancelled an index
-        BadRowLength = 12,     // a row length that disagrees with its field lengths
+        BadSignature = 3,     // the file signature is not 0x68B7A919
+        BadRowSignature = 4,  // a row signature is not 0x78B2A909
+        BadVersion = 5,       // the format version is not 1
+        TooManyColumns = 6,   // a column count of 2^31 or more
+        NegativeLength = 7,   // a stored 64-bit length negative as signed
+        BadFieldType = 8,     // a type byte outside 1-10, 41, 42, 101-104
+        BadPresenceBits = 9,  // presence bits that do not give one bit per column
+        NoIndexVector = 10,   // an index without a vector to receive it
+        Cancelled = 11,       // the progress callback cancelled an index
+        BadRowLength = 12,    // a row length that disagrees with its field lengths
     };
 
     static constexpr unsigned kFileSignature = 0x68B7A919u;

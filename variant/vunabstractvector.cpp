@@ -126,22 +126,17 @@ template class VunAbstractGVector<VunDate>;
 
 VunAbstractVector* VunAbstractVector::create(int n, VunVariantType elementType) {
     switch (elementType) {
-        case vvBitVector:
-            return new VunAbstractGVector<VunBitSet>(elementType, GVector<VunBitSet>(n));
-        case vvSVector:
-            return new VunAbstractGVector<VunStringVector>(elementType,
-                                                           GVector<VunStringVector>(n));
-        case vvIVector:
-            return new VunAbstractGVector<NumVector<int>>(elementType, GVector<NumVector<int>>(n));
-        case vvRVector:
-            return new VunAbstractGVector<NumVector<double>>(elementType,
-                                                             GVector<NumVector<double>>(n));
-        case vvImage:
-            return new VunAbstractGVector<VunImage>(elementType, GVector<VunImage>(n));
-        case vvDate:
-            return new VunAbstractGVector<VunDate>(elementType, GVector<VunDate>(n));
-        default:
-            VUN_FAIL("Failed", "0");
+    case vvBitVector: return new VunAbstractGVector<VunBitSet>(elementType, GVector<VunBitSet>(n));
+    case vvSVector:
+        return new VunAbstractGVector<VunStringVector>(elementType, GVector<VunStringVector>(n));
+    case vvIVector:
+        return new VunAbstractGVector<NumVector<int>>(elementType, GVector<NumVector<int>>(n));
+    case vvRVector:
+        return new VunAbstractGVector<NumVector<double>>(elementType,
+                                                         GVector<NumVector<double>>(n));
+    case vvImage: return new VunAbstractGVector<VunImage>(elementType, GVector<VunImage>(n));
+    case vvDate: return new VunAbstractGVector<VunDate>(elementType, GVector<VunDate>(n));
+    default: VUN_FAIL("Failed", "0");
     }
 }
 

@@ -173,7 +173,6 @@ namespace {
 
 bool isGood(int c) { return c >= 0 && c <= 255; }
 
-
 // The old form's alpha codes.
 constexpr int kOldMaxAlphaCode = 250;
 constexpr int kOldNoColor = 251;
@@ -226,7 +225,8 @@ void VunColor::setAlpha(int t) {
 
 void VunColor::toHsv(double* ph, double* ps, double* pv) const {
     VUN_CHECK(ph && ps && pv);
-    const double r = red() * kComponentScale, g = green() * kComponentScale, b = blue() * kComponentScale;
+    const double r = red() * kComponentScale, g = green() * kComponentScale,
+                 b = blue() * kComponentScale;
     const double max = std::max(r, std::max(g, b));
     const double min = std::min(r, std::min(g, b));
     *pv = max;

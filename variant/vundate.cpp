@@ -55,18 +55,12 @@ bool isNullText(const VunString& text) {
 // code above 5.
 int* fieldOf(tm& parts, VunDate::Part part) {
     switch (part) {
-        case VunDate::Part::Second:
-            return &parts.tm_sec;
-        case VunDate::Part::Minute:
-            return &parts.tm_min;
-        case VunDate::Part::Hour:
-            return &parts.tm_hour;
-        case VunDate::Part::Day:
-            return &parts.tm_mday;
-        case VunDate::Part::Month:
-            return &parts.tm_mon;
-        case VunDate::Part::Year:
-            return &parts.tm_year;
+    case VunDate::Part::Second: return &parts.tm_sec;
+    case VunDate::Part::Minute: return &parts.tm_min;
+    case VunDate::Part::Hour: return &parts.tm_hour;
+    case VunDate::Part::Day: return &parts.tm_mday;
+    case VunDate::Part::Month: return &parts.tm_mon;
+    case VunDate::Part::Year: return &parts.tm_year;
     }
     return nullptr;
 }
@@ -91,15 +85,12 @@ bool VunDate::leapYear(short year) { return isLeapYear(year); }
 
 int VunDate::monthDays(bool leap, unsigned month) {
     switch (month) {
-        case 1:
-            return leap ? 29 : 28;
-        case 3:
-        case 5:
-        case 8:
-        case 10:
-            return 30;
-        default:
-            return 31;
+    case 1: return leap ? 29 : 28;
+    case 3:
+    case 5:
+    case 8:
+    case 10: return 30;
+    default: return 31;
     }
 }
 

@@ -175,4 +175,3 @@ private:
     // Orders by year, then month, then day.
     unsigned long key() const { return (unsigned long)year << 16 | month << 8 | day; }
 };
-

@@ -81,12 +81,9 @@ VunString VunImage::altExtension(VunImageType t) {
 
 VunImageType VunImage::imageType(VunFileFormat format) {
     switch (VunDir::simpleFormat(format)) {
-        case FormatPng:
-            return VunImagePNG;
-        case FormatJpeg:
-            return VunImageJPEG;
-        default:
-            return VunImageUnknown;
+    case FormatPng: return VunImagePNG;
+    case FormatJpeg: return VunImageJPEG;
+    default: return VunImageUnknown;
     }
 }
 

@@ -14,19 +14,16 @@ VunNormType normTypeByName(const VunString& name) {
         const char* name;
         VunNormType type;
     } kNames[] = {
-        {"range", VunNormRange},  {"rmsd", VunNormRmsd},    {"linf", VunNormLinf},
-        {"linfinity", VunNormLinf}, {"l1", VunNormL1},      {"cityblock", VunNormL1},
-        {"manhattan", VunNormL1}, {"l2", VunNormL2},        {"euclidean", VunNormL2},
+        {"range", VunNormRange},    {"rmsd", VunNormRmsd}, {"linf", VunNormLinf},
+        {"linfinity", VunNormLinf}, {"l1", VunNormL1},     {"cityblock", VunNormL1},
+        {"manhattan", VunNormL1},   {"l2", VunNormL2},     {"euclidean", VunNormL2},
     };
     const int n = name.length();
     for (const auto& entry : kNames) {
-        if (int(std::strlen(entry.name)) != n)
-            continue;
+        if (int(std::strlen(entry.name)) != n) continue;
         bool same = true;
-        for (int i = 0; i < n && same; ++i)
-            same = LowcaseChar(name.cs()[i]) == entry.name[i];
-        if (same)
-            return entry.type;
+        for (int i = 0; i < n && same; ++i) same = LowcaseChar(name.cs()[i]) == entry.name[i];
+        if (same) return entry.type;
     }
     return VunNormNone;
 }
@@ -34,29 +31,24 @@ VunNormType normTypeByName(const VunString& name) {
 RRange& RRange::fromString(const VunString& text, char separator) {
     *this = invalid();
     const int sep = text.index(separator);
-    if (sep <= 0)
-        return *this;
+    if (sep <= 0) return *this;
     const char* start = text.cs();
     const char* end = start + text.length();
     char* stop = nullptr;
     const double low = std::strtod(start, &stop);
-    if (stop != start + sep)
-        return *this;
+    if (stop != start + sep) return *this;
     const char* second = start + sep + 1;
-    if (second == end)
-        return *this;
+    if (second == end) return *this;
     const double high = std::strtod(second, &stop);
     // Stopping at the end also refuses a NUL inside the text.
-    if (stop != end || !(low <= high))
-        return *this;
+    if (stop != end || !(low <= high)) return *this;
     min_ = low;
     max_ = high;
     return *this;
 }
 
 VunString RRange::toString(char separator) const {
-    if (!isValid())
-        return VunString();
+    if (!isValid()) return VunString();
     VunString text = ftoa(min_);
     text.append(separator);
     text += ftoa(max_);
@@ -65,8 +57,7 @@ VunString RRange::toString(char separator) const {
 
 RRange& RRange::rangeWithoutOutliers(int n, const double* values) {
     *this = invalid();
-    if (n == 0)
-        return *this;
+    if (n == 0) return *this;
     double low = 0.0;
     double high = 0.0;
     trimSmart(n, values, nullptr, 0.1, 0.1, 0, &low, &high);

@@ -43,6 +43,6 @@ private:
     const char* pos_ = nullptr;    // where matching stopped
     const char* end_ = nullptr;    // one past the last byte of the text
     bool ok_ = false;
-    int readIndex_ = 0;            // fields handed out (or asked for)
-    GVector<VunVariant> fields_;   // converted fields in template order
+    int readIndex_ = 0;           // fields handed out (or asked for)
+    GVector<VunVariant> fields_;  // converted fields in template order
 };

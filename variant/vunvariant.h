@@ -35,35 +35,35 @@ class UMatrix;
 // The type codes of a variant, one byte. Codes 6, 7, 8 and 23 are reserved:
 // they keep their numbers and names but no variant of them is made.
 enum VunVariantType : unsigned char {
-    vvNull = 0,             // no value
-    vvString = 1,           // VunString, shared
-    vvInt = 2,              // signed 64-bit integer
-    vvReal = 3,             // double with its E_DBSPEC in the kind byte
-    vvVVector = 4,          // Collection: VunVariantVector, shared
-    vvBitVector = 5,        // VunBitSet, shared
-    vvRegex = 9,            // VunRegex owned by the variant
-    vvBool = 10,            // 0 or 1
-    vvSVector = 11,         // VunStringVector, shared
-    vvIVector = 12,         // NumVector<int>, shared
-    vvRVector = 13,         // NumVector<double>, shared
-    vvSparseIVector = 14,   // SparseVector<int, int>, shared
-    vvSparseRVector = 15,   // SparseVector<int, double>, shared
-    vvIMatrix = 16,         // UMatrix<int>, shared
-    vvRMatrix = 17,         // UMatrix<double>, shared
-    vvEnum = 18,            // 32-bit enumeration value in the low half
-    vvVariant = 19,         // element type of a Collection only; never made
-    vvChar = 20,            // one signed 8-bit character
-    vvVector = 21,          // URefPointer<VunAbstractVector>, shared object
-    vvType = 22,            // a code only; never made
-    vvColor = 24,           // VunColor, ARGB in the low half
-    vvNullVector = 25,      // count of Null elements (NullVectorVariant)
-    vvImage = 26,           // VunImage owned by the variant
-    vvXRVector = 27,        // a code only; never made
-    vvDate = 28,            // VunDate in place
-    vvDateVector = 29,      // VunDateVector, shared
-    vvMap = 30,             // VunVariantMap, shared tree
-    vvWord = 31,            // signed 64-bit integer
-    vvEND = 32,             // the number of codes
+    vvNull = 0,            // no value
+    vvString = 1,          // VunString, shared
+    vvInt = 2,             // signed 64-bit integer
+    vvReal = 3,            // double with its E_DBSPEC in the kind byte
+    vvVVector = 4,         // Collection: VunVariantVector, shared
+    vvBitVector = 5,       // VunBitSet, shared
+    vvRegex = 9,           // VunRegex owned by the variant
+    vvBool = 10,           // 0 or 1
+    vvSVector = 11,        // VunStringVector, shared
+    vvIVector = 12,        // NumVector<int>, shared
+    vvRVector = 13,        // NumVector<double>, shared
+    vvSparseIVector = 14,  // SparseVector<int, int>, shared
+    vvSparseRVector = 15,  // SparseVector<int, double>, shared
+    vvIMatrix = 16,        // UMatrix<int>, shared
+    vvRMatrix = 17,        // UMatrix<double>, shared
+    vvEnum = 18,           // 32-bit enumeration value in the low half
+    vvVariant = 19,        // element type of a Collection only; never made
+    vvChar = 20,           // one signed 8-bit character
+    vvVector = 21,         // URefPointer<VunAbstractVector>, shared object
+    vvType = 22,           // a code only; never made
+    vvColor = 24,          // VunColor, ARGB in the low half
+    vvNullVector = 25,     // count of Null elements (NullVectorVariant)
+    vvImage = 26,          // VunImage owned by the variant
+    vvXRVector = 27,       // a code only; never made
+    vvDate = 28,           // VunDate in place
+    vvDateVector = 29,     // VunDateVector, shared
+    vvMap = 30,            // VunVariantMap, shared tree
+    vvWord = 31,           // signed 64-bit integer
+    vvEND = 32,            // the number of codes
 };
 
 // Short names (messages, name lookup) and full names (for people) of the
@@ -105,9 +105,9 @@ public:
     // The type of every element as `at` returns it.
     VunVariantType elementType() const { return VunVariantType(elementType_); }
 
-    int elementType_;   // a VunVariantType
-    VunBitSet marks_;   // optional mark bit per position; empty when made or copied
-    int nofRef_ = 0;    // holders, for URefPointer
+    int elementType_;  // a VunVariantType
+    VunBitSet marks_;  // optional mark bit per position; empty when made or copied
+    int nofRef_ = 0;   // holders, for URefPointer
 };
 
 // The element count laid over the payload word of a NullVector variant;
@@ -576,9 +576,7 @@ public:
     int compareTo(const VunVariant& other) const;
     // The order the sorting and searching templates use: compareTo.
     friend bool operator<(const VunVariant& a, const VunVariant& b) { return a.compareTo(b) < 0; }
-    friend bool operator==(const VunVariant& a, const VunVariant& b) {
-        return a.compareTo(b) == 0;
-    }
+    friend bool operator==(const VunVariant& a, const VunVariant& b) { return a.compareTo(b) == 0; }
 
     // ---- Text forms (vunvarianttext.cpp) -------------------------------------------
     // `ok` (null allowed) is false for a type without that form; the text

@@ -20,23 +20,23 @@ bool combineInt(ArithOp op, int64_t& a, int64_t b) {
     const uint64_t ua = uint64_t(a);
     const uint64_t ub = uint64_t(b);
     switch (op) {
-        case ArithOp::Add: a = int64_t(ua + ub); return true;
-        case ArithOp::Sub: a = int64_t(ua - ub); return true;
-        case ArithOp::Mul: a = int64_t(ua * ub); return true;
-        case ArithOp::Div:
-            if (b == 0 || (a == INT64_MIN && b == -1)) return false;
-            a /= b;
-            return true;
+    case ArithOp::Add: a = int64_t(ua + ub); return true;
+    case ArithOp::Sub: a = int64_t(ua - ub); return true;
+    case ArithOp::Mul: a = int64_t(ua * ub); return true;
+    case ArithOp::Div:
+        if (b == 0 || (a == INT64_MIN && b == -1)) return false;
+        a /= b;
+        return true;
     }
     return false;
 }
 
 double combineReal(ArithOp op, double a, double b) {
     switch (op) {
-        case ArithOp::Add: return a + b;
-        case ArithOp::Sub: return a - b;
-        case ArithOp::Mul: return a * b;
-        case ArithOp::Div: return a / b;
+    case ArithOp::Add: return a + b;
+    case ArithOp::Sub: return a - b;
+    case ArithOp::Mul: return a * b;
+    case ArithOp::Div: return a / b;
     }
     return a;
 }
@@ -53,10 +53,10 @@ template <class T>
 bool combineVectors(ArithOp op, NumVector<T>& a, const NumVector<T>& b) {
     if (a.size() != b.size()) return false;
     switch (op) {
-        case ArithOp::Add: a += b; break;
-        case ArithOp::Sub: a -= b; break;
-        case ArithOp::Mul: a *= b; break;
-        case ArithOp::Div: return false;
+    case ArithOp::Add: a += b; break;
+    case ArithOp::Sub: a -= b; break;
+    case ArithOp::Mul: a *= b; break;
+    case ArithOp::Div: return false;
     }
     return true;
 }
@@ -64,10 +64,10 @@ bool combineVectors(ArithOp op, NumVector<T>& a, const NumVector<T>& b) {
 template <class T>
 void combineScalar(ArithOp op, NumVector<T>& a, T b) {
     switch (op) {
-        case ArithOp::Add: a += b; break;
-        case ArithOp::Sub: a -= b; break;
-        case ArithOp::Mul: a *= b; break;
-        case ArithOp::Div: break;
+    case ArithOp::Add: a += b; break;
+    case ArithOp::Sub: a -= b; break;
+    case ArithOp::Mul: a *= b; break;
+    case ArithOp::Div: break;
     }
 }
 
@@ -87,27 +87,26 @@ VunVariant VunVariant::numBinOpConvert(const VunVariant& other) const {
     const VunVariantType o = other.type();
     const int n = other.vectorSize();
     switch (type()) {
-        case vvString:
-            if (o == vvSVector || o == vvIVector || o == vvRVector) return vectorize(vvSVector, n);
-            break;
-        case vvInt:
-            if (o == vvString || o == vvReal) return convertTo(o, nullptr);
-            if (o == vvSVector || o == vvIVector || o == vvRVector) return vectorize(o, n);
-            break;
-        case vvReal:
-            if (o == vvString) return convertTo(vvString, nullptr);
-            if (o == vvSVector) return vectorize(vvSVector, n);
-            if (o == vvIVector || o == vvRVector) return vectorize(vvRVector, n);
-            break;
-        case vvIVector:
-            if (o == vvString || o == vvSVector) return convertTo(vvSVector, nullptr);
-            if (o == vvReal || o == vvRVector) return convertTo(vvRVector, nullptr);
-            break;
-        case vvRVector:
-            if (o == vvString || o == vvSVector) return convertTo(vvSVector, nullptr);
-            break;
-        default:
-            break;
+    case vvString:
+        if (o == vvSVector || o == vvIVector || o == vvRVector) return vectorize(vvSVector, n);
+        break;
+    case vvInt:
+        if (o == vvString || o == vvReal) return convertTo(o, nullptr);
+        if (o == vvSVector || o == vvIVector || o == vvRVector) return vectorize(o, n);
+        break;
+    case vvReal:
+        if (o == vvString) return convertTo(vvString, nullptr);
+        if (o == vvSVector) return vectorize(vvSVector, n);
+        if (o == vvIVector || o == vvRVector) return vectorize(vvRVector, n);
+        break;
+    case vvIVector:
+        if (o == vvString || o == vvSVector) return convertTo(vvSVector, nullptr);
+        if (o == vvReal || o == vvRVector) return convertTo(vvRVector, nullptr);
+        break;
+    case vvRVector:
+        if (o == vvString || o == vvSVector) return convertTo(vvSVector, nullptr);
+        break;
+    default: break;
     }
     return *this;
 }
@@ -119,48 +118,46 @@ namespace {
 // One compound assignment on `x`; false when `x` must become Null.
 bool applyOp(VunVariant& x, ArithOp op, const VunVariant& v) {
     switch (x.type()) {
-        case vvString:
-            if (op != ArithOp::Add) return false;
-            x.qString() += v.toString(nullptr);
-            return true;
-        case vvInt:
-            return combineInt(op, x.qInt(), v.toInt(nullptr));
-        case vvReal:
-            // ND on either side keeps the value and makes the kind ND; any
-            // other kind (a bound) is kept and only the value changes.
-            if (x.xrealSpec() == DBSPEC_ND || (v.type() == vvReal && v.xrealSpec() == DBSPEC_ND))
-                x.setXrealSpec(DBSPEC_ND);
-            else
-                x.qReal() = combineReal(op, x.atReal(), v.toReal(nullptr));
-            return true;
-        case vvVVector: {
-            VunVariantVector& elements = x.qVVector();
-            elements.unlink();
-            for (int i = 0; i < elements.size(); ++i) {
-                VunVariant& e = elements.qRefAt(i);
-                if (!applyOp(e, op, v)) e = VunVariant();
-            }
-            return true;
+    case vvString:
+        if (op != ArithOp::Add) return false;
+        x.qString() += v.toString(nullptr);
+        return true;
+    case vvInt: return combineInt(op, x.qInt(), v.toInt(nullptr));
+    case vvReal:
+        // ND on either side keeps the value and makes the kind ND; any
+        // other kind (a bound) is kept and only the value changes.
+        if (x.xrealSpec() == DBSPEC_ND || (v.type() == vvReal && v.xrealSpec() == DBSPEC_ND))
+            x.setXrealSpec(DBSPEC_ND);
+        else
+            x.qReal() = combineReal(op, x.atReal(), v.toReal(nullptr));
+        return true;
+    case vvVVector: {
+        VunVariantVector& elements = x.qVVector();
+        elements.unlink();
+        for (int i = 0; i < elements.size(); ++i) {
+            VunVariant& e = elements.qRefAt(i);
+            if (!applyOp(e, op, v)) e = VunVariant();
         }
-        case vvSVector:
-            if (op != ArithOp::Add) return false;
-            if (isVectorOperand(v))
-                x.qSVector().append(v.toSVector(nullptr));
-            else
-                x.qSVector().appendToAll(v.toString(nullptr));
-            return true;
-        case vvIVector:
-            if (op == ArithOp::Div) return false;
-            if (isVectorOperand(v)) return combineVectors(op, x.qIVector(), v.toIVector(nullptr));
-            combineScalar(op, x.qIVector(), int(int32_t(v.toInt(nullptr))));
-            return true;
-        case vvRVector:
-            if (op == ArithOp::Div) return false;
-            if (isVectorOperand(v)) return combineVectors(op, x.qRVector(), v.toRVector(nullptr));
-            combineScalar(op, x.qRVector(), v.toReal(nullptr));
-            return true;
-        default:
-            return false;
+        return true;
+    }
+    case vvSVector:
+        if (op != ArithOp::Add) return false;
+        if (isVectorOperand(v))
+            x.qSVector().append(v.toSVector(nullptr));
+        else
+            x.qSVector().appendToAll(v.toString(nullptr));
+        return true;
+    case vvIVector:
+        if (op == ArithOp::Div) return false;
+        if (isVectorOperand(v)) return combineVectors(op, x.qIVector(), v.toIVector(nullptr));
+        combineScalar(op, x.qIVector(), int(int32_t(v.toInt(nullptr))));
+        return true;
+    case vvRVector:
+        if (op == ArithOp::Div) return false;
+        if (isVectorOperand(v)) return combineVectors(op, x.qRVector(), v.toRVector(nullptr));
+        combineScalar(op, x.qRVector(), v.toReal(nullptr));
+        return true;
+    default: return false;
     }
 }
 

@@ -44,32 +44,30 @@ constexpr uint64_t kInt32Limit = 2147483646;
 
 unsigned char classOf(VunVariantType t) {
     switch (t) {
-        case vvNull: return kClassNull;
-        case vvString: return kClassString;
-        case vvInt: return kClassInt;
-        case vvReal: return kClassReal;
-        case vvBool: return kClassBool;
-        case vvChar: return kClassChar;
-        case vvEnum:
-        case vvVariant:
-        case vvWord: VUN_FAIL("Failed", "0");
-        default: return kClassOther;
+    case vvNull: return kClassNull;
+    case vvString: return kClassString;
+    case vvInt: return kClassInt;
+    case vvReal: return kClassReal;
+    case vvBool: return kClassBool;
+    case vvChar: return kClassChar;
+    case vvEnum:
+    case vvVariant:
+    case vvWord: VUN_FAIL("Failed", "0");
+    default: return kClassOther;
     }
 }
 
 // Whether the full-form reader can make a variant of code `t`.
 bool isReadableType(unsigned t) {
     switch (t) {
-        case vvVector:
-        case vvEnum:
-        case vvVariant:
-        case vvType:
-        case vvColor:
-        case vvXRVector:
-        case vvWord:
-            return false;
-        default:
-            return t < vvEND && t != 6 && t != 7 && t != 8 && t != 23;
+    case vvVector:
+    case vvEnum:
+    case vvVariant:
+    case vvType:
+    case vvColor:
+    case vvXRVector:
+    case vvWord: return false;
+    default: return t < vvEND && t != 6 && t != 7 && t != 8 && t != 23;
     }
 }
 
@@ -99,29 +97,29 @@ private:
 unsigned char VunVariant::versionBinary_h(VunVariantType ty, const VunVariant* v) {
     VUN_CHECK_TEXT(!v || v->type() == ty, "!v || v->type()==ty");
     switch (ty) {
-        case vvNull: return 0;
-        case vvInt: {
-            if (v == nullptr) return 4;
-            const int64_t x = v->val.int_val;
-            const uint64_t m = x < 0 ? uint64_t(0) - uint64_t(x) : uint64_t(x);
-            if (m == 0) return 0;
-            if (m <= kInt8Limit) return 1;
-            if (m <= kInt16Limit) return 2;
-            if (m <= kInt32Limit) return 3;
-            return 4;
-        }
-        case vvReal:
-            // A kind other than a plain number is kept by version 2; a column
-            // of any Real takes it too.
-            if (v == nullptr || v->kind_ != DBSPEC_NUMBER) return 2;
-            return v->val.real_val == 0.0 ? 0 : 1;
-        case vvBool: return v == nullptr ? 2 : (v->atBool() ? 1 : 0);
-        case vvChar: return v != nullptr && v->val.int_val == 0 ? 0 : 1;
-        case vvDateVector:
-        case vvNullVector:
-            // Version 2 keeps the dates and the count; version 1 kept neither.
-            return 2;
-        default: return 1;
+    case vvNull: return 0;
+    case vvInt: {
+        if (v == nullptr) return 4;
+        const int64_t x = v->val.int_val;
+        const uint64_t m = x < 0 ? uint64_t(0) - uint64_t(x) : uint64_t(x);
+        if (m == 0) return 0;
+        if (m <= kInt8Limit) return 1;
+        if (m <= kInt16Limit) return 2;
+        if (m <= kInt32Limit) return 3;
+        return 4;
+    }
+    case vvReal:
+        // A kind other than a plain number is kept by version 2; a column
+        // of any Real takes it too.
+        if (v == nullptr || v->kind_ != DBSPEC_NUMBER) return 2;
+        return v->val.real_val == 0.0 ? 0 : 1;
+    case vvBool: return v == nullptr ? 2 : (v->atBool() ? 1 : 0);
+    case vvChar: return v != nullptr && v->val.int_val == 0 ? 0 : 1;
+    case vvDateVector:
+    case vvNullVector:
+        // Version 2 keeps the dates and the count; version 1 kept neither.
+        return 2;
+    default: return 1;
     }
 }
 
@@ -133,12 +131,12 @@ unsigned char VunVariant::headerBinary() const {
 
 VunVariantType VunVariant::typeFromHeader(unsigned char h) {
     switch (h >> 4) {
-        case kClassString: return vvString;
-        case kClassInt: return vvInt;
-        case kClassReal: return vvReal;
-        case kClassBool: return vvBool;
-        case kClassChar: return vvChar;
-        default: return vvNull;
+    case kClassString: return vvString;
+    case kClassInt: return vvInt;
+    case kClassReal: return vvReal;
+    case kClassBool: return vvBool;
+    case kClassChar: return vvChar;
+    default: return vvNull;
     }
 }
 
@@ -146,61 +144,61 @@ VunVariantType VunVariant::typeFromHeader(unsigned char h) {
 
 bool VunVariant::writeBinaryInt(OBinStream* o, unsigned char version, int64_t value) {
     switch (version) {
-        case 0: VUN_CHECK_TEXT(value == 0, "val==0"); return true;
-        case 1: return o->write1(static_cast<signed char>(value));
-        case 2: return o->write2(static_cast<short>(value));
-        case 3: return o->write4(static_cast<int>(value));
-        case 4: return o->write8(static_cast<long>(value));
-        default: return false;
+    case 0: VUN_CHECK_TEXT(value == 0, "val==0"); return true;
+    case 1: return o->write1(static_cast<signed char>(value));
+    case 2: return o->write2(static_cast<short>(value));
+    case 3: return o->write4(static_cast<int>(value));
+    case 4: return o->write8(static_cast<long>(value));
+    default: return false;
     }
 }
 
 bool VunVariant::readBinaryInt(IBinStream* i, unsigned char version, int64_t& value) {
     switch (version) {
-        case 0: value = 0; return true;
-        case 1: {
-            signed char x = 0;
-            if (!i->read1(x)) return false;
-            value = x;
-            return true;
-        }
-        case 2: {
-            short x = 0;
-            if (!i->read2(x)) return false;
-            value = x;
-            return true;
-        }
-        case 3: {
-            int x = 0;
-            if (!i->read4(x)) return false;
-            value = x;
-            return true;
-        }
-        case 4: {
-            long x = 0;
-            if (!i->read8(x)) return false;
-            value = x;
-            return true;
-        }
-        default: return false;
+    case 0: value = 0; return true;
+    case 1: {
+        signed char x = 0;
+        if (!i->read1(x)) return false;
+        value = x;
+        return true;
+    }
+    case 2: {
+        short x = 0;
+        if (!i->read2(x)) return false;
+        value = x;
+        return true;
+    }
+    case 3: {
+        int x = 0;
+        if (!i->read4(x)) return false;
+        value = x;
+        return true;
+    }
+    case 4: {
+        long x = 0;
+        if (!i->read8(x)) return false;
+        value = x;
+        return true;
+    }
+    default: return false;
     }
 }
 
 bool VunVariant::writeBinaryReal(OBinStream* o, unsigned char version, double value) {
     switch (version) {
-        case 0: VUN_CHECK_TEXT(value == 0, "val==0"); return true;
-        case 1:
-        case 2: return o->write8(value);
-        default: return false;
+    case 0: VUN_CHECK_TEXT(value == 0, "val==0"); return true;
+    case 1:
+    case 2: return o->write8(value);
+    default: return false;
     }
 }
 
 bool VunVariant::readBinaryReal(IBinStream* i, unsigned char version, double& value) {
     switch (version) {
-        case 0: value = 0.0; return true;
-        case 1:
-        case 2: return i->read8(value);
-        default: return false;
+    case 0: value = 0.0; return true;
+    case 1:
+    case 2: return i->read8(value);
+    default: return false;
     }
 }
 
@@ -208,46 +206,44 @@ bool VunVariant::readBinaryReal(IBinStream* i, unsigned char version, double& va
 
 bool VunVariant::writeBinaryData(OBinStream* o, unsigned char version, const VunVariant& v) {
     switch (v.type()) {
-        case vvNull: return true;
-        case vvString: return v.atString().writeBinary(o);
-        case vvInt: return writeBinaryInt(o, version, v.val.int_val);
-        case vvReal:
-            if (!writeBinaryReal(o, version, v.val.real_val)) return false;
-            return version != 2 || o->write1(v.kind_);
-        case vvBool:
-            return version != 2 || o->write1(static_cast<unsigned char>(v.atBool() ? 1 : 0));
-        case vvChar:
-            VUN_CHECK_TEXT(version == 0 || version == 1, "ver==0 || ver==1");
-            return version == 0 || o->write1(static_cast<signed char>(v.val.int_val));
-        case vvVVector: return ::writeBinary(o, v.atVVector());
-        case vvBitVector: return v.atBitVector().writeBinary(o);
-        case vvRegex: return v.atRegex().pattern().writeBinary(o);
-        case vvSVector: return writeBinaryGVector(o, v.atSVector());
-        case vvIVector: return v.atIVector().writeBinary(o);
-        case vvRVector: return v.atRVector().writeBinary(o);
-        case vvSparseIVector: return v.atSparseIVector().writeBinary(o);
-        case vvSparseRVector: return v.atSparseRVector().writeBinary(o);
-        case vvIMatrix: return v.atIMatrix().writeBinary(o);
-        case vvRMatrix: return v.atRMatrix().writeBinary(o);
-        case vvImage: return v.atImage().writeBinary(o);
-        case vvDate: return writeDate(o, v.atDate());
-        case vvMap: return v.atMap().writeBinary(o);
-        case vvDateVector: {
-            if (version != 2) return true;
-            const VunDateVector& dates = v.atDateVector();
-            if (!writeBinaryGVectorHeader(o, dates)) return false;
-            for (const VunDate& d : dates)
-                if (!writeDate(o, d)) return false;
-            return true;
-        }
-        case vvNullVector:
-            return version != 2 || o->write8(static_cast<long>(v.atNullVector().count_));
-        case vvEnum:
-        case vvWord: VUN_FAIL("feature not implemented", "0");
-        case vvVariant: VUN_FAIL("Failed", "0");
-        default:
-            // Vector, Type, Color, XRVector and the reserved codes: no data.
-            return true;
+    case vvNull: return true;
+    case vvString: return v.atString().writeBinary(o);
+    case vvInt: return writeBinaryInt(o, version, v.val.int_val);
+    case vvReal:
+        if (!writeBinaryReal(o, version, v.val.real_val)) return false;
+        return version != 2 || o->write1(v.kind_);
+    case vvBool: return version != 2 || o->write1(static_cast<unsigned char>(v.atBool() ? 1 : 0));
+    case vvChar:
+        VUN_CHECK_TEXT(version == 0 || version == 1, "ver==0 || ver==1");
+        return version == 0 || o->write1(static_cast<signed char>(v.val.int_val));
+    case vvVVector: return ::writeBinary(o, v.atVVector());
+    case vvBitVector: return v.atBitVector().writeBinary(o);
+    case vvRegex: return v.atRegex().pattern().writeBinary(o);
+    case vvSVector: return writeBinaryGVector(o, v.atSVector());
+    case vvIVector: return v.atIVector().writeBinary(o);
+    case vvRVector: return v.atRVector().writeBinary(o);
+    case vvSparseIVector: return v.atSparseIVector().writeBinary(o);
+    case vvSparseRVector: return v.atSparseRVector().writeBinary(o);
+    case vvIMatrix: return v.atIMatrix().writeBinary(o);
+    case vvRMatrix: return v.atRMatrix().writeBinary(o);
+    case vvImage: return v.atImage().writeBinary(o);
+    case vvDate: return writeDate(o, v.atDate());
+    case vvMap: return v.atMap().writeBinary(o);
+    case vvDateVector: {
+        if (version != 2) return true;
+        const VunDateVector& dates = v.atDateVector();
+        if (!writeBinaryGVectorHeader(o, dates)) return false;
+        for (const VunDate& d : dates)
+            if (!writeDate(o, d)) return false;
+        return true;
+    }
+    case vvNullVector: return version != 2 || o->write8(static_cast<long>(v.atNullVector().count_));
+    case vvEnum:
+    case vvWord: VUN_FAIL("feature not implemented", "0");
+    case vvVariant: VUN_FAIL("Failed", "0");
+    default:
+        // Vector, Type, Color, XRVector and the reserved codes: no data.
+        return true;
     }
 }
 
@@ -261,74 +257,74 @@ bool VunVariantBinaryReader::readData(IBinStream* in, unsigned char version, Vun
                                       int level) {
     const VunVariantType t = v.type();
     switch (t) {
-        case vvInt: return VunVariant::readBinaryInt(in, version, v.qInt());
-        case vvReal: {
-            if (!VunVariant::readBinaryReal(in, version, v.qReal())) return false;
-            unsigned char kind = DBSPEC_NUMBER;
-            if (version == 2 && (!in->read1(kind) || kind > DBSPEC_P_INFTY)) return false;
-            v.kind_ = kind;
+    case vvInt: return VunVariant::readBinaryInt(in, version, v.qInt());
+    case vvReal: {
+        if (!VunVariant::readBinaryReal(in, version, v.qReal())) return false;
+        unsigned char kind = DBSPEC_NUMBER;
+        if (version == 2 && (!in->read1(kind) || kind > DBSPEC_P_INFTY)) return false;
+        v.kind_ = kind;
+        return true;
+    }
+    case vvBool: {
+        if (version == 0 || version == 1) {
+            v.setScalar(vvBool, version);
             return true;
         }
-        case vvBool: {
-            if (version == 0 || version == 1) {
-                v.setScalar(vvBool, version);
-                return true;
-            }
-            unsigned char b = 0;
-            if (version != 2 || !in->read1(b)) return false;
-            v.setScalar(vvBool, b != 0 ? 1 : 0);
-            return true;
-        }
-        case vvChar: {
-            signed char c = 0;
-            if (version > 1 || (version == 1 && !in->read1(c))) return false;
-            v.setScalar(vvChar, c);
-            return true;
-        }
-        case vvDateVector: return version != 2 || readDateVector(in, v.qDateVector());
-        case vvNullVector: {
-            if (version != 2) return true;
-            long count = 0;
-            if (!in->read8(count) || count < -1) return false;
-            v.qNullVector().count_ = count;
-            return true;
-        }
-        case vvNull:
-        case vvVector:
-        case vvType:
-        case vvColor:
-        case vvXRVector:
-        case vvEnum:
-        case vvVariant:
-        case vvWord:
-            // Enum, Variant and Word have no data form.
-            return t != vvEnum && t != vvVariant && t != vvWord;
-        default: break;
+        unsigned char b = 0;
+        if (version != 2 || !in->read1(b)) return false;
+        v.setScalar(vvBool, b != 0 ? 1 : 0);
+        return true;
+    }
+    case vvChar: {
+        signed char c = 0;
+        if (version > 1 || (version == 1 && !in->read1(c))) return false;
+        v.setScalar(vvChar, c);
+        return true;
+    }
+    case vvDateVector: return version != 2 || readDateVector(in, v.qDateVector());
+    case vvNullVector: {
+        if (version != 2) return true;
+        long count = 0;
+        if (!in->read8(count) || count < -1) return false;
+        v.qNullVector().count_ = count;
+        return true;
+    }
+    case vvNull:
+    case vvVector:
+    case vvType:
+    case vvColor:
+    case vvXRVector:
+    case vvEnum:
+    case vvVariant:
+    case vvWord:
+        // Enum, Variant and Word have no data form.
+        return t != vvEnum && t != vvVariant && t != vvWord;
+    default: break;
     }
     // Every other type has version 1 only.
     if (version != 1) return false;
     switch (t) {
-        case vvString: return v.qString().readBinary(in);
-        case vvVVector: return readCollection(in, v.qVVector(), level);
-        case vvBitVector: return v.qBitVector().readBinary(in);
-        case vvRegex: return readRegex(in, v);
-        case vvSVector: {
-            VunStringVector& list = v.qSVector();
-            if (!readBinaryGVectorHeader(in, list)) return false;
-            for (int k = 0; k < list.size(); ++k)
-                if (!list.r(k).readBinary(in)) return false;
-            return true;
-        }
-        case vvIVector: return v.qIVector().readBinary(in);
-        case vvRVector: return v.qRVector().readBinary(in);
-        case vvSparseIVector: return v.qSparseIVector().readBinary(in);
-        case vvSparseRVector: return v.qSparseRVector().readBinary(in);
-        case vvIMatrix: return v.qIMatrix().readBinary(in);
-        case vvRMatrix: return v.qRMatrix().readBinary(in);
-        case vvImage: return v.qImage().readBinary(in);
-        case vvDate: return readDate(in, v.qDate());
-        case vvMap: return readMap(in, v.qMap(), level);
-        default: return true;  // the reserved codes
+    case vvString: return v.qString().readBinary(in);
+    case vvVVector: return readCollection(in, v.qVVector(), level);
+    case vvBitVector: return v.qBitVector().readBinary(in);
+    case vvRegex: return readRegex(in, v);
+    case vvSVector: {
+        VunStringVector& list = v.qSVector();
+        if (!readBinaryGVectorHeader(in, list)) return false;
+        for (int k = 0; k < list.size(); ++k)
+            if (!list.r(k).readBinary(in)) return false;
+        return true;
+    }
+    case vvIVector: return v.qIVector().readBinary(in);
+    case vvRVector: return v.qRVector().readBinary(in);
+    case vvSparseIVector: return v.qSparseIVector().readBinary(in);
+    case vvSparseRVector: return v.qSparseRVector().readBinary(in);
+    case vvIMatrix: return v.qIMatrix().readBinary(in);
+    case vvRMatrix: return v.qRMatrix().readBinary(in);
+    case vvImage: return v.qImage().readBinary(in);
+    case vvDate: return readDate(in, v.qDate());
+    case vvMap: return readMap(in, v.qMap(), level);
+    default: return true;  // the reserved codes
     }
 }
 
@@ -368,9 +364,7 @@ bool writeBinary(OBinStream* o, const VunVariant& v) {
     return VunVariant::writeBinaryData(o, version, v);
 }
 
-bool readBinary(IBinStream* i, VunVariant& v) {
-    return VunVariantBinaryReader::readFull(i, v, 0);
-}
+bool readBinary(IBinStream* i, VunVariant& v) { return VunVariantBinaryReader::readFull(i, v, 0); }
 
 bool VunVariantBinaryReader::readFull(IBinStream* in, VunVariant& v, int level) {
     unsigned char h = 0;
@@ -390,13 +384,9 @@ bool VunVariantBinaryReader::readFull(IBinStream* in, VunVariant& v, int level) 
     return readData(in, version, v, level);
 }
 
-bool VunVariant::writeBinary(OBinStream* o) const {
-    return ::writeBinary(o, *this);
-}
+bool VunVariant::writeBinary(OBinStream* o) const { return ::writeBinary(o, *this); }
 
-bool VunVariant::readBinary(IBinStream* i) {
-    return ::readBinary(i, *this);
-}
+bool VunVariant::readBinary(IBinStream* i) { return ::readBinary(i, *this); }
 
 // ---- Collections and maps --------------------------------------------------------------------
 

@@ -128,66 +128,45 @@ VunVariant VunVariant::nullVectorOf(int64_t count) {
 int64_t VunVariant::toInt(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvString:
-            return parseLong(atString(), ok);
-        case vvInt:
-        case vvType:
-        case vvWord:
-        case vvBool:
-            return val.int_val;
-        case vvReal:
-            return roundToLong(atReal(), ok);
-        case vvEnum:
-            return atEnumValue();
-        default:
-            fail(ok);
-            return 0;
+    case vvString: return parseLong(atString(), ok);
+    case vvInt:
+    case vvType:
+    case vvWord:
+    case vvBool: return val.int_val;
+    case vvReal: return roundToLong(atReal(), ok);
+    case vvEnum: return atEnumValue();
+    default: fail(ok); return 0;
     }
 }
 
 double VunVariant::toReal(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvString:
-            return parseDouble(atString(), ok);
-        case vvInt:
-            return static_cast<double>(atInt());
-        case vvReal:
-            return atReal();
-        default:
-            fail(ok);
-            return 0.0;
+    case vvString: return parseDouble(atString(), ok);
+    case vvInt: return static_cast<double>(atInt());
+    case vvReal: return atReal();
+    default: fail(ok); return 0.0;
     }
 }
 
 bool VunVariant::toBool(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvString:
-            return !atString().isEmpty();
-        case vvInt:
-            return atInt() != 0;
-        case vvBool:
-            return atBool();
-        default:
-            return fail(ok);
+    case vvString: return !atString().isEmpty();
+    case vvInt: return atInt() != 0;
+    case vvBool: return atBool();
+    default: return fail(ok);
     }
 }
 
 char VunVariant::toChar(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvString:
-            return atString().length() == 1 ? atString()[0] : '\0';
-        case vvInt:
-            return atInt() >= -128 && atInt() <= 127 ? static_cast<char>(atInt()) : '\0';
-        case vvChar:
-            return atChar();
-        case vvBool:
-            return atBool() ? '\1' : '\0';
-        default:
-            fail(ok);
-            return '\0';
+    case vvString: return atString().length() == 1 ? atString()[0] : '\0';
+    case vvInt: return atInt() >= -128 && atInt() <= 127 ? static_cast<char>(atInt()) : '\0';
+    case vvChar: return atChar();
+    case vvBool: return atBool() ? '\1' : '\0';
+    default: fail(ok); return '\0';
     }
 }
 
@@ -195,16 +174,12 @@ VunDate VunVariant::toDate(bool* ok) const {
     begin(ok);
     VunDate d;
     switch (type()) {
-        case vvNull:
-            return d;
-        case vvString:
-            if (!d.fromStringFmt(atString(), nullptr)) fail(ok);
-            return d;
-        case vvDate:
-            return atDate();
-        default:
-            fail(ok);
-            return d;
+    case vvNull: return d;
+    case vvString:
+        if (!d.fromStringFmt(atString(), nullptr)) fail(ok);
+        return d;
+    case vvDate: return atDate();
+    default: fail(ok); return d;
     }
 }
 
@@ -322,96 +297,75 @@ VunDateVector VunVariant::toDateVector(bool* ok) const {
 NumVector<int> VunVariant::toIVector(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvVVector:
-            return atVVector().toIVector();
-        case vvBitVector:
-            return NumVector<int>::fromBitSet(atBitVector());
-        case vvSVector:
-            return atSVector().toIVector(ok);
-        case vvIVector:
-            return atIVector();
-        case vvRVector:
-            return convertToRoundedIVector(atRVector(), 0);
-        case vvNullVector: {
-            const long n = nullCount(*this);
-            return n >= 0 ? NumVector<int>(static_cast<int>(n), 0) : NumVector<int>();
-        }
-        default:
-            fail(ok);
-            return NumVector<int>();
+    case vvVVector: return atVVector().toIVector();
+    case vvBitVector: return NumVector<int>::fromBitSet(atBitVector());
+    case vvSVector: return atSVector().toIVector(ok);
+    case vvIVector: return atIVector();
+    case vvRVector: return convertToRoundedIVector(atRVector(), 0);
+    case vvNullVector: {
+        const long n = nullCount(*this);
+        return n >= 0 ? NumVector<int>(static_cast<int>(n), 0) : NumVector<int>();
+    }
+    default: fail(ok); return NumVector<int>();
     }
 }
 
 NumVector<double> VunVariant::toRVector(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvVVector:
-            return atVVector().toRVector(nullptr);
-        case vvBitVector:
-            return NumVector<double>::fromBitSet(atBitVector());
-        case vvSVector:
-            return atSVector().toRVector(ok);
-        case vvIVector: {
-            const NumVector<int>& v = atIVector();
-            return perElement<NumVector<double>>(v.size(), [&](int i) { return double(v[i]); });
-        }
-        case vvRVector:
-            return atRVector();
-        case vvNullVector: {
-            const long n = nullCount(*this);
-            return n >= 0 ? NumVector<double>(static_cast<int>(n), 0.0) : NumVector<double>();
-        }
-        default:
-            fail(ok);
-            return NumVector<double>();
+    case vvVVector: return atVVector().toRVector(nullptr);
+    case vvBitVector: return NumVector<double>::fromBitSet(atBitVector());
+    case vvSVector: return atSVector().toRVector(ok);
+    case vvIVector: {
+        const NumVector<int>& v = atIVector();
+        return perElement<NumVector<double>>(v.size(), [&](int i) { return double(v[i]); });
+    }
+    case vvRVector: return atRVector();
+    case vvNullVector: {
+        const long n = nullCount(*this);
+        return n >= 0 ? NumVector<double>(static_cast<int>(n), 0.0) : NumVector<double>();
+    }
+    default: fail(ok); return NumVector<double>();
     }
 }
 
 VunStringVector VunVariant::toSVector(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvVVector:
-            return atVVector().toSVector();
-        case vvSVector:
-            return atSVector();
-        case vvIVector:
-            return VunStringVector::fromNumVector(atIVector());
-        case vvRVector:
-            return VunStringVector::fromNumVector(atRVector());
-        case vvNullVector: {
-            const long n = nullCount(*this);
-            return n >= 0 ? VunStringVector(static_cast<int>(n)) : VunStringVector();
-        }
-        default:
-            fail(ok);
-            return VunStringVector();
+    case vvVVector: return atVVector().toSVector();
+    case vvSVector: return atSVector();
+    case vvIVector: return VunStringVector::fromNumVector(atIVector());
+    case vvRVector: return VunStringVector::fromNumVector(atRVector());
+    case vvNullVector: {
+        const long n = nullCount(*this);
+        return n >= 0 ? VunStringVector(static_cast<int>(n)) : VunStringVector();
+    }
+    default: fail(ok); return VunStringVector();
     }
 }
 
 VunVariantVector VunVariant::toVVector(bool* ok) const {
     begin(ok);
     switch (type()) {
-        case vvVVector:
-            return atVVector();
-        case vvSVector: {
-            const VunStringVector& v = atSVector();
-            return perElement<VunVariantVector>(v.size(), [&](int i) { return VunVariant(v[i]); });
-        }
-        case vvIVector: {
-            const NumVector<int>& v = atIVector();
-            return perElement<VunVariantVector>(v.size(),
-                                                [&](int i) { return VunVariant(long(v[i])); });
-        }
-        case vvRVector: {
-            const NumVector<double>& v = atRVector();
-            return perElement<VunVariantVector>(v.size(), [&](int i) { return VunVariant(v[i]); });
-        }
-        case vvDateVector: {
-            const VunDateVector& v = atDateVector();
-            return perElement<VunVariantVector>(v.size(), [&](int i) { return VunVariant(v[i]); });
-        }
-        default:
-            return VunVariantVector(GVector<VunVariant>(1, *this));
+    case vvVVector: return atVVector();
+    case vvSVector: {
+        const VunStringVector& v = atSVector();
+        return perElement<VunVariantVector>(v.size(), [&](int i) { return VunVariant(v[i]); });
+    }
+    case vvIVector: {
+        const NumVector<int>& v = atIVector();
+        return perElement<VunVariantVector>(v.size(),
+                                            [&](int i) { return VunVariant(long(v[i])); });
+    }
+    case vvRVector: {
+        const NumVector<double>& v = atRVector();
+        return perElement<VunVariantVector>(v.size(), [&](int i) { return VunVariant(v[i]); });
+    }
+    case vvDateVector: {
+        const VunDateVector& v = atDateVector();
+        return perElement<VunVariantVector>(v.size(), [&](int i) { return VunVariant(v[i]); });
+    }
+    default: return VunVariantVector(GVector<VunVariant>(1, *this));
     }
 }
 
@@ -481,51 +435,28 @@ VunStringVector VunVariantVector::toSVector() const {
 VunVariant VunVariant::convertTo(VunVariantType t, bool* ok) const {
     if (type() == t) return *this;
     switch (t) {
-        case vvNull:
-            return VunVariant();
-        case vvString:
-            return VunVariant(toString(ok));
-        case vvInt:
-            return VunVariant(toInt(ok));
-        case vvReal:
-            return toRealVariant(ok);
-        case vvBool:
-            return VunVariant(toBool(ok));
-        case vvChar:
-            return VunVariant::fromChar(toChar(ok));
-        case vvDate:
-            return VunVariant(toDate(ok));
-        case vvColor:
-            return VunVariant(toColor(ok));
-        case vvVVector:
-            return VunVariant(toVVector(ok));
-        case vvBitVector:
-            return VunVariant(toBitVector(ok));
-        case vvSVector:
-            return VunVariant(toSVector(ok));
-        case vvIVector:
-            return VunVariant(toIVector(ok));
-        case vvRVector:
-            return VunVariant(toRVector(ok));
-        case vvDateVector:
-            return VunVariant(toDateVector(ok));
-        case vvIMatrix:
-            return VunVariant(toIMatrix(ok));
-        case vvRMatrix:
-            return VunVariant(toRMatrix(ok));
-        case vvMap:
-            return VunVariant(toMap(ok));
-        case vvImage:
-            return VunVariant(toImage(ok));
-        case vvRegex:
-            return toRegexVariant(ok);
-        case vvVector:
-            return VunVariant(toVector(ok));
-        case vvNullVector:
-            return createEmpty(vvNullVector);
-        default:
-            fail(ok);
-            return VunVariant();
+    case vvNull: return VunVariant();
+    case vvString: return VunVariant(toString(ok));
+    case vvInt: return VunVariant(toInt(ok));
+    case vvReal: return toRealVariant(ok);
+    case vvBool: return VunVariant(toBool(ok));
+    case vvChar: return VunVariant::fromChar(toChar(ok));
+    case vvDate: return VunVariant(toDate(ok));
+    case vvColor: return VunVariant(toColor(ok));
+    case vvVVector: return VunVariant(toVVector(ok));
+    case vvBitVector: return VunVariant(toBitVector(ok));
+    case vvSVector: return VunVariant(toSVector(ok));
+    case vvIVector: return VunVariant(toIVector(ok));
+    case vvRVector: return VunVariant(toRVector(ok));
+    case vvDateVector: return VunVariant(toDateVector(ok));
+    case vvIMatrix: return VunVariant(toIMatrix(ok));
+    case vvRMatrix: return VunVariant(toRMatrix(ok));
+    case vvMap: return VunVariant(toMap(ok));
+    case vvImage: return VunVariant(toImage(ok));
+    case vvRegex: return toRegexVariant(ok);
+    case vvVector: return VunVariant(toVector(ok));
+    case vvNullVector: return createEmpty(vvNullVector);
+    default: fail(ok); return VunVariant();
     }
 }
 
@@ -559,31 +490,23 @@ VunVariant VunVariant::convertThrow(VunVariantType newType) const {
 
 VunVariant VunVariant::vectorize(VunVariantType vectorType, int n) const {
     switch (vectorType) {
-        case vvString:
-            return VunVariant(VunString(n, toChar(nullptr)));
-        case vvVVector:
-            return VunVariant(VunVariantVector(GVector<VunVariant>(n, *this)));
-        case vvBitVector:
-            return VunVariant(VunBitSet(n, toBool(nullptr) ? 1 : 0));
-        case vvSVector:
-            return VunVariant(VunStringVector(GVector<VunString>(n, toString(nullptr))));
-        case vvIVector:
-            return VunVariant(NumVector<int>(n, clampToInt(toInt(nullptr))));
-        case vvRVector:
-            return VunVariant(NumVector<double>(n, toReal(nullptr)));
-        case vvVector: {
-            URefPointer<VunAbstractVector> av(VunAbstractVector::create(n, type()));
-            av->setAll(*this);
-            return VunVariant(av);
-        }
-        case vvNullVector:
-            return nullVectorOf(n);
-        case vvDateVector:
-            // The date is read and broken down again in local time, so that it
-            // keeps its clock time while out-of-range fields carry over.
-            return VunVariant(VunDateVector(GVector<VunDate>(n, normalisedLocal(toDate(nullptr)))));
-        default:
-            VUN_FAIL("Failed", "0");
+    case vvString: return VunVariant(VunString(n, toChar(nullptr)));
+    case vvVVector: return VunVariant(VunVariantVector(GVector<VunVariant>(n, *this)));
+    case vvBitVector: return VunVariant(VunBitSet(n, toBool(nullptr) ? 1 : 0));
+    case vvSVector: return VunVariant(VunStringVector(GVector<VunString>(n, toString(nullptr))));
+    case vvIVector: return VunVariant(NumVector<int>(n, clampToInt(toInt(nullptr))));
+    case vvRVector: return VunVariant(NumVector<double>(n, toReal(nullptr)));
+    case vvVector: {
+        URefPointer<VunAbstractVector> av(VunAbstractVector::create(n, type()));
+        av->setAll(*this);
+        return VunVariant(av);
+    }
+    case vvNullVector: return nullVectorOf(n);
+    case vvDateVector:
+        // The date is read and broken down again in local time, so that it
+        // keeps its clock time while out-of-range fields carry over.
+        return VunVariant(VunDateVector(GVector<VunDate>(n, normalisedLocal(toDate(nullptr)))));
+    default: VUN_FAIL("Failed", "0");
     }
 }
 
@@ -616,31 +539,24 @@ VunVariant VunVariant::createDefaultVectorOf(VunVariantType elementType, int n, 
     // else would be in them but the block's leftovers.
     (void)fill;
     switch (vectorType(elementType)) {
-        case vvString: {
-            VunString s;
-            s.resize(n, createEmptyND(vvChar).toChar(nullptr));
-            return VunVariant(s);
-        }
-        case vvVVector:
-            return VunVariant(filledVector<VunVariantVector>(n, VunVariant()));
-        case vvBitVector:
-            return VunVariant(VunBitSet(n, createEmptyND(vvBool).toBool(nullptr) ? 1 : 0));
-        case vvSVector:
-            return VunVariant(
-                filledVector<VunStringVector>(n, createEmptyND(vvString).toString(nullptr)));
-        case vvIVector:
-            return VunVariant(filledVector<NumVector<int>>(n, 0));
-        case vvRVector:
-            return VunVariant(filledVector<NumVector<double>>(n, 0.0));
-        case vvDateVector:
-            return VunVariant(filledVector<VunDateVector>(n, VunDate()));
-        case vvNullVector:
-            VUN_CHECK_TEXT(n >= 0, "n>=0");
-            return nullVectorOf(n);
-        case vvVector:
-            return VunVariant(
-                URefPointer<VunAbstractVector>(VunAbstractVector::create(n, elementType)));
-        default:
-            VUN_FAIL("Failed", "0");
+    case vvString: {
+        VunString s;
+        s.resize(n, createEmptyND(vvChar).toChar(nullptr));
+        return VunVariant(s);
+    }
+    case vvVVector: return VunVariant(filledVector<VunVariantVector>(n, VunVariant()));
+    case vvBitVector:
+        return VunVariant(VunBitSet(n, createEmptyND(vvBool).toBool(nullptr) ? 1 : 0));
+    case vvSVector:
+        return VunVariant(
+            filledVector<VunStringVector>(n, createEmptyND(vvString).toString(nullptr)));
+    case vvIVector: return VunVariant(filledVector<NumVector<int>>(n, 0));
+    case vvRVector: return VunVariant(filledVector<NumVector<double>>(n, 0.0));
+    case vvDateVector: return VunVariant(filledVector<VunDateVector>(n, VunDate()));
+    case vvNullVector: VUN_CHECK_TEXT(n >= 0, "n>=0"); return nullVectorOf(n);
+    case vvVector:
+        return VunVariant(
+            URefPointer<VunAbstractVector>(VunAbstractVector::create(n, elementType)));
+    default: VUN_FAIL("Failed", "0");
     }
 }

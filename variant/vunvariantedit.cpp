@@ -45,16 +45,16 @@ VunVariant VunVariant::vectorMid(int fr, int n) const {
     VUN_CHECK_TEXT(n >= 0 && fr >= 0 && int64_t(fr) + n <= vectorSize(),
                    "n>=0 && fr>=0 && fr+n<=vectorSize()");
     switch (type()) {
-        case vvString: return VunVariant(atString().mid(fr, n));
-        case vvVVector: return VunVariant(VunVariantVector(atVVector().mid(fr, n)));
-        case vvBitVector: return VunVariant(atBitVector().mid(fr, n));
-        case vvSVector: return VunVariant(VunStringVector(atSVector().mid(fr, n)));
-        case vvIVector: return VunVariant(NumVector<int>(atIVector().mid(fr, n)));
-        case vvRVector: return VunVariant(NumVector<double>(atRVector().mid(fr, n)));
-        case vvDateVector: return VunVariant(VunDateVector(atDateVector().mid(fr, n)));
-        case vvVector: return atVector()->mid(fr, n);
-        case vvNullVector: return nullVectorOf(n);
-        default: VUN_FAIL("Failed", "0");
+    case vvString: return VunVariant(atString().mid(fr, n));
+    case vvVVector: return VunVariant(VunVariantVector(atVVector().mid(fr, n)));
+    case vvBitVector: return VunVariant(atBitVector().mid(fr, n));
+    case vvSVector: return VunVariant(VunStringVector(atSVector().mid(fr, n)));
+    case vvIVector: return VunVariant(NumVector<int>(atIVector().mid(fr, n)));
+    case vvRVector: return VunVariant(NumVector<double>(atRVector().mid(fr, n)));
+    case vvDateVector: return VunVariant(VunDateVector(atDateVector().mid(fr, n)));
+    case vvVector: return atVector()->mid(fr, n);
+    case vvNullVector: return nullVectorOf(n);
+    default: VUN_FAIL("Failed", "0");
     }
 }
 
@@ -66,34 +66,34 @@ bool VunVariant::setElementAt(int pos, const VunVariant& v) {
     if (type() == vvNullVector && !x.isNull())
         *this = createDefaultVectorOf(x.type(), atNullVector().size(), true);
     switch (type()) {
-        case vvString:
-            VUN_CHECK(pos >= 0 && pos < vectorSize());
-            qString()(pos) = x.toChar(nullptr);
-            break;
-        case vvVVector: qVVector().setAt(pos, x); break;
-        case vvBitVector: {
-            VUN_CHECK(atBitVector().isGoodPos(pos));
-            VunBitSet& bits = qBitVector();
-            bits.refData();
-            if (x.toBool(nullptr))
-                bits.qSetBit(pos);
-            else
-                bits.qClearBit(pos);
-            break;
-        }
-        case vvSVector: qSVector().setAt(pos, x.toString(nullptr)); break;
-        case vvIVector: qIVector().setAt(pos, toIntElement(x)); break;
-        case vvRVector: qRVector().setAt(pos, x.toReal(nullptr)); break;
-        case vvDateVector: qDateVector().setAt(pos, x.toDate(nullptr)); break;
-        case vvVector: {
-            URefPointer<VunAbstractVector>& p = qVector();
-            p->unlink();
-            VUN_CHECK(pos >= 0 && pos < p->size());
-            p->qSetAt(pos, x);
-            break;
-        }
-        case vvNullVector: qNullVector().setAt(pos, x); break;
-        default: VUN_FAIL("Failed", "0");
+    case vvString:
+        VUN_CHECK(pos >= 0 && pos < vectorSize());
+        qString()(pos) = x.toChar(nullptr);
+        break;
+    case vvVVector: qVVector().setAt(pos, x); break;
+    case vvBitVector: {
+        VUN_CHECK(atBitVector().isGoodPos(pos));
+        VunBitSet& bits = qBitVector();
+        bits.refData();
+        if (x.toBool(nullptr))
+            bits.qSetBit(pos);
+        else
+            bits.qClearBit(pos);
+        break;
+    }
+    case vvSVector: qSVector().setAt(pos, x.toString(nullptr)); break;
+    case vvIVector: qIVector().setAt(pos, toIntElement(x)); break;
+    case vvRVector: qRVector().setAt(pos, x.toReal(nullptr)); break;
+    case vvDateVector: qDateVector().setAt(pos, x.toDate(nullptr)); break;
+    case vvVector: {
+        URefPointer<VunAbstractVector>& p = qVector();
+        p->unlink();
+        VUN_CHECK(pos >= 0 && pos < p->size());
+        p->qSetAt(pos, x);
+        break;
+    }
+    case vvNullVector: qNullVector().setAt(pos, x); break;
+    default: VUN_FAIL("Failed", "0");
     }
     return true;
 }
@@ -106,21 +106,21 @@ bool VunVariant::resizeSetElementAt(int pos, const VunVariant& v) {
     if (pos < vectorSize()) return setElementAt(pos, x);
     const int n = pos + 1;
     switch (type()) {
-        case vvString: qString().resizeDataSafe(n, '\0'); break;
-        case vvVVector: qVVector().resizeDataSafe(n, VunVariant()); break;
-        case vvBitVector: qBitVector().resizeDataSafe(n, false); break;
-        case vvSVector: qSVector().resizeDataSafe(n, VunString("")); break;
-        case vvIVector: qIVector().resizeDataSafe(n, 0); break;
-        case vvRVector: qRVector().resizeDataSafe(n, 0.0); break;
-        case vvDateVector: qDateVector().resizeDataSafe(n, VunDate()); break;
-        case vvVector: {
-            URefPointer<VunAbstractVector>& p = qVector();
-            p->unlink();
-            p->resizeSetAt(pos, x);
-            return true;
-        }
-        case vvNullVector: qNullVector().resizeSetAt(pos, x); return true;
-        default: VUN_FAIL("Failed", "0");
+    case vvString: qString().resizeDataSafe(n, '\0'); break;
+    case vvVVector: qVVector().resizeDataSafe(n, VunVariant()); break;
+    case vvBitVector: qBitVector().resizeDataSafe(n, false); break;
+    case vvSVector: qSVector().resizeDataSafe(n, VunString("")); break;
+    case vvIVector: qIVector().resizeDataSafe(n, 0); break;
+    case vvRVector: qRVector().resizeDataSafe(n, 0.0); break;
+    case vvDateVector: qDateVector().resizeDataSafe(n, VunDate()); break;
+    case vvVector: {
+        URefPointer<VunAbstractVector>& p = qVector();
+        p->unlink();
+        p->resizeSetAt(pos, x);
+        return true;
+    }
+    case vvNullVector: qNullVector().resizeSetAt(pos, x); return true;
+    default: VUN_FAIL("Failed", "0");
     }
     return setElementAt(pos, x);
 }
@@ -130,28 +130,28 @@ bool VunVariant::resizeSetElementAt(int pos, const VunVariant& v) {
 bool VunVariant::insertElementAt(int pos, const VunVariant& v) {
     const VunVariant x(v);
     switch (type()) {
-        case vvString:
-            // Strings and bit sets do not check the position themselves.
-            VUN_CHECK(pos >= 0 && pos <= vectorSize());
-            qString().insert(pos, x.toChar(nullptr));
-            break;
-        case vvVVector: qVVector().insertAt(pos, x, 1); break;
-        case vvBitVector:
-            VUN_CHECK(pos >= 0 && pos <= vectorSize());
-            qBitVector().insertAt(pos, x.toBool(nullptr), 1);
-            break;
-        case vvSVector: qSVector().insertAt(pos, x.toString(nullptr), 1); break;
-        case vvIVector: qIVector().insertAt(pos, toIntElement(x), 1); break;
-        case vvRVector: qRVector().insertAt(pos, x.toReal(nullptr), 1); break;
-        case vvDateVector: qDateVector().insertAt(pos, x.toDate(nullptr), 1); break;
-        case vvVector: {
-            URefPointer<VunAbstractVector>& p = qVector();
-            p->unlink();
-            p->insertAt(pos, x);
-            break;
-        }
-        case vvNullVector: qNullVector().insertAt(pos, VunVariant(), 1); break;
-        default: VUN_FAIL("Failed", "0");
+    case vvString:
+        // Strings and bit sets do not check the position themselves.
+        VUN_CHECK(pos >= 0 && pos <= vectorSize());
+        qString().insert(pos, x.toChar(nullptr));
+        break;
+    case vvVVector: qVVector().insertAt(pos, x, 1); break;
+    case vvBitVector:
+        VUN_CHECK(pos >= 0 && pos <= vectorSize());
+        qBitVector().insertAt(pos, x.toBool(nullptr), 1);
+        break;
+    case vvSVector: qSVector().insertAt(pos, x.toString(nullptr), 1); break;
+    case vvIVector: qIVector().insertAt(pos, toIntElement(x), 1); break;
+    case vvRVector: qRVector().insertAt(pos, x.toReal(nullptr), 1); break;
+    case vvDateVector: qDateVector().insertAt(pos, x.toDate(nullptr), 1); break;
+    case vvVector: {
+        URefPointer<VunAbstractVector>& p = qVector();
+        p->unlink();
+        p->insertAt(pos, x);
+        break;
+    }
+    case vvNullVector: qNullVector().insertAt(pos, VunVariant(), 1); break;
+    default: VUN_FAIL("Failed", "0");
     }
     return true;
 }
@@ -159,25 +159,25 @@ bool VunVariant::insertElementAt(int pos, const VunVariant& v) {
 bool VunVariant::appendElement(const VunVariant& v) {
     const VunVariant x(v);
     switch (type()) {
-        case vvString: qString().append(x.toChar(nullptr)); break;
-        case vvVVector: qVVector().append(x); break;
-        case vvBitVector: {
-            VunBitSet& bits = qBitVector();
-            bits.insertAt(bits.size(), x.toBool(nullptr), 1);
-            break;
-        }
-        case vvSVector: qSVector().append(x.toString(nullptr)); break;
-        case vvIVector: qIVector().append(toIntElement(x)); break;
-        case vvRVector: qRVector().append(x.toReal(nullptr)); break;
-        case vvDateVector: qDateVector().append(x.toDate(nullptr)); break;
-        case vvVector: {
-            URefPointer<VunAbstractVector>& p = qVector();
-            p->unlink();
-            p->append(x);
-            break;
-        }
-        case vvNullVector: qNullVector().append(VunVariant()); break;
-        default: VUN_FAIL("Failed", "0");
+    case vvString: qString().append(x.toChar(nullptr)); break;
+    case vvVVector: qVVector().append(x); break;
+    case vvBitVector: {
+        VunBitSet& bits = qBitVector();
+        bits.insertAt(bits.size(), x.toBool(nullptr), 1);
+        break;
+    }
+    case vvSVector: qSVector().append(x.toString(nullptr)); break;
+    case vvIVector: qIVector().append(toIntElement(x)); break;
+    case vvRVector: qRVector().append(x.toReal(nullptr)); break;
+    case vvDateVector: qDateVector().append(x.toDate(nullptr)); break;
+    case vvVector: {
+        URefPointer<VunAbstractVector>& p = qVector();
+        p->unlink();
+        p->append(x);
+        break;
+    }
+    case vvNullVector: qNullVector().append(VunVariant()); break;
+    default: VUN_FAIL("Failed", "0");
     }
     return true;
 }
@@ -186,8 +186,7 @@ bool VunVariant::appendElement(const VunVariant& v) {
 
 bool VunVariantVectorFilter::operator()(const VunVariant&) const { return false; }
 
-VunVariantVector VunVariantVector::filter(const VunString& name,
-                                          const VunVariantVectorFilter& test,
+VunVariantVector VunVariantVector::filter(const VunString& name, const VunVariantVectorFilter& test,
                                           bool invert) const {
     VunVariantVector kept;
     for (const VunVariant& e : *this) {

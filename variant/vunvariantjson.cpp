@@ -63,29 +63,17 @@ void VariantVectorHelper<V, S>::toJSON(S& out, int n, const V* elements, int lev
         if (i > 0) out.qAdd(2, flat ? ", " : ",\n");
         if (!flat && e.type() != vvMap) appendBlanks(out, level + 1);
         switch (e.type()) {
-            case vvNull:
-                out.qAdd(4, "null");
-                break;
-            case vvString:
-                appendDressed(out, e.atString());
-                break;
-            case vvVVector: {
-                const VunVariantVector& c = e.atVVector();
-                toJSON(out, c.size(), c.getData(), level + 2);
-                break;
-            }
-            case vvVector:
-                vectorToJSON(out, e.atVector(), level + 2);
-                break;
-            case vvMap:
-                e.atMap().toJSON(out, level + 2);
-                break;
-            case vvReal:
-                appendRealText(out, e.toString(nullptr));
-                break;
-            default:
-                out += e.toString(nullptr);
-                break;
+        case vvNull: out.qAdd(4, "null"); break;
+        case vvString: appendDressed(out, e.atString()); break;
+        case vvVVector: {
+            const VunVariantVector& c = e.atVVector();
+            toJSON(out, c.size(), c.getData(), level + 2);
+            break;
+        }
+        case vvVector: vectorToJSON(out, e.atVector(), level + 2); break;
+        case vvMap: e.atMap().toJSON(out, level + 2); break;
+        case vvReal: appendRealText(out, e.toString(nullptr)); break;
+        default: out += e.toString(nullptr); break;
         }
     }
     if (flat) {
@@ -151,42 +139,28 @@ void VunVariantMap::toJSON(VunString& out, int level) const {
         out.qAdd(2, ": ");
         const VunVariant& v = it.value();
         switch (v.type()) {
-            case vvNull:
-                out.qAdd(4, "null");
-                break;
-            case vvString:
-                appendDressed(out, v.atString());
-                break;
-            case vvReal:
-                appendRealText(out, ftoa(v.atReal()));
-                break;
-            case vvBool:
-                out += v.atBool() ? "true" : "false";
-                break;
-            case vvVVector: {
-                const VunVariantVector& c = v.atVVector();
-                if (!allFlat(c.size(), c.getData())) out.append('\n');
-                Helper::toJSON(out, c.size(), c.getData(), level + 2);
-                break;
-            }
-            case vvSVector:
-                appendBracketed(out, v.atSVector().dressed(), false);
-                break;
-            case vvIVector:
-            case vvRVector:
-                appendBracketed(out, v.toSVector(nullptr), v.type() == vvRVector);
-                break;
-            case vvVector:
-                out.append('\n');
-                Helper::vectorToJSON(out, v.atVector(), level + 2);
-                break;
-            case vvMap:
-                out.append('\n');
-                v.atMap().toJSON(out, level + 2);
-                break;
-            default:
-                out += v.toString(nullptr);
-                break;
+        case vvNull: out.qAdd(4, "null"); break;
+        case vvString: appendDressed(out, v.atString()); break;
+        case vvReal: appendRealText(out, ftoa(v.atReal())); break;
+        case vvBool: out += v.atBool() ? "true" : "false"; break;
+        case vvVVector: {
+            const VunVariantVector& c = v.atVVector();
+            if (!allFlat(c.size(), c.getData())) out.append('\n');
+            Helper::toJSON(out, c.size(), c.getData(), level + 2);
+            break;
+        }
+        case vvSVector: appendBracketed(out, v.atSVector().dressed(), false); break;
+        case vvIVector:
+        case vvRVector: appendBracketed(out, v.toSVector(nullptr), v.type() == vvRVector); break;
+        case vvVector:
+            out.append('\n');
+            Helper::vectorToJSON(out, v.atVector(), level + 2);
+            break;
+        case vvMap:
+            out.append('\n');
+            v.atMap().toJSON(out, level + 2);
+            break;
+        default: out += v.toString(nullptr); break;
         }
     }
     out.append('\n');

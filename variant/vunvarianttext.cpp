@@ -47,50 +47,34 @@ VunString failed(bool* ok) {
 VunString VunVariant::toString(bool* ok) const {
     if (ok) *ok = true;
     switch (type()) {
-        case vvNull:
-            return VunString("");
-        case vvString:
-            return atString();
-        case vvInt:
-            return i64toa(atInt());
-        case vvReal:
-            return dspectoa(atReal(), xrealSpec(), "%g");
-        case vvVVector:
-            return atVVector().toString();
-        case vvBitVector:
-            return bitText(atBitVector());
-        case vvRegex:
-            return atRegex().pattern();
-        case vvBool:
-            return VunString(atBool() ? "1" : "0");
-        case vvSVector: {
-            const VunStringVector& v = atSVector();
-            return braced(v.size(), [&](int i) { return v[i]; });
-        }
-        case vvIVector: {
-            const NumVector<int>& v = atIVector();
-            return braced(v.size(), [&](int i) { return itoa(v[i], nullptr); });
-        }
-        case vvRVector: {
-            const NumVector<double>& v = atRVector();
-            return braced(v.size(), [&](int i) { return ftoa(v[i]); });
-        }
-        case vvIMatrix:
-            return atIMatrix().toString(3, "     ", " ", "\n");
-        case vvRMatrix:
-            return atRMatrix().toString(3, "     ", " ", "\n");
-        case vvType:
-            return VunString("T") + i64toa(atInt());
-        case vvColor:
-            return atColor().hexName("#");
-        case vvImage:
-            return atImage().describe();
-        case vvDate:
-            return atDate().toString();
-        case vvMap:
-            return atMap().toString();
-        default:
-            return failed(ok);
+    case vvNull: return VunString("");
+    case vvString: return atString();
+    case vvInt: return i64toa(atInt());
+    case vvReal: return dspectoa(atReal(), xrealSpec(), "%g");
+    case vvVVector: return atVVector().toString();
+    case vvBitVector: return bitText(atBitVector());
+    case vvRegex: return atRegex().pattern();
+    case vvBool: return VunString(atBool() ? "1" : "0");
+    case vvSVector: {
+        const VunStringVector& v = atSVector();
+        return braced(v.size(), [&](int i) { return v[i]; });
+    }
+    case vvIVector: {
+        const NumVector<int>& v = atIVector();
+        return braced(v.size(), [&](int i) { return itoa(v[i], nullptr); });
+    }
+    case vvRVector: {
+        const NumVector<double>& v = atRVector();
+        return braced(v.size(), [&](int i) { return ftoa(v[i]); });
+    }
+    case vvIMatrix: return atIMatrix().toString(3, "     ", " ", "\n");
+    case vvRMatrix: return atRMatrix().toString(3, "     ", " ", "\n");
+    case vvType: return VunString("T") + i64toa(atInt());
+    case vvColor: return atColor().hexName("#");
+    case vvImage: return atImage().describe();
+    case vvDate: return atDate().toString();
+    case vvMap: return atMap().toString();
+    default: return failed(ok);
     }
 }
 
@@ -109,38 +93,37 @@ VunString VunVariant::toDressedString(bool* ok) const {
 
 VunString VunVariant::toEvalString(bool* ok) const {
     switch (type()) {
-        case vvNull:
-            if (ok) *ok = true;
-            return VunString("null");
-        case vvString:
-            if (ok) *ok = true;
-            return VunString::dressSingleQuote(atString().cs(), true);
-        case vvReal: {
-            if (ok) *ok = true;
-            // An infinite number (an overflow, a division by zero) has no
-            // number text the evaluator reads ("inf" is a name there): it
-            // is written as a number literal too large for a double, which
-            // reads back as that infinity.
-            if (xrealSpec() == DBSPEC_NUMBER && std::isinf(atReal()))
-                return VunString(atReal() > 0 ? "1e999" : "-1e999");
-            VunString text = dspectoa(atReal(), xrealSpec(), "");
-            if (xrealSpec() == DBSPEC_NUMBER) return text;
-            return VunString("Real('") + text + "')";
-        }
-        case vvBool:
-            if (ok) *ok = true;
-            return VunString(atBool() ? "yes" : "no");
-        case vvVVector:
-            if (ok) *ok = true;
-            return atVVector().toEvalString();
-        case vvSVector: {
-            if (ok) *ok = true;
-            const VunStringVector& v = atSVector();
-            return braced(v.size(),
-                          [&](int i) { return VunString::dressSingleQuote(v[i].cs(), true); });
-        }
-        default:
-            return toString(ok);
+    case vvNull:
+        if (ok) *ok = true;
+        return VunString("null");
+    case vvString:
+        if (ok) *ok = true;
+        return VunString::dressSingleQuote(atString().cs(), true);
+    case vvReal: {
+        if (ok) *ok = true;
+        // An infinite number (an overflow, a division by zero) has no
+        // number text the evaluator reads ("inf" is a name there): it
+        // is written as a number literal too large for a double, which
+        // reads back as that infinity.
+        if (xrealSpec() == DBSPEC_NUMBER && std::isinf(atReal()))
+            return VunString(atReal() > 0 ? "1e999" : "-1e999");
+        VunString text = dspectoa(atReal(), xrealSpec(), "");
+        if (xrealSpec() == DBSPEC_NUMBER) return text;
+        return VunString("Real('") + text + "')";
+    }
+    case vvBool:
+        if (ok) *ok = true;
+        return VunString(atBool() ? "yes" : "no");
+    case vvVVector:
+        if (ok) *ok = true;
+        return atVVector().toEvalString();
+    case vvSVector: {
+        if (ok) *ok = true;
+        const VunStringVector& v = atSVector();
+        return braced(v.size(),
+                      [&](int i) { return VunString::dressSingleQuote(v[i].cs(), true); });
+    }
+    default: return toString(ok);
     }
 }
 
@@ -177,23 +160,16 @@ VunString variantToSqlString(const VunVariant& v, bool& quote, bool& blob) {
     blob = false;
     quote = false;
     switch (v.type()) {
-        case vvNull:
-            return VunString("NULL");
-        case vvString:
-            quote = true;
-            return v.atString();
-        case vvInt:
-            return i64toa(v.atInt());
-        case vvReal:
-            return ftoa(v.atReal());
-        case vvRegex:
-            quote = true;
-            return v.atRegex().pattern();
-        default:
-            // Blob bytes are written as a hexadecimal literal: between quotes
-            // they would carry NUL bytes and backslashes into the statement.
-            blob = true;
-            return VunString("X'") + variantToSqlBlob(v).toHex() + "'";
+    case vvNull: return VunString("NULL");
+    case vvString: quote = true; return v.atString();
+    case vvInt: return i64toa(v.atInt());
+    case vvReal: return ftoa(v.atReal());
+    case vvRegex: quote = true; return v.atRegex().pattern();
+    default:
+        // Blob bytes are written as a hexadecimal literal: between quotes
+        // they would carry NUL bytes and backslashes into the statement.
+        blob = true;
+        return VunString("X'") + variantToSqlBlob(v).toHex() + "'";
     }
 }
 
@@ -210,29 +186,14 @@ VunString backslashQuoted(const VunString& text) {
         const char c = s[i];
         const char* escape = nullptr;
         switch (c) {
-            case '\0':
-                escape = "\\0";
-                break;
-            case '\n':
-                escape = "\\n";
-                break;
-            case '\r':
-                escape = "\\r";
-                break;
-            case '\\':
-                escape = "\\\\";
-                break;
-            case '\'':
-                escape = "\\'";
-                break;
-            case '"':
-                escape = "\\\"";
-                break;
-            case '\032':
-                escape = "\\Z";
-                break;
-            default:
-                break;
+        case '\0': escape = "\\0"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\\': escape = "\\\\"; break;
+        case '\'': escape = "\\'"; break;
+        case '"': escape = "\\\""; break;
+        case '\032': escape = "\\Z"; break;
+        default: break;
         }
         if (escape != nullptr) {
             out += escape;

@@ -69,20 +69,16 @@ namespace {
 
 int countDeepOf(const VunVariant& v) {
     switch (v.type()) {
-        case vvVVector:
-            return v.atVVector().countDeep();
-        case vvMap:
-            return v.atMap().countDeep();
-        case vvBitVector:
-        case vvSVector:
-        case vvIVector:
-        case vvRVector:
-        case vvVector:
-        case vvNullVector:
-        case vvDateVector:
-            return v.vectorSize();
-        default:
-            return 1;
+    case vvVVector: return v.atVVector().countDeep();
+    case vvMap: return v.atMap().countDeep();
+    case vvBitVector:
+    case vvSVector:
+    case vvIVector:
+    case vvRVector:
+    case vvVector:
+    case vvNullVector:
+    case vvDateVector: return v.vectorSize();
+    default: return 1;
     }
 }
 
@@ -105,18 +101,15 @@ VunVariantType VunVariantVector::guessSimpleArrayType() const {
     VunVariantType r = vvNull;  // unset
     for (const VunVariant& v : *this) {
         switch (v.type()) {
-            case vvString:
-                r = vvSVector;
-                break;
-            case vvInt:
-            case vvBool:
-                if (r == vvNull) r = vvIVector;
-                break;
-            case vvReal:
-                if (r == vvNull || r == vvIVector) r = vvRVector;
-                break;
-            default:
-                return vvVVector;
+        case vvString: r = vvSVector; break;
+        case vvInt:
+        case vvBool:
+            if (r == vvNull) r = vvIVector;
+            break;
+        case vvReal:
+            if (r == vvNull || r == vvIVector) r = vvRVector;
+            break;
+        default: return vvVVector;
         }
     }
     return r;
@@ -135,52 +128,32 @@ int VunVariantVector::compareTo(const VunVariantVector& other) const {
 
 int VunVariant::vectorSize() const {
     switch (type()) {
-        case vvString:
-            return atString().length();
-        case vvVVector:
-            return atVVector().size();
-        case vvBitVector:
-            return atBitVector().size();
-        case vvSVector:
-            return atSVector().size();
-        case vvIVector:
-            return atIVector().size();
-        case vvRVector:
-            return atRVector().size();
-        case vvDateVector:
-            return atDateVector().size();
-        case vvVector:
-            return atVector().isNull() ? 0 : atVector()->size();
-        case vvNullVector:
-            return atNullVector().size();
-        default:
-            return 0;
+    case vvString: return atString().length();
+    case vvVVector: return atVVector().size();
+    case vvBitVector: return atBitVector().size();
+    case vvSVector: return atSVector().size();
+    case vvIVector: return atIVector().size();
+    case vvRVector: return atRVector().size();
+    case vvDateVector: return atDateVector().size();
+    case vvVector: return atVector().isNull() ? 0 : atVector()->size();
+    case vvNullVector: return atNullVector().size();
+    default: return 0;
     }
 }
 
 VunVariant VunVariant::elementAt(int pos) const {
     VUN_CHECK(pos >= 0 && pos < vectorSize());
     switch (type()) {
-        case vvString:
-            return fromChar(atString()[pos]);
-        case vvVVector:
-            return atVVector()[pos];
-        case vvBitVector:
-            return VunVariant(atBitVector().at(pos));
-        case vvSVector:
-            return VunVariant(atSVector()[pos]);
-        case vvIVector:
-            return VunVariant(int64_t(atIVector()[pos]));
-        case vvRVector:
-            return VunVariant(atRVector()[pos]);
-        case vvVector:
-            return atVector()->at(pos);
-        case vvNullVector:
-            return atNullVector().at(pos);
-        case vvDateVector:
-            return VunVariant(atDateVector()[pos]);
-        default:
-            VUN_FAIL("Failed", "0");
+    case vvString: return fromChar(atString()[pos]);
+    case vvVVector: return atVVector()[pos];
+    case vvBitVector: return VunVariant(atBitVector().at(pos));
+    case vvSVector: return VunVariant(atSVector()[pos]);
+    case vvIVector: return VunVariant(int64_t(atIVector()[pos]));
+    case vvRVector: return VunVariant(atRVector()[pos]);
+    case vvVector: return atVector()->at(pos);
+    case vvNullVector: return atNullVector().at(pos);
+    case vvDateVector: return VunVariant(atDateVector()[pos]);
+    default: VUN_FAIL("Failed", "0");
     }
 }
 
@@ -233,48 +206,46 @@ time_t localSeconds(const VunDate& d) {
 int VunVariant::compareTo(const VunVariant& other) const {
     const int codeDiff = int(type()) - int(other.type());
     switch (type()) {
-        case vvString:
-            return compareTexts(toString(nullptr), other.toString(nullptr));
-        case vvInt:
-        case vvBool:
-        case vvType: {
-            const int64_t a = toInt(nullptr);
-            const int64_t b = other.toInt(nullptr);
-            return a > b ? 1 : (a < b ? -1 : 0);
-        }
-        case vvReal: {
-            const E_DBSPEC otherKind = other.type() == vvReal   ? other.xrealSpec()
-                                       : other.type() == vvNull ? DBSPEC_ND
-                                                                : DBSPEC_NUMBER;
-            const double y = other.toReal(nullptr);
-            if (other.type() == vvReal && dspecEqual(xrealSpec(), otherKind, atReal(), y)) return 0;
-            return dspecCmp(xrealSpec(), otherKind, atReal(), y);
-        }
-        case vvVVector:
-        case vvSVector:
-        case vvIVector:
-        case vvRVector:
-            if (codeDiff != 0) return codeDiff;
-            return toVVector(nullptr).compareTo(other.toVVector(nullptr));
-        case vvVector:
-            if (codeDiff != 0) return codeDiff;
-            return VunAbstractVector::compare(atVector(), other.atVector());
-        case vvColor: {
-            const unsigned a = toColor(nullptr).word();
-            const unsigned b = other.toColor(nullptr).word();
-            return a > b ? 1 : (a < b ? -1 : 0);
-        }
-        case vvDate: {
-            // The difference in seconds, clamped: cut to 32 bits it would
-            // turn over for dates more than 68 years apart.
-            const int64_t d = int64_t(localSeconds(atDate())) -
-                              int64_t(localSeconds(other.toDate(nullptr)));
-            return int(std::clamp<int64_t>(d, INT_MIN, INT_MAX));
-        }
-        case vvMap:
-            if (codeDiff != 0) return codeDiff;
-            return compareMaps(atMap(), other.atMap());
-        default:
-            return codeDiff;
+    case vvString: return compareTexts(toString(nullptr), other.toString(nullptr));
+    case vvInt:
+    case vvBool:
+    case vvType: {
+        const int64_t a = toInt(nullptr);
+        const int64_t b = other.toInt(nullptr);
+        return a > b ? 1 : (a < b ? -1 : 0);
+    }
+    case vvReal: {
+        const E_DBSPEC otherKind = other.type() == vvReal   ? other.xrealSpec()
+                                   : other.type() == vvNull ? DBSPEC_ND
+                                                            : DBSPEC_NUMBER;
+        const double y = other.toReal(nullptr);
+        if (other.type() == vvReal && dspecEqual(xrealSpec(), otherKind, atReal(), y)) return 0;
+        return dspecCmp(xrealSpec(), otherKind, atReal(), y);
+    }
+    case vvVVector:
+    case vvSVector:
+    case vvIVector:
+    case vvRVector:
+        if (codeDiff != 0) return codeDiff;
+        return toVVector(nullptr).compareTo(other.toVVector(nullptr));
+    case vvVector:
+        if (codeDiff != 0) return codeDiff;
+        return VunAbstractVector::compare(atVector(), other.atVector());
+    case vvColor: {
+        const unsigned a = toColor(nullptr).word();
+        const unsigned b = other.toColor(nullptr).word();
+        return a > b ? 1 : (a < b ? -1 : 0);
+    }
+    case vvDate: {
+        // The difference in seconds, clamped: cut to 32 bits it would
+        // turn over for dates more than 68 years apart.
+        const int64_t d =
+            int64_t(localSeconds(atDate())) - int64_t(localSeconds(other.toDate(nullptr)));
+        return int(std::clamp<int64_t>(d, INT_MIN, INT_MAX));
+    }
+    case vvMap:
+        if (codeDiff != 0) return codeDiff;
+        return compareMaps(atMap(), other.atMap());
+    default: return codeDiff;
     }
 }

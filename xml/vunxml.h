@@ -74,10 +74,10 @@ public:
     static void deleteTree(VXMLNode* node);
 
     int kind = kXmlNodeNone;
-    VunString name;  // "" for character data
-    VunString text;  // null until set
-    Array<VXMLNode*>* children = nullptr;                 // made on the first addChild
-    VunMap<VunString, VunString>* attributes = nullptr;   // made on the first addAttribute
+    VunString name;                                      // "" for character data
+    VunString text;                                      // null until set
+    Array<VXMLNode*>* children = nullptr;                // made on the first addChild
+    VunMap<VunString, VunString>* attributes = nullptr;  // made on the first addAttribute
 };
 
 // The class value of XmlNode: set by InitXmlModule, cleared when that class
@@ -315,8 +315,7 @@ bool InitXmlModule(VUNShell* shell);
 // ',' first when it is not empty), makes the class XmlNode (kept in
 // XmlNodeClass) and the class XmlDocument in `classTable` and inserts both
 // into `objects`.
-void registerXmlClasses(IndexedVunObjects& objects, ClassValue** classTable,
-                        VunString& moduleList);
+void registerXmlClasses(IndexedVunObjects& objects, ClassValue** classTable, VunString& moduleList);
 
 // The method routines.
 Value* fXmlDocument(int n, Value** arguments, Interpreter* I);

@@ -20,8 +20,8 @@ namespace {
 // this-stack), seen through a variable; null when none.
 Value* methodObject(Interpreter* I) {
     const VunHooks& hooks = vunHooks();
-    Value* object = hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I))
-                                                  : nullptr;
+    Value* object =
+        hooks.methodObject != nullptr ? static_cast<Value*>(hooks.methodObject(I)) : nullptr;
     return object != nullptr ? object->getValue(I) : nullptr;
 }
 
@@ -59,8 +59,7 @@ bool readInput(VunIn& in, VunString& text, VunString& name) {
     name = hooks.inputPath != nullptr ? hooks.inputPath(&in) : VunString("");
     const long limit = xmlMaxFileSize();
     if (hooks.inputLeft != nullptr && hooks.inputLeft(&in) > limit) {
-        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n", name.cs(),
-                 limit);
+        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n", name.cs(), limit);
         return false;
     }
     if (hooks.readRestOfInput != nullptr) hooks.readRestOfInput(&in, text);
@@ -82,8 +81,8 @@ bool readDocumentFile(XmlClassInstanceValue* document, const VunString& fileName
         vun_wrer("XML file '%s' is not a regular file\n", fileName.cs());
         return false;
     case NamedInput::TooLarge:
-        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n",
-                 fileName.cs(), limit);
+        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n", fileName.cs(),
+                 limit);
         return false;
     default: return document->parseText(text, fileName.cs());
     }

@@ -113,17 +113,15 @@ namespace {
 
 // Bit 0 of a node whose operands' flags are known.
 int emptyBit(const VXMLElement* node) {
-    auto bit = [](const VXMLElement* operand) { return operand != nullptr ? operand->flags & 1 : 1; };
+    auto bit = [](const VXMLElement* operand) {
+        return operand != nullptr ? operand->flags & 1 : 1;
+    };
     switch (node->kind) {
-    case ElementType::Sequence:
-        return bit(node->left) & bit(node->right);
-    case ElementType::Choice:
-        return bit(node->left) | bit(node->right);
+    case ElementType::Sequence: return bit(node->left) & bit(node->right);
+    case ElementType::Choice: return bit(node->left) | bit(node->right);
     case ElementType::OneOrMore:
-    case ElementType::Reference:
-        return bit(node->left);
-    default:
-        return 1;
+    case ElementType::Reference: return bit(node->left);
+    default: return 1;
     }
 }
 
@@ -187,7 +185,7 @@ void VXMLParser::discard(VXMLElement* node) {
 }
 
 int VXMLParser::get_att_type_by_name(const char* typeName) {
-    static const char* const kTypes[] = {"CDATA",  "",         "ID",     "IDREF",   "IDREFS",
+    static const char* const kTypes[] = {"CDATA",   "",         "ID",     "IDREF",   "IDREFS",
                                          "NMTOKEN", "NMTOKENS", "ENTITY", "ENTITYS", "NOTATION"};
     for (int i = 0; i < 10; ++i)
         if (kTypes[i][0] != '\0' && std::strcmp(kTypes[i], typeName) == 0) return i + 1;
@@ -229,8 +227,9 @@ bool VXMLParser::preprocess_entities() {
     // its references, which must then all be unknown).
     const LexMark start = tokenStart_;
     const char* text = lexer_->source();
-    const bool mayDeclare = memmem(text + start.pos, static_cast<size_t>(lexer_->length() - start.pos),
-                                   "ENTITY", 6) != nullptr;
+    const bool mayDeclare =
+        memmem(text + start.pos, static_cast<size_t>(lexer_->length() - start.pos), "ENTITY", 6) !=
+        nullptr;
     if (mayDeclare) {
         setMark(start);
         kind_ = XmlLexKind::End;
@@ -284,7 +283,8 @@ bool VXMLParser::subst_entities(const VunString& text, VunString& out, bool* rep
         if (found == nullptr) return report("unknown entity '%s'\n", entityName.cs());
         expanded_ += found->value.length();
         if (expanded_ > kXmlMaxExpansion)
-            return report("entity expansion exceeds %d bytes\n", static_cast<int>(kXmlMaxExpansion));
+            return report("entity expansion exceeds %d bytes\n",
+                          static_cast<int>(kXmlMaxExpansion));
         if (copied == 0) out = VunString("");
         out.quickAdd(bytes + copied, i - copied);
         out.quickAdd(found->value.cs(), found->value.length());
@@ -366,8 +366,9 @@ VXMLElement* VXMLParser::elem_body() {
     }
     VXMLElement* joined = parts.back();
     for (int i = static_cast<int>(parts.size()) - 2; i >= 0; --i) {
-        VXMLElement* node = new VXMLElement(
-            VunString(""), separators[size_t(i)] == ',' ? ElementType::Sequence : ElementType::Choice);
+        VXMLElement* node =
+            new VXMLElement(VunString(""), separators[size_t(i)] == ',' ? ElementType::Sequence
+                                                                        : ElementType::Choice);
         node->setOperands(parts[size_t(i)], joined);
         joined = node;
     }
@@ -487,7 +488,8 @@ bool VXMLParser::open_tag(VXMLElement*& declaration, bool& isEmpty, VXMLNode* pa
     if (kind_ != XmlLexKind::Name) return false;
     const VunString tagName = lexText_;
     declaration = get_element(tagName.cs());
-    if (declaration == nullptr && lax_) declaration = get_add_element(tagName.cs(), ElementType::Any);
+    if (declaration == nullptr && lax_)
+        declaration = get_add_element(tagName.cs(), ElementType::Any);
     if (declaration == nullptr) {
         if (!report) return false;
         abort_ = true;
@@ -598,8 +600,7 @@ bool VXMLParser::parse_xml_element_body(VXMLNode* node, VXMLElement* declaration
     for (;;) {
         if (abort_) return false;
         switch (declaration->kind) {
-        case ElementType::Empty:
-            return true;
+        case ElementType::Empty: return true;
         case ElementType::Any:
         case ElementType::Pcdata: {
             const bool textOnly = declaration->kind == ElementType::Pcdata;
@@ -609,7 +610,8 @@ bool VXMLParser::parse_xml_element_body(VXMLNode* node, VXMLElement* declaration
         }
         case ElementType::Sequence:
             if (!parse_branch(node, declaration->left, closing, flag)) return false;
-            if (declaration->right->isNamed()) return parse_branch(node, declaration->right, closing, flag);
+            if (declaration->right->isNamed())
+                return parse_branch(node, declaration->right, closing, flag);
             declaration = declaration->right;
             continue;
         case ElementType::Choice: {
@@ -621,7 +623,8 @@ bool VXMLParser::parse_xml_element_body(VXMLNode* node, VXMLElement* declaration
                 return true;
             }
             popPos();
-            if (declaration->right->isNamed()) return parse_branch(node, declaration->right, closing, flag);
+            if (declaration->right->isNamed())
+                return parse_branch(node, declaration->right, closing, flag);
             declaration = declaration->right;
             continue;
         }
@@ -631,12 +634,11 @@ bool VXMLParser::parse_xml_element_body(VXMLNode* node, VXMLElement* declaration
             return parse_branch_times(node, declaration->left, closing, 1, -1, flag);
         case ElementType::Optional:
             return parse_branch_times(node, declaration->left, closing, 0, 1, flag);
-        case ElementType::Reference:
-            return parse_xml_element(node, declaration->left, false);
-        case ElementType::Undeclared:
-            return report("element '%s' in unknown\n", node->name.cs());
+        case ElementType::Reference: return parse_xml_element(node, declaration->left, false);
+        case ElementType::Undeclared: return report("element '%s' in unknown\n", node->name.cs());
         }
-        return report("Internal error: unknown node type '%d'\n", static_cast<int>(declaration->kind));
+        return report("Internal error: unknown node type '%d'\n",
+                      static_cast<int>(declaration->kind));
     }
 }
 

@@ -292,8 +292,8 @@ Value* XmlNodeValue::At(Value* index, Interpreter* I) {
     const VunString& key = static_cast<StringValue*>(index)->text();
     if (key == kAttlistName) return Value::at(kAttlistName);
     if (key == "children") {
-        Value* children = childrenArray() != nullptr ? static_cast<Value*>(childArray)
-                                                     : new NULLValue(VTUnknown);
+        Value* children =
+            childrenArray() != nullptr ? static_cast<Value*>(childArray) : new NULLValue(VTUnknown);
         children->addRef();
         return children;
     }
@@ -547,8 +547,7 @@ VunString XmlNodeValue::asString(const char*, const char*) {
     return out;
 }
 
-bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool,
-                         RWStyle style) {
+bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool, RWStyle style) {
     MarkupSink sink;
     sink.stream = &out;
     if (static_cast<int>(style) == kXmlStyle) {

@@ -7,9 +7,7 @@ VXMLNode::~VXMLNode() {
     delete attributes;
 }
 
-VXMLNode* VXMLNode::newInstance(const VunString& nodeName) {
-    return new VXMLNode(nodeName);
-}
+VXMLNode* VXMLNode::newInstance(const VunString& nodeName) { return new VXMLNode(nodeName); }
 
 bool VXMLNode::addChild(VXMLNode* node) {
     if (children == nullptr) children = new Array<VXMLNode*>(0);
@@ -26,9 +24,7 @@ bool VXMLNode::hasAttribute(const VunString& attName) {
     return attributes != nullptr && attributes->contains(attName);
 }
 
-int VXMLNode::childCount() {
-    return children != nullptr ? children->size : 0;
-}
+int VXMLNode::childCount() { return children != nullptr ? children->size : 0; }
 
 void VXMLNode::cutChildren(int count) {
     if (children == nullptr || count < 0) return;
@@ -39,9 +35,7 @@ void VXMLNode::cutChildren(int count) {
     }
 }
 
-void VXMLNode::dispose() {
-    deleteTree(this);
-}
+void VXMLNode::dispose() { deleteTree(this); }
 
 void VXMLNode::deleteTree(VXMLNode* node) {
     if (node == nullptr) return;

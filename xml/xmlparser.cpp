@@ -33,7 +33,9 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Bytes that begin and continue a name, as the markup scanner reads them.
 bool isNameStart(char c) { return isLetter(c) || c == '_' || c == ':'; }
-bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '.' || c == ':' || c == '_' || c == '-'; }
+bool isNameChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '.' || c == ':' || c == '_' || c == '-';
+}
 
 // True when `name` holds a ".." step ("a/../b", "..", "a/..").
 bool hasParentStep(const char* name) {
@@ -88,8 +90,8 @@ bool xmlDtdAnyPath() {
            integerOperand(v) != 0;
 }
 
-VXMLParser::VXMLParser(const VunString& text, const VunString& textName,
-                       XMLElements* givenElements, XMLEntities* givenEntities)
+VXMLParser::VXMLParser(const VunString& text, const VunString& textName, XMLElements* givenElements,
+                       XMLEntities* givenEntities)
     : text_(text.isNull() ? VunString("") : text), name_(textName) {
     // The lexer reads the parser's own copy of the text in place.
     lexer_ = std::make_unique<Scaner>(text_.cs(), nullptr, true, MarkupSyntax);
@@ -253,12 +255,9 @@ bool VXMLParser::getLexem() {
 VunString VXMLParser::AsString() const {
     switch (kind_) {
     case XmlLexKind::Name:
-    case XmlLexKind::String:
-        return lexText_;
-    case XmlLexKind::Char:
-        return VunString::fromChar(char_);
-    case XmlLexKind::End:
-        break;
+    case XmlLexKind::String: return lexText_;
+    case XmlLexKind::Char: return VunString::fromChar(char_);
+    case XmlLexKind::End: break;
     }
     return VunString("");
 }
@@ -414,14 +413,13 @@ bool VXMLParser::parse_external_dtd(const VunString& fileName) {
     VunString folder;
     VunDir::fileNameWExt(name_, &folder);
     const bool absolute = fileName.cs()[0] == '/';
-    const VunString path =
-        absolute || folder.isEmpty() ? fileName : folder + "/" + fileName;
-    if (!xmlDtdAnyPath() &&
-        (absolute || hasParentStep(fileName.cs()) ||
-         !staysInside(path.cs(), folder.isEmpty() ? "." : folder.cs())))
-        return report("DTD file '%s' is outside the document's folder "
-                      "(misc.xml_dtd_any_path allows it)\n",
-                      fileName.cs());
+    const VunString path = absolute || folder.isEmpty() ? fileName : folder + "/" + fileName;
+    if (!xmlDtdAnyPath() && (absolute || hasParentStep(fileName.cs()) ||
+                             !staysInside(path.cs(), folder.isEmpty() ? "." : folder.cs())))
+        return report(
+            "DTD file '%s' is outside the document's folder "
+            "(misc.xml_dtd_any_path allows it)\n",
+            fileName.cs());
     VunString text;
     if (!readDtdFile(path, text)) return report("can not open file '%s'\n", fileName.cs());
     if (!beginsAsDtd(text)) return report("file '%s' is not a DTD\n", fileName.cs());

@@ -31,16 +31,16 @@ class VXMLNode;
 
 // Kinds of declaration and content-model nodes.
 enum class ElementType : int {
-    Empty = 0,        // EMPTY: nothing is read
-    Any = 1,          // ANY: character data and child elements of any name
-    Pcdata = 2,       // #PCDATA: character data only
-    Sequence = 3,     // left, then right
-    Choice = 4,       // left or right
-    ZeroOrMore = 5,   // left repeated 0 or more times
-    OneOrMore = 6,    // left repeated 1 or more times
-    Optional = 7,     // left 0 or 1 times
-    Reference = 8,    // one child element of the declaration `left`
-    Undeclared = 9,   // no declaration receives this kind
+    Empty = 0,       // EMPTY: nothing is read
+    Any = 1,         // ANY: character data and child elements of any name
+    Pcdata = 2,      // #PCDATA: character data only
+    Sequence = 3,    // left, then right
+    Choice = 4,      // left or right
+    ZeroOrMore = 5,  // left repeated 0 or more times
+    OneOrMore = 6,   // left repeated 1 or more times
+    Optional = 7,    // left 0 or 1 times
+    Reference = 8,   // one child element of the declaration `left`
+    Undeclared = 9,  // no declaration receives this kind
 };
 
 // Attribute types (`get_att_type_by_name`); 0 is an unknown word.
@@ -54,9 +54,9 @@ inline constexpr int kAttImplied = 2;       // the attribute may be missing
 inline constexpr int kAttFixed = 3;         // #FIXED (the value is not kept)
 
 // Limits of the parser.
-inline constexpr int kXmlMaxDepth = 1000;                   // nested element levels
-inline constexpr long kXmlMaxExpansion = 16L * 1024 * 1024; // bytes of entity-expanded text
-inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;  // default bytes of a file read
+inline constexpr int kXmlMaxDepth = 1000;                    // nested element levels
+inline constexpr long kXmlMaxExpansion = 16L * 1024 * 1024;  // bytes of entity-expanded text
+inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;   // default bytes of a file read
 
 // The most bytes an XML document or DTD file may hold: the system variable
 // misc.xml_max_size when it holds a positive integer, else kXmlMaxFileSize.
@@ -116,12 +116,12 @@ public:
     // Whether the attribute list declares at least one attribute.
     bool hasAttributes() const { return attlist != nullptr && attlist->count > 0; }
 
-    VXMLElement* left = nullptr;   // one reference
-    VXMLElement* right = nullptr;  // one reference
+    VXMLElement* left = nullptr;          // one reference
+    VXMLElement* right = nullptr;         // one reference
     std::unique_ptr<XMLAttlist> attlist;  // made on the first attribute declaration
-    VunString name;                // "" for an anonymous model node
+    VunString name;                       // "" for an anonymous model node
     ElementType kind;
-    int flags = 0;                 // bit 1 computed, bit 0 may be empty
+    int flags = 0;  // bit 1 computed, bit 0 may be empty
     int refs = 0;
 };
 
@@ -148,7 +148,7 @@ public:
 struct XMLEntity {
     int parameter = 0;  // declared with '%'
     VunString name;
-    VunString value;    // references already replaced
+    VunString value;  // references already replaced
 };
 
 // The declared entities, sorted by name (byte order), no duplicates; owns
@@ -238,8 +238,8 @@ public:
     // empty-element tag, and the element's node (`parent` itself when it is
     // the root, else a new node that the caller places or disposes of).
     // `report` reports an undeclared element.
-    bool open_tag(VXMLElement*& declaration, bool& isEmpty, VXMLNode* parent,
-                  VXMLNode*& element, VXMLElement* expected, bool report);
+    bool open_tag(VXMLElement*& declaration, bool& isEmpty, VXMLNode* parent, VXMLNode*& element,
+                  VXMLElement* expected, bool report);
     // The attributes of a start tag into `node`; the required ones must be
     // there.
     bool parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode* node);
@@ -329,7 +329,7 @@ private:
     // Frees a content-model node that nothing holds.
     static void discard(VXMLElement* node);
 
-    VunString text_;                // the text being read (the lexer borrows it)
+    VunString text_;  // the text being read (the lexer borrows it)
     std::unique_ptr<Scaner> lexer_;
     XMLElements* elements_ = nullptr;
     XMLEntities* entities_ = nullptr;
@@ -339,12 +339,12 @@ private:
     bool abort_ = false;
     bool lax_ = false;
     bool entitiesDeclared_ = false;
-    std::vector<SavedPos> stack_;   // saved positions
-    int depth_ = 0;                 // element levels being parsed
-    int frames_ = 0;                // element and model levels being parsed
-    long expanded_ = 0;             // bytes that entity references added
+    std::vector<SavedPos> stack_;  // saved positions
+    int depth_ = 0;                // element levels being parsed
+    int frames_ = 0;               // element and model levels being parsed
+    long expanded_ = 0;            // bytes that entity references added
     VunString lexText_;
     char char_ = '\0';
     XmlLexKind kind_ = XmlLexKind::End;
-    LexMark tokenStart_;            // where the current lexeme's blanks begin
+    LexMark tokenStart_;  // where the current lexeme's blanks begin
 };

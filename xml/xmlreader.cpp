@@ -39,12 +39,11 @@ long findText(const VunString& text, const VunString& what, unsigned long from) 
 
 // First occurrence of `what` that lies wholly before `limit`, at or after
 // `from`.
-long findTextBefore(const VunString& text, const VunString& what, unsigned long from,
-                    long limit) {
+long findTextBefore(const VunString& text, const VunString& what, unsigned long from, long limit) {
     if (from >= static_cast<unsigned long>(limit)) return kNone;
     const char* base = text.cs();
-    const void* hit = memmem(base + from, size_t(limit - long(from)), what.cs(),
-                             size_t(what.length()));
+    const void* hit =
+        memmem(base + from, size_t(limit - long(from)), what.cs(), size_t(what.length()));
     return hit != nullptr ? static_cast<const char*>(hit) - base : kNone;
 }
 
@@ -322,9 +321,8 @@ bool XmlReader::traverse(const VunString& name, unsigned long from, unsigned lon
         const VunString elementName = pureXmlNodeName(slice(text_, s, b));
         const long e = getElementEnd(text_, elementName, s);
         if (g < e) flags |= XmlElement::kHasContent;
-        if (listener_ != nullptr &&
-            !listener_->onNode(XmlNodeEvent(
-                XmlElement(s, g, e, elementName, attributes, attributeList, flags))))
+        if (listener_ != nullptr && !listener_->onNode(XmlNodeEvent(XmlElement(
+                                        s, g, e, elementName, attributes, attributeList, flags))))
             result = false;
         pos = g;
     }

@@ -42,8 +42,13 @@ public:
     XmlElement() = default;
     XmlElement(unsigned long start, unsigned long tagEnd, unsigned long end, const VunString& name,
                const XmlAttrMap& attributes, const XmlAttrList& attributeList, int flags)
-        : start(start), tagEnd(tagEnd), end(end), name(name), attributes(attributes),
-          attributeList(attributeList), flags(flags) {}
+        : start(start),
+          tagEnd(tagEnd),
+          end(end),
+          name(name),
+          attributes(attributes),
+          attributeList(attributeList),
+          flags(flags) {}
 
     unsigned long start = kXmlNoPos;   // the element's '<'
     unsigned long tagEnd = kXmlNoPos;  // the '>' ending its start tag
@@ -176,9 +181,9 @@ public:
         VunString name;
         XmlAttrMap attributes;
         VunString content;
-        int startPos = -1;     // the start tag's '<'
-        int startEndPos = -1;  // the start tag's '>'
-        int closePos = -1;     // the closing tag's '<'
+        int startPos = -1;            // the start tag's '<'
+        int startEndPos = -1;         // the start tag's '>'
+        int closePos = -1;            // the closing tag's '<'
         std::vector<Node*> children;  // owned, in document order
     };
 

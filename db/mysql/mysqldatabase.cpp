@@ -44,9 +44,7 @@ TMySQLdatabase::TMySQLdatabase(const char* name, int port, unsigned connectTimeo
       connectTimeout_(connectTimeout < 1 ? 1 : connectTimeout),
       slots_(new MySqlResult[kSlots]) {}
 
-TMySQLdatabase::~TMySQLdatabase() {
-    disconnect();
-}
+TMySQLdatabase::~TMySQLdatabase() { disconnect(); }
 
 bool TMySQLdatabase::connect(const char* server, const char* database, const char* user,
                              const char* password) {
@@ -62,8 +60,8 @@ bool TMySQLdatabase::connect(const char* server, const char* database, const cha
     mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout_);
     mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &kReadWriteTimeout);
     mysql_options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &kReadWriteTimeout);
-    if (mysql_real_connect(mysql_, server, user, password, nullptr, unsigned(port_), nullptr,
-                           0) == nullptr) {
+    if (mysql_real_connect(mysql_, server, user, password, nullptr, unsigned(port_), nullptr, 0) ==
+        nullptr) {
         vun_wrer("MySQL connection error: %s\n", mysql_error(mysql_));
         mysql_close(mysql_);
         mysql_ = nullptr;
@@ -196,26 +194,20 @@ TField* TMySQLdatabase::get_field(int slot, int column, TField* field) {
     field->isNull = false;
     const unsigned long length = r->cellLength(column);
     switch (code) {
-        case 2:
-            field->intValue = leadingNumber<int>(cell, length);
-            break;
-        case 3:
-            if ((r->column(column)->flags & UNSIGNED_FLAG) != 0)
-                field->longValue = long(leadingNumber<unsigned long>(cell, length));
-            else
-                field->longValue = leadingNumber<long>(cell, length);
-            break;
-        case 4:
-        case 5:
-            field->date = str_to_dt(cell);
-            if (code == 5) field->date.hour = field->date.minute = field->date.second = 0;
-            break;
-        case 6:
-            field->realValue = leadingReal(cell, length);
-            break;
-        default:
-            field->text = VunString(cell, int(length));
-            break;
+    case 2: field->intValue = leadingNumber<int>(cell, length); break;
+    case 3:
+        if ((r->column(column)->flags & UNSIGNED_FLAG) != 0)
+            field->longValue = long(leadingNumber<unsigned long>(cell, length));
+        else
+            field->longValue = leadingNumber<long>(cell, length);
+        break;
+    case 4:
+    case 5:
+        field->date = str_to_dt(cell);
+        if (code == 5) field->date.hour = field->date.minute = field->date.second = 0;
+        break;
+    case 6: field->realValue = leadingReal(cell, length); break;
+    default: field->text = VunString(cell, int(length)); break;
     }
     return field;
 }
@@ -224,9 +216,7 @@ VunString TMySQLdatabase::last_error() {
     return VunString(mysql_ != nullptr ? mysql_error(mysql_) : "not connected");
 }
 
-VunString TMySQLdatabase::driver_name() {
-    return VunString("MySQL");
-}
+VunString TMySQLdatabase::driver_name() { return VunString("MySQL"); }
 
 VunString TMySQLdatabase::escape_string(const char* bytes, int n, char quote) {
     // The client library knows the server's mode: with NO_BACKSLASH_ESCAPES
@@ -254,8 +244,7 @@ unsigned transferTimeout(Interpreter* I) {
 }  // namespace
 
 bool make_MySQLconnection(Interpreter* I, const char* name, const char* server,
-                          const char* database, const char* user, const char* password,
-                          int port) {
+                          const char* database, const char* user, const char* password, int port) {
     if (TDatabase* older = found_database(I, name)) older->rename("???");
     if (valueContext(I)->nDatabases >= ValueContext::kMaxDatabases) return false;
     auto* connection = new TMySQLdatabase(name, port, transferTimeout(I));

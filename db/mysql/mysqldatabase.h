@@ -67,5 +67,4 @@ private:
 // (the work of ConnectMysql): an older connection of that name is renamed
 // "???"; false when the list is full or the connect fails.
 bool make_MySQLconnection(Interpreter* I, const char* name, const char* server,
-                          const char* database, const char* user, const char* password,
-                          int port);
+                          const char* database, const char* user, const char* password, int port);

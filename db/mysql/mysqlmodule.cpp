@@ -19,9 +19,7 @@
 
 namespace {
 
-void endClientLibrary() {
-    mysql_library_end();
-}
+void endClientLibrary() { mysql_library_end(); }
 
 }  // namespace
 
@@ -55,8 +53,8 @@ Value* fMYSQLconnect(int n, Value** arguments, Interpreter* I) {
     }
     auto* object = static_cast<VunObjectValue*>(variable);
     const VunString name = object->name;
-    if (!make_MySQLconnection(I, name.cs(), server.cs(), database.cs(), user.cs(),
-                              password.cs(), port))
+    if (!make_MySQLconnection(I, name.cs(), server.cs(), database.cs(), user.cs(), password.cs(),
+                              port))
         return sharedLogical(false);
     TDatabase* connection = found_database(I, name.cs());
     if (connection == nullptr) return sharedLogical(false);

@@ -3,34 +3,27 @@
 
 int mysqlFieldCode(const MYSQL_FIELD& field) {
     switch (field.type) {
-        case MYSQL_TYPE_DECIMAL:
-        case MYSQL_TYPE_NEWDECIMAL:
-        case MYSQL_TYPE_FLOAT:
-        case MYSQL_TYPE_DOUBLE:
-            return 6;
-        case MYSQL_TYPE_TINY:
-        case MYSQL_TYPE_SHORT:
-        case MYSQL_TYPE_INT24:
-        case MYSQL_TYPE_YEAR:
-            return 2;
-        case MYSQL_TYPE_LONG:
-            // An INT UNSIGNED passes 2^31: it is read as 64 bits.
-            return (field.flags & UNSIGNED_FLAG) != 0 ? 3 : 2;
-        case MYSQL_TYPE_LONGLONG:
-            return 3;
-        case MYSQL_TYPE_TIMESTAMP:
-        case MYSQL_TYPE_DATETIME:
-        case MYSQL_TYPE_NEWDATE:
-            return 4;
-        case MYSQL_TYPE_DATE:
-            return 5;
-        case MYSQL_TYPE_TINY_BLOB:
-        case MYSQL_TYPE_MEDIUM_BLOB:
-        case MYSQL_TYPE_LONG_BLOB:
-        case MYSQL_TYPE_BLOB:
-            return 7;
-        default:
-            return 1;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE: return 6;
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR: return 2;
+    case MYSQL_TYPE_LONG:
+        // An INT UNSIGNED passes 2^31: it is read as 64 bits.
+        return (field.flags & UNSIGNED_FLAG) != 0 ? 3 : 2;
+    case MYSQL_TYPE_LONGLONG: return 3;
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_NEWDATE: return 4;
+    case MYSQL_TYPE_DATE: return 5;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB: return 7;
+    default: return 1;
     }
 }
 

@@ -22,39 +22,30 @@ const oci::Api& lib() { return *oci::api(); }
 // Cache column type of an Oracle data type code; 0 unknown.
 int columnTypeOf(int dataType, int precision) {
     switch (dataType) {
-        case 1:
-        case 8:
-        case 9:
-        case 96:
-            return kSqlString;
-        case 2:
-            return precision == 38 ? kSqlInt : kSqlReal;
-        case 3:
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 29:
-        case 245:
-        case 246:
-            return kSqlInt;
-        case 4:
-        case 7:
-        case 21:
-        case 22:
-            return kSqlReal;
-        case 12:
-            return kSqlDateTime;
-        case 23:
-            return kOracleRaw;
-        case 112:
-        case 115:
-            return kOracleClob;
-        case 113:
-        case 114:
-            return kSqlBlob;
-        default:
-            return kSqlUnknown;
+    case 1:
+    case 8:
+    case 9:
+    case 96: return kSqlString;
+    case 2: return precision == 38 ? kSqlInt : kSqlReal;
+    case 3:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 245:
+    case 246: return kSqlInt;
+    case 4:
+    case 7:
+    case 21:
+    case 22: return kSqlReal;
+    case 12: return kSqlDateTime;
+    case 23: return kOracleRaw;
+    case 112:
+    case 115: return kOracleClob;
+    case 113:
+    case 114: return kSqlBlob;
+    default: return kSqlUnknown;
     }
 }
 
@@ -315,37 +306,34 @@ bool TOracleSQLdatabase::bindValue(OracleStatement& statement, int k, char kind,
     OracleBinds::Bind bind;
     ub2 type = oci::kTypeString;
     switch (kind) {
-        case 's':
-            bind.bytes = value + '\0';
-            break;
-        case 'n':
-            bind.bytes = std::string(1, '\0');
-            bind.indicator = -1;
-            break;
-        case 'i':
-            bind.bytes = bytesOf(int32_t(std::strtol(value.c_str(), nullptr, 10)));
-            type = oci::kTypeInt;
-            break;
-        case 'l':
-            bind.bytes = bytesOf(int64_t(std::strtoll(value.c_str(), nullptr, 10)));
-            type = oci::kTypeInt;
-            break;
-        case 'r':
-            bind.bytes = bytesOf(std::strtod(value.c_str(), nullptr));
-            type = oci::kTypeFloat;
-            break;
-        case 'd': {
-            const OCIDate date = toOciDate(str_to_dt(value.c_str()));
-            bind.bytes = std::string(reinterpret_cast<const char*>(&date), 7);
-            type = oci::kTypeDate;
-            break;
-        }
-        case 'b':
-            bind.bytes = value;
-            type = oci::kTypeRaw;
-            break;
-        default:
-            return true;
+    case 's': bind.bytes = value + '\0'; break;
+    case 'n':
+        bind.bytes = std::string(1, '\0');
+        bind.indicator = -1;
+        break;
+    case 'i':
+        bind.bytes = bytesOf(int32_t(std::strtol(value.c_str(), nullptr, 10)));
+        type = oci::kTypeInt;
+        break;
+    case 'l':
+        bind.bytes = bytesOf(int64_t(std::strtoll(value.c_str(), nullptr, 10)));
+        type = oci::kTypeInt;
+        break;
+    case 'r':
+        bind.bytes = bytesOf(std::strtod(value.c_str(), nullptr));
+        type = oci::kTypeFloat;
+        break;
+    case 'd': {
+        const OCIDate date = toOciDate(str_to_dt(value.c_str()));
+        bind.bytes = std::string(reinterpret_cast<const char*>(&date), 7);
+        type = oci::kTypeDate;
+        break;
+    }
+    case 'b':
+        bind.bytes = value;
+        type = oci::kTypeRaw;
+        break;
+    default: return true;
     }
     statement.binds.binds.push_back(std::move(bind));
     OracleBinds::Bind& kept = statement.binds.binds.back();
@@ -411,42 +399,41 @@ bool TOracleSQLdatabase::defineColumn(OracleStatement& statement, TTableCash& ca
     ub2 type = 0;
     ub2* lengths = nullptr;
     switch (cache.columnTypes[column]) {
-        case kSqlString:
-        case kOracleRaw: {
-            const int length = longLength();
-            const bool text = cache.columnTypes[column] == kSqlString;
-            size = text ? length + 1 : length;  // room for the NUL of a text
-            type = text ? oci::kTypeString : oci::kTypeRaw;
-            lengths = &c.lengths[column];
-            break;
-        }
-        case kSqlInt:
-            size = 4;
-            type = oci::kTypeInt;
-            break;
-        case kSqlDateTime:
-            size = sizeof(OCIDate);
-            type = oci::kTypeDate;
-            break;
-        case kSqlReal:
-            size = 8;
-            type = oci::kTypeFloat;
-            break;
-        case kSqlBlob:
-        case kOracleClob: {
-            if (a.OCIDescriptorAlloc(envhp, reinterpret_cast<void**>(&c.locators[column]),
-                                     oci::kDtypeLob, 0, nullptr) != oci::kSuccess) {
-                c.locators[column] = nullptr;
-                lastError_ = "cannot allocate a LOB locator";
-                return false;
-            }
-            target = &c.locators[column];
-            size = sb4(sizeof(OCILobLocator*));
-            type = cache.columnTypes[column] == kSqlBlob ? oci::kTypeBlob : oci::kTypeClob;
-            break;
-        }
-        default:
+    case kSqlString:
+    case kOracleRaw: {
+        const int length = longLength();
+        const bool text = cache.columnTypes[column] == kSqlString;
+        size = text ? length + 1 : length;  // room for the NUL of a text
+        type = text ? oci::kTypeString : oci::kTypeRaw;
+        lengths = &c.lengths[column];
+        break;
+    }
+    case kSqlInt:
+        size = 4;
+        type = oci::kTypeInt;
+        break;
+    case kSqlDateTime:
+        size = sizeof(OCIDate);
+        type = oci::kTypeDate;
+        break;
+    case kSqlReal:
+        size = 8;
+        type = oci::kTypeFloat;
+        break;
+    case kSqlBlob:
+    case kOracleClob: {
+        if (a.OCIDescriptorAlloc(envhp, reinterpret_cast<void**>(&c.locators[column]),
+                                 oci::kDtypeLob, 0, nullptr) != oci::kSuccess) {
+            c.locators[column] = nullptr;
+            lastError_ = "cannot allocate a LOB locator";
             return false;
+        }
+        target = &c.locators[column];
+        size = sb4(sizeof(OCILobLocator*));
+        type = cache.columnTypes[column] == kSqlBlob ? oci::kTypeBlob : oci::kTypeClob;
+        break;
+    }
+    default: return false;
     }
     if (target == nullptr) {
         c.buffers[column] = std::make_unique<char[]>(size_t(size));
@@ -530,32 +517,28 @@ bool TOracleSQLdatabase::cache_record(OracleStatement& statement, TTableCash& ca
         cell->isNull = 0;
         const char* buffer = c.buffers[column].get();
         switch (cache.columnTypes[column]) {
-            case kSqlString:
-            case kOracleRaw:
-                cache.storeText(cell, buffer, receivedLength(statement, cache, column));
-                break;
-            case kSqlInt:
-                std::memcpy(&cell->intValue, buffer, 4);
-                break;
-            case kSqlReal:
-                std::memcpy(&cell->realValue, buffer, 8);
-                break;
-            case kSqlDateTime: {
-                OCIDate date;
-                std::memcpy(&date, buffer, sizeof date);
-                cell->date = fromOciDate(date);
-                break;
-            }
-            default: {
-                std::string bytes;
-                if (!stream_read_lob(c.locators[column], bytes)) return false;
-                auto block = std::make_unique<char[]>(bytes.size() + 1);
-                std::memcpy(block.get(), bytes.data(), bytes.size());
-                block[bytes.size()] = '\0';
-                cell->bytes = cache.keepBlock(std::move(block));
-                cell->length = int32_t(bytes.size());
-                break;
-            }
+        case kSqlString:
+        case kOracleRaw:
+            cache.storeText(cell, buffer, receivedLength(statement, cache, column));
+            break;
+        case kSqlInt: std::memcpy(&cell->intValue, buffer, 4); break;
+        case kSqlReal: std::memcpy(&cell->realValue, buffer, 8); break;
+        case kSqlDateTime: {
+            OCIDate date;
+            std::memcpy(&date, buffer, sizeof date);
+            cell->date = fromOciDate(date);
+            break;
+        }
+        default: {
+            std::string bytes;
+            if (!stream_read_lob(c.locators[column], bytes)) return false;
+            auto block = std::make_unique<char[]>(bytes.size() + 1);
+            std::memcpy(block.get(), bytes.data(), bytes.size());
+            block[bytes.size()] = '\0';
+            cell->bytes = cache.keepBlock(std::move(block));
+            cell->length = int32_t(bytes.size());
+            break;
+        }
         }
     }
     return true;
@@ -745,18 +728,10 @@ TField* TOracleSQLdatabase::get_field(int slot, int column, TField* field) {
     field->isNull = cell->isNull != 0;
     if (field->isNull) return field;
     switch (type) {
-        case kSqlInt:
-            field->intValue = cell->intValue;
-            break;
-        case kSqlDateTime:
-            field->date = cell->date;
-            break;
-        case kSqlReal:
-            field->realValue = cell->realValue;
-            break;
-        default:
-            field->text = VunString(cell->bytes, int(cell->length));
-            break;
+    case kSqlInt: field->intValue = cell->intValue; break;
+    case kSqlDateTime: field->date = cell->date; break;
+    case kSqlReal: field->realValue = cell->realValue; break;
+    default: field->text = VunString(cell->bytes, int(cell->length)); break;
     }
     return field;
 }

@@ -232,40 +232,40 @@ Value* OracleCursorInstance::fetch(unsigned short orientation) {
             item = new NULLValue(VTUnknown);
         } else {
             switch (cache->columnTypes[column]) {
-                case kSqlString:
-                case kOracleRaw: {
-                    const int length = db_->receivedLength(*statement_, *cache, column);
-                    item = new StringValue(VunString(buffer, length));
-                    break;
+            case kSqlString:
+            case kOracleRaw: {
+                const int length = db_->receivedLength(*statement_, *cache, column);
+                item = new StringValue(VunString(buffer, length));
+                break;
+            }
+            case kSqlInt: {
+                int32_t value = 0;
+                std::memcpy(&value, buffer, 4);
+                item = new IntValue(value);
+                break;
+            }
+            case kSqlReal: {
+                double value = 0;
+                std::memcpy(&value, buffer, 8);
+                item = new RealValue(value);
+                break;
+            }
+            case kSqlDateTime: {
+                OCIDate date;
+                std::memcpy(&date, buffer, sizeof date);
+                item = new DateValue(fromOciDate(date));
+                break;
+            }
+            default: {
+                std::string bytes;
+                if (!db_->stream_read_lob(c.locators[column], bytes)) {
+                    dropTemporary(row);
+                    vun_wrer("error in fetch\n");
+                    return nullptr;
                 }
-                case kSqlInt: {
-                    int32_t value = 0;
-                    std::memcpy(&value, buffer, 4);
-                    item = new IntValue(value);
-                    break;
-                }
-                case kSqlReal: {
-                    double value = 0;
-                    std::memcpy(&value, buffer, 8);
-                    item = new RealValue(value);
-                    break;
-                }
-                case kSqlDateTime: {
-                    OCIDate date;
-                    std::memcpy(&date, buffer, sizeof date);
-                    item = new DateValue(fromOciDate(date));
-                    break;
-                }
-                default: {
-                    std::string bytes;
-                    if (!db_->stream_read_lob(c.locators[column], bytes)) {
-                        dropTemporary(row);
-                        vun_wrer("error in fetch\n");
-                        return nullptr;
-                    }
-                    item = new StringValue(VunString(bytes.data(), int(bytes.size())));
-                    break;
-                }
+                item = new StringValue(VunString(bytes.data(), int(bytes.size())));
+                break;
+            }
             }
         }
         row->Insert(item, cache->columnNames[column].cs(), -1, false);

@@ -191,9 +191,9 @@ struct Work {
             size[i] = 1.0;
         }
     }
-    std::unique_ptr<int[]> iix;     // active rows, ascending
-    std::unique_ptr<int[]> pos;     // position of each row in iix, -1 once absorbed
-    std::unique_ptr<double[]> size; // entries in each row's cluster
+    std::unique_ptr<int[]> iix;      // active rows, ascending
+    std::unique_ptr<int[]> pos;      // position of each row in iix, -1 once absorbed
+    std::unique_ptr<double[]> size;  // entries in each row's cluster
 };
 
 // One merge loop per rule: the rule's update and repair are inlined, so no
@@ -320,8 +320,8 @@ namespace {
 constexpr const char* kNames[] = {"Unknown", "Single", "Complete", "WPGMA",    "UPGMA",
                                   "WPGMC",   "UPGMC",  "Ward",     "Farthest", "UPGMC-corr"};
 // The aliases of 0 .. 6; "ave" names 3 and "weighted" 4, as scripts know them.
-constexpr const char* kAliases[] = {"unknown", "min", "max", "ave", "weighted", "median",
-                                    "centroid"};
+constexpr const char* kAliases[] = {"unknown",  "min",    "max",     "ave",
+                                    "weighted", "median", "centroid"};
 constexpr int kNameCount = int(sizeof kNames / sizeof kNames[0]);
 constexpr int kAliasCount = int(sizeof kAliases / sizeof kAliases[0]);
 
@@ -356,7 +356,7 @@ int DMatrixCluster::typeByName(const VunString& name) {
 }
 
 VunString DMatrixCluster::linkageTypeNameList() {
-    static constexpr int kOrder[] = {UPGMA, UPGMCcorr, Farthest, Ward, UPGMC,
+    static constexpr int kOrder[] = {UPGMA, UPGMCcorr, Farthest, Ward,  UPGMC,
                                      WPGMC, WPGMA,     Complete, Single};
     std::string list;
     for (int t : kOrder) {
@@ -365,7 +365,6 @@ VunString DMatrixCluster::linkageTypeNameList() {
     }
     return VunString(list.c_str(), int(list.size()));
 }
-
 
 // ---- The matrix ----------------------------------------------------------
 
@@ -474,8 +473,7 @@ private:
 }  // namespace
 
 ClusterTree* DMatrixCluster::clusterize_h(MergeType type, int n, float** dmx,
-                                          NumVector<int>& precalcMinixV,
-                                          ClusterProgressFn progress,
+                                          NumVector<int>& precalcMinixV, ClusterProgressFn progress,
                                           const NumVector<int>& leafIndices) {
     VUN_CHECK_TEXT(n > 0, "(n > 0)");
     VUN_CHECK_TEXT(n == 1 || dmx, "(n==1 || dmx)");
@@ -493,8 +491,7 @@ ClusterTree* DMatrixCluster::clusterize_h(MergeType type, int n, float** dmx,
     const clusterengine::ProgressScale scale(clusterengine::pairCount(n));
     if (progress != nullptr) progress("Clustering", scale.total());
     if (type < Single || type > UPGMCcorr) return nullptr;
-    if (leafIndices.size() != 0)
-        VUN_CHECK_TEXT(leafIndices.size() == n, "leafIndices.size()==n");
+    if (leafIndices.size() != 0) VUN_CHECK_TEXT(leafIndices.size() == n, "leafIndices.size()==n");
 
     TreeBuilder builder(n, leafIndices);
     int* minix = n > 1 ? precalcMinixV.refData() : nullptr;

@@ -74,7 +74,9 @@ void sendMessage(ClusterMessageFn fn, const char* text) {
 // The state of one traversal over n patterns.
 struct Traversal {
     explicit Traversal(int n)
-        : preclus(size_t(n), nullptr), parent(size_t(n), nullptr), dist(size_t(n)),
+        : preclus(size_t(n), nullptr),
+          parent(size_t(n), nullptr),
+          dist(size_t(n)),
           owner(size_t(n)) {}
     // Frees the tree built so far, or the first centre's leaf before any.
     void discard(int firstCentre) {
@@ -119,9 +121,8 @@ void joinCentre(Traversal& t, int ki, int kj, int index, double g) {
 }  // namespace
 
 ClusterTree* DMatrixCluster::clusterizeFarthestFirst(VectorSet* vs, ClusterProgressFn progress,
-                                                     ClusterMessageFn info,
-                                                     ClusterMessageFn trace, int Kclus,
-                                                     double distCutoff,
+                                                     ClusterMessageFn info, ClusterMessageFn trace,
+                                                     int Kclus, double distCutoff,
                                                      GVector<ClusterTree*>* centreTrees,
                                                      NumVector<int>* membership) {
     VUN_CHECK_TEXT(vs, "(vs)");
@@ -139,8 +140,8 @@ ClusterTree* DMatrixCluster::clusterizeFarthestFirst(VectorSet* vs, ClusterProgr
 
     Traversal t(n);
     vs->accelerateDiss(true);
-    const int start = gFarthestFirstStartDraw != nullptr ? gFarthestFirstStartDraw(n)
-                                                         : iirnnu_(0, n);
+    const int start =
+        gFarthestFirstStartDraw != nullptr ? gFarthestFirstStartDraw(n) : iirnnu_(0, n);
     vs->fillDissRow(start, t.dist.data(), 0, n);
     int ki = firstLargest(t.dist.data(), n);
     if (ki < 0) ki = start;
@@ -236,8 +237,8 @@ ClusterTree* DMatrixCluster::clusterizeFarthestFirst(VectorSet* vs, ClusterProgr
                   double(std::clock() - started) / CLOCKS_PER_SEC);
     sendMessage(info, line);
     const double compression = t.visits > 0 ? 1.0 - double(t.saved) / double(t.visits) : 0.0;
-    std::snprintf(line, sizeof line, "Total: %ld. Saved hits: %ld. Compression: %.2lg",
-                  t.visits, t.saved, compression);
+    std::snprintf(line, sizeof line, "Total: %ld. Saved hits: %ld. Compression: %.2lg", t.visits,
+                  t.saved, compression);
     sendMessage(info, line);
     if (progress != nullptr) progress("\n", -1);
     vs->accelerateDiss(false);

@@ -155,16 +155,10 @@ IndexTreeRoot::~IndexTreeRoot() {
 void IndexTreeRoot::killRoot() {
     if (root_ == nullptr) return;
     switch (type_) {
-        case tyCluster:
-        case tyKCluster:
-            delete static_cast<ClusterTree*>(root_);
-            break;
-        case tyEvolution:
-            delete static_cast<EvolTree*>(root_);
-            break;
-        default:
-            delete root_;
-            break;
+    case tyCluster:
+    case tyKCluster: delete static_cast<ClusterTree*>(root_); break;
+    case tyEvolution: delete static_cast<EvolTree*>(root_); break;
+    default: delete root_; break;
     }
     root_ = nullptr;
 }

@@ -163,8 +163,8 @@ bool orderFromPositions(int count, const NumVector<int>& positions, Mapping& out
 }  // namespace
 
 bool KCluster::writeBinaryBody(OBinStream* o) const {
-    return o->write4(unsigned(nEnt())) &&
-           ::writeBinary_old(o, mapEntryOrder_.BtoAVector()) && DMatrixCluster::writeBinaryBody(o);
+    return o->write4(unsigned(nEnt())) && ::writeBinary_old(o, mapEntryOrder_.BtoAVector()) &&
+           DMatrixCluster::writeBinaryBody(o);
 }
 
 bool KCluster::writeBinaryRoot(OBinStream* o) const { return writeBinaryTree(o, root()); }

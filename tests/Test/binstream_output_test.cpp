@@ -46,8 +46,22 @@ const std::string kBits25 = "<25 bits>";
 // Each line printed, in order.
 std::vector<std::string> binaryLines() {
     std::vector<std::string> lines = {
-        "8", "50517", "67305985", "8", "50517", "67305985", "201851904", "65", "410", "-500",
-        "655500", "-1073741824", "0", "11", "", "Hello world!",
+        "8",
+        "50517",
+        "67305985",
+        "8",
+        "50517",
+        "67305985",
+        "201851904",
+        "65",
+        "410",
+        "-500",
+        "655500",
+        "-1073741824",
+        "0",
+        "11",
+        "",
+        "Hello world!",
         std::string(180, 'A'),
         "Skip. (length=1028)",
         "Skip. (length=647)",
@@ -68,8 +82,8 @@ std::vector<std::string> binaryLines() {
         kBits250,
         kBits25,
     };
-    for (const char* n : {"1916010754", "0", "10", "119", "120", "121", "122", "126", "127",
-                          "128", "255", "256", "4000"})
+    for (const char* n : {"1916010754", "0", "10", "119", "120", "121", "122", "126", "127", "128",
+                          "255", "256", "4000"})
         lines.push_back(n);
     return lines;
 }
@@ -128,8 +142,7 @@ TEST(CompressionOutput, PrintsSizesAndRatios) {
     for (size_t k = 0; k < from.size(); ++k) {
         SCOPED_TRACE(k);
         int packed = -1;
-        ASSERT_EQ(std::sscanf(lines[k].c_str(), "Compression: (%d from", &packed), 1)
-            << lines[k];
+        ASSERT_EQ(std::sscanf(lines[k].c_str(), "Compression: (%d from", &packed), 1) << lines[k];
         // The compressor never adds more than its method byte.
         EXPECT_GE(packed, 0);
         EXPECT_LE(packed, from[k] + 1);
@@ -138,7 +151,8 @@ TEST(CompressionOutput, PrintsSizesAndRatios) {
     // 200 equal bytes compress to the method byte, the code length and the item.
     EXPECT_EQ(lines[5], "Compression: (3 from 200 = 1.50%).");
     int packed = -1;
-    ASSERT_EQ(std::sscanf(lines[51].c_str(), "CompressedVector: (%d from", &packed), 1) << lines[51];
+    ASSERT_EQ(std::sscanf(lines[51].c_str(), "CompressedVector: (%d from", &packed), 1)
+        << lines[51];
     EXPECT_EQ(lines[51], "CompressedVector: (" + std::to_string(packed) + " from 255).");
     EXPECT_EQ(lines[52], "CompressedVector: (3 from 200).");
 }

@@ -53,8 +53,9 @@ bool TestXReal() {
 }  // namespace failing
 
 TEST(UnitTestsDeathTest, FailedCheckReportsAndEndsTheProcess) {
-    EXPECT_DEATH(failing::TestXReal(),
-                 "Failed: \"\\(ftoa\\( 100\\. \\)==\"100\\.\"\\)\"\\(unittests:107 in TestXReal\\)");
+    EXPECT_DEATH(
+        failing::TestXReal(),
+        "Failed: \"\\(ftoa\\( 100\\. \\)==\"100\\.\"\\)\"\\(unittests:107 in TestXReal\\)");
 }
 
 }  // namespace

@@ -101,34 +101,86 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
         const char* want;
     };
     const Case cases[] = {
-        {"sum of arrays", [] { return ints({1, 2, 3}); }, [] { return ints({10, 20}); }, '+',
-         "I:11 22 3"},
-        {"difference", [] { return ints({1, 2}); }, [] { return ints({5, 5}); }, '-', "I:-4 -3"},
+        {"sum of arrays",
+         [] {
+             return ints({1, 2, 3});
+         },
+         [] {
+             return ints({10, 20});
+         },
+         '+', "I:11 22 3"},
+        {"difference",
+         [] {
+             return ints({1, 2});
+         },
+         [] {
+             return ints({5, 5});
+         },
+         '-', "I:-4 -3"},
         {"sums wrap", [] { return ints({2000000000}); }, [] { return ints({2000000000}); }, '+',
          "I:-294967296"},
         {"products wrap", [] { return ints({65536}); }, [] { return ints({65536}); }, '*', "I:0"},
-        {"plus a real", [] { return ints({1, 2}); }, [] { return new RealValue(0.5); }, '+',
-         "R:1.5 2.5"},
-        {"minus reals is general", [] { return ints({1, 2, 3}); },
-         [] { return reals({0.5, 0.5}); }, '-', "I:1 2"},
-        {"null stays null", [] { return ints({1, kNull, 3}); }, [] { return new IntValue(1); },
-         '+', "I:2 null 4"},
-        {"nulls unite", [] { return ints({1, 2, 3}); }, [] { return ints({1, kNull}); }, '+',
-         "I:2 null 3"},
-        {"quotients truncate", [] { return ints({7, -7}); }, [] { return new IntValue(2); }, '/',
-         "I:3 -3"},
+        {"plus a real",
+         [] {
+             return ints({1, 2});
+         },
+         [] { return new RealValue(0.5); }, '+', "R:1.5 2.5"},
+        {"minus reals is general",
+         [] {
+             return ints({1, 2, 3});
+         },
+         [] {
+             return reals({0.5, 0.5});
+         },
+         '-', "I:1 2"},
+        {"null stays null",
+         [] {
+             return ints({1, kNull, 3});
+         },
+         [] { return new IntValue(1); }, '+', "I:2 null 4"},
+        {"nulls unite",
+         [] {
+             return ints({1, 2, 3});
+         },
+         [] {
+             return ints({1, kNull});
+         },
+         '+', "I:2 null 3"},
+        {"quotients truncate",
+         [] {
+             return ints({7, -7});
+         },
+         [] { return new IntValue(2); }, '/', "I:3 -3"},
         {"most negative by -1", [] { return ints({std::numeric_limits<int>::min()}); },
          [] { return new IntValue(-1); }, '/', "I:-2147483648"},
-        {"real array times integers", [] { return reals({1.5, 2}); },
-         [] { return ints({2, kNull}); }, '*', "R:3 null"},
+        {"real array times integers",
+         [] {
+             return reals({1.5, 2});
+         },
+         [] {
+             return ints({2, kNull});
+         },
+         '*', "R:3 null"},
         {"real minus integer", [] { return reals({1.5}); }, [] { return new IntValue(1); }, '-',
          "R:0.5"},
         {"real plus integer is general", [] { return reals({1.5}); },
          [] { return new IntValue(1); }, '+', "R:2.5"},
         // Quotients of two arrays cover the common positions only.
-        {"real arrays divided", [] { return reals({1, 6, 9}); }, [] { return reals({2, 3}); },
+        {"real arrays divided",
+         [] {
+             return reals({1, 6, 9});
+         },
+         [] {
+             return reals({2, 3});
+         },
          '/', "R:0.5 2"},
-        {"real array by integers", [] { return reals({3, 5}); }, [] { return ints({2, 4, 8}); },
+        {"real array by integers",
+         [] {
+             return reals({3, 5});
+         },
+         [] {
+             return ints({2, 4, 8});
+         },
          '/', "R:1.5 1.25"},
         {"a null on either side divides nothing, not even by 0",
          [] {
@@ -136,8 +188,14 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
              r->setNull(1);
              return r;
          },
-         [] { return ints({2, 0, kNull}); }, '/', "R:0.5 null null"},
-        {"shared real array times a real", [] { return reals({1.5, 2}); },
+         [] {
+             return ints({2, 0, kNull});
+         },
+         '/', "R:0.5 null null"},
+        {"shared real array times a real",
+         [] {
+             return reals({1.5, 2});
+         },
          [] { return new RealValue(2.0); }, '*', "R:3 4"},
     };
     for (const Case& c : cases) {
@@ -184,19 +242,25 @@ TEST(ArrayArithmetic, RealArrayPlusIntegerIsTheGeneralSum) {
         const char* name;
         std::function<RarrayValue*()> left;
     } cases[] = {
-        {"plain", [] { return reals({1.5, -2.25, 1e300}); }},
+        {"plain",
+         [] {
+             return reals({1.5, -2.25, 1e300});
+         }},
         {"empty", [] { return reals({}); }},
-        {"sorted", [] {
+        {"sorted",
+         [] {
              RarrayValue* r = reals({1, 2, 3});
              r->setSortedMark(1);
              return r;
          }},
-        {"a null", [] {
+        {"a null",
+         [] {
              RarrayValue* r = reals({1, 2, 3});
              r->setNull(1);
              return r;
          }},
-        {"a mask with its null cleared", [] {
+        {"a mask with its null cleared",
+         [] {
              RarrayValue* r = reals({1, 2, 3});
              r->setNull(2);
              r->clearNull(2);
@@ -234,18 +298,39 @@ TEST(ArrayArithmetic, DivisionByZeroTexts) {
         const char* leftAfter;  // an unheld left operand after the failure
     };
     const Case cases[] = {
-        {"integer array by array", [] { return ints({4, 6}); }, [] { return ints({2, 0}); },
+        {"integer array by array",
+         [] {
+             return ints({4, 6});
+         },
+         [] {
+             return ints({2, 0});
+         },
          "division be zero\n", "I:2 6"},
         {"integer array by 0", [] { return ints({4}); }, [] { return new IntValue(0); },
          "division be zero\n", "I:4"},
         {"integer array by 0.0", [] { return ints({4}); }, [] { return new RealValue(0.0); },
          "division be zero\n", "I:4"},
-        {"real array by 0", [] { return reals({1, 2}); }, [] { return new IntValue(0); },
-         "division by zero\n", "R:1 2"},
-        {"real array by array", [] { return reals({1, 2}); }, [] { return reals({2, -0.0}); },
+        {"real array by 0",
+         [] {
+             return reals({1, 2});
+         },
+         [] { return new IntValue(0); }, "division by zero\n", "R:1 2"},
+        {"real array by array",
+         [] {
+             return reals({1, 2});
+         },
+         [] {
+             return reals({2, -0.0});
+         },
          "Division by zero\n", "R:1 2"},
-        {"real array by integer array", [] { return reals({1, 2}); },
-         [] { return ints({0, 1}); }, "Division by zero\n", "R:1 2"},
+        {"real array by integer array",
+         [] {
+             return reals({1, 2});
+         },
+         [] {
+             return ints({0, 1});
+         },
+         "Division by zero\n", "R:1 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,9 +377,9 @@ TEST(ArrayCompare, SortedAndUnsortedSelectAlike) {
         const char* want;
     };
     const Case cases[] = {
-        {OpGte, 2, "I:2 2 3"}, {OpGt, 2, "I:3"},     {OpLs, 2, "I:1"},
-        {OpEq, 4, "I:"},       {OpEq, 2, "I:2 2"},   {OpLse, 2, "I:1 2 2"},
-        {OpLse, 0, "I:"},      {OpGte, 4, "I:"},     {OpGt, 0, "I:1 2 2 3"},
+        {OpGte, 2, "I:2 2 3"}, {OpGt, 2, "I:3"},   {OpLs, 2, "I:1"},
+        {OpEq, 4, "I:"},       {OpEq, 2, "I:2 2"}, {OpLse, 2, "I:1 2 2"},
+        {OpLse, 0, "I:"},      {OpGte, 4, "I:"},   {OpGt, 0, "I:1 2 2 3"},
     };
     for (const Case& c : cases) {
         for (int mark : {0, 1}) {
@@ -303,7 +388,8 @@ TEST(ArrayCompare, SortedAndUnsortedSelectAlike) {
             ValueRef array(ints({1, 2, 2, 3}));
             static_cast<BaseArrayValue*>(array.get())->setSortedMark(mark);
             ValueRef key(new IntValue(c.key));
-            ValueRef selection(static_cast<BaseArrayValue*>(array.get())->make_comp_op(key.get(), c.op));
+            ValueRef selection(
+                static_cast<BaseArrayValue*>(array.get())->make_comp_op(key.get(), c.op));
             EXPECT_EQ(text(selection.get()), c.want);
         }
     }
@@ -423,8 +509,8 @@ TEST(ArraySort, DirectAndGeneralPathsAgree) {
     ValueRef companion(ints({30, 10, 20}));
     static_cast<IarrayValue*>(keys.get())->setNull(0);
     Value* list[] = {companion.get(), nullptr};
-    static_cast<BaseArrayValue*>(keys.get())->Sort(0, 0, 0, list, nullptr, nullptr, nullptr,
-                                                   nullptr);
+    static_cast<BaseArrayValue*>(keys.get())
+        ->Sort(0, 0, 0, list, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(text(keys.get()), "I:null 1 2");
     EXPECT_EQ(text(companion.get()), "I:30 10 20");
 }
@@ -481,8 +567,7 @@ TEST(ArrayIndex, ReadsByEveryIndexKind) {
         // -k stands for the length minus k.
         {"range from the end", [] { return new RangeValue(-2, -1); }, "I:null 40", ""},
         {"range to the last", [] { return new RangeValue(4, kLastPosition); }, "I:40 50", ""},
-        {"range beyond", [] { return new RangeValue(7, 8); }, "none",
-         "index out of range [1:5]\n"},
+        {"range beyond", [] { return new RangeValue(7, 8); }, "none", "index out of range [1:5]\n"},
         {"positions", list({5, 1, 5}, false), "I:50 10 50", ""},
         {"position outside", list({7}, false), "none", "index 7 of of range [1:5]\n"},
         {"excluding", list({2, 4}, true), "I:10 null 50", ""},
@@ -590,10 +675,22 @@ TEST(ArrayText, WritesThroughTheArrayFormat) {
         const char* want;
     };
     const Case cases[] = {
-        {"bracketed", [] { return ints({1, 2, 3}); }, "[(%d,)]", 2, "[1,2,3]"},
-        {"style 1", [] { return ints({1, kNull, 3}); }, nullptr, 1, "{1,null,3}"},
+        {"bracketed",
+         [] {
+             return ints({1, 2, 3});
+         },
+         "[(%d,)]", 2, "[1,2,3]"},
+        {"style 1",
+         [] {
+             return ints({1, kNull, 3});
+         },
+         nullptr, 1, "{1,null,3}"},
         {"style 1 reals", [] { return reals({0.5}); }, nullptr, 1, "{0.500000}"},
-        {"text style", [] { return ints({1, 2}); }, nullptr, 2, "1\n2\n"},
+        {"text style",
+         [] {
+             return ints({1, 2});
+         },
+         nullptr, 2, "1\n2\n"},
         {"empty", [] { return ints({}); }, nullptr, 1, "{}"},
         // The class name comes from the shell's class table, absent here.
         {"wrong format", [] { return ints({4}); }, "(%s)", 2,

@@ -18,7 +18,9 @@
 
 namespace {
 
-std::string text(const VunString& s) { return std::string(s.cs(), static_cast<size_t>(s.length())); }
+std::string text(const VunString& s) {
+    return std::string(s.cs(), static_cast<size_t>(s.length()));
+}
 
 // A collection of the integers `values`, item i named names[i] ("" unnamed).
 Value* collectionOf(std::initializer_list<std::pair<const char*, int>> items) {
@@ -87,8 +89,8 @@ TEST(ArrayTexts, IntegerArrayTexts) {
         {nullptr, nullptr, "{ 1,null,3 }"},
         {nullptr, "; ", "{ 1; null; 3 }"},
         {"%03d", nullptr, "{ 001,null,003 }"},
-        {"%f", nullptr, "{ 1,null,3 }"},   // a real format does not fit integers
-        {"%s", nullptr, "{ 1,null,3 }"},   // nor does a string format
+        {"%f", nullptr, "{ 1,null,3 }"},  // a real format does not fit integers
+        {"%s", nullptr, "{ 1,null,3 }"},  // nor does a string format
         {"", "", "{ 1,null,3 }"},
     };
     for (const Case& c : cases) {

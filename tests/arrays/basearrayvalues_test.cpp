@@ -45,11 +45,8 @@ TEST(CheckRange, NormalisesAndJudges) {
 
 TEST(NormRange, WrapsCyclically) {
     const RangeCase cases[] = {
-        {7, 8, 5, false, 2, 3, true},
-        {0, 0, 5, false, 5, 5, true},
-        {4, 2, 5, false, 4, 2, true},
-        {1, 1, 0, false, 1, 1, false},
-        {2, -1, 5, false, 2, 4, true},
+        {7, 8, 5, false, 2, 3, true},  {0, 0, 5, false, 5, 5, true},  {4, 2, 5, false, 4, 2, true},
+        {1, 1, 0, false, 1, 1, false}, {2, -1, 5, false, 2, 4, true},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ":" << c.to << " len " << c.len);
@@ -238,7 +235,7 @@ TEST(BaseArray, MembershipOfSingleValues) {
         bool in;
     };
     const Case cases[] = {
-        {plain.get(), two.get(), true},   {plain.get(), five.get(), false},
+        {plain.get(), two.get(), true},    {plain.get(), five.get(), false},
         {ordered.get(), five.get(), true}, {ordered.get(), three.get(), false},
         {ordered.get(), two.get(), true},  {plain.get(), twoReal.get(), true},
     };

@@ -232,10 +232,10 @@ TEST(Collection, AppendCopiesWhatIsHeldElsewhere) {
     c->appendAssign(shared.get(), false, nullptr);  // items of a collection
     EXPECT_EQ(c->size(0, -1), 3);
     ValueRef array(new IarrayValue(1, 4));
-    c->appendAssign(array.get(), false, nullptr);   // one item
+    c->appendAssign(array.get(), false, nullptr);  // one item
     EXPECT_EQ(c->size(0, -1), 4);
     ValueRef held(c.get());
-    Value* result = c->append(array.get());         // a copy receives it
+    Value* result = c->append(array.get());  // a copy receives it
     ValueRef resultHold(result);
     EXPECT_NE(result, c.get());
     EXPECT_EQ(c->size(0, -1), 4);
@@ -647,8 +647,8 @@ TEST(Collection, DeletingASelectionItemDeletesWhatItSelects) {
     ValueRef c(new CollectionValue(0, nullptr));
     {
         ValueRef range(new RangeValue(2, 3));
-        ValueRef s(new SelectionValue(x.get(), SelectionValue::SliceIndex, range.get(),
-                                      kOrdinaryFlags));
+        ValueRef s(
+            new SelectionValue(x.get(), SelectionValue::SliceIndex, range.get(), kOrdinaryFlags));
         c->Insert(s.get(), "s", -1, false);
     }
     EXPECT_TRUE(c->Delete(0, 1, 0));
@@ -815,8 +815,7 @@ TEST(Array, DeletionThroughSeveralIndexesReachesTheItems) {
         {"range", ValueRef(new RangeValue(1, 2)), true, "2,3|5,6|7,8,9", ""},
         {"positions, one outside", ints({3, 9}), true, "1,2,3|4,5,6|8,9", ""},
         {"mask", ValueRef(new LarrayValue(VunString("0101"), 1)), true, "1,2,3|5,6|7,8,9", ""},
-        {"position counted from the end", ValueRef(makeIntValue(-1)), true,
-         "1,2,3|5,6|7,8,9", ""},
+        {"position counted from the end", ValueRef(makeIntValue(-1)), true, "1,2,3|5,6|7,8,9", ""},
         {"position outside", ValueRef(makeIntValue(4)), false, "1,2,3|4,5,6|7,8,9",
          "index 4 out of range [1:3]\n"},
         {"invalid range", ValueRef(new RangeValue(2, 5)), false, "1,2,3|4,5,6|7,8,9", ""},
@@ -889,8 +888,7 @@ std::string layout(Value* v) {
     std::string text;
     for (int c = 1; c <= table->numCols(); ++c) {
         if (c > 1) text += ",";
-        text += std::string(table->colName(c)) + ":" +
-                std::to_string(table->AtCol(c)->size(0, -1));
+        text += std::string(table->colName(c)) + ":" + std::to_string(table->AtCol(c)->size(0, -1));
     }
     return text;
 }
@@ -925,9 +923,9 @@ TEST(Collection, ConvertsToATableByColumnsOrByRows) {
         const char* layout;
         const char* message;
     } cases[] = {
-        {"named equal arrays", collectionOf({ints({1, 2}), ints({3, 4}), ints({5, 6})},
-                                            {"x", "y", "z"}),
-         "x:2,y:2,z:2", ""},
+        {"named equal arrays",
+         collectionOf({ints({1, 2}), ints({3, 4}), ints({5, 6})}, {"x", "y", "z"}), "x:2,y:2,z:2",
+         ""},
         {"named arrays of sizes 2, 2, 3",
          collectionOf({ints({1, 2}), ints({3, 4}), ints({5, 6, 7})}, {"x", "y", "z"}), "none",
          "can not convert %s to a table: non-matching array sizes (2 vs. 3)\n"},
@@ -984,8 +982,7 @@ TEST(Array, ConvertsToATableOfItsItems) {
         const char* layout;
         const char* message;
     } cases[] = {
-        {"three one-element arrays", arrayOf({ints({1}), ints({2}), ints({3})}), "A:1,B:1,C:1",
-         ""},
+        {"three one-element arrays", arrayOf({ints({1}), ints({2}), ints({3})}), "A:1,B:1,C:1", ""},
         {"differing sizes", arrayOf({ints({1, 2}), ints({3})}), "none",
          "non matching array dimensions [2 vs 1]\n"},
         {"real arrays follow the collection rules", arrayOf({reals}), "none",

@@ -32,9 +32,8 @@ TEST_F(DateValueTest, PartsByNameAndNumber) {
     struct Row {
         const char* name;
         int expected;
-    } rows[] = {{"day", 1},     {"month", 1},   {"year", 2000},    {"hour", 10},
-                {"min", 20},    {"sec", 30},    {"dayYear", 1},    {"weekYear", 0},
-                {"dayWeek", 7}, {"other", -999}};
+    } rows[] = {{"day", 1},  {"month", 1},   {"year", 2000},  {"hour", 10},   {"min", 20},
+                {"sec", 30}, {"dayYear", 1}, {"weekYear", 0}, {"dayWeek", 7}, {"other", -999}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ValueRef name(new StringValue(row.name));
@@ -87,8 +86,9 @@ TEST_F(DateValueTest, PacketRoundTrip) {
 // "d.m.y h:u:s" of a date value; the type code and text of anything else.
 std::string describe(Value* v) {
     if (v == nullptr) return "none";
-    if (v->type() != VTDate) return std::string(1, static_cast<char>(v->type())) + ":" +
-                                   v->asString(nullptr, nullptr).cs();
+    if (v->type() != VTDate)
+        return std::string(1, static_cast<char>(v->type())) + ":" +
+               v->asString(nullptr, nullptr).cs();
     const Tdatetime& d = static_cast<DateValue*>(v)->date();
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year) +
            " " + std::to_string(d.hour) + ":" + std::to_string(d.minute) + ":" +
@@ -102,30 +102,37 @@ TEST(DateArithmetic, OperatorsInDaysAndTheirRefusals) {
     struct Row {
         Op op;
         Value* (*operand)();
-        const char* result;    // what the operation answers
-        const char* after;     // the date afterwards
+        const char* result;  // what the operation answers
+        const char* after;   // the date afterwards
         const char* message;
     } rows[] = {
-        {Add, [] () -> Value* { return new IntValue(1); }, "6.3.2001 0:0:0", "5.3.2001 0:0:0", ""},
-        {Add, [] () -> Value* { return new IntValue(-365); }, "5.3.2000 0:0:0", "5.3.2001 0:0:0", ""},
-        {Add, [] () -> Value* { return new RealValue(1.5); }, "none", "5.3.2001 0:0:0",
+        {Add, []() -> Value* { return new IntValue(1); }, "6.3.2001 0:0:0", "5.3.2001 0:0:0", ""},
+        {Add, []() -> Value* { return new IntValue(-365); }, "5.3.2000 0:0:0", "5.3.2001 0:0:0",
+         ""},
+        {Add, []() -> Value* { return new RealValue(1.5); }, "none", "5.3.2001 0:0:0",
          "Wrong argument to add\n"},
-        {Add, [] () -> Value* { return new DateValue(); }, "none", "5.3.2001 0:0:0",
+        {Add, []() -> Value* { return new DateValue(); }, "none", "5.3.2001 0:0:0",
          "Wrong argument to add\n"},
-        {Sub, [] () -> Value* { return new IntValue(5); }, "28.2.2001 0:0:0", "5.3.2001 0:0:0", ""},
-        {Sub, [] () -> Value* { return new IntValue(-2147483647 - 1); }, "12.12.5881651 0:0:0",
+        {Sub, []() -> Value* { return new IntValue(5); }, "28.2.2001 0:0:0", "5.3.2001 0:0:0", ""},
+        {Sub, []() -> Value* { return new IntValue(-2147483647 - 1); }, "12.12.5881651 0:0:0",
          "5.3.2001 0:0:0", ""},
-        {Sub, [] () -> Value* { return new DateValue(Tdatetime{1, 3, 2001, 23, 0, 0}); }, "i:4",
-         "5.3.2001 0:0:0", ""},
-        {Sub, [] () -> Value* { return new StringValue("1"); }, "none", "5.3.2001 0:0:0",
+        {Sub,
+         []() -> Value* {
+             return new DateValue(Tdatetime{1, 3, 2001, 23, 0, 0});
+         },
+         "i:4", "5.3.2001 0:0:0", ""},
+        {Sub, []() -> Value* { return new StringValue("1"); }, "none", "5.3.2001 0:0:0",
          "Wrong argument to sub\n"},
-        {AddAssign, [] () -> Value* { return new IntValue(30); }, "4.4.2001 0:0:0",
-         "4.4.2001 0:0:0", ""},
-        {AddAssign, [] () -> Value* { return new RealValue(1.0); }, "none", "5.3.2001 0:0:0",
+        {AddAssign, []() -> Value* { return new IntValue(30); }, "4.4.2001 0:0:0", "4.4.2001 0:0:0",
+         ""},
+        {AddAssign, []() -> Value* { return new RealValue(1.0); }, "none", "5.3.2001 0:0:0",
          "Wrong argument to add\n"},
-        {SubAssign, [] () -> Value* { return new IntValue(5); }, "28.2.2001 0:0:0",
+        {SubAssign, []() -> Value* { return new IntValue(5); }, "28.2.2001 0:0:0",
          "28.2.2001 0:0:0", ""},
-        {SubAssign, [] () -> Value* { return new DateValue(Tdatetime{1, 3, 2001, 0, 0, 0}); },
+        {SubAssign,
+         []() -> Value* {
+             return new DateValue(Tdatetime{1, 3, 2001, 0, 0, 0});
+         },
          "none", "5.3.2001 0:0:0", "Wrong argument to sub\n"},
         {Inc, nullptr, "6.3.2001 0:0:0", "6.3.2001 0:0:0", ""},
     };
@@ -170,7 +177,8 @@ TEST(DateArithmetic, FastDatesComeFromAndReturnToTheInterpreterPool) {
     for (Value* v : {copy, empty}) ValueRef discard(v);
     ValueRef(first).get();
     DateValue* again = newFastDate(&interp, Tdatetime{1, 1, 2000, 0, 0, 0});
-    EXPECT_EQ(static_cast<Value*>(again), static_cast<Value*>(first)) << "the freed block is reused";
+    EXPECT_EQ(static_cast<Value*>(again), static_cast<Value*>(first))
+        << "the freed block is reused";
     ValueRef discard(again);
 
     // Without an interpreter a date comes from the class-wide pool.

@@ -219,7 +219,8 @@ TEST(NumericArrays, LengthIsTheNormOfTheStoredElements) {
     const Case cases[] = {
         {"3 4", small.get(), 5.0},
         {"3 4 null(12)", withNull.get(), 13.0},
-        {"extremes", large.get(), std::sqrt(2147483647.0 * 2147483647.0 + 2147483648.0 * 2147483648.0)},
+        {"extremes", large.get(),
+         std::sqrt(2147483647.0 * 2147483647.0 + 2147483648.0 * 2147483648.0)},
         {"no block", empty.get(), 0.0},
         {"reals", real.get(), 2.5},
         {"no reals", noReals.get(), 0.0},

@@ -86,8 +86,8 @@ std::string resolvedText(SelectionValue* s) {
 SelectionValue* asSelection(const ValueRef& v) { return static_cast<SelectionValue*>(v.get()); }
 
 ValueRef select(Value* container, Value* index) {
-    return ValueRef(new SelectionValue(container, SelectionValue::SliceIndex, index,
-                                       kOrdinaryFlags));
+    return ValueRef(
+        new SelectionValue(container, SelectionValue::SliceIndex, index, kOrdinaryFlags));
 }
 
 // ---- andIndex --------------------------------------------------------------------------
@@ -109,8 +109,7 @@ TEST(AndIndex, CombinesEachPairOfIndexKinds) {
         {"range, integer array", range(3, 8), positions({1}), "none"},
         {"range, mask", range(2, 3), m, "L:00101000"},
         {"integer array, position", positions({5, 7, 9}), position(2), "7"},
-        {"integer array, integer array", positions({5, 7, 9}), positions({3, 0, 1, 4}),
-         "I:9 5"},
+        {"integer array, integer array", positions({5, 7, 9}), positions({3, 0, 1, 4}), "I:9 5"},
         {"integer array, mask", positions({2, 4, 9}), m, "L:01000000"},
         {"integer array, range", positions({5, 7}), range(1, 2), "none"},
         {"mask, position", m, position(3), "5"},
@@ -404,12 +403,12 @@ TEST(Selection, InPlaceArithmeticWritesBack) {
 TEST(Selection, NewSelectionExtendsAShareOnlyThroughACopy) {
     ErrorSink sink;
     ValueRef x = tens(10);
-    ValueRef made(newSelectionValue(x.get(), SelectionValue::SliceIndex, range(2, 9).get(),
-                                    kOrdinaryFlags));
+    ValueRef made(
+        newSelectionValue(x.get(), SelectionValue::SliceIndex, range(2, 9).get(), kOrdinaryFlags));
     ASSERT_EQ(made->type(), VTSelection);
     ValueRef shared(made.get());
-    ValueRef extended(newSelectionValue(made.get(), SelectionValue::SliceIndex,
-                                        position(3).get(), kOrdinaryFlags));
+    ValueRef extended(newSelectionValue(made.get(), SelectionValue::SliceIndex, position(3).get(),
+                                        kOrdinaryFlags));
     EXPECT_NE(extended.get(), made.get());
     EXPECT_EQ(asSelection(made)->levelCount(), 1);
     EXPECT_EQ(resolvedText(asSelection(extended)), "40");

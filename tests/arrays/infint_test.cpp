@@ -126,8 +126,13 @@ TEST(InfInt, SignedSumsAndDifferences) {
         long a, b, sum, difference;
     };
     const Case cases[] = {
-        {5, -7, -2, 12},  {5, 7, 12, -2},   {-5, 5, 0, -10}, {-5, -5, -10, 0},
-        {0, -3, -3, 3},   {-65536, 1, -65535, -65537},        {LONG_MIN, 1, LONG_MIN + 1, 0},
+        {5, -7, -2, 12},
+        {5, 7, 12, -2},
+        {-5, 5, 0, -10},
+        {-5, -5, -10, 0},
+        {0, -3, -3, 3},
+        {-65536, 1, -65535, -65537},
+        {LONG_MIN, 1, LONG_MIN + 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " and " + std::to_string(c.b));

@@ -111,8 +111,7 @@ TEST_F(InfIntValueTest, OperatorsFromTheOtherSide) {
         {"string plus", [] { return new StringValue("a"); }, plus, "null"},
         {"integer plus", [] { return new IntValue(3); }, plus, "8"},
         {"integer minus", [] { return new IntValue(3); }, minus, "-2"},
-        {"64-bit integer minus", [] { return new BigIntValue(6000000000L); }, minus,
-         "5999999995"},
+        {"64-bit integer minus", [] { return new BigIntValue(6000000000L); }, minus, "5999999995"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

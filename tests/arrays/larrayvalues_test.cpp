@@ -91,8 +91,8 @@ TEST(Larray, InPlaceLogicalOperators) {
         SCOPED_TRACE(c.what);
         ValueRef mask(new LarrayValue(VunString("0110"), 1));
         Value* operand = sharedLogical(c.operand);
-        Value* result = c.useAnd ? mask->andAssign(operand, nullptr)
-                                 : mask->orAssign(operand, nullptr);
+        Value* result =
+            c.useAnd ? mask->andAssign(operand, nullptr) : mask->orAssign(operand, nullptr);
         EXPECT_EQ(result, mask.get());
         EXPECT_EQ(bitsOf(mask.get()), c.want);
     }
@@ -134,7 +134,8 @@ TEST(Larray, L2IListsTheSetPositions) {
         ValueRef positions(L2I(static_cast<LarrayValue*>(mask.get())));
         auto* p = static_cast<IarrayValue*>(positions.get());
         ASSERT_EQ(p->size(0, -1), static_cast<int>(c.want.size()));
-        for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(p->item(static_cast<int>(i)), c.want[i]);
+        for (size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_EQ(p->item(static_cast<int>(i)), c.want[i]);
         EXPECT_EQ(positions->flags() & kOrdinaryFlags, kOrdinaryFlags);
     }
 }
@@ -237,8 +238,9 @@ TEST(Larray, TwoIndexReads) {
             EXPECT_EQ(got.get(), nullptr);
         } else {
             ASSERT_NE(got.get(), nullptr);
-            const std::string shown = got->type() == VTLarray ? bitsOf(got.get()) + "L"
-                                                              : got->asString(nullptr, nullptr).cs();
+            const std::string shown = got->type() == VTLarray
+                                          ? bitsOf(got.get()) + "L"
+                                          : got->asString(nullptr, nullptr).cs();
             EXPECT_EQ(shown, k.want);
         }
         EXPECT_EQ(sink.text, k.message);
@@ -340,7 +342,8 @@ TEST(Larray, ElementAssignmentKeepsTheWidth) {
     ErrorSink sink;
     ValueRef one = number(1);
     ValueRef yes3(new LogicalValue(0b101, 3)), yes2(new LogicalValue(0b10, 2));
-    ValueRef wideRow(new LarrayValue(VunString("110"), 1)), shortRow(new LarrayValue(VunString("1"), 1));
+    ValueRef wideRow(new LarrayValue(VunString("110"), 1)),
+        shortRow(new LarrayValue(VunString("1"), 1));
     struct Case {
         const char* what;
         short bits;

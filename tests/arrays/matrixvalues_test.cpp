@@ -108,13 +108,12 @@ TEST_F(Matrices, ConstructionForms) {
         {"zeros", new MatrixValue(2, 3), "0 0 0;0 0 0"},
         {"filled", new MatrixValue(1, 2, 2.5), "2.5 2.5"},
         {"identity", new MatrixValue(2, kOrdinaryFlags), "1 0;0 1"},
-        {"outer", new MatrixValue(static_cast<RarrayValue*>(a.get()),
-                                  static_cast<RarrayValue*>(b.get())),
+        {"outer",
+         new MatrixValue(static_cast<RarrayValue*>(a.get()), static_cast<RarrayValue*>(b.get())),
          "3 4 5;6 8 10"},
         {"row", new MatrixValue(rowArray, 0), "7 8"},
         {"column", new MatrixValue(rowArray, 1), "7;8"},
-        {"collection", new MatrixValue(static_cast<CollectionValue*>(items.get())),
-         "1 2 3;4 5 6"},
+        {"collection", new MatrixValue(static_cast<CollectionValue*>(items.get())), "1 2 3;4 5 6"},
         {"empty", new MatrixValue(0, 0), ""},
     };
     for (const Row& r : rows) {
@@ -294,7 +293,8 @@ TEST_F(Matrices, ScalarArithmeticWorksInPlaceUnlessShared) {
 
 TEST_F(Matrices, DivisionByZeroButNotByNaN) {
     ValueRef m(matrixOf(1, 2, {1, 2}));
-    for (Value* zero : {static_cast<Value*>(new IntValue(0)), static_cast<Value*>(new RealValue(-0.0))}) {
+    for (Value* zero :
+         {static_cast<Value*>(new IntValue(0)), static_cast<Value*>(new RealValue(-0.0))}) {
         ValueRef held(zero);
         sink_.text.clear();
         EXPECT_EQ(m->div(zero), nullptr);

@@ -44,7 +44,8 @@ Texts textsOf(Value* v) {
     auto* a = static_cast<SarrayValue*>(v);
     Texts texts;
     for (int i = 0; i < a->size(0, -1); ++i)
-        texts.push_back(a->isNull(i) ? "<null>" : std::string(a->text(i).cs(), a->text(i).length()));
+        texts.push_back(a->isNull(i) ? "<null>"
+                                     : std::string(a->text(i).cs(), a->text(i).length()));
     return texts;
 }
 
@@ -210,9 +211,10 @@ TEST(Sarray, MatchingSelectsAndFilters) {
     EXPECT_EQ(texts->nmatch(bad.get()), nullptr);
     EXPECT_EQ(texts->matchAssign(bad.get(), nullptr), nullptr);
     EXPECT_EQ(textsOf(texts.get()), (Texts{"a1", "bb", "c2"}));
-    EXPECT_EQ(sink.text, "error in regular expression: 'invalid regular expression'\n"
-                         "error in regular expression: 'invalid regular expression'\n"
-                         "error in regular expression: 'invalid regular expression'\n");
+    EXPECT_EQ(sink.text,
+              "error in regular expression: 'invalid regular expression'\n"
+              "error in regular expression: 'invalid regular expression'\n"
+              "error in regular expression: 'invalid regular expression'\n");
 }
 
 TEST(Sarray, Concatenation) {
@@ -236,7 +238,7 @@ TEST(Sarray, NumericOrderAndLengths) {
     auto* a = static_cast<SarrayValue*>(texts.get());
     EXPECT_EQ(a->compare(2, 1, 0, 1, 0), -1);  // x reads as 0
     EXPECT_EQ(a->compare(1, 0, 0, 1, 0), -1);
-    EXPECT_EQ(a->compare(1, 0, 0, 0, 0), 1);   // as texts "9" follows "10"
+    EXPECT_EQ(a->compare(1, 0, 0, 0, 0), 1);  // as texts "9" follows "10"
     ValueRef lengths(texts->length());
     auto* l = static_cast<IarrayValue*>(lengths.get());
     EXPECT_EQ(l->item(0), 2);

@@ -52,12 +52,9 @@ TEST(StringSplit, AtPlainSeparator) {
         int pieces;
         std::string expected;
     } rows[] = {
-        {"a,b,", ",", false, 2, "2:a|b"},
-        {"a,b", ",", false, 2, "2:a|b"},
-        {"a,,b", ",", false, 3, "3:a||b"},
-        {"abc", "", false, 3, "3:a|b|c"},
-        {"\"a,b\",c", ",", true, 2, "2:\"a,b\"|c"},
-        {"\"a,b\",c", ",", false, 3, "3:\"a|b\"|c"},
+        {"a,b,", ",", false, 2, "2:a|b"},           {"a,b", ",", false, 2, "2:a|b"},
+        {"a,,b", ",", false, 3, "3:a||b"},          {"abc", "", false, 3, "3:a|b|c"},
+        {"\"a,b\",c", ",", true, 2, "2:\"a,b\"|c"}, {"\"a,b\",c", ",", false, 3, "3:\"a|b\"|c"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " / " + row.sep);

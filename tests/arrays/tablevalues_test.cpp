@@ -268,8 +268,7 @@ TEST_F(Tables, ColumnForm) {
     };
     ValueRef t(tableOf({{"n", ints({1, 22})}, {"s", texts({"a b", "c"})}}));
     auto* table = static_cast<TableValue*>(t.get());
-    EXPECT_EQ(written(table, true),
-              "#>T t\n#>-n-s-------\n   1 \"a b\"   \n   22 \"c\"     \n");
+    EXPECT_EQ(written(table, true), "#>T t\n#>-n-s-------\n   1 \"a b\"   \n   22 \"c\"     \n");
     ValueRef names(texts({"", "text"}));
     table->initNewColNames(names.get());
     EXPECT_EQ(written(table, false), "#>-text----\n   \"a b\"   \n   \"c\"     \n");

@@ -15,9 +15,7 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), s.length());
-}
+std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 std::string tempPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");
@@ -92,9 +90,7 @@ TEST(AutoFile, ThrowOperationNamesTheFile) {
 using iotest::readFile;
 using iotest::writeFile;
 
-std::string quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 TEST(RecordFile, OpeningFailures) {
     iotest::TempDir dir;
@@ -184,7 +180,8 @@ TEST(RecordFileDeathTest, RecordsOfTheWrongLengthAreFailedChecks) {
     iotest::TempDir dir;
     const std::string name = dir / "r";
     RecordFile f(name.c_str(), true, false, 2);
-    EXPECT_DEATH(f.write("abc"), failedCheck("static_cast<size_t>(record.length()) == recordSize", "write"));
+    EXPECT_DEATH(f.write("abc"),
+                 failedCheck("static_cast<size_t>(record.length()) == recordSize", "write"));
 }
 
 TEST(CharFile, CharsAreOneByteRecords) {
@@ -195,7 +192,8 @@ TEST(CharFile, CharsAreOneByteRecords) {
     EXPECT_EQ(f.recordCount(), 6u);
     f.seek(1);
     EXPECT_EQ(str(f.readChars(3)), std::string("e\0l", 3));
-    EXPECT_EQ(errorOf([&] { f.readChars(3); }), "Cannot read after the end of file " + quoted(name));
+    EXPECT_EQ(errorOf([&] { f.readChars(3); }),
+              "Cannot read after the end of file " + quoted(name));
     EXPECT_EQ(f.getCurPos(), 4u);
     EXPECT_EQ(str(f.readChars(2)), "lo");
     EXPECT_EQ(str(f.readChars(0)), "");
@@ -218,14 +216,14 @@ TEST(VarrecordFile, RecordsAreRewrittenInPlace) {
         f.writeContents("");
         f.writeContents("third");
         f.seek(0);
-        f.writeContents("1st");  // shorter: keeps its capacity
+        f.writeContents("1st");         // shorter: keeps its capacity
         EXPECT_EQ(f.getCurPos(), 21u);  // at the next record
         EXPECT_EQ(errorOf([&] { f.writeContents("second!"); }),
                   "Cannot write long record in the middle of the file " + quoted(name));
         EXPECT_EQ(f.getCurPos(), 21u);
     }
-    EXPECT_EQ(readFile(name), varrecord(5, 3, "1stst") + varrecord(0, 0, "") +
-                                  varrecord(5, 5, "third"));
+    EXPECT_EQ(readFile(name),
+              varrecord(5, 3, "1stst") + varrecord(0, 0, "") + varrecord(5, 5, "third"));
     VarrecordFile f(name.c_str(), false, false);
     EXPECT_EQ(str(f.readContents()), "1st");
     EXPECT_EQ(str(f.readContents()), "");  // an empty record reads as ""

@@ -89,9 +89,7 @@ TEST_F(BlockCacheTest, TheLastGivenOfOneSizeComesBackFirst) {
 }
 
 TEST_F(BlockCacheTest, SmallAndHugeBlocksAreNotKept) {
-    const struct {
-        size_t bytes;
-    } cases[] = {{kCachedBlockMin - 1}, {kCachedBytesMax + 1}};
+    const struct { size_t bytes; } cases[] = {{kCachedBlockMin - 1}, {kCachedBytesMax + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         // Only the size is given back, so the huge case uses a small block.

@@ -57,8 +57,8 @@ TEST(HexHelpers, BinToHexGroups) {
     struct Row {
         int count, group;
         std::string expected;
-    } rows[] = {{3, 4, "0102 03"}, {3, 0, "010203"}, {2, 4, "0102"}, {3, 2, "01 02 03"},
-                {0, 2, ""},        {-1, 0, ""}};
+    } rows[] = {{3, 4, "0102 03"},  {3, 0, "010203"}, {2, 4, "0102"},
+                {3, 2, "01 02 03"}, {0, 2, ""},       {-1, 0, ""}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.expected);
         char out[16];
@@ -132,9 +132,8 @@ TEST_F(Ciphers, GammaKnownVector) {
     const std::vector<unsigned> synchro = words(counting(0, 8));
     std::vector<unsigned> in(4, 0), out(4, 0);
     gostofb(in.data(), out.data(), 2, synchro.data(), key.data());
-    EXPECT_EQ(bytesOf(out.data(), 4),
-              (Bytes{0x0D, 0x2E, 0xE8, 0x0A, 0x5A, 0xD3, 0x36, 0x34, 0xE1, 0xDF, 0x1D, 0xB3,
-                     0xB0, 0xA9, 0x91, 0x57}));
+    EXPECT_EQ(bytesOf(out.data(), 4), (Bytes{0x0D, 0x2E, 0xE8, 0x0A, 0x5A, 0xD3, 0x36, 0x34, 0xE1,
+                                             0xDF, 0x1D, 0xB3, 0xB0, 0xA9, 0x91, 0x57}));
 }
 
 TEST_F(Ciphers, GammaCounterCarriesAroundOnBothWords) {
@@ -147,8 +146,8 @@ TEST_F(Ciphers, GammaZeroBlocksAndUnalignedInPlace) {
     const unsigned synchro[2] = {0x12345678u, 0x9ABCDEF0u};
     unsigned char buf[8 * 5 + 1];
     std::memset(buf, 0xAA, sizeof buf);
-    gostofb(reinterpret_cast<unsigned*>(buf + 1), reinterpret_cast<unsigned*>(buf + 1), 0,
-            synchro, key.data());
+    gostofb(reinterpret_cast<unsigned*>(buf + 1), reinterpret_cast<unsigned*>(buf + 1), 0, synchro,
+            key.data());
     for (unsigned char c : buf) ASSERT_EQ(c, 0xAA);
 
     for (size_t i = 0; i < sizeof buf; ++i) buf[i] = static_cast<unsigned char>(i * 7);
@@ -230,7 +229,9 @@ struct TextKey {
     unsigned char marks[256];
     unsigned char pairing[94];
     int start = 0, step = 0;
-    explicit TextKey(const char* password) { EXPECT_TRUE(crit(marks, pairing, password, start, step)); }
+    explicit TextKey(const char* password) {
+        EXPECT_TRUE(crit(marks, pairing, password, start, step));
+    }
     std::string run(std::string text) const {
         int running = start;
         crbf(text.data(), int(text.size()), running, step, marks, pairing);
@@ -301,7 +302,8 @@ TEST(TextCipher, RoundTripKeepsClasses) {
 // enciphered before unreadable.
 TEST(TextCipher, GoldenVector) {
     EXPECT_EQ(TextKey("jarvelo").run("Hello, World! 0123 ~\xE9t\xE9"),
-              std::string("O:e3<1axjs=WL9qX?&%~\xCC" "'\xC2"));
+              std::string("O:e3<1axjs=WL9qX?&%~\xCC"
+                          "'\xC2"));
 }
 
 }  // namespace

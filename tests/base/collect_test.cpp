@@ -38,7 +38,7 @@ TEST(TCollection, UnsortedInsertPositions) {
         char* item;
         int result;
         const char* after;
-    } rows[] = {{0, B, 0, "b"},  {0, A, 0, "ab"}, {2, D, 2, "abd"}, {2, C, 2, "abcd"},
+    } rows[] = {{0, B, 0, "b"},     {0, A, 0, "ab"},     {2, D, 2, "abd"},  {2, C, 2, "abcd"},
                 {5, D, -1, "abcd"}, {-1, D, -1, "abcd"}, {4, A, 4, "abcda"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.at);
@@ -120,8 +120,9 @@ TEST(TCollection, SortRanges) {
         int l;
         int r;
         const char* sorted;
-    } rows[] = {{"dcba", 0, 3, "abcd"}, {"dcba", 1, 2, "dbca"}, {"bbbb", 0, 3, "bbbb"},
-                {"ba", 1, 1, "ba"},     {"", 0, -1, ""},        {"zyxwvutsrqponm", 0, 13, "mnopqrstuvwxyz"}};
+    } rows[] = {{"dcba", 0, 3, "abcd"}, {"dcba", 1, 2, "dbca"},
+                {"bbbb", 0, 3, "bbbb"}, {"ba", 1, 1, "ba"},
+                {"", 0, -1, ""},        {"zyxwvutsrqponm", 0, 13, "mnopqrstuvwxyz"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.input);
         StringCollection c(false, false);
@@ -136,11 +137,13 @@ TEST(TCollection, SortRanges) {
 TEST(TCollection, SortLargeRangeOfManyEqualKeys) {
     StringCollection c(false, false);
     std::vector<std::string> store(3000);
-    for (size_t i = 0; i < store.size(); ++i) store[i] = std::string(1, static_cast<char>('a' + i % 3));
+    for (size_t i = 0; i < store.size(); ++i)
+        store[i] = std::string(1, static_cast<char>('a' + i % 3));
     for (std::string& s : store) c.Insert(s.data());
     c.Sort(0, c.count - 1, false);
     for (int i = 1; i < c.count; ++i)
-        ASSERT_LE(std::strcmp(static_cast<char*>(c.items[i - 1]), static_cast<char*>(c.items[i])), 0);
+        ASSERT_LE(std::strcmp(static_cast<char*>(c.items[i - 1]), static_cast<char*>(c.items[i])),
+                  0);
 }
 
 int va = 1, vb = 2, vc = 3;
@@ -284,7 +287,8 @@ TEST(TDictionary, FreeAndDestructionLeaveValuesAlone) {
 
 TEST(TDictionaryDeath, ValueAtOutOfRange) {
     TDictionary d;
-    EXPECT_DEATH(d.ValueAt(0), "Failed: \"i >= 0 && i < count\"\\(collect\\.cpp:[0-9]+ in ValueAt\\)");
+    EXPECT_DEATH(d.ValueAt(0),
+                 "Failed: \"i >= 0 && i < count\"\\(collect\\.cpp:[0-9]+ in ValueAt\\)");
 }
 
 }  // namespace

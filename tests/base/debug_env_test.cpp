@@ -14,19 +14,13 @@
 #include "base/vunstring.h"
 
 // Outside the unnamed namespace, so that the stack listing can name them.
-__attribute__((noinline)) void failingCheck(int n) {
-    VUN_CHECK(n>=0);
-}
+__attribute__((noinline)) void failingCheck(int n) { VUN_CHECK(n>=0); }
 
-__attribute__((noinline)) void failingKind() {
-    VUN_CHECK_KIND("wrong format", 1 + 1 == 3);
-}
+__attribute__((noinline)) void failingKind() { VUN_CHECK_KIND("wrong format", 1 + 1 == 3); }
 
 namespace {
 
-std::string homeFolder() {
-    return std::string(std::getenv("HOME")) + "/.vun";
-}
+std::string homeFolder() { return std::string(std::getenv("HOME")) + "/.vun"; }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -128,14 +122,13 @@ TEST(FailedCheckDeathTest, NeverFollowsALinkInPlaceOfTheLog) {
 }
 
 TEST(FailedCheckDeathTest, CallbackReceivesTheFirst1024Characters) {
-    debug_env_SetErrorStream([](const char* text) {
-        std::fprintf(stderr, "callback got %zu\n", std::strlen(text));
-    });
+    debug_env_SetErrorStream(
+        [](const char* text) { std::fprintf(stderr, "callback got %zu\n", std::strlen(text)); });
     const std::string condition(2000, 'x');
-    EXPECT_EXIT(TraceAssertionFailed(VUN_CHECK_FORMAT, "Failed", condition.c_str(), "f.cpp", 1,
-                                     "g"),
-                testing::ExitedWithCode(kFailedCheckStatus),
-                "x{2000}\"\\(f\\.cpp:1 in g\\)\ncallback got 1024\n");
+    EXPECT_EXIT(
+        TraceAssertionFailed(VUN_CHECK_FORMAT, "Failed", condition.c_str(), "f.cpp", 1, "g"),
+        testing::ExitedWithCode(kFailedCheckStatus),
+        "x{2000}\"\\(f\\.cpp:1 in g\\)\ncallback got 1024\n");
     debug_env_SetErrorStream(nullptr);
 }
 

@@ -17,10 +17,11 @@ TEST(ExtReal, UnboundedForm) {
         const char* text;
         double value;
         E_DBSPEC kind;
-    } rows[] = {{"  <=3.5", 3.5, DBSPEC_LESS}, {">4", 4, DBSPEC_GREATER}, {"-INF", -1, DBSPEC_M_INFTY},
-                {"+INF", 1, DBSPEC_P_INFTY},   {"INF", 1, DBSPEC_P_INFTY},  {"Inf", 0, DBSPEC_ND},
-                {"-5", -5, DBSPEC_NUMBER},     {"", 0, DBSPEC_ND},          {"ND", 0, DBSPEC_ND},
-                {"< 5", 5, DBSPEC_LESS},       {"abc", 0, DBSPEC_ND}};
+    } rows[] = {
+        {"  <=3.5", 3.5, DBSPEC_LESS}, {">4", 4, DBSPEC_GREATER},  {"-INF", -1, DBSPEC_M_INFTY},
+        {"+INF", 1, DBSPEC_P_INFTY},   {"INF", 1, DBSPEC_P_INFTY}, {"Inf", 0, DBSPEC_ND},
+        {"-5", -5, DBSPEC_NUMBER},     {"", 0, DBSPEC_ND},         {"ND", 0, DBSPEC_ND},
+        {"< 5", 5, DBSPEC_LESS},       {"abc", 0, DBSPEC_ND}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
         E_DBSPEC kind = DBSPEC_NUMBER;
@@ -37,10 +38,11 @@ TEST(ExtReal, BoundedForm) {
         double value;
         E_DBSPEC kind;
         bool ok;
-    } rows[] = {{">abc", 4, false, 0, DBSPEC_ND, false}, {"ND", 2, false, 0, DBSPEC_ND, true},
-                {"NDX", 3, false, 0, DBSPEC_ND, true},   {"NDX", 3, true, 0, DBSPEC_ND, false},
-                {"12 x", 3, true, 12, DBSPEC_NUMBER, false}, {"12 x", 2, true, 12, DBSPEC_NUMBER, true},
-                {"", 0, false, 0, DBSPEC_ND, false}};
+    } rows[] = {
+        {">abc", 4, false, 0, DBSPEC_ND, false},     {"ND", 2, false, 0, DBSPEC_ND, true},
+        {"NDX", 3, false, 0, DBSPEC_ND, true},       {"NDX", 3, true, 0, DBSPEC_ND, false},
+        {"12 x", 3, true, 12, DBSPEC_NUMBER, false}, {"12 x", 2, true, 12, DBSPEC_NUMBER, true},
+        {"", 0, false, 0, DBSPEC_ND, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
         E_DBSPEC kind = DBSPEC_NUMBER;
@@ -82,24 +84,47 @@ TEST(ExtReal, Ordering) {
         int order;
     } rows[] = {
         // Two numbers, with the tolerance 2^-23.
-        {N, N, 1.0, 1.0 + 1e-8, 0}, {N, N, 2.0, 1.0, 1}, {N, N, 1.0, 2.0, -1},
+        {N, N, 1.0, 1.0 + 1e-8, 0},
+        {N, N, 2.0, 1.0, 1},
+        {N, N, 1.0, 2.0, -1},
         {N, N, 1.0, 1.0 + 2.5e-7, -1},
         // A number against a bound: the bounds compare exactly.
-        {N, L, 2.0, 3.0, -2}, {N, L, 3.0, 3.0, 1}, {N, L, 4.0, 3.0, 1},
-        {N, G, 3.0, 3.0, -1}, {N, G, 4.0, 3.0, -2}, {L, N, 3.0, 3.0, -1},
-        {L, N, 3.0 + 1e-8, 3.0, -2}, {G, N, 3.0, 3.0, 1}, {G, N, 2.0, 3.0, -2},
+        {N, L, 2.0, 3.0, -2},
+        {N, L, 3.0, 3.0, 1},
+        {N, L, 4.0, 3.0, 1},
+        {N, G, 3.0, 3.0, -1},
+        {N, G, 4.0, 3.0, -2},
+        {L, N, 3.0, 3.0, -1},
+        {L, N, 3.0 + 1e-8, 3.0, -2},
+        {G, N, 3.0, 3.0, 1},
+        {G, N, 2.0, 3.0, -2},
         // Two bounds.
-        {L, L, 1.0, 1.0, -2}, {G, G, 1.0, 1.0, -2}, {L, G, 1.0, 2.0, -1},
-        {L, G, 3.0, 2.0, -2}, {G, L, 3.0, 2.0, 1}, {G, L, 1.0, 2.0, -2},
+        {L, L, 1.0, 1.0, -2},
+        {G, G, 1.0, 1.0, -2},
+        {L, G, 1.0, 2.0, -1},
+        {L, G, 3.0, 2.0, -2},
+        {G, L, 3.0, 2.0, 1},
+        {G, L, 1.0, 2.0, -2},
         // The infinities, whatever the doubles say.
-        {N, M, -1e300, 0.0, 1}, {L, M, 0.0, 0.0, 1}, {G, P, 1e300, 0.0, -1},
-        {P, P, 0.0, 5.0, 0}, {M, M, 3.0, 0.0, 0}, {M, P, 0.0, 0.0, -1},
-        {P, M, 0.0, 0.0, 1}, {M, N, 0.0, -1e300, -1}, {P, G, 0.0, 1e300, 1},
+        {N, M, -1e300, 0.0, 1},
+        {L, M, 0.0, 0.0, 1},
+        {G, P, 1e300, 0.0, -1},
+        {P, P, 0.0, 5.0, 0},
+        {M, M, 3.0, 0.0, 0},
+        {M, P, 0.0, 0.0, -1},
+        {P, M, 0.0, 0.0, 1},
+        {M, N, 0.0, -1e300, -1},
+        {P, G, 0.0, 1e300, 1},
         {M, L, 0.0, 0.0, -1},
         // ND orders after every other kind.
-        {ND, ND, 1.0, 2.0, 0}, {ND, N, 0.0, 0.0, 3}, {ND, M, 0.0, 0.0, 3},
-        {ND, P, 0.0, 0.0, 3}, {N, ND, 0.0, 0.0, -3}, {P, ND, 0.0, 0.0, -3},
-        {M, ND, 0.0, 0.0, -3}, {L, ND, 0.0, 0.0, -3},
+        {ND, ND, 1.0, 2.0, 0},
+        {ND, N, 0.0, 0.0, 3},
+        {ND, M, 0.0, 0.0, 3},
+        {ND, P, 0.0, 0.0, 3},
+        {N, ND, 0.0, 0.0, -3},
+        {P, ND, 0.0, 0.0, -3},
+        {M, ND, 0.0, 0.0, -3},
+        {L, ND, 0.0, 0.0, -3},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.kindA) + " " + std::to_string(r.kindB) + " " +

@@ -131,8 +131,8 @@ TEST_F(ReplacingFileTest, OtherUsersFilesAreRefusedOrWrittenInPlace) {
             std::_Exit(ok ? 0 : 1);
         }
         int status = -1;
-        const bool ran = other > 0 && ::waitpid(other, &status, 0) == other &&
-                         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const bool ran = other > 0 && ::waitpid(other, &status, 0) == other && WIFEXITED(status) &&
+                         WEXITSTATUS(status) == 0;
         struct stat info;
         const bool ok = ran && readAll(target) == (refused ? "old" : "new") &&
                         ::stat(target.c_str(), &info) == 0 && info.st_uid == 0 &&

@@ -42,7 +42,8 @@ TEST(ReplaceSpecialSymbols, AppendsTheEscapedTextToAString) {
         SCOPED_TRACE(c.escaped);
         for (bool plain : {false, true}) {
             VunString out("<");
-            replaceSpecialSymbols(VunString(c.text.data(), static_cast<int>(c.text.size())), out, plain);
+            replaceSpecialSymbols(VunString(c.text.data(), static_cast<int>(c.text.size())), out,
+                                  plain);
             EXPECT_EQ(std::string(out.cs(), static_cast<size_t>(out.length())),
                       "<" + (plain ? c.plain : c.escaped));
         }

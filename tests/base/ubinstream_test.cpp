@@ -42,11 +42,20 @@ TEST(PackedLength, WrittenInOneOrFourBytesAndReadBack) {
         const char* expected;
     };
     const Row rows[] = {
-        {0, "80"},           {10, "8A"},          {119, "F7"},
-        {120, "F8"},         {121, "00 00 00 79"}, {122, "00 00 00 7A"},
-        {126, "00 00 00 7E"}, {127, "00 00 00 7F"}, {128, "00 00 00 80"},
-        {255, "00 00 00 FF"}, {256, "00 00 01 00"}, {4000, "00 00 0F A0"},
-        {1916010754, "72 34 01 02"}, {INT_MAX, "7F FF FF FF"},
+        {0, "80"},
+        {10, "8A"},
+        {119, "F7"},
+        {120, "F8"},
+        {121, "00 00 00 79"},
+        {122, "00 00 00 7A"},
+        {126, "00 00 00 7E"},
+        {127, "00 00 00 7F"},
+        {128, "00 00 00 80"},
+        {255, "00 00 00 FF"},
+        {256, "00 00 01 00"},
+        {4000, "00 00 0F A0"},
+        {1916010754, "72 34 01 02"},
+        {INT_MAX, "7F FF FF FF"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
@@ -88,8 +97,12 @@ TEST(PackedLength, ReadingEdgeCases) {
         long cursorAfter;
     };
     const Row rows[] = {
-        {"FA", false, -1, 1}, {"FB", false, -1, 1}, {"FC", false, -1, 1},
-        {"FD", false, -1, 1}, {"FE", false, -1, 1}, {"FF", false, -1, 1},
+        {"FA", false, -1, 1},
+        {"FB", false, -1, 1},
+        {"FC", false, -1, 1},
+        {"FD", false, -1, 1},
+        {"FE", false, -1, 1},
+        {"FF", false, -1, 1},
         // The four-byte form is read for small values too.
         {"00 00 00 05", true, 5, 4},
         // Cut off: the cursor stays on the first byte of the length.
@@ -131,17 +144,14 @@ TEST(OBinStream, EachItemHasItsBytes) {
          "01 00 00 00"},
         {"plain unsigned long", [](OBinStream& o) { return o.write(0x1FFFFFFFFUL); },
          "FF FF FF FF"},
-        {"8-byte long", [](OBinStream& o) { return o.write8(-2L); },
-         "FE FF FF FF FF FF FF FF"},
+        {"8-byte long", [](OBinStream& o) { return o.write8(-2L); }, "FE FF FF FF FF FF FF FF"},
         {"8-byte unsigned long", [](OBinStream& o) { return o.write8(0x0102030405060708UL); },
          "08 07 06 05 04 03 02 01"},
         {"float", [](OBinStream& o) { return o.write4(1.0f); }, "00 00 80 3F"},
         {"double", [](OBinStream& o) { return o.write8(1.0); }, "00 00 00 00 00 00 F0 3F"},
-        {"short BE", [](OBinStream& o) { return o.write2BE(static_cast<short>(0x0102)); },
-         "01 02"},
+        {"short BE", [](OBinStream& o) { return o.write2BE(static_cast<short>(0x0102)); }, "01 02"},
         {"int BE", [](OBinStream& o) { return o.write4BE(0x01020304); }, "01 02 03 04"},
-        {"unsigned int BE", [](OBinStream& o) { return o.write4BE(0xFFFFFFFEu); },
-         "FF FF FF FE"},
+        {"unsigned int BE", [](OBinStream& o) { return o.write4BE(0xFFFFFFFEu); }, "FF FF FF FE"},
         {"float BE", [](OBinStream& o) { return o.write4BE(1.0f); }, "3F 80 00 00"},
         {"long BE", [](OBinStream& o) { return o.write8BE(0x0102030405060708L); },
          "01 02 03 04 05 06 07 08"},
@@ -216,9 +226,9 @@ TEST(IBinStream, EveryItemReadsBack) {
     double d = 0;
     int nBE = 0;
     unsigned int uBE = 0;
-    ASSERT_TRUE(i.read(b) && i.read(sc) && i.read(uc) && i.read(s) && i.read(us) &&
-                i.read(n) && i.read(u) && i.read8(l) && i.read8(ul) && i.read4(f) &&
-                i.read8(d) && i.read4BE(nBE) && i.read4BE(uBE));
+    ASSERT_TRUE(i.read(b) && i.read(sc) && i.read(uc) && i.read(s) && i.read(us) && i.read(n) &&
+                i.read(u) && i.read8(l) && i.read8(ul) && i.read4(f) && i.read8(d) &&
+                i.read4BE(nBE) && i.read4BE(uBE));
     EXPECT_TRUE(b);
     EXPECT_EQ(sc, -3);
     EXPECT_EQ(uc, 250);

@@ -15,9 +15,7 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), s.length());
-}
+std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 // A stdio stream over a fresh temporary file holding `contents`, at its start.
 FILE* fileWith(const std::string& contents) {
@@ -80,7 +78,7 @@ TEST(FormatBuilders, RealFormatsFollowTheNotation) {
         int flags;
         const char* format;
     } rows[] = {
-        {0, "%g"}, {0x0100, "%f"}, {0x0200, "%e"}, {0x0600, "%E"},
+        {0, "%g"},      {0x0100, "%f"}, {0x0200, "%e"}, {0x0600, "%E"},
         {0x0400, "%G"}, {0x0300, "%g"}, {0x0500, "%f"},
     };
     for (const Row& r : rows) {
@@ -103,8 +101,12 @@ TEST(FormatBuilders, BoolTextIsPaddedNeverCut) {
         bool value;
         const char* text;
     } rows[] = {
-        {0, 0, true, "1"},         {0, 0, false, "0"},        {0x0008, 0, true, "true"},
-        {0x0008, 0, false, "false"}, {0x0008, 2, true, "true"}, {0x0008, 6, true, "  true"},
+        {0, 0, true, "1"},
+        {0, 0, false, "0"},
+        {0x0008, 0, true, "true"},
+        {0x0008, 0, false, "false"},
+        {0x0008, 2, true, "true"},
+        {0x0008, 6, true, "  true"},
         {0x2008, 6, false, "false "},
     };
     for (const Row& r : rows) {
@@ -194,8 +196,16 @@ TEST(UOStrStream, TypedWritesAppendFormattedText) {
     EXPECT_TRUE(s.write('c'));
     EXPECT_TRUE(s.write("text"));
     EXPECT_EQ(str(s.str_),
-              "-12" "3" "1099511627776" "4000000000" "65535" "18446744073709551615" "0.1" "2.5"
-              "c" "text");
+              "-12"
+              "3"
+              "1099511627776"
+              "4000000000"
+              "65535"
+              "18446744073709551615"
+              "0.1"
+              "2.5"
+              "c"
+              "text");
     EXPECT_EQ(s.nofWrittenBytes(), s.str_.length());
 }
 
@@ -269,7 +279,9 @@ TEST(UOFileStream, WritesToTheFile) {
         EXPECT_TRUE(s.printf("%d-%s", 7, "x"));
         EXPECT_EQ(s.nofWrittenBytes(), 0);
     }
-    EXPECT_EQ(fileText(f), std::string("00fftrue|a\0" "7-x", 14));
+    EXPECT_EQ(fileText(f), std::string("00fftrue|a\0"
+                                       "7-x",
+                                       14));
     std::fclose(f);
 }
 
@@ -463,11 +475,8 @@ TEST(UIStrStream, GetIntoABufferUpToADelimiter) {
         const char* stored;
         int next;
     } rows[] = {
-        {"abcdef", 4, true, "abc", 'd'},
-        {"ab,c", 4, true, "ab", ','},
-        {"ab", 4, false, "ab", -1},
-        {",x", 4, true, "", ','},
-        {"abc", 1, true, "", 'a'},
+        {"abcdef", 4, true, "abc", 'd'}, {"ab,c", 4, true, "ab", ','}, {"ab", 4, false, "ab", -1},
+        {",x", 4, true, "", ','},        {"abc", 1, true, "", 'a'},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);

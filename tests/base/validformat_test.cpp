@@ -15,10 +15,10 @@ TEST(ValidFormat, ConversionLettersByType) {
     } rows[] = {
         {nullptr, VTInteger, true},
         {"", VTReal, true},
-        {"abc", VTString, true},      // no conversion at all
+        {"abc", VTString, true},  // no conversion at all
         {"%5.2f", VTReal, true},
         {"%5.2f", VTInteger, false},
-        {"%d%%", VTInteger, false},   // a second '%' only as the last character
+        {"%d%%", VTInteger, false},  // a second '%' only as the last character
         {"%d%", VTInteger, true},
         {"%o", VTInteger, false},
         {"%o", VTReal, false},
@@ -32,9 +32,9 @@ TEST(ValidFormat, ConversionLettersByType) {
         {"%e", VTRarray, true},
         {"%G", VTReal, true},
         {"%s", VTSarray, true},
-        {"%S", VTString, false},      // would read the bytes as wide characters
+        {"%S", VTString, false},  // would read the bytes as wide characters
         {"%S", VTSarray, false},
-        {"%2$d", VTInteger, false},   // an argument that is never passed
+        {"%2$d", VTInteger, false},  // an argument that is never passed
         {"%s", VTInteger, false},
         {"%d", VTLong, false},
         {"%ld", VTLong, false},
@@ -46,11 +46,13 @@ TEST(ValidFormat, ConversionLettersByType) {
         {"%p", VTInteger, false},
         {"%n", VTInteger, false},
         {"%F", VTReal, false},
-        {"%5", VTInteger, false},     // no conversion after the '%'
+        {"%5", VTInteger, false},  // no conversion after the '%'
         {"%", VTInteger, false},
-        {"%*d", VTInteger, false},    // '*' would take an extra argument
+        {"%*d", VTInteger, false},  // '*' would take an extra argument
         {"%.*f", VTReal, false},
-        {"%\xE9" "d", VTInteger, true},  // non-ASCII bytes are passed over
+        {"%\xE9"
+         "d",
+         VTInteger, true},  // non-ASCII bytes are passed over
         {"%_d", VTInteger, false},
     };
     for (const Row& r : rows) {
@@ -74,16 +76,13 @@ TEST(ValidFormat, DateFormatsFitWhenTheyParseToAnItem) {
         const char* format;
         bool fits;
     } rows[] = {
-        {nullptr, true},
-        {"", true},
-        {"%MM/%DD/%Y", true},
-        {"%d", false},        // no date directive: the parse ends at once
-        {"%Q%Y", false},      // an unknown first directive leaves no item
-        {"%Y%Q", true},       // the items before the unknown directive count
-        {"%p", false},        // "%p" without "m"
-        {"%", false},
-        {"at noon", true},    // literal characters are items
-        {"%5.2f", false},     // a printf format is no date format
+        {nullptr, true},      {"", true},
+        {"%MM/%DD/%Y", true}, {"%d", false},      // no date directive: the parse ends at once
+        {"%Q%Y", false},                          // an unknown first directive leaves no item
+        {"%Y%Q", true},                           // the items before the unknown directive count
+        {"%p", false},                            // "%p" without "m"
+        {"%", false},         {"at noon", true},  // literal characters are items
+        {"%5.2f", false},                         // a printf format is no date format
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.format != nullptr ? r.format : "(null)");

@@ -14,16 +14,14 @@ namespace {
 VunBitSet bits(const std::string& text) {
     VunBitSet b(int(text.size()), 0);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '1')
-            b.qSetBit(int(i));
+        if (text[i] == '1') b.qSetBit(int(i));
     }
     return b;
 }
 
 std::string str(const VunBitSet& b) {
     std::string s;
-    for (int i = 0; i < b.size(); ++i)
-        s += b.at(i) ? '1' : '0';
+    for (int i = 0; i < b.size(); ++i) s += b.at(i) ? '1' : '0';
     return s;
 }
 
@@ -39,9 +37,9 @@ TEST(VunBitSet, CapacityAndGrowth) {
     EXPECT_EQ(VunBitSet(33, 0).allocated(), 2);
     EXPECT_EQ(VunBitSet(32, 0).allocated(), 1);
     VunBitSet b(32, 1);
-    b.resizeDataSafe(33, true); // needs 2 cells: max(2, 1 + 0 + 1) = 2
+    b.resizeDataSafe(33, true);  // needs 2 cells: max(2, 1 + 0 + 1) = 2
     EXPECT_EQ(b.allocated(), 2);
-    b.resizeDataSafe(100, false); // needs 4: max(4, 2 + 1 + 1)
+    b.resizeDataSafe(100, false);  // needs 4: max(4, 2 + 1 + 1)
     EXPECT_EQ(b.allocated(), 4);
     EXPECT_EQ(b.findUnsetBit(), 33);
     EXPECT_TRUE(b.isCorrect());
@@ -61,7 +59,7 @@ TEST(VunBitSet, CopyKeepsItsBitsAfterAWrite) {
     c.invert();
     EXPECT_EQ(str(a), "0110");
     EXPECT_EQ(str(c), "1001");
-    EXPECT_EQ(c.allocated(), 1); // the copy has capacity ceil(size / 32)
+    EXPECT_EQ(c.allocated(), 1);  // the copy has capacity ceil(size / 32)
 }
 
 TEST(VunBitSet, RemovedInsertedAtFiltered) {
@@ -118,8 +116,7 @@ TEST(VunBitSet, RemoveMatchesBitByBitOnLongSets) {
     for (int i = 0; i < 300; ++i) {
         const bool bit = (i * 7 + i / 5) % 3 == 0;
         text += bit ? '1' : '0';
-        if (bit)
-            big.qSetBit(i);
+        if (bit) big.qSetBit(i);
     }
     for (int fr : {0, 5, 31, 32, 33, 100}) {
         for (int n : {1, 31, 32, 33, 64, 65, 150}) {
@@ -159,8 +156,7 @@ TEST(VunBitSet, SetFromToAcrossCellBoundaries) {
         SCOPED_TRACE(size);
         VunBitSet b(size, 1);
         b.qSetFromTo(false, 3, 40);
-        for (int i = 0; i < size; ++i)
-            EXPECT_EQ(b.at(i), i < 3 || i > 40) << i;
+        for (int i = 0; i < size; ++i) EXPECT_EQ(b.at(i), i < 3 || i > 40) << i;
         b.qSetFromTo(true, 0, size - 1);
         EXPECT_TRUE(b.isFullSet());
         b.qSetFromTo(false, 31, 40);
@@ -276,7 +272,8 @@ TEST(VunBitSetDeathTest, FailedPreconditions) {
     EXPECT_DEATH(b.remove(0, -1), failedCheck("n>= 0", "remove"));
     EXPECT_DEATH(b |= bits("10"), failedCheck("hasSameSize(b)", "operator|="));
     EXPECT_DEATH(b.qSetFromTo(true, 2, 1), failedCheck("fr<=to", "qSetFromTo"));
-    EXPECT_DEATH(b.qSetFromTo(true, 1, 4), failedCheck("isGoodPos(fr) && isGoodPos(to)", "qSetFromTo"));
+    EXPECT_DEATH(b.qSetFromTo(true, 1, 4),
+                 failedCheck("isGoodPos(fr) && isGoodPos(to)", "qSetFromTo"));
     EXPECT_DEATH(b.swap(0, 4), failedCheck("n1 < D_SIZE && n2 < D_SIZE", "swap"));
     EXPECT_DEATH(b.byteAt(1), failedCheck("data_ && iby>=0 && iby<byteSize()", "byteAt"));
     EXPECT_DEATH(b.hexAt(1), failedCheck("data_ && i>=0 && i<hexSize()", "hexAt"));
@@ -291,9 +288,10 @@ TEST(VunBitSetDeathTest, FailedPreconditions) {
     EXPECT_DEATH(VunBitSet::bernoulli(-1, 0.5), failedCheck("isGoodSize(n)", "bernoulli"));
     EXPECT_DEATH(VunBitSet::bernoulli(3, 1.5),
                  failedCheck("probYes>=0. && probYes<=1.", "bernoulli"));
-    EXPECT_DEATH(VunBitSet(GVector<int>::make(0, 6), 6), failedCheck("isGoodPos(index)", "qSetBit"));
+    EXPECT_DEATH(VunBitSet(GVector<int>::make(0, 6), 6),
+                 failedCheck("isGoodPos(index)", "qSetBit"));
     EXPECT_DEATH(VunBitSet::BitWeightFromTo(1, b.getData(), 0, 32),
                  failedCheck("fr >= 0 && to >= fr && to < sz*BITS_IN_CELL", "BitWeightFromTo"));
 }
 
-} // namespace
+}  // namespace

@@ -225,4 +225,4 @@ TEST(VunBitSetTextDeathTest, MalformedLiterals) {
                  failedCheck("(i.nofReadBytes()-fr==buf.length())", "fromBinString"));
 }
 
-} // namespace
+}  // namespace

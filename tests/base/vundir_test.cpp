@@ -119,9 +119,7 @@ TEST(VunDir, CreateTempFileHandsOverTheDescriptor) {
 }
 
 // A null string shows as "<null>" so that null and empty differ.
-std::string shown(const VunString& s) {
-    return s.isNull() ? "<null>" : str(s);
-}
+std::string shown(const VunString& s) { return s.isNull() ? "<null>" : str(s); }
 
 TEST(VunDir, PathSplitting) {
     struct Row {
@@ -232,8 +230,8 @@ TEST(VunDir, IsDirectoryIgnoresTrailingSeparators) {
     iotest::TempDir dir;
     const std::string sub = dir / "dir";
     iotest::makeDir(sub);
-    for (const std::string& path : {sub, sub + "///", sub + "/\\", std::string("/"),
-                                    std::string("///")}) {
+    for (const std::string& path :
+         {sub, sub + "///", sub + "/\\", std::string("/"), std::string("///")}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(VunDir::isDirectory(path.c_str()));
     }
@@ -300,9 +298,12 @@ TEST(VunDir, FilesEqual) {
         std::string x, y;
         bool equal, error;
     } rows[] = {
-        {empty1, empty2, true, false}, {a, a, true, false},
-        {a, b, true, false},           {a, c, false, false},
-        {a, dir / "short", false, false}, {a, dir / "missing", false, true},
+        {empty1, empty2, true, false},
+        {a, a, true, false},
+        {a, b, true, false},
+        {a, c, false, false},
+        {a, dir / "short", false, false},
+        {a, dir / "missing", false, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.x + " " + r.y);

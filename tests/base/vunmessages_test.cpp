@@ -25,14 +25,10 @@ void fakeWrite(const char* bytes, size_t length) { session->out.append(bytes, le
 void fakeFlush() { ++session->flushes; }
 bool fakeSwitch(ShellSwitch which) {
     switch (which) {
-        case ShellSwitch::Warn:
-            return session->warnOn;
-        case ShellSwitch::Info:
-            return session->infoOn;
-        case ShellSwitch::Bug:
-            return session->bugOn;
-        case ShellSwitch::Error:
-            return session->errorOn;
+    case ShellSwitch::Warn: return session->warnOn;
+    case ShellSwitch::Info: return session->infoOn;
+    case ShellSwitch::Bug: return session->bugOn;
+    case ShellSwitch::Error: return session->errorOn;
     }
     return false;
 }

@@ -23,13 +23,12 @@ struct CompileCase {
 
 TEST(VunRegexCompile, ErrorNumbers) {
     const CompileCase cases[] = {
-        {"a{}", 2},     {"a{x}", 2},   {"a{3,2}", 6},  {"a{2", 5},    {"*a", 2},
-        {"a**", 2},     {"(a", 4},     {"a)", 4},      {"[a-", 1},    {"[z-a]", 7},
-        {"(?<xa)b", 8}, {"(?=a)b", 4}, {"a(?<=b)", 4}, {"a{2,", 5},   {"a{,}", 2},
-        {"abc*", 0},    {"a{2,3}", 0}, {"a{,2}", 0},   {"a{2,}", 0},  {"a{0x10}", 0},
-        {"a(?x)b", 0},  {"", 0},       {"()", 0},      {"[]a]", 0},   {"(?<=a)b", 0},
-        {"b(?=c)", 0},  {"a*?b", 0},   {"a*??", 2},    {"[\\x80-\\xff]", 0},
-        {"[a-\\xff]", 7},
+        {"a{}", 2},     {"a{x}", 2},   {"a{3,2}", 6},  {"a{2", 5},           {"*a", 2},
+        {"a**", 2},     {"(a", 4},     {"a)", 4},      {"[a-", 1},           {"[z-a]", 7},
+        {"(?<xa)b", 8}, {"(?=a)b", 4}, {"a(?<=b)", 4}, {"a{2,", 5},          {"a{,}", 2},
+        {"abc*", 0},    {"a{2,3}", 0}, {"a{,2}", 0},   {"a{2,}", 0},         {"a{0x10}", 0},
+        {"a(?x)b", 0},  {"", 0},       {"()", 0},      {"[]a]", 0},          {"(?<=a)b", 0},
+        {"b(?=c)", 0},  {"a*?b", 0},   {"a*??", 2},    {"[\\x80-\\xff]", 0}, {"[a-\\xff]", 7},
     };
     for (const CompileCase& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -355,14 +354,14 @@ TEST(VunRegexMatch, InQuotesState) {
 // The literal jump must find exactly what trying every position finds.
 TEST(VunRegexMatch, LiteralJumpGivesTheSameResults) {
     const char* patterns[] = {
-        "abc",      "(?i)abc",  "a",        "x+y",      ".bc",      "[ab]c",    "foo|bar",
-        "foo|ba+r", "^ab|cd",   "\\bcat",   "(?<=a)b",  "aa",       "(ab)+c",   "abc|abd",
-        "a.b",      "cat\\b",   "(?i)a",    "aba",      "b(?=c)",   "x[0-9]+",
+        "abc",      "(?i)abc", "a",      "x+y",     ".bc",    "[ab]c",   "foo|bar",
+        "foo|ba+r", "^ab|cd",  "\\bcat", "(?<=a)b", "aa",     "(ab)+c",  "abc|abd",
+        "a.b",      "cat\\b",  "(?i)a",  "aba",     "b(?=c)", "x[0-9]+",
     };
     const char* texts[] = {
-        "abc",      "xxabc",    "abcabc",   "ABCabc",   "xxyy",      "aaaa",   "bar foo",
-        "baaar",    "zcd ab",   "bobcat cat", "ab", "aaab",  "ababc",  "abd abc",
-        "a.b axb",  "cats cat", "", "ababa", "abc", "x12 x", "zzzzzzzzc",
+        "abc",     "xxabc",    "abcabc",     "ABCabc", "xxyy", "aaaa",  "bar foo",
+        "baaar",   "zcd ab",   "bobcat cat", "ab",     "aaab", "ababc", "abd abc",
+        "a.b axb", "cats cat", "",           "ababa",  "abc",  "x12 x", "zzzzzzzzc",
     };
     for (const char* p : patterns) {
         for (const char* t : texts) {
@@ -456,12 +455,8 @@ void* fakeMakeString(const VunString& text) {
     v->text = text;
     return v;
 }
-void fakeSetText(void* v, const VunString& text) {
-    static_cast<FakeValue*>(v)->text = text;
-}
-void fakeHold(void* v) {
-    ++static_cast<FakeValue*>(v)->refs;
-}
+void fakeSetText(void* v, const VunString& text) { static_cast<FakeValue*>(v)->text = text; }
+void fakeHold(void* v) { ++static_cast<FakeValue*>(v)->refs; }
 void fakeRelease(void* v) {
     FakeValue* f = static_cast<FakeValue*>(v);
     if (f->refs-- <= 1) {
@@ -476,15 +471,9 @@ void* fakeCall(void*, int argc, void** argv, void*) {
     if (result != nullptr) ++result->refs;
     return result;
 }
-int fakeKind(const void* v) {
-    return static_cast<const FakeValue*>(v)->kind;
-}
-VunString fakeText(const void* v) {
-    return static_cast<const FakeValue*>(v)->text;
-}
-char fakeChar(const void* v) {
-    return static_cast<const FakeValue*>(v)->ch;
-}
+int fakeKind(const void* v) { return static_cast<const FakeValue*>(v)->kind; }
+VunString fakeText(const void* v) { return static_cast<const FakeValue*>(v)->text; }
+char fakeChar(const void* v) { return static_cast<const FakeValue*>(v)->ch; }
 int fakeSize(const void* v) {
     return static_cast<int>(static_cast<const FakeValue*>(v)->items.size());
 }
@@ -493,9 +482,7 @@ VunString fakeElement(const void* v, int i) {
 }
 
 std::string warnings;
-void captureOut(const char* bytes, size_t n) {
-    warnings.append(bytes, n);
-}
+void captureOut(const char* bytes, size_t n) { warnings.append(bytes, n); }
 
 class VunRegexFunction : public ::testing::Test {
 protected:

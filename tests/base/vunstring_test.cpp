@@ -339,9 +339,12 @@ TEST(VunStringBytes, CStringEqualityStopsAtTheFirstNul) {
         bool equal;
     };
     const Row rows[] = {
-        {VunString(), nullptr, true},  {VunString(""), nullptr, false},
-        {VunString(), "", false},      {VunString(""), "", true},
-        {VunString("abc"), "abc", true}, {VunString("abc"), "abd", false},
+        {VunString(), nullptr, true},
+        {VunString(""), nullptr, false},
+        {VunString(), "", false},
+        {VunString(""), "", true},
+        {VunString("abc"), "abc", true},
+        {VunString("abc"), "abd", false},
         {text(std::string("ab\0c", 4)), "ab", true},
     };
     for (const Row& row : rows) {
@@ -523,9 +526,8 @@ TEST(VunStringSubstring, MidOfWildlife) {
         const char* expected;  // null: the null string
     };
     const Row rows[] = {
-        {0, -1, "wildlife"}, {0, 100, "wildlife"}, {0, 4, "wild"}, {4, -1, "life"},
-        {7, 1, "e"},         {8, 0, ""},           {8, 2, ""},     {8, -1, ""},
-        {9, -1, nullptr},
+        {0, -1, "wildlife"}, {0, 100, "wildlife"}, {0, 4, "wild"}, {4, -1, "life"},  {7, 1, "e"},
+        {8, 0, ""},          {8, 2, ""},           {8, -1, ""},    {9, -1, nullptr},
     };
     const VunString wildlife("wildlife");
     for (const Row& row : rows) {
@@ -558,8 +560,8 @@ TEST(VunStringSubstring, SubstrSophisticated) {
         const char* expected;
     };
     const Row rows[] = {
-        {0, 0, "c"}, {3, 1, "cba"}, {5, 6, ""}, {1, 2, "ab"}, {2, 9, "bc"}, {-1, 0, "bc"},
-        {0, -1, "cb"},
+        {0, 0, "c"},  {3, 1, "cba"}, {5, 6, ""},    {1, 2, "ab"},
+        {2, 9, "bc"}, {-1, 0, "bc"}, {0, -1, "cb"},
     };
     const VunString s("abc");
     for (const Row& row : rows) {
@@ -617,24 +619,19 @@ TEST(VunStringSearch, ByteSequenceSearch) {
         int expected;
     };
     const Row rows[] = {
-        {"xabcx", "ABC", 0, CaseInsensitive, 1},
-        {"xabcx", "ABC", 0, CaseSensitive, -1},
-        {"xabcx", "abc", 0, ExactBytes, 1},
-        {"xabcx", "abc", 2, ExactBytes, -1},
-        {"xabcx", "", 3, ExactBytes, 3},
-        {"xabcx", "x", 6, ExactBytes, -1},
-        {"xabcx", "abcxy", 0, ExactBytes, -1},
-        {"aaaab", "aab", 0, ExactBytes, 2},
-        {"abcabcabd", "abcabd", 0, ExactBytes, 3},
-        {"xAbCabc", "abc", 0, ExactBytes, 4},
+        {"xabcx", "ABC", 0, CaseInsensitive, 1},   {"xabcx", "ABC", 0, CaseSensitive, -1},
+        {"xabcx", "abc", 0, ExactBytes, 1},        {"xabcx", "abc", 2, ExactBytes, -1},
+        {"xabcx", "", 3, ExactBytes, 3},           {"xabcx", "x", 6, ExactBytes, -1},
+        {"xabcx", "abcxy", 0, ExactBytes, -1},     {"aaaab", "aab", 0, ExactBytes, 2},
+        {"abcabcabd", "abcabd", 0, ExactBytes, 3}, {"xAbCabc", "abc", 0, ExactBytes, 4},
         {"xAbCabc", "aBc", 0, CaseInsensitive, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " / " + row.pattern);
         VunString s(row.text);
-        EXPECT_EQ(s.index(static_cast<int>(std::strlen(row.pattern)), row.pattern, row.start,
-                          row.mode),
-                  row.expected);
+        EXPECT_EQ(
+            s.index(static_cast<int>(std::strlen(row.pattern)), row.pattern, row.start, row.mode),
+            row.expected);
     }
 }
 
@@ -646,9 +643,8 @@ TEST(VunStringSearch, BackwardStringSearch) {
         int expected;
     };
     const Row rows[] = {
-        {"abcb", "bc", -1, 1}, {"abcb", "b", -1, 3}, {"abcb", "b", 2, 1},
-        {"abcb", "", -1, 4},   {"abcb", "", 2, 2},   {"ab", "abc", -1, -1},
-        {"abab", "ab", 1, 0},
+        {"abcb", "bc", -1, 1}, {"abcb", "b", -1, 3},  {"abcb", "b", 2, 1},  {"abcb", "", -1, 4},
+        {"abcb", "", 2, 2},    {"ab", "abc", -1, -1}, {"abab", "ab", 1, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " / " + row.pattern);
@@ -703,13 +699,13 @@ TEST(VunStringCompare, ThreeWayComparison) {
         {"ABC", "abc", CaseInsensitive, Zero},
         {"", "", CaseInsensitive, Zero},
         {"", "", ExactBytes, Zero},
-        {"\xE9", "a", ExactBytes, Negative},      // first byte signed: 233 < 'a'
-        {"x\xE9", "xa", ExactBytes, Positive},    // later bytes unsigned
-        {"\xE9", "", ExactBytes, Negative},       // the empty string offers its NUL
+        {"\xE9", "a", ExactBytes, Negative},    // first byte signed: 233 < 'a'
+        {"x\xE9", "xa", ExactBytes, Positive},  // later bytes unsigned
+        {"\xE9", "", ExactBytes, Negative},     // the empty string offers its NUL
         {"abc", "abd", CaseSensitive, Negative},
         {"abd", "abc", CaseSensitive, Positive},
         {"ab", "ab", CaseSensitive, Zero},
-        {"\xE9x", "\xC9x", CaseInsensitive, Zero}, // Latin-1 upcase
+        {"\xE9x", "\xC9x", CaseInsensitive, Zero},  // Latin-1 upcase
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.a) + " ? " + row.b + " mode " + std::to_string(row.mode));
@@ -853,7 +849,12 @@ TEST(VunStringEdit, TrimmingWhiteSpace) {
     };
     const Row rows[] = {
         {"  ab c \t\n", "ab c \t\n", "  ab c"},
-        {"\xA0" "ab\xA0", "\xA0" "ab\xA0", "\xA0" "ab\xA0"},
+        {"\xA0"
+         "ab\xA0",
+         "\xA0"
+         "ab\xA0",
+         "\xA0"
+         "ab\xA0"},
         {"   ", "", ""},
         {"", "", ""},
         {"x", "x", "x"},
@@ -880,7 +881,10 @@ TEST(VunStringEdit, TrimSpacesOfACallersBuffer) {
         const char* out;
     };
     const Row rows[] = {
-        {"   ", ""}, {" a b ", "a b"}, {"\xA0x\xA0", "\xA0x\xA0"}, {"\tab", "ab"},
+        {"   ", ""},
+        {" a b ", "a b"},
+        {"\xA0x\xA0", "\xA0x\xA0"},
+        {"\tab", "ab"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.in);
@@ -1008,9 +1012,9 @@ TEST(VunStringDeathTest, FailedChecksQuoteTheirCondition) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.function) + ": " + row.condition);
-        const std::string line = regexEscaped(std::string("Failed: \"") + row.condition +
-                                              "\"(" + row.file + ":") +
-                                 "[0-9]+" + regexEscaped(std::string(" in ") + row.function + ")");
+        const std::string line =
+            regexEscaped(std::string("Failed: \"") + row.condition + "\"(" + row.file + ":") +
+            "[0-9]+" + regexEscaped(std::string(" in ") + row.function + ")");
         EXPECT_EXIT(row.run(), testing::ExitedWithCode(kFailedCheckStatus), line);
     }
 }

@@ -107,8 +107,8 @@ TEST(Base64, LineCounterAndPadding) {
         EXPECT_EQ(str(VunString(r.input).toBase64(nullptr, r.lineLength)), r.encoded);
     }
     VunString out("stale");
-    ConvertToBase64("\xFB\xFF", 2, out, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",
-                    INT_MAX);
+    ConvertToBase64("\xFB\xFF", 2, out,
+                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", INT_MAX);
     EXPECT_EQ(str(out), "-_8=");
 }
 
@@ -117,14 +117,14 @@ TEST(Base64, DecoderEdges) {
         const char* text;
         std::string bytes;
     } rows[] = {
-        {"YWJj\r\n", "abc"},       // a trailing line break is skipped
-        {"YW\r\nJj", "abc"},       // and so is one inside a group
-        {"YQ", "a"},               // two characters without padding
-        {"YWI", "ab"},             // three characters without padding
-        {"Y", ""},                 // a lone character gives nothing
-        {"YWJjZ", "abc"},          // nor does one after whole groups
-        {"YQ==YQ==", "aa"},        // padded groups in a row
-        {"YWJj=ZGVm", "abc"},      // a group starting with "=" ends decoding
+        {"YWJj\r\n", "abc"},   // a trailing line break is skipped
+        {"YW\r\nJj", "abc"},   // and so is one inside a group
+        {"YQ", "a"},           // two characters without padding
+        {"YWI", "ab"},         // three characters without padding
+        {"Y", ""},             // a lone character gives nothing
+        {"YWJjZ", "abc"},      // nor does one after whole groups
+        {"YQ==YQ==", "aa"},    // padded groups in a row
+        {"YWJj=ZGVm", "abc"},  // a group starting with "=" ends decoding
         {"", ""},
         {"!!!!", std::string(3, '\0')},  // unknown characters count as 0
     };
@@ -144,9 +144,9 @@ TEST(Base64, CharacterValues) {
         const char* alphabet;
         int value;
     } rows[] = {
-        {'A', nullptr, 0}, {'Z', nullptr, 25}, {'a', nullptr, 26}, {'z', nullptr, 51},
+        {'A', nullptr, 0},  {'Z', nullptr, 25}, {'a', nullptr, 26}, {'z', nullptr, 51},
         {'0', nullptr, 52}, {'9', nullptr, 61}, {'+', nullptr, 62}, {'/', nullptr, 63},
-        {'=', nullptr, 0}, {'-', urlSafe, 62}, {'_', urlSafe, 63}, {'+', urlSafe, 0},
+        {'=', nullptr, 0},  {'-', urlSafe, 62}, {'_', urlSafe, 63}, {'+', urlSafe, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.ch);
@@ -244,9 +244,9 @@ TEST(FormEncoding, DecodeEdges) {
         {"%2541", true, "A"},
         {"%2541", false, "%41"},
         {"%zz!", false, std::string("\0!", 2)},  // non-digits count as 0
-        {"ab%4", false, "ab@"},                    // a missing digit counts as 0
+        {"ab%4", false, "ab@"},                  // a missing digit counts as 0
         {"ab%", false, std::string("ab\0", 3)},
-        {"%2B+", false, "+ "},                     // a decoded byte is not read again
+        {"%2B+", false, "+ "},  // a decoded byte is not read again
         {"%2B", true, " "},
     };
     for (const Row& r : rows) {
@@ -275,8 +275,8 @@ TEST(Morse, LettersWordsAndPunctuation) {
         {"0 9", "-----   ----."},
         {"a&b", ".- .- -. -.. -..."},
         {"a@", ".- .- -"},
-        {"a#b", ".-  -..."},   // an empty code leaves its blank
-        {"a~b", ".- -..."},    // a character without a code is dropped
+        {"a#b", ".-  -..."},  // an empty code leaves its blank
+        {"a~b", ".- -..."},   // a character without a code is dropped
         {"?!", "..--.. ..-."},
         {"a\tb", ".-   -..."},
         {"~", ""},

@@ -18,9 +18,7 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), s.length());
-}
+std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 std::string hex(const VunString& s) {
     static const char digits[] = "0123456789ABCDEF";
@@ -134,8 +132,8 @@ TEST(ToInt, UsesTheWholeTextForOk) {
         int value;
         bool ok;
     } rows[] = {
-        {"12", 10, 12, true},          {"12x", 10, 12, false}, {"", 10, 0, false},
-        {VunString(), 10, 0, false},   {"ff", 16, 255, true},  {" 7", 10, 7, true},
+        {"12", 10, 12, true},        {"12x", 10, 12, false}, {"", 10, 0, false},
+        {VunString(), 10, 0, false}, {"ff", 16, 255, true},  {" 7", 10, 7, true},
         {"4294967297", 10, 1, true},  // cut to its low 32 bits
     };
     for (const Row& r : rows) {
@@ -152,8 +150,14 @@ TEST(ParseFixedDecimal, MovesTrailingZerosIntoTheExponent) {
         long mantissa;
         int exponent;
     } rows[] = {
-        {"100.1", 1001, -1}, {"10.", 1, 1},   {"0.0010", 1, -3}, {"9.5", 95, -1},
-        {"0", 0, 0},         {"000", 0, 0},   {"120", 12, 1},    {".5", 5, -1},
+        {"100.1", 1001, -1},
+        {"10.", 1, 1},
+        {"0.0010", 1, -3},
+        {"9.5", 95, -1},
+        {"0", 0, 0},
+        {"000", 0, 0},
+        {"120", 12, 1},
+        {".5", 5, -1},
         {"00000000000000000000000001", 1, 0},
         {"922337203685477580.7", 9223372036854775807L, -1},
     };
@@ -169,9 +173,9 @@ TEST(ParseFixedDecimal, MovesTrailingZerosIntoTheExponent) {
 
 TEST(ParseFixedDecimal, RefusesOtherTextsAndStoresNothing) {
     // The last row does not fit into a long: refused rather than wrapped.
-    for (const VunString& text : {VunString(), VunString(""), VunString("9.5.6"),
-                                  VunString("aaa80"), VunString("-1"), VunString("1e5"),
-                                  VunString("92233720368547758080")}) {
+    for (const VunString& text :
+         {VunString(), VunString(""), VunString("9.5.6"), VunString("aaa80"), VunString("-1"),
+          VunString("1e5"), VunString("92233720368547758080")}) {
         SCOPED_TRACE(str(text));
         long m = -1;
         int e = -1;
@@ -199,13 +203,13 @@ TEST(IntegerTexts, I64toaUsesOnlyFormatsThatFitTheLongType) {
         {"x%lld!", "x5!"},
         {nullptr, "5"},
         {"", "5"},
-        {"%d", "5"},       // an int conversion would read the wrong width
-        {"%*lld", "5"},    // '*' would take an argument that is not there
+        {"%d", "5"},     // an int conversion would read the wrong width
+        {"%*lld", "5"},  // '*' would take an argument that is not there
         {"%.*lld", "5"},
-        {"%lld%%", "5"},   // a second '%' only as the last character
+        {"%lld%%", "5"},  // a second '%' only as the last character
         {"%Lf", "5"},
-        {"%2$lld", "5"},            // an argument number reads what is not there
-        {"%2147483648lld", "5"},    // a width the C formatter refuses
+        {"%2$lld", "5"},          // an argument number reads what is not there
+        {"%2147483648lld", "5"},  // a width the C formatter refuses
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.format != nullptr ? r.format : "(null)");
@@ -450,8 +454,7 @@ TEST(StdioFilesDeathTest, PreconditionsAreFailedChecks) {
     EXPECT_DEATH(s.readMoreBytes(nullptr, 1, nullptr), failedCheck("(f)", "readMoreBytes"));
     EXPECT_DEATH(VunString::readString(nullptr, &res, &ok),
                  failedCheck("(f && pRes)", "readString"));
-    EXPECT_DEATH(VunString::readString(f, nullptr, &ok),
-                 failedCheck("(f && pRes)", "readString"));
+    EXPECT_DEATH(VunString::readString(f, nullptr, &ok), failedCheck("(f && pRes)", "readString"));
     std::fclose(f);
 }
 

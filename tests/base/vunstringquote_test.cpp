@@ -11,13 +11,9 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), s.length());
-}
+std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
-VunString vs(const std::string& s) {
-    return VunString(s.data(), static_cast<int>(s.size()));
-}
+VunString vs(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
 
 std::vector<std::string> list(const GVector<VunString>& v) {
     std::vector<std::string> out;
@@ -37,12 +33,12 @@ TEST(CString, ReadsALiteralWithItsEscapes) {
     } rows[] = {
         {R"(x"a\tb\"c\\d"y)", 1, true, "a\tb\"c\\d", 13},
         {R"("\a\b\n\v\f\r")", 0, true, "\a\b\n\v\f\r", 14},
-        {R"("a\qb")", 0, true, "ab", 6},   // an unknown escape drops both
-        {R"("\101")", 0, true, "01", 6},   // no octal escapes: "\1" drops both
-        {R"(x"a")", 0, false, "", 0},      // no quote at the position
-        {R"("abc)", 0, false, "", 4},      // unterminated
-        {R"("ab\)", 0, false, "", 4},      // ends after a backslash
-        {R"("")", 2, false, "", 2},        // at the end
+        {R"("a\qb")", 0, true, "ab", 6},  // an unknown escape drops both
+        {R"("\101")", 0, true, "01", 6},  // no octal escapes: "\1" drops both
+        {R"(x"a")", 0, false, "", 0},     // no quote at the position
+        {R"("abc)", 0, false, "", 4},     // unterminated
+        {R"("ab\)", 0, false, "", 4},     // ends after a backslash
+        {R"("")", 2, false, "", 2},       // at the end
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -193,10 +189,10 @@ TEST(Csv, ParseCsvFields) {
         {"a,,b", ",", {"a", "", "b"}, true},
         {"a,b,", ",", {"a", "b"}, true},
         {"a,b\r\n", ",", {"a", "b"}, true},
-        {"\"x\"\r\n\"y\"", ",", {"x", "y"}, true},         // a line end after a quote
+        {"\"x\"\r\n\"y\"", ",", {"x", "y"}, true},  // a line end after a quote
         {"a::b::\"c::d\"", "::", {"a", "b", "c::d"}, true},
-        {"\"ab\"c,d", ",", {"\"ab\"c", "d"}, false},       // text after the closing quote
-        {"a,\"open", ",", {"a"}, false},                   // never closed
+        {"\"ab\"c,d", ",", {"\"ab\"c", "d"}, false},  // text after the closing quote
+        {"a,\"open", ",", {"a"}, false},              // never closed
         {"", ",", {}, true},
     };
     for (const Row& r : rows) {
@@ -239,12 +235,11 @@ TEST(CsvDeathTest, ASeparatorLengthBelowOneIsAFailedCheck) {
 
 TEST(Markup, EscapedForTex) {
     EXPECT_EQ(str(VunString("a_b$c%d{e}f#g\\h^i&j~").escapedForTex()),
-              "a\\_b\\$c\\%d\\{e\\}f\\#gh" "i&j~");
+              "a\\_b\\$c\\%d\\{e\\}f\\#gh"
+              "i&j~");
 }
 
-TEST(Markup, AsHtml) {
-    EXPECT_EQ(str(VunString("a<b>\n&\"").asHtml()), "a&lt;b&gt;<br>&\"");
-}
+TEST(Markup, AsHtml) { EXPECT_EQ(str(VunString("a<b>\n&\"").asHtml()), "a&lt;b&gt;<br>&\""); }
 
 TEST(Markup, AsHtmlLink) {
     EXPECT_EQ(str(VunString("Top").asHtmlLink("t1", "#top")), "<a id=\"t1\" href=\"#top\">Top</a>");

@@ -27,8 +27,8 @@ TEST(VunStringRep, FillsPlaceholdersInTurn) {
         {"inserted text is never a placeholder", "Hello %1=%2",
          [](VunStringRep& r) { r.arg(VunString("dye%2")).arg(VunString("ax%0im%1")); },
          "Hello dye%2=ax%0im%1"},
-        {"a placeholder used twice", "%1-%1:%2",
-         [](VunStringRep& r) { r.arg("a").arg("b"); }, "a-a:b"},
+        {"a placeholder used twice", "%1-%1:%2", [](VunStringRep& r) { r.arg("a").arg("b"); },
+         "a-a:b"},
         {"three and four strings", "%1%2%3|%4%5%6%7",
          [](VunStringRep& r) { r.arg("a", "b", "c").arg("d", "e", "f", "g"); }, "abc|defg"},
         {"nine placeholders", "%9%8%7%6%5%4%3%2%1",
@@ -64,8 +64,7 @@ TEST(VunStringRep, NumberTexts) {
         {"unsigned short", [](VunStringRep& r) { r.arg(static_cast<unsigned short>(65535)); },
          "65535"},
         {"unsigned int", [](VunStringRep& r) { r.arg(4294967295u); }, "4294967295"},
-        {"unsigned char", [](VunStringRep& r) { r.arg(static_cast<unsigned char>(200)); },
-         "200"},
+        {"unsigned char", [](VunStringRep& r) { r.arg(static_cast<unsigned char>(200)); }, "200"},
         {"long above 2^32", [](VunStringRep& r) { r.arg(-5000000000L); }, "-5000000000"},
         {"largest unsigned long", [](VunStringRep& r) { r.arg(ULONG_MAX); },
          "18446744073709551615"},
@@ -130,10 +129,10 @@ TEST(VunStringRepDeathTest, MisuseIsAFailedCheck) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.condition);
-        EXPECT_EXIT(row.run(), testing::ExitedWithCode(kFailedCheckStatus),
-                    regexEscaped(std::string(row.label) + ": \"" + row.condition +
-                                 "\"(vunstringrep.cpp:") +
-                        "[0-9]+" + regexEscaped(std::string(" in ") + row.function + ")"));
+        EXPECT_EXIT(
+            row.run(), testing::ExitedWithCode(kFailedCheckStatus),
+            regexEscaped(std::string(row.label) + ": \"" + row.condition + "\"(vunstringrep.cpp:") +
+                "[0-9]+" + regexEscaped(std::string(" in ") + row.function + ")"));
     }
 }
 

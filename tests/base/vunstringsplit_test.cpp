@@ -33,7 +33,8 @@ TEST(VunStringSplit, AtCharacterAndString) {
     ASSERT_EQ(text.length(), 24);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.expected);
-        VunStringVector parts = r.byString ? text.split(VunString("::"), r.b) : text.split(':', r.b);
+        VunStringVector parts =
+            r.byString ? text.split(VunString("::"), r.b) : text.split(':', r.b);
         EXPECT_EQ(joined(parts), r.expected);
     }
     EXPECT_EQ(text.split(':').size(), 14);
@@ -85,8 +86,8 @@ TEST(VunStringSplit, HierarchySplit) {
         const char* text;
         int n;
         const char* expected;
-    } rows[] = {{"Aa.b.g", 0, "g,b,Aa"}, {"Aa.b.g.", 0, ",g,b,Aa"}, {"Aa..g", 0, "g,,Aa"},
-                {"..g", 0, "g,,"},       {"g", 3, "g,,"},          {"a.cc", 3, "cc,a,"},
+    } rows[] = {{"Aa.b.g", 0, "g,b,Aa"},     {"Aa.b.g.", 0, ",g,b,Aa"}, {"Aa..g", 0, "g,,Aa"},
+                {"..g", 0, "g,,"},           {"g", 3, "g,,"},           {"a.cc", 3, "cc,a,"},
                 {"T.s.a.cc", 3, "cc,a,s,T"}, {nullptr, 3, ",,"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text ? r.text : "(null)");
@@ -103,8 +104,8 @@ TEST(VunStringSplit, FieldByCharacter) {
     const struct {
         int n;
         const char* expected;  // null: the null string
-    } rows[] = {{0, ""},  {1, "k"},  {2, "good"}, {3, ""},  {4, ""},  {5, nullptr},
-                {-1, ""}, {-2, ""},  {-3, "good"}, {-4, "k"}, {-5, ""}, {-6, nullptr}};
+    } rows[] = {{0, ""},  {1, "k"}, {2, "good"},  {3, ""},   {4, ""},  {5, nullptr},
+                {-1, ""}, {-2, ""}, {-3, "good"}, {-4, "k"}, {-5, ""}, {-6, nullptr}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.n);
         VunString f = text.field(r.n, ',');

@@ -14,9 +14,7 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), s.length());
-}
+std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 GVector<VunString> strings(std::initializer_list<const char*> items) {
     GVector<VunString> v;
@@ -30,7 +28,10 @@ TEST(Transforms, FirstLetterCase) {
         const char* capitalized;
         const char* decapitalized;
     } rows[] = {
-        {"abc", "Abc", "abc"}, {"ABC", "ABC", "aBC"}, {"1ab", "1ab", "1ab"}, {"", "", ""},
+        {"abc", "Abc", "abc"},
+        {"ABC", "ABC", "aBC"},
+        {"1ab", "1ab", "1ab"},
+        {"", "", ""},
         {"\xE9t\xE9", "\xE9t\xE9", "\xE9t\xE9"},  // only ASCII letters change
     };
     for (const Row& r : rows) {
@@ -71,9 +72,11 @@ TEST(Transforms, TimesAndReversed) {
 TEST(TransformsDeathTest, NegativeCountsAreFailedChecks) {
     EXPECT_DEATH(VunString("a").times(-1), failedCheck("n >= 0", "times"));
     EXPECT_DEATH(VunString::randomString(-1, "ab"), failedCheck("len>0", "randomString"));
-    EXPECT_DEATH(VunString::randomString(2, ""), failedCheck("!alphabet.isEmpty()", "randomString"));
+    EXPECT_DEATH(VunString::randomString(2, ""),
+                 failedCheck("!alphabet.isEmpty()", "randomString"));
     EXPECT_DEATH(VunString::randomBytes(-1), failedCheck("len>=0", "randomBytes"));
-    EXPECT_DEATH(VunString::engPlural(-1, "day", VunString(), " "), failedCheck("n>=0", "engPlural"));
+    EXPECT_DEATH(VunString::engPlural(-1, "day", VunString(), " "),
+                 failedCheck("n>=0", "engPlural"));
     EXPECT_DEATH(VunString::engPluralChoice(-1, "a", "b", " "),
                  failedCheck("n>=0", "engPluralChoice"));
 }

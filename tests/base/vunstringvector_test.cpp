@@ -27,7 +27,8 @@ TEST(VunStringVector, Enumerate) {
         int first;
         const char* firstItem;
         const char* lastItem;
-    } rows[] = {{12, 1, "x01", "x12"}, {10, 0, "x0", "x9"}, {9, 1, "x1", "x9"}, {100, 1, "x001", "x100"}};
+    } rows[] = {
+        {12, 1, "x01", "x12"}, {10, 0, "x0", "x9"}, {9, 1, "x1", "x9"}, {100, 1, "x001", "x100"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.n);
         VunStringVector v = VunStringVector::enumerate(VunString("x"), r.n, r.first);
@@ -42,14 +43,16 @@ TEST(VunStringVectorDeath, EnumerateAndSizeChecks) {
     EXPECT_DEATH(VunStringVector::enumerate(VunString("x"), -1, 0),
                  "Failed: \"n>=0\"\\(vunstringvector\\.cpp:[0-9]+ in enumerate\\)");
     VunStringVector a = list({"a"});
-    EXPECT_DEATH(a += list({"a", "b"}),
-                 "Failed: \"c.size\\(\\)==size\\(\\)\"\\(vunstringvector\\.cpp:[0-9]+ in operator\\+=\\)");
+    EXPECT_DEATH(
+        a += list({"a", "b"}),
+        "Failed: \"c.size\\(\\)==size\\(\\)\"\\(vunstringvector\\.cpp:[0-9]+ in operator\\+=\\)");
 }
 
 TEST(VunStringVector, JoinAndCsv) {
     EXPECT_EQ(VunStringVector().join(VunString("["), VunString(","), VunString("]")), "[]");
     EXPECT_EQ(list({"a"}).join(VunString("["), VunString(","), VunString("]")), "[a]");
-    EXPECT_EQ(list({"a", "b", "c"}).join(VunString("("), VunString("; "), VunString(")")), "(a; b; c)");
+    EXPECT_EQ(list({"a", "b", "c"}).join(VunString("("), VunString("; "), VunString(")")),
+              "(a; b; c)");
     VunString out("head:");
     list({"plain", "with,comma"}).writeAsCsvTo(out, ',');
     EXPECT_EQ(out, "head:plain,\"with,comma\"");
@@ -72,7 +75,9 @@ TEST(VunStringVector, LengthsAndPrefix) {
     const struct {
         VunStringVector items;
         const char* prefix;
-    } rows[] = {{list({"only"}), "only"}, {list({"abc", "xbc"}), ""}, {list({"", "a"}), ""},
+    } rows[] = {{list({"only"}), "only"},
+                {list({"abc", "xbc"}), ""},
+                {list({"", "a"}), ""},
                 {list({"prefix1", "prefix2", "pref"}), "pref"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.prefix);
@@ -154,7 +159,8 @@ TEST(VunStringVector, NumberConversions) {
         const char* text;
         bool ok;
         double value;
-    } rows[] = {{"1.5", true, 1.5}, {"", false, 0}, {"2 ", false, 2}, {"0x10", true, 16}, {"z", false, 0}};
+    } rows[] = {
+        {"1.5", true, 1.5}, {"", false, 0}, {"2 ", false, 2}, {"0x10", true, 16}, {"z", false, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
         NumVector<double> d = list({r.text}).toRVector(&ok);

@@ -40,8 +40,7 @@ TEST(VunStringPrintf, FormatsEachDirectiveAsTheTableSays) {
         {"%I64x", [](const char* f) { return VunString::printf(f, -1L); }, "ffffffffffffffff"},
         {"%Lf", [](const char* f) { return VunString::printf(f, 1.5L); }, "1.500000"},
         {"%Ld", [](const char* f) { return VunString::printf(f, 1L << 33); }, "8589934592"},
-        {"%lu", [](const char* f) { return VunString::printf(f, ~0UL); },
-         "18446744073709551615"},
+        {"%lu", [](const char* f) { return VunString::printf(f, ~0UL); }, "18446744073709551615"},
         {"%hd", [](const char* f) { return VunString::printf(f, 70000); }, "4464"},
         {"%c%3c", [](const char* f) { return VunString::printf(f, 'x', 'y'); }, "x  y"},
         {"%x %X %#o %u", [](const char* f) { return VunString::printf(f, 255, 255, 8, 3u); },
@@ -49,17 +48,19 @@ TEST(VunStringPrintf, FormatsEachDirectiveAsTheTableSays) {
         {"%e|%G", [](const char* f) { return VunString::printf(f, 12345.678, 0.5); },
          "1.234568e+04|0.5"},
         {"%p", [](const char* f) { return VunString::printf(f, nullptr); }, "(nil)"},
-        {"x=%d, y=%s, z=%.1f!",
-         [](const char* f) { return VunString::printf(f, 1, "two", 3.0); }, "x=1, y=two, z=3.0!"},
+        {"x=%d, y=%s, z=%.1f!", [](const char* f) { return VunString::printf(f, 1, "two", 3.0); },
+         "x=1, y=two, z=3.0!"},
         // Conversions that are not supported are dropped without an argument.
         {"%F%a%A%*%d", [](const char* f) { return VunString::printf(f, 9); }, "9"},
         {"%lc%ls%hc%Ls%d", [](const char* f) { return VunString::printf(f, 7); }, "7"},
         {"%5%|", [](const char* f) { return VunString::printf(f); }, "|"},
         // A precision on "%s" bounds what is read of an unterminated buffer.
-        {"%.2s|", [](const char* f) {
+        {"%.2s|",
+         [](const char* f) {
              static const char bytes[2] = {'o', 'k'};
              return VunString::printf(f, bytes);
-         }, "ok|"},
+         },
+         "ok|"},
         // A directive cut off by the end of the format ends the walk.
         {"ab%", [](const char* f) { return VunString::printf(f); }, "ab"},
         {"ab%-5.", [](const char* f) { return VunString::printf(f); }, "ab"},
@@ -82,7 +83,8 @@ TEST(VunStringPrintf, OutputLongerThanTheRoomLandsWhole) {
     const std::string longText(5000, 'z');
     const Row rows[] = {
         // Room 40, output 100.
-        {"%.100d", [](const char* f) { return VunString::printf(f, 1); }, std::string(99, '0') + "1"},
+        {"%.100d", [](const char* f) { return VunString::printf(f, 1); },
+         std::string(99, '0') + "1"},
         // Room 318, output 502.
         {"%.500f", [](const char* f) { return VunString::printf(f, 1.0); },
          "1." + std::string(500, '0')},
@@ -197,18 +199,30 @@ TEST(Ftoa, DefaultTextOfReals) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Row rows[] = {
-        {1.5, "1.5"},           {2.0, "2."},
-        {0.0, "0."},            {-0.0, "-0."},
-        {0.1234567, "0.123457"}, {0.00001, "0.00001"},
-        {10000000, "10000000."}, {0.000001, "1e-6"},
-        {2.5e10, "2.5e+10"},    {123456789, "1.234568e+8"},
-        {10000000.5, "1e+7"},   {-3e20, "-3e+20"},
-        {1e100, "1e+100"},      {-5.0, "-5."},
-        {100.0, "100."},        {10.05, "10.05"},
-        {1e6, "1000000."},      {1e8, "1e+8"},
-        {1.05e8, "1.05e+8"},    {9.99999e-6, "9.99999e-6"},
-        {5e-324, "4.940656e-324"}, {std::numeric_limits<double>::max(), "1.797693e+308"},
-        {nan, "null"},          {inf, "inf"},
+        {1.5, "1.5"},
+        {2.0, "2."},
+        {0.0, "0."},
+        {-0.0, "-0."},
+        {0.1234567, "0.123457"},
+        {0.00001, "0.00001"},
+        {10000000, "10000000."},
+        {0.000001, "1e-6"},
+        {2.5e10, "2.5e+10"},
+        {123456789, "1.234568e+8"},
+        {10000000.5, "1e+7"},
+        {-3e20, "-3e+20"},
+        {1e100, "1e+100"},
+        {-5.0, "-5."},
+        {100.0, "100."},
+        {10.05, "10.05"},
+        {1e6, "1000000."},
+        {1e8, "1e+8"},
+        {1.05e8, "1.05e+8"},
+        {9.99999e-6, "9.99999e-6"},
+        {5e-324, "4.940656e-324"},
+        {std::numeric_limits<double>::max(), "1.797693e+308"},
+        {nan, "null"},
+        {inf, "inf"},
         {-inf, "-inf"},
     };
     for (const Row& row : rows) {
@@ -306,13 +320,11 @@ TEST(UpboundFormattedIntWidth, ChecksAndBoundsTheFormat) {
         int bound;
     };
     const Row rows[] = {
-        {"%d", true, 31},       {"x=%d;", true, 34},   {"%5d", true, 31},
-        {"%40d", true, 41},     {"%.3d", true, 32},    {"%-05d", true, 32},
-        {"%d%%", true, 32},     {"%%d", true, 32},     {"%5%", true, 31},
-        {"%5.3d", false, 0},    {"%ld", false, 0},     {"%d%", false, 0},
-        {"%d%s", false, 0},     {"%f", false, 0},      {"%*d", false, 0},
-        {"abc", false, 0},      {"", false, 0},        {nullptr, false, 0},
-        {"%99999999999d", false, 0},
+        {"%d", true, 31},   {"x=%d;", true, 34}, {"%5d", true, 31},           {"%40d", true, 41},
+        {"%.3d", true, 32}, {"%-05d", true, 32}, {"%d%%", true, 32},          {"%%d", true, 32},
+        {"%5%", true, 31},  {"%5.3d", false, 0}, {"%ld", false, 0},           {"%d%", false, 0},
+        {"%d%s", false, 0}, {"%f", false, 0},    {"%*d", false, 0},           {"abc", false, 0},
+        {"", false, 0},     {nullptr, false, 0}, {"%99999999999d", false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format != nullptr ? row.format : "(null)");
@@ -332,9 +344,14 @@ TEST(AlignedIntFormat, WidthIsTheNumberOfDigits) {
         const char* expected;
     };
     const Row rows[] = {
-        {1234, '-', "%-4d"}, {0, '0', "%01d"},   {9, ' ', "% 1d"},
-        {99, '-', "%-2d"},   {100, '-', "%-3d"}, {-100, '-', "%-3d"},
-        {-2147483647 - 1, '0', "%010d"}, {5, 0, "%1d"},
+        {1234, '-', "%-4d"},
+        {0, '0', "%01d"},
+        {9, ' ', "% 1d"},
+        {99, '-', "%-2d"},
+        {100, '-', "%-3d"},
+        {-100, '-', "%-3d"},
+        {-2147483647 - 1, '0', "%010d"},
+        {5, 0, "%1d"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
@@ -347,7 +364,7 @@ TEST(StdColumnName, SpreadsheetNames) {
         int n;
         const char* expected;
     };
-    const Row rows[] = {{0, "A"},   {25, "Z"},   {26, "AA"},  {27, "AB"},
+    const Row rows[] = {{0, "A"},    {25, "Z"},    {26, "AA"},     {27, "AB"},
                         {701, "ZZ"}, {702, "AAA"}, {18277, "ZZZ"}, {18278, "AAAA"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
@@ -370,8 +387,8 @@ TEST(Commaize, GroupsOfThreeFromTheEnd) {
         const char* number;
         const char* expected;
     };
-    const Row rows[] = {{"123456", "123,456"}, {"-123", "-,123"},     {"1234", "1,234"},
-                        {"1234567", "1,234,567"}, {"123", "123"},     {"1", "1"},
+    const Row rows[] = {{"123456", "123,456"},    {"-123", "-,123"}, {"1234", "1,234"},
+                        {"1234567", "1,234,567"}, {"123", "123"},    {"1", "1"},
                         {"12.5", "1,2.5"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.number);

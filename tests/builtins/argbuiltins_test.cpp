@@ -26,8 +26,10 @@ bool parse(const std::vector<std::string>& texts, VunStringHash<VunString>& hash
 
 TEST(ParseScriptArgs, NamesAndValues) {
     const ParseCase cases[] = {
-        {{"--out=x.txt", "-v", "data.csv"}, true,
-         {{"out", "x.txt"}, {"v", "yes"}, {"data.csv", "yes"}, {"other", nullptr}}, 3},
+        {{"--out=x.txt", "-v", "data.csv"},
+         true,
+         {{"out", "x.txt"}, {"v", "yes"}, {"data.csv", "yes"}, {"other", nullptr}},
+         3},
         // A repeated name stops the parse; the first value stays.
         {{"a=1", "a=2", "b=3"}, false, {{"a", "1"}, {"b", nullptr}}, 1},
         {{"x=1", "--x"}, false, {{"x", "1"}}, 1},

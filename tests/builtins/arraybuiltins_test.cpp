@@ -26,9 +26,10 @@ TEST(Atoi, ReadsDigitsOfTheBase) {
         bool error;
     };
     const Case cases[] = {
-        {"-1F", 16, -31, false}, {"1f", 16, 0, true},     {"7", 17, 0, true},
-        {"1-2", 10, 0, true},    {"+101", 2, 5, false},   {"", 10, 0, true},
-        {"19", 8, 0, true},      {"FFFFFFFF", 16, -1, false},
+        {"-1F", 16, -31, false},      {"1f", 16, 0, true},
+        {"7", 17, 0, true},           {"1-2", 10, 0, true},
+        {"+101", 2, 5, false},        {"", 10, 0, true},
+        {"19", 8, 0, true},           {"FFFFFFFF", 16, -1, false},
         {"4294967296", 10, 0, false},  // the sum wraps
     };
     for (const Case& c : cases) {
@@ -67,10 +68,9 @@ TEST(CallFrame, IntegerLettersRefuseRealsBeyondTheirRange) {
         bool accepted;
     };
     const Case cases[] = {
-        {"i", 3.9, true},     {"i", NAN, false},     {"i", 3e9, false},
-        {"i", -3e9, false},   {"u", 2.7, true},      {"u", -0.5, false},
-        {"u", 3e9, false},    {"u", NAN, false},     {"e", 3e9, true},
-        {"e", 1e19, false},   {"e", NAN, false},     {"e", -9.2e18, true},
+        {"i", 3.9, true}, {"i", NAN, false},  {"i", 3e9, false}, {"i", -3e9, false},
+        {"u", 2.7, true}, {"u", -0.5, false}, {"u", 3e9, false}, {"u", NAN, false},
+        {"e", 3e9, true}, {"e", 1e19, false}, {"e", NAN, false}, {"e", -9.2e18, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codes) + " " + std::to_string(c.real));
@@ -79,9 +79,8 @@ TEST(CallFrame, IntegerLettersRefuseRealsBeyondTheirRange) {
         Value* arguments[] = {argument};
         long wide = -7;
         int narrow = -7;
-        const bool got = c.codes[0] == 'e'
-                             ? gefuar(0, arguments, 1, nullptr, c.codes, &wide)
-                             : gefuar(0, arguments, 1, nullptr, c.codes, &narrow);
+        const bool got = c.codes[0] == 'e' ? gefuar(0, arguments, 1, nullptr, c.codes, &wide)
+                                           : gefuar(0, arguments, 1, nullptr, c.codes, &narrow);
         EXPECT_EQ(got, c.accepted);
         if (!c.accepted) {
             EXPECT_TRUE(wide == -7 && narrow == -7);

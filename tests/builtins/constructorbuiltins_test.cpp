@@ -17,9 +17,12 @@ TEST(EmptyObjectConstructors, MakeANewObjectOfTheirClassIgnoringArguments) {
         Value* (*handler)(int, Value**, Interpreter*);
         VType type;
     } cases[] = {
-        {fGlobalVariable, VTGlobalVariable}, {fLocalVariable, VTLocalVariable},
-        {fRange, VTRange},                   {fValue, VTUnknown},
-        {fNull, VTNull},                     {fRWord, VTRword},
+        {fGlobalVariable, VTGlobalVariable},
+        {fLocalVariable, VTLocalVariable},
+        {fRange, VTRange},
+        {fValue, VTUnknown},
+        {fNull, VTNull},
+        {fRWord, VTRword},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));

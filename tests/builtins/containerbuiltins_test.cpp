@@ -112,7 +112,8 @@ TEST_F(ContainerBuiltinsTest, ComplementOfValuesBetweenBounds) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.array->asString(nullptr, nullptr).cs()) + " to " +
                      std::to_string(row.to));
-        ValueRef result = call(fComplement, {row.array, new IntValue(row.to), new IntValue(row.from)});
+        ValueRef result =
+            call(fComplement, {row.array, new IntValue(row.to), new IntValue(row.from)});
         ASSERT_TRUE(result);
         EXPECT_STREQ(text(result).cs(), row.expected);
     }
@@ -145,8 +146,8 @@ TEST_F(ContainerBuiltinsTest, UnserializeReadsOnlyTheBytesGiven) {
             std::string bytes;
             unsigned char c = 0;
             for (long i = 0; i < length && in.read1(c); ++i) bytes.push_back(char(c));
-            ValueRef result = call(fUnserialize,
-                                   {new StringValue(VunString(bytes.data(), int(bytes.size())))});
+            ValueRef result =
+                call(fUnserialize, {new StringValue(VunString(bytes.data(), int(bytes.size())))});
             (void)result;
         });
     }

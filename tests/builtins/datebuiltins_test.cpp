@@ -68,8 +68,8 @@ TEST_F(DateBuiltins, OptionChangesOfTheFormatMustBeStrings) {
          "date.format should be of type string\n", ""},
         {[]() -> Value* { return new StringValue("part"); },
          []() -> Value* { return new IntValue(5); }, true, "", ""},
-        {[]() -> Value* { return new IntValue(1); },
-         []() -> Value* { return new IntValue(5); }, true, "", ""},
+        {[]() -> Value* { return new IntValue(1); }, []() -> Value* { return new IntValue(5); },
+         true, "", ""},
     };
     for (auto handler : {fDateClassItemChange, fDateOptionsItemChange}) {
         for (const Row& row : rows) {

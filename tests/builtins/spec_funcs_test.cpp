@@ -78,8 +78,7 @@ TEST(SpecialFunctionMessages, WarnAndGoOnWithTheValueReached) {
     vunHooks().errorWriter = collect;
     const double p = SFGamma(1e6).incomplete(1e6 - 10);
     EXPECT_TRUE(std::isfinite(p));
-    EXPECT_EQ(got,
-              "incomplete gamma (Ser): not enough iterations for such great \"a\" value\n");
+    EXPECT_EQ(got, "incomplete gamma (Ser): not enough iterations for such great \"a\" value\n");
     got.clear();
     EXPECT_EQ(SFGamma(1).computeSer(1, -1), 0.0);
     EXPECT_EQ(got, "SFamma::computeSer : x<0.0\n");

@@ -78,9 +78,9 @@ TEST(MoneyText, LongFormatsAndHugeAmountsComeOutWhole) {
 }
 
 TEST(MoneyText, NotANumberAndInfinitiesAreRefused) {
-    for (double v : {std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity()}) {
+    for (double v :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
         VunString out("kept");
         EXPECT_FALSE(moneyText(v, VunString("$%.m"), out));
         EXPECT_TRUE(out == "kept");
@@ -89,7 +89,8 @@ TEST(MoneyText, NotANumberAndInfinitiesAreRefused) {
 
 std::vector<std::string> pieces(const StringArray& list) {
     std::vector<std::string> out;
-    for (int i = 0; i < list.size; ++i) out.emplace_back(list.data[i].cs(), size_t(list.data[i].length()));
+    for (int i = 0; i < list.size; ++i)
+        out.emplace_back(list.data[i].cs(), size_t(list.data[i].length()));
     return out;
 }
 

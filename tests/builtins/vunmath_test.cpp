@@ -20,8 +20,9 @@ TEST(ILog2, LooksUpTheHighestByte) {
     const struct {
         long a;
         int log2;
-    } cases[] = {{0, 0},         {1, 0},          {255, 7},       {256, 8},
-                 {1L << 40, 40}, {(1L << 40) - 1, 39}, {LONG_MAX, 62}, {0x7FFFFFFF, 30}};
+    } cases[] = {{0, 0},         {1, 0},          {255, 7},
+                 {256, 8},       {1L << 40, 40},  {(1L << 40) - 1, 39},
+                 {LONG_MAX, 62}, {0x7FFFFFFF, 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a);
         EXPECT_EQ(iLog2(c.a), c.log2);
@@ -168,9 +169,9 @@ TEST(IPower, RaisesIntAndDoubleBasesExactly) {
         long expected;
     };
     const Case cases[] = {
-        {10, 0, 1},   {10, 1, 10},          {10, 2, 100},          {10, 3, 1000},
-        {10, 6, 1000000}, {10, 9, 1000000000}, {2, 30, 1L << 30},   {-3, 3, -27},
-        {-3, 4, 81},  {0, 0, 1},            {0, 5, 0},             {7, -1, 1},
+        {10, 0, 1},       {10, 1, 10},         {10, 2, 100},      {10, 3, 1000},
+        {10, 6, 1000000}, {10, 9, 1000000000}, {2, 30, 1L << 30}, {-3, 3, -27},
+        {-3, 4, 81},      {0, 0, 1},           {0, 5, 0},         {7, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.base) + " ^ " + std::to_string(c.n));
@@ -188,8 +189,8 @@ TEST(IFloorLog2, IsThePositionOfTheHighestSetBit) {
         int expected;
     };
     const Case cases[] = {
-        {0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3},
-        {(1UL << 40) - 1, 39}, {1UL << 40, 40}, {~0UL, 63},
+        {0, 0},          {1, 0},     {2, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3}, {(1UL << 40) - 1, 39},
+        {1UL << 40, 40}, {~0UL, 63},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.n));

@@ -73,11 +73,8 @@ TEST(Array, InsertAtPositions) {
         int pos;
         std::vector<int> expected;
     } rows[] = {
-        {-1, {'a', 'b', 'c', 'x'}},
-        {3, {'a', 'b', 'c', 'x'}},
-        {3 + 5, {'a', 'b', 'c', 'x'}},
-        {0, {'x', 'a', 'b', 'c'}},
-        {1, {'a', 'x', 'b', 'c'}},
+        {-1, {'a', 'b', 'c', 'x'}}, {3, {'a', 'b', 'c', 'x'}}, {3 + 5, {'a', 'b', 'c', 'x'}},
+        {0, {'x', 'a', 'b', 'c'}},  {1, {'a', 'x', 'b', 'c'}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.pos);
@@ -93,8 +90,8 @@ TEST(Array, EleventhAppendDoublesAndKeepsOrder) {
     EXPECT_EQ(a.capacity, 10);
     a.insertAt(a.size, "x");
     EXPECT_EQ(a.capacity, 20);
-    EXPECT_EQ(texts(a), std::vector<std::string>(
-                            {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "x"}));
+    EXPECT_EQ(texts(a),
+              std::vector<std::string>({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "x"}));
 }
 
 TEST(Array, InsertOfOwnElementCopiesItFirst) {

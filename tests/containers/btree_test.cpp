@@ -149,13 +149,10 @@ TEST(BTree, NameOrder) {
         const char* b;
         int sign;
     } rows[] = {
-        {"\x80z", "a", -1},     // a first byte of 0x80 or above sorts first
-        {"\xE9", "\x7F", -1},
-        {"a\xE9", "a\x7F", 1},  // later bytes compare unsigned
-        {"abc", "abd", -1},
-        {"ab", "abc", -1},
-        {"", "a", -1},
-        {nullptr, "", 0},       // a null name counts as ""
+        {"\x80z", "a", -1},                           // a first byte of 0x80 or above sorts first
+        {"\xE9", "\x7F", -1}, {"a\xE9", "a\x7F", 1},  // later bytes compare unsigned
+        {"abc", "abd", -1},   {"ab", "abc", -1},
+        {"", "a", -1},        {nullptr, "", 0},  // a null name counts as ""
         {"same", "same", 0},
     };
     for (const Row& r : rows) {

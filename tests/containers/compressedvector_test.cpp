@@ -35,7 +35,8 @@ TEST(CompressedVector, RoundTrips) {
     EXPECT_TRUE(CByteVector::decompress(back, 1) == same);
 
     ByteVector records;
-    for (int i = 0; i < 300; ++i) records.append(static_cast<unsigned char>("abcd"[i % 4] + i / 40 % 2));
+    for (int i = 0; i < 300; ++i)
+        records.append(static_cast<unsigned char>("abcd"[i % 4] + i / 40 % 2));
     const CByteVector grouped = CByteVector::compress(records, 4);
     EXPECT_TRUE(CByteVector::decompress(grouped, 4) == records);
 }
@@ -62,5 +63,6 @@ TEST(CompressedVectorDeath, GroupsMustDivide) {
     EXPECT_DEATH(CByteVector::compress(ByteVector(10, 1), 4),
                  failedCheck("nGr * groupBy == v.size()", "compress"));
     const CByteVector cv = CByteVector::compress(ByteVector(10, 1), 1);
-    EXPECT_DEATH(CByteVector::decompress(cv, 4), failedCheck("nGr * groupBy == v.size()", "decompress"));
+    EXPECT_DEATH(CByteVector::decompress(cv, 4),
+                 failedCheck("nGr * groupBy == v.size()", "decompress"));
 }

@@ -213,7 +213,7 @@ TEST(OwningRecordVector, StylesDeletedExactlyOnce) {
         GVector<OwningRecord> v;
         for (int i = 0; i < 10; ++i) v.append(OwningRecord(i));  // several growths
         GVector<OwningRecord> copy(v);
-        copy.setAt(0, OwningRecord(42));                          // unsharing
+        copy.setAt(0, OwningRecord(42));  // unsharing
         EXPECT_EQ(Style::live - before, 20);
         v.setAll(OwningRecord());  // a default record drops every style
         EXPECT_EQ(Style::live - before, 10);
@@ -316,7 +316,8 @@ TEST(PointerVector, NeverOwnsItsPointees) {
     EXPECT_EQ(all[4][0], nullptr);  // c b a
 }
 
-// ---- Subset and rounding helpers and the string binary form ------------------------------------------
+// ---- Subset and rounding helpers and the string binary form
+// ------------------------------------------
 
 TEST(ElementHelpers, SubVectorAndRounding) {
     const GVector<int> v = GVector<int>::make(10, 20, 30);
@@ -328,7 +329,8 @@ TEST(ElementHelpers, SubVectorAndRounding) {
     EXPECT_EQ(subVector(v, VunBitSet(3, 0), true).size(), 0);
     const GVector<VunString> s = GVector<VunString>::make("a", "b", "c");
     EXPECT_EQ(subVector(s, bits, false)[0], VunString("b"));
-    EXPECT_DEATH(subVector(v, VunBitSet(2, 0), true), failedCheck("v.size() == subset.size()", "subVector"));
+    EXPECT_DEATH(subVector(v, VunBitSet(2, 0), true),
+                 failedCheck("v.size() == subset.size()", "subVector"));
 
     const NumVector<double> r = NumVector<double>::makeFromString("1.5 -1.5 2.49");
     EXPECT_EQ(convertToRoundedIVector(r, 10).join(" "), VunString("12 9 12"));

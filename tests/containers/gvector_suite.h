@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 // An element type that records every construction and destruction, and
 // notices use of a destroyed object, so leaks, double releases and stale
 // references show up as wrong counts.
@@ -756,5 +755,9 @@ TYPED_TEST_P(GVectorTest, OwnElementAsValue) {
     }
 }
 
-REGISTER_TYPED_TEST_SUITE_P(GVectorTest,
-                            SizeChangesOverShapes, EditingOverShapes, CopiesShareUntilOneWrites, SelfAssignmentChangesNothing, MovesTakeTheBlock, AppendToSharedVectorOfTen, ShrinkingKeepsTheCells, ConstructorsAndMake, DrainData, QShrinkGreedyKeepsCapacity, Predicates, Equality, Mid, CopyElementsAndCopyMidTo, InsertingAndAppendingVectors, RemovingResetsVacatedCells, OwnElementAsValue);
+REGISTER_TYPED_TEST_SUITE_P(GVectorTest, SizeChangesOverShapes, EditingOverShapes,
+                            CopiesShareUntilOneWrites, SelfAssignmentChangesNothing,
+                            MovesTakeTheBlock, AppendToSharedVectorOfTen, ShrinkingKeepsTheCells,
+                            ConstructorsAndMake, DrainData, QShrinkGreedyKeepsCapacity, Predicates,
+                            Equality, Mid, CopyElementsAndCopyMidTo, InsertingAndAppendingVectors,
+                            RemovingResetsVacatedCells, OwnElementAsValue);

@@ -228,14 +228,14 @@ TEST(ListArrayDeathTest, FailedChecks) {
     Digits list = counting(30);
     Block* block = nullptr;
     int offset = 0;
-    EXPECT_DEATH(list.getCoordinates(30, block, offset),
-                 failedCheck("ListArray<T,BLOCKSIZE>::getCoordinates", "isGoodPos(pos)",
-                             "getCoordinates"));
-    EXPECT_DEATH(list.getCoordinates(-1, block, offset),
-                 failedCheck("ListArray<T,BLOCKSIZE>::getCoordinates", "isGoodPos(pos)",
-                             "getCoordinates"));
-    EXPECT_DEATH(Digits(-1), failedCheck("ListArray<T> : isGoodSize", "isGoodSize(size)",
-                                         "ListArray"));
+    EXPECT_DEATH(
+        list.getCoordinates(30, block, offset),
+        failedCheck("ListArray<T,BLOCKSIZE>::getCoordinates", "isGoodPos(pos)", "getCoordinates"));
+    EXPECT_DEATH(
+        list.getCoordinates(-1, block, offset),
+        failedCheck("ListArray<T,BLOCKSIZE>::getCoordinates", "isGoodPos(pos)", "getCoordinates"));
+    EXPECT_DEATH(Digits(-1),
+                 failedCheck("ListArray<T> : isGoodSize", "isGoodSize(size)", "ListArray"));
     EXPECT_DEATH(list.growBy(-1), failedCheck("n>=0", "grow"));
     EXPECT_DEATH(list.shortenBy(-1), failedCheck("ListArrayDSO::shorten : n<0", "n>=0", "shorten"));
     EXPECT_DEATH(list.shortenBy(31), failedCheck("n<=size", "shorten"));

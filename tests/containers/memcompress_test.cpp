@@ -65,8 +65,12 @@ TEST(MemCompress, RoundTripsAtItemSizes) {
         for (int distinct : {1, 2, 3, 40, 300}) {
             SCOPED_TRACE(testing::Message() << itemSize << " bytes, " << distinct << " distinct");
             const int n = 2000;
-            const auto in = seededItems(n, itemSize, distinct, unsigned(itemSize * 1000 + distinct));
-            const size_t group = itemSize % 8 == 0 ? 8 : itemSize % 4 == 0 ? 4 : itemSize % 2 == 0 ? 2 : 1;
+            const auto in =
+                seededItems(n, itemSize, distinct, unsigned(itemSize * 1000 + distinct));
+            const size_t group = itemSize % 8 == 0   ? 8
+                                 : itemSize % 4 == 0 ? 4
+                                 : itemSize % 2 == 0 ? 2
+                                                     : 1;
             const VunString packed = MemCompress::compress(n, in.data(), itemSize, 0, group);
             ASSERT_FALSE(packed.isNull());
             EXPECT_LE(packed.length(), int(n * itemSize) + 1);
@@ -109,9 +113,21 @@ TEST(MemCompress, DescribedItems) {
     };
     const Row rows[] = {
         {"stored", std::string("\0abcdef", 7), 2, 3},
-        {"one item repeats", std::string("\x01\x00" "ab", 4), 2, INT64_MAX},
-        {"coded: a bit per item at least", std::string("\x01\x01\x01\x01" "ab\x05", 7), 1, 40},
-        {"code too long", std::string("\x01\x19" "ab", 4), 1, 0},
+        {"one item repeats",
+         std::string("\x01\x00"
+                     "ab",
+                     4),
+         2, INT64_MAX},
+        {"coded: a bit per item at least",
+         std::string("\x01\x01\x01\x01"
+                     "ab\x05",
+                     7),
+         1, 40},
+        {"code too long",
+         std::string("\x01\x19"
+                     "ab",
+                     4),
+         1, 0},
         {"unknown method", std::string("\x02\x00", 2), 1, 0},
         {"too short", std::string("\0", 1), 1, 0},
     };
@@ -163,7 +179,8 @@ TEST(MemCompress, ChecksAndStatistics) {
                  "Inefficency             = 113.22%.\n");
     MemCompress plain;
     ASSERT_TRUE(plain.setData(10, nine, 1, 0, 1));
-    EXPECT_STREQ(plain.statistics().cs(), "Entropy unknown.\nMinimum-redundancy code = 1.00 bits.\n");
+    EXPECT_STREQ(plain.statistics().cs(),
+                 "Entropy unknown.\nMinimum-redundancy code = 1.00 bits.\n");
     EXPECT_EQ(MemCompress::sizeBinaryLengthHeaderUniqs24(7), 9);
     EXPECT_EQ(MemCompress::sizeBinaryLengthHeaderUniqs24(15), 25);
     EXPECT_EQ(MemCompress::sizeBinaryLengthHeaderUniqs24(24), 61);

@@ -16,8 +16,13 @@ TEST(QuantileGeneral, SelectsThePositionOfASortedOrder) {
         std::vector<int> values;
         int k;
     } rows[] = {
-        {{5, 1, 4, 2, 3}, 2}, {{5, 1, 4, 2, 3}, 0}, {{5, 1, 4, 2, 3}, 4}, {{2, 1}, 0},
-        {{7}, 0},             {{3, 3, 3, 1, 3}, 1}, {{9, 8, 7, 6, 5, 4, 3, 2, 1}, 5},
+        {{5, 1, 4, 2, 3}, 2},
+        {{5, 1, 4, 2, 3}, 0},
+        {{5, 1, 4, 2, 3}, 4},
+        {{2, 1}, 0},
+        {{7}, 0},
+        {{3, 3, 3, 1, 3}, 1},
+        {{9, 8, 7, 6, 5, 4, 3, 2, 1}, 5},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::PrintToString(r.values) + " k " + std::to_string(r.k));

@@ -27,17 +27,17 @@ std::string listed(const NumVector<int>& v) { return v.join(" ").cs(); }
 // The container checks of the self-test suite, in its order.
 TEST(RangeList, SelfTestChecks) {
     IndexRangeList ls = list(":3,8:9,11,12:14,15:");
-    EXPECT_TRUE(ls.isLeftOpen());                                     // 1
-    EXPECT_TRUE(ls.isRightOpen());                                    // 2
+    EXPECT_TRUE(ls.isLeftOpen());                                    // 1
+    EXPECT_TRUE(ls.isRightOpen());                                   // 2
     EXPECT_EQ(listed(ls.listFromTo(3, 13)), "3 3 8 9 11 11 12 13");  // 3
-    EXPECT_EQ(listed(ls.listFromTo(14, 16)), "14 14 15 16");          // 4
-    EXPECT_EQ(listed(ls.listFromTo(1, 1)), "");                       // 5
+    EXPECT_EQ(listed(ls.listFromTo(14, 16)), "14 14 15 16");         // 4
+    EXPECT_EQ(listed(ls.listFromTo(1, 1)), "");                      // 5
     ls = list("3, 8:9, 11");
-    EXPECT_FALSE(ls.isOpen());                                  // 6
-    EXPECT_EQ(ls.nOpen(), 0);                                   // 7
-    EXPECT_EQ(ls.nSegm(), 3);                                   // 8
+    EXPECT_FALSE(ls.isOpen());                                 // 6
+    EXPECT_EQ(ls.nOpen(), 0);                                  // 7
+    EXPECT_EQ(ls.nSegm(), 3);                                  // 8
     EXPECT_EQ(listed(ls.listFromTo(3, 13)), "3 3 8 9 11 11");  // 9
-    EXPECT_EQ(listed(ls.listFromTo(14, 16)), "");               // 10
+    EXPECT_EQ(listed(ls.listFromTo(14, 16)), "");              // 10
 
     ls = list("4,9,34,56:60,61:66");
     EXPECT_TRUE(ls.addRange(140, 143, false));  // 11, 12
@@ -92,12 +92,12 @@ TEST(RangeList, SelfTestChecks) {
         int p1, p2;
         const char* after;
     } ranges[] = {
-        {"1:100", 10, 15, "1:100"},                // 39, 40
-        {"1:40,50:60", 10, 55, "1:60"},            // 41
-        {"1:40,50", 10, 55, "1:55"},               // 42, 43
-        {"1:40,50:60,63,65:70", 10, 71, "1:71"},   // 44
-        {"1:40,50:60,63,65:70", 10, 69, "1:70"},   // 45
-        {"1:40,50:", 10, 55, "1:"},                // 46
+        {"1:100", 10, 15, "1:100"},               // 39, 40
+        {"1:40,50:60", 10, 55, "1:60"},           // 41
+        {"1:40,50", 10, 55, "1:55"},              // 42, 43
+        {"1:40,50:60,63,65:70", 10, 71, "1:71"},  // 44
+        {"1:40,50:60,63,65:70", 10, 69, "1:70"},  // 45
+        {"1:40,50:", 10, 55, "1:"},               // 46
         {"5,10,44", 10, 50, "5,10:50"},
         {"5:10,44", 10, 50, "5:50"},
         {"10", 10, 20, "10,10:20"},
@@ -145,12 +145,8 @@ TEST(RangeList, RemoveInRange) {
         int fr, to;
         const char* after;
     } table[] = {
-        {"1:5,8:12,14", 0, 20, ""},
-        {"1:5,8:12,14", 4, 9, "1:3,10:12,14"},
-        {"5:", 5, 5, "6:"},
-        {"1:12", 4, 9, "1:12"},
-        {"1:40,50:60", 30, 55, "1:29,56:60"},
-        {":5,8", 0, 10, ":-1"},
+        {"1:5,8:12,14", 0, 20, ""}, {"1:5,8:12,14", 4, 9, "1:3,10:12,14"}, {"5:", 5, 5, "6:"},
+        {"1:12", 4, 9, "1:12"},     {"1:40,50:60", 30, 55, "1:29,56:60"},  {":5,8", 0, 10, ":-1"},
         {":5,8", INT_MIN, 6, "8"},  // nothing below INT_MIN: the open end goes whole
         {"3,8:", 7, INT_MAX, "3"},
     };
@@ -202,7 +198,8 @@ TEST(RangeList, Queries) {
     EXPECT_EQ(list("-5:20").bitmask(10), VunBitSet(10, 0));
     EXPECT_TRUE(list("1:5").isContainedInSegment(0, 5));
     EXPECT_FALSE(list("1:5").isContainedInSegment(2, 5));
-    EXPECT_DEATH(cap.capacity(0, 20, 0), failedCheck("!REAL_ABOUT_EQUAL(double(step),0)", "capacity"));
+    EXPECT_DEATH(cap.capacity(0, 20, 0),
+                 failedCheck("!REAL_ABOUT_EQUAL(double(step),0)", "capacity"));
     RangeListIterator<int> it(cap, 0, 20);
     while (it.notDone()) it.nextRange();
     EXPECT_DEATH(it.nextRange(), failedCheck("notDone()", "nextRange"));
@@ -214,10 +211,18 @@ TEST(RangeList, TextReading) {
         bool ok;
         const char* list;
     } table[] = {
-        {"", true, ""},          {":", true, ":"},           {"10:", true, "10:"},
-        {"10:x", true, "10:"},   {"1,x", false, nullptr},    {",1", false, nullptr},
-        {"1,", false, nullptr},  {"1:5:8", false, nullptr},  {"5,3", false, nullptr},
-        {"0x10,020", true, "16,16"}, {"1 2", true, "1,2"},   {"1,:5", true, "1:5"},
+        {"", true, ""},
+        {":", true, ":"},
+        {"10:", true, "10:"},
+        {"10:x", true, "10:"},
+        {"1,x", false, nullptr},
+        {",1", false, nullptr},
+        {"1,", false, nullptr},
+        {"1:5:8", false, nullptr},
+        {"5,3", false, nullptr},
+        {"0x10,020", true, "16,16"},
+        {"1 2", true, "1,2"},
+        {"1,:5", true, "1:5"},
         {"  1 : 5 , 8", true, "1:5,8"},
     };
     for (const Row& r : table) {
@@ -264,7 +269,9 @@ TEST(RangeList, DamagedBinaryFormLeavesTheList) {
         const char* name;
         VunString bytes;
     } table[] = {
-        {"huge count", VunString("\x7F\xFF\xFF\xFF" "abcd", 8)},
+        {"huge count", VunString("\x7F\xFF\xFF\xFF"
+                                 "abcd",
+                                 8)},
         {"points decrease", VunString("\x82\x05\x00\x00\x00\x03\x00\x00\x00\x00", 10)},
         {"neighbouring gaps covered", VunString("\x81\x05\x00\x00\x00\x03", 6)},
         {"bit beyond the gaps", VunString("\x81\x05\x00\x00\x00\x04", 6)},

@@ -336,9 +336,9 @@ TEST(SparseConstruction, CallerArraysAreTestedBeforeUse) {
         bool unlimited;
         bool valid;
     } rows[] = {
-        {{1, 2, 9}, 0, true, true},  {{1, 2, 9}, 9, false, true}, {{1, 2, 9}, 8, false, false},
-        {{0, 2}, 0, true, false},    {{2, 2}, 0, true, false},    {{3, 1}, 0, true, false},
-        {{-4}, 0, true, false},      {{}, 0, false, true},
+        {{1, 2, 9}, 0, true, true}, {{1, 2, 9}, 9, false, true}, {{1, 2, 9}, 8, false, false},
+        {{0, 2}, 0, true, false},   {{2, 2}, 0, true, false},    {{3, 1}, 0, true, false},
+        {{-4}, 0, true, false},     {{}, 0, false, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::PrintToString(r.indices));
@@ -768,15 +768,14 @@ TEST(SparseBinary, DamagedInputLeavesTheVectorUnchanged) {
         {"negative count", bytesOf({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0})},
         {"2^28 entries in 20 bytes",
          bytesOf({0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0})},
-        {"indices 2 then 1", bytesOf({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
-                                      1, 0, 0, 0, 1, 0, 0, 0})},
+        {"indices 2 then 1", bytesOf({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0,
+                                      0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})},
         {"index 6 in dimension 5",
          bytesOf({1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0})},
         {"index 0", bytesOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0})},
         {"cut inside the entries",
          bytesOf({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0})},
-        {"dimension code above 2^31",
-         bytesOf({0, 0, 0, 0, 1, 0, 0, 0x80, 0, 0, 0, 0})},
+        {"dimension code above 2^31", bytesOf({0, 0, 0, 0, 1, 0, 0, 0x80, 0, 0, 0, 0})},
         {"cut in the header", bytesOf({0, 0, 0, 0, 0, 0})},
     };
     for (const Row& r : rows) {
@@ -813,12 +812,9 @@ TEST(SparseText, Writing) {
         const char* s2;
         const char* text;
     } rows[] = {
-        {"bzs", ":", " ", "1:2 4:5 "},
-        {"", ":", " ", "( <0> [6] 1:2 4:5 )"},
-        {"bB", ":", " ", "( <0> [6] 1:2 4:5 )"},
-        {"z", "=", ",", "(,[6],1=2,4=5,)"},
-        {"bs?", ":", "|", "<0>|1:2|4:5|"},
-        {"bzsZ", "", "", "<0>1245"},
+        {"bzs", ":", " ", "1:2 4:5 "},           {"", ":", " ", "( <0> [6] 1:2 4:5 )"},
+        {"bB", ":", " ", "( <0> [6] 1:2 4:5 )"}, {"z", "=", ",", "(,[6],1=2,4=5,)"},
+        {"bs?", ":", "|", "<0>|1:2|4:5|"},       {"bzsZ", "", "", "<0>1245"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.options);
@@ -846,7 +842,7 @@ TEST(SparseText, Reading) {
         {"1=2", true, true, 0, 0.0, {{1, 2.0}}},
         {"1 : 2", true, true, 0, 0.0, {{1, 2.0}}},
         {"(1:2", true, true, 0, 0.0, {{1, 2.0}}},
-        {"1:2 3", true, true, 0, 0.0, {{1, 2.0}}},   // a value cut off by the end: dropped
+        {"1:2 3", true, true, 0, 0.0, {{1, 2.0}}},  // a value cut off by the end: dropped
         {"1:2 3:", true, true, 0, 0.0, {{1, 2.0}}},
         {"<x 1:2", true, true, 0, 0.0, {{1, 2.0}}},  // an unreadable default stays 0
         {"0x10:1", true, true, 0, 0.0, {{16, 1.0}}},

@@ -144,4 +144,4 @@ TEST(GVectorSearchDeathTest, FailedChecks) {
                  failedCheck("! (subset. at (i) == subset. at (j))", "contains"));
 }
 
-} // namespace
+}  // namespace

@@ -321,7 +321,8 @@ TEST(UMatrix, DamagedBinaryFormLeavesTheMatrix) {
         {"mask 1", VunString("\x81\x82\x01\x00\x05\x00\x00\x00\x06\x00\x00\x00", 12)},
         {"columns null", VunString("\x81\xF9", 2)},
         {"65536 x 65536 with 8 bytes", VunString("\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00"
-                                                 "12345678", 18)},
+                                                 "12345678",
+                                                 18)},
         {"cut inside the elements", VunString(good.cs(), good.length() - 1)},
         {"bad first byte", VunString("\xFA", 1)},
     };
@@ -383,11 +384,18 @@ TEST(UMatrix, Products) {
     const IMatrix nn = IMatrix::mul(IMatrix(), IMatrix());
     EXPECT_TRUE(nn.hasSize(0, 0));
     EXPECT_FALSE(nn.isNull());
-    EXPECT_EQ(IMatrix::mul(a, TIVector::arProgression(1, 3, 1)).compareTo(TIVector::makeFromString("14 32")), 0);
-    EXPECT_EQ(IMatrix::mul(TIVector::arProgression(1, 2, 1), a).compareTo(TIVector::makeFromString("9 12 15")), 0);
-    EXPECT_EQ(IMatrix::mul(IMatrix(2, 0), TIVector(0)).compareTo(TIVector::makeFromString("0 0")), 0);
-    EXPECT_EQ(IMatrix::mul(TIVector(0), IMatrix(0, 2)).compareTo(TIVector::makeFromString("0 0")), 0);
-    const IMatrix outer = IMatrix::outerProduct(TIVector::makeFromString("1 2"), TIVector::makeFromString("3 4 5"));
+    EXPECT_EQ(IMatrix::mul(a, TIVector::arProgression(1, 3, 1))
+                  .compareTo(TIVector::makeFromString("14 32")),
+              0);
+    EXPECT_EQ(IMatrix::mul(TIVector::arProgression(1, 2, 1), a)
+                  .compareTo(TIVector::makeFromString("9 12 15")),
+              0);
+    EXPECT_EQ(IMatrix::mul(IMatrix(2, 0), TIVector(0)).compareTo(TIVector::makeFromString("0 0")),
+              0);
+    EXPECT_EQ(IMatrix::mul(TIVector(0), IMatrix(0, 2)).compareTo(TIVector::makeFromString("0 0")),
+              0);
+    const IMatrix outer =
+        IMatrix::outerProduct(TIVector::makeFromString("1 2"), TIVector::makeFromString("3 4 5"));
     EXPECT_EQ(stored(outer), (std::vector<int>{3, 4, 5, 6, 8, 10}));
     IMatrix d = mat({{1, 2}, {3, 4}});
     d.deflateBy(TIVector::makeFromString("1 0"));
@@ -477,9 +485,9 @@ TEST(UMatrixDeath, RowAndColumnWritersTakeTheElementChecks) {
     EXPECT_DEATH(a.setRow(1, TIVector(2)), failedCheck("v.size()==cols()", "setRow"));
     EXPECT_DEATH(packed123().setIdMatrix(), failedCheck("isFull()", "diagStep"));
     EXPECT_DEATH(IMatrix::idMatrix(-1), failedCheck("isGoodSize(size,size)", "idMatrix"));
-    EXPECT_DEATH(a.swapRows(0, 2), failedCheck("UMatrix<T>::swapRows",
-                                               "(isGoodRowIndex(i1) && isGoodRowIndex(i2))",
-                                               "swapRows"));
+    EXPECT_DEATH(a.swapRows(0, 2),
+                 failedCheck("UMatrix<T>::swapRows", "(isGoodRowIndex(i1) && isGoodRowIndex(i2))",
+                             "swapRows"));
     EXPECT_DEATH(IMatrix::makeLT(3).transposed(), failedCheck("isGoodPos(r,c)", "at"));
 }
 
@@ -534,7 +542,8 @@ TEST(UMatrix, RandomInRange) {
     for (int x : stored(IMatrix::randomInRange(10, 10, INT_MAX - 1, INT_MAX)))
         EXPECT_GE(x, INT_MAX - 1);
     EXPECT_TRUE(IMatrix::randomInRange(0, 3, 1, 2).hasSize(0, 3));
-    EXPECT_DEATH(IMatrix::randomInRange(-1, 2, 0, 1), failedCheck("isGoodSize(n,m)", "randomInRange"));
+    EXPECT_DEATH(IMatrix::randomInRange(-1, 2, 0, 1),
+                 failedCheck("isGoodSize(n,m)", "randomInRange"));
 }
 
 TEST(UMatrix, FloatMatrix) {

@@ -75,8 +75,7 @@ TEST(NumVectorConstruction, CopyOutAndBuildFromArrays) {
     bits.qSetBit(1);
     bits.qSetBit(4);
     EXPECT_EQ(values(NumVector<int>::fromBitSet(bits)), (std::vector<int>{0, 1, 0, 0, 1}));
-    EXPECT_EQ(values(NumVector<double>::fromBitSet(bits)),
-              (std::vector<double>{0, 1, 0, 0, 1}));
+    EXPECT_EQ(values(NumVector<double>::fromBitSet(bits)), (std::vector<double>{0, 1, 0, 0, 1}));
     EXPECT_FALSE(NumVector<int>::fromBitSet(VunBitSet()).isNull());
 }
 
@@ -239,8 +238,7 @@ TEST(NumVectorTransforms, Normalize) {
     EXPECT_EQ(values(vec({1e-8, 0.0}).normalize()), (std::vector<double>{1e-8, 0}));
     EXPECT_EQ(values(vec({3, 4}).normalize()), (std::vector<int>{0, 0}));
     EXPECT_EQ(values(vec({100, 1}).normalize()), (std::vector<int>{1, 0}));
-    EXPECT_EQ(values(vec<unsigned char>({3, 4}).normalize()),
-              (std::vector<unsigned char>{0, 0}));
+    EXPECT_EQ(values(vec<unsigned char>({3, 4}).normalize()), (std::vector<unsigned char>{0, 0}));
     const NumVector<int> zeros = vec({0, 0});
     NumVector<int> shared(zeros);
     shared.normalize();
@@ -294,7 +292,8 @@ TEST(NumVectorTransforms, Builders) {
     for (unsigned char c : values(NumVector<unsigned char>::randomInRange(200, 250, 255)))
         EXPECT_GE(c, 250);
     // hi + 1 once wrapped to the smallest int for the largest hi.
-    for (int x : values(NumVector<int>::randomInRange(100, INT_MAX - 1, INT_MAX))) EXPECT_GE(x, INT_MAX - 1);
+    for (int x : values(NumVector<int>::randomInRange(100, INT_MAX - 1, INT_MAX)))
+        EXPECT_GE(x, INT_MAX - 1);
     int negative = 0;
     for (int x : values(NumVector<int>::randomInRange(100, INT_MIN, INT_MAX))) negative += x < 0;
     EXPECT_GT(negative, 0);
@@ -464,9 +463,8 @@ TEST(NumVectorText, RoundTripThroughTheStreamForm) {
             SCOPED_TRACE(testing::Message() << "'" << sep << "' " << options);
             EXPECT_EQ(values(NumVector<int>::makeFromString(ints.toString_old(sep, options, -1))),
                       values(ints));
-            EXPECT_EQ(
-                values(NumVector<long>::makeFromString(longs.toString_old(sep, options, -1))),
-                values(longs));
+            EXPECT_EQ(values(NumVector<long>::makeFromString(longs.toString_old(sep, options, -1))),
+                      values(longs));
         }
     }
     EXPECT_EQ(values(NumVector<double>::makeFromString(vec({0.25, -1.5}).toString())),
@@ -602,9 +600,9 @@ TEST(NumVectorDeathTest, FailedPreconditions) {
                  failedCheck("elements[i]>=0 && elements[i]<n", "toRVector"));
     EXPECT_DEATH(v.resizeSetAt(-1, 0, 0), failedCheck("isGoodPos(i)", "setAt"));
     NumVector<int> sortMe = vec({2, 1});
-    EXPECT_DEATH(sortMe.sort(VunSortOrder(0)),
-                 failedCheck("sortOrder==VunAscendingOrder || sortOrder==VunDescendingOrder",
-                             "vunSort"));
+    EXPECT_DEATH(
+        sortMe.sort(VunSortOrder(0)),
+        failedCheck("sortOrder==VunAscendingOrder || sortOrder==VunDescendingOrder", "vunSort"));
     VunString s;
     EXPECT_DEATH(addNumVectorToString<int>(s, 2, nullptr, ","),
                  failedCheck("n>=0 && vec", "addNumVectorToString"));
@@ -612,4 +610,4 @@ TEST(NumVectorDeathTest, FailedPreconditions) {
                  failedCheck("n>=0 && vec", "addNumVectorToString"));
 }
 
-} // namespace
+}  // namespace

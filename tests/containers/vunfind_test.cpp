@@ -20,7 +20,8 @@ TEST(VunFind, BinaryAndLinear) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.key);
         EXPECT_EQ(vunBinarySearch(sorted, VunString(r.key), 0, 3), r.expected);
-        EXPECT_EQ(vunFind<VunString>(sorted, VunString(r.key), 0, 3, VunAscendingOrder), r.expected);
+        EXPECT_EQ(vunFind<VunString>(sorted, VunString(r.key), 0, 3, VunAscendingOrder),
+                  r.expected);
         EXPECT_EQ(vunFind<VunString>(sorted, VunString(r.key), 0, 3, VunSortOrder(0)), r.expected);
     }
     EXPECT_EQ(vunBinarySearch(sorted, VunString("a"), 2, 1), -1);

@@ -336,8 +336,8 @@ TEST(VunMap, StringKeysUseStringOrder) {
     for (auto it = map.begin(); it != map.end(); it.inc()) order.push_back(text(it.key()));
     // The first byte compares as signed (0xE9 before every ASCII byte), later
     // bytes as unsigned (0xE9 after 0x7F).
-    EXPECT_EQ(order, std::vector<std::string>(
-                         {"\xE9t\xE9", "B", "a", "ab", "a\x7F", "a\xE9", "b"}));
+    EXPECT_EQ(order,
+              std::vector<std::string>({"\xE9t\xE9", "B", "a", "ab", "a\x7F", "a\xE9", "b"}));
     // A null key is found as "".
     map.insert("", 9);
     EXPECT_EQ(map.value(VunString(), -1), 9);

@@ -21,9 +21,15 @@ TEST(IDivide, TruncatesTowardZeroWithTheDividendsSign) {
         int num, den, quotient, rest;
     };
     const Case cases[] = {
-        {-7, 2, -3, -1},  {7, 2, 3, 1},        {7, -2, -3, 1},        {-7, -2, 3, -1},
-        {0, 5, 0, 0},     {6, 3, 2, 0},        {INT_MAX, 1, INT_MAX, 0},
-        {INT_MIN, 2, INT_MIN / 2, 0},          {INT_MIN, -1, INT_MIN, 0},
+        {-7, 2, -3, -1},
+        {7, 2, 3, 1},
+        {7, -2, -3, 1},
+        {-7, -2, 3, -1},
+        {0, 5, 0, 0},
+        {6, 3, 2, 0},
+        {INT_MAX, 1, INT_MAX, 0},
+        {INT_MIN, 2, INT_MIN / 2, 0},
+        {INT_MIN, -1, INT_MIN, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.num) + " / " + std::to_string(c.den));
@@ -122,8 +128,7 @@ TEST(VunFindMinMax, FirstPositionOnTiesCountingValues) {
 
 VunBitSet maskOf(int n, std::initializer_list<int> set) {
     VunBitSet b(n, 0);
-    for (int i : set)
-        b.qSetBit(i);
+    for (int i : set) b.qSetBit(i);
     return b;
 }
 
@@ -351,4 +356,4 @@ TEST(VunMathDeathTest, FailedPreconditions) {
     EXPECT_DEATH(vunSum(-1, a, 1), failedCheck("n >= 0", "vunSum"));
 }
 
-} // namespace
+}  // namespace

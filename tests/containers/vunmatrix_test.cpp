@@ -88,9 +88,7 @@ TEST(FloatMatrix, CopiesAreDeepAndATakenTableIsOwned) {
 
 TEST(FloatMatrix, OutsidePositionsGiveTheScratchCell) {
     FloatMatrix m = matrixOf({{1, 2, 3}, {4, 5, 6}});
-    const struct {
-        int r, c;
-    } outside[] = {{-1, 0}, {0, 3}, {2, 0}, {0, -1}, {INT_MIN, INT_MAX}};
+    const struct { int r, c; } outside[] = {{-1, 0}, {0, 3}, {2, 0}, {0, -1}, {INT_MIN, INT_MAX}};
     for (const auto& p : outside) {
         SCOPED_TRACE(testing::Message() << p.r << "," << p.c);
         double& cell = m.q(p.r, p.c);
@@ -118,12 +116,12 @@ TEST(FloatMatrix, ElementWiseChanges) {
         std::function<void(FloatMatrix&)> change;
         std::initializer_list<std::initializer_list<double>> want;
     } cases[] = {
-        {"Trim(5, 1) changes nothing", [](FloatMatrix& m) { m.Trim(5, 1); }, {{1, 2, 3}, {4, 5, 6}}},
+        {"Trim(5, 1) changes nothing",
+         [](FloatMatrix& m) { m.Trim(5, 1); },
+         {{1, 2, 3}, {4, 5, 6}}},
         {"Trim(1, 1) sets all", [](FloatMatrix& m) { m.Trim(1, 1); }, {{1, 1, 1}, {1, 1, 1}}},
         {"Trim(2, 5) clamps", [](FloatMatrix& m) { m.Trim(2, 5); }, {{2, 2, 3}, {4, 5, 5}}},
-        {"power(2) on all six",
-         [](FloatMatrix& m) { m.power(2); },
-         {{2, 4, 8}, {16, 32, 64}}},
+        {"power(2) on all six", [](FloatMatrix& m) { m.power(2); }, {{2, 4, 8}, {16, 32, 64}}},
         {"swapRow", [](FloatMatrix& m) { m.swapRow(0, 1); }, {{4, 5, 6}, {1, 2, 3}}},
         {"swapCol", [](FloatMatrix& m) { m.swapCol(0, 2); }, {{3, 2, 1}, {6, 5, 4}}},
     };

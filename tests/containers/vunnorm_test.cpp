@@ -35,8 +35,12 @@ TEST(VunNorm, NormByType) {
         double expected;
     };
     const Row rows[] = {
-        {VunNormL2, 5.0},   {VunNormL1, 7.0},  {VunNormLinf, 4.0},
-        {VunNormRange, 1.0}, {VunNormRmsd, std::sqrt(0.5)}, {VunNormNone, 0.0},
+        {VunNormL2, 5.0},
+        {VunNormL1, 7.0},
+        {VunNormLinf, 4.0},
+        {VunNormRange, 1.0},
+        {VunNormRmsd, std::sqrt(0.5)},
+        {VunNormNone, 0.0},
         {VunNormType(9), 0.0},
     };
     for (const Row& row : rows) {
@@ -92,10 +96,8 @@ TEST(VunNorm, Normalize) {
         double norm;
     } rows[] = {
         {{2, 2, 2}, VunNormRange, {2, 2, 2}, 0.0},  // a norm below 1e-10 copies
-        {{1, 3}, VunNormRange, {0.5, 1.5}, 2.0},
-        {{3, 4}, VunNormL2, {0.6, 0.8}, 5.0},
-        {{3, -4}, VunNormLinf, {0.75, -1.0}, 4.0},
-        {{0, 0}, VunNormL1, {0, 0}, 0.0},
+        {{1, 3}, VunNormRange, {0.5, 1.5}, 2.0},   {{3, 4}, VunNormL2, {0.6, 0.8}, 5.0},
+        {{3, -4}, VunNormLinf, {0.75, -1.0}, 4.0}, {{0, 0}, VunNormL1, {0, 0}, 0.0},
         {{1, 3}, VunNormType(9), {1, 3}, 0.0},
     };
     for (const Row& r : rows) {
@@ -180,4 +182,4 @@ TEST(VunNormDeathTest, FailedPreconditions) {
     EXPECT_DEATH(RRange(0, 1).set(1, 0), failedCheck("isValid()", "set"));
 }
 
-} // namespace
+}  // namespace

@@ -171,7 +171,7 @@ TEST(VunSort, ExplicitStackStaysLogarithmic) {
     struct Row {
         const char* name;
         std::vector<int> input;
-        int maxDepth; // log2 of the size
+        int maxDepth;  // log2 of the size
     };
     const Row rows[] = {
         {"random", random, 16},
@@ -258,13 +258,13 @@ TEST(VunMakeUnique, CollapsesRunsOfEqualNeighbours) {
 
 TEST(VunSortDeathTest, OrderNeitherAscendingNorDescending) {
     int a[] = {2, 1};
-    EXPECT_DEATH(vunSort(a, 0, 1, VunSortOrder(0)),
-                 failedCheck("sortOrder==VunAscendingOrder || sortOrder==VunDescendingOrder",
-                             "vunSort"));
+    EXPECT_DEATH(
+        vunSort(a, 0, 1, VunSortOrder(0)),
+        failedCheck("sortOrder==VunAscendingOrder || sortOrder==VunDescendingOrder", "vunSort"));
     GVector<int> v = GVector<int>::make(2, 1);
-    EXPECT_DEATH(vunSortTellOrder(v, VunSortOrder(0)),
-                 failedCheck("sortOrder==VunAscendingOrder || sortOrder==VunDescendingOrder",
-                             "vunSort"));
+    EXPECT_DEATH(
+        vunSortTellOrder(v, VunSortOrder(0)),
+        failedCheck("sortOrder==VunAscendingOrder || sortOrder==VunDescendingOrder", "vunSort"));
 }
 
-} // namespace
+}  // namespace

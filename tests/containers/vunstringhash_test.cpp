@@ -26,11 +26,8 @@ TEST(VunStringHash, BucketOfKeys) {
         VunString key;
         int bucket;
     } rows[] = {
-        {"ab", 7},
-        {"\xE9", 3},  // 0 * 37 - 23 wraps to 2^32 - 23
-        {"a", 7},
-        {"", 0},
-        {VunString(), 0},
+        {"ab", 7},       {"\xE9", 3},  // 0 * 37 - 23 wraps to 2^32 - 23
+        {"a", 7},        {"", 0},     {VunString(), 0},
         {"\xFF\xFF", 4},  // -1 wraps to 2^32 - 1 (bucket 5), then 5 * 37 - 1 = 184
     };
     for (const Row& r : rows) {

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string str(const VunString& s) { return std::string(s.cs() != nullptr ? s.cs() : "", s.length()); }
+std::string str(const VunString& s) {
+    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
+}
 
 // A connected fake held by one outside holder, as a database value holds it.
 FakeDatabase* heldConnection() {

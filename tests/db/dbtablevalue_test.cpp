@@ -28,7 +28,9 @@
 
 namespace {
 
-std::string str(const VunString& s) { return std::string(s.cs() != nullptr ? s.cs() : "", s.length()); }
+std::string str(const VunString& s) {
+    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
+}
 
 std::string text(Value* v) { return v != nullptr ? str(v->asString(nullptr, nullptr)) : "<null>"; }
 
@@ -116,7 +118,9 @@ TEST_F(DbTable, AFailedSelectIsTriedAgain) {
     db->nextHandle = 0;
     ValueRef t = table("goods");
     EXPECT_EQ(t->size(0, -1), 0);
-    EXPECT_EQ(errors(), "fake failure" "Error opening query\n");
+    EXPECT_EQ(errors(),
+              "fake failure"
+              "Error opening query\n");
     EXPECT_EQ(static_cast<DBTableValue*>(t.get())->query(), nullptr);
     db->nextHandle = 7;
     EXPECT_EQ(t->size(0, -1), 3);
@@ -158,10 +162,12 @@ TEST_F(DbTable, InsertSendsNamedParameters) {
          1,
          "insert into goods ( `a) values (1); drop table t; --`, b) values (5, 6)",
          ""},
-        {"an array item", {{"a", new IntValue(1)}, {"b", new IarrayValue(2, 0)}}, 0, nullptr,
+        {"an array item",
+         {{"a", new IntValue(1)}, {"b", new IarrayValue(2, 0)}},
+         0,
+         nullptr,
          "cannot insert this value type\n"},
-        {"an unnamed item", {{"", new IntValue(1)}}, 0, nullptr,
-         "There are fields without name"},
+        {"an unnamed item", {{"", new IntValue(1)}}, 0, nullptr, "There are fields without name"},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -291,8 +297,9 @@ TEST_F(DbTable, ComparisonsBuildConditionsWithoutRunningAnything) {
     ValueRef three(made(new IntValue(3)));
     ValueRef p(made(price->gt(five.get())));
     ValueRef both(made(field(p, "qty")->ls(three.get())));
-    EXPECT_EQ(text(both.get()),
-              "select goods.* from goods where ((goods.price > ^i\"5\") and (goods.qty < ^i\"3\"))");
+    EXPECT_EQ(
+        text(both.get()),
+        "select goods.* from goods where ((goods.price > ^i\"5\") and (goods.qty < ^i\"3\"))");
     EXPECT_EQ(text(p.get()), "select goods.* from goods where (goods.price > ^i\"5\")")
         << "the narrowed value is left as it was";
     ValueRef names(made(makeStringArrayValue(std::vector<VunString>{"price", "qty"}.data(), 2)));
@@ -318,8 +325,10 @@ TEST_F(DbTable, CombinedConditions) {
         std::string result;  // empty: no value
         const char* message;
     } rows[] = {
-        {p.get(), true, q.get(), base + " where ((goods.price > ^i\"5\") and (goods.qty < ^i\"3\"))", ""},
-        {p.get(), false, q.get(), base + " where ((goods.price > ^i\"5\") or (goods.qty < ^i\"3\"))", ""},
+        {p.get(), true, q.get(),
+         base + " where ((goods.price > ^i\"5\") and (goods.qty < ^i\"3\"))", ""},
+        {p.get(), false, q.get(),
+         base + " where ((goods.price > ^i\"5\") or (goods.qty < ^i\"3\"))", ""},
         {t.get(), true, q.get(), base + " where (goods.qty < ^i\"3\")", ""},
         {t.get(), false, q.get(), base, ""},
         {p.get(), true, t.get(), "", "Rigth oper has no condition\n"},
@@ -342,14 +351,18 @@ TEST_F(DbTable, FieldJoinsRecordOneRelationAndTableJoinsFindIt) {
     EXPECT_EQ(made(orders->join(buyers.get(), 485, nullptr, I, false)).get(), nullptr);
     EXPECT_EQ(errors(), "cannot find link to join\n");
     errors().clear();
-    ValueRef joined(made(field(buyers, "bid")->join(field(orders, "buyer").get(), 485, nullptr, I, false)));
+    ValueRef joined(
+        made(field(buyers, "bid")->join(field(orders, "buyer").get(), 485, nullptr, I, false)));
     EXPECT_EQ(text(joined.get()),
               "select orders.* from orders,buyers where buyers.bid=orders.buyer");
     ASSERT_EQ(I->nRelations, 1);
     // The same two fields in either orientation reuse the relation.
-    ValueRef again(made(field(orders, "buyer")->join(field(buyers, "bid").get(), 485, nullptr, I, false)));
-    ValueRef same(made(field(buyers, "bid")->join(field(orders, "buyer").get(), 485, nullptr, I, false)));
-    EXPECT_EQ(text(again.get()), "select buyers.* from buyers,orders where buyers.bid=orders.buyer");
+    ValueRef again(
+        made(field(orders, "buyer")->join(field(buyers, "bid").get(), 485, nullptr, I, false)));
+    ValueRef same(
+        made(field(buyers, "bid")->join(field(orders, "buyer").get(), 485, nullptr, I, false)));
+    EXPECT_EQ(text(again.get()),
+              "select buyers.* from buyers,orders where buyers.bid=orders.buyer");
     EXPECT_EQ(I->nRelations, 1);
     EXPECT_EQ(text(made(orders->join(buyers.get(), 485, nullptr, I, false)).get()),
               "select buyers.* from buyers,orders where buyers.bid=orders.buyer");
@@ -398,9 +411,11 @@ TEST_F(DbTable, TheRelationListHoldsAHundred) {
         ASSERT_GE(addRelation(I, r), 0);
     }
     // A field join that finds its relation needs no room.
-    EXPECT_NE(made(field(b, "y")->join(field(a, "x").get(), 485, nullptr, I, false)).get(), nullptr);
+    EXPECT_NE(made(field(b, "y")->join(field(a, "x").get(), 485, nullptr, I, false)).get(),
+              nullptr);
     EXPECT_EQ(errors(), "");
-    EXPECT_EQ(made(field(b, "z")->join(field(a, "x").get(), 485, nullptr, I, false)).get(), nullptr);
+    EXPECT_EQ(made(field(b, "z")->join(field(a, "x").get(), 485, nullptr, I, false)).get(),
+              nullptr);
     EXPECT_EQ(errors(), "too many relations\n");
     errors().clear();
     EXPECT_EQ(call(cmdMakeLink_db, {word(), field(a, "x").get(), field(b, "y").get()}), nullptr);

@@ -75,12 +75,12 @@ public:
         if (!cell) return field;
         const char* text = cell->c_str();
         switch (field->type) {
-            case kSqlInt: field->intValue = std::atoi(text); break;
-            case kSqlInt64: field->longValue = std::atol(text); break;
-            case kSqlReal: field->realValue = std::atof(text); break;
-            case kSqlDateTime:
-            case kSqlDate: field->date = str_to_dt(text); break;
-            default: field->text = VunString(text); break;
+        case kSqlInt: field->intValue = std::atoi(text); break;
+        case kSqlInt64: field->longValue = std::atol(text); break;
+        case kSqlReal: field->realValue = std::atof(text); break;
+        case kSqlDateTime:
+        case kSqlDate: field->date = str_to_dt(text); break;
+        default: field->text = VunString(text); break;
         }
         return field;
     }
@@ -195,8 +195,7 @@ TEST_F(QtableValueTest, CellUpdateRefusals) {
         Value* value;
         const char* message;
     } rows[] = {
-        {"select id, b", new StringValue(VunString("n")),
-         "can not find the table of the query\n"},
+        {"select id, b", new StringValue(VunString("n")), "can not find the table of the query\n"},
         {"select t.id, u.b from t, u", new StringValue(VunString("n")),
          "can not update join query\n"},
         {"select id, b from t", makeCollectionValue(), "cannot update this value type"},
@@ -229,9 +228,9 @@ TEST_F(QtableValueTest, ValuesOfFields) {
         int subtype;
         VType nullCarries;
     } rows[] = {
-        {"s", VTString, 0, VTString},   {"i", VTInteger, 0, VTInteger},
+        {"s", VTString, 0, VTString},     {"i", VTInteger, 0, VTInteger},
         {"l", VTInteger, 'e', VTInteger}, {"dt", VTDate, 0, VTDate},
-        {"d", VTDate, 0, VTDate},       {"r", VTReal, 0, VTReal},
+        {"d", VTDate, 0, VTDate},         {"r", VTReal, 0, VTReal},
         {"bl", VTString, 0, VTString},
     };
     for (const Row& r : rows) {

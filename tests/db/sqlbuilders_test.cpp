@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string str(const VunString& s) { return std::string(s.cs() != nullptr ? s.cs() : "", s.length()); }
+std::string str(const VunString& s) {
+    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
+}
 
 TEST(SqlBuilders, SearchesWithoutJoins) {
     TSearchResult all(VunString("t"), VunString(""));
@@ -69,8 +71,8 @@ TEST(SqlBuilders, ConditionsAndOperands) {
 TEST(SqlBuilders, ASearchTakesTheJoinedChainOfAnother) {
     TSearchResult base(new TSearchResult(VunString("c"), VunString("")), 0, VunString("o"),
                        VunString(""));
-    TSearchResult narrowed(base, new TOperItem(TOperator::column(VunString("o"), VunString("x")),
-                                               0, TOperator::integer(1)));
+    TSearchResult narrowed(base, new TOperItem(TOperator::column(VunString("o"), VunString("x")), 0,
+                                               TOperator::integer(1)));
     EXPECT_EQ(base.joined, nullptr);
     EXPECT_EQ(base.relation, -1);
     ASSERT_NE(narrowed.joined, nullptr);

@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string str(const VunString& s) { return std::string(s.cs() != nullptr ? s.cs() : "", s.length()); }
+std::string str(const VunString& s) {
+    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
+}
 
 VunString bytes(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
 
@@ -253,14 +255,10 @@ TEST(SqlNames, OnlyPlainNamesGoIntoSqlUnquoted) {
         const char* name;
         const char* expected;
     } rows[] = {
-        {"t", "t"},
-        {"_a1$", "_a1$"},
-        {"db.t", "db.t"},
-        {"t; drop table u", "`t; drop table u`"},
-        {"a`b", "`a``b`"},
-        {"1t", "`1t`"},
-        {"a.b.c", "`a.b.c`"},
-        {"a.", "`a.`"},
+        {"t", "t"},           {"_a1$", "_a1$"},
+        {"db.t", "db.t"},     {"t; drop table u", "`t; drop table u`"},
+        {"a`b", "`a``b`"},    {"1t", "`1t`"},
+        {"a.b.c", "`a.b.c`"}, {"a.", "`a.`"},
         {"", "``"},
     };
     for (const Row& row : rows) {

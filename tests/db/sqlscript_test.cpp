@@ -37,7 +37,9 @@
 
 namespace {
 
-std::string str(const VunString& s) { return std::string(s.cs() != nullptr ? s.cs() : "", s.length()); }
+std::string str(const VunString& s) {
+    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
+}
 
 std::string text(Value* v) { return v != nullptr ? str(v->asString(nullptr, nullptr)) : "<null>"; }
 
@@ -62,8 +64,9 @@ TEST_F(SqlScript, ReferencesBecomeParametersOrEscapedText) {
     TQuery query(db);
     ASSERT_TRUE(Process_Params(I, &query, sql));
     EXPECT_EQ(I->nSubsts, 0);
-    EXPECT_EQ(str(query.rawSql),
-              "insert into t values ($pp0, \"it\\'s \\\"q\\\" \\\\\", $pp2, $pp3, $pp4, $pp5, $pp6)");
+    EXPECT_EQ(
+        str(query.rawSql),
+        "insert into t values ($pp0, \"it\\'s \\\"q\\\" \\\\\", $pp2, $pp3, $pp4, $pp5, $pp6)");
     ASSERT_TRUE(query.exec_sql());
     EXPECT_EQ(db->last(),
               "insert into t values ('it\\'s', \"it\\'s \\\"q\\\" \\\\\", 5, '5000000000', "
@@ -103,8 +106,12 @@ TEST_F(SqlScript, SelectTextsAndSplitNames) {
     struct Row {
         const char* text;
         bool select;
-    } rows[] = {{"  select a from t", true}, {"\tShow tables", true}, {"describe t", true},
-                {"selected", true},          {"update t set a=1", false}, {"sel", false},
+    } rows[] = {{"  select a from t", true},
+                {"\tShow tables", true},
+                {"describe t", true},
+                {"selected", true},
+                {"update t set a=1", false},
+                {"sel", false},
                 {"", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -170,7 +177,8 @@ TEST_F(SqlScript, FindFollowsAKnownRelation) {
                                    new StringValue("buyer")}),
               nullptr);
     ASSERT_EQ(I->nRelations, 1);
-    Value* found = call(fSlideSearch, {orders, new StringValue("customers"), new StringValue("name")});
+    Value* found =
+        call(fSlideSearch, {orders, new StringValue("customers"), new StringValue("name")});
     EXPECT_EQ(text(found),
               "select customers.name from customers,orders where customers.id=orders.cust");
     Value* named = call(fSlideSearch, {orders, new StringValue("customers"), new StringValue(""),
@@ -225,8 +233,7 @@ TEST_F(SqlScript, TheMakerCreatesAndFillsATable) {
     ASSERT_NE(made, nullptr) << errors();
     ASSERT_EQ(db->sent.size(), 3u);
     EXPECT_EQ(db->sent[0], "drop table t4");
-    EXPECT_EQ(db->sent[1],
-              "create table t4 (n integer, r decimal(25,10), s text, v varchar(15))");
+    EXPECT_EQ(db->sent[1], "create table t4 (n integer, r decimal(25,10), s text, v varchar(15))");
     EXPECT_EQ(db->sent[2], "insert into t4 (n, r, s, v) values (4, 0.500000, '" +
                                std::string(200, 'w') + "', 'short')");
     EXPECT_EQ(call(fDBtable, {new TableValue, new StringValue("t5")}), nullptr);

@@ -96,4 +96,3 @@ protected:
 private:
     std::vector<ValueRef> held_;
 };
-

@@ -75,11 +75,11 @@ void readEach(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     switch (data[0] % 5) {
-        case 0: readEach<MatrixForm<int>>(data + 1, size - 1); break;
-        case 1: readEach<MatrixForm<double>>(data + 1, size - 1); break;
-        case 2: readEach<RangeListForm>(data + 1, size - 1); break;
-        case 3: readEach<CompressedForm<1>>(data + 1, size - 1); break;
-        default: readEach<CompressedForm<4>>(data + 1, size - 1); break;
+    case 0: readEach<MatrixForm<int>>(data + 1, size - 1); break;
+    case 1: readEach<MatrixForm<double>>(data + 1, size - 1); break;
+    case 2: readEach<RangeListForm>(data + 1, size - 1); break;
+    case 3: readEach<CompressedForm<1>>(data + 1, size - 1); break;
+    default: readEach<CompressedForm<4>>(data + 1, size - 1); break;
     }
     return 0;
 }

@@ -46,29 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long n = long(size - 1);
     const std::string text(rest, size_t(n));
     switch (data[0] % 5) {
-        case 0:
-            readBinaryDates(rest, n);
-            break;
-        case 1: {
-            VunDate d;
-            if (d.fromString(VunString(rest, int(n)))) checkWhole(d);
-            break;
-        }
-        case 2: {
-            VunDate d;
-            if (d.fromStringFmt(VunString(rest, int(n)), nullptr)) checkWhole(d);
-            break;
-        }
-        case 3: {
-            TCDate d;
-            if (d.fromStr(text.c_str())) checkCompact(d);
-            break;
-        }
-        default: {
-            TCDate d;
-            if (d.fromstr(text.c_str())) checkCompact(d);
-            break;
-        }
+    case 0: readBinaryDates(rest, n); break;
+    case 1: {
+        VunDate d;
+        if (d.fromString(VunString(rest, int(n)))) checkWhole(d);
+        break;
+    }
+    case 2: {
+        VunDate d;
+        if (d.fromStringFmt(VunString(rest, int(n)), nullptr)) checkWhole(d);
+        break;
+    }
+    case 3: {
+        TCDate d;
+        if (d.fromStr(text.c_str())) checkCompact(d);
+        break;
+    }
+    default: {
+        TCDate d;
+        if (d.fromstr(text.c_str())) checkCompact(d);
+        break;
+    }
     }
     return 0;
 }

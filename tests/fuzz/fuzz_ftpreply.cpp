@@ -35,20 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* rest = reinterpret_cast<const char*>(data + 2);
     const long n = long(size - 2);
     switch (data[0] % 3) {
-        case 0:
-            readReplies(rest, n, 1 + data[1] % 64);
-            break;
-        case 1: {
-            const int port = ftpPassivePort(VunString(rest, int(n)));
-            if (port != -1 && (port < 1 || port > 65535)) std::abort();
-            break;
-        }
-        default: {
-            const VunString url(rest, int(n));
-            const VunString shown = urlWithoutPassword(url);
-            if (shown.length() > url.length() + 3) std::abort();
-            break;
-        }
+    case 0: readReplies(rest, n, 1 + data[1] % 64); break;
+    case 1: {
+        const int port = ftpPassivePort(VunString(rest, int(n)));
+        if (port != -1 && (port < 1 || port > 65535)) std::abort();
+        break;
+    }
+    default: {
+        const VunString url(rest, int(n));
+        const VunString shown = urlWithoutPassword(url);
+        if (shown.length() > url.length() + 3) std::abort();
+        break;
+    }
     }
     return 0;
 }

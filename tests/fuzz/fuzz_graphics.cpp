@@ -31,29 +31,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     IBinStream in(reinterpret_cast<const char*>(data + 1), long(size - 1));
     switch (data[0] % 4) {
-        case 0: {
-            VunImage img;
-            while (img.readBinary(&in)) checkImageRoundTrip(img);
-            break;
+    case 0: {
+        VunImage img;
+        while (img.readBinary(&in)) checkImageRoundTrip(img);
+        break;
+    }
+    case 1: {
+        VunColor c;
+        while (c.readBinary_old(&in)) {
         }
-        case 1: {
-            VunColor c;
-            while (c.readBinary_old(&in)) {
-            }
-            break;
+        break;
+    }
+    case 2: {
+        VunColor c;
+        while (c.readBinary4(&in)) {
         }
-        case 2: {
-            VunColor c;
-            while (c.readBinary4(&in)) {
-            }
-            break;
+        break;
+    }
+    default: {
+        VunPen pen;
+        while (pen.readBinary(&in)) {
         }
-        default: {
-            VunPen pen;
-            while (pen.readBinary(&in)) {
-            }
-            break;
-        }
+        break;
+    }
     }
     return 0;
 }

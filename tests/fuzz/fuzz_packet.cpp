@@ -49,15 +49,15 @@ int roundTrip(const uint8_t* data, size_t size) {
     const int magic = (data[0] & 1) != 0 ? kPacketOldMagic : kPacketMagic;
     const int version = (data[0] >> 1) % (kPacketVersion + 1);
     int used = 0;
-    Held read(value_from_packet(reinterpret_cast<const char*>(data + 1),
-                                static_cast<int>(size - 1), used, &I, magic, version));
+    Held read(value_from_packet(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1),
+                                used, &I, magic, version));
     if (read.get() == nullptr) return 0;
     if (used < 0 || used > static_cast<int>(size - 1)) std::abort();
     Written first(read.get());
     if (first.size <= 0) return 0;
     int usedAgain = 0;
-    Held again(value_from_packet(first.bytes, first.size, usedAgain, &I, kPacketMagic,
-                                 kPacketVersion));
+    Held again(
+        value_from_packet(first.bytes, first.size, usedAgain, &I, kPacketMagic, kPacketVersion));
     // A packet the writer made must read back whole.
     if (again.get() == nullptr || usedAgain != first.size) std::abort();
     Written second(again.get());

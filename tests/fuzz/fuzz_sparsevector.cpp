@@ -82,12 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* rest = data + 1;
     const size_t left = size - 1;
     switch (data[0] % 6) {
-        case 0: readBinary<int>(rest, left); break;
-        case 1: readBinary<double>(rest, left); break;
-        case 2: readText<int>(rest, left); break;
-        case 3: readText<double>(rest, left); break;
-        case 4: readBlob(rest, left); break;
-        default: readPacket(rest, left, (data[0] & 8) != 0); break;
+    case 0: readBinary<int>(rest, left); break;
+    case 1: readBinary<double>(rest, left); break;
+    case 2: readText<int>(rest, left); break;
+    case 3: readText<double>(rest, left); break;
+    case 4: readBlob(rest, left); break;
+    default: readPacket(rest, left, (data[0] & 8) != 0); break;
     }
     return 0;
 }

@@ -24,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool header = (mode & 8) != 0;
     const bool matrix = (mode & 16) != 0;
     const bool several = (mode & 32) != 0;
-    Value* value = matrix ? static_cast<Value*>(new MatrixValue(0, 0))
-                          : static_cast<Value*>(new TableValue());
+    Value* value =
+        matrix ? static_cast<Value*>(new MatrixValue(0, 0)) : static_cast<Value*>(new TableValue());
     value->addRef();
     {
-        StringVunIn in(VunString(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1)));
+        StringVunIn in(
+            VunString(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1)));
         VunString name("");
         try {
             (void)value->fromText(&I, in, name, delimiter, several, RWStyle(csv ? 7 : 2), header);

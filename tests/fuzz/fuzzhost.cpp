@@ -55,10 +55,10 @@ namespace fuzzhost {
 namespace {
 
 struct Host {
-    std::string root;          // the private folder
+    std::string root;  // the private folder
     VUNShell* shell = nullptr;
-    int baseNames = 0;         // entries of the global table after start-up
-    int inputs = 0;            // inputs served by this shell
+    int baseNames = 0;  // entries of the global table after start-up
+    int inputs = 0;     // inputs served by this shell
 };
 
 void dropOutput(const char*, size_t) {}
@@ -68,8 +68,8 @@ void noFlush() {}
 // can be made, as no input may run unconfined.
 std::string makeRoot() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/vunfuzz.XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vunfuzz.XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     if (::mkdtemp(path.data()) == nullptr) {
@@ -207,9 +207,9 @@ int runCodeImage(const uint8_t* data, size_t size, bool& said) {
     const unsigned long reportedBefore = vunErrorsReported();
     hooks.outWrite = noteOutput;
     const int first = h.shell->code->size();
-    const int result = h.shell->code->read(reinterpret_cast<const char*>(data),
-                                           static_cast<int>(size), '7', h.shell->rootFolder,
-                                           nullptr, true);
+    const int result =
+        h.shell->code->read(reinterpret_cast<const char*>(data), static_cast<int>(size), '7',
+                            h.shell->rootFolder, nullptr, true);
     hooks.outWrite = output;
     said = readerSaid() || vunErrorsReported() != reportedBefore;
     if (result > 0) {

@@ -52,7 +52,8 @@ TEST(ConfinedIo, ModulesAreNotLoaded) {
         VunString error;
         void* handle = openModuleLibrary(VunString("libm.so.6"), error);
         return handle == nullptr &&
-               error == VunString("module 'libm.so.6' is not loaded: modules are refused in this "
-                                  "process");
+               error == VunString(
+                            "module 'libm.so.6' is not loaded: modules are refused in this "
+                            "process");
     });
 }

@@ -67,7 +67,11 @@ protected:
 }  // namespace
 
 TEST_F(FileValues, ReadByDelimiter) {
-    struct Row { std::string bytes; const char* delimiter; std::vector<std::string> texts; };
+    struct Row {
+        std::string bytes;
+        const char* delimiter;
+        std::vector<std::string> texts;
+    };
     const std::vector<Row> rows = {
         {"a\nb", "\n", {"a", "b"}},
         {"a\n\nb\n", "\n", {"a", "", "b"}},

@@ -86,7 +86,9 @@ protected:
     std::string errorText;
 };
 
-std::string textOf(const VunString& s) { return s.isNull() ? "<null>" : std::string(s.cs(), size_t(s.length())); }
+std::string textOf(const VunString& s) {
+    return s.isNull() ? "<null>" : std::string(s.cs(), size_t(s.length()));
+}
 
 // ---- header lines and scalars ----
 
@@ -219,11 +221,10 @@ TEST_F(TextReadersTest, GuessType) {
         bool quoted;
         VType type;
     } rows[] = {
-        {"12", false, VTInteger},   {"-7", false, VTInteger},  {"012", false, VTLong},
-        {"+5", false, VTLong},      {"4294967296", false, VTLong},
-        {"1.5e3", false, VTReal},   {"abc", false, VTString},  {"", false, VTString},
-        {"12", true, VTString},     {"01/02/2020", true, VTDate},
-        {"01/02/2020", false, VTDate},
+        {"12", false, VTInteger},     {"-7", false, VTInteger},      {"012", false, VTLong},
+        {"+5", false, VTLong},        {"4294967296", false, VTLong}, {"1.5e3", false, VTReal},
+        {"abc", false, VTString},     {"", false, VTString},         {"12", true, VTString},
+        {"01/02/2020", true, VTDate}, {"01/02/2020", false, VTDate},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -322,7 +323,8 @@ TEST_F(TextReadersTest, AppendFieldPromotes) {
         column->addRef();
         columns.insertAt(0, column);
         types.insertAt(0, VTInteger);
-        for (const char* text : row.texts) appendField(0, VunString(text), false, false, types, columns, I);
+        for (const char* text : row.texts)
+            appendField(0, VunString(text), false, false, types, columns, I);
         EXPECT_EQ(columns.data[0]->type(), row.type);
         EXPECT_EQ(textOf(columns.data[0]->asString(nullptr, nullptr)), row.shown);
         columns.data[0]->release();
@@ -348,10 +350,30 @@ TEST_F(TextReadersTest, AppendFieldPromotes) {
 // written; a text neither takes whole makes the column one of strings.
 TEST_F(TextReadersTest, CsvNumberFieldsReadAsTheCLibraryReadsThem) {
     const char* reals[] = {
-        "2.5", "-0.0", "0", "-7", "5.", ".5", "123456789012345", "0.123456789012345",
-        "1234567890123456", "0.1234567890123456", "9007199254740993", "1.7976931348623157e308",
-        "+2.5", " 3.25", "0x1p3", "1e400", "-1e400", "1e-400", "4.9e-324",
-        "2.2250738585072011e-308", ".5e1", "inf", "-Infinity", "1E5",
+        "2.5",
+        "-0.0",
+        "0",
+        "-7",
+        "5.",
+        ".5",
+        "123456789012345",
+        "0.123456789012345",
+        "1234567890123456",
+        "0.1234567890123456",
+        "9007199254740993",
+        "1.7976931348623157e308",
+        "+2.5",
+        " 3.25",
+        "0x1p3",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4.9e-324",
+        "2.2250738585072011e-308",
+        ".5e1",
+        "inf",
+        "-Infinity",
+        "1E5",
         "0.1000000000000000055511151231257827021181583404541015625",
     };
     for (const char* text : reals) {
@@ -369,9 +391,15 @@ TEST_F(TextReadersTest, CsvNumberFieldsReadAsTheCLibraryReadsThem) {
         const char* text;
         VType type;
     } wholes[] = {
-        {"-12", VTIarray}, {"+12", VTIarray}, {" 12", VTIarray}, {"2147483647", VTIarray},
-        {"2147483648", VTArray}, {"-9223372036854775808", VTArray},
-        {"99999999999999999999", VTSarray}, {"12x", VTSarray}, {"1.5", VTRarray},
+        {"-12", VTIarray},
+        {"+12", VTIarray},
+        {" 12", VTIarray},
+        {"2147483647", VTIarray},
+        {"2147483648", VTArray},
+        {"-9223372036854775808", VTArray},
+        {"99999999999999999999", VTSarray},
+        {"12x", VTSarray},
+        {"1.5", VTRarray},
     };
     for (const Whole& row : wholes) {
         SCOPED_TRACE(row.text);
@@ -420,7 +448,8 @@ TEST_F(TextReadersTest, TableForms) {
         SCOPED_TRACE(row.text);
         auto* table = new TableValue();
         ValueRef hold(table);
-        ASSERT_TRUE(read(table, row.text, false, row.style, row.header, row.style == 7 ? "," : " \t"));
+        ASSERT_TRUE(
+            read(table, row.text, false, row.style, row.header, row.style == 7 ? "," : " \t"));
         std::string names;
         for (int i = 1; i <= table->numCols(); ++i) {
             if (i > 1) names += ",";
@@ -489,8 +518,8 @@ TEST_F(TextReadersTest, MutatedFilesGiveAValueOrAFailure) {
         bool matrix;
     } forms[] = {
         {"#>T t\na b \"c d\"\n1 2.5 \"x\\ty\"\n3 null \"z\"\n", 2, true, false},
-        {"#>T col\n#>-A---\"B c\"---C-------\n   1   \"x y\"   2.500000 \n   3   \"z\"   null \n", 2,
-         false, false},
+        {"#>T col\n#>-A---\"B c\"---C-------\n   1   \"x y\"   2.500000 \n   3   \"z\"   null \n",
+         2, false, false},
         {"#>T d data ','\nx 1 \ny a \ny b \n\nx 2 \nz 7 \n", 2, false, false},
         {"a,s,r\n1,\"x,y\",2.5\n,q\",\n\"m\"\"n\",4294967297,1e3\n", 7, true, false},
         {"#>M m\n1\n2 3\n4 5 6\n", 2, false, true},
@@ -500,8 +529,7 @@ TEST_F(TextReadersTest, MutatedFilesGiveAValueOrAFailure) {
         replayText(form.text, [&](const std::string& bytes) {
             ValueRef value(form.matrix ? static_cast<Value*>(new MatrixValue(0, 0))
                                        : static_cast<Value*>(new TableValue()));
-            read(value.get(), bytes, false, form.style, form.header,
-                 form.style == 7 ? "," : " \t");
+            read(value.get(), bytes, false, form.style, form.header, form.style == 7 ? "," : " \t");
             EXPECT_TRUE(value->type() == VTTable || value->type() == VTMatrix);
         });
     }

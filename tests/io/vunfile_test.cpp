@@ -74,7 +74,7 @@ TEST(FilePaths, MasksAreStarsOrQuestionMarksBeforeABracketOrABracketPair) {
     const struct {
         const char* text;
         bool mask;
-    } rows[] = {{"*.c", true},   {"a?b", true},  {"[ab]x", true}, {"x[a", false},
+    } rows[] = {{"*.c", true},    {"a?b", true},  {"[ab]x", true}, {"x[a", false},
                 {"plain", false}, {"[x*", false}, {"a*[", true},   {"", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -89,11 +89,9 @@ TEST(FilePaths, SplittingIntoDirectoryAndMask) {
         const char* dir;
         const char* mask;
     } rows[] = {
-        {"dir/", true, "dir", "*"},       {"/", true, "/", "*"},
-        {"*.c", true, ".", "*.c"},        {"name", true, "name", "*"},
-        {"/name", true, "/name", "*"},    {"/*.c", true, "/", "*.c"},
-        {"a/b/*.c", true, "a/b", "*.c"},  {"a/b/c", false, "", ""},
-        {"", false, "", ""},
+        {"dir/", true, "dir", "*"},      {"/", true, "/", "*"},         {"*.c", true, ".", "*.c"},
+        {"name", true, "name", "*"},     {"/name", true, "/name", "*"}, {"/*.c", true, "/", "*.c"},
+        {"a/b/*.c", true, "a/b", "*.c"}, {"a/b/c", false, "", ""},      {"", false, "", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
@@ -120,11 +118,10 @@ TEST(FilePaths, KindsOfPaths) {
     const struct {
         std::string path;
         int kind;
-    } rows[] = {{"stdin", kFileStdin},   {"stdout", kFileStdout},
-                {"stderr", kFileStderr}, {file, kFileRegular},
-                {folder, kFileDirectory}, {fifo, kFileFifo},
-                {link, kFileRegular},    {"/dev/null", kFileCharDevice},
-                {folder + "/none", kFileUnknown}};
+    } rows[] = {
+        {"stdin", kFileStdin}, {"stdout", kFileStdout},        {"stderr", kFileStderr},
+        {file, kFileRegular},  {folder, kFileDirectory},       {fifo, kFileFifo},
+        {link, kFileRegular},  {"/dev/null", kFileCharDevice}, {folder + "/none", kFileUnknown}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(getFileType(row.path.c_str()), row.kind);

@@ -36,10 +36,10 @@ std::string hex(const std::string& spaced) {
     return out;
 }
 
-const std::string kHeader = hex(
-    "09 00 04 00 07 00 10 00  0D 00 02 00 01 00  0E 00 02 00 01 00  22 00 02 00 00 00"
-    " 31 00 0A 00 C8 00 00 00 05 41 72 69 61 6C  31 00 0A 00 C8 00 01 00 05 41 72 69 61 6C"
-    " 1E 00 08 00 07 47 65 6E 65 72 61 6C  1E 00 09 00 08 6D 6D 2F 64 64 2F 79 79");
+const std::string kHeader =
+    hex("09 00 04 00 07 00 10 00  0D 00 02 00 01 00  0E 00 02 00 01 00  22 00 02 00 00 00"
+        " 31 00 0A 00 C8 00 00 00 05 41 72 69 61 6C  31 00 0A 00 C8 00 01 00 05 41 72 69 61 6C"
+        " 1E 00 08 00 07 47 65 6E 65 72 61 6C  1E 00 09 00 08 6D 6D 2F 64 64 2F 79 79");
 
 // A table of the given columns (each taken over).
 TableValue* tableOf(std::initializer_list<std::pair<const char*, Value*>> columns) {
@@ -88,7 +88,11 @@ TEST(XlsWriters, FileHeaderAndFooter) {
 }
 
 TEST(XlsWriters, CellRecords) {
-    struct Row { std::string name; std::function<void(VunString&)> write; std::string bytes; };
+    struct Row {
+        std::string name;
+        std::function<void(VunString&)> write;
+        std::string bytes;
+    };
     const std::vector<Row> rows = {
         {"integer", [](VunString& o) { xlsAddIntField(o, 1, 2, -1, 0x78, 0, 0); },
          "02 00 09 00 01 00 02 00 00 00 78 FF FF"},
@@ -98,9 +102,11 @@ TEST(XlsWriters, CellRecords) {
          "04 00 09 00 00 00 00 00 00 40 7A 01 78"},
         {"empty label", [](VunString& o) { xlsAddStringField(o, 3, 0, "", 0x78, 0, 0); },
          "04 00 08 00 03 00 00 00 00 00 78 00"},
-        {"date", [](VunString& o) {
+        {"date",
+         [](VunString& o) {
              xlsAddDateField(o, 1, 0, Tdatetime{15, 3, 2024, 10, 0, 0}, 0x78, 0, 1);
-         }, "02 00 09 00 01 00 00 00 00 01 78 36 B1"},
+         },
+         "02 00 09 00 01 00 00 00 00 01 78 36 B1"},
         {"width", [](VunString& o) { xlsAddCOLWIDTH(o, 3, 12); }, "24 00 04 00 03 03 00 0C"},
     };
     for (const Row& r : rows) {
@@ -116,12 +122,17 @@ TEST(XlsWriters, CellRecords) {
 }
 
 TEST(XlsWriters, DayNumbersOfThe1900System) {
-    struct Row { Tdatetime date; int number; bool written; };
+    struct Row {
+        Tdatetime date;
+        int number;
+        bool written;
+    };
     // The writer's numbers mean nothing for dates up to 1900; the reader
     // knows the system's 29 February 1900 (60) and counts on from there.
-    for (const Row& r : {Row{{1, 1, 1900, 0, 0, 0}, 1, false}, Row{{28, 2, 1900, 0, 0, 0}, 59, false},
-                         Row{{1, 3, 1900, 0, 0, 0}, 61, false}, Row{{1, 1, 1901, 0, 0, 0}, 367, true},
-                         Row{{15, 3, 2024, 0, 0, 0}, 45366, true}}) {
+    for (const Row& r :
+         {Row{{1, 1, 1900, 0, 0, 0}, 1, false}, Row{{28, 2, 1900, 0, 0, 0}, 59, false},
+          Row{{1, 3, 1900, 0, 0, 0}, 61, false}, Row{{1, 1, 1901, 0, 0, 0}, 367, true},
+          Row{{15, 3, 2024, 0, 0, 0}, 45366, true}}) {
         SCOPED_TRACE(r.number);
         if (r.written) {
             EXPECT_EQ(xlsDayNumber(r.date), r.number);
@@ -210,8 +221,8 @@ TEST(XlsReader, CellsNamesAndRows) {
     xlsAddStringField(cells, 1, 0, "say \"hi\" \\ there", 0x78, 0, 0);
     xlsAddIntField(cells, 1, 1, 65535, 0x78, 0, 0);
     xlsAddDateField(cells, 1, 2, Tdatetime{15, 3, 2024, 0, 0, 0}, 0x78, 0, 1);
-    xlsAddIntField(cells, 2, 2, 7, 0x78, 0, 0);  // row 2: only its last cell
-    xlsAddIntField(cells, 1, 1, 99, 0x78, 0, 0); // a second record of one cell: the first answers
+    xlsAddIntField(cells, 2, 2, 7, 0x78, 0, 0);   // row 2: only its last cell
+    xlsAddIntField(cells, 1, 1, 99, 0x78, 0, 0);  // a second record of one cell: the first answers
     xlsAddFileFooter(cells);
     xlsAddIntField(cells, 9, 9, 1, 0x78, 0, 0);  // behind the EOF record: not read
     bytes += bytesOf(cells);
@@ -318,7 +329,8 @@ TEST(XlsReader, DamagedFilesReplay) {
     }
     // Every record length set to 0 and to 0xFFFF in turn.
     for (size_t at = 0; at + 4 <= whole.size();) {
-        const size_t length = size_t((unsigned char)whole[at + 2] | ((unsigned char)whole[at + 3] << 8));
+        const size_t length =
+            size_t((unsigned char)whole[at + 2] | ((unsigned char)whole[at + 3] << 8));
         for (const char* value : {"\x00\x00", "\xFF\xFF"}) {
             std::string s = whole;
             s[at + 2] = value[0];
@@ -411,7 +423,8 @@ TEST(XlsTableReader, Failures) {
     {
         ErrorSink sink;
         ValueRef table(new TableValue(kOrdinaryFlags));
-        EXPECT_FALSE(static_cast<TableValue*>(table.get())->fromExcel("t", (dir / "no.xls").c_str()));
+        EXPECT_FALSE(
+            static_cast<TableValue*>(table.get())->fromExcel("t", (dir / "no.xls").c_str()));
         EXPECT_EQ(sink.text, "wrong file '" + (dir / "no.xls") + "' \n");
     }
     {
@@ -445,9 +458,9 @@ TEST(XlsTableReader, DamagedFilesReplay) {
     ErrorSink sink;
     iotest::TempDir dir;
     std::vector<std::string> corpus;
-    corpus.push_back(xlsOf(tableOf({{"i", ints({1, 40000})}, {"r", reals({2.5, -1})},
-                                    {"s", texts({"x", "y z"})}}),
-                           true));
+    corpus.push_back(xlsOf(
+        tableOf({{"i", ints({1, 40000})}, {"r", reals({2.5, -1})}, {"s", texts({"x", "y z"})}}),
+        true));
     VunString hand("");
     xlsAddFileHeader(hand);
     xlsAddStringField(hand, 0, 0, "k", 0x7A, 1, 0);

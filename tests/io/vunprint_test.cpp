@@ -121,7 +121,8 @@ TEST_F(PrintfTest, IntegerConversions) {
         {{str("%d|%i|%D|%U"), wide(5000000000L), wide(-5000000000L), num(7), num(8)},
          "5000000000|-5000000000|7|8"},
         {{str("%d"), num(-2147483647 - 1)}, "-2147483648"},
-        {{str("%*d|%-*d|%*d|"), num(5), num(1), num(4), num(2), num(-3), num(3)}, "    1|2   |3  |"},
+        {{str("%*d|%-*d|%*d|"), num(5), num(1), num(4), num(2), num(-3), num(3)},
+         "    1|2   |3  |"},
         {{str("%ld %lld %hd %qd"), num(1), num(2), num(3), num(4)}, "1 2 3 4"},
         {{str("%d"), ints({})}, ""},
     };
@@ -146,7 +147,9 @@ TEST_F(PrintfTest, TextAndOtherConversions) {
 TEST_F(PrintfTest, TextsKeepTheirNulBytes) {
     EXPECT_EQ(format({str("[%s]"), bytes("a\0b", 3)}), std::string("[a\0b]", 5));
     EXPECT_EQ(format({str("%c"), str("")}), std::string("\0", 1));
-    EXPECT_EQ(format({bytes("x\0%d", 4), num(5)}), std::string("x\0" "5", 3));
+    EXPECT_EQ(format({bytes("x\0%d", 4), num(5)}), std::string("x\0"
+                                                               "5",
+                                                               3));
 }
 
 TEST_F(PrintfTest, FloatingConversions) {
@@ -162,8 +165,8 @@ TEST_F(PrintfTest, FloatingConversions) {
          "0.0001234|1.234e-05|1.23457e+08"},
         {{str("%.10g|%.3g|%.0g"), real(1.0 / 3.0), real(2.0 / 3.0), real(7.0)},
          "0.3333333333|0.667|7"},
-        {{str("%.3e|%10.4f|%-10.2f|%010.3f|%+.1e"), real(12345.678), real(3.14159265),
-          real(-2.5), real(-1.5), real(0.000123)},
+        {{str("%.3e|%10.4f|%-10.2f|%010.3f|%+.1e"), real(12345.678), real(3.14159265), real(-2.5),
+          real(-1.5), real(0.000123)},
          "1.235e+04|    3.1416|-2.50     |-00001.500|+1.2e-04"},
         {{str("%.2f|%.2f"), real(0.001), real(0.005)}, "0.00|0.01"},
         {{str("%.1f|%.0f|%.0f"), real(9.99), real(0.6), real(7.5)}, "10.0|1|8"},
@@ -172,8 +175,7 @@ TEST_F(PrintfTest, FloatingConversions) {
         {{str("%5.1f|"), reals({1.25, 2.35, -0.05})}, "  1.3  2.4 -0.1|"},
         {{str("%e|%e"), real(1e300), real(1e-300)}, "1.000000e+300|1.000000e-300"},
         // 'F': the e-form with the letter F and precision significant digits.
-        {{str("%F|%.0F|%.3F"), real(1.5), real(7.0), real(-0.0123)},
-         "1.50000F+00|7F+00|-1.23F-02"},
+        {{str("%F|%.0F|%.3F"), real(1.5), real(7.0), real(-0.0123)}, "1.50000F+00|7F+00|-1.23F-02"},
         {{str("%.*f|%.*f"), num(2), real(3.14159), num(-1), real(1.0)}, "3.14|1.000000"},
         {{str("%Lf|%lf"), real(1.5), real(2.5)}, "1.500000|2.500000"},
         {{str("%f"), reals({})}, ""},
@@ -187,8 +189,8 @@ TEST_F(PrintfTest, NaNAndInfinitiesAreWordsPaddedLikeOtherFields) {
         {{str("%E|%G|%F"), real(kNaN), real(kNaN), real(kNaN)}, "NAN|NAN|NAN"},
         {{str("%f|%e|%g"), real(kInf), real(-kInf), real(kInf)}, "inf|-inf|inf"},
         {{str("%E|%G|%F"), real(-kInf), real(kInf), real(-kInf)}, "-INF|INF|-INF"},
-        {{str("[%6f|%-6e|%06g|%+f|% f|%-+6.2e]"), real(kInf), real(kNaN), real(-kInf),
-          real(kInf), real(kNaN), real(kInf)},
+        {{str("[%6f|%-6e|%06g|%+f|% f|%-+6.2e]"), real(kInf), real(kNaN), real(-kInf), real(kInf),
+          real(kNaN), real(kInf)},
          "[   inf|nan   |  -inf|+inf| nan|+inf  ]"},
         {{str("[%5.2f]"), reals({1.5, kNaN, -kInf})}, "[ 1.50  nan -inf]"},
         {{str("%.80f|%#.78e"), real(kNaN), real(-kInf)}, "nan|-inf"},
@@ -205,10 +207,12 @@ TEST_F(PrintfTest, WidthBelowTheFieldSizeWarnsWhenWarningsAreOn) {
     };
     for (bool warnOn : {true, false}) {
         WarnRow rows[] = {
-            {"%3d", num(12345), "12345", " Warning> width of a field '3' less than real size '5'\n"},
+            {"%3d", num(12345), "12345",
+             " Warning> width of a field '3' less than real size '5'\n"},
             {"%2d", num(-12), "-12", " Warning> width of a field '2' less than real size '3'\n"},
             {"%3x", nullptr, "0xfff", " Warning> width of a field '3' less than real size '5'\n"},
-            {"%3s", str("abcd"), "abcd", " Warning> width of a field '3' less than real size '4'\n"},
+            {"%3s", str("abcd"), "abcd",
+             " Warning> width of a field '3' less than real size '4'\n"},
             {"%2.4d", num(1), "0001", " Warning> width of a field '2' less than real size '4'\n"},
             // Floating fields never warn; a field that fits does not either.
             {"%2f", real(1.5), "1.500000", ""},
@@ -232,13 +236,20 @@ TEST_F(PrintfTest, ArgumentProblemsFailWithOneMessage) {
         std::vector<Value*> values;
     };
     std::vector<FailRow> rows = {
-        {{str("%d"), real(1.5)}},        {{str("%f"), num(5)}},
-        {{str("%c"), num(5)}},           {{str("%s"), num(5)}},
-        {{str("%d")}},                   {{str("%d %d"), num(1)}},
-        {{str("%*d"), real(2.0), num(1)}}, {{str("%.*d"), str("x"), num(1)}},
-        {{str("%*d")}},                  {{str("%o"), ints({1})}},
-        {{str("%c"), texts({"a"})}},     {{str("%d"), reals({1.0})}},
-        {{str("%f"), ints({1})}},        {{str("%s"), ints({1})}},
+        {{str("%d"), real(1.5)}},
+        {{str("%f"), num(5)}},
+        {{str("%c"), num(5)}},
+        {{str("%s"), num(5)}},
+        {{str("%d")}},
+        {{str("%d %d"), num(1)}},
+        {{str("%*d"), real(2.0), num(1)}},
+        {{str("%.*d"), str("x"), num(1)}},
+        {{str("%*d")}},
+        {{str("%o"), ints({1})}},
+        {{str("%c"), texts({"a"})}},
+        {{str("%d"), reals({1.0})}},
+        {{str("%f"), ints({1})}},
+        {{str("%s"), ints({1})}},
         {{str("%d"), sharedLogical(true)}},
     };
     for (FailRow& row : rows) {
@@ -275,9 +286,9 @@ TEST_F(PrintfTest, HugeWidthsAndPrecisionsAreRefusedNotAllocated) {
         capture->errors.clear();
         std::vector<Value*> values = {str(f)};
         if (std::strcmp(f, "%.*s") == 0) values.push_back(num(2147483647));
-        values.push_back(std::strstr(f, "f") != nullptr ? real(1.0)
+        values.push_back(std::strstr(f, "f") != nullptr   ? real(1.0)
                          : std::strstr(f, "s") != nullptr ? str("x")
-                                                           : num(1));
+                                                          : num(1));
         const std::string result = format(values);
         if (std::strcmp(f, "%.*s") == 0) {
             // A precision only cuts a text; it pads nothing.
@@ -306,14 +317,10 @@ TEST(DigitGenerator, SignificantAndFixedDigitsRoundHalfUp) {
         int decpt;
         int sign;
     } rows[] = {
-        {1234.5678, 6, true, "123457", 4, 0},
-        {1234.5678, 2, false, "123457", 4, 0},
-        {-0.00123, 2, true, "12", -2, 1},
-        {0.00123, 4, false, "12", -2, 0},
-        {9.99, 2, true, "10", 2, 0},
-        {9.99, 1, false, "100", 2, 0},
-        {0.6, 0, false, "1", 1, 0},
-        {0.001, 2, false, "", -2, 0},
+        {1234.5678, 6, true, "123457", 4, 0}, {1234.5678, 2, false, "123457", 4, 0},
+        {-0.00123, 2, true, "12", -2, 1},     {0.00123, 4, false, "12", -2, 0},
+        {9.99, 2, true, "10", 2, 0},          {9.99, 1, false, "100", 2, 0},
+        {0.6, 0, false, "1", 1, 0},           {0.001, 2, false, "", -2, 0},
         {0.0, 3, true, "000", 0, 0},
     };
     for (const GenRow& row : rows) {
@@ -331,8 +338,9 @@ TEST(DigitGenerator, SignificantAndFixedDigitsRoundHalfUp) {
 }
 
 TEST(DigitGenerator, NeverPassesItsBufferNorLoops) {
-    const double values[] = {DBL_MAX, -DBL_MAX, 1e300, 1e78, 1e79, 1e80, 1e81,
-                             DBL_MIN, 4.9e-324, 1.0 / 3.0, 123456789.0, 9.999999999999999e80};
+    const double values[] = {DBL_MAX,  -DBL_MAX,  1e300,       1e78,
+                             1e79,     1e80,      1e81,        DBL_MIN,
+                             4.9e-324, 1.0 / 3.0, 123456789.0, 9.999999999999999e80};
     for (double v : values) {
         for (int n : {-5, 0, 1, 17, 77, 78, 79, 1000}) {
             for (bool significant : {true, false}) {
@@ -384,10 +392,10 @@ TEST(DigitGenerator, CvtPadsAllButTheShortForms) {
         int decpt;
         char sign;
     } rows[] = {
-        {1.5, 3, false, 'e', "1500", 1, 0},     {1.5, 3, false, 'g', "15", 1, 0},
-        {1.5, 3, true, 'G', "150", 1, 0},       {-1.5, 2, false, 'f', "150", 1, '-'},
-        {0.0, 2, false, 'f', "000", 1, 0},      {0.0, 6, false, 'g', "0", 1, 0},
-        {0.001, 2, false, 'f', "0", -1, 0},     {100000.0, 6, false, 'g', "1", 6, 0},
+        {1.5, 3, false, 'e', "1500", 1, 0}, {1.5, 3, false, 'g', "15", 1, 0},
+        {1.5, 3, true, 'G', "150", 1, 0},   {-1.5, 2, false, 'f', "150", 1, '-'},
+        {0.0, 2, false, 'f', "000", 1, 0},  {0.0, 6, false, 'g', "0", 1, 0},
+        {0.001, 2, false, 'f', "0", -1, 0}, {100000.0, 6, false, 'g', "1", 6, 0},
     };
     for (const CvtRow& row : rows) {
         SCOPED_TRACE(std::string(1, char(row.letter)) + std::to_string(row.value));

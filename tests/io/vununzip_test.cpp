@@ -151,8 +151,9 @@ TEST_F(Unzip, RefusedFilesAreReadAsTheyAre) {
         const char* name;
         std::string message;
     } rows[] = {
-        {"encrypted.zip", "encrypted.zip: encrypted file. Hint: set FILTER.gz=\"unzip -p %s\" "
-                          "[and find appropriate unzip]"},
+        {"encrypted.zip",
+         "encrypted.zip: encrypted file. Hint: set FILTER.gz=\"unzip -p %s\" "
+         "[and find appropriate unzip]"},
         {"method7.gz", ""},
     };
     for (const Row& row : rows) {
@@ -175,7 +176,8 @@ TEST_F(Unzip, GzipHeaderRefusals) {
         int flags;
         std::string message;
     } rows[] = {
-        {0x20, "x.gz is encrypted. Hint: find appropriate gunzip and set  FILTER.gz=\"gunzip -c %s\""},
+        {0x20,
+         "x.gz is encrypted. Hint: find appropriate gunzip and set  FILTER.gz=\"gunzip -c %s\""},
         {0x02, "x.gz is a a multi-part gzip file. Hint"},
         {0x40, "x.gz has flags 0x40. Hint"},
     };
@@ -207,28 +209,35 @@ TEST_F(Unzip, FailuresReportAndHandOverNothing) {
         {"cut in the data", gz.substr(0, gz.size() / 2), {"x: unexpected end of file\n"}},
         {"cut in the trailer", gz.substr(0, gz.size() - 3), {"x: unexpected end of file\n"}},
         {"cut in the header", gz.substr(0, 5), {"x: unexpected end of file\n"}},
-        {"flipped data byte", flipped,
+        {"flipped data byte",
+         flipped,
          {"x: invalid compressed data--crc error", "x: invalid compressed data--format violated"}},
         {"trailer CRC", badCrc, {"x: invalid compressed data--crc error"}},
         {"trailer length", badLength, {"x: invalid compressed data--length error"}},
-        {"17-bit compress", fixture("bits17.Z"),
+        {"17-bit compress",
+         fixture("bits17.Z"),
          {"\ncompressed with 17 bits, can only handle 16 bits\n"}},
         {"code above the next free one", fixture("corrupt.Z"), {"x: corrupt input."}},
         {"cut bzip2", fixture("content.bz2").substr(0, 900), {"x: unexpected end of file\n"}},
-        {"damaged bzip2", fixture("content.bz2").substr(0, 40) + std::string(60, 'x'),
+        {"damaged bzip2",
+         fixture("content.bz2").substr(0, 40) + std::string(60, 'x'),
          {"x: invalid compressed data--format violated"}},
         {"cut zip header", fixture("deflated.zip").substr(0, 20), {"x: not a valid zip file\n"}},
-        {"zip name past the end", [] {
+        {"zip name past the end",
+         [] {
              std::string z = fixture("deflated.zip");
              z[26] = char(0xFF);
              z[27] = char(0xFF);
              return z;
-         }(), {"x: not a valid zip file\n"}},
-        {"damaged pack length", [] {
+         }(),
+         {"x: not a valid zip file\n"}},
+        {"damaged pack length",
+         [] {
              std::string p = fixture("content.pack");
              p[5] = char(p[5] ^ 1);
              return p;
-         }(), {"x: invalid compressed data--length error"}},
+         }(),
+         {"x: invalid compressed data--length error"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -24,15 +24,16 @@ protected:
 
     Value* readBack(const char* text, int kind, const char* name) {
         messages.clear();
-        return static_cast<Value*>(
-            vunHooks().compileDeclaration(text, static_cast<int>(std::strlen(text)), kind, name, nullptr));
+        return static_cast<Value*>(vunHooks().compileDeclaration(
+            text, static_cast<int>(std::strlen(text)), kind, name, nullptr));
     }
 
     int filedCount() const { return shell->objects->count; }
 
     int usedClassSlots() const {
         int n = 0;
-        for (int code = 0; code < Interpreter::kClassSlots; ++code) n += shell->classes[code] != nullptr;
+        for (int code = 0; code < Interpreter::kClassSlots; ++code)
+            n += shell->classes[code] != nullptr;
         return n;
     }
 };
@@ -156,8 +157,9 @@ TEST_F(DeclCompileTest, ReadModuleInAMethodMakesNoHookCall) {
     };
     const int objectsBefore = filedCount();
     const int slotsBefore = usedClassSlots();
-    EXPECT_EQ(readBack("class A\n function m()\n  read module mm\n endfunction\nendclass", VTClass, "A"),
-              nullptr);
+    EXPECT_EQ(
+        readBack("class A\n function m()\n  read module mm\n endfunction\nendclass", VTClass, "A"),
+        nullptr);
     EXPECT_EQ(moduleHookCalls, 0);
     EXPECT_THAT(messages, ::testing::HasSubstr(
                               "'read module' can not be used in a declaration that is read back"));

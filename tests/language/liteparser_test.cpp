@@ -22,7 +22,8 @@ public:
     Value* run(int n, Value** arguments, Interpreter*) override {
         lastCount = n;
         int sum = 0;
-        for (int i = 0; i < n; ++i) sum += static_cast<int>(integerOperand(arguments[i]->getValue(nullptr)));
+        for (int i = 0; i < n; ++i)
+            sum += static_cast<int>(integerOperand(arguments[i]->getValue(nullptr)));
         Value* v = new IntValue(sum);
         v->addRef();
         return v;
@@ -85,16 +86,16 @@ TEST_F(LiteParserTest, ExpandsEachFormOrLeavesItInPlace) {
     const Row rows[] = {
         {"$(1+2)", "3", false},
         {"<$(2*3-1)>", "<5>", false},
-        {"$(1<2)", "$(1<2)", false},          // comparisons give no value
+        {"$(1<2)", "$(1<2)", false},  // comparisons give no value
         {"$(x == 7)", "$(x == 7)", false},
-        {"\\$(1+2)", "\\$(1+2)", false},      // the backslash stays too
+        {"\\$(1+2)", "\\$(1+2)", false},  // the backslash stays too
         {"'$(1+2)'", "'$(1+2)'", false},
         {"'$(1+2)'", "'3'", true},
         {"x=$x;", "x=7;", false},
         {"\"$x\"", "\"7\"", false},
         {"$a.b", "20", false},
         {"$a[2]", "20", false},
-        {"$(x).b", "7.b", false},             // parenthesised: no suffixes
+        {"$(x).b", "7.b", false},  // parenthesised: no suffixes
         {"$f(1,2)", "3", false},
         {"$f()", "0", false},
         {"$(-x)", "-7", false},
@@ -102,8 +103,8 @@ TEST_F(LiteParserTest, ExpandsEachFormOrLeavesItInPlace) {
         {"${1}", "${1}", false},
         {"cost $", "cost $", false},
         {"$1 and $ x", "$1 and $ x", false},
-        {"$s", "$(1+1)", false},              // inserted text is not rescanned
-        {"$(t + \"$x\")", "a$x", false},      // the inner one overlaps: skipped
+        {"$s", "$(1+1)", false},          // inserted text is not rescanned
+        {"$(t + \"$x\")", "a$x", false},  // the inner one overlaps: skipped
         {"", "", false},
         {"$(1+", "$(1+", false},
     };
@@ -225,11 +226,9 @@ TEST_F(LiteParserTest, ConstantArraysTakeTheirElementType) {
         int size;
     };
     const Row rows[] = {
-        {"({1,2,3})", VTIarray, 3},
-        {"({1.5,2.5})", VTRarray, 2},
-        {"({\"p\",\"q\"})", VTSarray, 2},
-        {"({1,\"p\"})", VTCollection, 2},
-        {"({1,,2})", VTCollection, 3},   // an empty element is a null
+        {"({1,2,3})", VTIarray, 3},       {"({1.5,2.5})", VTRarray, 2},
+        {"({\"p\",\"q\"})", VTSarray, 2}, {"({1,\"p\"})", VTCollection, 2},
+        {"({1,,2})", VTCollection, 3},  // an empty element is a null
         {"({k=1, 2})", VTIarray, 2},
     };
     for (const Row& row : rows) {
@@ -252,10 +251,7 @@ TEST_F(LiteParserTest, RecordsTheFirstRealError) {
         const char* message;
     };
     const Row rows[] = {
-        {"(1+", 4, ""},
-        {"()", 4, ""},
-        {"(1+2", 13, ""},
-        {"a.", 1, "'.member' field expected\n"},
+        {"(1+", 4, ""},   {"()", 4, ""}, {"(1+2", 13, ""}, {"a.", 1, "'.member' field expected\n"},
         {"(1+2)", 0, ""},
     };
     for (const Row& row : rows) {

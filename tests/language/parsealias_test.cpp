@@ -25,7 +25,8 @@ protected:
 
     AliasValue* aliasNamed(const char* name) const {
         Value* found = lookup(name);
-        return found != nullptr && found->type() == VTAlias ? static_cast<AliasValue*>(found) : nullptr;
+        return found != nullptr && found->type() == VTAlias ? static_cast<AliasValue*>(found)
+                                                            : nullptr;
     }
 
     // The listing of `text` compiled alone.
@@ -37,7 +38,8 @@ protected:
     // The parameters "p1,p2,...,pn" of a declaration.
     static std::string params(int n) {
         std::string text;
-        for (int i = 1; i <= n; ++i) text += (i > 1 ? "," : "") + std::string("p") + std::to_string(i);
+        for (int i = 1; i <= n; ++i)
+            text += (i > 1 ? "," : "") + std::string("p") + std::to_string(i);
         return text;
     }
 };
@@ -46,13 +48,13 @@ TEST_F(ParseAliasTest, UsesCompileAsTheirExpansion) {
     const std::vector<Case> cases = {
         {"alias sum(a,b) (a+b)\nsum(1, 2)", {push("3", 1)}},
         {"alias sum(a,b) (a+b)\nsum(b=2, a=1)", {push("3", 1)}},
-        {"alias p(a, b=5) (a*b)\np(2)", {push("10", 1)}},               // default text
-        {"alias q(a,b) (a + 1 b)\nq(2)", {push("3", 1)}},               // no default: empty
-        {"alias r (1+2)\nr", {push("3", 1)}},                           // blank before "("
-        {"alias s(a) a +\ns 5", {push("10", 1)}},                       // the words stay
-        {"alias z 1\nalias z 2\nz", {push("2")}},                    // redeclared
-        {"alias one 1\nalias inc(a) (a+1)\ninc(one)", {push("2", 1)}},  // nested use
-        {"alias two 2\nalias f() (two*3)\nf()", {push("6", 1)}},        // no arguments
+        {"alias p(a, b=5) (a*b)\np(2)", {push("10", 1)}},                    // default text
+        {"alias q(a,b) (a + 1 b)\nq(2)", {push("3", 1)}},                    // no default: empty
+        {"alias r (1+2)\nr", {push("3", 1)}},                                // blank before "("
+        {"alias s(a) a +\ns 5", {push("10", 1)}},                            // the words stay
+        {"alias z 1\nalias z 2\nz", {push("2")}},                            // redeclared
+        {"alias one 1\nalias inc(a) (a+1)\ninc(one)", {push("2", 1)}},       // nested use
+        {"alias two 2\nalias f() (two*3)\nf()", {push("6", 1)}},             // no arguments
         {"alias pos $2-$1\npos 1 5", {push("4", 1), push("1"), push("5")}},  // positional
     };
     for (const Case& c : cases) expectCase(c);
@@ -100,15 +102,18 @@ TEST_F(ParseAliasTest, FailuresGiveTheirStatusAndMessage) {
     const std::string tooMany = "alias big(" + params(31) + ") 1";
     const std::vector<ErrorRow> rows = {
         {"alias 5", 1, " Error> wrong alias; ex.: alias ls list; alias sum(a,b) (a+b) (stdin:1)\n"},
-        {"alias list 1", 1, " Error> wrong alias; ex.: alias ls list; alias sum(a,b) (a+b) (stdin:1)\n"},
+        {"alias list 1", 1,
+         " Error> wrong alias; ex.: alias ls list; alias sum(a,b) (a+b) (stdin:1)\n"},
         {"alias v 1", 1, " Error> name 'v' is busy: use different alias name (stdin:1)\n"},
         {"alias w(a, \"\") 1", 1,
          " Error> wrong parameter in 'alias name(arg1,arg2..) ..' expression (stdin:1)\n"},
-        {"alias sum(a,b) (a+b)\nsum(c=1)", 1, " Error> unknown argument 'c' in alias 'sum' (stdin:2)\n"},
+        {"alias sum(a,b) (a+b)\nsum(c=1)", 1,
+         " Error> unknown argument 'c' in alias 'sum' (stdin:2)\n"},
         {tooMany.c_str(), 1, " Error> too many parameters in alias 'big' (stdin:1)\n"},
         {"alias ls ls -l\nls", 1, " Error> recursive alias 'ls' (stdin:2)\n"},
         // The use again inside the expansion, not at its start.
-        {"alias sum(a,b) (a+b)*sum(2, 3)\nsum(1, 2)", 1, " Error> recursive alias 'sum' (stdin:2)\n"},
+        {"alias sum(a,b) (a+b)*sum(2, 3)\nsum(1, 2)", 1,
+         " Error> recursive alias 'sum' (stdin:2)\n"},
         {"alias a1 (b1+1)\nalias b1 (a1*2)\na1", 1, " Error> recursive alias 'a1' (stdin:3)\n"},
         // The line end before a use stays: later lines keep their numbers.
         {"alias one 1\n  one\n)", 1, " Error> syntax error near ')' (stdin:3)\n"},

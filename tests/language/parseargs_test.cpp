@@ -95,13 +95,13 @@ TEST_F(ArgsTest, ArgumentsAreEmittedLastFirstBetweenMarkerAndCall) {
         // a = 5, b = 2: the first argument ends on top.
         {"f(b=2, 5)", {"push0 f", "push0 term", "push0 2", "push0 5", "op 53 1"}},
         // Missing arguments are the shared untyped value.
-        {"g3(1)", {"push0 g3", "push0 term", "push0 <none>", "push0 <none>", "push0 1",
-                   "op 53 1"}},
+        {"g3(1)", {"push0 g3", "push0 term", "push0 <none>", "push0 <none>", "push0 1", "op 53 1"}},
         // A variable argument is passed as the variable itself.
         {"f(1, x)", {"push0 f", "push0 term", "push0 x", "push0 1", "op 53 1"}},
         // h runs before g.
-        {"f(p(), q())", {"push0 f", "push0 term", "push0 q", "push0 term", "op 53 0", "push0 p",
-                         "push0 term", "op 53 0", "op 53 1"}},
+        {"f(p(), q())",
+         {"push0 f", "push0 term", "push0 q", "push0 term", "op 53 0", "push0 p", "push0 term",
+          "op 53 0", "op 53 1"}},
         // Commas may be left out.
         {"f(1 2)", {"push0 f", "push0 term", "push0 2", "push0 1", "op 53 1"}},
         {"p()", {"push0 p", "push0 term", "op 53 1"}},
@@ -111,8 +111,7 @@ TEST_F(ArgsTest, ArgumentsAreEmittedLastFirstBetweenMarkerAndCall) {
 TEST_F(ArgsTest, NamedArgumentsKeepTheOrderOfTheParameters) {
     expectRows({
         {"f(a=1, 2)", {"push0 f", "push0 term", "push0 2", "push0 1", "op 53 1"}},
-        {"g3(c=3, 1)", {"push0 g3", "push0 term", "push0 3", "push0 <none>", "push0 1",
-                        "op 53 1"}},
+        {"g3(c=3, 1)", {"push0 g3", "push0 term", "push0 3", "push0 <none>", "push0 1", "op 53 1"}},
     });
 }
 
@@ -157,8 +156,8 @@ TEST_F(ArgsTest, ACalleeInAnyOrderTakesARepeatedSlotInTurn) {
     BuildFunctionValue* any = built("anyorder", {});
     any->reorder = true;
     any->addTemplate(nullptr, "i_a i_b i_c", shell->classes, shell->objects, false, true);
-    expectRows({{"anyorder(b=2, 5, 6)", {"push0 anyorder", "push0 term", "push0 6", "push0 2",
-                                         "push0 5", "op 53 1"}}});
+    expectRows({{"anyorder(b=2, 5, 6)",
+                 {"push0 anyorder", "push0 term", "push0 6", "push0 2", "push0 5", "op 53 1"}}});
 }
 
 TEST_F(ArgsTest, WhatTheCalleeAsksOfItsArguments) {
@@ -171,8 +170,9 @@ TEST_F(ArgsTest, WhatTheCalleeAsksOfItsArguments) {
         // A "$" substitution is passed as the variable it names.
         {"unresolved($x)", {"push0 unresolved", "push0 term", "push0 x", "op 127", "op 53 1"}},
         // A parameter passed as a view receives a selection.
-        {"view(x[1])", {"push0 view", "push0 term", "push0 x", "op 119", "op 119", "push0 1",
-                        "op 69 0", "op 53 1"}},
+        {"view(x[1])",
+         {"push0 view", "push0 term", "push0 x", "op 119", "op 119", "push0 1", "op 69 0",
+          "op 53 1"}},
     });
     ASSERT_EQ(statusOf("sorted(x, descending)"), 0);
     ASSERT_EQ(count(), 5);
@@ -185,10 +185,12 @@ TEST_F(ArgsTest, WhatTheCalleeAsksOfItsArguments) {
 TEST_F(ArgsTest, TheSelectionConstructorSelectsWithItsOneIndex) {
     defineClass("selection", "sel", VTSelection);
     expectRows({
-        {"selection(x[1])", {"push0 selection", "push0 term", "push0 x", "op 119", "op 119",
-                             "push0 1", "op 69 0", "op 53 1"}},
-        {"selection(x[1], 2)", {"push0 selection", "push0 term", "push0 2", "push0 x", "op 119",
-                                "op 119", "push0 1", "op 68 0", "op 53 1"}},
+        {"selection(x[1])",
+         {"push0 selection", "push0 term", "push0 x", "op 119", "op 119", "push0 1", "op 69 0",
+          "op 53 1"}},
+        {"selection(x[1], 2)",
+         {"push0 selection", "push0 term", "push0 2", "push0 x", "op 119", "op 119", "push0 1",
+          "op 68 0", "op 53 1"}},
     });
 }
 
@@ -204,8 +206,9 @@ TEST_F(ArgsTest, SixtyArgumentsAreSixtyPushesLastFirst) {
 
 TEST_F(ArgsTest, OptionSettingsHoldForTheCallOnly) {
     expectRows({
-        {"opt(all)", {"push0 opt", "push0 opt", "push0 \"options\"", "op 68 1", "push0 \"all\"",
-                      "push0 yes", "op 74", "push0 term", "op 53 1", "op 41 1", "op 142"}},
+        {"opt(all)",
+         {"push0 opt", "push0 opt", "push0 \"options\"", "op 68 1", "push0 \"all\"", "push0 yes",
+          "op 74", "push0 term", "op 53 1", "op 41 1", "op 142"}},
         {"opt(level=x, 7)",
          {"push0 opt", "push0 opt", "push0 \"options\"", "op 68 1", "push0 \"level\"", "push1 x",
           "op 74", "push0 term", "push0 7", "op 53 1", "op 41 1", "op 142"}},
@@ -231,12 +234,14 @@ TEST_F(ArgsTest, ANestedCallSetsItsOptionOnce) {
 
 TEST_F(ArgsTest, NestedSettingsKeepTheirOwnHandlers) {
     ASSERT_EQ(statusOf("opt(opt(all), level=1)"), 0);
-    ASSERT_EQ(lines(),
-              (Lines{"push0 opt", "push0 opt", "push0 \"options\"", "op 68 1", "push0 \"level\"",
-                     "push0 1", "op 74", "push0 term", "push0 opt", "push0 opt",
-                     "push0 \"options\"", "op 68 1", "push0 \"all\"", "push0 yes", "op 74",
-                     "push0 term", "op 53 0", "op 41 1", "op 142", "op 53 1", "op 41 1",
-                     "op 142"}));
+    ASSERT_EQ(
+        lines(),
+        (Lines{
+            "push0 opt",         "push0 opt", "push0 \"options\"", "op 68 1",   "push0 \"level\"",
+            "push0 1",           "op 74",     "push0 term",        "push0 opt", "push0 opt",
+            "push0 \"options\"", "op 68 1",   "push0 \"all\"",     "push0 yes", "op 74",
+            "push0 term",        "op 53 0",   "op 41 1",           "op 142",    "op 53 1",
+            "op 41 1",           "op 142"}));
     // A failure inside the inner call undoes its setting first; its block
     // end then passes the error on to the outer undoing.
     for (int i = 1; i <= 19; ++i) {
@@ -248,8 +253,9 @@ TEST_F(ArgsTest, NestedSettingsKeepTheirOwnHandlers) {
 
 TEST_F(ArgsTest, AnAssignmentInAListIsUndoneAfterTheCall) {
     expectRows({
-        {"f(zz=1)", {"push0 f", "push0 zz", "push0 1", "op 39", "push0 term", "push0 <none>",
-                     "push0 <none>", "op 53 1", "op 41 1", "op 142"}},
+        {"f(zz=1)",
+         {"push0 f", "push0 zz", "push0 1", "op 39", "push0 term", "push0 <none>", "push0 <none>",
+          "op 53 1", "op 41 1", "op 142"}},
     });
 }
 
@@ -259,8 +265,9 @@ TEST_F(ArgsTest, ALocalOfTheCalleeIsNoNamedParameter) {
     withLocal->addLocal(VunString("tmp"), new LocalVariableValue("tmp", 1, -1), 0);
     withLocal->addLocal(VunString("tmp2"), new LocalVariableValue("tmp2", 2, -1), 0);
     expectRows({
-        {"withlocal(tmp2=1)", {"push0 withlocal", "push0 tmp2", "push0 1", "op 39",
-                               "push0 term", "push0 <none>", "op 53 1", "op 41 1", "op 142"}},
+        {"withlocal(tmp2=1)",
+         {"push0 withlocal", "push0 tmp2", "push0 1", "op 39", "push0 term", "push0 <none>",
+          "op 53 1", "op 41 1", "op 142"}},
     });
 }
 
@@ -276,7 +283,7 @@ TEST_F(ArgsTest, ProfiledCallIsBracketed) {
     const Lines all = lines();
     ASSERT_GE(all.size(), 7u);
     const Lines expected = {"push0 one", "push0 term", "push0 1", "op 145",
-                            "op 53 1", "op 146", "op 142"};
+                            "op 53 1",   "op 146",     "op 142"};
     EXPECT_EQ(Lines(all.end() - 7, all.end()), expected);
     // The call's onError target is the profile end.
     EXPECT_EQ(instr(count() - 3)->errorAddr, start + count() - 2);
@@ -302,7 +309,8 @@ TEST_F(ArgsTest, ACommandWithTargetArgumentsCompilesThemAsTargets) {
 TEST_F(ArgsTest, AMacroCallTakesTheRestOfTheLine) {
     auto* m = new UserMacroValue(0, VunString("m"), kOrdinaryFlags, VTMacro);
     shell->objects->Insert(m);
-    expectRows({{"m 1 2\nx", {"push0 m", "push0 term", "push0 2", "push0 1", "op 53 1", "push1 x"}}});
+    expectRows(
+        {{"m 1 2\nx", {"push0 m", "push0 term", "push0 2", "push0 1", "op 53 1", "push1 x"}}});
 }
 
 TEST_F(ArgsTest, LiteralArraysRecordEmptyNamedAndRangeItems) {
@@ -313,8 +321,9 @@ TEST_F(ArgsTest, LiteralArraysRecordEmptyNamedAndRangeItems) {
         {"{x,}", {"push0 term", "push0 null", "push0 x", "op 115"}},
         {"{,x}", {"push0 term", "push0 x", "push0 null", "op 115"}},
         {"{x:3}", {"push0 term", "push0 x", "push0 3", "op 118", "op 115"}},
-        {"{a=x, b=2}", {"push0 term", "push0 2", "push0 \"b\"", "push0 set_name", "push0 x",
-                        "push0 \"a\"", "push0 set_name", "op 115"}},
+        {"{a=x, b=2}",
+         {"push0 term", "push0 2", "push0 \"b\"", "push0 set_name", "push0 x", "push0 \"a\"",
+          "push0 set_name", "op 115"}},
     });
 }
 
@@ -366,8 +375,7 @@ protected:
     }
 
     // Reads the here-document that starts `text`, with `prefix`.
-    int hereDoc(const char* text, const char* prefix, int& from, int& to,
-                bool incomplete = false) {
+    int hereDoc(const char* text, const char* prefix, int& from, int& to, bool incomplete = false) {
         messages.clear();
         prepare(text, incomplete);
         start = shell->code->size();
@@ -438,8 +446,8 @@ TEST_F(HereDocTest, AnotherCalleeTakesItAsRawText) {
 
 TEST_F(HereDocTest, ExecSqlSubstitutesItsQueryApart) {
     ASSERT_EQ(statusOf("ExecSql(x, 2)"), 0);
-    EXPECT_EQ(lines(), (Lines{"push0 ExecSql", "push0 term", "push0 2", "push0 x", "op 125",
-                                "op 53 1"}));
+    EXPECT_EQ(lines(),
+              (Lines{"push0 ExecSql", "push0 term", "push0 2", "push0 x", "op 125", "op 53 1"}));
 }
 
 }  // namespace

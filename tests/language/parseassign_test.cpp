@@ -28,11 +28,9 @@ TEST_F(AssignTest, EachTargetGetsItsStore) {
         {"x += 1", {push("x"), push("1"), op(OcAddAssign)}},
         {"x -= 2", {push("x"), push("2"), op(OcSubAssign)}},
         {"a[2] += 1",
-         {push("a"), op(OcNop), op(OcNop), push("2"), opAny(OcNop), push("1"),
-          op(OcAddAssignInd)}},
+         {push("a"), op(OcNop), op(OcNop), push("2"), opAny(OcNop), push("1"), op(OcAddAssignInd)}},
         {"a[2] = 1",
-         {push("a"), op(OcNop), op(OcNop), push("2"), opAny(OcNop), push("1"),
-          op(OcIndexAssign)}},
+         {push("a"), op(OcNop), op(OcNop), push("2"), opAny(OcNop), push("1"), op(OcIndexAssign)}},
         {"a[1,2] = 0",
          {push("a"), op(OcNop), push("term"), push("1"), push("2"), opAny(OcNop), push("0"),
           op(OcMultiIndexAssign)}},
@@ -56,8 +54,7 @@ TEST_F(AssignTest, ArgumentListFormRecordsTheOldValue) {
     } cases[] = {
         {"x = 5", {push("x"), push("5"), op(OcTempSet)}},
         {"a[1] = 5",
-         {push("a"), op(OcNop), op(OcNop), push("1"), opAny(OcNop), push("5"),
-          op(OcTempIndexSet)}},
+         {push("a"), op(OcNop), op(OcNop), push("1"), opAny(OcNop), push("5"), op(OcTempIndexSet)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -71,8 +68,8 @@ TEST_F(AssignTest, ArgumentListFormRecordsTheOldValue) {
 
 TEST_F(AssignTest, CompoundFormTurnsAnArrowInsideTheValueIntoAnExpressionStore) {
     EXPECT_TRUE(compile("x += 1 => y")) << messages;
-    expectCode({push("x"), push("1"), push("y"), op(OcAssignExpr, 1), op(OcNop121),
-                op(OcAddAssign)});
+    expectCode(
+        {push("x"), push("1"), push("y"), op(OcAssignExpr, 1), op(OcNop121), op(OcAddAssign)});
 }
 
 TEST_F(AssignTest, TargetVariableIsMarkedAssignedAndBoundToTheValueType) {
@@ -141,16 +138,15 @@ TEST_F(AssignTest, LoopVariableElementStoresThroughTwoIndexes) {
     parser->loopVars.push_back(v);
     EXPECT_TRUE(run()) << messages;
     expectCode({op(OcLoopIterator), push("term"), op(OcLoopPos), op(OcNop), op(OcNop), push("2"),
-                opAny(OcNop), push("0"), op(OcMultiIndexAssign), push("v"),
-                op(OcForInCurrent)});
+                opAny(OcNop), push("0"), op(OcMultiIndexAssign), push("v"), op(OcForInCurrent)});
 }
 
 // ---- multi-assignment ----
 
 TEST_F(AssignTest, MultiAssignmentTakesTheItemsLastTargetFirst) {
     EXPECT_TRUE(compile("{a b} = {1 2}")) << messages;
-    expectCode({push("*"), op(OcTempMove), push("b"), op(OcTempItem, 2), op(OcAssign),
-                push("a"), op(OcTempItem, 1), op(OcAssign), op(OcTempDrop), op(OcEndGuard)});
+    expectCode({push("*"), op(OcTempMove), push("b"), op(OcTempItem, 2), op(OcAssign), push("a"),
+                op(OcTempItem, 1), op(OcAssign), op(OcTempDrop), op(OcEndGuard)});
     EXPECT_EQ(emitted()[0]->operand->type(), VTIarray);
     // A failing store continues at the clean-up.
     for (int i = 2; i <= 7; ++i) EXPECT_EQ(emitted()[i]->errorAddr, at(8)) << i;
@@ -159,16 +155,16 @@ TEST_F(AssignTest, MultiAssignmentTakesTheItemsLastTargetFirst) {
 
 TEST_F(AssignTest, MultiAssignmentWithMoreTargetsThanItems) {
     EXPECT_TRUE(compile("{a b c} = {1 2}")) << messages;
-    expectCode({push("*"), op(OcTempMove), push("c"), op(OcTempItem, 3), op(OcAssign),
-                push("b"), op(OcTempItem, 2), op(OcAssign), push("a"), op(OcTempItem, 1),
-                op(OcAssign), op(OcTempDrop), op(OcEndGuard)});
+    expectCode({push("*"), op(OcTempMove), push("c"), op(OcTempItem, 3), op(OcAssign), push("b"),
+                op(OcTempItem, 2), op(OcAssign), push("a"), op(OcTempItem, 1), op(OcAssign),
+                op(OcTempDrop), op(OcEndGuard)});
 }
 
 TEST_F(AssignTest, MultiAssignmentToAnElementUsesTheIndexedStore) {
     EXPECT_TRUE(compile("{a[1] b} = s")) << messages;
-    expectCode({push("s", 1), op(OcTempMove), push("b"), op(OcTempItem, 2), op(OcAssign),
-                push("a"), op(OcNop), op(OcNop), push("1"), opAny(OcNop), op(OcTempItem, 1),
-                op(OcIndexAssign), op(OcTempDrop), op(OcEndGuard)});
+    expectCode({push("s", 1), op(OcTempMove), push("b"), op(OcTempItem, 2), op(OcAssign), push("a"),
+                op(OcNop), op(OcNop), push("1"), opAny(OcNop), op(OcTempItem, 1), op(OcIndexAssign),
+                op(OcTempDrop), op(OcEndGuard)});
 }
 
 TEST_F(AssignTest, BracedListWithoutAssignmentIsAnExpression) {
@@ -184,8 +180,8 @@ TEST_F(AssignTest, BracedListWithoutAssignmentIsAnExpression) {
 
 TEST_F(AssignTest, TypedDeclarationDeclaresEachNameAndAssignsWhereGiven) {
     EXPECT_TRUE(compile("int a, b = 3")) << messages;
-    expectCode({op(OcDeclType, VTInteger), op(OcDeclType, VTInteger), push("b"), push("3"),
-                op(OcAssign)});
+    expectCode(
+        {op(OcDeclType, VTInteger), op(OcDeclType, VTInteger), push("b"), push("3"), op(OcAssign)});
     auto* a = dynamic_cast<VariableValue*>(lookup("a"));
     auto* b = dynamic_cast<VariableValue*>(lookup("b"));
     ASSERT_NE(a, nullptr);

@@ -75,8 +75,14 @@ TEST_F(ParseClassTest, FieldsCompileToInitialisersBetweenTheJumpAndTheReturn) {
     ASSERT_NE(cls, nullptr);
     expectCode(placed({
         jump(OcJump, 10),
-        op(OcThis), push("1"), push("5"), op(OcIndexAssignIfNull),
-        op(OcThis), push("2"), push("<none>"), op(OcIndexAssignIfNull),
+        op(OcThis),
+        push("1"),
+        push("5"),
+        op(OcIndexAssignIfNull),
+        op(OcThis),
+        push("2"),
+        push("<none>"),
+        op(OcIndexAssignIfNull),
         op(OcEnd),
     }));
     EXPECT_EQ(cls->initStart, at(1));
@@ -93,7 +99,9 @@ TEST_F(ParseClassTest, TypeDeclarationGivesTheFieldItsTypeAndSize) {
     UserClassValue* cls = declare("class T int(4) n, string s; m endclass", "T");
     ASSERT_NE(cls, nullptr);
     ASSERT_EQ(cls->fieldCount(), 3);
-    auto carried = [&](int i) { return static_cast<NULLValue*>(cls->fieldDefault(i))->carriedType(); };
+    auto carried = [&](int i) {
+        return static_cast<NULLValue*>(cls->fieldDefault(i))->carriedType();
+    };
     EXPECT_EQ(carried(0), VTInteger);
     EXPECT_EQ(cls->declaredSize(0), 4);
     EXPECT_EQ(carried(1), VTString);
@@ -170,7 +178,8 @@ TEST_F(ParseClassTest, ClassFieldTakesAConstantValueOrATypedNull) {
 }
 
 TEST_F(ParseClassTest, PropertiesIndexedAndReadOnly) {
-    UserClassValue* cls = declare("class Q x property p read x; property ix[] read x endclass", "Q");
+    UserClassValue* cls =
+        declare("class Q x property p read x; property ix[] read x endclass", "Q");
     ASSERT_NE(cls, nullptr);
     auto property = [&](const char* name) {
         return static_cast<PropertyValue*>(cls->fieldDefault(cls->name2index(name, -1) - 1));
@@ -202,7 +211,10 @@ TEST_F(ParseClassTest, AnonymousClassIsCompiledInsideTheBody) {
     expectCode(placed({
         jump(OcJump, 8),
         jump(OcJump, 7),
-        op(OcThis), push("1"), push("1"), op(OcIndexAssignIfNull),
+        op(OcThis),
+        push("1"),
+        push("1"),
+        op(OcIndexAssignIfNull),
         op(OcEnd),
         op(OcEnd),
     }));
@@ -210,7 +222,8 @@ TEST_F(ParseClassTest, AnonymousClassIsCompiledInsideTheBody) {
     UserClassValue* anonymous = nullptr;
     for (int code = 0; code < Interpreter::kClassSlots; ++code) {
         ClassValue* c = shell->classes[code];
-        if (c != nullptr && c->isUser() && c->name.isEmpty()) anonymous = static_cast<UserClassValue*>(c);
+        if (c != nullptr && c->isUser() && c->name.isEmpty())
+            anonymous = static_cast<UserClassValue*>(c);
     }
     ASSERT_NE(anonymous, nullptr);
     EXPECT_EQ(anonymous->initStart, at(2));
@@ -364,7 +377,8 @@ TEST_F(ParseClassTest, RefusalsOfTheDeclaration) {
         {"class N1(5) endclass", EvalReported, " Error> incorrect parent class '5' (stdin:1)\n"},
         {"class N2(E1 x endclass", EvalReported, " Error> ')' expected (stdin:1)\n"},
         {"class N3(E1, E2 x endclass", EvalReported, " Error> unexprected token 'x' (stdin:1)\n"},
-        {"class N4(E1, 7) endclass", EvalReported, " Error> incorrect parent class '7' (stdin:1)\n"},
+        {"class N4(E1, 7) endclass", EvalReported,
+         " Error> incorrect parent class '7' (stdin:1)\n"},
         {"class Plain(Strict) endclass", EvalReported,
          " Error> class 'Plain' was already declared without parent (stdin:1)\n"},
         {"class N5 int( x endclass", EvalReported,

@@ -94,18 +94,12 @@ TEST_F(ControlTest, OpenStatementsAtThePrompt) {
         const char* text;
         int status;
     } rows[] = {
-        {"if x then y = 1", 6},
-        {"if x then y = 1 elseif x then", 6},
-        {"while x < 3", 8},
-        {"while x < 3 y = 1", 8},
-        {"for i = 1, 3", 5},
-        {"for i = 1, 3, 1 y = 1", 5},
-        {"for x in s y = 1", 5},
-        {"switch x case 1: y = 1", 9},
-        {"try y = 1", 37},
-        {"remote a", 36},
-        {"remote a\ny = 1", 36},
-        {"goto later", 25},
+        {"if x then y = 1", 6},  {"if x then y = 1 elseif x then", 6},
+        {"while x < 3", 8},      {"while x < 3 y = 1", 8},
+        {"for i = 1, 3", 5},     {"for i = 1, 3, 1 y = 1", 5},
+        {"for x in s y = 1", 5}, {"switch x case 1: y = 1", 9},
+        {"try y = 1", 37},       {"remote a", 36},
+        {"remote a\ny = 1", 36}, {"goto later", 25},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -170,14 +164,33 @@ TEST_F(ControlTest, CountingForWithStep) {
     // A negative step tests x >= to, another step x <= to; break reaches
     // the 87 after the loop, continue the increment.
     expectCase({"for i = 3, 1, -1\nif y then break endif\ncontinue\nendfor",
-                {push("i"), push("3"), op(OcAssign),
-                 push("i", 1), push("1"), push("-1"), op(OcTempMove), op(OcTempPush), push("0"),
-                 opAny(OcCondLs), jump(OcJumpIfCond, 13), opAny(OcCondLse), jump(OcJump, 14),
-                 opAny(OcCondGte), jump(OcJumpIfNotCond, 25),
-                 push("y", 1), jump(OcPopJumpIfFalse, 18), jump(OcJump, 25), jump(OcJump, 19),
-                 push("i"), op(OcTempPush), op(OcAddAssign), op(OcTempDrop), op(OcEndGuard),
+                {push("i"),
+                 push("3"),
+                 op(OcAssign),
+                 push("i", 1),
+                 push("1"),
+                 push("-1"),
+                 op(OcTempMove),
+                 op(OcTempPush),
+                 push("0"),
+                 opAny(OcCondLs),
+                 jump(OcJumpIfCond, 13),
+                 opAny(OcCondLse),
+                 jump(OcJump, 14),
+                 opAny(OcCondGte),
+                 jump(OcJumpIfNotCond, 25),
+                 push("y", 1),
+                 jump(OcPopJumpIfFalse, 18),
+                 jump(OcJump, 25),
+                 jump(OcJump, 19),
+                 push("i"),
+                 op(OcTempPush),
+                 op(OcAddAssign),
+                 op(OcTempDrop),
+                 op(OcEndGuard),
                  jump(OcJump, 3),
-                 op(OcTempDrop), op(OcEndGuard)}});
+                 op(OcTempDrop),
+                 op(OcEndGuard)}});
     for (int i = 0; i < 25; ++i) {
         EXPECT_EQ(instr(i)->contAddr, at(25)) << i;
         EXPECT_EQ(instr(i)->errorAddr, at(25)) << i;
@@ -193,14 +206,36 @@ TEST_F(ControlTest, ProfiledCallInsideASteppedLoopKeepsItsCleanUp) {
     defineFunction("f", {"a"});
     shell->options |= VUNShell::kOptionProfile;
     expectCase({"for i = 1, 2, 1 f(1) endfor",
-                {push("i"), push("1"), op(OcAssign),
-                 push("i", 1), push("2"), push("1"), op(OcTempMove), op(OcTempPush), push("0"),
-                 opAny(OcCondLs), jump(OcJumpIfCond, 13), opAny(OcCondLse), jump(OcJump, 14),
-                 opAny(OcCondGte), jump(OcJumpIfNotCond, 28),
-                 push("f"), push("term"), push("1"), op(OcProfileStart), op(OcCall, 1),
-                 op(OcProfileEnd), op(OcEndGuard),
-                 push("i"), op(OcTempPush), op(OcAddAssign), op(OcTempDrop), op(OcEndGuard),
-                 jump(OcJump, 3), op(OcTempDrop), op(OcEndGuard)}});
+                {push("i"),
+                 push("1"),
+                 op(OcAssign),
+                 push("i", 1),
+                 push("2"),
+                 push("1"),
+                 op(OcTempMove),
+                 op(OcTempPush),
+                 push("0"),
+                 opAny(OcCondLs),
+                 jump(OcJumpIfCond, 13),
+                 opAny(OcCondLse),
+                 jump(OcJump, 14),
+                 opAny(OcCondGte),
+                 jump(OcJumpIfNotCond, 28),
+                 push("f"),
+                 push("term"),
+                 push("1"),
+                 op(OcProfileStart),
+                 op(OcCall, 1),
+                 op(OcProfileEnd),
+                 op(OcEndGuard),
+                 push("i"),
+                 op(OcTempPush),
+                 op(OcAddAssign),
+                 op(OcTempDrop),
+                 op(OcEndGuard),
+                 jump(OcJump, 3),
+                 op(OcTempDrop),
+                 op(OcEndGuard)}});
     EXPECT_EQ(instr(19)->errorAddr, at(20));
     EXPECT_EQ(instr(18)->errorAddr, at(28));
 }
@@ -258,11 +293,11 @@ TEST_F(ControlTest, ClassMemberIsNoLoopVariable) {
 
 TEST_F(ControlTest, ForInLoop) {
     // An empty set jumps past the iterator clean-up (it made no iterator).
-    expectCase({"for x in s, k y = 1 endfor",
-                {push("x"), push("s", 1), push("k"), push("1"), op(OcAssign),
-                 jump(OcForInFirst, 15), push("k"), op(OcLoopPosStore), push("y"), push("1"),
-                 op(OcAssign), push("x"), jump(OcForInNext, 6), op(OcIteratorDrop),
-                 op(OcEndGuard)}});
+    expectCase(
+        {"for x in s, k y = 1 endfor",
+         {push("x"), push("s", 1), push("k"), push("1"), op(OcAssign), jump(OcForInFirst, 15),
+          push("k"), op(OcLoopPosStore), push("y"), push("1"), op(OcAssign), push("x"),
+          jump(OcForInNext, 6), op(OcIteratorDrop), op(OcEndGuard)}});
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(instr(i)->contAddr, at(13)) << i;
         EXPECT_EQ(instr(i)->errorAddr, at(13)) << i;
@@ -289,7 +324,8 @@ TEST_F(ControlTest, ForInOverAnIndexedSetIteratesASelection) {
 
 TEST_F(ControlTest, ForInRefusals) {
     expectErrors({
-        {"for 5 in s endfor", 1, error("wrong argument type in a 'for x in set' statement\n").c_str()},
+        {"for 5 in s endfor", 1,
+         error("wrong argument type in a 'for x in set' statement\n").c_str()},
         {"for x in endfor", 1, error("wrong set in a 'for x in set' statement\n").c_str()},
         {"for x in s, 5 endfor", 1,
          error("loop variable name expected after comman in a 'for x in set[,index_var]' "
@@ -304,13 +340,31 @@ TEST_F(ControlTest, ForInRefusals) {
 
 TEST_F(ControlTest, SwitchWithJumpTable) {
     expectCase({"switch x case 1, 2: y = 1 case 3: y = 2 default: y = 3 endswitch",
-                {push("x", 1), jump(OcJumpTable, 21),
-                 push("1"), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 9), push("2"),
-                 op(OcSwitchCompare), jump(OcPopJumpIfTrue, 9), jump(OcJump, 13),
-                 push("y"), push("1"), op(OcAssign), jump(OcJump, 25),
-                 push("3"), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 17), jump(OcJump, 21),
-                 push("y"), push("2"), op(OcAssign), jump(OcJump, 25),
-                 push("y"), push("3"), op(OcAssign), jump(OcJump, 25),
+                {push("x", 1),
+                 jump(OcJumpTable, 21),
+                 push("1"),
+                 op(OcSwitchCompare),
+                 jump(OcPopJumpIfTrue, 9),
+                 push("2"),
+                 op(OcSwitchCompare),
+                 jump(OcPopJumpIfTrue, 9),
+                 jump(OcJump, 13),
+                 push("y"),
+                 push("1"),
+                 op(OcAssign),
+                 jump(OcJump, 25),
+                 push("3"),
+                 op(OcSwitchCompare),
+                 jump(OcPopJumpIfTrue, 17),
+                 jump(OcJump, 21),
+                 push("y"),
+                 push("2"),
+                 op(OcAssign),
+                 jump(OcJump, 25),
+                 push("y"),
+                 push("3"),
+                 op(OcAssign),
+                 jump(OcJump, 25),
                  op(OcDrop)}});
     // One match jump per case, shared by its values.
     EXPECT_EQ(instr(4), instr(7));
@@ -326,24 +380,22 @@ TEST_F(ControlTest, SwitchWithJumpTable) {
 
 TEST_F(ControlTest, SwitchTableArgumentWithoutDefaultIsTheEnd) {
     expectCase({"switch x case 0: y = 1 case 1+2: endswitch",
-                {push("x", 1), jump(OcJumpTable, 15),
-                 push("0"), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 6), jump(OcJump, 10),
-                 push("y"), push("1"), op(OcAssign), jump(OcJump, 15),
-                 push("3", 1), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 14), jump(OcJump, 15),
-                 jump(OcJump, 15), op(OcDrop)}});
+                {push("x", 1), jump(OcJumpTable, 15), push("0"), op(OcSwitchCompare),
+                 jump(OcPopJumpIfTrue, 6), jump(OcJump, 10), push("y"), push("1"), op(OcAssign),
+                 jump(OcJump, 15), push("3", 1), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 14),
+                 jump(OcJump, 15), jump(OcJump, 15), op(OcDrop)}});
     EXPECT_EQ(instr(1)->jumpTable->data[0], instr(4));
     EXPECT_EQ(instr(1)->jumpTable->data[3], instr(12));
 }
 
 TEST_F(ControlTest, DuplicateCaseValueKeepsTheFirstEntry) {
     // The table and the sequential tests agree: the first case of a value.
-    expectCase({"switch x case 3: y = 1 case 3: y = 2 endswitch",
-                {push("x", 1), jump(OcJumpTable, 18),
-                 push("3"), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 6), jump(OcJump, 10),
-                 push("y"), push("1"), op(OcAssign), jump(OcJump, 18),
-                 push("3"), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 14), jump(OcJump, 18),
-                 push("y"), push("2"), op(OcAssign), jump(OcJump, 18),
-                 op(OcDrop)}});
+    expectCase(
+        {"switch x case 3: y = 1 case 3: y = 2 endswitch",
+         {push("x", 1), jump(OcJumpTable, 18), push("3"), op(OcSwitchCompare),
+          jump(OcPopJumpIfTrue, 6), jump(OcJump, 10), push("y"), push("1"), op(OcAssign),
+          jump(OcJump, 18), push("3"), op(OcSwitchCompare), jump(OcPopJumpIfTrue, 14),
+          jump(OcJump, 18), push("y"), push("2"), op(OcAssign), jump(OcJump, 18), op(OcDrop)}});
     EXPECT_EQ(instr(1)->jumpTable->data[3], instr(4));
 }
 
@@ -426,8 +478,7 @@ TEST_F(ControlTest, GotoAndLabels) {
     expectCases({
         // Forward: the shared jump gets its target when the label comes.
         {"goto l\ny = 1\nl: y = 2",
-         {jump(OcJump, 4), push("y"), push("1"), op(OcAssign), push("y"), push("2"),
-          op(OcAssign)}},
+         {jump(OcJump, 4), push("y"), push("1"), op(OcAssign), push("y"), push("2"), op(OcAssign)}},
         // Backward.
         {"l: y = 1\ngoto l", {push("y"), push("1"), op(OcAssign), jump(OcJump, 0)}},
         {"goto l\ngoto l\nl:", {jump(OcJump, 2), jump(OcJump, 2)}},
@@ -445,7 +496,8 @@ TEST_F(ControlTest, UndefinedLabelLeavesTheSourceOpen) {
 
 TEST_F(ControlTest, LabelRefusals) {
     expectErrors({
-        {"l: y = 1\nl: y = 2", 26, error("name 'l' is busy: use different label name\n", 2).c_str()},
+        {"l: y = 1\nl: y = 2", 26,
+         error("name 'l' is busy: use different label name\n", 2).c_str()},
         {"goto 5", 1, ""},
     });
 }

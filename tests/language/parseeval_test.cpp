@@ -55,9 +55,9 @@ TEST_F(ParseEvalTest, PiecesAndValuesAreJoinedByAdds) {
         {"a $x b", {push("\"a \""), push("x", 1), op(OcAdd), push("\" b\""), op(OcAdd)}},
         {"plain", {push("\"plain\"")}},
         {"", {push("\"\"")}},
-        {"$ 5 $9 $", {push("\"$ 5 $9 $\"")}},           // not substitutions
-        {"a\\$x", {push("\"a$x\"")}},                   // the backslash stands for "$"
-        {"$(1+2)z", {push("\"3z\"")}},                  // constants fold
+        {"$ 5 $9 $", {push("\"$ 5 $9 $\"")}},  // not substitutions
+        {"a\\$x", {push("\"a$x\"")}},          // the backslash stands for "$"
+        {"$(1+2)z", {push("\"3z\"")}},         // constants fold
         {"$x$x",
          {push("\"\""), push("x", 1), op(OcAdd), push("\"\""), op(OcAdd), push("x", 1), op(OcAdd),
           push("\"\""), op(OcAdd)}},
@@ -69,8 +69,8 @@ TEST_F(ParseEvalTest, PiecesAndValuesAreJoinedByAdds) {
 TEST_F(ParseEvalTest, KeepApartRecordsEachSubstitution) {
     const char* text = "p $x \"$(x+1)\"";
     expectExpansion(text, true,
-                    {push("x", 1), op(OcSubstFirst), push("x", 1), push("1"), parsertest::opAny(OcAdd),
-                     op(OcSubst), push("\"p $x \"$(x+1)\"\"")});
+                    {push("x", 1), op(OcSubstFirst), push("x", 1), push("1"),
+                     parsertest::opAny(OcAdd), op(OcSubst), push("\"p $x \"$(x+1)\"\"")});
     expectRecord(1, OcSubstFirst, 2, 2, 0);
     expectRecord(5, OcSubst, 6, 6, 1);
 }

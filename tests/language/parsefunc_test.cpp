@@ -29,7 +29,8 @@ protected:
     // The parameter names of `f`, blank-separated.
     static std::string paramNames(const UserFunctionValue* f) {
         std::string names;
-        for (const FunctionParam& p : f->params) names += std::string(names.empty() ? "" : " ") + p.name.cs();
+        for (const FunctionParam& p : f->params)
+            names += std::string(names.empty() ? "" : " ") + p.name.cs();
         return names;
     }
 
@@ -43,9 +44,9 @@ protected:
 TEST_F(FunctionTest, DefinitionLaysOutParametersBodyAndImplicitReturn) {
     const char* text = "function f(a, b = 2)\n return a\nendfunction";
     ASSERT_TRUE(compile(text)) << messages;
-    expectCode(placed({jump(OcJump, 11), push("a"), push("null"), op(OcAssignIfUnknown),
-                       push("b"), push("2"), op(OcAssignIfUnknown), push("a", 1),
-                       op(OcReturnValue), push("null"), op(OcEnd), op(OcNop120, at(0))}));
+    expectCode(placed({jump(OcJump, 11), push("a"), push("null"), op(OcAssignIfUnknown), push("b"),
+                       push("2"), op(OcAssignIfUnknown), push("a", 1), op(OcReturnValue),
+                       push("null"), op(OcEnd), op(OcNop120, at(0))}));
     UserFunctionValue* f = function("f");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->bodyStart, at(1));
@@ -111,8 +112,8 @@ TEST_F(FunctionTest, BodilessDeclarationIsFiledAndLaterReused) {
 
 TEST_F(FunctionTest, PrototypeKeepsParameterCodeBehindTheJumpWithoutBody) {
     ASSERT_TRUE(compile("function p(a, int b);")) << messages;
-    expectCode(placed({jump(OcJump, 7), push("a"), push("null"), op(OcAssignIfUnknown),
-                       push("b"), push("null"), op(OcAssignIfUnknown)}));
+    expectCode(placed({jump(OcJump, 7), push("a"), push("null"), op(OcAssignIfUnknown), push("b"),
+                       push("null"), op(OcAssignIfUnknown)}));
     UserFunctionValue* p = function("p");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->bodyStart, UserFunctionValue::kNoBody);
@@ -156,7 +157,8 @@ TEST_F(FunctionTest, NestedFunctionIsFoundOnlyInsideItsParent) {
     EXPECT_EQ(g->parent, f);
     EXPECT_EQ(lookup("g"), nullptr);
     bool called = false;
-    for (VunInstr* instr : emitted()) called = called || (isPushInstr(instr) && instr->operand == g);
+    for (VunInstr* instr : emitted())
+        called = called || (isPushInstr(instr) && instr->operand == g);
     EXPECT_TRUE(called) << listing();
     EXPECT_EQ(g->full_name(), VunString("f&g"));
 
@@ -188,8 +190,8 @@ TEST_F(FunctionTest, ReferenceAndTypedParameters) {
 
 TEST_F(FunctionTest, MacroTakesTheRestOfTheLineAsParameters) {
     ASSERT_TRUE(compile("macro m a b(2)\nendmacro")) << messages;
-    expectCode(placed({jump(OcJump, 9), push("a"), push("null"), op(OcAssignIfUnknown),
-                       push("b"), push("2"), op(OcAssignIfUnknown), push("null"), op(OcEnd)}));
+    expectCode(placed({jump(OcJump, 9), push("a"), push("null"), op(OcAssignIfUnknown), push("b"),
+                       push("2"), op(OcAssignIfUnknown), push("null"), op(OcEnd)}));
     auto* m = dynamic_cast<UserMacroValue*>(lookup("m"));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(paramNames(m), "a b");
@@ -238,7 +240,8 @@ TEST_F(FunctionTest, ConstructorCallsItsParentFirst) {
     ASSERT_GT(code.size(), 6u) << listing();
     EXPECT_EQ(parsertest::describe(code[4]->operand), "P");
     bool baseCall = false;
-    for (const VunInstr* instr : code) baseCall = baseCall || (instr->kind == BcOperation && instr->opCode == OcCallBase);
+    for (const VunInstr* instr : code)
+        baseCall = baseCall || (instr->kind == BcOperation && instr->opCode == OcCallBase);
     EXPECT_TRUE(baseCall) << listing();
 }
 
@@ -310,8 +313,7 @@ TEST_F(FunctionTest, RefusalsGiveTheirMessages) {
          " Error> '1' is wrong name for function argument (stdin:1)\n"},
         {"function f(int / a)\nendfunction", 1,
          " Error> '/' is wrong name for function argument (stdin:1)\n"},
-        {"function f(a, a)\nendfunction", 1,
-         " Error> local name 'a' already exists (stdin:1)\n"},
+        {"function f(a, a)\nendfunction", 1, " Error> local name 'a' already exists (stdin:1)\n"},
         {"function f(int a = \"x\")\nendfunction", 1,
          " Error> default value type mismatch ['string' vs 'int'] (stdin:1)\n"},
         {"macro\n", 1, " Error> no macro name specified (stdin:2)\n"},
@@ -330,7 +332,8 @@ public:
 TEST_F(FunctionTest, ClassRefusingTheMethod) {
     shell->objects->Insert(new RefusingClass(VunString("R"), nullptr, shell->classes));
     expectErrors({
-        {"function R.m()\nendfunction", 1, " Error> can not add method 'm' to class 'R' (stdin:2)\n"},
+        {"function R.m()\nendfunction", 1,
+         " Error> can not add method 'm' to class 'R' (stdin:2)\n"},
         {"function R.m;", 1, " Error> can not add method 'm' to class 'R' (stdin:1)\n"},
     });
 }
@@ -341,7 +344,8 @@ TEST_F(FunctionTest, StrictModeRefusals) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"function defined()\nendfunction", " Error> function 'defined' is already defined (stdin:1)\n"},
+        {"function defined()\nendfunction",
+         " Error> function 'defined' is already defined (stdin:1)\n"},
         {"function p(a);\nfunction p(b)\nendfunction",
          " Error> function 'p' declaration mismatch (stdin:3)\n"},
     };

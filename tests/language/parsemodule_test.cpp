@@ -29,9 +29,7 @@ protected:
     static VunObjectValue* inFolder(FolderValue* f, const char* name) {
         return f->table->atObj(name, false);
     }
-    FolderValue* folderNamed(const char* name) {
-        return dynamic_cast<FolderValue*>(lookup(name));
-    }
+    FolderValue* folderNamed(const char* name) { return dynamic_cast<FolderValue*>(lookup(name)); }
     std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 };
 
@@ -218,8 +216,8 @@ TEST_F(ModuleTest, CdChangesTheCompilersFolderAndEmitsTheRunTimeChange) {
         FolderValue* from;
         FolderValue* to;
     } cases[] = {
-        {"cd A", root, a},   {"cd ..", a, root}, {"cd ..", root, root},
-        {"cd .", a, a},      {"cd", a, root},
+        {"cd A", root, a}, {"cd ..", a, root}, {"cd ..", root, root},
+        {"cd .", a, a},    {"cd", a, root},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

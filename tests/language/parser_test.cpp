@@ -43,8 +43,8 @@ TEST_F(ParserCoreTest, BinaryOperationsOfTwoConstantPushesFold) {
         int right;
         const char* result;
     } cases[] = {
-        {OcAdd, 1, 2, "3"},  {OcSub, 5, 7, "-2"}, {OcMul, 6, 7, "42"},
-        {OcDiv, 8, 2, "4"},  {OcShl, 1, 3, "8"},  {OcShr, 16, 2, "4"},
+        {OcAdd, 1, 2, "3"}, {OcSub, 5, 7, "-2"}, {OcMul, 6, 7, "42"},
+        {OcDiv, 8, 2, "4"}, {OcShl, 1, 3, "8"},  {OcShr, 16, 2, "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -365,7 +365,8 @@ TEST_F(ParserCoreTest, ReturnInsideAFunctionDropsTheLoopStateFirst) {
     } cases[] = {
         {"return", 0, {push("<none>"), op(OcEnd)}},
         {"return 4", 0, {push("4"), op(OcReturnValue)}},
-        {"return 4", CodeBlock::kSwitch | CodeBlock::kForIn | CodeBlock::kForStep,
+        {"return 4",
+         CodeBlock::kSwitch | CodeBlock::kForIn | CodeBlock::kForStep,
          {op(OcDrop), op(OcIteratorDrop), op(OcTempDrop), push("4"), op(OcReturnValue)}},
     };
     for (const Case& c : cases) {
@@ -409,15 +410,17 @@ TEST_F(ParserCoreTest, HelpPushesTheRestOfTheLineAsItsArgument) {
     ASSERT_EQ(emitted().size(), 4u) << listing();
     expectCode({push("help"), push("term"), push("*"), op(OcCall)});
     ASSERT_EQ(emitted()[2]->operand->type(), VTString);
-    EXPECT_NE(std::string(static_cast<StringValue*>(emitted()[2]->operand)->text().cs()).find("topic"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(static_cast<StringValue*>(emitted()[2]->operand)->text().cs()).find("topic"),
+        std::string::npos);
 }
 
 TEST_F(ParserCoreTest, FailedCompileSetsTheStopFlagOnlyForTheQuitAction) {
     shell->errorActionVar = defineVariable("error.action", new StringValue("quit"));
     EXPECT_FALSE(compile(")"));
     EXPECT_TRUE(QuitShell);
-    static_cast<GlobalVariableValue*>(shell->errorActionVar)->setValue(new StringValue("break"), nullptr);
+    static_cast<GlobalVariableValue*>(shell->errorActionVar)
+        ->setValue(new StringValue("break"), nullptr);
     EXPECT_FALSE(compile(")"));
     EXPECT_FALSE(QuitShell);
 }
@@ -633,7 +636,7 @@ TEST_F(ParserCoreTest, CompositionStartsWhereAFunctionMeetsAnOperatorOrAnAt) {
         int level;
         bool starts;
     } cases[] = {
-        {"g + 1", 2, true},  {"g * 2", 2, true}, {"g + 1", 3, false}, {"g == 1", 1, true},
+        {"g + 1", 2, true},   {"g * 2", 2, true}, {"g + 1", 3, false},      {"g == 1", 1, true},
         {"g(@, 2)", 0, true}, {"g(2)", 0, false}, {"g(h(1), @)", 0, false}, {"x + 1", 2, false},
     };
     for (const Case& c : cases) {

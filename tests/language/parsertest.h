@@ -48,17 +48,11 @@ struct Row {
 };
 
 // A push of the operand described, of `kind` (0 object, 1 value, 2 unresolved).
-inline Row push(const std::string& operand, int kind = 0) {
-    return {kind, kAny, kNoAddr, operand};
-}
+inline Row push(const std::string& operand, int kind = 0) { return {kind, kAny, kNoAddr, operand}; }
 // An operation with its argument (unset by default).
-inline Row op(int code, int arg = kNoAddr) {
-    return {3, code, arg, "*"};
-}
+inline Row op(int code, int arg = kNoAddr) { return {3, code, arg, "*"}; }
 // An operation whatever its argument.
-inline Row opAny(int code) {
-    return {3, code, kAny, "*"};
-}
+inline Row opAny(int code) { return {3, code, kAny, "*"}; }
 
 // The operand as the rows write it: a named object (variables, functions,
 // commands, classes, reserved words and the list markers "term" and
@@ -70,16 +64,15 @@ inline std::string describe(Value* v) {
     if (v->type() == 0) return "<none>";
     if (v->type() == VTNull) return "null";
     if (auto* named = dynamic_cast<VunObjectValue*>(v)) return named->name.cs();
-    if (v->type() == VTString) return std::string("\"") + static_cast<StringValue*>(v)->text().cs() + "\"";
+    if (v->type() == VTString)
+        return std::string("\"") + static_cast<StringValue*>(v)->text().cs() + "\"";
     const std::string text = v->asString(nullptr, nullptr).cs();
     switch (v->type()) {
     case VTInteger:
     case VTReal:
     case VTLogical:
-    case VTRange:
-        return text;
-    default:
-        return std::string(1, static_cast<char>(v->type())) + ":" + text;
+    case VTRange: return text;
+    default: return std::string(1, static_cast<char>(v->type())) + ":" + text;
     }
 }
 
@@ -98,7 +91,9 @@ class ParserFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         sink() = &messages;
-        vunHooks().outWrite = [](const char* bytes, size_t length) { sink()->append(bytes, length); };
+        vunHooks().outWrite = [](const char* bytes, size_t length) {
+            sink()->append(bytes, length);
+        };
         vunHooks().outFlush = [] {};
         vunHooks().errorWriter = [](const void*, const char* format, va_list args) {
             char buffer[4096];
@@ -107,16 +102,20 @@ protected:
             return 0;
         };
         vunHooks().rootFolder = [] {
-            return Current_Shell != nullptr ? static_cast<void*>(Current_Shell->rootFolder) : nullptr;
+            return Current_Shell != nullptr ? static_cast<void*>(Current_Shell->rootFolder)
+                                            : nullptr;
         };
         vunHooks().currentFolder = [] {
-            return Current_Shell != nullptr ? static_cast<void*>(Current_Shell->currentFolder) : nullptr;
+            return Current_Shell != nullptr ? static_cast<void*>(Current_Shell->currentFolder)
+                                            : nullptr;
         };
         vunHooks().shellClassTable = [] {
-            return Current_Shell != nullptr ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+            return Current_Shell != nullptr ? reinterpret_cast<void**>(Current_Shell->classes)
+                                            : nullptr;
         };
         vunHooks().classTable = [](void*) {
-            return Current_Shell != nullptr ? reinterpret_cast<void**>(Current_Shell->classes) : nullptr;
+            return Current_Shell != nullptr ? reinterpret_cast<void**>(Current_Shell->classes)
+                                            : nullptr;
         };
         makeShell();
     }
@@ -207,7 +206,8 @@ protected:
     // ---- objects ----
 
     GlobalVariableValue* defineVariable(const char* name, Value* v = nullptr) {
-        auto* variable = new GlobalVariableValue(name, v != nullptr ? v : new Value(kOrdinaryFlags));
+        auto* variable =
+            new GlobalVariableValue(name, v != nullptr ? v : new Value(kOrdinaryFlags));
         shell->objects->Insert(variable);
         return variable;
     }
@@ -241,9 +241,7 @@ protected:
         return f;
     }
 
-    Value* lookup(const char* name) const {
-        return shell->objects->atObj(name, false);
-    }
+    Value* lookup(const char* name) const { return shell->objects->atObj(name, false); }
 
     std::string messages;
     std::unique_ptr<VUNShell> shell;

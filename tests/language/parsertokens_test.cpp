@@ -146,7 +146,10 @@ TEST_F(TokenReaderTest, EntriesArePushedAndPoppedWhileCodeIsGenerated) {
         const char* token;
         std::vector<int> entries;
     } steps[] = {
-        {"a", {2}}, {"b", {2, 1}}, {"c", {2}}, {"d", {}},
+        {"a", {2}},
+        {"b", {2, 1}},
+        {"c", {2}},
+        {"d", {}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.token);

@@ -62,8 +62,8 @@ TEST_F(SourceTest, OpenFileTriesTheFolderTheNameTheCommandLineScriptThenTheSearc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VunString foundDir("unset");
-        const int fd = open_file(c.name.c_str(), base, VunString(), &searchPath, foundDir,
-                                 shell.get());
+        const int fd =
+            open_file(c.name.c_str(), base, VunString(), &searchPath, foundDir, shell.get());
         if (c.foundDir.empty()) {
             EXPECT_EQ(fd, -1);
             EXPECT_STREQ(foundDir.cs(), "unset");
@@ -79,14 +79,14 @@ TEST_F(SourceTest, OpenFileTriesTheFolderTheNameTheCommandLineScriptThenTheSearc
 TEST_F(SourceTest, ReadFileGivesTheWholeTextOrNull) {
     writeFile("r.vun", "line 1\nline 2\n");
     VunString foundDir;
-    char* text = read_file("r.vun", VunString(dir.c_str()), VunString(), nullptr, foundDir,
-                           shell.get());
+    char* text =
+        read_file("r.vun", VunString(dir.c_str()), VunString(), nullptr, foundDir, shell.get());
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "line 1\nline 2\n");
     std::free(text);
-    EXPECT_EQ(read_file("none.vun", VunString(dir.c_str()), VunString(), nullptr, foundDir,
-                        shell.get()),
-              nullptr);
+    EXPECT_EQ(
+        read_file("none.vun", VunString(dir.c_str()), VunString(), nullptr, foundDir, shell.get()),
+        nullptr);
 }
 
 TEST_F(SourceTest, CompiledCodeIsKnownByItsFirstFiveBytes) {
@@ -95,11 +95,8 @@ TEST_F(SourceTest, CompiledCodeIsKnownByItsFirstFiveBytes) {
         bool code;
         char version;
     } cases[] = {
-        {"VUC107 rest", true, '7'},
-        {"VUC10x", true, 'x'},
-        {"VUC2077", false, 0},
-        {"VUC10", false, 0},
-        {"x = 1", false, 0},
+        {"VUC107 rest", true, '7'}, {"VUC10x", true, 'x'}, {"VUC2077", false, 0},
+        {"VUC10", false, 0},        {"x = 1", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -158,8 +155,7 @@ TEST_F(SourceTest, CallCompilesTheScriptInPlace) {
     writeFile("one.vun", "x = 1");
     ASSERT_TRUE(compileHere("call \"one.vun\"; y = 2")) << messages;
     EXPECT_EQ(messages, "");
-    expectCode({push("x"), push("1"), opAny(OcAssign), push("y"), push("2"),
-                opAny(OcAssign)});
+    expectCode({push("x"), push("1"), opAny(OcAssign), push("y"), push("2"), opAny(OcAssign)});
     // The called script's instructions name its own source.
     EXPECT_STREQ(shell->code->at(start)->source->name.cs(), (dir + "/one.vun").c_str());
 }
@@ -175,17 +171,16 @@ TEST_F(SourceTest, CallRefusalsAndFailures) {
     expectRefused({
         {"call \"nope.vun\"", error("file 'nope.vun' not found", "stdin")},
         {"call \"\"", error("script name expected", "stdin")},
-        {"call \"bad.vun\"",
-         error("can not 'break' outside a loop or switch", dir + "/bad.vun") +
-             error("syntax error in file 'bad.vun'", "stdin")},
-        {"call \"self.vun\"",
-         error("recursive script calls", self) + error("syntax error in file 'self.vun'", self) +
-             error("syntax error in file 'self.vun'", "stdin")},
+        {"call \"bad.vun\"", error("can not 'break' outside a loop or switch", dir + "/bad.vun") +
+                                 error("syntax error in file 'bad.vun'", "stdin")},
+        {"call \"self.vun\"", error("recursive script calls", self) +
+                                  error("syntax error in file 'self.vun'", self) +
+                                  error("syntax error in file 'self.vun'", "stdin")},
         // A cycle through another script is caught as well.
-        {"call \"a.vun\"",
-         error("recursive script calls", b) + error("syntax error in file 'a.vun'", b) +
-             error("syntax error in file 'b.vun'", a) +
-             error("syntax error in file 'a.vun'", "stdin")},
+        {"call \"a.vun\"", error("recursive script calls", b) +
+                               error("syntax error in file 'a.vun'", b) +
+                               error("syntax error in file 'b.vun'", a) +
+                               error("syntax error in file 'a.vun'", "stdin")},
     });
 }
 
@@ -230,8 +225,8 @@ TEST_F(SourceTest, CallLocalResolvesTheScriptsOwnCallsInItsFolder) {
 
     // With the change-directory flag the code is bracketed by two changes.
     ASSERT_TRUE(compileHere("call local \"sub/outer.vun\"", true)) << messages;
-    expectCode({push("\"" + sub + "\""), op(OcChDir), push("x"), push("4"),
-                opAny(OcAssign), push("\"" + dir + "\""), op(OcChDir)});
+    expectCode({push("\"" + sub + "\""), op(OcChDir), push("x"), push("4"), opAny(OcAssign),
+                push("\"" + dir + "\""), op(OcChDir)});
 }
 
 TEST_F(SourceTest, CompiledCodeGoesToTheLoader) {
@@ -316,9 +311,9 @@ TEST_F(SourceTest, AnonymousFunctionFailures) {
     messages.clear();
     EXPECT_FALSE(compile("f = function(x)"));
     EXPECT_EQ(status, EvalReported);
-    EXPECT_NE(messages.find(error("expression expected in lambda form, e.g.: function (x) x*x",
-                                  "stdin")),
-              std::string::npos)
+    EXPECT_NE(
+        messages.find(error("expression expected in lambda form, e.g.: function (x) x*x", "stdin")),
+        std::string::npos)
         << messages;
 }
 
@@ -337,8 +332,8 @@ TEST_F(SourceTest, APrototypeAcceptsOnlyTheSameParameters) {
         UserFunctionValue* defined;
         bool fits;
     } cases[] = {
-        {nullptr, ab, true}, {none, ab, true}, {ab, ab2, true}, {ab, ac, false},
-        {ab, a, false},      {a, typed, false},
+        {nullptr, ab, true}, {none, ab, true}, {ab, ab2, true},
+        {ab, ac, false},     {ab, a, false},   {a, typed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declared != nullptr ? c.declared->name.cs() : "null");

@@ -65,7 +65,8 @@ TEST(ConfinedNet, ConnectionsAreRefused) {
 TEST(ConfinedNet, NamesAreNotLookedUp) {
     ConfineFolders folders;
     expectInConfinedChild(folders.inside(), [] {
-        HostResolver before = setHostResolverForTests([](const char*) { return VunString("10.1.2.3"); });
+        HostResolver before =
+            setHostResolverForTests([](const char*) { return VunString("10.1.2.3"); });
         const bool refused = get_host_ip("example.test").isEmpty();
         setHostResolverForTests(before);
         return refused;

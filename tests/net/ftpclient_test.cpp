@@ -96,8 +96,8 @@ protected:
     Value* str(const std::string& s) { return makeStringValue(VunString(s.data(), int(s.size()))); }
 
     bool connected() {
-        Value* v = self.get() ? static_cast<ClassInstanceValue*>(self.get())->getAt("connected")
-                              : nullptr;
+        Value* v =
+            self.get() ? static_cast<ClassInstanceValue*>(self.get())->getAt("connected") : nullptr;
         return truth(v);
     }
 
@@ -173,8 +173,7 @@ TEST_F(FtpClientTest, LineBreaksInArgumentsAreRefused) {
     ASSERT_TRUE(truth(connect(stub).get()));
     EXPECT_FALSE(call(fFTP_Cd, {str("a\r\nDELE b")}));
     EXPECT_FALSE(call(fFTP_GetFile, {str("x\nDELE b")}));
-    EXPECT_EQ(sink.errors,
-              "CR or LF in a protocol argument\nCR or LF in a protocol argument\n");
+    EXPECT_EQ(sink.errors, "CR or LF in a protocol argument\nCR or LF in a protocol argument\n");
     for (const std::string& command : stub.commands()) EXPECT_NE(command.substr(0, 4), "DELE");
 }
 
@@ -266,9 +265,9 @@ TEST_F(FtpClientTest, ReadPassesTheFileThroughTheFilter) {
     FtpStub stub;
     stub.chunks = {"raw"};
     ASSERT_TRUE(truth(connect(stub).get()));
-    ValueRef filter(new Filter([](Value* v) { return makeStringValue(VunString("<") +
-                                                                     static_cast<StringValue*>(v)->text() +
-                                                                     ">"); }));
+    ValueRef filter(new Filter([](Value* v) {
+        return makeStringValue(VunString("<") + static_cast<StringValue*>(v)->text() + ">");
+    }));
     static_cast<ClassInstanceValue*>(self.get())->set_at("readFilterFunction", filter.get());
     EXPECT_EQ(text(call(fFtpServer_Read, {str("f")}).get()), "<raw>");
 }

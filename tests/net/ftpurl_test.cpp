@@ -58,8 +58,8 @@ private:
 class FtpUrlTest : public testing::Test {
 protected:
     void SetUp() override {
-        local = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                "/ftpurl_local";
+        local =
+            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/ftpurl_local";
         ::unlink(local.c_str());
     }
     void TearDown() override { ::unlink(local.c_str()); }
@@ -86,8 +86,8 @@ TEST_F(FtpUrlTest, DownloadsWithTheWholeDialogue) {
     stub.chunks = {std::string("ab\0cd", 5), "\r\n"};
     ASSERT_TRUE(download(stub, "ftp://u:p@127.0.0.1/dir/f.txt")) << sink.errors;
     EXPECT_EQ(readWhole(local), std::string("ab\0cd\r\n", 7));
-    const std::vector<std::string> expected = {"USER u", "PASS p", "TYPE I", "PASV",
-                                               "SIZE /dir/f.txt", "RETR /dir/f.txt"};
+    const std::vector<std::string> expected = {"USER u", "PASS p",          "TYPE I",
+                                               "PASV",   "SIZE /dir/f.txt", "RETR /dir/f.txt"};
     EXPECT_EQ(stub.commands(), expected);
     struct stat st {};
     ASSERT_EQ(::stat(local.c_str(), &st), 0);
@@ -167,10 +167,8 @@ TEST_F(FtpUrlTest, HostNamesAndAddresses) {
         int result;
         const char* address;
     } rows[] = {
-        {"127.0.0.1", 0, "127.0.0.1"},
-        {"127.0.0.1:2121", kFtpNoHostAddress, ""},
-        {"1.2.3.4.5", kFtpNoHostAddress, ""},
-        {"files.test", 0, "127.0.0.9"},
+        {"127.0.0.1", 0, "127.0.0.1"},        {"127.0.0.1:2121", kFtpNoHostAddress, ""},
+        {"1.2.3.4.5", kFtpNoHostAddress, ""}, {"files.test", 0, "127.0.0.9"},
         {"unknown.test", kFtpNoHostName, ""},
     };
     for (const Row& row : rows) {
@@ -246,8 +244,14 @@ TEST(FtpReplyParsing, ResultCodes) {
     struct Row {
         const char* code;
         int result;
-    } rows[] = {{"220", 0}, {"150", 0}, {"550", kFtpFileNotFound}, {"530", -530},
-                {"421", -421}, {"4xx", kFtpBadResponse}, {"", 0}, {"5", kFtpBadResponse}};
+    } rows[] = {{"220", 0},
+                {"150", 0},
+                {"550", kFtpFileNotFound},
+                {"530", -530},
+                {"421", -421},
+                {"4xx", kFtpBadResponse},
+                {"", 0},
+                {"5", kFtpBadResponse}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         EXPECT_EQ(ftpReplyResult(VunString(row.code)), row.result);

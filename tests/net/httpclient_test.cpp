@@ -108,8 +108,7 @@ protected:
         ASSERT_NE(globals->addUpdateVariable(interp, "misc.tcp_transfer_timeout", makeIntValue(1),
                                              false, true, false),
                   nullptr);
-        local = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                "/http_local";
+        local = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/http_local";
         ::unlink(local.c_str());
     }
     void TearDown() override {
@@ -151,7 +150,8 @@ TEST_F(HttpClientTest, SilentServerGivesNoData) {
 }
 
 TEST_F(HttpClientTest, HostAndFileFailures) {
-    const HostResolver previous = setHostResolverForTests([](const char*) { return VunString(""); });
+    const HostResolver previous =
+        setHostResolverForTests([](const char*) { return VunString(""); });
     VunString reply;
     EXPECT_FALSE(httpGetUrl(VunString("http:///x"), reply));
     EXPECT_FALSE(httpGetUrl(VunString("http://nowhere.test/x"), reply));

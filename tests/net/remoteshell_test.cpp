@@ -81,9 +81,11 @@ TEST_F(RemoteShellWire, OnlyWholeBlocksUpToOneGibibyteAreValidLengths) {
     struct Row {
         long long length;
         bool valid;
-    } rows[] = {{0, false},          {7, false},           {8, true},
-                {16, true},          {1LL << 30, true},    {(1LL << 30) + 8, false},
-                {1LL << 31, false},  {0xFFFFFFF8LL, false}, {-8, false}};
+    } rows[] = {{0, false},         {7, false},
+                {8, true},          {16, true},
+                {1LL << 30, true},  {(1LL << 30) + 8, false},
+                {1LL << 31, false}, {0xFFFFFFF8LL, false},
+                {-8, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.length);
         EXPECT_EQ(isValidRemoteShellLength(row.length), row.valid);
@@ -138,8 +140,8 @@ private:
     int fds_[2] = {-1, -1};
 };
 
-RemoteShellMessage readFrom(const std::string& bytes, bool closeAfter, const unsigned* key = nullptr,
-                            int timeout = 1) {
+RemoteShellMessage readFrom(const std::string& bytes, bool closeAfter,
+                            const unsigned* key = nullptr, int timeout = 1) {
     Pair p;
     p.write(bytes);
     if (closeAfter) p.hangUp();
@@ -213,13 +215,14 @@ TEST_F(RemoteShellWire, SilenceGivesNoMessageAndAStalledPayloadIsLost) {
 
 TEST_F(RemoteShellWire, CutAndFlippedMessagesEndInAStatusNeverACrash) {
     const std::string packet = "a packet of twenty-four!";
-    const std::string good = str(remoteShellDataMessage(packet.data(), int(packet.size()), nullptr));
+    const std::string good =
+        str(remoteShellDataMessage(packet.data(), int(packet.size()), nullptr));
     for (size_t len = 0; len < good.size(); ++len) {
         SCOPED_TRACE(len);
         RemoteShellMessage m = readFrom(good.substr(0, len), true);
         EXPECT_NE(m.status, RemoteShellStatus::Ok);
         EXPECT_EQ(m.status, len < kRemoteShellHeaderSize ? RemoteShellStatus::HeaderLost
-                                                          : RemoteShellStatus::PayloadLost);
+                                                         : RemoteShellStatus::PayloadLost);
     }
     std::mt19937 gen(20261218);
     for (int round = 0; round < 200; ++round) {

@@ -151,8 +151,8 @@ TEST(EnvSetting, ReadAtEachCallWithTheDefaultForBadValues) {
         const char* value;
         int expected;
     } rows[] = {
-        {nullptr, 25}, {"", 25}, {"2525", 2525}, {" 26 ", 26}, {"x", 25}, {"12x", 25},
-        {"0", 25}, {"-3", 25}, {"99999999999", 25},
+        {nullptr, 25}, {"", 25},  {"2525", 2525}, {" 26 ", 26},        {"x", 25},
+        {"12x", 25},   {"0", 25}, {"-3", 25},     {"99999999999", 25},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value != nullptr ? row.value : "unset");

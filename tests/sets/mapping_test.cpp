@@ -125,8 +125,8 @@ TEST(Mapping, NextPermAndPermutationTest) {
         std::vector<int> v;
         bool permutation;
     };
-    const Case cases[] = {{{2, 0, 1}, true}, {{0, 0}, false}, {{0, 3}, false},
-                          {{}, true},        {{-1, 0}, false}};
+    const Case cases[] = {
+        {{2, 0, 1}, true}, {{0, 0}, false}, {{0, 3}, false}, {{}, true}, {{-1, 0}, false}};
     for (const Case& c : cases)
         EXPECT_EQ(Mapping::isPermutation(vec(c.v)), c.permutation) << testing::PrintToString(c.v);
     EXPECT_TRUE(Mapping::isPermutation(NumVector<int>()));
@@ -162,8 +162,8 @@ TEST(Mapping, IndexVectorOperations) {
         std::vector<int> x, y;
         bool correct;
     };
-    const Check checks[] = {{{1, -1, 0}, {2, 0}, true}, {{1, 0}, {0, 1}, false},
-                            {{-2}, {0}, false},         {{3}, {0}, false}};
+    const Check checks[] = {
+        {{1, -1, 0}, {2, 0}, true}, {{1, 0}, {0, 1}, false}, {{-2}, {0}, false}, {{3}, {0}, false}};
     for (const Check& c : checks)
         EXPECT_EQ(Mapping::checkCorrectAtoB(vec(c.x), vec(c.y)), c.correct);
 }
@@ -175,8 +175,8 @@ TEST(Mapping, RebuildsAndFilter) {
     m.setBijectiveBtoA();
     EXPECT_EQ(values(m.BtoAVector()), (std::vector<int>{1, 2, 0}));
 
-    Mapping ab(vec({1, 0}), 0);           // A to B, dimB 2
-    Mapping bc(vec({2, -1, 0, 1}), 0);    // dimA 4: no composition
+    Mapping ab(vec({1, 0}), 0);         // A to B, dimB 2
+    Mapping bc(vec({2, -1, 0, 1}), 0);  // dimA 4: no composition
     const Mapping before = ab;
     EXPECT_FALSE(ab.filter(bc));
     EXPECT_EQ(values(ab.AtoBVector()), values(before.AtoBVector()));

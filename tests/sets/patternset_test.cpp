@@ -121,10 +121,9 @@ TYPED_TEST(NumericRows, RowsHoldEachPairsOwnDistance) {
                     set->fillDissRow(i, row.data(), fr, n);
                     set->fillDissRow(i, frow.data(), fr, n);
                     for (int j = 0; j < count; ++j) {
-                        const double want =
-                            j >= fr ? double(TypeParam::sqrDist(patterns[size_t(i)],
-                                                                patterns[size_t(j)]))
-                                    : -7.0;
+                        const double want = j >= fr ? double(TypeParam::sqrDist(
+                                                          patterns[size_t(i)], patterns[size_t(j)]))
+                                                    : -7.0;
                         EXPECT_EQ(std::memcmp(&row[size_t(j)], &want, sizeof want), 0)
                             << i << "," << j << ": " << row[size_t(j)] << " vs " << want;
                         EXPECT_EQ(frow[size_t(j)], float(want)) << i << "," << j;

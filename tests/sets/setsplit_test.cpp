@@ -163,8 +163,8 @@ TEST(SetSplit, IndexArraysAndGoodSplits) {
         std::vector<int> v;
         bool good;
     };
-    const Case cases[] = {{{0, 1, 0}, true},  {{2, 1, 0}, true},   {{0, 2, 2}, false},
-                          {{2, 0, 0}, false}, {{0, 3}, false},     {{-1, 0}, false},
+    const Case cases[] = {{{0, 1, 0}, true},  {{2, 1, 0}, true}, {{0, 2, 2}, false},
+                          {{2, 0, 0}, false}, {{0, 3}, false},   {{-1, 0}, false},
                           {{}, true},         {{INT_MIN}, false}};
     for (const Case& c : cases)
         EXPECT_EQ(SetSplit::isGoodSplit(int(c.v.size()), c.v.data(), 0), c.good)
@@ -180,8 +180,12 @@ TEST(SetSplit, RandomMakers) {
         std::vector<int> counts;  // empty: the empty split
     };
     const Sized sized[] = {
-        {10, 2.5, {2, 3, 2, 3}}, {10, 3, {3, 3, 3, 1}},   {5, 0.5, {1, 1, 1, 1, 1}},
-        {10, 10, {}},            {10, 0, {}},             {10, -1, {}},
+        {10, 2.5, {2, 3, 2, 3}},
+        {10, 3, {3, 3, 3, 1}},
+        {5, 0.5, {1, 1, 1, 1, 1}},
+        {10, 10, {}},
+        {10, 0, {}},
+        {10, -1, {}},
         {10, std::nan(""), {}},
     };
     for (const Sized& c : sized) {
@@ -244,8 +248,7 @@ TEST(SetSplit, MismatchAndAlignment) {
     EXPECT_EQ(matched, 9);
     const SetSplit D = byGroups({{0, 1}, {2, 3}});
     const SetSplit E = byGroups({{0, 2}, {1, 3}});
-    EXPECT_EQ(values(SetSplit::alignStupid(D, E, &matched).AtoBVector()),
-              (std::vector<int>{0, 1}));
+    EXPECT_EQ(values(SetSplit::alignStupid(D, E, &matched).AtoBVector()), (std::vector<int>{0, 1}));
     EXPECT_EQ(matched, 2);
 
     // No groups: the null mapping and every item matched; no items: "".
@@ -277,7 +280,9 @@ TEST(SetSplit, AlignmentRefusals) {
         const SetSplit* b;
         bool align;
     };
-    const Case cases[] = {{&three, &two, false}, {&three, &fewer, false}, {&two, &three, false},
+    const Case cases[] = {{&three, &two, false},
+                          {&three, &fewer, false},
+                          {&two, &three, false},
                           {&three, &partial, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(SetSplit::canAlign(*c.a, *c.b), c.align);
@@ -334,8 +339,8 @@ TEST(SetSplit, HungarianEqualsEnumeration) {
             int mh = -1;
             const Mapping s = SetSplit::alignStupid(A, B, &ms);
             const Mapping h = SetSplit::alignHungarian(A, B, &mh);
-            ASSERT_EQ(values(h.AtoBVector()), values(s.AtoBVector())) << A.toString().cs()
-                                                                      << B.toString().cs();
+            ASSERT_EQ(values(h.AtoBVector()), values(s.AtoBVector()))
+                << A.toString().cs() << B.toString().cs();
             ASSERT_EQ(values(h.BtoAVector()), values(s.BtoAVector()));
             ASSERT_EQ(mh, ms);
             ++compared;
@@ -384,11 +389,11 @@ TEST(SetSplit, ManyGroupsGoByAssignment) {
     const SetSplit B12 = byGroups(b12);
     const Mapping m12 = SetSplit::alignStupid(A12, B12, &ms);
     EXPECT_TRUE(Mapping::isPermutation(m12.AtoBVector()));
-    EXPECT_EQ(values(m12.AtoBVector()), values(SetSplit::alignHungarian(A12, B12, &mh).AtoBVector()));
+    EXPECT_EQ(values(m12.AtoBVector()),
+              values(SetSplit::alignHungarian(A12, B12, &mh).AtoBVector()));
     EXPECT_EQ(ms, mh);
     EXPECT_EQ(ms, 12);  // each A group shares one item with its partner
-    EXPECT_EQ(values(m12.AtoBVector()),
-              (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(values(m12.AtoBVector()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 }  // namespace

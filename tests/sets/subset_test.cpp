@@ -82,8 +82,8 @@ TEST(SubSetDeathTest, TwoFormsMustAgree) {
         bool correct;
     };
     const Case cases[] = {
-        {"", {}, true},          {"000", {}, true},     {"010", {}, false},
-        {"0110", {2, 1}, true},  {"0110", {1}, false},  {"0110", {1, 2, 1}, false},
+        {"", {}, true},          {"000", {}, true},           {"010", {}, false},
+        {"0110", {2, 1}, true},  {"0110", {1}, false},        {"0110", {1, 2, 1}, false},
         {"0110", {1, 4}, false}, {"0110", {-1, 1, 2}, false}, {"", {0}, false},
     };
     for (const Case& c : cases) {

@@ -59,8 +59,7 @@ public:
         given = ValueRef(x);
         return note("appendAssign");
     }
-    Value* appendAssignCol(Value* x, const char* name, const char* format,
-                           Interpreter*) override {
+    Value* appendAssignCol(Value* x, const char* name, const char* format, Interpreter*) override {
         given = ValueRef(x);
         names = {name, format};
         return note("appendAssignCol");
@@ -212,11 +211,11 @@ TEST_F(AssignOps, AVetoKeepsTheValueExceptForUnhookedForms) {
         const char* counted;  // the operation the probe counts when the store runs
         bool hooked;
     } rows[] = {
-        {OcAssign, "setValue", true},          {OcAddAssign, "addAssign", true},
-        {OcSubAssign, "subAssign", true},      {OcMulAssign, "mulAssign", true},
-        {OcDivAssign, "divAssign", false},     {OcAndAssign, "andAssign", true},
-        {OcOrAssign, "orAssign", true},        {OcBitAndAssign, "andAssign", true},
-        {OcBitOrAssign, "orAssign", true},     {OcMatchAssign, "matchAssign", false},
+        {OcAssign, "setValue", true},      {OcAddAssign, "addAssign", true},
+        {OcSubAssign, "subAssign", true},  {OcMulAssign, "mulAssign", true},
+        {OcDivAssign, "divAssign", false}, {OcAndAssign, "andAssign", true},
+        {OcOrAssign, "orAssign", true},    {OcBitAndAssign, "andAssign", true},
+        {OcBitOrAssign, "orAssign", true}, {OcMatchAssign, "matchAssign", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -511,16 +510,15 @@ TEST_F(AssignOps, IndexedAssignIntoAnUnsharedTemporaryIsRefused) {
         if (row.accepted)
             EXPECT_THAT(out, IsEmpty());
         else
-            EXPECT_THAT(out, HasSubstr("wrong assignment: test[" + shownInt(1) + "]=" +
-                                       shownInt(9)));
+            EXPECT_THAT(out,
+                        HasSubstr("wrong assignment: test[" + shownInt(1) + "]=" + shownInt(9)));
     }
 }
 
 TEST_F(AssignOps, IndexedAssignIntoAnUnsharedCollectionIsRefused) {
     Value* list = new CollectionValue(2, nullptr);
-    const std::string expected =
-        "wrong assignment: " + std::string(rvalue(list).cs()) + "[" + shownInt(1) + "]=" +
-        shownInt(9);
+    const std::string expected = "wrong assignment: " + std::string(rvalue(list).cs()) + "[" +
+                                 shownInt(1) + "]=" + shownInt(9);
     I->push(list);
     I->push(new IntValue(1));
     I->push(new IntValue(9));
@@ -736,8 +734,8 @@ TEST_F(AssignOps, ARefusedMultiIndexAssignIsReportedAndCutBack) {
         op(row.code);
         ASSERT_EQ(run(from), 0);
         EXPECT_EQ(depth(), 0);
-        EXPECT_THAT(out, HasSubstr("wrong assignment: test[" + shownInt(1) + "," + shownInt(2) + "]=" +
-                                   shownInt(8)));
+        EXPECT_THAT(out, HasSubstr("wrong assignment: test[" + shownInt(1) + "," + shownInt(2) +
+                                   "]=" + shownInt(8)));
     }
 }
 
@@ -878,7 +876,10 @@ TEST_F(AssignOps, CompoundAssignOnAnIntegerVariable) {
         int right;
         int expected;
     } rows[] = {
-        {OcAddAssign, 5, 17}, {OcSubAssign, 5, 7}, {OcMulAssign, 2, 24}, {OcDivAssign, 5, 2},
+        {OcAddAssign, 5, 17},
+        {OcSubAssign, 5, 7},
+        {OcMulAssign, 2, 24},
+        {OcDivAssign, 5, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -966,8 +967,8 @@ TEST_F(AssignOps, CompoundAssignOnAnIntegerArrayElement) {
         int right;
         int expected;
     } rows[] = {
-        {OcAddAssignInd, 4, 16},    {OcSubAssignInd, 4, 8},    {OcMulAssignInd, 4, 48},
-        {OcDivAssignInd, 4, 3},     {OcBitAndAssignInd, 4, 4}, {OcBitOrAssignInd, 3, 15},
+        {OcAddAssignInd, 4, 16}, {OcSubAssignInd, 4, 8},    {OcMulAssignInd, 4, 48},
+        {OcDivAssignInd, 4, 3},  {OcBitAndAssignInd, 4, 4}, {OcBitOrAssignInd, 3, 15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -1021,11 +1022,10 @@ TEST_F(AssignOps, ARefusedOperatorLeavesTheElementUnchanged) {
         OpCode code;
         const char* text;
     } rows[] = {
-        {OcAddAssignInd, "+="},        {OcSubAssignInd, "-="},
-        {OcMulAssignInd, "*="},        {OcDivAssignInd, "/="},
-        {OcAndAssignInd, "&="},        {OcOrAssignInd, "|="},
-        {OcBitAndAssignInd, "&&="},    {OcBitOrAssignInd, "||="},
-        {OcAppendAssignInd, "//="},    {OcAppendColAssignInd, "///="},
+        {OcAddAssignInd, "+="},         {OcSubAssignInd, "-="},    {OcMulAssignInd, "*="},
+        {OcDivAssignInd, "/="},         {OcAndAssignInd, "&="},    {OcOrAssignInd, "|="},
+        {OcBitAndAssignInd, "&&="},     {OcBitOrAssignInd, "||="}, {OcAppendAssignInd, "//="},
+        {OcAppendColAssignInd, "///="},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -1046,7 +1046,8 @@ TEST_F(AssignOps, ARefusedOperatorLeavesTheElementUnchanged) {
         EXPECT_EQ(depth(), 0);
         ValueRef now = ValueRef::adopt(list->at(1, I));
         EXPECT_EQ(now.get(), element) << "the element is kept";
-        EXPECT_THAT(out, HasSubstr("type mismatch in: x[" + shownInt(1) + "] " + row.text + " test"));
+        EXPECT_THAT(out,
+                    HasSubstr("type mismatch in: x[" + shownInt(1) + "] " + row.text + " test"));
     }
 }
 
@@ -1128,8 +1129,8 @@ TEST_F(AssignOps, CompoundAssignOnAMissingAttributeMakesTheListAndFails) {
         OpCode code;
         const char* text;
     } rows[] = {
-        {OcAddAssignAttr, "+="}, {OcSubAssignAttr, "-="}, {OcMulAssignAttr, "*="},
-        {OcDivAssignAttr, "/="}, {OcAndAssignAttr, "&="}, {OcOrAssignAttr, "|="},
+        {OcAddAssignAttr, "+="},     {OcSubAssignAttr, "-="}, {OcMulAssignAttr, "*="},
+        {OcDivAssignAttr, "/="},     {OcAndAssignAttr, "&="}, {OcOrAssignAttr, "|="},
         {OcAppendAssignAttr, "//="},
     };
     for (const Row& row : rows) {
@@ -1147,8 +1148,8 @@ TEST_F(AssignOps, CompoundAssignOnAMissingAttributeMakesTheListAndFails) {
         ASSERT_NE(list, nullptr) << "an empty list is made first";
         EXPECT_EQ(list->flags(), kFlagOrdinary);
         EXPECT_EQ(list->size(0, -1), 0);
-        EXPECT_THAT(out, HasSubstr("type mismatch in: x::" + shownString("n") + " " + row.text + " " +
-                                   shownInt(2)));
+        EXPECT_THAT(out, HasSubstr("type mismatch in: x::" + shownString("n") + " " + row.text +
+                                   " " + shownInt(2)));
     }
 }
 

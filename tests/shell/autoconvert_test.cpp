@@ -81,8 +81,7 @@ TEST_F(AutoConvert, ACollectionBecomesAnInstanceOfTheScriptClassAtTheTarget) {
     list->Insert(one.get(), "x", -1, false);
     list->Insert(nine.get(), "w", -1, false);  // no such field: left out
     list->Insert(two.get(), "z", -1, false);
-    ValueRef instance(
-        shell->ConvertValue(list.get(), static_cast<VType>(cls->typeCode), I));
+    ValueRef instance(shell->ConvertValue(list.get(), static_cast<VType>(cls->typeCode), I));
     ASSERT_TRUE(instance);
     ASSERT_TRUE(instance->isClassInstance());
     auto* made = static_cast<ClassInstanceValue*>(instance.get());

@@ -74,9 +74,7 @@ protected:
         RunFixture::SetUp();
         TestValue::live = 0;
     }
-    void TearDown() override {
-        RunFixture::TearDown();
-    }
+    void TearDown() override { RunFixture::TearDown(); }
 
     // Emits the call of `f` with `args` in source order (the first argument
     // pushed last, so that it is on top); the index of the call.
@@ -239,7 +237,8 @@ TEST_F(CallTest, DefaultsABuiltInAddedToItsArgumentsAreReleased) {
 // ---- unknown and refused calls ----
 
 TEST_F(CallTest, ANameHoldingNoFunctionIsUnknownAndConsumesEverything) {
-    setting("error.action", new PreferenceValue("none|break|exit|quit", 1, kOrdinaryFlags, nullptr));
+    setting("error.action",
+            new PreferenceValue("none|break|exit|quit", 1, kOrdinaryFlags, nullptr));
     auto* name = new GlobalVariableValue("foo", new Value(kOrdinaryFlags));
     shell->objects->Insert(name);
     const int holders = name->refCount() + 1;  // and the code list
@@ -672,10 +671,9 @@ TEST_F(RecursionTest, AfterTheResetTheNextRunIsRight) {
     EXPECT_EQ(I->nSubsts, 0);
     EXPECT_EQ(I->muteErrors, 0);
 
-    auto* next = new BuildFunctionValue(
-        "next", [](int, Value** args, Interpreter* in) -> Value* {
-            return in->intResult(static_cast<int>(integerOperand(args[0])) + 1);
-        });
+    auto* next = new BuildFunctionValue("next", [](int, Value** args, Interpreter* in) -> Value* {
+        return in->intResult(static_cast<int>(integerOperand(args[0])) + 1);
+    });
     shell->objects->Insert(next);
     const int from = shell->code->size();
     shell->code->append(new VunInstr(BcPushOperand, handOver(next)));

@@ -41,7 +41,7 @@ struct Callable {
     std::string owner;  // the class
     std::string name;   // the method's name; the class's name for a constructor
     CatOp op;
-    bool firstGiven;    // made with its first template
+    bool firstGiven;                     // made with its first template
     std::vector<std::string> templates;  // in registration order
     std::vector<std::string> words;
     int searchPaths = 0;
@@ -80,7 +80,7 @@ ClassTableView readTable() {
         view.classAt.push_back(static_cast<int>(view.classes.size()) - 1);
         // A constructor step naming its class belongs to that earlier class.
         const std::string owner = e.op == CatOp::Constructor && e.name != nullptr ? str(e.name)
-                                  : view.classes.empty()                           ? ""
+                                  : view.classes.empty()                          ? ""
                                                          : view.classes.back()->name;
         if (makesCallable(e.op)) {
             const std::string name = e.op == CatOp::Constructor ? owner : str(e.name);
@@ -107,8 +107,7 @@ ClassTableView readTable() {
         case CatOp::Option:
             if (current != nullptr) ++current->options;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return view;
@@ -123,50 +122,28 @@ struct ClassRow {
 };
 
 const ClassRow kClassRows[] = {
-    {"globalvariable", "&", '&', nullptr, false},
-    {"localvariable", "%", '%', nullptr, false},
-    {"index", ".", '.', nullptr, false},
-    {"range", ".", ':', nullptr, false},
-    {"char", "ch", 'h', nullptr, true},
-    {"class", "cla", 'x', nullptr, true},
-    {"link", "lnk", 'k', nullptr, true},
-    {"folder", "fol", 'F', nullptr, true},
-    {"unknown", "u", 0, nullptr, true},
-    {"null", "0", '0', nullptr, true},
-    {"rword", "w", 'w', nullptr, true},
-    {"pointer", "pnt", 'P', nullptr, true},
-    {"property", "prp", 'E', nullptr, false},
-    {"integer", "int", 'i', nullptr, true},
-    {"long", "lng", 'e', nullptr, true},
-    {"real", "rea", 'r', nullptr, true},
-    {"string", "str", 's', nullptr, true},
-    {"blob", "b", 'o', nullptr, true},
-    {"preference", "pre", 'p', nullptr, true},
-    {"basearray", "bar", 'N', nullptr, false},
-    {"rarray", "rar", 'R', "basearray", true},
-    {"logical", "log", 'l', nullptr, true},
-    {"date", "dat", 'd', nullptr, true},
-    {"iarray", "iar", 'I', "basearray", true},
-    {"sarray", "sar", 'S', "basearray", true},
-    {"larray", "lar", 'L', "basearray", true},
-    {"array", "arr", 'Y', "basearray", true},
-    {"collection", "cll", 'c', nullptr, true},
-    {"table", "tab", 'T', nullptr, true},
-    {"function", "fun", 'f', nullptr, true},
-    {"macro", "mac", 'z', nullptr, true},
-    {"command", "cmd", '#', nullptr, true},
-    {"selection", "sel", 'y', nullptr, true},
-    {"module", "mod", 'u', nullptr, true},
-    {"alias", "als", 'G', nullptr, true},
-    {"matrix", "mat", 'M', nullptr, true},
-    {"dbtable", "dtf", 'B', nullptr, true},
-    {"dbtablefield", "dtf", 'b', nullptr, true},
-    {"database", "dbs", 'D', nullptr, true},
-    {"qtable", "qtb", 'Q', nullptr, true},
-    {"remoteObject", "rob", '>', nullptr, true},
-    {"sparseRVector", "srv", ';', nullptr, true},
-    {"sparseIVector", "siv", ',', nullptr, true},
-    {"infint", "ifi", 'j', nullptr, true},
+    {"globalvariable", "&", '&', nullptr, false}, {"localvariable", "%", '%', nullptr, false},
+    {"index", ".", '.', nullptr, false},          {"range", ".", ':', nullptr, false},
+    {"char", "ch", 'h', nullptr, true},           {"class", "cla", 'x', nullptr, true},
+    {"link", "lnk", 'k', nullptr, true},          {"folder", "fol", 'F', nullptr, true},
+    {"unknown", "u", 0, nullptr, true},           {"null", "0", '0', nullptr, true},
+    {"rword", "w", 'w', nullptr, true},           {"pointer", "pnt", 'P', nullptr, true},
+    {"property", "prp", 'E', nullptr, false},     {"integer", "int", 'i', nullptr, true},
+    {"long", "lng", 'e', nullptr, true},          {"real", "rea", 'r', nullptr, true},
+    {"string", "str", 's', nullptr, true},        {"blob", "b", 'o', nullptr, true},
+    {"preference", "pre", 'p', nullptr, true},    {"basearray", "bar", 'N', nullptr, false},
+    {"rarray", "rar", 'R', "basearray", true},    {"logical", "log", 'l', nullptr, true},
+    {"date", "dat", 'd', nullptr, true},          {"iarray", "iar", 'I', "basearray", true},
+    {"sarray", "sar", 'S', "basearray", true},    {"larray", "lar", 'L', "basearray", true},
+    {"array", "arr", 'Y', "basearray", true},     {"collection", "cll", 'c', nullptr, true},
+    {"table", "tab", 'T', nullptr, true},         {"function", "fun", 'f', nullptr, true},
+    {"macro", "mac", 'z', nullptr, true},         {"command", "cmd", '#', nullptr, true},
+    {"selection", "sel", 'y', nullptr, true},     {"module", "mod", 'u', nullptr, true},
+    {"alias", "als", 'G', nullptr, true},         {"matrix", "mat", 'M', nullptr, true},
+    {"dbtable", "dtf", 'B', nullptr, true},       {"dbtablefield", "dtf", 'b', nullptr, true},
+    {"database", "dbs", 'D', nullptr, true},      {"qtable", "qtb", 'Q', nullptr, true},
+    {"remoteObject", "rob", '>', nullptr, true},  {"sparseRVector", "srv", ';', nullptr, true},
+    {"sparseIVector", "siv", ',', nullptr, true}, {"infint", "ifi", 'j', nullptr, true},
 };
 
 std::vector<const CatEntry*> builtinClasses(const ClassTableView& view) {
@@ -337,9 +314,9 @@ TEST(CatalogClassesTest, ConstructorTemplatesKeepTheirOrderIncludingTheLateOnes)
     const Row rows[] = {
         {"integer", {"", "i_", "s_ i_base"}},
         {"string",
-         {"", "s_ i_repeat", "s_ s_default", "s_ i_offset i_length", "i_from i_to s_",
-          "c_ w_=url", "M_ [s_translate]", "R_ [s_translate]", "I_ [s_translate]", "S_",
-          "d_ s_format", "d_ w_format"}},
+         {"", "s_ i_repeat", "s_ s_default", "s_ i_offset i_length", "i_from i_to s_", "c_ w_=url",
+          "M_ [s_translate]", "R_ [s_translate]", "I_ [s_translate]", "S_", "d_ s_format",
+          "d_ w_format"}},
         {"sparseRVector",
          {"", "i_approxSizeToAllocate", "L_bitVector", "s_asString", "I_indices R_values",
           "I_indices R_values i_dimensionality [r_zero=0]", "siv_v"}},
@@ -364,14 +341,10 @@ TEST(CatalogClassesTest, LateTemplatesComeRightAfterTheClassTheyWaitFor) {
         const char* after;
     };
     const Row rows[] = {
-        {"integer", "s_ i_base", "string"},
-        {"string", "c_ w_=url", "collection"},
-        {"string", "M_ [s_translate]", "matrix"},
-        {"string", "R_ [s_translate]", "matrix"},
-        {"string", "I_ [s_translate]", "matrix"},
-        {"string", "S_", "matrix"},
-        {"string", "d_ s_format", "matrix"},
-        {"string", "d_ w_format", "matrix"},
+        {"integer", "s_ i_base", "string"},          {"string", "c_ w_=url", "collection"},
+        {"string", "M_ [s_translate]", "matrix"},    {"string", "R_ [s_translate]", "matrix"},
+        {"string", "I_ [s_translate]", "matrix"},    {"string", "S_", "matrix"},
+        {"string", "d_ s_format", "matrix"},         {"string", "d_ w_format", "matrix"},
         {"sparseRVector", "siv_v", "sparseIVector"},
     };
     size_t next = 0;
@@ -513,7 +486,8 @@ TEST(CatalogClassesTest, ClassOptionsHoldTheirDefaults) {
 TEST(CatalogClassesTest, TheDateClassMakesItsOptionsAndChangeFunctionsBeforeItsConstructor) {
     const CatTable table = classCatalogue();
     int i = 0;
-    while (!(table.entries[i].op == CatOp::Class && std::strcmp(table.entries[i].name, "date") == 0))
+    while (
+        !(table.entries[i].op == CatOp::Class && std::strcmp(table.entries[i].name, "date") == 0))
         ++i;
     struct Row {
         CatOp op;
@@ -721,8 +695,12 @@ TEST(CatalogClassesTest, ScriptLikeClassesHaveTheirCallablesInOrder) {
         {"vunsocket", "WaitReceive", CatOp::Method, {"_packetVar"}, 0, 0},
         {"vunsocket", "SetEncryptionOn", CatOp::Method, {"s_method s_key"}, 0, 0},
         {"vunsocket", "SetEncryptionOff", CatOp::Method, {""}, 0, 0},
-        {"socket", "socket", CatOp::Constructor, {"", "s_host i_port", "s_host i_port i_timeout"},
-         0, 0},
+        {"socket",
+         "socket",
+         CatOp::Constructor,
+         {"", "s_host i_port", "s_host i_port i_timeout"},
+         0,
+         0},
         {"socket", "Connect", CatOp::Method, {"[l_wait=no]"}, 0, 0},
         {"socket", "Disconnect", CatOp::Method, {""}, 0, 0},
         {"socket", "Wait", CatOp::Method, {""}, 0, 0},
@@ -773,8 +751,8 @@ TEST(CatalogClassesTest, SearchPathsAndTheirNameRestrictions) {
         }
     }
     const std::map<std::string, int> expected = {
-        {"date.options", 2},     {"date.options.part", 1}, {"integer.options", 1},
-        {"real.options", 1},     {"shell", 8},             {"file.options.mode", 1},
+        {"date.options", 2}, {"date.options.part", 1}, {"integer.options", 1}, {"real.options", 1},
+        {"shell", 8},        {"file.options.mode", 1},
     };
     EXPECT_EQ(byPath, expected);
     EXPECT_EQ(restricted, 8);
@@ -868,8 +846,8 @@ TEST_F(ClassRegistrationTest, ShortNamesSharedByTwoClassesFindTheLowerCode) {
     const struct {
         const char* shortName;
         const char* found;
-    } rows[] = {{"dtf", "dbtable"}, {".", "index"}, {"int", "integer"}, {"u", "unknown"},
-                {"0", "null"},      {"srv", "sparseRVector"}};
+    } rows[] = {{"dtf", "dbtable"}, {".", "index"}, {"int", "integer"},
+                {"u", "unknown"},   {"0", "null"},  {"srv", "sparseRVector"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.shortName);
         ClassValue* c = shell->getClassByShortName(row.shortName);
@@ -883,8 +861,8 @@ TEST_F(ClassRegistrationTest, ClassOptionsAreMadeEvenWithoutConstructors) {
     const struct {
         VType type;
         const char* format;
-    } formats[] = {{VTInteger, "%d"}, {VTReal, "%f"},      {VTRarray, ""},
-                   {VTIarray, ""},    {VTMatrix, ""},      {VTDate, "%MM/%DD/%Y"},
+    } formats[] = {{VTInteger, "%d"},   {VTReal, "%f"},     {VTRarray, ""},
+                   {VTIarray, ""},      {VTMatrix, ""},     {VTDate, "%MM/%DD/%Y"},
                    {VTString, nullptr}, {VTSarray, nullptr}};
     for (const auto& row : formats) {
         SCOPED_TRACE(static_cast<int>(row.type));
@@ -919,12 +897,11 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
     // and the four transaction methods of "database"; every other class
     // has no member.
     const std::set<std::string> withConstructor = {
-        "string",     "iarray",    "rarray",   "sarray", "larray", "logical",
-        "collection", "selection", "function", "table",  "array",  "matrix",
-        "date",       "infint",    "sparseIVector", "sparseRVector",
+        "string", "iarray", "rarray", "sarray", "larray", "logical", "collection", "selection",
+        "function", "table", "array", "matrix", "date", "infint", "sparseIVector", "sparseRVector",
         // the scalar and object classes
-        "globalvariable", "localvariable", "range", "char", "link", "folder", "unknown",
-        "null", "rword", "integer", "long", "real", "class", "blob", "preference",
+        "globalvariable", "localvariable", "range", "char", "link", "folder", "unknown", "null",
+        "rword", "integer", "long", "real", "class", "blob", "preference",
         // the SQL classes
         "dbtable", "database"};
     const std::set<std::string> withArrayMethods = {"basearray", "rarray", "iarray",

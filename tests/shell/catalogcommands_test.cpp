@@ -27,8 +27,7 @@ namespace {
 std::string str(const char* text) { return text != nullptr ? text : "(null)"; }
 
 bool makesCallable(CatOp op) {
-    return op == CatOp::Command || op == CatOp::DeclaredCommand ||
-           op == CatOp::DeclaredFunction;
+    return op == CatOp::Command || op == CatOp::DeclaredCommand || op == CatOp::DeclaredFunction;
 }
 
 // The name of the callable a making step makes: its own name, or the first
@@ -74,10 +73,10 @@ const CatEntry* makingStep(const std::string& name) {
 
 TEST(CommandCatalogue, CallablesInRegistrationOrder) {
     const std::vector<std::string> expected = {
-        "show", "print", "printf", "fprintf", "sprintf", "Sprintf", "write", "web", "read",
-        "list", "delete", "quit", "unix", "rename", "edit", "sort", "history", "help", "test",
-        "set", "pause", "make", "mkdir", "connect", "disconnect", "disable", "enable",
-        "register", "clear"};
+        "show",       "print",   "printf", "fprintf",  "sprintf", "Sprintf", "write", "web",
+        "read",       "list",    "delete", "quit",     "unix",    "rename",  "edit",  "sort",
+        "history",    "help",    "test",   "set",      "pause",   "make",    "mkdir", "connect",
+        "disconnect", "disable", "enable", "register", "clear"};
     std::vector<std::string> made;
     int commands = 0;
     for (const Step& s : steps()) {
@@ -93,8 +92,9 @@ TEST(CommandCatalogue, CallablesInRegistrationOrder) {
 
 TEST(CommandCatalogue, OnlyCommandStepsAndCallableAdditions) {
     const std::set<CatOp> allowed = {
-        CatOp::Command, CatOp::DeclaredCommand, CatOp::DeclaredFunction, CatOp::Template,
-        CatOp::LocalWords, CatOp::SearchPath, CatOp::Option, CatOp::Flags, CatOp::HereDoc};
+        CatOp::Command,  CatOp::DeclaredCommand, CatOp::DeclaredFunction,
+        CatOp::Template, CatOp::LocalWords,      CatOp::SearchPath,
+        CatOp::Option,   CatOp::Flags,           CatOp::HereDoc};
     for (const Step& s : steps()) {
         SCOPED_TRACE(s.callable);
         EXPECT_EQ(allowed.count(s.entry->op), 1u);
@@ -197,10 +197,10 @@ TEST(CommandCatalogue, OnlyDeleteIsMadeWithoutAHandler) {
 
 TEST(CommandCatalogue, ShellReferences) {
     const std::map<std::string, ShellRef> expected = {
-        {"show", ShellRef::ShowCommand},     {"write", ShellRef::WriteCommand},
-        {"read", ShellRef::ReadCommand},     {"delete", ShellRef::DeleteCommand},
-        {"quit", ShellRef::QuitCommand},     {"unix", ShellRef::UnixCommand},
-        {"help", ShellRef::HelpCommand},     {"set", ShellRef::SetCommand},
+        {"show", ShellRef::ShowCommand},  {"write", ShellRef::WriteCommand},
+        {"read", ShellRef::ReadCommand},  {"delete", ShellRef::DeleteCommand},
+        {"quit", ShellRef::QuitCommand},  {"unix", ShellRef::UnixCommand},
+        {"help", ShellRef::HelpCommand},  {"set", ShellRef::SetCommand},
         {"mkdir", ShellRef::MkdirCommand}};
     std::map<std::string, ShellRef> kept;
     for (const Step& s : steps()) {
@@ -389,13 +389,13 @@ TEST(CommandCatalogue, SearchPathsSitBetweenTheOverloadsTheyServe) {
     for (const Step& s : steps()) {
         if (s.callable != "write" || makesCallable(s.entry->op)) continue;
         if (s.entry->op == CatOp::SearchPath || s.entry->op == CatOp::Template)
-            writeSteps.push_back(str(s.entry->op == CatOp::SearchPath ? s.entry->name
-                                                                       : s.entry->handler));
+            writeSteps.push_back(
+                str(s.entry->op == CatOp::SearchPath ? s.entry->name : s.entry->handler));
     }
-    EXPECT_EQ(writeSteps, (std::vector<std::string>{
-                              "cmdWriteBinary", "cmdWriteHistory", "cmdWriteHistory",
-                              "table.options.style", "cmdWriteText", "cmdWriteText",
-                              "table.options"}));
+    EXPECT_EQ(writeSteps,
+              (std::vector<std::string>{"cmdWriteBinary", "cmdWriteHistory", "cmdWriteHistory",
+                                        "table.options.style", "cmdWriteText", "cmdWriteText",
+                                        "table.options"}));
 }
 
 TEST(CommandCatalogue, OptionsAddedDirectly) {
@@ -421,8 +421,8 @@ TEST(CommandCatalogue, OptionsAddedDirectly) {
 TEST(CommandCatalogue, FlagBitsAndHereDocument) {
     std::map<std::string, unsigned> flagged;
     for (const Step& s : stepsOf(CatOp::Flags)) flagged[s.callable] |= s.entry->bits;
-    EXPECT_EQ(flagged, (std::map<std::string, unsigned>{
-                           {"print", 0x200}, {"read", 0x200}, {"sort", 0x20}}));
+    EXPECT_EQ(flagged,
+              (std::map<std::string, unsigned>{{"print", 0x200}, {"read", 0x200}, {"sort", 0x20}}));
     std::vector<Step> hereDoc = stepsOf(CatOp::HereDoc);
     ASSERT_EQ(hereDoc.size(), 1u);
     EXPECT_EQ(hereDoc[0].callable, "read");
@@ -440,8 +440,9 @@ TEST(CommandCatalogue, DeclarationsGiveTheirOptions) {
     } rows[] = {
         {"show", "format:s delimiter:s header:l all:l names:s output:b"},
         {"fprintf", "append:l file:s"},
-        {"read", "name:s object:s input:b delimiter:s format:s types:b all:l confirm:l "
-                 "header:l unzip:l"},
+        {"read",
+         "name:s object:s input:b delimiter:s format:s types:b all:l confirm:l "
+         "header:l unzip:l"},
         {"list", "output:b"},
         {"web", "name:s format:s names:s"},
         {"history", "number:l"},
@@ -531,9 +532,9 @@ TEST_F(CommandRegistration, QuitAndDeleteAreKeptByTheShell) {
     EXPECT_EQ(std::string(quit->asShortString(nullptr).cs()), "quit([''],['0']);");
     // The other kept commands are kept once they are made.
     const std::pair<const char*, ShellRef> kept[] = {
-        {"show", ShellRef::ShowCommand}, {"write", ShellRef::WriteCommand},
-        {"read", ShellRef::ReadCommand}, {"unix", ShellRef::UnixCommand},
-        {"help", ShellRef::HelpCommand}, {"set", ShellRef::SetCommand},
+        {"show", ShellRef::ShowCommand},  {"write", ShellRef::WriteCommand},
+        {"read", ShellRef::ReadCommand},  {"unix", ShellRef::UnixCommand},
+        {"help", ShellRef::HelpCommand},  {"set", ShellRef::SetCommand},
         {"mkdir", ShellRef::MkdirCommand}};
     for (const auto& [name, ref] : kept) {
         SCOPED_TRACE(name);

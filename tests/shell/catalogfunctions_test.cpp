@@ -35,39 +35,44 @@ constexpr unsigned kExactStrict = kExact | kStrict;
 
 // Every global function, in the order the catalogue registers them.
 const char* const kOrder[] = {
-    "Ord", "Blob", "RaiseError", "Serialize", "Unserialize", "Type", "Match", "Replace",
-    "Nof", "Object2ID", "ID2Object", "Length", "Size", "Insert", "Unique", "Concat",
-    "Regexp", "Sort", "Random", "Shuffle", "Getenv", "Putenv", "Existenv", "Min", "Max",
-    "Quantile", "Percentile", "Median", "Unix", "Index", "Split", "Equal", "Align", "Name",
-    "Find", "Join", "Eval", "Crypt", "Decrypt", "Test", "Transform", "DatePart", "DateAdd",
-    "DateDiff", "ReopenTable", "ExecSql", "Acos", "Cos", "Asin", "Sin", "Acosh", "Asinh",
-    "Atan", "Atan2", "Atanh", "Cosh", "Exp", "Corr", "Disgeo", "Log", "Tan", "Tanh",
-    "Augment", "Axis", "Boltzmann", "GammaLn", "Gamma", "GammaInc", "BetaLn", "Beta",
-    "BetaInc", "Ceil", "Floor", "Mod", "Remainder", "Tensor", "Distance", "Norm",
-    "Normalize", "Smooth", "Angle", "Histogram", "Integral", "LinearFit", "Pi", "Rmsd", "Rot",
-    "Sign", "Sinh", "Sqrt", "Square", "Trans", "Vector", "Score", "Help", "Extension",
-    "Tolower", "Toupper", "Path", "Volume", "Money", "Transpose", "Trace", "Det", "Eigen",
-    "Erfc", "Gauss", "Power", "Field", "Abs", "Group", "Count", "Mean", "Sum", "Indexx",
-    "Time", "Trim", "Ask", "Version", "SendMail", "Comp", "Complement", "Minimize",
-    "CloseConsole",
+    "Ord",      "Blob",      "RaiseError",  "Serialize", "Unserialize",  "Type",       "Match",
+    "Replace",  "Nof",       "Object2ID",   "ID2Object", "Length",       "Size",       "Insert",
+    "Unique",   "Concat",    "Regexp",      "Sort",      "Random",       "Shuffle",    "Getenv",
+    "Putenv",   "Existenv",  "Min",         "Max",       "Quantile",     "Percentile", "Median",
+    "Unix",     "Index",     "Split",       "Equal",     "Align",        "Name",       "Find",
+    "Join",     "Eval",      "Crypt",       "Decrypt",   "Test",         "Transform",  "DatePart",
+    "DateAdd",  "DateDiff",  "ReopenTable", "ExecSql",   "Acos",         "Cos",        "Asin",
+    "Sin",      "Acosh",     "Asinh",       "Atan",      "Atan2",        "Atanh",      "Cosh",
+    "Exp",      "Corr",      "Disgeo",      "Log",       "Tan",          "Tanh",       "Augment",
+    "Axis",     "Boltzmann", "GammaLn",     "Gamma",     "GammaInc",     "BetaLn",     "Beta",
+    "BetaInc",  "Ceil",      "Floor",       "Mod",       "Remainder",    "Tensor",     "Distance",
+    "Norm",     "Normalize", "Smooth",      "Angle",     "Histogram",    "Integral",   "LinearFit",
+    "Pi",       "Rmsd",      "Rot",         "Sign",      "Sinh",         "Sqrt",       "Square",
+    "Trans",    "Vector",    "Score",       "Help",      "Extension",    "Tolower",    "Toupper",
+    "Path",     "Volume",    "Money",       "Transpose", "Trace",        "Det",        "Eigen",
+    "Erfc",     "Gauss",     "Power",       "Field",     "Abs",          "Group",      "Count",
+    "Mean",     "Sum",       "Indexx",      "Time",      "Trim",         "Ask",        "Version",
+    "SendMail", "Comp",      "Complement",  "Minimize",  "CloseConsole",
 };
 
 // Every local reserved word of the catalogue with its number.
 const std::map<std::string, int> kWordNumbers = {
-    {"crypt", 400}, {"dot", 402}, {"all", 403}, {"simple", 404}, {"stack", 405},
-    {"version", 406}, {"history", 407}, {"index", 408}, {"session", 409}, {"mute", 410},
-    {"object", 411}, {"number", 412}, {"unique", 413}, {"reverse", 414}, {"link", 415},
-    {"remote", 416}, {"command", 417}, {"get", 418}, {"put", 419}, {"read", 422},
-    {"write", 423}, {"path", 432}, {"regexp", 433}, {"string", 434}, {"class", 435},
-    {"func", 436}, {"for", 437}, {"buffer", 441}, {"full", 443}, {"toHex", 446},
-    {"fromHex", 447}, {"oem2ansi", 448}, {"ansi2oem", 449}, {"file", 450}, {"attach", 451},
-    {"default", 453}, {"money2string", 454}, {"url", 455}, {"toBase64", 456},
-    {"fromBase64", 457}, {"binary", 459}, {"directory", 460}, {"fromHtml", 462},
-    {"fromXml", 463}, {"GOSTOFB", 472}, {"max", 475}, {"distance", 476}, {"array", 478},
-    {"row", 480}, {"column", 481}, {"left", 482}, {"right", 483}, {"inner", 485},
-    {"icase", 486}, {"classtree", 487}, {"compress", 488}, {"decompress", 489},
-    {"standard", 490}, {"L1", 491}, {"L2", 492}, {"range", 493}, {"rmsd", 494},
-    {"tanimoto", 495}, {"diff", 496},
+    {"crypt", 400},        {"dot", 402},       {"all", 403},       {"simple", 404},
+    {"stack", 405},        {"version", 406},   {"history", 407},   {"index", 408},
+    {"session", 409},      {"mute", 410},      {"object", 411},    {"number", 412},
+    {"unique", 413},       {"reverse", 414},   {"link", 415},      {"remote", 416},
+    {"command", 417},      {"get", 418},       {"put", 419},       {"read", 422},
+    {"write", 423},        {"path", 432},      {"regexp", 433},    {"string", 434},
+    {"class", 435},        {"func", 436},      {"for", 437},       {"buffer", 441},
+    {"full", 443},         {"toHex", 446},     {"fromHex", 447},   {"oem2ansi", 448},
+    {"ansi2oem", 449},     {"file", 450},      {"attach", 451},    {"default", 453},
+    {"money2string", 454}, {"url", 455},       {"toBase64", 456},  {"fromBase64", 457},
+    {"binary", 459},       {"directory", 460}, {"fromHtml", 462},  {"fromXml", 463},
+    {"GOSTOFB", 472},      {"max", 475},       {"distance", 476},  {"array", 478},
+    {"row", 480},          {"column", 481},    {"left", 482},      {"right", 483},
+    {"inner", 485},        {"icase", 486},     {"classtree", 487}, {"compress", 488},
+    {"decompress", 489},   {"standard", 490},  {"L1", 491},        {"L2", 492},
+    {"range", 493},        {"rmsd", 494},      {"tanimoto", 495},  {"diff", 496},
 };
 
 std::vector<CatEntry> table() {
@@ -191,9 +196,10 @@ TEST(FunctionCatalogueTest, TheFolderMathComesRightBeforeMinimize) {
 
 TEST(FunctionCatalogueTest, OnlyTheListedFunctionsGetTheirFirstTemplateInTheConstructor) {
     const std::vector<std::string> expected = {
-        "Ord", "Blob", "RaiseError", "Serialize", "Unserialize", "Nof", "Object2ID",
-        "ID2Object", "Length", "Size", "Regexp", "Getenv", "Putenv", "Existenv", "Quantile",
-        "Percentile", "Median", "Unix", "Eval", "Test", "Comp", "Complement", "CloseConsole",
+        "Ord",       "Blob",      "RaiseError", "Serialize",  "Unserialize",  "Nof",
+        "Object2ID", "ID2Object", "Length",     "Size",       "Regexp",       "Getenv",
+        "Putenv",    "Existenv",  "Quantile",   "Percentile", "Median",       "Unix",
+        "Eval",      "Test",      "Comp",       "Complement", "CloseConsole",
     };
     std::vector<std::string> withFirst;
     for (const CatEntry& e : table()) {
@@ -315,8 +321,8 @@ TEST(FunctionCatalogueTest, TemplatesOfFunctionsThatMatchByAttributes) {
 }
 
 TEST(FunctionCatalogueTest, EveryTemplateOfTheExactFamiliesIsExactAndStrict) {
-    const char* const families[] = {"Random", "Shuffle", "Mod", "Remainder", "Sign",
-                                    "Histogram", "Replace"};
+    const char* const families[] = {"Random", "Shuffle",   "Mod",    "Remainder",
+                                    "Sign",   "Histogram", "Replace"};
     for (const char* name : families) {
         SCOPED_TRACE(name);
         std::vector<Tpl> templates = templatesOf(name);
@@ -473,7 +479,10 @@ TEST(FunctionCatalogueTest, SearchPathsFlagsAndShellReferences) {
         {"Minimize", "Minimize.options.method"},
     };
     const std::map<std::string, unsigned> expectedFlags = {
-        {"Serialize", 0x4000}, {"Type", 0x6000}, {"Index", 0x2000}, {"ExecSql", 0x200},
+        {"Serialize", 0x4000},
+        {"Type", 0x6000},
+        {"Index", 0x2000},
+        {"ExecSql", 0x200},
     };
     const std::map<std::string, ShellRef> expectedRefs = {
         {"Unix", ShellRef::UnixFunction},

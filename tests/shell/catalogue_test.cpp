@@ -199,7 +199,9 @@ void countStep(const CatEntry& step, Counts& c) {
     case CatOp::Template:
     case CatOp::LateTemplate: ++c.addedTemplates; break;
     case CatOp::LocalWords: countWords(step, c); break;
-    case CatOp::SearchPath: c.searchPaths += static_cast<int>(splitAt(step.name, ' ').size()); break;
+    case CatOp::SearchPath:
+        c.searchPaths += static_cast<int>(splitAt(step.name, ' ').size());
+        break;
     case CatOp::Option:
     case CatOp::ClassOption:
         ++c.directOptions;
@@ -372,8 +374,8 @@ protected:
 struct Expected {
     std::vector<std::string> global;
     std::map<std::string, std::vector<std::string>> folders;
-    std::vector<std::pair<std::string, std::string>> methods;     // class, method
-    std::vector<std::pair<std::string, std::string>> notMade;     // class, method
+    std::vector<std::pair<std::string, std::string>> methods;  // class, method
+    std::vector<std::pair<std::string, std::string>> notMade;  // class, method
 };
 
 void expectFromTable(const CatTable& table, int end, Expected& e, int start = 0) {
@@ -512,8 +514,7 @@ TEST_F(FullCatalogueTest, EveryRowIsMadeInTableOrder) {
     EXPECT_EQ(folder("shell")->table->count - 11, 2);  // 11 settings, 2 functions
     int methods = 0;
     for (int code = 0; code < VUNShell::kClassCount; ++code)
-        if (shell->classes[code] != nullptr)
-            methods += shell->classes[code]->members->size(0, 0);
+        if (shell->classes[code] != nullptr) methods += shell->classes[code]->members->size(0, 0);
     // The built-in classes' 61, the 4 methods of "basearray" that each of
     // its 5 derived classes starts with, and the members of the script-like
     // classes: "FILE" 3 (its own constructor adds them), "file" 18,
@@ -528,11 +529,11 @@ TEST_F(FullCatalogueTest, TemplatesKeepTheirOrderAndAttributes) {
     EXPECT_EQ(texts(integer), (std::vector<std::string>{"", "i_", "s_ i_base"}));
     BuildFunctionValue* string = constructor("string");
     ASSERT_NE(string, nullptr);
-    EXPECT_EQ(texts(string), (std::vector<std::string>{
-                                 "", "s_ i_repeat", "s_ s_default", "s_ i_offset i_length",
-                                 "i_from i_to s_", "c_ w_=url", "M_ [s_translate]",
-                                 "R_ [s_translate]", "I_ [s_translate]", "S_", "d_ s_format",
-                                 "d_ w_format"}));
+    EXPECT_EQ(texts(string),
+              (std::vector<std::string>{"", "s_ i_repeat", "s_ s_default", "s_ i_offset i_length",
+                                        "i_from i_to s_", "c_ w_=url", "M_ [s_translate]",
+                                        "R_ [s_translate]", "I_ [s_translate]", "S_", "d_ s_format",
+                                        "d_ w_format"}));
     EXPECT_EQ(string->isLocalRword("url"), 455);
     EXPECT_EQ(string->isLocalRword("standard"), 490);
     // The first template given to the constructor: surplus arguments not
@@ -582,8 +583,8 @@ TEST_F(FullCatalogueTest, FlagsReorderingAndSharedOptionsAreSet) {
     // Direct references of the shell.
     EXPECT_EQ(shell->unixFunction, callable("Unix"));
     EXPECT_EQ(shell->execSqlFunction, callable("ExecSql"));
-    for (const char* name : {"show", "write", "read", "delete", "quit", "unix", "help", "set",
-                             "mkdir"}) {
+    for (const char* name :
+         {"show", "write", "read", "delete", "quit", "unix", "help", "set", "mkdir"}) {
         SCOPED_TRACE(name);
         Value* kept = name == std::string("show")     ? shell->showCommand
                       : name == std::string("write")  ? shell->writeCommand
@@ -665,9 +666,9 @@ TEST_F(CatalogueTest, ShellKeepsTheRegisteredSettingsAndSwitchLinks) {
     const struct {
         ShellLink link;
         const char* name;
-    } links[] = {{ShellLink::Error, "error"}, {ShellLink::More, "more"},
+    } links[] = {{ShellLink::Error, "error"},       {ShellLink::More, "more"},
                  {ShellLink::Commands, "commands"}, {ShellLink::Info, "info"},
-                 {ShellLink::Warn, "warn"}, {ShellLink::Bug, "bug"}};
+                 {ShellLink::Warn, "warn"},         {ShellLink::Bug, "bug"}};
     TCollection* slots = folder("shell")->table->links;
     ASSERT_NE(slots, nullptr);
     std::set<int> seen;
@@ -689,8 +690,8 @@ TEST_F(CatalogueTest, ShellKeepsTheRegisteredSettingsAndSwitchLinks) {
 struct DefaultsRow {
     const char* what;
     unsigned options;
-    bool on;             // shell.more, shell.info, shell.warn
-    int action;          // error.action's choice
+    bool on;     // shell.more, shell.info, shell.warn
+    int action;  // error.action's choice
     bool webFormat;
 };
 
@@ -728,9 +729,13 @@ TEST_F(CatalogueTest, PlainSettingsHoldTheirDefaults) {
         const char* path;
         const char* text;
     } texts[] = {
-        {"shell.prompt", "%p/%c> "}, {"shell.editor", "vi"},
-        {"shell.browser", "/usr/bin/x-www-browser"}, {"error.message", ""},
-        {"s_out", ""}, {"delimiter", " \t"}, {"translateString", ".:*#"},
+        {"shell.prompt", "%p/%c> "},
+        {"shell.editor", "vi"},
+        {"shell.browser", "/usr/bin/x-www-browser"},
+        {"error.message", ""},
+        {"s_out", ""},
+        {"delimiter", " \t"},
+        {"translateString", ".:*#"},
     };
     for (const auto& row : texts) {
         SCOPED_TRACE(row.path);
@@ -740,8 +745,10 @@ TEST_F(CatalogueTest, PlainSettingsHoldTheirDefaults) {
         const char* path;
         int value;
     } numbers[] = {
-        {"misc.tcp_transfer_timeout", 30}, {"misc.mail_transfer_timeout", 30},
-        {"misc.xml_max_size", 16 * 1024 * 1024}, {"error.varStringLength", 30},
+        {"misc.tcp_transfer_timeout", 30},
+        {"misc.mail_transfer_timeout", 30},
+        {"misc.xml_max_size", 16 * 1024 * 1024},
+        {"error.varStringLength", 30},
         {"randomSeed", 0},
     };
     for (const auto& row : numbers) {
@@ -917,7 +924,8 @@ TEST_F(CatalogueTest, BuildModulesRunLastWithTheCatalogueInPlace) {
     static VUNShell* seen = nullptr;
     static bool quitPresent = false;
     static short flagsSeen = -1;
-    const VunBuild build_ = {"test", "", nullptr, [](VUNShell* s) {
+    const VunBuild build_ = {"test", "", nullptr,
+                             [](VUNShell* s) {
                                  seen = s;
                                  quitPresent = s->objects->atObj("quit", false) != nullptr;
                                  flagsSeen = s->objectFlags;

@@ -27,7 +27,9 @@ public:
         return *this;
     }
     ImageBytes& u16(int v) { return u8(v).u8(v >> 8); }
-    ImageBytes& u32(int64_t v) { return u16(static_cast<int>(v & 0xffff)).u16(static_cast<int>((v >> 16) & 0xffff)); }
+    ImageBytes& u32(int64_t v) {
+        return u16(static_cast<int>(v & 0xffff)).u16(static_cast<int>((v >> 16) & 0xffff));
+    }
     ImageBytes& str(const std::string& s) { return u32(static_cast<int64_t>(s.size())).bytes(s); }
     // The magic and empty sources, modules, functions and classes sections.
     ImageBytes& emptyHead() { return bytes("VUC107").u16(0).u32(0).u32(0).u32(0); }
@@ -60,8 +62,8 @@ protected:
     }
     // A code image over `bytes` for the record readers, with `base`.
     CodeImage image(const std::string& bytes, int base = 0, char version = '7') {
-        return CodeImage(bytes.data(), static_cast<int>(bytes.size()), version,
-                         shell->rootFolder, I, base);
+        return CodeImage(bytes.data(), static_cast<int>(bytes.size()), version, shell->rootFolder,
+                         I, base);
     }
     // The bytes an output stream holds.
     static std::string bytesOf(const OBinStream& out) {

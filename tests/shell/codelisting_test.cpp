@@ -109,9 +109,9 @@ TEST_F(CodeListing, AFurtherProfileBlockReplacesTheTable) {
 TEST_F(CodeListing, ReplacedProfileVariableTakesNoRows) {
     shell->setProfiling(true);
     I->init_profile_info();
-    ASSERT_NE(shell->objects->addUpdateVariable(I, "prof_info", new IntValue(3), false, false,
-                                                true),
-              nullptr);
+    ASSERT_NE(
+        shell->objects->addUpdateVariable(I, "prof_info", new IntValue(3), false, false, true),
+        nullptr);
     I->add_profile_info("f", 1, "");  // must not touch the integer
     EXPECT_EQ(integerOperand(profile()), 3);
 }
@@ -163,14 +163,8 @@ TEST_F(CodeListing, DirectSubstRefusesWithoutPushing) {
         const char* name;
         bool expected;
     } rows[] = {
-        {"_x9", true},
-        {"9a", false},
-        {"-a", false},
-        {"a-b", false},
-        {"a b", false},
-        {"", false},
-        {"nosuch", false},
-        {"a.missing", false},
+        {"_x9", true},  {"9a", false}, {"-a", false},     {"a-b", false},
+        {"a b", false}, {"", false},   {"nosuch", false}, {"a.missing", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -47,8 +47,7 @@ TEST_F(CodeRecordTest, ALocalVariableRecordIsFourteenBytesAndItsName) {
     OBinStream out;
     EXPECT_EQ(writeLocalVariable(static_cast<LocalVariableValue*>(variable.get()), out), 17);
     const std::string bytes = bytesOf(out);
-    EXPECT_EQ(bytes, ImageBytes().str("abc").u16(2).u16(-1).u16('i').u32(variable->flags())
-                         .text());
+    EXPECT_EQ(bytes, ImageBytes().str("abc").u16(2).u16(-1).u16('i').u32(variable->flags()).text());
     CodeImage in = image(bytes);
     ValueRef read = readLocalVariable(in);
     auto* local = static_cast<LocalVariableValue*>(read.get());
@@ -62,8 +61,13 @@ TEST_F(CodeRecordTest, ALocalVariableRecordIsFourteenBytesAndItsName) {
 TEST_F(CodeRecordTest, ALocalVariableRecordCannotSetHowItsMemoryIsHeld) {
     // Found by fuzzing: the table-column bit made the release treat the
     // variable as a column.
-    const std::string bytes = ImageBytes().str("v").u16(0).u16(-1).u16(0)
-                                  .u32(kOrdinaryFlags | kFlagTableColumn | kFlagOwnsTarget).text();
+    const std::string bytes = ImageBytes()
+                                  .str("v")
+                                  .u16(0)
+                                  .u16(-1)
+                                  .u16(0)
+                                  .u32(kOrdinaryFlags | kFlagTableColumn | kFlagOwnsTarget)
+                                  .text();
     CodeImage in = image(bytes);
     ValueRef read = readLocalVariable(in);
     EXPECT_EQ(read->flags(), kOrdinaryFlags);
@@ -74,8 +78,15 @@ TEST_F(CodeRecordTest, AFunctionWithoutBodyRoundTrips) {
     OBinStream out;
     write_user_function(static_cast<UserFunctionValue*>(f.get()), out);
     const std::string bytes = bytesOf(out);
-    EXPECT_EQ(bytes, ImageBytes().u8(0).u32(kCodeNoIndex).u32(kCodeNoIndex).str("nobody").u16(0)
-                         .u16(0).u16(0).text());
+    EXPECT_EQ(bytes, ImageBytes()
+                         .u8(0)
+                         .u32(kCodeNoIndex)
+                         .u32(kCodeNoIndex)
+                         .str("nobody")
+                         .u16(0)
+                         .u16(0)
+                         .u16(0)
+                         .text());
     CodeImage in = image(bytes, 500);
     ValueRef read = read_user_function(in);
     auto* g = static_cast<UserFunctionValue*>(read.get());
@@ -131,8 +142,17 @@ TEST_F(CodeRecordTest, OlderVersionsLackTheExternalByteAndTheClassMembers) {
     EXPECT_EQ(in0.pos(), static_cast<int>(v0.size()));
     EXPECT_EQ(static_cast<UserFunctionValue*>(f.get())->bodyStart, 4);
 
-    const std::string v1 = ImageBytes().u16(0).u16(0).u32(kCodeNoIndex).u32(kCodeNoIndex)
-                               .str("OldClass").str("").u16(0).u16(0).u16(0).text();
+    const std::string v1 = ImageBytes()
+                               .u16(0)
+                               .u16(0)
+                               .u32(kCodeNoIndex)
+                               .u32(kCodeNoIndex)
+                               .str("OldClass")
+                               .str("")
+                               .u16(0)
+                               .u16(0)
+                               .u16(0)
+                               .text();
     CodeImage in1 = image(v1, 0, '1');
     VunString parentName("x");
     bool existed = true;
@@ -144,8 +164,7 @@ TEST_F(CodeRecordTest, OlderVersionsLackTheExternalByteAndTheClassMembers) {
 }
 
 TEST_F(CodeRecordTest, AParentCollectedLaterIsWrittenInsideItsChildOnce) {
-    ASSERT_EQ(compile("class Base\n  a\nendclass\nclass Derived(Base)\n  b\nendclass\n"), 0)
-        << out;
+    ASSERT_EQ(compile("class Base\n  a\nendclass\nclass Derived(Base)\n  b\nendclass\n"), 0) << out;
     UserClassValue* base = scriptClass("Base");
     UserClassValue* derived = scriptClass("Derived");
     ASSERT_NE(base, nullptr);
@@ -208,15 +227,26 @@ TEST_F(CodeRecordTest, ANullClassFieldHasNoPacket) {
 }
 
 TEST_F(CodeRecordTest, AClassNamedLikeAFolderIsRefused) {
-    const std::string bytes = ImageBytes().u16(0).u16(0).u32(kCodeNoIndex).u32(kCodeNoIndex)
-                                  .str("shell").str("").u16(0).u16(0).u16(0).u16(0).u16(0)
+    const std::string bytes = ImageBytes()
+                                  .u16(0)
+                                  .u16(0)
+                                  .u32(kCodeNoIndex)
+                                  .u32(kCodeNoIndex)
+                                  .str("shell")
+                                  .str("")
+                                  .u16(0)
+                                  .u16(0)
+                                  .u16(0)
+                                  .u16(0)
+                                  .u16(0)
                                   .text();
     CodeImage in = image(bytes);
     VunString parentName;
     bool existed = false;
     EXPECT_FALSE(read_user_class(in, parentName, existed));
-    EXPECT_EQ(out, " Error> object with name 'shell'('folder') already exist. Can not load "
-                   "object \n");
+    EXPECT_EQ(out,
+              " Error> object with name 'shell'('folder') already exist. Can not load "
+              "object \n");
 }
 
 TEST_F(CodeRecordTest, AnAliasWithNamedParametersKeepsTheirDefaults) {
@@ -226,8 +256,16 @@ TEST_F(CodeRecordTest, AnAliasWithNamedParametersKeepsTheirDefaults) {
     OBinStream out;
     write_alias(static_cast<AliasValue*>(alias.get()), out);
     const std::string bytes = bytesOf(out);
-    EXPECT_EQ(bytes, ImageBytes().str("al").str("a + b").u16(2).u16(1).str("a").str("").str("b")
-                         .str("1").text());
+    EXPECT_EQ(bytes, ImageBytes()
+                         .str("al")
+                         .str("a + b")
+                         .u16(2)
+                         .u16(1)
+                         .str("a")
+                         .str("")
+                         .str("b")
+                         .str("1")
+                         .text());
     CodeImage in = image(bytes);
     ValueRef read = read_alias(in);
     auto* copy = static_cast<AliasValue*>(read.get());

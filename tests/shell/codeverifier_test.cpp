@@ -60,9 +60,7 @@ void build(VunCode& code, const std::vector<Step>& steps) {
         case Step::Marker:
             instr = new VunInstr(BcPushOperand, new RWordValue(VunString("term"), kArgMarkerWord));
             break;
-        default:
-            instr = new VunInstr(static_cast<OpCode>(s.op), s.arg);
-            break;
+        default: instr = new VunInstr(static_cast<OpCode>(s.op), s.arg); break;
         }
         code.append(instr);
     }
@@ -73,13 +71,15 @@ TEST(CodeVerifierTest, PassesBalancedBodiesAndRefusesTheOthers) {
         {"empty", {}, nullptr},
         {"sum shown", {pushInt(), pushInt(), op(OcAdd), op(OcShow)}, nullptr},
         {"call with a marker",
-         {pushInt(), pushMarker(), pushInt(), pushInt(), op(OcCall), op(OcDrop)}, nullptr},
+         {pushInt(), pushMarker(), pushInt(), pushInt(), op(OcCall), op(OcDrop)},
+         nullptr},
         {"collection in a call",
          {pushInt(), pushMarker(), pushMarker(), pushInt(), op(OcCollection), op(OcCall),
           op(OcShow)},
          nullptr},
         {"loop back to its test",
-         {pushInt(), op(OcPopJumpIfFalse, 4), pushInt(), op(OcJump, 0), op(OcEnd)}, nullptr},
+         {pushInt(), op(OcPopJumpIfFalse, 4), pushInt(), op(OcJump, 0), op(OcEnd)},
+         nullptr},
         {"jump to the end", {op(OcJump, 1)}, nullptr},
         {"operator on an empty stack", {op(OcAdd)}, "value stack below its base"},
         {"one operand short", {pushInt(), op(OcAdd)}, "value stack below its base"},
@@ -87,10 +87,12 @@ TEST(CodeVerifierTest, PassesBalancedBodiesAndRefusesTheOthers) {
          {pushInt(), pushInt(), op(OcPopJumpIfTrue, 4), pushInt(), op(OcAdd)},
          "value stack below its base"},
         {"loop that eats a value each time",
-         {pushInt(), pushInt(), op(OcAdd), op(OcJump, 2)}, "value stack below its base"},
+         {pushInt(), pushInt(), op(OcAdd), op(OcJump, 2)},
+         "value stack below its base"},
         {"call without a marker", {pushInt(), pushInt(), op(OcCall)}, "no argument marker"},
         {"marker consumed before the call",
-         {pushInt(), pushMarker(), op(OcDrop), pushInt(), op(OcCall)}, "no argument marker"},
+         {pushInt(), pushMarker(), op(OcDrop), pushInt(), op(OcCall)},
+         "no argument marker"},
         {"nothing below the marker", {pushMarker(), op(OcCall)}, "value stack below its base"},
         {"jump past the end", {op(OcJump, 5)}, "jump outside its body"},
         {"jump before the start", {op(OcJump, -1)}, "jump outside its body"},
@@ -233,7 +235,8 @@ TEST(CodeVerifierTest, EveryScriptOfTheScriptTestsCompilesToVerifiedCode) {
         }
         for (int i = 0; i < code.size(); ++i) {
             const VunInstr* instr = code.at(i);
-            if (instr->kind != BcOperation && instr->kind != BcPushCell) found.visit(instr->operand);
+            if (instr->kind != BcOperation && instr->kind != BcPushCell)
+                found.visit(instr->operand);
         }
         found.ranges.emplace_back(0, code.size());
         for (const auto& [start, end] : found.ranges) {

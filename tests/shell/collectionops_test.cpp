@@ -46,12 +46,24 @@ protected:
 };
 
 using Make = std::function<Value*()>;
-Make integer(int n) { return [n] { return new IntValue(n); }; }
-Make text(const char* s) { return [s] { return new StringValue(s); }; }
-Make real(double d) { return [d] { return new RealValue(d); }; }
-Make logical(bool b) { return [b] { return sharedLogical(b); }; }
-Make range(int a, int b) { return [a, b] { return new RangeValue(a, b); }; }
-Make null() { return [] { return new NULLValue(VTUnknown); }; }
+Make integer(int n) {
+    return [n] { return new IntValue(n); };
+}
+Make text(const char* s) {
+    return [s] { return new StringValue(s); };
+}
+Make real(double d) {
+    return [d] { return new RealValue(d); };
+}
+Make logical(bool b) {
+    return [b] { return sharedLogical(b); };
+}
+Make range(int a, int b) {
+    return [a, b] { return new RangeValue(a, b); };
+}
+Make null() {
+    return [] { return new NULLValue(VTUnknown); };
+}
 
 TEST_F(CollectionOps, BraceListTakesTheTypeOfItsItems) {
     struct Row {
@@ -70,7 +82,9 @@ TEST_F(CollectionOps, BraceListTakesTheTypeOfItsItems) {
         {"strings", {text("a"), text("b")}, VTSarray, 2},
         {"logicals", {logical(true), logical(false)}, VTLarray, 2},
         {"a variable never given a value counts as a null",
-         {[this] { return global("never", nullptr); }, integer(1)}, VTIarray, 2},
+         {[this] { return global("never", nullptr); }, integer(1)},
+         VTIarray,
+         2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -259,9 +273,9 @@ TEST_F(CollectionOps, RangeOfTwoIntegers) {
 TEST_F(CollectionOps, RangeTypeMismatchNamesBothTypes) {
     ValueRef low(new StringValue("a"));
     ValueRef high(new IntValue(1));
-    const std::string expected = errorLine(
-        std::string("type mismatch in an index range expression '[") +
-        low->FullType().cs() + ":" + high->FullType().cs() + "]'\n");
+    const std::string expected =
+        errorLine(std::string("type mismatch in an index range expression '[") +
+                  low->FullType().cs() + ":" + high->FullType().cs() + "]'\n");
     put(low.get());
     put(high.get());
     EXPECT_EQ(perform(OcRange), 0);

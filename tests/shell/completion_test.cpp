@@ -108,9 +108,9 @@ TEST_F(CompletionTest, MemberNamesAfterADot) {
         const char* text;
         const char* result;
         const char* printed;
-    } rows[] = {{"x.a", "b", ""},         {"x.ab", "", "\nab abc \n"}, {"x.b", "eta", ""},
-                {"x.beta", "$", ""},      {"x.q", "$", ""},            {"nothing.a", "$", ""},
-                {"y = x.be", "ta", ""}};
+    } rows[] = {
+        {"x.a", "b", ""}, {"x.ab", "", "\nab abc \n"}, {"x.b", "eta", ""},    {"x.beta", "$", ""},
+        {"x.q", "$", ""}, {"nothing.a", "$", ""},      {"y = x.be", "ta", ""}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         out.clear();

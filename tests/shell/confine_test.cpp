@@ -70,10 +70,10 @@ long modificationTime(const std::string& path) {
 
 TEST(ConfinedShell, WritesOutsideTheFolderAreRefused) {
     const char* scripts[] = {
-        "t = 7\nwrite t, \"OUT/t\"\n",                  // binary object file
-        "t = 7\nwrite t, \"OUT/t\" append=yes\n",       // binary object file, appended
-        "t = 7\nwrite t text \"OUT/t.txt\"\n",          // text form
-        "write history \"OUT/h\"\n",                    // the session's lines
+        "t = 7\nwrite t, \"OUT/t\"\n",                   // binary object file
+        "t = 7\nwrite t, \"OUT/t\" append=yes\n",        // binary object file, appended
+        "t = 7\nwrite t text \"OUT/t.txt\"\n",           // text form
+        "write history \"OUT/h\"\n",                     // the session's lines
         "f = file(\"OUT/f.txt\", w, new=yes)\n",         // the file class
         "f = file(\"../OUTNAME/g.txt\", w, new=yes)\n",  // from the folder inside
     };
@@ -123,11 +123,11 @@ TEST(ConfinedShell, FilesOutsideAreNeitherTouchedNorDeletedNorEnciphered) {
             std::ifstream in(old);
             std::string line;
             std::getline(in, line);
-            const bool asItWas = modificationTime(old) == 1000000 && line == "kept" &&
-                                 std::filesystem::directory_iterator(folders.outside())->path() ==
-                                     old &&
-                                 std::next(std::filesystem::directory_iterator(
-                                     folders.outside())) == std::filesystem::directory_iterator();
+            const bool asItWas =
+                modificationTime(old) == 1000000 && line == "kept" &&
+                std::filesystem::directory_iterator(folders.outside())->path() == old &&
+                std::next(std::filesystem::directory_iterator(folders.outside())) ==
+                    std::filesystem::directory_iterator();
             // Unconfined, the script does change the folder.
             EXPECT_EQ(asItWas, confined);
         }

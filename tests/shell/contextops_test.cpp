@@ -107,10 +107,19 @@ TEST_F(ContextOps, ThisClassFollowsTheKindOfTheInnermostContext) {
         bool found;
     } rows[] = {
         {"no context", [] { return nullptr; }, OcNop, false},
-        {"object of no class", [&] { onStack(new Probe); return nullptr; }, OcEnterContext,
-         false},
+        {"object of no class",
+         [&] {
+             onStack(new Probe);
+             return nullptr;
+         },
+         OcEnterContext, false},
         {"class", [&] { return onStack(cls); }, OcEnterContext, true},
-        {"instance", [&] { instanceOnStack(cls); return cls; }, OcEnterContext, true},
+        {"instance",
+         [&] {
+             instanceOnStack(cls);
+             return cls;
+         },
+         OcEnterContext, true},
         {"plain value", [&] { return onStack(new Probe); }, OcEnterPlain, true},
     };
     for (const Row& row : rows) {
@@ -170,8 +179,7 @@ TEST_F(ContextOps, EnteringAndLeavingTouchOnlyTheirStacks) {
     } rows[] = {
         {"class", [&] { return onStack(cls); }, OcEnterContext, OcLeaveContext, 0, 1, 0},
         {"object", [&] { return onStack(new Probe); }, OcEnterContext, OcLeaveContext, 1, 0, 1},
-        {"instance", [&] { return instanceOnStack(cls); }, OcEnterContext, OcLeaveContext, 1, 1,
-         2},
+        {"instance", [&] { return instanceOnStack(cls); }, OcEnterContext, OcLeaveContext, 1, 1, 2},
         {"plain", [&] { return onStack(new Probe); }, OcEnterPlain, OcLeavePlain, 0, 1, 0},
     };
     for (const Row& row : rows) {
@@ -741,11 +749,10 @@ TEST_F(ContextOps, EveryFixedTableRefusesAnEntryBeyondItsRoom) {
          [&] { return I->thisStack->count; }},
         {"this via 134", [&] { fill(I->thisStack); }, instanceAndPosition, OcObjectItemThis, 100,
          [&] { return I->thisStack->count; }},
-        {"class via 130 (class)", [&] { fill(I->thisClassStack); },
-         [&] { onStack(cls); }, OcEnterContext, 100,
-         [&] { return I->thisClassStack->count; }},
-        {"class via 130 (instance)", [&] { fill(I->thisClassStack); }, instance,
-         OcEnterContext, 100, [&] { return I->thisClassStack->count + I->thisStack->count; }},
+        {"class via 130 (class)", [&] { fill(I->thisClassStack); }, [&] { onStack(cls); },
+         OcEnterContext, 100, [&] { return I->thisClassStack->count; }},
+        {"class via 130 (instance)", [&] { fill(I->thisClassStack); }, instance, OcEnterContext,
+         100, [&] { return I->thisClassStack->count + I->thisStack->count; }},
         {"class via 135", [&] { fill(I->thisClassStack); }, object, OcEnterPlain, 100,
          [&] { return I->thisClassStack->count; }},
         {"context kinds via 130", fillKinds, object, OcEnterContext, 100,
@@ -792,7 +799,8 @@ TEST_F(ContextOps, AResetAfterAContextOverflowReleasesEveryEntry) {
     EXPECT_EQ(I->thisClassStack->count, 0);
     EXPECT_EQ(I->contextKinds->count, 0);
     EXPECT_EQ(depth(), 0);
-    EXPECT_EQ(cls->refCount(), classRefs) << "instance gone, class neither leaked nor over-released";
+    EXPECT_EQ(cls->refCount(), classRefs)
+        << "instance gone, class neither leaked nor over-released";
 }
 
 TEST_F(ContextOps, TablesTakeEntriesUpToTheirRoom) {

@@ -36,9 +36,7 @@ public:
     Value* getCurrentItem(Interpreter*) override { return item(); }
     int getCurrentIndex() override { return position_; }
     void upLevel() override { ++upLevels; }
-    Value* ForEach(Value*, Interpreter*) override {
-        return refuse ? nullptr : new IntValue(n_);
-    }
+    Value* ForEach(Value*, Interpreter*) override { return refuse ? nullptr : new IntValue(n_); }
     Value* ForEachDeep(Value*, Interpreter*) override {
         return refuse ? nullptr : new IntValue(100 + n_);
     }
@@ -100,12 +98,9 @@ TEST_F(ControlOps, CompareOffTheFastPathSetsTheConditionFromTheAnswer) {
         Value* answer;
         int condition;
     } rows[] = {
-        {OcCondEq, "eq", sharedLogical(true), 1},
-        {OcCondLs, "ls", sharedLogical(false), 0},
-        {OcCondGt, "gt", sharedLogical(true), 1},
-        {OcCondLse, "lse", sharedLogical(true), 1},
-        {OcCondGte, "gte", sharedLogical(false), 0},
-        {OcCondEq, "eq", answerTrue, 1},
+        {OcCondEq, "eq", sharedLogical(true), 1},    {OcCondLs, "ls", sharedLogical(false), 0},
+        {OcCondGt, "gt", sharedLogical(true), 1},    {OcCondLse, "lse", sharedLogical(true), 1},
+        {OcCondGte, "gte", sharedLogical(false), 0}, {OcCondEq, "eq", answerTrue, 1},
         {OcCondEq, "eq", answerNoLogical, 0},
     };
     for (const Row& row : rows) {
@@ -165,14 +160,10 @@ TEST_F(ControlOps, JumpTableTakesThePlainIntegerEntryOrTheDefault) {
         Value* subject;
         int marker;
     } rows[] = {
-        {"entry 0", new IntValue(0), 200},
-        {"entry 1", new IntValue(1), 201},
-        {"missing entry", new IntValue(2), 300},
-        {"negative", new IntValue(-1), 300},
-        {"too large", new IntValue(3), 300},
-        {"64-bit", new BigIntValue(1L), 100},
-        {"character", new CharValue('a'), 100},
-        {"string", new StringValue("1"), 100},
+        {"entry 0", new IntValue(0), 200},       {"entry 1", new IntValue(1), 201},
+        {"missing entry", new IntValue(2), 300}, {"negative", new IntValue(-1), 300},
+        {"too large", new IntValue(3), 300},     {"64-bit", new BigIntValue(1L), 100},
+        {"character", new CharValue('a'), 100},  {"string", new StringValue("1"), 100},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

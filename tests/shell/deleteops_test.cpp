@@ -176,7 +176,8 @@ TEST_F(DeleteOps, ArgumentsThatAreNoSelectionsAreSkippedWithAWarning) {
     op(OcDeleteSelection);
     EXPECT_EQ(run(), 1);
     std::string expected;
-    for (int k = 0; k < 3; ++k) expected += " Warning> skiping wrong argument(s) in 'delete selection'\n";
+    for (int k = 0; k < 3; ++k)
+        expected += " Warning> skiping wrong argument(s) in 'delete selection'\n";
     EXPECT_EQ(out, expected);
     EXPECT_EQ(valueOf("g")->type(), VTInteger) << "nothing deleted";
     EXPECT_EQ(I->valueStack->count, 0);

@@ -35,11 +35,11 @@ TEST_F(ErrorActionTest, OnErrorTargetUnlessASmallerTryTargetComesFirst) {
         int onError;
         unsigned action;
     } rows[] = {
-        {3, 5, Interpreter::kActionTry},         // try target below the onError target
-        {5, 5, Interpreter::kActionOnError},     // equal: the onError target
-        {7, 5, Interpreter::kActionOnError},     // try target after it
+        {3, 5, Interpreter::kActionTry},      // try target below the onError target
+        {5, 5, Interpreter::kActionOnError},  // equal: the onError target
+        {7, 5, Interpreter::kActionOnError},  // try target after it
         {kNoAddr, 5, Interpreter::kActionOnError},
-        {3, kNoAddr, Interpreter::kActionTry},   // inside a try block
+        {3, kNoAddr, Interpreter::kActionTry},          // inside a try block
         {kNoAddr, kNoAddr, Interpreter::kActionBreak},  // error.action's default
     };
     for (const Row& row : rows) {

@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         ShellRunFixture::SetUp();
         saved_ = std::filesystem::current_path();
-        folder_ = std::filesystem::temp_directory_path() / ("filehandlers." + std::to_string(getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("filehandlers." + std::to_string(getpid()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::filesystem::current_path(folder_);

@@ -173,8 +173,7 @@ TEST_F(IndexOpsTest, OnlyPlainIntegerOnPositionalContainerReadsWithAt) {
         bool byPosition;
     } rows[] = {
         {"positional, plain integer", kOrdinaryFlags | kFlagCollection, new IntValue(3), true},
-        {"positional, 64-bit integer", kOrdinaryFlags | kFlagCollection, new BigIntValue(3),
-         false},
+        {"positional, 64-bit integer", kOrdinaryFlags | kFlagCollection, new BigIntValue(3), false},
         {"positional, string", kOrdinaryFlags | kFlagCollection, new StringValue("a"), false},
         {"not positional, plain integer", kOrdinaryFlags, new IntValue(3), false},
     };
@@ -709,7 +708,7 @@ TEST_F(IndexOpsTest, SizeOfWholeContainerForFirstIndex) {
     ASSERT_EQ(depth(), 1);
     EXPECT_EQ(topInt(), 5);
     EXPECT_NE(top(), static_cast<Value*>(I->smallInts[5]));  // always a new integer
-    EXPECT_EQ(I->tempStack->count, 1);  // the container stays
+    EXPECT_EQ(I->tempStack->count, 1);                       // the container stays
     I->tempStack->pop()->release();
 }
 
@@ -718,15 +717,19 @@ TEST_F(IndexOpsTest, SizeForLaterIndex) {
         const char* name;
         int dimensions;
         int arg;
-        std::vector<Value*> above;  // above the marker, bottom first
+        std::vector<Value*> above;              // above the marker, bottom first
         std::pair<int, int> containerQuestion;  // {-9, -9}: none asked
         std::vector<long> indexList;            // the At list; empty: none
     };
     Row rows[] = {
         {"two dimensions", 2, 1, {new IntValue(2)}, {1, -1}, {}},
         {"integer index", 1, 1, {new IntValue(3)}, {1, 2}, {}},
-        {"integer index below a partial operand", 1, 1, {new IntValue(3), new IntValue(7)},
-         {1, 2}, {}},
+        {"integer index below a partial operand",
+         1,
+         1,
+         {new IntValue(3), new IntValue(7)},
+         {1, 2},
+         {}},
         {"string index", 1, 1, {new StringValue("k")}, {-9, -9}, {-1}},
         {"second index", 1, 2, {new IntValue(4), new IntValue(5)}, {-9, -9}, {4, 5}},
     };
@@ -813,8 +816,8 @@ TEST_F(IndexOpsTest, SizeWithTooFewIndexesFailsAndKeepsItsOperands) {
     container->addRef();
     IntValue* index = keep(new IntValue(1));
     Value* list[] = {index};
-    const std::string expected = std::string("bad index expression: ") +
-                                 lvalue(container).cs() + "[" + index2str(1, list).cs() + "]";
+    const std::string expected = std::string("bad index expression: ") + lvalue(container).cs() +
+                                 "[" + index2str(1, list).cs() + "]";
     const int first = pushValue(newMarker());
     pushValue(index);
     op(OcSize, 2);
@@ -832,8 +835,8 @@ TEST_F(IndexOpsTest, SizeOfMissingElementFails) {
     container->addRef();
     StringValue* index = keep(new StringValue("k"));
     Value* list[] = {index};
-    const std::string expected = std::string("bad index expression: ") +
-                                 lvalue(container).cs() + "[" + index2str(1, list).cs() + "]";
+    const std::string expected = std::string("bad index expression: ") + lvalue(container).cs() +
+                                 "[" + index2str(1, list).cs() + "]";
     const int first = pushValue(newMarker());
     pushValue(index);
     op(OcSize, 1);
@@ -883,9 +886,8 @@ TEST_F(IndexOpsTest, RefusedConversionsNameTheirFunction) {
         OpCode op;
         const char* name;
     } rows[] = {
-        {OcToInt, "Integer"}, {OcToReal, "Real"},  {OcToString, "VunString"},
-        {OcToChar, "Char"},   {OcOrd, "Ord"},      {OcIndexOf, "Index"},
-        {OcIndexInverted, "Index"},
+        {OcToInt, "Integer"}, {OcToReal, "Real"},   {OcToString, "VunString"},  {OcToChar, "Char"},
+        {OcOrd, "Ord"},       {OcIndexOf, "Index"}, {OcIndexInverted, "Index"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

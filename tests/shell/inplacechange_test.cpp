@@ -35,13 +35,11 @@ struct ChangeRow {
 const std::vector<ChangeRow>& changeRows() {
     static const std::vector<ChangeRow> rows = {
         {"integer sparse vector, SetZero", "x = sparseIVector({0, 5, 0, 7})", "@.SetZero(1)"},
-        {"integer sparse vector, AddElement", "x = sparseIVector({1}, {3})",
-         "@.AddElement(5, 2)"},
+        {"integer sparse vector, AddElement", "x = sparseIVector({1}, {3})", "@.AddElement(5, 2)"},
         {"integer sparse vector, AppendArray", "x = sparseIVector({0, 5, 0, 7})",
          "@.AppendArray({4, 5})"},
         {"real sparse vector, SetZero", "x = sparseRVector({1}, {3.0})", "@.SetZero(0.5)"},
-        {"real sparse vector, AddElement", "x = sparseRVector({1}, {3.0})",
-         "@.AddElement(2, 5.0)"},
+        {"real sparse vector, AddElement", "x = sparseRVector({1}, {3.0})", "@.AddElement(2, 5.0)"},
         {"real sparse vector, AppendArray", "x = sparseRVector({1}, {3.0}, 2)",
          "@.AppendArray({1.5})"},
         {"integer array, Insert method", "x = Count(1, 3)", "@.Insert(9)"},
@@ -114,8 +112,7 @@ TEST_F(InPlaceChange, ArrayArithmeticLeavesTheNamedOperandsAlone) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expression);
-        ASSERT_EQ(run("x = rarray(2, 4.0)\nx[2] = 9.0\ny = x\ni = Count(1, 2)\nj = i + 2\n"),
-                  0)
+        ASSERT_EQ(run("x = rarray(2, 4.0)\nx[2] = 9.0\ny = x\ni = Count(1, 2)\nj = i + 2\n"), 0)
             << out;
         const std::string x = textOf("x");
         const std::string i = textOf("i");

@@ -167,7 +167,7 @@ TEST_F(Messages, NotesAreGatedByTheirSwitches) {
     const Writer bugW = [](Interpreter* i) { return i->wrbug("w %d", 1); };
     struct Row {
         const char* name;
-        const char* path;       // switch variable; null: not registered
+        const char* path;  // switch variable; null: not registered
         Value* value;
         Writer writer;
         const char* expected;

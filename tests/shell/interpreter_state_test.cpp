@@ -17,9 +17,7 @@
 
 namespace {
 
-bool aligned8(const void* p) {
-    return reinterpret_cast<std::uintptr_t>(p) % 8 == 0;
-}
+bool aligned8(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 8 == 0; }
 
 TEST(InterpreterState, MakesEveryRunTimeStackWithItsRoom) {
     Interpreter I(nullptr, nullptr, nullptr, nullptr);
@@ -139,8 +137,8 @@ TEST(InterpreterState, SharedValuesSurviveEveryHoldersRelease) {
     EXPECT_FALSE(I.emptyString->text().isNull());
     EXPECT_EQ(I.emptyString->text().length(), 0);
     EXPECT_EQ(I.emptyString->flags(), kOrdinaryFlags);
-    for (Value* shared : {I.noValue, static_cast<Value*>(I.nullValue),
-                          static_cast<Value*>(I.emptyString)}) {
+    for (Value* shared :
+         {I.noValue, static_cast<Value*>(I.nullValue), static_cast<Value*>(I.emptyString)}) {
         shared->addRef();
         shared->release();
         EXPECT_EQ(shared->refCount(), 1);

@@ -145,8 +145,8 @@ TEST_F(LineEditorTest, TheLineStartsAsTheInitialText) {
         SCOPED_TRACE(row.typed);
         out.clear();
         ConsoleInput input(row.typed);
-        VunString answer = readline("? ", 0, VunString("N"), "NSC", false, nullptr, false, true,
-                                    false);
+        VunString answer =
+            readline("? ", 0, VunString("N"), "NSC", false, nullptr, false, true, false);
         EXPECT_STREQ(answer.cs(), row.answer);
         EXPECT_EQ(out, row.echo);
     }
@@ -234,28 +234,31 @@ TEST_F(LineEditorTest, TheCrashViewShowsTheHistory) {
 TEST_F(LineEditorTest, EditingKeysChangeTheLineAndDrawTheEcho) {
     const KeyRow rows[] = {
         {"printable keys", "ab c\n", "ab c", "ab c\n"},
-        {"bytes of a UTF-8 letter are ignored", "a\xc3\xa9" "b\n", "ab", "ab\n"},
+        {"bytes of a UTF-8 letter are ignored",
+         "a\xc3\xa9"
+         "b\n",
+         "ab", "ab\n"},
         {"ESC and a byte other than [ or O swallow one more", "\x1bxyz\n", "z", "z\n"},
-        {"a control byte without a meaning is ignored", "a\x02\x0f" "b\n", "ab", "ab\n"},
+        {"a control byte without a meaning is ignored",
+         "a\x02\x0f"
+         "b\n",
+         "ab", "ab\n"},
         {"left, then a key inserted inside the line", "ac\x1b[Db\n", "abc", "ac\bbc\b\n"},
         {"left at the start beeps", "\x1b[D\n", "", "\a\n"},
         {"right redraws the character under the cursor", "ab\x01\x1b[C\x1b[C\x1b[C\n", "ab",
          "ab\b\bab\a\n"},
         {"ESC O works as ESC [", "ab\x1bOD\x1bOC\n", "ab", "ab\bb\n"},
         {"Ctrl-A and Ctrl-E", "abc\x01\x05\n", "abc", "abc\b\b\babc\n"},
-        {"Backspace and DEL delete before the cursor", "abc\b\x7f\n", "a",
-         "abc\b \b\b \b\n"},
+        {"Backspace and DEL delete before the cursor", "abc\b\x7f\n", "a", "abc\b \b\b \b\n"},
         {"Backspace at the start beeps", "\b\n", "", "\a\n"},
-        {"Backspace inside the line redraws the rest", "abc\x1b[D\b\n", "ac",
-         "abc\b\bc \b\b\n"},
+        {"Backspace inside the line redraws the rest", "abc\x1b[D\b\n", "ac", "abc\b\bc \b\b\n"},
         {"Ctrl-D inside the line deletes under the cursor", "abc\x01\x04\n", "bc",
          "abc\b\b\bbc  \b\b\b\b\n"},
         {"Ctrl-D at the end of a line does nothing", "ab\x04\n", "ab", "ab\n"},
         {"Ctrl-K deletes to the end", "abc\x1b[D\x1b[D\x0b\n", "a", "abc\b\b  \b\b\n"},
         {"Ctrl-U then Ctrl-Y: the cursor stays at the start", "abc\x15\x19x\n", "xabc",
          "abc\b\b\b   \b\b\babc\b\b\bxabc\b\b\b\n"},
-        {"Ctrl-P inserts the clipboard too", "ab\x15\x10\x05\n", "ab",
-         "ab\b\b  \b\bab\b\bab\n"},
+        {"Ctrl-P inserts the clipboard too", "ab\x15\x10\x05\n", "ab", "ab\b\b  \b\bab\b\bab\n"},
     };
     expectRows(rows);
 }
@@ -268,13 +271,15 @@ TEST_F(LineEditorTest, SpecialKeysAreReadWholeAndNeverTyped) {
         {"Home as ESC [ 1 ~, then a key", "bc\x1b[1~a\n", "abc", "bc\b\babc\b\b\n"},
         {"Home and End as ESC O", "ab\x1bOH\x1bOF\n", "ab", "ab\b\bab\n"},
         {"End as ESC [ 4 ~", "ab\x01\x1b[4~\n", "ab", "ab\b\bab\n"},
-        {"Delete under the cursor", "abc\x1b[D\x1b[D\x1b[3~\n", "ac",
-         "abc\b\bc  \b\b\b\n"},
+        {"Delete under the cursor", "abc\x1b[D\x1b[D\x1b[3~\n", "ac", "abc\b\bc  \b\b\b\n"},
         {"Delete on an empty line does nothing", "\x1b[3~x\n", "x", "x\n"},
         {"Insert, Page Up and Page Down ring the bell", "a\x1b[2~\x1b[5~\x1b[6~b\n", "ab",
          "a\a\a\ab\n"},
         {"other sequences ring the bell", "\x1b[15~\x1b[1;5C\x1bOPz\n", "z", "\a\a\az\n"},
-        {"a control byte breaks a sequence off", "a\x1b[1\x02" "b\n", "ab", "ab\n"},
+        {"a control byte breaks a sequence off",
+         "a\x1b[1\x02"
+         "b\n",
+         "ab", "ab\n"},
     };
     expectRows(rows);
 }
@@ -312,7 +317,9 @@ TEST_F(LineEditorTest, CtrlDOnAnEmptyLineQuits) {
 }
 
 TEST_F(LineEditorTest, CtrlCEndsTheLineAsItStandsAndTheSession) {
-    ConsoleInput input("ab\x03" "cd\n");
+    ConsoleInput input(
+        "ab\x03"
+        "cd\n");
     EXPECT_STREQ(promptLine("> ").cs(), "ab");
     EXPECT_EQ(out, "> ab");  // no line end
     EXPECT_EQ(QuitShell, 1);
@@ -390,7 +397,10 @@ TEST_F(LineEditorTest, WithOkCharsStarAnyKeyAnswers) {
         const char* keys;
         const char* answer;
         const char* unread;
-    } rows[] = {{"qx", "q", "x"}, {" x", " ", "x"}, {"\rx", "", "x"}, {"\x1b[Ax", "[A", "x"},
+    } rows[] = {{"qx", "q", "x"},
+                {" x", " ", "x"},
+                {"\rx", "", "x"},
+                {"\x1b[Ax", "[A", "x"},
                 {"\x1b[Bx", "[B", "x"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
@@ -436,9 +446,9 @@ TEST_F(LineEditorTest, AnAnswerEndsTheLineWithoutChecking) {
 
 TEST_F(LineEditorTest, AMaskedLineShowsTheMaskAndIsNeverStored) {
     ConsoleInput input("abc\x1b[D\x1b[C\n");
-    EXPECT_STREQ(readline("Password: ", '*', VunString(""), "", true, nullptr, false, true, false)
-                     .cs(),
-                 "abc");
+    EXPECT_STREQ(
+        readline("Password: ", '*', VunString(""), "", true, nullptr, false, true, false).cs(),
+        "abc");
     EXPECT_EQ(out, "Password: ***\b*\n");
     ASSERT_NE(HList, nullptr);
     EXPECT_EQ(HList->count, 0);
@@ -492,8 +502,8 @@ TEST_F(LineEditorTest, TabInsertsBeepsOrRedrawsThePrompt) {
     shell->objects->addVariable("zzbetb", I, makeIntValue(1));
     const KeyRow rows[] = {
         {"a unique name is completed", "zza\t\n", "zzalpha", "zzalpha\n"},
-        {"inside the line the rest is redrawn", "zza=1\x01\x1b[C\x1b[C\x1b[C\t\n",
-         "zzalpha=1", "zza=1\b\b\b\b\bzzalpha=1\b\b\n"},
+        {"inside the line the rest is redrawn", "zza=1\x01\x1b[C\x1b[C\x1b[C\t\n", "zzalpha=1",
+         "zza=1\b\b\b\b\bzzalpha=1\b\b\n"},
         {"nothing fits: a beep", "qqq\t\n", "qqq", "qqq\a\n"},
         {"a list: the prompt and line again", "zzbet\t\n", "zzbet",
          "zzbet\nzzbeta zzbetb \n/vun> zzbet\n"},
@@ -538,8 +548,7 @@ TEST_F(LineEditorTest, MutatedSpecialKeySequencesNeverCrash) {
 // Points `vunin` at `fd` with `routine` as its read routine while it lives.
 class ConsoleOn {
 public:
-    ConsoleOn(int fd, VunReadRoutine routine)
-        : savedFd_(vunin.fd), savedRead_(vunin.readRoutine) {
+    ConsoleOn(int fd, VunReadRoutine routine) : savedFd_(vunin.fd), savedRead_(vunin.readRoutine) {
         vunin.fd = fd;
         vunin.readRoutine = routine;
         vunin.bufPos = vunin.bufCount = 0;
@@ -605,9 +614,8 @@ TEST_F(LineEditorTest, AnExceptionThroughTheReaderRestoresTheTerminal) {
     termios before{};
     ASSERT_EQ(::tcgetattr(pty.terminal, &before), 0);
     {
-        ConsoleOn console(pty.terminal, [](int, void*, int) -> int {
-            throw std::runtime_error("read failed");
-        });
+        ConsoleOn console(pty.terminal,
+                          [](int, void*, int) -> int { throw std::runtime_error("read failed"); });
         EXPECT_THROW(readline("> ", 0, VunString(""), "", false, nullptr, false, true, false),
                      std::runtime_error);
     }

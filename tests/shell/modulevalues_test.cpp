@@ -74,8 +74,11 @@ TEST_F(ModuleTest, NamesAreCompletedAsTheLoaderIsToTakeThem) {
     const struct {
         const char* given;
         const char* completed;
-    } absent[] = {{"mymod", "mymod.so"}, {"x.so", "x.so"},     {"dir/x", "dir/x.so"},
-                  {"/x", "/x.so"},       {"a.b/mod", "a.b/mod.so"}};
+    } absent[] = {{"mymod", "mymod.so"},
+                  {"x.so", "x.so"},
+                  {"dir/x", "dir/x.so"},
+                  {"/x", "/x.so"},
+                  {"a.b/mod", "a.b/mod.so"}};
     for (const auto& row : absent) {
         SCOPED_TRACE(row.given);
         VunString name(row.given);
@@ -163,8 +166,8 @@ TEST_F(ModuleTest, ALibraryWithoutTheRecordGetsNoIndexAFailingInitUsesOne) {
         copyModule(row.name, std::string(row.name) + ".so", kPrivate);
         const int first = cur_module_index;
         EXPECT_FALSE(shell->readModule(row.name));
-        EXPECT_EQ(out, std::string(row.message) + " Error> can not read module '" + row.name +
-                           "' \n");
+        EXPECT_EQ(out,
+                  std::string(row.message) + " Error> can not read module '" + row.name + "' \n");
         EXPECT_EQ(cur_module_index, first + row.indexesUsed);
         EXPECT_EQ(moduleCount(), 0);
     }
@@ -172,10 +175,11 @@ TEST_F(ModuleTest, ALibraryWithoutTheRecordGetsNoIndexAFailingInitUsesOne) {
 
 TEST_F(ModuleTest, AMissingModuleSaysWhyAndIsNotLoaded) {
     EXPECT_FALSE(shell->readModule("nomod"));
-    EXPECT_EQ(out, " Error> libnomod.so: cannot open shared object file: No such file or "
-                   "directory \n"
-                   " Error> can not open module 'nomod' \n"
-                   " Error> can not read module 'nomod' \n");
+    EXPECT_EQ(out,
+              " Error> libnomod.so: cannot open shared object file: No such file or "
+              "directory \n"
+              " Error> can not open module 'nomod' \n"
+              " Error> can not read module 'nomod' \n");
 }
 
 TEST_F(ModuleTest, ALibraryOthersMayWriteIsRefusedBeforeItsCodeRuns) {
@@ -194,8 +198,11 @@ TEST_F(ModuleTest, ALibraryOthersMayWriteIsRefusedBeforeItsCodeRuns) {
         EXPECT_FALSE(shell->readModule(path.c_str()));
         EXPECT_EQ(out, " Error> module file '" + path +
                            "' is not safe to load: writable by group or others \n"
-                           " Error> can not open module '" + path + "' \n"
-                           " Error> can not read module '" + path + "' \n");
+                           " Error> can not open module '" +
+                           path +
+                           "' \n"
+                           " Error> can not read module '" +
+                           path + "' \n");
         EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
     }
     const fs::path file = copyModule("testmod", "ok/testmod.so", kPrivate);
@@ -210,9 +217,8 @@ TEST_F(ModuleTest, ALibraryOfAnotherUserOrBelowAnOpenFolderIsRefused) {
     setenv("VUN_TESTMOD_MARKER", marker.c_str(), 1);
     const fs::perms open = fs::perms::all;
     const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
-    const fs::perms plain = fs::perms::owner_all | fs::perms::group_read |
-                            fs::perms::group_exec | fs::perms::others_read |
-                            fs::perms::others_exec;
+    const fs::perms plain = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
     const struct {
         const char* as;
         const char* folder;  // relative to the work folder
@@ -239,9 +245,13 @@ TEST_F(ModuleTest, ALibraryOfAnotherUserOrBelowAnOpenFolderIsRefused) {
         }
         EXPECT_FALSE(loaded);
         EXPECT_EQ(out, " Error> module file '" + file.string() + "' is not safe to load: folder '" +
-                           (work / row.refusedFolder).string() + "' is writable by others \n"
-                           " Error> can not open module '" + file.string() + "' \n"
-                           " Error> can not read module '" + file.string() + "' \n");
+                           (work / row.refusedFolder).string() +
+                           "' is writable by others \n"
+                           " Error> can not open module '" +
+                           file.string() +
+                           "' \n"
+                           " Error> can not read module '" +
+                           file.string() + "' \n");
         EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
     }
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
@@ -252,8 +262,11 @@ TEST_F(ModuleTest, ALibraryOfAnotherUserOrBelowAnOpenFolderIsRefused) {
     EXPECT_FALSE(shell->readModule(foreign.c_str()));
     EXPECT_EQ(out, " Error> module file '" + foreign.string() +
                        "' is not safe to load: owned by another user \n"
-                       " Error> can not open module '" + foreign.string() + "' \n"
-                       " Error> can not read module '" + foreign.string() + "' \n");
+                       " Error> can not open module '" +
+                       foreign.string() +
+                       "' \n"
+                       " Error> can not read module '" +
+                       foreign.string() + "' \n");
     EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
 }
 
@@ -271,9 +284,8 @@ TEST_F(ModuleTest, AnExternalFunctionOpensItsLibraryAsAModuleWouldBe) {
     out.clear();
     EXPECT_FALSE(ext->set_module(VunString(open.c_str()), "sym", 2, VTString));
     EXPECT_EQ(ext->library, nullptr);
-    EXPECT_EQ(out, " Error> can not open module '" + open.string() +
-                       "'. Reason : module file '" + open.string() +
-                       "' is not safe to load: writable by group or others \n");
+    EXPECT_EQ(out, " Error> can not open module '" + open.string() + "'. Reason : module file '" +
+                       open.string() + "' is not safe to load: writable by group or others \n");
     out.clear();
     const std::string missing = (work / "missing.so").string();
     EXPECT_FALSE(ext->set_module(VunString(missing.c_str()), "sym", 2, VTString));
@@ -285,10 +297,25 @@ TEST_F(ModuleTest, ACodeFileNamingALibraryOpensItOrFails) {
     const fs::path good = copyModule("testmod", "lib/testmod.so", kPrivate);
     const fs::path open = copyModule("testmod", "lib/open.so", kPrivate | fs::perms::others_write);
     auto imageNaming = [](const std::string& library) {
-        return ImageBytes().bytes("VUC107").u16(0).u32(0).u32(1)
-            .u8(1).u32(kCodeNoIndex).u32(kCodeNoIndex).str("ext").u16(0).u16(0).u16(0)
-            .u16(0).u16('s').str(library).str("ext")
-            .u32(0).u32(0).text();
+        return ImageBytes()
+            .bytes("VUC107")
+            .u16(0)
+            .u32(0)
+            .u32(1)
+            .u8(1)
+            .u32(kCodeNoIndex)
+            .u32(kCodeNoIndex)
+            .str("ext")
+            .u16(0)
+            .u16(0)
+            .u16(0)
+            .u16(0)
+            .u16('s')
+            .str(library)
+            .str("ext")
+            .u32(0)
+            .u32(0)
+            .text();
     };
     const std::string loads = imageNaming(good.string());
     ASSERT_EQ(readImage(loads), static_cast<int>(loads.size())) << out;
@@ -297,14 +324,12 @@ TEST_F(ModuleTest, ACodeFileNamingALibraryOpensItOrFails) {
     EXPECT_TRUE(ext->isExternal());
     EXPECT_NE(ext->library, nullptr);
     EXPECT_NE(run("y = ext()"), 0);
-    EXPECT_NE(out.find("this feature is not supported in this release"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("this feature is not supported in this release"), std::string::npos) << out;
     out.clear();
     shell->objects->remove("ext", I, 1);
     EXPECT_EQ(readImage(imageNaming(open.string())), 0);
-    EXPECT_EQ(out, " Error> can not open module '" + open.string() +
-                       "'. Reason : module file '" + open.string() +
-                       "' is not safe to load: writable by group or others \n");
+    EXPECT_EQ(out, " Error> can not open module '" + open.string() + "'. Reason : module file '" +
+                       open.string() + "' is not safe to load: writable by group or others \n");
     EXPECT_EQ(object("ext"), nullptr);
 }
 

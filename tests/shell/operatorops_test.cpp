@@ -36,9 +36,9 @@ TEST_F(Operators, IntegerResultsOfTheDoneWhenTable) {
         Value* left;
         Value* right;
         OpCode code;
-        long number;   // the result
-        int subtype;   // 0 plain, 'e' 64-bit
-        int shared;    // the smallInts entry it must be; -1: a new pooled integer; -2: either
+        long number;  // the result
+        int subtype;  // 0 plain, 'e' 64-bit
+        int shared;   // the smallInts entry it must be; -1: a new pooled integer; -2: either
     } rows[] = {
         {"2147483647 + 1 widens", new IntValue(2147483647), new IntValue(1), OcAdd, 2147483648L,
          kSubtypeLong, -2},
@@ -199,7 +199,7 @@ TEST_F(Operators, RefusalMessagesNameTheOperator) {
         OpCode code;
         const char* text;
     } rows[] = {
-        {OcMul, "*"}, {OcDiv, "/"},    {OcAppend, "//"}, {OcMatch, "~"},
+        {OcMul, "*"},    {OcDiv, "/"}, {OcAppend, "//"}, {OcMatch, "~"},
         {OcPower, "**"}, {OcIn, "in"}, {OcJoin, "->"},   {OcInName, "in"},
     };
     for (const Row& row : rows) {
@@ -321,8 +321,8 @@ TEST_F(Operators, IndexMinusMarksRangesAndIntegerArrays) {
         if (auto* r = dynamic_cast<RangeValue*>(v)) return r->isExcluding();
         return false;
     };
-    for (Value* v : {static_cast<Value*>(new IarrayValue(3, 1)),
-                     static_cast<Value*>(new RangeValue(2, 4))}) {
+    for (Value* v :
+         {static_cast<Value*>(new IarrayValue(3, 1)), static_cast<Value*>(new RangeValue(2, 4))}) {
         SCOPED_TRACE(v->type());
         // shared (the instruction holds it too): a marked private copy
         const int from = next();

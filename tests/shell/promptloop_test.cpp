@@ -350,7 +350,8 @@ TEST_F(PromptLoopTest, WithoutAPromptVariableOnlyTheIndentationShows) {
 
 TEST_F(TypedStatementTest, LocalListGivesTheRunningFunctionsLocalsInnermostFirst) {
     // The class whose name declares script functions.
-    shell->objects->Insert(new ClassValue(VunString("function"), "fun", VTFunction, shell->classes));
+    shell->objects->Insert(
+        new ClassValue(VunString("function"), "fun", VTFunction, shell->classes));
     ConsoleInput input("function f(a, b)\nlocal c\nendfunction\nfunction g(d)\nendfunction\n");
     shell->promptMode(false);
     auto* f = dynamic_cast<UserFunctionValue*>(shell->objects->atObj("f", false));

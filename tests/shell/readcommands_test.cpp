@@ -69,9 +69,9 @@ protected:
     // given replacing them.
     void runningRead(std::vector<std::pair<const char*, Value*>> given) {
         std::vector<std::pair<const char*, Value*>> options = {
-            {"name", nullptr},      {"object", nullptr},  {"input", nullptr},
-            {"delimiter", nullptr}, {"format", nullptr},  {"all", nullptr},
-            {"confirm", nullptr},   {"header", nullptr},  {"unzip", nullptr}};
+            {"name", nullptr},      {"object", nullptr}, {"input", nullptr},
+            {"delimiter", nullptr}, {"format", nullptr}, {"all", nullptr},
+            {"confirm", nullptr},   {"header", nullptr}, {"unzip", nullptr}};
         for (auto& [word, value] : options) {
             for (auto& [givenWord, givenValue] : given)
                 if (std::string(word) == givenWord) value = givenValue;
@@ -139,9 +139,14 @@ TEST_F(ReadCommandTest, OptionsOfTheWrongTypeAreRefused) {
     } rows[] = {
         {"object a number", "object", new IntValue(5), {}, "wrong optinal argument 'object'"},
         {"name a number", "name", new IntValue(5), {}, "wrong optinal argument 'name'"},
-        {"object argument a number", "object", new StringValue(""),
-         {new StringValue("unused"), new IntValue(5)}, "wrong optinal argument 'object'"},
-        {"name argument a number", "name", new StringValue(""),
+        {"object argument a number",
+         "object",
+         new StringValue(""),
+         {new StringValue("unused"), new IntValue(5)},
+         "wrong optinal argument 'object'"},
+        {"name argument a number",
+         "name",
+         new StringValue(""),
          {new StringValue("unused"), new StringValue("b"), new IntValue(5)},
          "wrong optinal argument 'name'"},
     };
@@ -212,9 +217,9 @@ TEST_F(ReadCommandTest, DamagedTextObjectFilesNeverCrash) {
     const std::vector<std::string> inputs =
         damagedVariants("#>f m\nfunction m(a)\n    return a + 1\nendfunction\n", 1, 200, 1918);
     for (const std::string& bytes : inputs) {
-        runningRead({{"input", new StringValue(VunString(bytes.data(),
-                                                         static_cast<int>(bytes.size())))},
-                     {"all", new LogicalValue(1, 1)}});
+        runningRead(
+            {{"input", new StringValue(VunString(bytes.data(), static_cast<int>(bytes.size())))},
+             {"all", new LogicalValue(1, 1)}});
         call(cmdReadBinary, {});
     }
     EXPECT_EQ(filesInTmp(), 0u);

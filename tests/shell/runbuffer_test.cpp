@@ -90,8 +90,10 @@ TEST_F(RunBufferTest, IncompleteStatementsAtThePromptDropTheirCode) {
         const char* text;
         int status;
     } rows[] = {
-        {"for i = 1, 3", EvalOpenFor},         {"if 1 == 1 then", EvalOpenIf},
-        {"while 1 == 1", EvalOpenWhile},       {"function g()", EvalOpenFunction},
+        {"for i = 1, 3", EvalOpenFor},
+        {"if 1 == 1 then", EvalOpenIf},
+        {"while 1 == 1", EvalOpenWhile},
+        {"function g()", EvalOpenFunction},
     };
     auto prompt = promptCompiler();
     for (const auto& row : rows) {
@@ -148,9 +150,9 @@ TEST_F(RunBufferTest, AFolderIsTheCompilersFolderForThisTextOnly) {
     auto prompt = promptCompiler();
     prompt->scriptDir = "/nowhere";
     const std::string text = folder.string();
-    const int status = shell->runBuffer(I, prompt.get(), const_cast<char*>("stdin"),
-                                        copy("call \"part.vun\""), -1, 1,
-                                        const_cast<char*>(text.c_str()));
+    const int status =
+        shell->runBuffer(I, prompt.get(), const_cast<char*>("stdin"), copy("call \"part.vun\""), -1,
+                         1, const_cast<char*>(text.c_str()));
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(intOf("w"), 9);
     EXPECT_STREQ(prompt->scriptDir.cs(), "/nowhere");
@@ -271,9 +273,9 @@ TEST_F(RunBufferTest, CompileBufferAnnouncesFunctionsWhenAsked) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.announce);
         out.clear();
-        EXPECT_EQ(shell->compileBuffer("lib", copy("function g()\nreturn 1\nendfunction"),
-                                       row.announce),
-                  0);
+        EXPECT_EQ(
+            shell->compileBuffer("lib", copy("function g()\nreturn 1\nendfunction"), row.announce),
+            0);
         EXPECT_EQ(out, row.shown);
     }
 }

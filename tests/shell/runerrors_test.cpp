@@ -85,8 +85,7 @@ TEST_F(RunErrors, EachFunctionWritesItsMessageAndReleasesItsOperands) {
         {"GetMulIndexError",
          [](Operands& o) { return GetMulIndexError(o.container, 3, o.indexes); },
          "bad index expression: m[int(1),string(\"k\")]", true, false, false, true},
-        {"SetIndexError",
-         [](Operands& o) { return SetIndexError(o.container, o.index, o.value); },
+        {"SetIndexError", [](Operands& o) { return SetIndexError(o.container, o.index, o.value); },
          "wrong assignment: m[int(2)]=string(\"v\")", true, true, true, false},
         {"SetMulIndexError",
          [](Operands& o) { return SetMulIndexError(o.container, 3, o.indexes, o.value); },
@@ -110,8 +109,8 @@ TEST_F(RunErrors, EachFunctionWritesItsMessageAndReleasesItsOperands) {
         ValueRef first(new IntValue(1));
         ValueRef unknown(new Value(kOrdinaryFlags));
         ValueRef last(new StringValue("k"));
-        Operands o{container.get(), index.get(), value.get(), {first.get(), unknown.get(),
-                                                               last.get()}};
+        Operands o{
+            container.get(), index.get(), value.get(), {first.get(), unknown.get(), last.get()}};
         for (Value* v : {o.container, o.index, o.value, o.indexes[0], o.indexes[1], o.indexes[2]})
             v->addRef();
         EXPECT_FALSE(row.call(o));
@@ -134,8 +133,8 @@ TEST_F(RunErrors, FailedAdditionOfIntegerAndStringShowsBothOperands) {
 
 TEST_F(RunErrors, LongStringOperandIsCut) {
     BinaryOpError("+", new IntValue(1), new StringValue(std::string(40, 'x').c_str()));
-    EXPECT_EQ(out, errorLine("type mismatch in: int(1) + string(\"" + std::string(29, 'x') +
-                             "...)"));
+    EXPECT_EQ(out,
+              errorLine("type mismatch in: int(1) + string(\"" + std::string(29, 'x') + "...)"));
 }
 
 TEST_F(RunErrors, AssignmentToTypedVariableShowsItsDeclaredType) {
@@ -187,13 +186,14 @@ private:
 };
 
 TEST_F(RunErrors, ListFormsReleaseInTheirOrder) {
-    using Call = std::function<void(Value* c, Value** x, Value* v)>;
+    using Call = std::function<void(Value * c, Value * *x, Value * v)>;
     struct Row {
         const char* name;
         Call call;
         std::vector<std::string> order;
     } rows[] = {
-        {"GetMulIndexError", [](Value* c, Value** x, Value*) { GetMulIndexError(c, 2, x); },
+        {"GetMulIndexError",
+         [](Value* c, Value** x, Value*) { GetMulIndexError(c, 2, x); },
          {"x2", "x1", "c"}},
         {"SetMulIndexError",
          [](Value* c, Value** x, Value* v) { SetMulIndexError(c, 2, x, v); },

@@ -67,12 +67,12 @@ TEST_F(RunSubCodeTest, EntryClearsTheErrorState) {
 }
 
 TEST_F(RunSubCodeTest, ToStopsAtTheFirstCheckPointAtOrAfterIt) {
-    pushInt(1);               // 0
-    checkPointOp();           // 1
-    pushInt(2);               // 2
-    pushInt(3);               // 3
-    checkPointOp();           // 4
-    pushInt(4);               // 5
+    pushInt(1);      // 0
+    checkPointOp();  // 1
+    pushInt(2);      // 2
+    pushInt(3);      // 3
+    checkPointOp();  // 4
+    pushInt(4);      // 5
     struct Row {
         int to;
         int pcOut;
@@ -98,12 +98,12 @@ TEST_F(RunSubCodeTest, ASequenceIsReadAgainAfterTheListIsCutIntoIt) {
     // Ran once as compare-and-jump; then the list is cut after the pushes
     // and an addition follows them. The old reading would take the addition
     // for the comparison and read past the list.
-    pushInt(1);                 // 0
-    pushInt(2);                 // 1
-    op(OcCondLs);               // 2
-    op(OcJumpIfCond, 5);        // 3
-    pushInt(10);                // 4
-    pushInt(20);                // 5
+    pushInt(1);           // 0
+    pushInt(2);           // 1
+    op(OcCondLs);         // 2
+    op(OcJumpIfCond, 5);  // 3
+    pushInt(10);          // 4
+    pushInt(20);          // 5
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(ints(), (std::vector<long>{20}));
     clearStack();
@@ -320,8 +320,8 @@ TEST_F(RunSubCodeTest, CompareAndSetFillsTheConditionForTheConditionalJumps) {
         int left, right;
         bool condition;
     } rows[] = {
-        {OcCondEq, 3, 3, true},   {OcCondEq, 3, 4, false}, {OcCondLs, 3, 4, true},
-        {OcCondLs, 4, 4, false},  {OcCondGt, 5, 4, true},  {OcCondGt, 4, 4, false},
+        {OcCondEq, 3, 3, true},   {OcCondEq, 3, 4, false},  {OcCondLs, 3, 4, true},
+        {OcCondLs, 4, 4, false},  {OcCondGt, 5, 4, true},   {OcCondGt, 4, 4, false},
         {OcCondLse, 4, 4, true},  {OcCondLse, 5, 4, false}, {OcCondGte, 4, 4, true},
         {OcCondGte, 3, 4, false}, {OcCondLs, -1, 0, true},
     };
@@ -330,10 +330,10 @@ TEST_F(RunSubCodeTest, CompareAndSetFillsTheConditionForTheConditionalJumps) {
         const int start = pushInt(row.left);
         pushInt(row.right);
         op(row.compare);
-        op(OcJumpIfCond, start + 6);  // start + 3
-        pushInt(0);                   // start + 4
-        op(OcJump, start + 7);        // start + 5
-        pushInt(1);                   // start + 6
+        op(OcJumpIfCond, start + 6);      // start + 3
+        pushInt(0);                       // start + 4
+        op(OcJump, start + 7);            // start + 5
+        pushInt(1);                       // start + 6
         op(OcJumpIfNotCond, start + 10);  // start + 7
         pushInt(1);                       // start + 8
         op(OcJump, start + 11);           // start + 9
@@ -396,9 +396,7 @@ TEST_F(RunSubCodeTest, IntegerFastPath) {
         Value* result = top();
         EXPECT_EQ(integerOperand(result), row.result);
         switch (row.kind) {
-        case Shared:
-            EXPECT_EQ(result, I->smallInts[row.result]);
-            break;
+        case Shared: EXPECT_EQ(result, I->smallInts[row.result]); break;
         case Pooled: {
             auto* pooled = dynamic_cast<FastIntValue*>(result);
             ASSERT_NE(pooled, nullptr);
@@ -406,12 +404,8 @@ TEST_F(RunSubCodeTest, IntegerFastPath) {
             EXPECT_EQ(result->refCount(), 1);
             break;
         }
-        case Logical:
-            EXPECT_EQ(result, sharedLogical(row.result != 0));
-            break;
-        case Widened:
-            EXPECT_EQ(result->subtype(), kSubtypeLong);
-            break;
+        case Logical: EXPECT_EQ(result, sharedLogical(row.result != 0)); break;
+        case Widened: EXPECT_EQ(result->subtype(), kSubtypeLong); break;
         }
         clearStack();
     }
@@ -454,7 +448,6 @@ TEST_F(RunSubCodeTest, WideAndCharacterOperandsLeaveTheFastPath) {
         clearStack();
     }
 }
-
 
 // ---- failures that end the run ----
 

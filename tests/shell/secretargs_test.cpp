@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string str(const VunString& s) { return std::string(s.cs() != nullptr ? s.cs() : "", s.length()); }
+std::string str(const VunString& s) {
+    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
+}
 
 TEST(SecretArguments, HistoryLinesHideThePassword) {
     struct Row {

@@ -67,9 +67,9 @@ TEST(ScratchSizeOptionTest, NumberAndUnitGiveTheSizeWithAFloorOf1024) {
         const char* text;
         int size;
     } rows[] = {
-        {"64K", 65536}, {"", 1024},    {"k", 1024},      {"100", 1024},  {"0.5K", 1024},
-        {"2G", 1024},   {"1.5k", 1536}, {"2K", 2048},     {"0", 1024},    {"abc", 1024},
-        {"1m", 1048576}, {"4096", 4096}, {"4096x", 4096}, {"-8K", 1024},  {"1.9G", 2040109465},
+        {"64K", 65536},   {"", 1024},     {"k", 1024},      {"100", 1024}, {"0.5K", 1024},
+        {"2G", 1024},     {"1.5k", 1536}, {"2K", 2048},     {"0", 1024},   {"abc", 1024},
+        {"1m", 1048576},  {"4096", 4096}, {"4096x", 4096},  {"-8K", 1024}, {"1.9G", 2040109465},
         {"0x1000", 1024}, {"1e4", 10000}, {"2047.9", 2047},
     };
     for (const auto& row : rows) {
@@ -135,12 +135,16 @@ public:
         const char* old = std::getenv(name);
         hadOld_ = old != nullptr;
         if (hadOld_) old_ = old;
-        if (value != nullptr) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~EnvSetting() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
+        if (hadOld_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
 
 private:
@@ -198,12 +202,9 @@ TEST(ShellCommandLineTest, CommandStringAndScriptFile) {
         const char* commandString;
         const char* scriptFile;
     } rows[] = {
-        {{"vun", "-x", "1 + 1"}, "1 + 1", ""},
-        {{"vun", "-x \"1 + 1\""}, "\"1 + 1\"", ""},
-        {{"vun", "-e", "x=1"}, "x=1;quit;", ""},
-        {{"vun", "-n", "a.vun", "-s"}, "", "a.vun"},
-        {{"vun", "-g"}, "", "guishell.vun"},
-        {{"vun", "-g", "b.vun"}, "", "b.vun"},
+        {{"vun", "-x", "1 + 1"}, "1 + 1", ""},   {{"vun", "-x \"1 + 1\""}, "\"1 + 1\"", ""},
+        {{"vun", "-e", "x=1"}, "x=1;quit;", ""}, {{"vun", "-n", "a.vun", "-s"}, "", "a.vun"},
+        {{"vun", "-g"}, "", "guishell.vun"},     {{"vun", "-g", "b.vun"}, "", "b.vun"},
         {{"vun", "-x", "-n"}, "-n", ""},  // the value of -x is not an option
     };
     for (const auto& row : rows) {
@@ -368,9 +369,8 @@ TEST(ShellCommandLineExitTest, VersionLineAndExitCode0) {
 
 TEST(ShellCommandLineExitTest, UsageTextAndExitCode1) {
     const std::vector<std::string> rows[] = {
-        {"vun", "-h"},       {"vun", "-q"},       {"vun", "-nl"}, {"vun", "-sx"},
-        {"vun", "-n", "-x"}, {"vun", "-e"},       {"vun", "-m"},  {"vun", "-n -h"},
-        {"vun", "-xyz"},     {"vun", "-ve"},
+        {"vun", "-h"}, {"vun", "-q"}, {"vun", "-nl"},   {"vun", "-sx"},  {"vun", "-n", "-x"},
+        {"vun", "-e"}, {"vun", "-m"}, {"vun", "-n -h"}, {"vun", "-xyz"}, {"vun", "-ve"},
     };
     const std::string pattern = "^" + regexEscaped(usageText()) + "$";
     for (const auto& row : rows) {

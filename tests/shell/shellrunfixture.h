@@ -40,11 +40,11 @@ class ShellRunFixture : public ::testing::Test {
 protected:
     // What the reporting built-ins saw, in call order.
     struct Seen {
-        std::vector<std::string> dirs;       // probe(): the working directory
-        std::vector<int> interrupts;         // probe(): the interrupt flag
-        std::vector<int> nestedStatus;       // nested(): the inner buffer's status
-        std::string nestedText = "y = 2";    // what nested() runs
-        bool interruptInside = false;        // nested() raises the interrupt first
+        std::vector<std::string> dirs;     // probe(): the working directory
+        std::vector<int> interrupts;       // probe(): the interrupt flag
+        std::vector<int> nestedStatus;     // nested(): the inner buffer's status
+        std::string nestedText = "y = 2";  // what nested() runs
+        bool interruptInside = false;      // nested() raises the interrupt first
     };
 
     void SetUp() override {
@@ -84,9 +84,7 @@ protected:
     }
 
     // A C-allocated copy for a buffer to take over.
-    static char* copy(const char* text) {
-        return text != nullptr ? strdup(text) : nullptr;
-    }
+    static char* copy(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
 
     // The integer the global variable `name` holds; INT_MIN when it holds
     // none.
@@ -149,9 +147,9 @@ private:
         builtin("nested", [](int, Value**, Interpreter* in) -> Value* {
             if (seen().interruptInside) sigQuit = 1;
             const int savedPc = in->pc;
-            seen().nestedStatus.push_back(in->shell->runBuffer(
-                in, nullptr, const_cast<char*>("stdin"), copy(seen().nestedText.c_str()), -1, 1,
-                nullptr));
+            seen().nestedStatus.push_back(
+                in->shell->runBuffer(in, nullptr, const_cast<char*>("stdin"),
+                                     copy(seen().nestedText.c_str()), -1, 1, nullptr));
             in->pc = savedPc;
             in->cursor = &in->code->items[savedPc];
             seen().interrupts.push_back(static_cast<int>(sigQuit));

@@ -20,9 +20,7 @@ public:
     explicit ShownValue(VType type = VTCollection) : Value(type, kOrdinaryFlags) { ++live; }
     ~ShownValue() override { --live; }
 
-    void show(const char*, const char*, const char*, bool) override {
-        vunout.write("SHOWN", 5);
-    }
+    void show(const char*, const char*, const char*, bool) override { vunout.write("SHOWN", 5); }
     bool write(VunOut& out, const char* name, const char*, const char* separator, bool header,
                RWStyle style) override {
         writeName = name != nullptr ? name : "<null>";
@@ -166,8 +164,8 @@ TEST_F(ShowOps, ShowFailures) {
         {"empty stack", [] {}, "error in show\n"},
         {"variable never given a value", [this] { put(global("never", nullptr)); },
          "unknown word 'never'\n"},
-        {"variable holding the no-value",
-         [this] { put(global("nothing", I->noValue)); }, "unknown word 'nothing'\n"},
+        {"variable holding the no-value", [this] { put(global("nothing", I->noValue)); },
+         "unknown word 'nothing'\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -283,12 +281,10 @@ TEST_F(ShowOps, DollarOfNothing) {
         const char* message;
     } rows[] = {
         {"126, empty stack", OcSubstValue, [] {}, "empty string $\n"},
-        {"126, empty text", OcSubstValue, [this] { put(new StringValue("")); },
-         "empty string $\n"},
+        {"126, empty text", OcSubstValue, [this] { put(new StringValue("")); }, "empty string $\n"},
         {"126, empty string variable", OcSubstValue,
          [this] { put(global("e", new StringValue(""))); }, "empty string $\n"},
-        {"128, empty text", OcSubstExpr, [this] { put(new StringValue("")); },
-         "empty string $\n"},
+        {"128, empty text", OcSubstExpr, [this] { put(new StringValue("")); }, "empty string $\n"},
         {"127, empty stack", OcSubstValue2, [] {}, "empty string $\n"},
         {"127, empty text", OcSubstValue2, [this] { put(new StringValue("")); },
          "empty string $\n"},
@@ -310,10 +306,10 @@ TEST_F(ShowOps, DollarTextWithoutValueRunsAsAStatement) {
     I->runBuffer = fakeRunBuffer;
     struct Row {
         const char* name;
-        int pushes;   // by the statement
-        int status;   // of the run
-        int result;   // of the instruction
-        int depth;    // after
+        int pushes;  // by the statement
+        int status;  // of the run
+        int result;  // of the instruction
+        int depth;   // after
     } rows[] = {
         {"leaves nothing: the no-value", 0, 0, 1, 1},
         {"leaves a value", 1, 0, 1, 1},

@@ -37,9 +37,7 @@ std::string readText(const fs::path& path) {
     return text.str();
 }
 
-fs::path homeDir() {
-    return fs::path(getHomeDir().cs());
-}
+fs::path homeDir() { return fs::path(getHomeDir().cs()); }
 
 // Puts `fd` in place of standard input for as long as it lives, and closes
 // it afterwards.
@@ -213,9 +211,7 @@ TEST_F(StartupTest, CompiledCodeThatCannotBeLoadedGivesStatus35) {
     EXPECT_EQ(runScript("c.vuc"), kStatusCodeNotLoaded);
     EXPECT_EQ(shell->exitStatus, 1);
     char image[] = "VUC107";
-    const struct {
-        int length;
-    } rows[] = {{3}, {6}};
+    const struct { int length; } rows[] = {{3}, {6}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.length);
         shell->exitStatus = 0;
@@ -300,7 +296,7 @@ TEST_F(StartupTest, TheCommandStringRunsWithoutItsSurroundingQuotes) {
         int sourcesAdded;
         const char* text;  // of the new source
     } rows[] = {
-        {"", 0, nullptr},  {"\"\"", 1, ""},           {"x = 5", 1, "x = 5"},
+        {"", 0, nullptr},          {"\"\"", 1, ""}, {"x = 5", 1, "x = 5"},
         {"\"x = 6\"", 1, "x = 6"}, {"\"", 1, "\""}, {"\"x = 7", 1, "\"x = 7"},
     };
     for (const auto& row : rows) {

@@ -18,9 +18,7 @@ namespace {
 
 class Printers : public InterpreterFixture {
 protected:
-    void SetUp() override {
-        InterpreterFixture::SetUp();
-    }
+    void SetUp() override { InterpreterFixture::SetUp(); }
     // A value of type `type` whose type text is `typeName` and whose text
     // form is `text`, held by the test.
     static Value* shown(VType type, const char* typeName, const std::string& text) {
@@ -106,12 +104,7 @@ TEST_F(Printers, ReverseIndexTurnsTwoToFourOnly) {
         int n;
         std::vector<int> expected;  // positions of the original values
     } rows[] = {
-        {0, {}},
-        {1, {0}},
-        {2, {1, 0}},
-        {3, {2, 1, 0}},
-        {4, {3, 2, 1, 0}},
-        {5, {0, 1, 2, 3, 4}},
+        {0, {}}, {1, {0}}, {2, {1, 0}}, {3, {2, 1, 0}}, {4, {3, 2, 1, 0}}, {5, {0, 1, 2, 3, 4}},
     };
     Value dummies[5] = {Value(0u), Value(0u), Value(0u), Value(0u), Value(0u)};
     for (const Row& row : rows) {

@@ -172,8 +172,7 @@ TEST_F(BinaryWriteTest, RefusedObjectsLeaveTheFileUnchanged) {
     } rows[] = {
         {five.get(), "a", "object with name 'a' already exists in the file"},
         {command.get(), "f", "binary representation for object 'f' is not yet implemented"},
-        {five.get(), longName,
-         "object name '" + longName + "' is too long for a binary file"},
+        {five.get(), longName, "object name '" + longName + "' is too long for a binary file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -269,10 +268,10 @@ TEST_F(BinaryWriteTest, OpeningForUpdateRefusesOtherFiles) {
 TEST_F(BinaryWriteTest, OlderFilesReadBack) {
     ValueRef five(new IntValue(5));
     ValueRef text(new StringValue("xyz"));
-    const std::string older = binfile::image(
-        {{"a", binfile::packetOf(five.get()).substr(1), VTInteger},
-         {"b", binfile::packetOf(text.get()).substr(1), VTString}},
-        kBinaryFileOldMagic);
+    const std::string older =
+        binfile::image({{"a", binfile::packetOf(five.get()).substr(1), VTInteger},
+                        {"b", binfile::packetOf(text.get()).substr(1), VTString}},
+                       kBinaryFileOldMagic);
     writeAll(path_, older);
     VunBinaryFile file(path_.c_str(), kBinaryReadOnly, I);
     ValueRef a(file.readObject("a"));
@@ -385,9 +384,9 @@ std::vector<std::string> namesIn(const std::string& path, Interpreter* I) {
 TEST_F(BinaryWriteTest, AWriteCutAnywhereLeavesTheOldOrTheNewFile) {
     const std::vector<std::string> old = {"a"};
     for (int mode : {kBinaryRewrite, kBinaryUpdate}) {
-        const std::vector<std::string> wanted =
-            mode == kBinaryRewrite ? std::vector<std::string>{"c", "b"}
-                                   : std::vector<std::string>{"c", "b", "a"};
+        const std::vector<std::string> wanted = mode == kBinaryRewrite
+                                                    ? std::vector<std::string>{"c", "b"}
+                                                    : std::vector<std::string>{"c", "b", "a"};
         bool reachedTheEnd = false;
         for (int cut = 0; !reachedTheEnd && cut < 20; ++cut) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", write " << cut);

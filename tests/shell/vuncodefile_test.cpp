@@ -26,9 +26,7 @@ class CodeFileTest : public CodeFileFixture {};
 
 // ---- the file as a whole ----
 
-TEST_F(CodeFileTest, TheMagicEndsInTheVersion) {
-    EXPECT_STREQ(makeVunCodeMagic().cs(), "VUC107");
-}
+TEST_F(CodeFileTest, TheMagicEndsInTheVersion) { EXPECT_STREQ(makeVunCodeMagic().cs(), "VUC107"); }
 
 TEST_F(CodeFileTest, AnImageEndingAfterTheAliasesAppendsNothingOrOneReturn) {
     const std::string image = ImageBytes().emptyHead().u32(0).text();
@@ -99,8 +97,16 @@ TEST_F(CodeFileTest, ASingleTrailingByteIsIgnored) {
 }
 
 TEST_F(CodeFileTest, DamagedImagesAreRefusedAndLeaveNoInstruction) {
-    const std::string whole = ImageBytes().emptyHead().u32(1).str("al").str("t").u16(0).u16(0)
-                                  .operation(OcNop).operation(OcJump, 1).text();
+    const std::string whole = ImageBytes()
+                                  .emptyHead()
+                                  .u32(1)
+                                  .str("al")
+                                  .str("t")
+                                  .u16(0)
+                                  .u16(0)
+                                  .operation(OcNop)
+                                  .operation(OcJump, 1)
+                                  .text();
     fillCode(4);
     // Every cut that ends inside a record, and counts past the end.
     for (size_t cut = 0; cut + 1 < whole.size(); ++cut) {
@@ -120,8 +126,7 @@ TEST_F(CodeFileTest, DamagedImagesAreRefusedAndLeaveNoInstruction) {
         {ImageBytes().emptyHead().u32(1).str("a").u32(1000).text()},
         {ImageBytes().emptyHead().u32(0).u8(0).u16(0).u16(950).text()},
         {ImageBytes().emptyHead().u32(0).u8(3).u16(0).u16(OcNop).u16(40000).text()},
-        {ImageBytes().emptyHead().u32(0).u8(3).u16(0).u16(OcNop).u16(2).u32(1).u32(1).u8(0)
-             .text()},
+        {ImageBytes().emptyHead().u32(0).u8(3).u16(0).u16(OcNop).u16(2).u32(1).u32(1).u8(0).text()},
     };
     for (const auto& row : rows) {
         out.clear();
@@ -150,8 +155,7 @@ TEST_F(CodeFileTest, ACutFileTakesAwayTheBodiesItGaveAndTheSessionGoesOn) {
 }
 
 TEST_F(CodeFileTest, AWrittenFileReadsBackAndRuns) {
-    ASSERT_EQ(compile("function twice(a)\n  return a * 2\nendfunction\nw = twice(21)\n"), 0)
-        << out;
+    ASSERT_EQ(compile("function twice(a)\n  return a * 2\nendfunction\nw = twice(21)\n"), 0) << out;
     const char* path = "written.vuc";
     const int body = shell->writeCode(const_cast<char*>(path), 0);
     ASSERT_GT(body, 0) << out;
@@ -184,8 +188,8 @@ TEST_F(CodeFileTest, AFailedWriteLeavesTheOlderFile) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         out.clear();
         const bool refused = shell->writeCode(const_cast<char*>(path), 0) == 0;
-        const bool said = out.find("can not write to file 'kept.vuc'. File too large.") !=
-                          std::string::npos;
+        const bool said =
+            out.find("can not write to file 'kept.vuc'. File too large.") != std::string::npos;
         std::_Exit(refused && said && fs::file_size(path) == before ? 0 : 1);
     };
     EXPECT_EXIT(writeLimited(), testing::ExitedWithCode(0), "");
@@ -271,8 +275,8 @@ TEST_F(CodeFileTest, TheFileReadersReportWhatTheyCannotRead) {
             EXPECT_EQ(out, row.message);
         } else {
             EXPECT_EQ(shell->writeCode(const_cast<char*>(row.path), 0), 0);
-            EXPECT_EQ(out, std::string(" Error> can not open file '") + row.path +
-                               "' for writing \n");
+            EXPECT_EQ(out,
+                      std::string(" Error> can not open file '") + row.path + "' for writing \n");
         }
     }
     std::remove("six.vuc");
@@ -319,8 +323,17 @@ TEST_F(InstrRecordTest, AJumpTableIsRebuiltWithItsEmptyEntries) {
         if (table.jumpTable->data[i] != nullptr) table.jumpTable->data[i]->addRef();
     }
     const std::string bytes = recordOf(table);
-    EXPECT_EQ(bytes, ImageBytes().u8(3).u16(0).u16(OcJumpTable | 0x8000).u32(20).u16(3).u32(5)
-                         .u32(-1).u32(9).u8(0).text());
+    EXPECT_EQ(bytes, ImageBytes()
+                         .u8(3)
+                         .u16(0)
+                         .u16(OcJumpTable | 0x8000)
+                         .u32(20)
+                         .u16(3)
+                         .u32(5)
+                         .u32(-1)
+                         .u32(9)
+                         .u8(0)
+                         .text());
     int length = 0;
     VunInstr* read = readRecord(bytes, 100, length);
     EXPECT_EQ(length, static_cast<int>(bytes.size()));
@@ -341,8 +354,10 @@ TEST_F(InstrRecordTest, ArgumentsThatAreNoIndexesKeepTheirValue) {
         SCOPED_TRACE(op);
         ImageBytes bytes;
         bytes.u8(3).u16(0).u16(op | 0x8000).u32(3);
-        if (op == OcDeclType) bytes.str("declared");
-        else bytes.u16(0);
+        if (op == OcDeclType)
+            bytes.str("declared");
+        else
+            bytes.u16(0);
         bytes.u8(0);
         int length = 0;
         VunInstr* read = readRecord(bytes.text(), 100, length);
@@ -366,8 +381,8 @@ TEST_F(InstrRecordTest, ArgumentsThatAreNoIndexesKeepTheirValue) {
 // script does (it once held the null value, which showed as "null").
 TEST_F(InstrRecordTest, AMissingGlobalIsMadeAgainAndAMissingCommandIsUnresolved) {
     int length = 0;
-    const std::string global = ImageBytes().u8(1).u16(0).u16(VTGlobalVariable).str("gone").u8(0)
-                                   .text();
+    const std::string global =
+        ImageBytes().u8(1).u16(0).u16(VTGlobalVariable).str("gone").u8(0).text();
     VunInstr* read = readRecord(global, 0, length);
     EXPECT_EQ(length, static_cast<int>(global.size()));
     Value* made = object("gone");
@@ -384,8 +399,7 @@ TEST_F(InstrRecordTest, AMissingGlobalIsMadeAgainAndAMissingCommandIsUnresolved)
     EXPECT_EQ(object("dir")->type(), VTFolder);
     EXPECT_EQ(read->operand, object("dir"));
     read->release();
-    const std::string command = ImageBytes().u8(0).u16(0).u16(VTCommand).str("nocmd").u8(0)
-                                    .text();
+    const std::string command = ImageBytes().u8(0).u16(0).u16(VTCommand).str("nocmd").u8(0).text();
     read = readRecord(command, 0, length);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(out, " Error> unresolved name 'nocmd' \n");
@@ -397,8 +411,8 @@ TEST_F(InstrRecordTest, AStoredPathFindsALocalInAMethod) {
                       "  endfunction\nendclass\n"),
               0)
         << out;
-    const std::string bytes = ImageBytes().u8(1).u16(0).u16(VTLocalVariable).str("Point&move&x")
-                                  .u8(0).text();
+    const std::string bytes =
+        ImageBytes().u8(1).u16(0).u16(VTLocalVariable).str("Point&move&x").u8(0).text();
     int length = 0;
     VunInstr* read = readRecord(bytes, 0, length);
     ASSERT_EQ(length, static_cast<int>(bytes.size())) << out;

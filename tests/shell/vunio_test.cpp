@@ -20,13 +20,9 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), static_cast<size_t>(s.length()));
-}
+std::string str(const VunString& s) { return std::string(s.cs(), static_cast<size_t>(s.length())); }
 
-VunString vs(const std::string& s) {
-    return VunString(s.data(), static_cast<int>(s.size()));
-}
+VunString vs(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
 
 // A file in the test's temporary folder, removed at the end.
 class TempFile {
@@ -50,7 +46,8 @@ public:
         const int fd = ::open(path_.c_str(), O_RDONLY);
         char chunk[4096];
         ssize_t n = 0;
-        while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+        while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+            text.append(chunk, static_cast<size_t>(n));
         ::close(fd);
         return text;
     }
@@ -59,9 +56,7 @@ private:
     std::string path_;
 };
 
-bool isOpen(int fd) {
-    return ::fcntl(fd, F_GETFD) != -1;
-}
+bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 // A pipe whose write end is closed once `content` is in it.
 struct Pipe {
@@ -382,14 +377,21 @@ TEST(VunInTest, ReadStringSplitsLines) {
         {"last line without end", "abc", false, false, false, {"abc"}},
         {"carriage return, line feed, x", "\r\nx", false, false, false, {"", "x"}},
         {"lone carriage return", "\rx", false, false, false, {"", "x"}},
-        {"every line end", std::string("a\rb\r\nc\nd\0e", 10), false, false, false,
+        {"every line end",
+         std::string("a\rb\r\nc\nd\0e", 10),
+         false,
+         false,
+         false,
          {"a", "b", "c", "d", "e"}},
         {"empty line kept with skipBlank", "\n \t\nx\n", false, true, false, {"", "x"}},
         {"blank line kept without skipBlank", "  \nx", false, false, false, {"  ", "x"}},
         {"blank last line skipped to the end", "x\n  ", false, true, false, {"x"}},
-        {"line end inside quotes kept", "\"a\nb\",c\nd\n", false, false, true,
-         {"\"a\nb\",c", "d"}},
-        {"quoted skips leading line ends", std::string("\n\r\n\0\nx\n", 7), false, false, true,
+        {"line end inside quotes kept", "\"a\nb\",c\nd\n", false, false, true, {"\"a\nb\",c", "d"}},
+        {"quoted skips leading line ends",
+         std::string("\n\r\n\0\nx\n", 7),
+         false,
+         false,
+         true,
          {"x"}},
         {"quoted: carriage return and line feed", "a\r\nb", false, false, true, {"a", "b"}},
         {"quoted: only line ends", "\n\n", false, false, true, {}},
@@ -402,18 +404,33 @@ TEST(VunInTest, ReadStringSplitsLines) {
         {"comment at the end", "x\n# c", true, false, false, {"x"}},
         {"lone comment sign", "#\nx", true, false, false, {"x"}},
         {"comment leaves a blank line", "  # c\nx", true, true, false, {"x"}},
-        {"no comments without skipComments", "# c\n1 # 2\n", false, false, false,
-         {"# c", "1 # 2"}},
+        {"no comments without skipComments", "# c\n1 # 2\n", false, false, false, {"# c", "1 # 2"}},
         {"end of transmission is data", "a\4b\n", false, false, false, {"a\4b"}},
         // In the CSV mode a quote opens a section only at a field's start,
         // so a quote inside a field does not swallow the lines after it.
-        {"quoted: quote inside a field is plain", "a,q\"\nb,c\n", false, false, true,
+        {"quoted: quote inside a field is plain",
+         "a,q\"\nb,c\n",
+         false,
+         false,
+         true,
          {"a,q\"", "b,c"}},
-        {"quoted: quote after a delimiter opens", "1,\"x\ny\"\n2\n", false, false, true,
+        {"quoted: quote after a delimiter opens",
+         "1,\"x\ny\"\n2\n",
+         false,
+         false,
+         true,
          {"1,\"x\ny\"", "2"}},
-        {"quoted: doubled quote stays inside", "\"a\"\"\nb\"\nc\n", false, false, true,
+        {"quoted: doubled quote stays inside",
+         "\"a\"\"\nb\"\nc\n",
+         false,
+         false,
+         true,
          {"\"a\"\"\nb\"", "c"}},
-        {"quoted: quote mid-field before a line end", "a\"b,c\nd\n", false, false, true,
+        {"quoted: quote mid-field before a line end",
+         "a\"b,c\nd\n",
+         false,
+         false,
+         true,
          {"a\"b,c", "d"}},
     };
     for (const Row& row : rows) {
@@ -595,7 +612,8 @@ TEST(VunInTest, ReadIntoStringDropsCommentsWhenAsked) {
 
 TEST(VunInTest, ReadIntoStringReadsTheRestOfALargeFile) {
     std::string content;
-    for (int i = 0; content.size() < 3 * VunIn::kBufferSize; ++i) content += std::to_string(i) + " ";
+    for (int i = 0; content.size() < 3 * VunIn::kBufferSize; ++i)
+        content += std::to_string(i) + " ";
     TempFile file(content);
     VunIn in(file.path(), 0, false);
     char c = 0;
@@ -620,7 +638,10 @@ TEST(VunInTest, ReadStringToDelimiters) {
         {"delimiter last", "a,", ",", false, {"a"}},
         {"no delimiters", "xy", nullptr, false, {"x", "y"}},
         {"empty delimiters", "xy", "", false, {"x", "y"}},
-        {"NUL is not a delimiter", std::string("a\0b,c", 5), ",", false,
+        {"NUL is not a delimiter",
+         std::string("a\0b,c", 5),
+         ",",
+         false,
          {std::string("a\0b", 3), "c"}},
         {"comments dropped", "a#c\nb,c", ",", true, {"ab", "c"}},
         {"header kept", "#>x,y", ",", true, {"#>x", "y"}},
@@ -769,7 +790,8 @@ TEST_F(VunOutTest, FileOutputIsHeldUntilTheBufferWouldOverflow) {
                 EXPECT_EQ(out.write(bytes.data(), n), n);
                 expected += bytes;
             }
-            for (const std::string& call : writeCalls) calls.push_back(static_cast<int>(call.size()));
+            for (const std::string& call : writeCalls)
+                calls.push_back(static_cast<int>(call.size()));
             EXPECT_EQ(calls, row.calls);
             EXPECT_EQ(out.bufCount, row.held);
             EXPECT_FALSE(out.failed());

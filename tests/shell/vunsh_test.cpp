@@ -103,8 +103,8 @@ TEST(VUNShellClasses, GetClassByNameTakesTheLowerEntryAndMindsCase) {
     const struct {
         const char* name;
         ClassValue* found;
-    } rows[] = {{"point", lower}, {"circle", other}, {"Point", nullptr},
-                {"poin", nullptr}, {"", nullptr},    {nullptr, unnamed}};
+    } rows[] = {{"point", lower},  {"circle", other}, {"Point", nullptr},
+                {"poin", nullptr}, {"", nullptr},     {nullptr, unnamed}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name != nullptr ? row.name : "(null)");
         EXPECT_EQ(shell.getClassByName(row.name), row.found);
@@ -127,8 +127,8 @@ TEST(VUNShellClasses, GetClassByShortNameIsCaseSensitive) {
     const struct {
         const char* shortName;
         ClassValue* found;
-    } rows[] = {{"abc", first}, {"ABC", nullptr}, {"XYZ", upper},
-                {"xyz", nullptr}, {"ab", nullptr}, {"abcd", nullptr}};
+    } rows[] = {{"abc", first},   {"ABC", nullptr}, {"XYZ", upper},
+                {"xyz", nullptr}, {"ab", nullptr},  {"abcd", nullptr}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.shortName);
         EXPECT_EQ(shell.getClassByShortName(row.shortName), row.found);
@@ -148,7 +148,7 @@ TEST(VUNShellClasses, GetClassFormatReadsTheOptionFormat) {
     const struct {
         int type;
         const char* format;  // null: no format
-    } rows[] = {{500, nullptr}, {501, ""}, {502, "%8.3f"}, {503, nullptr},
+    } rows[] = {{500, nullptr}, {501, ""},     {502, "%8.3f"}, {503, nullptr},
                 {504, nullptr}, {-1, nullptr}, {900, nullptr}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.type);

@@ -101,8 +101,7 @@ TEST_F(WriteToObject, TheTextFormHandsOverTheTextAndWritesNoFile) {
     // The style word text: the preference's choice 2.
     Value* word =
         new PreferenceInstanceValue(static_cast<PreferenceValue*>(style), 2, kOrdinaryFlags);
-    EXPECT_EQ(call(cmdWriteText, {new IntValue(5), word, new StringValue("res.txt")}),
-              I->noValue);
+    EXPECT_EQ(call(cmdWriteText, {new IntValue(5), word, new StringValue("res.txt")}), I->noValue);
     EXPECT_NE(out.find("got5res.txt"), std::string::npos) << out;
     EXPECT_NE(out.find("integer '' is written to file 'res.txt'"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(folder + "/res.txt"));

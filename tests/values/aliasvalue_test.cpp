@@ -15,8 +15,8 @@ TEST(AliasTest, PositionalParametersCountWhileTheMarkersRunOn) {
     struct Row {
         const char* text;
         int n;
-    } rows[] = {{"plain", 0}, {"$1", 1}, {"$1 $2", 2}, {"$2 $1", 2}, {"$1 $3", 1},
-                {"$2 $3", 0}, {"$12", 1}, {"$1$2$3$4", 4}};
+    } rows[] = {{"plain", 0}, {"$1", 1},    {"$1 $2", 2}, {"$2 $1", 2},
+                {"$1 $3", 1}, {"$2 $3", 0}, {"$12", 1},   {"$1$2$3$4", 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         AliasValue alias("a", row.text);
@@ -49,7 +49,7 @@ TEST(AliasTest, NamedParametersReplaceWholeWords) {
     EXPECT_STREQ(alias.work.cs(), "V+abc+V*b_a+(V)");
     alias.setParam(VunString("b"), "W");
     EXPECT_STREQ(alias.work.cs(), "V+abc+V*b_a+(V)");  // "b_a" is one word
-    alias.setParam(VunString("zz"), "Q");                // no such parameter
+    alias.setParam(VunString("zz"), "Q");              // no such parameter
     EXPECT_STREQ(alias.asString(nullptr, nullptr).cs(), "a+abc+a*b_a+(a)");
 }
 

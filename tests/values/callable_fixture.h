@@ -49,7 +49,8 @@ protected:
         globals = new IndexedVunObjects(nullptr);
         interp = new Interpreter(nullptr, globals, nullptr, nullptr);
         Current_Interpreter = interp;
-        for (auto [code, name, shortName] : kClasses) new ClassValue(name, shortName, code, classes);
+        for (auto [code, name, shortName] : kClasses)
+            new ClassValue(name, shortName, code, classes);
     }
 
     void TearDown() override {
@@ -63,8 +64,9 @@ protected:
     }
 
     StackCounts counts() const {
-        return {interp->valueStack->count, interp->localStack->count, interp->thisStack->count,
-                interp->callStack->count,  interp->frameBases->count, interp->localStack->frameBase,
+        return {interp->valueStack->count,     interp->localStack->count,
+                interp->thisStack->count,      interp->callStack->count,
+                interp->frameBases->count,     interp->localStack->frameBase,
                 interp->localStack->entryCount};
     }
 
@@ -79,9 +81,9 @@ protected:
         const char* shortName;
     };
     static constexpr ClassRow kClasses[] = {
-        {0, "any", "any"},       {'i', "integer", "int"}, {'r', "real", "real"},
-        {'s', "string", "string"}, {'R', "rarray", "ra"}, {'I', "iarray", "ia"},
-        {'N', "basearray", "ba"}, {'w', "rword", "rw"},  {'l', "logical", "log"},
+        {0, "any", "any"},         {'i', "integer", "int"}, {'r', "real", "real"},
+        {'s', "string", "string"}, {'R', "rarray", "ra"},   {'I', "iarray", "ia"},
+        {'N', "basearray", "ba"},  {'w', "rword", "rw"},    {'l', "logical", "log"},
     };
 
     MessageSink sink;

@@ -28,9 +28,7 @@ class Method : public Value {
 public:
     using Body = std::function<Value*(int, Value**, Interpreter*)>;
     explicit Method(Body body) : Value(VTFunction, kOrdinaryFlags), body(std::move(body)) {}
-    Value* run(int n, Value** arguments, Interpreter* I) override {
-        return body(n, arguments, I);
-    }
+    Value* run(int n, Value** arguments, Interpreter* I) override { return body(n, arguments, I); }
     using Value::run;
     Body body;
 };
@@ -74,8 +72,7 @@ protected:
             std::string entry = tag;
             entry += "/" + std::to_string(n);
             if (n > 0) entry += ":" + textOf(a[0]);
-            if (I != nullptr && !I->thisStack->isEmpty() &&
-                I->thisStack->top()->isClassInstance())
+            if (I != nullptr && !I->thisStack->isEmpty() && I->thisStack->top()->isClassInstance())
                 entry += "/this";
             if (I != nullptr && !I->callStack->isEmpty()) entry += "/running";
             log->push_back(entry);
@@ -539,8 +536,8 @@ TEST_F(Instances, OperatorsCallTheMethodNamedAfterThem) {
         EXPECT_EQ(intOf(r), 77);
         EXPECT_EQ(r->refCount(), 0);  // an operator result carries no reference
         dropTemporary(r);
-        std::string expected = std::string(row.method) + (row.binary ? "/1:3" : "/0") +
-                               "/this/running";
+        std::string expected =
+            std::string(row.method) + (row.binary ? "/1:3" : "/0") + "/this/running";
         EXPECT_EQ(log, std::vector<std::string>{expected});
         EXPECT_EQ(i->refCount(), 1);
         EXPECT_TRUE(interp->thisStack->isEmpty());
@@ -555,18 +552,16 @@ TEST_F(Instances, OperatorsWithoutTheirMethod) {
         SCOPED_TRACE(row.method);
         Value* r = row.op(i.get(), operand.get());
         switch (row.without) {
-            case 'n':
-                EXPECT_EQ(r, nullptr);
-                break;
-            case 'c':
-                ASSERT_NE(r, nullptr);
-                EXPECT_EQ(r->type(), VTCollection);
-                EXPECT_EQ(r->size(0, -1), 2);
-                break;
-            case 'i':
-                ASSERT_NE(r, nullptr);
-                EXPECT_EQ(intOf(r), 2);  // the field count
-                break;
+        case 'n': EXPECT_EQ(r, nullptr); break;
+        case 'c':
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->type(), VTCollection);
+            EXPECT_EQ(r->size(0, -1), 2);
+            break;
+        case 'i':
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(intOf(r), 2);  // the field count
+            break;
         }
         dropTemporary(r);
     }
@@ -675,8 +670,9 @@ TEST_F(Instances, EqualityMethodsWin) {
     EXPECT_EQ(a->neq(b.get()), sharedLogical(true));
 
     UserClassValue* cls2 = point("Eq2");
-    cls2->addMethod(new Method([](int, Value**, Interpreter*) { return held(sharedLogical(true)); }),
-                    "==", 0, false, false);
+    cls2->addMethod(
+        new Method([](int, Value**, Interpreter*) { return held(sharedLogical(true)); }), "==", 0,
+        false, false);
     ValueRef c = instanceOf(cls2);
     EXPECT_EQ(c->eq(b.get()), sharedLogical(true));
     EXPECT_EQ(c->neq(b.get()), sharedLogical(false));
@@ -700,8 +696,8 @@ TEST_F(Instances, InFollowsTheClassChain) {
     struct Row {
         Value* x;
         bool in;
-    } rows[] = {{sub, true}, {base, true}, {other, false}, {classes['i'], false},
-                {five.get(), false}, {nullptr, false}};
+    } rows[] = {{sub, true},           {base, true},        {other, false},
+                {classes['i'], false}, {five.get(), false}, {nullptr, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.x != nullptr ? textOf(row.x) : "null");
         EXPECT_EQ(i->in(row.x), sharedLogical(row.in));
@@ -978,15 +974,19 @@ TEST_F(Structs, OffsetsAndSizes) {
         int size;
         std::vector<int> intOffsets;  // offsets where the int fields 1, 2, ... sit
     } rows[] = {
-        {"S2I4", {{"a", [] { return makeInt(1); }, 2}, {"b", [] { return makeInt(2); }, 4}}, 8,
-         {}},
+        {"S2I4", {{"a", [] { return makeInt(1); }, 2}, {"b", [] { return makeInt(2); }, 4}}, 8, {}},
         {"Str6I",
          {{"s", [] { return new StringValue("abc"); }, 6}, {"b", [] { return makeInt(2); }, 0}},
-         12, {}},
-        {"RI", {{"r", [] { return new RealValue(1.5); }, 0}, {"b", [] { return makeInt(2); }, 0}},
-         12, {}},
-        {"F4S2", {{"r", [] { return new RealValue(1.5); }, 4}, {"b", [] { return makeInt(2); }, 2}},
-         8, {}},
+         12,
+         {}},
+        {"RI",
+         {{"r", [] { return new RealValue(1.5); }, 0}, {"b", [] { return makeInt(2); }, 0}},
+         12,
+         {}},
+        {"F4S2",
+         {{"r", [] { return new RealValue(1.5); }, 4}, {"b", [] { return makeInt(2); }, 2}},
+         8,
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1000,8 +1000,8 @@ TEST_F(Structs, OffsetsAndSizes) {
 }
 
 TEST_F(Structs, TwoByteThenFourByteIntegerSitsAtOffset2) {
-    ValueRef i = instanceOf(layout("S24", {{"a", [] { return makeInt(0x12345); }, 2},
-                                           {"b", [] { return makeInt(-2); }, 4}}));
+    ValueRef i = instanceOf(layout(
+        "S24", {{"a", [] { return makeInt(0x12345); }, 2}, {"b", [] { return makeInt(-2); }, 4}}));
     char b[8];
     std::memset(b, 0xAA, sizeof b);
     ASSERT_EQ(inst(i)->asStruct(b, sizeof b), 8);
@@ -1032,14 +1032,14 @@ TEST_F(Structs, LongStringIsCutToTheDeclaredSize) {
 }
 
 TEST_F(Structs, RoundTrip) {
-    UserClassValue* inner =
-        layout("Inner", {{"k", [] { return makeInt(3); }, 2}, {"t", [] { return new StringValue("xy"); }, 4}});
-    UserClassValue* outer = layout(
-        "Outer", {{"r", [] { return new RealValue(2.25); }, 0},
-                  {"f", [] { return new RealValue(0.5); }, 4},
-                  {"i", [] { return makeInt(-7); }, 0},
-                  {"h", [] { return makeInt(-3); }, 2},
-                  {"in", [&] { return new ClassInstanceValue(inner, kOrdinaryFlags); }, 0}});
+    UserClassValue* inner = layout("Inner", {{"k", [] { return makeInt(3); }, 2},
+                                             {"t", [] { return new StringValue("xy"); }, 4}});
+    UserClassValue* outer =
+        layout("Outer", {{"r", [] { return new RealValue(2.25); }, 0},
+                         {"f", [] { return new RealValue(0.5); }, 4},
+                         {"i", [] { return makeInt(-7); }, 0},
+                         {"h", [] { return makeInt(-3); }, 2},
+                         {"in", [&] { return new ClassInstanceValue(inner, kOrdinaryFlags); }, 0}});
     ValueRef src = instanceOf(outer);
     ValueRef big(new IntValue(70000));
     char b[64] = {};

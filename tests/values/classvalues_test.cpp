@@ -107,7 +107,7 @@ TEST_F(Classes, ClassWithoutMembersShowsNothing) {
 
 // A built-in function with the given overloads.
 BuildFunctionValue* builtinWith(ClassValue** classes, IndexedVunObjects* globals,
-                                       std::initializer_list<const char*> overloads) {
+                                std::initializer_list<const char*> overloads) {
     auto* fn = new BuildFunctionValue("", nullptr);
     for (const char* text : overloads) {
         EXPECT_TRUE(fn->addTemplate(makeSeven, text, classes, globals, false, false));
@@ -122,8 +122,7 @@ TEST_F(Classes, ShowingUsesTheSingularHeadingForOneLine) {
     };
     const Row rows[] = {
         {{"i_n"}, "Class: quad\n  Constructor:\n    quad( n=int );\n"},
-        {{"i_n", "s_t"},
-         "Class: quad\n  Constructors:\n    quad( n=int );\n    quad( t=str );\n"},
+        {{"i_n", "s_t"}, "Class: quad\n  Constructors:\n    quad( n=int );\n    quad( t=str );\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
@@ -240,10 +239,9 @@ TEST_F(Classes, MakeInstanceByTypeAndSubtype) {
         int type;
     };
     const Row rows[] = {
-        {'i', 0, true, 'i'},   {'i', 'e', true, 'i'}, {'i', 'h', true, 'i'},
-        {'i', 300, true, 'i'}, {'i', 7, false, 0},    {'r', 0, true, 'r'},
-        {'s', 0, true, 's'},   {'s', 301, true, 's'}, {'l', 0, true, 'l'},
-        {'I', 0, true, 'I'},   {'R', 0, true, 'R'},
+        {'i', 0, true, 'i'}, {'i', 'e', true, 'i'}, {'i', 'h', true, 'i'}, {'i', 300, true, 'i'},
+        {'i', 7, false, 0},  {'r', 0, true, 'r'},   {'s', 0, true, 's'},   {'s', 301, true, 's'},
+        {'l', 0, true, 'l'}, {'I', 0, true, 'I'},   {'R', 0, true, 'R'},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << char(row.code) << " " << row.subtype);

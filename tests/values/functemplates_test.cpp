@@ -80,8 +80,8 @@ TEST(TemplateExpansion, LimitsAndBadTexts) {
         {"i_ r_", true, 1},
         {"{a|} x", true, 2},
         {"{ x", false, 0},
-        {"{a|b|c|d|e|f|g|h|i|j|k}", false, 0},   // 11 alternatives
-        {"{a|b|c} {d|e|f} {g|h}", false, 0},     // 18 expansions
+        {"{a|b|c|d|e|f|g|h|i|j|k}", false, 0},  // 11 alternatives
+        {"{a|b|c} {d|e|f} {g|h}", false, 0},    // 18 expansions
         {"{a|b|c|d|e} {f|g}", true, 10},
     };
     for (const Row& row : rows) {
@@ -108,8 +108,7 @@ TEST(TemplateExpansion, DispositionsRunThroughAllPermutations) {
         seenOrders.push_back(std::to_string(order[0]) + std::to_string(order[1]) +
                              std::to_string(order[2]));
     } while (next_disposition(order, 3, 3));
-    EXPECT_EQ(seenOrders,
-              (std::vector<std::string>{"123", "132", "213", "231", "312", "321"}));
+    EXPECT_EQ(seenOrders, (std::vector<std::string>{"123", "132", "213", "231", "312", "321"}));
 }
 
 TEST_F(Templates, DefaultAppendedForMissingOptional) {
@@ -312,8 +311,7 @@ TEST_F(Templates, PromptHelpJoinsRegisteredTexts) {
     ASSERT_TRUE(add("i_n [i_value=0]"));
     ASSERT_TRUE(add("{R_|I_} i_position"));
     fn->buildPromptHelp();
-    EXPECT_EQ(std::string(fn->helpText.cs()),
-              "  Foo( n=i [value=0] )\n  Foo( {R|I} position=i )");
+    EXPECT_EQ(std::string(fn->helpText.cs()), "  Foo( n=i [value=0] )\n  Foo( {R|I} position=i )");
 }
 
 }  // namespace

@@ -245,7 +245,8 @@ TEST_F(Builtins, ParameterPositionAcrossOverloads) {
 
 TEST_F(Builtins, DescriptionWithRedefinitions) {
     fn->addSearchPath("table.options.style Foo.options", "style");
-    EXPECT_EQ(std::string(fn->HintString().cs()), "\nRedefinition:\n  'style' from table.options.style\n");
+    EXPECT_EQ(std::string(fn->HintString().cs()),
+              "\nRedefinition:\n  'style' from table.options.style\n");
 }
 
 TEST_F(Builtins, ExplicitIdsForLocalReservedWords) {
@@ -259,8 +260,8 @@ TEST_F(Builtins, ExplicitIdsForLocalReservedWords) {
 TEST_F(Builtins, OverloadsCopiedFromAnotherBuiltin) {
     BuildFunctionValue other("G", nullptr);
     other.addRef();
-    ASSERT_TRUE(other.addTemplate(countingHandler, "i_n [i_value=4]", classes, globals, false,
-                                  true));
+    ASSERT_TRUE(
+        other.addTemplate(countingHandler, "i_n [i_value=4]", classes, globals, false, true));
     other.buildPromptHelp();
     fn->addTemplate(&other);
     EXPECT_EQ(fn->templates.count, 2);
@@ -283,7 +284,8 @@ TEST_F(Builtins, ShortTextListsOverloadsAndOptions) {
         {"Foo", {"_ [_any]", ""}, "Foo(_,[_])();"},
         {"Foo", {"[s_message=''] [i_returnValue=0]"}, "Foo([''],['0']);"},
         {"Foo", {"w_=shorttextw s_file"}, "Foo(shorttextw,s);"},
-        {"Foo {append=no file=''}", {"s_file s_format"},
+        {"Foo {append=no file=''}",
+         {"s_file s_format"},
          "Foo(s,s); # Options: [append=no,file=\"\"]"},
         {"Foo {output=null}", {}, "Foo(); # Options: [output=]"},
     };

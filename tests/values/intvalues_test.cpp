@@ -183,8 +183,8 @@ TEST_F(IntValues, InPlaceOperationsKeepTheirWidth) {
         ValueRef target;
         const char* op;
         ValueRef right;
-        std::string result;   // answer of the operation
-        std::string after;    // the target afterwards
+        std::string result;  // answer of the operation
+        std::string after;   // the target afterwards
         std::string message;
     };
     const Row rows[] = {
@@ -241,8 +241,8 @@ TEST_F(IntValues, TextConstructors) {
         const char* text;
         int expected;
     } rows[] = {
-        {nullptr, 0}, {"42", 42}, {"-17xyz", -17}, {"0x1F", 31}, {"0xffffffff", -1},
-        {"4294967297", 1}, {"", 0},
+        {nullptr, 0},       {"42", 42},        {"-17xyz", -17}, {"0x1F", 31},
+        {"0xffffffff", -1}, {"4294967297", 1}, {"", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text ? row.text : "(null)");
@@ -293,7 +293,8 @@ TEST_F(IntValues, TimesAStringRepeatsItAndReversesForNegativeCounts) {
 // A function value that answers a fixed sequence of results.
 class Script : public Value {
 public:
-    explicit Script(std::vector<Value*> results) : Value(VTFunction, 13), results_(std::move(results)) {}
+    explicit Script(std::vector<Value*> results)
+        : Value(VTFunction, 13), results_(std::move(results)) {}
     ~Script() override {
         for (size_t i = calls; i < results_.size(); ++i) ValueRef discard(results_[i]);
     }

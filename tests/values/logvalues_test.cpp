@@ -143,13 +143,13 @@ TEST_F(LogicalValues_, InPlaceAndOrNeverChangeOneBitValues) {
 TEST_F(LogicalValues_, Comparisons) {
     runTable({
         {Bits("0101L"), "eq", Bits("0101L"), "l:yes"},
-        {Bits("0101L"), "eq", Bits("101L"), "l:no"},   // same bits, other count
-        {Bits("0101L"), "ls", Bits("101L"), "l:no"},   // ... but neither smaller
+        {Bits("0101L"), "eq", Bits("101L"), "l:no"},  // same bits, other count
+        {Bits("0101L"), "ls", Bits("101L"), "l:no"},  // ... but neither smaller
         {Bits("0101L"), "gt", Bits("101L"), "l:no"},
         {Bits("0101L"), "lse", Bits("101L"), "l:yes"},
-        {Bits("yes"), "eq", I(1), "l:no"},             // type order
-        {Bits("yes"), "ls", S("a"), "l:yes"},          // logical before string
-        {Bits("yes"), "gt", I(1), "l:yes"},            // after integer
+        {Bits("yes"), "eq", I(1), "l:no"},     // type order
+        {Bits("yes"), "ls", S("a"), "l:yes"},  // logical before string
+        {Bits("yes"), "gt", I(1), "l:yes"},    // after integer
         {Bits("yes"), "gte", R(1.0), "l:yes"},
         {Bits("yes"), "lse", R(1.0), "l:no"},
         {Bits("yes"), "eq", ValueRef(new Value(13u)), "-"},

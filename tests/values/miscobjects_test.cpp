@@ -69,7 +69,7 @@ TEST_F(Ranges, PacketBodyIsSixteenBytes) {
     EXPECT_TRUE(r.isBinWritable());
     char bytes[16];
     r.get_as_packet(bytes);
-    const unsigned char expected[16] = {':', 0, 0, 0, 0xfe, 0xff, 0xff, 0xff,
+    const unsigned char expected[16] = {':',  0, 0, 0, 0xfe, 0xff, 0xff, 0xff,
                                         0x2c, 1, 0, 0, 0xfe, 0xff, 0xff, 0xff};
     EXPECT_EQ(std::memcmp(bytes, expected, 16), 0);
     RangeValue back(0, 0);

@@ -74,8 +74,9 @@ TEST_F(Listing, LongInstanceTextIsCut) {
     VunBitSet classMask(900, 0);
     classMask.qSetBit(VTClass);
     list(*globals, classMask, nullptr, nullptr, 0);
-    EXPECT_EQ(sink.out, "integer            10 \"i int\"    "
-                        "\"variable01 variable02 variable03 vari ..\"  \n");
+    EXPECT_EQ(sink.out,
+              "integer            10 \"i int\"    "
+              "\"variable01 variable02 variable03 vari ..\"  \n");
 }
 
 TEST_F(Listing, PagerQuitStopsTheListing) {
@@ -104,8 +105,9 @@ TEST_F(Listing, DeletingAllIntegersReportsTheCount) {
     variable("b", new IntValue(2));
     variable("s", new StringValue("x"));
     delete_list(*globals, intMask, nullptr, nullptr, 0, interp, true);
-    EXPECT_EQ(sink.out, " Info> 2 instances of class 'integer' deleted.\n"
-                        " Info> To delete the class itself, use 'delete class integer'\n");
+    EXPECT_EQ(sink.out,
+              " Info> 2 instances of class 'integer' deleted.\n"
+              " Info> To delete the class itself, use 'delete class integer'\n");
     // A deleted variable stays, holding the untyped value.
     EXPECT_NE(globals->atObj("a", false)->getType(0), VTInteger);
     EXPECT_EQ(globals->atObj("s", false)->getType(0), VTString);

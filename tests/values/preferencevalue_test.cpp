@@ -91,8 +91,7 @@ TEST_F(Preferences, PacketBody) {
     ASSERT_EQ(p->get_packet_size(), 17);
     char bytes[17];
     p->get_as_packet(bytes);
-    const unsigned char expected[17] = {'p', 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
-                                        'a', 0, 'b', 'c', 0};
+    const unsigned char expected[17] = {'p', 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 'b', 'c', 0};
     EXPECT_EQ(std::memcmp(bytes, expected, 17), 0);
     ValueRef back(new PreferenceValue("", 0, 0, nullptr));
     EXPECT_EQ(back->from_bin_packet(bytes, 17, 0, 0), 17);
@@ -197,9 +196,8 @@ TEST_F(PreferenceSets, LogicalIndexesGiveSets) {
         const char* names;
     } rows[] = {
         {"logical value: bit i chooses choice i + 1", B(0x5, 3), "s:aa,s:cc"},
-        {"logical array: element i chooses choice i", ValueRef(new LarrayValue(
-                                                           VunString("011"), 1)),
-         "s:bb,s:cc"},
+        {"logical array: element i chooses choice i",
+         ValueRef(new LarrayValue(VunString("011"), 1)), "s:bb,s:cc"},
         {"empty logical array chooses none", ValueRef(new LarrayValue(short(1))), ""},
     };
     for (const auto& row : rows) {

@@ -84,8 +84,9 @@ TEST_F(Properties, IndexingNeedsAnIndexProperty) {
     ValueRef prop(new PropertyValue(two.get(), two.get(), false));
     EXPECT_EQ(prop->At(I(1).get(), &interp_), nullptr);
     EXPECT_FALSE(prop->setIndValue(I(1).get(), I(1).get(), &interp_));
-    EXPECT_EQ(errors(), "property is not declared as index property\n"
-                        "property is not declared as index property\n");
+    EXPECT_EQ(errors(),
+              "property is not declared as index property\n"
+              "property is not declared as index property\n");
 }
 
 TEST_F(Properties, ShortTextAndCopies) {

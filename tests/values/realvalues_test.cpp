@@ -135,13 +135,9 @@ TEST_F(RealValues, TextsAndTextConstructor) {
         const char* format;
         const char* text;
     } rows[] = {
-        {1.5, nullptr, "1.500000"},
-        {1.5, "", "1.500000"},
-        {1.5, "%.2f", "1.50"},
-        {1.5, "%g", "1.5"},
-        {1.5, "%d", "1.500000"},  // does not fit reals
-        {1.5, "<%5.1f>", "<  1.5>"},
-        {1.5, "%2000f", nullptr},  // cut to the buffer, never past it
+        {1.5, nullptr, "1.500000"},  {1.5, "", "1.500000"},    {1.5, "%.2f", "1.50"},
+        {1.5, "%g", "1.5"},          {1.5, "%d", "1.500000"},   // does not fit reals
+        {1.5, "<%5.1f>", "<  1.5>"}, {1.5, "%2000f", nullptr},  // cut to the buffer, never past it
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.format ? row.format : "(null)");

@@ -55,8 +55,8 @@ TEST_F(RegexpStringTest, CopyIsAPlainStringThatKeepsTheFlagsInItsText) {
 
 TEST_F(RegexpStringTest, SplitReportsACompileErrorAndAppendsNothing) {
     ValueRef pieces(new SarrayValue(0, nullptr));
-    EXPECT_NE(split_regex(VunString("a,b"), static_cast<SarrayValue*>(pieces.get()),
-                          VunString("("), false, 0),
+    EXPECT_NE(split_regex(VunString("a,b"), static_cast<SarrayValue*>(pieces.get()), VunString("("),
+                          false, 0),
               0);
     EXPECT_EQ(pieces->size(0, -1), 0);
 }
@@ -108,12 +108,20 @@ TEST(StrToInt, Table) {
         bool ok;
         int value;
     } rows[] = {
-        {"42", 0, true, 42},       {"0x1F", 0, true, 31},   {"010", 0, true, 8},
-        {"010", 10, true, 10},     {"2.5", 0, true, 3},     {"-2.5", 0, true, -2},
-        {"12abc", 0, true, 12},    {"abc", 0, false, -7},   {"", 0, true, 0},
+        {"42", 0, true, 42},
+        {"0x1F", 0, true, 31},
+        {"010", 0, true, 8},
+        {"010", 10, true, 10},
+        {"2.5", 0, true, 3},
+        {"-2.5", 0, true, -2},
+        {"12abc", 0, true, 12},
+        {"abc", 0, false, -7},
+        {"", 0, true, 0},
         {"2147483647", 0, true, 2147483647},
         // Outside 32 bits the parser refuses instead of cutting the number.
-        {"3000000000", 0, false, -7}, {"-2147483649", 0, false, -7}, {"1e12", 0, false, -7},
+        {"3000000000", 0, false, -7},
+        {"-2147483649", 0, false, -7},
+        {"1e12", 0, false, -7},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

@@ -83,10 +83,10 @@ inline std::string describe(Value* v) {
         const VunString& t = static_cast<StringValue*>(v)->text();
         return "s:" + std::string(t.cs(), static_cast<size_t>(t.length()));
     }
-    case VTLogical:
-        return "l:" + std::string(v->asString(nullptr, nullptr).cs());
+    case VTLogical: return "l:" + std::string(v->asString(nullptr, nullptr).cs());
     default:
-        return std::string(1, static_cast<char>(v->type())) + ":" + v->asString(nullptr, nullptr).cs();
+        return std::string(1, static_cast<char>(v->type())) + ":" +
+               v->asString(nullptr, nullptr).cs();
     }
 }
 
@@ -144,4 +144,3 @@ protected:
 };
 
 }  // namespace scalartest
-

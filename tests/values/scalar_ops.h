@@ -17,15 +17,12 @@ inline Value* apply(const char* op, Value* left, Value* right) {
         Value* (Value::*fn)(Value*);
     };
     static const Entry table[] = {
-        {"add", &Value::add},         {"sub", &Value::sub},
-        {"mul", &Value::mul},         {"div", &Value::div},
-        {"power", &Value::power},     {"eq", &Value::eq},
-        {"ls", &Value::ls},           {"gt", &Value::gt},
-        {"lse", &Value::lse},         {"gte", &Value::gte},
-        {"land", &Value::land},       {"lor", &Value::lor},
-        {"bit_and", &Value::bit_and}, {"bit_or", &Value::bit_or},
-        {"shl", &Value::shift_left},  {"shr", &Value::shift_right},
-        {"match", &Value::match},     {"nmatch", &Value::nmatch},
+        {"add", &Value::add},         {"sub", &Value::sub},       {"mul", &Value::mul},
+        {"div", &Value::div},         {"power", &Value::power},   {"eq", &Value::eq},
+        {"ls", &Value::ls},           {"gt", &Value::gt},         {"lse", &Value::lse},
+        {"gte", &Value::gte},         {"land", &Value::land},     {"lor", &Value::lor},
+        {"bit_and", &Value::bit_and}, {"bit_or", &Value::bit_or}, {"shl", &Value::shift_left},
+        {"shr", &Value::shift_right}, {"match", &Value::match},   {"nmatch", &Value::nmatch},
         {"append", &Value::append},
     };
     for (const Entry& e : table) {

@@ -33,16 +33,11 @@ TEST_F(StringOpsTest, OperatorFormsOnSharedStringsLeaveThemAlone) {
         ValueRef right;
         std::string expected;
     } rows[] = {
-        {"abc", "*", I(-2), "s:cbacba"},
-        {"abc", "*", I(0), "s:"},
-        {"abc", "*", I(2), "s:abcabc"},
-        {"ab", "+", I(12), "s:ab12"},
-        {"ab", "+", C('c'), "s:abc"},
-        {"ab", "+", L(4294967298L), "s:ab2"},
-        {"ab", "+", S("cd"), "s:abcd"},
-        {"ab", "+", R(1.5), "s:ab1.500000"},
-        {"ab", "+", B(1, 1), "s:abyes"},
-        {"abbbc", "~", S("b+"), "s:bbb"},
+        {"abc", "*", I(-2), "s:cbacba"}, {"abc", "*", I(0), "s:"},
+        {"abc", "*", I(2), "s:abcabc"},  {"ab", "+", I(12), "s:ab12"},
+        {"ab", "+", C('c'), "s:abc"},    {"ab", "+", L(4294967298L), "s:ab2"},
+        {"ab", "+", S("cd"), "s:abcd"},  {"ab", "+", R(1.5), "s:ab1.500000"},
+        {"ab", "+", B(1, 1), "s:abyes"}, {"abbbc", "~", S("b+"), "s:bbb"},
         {"abc", "~", S("x"), "s:"},
     };
     for (auto& row : rows) {
@@ -117,7 +112,7 @@ TEST_F(StringOpsTest, Comparisons) {
         Value* l = row.left.get();
         Value* r = row.right.get();
         std::string op = row.op;
-        Value* answer = op == "==" ? l->eq(r)
+        Value* answer = op == "=="   ? l->eq(r)
                         : op == "!=" ? l->neq(r)
                         : op == "<"  ? l->ls(r)
                         : op == ">"  ? l->gt(r)
@@ -232,10 +227,8 @@ TEST_F(StringOpsTest, RangeAssignment) {
         std::string expected;
         bool ok;
     } rows[] = {
-        {2, 3, S("XY"), "s:aXY", true},
-        {2, 1, S("Z"), "s:aZbc", true},
-        {4, 3, S("!"), "s:abc!", true},
-        {1, 1, I(5), "s:abc", false},
+        {2, 3, S("XY"), "s:aXY", true}, {2, 1, S("Z"), "s:aZbc", true},
+        {4, 3, S("!"), "s:abc!", true}, {1, 1, I(5), "s:abc", false},
         {7, 8, S("x"), "s:abc", false},
     };
     for (auto& row : rows) {
@@ -303,16 +296,11 @@ TEST_F(StringOpsTest, ConversionToNumbers) {
         std::string asInt;
         std::string asReal;
     } rows[] = {
-        {" 42 ", "i:42", "r:42"},
-        {"2.5", "i:3", "r:2.5"},
-        {"-2.5", "i:-2", "r:-2.5"},
-        {"0x10", "i:16", "r:16"},
-        {"010", "i:8", "r:10"},
-        {"12abc", "i:12", "0:r"},
-        {"", "i:0", "r:0"},
-        {"3000000000", "e:3000000000", "r:3000000000"},
-        {"abc", "0:i", "0:r"},
-        {"1e30", "0:i", "r:1e+30"},
+        {" 42 ", "i:42", "r:42"},   {"2.5", "i:3", "r:2.5"},
+        {"-2.5", "i:-2", "r:-2.5"}, {"0x10", "i:16", "r:16"},
+        {"010", "i:8", "r:10"},     {"12abc", "i:12", "0:r"},
+        {"", "i:0", "r:0"},         {"3000000000", "e:3000000000", "r:3000000000"},
+        {"abc", "0:i", "0:r"},      {"1e30", "0:i", "r:1e+30"},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.text);

@@ -33,7 +33,9 @@ TEST_F(StringValues, LengthIsANewIntegerOfTheByteCount) {
     const struct {
         VunString text;
         int want;
-    } cases[] = {{VunString("ab\0cd", 5), 5}, {VunString(""), 0}, {VunString(static_cast<const char*>(nullptr)), 0}};
+    } cases[] = {{VunString("ab\0cd", 5), 5},
+                 {VunString(""), 0},
+                 {VunString(static_cast<const char*>(nullptr)), 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
         StringValue s(c.text);
@@ -52,9 +54,9 @@ TEST_F(StringValues, DisplayText) {
         std::string expected;
     } rows[] = {
         {nullptr, std::string("ab\0cd", 5)},  // every byte
-        {"%s", "ab"},                          // up to the first NUL
+        {"%s", "ab"},                         // up to the first NUL
         {"", "ab"},
-        {"%d", "ab"},                          // does not fit strings
+        {"%d", "ab"},  // does not fit strings
         {"[%5s]", "[   ab]"},
     };
     StringValue v(withNul);
@@ -145,12 +147,12 @@ TEST(StringWrite, VunStyleEscapesAndOtherStylesWriteTheBytes) {
     };
     const Case cases[] = {
         {"a\t\"b\"", "", false, 1, "\"a\\t\\\"b\\\"\""},
-        {"a\nb", "", true, 1, "\"a\\nb\""},              // no header line in the vun style
+        {"a\nb", "", true, 1, "\"a\\nb\""},  // no header line in the vun style
         {std::string("x\0y", 3), "", false, 1, "\"x\\0y\""},
         {"a\t\"b\"", "", false, 2, "a\t\"b\""},
         {"a\nb", "", true, 2, "#>s s1\na\nb\n"},
         {std::string("x\0y", 3), "%s", true, 0, std::string("#>s s1\nx\0y\n", 11)},
-        {"abc", "[%s]", false, 7, "abc"},                 // no format is applied
+        {"abc", "[%s]", false, 7, "abc"},  // no format is applied
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

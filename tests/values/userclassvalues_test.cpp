@@ -70,8 +70,8 @@ protected:
     }
 
     // A script method whose body starts at `bodyStart`, added to `cls`.
-    static UserFunctionValue* addScriptMethod(UserClassValue* cls, const char* name,
-                                              int bodyStart, std::vector<const char*> params = {}) {
+    static UserFunctionValue* addScriptMethod(UserClassValue* cls, const char* name, int bodyStart,
+                                              std::vector<const char*> params = {}) {
         auto* method = new UserFunctionValue(bodyStart, "");
         for (const char* p : params) EXPECT_TRUE(method->addParam(p, nullptr, 0, VType{}));
         cls->addMethod(method, name, 0, false, false);
@@ -121,7 +121,8 @@ TEST_F(ScriptClasses, ClassMethodsIsParentOfAndIsKidOf) {
     }
     EXPECT_NE(a->getClassMethod("IsParentOf"), a->getClassMethod("IsKidOf"));
     EXPECT_EQ(static_cast<BuildFunctionValue*>(a->getClassMethod("IsKidOf"))
-                  ->templates.record(0)->handler,
+                  ->templates.record(0)
+                  ->handler,
               &fClassIsKidOf);
 }
 
@@ -236,7 +237,7 @@ TEST_F(ScriptClasses, IsParentOfWalksFirstParentsOnly) {
         bool expected;
     };
     const Row rows[] = {
-        {a, c, true}, {b, c, true}, {a, b, true}, {c, c, false},
+        {a, c, true},  {b, c, true},  {a, b, true},        {c, c, false},
         {c, a, false}, {b, a, false}, {a, nullptr, false},
     };
     for (const Row& row : rows) {
@@ -307,8 +308,7 @@ TEST_F(ScriptClasses, CountsForTheCompiledCodeWriter) {
     EXPECT_EQ(base->numSelfUserFields(), 1);
     EXPECT_EQ(sub->numSelfUserClassFields(), 0);
     EXPECT_FALSE(sub->has_forwards());
-    sub->addMethod(new UserFunctionValue(UserFunctionValue::kNoBody, ""), "later", 0, false,
-                   false);
+    sub->addMethod(new UserFunctionValue(UserFunctionValue::kNoBody, ""), "later", 0, false, false);
     EXPECT_TRUE(sub->has_forwards());
 }
 
@@ -339,8 +339,8 @@ TEST_F(ScriptClasses, IndexingReachesClassFieldsMethodsAndOptions) {
             EXPECT_EQ(static_cast<IntValue*>(v.get())->value(), row.number);
         }
     }
-    EXPECT_TRUE(cls->setIndValue(ValueRef(new StringValue("k")).get(), ValueRef(new IntValue(6)).get(),
-                                 interp));
+    EXPECT_TRUE(cls->setIndValue(ValueRef(new StringValue("k")).get(),
+                                 ValueRef(new IntValue(6)).get(), interp));
     ValueRef k = ValueRef::adopt(cls->At(ValueRef(new StringValue("k")).get(), interp));
     EXPECT_EQ(static_cast<IntValue*>(k.get())->value(), 6);
     EXPECT_FALSE(cls->setIndValue(ValueRef(new IntValue(1)).get(), k.get(), interp));

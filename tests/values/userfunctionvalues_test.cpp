@@ -105,11 +105,17 @@ TEST_F(ScriptFunctions, Refusals) {
         VType declared;
         std::string message;
     } rows[] = {
-        {"empty position", {new IntValue(1), nullptr}, VTUnknown,
+        {"empty position",
+         {new IntValue(1), nullptr},
+         VTUnknown,
          "mandatory argument 'b' is missed in function 'g()' call\n"},
-        {"one too many", {new IntValue(1), new IntValue(2), new IntValue(3)}, VTUnknown,
+        {"one too many",
+         {new IntValue(1), new IntValue(2), new IntValue(3)},
+         VTUnknown,
          "wrong arguments in 'g()'\n"},
-        {"failing conversion", {new IntValue(1), new StringValue("x")}, VTInteger,
+        {"failing conversion",
+         {new IntValue(1), new StringValue("x")},
+         VTInteger,
          "wrong argument 'b' type ['string' vs 'integer'] in function 'g()' call\n"},
     };
     for (Row& row : rows) {

@@ -41,8 +41,8 @@ TEST(ValueIdsTest, TextsOfAnyOtherFormFindNothing) {
     v->addRef();
     const VunString id = valueIdOf(v);
     const VunString upper = VunString("0") + id;
-    const char* rows[] = {"", "zz", "0", "-1", "0x1", "1 ", " 1", "FFFFFFFF",
-                          "11111111111111111", upper.cs()};
+    const char* rows[] = {
+        "", "zz", "0", "-1", "0x1", "1 ", " 1", "FFFFFFFF", "11111111111111111", upper.cs()};
     for (const char* text : rows) {
         SCOPED_TRACE(text);
         EXPECT_EQ(valueById(text), nullptr);

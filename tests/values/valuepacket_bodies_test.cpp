@@ -47,20 +47,20 @@ using Maker = Value* (*)();
 // The empty value each class of the test table makes for the reader.
 const std::map<std::string, Maker>& makers() {
     static const std::map<std::string, Maker> table = {
-        {"string", [] () -> Value* { return new StringValue(""); }},
-        {"collection", [] () -> Value* { return new CollectionValue(0, nullptr); }},
-        {"array", [] () -> Value* { return new ArrayValue(VTUnknown); }},
-        {"iarray", [] () -> Value* { return new IarrayValue(0, 0); }},
-        {"rarray", [] () -> Value* { return new RarrayValue(0, 0.0); }},
-        {"sarray", [] () -> Value* { return new SarrayValue(0, nullptr); }},
-        {"larray", [] () -> Value* { return new LarrayValue(static_cast<short>(1)); }},
-        {"pointer", [] () -> Value* { return new PointerValue(nullptr); }},
-        {"global", [] () -> Value* { return new GlobalVariableValue(); }},
-        {"local", [] () -> Value* { return new LocalVariableValue("", 0, -1); }},
-        {"preference", [] () -> Value* { return new PreferenceValue("", 0, 13, nullptr); }},
-        {"range", [] () -> Value* { return new RangeValue(0, 0); }},
-        {"date", [] () -> Value* { return new DateValue(); }},
-        {"rword", [] () -> Value* { return new RWordValue("", 0); }},
+        {"string", []() -> Value* { return new StringValue(""); }},
+        {"collection", []() -> Value* { return new CollectionValue(0, nullptr); }},
+        {"array", []() -> Value* { return new ArrayValue(VTUnknown); }},
+        {"iarray", []() -> Value* { return new IarrayValue(0, 0); }},
+        {"rarray", []() -> Value* { return new RarrayValue(0, 0.0); }},
+        {"sarray", []() -> Value* { return new SarrayValue(0, nullptr); }},
+        {"larray", []() -> Value* { return new LarrayValue(static_cast<short>(1)); }},
+        {"pointer", []() -> Value* { return new PointerValue(nullptr); }},
+        {"global", []() -> Value* { return new GlobalVariableValue(); }},
+        {"local", []() -> Value* { return new LocalVariableValue("", 0, -1); }},
+        {"preference", []() -> Value* { return new PreferenceValue("", 0, 13, nullptr); }},
+        {"range", []() -> Value* { return new RangeValue(0, 0); }},
+        {"date", []() -> Value* { return new DateValue(); }},
+        {"rword", []() -> Value* { return new RWordValue("", 0); }},
     };
     return table;
 }
@@ -128,8 +128,8 @@ Value* namedBitsLarray() {
     Bytes frame{'L', 0, 0, 0, 3, 0, 2, 0, 0, 0};
     frame.insert(frame.end(), set.begin(), set.end());
     frame.insert(frame.end(), set.begin(), set.end());
-    frame.insert(frame.end(), {1, 0, 'S', 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'b',
-                               1, 0, 0, 0, 'c'});
+    frame.insert(frame.end(), {1, 0, 'S', 0, 0, 0, 0, 3,   0, 0, 0, 1, 0,
+                               0, 0, 'a', 1, 0, 0, 0, 'b', 1, 0, 0, 0, 'c'});
     auto* a = new LarrayValue(static_cast<short>(3));
     int n = a->from_bin_packet(reinterpret_cast<char*>(frame.data()),
                                static_cast<int>(frame.size()), kPacketMagic, kPacketVersion);
@@ -171,40 +171,46 @@ struct BodyRow {
 // Valid values of every body built over the real classes.
 const std::vector<BodyRow>& bodyRows() {
     static const std::vector<BodyRow> rows = {
-        {"int", [] () -> Value* { return new IntValue(-7); }},
-        {"long", [] () -> Value* { return new BigIntValue(1L << 40); }},
-        {"char", [] () -> Value* { return new CharValue('q'); }},
-        {"real", [] () -> Value* { return new RealValue(2.5); }},
-        {"null", [] () -> Value* { return new NULLValue(VTString); }},
-        {"string", [] () -> Value* { return new StringValue("hello"); }},
-        {"blob", [] () -> Value* { return new BlobValue(VunString("A\n")); }},
-        {"regex string", [] () -> Value* { return new RegexpStringValue("b+", 0); }},
-        {"logical", [] () -> Value* { return new LogicalValue(5, 4); }},
+        {"int", []() -> Value* { return new IntValue(-7); }},
+        {"long", []() -> Value* { return new BigIntValue(1L << 40); }},
+        {"char", []() -> Value* { return new CharValue('q'); }},
+        {"real", []() -> Value* { return new RealValue(2.5); }},
+        {"null", []() -> Value* { return new NULLValue(VTString); }},
+        {"string", []() -> Value* { return new StringValue("hello"); }},
+        {"blob", []() -> Value* { return new BlobValue(VunString("A\n")); }},
+        {"regex string", []() -> Value* { return new RegexpStringValue("b+", 0); }},
+        {"logical", []() -> Value* { return new LogicalValue(5, 4); }},
         {"collection with attributes",
-         [] () -> Value* {
+         []() -> Value* {
              return withAttributes(collectionOf(
                  {{"x", new IntValue(1)}, {"", new StringValue("s")}, {"x", new RealValue(1)}}));
          }},
         {"nested collection",
-         [] () -> Value* { return collectionOf({{"in", collectionOf({{"k", new IntValue(3)}})}}); }},
+         []() -> Value* {
+             return collectionOf({{"in", collectionOf({{"k", new IntValue(3)}})}});
+         }},
         {"array of integers", arrayOfIntegers},
         {"shared item at two depths", sharedAtTwoDepths},
         {"iarray with null", iarrayWithNull},
-        {"rarray", [] () -> Value* { return new RarrayValue(3, 0.25); }},
+        {"rarray", []() -> Value* { return new RarrayValue(3, 0.25); }},
         {"sarray with null", sarrayWithNull},
-        {"larray one bit", [] () -> Value* { return new LarrayValue(VunString("0110"), 1); }},
+        {"larray one bit", []() -> Value* { return new LarrayValue(VunString("0110"), 1); }},
         {"larray named bits", namedBitsLarray},
-        {"pointer", [] () -> Value* { return pointerTo(new IntValue(4)); }},
+        {"pointer", []() -> Value* { return pointerTo(new IntValue(4)); }},
         {"pointer to pointer",
-         [] () -> Value* { return pointerTo(pointerTo(new StringValue("deep"))); }},
+         []() -> Value* { return pointerTo(pointerTo(new StringValue("deep"))); }},
         {"global variable",
-         [] () -> Value* { return new GlobalVariableValue("v", withAttributes(new IntValue(9))); }},
-        {"local variable", [] () -> Value* { return new LocalVariableValue("loc", 3, 2); }},
-        {"preference", [] () -> Value* { return new PreferenceValue("a|bc", 1, 13, nullptr); }},
-        {"empty preference", [] () -> Value* { return new PreferenceValue(VunStringVector(), 0, 13, nullptr); }},
-        {"range", [] () -> Value* { return new RangeValue(2, 9); }},
-        {"date", [] () -> Value* { return new DateValue(Tdatetime{3, 4, 2026, 5, 6, 7}); }},
-        {"reserved word", [] () -> Value* { return new RWordValue("term", 300); }},
+         []() -> Value* { return new GlobalVariableValue("v", withAttributes(new IntValue(9))); }},
+        {"local variable", []() -> Value* { return new LocalVariableValue("loc", 3, 2); }},
+        {"preference", []() -> Value* { return new PreferenceValue("a|bc", 1, 13, nullptr); }},
+        {"empty preference",
+         []() -> Value* { return new PreferenceValue(VunStringVector(), 0, 13, nullptr); }},
+        {"range", []() -> Value* { return new RangeValue(2, 9); }},
+        {"date",
+         []() -> Value* {
+             return new DateValue(Tdatetime{3, 4, 2026, 5, 6, 7});
+         }},
+        {"reserved word", []() -> Value* { return new RWordValue("term", 300); }},
     };
     return rows;
 }
@@ -229,28 +235,35 @@ TEST_F(PacketBodies, FrameSizesAndLayouts) {
         Maker make;
         Bytes frame;  // the frame after the attribute byte
     } rows[] = {
-        {"named object abc", [] () -> Value* { return new VunObjectValue("abc", VTFolder); },
+        {"named object abc",
+         []() -> Value* { return new VunObjectValue("abc", VTFolder); },
          {'F', 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}},
-        {"preference a|bc", [] () -> Value* { return new PreferenceValue("a|bc", 0, 13, nullptr); },
+        {"preference a|bc",
+         []() -> Value* { return new PreferenceValue("a|bc", 0, 13, nullptr); },
          {'p', 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 'b', 'c', 0}},
-        {"range", [] () -> Value* { return new RangeValue(1, 3); },
+        {"range",
+         []() -> Value* { return new RangeValue(1, 3); },
          {':', 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}},
-        {"logical", [] () -> Value* { return new LogicalValue(1, 1); },
+        {"logical",
+         []() -> Value* { return new LogicalValue(1, 1); },
          {'l', 0, 0, 0, 1, 0, 1, 0, 0, 0}},
-        {"iarray 5, null, 7", iarrayWithNull,
-         {'I', 0, 0, 0, 0, 3, 0, 0, 0, 1, 3, 0, 0, 0, 2, 0, 0, 0,
-          5, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}},
-        {"sarray '', null, xyz", sarrayWithNull,
-         {'S', 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 3, 0, 0, 0, 'x', 'y', 'z'}},
-        {"local variable", [] () -> Value* { return new LocalVariableValue("v", 2, 1); },
+        {"iarray 5, null, 7", iarrayWithNull, {'I', 0, 0, 0, 0, 3, 0, 0, 0, 1, 3, 0, 0, 0, 2,
+                                               0,   0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}},
+        {"sarray '', null, xyz", sarrayWithNull, {'S',  0, 0, 0, 0, 3,    0,    0,
+                                                  0,    0, 0, 0, 0, 0xff, 0xff, 0xff,
+                                                  0xff, 3, 0, 0, 0, 'x',  'y',  'z'}},
+        {"local variable",
+         []() -> Value* { return new LocalVariableValue("v", 2, 1); },
          {'%', 0, 0, 0, 1, 0, 0, 0, 'v', 2, 0, 0, 0}},
-        {"reserved word", [] () -> Value* { return new RWordValue("set_name", 301); },
+        {"reserved word",
+         []() -> Value* { return new RWordValue("set_name", 301); },
          {'w', 0, 0, 0, 0x2d, 0x01, 0, 0}},
-        {"pointer to 1", [] () -> Value* { return pointerTo(new IntValue(1)); },
+        {"pointer to 1",
+         []() -> Value* { return pointerTo(new IntValue(1)); },
          {'P', 0, 0, 0, 0, 'i', 0, 0, 0, 1, 0, 0, 0}},
-        {"array of integers", arrayOfIntegers,
-         {'Y', 0, 0, 0, 'i', 0, 0, 0, 'Y', 0, 0, 0, 0, 2, 0, 0, 0,
-          0, 0, 'i', 0, 0, 0, 1, 0, 0, 0, 0, 0, 'i', 0, 0, 0, 2, 0, 0, 0}},
+        {"array of integers", arrayOfIntegers, {'Y', 0, 0, 0,   'i', 0, 0,   0, 'Y', 0, 0, 0, 0,
+                                                2,   0, 0, 0,   0,   0, 'i', 0, 0,   0, 1, 0, 0,
+                                                0,   0, 0, 'i', 0,   0, 0,   2, 0,   0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -318,7 +331,8 @@ TEST_F(PacketBodies, FieldsOutOfTheirRangeAreRefused) {
         {"string of -1 bytes", {0, 's', 0, 0, 0, 0xff, 0xff, 0xff, 0xff}},
         {"string longer than the packet", {0, 's', 0, 0, 0, 9, 0, 0, 0, 'a'}},
         {"huge collection count", {0, 'c', 0, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f}},
-        {"collection item name without NUL", {0, 'c', 0, 0, 0, 0, 1, 0, 0, 0, 'a', 'b', 'c', 'd', 'e'}},
+        {"collection item name without NUL",
+         {0, 'c', 0, 0, 0, 0, 1, 0, 0, 0, 'a', 'b', 'c', 'd', 'e'}},
         {"sorted mark 3", {0, 'I', 0, 0, 0, 3, 0, 0, 0, 0, 0, 0}},
         {"iarray count beyond the data", {0, 'I', 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0}},
         {"iarray mask of -1 bits", {0, 'I', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff}},
@@ -349,7 +363,9 @@ TEST_F(PacketBodies, AcceptedEdgeForms) {
     } rows[] = {
         {"collection of negative count", {0, 'c', 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}, 4, 0},
         {"iarray of version 1 has no sorted mark",
-         {0, 'I', 0, 0, 0, 1, 0, 0, 0, 0, 9, 0, 0, 0}, 1, 1},
+         {0, 'I', 0, 0, 0, 1, 0, 0, 0, 0, 9, 0, 0, 0},
+         1,
+         1},
         {"sarray of version 1 has no sorted mark", {0, 'S', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 1, 1},
         {"preference of no choices", {0, 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4, 0},
     };
@@ -516,8 +532,8 @@ TEST_F(FunctionPackets, ReadingCompilesOnlyThroughTheHook) {
     } rows[] = {
         {"the hook defines f", answerF, size},
         {"no hook refuses", nullptr, 0},
-        {"the hook refuses", [](const char*, int, int, const char*, void*) -> void* { return nullptr; },
-         0},
+        {"the hook refuses",
+         [](const char*, int, int, const char*, void*) -> void* { return nullptr; }, 0},
         {"the hook makes another name",
          [](const char*, int, int, const char*, void*) -> void* {
              static UserFunctionValue other(10, "g");
@@ -530,7 +546,8 @@ TEST_F(FunctionPackets, ReadingCompilesOnlyThroughTheHook) {
         calls().clear();
         vunHooks().compileDeclaration = row.hook;
         ValueRef reader(new UserFunctionValue(10, ""));
-        EXPECT_EQ(reader.get()->from_bin_packet(in, size, kPacketMagic, kPacketVersion), row.answer);
+        EXPECT_EQ(reader.get()->from_bin_packet(in, size, kPacketMagic, kPacketVersion),
+                  row.answer);
         EXPECT_EQ(static_cast<UserFunctionValue*>(reader.get())->name == "f", row.answer != 0);
     }
     vunHooks().compileDeclaration = answerF;
@@ -596,8 +613,8 @@ TEST_F(FunctionPackets, FromTextCompilesOneDeclarationOfAnyName) {
     } rows[] = {
         {"the hook defines it", answerF, true},
         {"no hook", nullptr, false},
-        {"the hook refuses", [](const char*, int, int, const char*, void*) -> void* { return nullptr; },
-         false},
+        {"the hook refuses",
+         [](const char*, int, int, const char*, void*) -> void* { return nullptr; }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -98,9 +98,9 @@ TEST_F(FunctionPacketRead, ABuiltinFunctionReadsBackAsTheObjectOfItsName) {
     EXPECT_EQ(sink.errors, "");
     // A name no function bears reads as nothing, as before.
     const char unknown[] = {0, 'f', 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
-    EXPECT_EQ(value_from_packet(unknown, sizeof unknown, used, interp, kPacketMagic,
-                                kPacketVersion),
-              nullptr);
+    EXPECT_EQ(
+        value_from_packet(unknown, sizeof unknown, used, interp, kPacketMagic, kPacketVersion),
+        nullptr);
 }
 
 // A built-in command is written the same way and has no empty value to fill
@@ -121,9 +121,9 @@ TEST_F(FunctionPacketRead, ACommandReadsBackAsTheCommandOfItsName) {
     EXPECT_EQ(sink.errors, "");
     // A name no command bears is refused as before.
     const char unknown[] = {0, '#', 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
-    EXPECT_EQ(value_from_packet(unknown, sizeof unknown, used, interp, kPacketMagic,
-                                kPacketVersion),
-              nullptr);
+    EXPECT_EQ(
+        value_from_packet(unknown, sizeof unknown, used, interp, kPacketMagic, kPacketVersion),
+        nullptr);
     EXPECT_EQ(sink.errors, "can not find default constructor for 'command'\n");
 }
 

@@ -37,9 +37,9 @@ protected:
     // Reads `bytes` (the first `left`; -1 all) into a fresh instance.
     int read(const Bytes& bytes, ValueRef& into, int left = -1) {
         into = ValueRef(new ClassInstanceValue(cls, kOrdinaryFlags));
-        return into.get()->from_bin_packet(const_cast<char*>(reinterpret_cast<const char*>(bytes.data())),
-                                           left < 0 ? static_cast<int>(bytes.size()) : left,
-                                           kPacketMagic, kPacketVersion);
+        return into.get()->from_bin_packet(
+            const_cast<char*>(reinterpret_cast<const char*>(bytes.data())),
+            left < 0 ? static_cast<int>(bytes.size()) : left, kPacketMagic, kPacketVersion);
     }
     static int field(const ValueRef& instance, int position) {
         ValueRef v = ValueRef::adopt(instance.get()->at(position, nullptr));
@@ -50,9 +50,8 @@ protected:
 };
 
 // x = 10, then a name that is not a field, then y = -1.
-const Bytes kEntries{'x', 0, 0, 'i', 0, 0, 0, 10, 0, 0, 0,
-                     'z', 0, 0, 'i', 0, 0, 0, 1, 0, 0, 0,
-                     'y', 0, 0, 'i', 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+const Bytes kEntries{'x', 0, 0, 'i', 0, 0,   0, 10, 0,   0, 0, 'z', 0,    0,    'i',  0,   0,
+                     0,   1, 0, 0,   0, 'y', 0, 0,  'i', 0, 0, 0,   0xff, 0xff, 0xff, 0xff};
 
 TEST_F(InstancePackets, FieldsAreAssignedByName) {
     Bytes bytes = frame(3, kEntries);

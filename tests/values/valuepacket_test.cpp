@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr VType kNestCode = static_cast<VType>('Q');   // a test type holding one packet
-constexpr VType kFailCode = static_cast<VType>('F');   // a test type whose body fails
-constexpr VType kBareCode = static_cast<VType>('y');   // a test type without packet form
+constexpr VType kNestCode = static_cast<VType>('Q');  // a test type holding one packet
+constexpr VType kFailCode = static_cast<VType>('F');  // a test type whose body fails
+constexpr VType kBareCode = static_cast<VType>('y');  // a test type without packet form
 
 // Fake values the tests' class maker hands out; counts the live ones.
 int liveFakes = 0;
@@ -59,8 +59,7 @@ public:
     }
     int from_bin_packet(char* in, int left, int magic, int version) override {
         int used = 0;
-        inner = value_from_packet(in + 4, left - 4, used, nullptr,
-                                  magic, version);
+        inner = value_from_packet(in + 4, left - 4, used, nullptr, magic, version);
         if (inner == nullptr) return 0;
         inner->addRef();
         return used + 4;
@@ -118,22 +117,32 @@ struct PacketRow {
 // The packets of the scalar bodies, byte for byte.
 std::vector<PacketRow> packetRows() {
     return {
-        {"integer 1", []() -> Value* { return new IntValue(1); },
+        {"integer 1",
+         []() -> Value* { return new IntValue(1); },
          {0x00, 0x69, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
-        {"integer -2", []() -> Value* { return new IntValue(-2); },
+        {"integer -2",
+         []() -> Value* { return new IntValue(-2); },
          {0x00, 0x69, 0x00, 0x00, 0x00, 0xfe, 0xff, 0xff, 0xff}},
-        {"element count", []() -> Value* { return new NofIntValue(7); },
+        {"element count",
+         []() -> Value* { return new NofIntValue(7); },
          {0x00, 0x69, 0x00, 0x2c, 0x01, 0x07, 0x00, 0x00, 0x00}},
-        {"char", []() -> Value* { return new CharValue('A'); }, {0x00, 0x69, 0x00, 0x68, 0x00, 0x41}},
-        {"long", []() -> Value* { return new BigIntValue(0x0102030405060708L); },
+        {"char",
+         []() -> Value* { return new CharValue('A'); },
+         {0x00, 0x69, 0x00, 0x68, 0x00, 0x41}},
+        {"long",
+         []() -> Value* { return new BigIntValue(0x0102030405060708L); },
          {0x00, 0x69, 0x00, 0x65, 0x00, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}},
-        {"real 1.5", []() -> Value* { return new RealValue(1.5); },
+        {"real 1.5",
+         []() -> Value* { return new RealValue(1.5); },
          {0x00, 0x72, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0xf8, 0x3f}},
-        {"null carrying i", []() -> Value* { return new NULLValue(VTInteger); },
+        {"null carrying i",
+         []() -> Value* { return new NULLValue(VTInteger); },
          {0x00, 0x30, 0x00, 0x00, 0x00, 0x69, 0x00, 0x00, 0x00}},
-        {"logical 3 bits", []() -> Value* { return new LogicalValue(5, 3); },
+        {"logical 3 bits",
+         []() -> Value* { return new LogicalValue(5, 3); },
          {0x00, 0x6c, 0x00, 0x00, 0x00, 0x03, 0x00, 0x05, 0x00, 0x00, 0x00}},
-        {"logical 0 bits", []() -> Value* { return new LogicalValue(0, 0); },
+        {"logical 0 bits",
+         []() -> Value* { return new LogicalValue(0, 0); },
          {0x00, 0x6c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
         {"untyped subtype 7",
          []() -> Value* {
@@ -142,10 +151,12 @@ std::vector<PacketRow> packetRows() {
              return v;
          },
          {0x00, 0x00, 0x00, 0x07, 0x00}},
-        {"integer with attributes", []() -> Value* { return withAttributes(new IntValue(1), 9); },
+        {"integer with attributes",
+         []() -> Value* { return withAttributes(new IntValue(1), 9); },
          {0x01, 0x63, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  //
           0x69, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
-        {"logical with attributes", []() -> Value* { return withAttributes(new LogicalValue(6, 3), 2); },
+        {"logical with attributes",
+         []() -> Value* { return withAttributes(new LogicalValue(6, 3), 2); },
          {0x01, 0x63, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  //
           0x6c, 0x00, 0x00, 0x00, 0x03, 0x00, 0x06, 0x00, 0x00, 0x00}},
     };
@@ -231,26 +242,37 @@ TEST_F(ValuePacketTest, RefusedFramesGiveTheirMessage) {
         {"code -1", {0x00, 0xff, 0xff, 0x00, 0x00}, "unknown object id -1\n"},
         {"free entry", {0x00, 0x71, 0x00, 0x00, 0x00}, "unknown object id 113\n"},
         {"class id free", {0x00, 0x78, 0x00, 0x00, 0x00, 0x71, 0x00}, "unknown object id 120\n"},
-        {"no maker", {0x00, 0x79, 0x00, 0x00, 0x00}, "can not find default constructor for 'thing'\n"},
-        {"integer of subtype 7", {0x00, 0x69, 0x00, 0x07, 0x00, 1, 0, 0, 0},
+        {"no maker",
+         {0x00, 0x79, 0x00, 0x00, 0x00},
+         "can not find default constructor for 'thing'\n"},
+        {"integer of subtype 7",
+         {0x00, 0x69, 0x00, 0x07, 0x00, 1, 0, 0, 0},
          "can not find default constructor for 'integer'\n"},
-        {"attribute byte 2", {0x02, 0x69, 0x00, 0x00, 0x00, 1, 0, 0, 0}, "corrupted value packet\n"},
+        {"attribute byte 2",
+         {0x02, 0x69, 0x00, 0x00, 0x00, 1, 0, 0, 0},
+         "corrupted value packet\n"},
         {"attribute list not a collection",
          {0x01, 0x69, 0x00, 0x00, 0x00, 1, 0, 0, 0, 0x69, 0x00, 0x00, 0x00, 1, 0, 0, 0},
          "corrupted value packet\n"},
-        {"logical of 33 bits", {0x00, 0x6c, 0x00, 0x00, 0x00, 0x21, 0x00, 1, 0, 0, 0},
+        {"logical of 33 bits",
+         {0x00, 0x6c, 0x00, 0x00, 0x00, 0x21, 0x00, 1, 0, 0, 0},
          "corrupted value packet\n"},
-        {"logical of -1 bits", {0x00, 0x6c, 0x00, 0x00, 0x00, 0xff, 0xff, 1, 0, 0, 0},
+        {"logical of -1 bits",
+         {0x00, 0x6c, 0x00, 0x00, 0x00, 0xff, 0xff, 1, 0, 0, 0},
          "corrupted value packet\n"},
-        {"null carrying 900", {0x00, 0x30, 0x00, 0x00, 0x00, 0x84, 0x03, 0, 0},
+        {"null carrying 900",
+         {0x00, 0x30, 0x00, 0x00, 0x00, 0x84, 0x03, 0, 0},
          "corrupted value packet\n"},
-        {"null carrying -1", {0x00, 0x30, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff},
+        {"null carrying -1",
+         {0x00, 0x30, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff},
          "corrupted value packet\n"},
         // Values of another type than the frame names would be written
         // back under their own type and read as other values.
-        {"long class, subtype 0", {0x00, 0x65, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 3, 0, 0},
+        {"long class, subtype 0",
+         {0x00, 0x65, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 3, 0, 0},
          "corrupted value packet\n"},
-        {"char class, subtype 7", {0x00, 0x68, 0x00, 0x07, 0x00, 0x41, 0, 0, 0},
+        {"char class, subtype 7",
+         {0x00, 0x68, 0x00, 0x07, 0x00, 0x41, 0, 0, 0},
          "corrupted value packet\n"},
         // A failed body is released, not handed out half made.
         {"failed body", {0x00, 0x46, 0x00, 0x00, 0x00}, "corrupted value packet\n"},

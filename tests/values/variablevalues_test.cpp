@@ -215,9 +215,8 @@ TEST_F(VariableTest, VariableHoldingAnInterceptingValuePassesAssignmentsOn) {
 // undoing of a call's temporary setting does) selects its choice in the
 // held preference instead of replacing the preference.
 TEST_F(VariableTest, PreferenceInstanceStoredSelectsItsChoiceInTheHeldPreference) {
-    auto* preference =
-        new PreferenceValue("none|break|exit|quit", 1, kOrdinaryFlags | kFlagInterceptStore,
-                            nullptr);
+    auto* preference = new PreferenceValue("none|break|exit|quit", 1,
+                                           kOrdinaryFlags | kFlagInterceptStore, nullptr);
     ValueRef held(preference);
     GlobalVariableValue global("action", preference);
     ValueRef chosen(new PreferenceInstanceValue(preference, 3, kOrdinaryFlags));

@@ -123,7 +123,8 @@ TEST_F(ObjectTableTest, ThreePartPathMakesFoldersOnceAndTheVariableInside) {
     VunObjectValue* a = globals->atObj("a", false);
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->type(), VTFolder);
-    FolderValue* b = static_cast<FolderValue*>(static_cast<FolderValue*>(a)->table->atObj("b", false));
+    FolderValue* b =
+        static_cast<FolderValue*>(static_cast<FolderValue*>(a)->table->atObj("b", false));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->table->atObj("c", false), c);
     EXPECT_TRUE(b->showInList());
@@ -412,10 +413,9 @@ TEST_F(ObjectTableTest, EveryObjectIsFreedOnceModulesLast) {
         EXPECT_TRUE(globals->rename(("o" + std::to_string(k)).c_str(),
                                     ("r" + std::to_string(k)).c_str(), interp));
     for (int k = 3; k < 1000; k += 10)
-        EXPECT_TRUE(globals->rename(("o" + std::to_string(k)).c_str(),
-                                    ("dir" + std::to_string(k % 3) + ".m" + std::to_string(k))
-                                        .c_str(),
-                                    interp));
+        EXPECT_TRUE(globals->rename(
+            ("o" + std::to_string(k)).c_str(),
+            ("dir" + std::to_string(k % 3) + ".m" + std::to_string(k)).c_str(), interp));
     delete globals;
     globals = new IndexedVunObjects(nullptr);
     CountedObject::deathLog = nullptr;

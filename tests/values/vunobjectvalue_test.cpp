@@ -128,8 +128,8 @@ TEST_F(NamedObjectTest, ComparesByNameThenByTypeWeight) {
          sharedLogical(false)},
         {"equal names of two types", a.get(), same.get(), sharedLogical(false),
          sharedLogical(false), sharedLogical(true)},
-        {"folder against integer", a.get(), number.get(), sharedLogical(false),
-         sharedLogical(true), nullptr},
+        {"folder against integer", a.get(), number.get(), sharedLogical(false), sharedLogical(true),
+         nullptr},
         {"untyped", a.get(), untyped.get(), nullptr, nullptr, nullptr},
     };
     for (const Row& row : rows) {

@@ -43,11 +43,11 @@ TEST(TableEssence, HeaderBytes) {
     addTextAndInt(t);
     EXPECT_EQ(hexBytes(headerOf(t)),
               "19 A9 B7 68 01 00 00 00 02 00 00 00 00 00 00 00 67 07 00 "
-              "18 00 00 00 00 00 00 00 "        // E = 24
-              "01 00 00 00 "                     // extra-header version
-              "02 81 74 00 00 00 00 F9 F9 "      // text column: kind, name, tag, texts
-              "01 81 6E 00 00 00 00 "            // plain column: kind, name, tag
-              "F9 F9 F9 F9");                    // the four lists, null
+              "18 00 00 00 00 00 00 00 "     // E = 24
+              "01 00 00 00 "                 // extra-header version
+              "02 81 74 00 00 00 00 F9 F9 "  // text column: kind, name, tag, texts
+              "01 81 6E 00 00 00 00 "        // plain column: kind, name, tag
+              "F9 F9 F9 F9");                // the four lists, null
 }
 
 TEST(TableEssence, RowBytes) {
@@ -254,7 +254,9 @@ TEST(ColumnPack, DamagedVariantDataGivesNull) {
         VunString data;
     } cases[] = {{"a byte left over", good + "x"},
                  {"cut", good.mid(0, good.length() - 1)},
-                 {"length past the data", VunString("\x85" "ab", 3)},
+                 {"length past the data", VunString("\x85"
+                                                    "ab",
+                                                    3)},
                  {"empty", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,12 +274,16 @@ TEST(ColumnPack, SetValueFromString) {
         bool ok;
         const char* value;  // the variant text after the call, "" for none
     } cases[] = {
-        {RESS_INT32, "12x", 3, false, ""},  {RESS_INT32, "12x", 2, true, "12"},
-        {RESS_INT32, "", 0, false, ""},     {RESS_INT32, nullptr, 0, true, ""},
-        {RESS_INT32, "-5", 2, true, "-5"},  {RESS_INT8, "1234", 2, true, "12"},
+        {RESS_INT32, "12x", 3, false, ""},
+        {RESS_INT32, "12x", 2, true, "12"},
+        {RESS_INT32, "", 0, false, ""},
+        {RESS_INT32, nullptr, 0, true, ""},
+        {RESS_INT32, "-5", 2, true, "-5"},
+        {RESS_INT8, "1234", 2, true, "12"},
         {RESS_UINT64, "18446744073709551615", 20, true, "-1"},
         {RESS_DOUBLE, "2.5e3", 5, true, "2500"},
-        {RESS_FLOAT, "0.25", 4, true, "0.25"},  {RESS_DOUBLE, "1e", 2, false, ""},
+        {RESS_FLOAT, "0.25", 4, true, "0.25"},
+        {RESS_DOUBLE, "1e", 2, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " " + std::to_string(c.length));
@@ -391,8 +397,8 @@ TEST(TableEssence, RowsFromAFileEndOrFail) {
         {"L at the format limit",
          row.substr(0, 4) + std::string("\xFF\xFF\xFF\x7F\x00\x00\x00\x00", 8) + row.substr(12),
          false},
-        {"L larger than the fields", row.substr(0, 4) + "\x0D" + row.substr(5) + std::string(1, '\0'),
-         false},
+        {"L larger than the fields",
+         row.substr(0, 4) + "\x0D" + row.substr(5) + std::string(1, '\0'), false},
         {"text length larger", row.substr(0, 13) + "\x04" + row.substr(14), false},
         {"cut row", row.substr(0, row.size() - 1), false},
     };

@@ -72,8 +72,8 @@ TEST(RawEssence, PresenceBytesCountTheNullableColumnsOnly) {
     } cases[] = {{9, true, 2}, {9, false, 0}, {8, true, 1}, {1, true, 1}, {17, true, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + (c.canBeNull ? " nullable" : " never-null"));
-        RawEssence ress = schemaOf(std::vector<RESS_FIELD_TYPE>(size_t(c.columns), RESS_INT8),
-                                   c.canBeNull);
+        RawEssence ress =
+            schemaOf(std::vector<RESS_FIELD_TYPE>(size_t(c.columns), RESS_INT8), c.canBeNull);
         const VunString r = row(ress, {});
         EXPECT_EQ(ress.rowHeaderSize(), 12 + c.presence);
         EXPECT_EQ(ress.rowBodySize(), c.presence + Word64(c.columns));
@@ -130,8 +130,8 @@ TEST(RawEssence, FieldTexts) {
     struct TypeText {
         int code;
         const char* text;
-    } types[] = {{0, "null0"},   {1, "uint1"},     {4, "uint8"},     {5, "int1"},
-                 {9, "float4"},  {41, "string1"}, {101, "vstring1"}, {104, "vstring8"},
+    } types[] = {{0, "null0"},     {1, "uint1"},     {4, "uint8"},      {5, "int1"},
+                 {9, "float4"},    {41, "string1"},  {101, "vstring1"}, {104, "vstring8"},
                  {11, "unknown0"}, {100, "unknown0"}};
     for (const TypeText& t : types)
         EXPECT_STREQ(RawEssence::fieldTypeAsString(RESS_FIELD_TYPE(t.code)).cs(), t.text);
@@ -320,8 +320,8 @@ TEST(RawEssence, IndexListsRowStartsAndStopsAtStrayBytes) {
         EXPECT_EQ(entries[0], first);
         EXPECT_EQ(entries[1], second);
         EXPECT_EQ(dataEnd, end);
-        EXPECT_EQ(progressLog(), (std::vector<std::string>{"Creating file index 0", ". 0",
-                                                           ". 0", "\n -1"}));
+        EXPECT_EQ(progressLog(),
+                  (std::vector<std::string>{"Creating file index 0", ". 0", ". 0", "\n -1"}));
     }
 }
 
@@ -354,14 +354,15 @@ TEST(RawEssence, IndexFailures) {
     } cases[] = {
         {"foreign row signature", header + r + hexToBytes("09 A9 B2 77 00 00 00 00 00 00 00 00"),
          4},
-        {"row past the end", header + r + hexToBytes("09 A9 B2 78 09 00 00 00 00 00 00 00 01"),
-         1},
+        {"row past the end", header + r + hexToBytes("09 A9 B2 78 09 00 00 00 00 00 00 00 01"), 1},
         {"negative L", header + hexToBytes("09 A9 B2 78 00 00 00 00 00 00 00 80"), 7},
-        {"extra header past the end", hexToBytes("19 A9 B7 68 01 00 00 00 00 00 00 00 00 00 00 "
-                                                 "00 10 00 00 00 00 00 00 00"),
+        {"extra header past the end",
+         hexToBytes("19 A9 B7 68 01 00 00 00 00 00 00 00 00 00 00 "
+                    "00 10 00 00 00 00 00 00 00"),
          1},
-        {"bad file signature", hexToBytes("19 A9 B7 67 01 00 00 00 00 00 00 00 00 00 00 00 "
-                                          "00 00 00 00 00 00 00 00"),
+        {"bad file signature",
+         hexToBytes("19 A9 B7 67 01 00 00 00 00 00 00 00 00 00 00 00 "
+                    "00 00 00 00 00 00 00 00"),
          3},
     };
     for (const Case& c : cases) {
@@ -416,8 +417,8 @@ TEST(RawEssenceDeathTest, MisuseIsAFailedCheck) {
     RawEssence ress = schemaOf({RESS_INT32, RESS_VARSTR1});
     EXPECT_DEATH(ress.addFixedColumn(RESS_UINT32, 4),
                  failedCheck("(isFixedLen(ty))", "addFixedColumn"));
-    EXPECT_DEATH(ress.setVarColumnLen(0, 4), failedCheck("(isVarLen(field_[i]))",
-                                                         "setVarColumnLen"));
+    EXPECT_DEATH(ress.setVarColumnLen(0, 4),
+                 failedCheck("(isVarLen(field_[i]))", "setVarColumnLen"));
     ress.newRow();
     ress.setNull(0);
     EXPECT_DEATH(ress.setNull(0), failedCheck("curRowLen_ >= fieldLen_[i]", "setNull"));
@@ -428,8 +429,8 @@ TEST(RawEssenceDeathTest, MisuseIsAFailedCheck) {
                  failedCheck("(fieldLen_[i] < Word64(1)<<8)", "writeRowHeader"));
     RawEssence fixed;
     fixed.addFixedColumn(RESS_FIXSTR1, 256);
-    EXPECT_DEATH(fixed.writeHeader(&o), failedCheck("(fieldLen_[i] < Word64(1)<<8)",
-                                                    "writeHeader"));
+    EXPECT_DEATH(fixed.writeHeader(&o),
+                 failedCheck("(fieldLen_[i] < Word64(1)<<8)", "writeHeader"));
     BytesFile file(fileHeader(ress));
     EXPECT_DEATH(ress.createIndex(file.file(), nullptr, nullptr, nullptr),
                  failedCheck("pEntries", "createIndex"));

@@ -31,7 +31,7 @@ inline void addEveryColumnKind(TableEssence& t) {
     const struct {
         VunVariantType type;
         uint16_t version;
-    } variants[] = {{vvReal, 2}, {vvString, 1}, {vvDate, 1},
+    } variants[] = {{vvReal, 2}, {vvString, 1},  {vvDate, 1},
                     {vvMap, 1},  {vvVVector, 1}, {vvIVector, 1}};
     for (const auto& v : variants)
         t.addColumn(new ColumnPack_Object(v.type, v.version),
@@ -63,9 +63,9 @@ inline void setSampleRow(TableEssence& t, int r) {
     VunVariantVector items;
     items.append(VunVariant(1.5));
     items.append(VunVariant("x"));
-    const VunVariant values[] = {VunVariant(2.5 * r), VunVariant(r == 1 ? "" : "text"),
+    const VunVariant values[] = {VunVariant(2.5 * r),      VunVariant(r == 1 ? "" : "text"),
                                  VunVariant(sampleDate()), VunVariant(map),
-                                 VunVariant(items), VunVariant(NumVector<int>(3, r))};
+                                 VunVariant(items),        VunVariant(NumVector<int>(3, r))};
     for (int k = 0; k < 6; ++k) {
         if (r == 2 && k % 2 == 1) continue;
         EXPECT_TRUE(static_cast<ColumnPack_Object*>(t.column(12 + k))->setValue(values[k]));

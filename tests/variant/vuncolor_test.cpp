@@ -293,9 +293,10 @@ TEST(VunPen, BinaryForm) {
 // must read back as the same pen (with an empty block), not as a word that
 // swallows the bytes after it.
 TEST(VunPen, ExtendedFormReadsBackAfterWriting) {
-    const std::string bytes("\xFE\xFF\xFF\xFF\x02\x00\x00\x00"
-                            "ab",
-                            10);
+    const std::string bytes(
+        "\xFE\xFF\xFF\xFF\x02\x00\x00\x00"
+        "ab",
+        10);
     IBinStream in(bytes.data(), long(bytes.size()));
     VunPen pen;
     ASSERT_TRUE(pen.readBinary(&in));

@@ -108,7 +108,7 @@ TEST(VunDate, ReadsItsTextForm) {
         {VunString(), false, untouched},
         {"2024-03-07 14:05:09 ", false, untouched},  // a blank at the end
         {"12345-03-07 14:05:09\t", false, untouched},
-        {"2024-003-007 1:2:3", false, untouched},    // date part beyond 10
+        {"2024-003-007 1:2:3", false, untouched},  // date part beyond 10
         {"2024-3-7 24:00:00", false, untouched},
         {"2024-3-7 23:60:00", false, untouched},
         {"2024-3-7 23:00:60", false, untouched},

@@ -17,9 +17,11 @@ TEST(NormTypeByName, WholeWordsInAnyCase) {
         VunString name;
         int type;
     } rows[] = {
-        {"range", 1},     {"RMSD", 2},      {"l1", 3},      {"CityBlock", 3}, {"manhattan", 3},
-        {"L2", 4},        {"Euclidean", 4}, {"linf", 5},    {"LInfinity", 5}, {"L1", 3},
-        {"l1 ", 0},       {" l1", 0},       {"", 0},        {VunString(), 0}, {"l", 0},
+        {"range", 1},     {"RMSD", 2},      {"l1", 3},
+        {"CityBlock", 3}, {"manhattan", 3}, {"L2", 4},
+        {"Euclidean", 4}, {"linf", 5},      {"LInfinity", 5},
+        {"L1", 3},        {"l1 ", 0},       {" l1", 0},
+        {"", 0},          {VunString(), 0}, {"l", 0},
         {"euclid", 0},    {"maximum", 0},   {VunString("l1\0", 3), 0},
     };
     for (const Row& r : rows) {
@@ -39,13 +41,20 @@ TEST(RRangeText, ReadsTwoWholeNumbersAroundTheSeparator) {
         bool valid;
         double low, high;
     } rows[] = {
-        {"1.5:2", ':', true, 1.5, 2.0},  {"1:1", ':', true, 1.0, 1.0},
-        {"-3;4e1", ';', true, -3.0, 40.0}, {" 1: 2", ':', true, 1.0, 2.0},
-        {"2:1.5", ':', false, 0, 0},     {":2", ':', false, 0, 0},
-        {"1.5:", ':', false, 0, 0},      {"1.5:2x", ':', false, 0, 0},
-        {"1.5", ':', false, 0, 0},       {"1.5x:2", ':', false, 0, 0},
-        {"1:2:3", ':', false, 0, 0},     {"nan:1", ':', false, 0, 0},
-        {VunString("1:2\0", 4), ':', false, 0, 0}, {VunString(), ':', false, 0, 0},
+        {"1.5:2", ':', true, 1.5, 2.0},
+        {"1:1", ':', true, 1.0, 1.0},
+        {"-3;4e1", ';', true, -3.0, 40.0},
+        {" 1: 2", ':', true, 1.0, 2.0},
+        {"2:1.5", ':', false, 0, 0},
+        {":2", ':', false, 0, 0},
+        {"1.5:", ':', false, 0, 0},
+        {"1.5:2x", ':', false, 0, 0},
+        {"1.5", ':', false, 0, 0},
+        {"1.5x:2", ':', false, 0, 0},
+        {"1:2:3", ':', false, 0, 0},
+        {"nan:1", ':', false, 0, 0},
+        {VunString("1:2\0", 4), ':', false, 0, 0},
+        {VunString(), ':', false, 0, 0},
         {"", ':', false, 0, 0},
     };
     for (const auto& r : rows) {

@@ -16,9 +16,12 @@ std::string fieldsOf(const VunStringMatch& m) {
     std::string out;
     for (const VunVariant& f : m.fields()) {
         if (!out.empty()) out += " ";
-        if (f.type() == vvInt) out += "i:" + std::to_string(f.atInt());
-        else if (f.type() == vvReal) out += "r:" + std::string(f.toString(nullptr).cs());
-        else out += f.isNull() ? "null" : "?";
+        if (f.type() == vvInt)
+            out += "i:" + std::to_string(f.atInt());
+        else if (f.type() == vvReal)
+            out += "r:" + std::string(f.toString(nullptr).cs());
+        else
+            out += f.isNull() ? "null" : "?";
     }
     return out;
 }
@@ -35,8 +38,8 @@ TEST(StringMatch, TemplatesAgainstTexts) {
     } rows[] = {
         {"%f %d %f", "0.05656 12 2.45", true, 15, "r:0.05656 i:12 r:2.45"},
         {"%d %d %f", "0.05656 12 2.45", false, 1, "i:0"},  // the blank meets "."
-        {"%d", "12abc", true, 2, "i:12"},                   // text may remain
-        {"%d ", "12", false, 2, "i:12"},                    // the text ends first
+        {"%d", "12abc", true, 2, "i:12"},                  // text may remain
+        {"%d ", "12", false, 2, "i:12"},                   // the text ends first
         {"%d", "  -7", true, 4, "i:-7"},
         {"%d", "x", false, 0, "null"},
         {"%d%f", "5", false, 1, "i:5"},

@@ -20,9 +20,7 @@
 
 namespace {
 
-std::string str(const VunString& s) {
-    return std::string(s.cs(), size_t(s.length()));
-}
+std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 // An element vector of integers that counts its live objects; copies share
 // the element block as the element vectors of the system do.
@@ -58,9 +56,15 @@ TEST(VariantNames, LookupByShortName) {
         VunString name;
         VunVariantType code;
     } rows[] = {
-        {"lvector", vvBitVector},  {"LVECTOR", vvBitVector}, {"LVector", vvBitVector},
-        {"Logical Vector", vvNull}, {"", vvNull},             {VunString(), vvNull},
-        {"dateVECTOR", vvDateVector}, {"Spare23", VunVariantType(23)}, {"Integer", vvNull},
+        {"lvector", vvBitVector},
+        {"LVECTOR", vvBitVector},
+        {"LVector", vvBitVector},
+        {"Logical Vector", vvNull},
+        {"", vvNull},
+        {VunString(), vvNull},
+        {"dateVECTOR", vvDateVector},
+        {"Spare23", VunVariantType(23)},
+        {"Integer", vvNull},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name.isNull() ? "(null)" : row.name.cs());
@@ -103,8 +107,8 @@ TEST(VariantNames, EveryNameLeadsBackToItsCode) {
 // ---- Classification -------------------------------------------------------------------
 
 TEST(VariantTypes, VectorTypes) {
-    const std::set<int> vectors = {vvString, vvVVector, vvBitVector, vvSVector,   vvIVector,
-                                   vvRVector, vvVector, vvNullVector, vvDateVector};
+    const std::set<int> vectors = {vvString,  vvVVector, vvBitVector,  vvSVector,   vvIVector,
+                                   vvRVector, vvVector,  vvNullVector, vvDateVector};
     for (int t = 0; t < vvEND; ++t) {
         SCOPED_TRACE(t);
         EXPECT_EQ(VunVariant::isVectorType(VunVariantType(t)), vectors.count(t) == 1);
@@ -115,10 +119,9 @@ TEST(VariantTypes, VectorTypeOfElements) {
     const struct {
         VunVariantType element, vector;
     } rows[] = {
-        {vvNull, vvNullVector}, {vvString, vvSVector}, {vvInt, vvIVector},
-        {vvReal, vvRVector},    {vvBool, vvBitVector}, {vvVariant, vvVVector},
-        {vvChar, vvString},     {vvDate, vvDateVector}, {vvMap, vvVector},
-        {vvImage, vvVector},    {vvWord, vvVector},
+        {vvNull, vvNullVector}, {vvString, vvSVector},  {vvInt, vvIVector}, {vvReal, vvRVector},
+        {vvBool, vvBitVector},  {vvVariant, vvVVector}, {vvChar, vvString}, {vvDate, vvDateVector},
+        {vvMap, vvVector},      {vvImage, vvVector},    {vvWord, vvVector},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(int(row.element));
@@ -130,10 +133,9 @@ TEST(VariantTypes, ElementTypes) {
     const struct {
         VunVariantType type, element;
     } rows[] = {
-        {vvString, vvChar},    {vvVVector, vvVariant}, {vvBitVector, vvBool},
-        {vvSVector, vvString}, {vvIVector, vvInt},     {vvRVector, vvReal},
-        {vvDateVector, vvDate}, {vvNullVector, vvNull}, {vvInt, vvNull},
-        {vvMap, vvNull},       {vvIMatrix, vvNull},    {vvNull, vvNull},
+        {vvString, vvChar}, {vvVVector, vvVariant}, {vvBitVector, vvBool},  {vvSVector, vvString},
+        {vvIVector, vvInt}, {vvRVector, vvReal},    {vvDateVector, vvDate}, {vvNullVector, vvNull},
+        {vvInt, vvNull},    {vvMap, vvNull},        {vvIMatrix, vvNull},    {vvNull, vvNull},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(int(row.type));
@@ -349,8 +351,8 @@ TEST(VariantCopies, ReleasingScalarsReleasesNothing) {
 TEST(VariantCopies, ScalarCopiesDoNotAllocate) {
     VunDate d;
     d.year = 2024;
-    const VunVariant values[] = {VunVariant(1), VunVariant(2.5), VunVariant(true), VunVariant(d),
-                                 VunVariant(), charVariant('x'), VunVariant("text")};
+    const VunVariant values[] = {VunVariant(1), VunVariant(2.5),  VunVariant(true),  VunVariant(d),
+                                 VunVariant(),  charVariant('x'), VunVariant("text")};
     VunVariantVector items(3);
     const VunVariant collection(items);
     HeapWatch watch;

@@ -295,7 +295,7 @@ TEST(VariantMatching, PatternTest) {
 // made the sort of a collection run off its ends.
 TEST(VariantComparison, NaNAndUndecidableBoundsSortWithinTheArray) {
     const double nan = std::nan("");
-    VunVariant values[] = {R(nan), I(1), R(nan), R(1.0, DBSPEC_LESS), R(2.0, DBSPEC_LESS),
+    VunVariant values[] = {R(nan),      I(1),   R(nan), R(1.0, DBSPEC_LESS), R(2.0, DBSPEC_LESS),
                            C({R(nan)}), R(nan), R(0.5)};
     EXPECT_LT(R(nan).compareTo(R(nan)), 0);
     vunSort(values, 0, 7, VunAscendingOrder);

@@ -333,7 +333,7 @@ TEST(VariantBinary, VersionsWithoutAValue) {
         VunVariantType t;
         int version;
     } rows[] = {
-        {vvNull, 0}, {vvInt, 4},      {vvReal, 2},       {vvBool, 2},       {vvChar, 1},
+        {vvNull, 0},   {vvInt, 4},     {vvReal, 2},       {vvBool, 2},       {vvChar, 1},
         {vvString, 1}, {vvVVector, 1}, {vvDateVector, 2}, {vvNullVector, 2}, {vvMap, 1},
     };
     for (const auto& row : rows) {
@@ -382,8 +382,8 @@ TEST(VariantBlob, BlobOfInt) {
 }
 
 TEST(VariantBlob, WhatIsNotABlob) {
-    const VunString points = hexToBytes(
-        "C2 B3 03 39 01 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40");
+    const VunString points =
+        hexToBytes("C2 B3 03 39 01 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40");
     const struct {
         const char* what;
         VunString bytes;

@@ -135,8 +135,8 @@ TEST(VariantElements, Setting) {
         Edit edit;
         VunVariant want;
     } rows[] = {
-        {"null vector becomes an int vector", NV(4),
-         [](VunVariant& v) { v.setElementAt(2, I(7)); }, IV({0, 0, 7, 0})},
+        {"null vector becomes an int vector", NV(4), [](VunVariant& v) { v.setElementAt(2, I(7)); },
+         IV({0, 0, 7, 0})},
         {"null vector takes a Null", NV(2), [](VunVariant& v) { v.setElementAt(1, VunVariant()); },
          NV(2)},
         {"string character", S("abc"), [](VunVariant& v) { v.setElementAt(1, S("x")); }, S("axc")},

@@ -277,7 +277,8 @@ TEST_F(XmlModuleTest, DocumentsOfADtdClassAreValidatedAgainstIt) {
         const char* message;
     } refused[] = {
         {"<a id=\"1\"><c/><b>t</b></a>", nullptr},
-        {"<a><b>t</b><c/></a>", "XML(line=0): #REQUIRED attribute 'id' of element 'a' is missing\n"},
+        {"<a><b>t</b><c/></a>",
+         "XML(line=0): #REQUIRED attribute 'id' of element 'a' is missing\n"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.document);

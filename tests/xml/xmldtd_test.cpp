@@ -96,12 +96,14 @@ TEST_F(XmlDtd, AttributeDeclarations) {
     EXPECT_TRUE(parse(withDtd(dtd, "<a r='1' e='z' f='other' i='1 2'></a>")));
     EXPECT_EQ(tree, "a{e=z,f=other,i=1 2,r=1}");
     EXPECT_FALSE(parse(withDtd(dtd, "<a i='1'/>")));
-    EXPECT_EQ(errors.rfind("XML(line=0): #REQUIRED attribute 'r' of element 'a' is missing\n", 0), 0u);
+    EXPECT_EQ(errors.rfind("XML(line=0): #REQUIRED attribute 'r' of element 'a' is missing\n", 0),
+              0u);
     EXPECT_FALSE(parse(withDtd(dtd, "<a r='1' q='2'/>")));
     EXPECT_EQ(errors.rfind("XML(line=0): element 'a' has not attribute 'q'\n", 0), 0u);
     // The last definition without a default must be present.
     EXPECT_FALSE(parse(withDtd("<!ELEMENT a ANY><!ATTLIST a z CDATA>", "<a/>")));
-    EXPECT_EQ(errors.rfind("XML(line=0): #REQUIRED attribute 'z' of element 'a' is missing\n", 0), 0u);
+    EXPECT_EQ(errors.rfind("XML(line=0): #REQUIRED attribute 'z' of element 'a' is missing\n", 0),
+              0u);
 }
 
 TEST_F(XmlDtd, FixedAttributeStoredAsKindThree) {
@@ -152,10 +154,10 @@ TEST_F(XmlDtd, RecursiveModelsEndAndAreFreed) {
 }
 
 TEST_F(XmlDtd, RepetitionThatReadsNothingStops) {
-    EXPECT_FALSE(parse(withDtd("<!ELEMENT a (r)><!ELEMENT r (x*)*><!ELEMENT b EMPTY>",
-                               "<a><r><b/></r></a>")));
-    EXPECT_FALSE(parse(withDtd("<!ELEMENT a ((b?)+)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>",
-                               "<a><c/></a>")));
+    EXPECT_FALSE(parse(
+        withDtd("<!ELEMENT a (r)><!ELEMENT r (x*)*><!ELEMENT b EMPTY>", "<a><r><b/></r></a>")));
+    EXPECT_FALSE(
+        parse(withDtd("<!ELEMENT a ((b?)+)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>", "<a><c/></a>")));
 }
 
 TEST_F(XmlDtd, ClassDeclarationsValidateADocumentBody) {

@@ -46,7 +46,8 @@ TEST_F(XmlNodeTest, WriterIndentsWithTabsAndNeverWritesEmptyTags) {
         // A text shares its parent's end-tag line.
         {"<a><b>t</b></a>", "<?xml version=\"1.0\"?>\n<a>\n\t<b>\n\t\tt\t</b>\n</a>\n"},
         // Attribute values are written as they were read, '&' included.
-        {"<a x='1&amp;2' y='&lt;'/>", "<?xml version=\"1.0\"?>\n<a x=\"1&amp;2\" y=\"&lt;\">\n</a>\n"},
+        {"<a x='1&amp;2' y='&lt;'/>",
+         "<?xml version=\"1.0\"?>\n<a x=\"1&amp;2\" y=\"&lt;\">\n</a>\n"},
         // A value holding '"' is quoted with apostrophes, one holding both
         // kinds of quote writes its '"' as a reference.
         {"<a x='say \"hi\"'/>", "<?xml version=\"1.0\"?>\n<a x='say \"hi\"'>\n</a>\n"},
@@ -250,8 +251,7 @@ TEST_F(XmlNodeTest, NestedLoopsOverOneNodeKeepTheirOwnPlacesPastTenLevels) {
         ValueRef item = ValueRef::adopt(root->getFirstItem(I));
         ASSERT_TRUE(item) << level;
         // Each level steps a different number of times.
-        for (int step = 0; step < level % 3; ++step)
-            ValueRef::adopt(root->getNextItem(I));
+        for (int step = 0; step < level % 3; ++step) ValueRef::adopt(root->getNextItem(I));
     }
     EXPECT_EQ(root->iterationDepth(), kLevels);
     for (int level = kLevels - 1; level >= 0; --level) {
@@ -340,16 +340,16 @@ TEST_F(XmlNodeTest, AttributeListMadeLateReadsAsOneMadeAtOnce) {
             XmlNodeValue* root = parsedRoot(c.document);
             ASSERT_NE(root, nullptr);
             if (early) (void)root->attlist();
-            const std::string expected = std::string("<?xml version=\"1.0\"?>\n") +
-                                         c.startTag + "\n</a>\n";
+            const std::string expected =
+                std::string("<?xml version=\"1.0\"?>\n") + c.startTag + "\n</a>\n";
             EXPECT_EQ(xmlText(root), expected);
             std::string attributes;
             Value* list = root->attlist();
             const int n = list != nullptr ? list->size(0, -1) : 0;
             for (int i = 0; i < n; ++i) {
                 if (i > 0) attributes += ",";
-                attributes += std::string(list->nameAt(i)) + "=" +
-                              attributeText(root, list->nameAt(i));
+                attributes +=
+                    std::string(list->nameAt(i)) + "=" + attributeText(root, list->nameAt(i));
             }
             EXPECT_EQ(attributes, c.attributes);
             EXPECT_EQ(xmlText(root), expected);
@@ -403,8 +403,7 @@ TEST_F(XmlNodeTest, ChildrenReadTheSameBeforeAndAfterTheArrayIsMade) {
 
 TEST_F(XmlNodeTest, FailedTryCutsItsChildren) {
     XmlNodeValue* root = parsedRoot("<a/>");
-    for (const char* name : {"b", "c", "d"})
-        root->addChild(root->newInstance(VunString(name)));
+    for (const char* name : {"b", "c", "d"}) root->addChild(root->newInstance(VunString(name)));
     root->cutChildren(1);
     EXPECT_EQ(root->childCount(), 1);
     root->cutChildren(5);

@@ -27,14 +27,14 @@ TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
         {"<a x=\"1\" y='2'><b>t</b><c/></a>", "a{x=1,y=2}(b(\"t\"),c)"},
         {"<a/><b/><c>t</c>", "a(b,c(\"t\"))"},  // later top-level elements join the first
         {"<a>x<b/>y</a>", "a(b)"},              // text beside child elements is dropped
-        {"<a> \n </a>", "a(\" \n \")"},           // white space alone is a text
+        {"<a> \n </a>", "a(\" \n \")"},         // white space alone is a text
         {"<a>\n <!-- c -->\n <b/> <!-- d --></a>", "a(b)"},
-        {"<a>x<!-- c -->y</a>", "a(\"xy\")"},   // a comment in character data is dropped
+        {"<a>x<!-- c -->y</a>", "a(\"xy\")"},      // a comment in character data is dropped
         {"<a>&amp;&x;%</a>", "a(\"&amp;&x;%\")"},  // references other than %name; stay
-        {"<a:b x:y=\"1\"/>", "a:b{x:y=1}"},      // no namespaces: a plain name
+        {"<a:b x:y=\"1\"/>", "a:b{x:y=1}"},        // no namespaces: a plain name
         {"<a>\xC3\xA9t\xC3\xA9 &#233;</a>", "a(\"\xC3\xA9t\xC3\xA9 &#233;\")"},
         {"<a>'twas\nbrillig</a>", "a(\"'twas\nbrillig\")"},
-        {"<a>x</c>y</a>", "a(\"x</c>y\")"},      // an end tag of another element is text
+        {"<a>x</c>y</a>", "a(\"x</c>y\")"},  // an end tag of another element is text
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>", "a"},
         {"<!DOCTYPE a><a><b/></a>", "a(b)"},
         {"<!DOCTYPE a PUBLIC \"-//x//EN\" \"http://x/a.dtd\"><a/>", "a"},
@@ -140,8 +140,7 @@ TEST_F(XmlFiles, SystemDtdIsTakenFromTheDocumentsFolder) {
     EXPECT_EQ(tree, "a(b)");
     std::filesystem::remove(dir / "doc" / "x.dtd");
     EXPECT_FALSE(parse(doc, docName));
-    EXPECT_EQ(errors,
-              "XML(line=0): can not open file 'x.dtd'\nXML(line=0): DOCTYPE not found\n");
+    EXPECT_EQ(errors, "XML(line=0): can not open file 'x.dtd'\nXML(line=0): DOCTYPE not found\n");
 }
 
 // Names that lead out of the document's folder are refused before any
@@ -154,18 +153,24 @@ TEST_F(XmlFiles, DtdNamesStayInTheDocumentsFolderAndAreDtds) {
     write(dir / "doc" / "blank.dtd", " \n");
     std::filesystem::create_symlink(dir / "x.dtd", dir / "doc" / "out.dtd");
     const MessageCase cases[] = {
-        {"../x.dtd", "XML(line=0): DTD file '../x.dtd' is outside the document's folder "
-                     "(misc.xml_dtd_any_path allows it)\n"},
-        {"sub/../../x.dtd", "XML(line=0): DTD file 'sub/../../x.dtd' is outside the "
-                            "document's folder (misc.xml_dtd_any_path allows it)\n"},
-        {"..", "XML(line=0): DTD file '..' is outside the document's folder "
-               "(misc.xml_dtd_any_path allows it)\n"},
-        {"/etc/passwd", "XML(line=0): DTD file '/etc/passwd' is outside the document's "
-                        "folder (misc.xml_dtd_any_path allows it)\n"},
-        {"/dev/zero", "XML(line=0): DTD file '/dev/zero' is outside the document's folder "
-                      "(misc.xml_dtd_any_path allows it)\n"},
-        {"out.dtd", "XML(line=0): DTD file 'out.dtd' is outside the document's folder "
-                    "(misc.xml_dtd_any_path allows it)\n"},
+        {"../x.dtd",
+         "XML(line=0): DTD file '../x.dtd' is outside the document's folder "
+         "(misc.xml_dtd_any_path allows it)\n"},
+        {"sub/../../x.dtd",
+         "XML(line=0): DTD file 'sub/../../x.dtd' is outside the "
+         "document's folder (misc.xml_dtd_any_path allows it)\n"},
+        {"..",
+         "XML(line=0): DTD file '..' is outside the document's folder "
+         "(misc.xml_dtd_any_path allows it)\n"},
+        {"/etc/passwd",
+         "XML(line=0): DTD file '/etc/passwd' is outside the document's "
+         "folder (misc.xml_dtd_any_path allows it)\n"},
+        {"/dev/zero",
+         "XML(line=0): DTD file '/dev/zero' is outside the document's folder "
+         "(misc.xml_dtd_any_path allows it)\n"},
+        {"out.dtd",
+         "XML(line=0): DTD file 'out.dtd' is outside the document's folder "
+         "(misc.xml_dtd_any_path allows it)\n"},
         {"pass.txt", "XML(line=0): file 'pass.txt' is not a DTD\n"},
     };
     for (const MessageCase& c : cases) {

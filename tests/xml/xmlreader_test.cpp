@@ -51,7 +51,10 @@ TEST(XmlReaderText, SmallFunctions) {
     EXPECT_STREQ(pureXmlNodeName(vs("</ item >")).cs(), "item");
     EXPECT_STREQ(pureXmlNodeName(vs("<a/")).cs(), "a");
     EXPECT_STREQ(pureXmlNodeName(vs("\t<b>\n")).cs(), "b");
-    struct Row { const char* in; const char* out; };
+    struct Row {
+        const char* in;
+        const char* out;
+    };
     for (const Row& r : {Row{"\"x\"", "x"}, Row{"'x\"", "x"}, Row{"'x", "x"}, Row{"x'", "x"},
                          Row{"x", "x"}, Row{"''", ""}, Row{"'", ""}, Row{"", ""}}) {
         SCOPED_TRACE(r.in);
@@ -66,19 +69,23 @@ TEST(XmlReaderText, SmallFunctions) {
 }
 
 TEST(XmlReaderText, KeyOrderSignedFirstByteThenUnsigned) {
-    EXPECT_TRUE(vs("\x80") < vs("a"));        // first byte signed: -128 < 97
-    EXPECT_TRUE(vs("aa") < vs("a\x80"));      // later bytes unsigned
-    EXPECT_TRUE(vs("ab") < vs("abc"));        // shorter first
+    EXPECT_TRUE(vs("\x80") < vs("a"));    // first byte signed: -128 < 97
+    EXPECT_TRUE(vs("aa") < vs("a\x80"));  // later bytes unsigned
+    EXPECT_TRUE(vs("ab") < vs("abc"));    // shorter first
     EXPECT_FALSE(vs("abc") < vs("abc"));
 }
 
 TEST(XmlReaderQueries, ElementEnd) {
-    struct Row { const char* text; const char* name; int expected; };
-    for (const Row& r : {Row{"<a/>", "a", 3}, Row{"<a>x</a>", "a", 4},
-                         Row{"<a><a></a></a>", "a", 10}, Row{"<a>x", "a", 2},
-                         Row{"no tag here", "a", 10}, Row{"<?xml v?>", "?xml", 8},
-                         // "<ab" begins with "<a" and counts as nesting.
-                         Row{"<a><ab></a></a>", "a", 11}}) {
+    struct Row {
+        const char* text;
+        const char* name;
+        int expected;
+    };
+    for (const Row& r :
+         {Row{"<a/>", "a", 3}, Row{"<a>x</a>", "a", 4}, Row{"<a><a></a></a>", "a", 10},
+          Row{"<a>x", "a", 2}, Row{"no tag here", "a", 10}, Row{"<?xml v?>", "?xml", 8},
+          // "<ab" begins with "<a" and counts as nesting.
+          Row{"<a><ab></a></a>", "a", 11}}) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(XmlReader::getElementEnd(vs(r.text), vs(r.name), 0), r.expected);
     }
@@ -114,7 +121,12 @@ TEST(XmlReaderQueries, AttributeText) {
     EXPECT_FALSE(XmlReader::getAttrMap(vs(""), &empty, nullptr));
     EXPECT_FALSE(XmlReader::getAttrMap(vs("/"), &empty, nullptr));
 
-    struct Row { const char* text; const char* key; const char* value; int size; };
+    struct Row {
+        const char* text;
+        const char* key;
+        const char* value;
+        int size;
+    };
     for (const Row& r : {
              // the blank ends the name: a with an empty value, '1 dropped
              Row{"a = '1'", "a", "", 1},
@@ -202,8 +214,13 @@ TEST(XmlReaderWalk, ReportsElementsInDocumentOrder) {
 }
 
 TEST(XmlReaderWalk, NamesRangesCommentsAndMissingBrackets) {
-    struct Row { const char* text; const char* name; unsigned long to; bool result;
-                 std::vector<std::string> names; };
+    struct Row {
+        const char* text;
+        const char* name;
+        unsigned long to;
+        bool result;
+        std::vector<std::string> names;
+    };
     for (const Row& r : std::vector<Row>{
              {"<r><a/><b/><a x='1'>t</a></r>", "a", kXmlNoPos, true, {"a", "a"}},
              {"<r><a/><b/><a>t</a></r>", "", 7, true, {"r", "a"}},
@@ -283,7 +300,11 @@ TEST(XmlReaderStructured, DocumentForms) {
     EXPECT_EQ(structured("<?xml version='1.0'?><a>1</a>", "a").atInt(), 1);
     EXPECT_EQ(structured("<a></a>", "a").type(), vvNull);
     // A byte above 127 first keeps the text a String.
-    EXPECT_EQ(structured("<a>\xC3\xA9" "1</a>", "a").type(), vvString);
+    EXPECT_EQ(structured("<a>\xC3\xA9"
+                         "1</a>",
+                         "a")
+                  .type(),
+              vvString);
 }
 
 TEST(XmlReaderStructured, ChildrenAndAttributesOfOneName) {

@@ -219,59 +219,56 @@ sword deliver(Handle* stmt, long index) {
         if (cell.null) continue;
         const std::string& b = cell.bytes;
         switch (d.type) {
-            case oci::kTypeString:
-            case oci::kTypeRaw: {
-                const size_t room =
-                    d.type == oci::kTypeString ? size_t(d.size) - 1 : size_t(d.size);
-                const size_t n = b.size() < room ? b.size() : room;
-                std::memcpy(d.value, b.data(), n);
-                if (d.type == oci::kTypeString) static_cast<char*>(d.value)[n] = '\0';
-                if (d.length != nullptr)
-                    *d.length = ub2(scenario.rlen >= 0 ? scenario.rlen : long(n));
-                if (n < b.size()) {
-                    if (d.indicator != nullptr)
-                        *d.indicator = sb2(b.size() > 32767 ? -2 : long(b.size()));
-                    status = oci::kSuccessWithInfo;
-                }
-                break;
+        case oci::kTypeString:
+        case oci::kTypeRaw: {
+            const size_t room = d.type == oci::kTypeString ? size_t(d.size) - 1 : size_t(d.size);
+            const size_t n = b.size() < room ? b.size() : room;
+            std::memcpy(d.value, b.data(), n);
+            if (d.type == oci::kTypeString) static_cast<char*>(d.value)[n] = '\0';
+            if (d.length != nullptr) *d.length = ub2(scenario.rlen >= 0 ? scenario.rlen : long(n));
+            if (n < b.size()) {
+                if (d.indicator != nullptr)
+                    *d.indicator = sb2(b.size() > 32767 ? -2 : long(b.size()));
+                status = oci::kSuccessWithInfo;
             }
-            case oci::kTypeInt: {
-                if (d.size == 8) {
-                    const int64_t v = std::atoll(b.c_str());
-                    std::memcpy(d.value, &v, 8);
-                } else {
-                    const int32_t v = std::atoi(b.c_str());
-                    std::memcpy(d.value, &v, 4);
-                }
-                break;
-            }
-            case oci::kTypeFloat: {
-                const double v = std::atof(b.c_str());
+            break;
+        }
+        case oci::kTypeInt: {
+            if (d.size == 8) {
+                const int64_t v = std::atoll(b.c_str());
                 std::memcpy(d.value, &v, 8);
-                break;
+            } else {
+                const int32_t v = std::atoi(b.c_str());
+                std::memcpy(d.value, &v, 4);
             }
-            case oci::kTypeDate: {
-                OCIDate date{};
-                int y = 0, mo = 0, da = 0, h = 0, mi = 0, s = 0;
-                std::sscanf(b.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &da, &h, &mi, &s);
-                date.OCIDateYYYY = sb2(y);
-                date.OCIDateMM = ub1(mo);
-                date.OCIDateDD = ub1(da);
-                date.OCIDateTime = OCITime{ub1(h), ub1(mi), ub1(s)};
-                std::memcpy(d.value, &date, sizeof date);
-                break;
+            break;
+        }
+        case oci::kTypeFloat: {
+            const double v = std::atof(b.c_str());
+            std::memcpy(d.value, &v, 8);
+            break;
+        }
+        case oci::kTypeDate: {
+            OCIDate date{};
+            int y = 0, mo = 0, da = 0, h = 0, mi = 0, s = 0;
+            std::sscanf(b.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &da, &h, &mi, &s);
+            date.OCIDateYYYY = sb2(y);
+            date.OCIDateMM = ub1(mo);
+            date.OCIDateDD = ub1(da);
+            date.OCIDateTime = OCITime{ub1(h), ub1(mi), ub1(s)};
+            std::memcpy(d.value, &date, sizeof date);
+            break;
+        }
+        case oci::kTypeBlob:
+        case oci::kTypeClob: {
+            Handle* locator = *static_cast<Handle**>(d.value);
+            if (locator != nullptr) {
+                locator->content = b;
+                locator->readPos = 0;
             }
-            case oci::kTypeBlob:
-            case oci::kTypeClob: {
-                Handle* locator = *static_cast<Handle**>(d.value);
-                if (locator != nullptr) {
-                    locator->content = b;
-                    locator->readPos = 0;
-                }
-                break;
-            }
-            default:
-                break;
+            break;
+        }
+        default: break;
         }
     }
     return status;
@@ -282,20 +279,11 @@ sword fetch(Handle* stmt, ub2 orientation) {
     const long n = given * (scenario.repeat > 0 ? scenario.repeat : 0);
     long next = stmt->current;
     switch (orientation) {
-        case oci::kFetchNext:
-            next = stmt->current + 1;
-            break;
-        case oci::kFetchPrior:
-            next = stmt->current - 1;
-            break;
-        case oci::kFetchFirst:
-            next = 0;
-            break;
-        case oci::kFetchLast:
-            next = n - 1;
-            break;
-        default:
-            return oci::kError;
+    case oci::kFetchNext: next = stmt->current + 1; break;
+    case oci::kFetchPrior: next = stmt->current - 1; break;
+    case oci::kFetchFirst: next = 0; break;
+    case oci::kFetchLast: next = n - 1; break;
+    default: return oci::kError;
     }
     // A fetch that finds no row leaves the position where it was.
     if (next < 0 || next >= n) return oci::kNoData;
@@ -387,19 +375,14 @@ sword OCIAttrGet(const void* target, ub4 htype, void* attributep, ub4* sizep, ub
     if (size_t(h->column) >= scenario.columns.size()) return oci::kError;
     const Column& c = scenario.columns[size_t(h->column)];
     switch (attr) {
-        case oci::kAttrDataType:
-            *static_cast<ub2*>(attributep) = ub2(c.type);
-            break;
-        case oci::kAttrPrecision:
-            *static_cast<sb2*>(attributep) = sb2(c.precision);
-            break;
-        case oci::kAttrName:
-            *static_cast<const OraText**>(attributep) =
-                reinterpret_cast<const OraText*>(c.name.c_str());
-            if (sizep != nullptr) *sizep = ub4(c.name.size());
-            break;
-        default:
-            return oci::kError;
+    case oci::kAttrDataType: *static_cast<ub2*>(attributep) = ub2(c.type); break;
+    case oci::kAttrPrecision: *static_cast<sb2*>(attributep) = sb2(c.precision); break;
+    case oci::kAttrName:
+        *static_cast<const OraText**>(attributep) =
+            reinterpret_cast<const OraText*>(c.name.c_str());
+        if (sizep != nullptr) *sizep = ub4(c.name.size());
+        break;
+    default: return oci::kError;
     }
     return oci::kSuccess;
 }

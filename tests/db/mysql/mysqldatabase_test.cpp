@@ -32,8 +32,8 @@ TEST_F(MySqlDatabaseTest, ConnectsAndListsTheConnection) {
 
 TEST_F(MySqlDatabaseTest, RefusesAWrongPasswordWithTheServerText) {
     const SqlServer& s = SqlServer::get();
-    EXPECT_FALSE(make_MySQLconnection(I, "bad", s.host.c_str(), s.database.c_str(),
-                                      s.user.c_str(), (s.password + "x").c_str(), s.port));
+    EXPECT_FALSE(make_MySQLconnection(I, "bad", s.host.c_str(), s.database.c_str(), s.user.c_str(),
+                                      (s.password + "x").c_str(), s.port));
     EXPECT_EQ(errorText.rfind("MySQL connection error: Access denied for user", 0), 0u)
         << errorText;
     EXPECT_EQ(I->nDatabases, 0);
@@ -204,7 +204,7 @@ TEST_F(MySqlDatabaseTest, ReadsEveryColumnType) {
 TEST_F(MySqlDatabaseTest, LiteralsRoundTripInBothQuotingModes) {
     TDatabase* db = connect();
     ASSERT_NE(db, nullptr);
-    const std::string texts[] = {"'", "\"", "\\", std::string("a\0b", 3), "x' or '1'='1",
+    const std::string texts[] = {"'",   "\"",      "\\",  std::string("a\0b", 3), "x' or '1'='1",
                                  "\\'", "^s\"x\"", "$pp0"};
     for (const char* mode : {"set sql_mode=''", "set sql_mode='NO_BACKSLASH_ESCAPES'"}) {
         SCOPED_TRACE(mode);
@@ -238,8 +238,8 @@ TEST_F(MySqlDatabaseTest, SendsNoLocalFileTheServerAsksFor) {
     ASSERT_NE(db, nullptr);
     exec(db, "drop table if exists infile_t");
     exec(db, "create table infile_t (line text)");
-    EXPECT_FALSE(db->exec_query(
-        VunString("load data local infile '/etc/hostname' into table infile_t")));
+    EXPECT_FALSE(
+        db->exec_query(VunString("load data local infile '/etc/hostname' into table infile_t")));
     const int h = db->open_query(VunString("select count(*) from infile_t"), nullptr, false);
     ASSERT_GT(h, 0) << db->last_error().cs();
     std::unique_ptr<TField> count(db->get_field(h, 0, nullptr));

@@ -86,8 +86,7 @@ protected:
 
     // Runs `sql` on `db`; fails the test when the server refuses it.
     void exec(TDatabase* db, const std::string& sql) {
-        ASSERT_TRUE(db->exec_query(VunString(sql.c_str()))) << sql << ": "
-                                                             << db->last_error().cs();
+        ASSERT_TRUE(db->exec_query(VunString(sql.c_str()))) << sql << ": " << db->last_error().cs();
     }
 
     static std::string*& errors() {

@@ -18,8 +18,8 @@ namespace {
 // every row, by every reader.
 int readAll(TMySQLdatabase& db) {
     if (!db.connect("127.0.0.1", "vuntest", "user", "password")) return 0;
-    const int h = db.open_query(VunString("select * from replay_types order by id"), nullptr,
-                                false);
+    const int h =
+        db.open_query(VunString("select * from replay_types order by id"), nullptr, false);
     if (h <= 0) return 1;
     int cells = 0;
     const int rows = db.records_count(h);
@@ -45,8 +45,8 @@ TEST(MySqlReplayTest, MutatedExchangesGiveAnErrorOrAValue) {
     mysqlClientInit();
     HooksGuard guard;
     vunHooks().errorWriter = [](const void*, const char*, va_list) { return 0; };
-    const std::string command = std::string(VUN_PYTHON) + " " + VUN_MYSQL_STUB + " serve " +
-                                VUN_MYSQL_EXCHANGE;
+    const std::string command =
+        std::string(VUN_PYTHON) + " " + VUN_MYSQL_STUB + " serve " + VUN_MYSQL_EXCHANGE;
     FILE* stub = popen(command.c_str(), "r");
     ASSERT_NE(stub, nullptr);
     int port = 0;

@@ -334,15 +334,13 @@ TEST(TreeUtilities, SwappingBranchesKeepsTheOrderInStep) {
 
 // ---- Farthest-first --------------------------------------------------------
 
-
 struct Traversal {
     Traversal(VectorSet* vs, int k, double cutoff, int start = 0) {
         gFarthestFirstStartDraw = start == 0 ? [](int) { return 0; } : [](int) { return 1; };
         resetProgress();
         gMessages.clear();
-        root.reset(DMatrixCluster::clusterizeFarthestFirst(vs, recordProgress, recordMessage,
-                                                           recordMessage, k, cutoff, &centres,
-                                                           &membership));
+        root.reset(DMatrixCluster::clusterizeFarthestFirst(
+            vs, recordProgress, recordMessage, recordMessage, k, cutoff, &centres, &membership));
         gFarthestFirstStartDraw = nullptr;
     }
     std::unique_ptr<ClusterTree> root;
@@ -465,8 +463,8 @@ TEST(FarthestFirst, NaNDistancesEndTheTraversalAsACutOff) {
 TEST(FarthestFirst, AnEmptySetGivesNothing) {
     LineSet s({});
     resetProgress();
-    EXPECT_EQ(DMatrixCluster::clusterizeFarthestFirst(&s.view, recordProgress, nullptr, nullptr,
-                                                      0, -1.0, nullptr, nullptr),
+    EXPECT_EQ(DMatrixCluster::clusterizeFarthestFirst(&s.view, recordProgress, nullptr, nullptr, 0,
+                                                      -1.0, nullptr, nullptr),
               nullptr);
     EXPECT_TRUE(gCalls.empty());
 }
@@ -500,7 +498,8 @@ TEST(MatrixViewDeathTest, PositionsOutsideTheSet) {
     LineSet s({0, 1, 3});
     EXPECT_DEATH(s.view.diss(0, 3), failedCheck("i>=0 && i<n_ && j>=0 && j<n_", "diss"));
     double out[4];
-    EXPECT_DEATH(s.view.fillDissRow(0, out, 1, 3), failedCheck("fr>=0 && n>=0 && fr+n<=n_", "fillRow"));
+    EXPECT_DEATH(s.view.fillDissRow(0, out, 1, 3),
+                 failedCheck("fr>=0 && n>=0 && fr+n<=n_", "fillRow"));
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // Three groups: entries 0, 3, 7 near 0; 2, 5 near 50; 1, 4, 6 near 100.
 const std::vector<double> kGroups = {0, 100, 50, 0.5, 100.3, 50.4, 99.8, 0.2};
 
@@ -59,8 +58,7 @@ std::vector<std::vector<int>> groups(const KCluster& k) {
     for (ClusterTree* t = k.first(nullptr); t != nullptr; t = k.next(t)) {
         std::vector<int> g;
         const ClusterRecord& r = k.pInfos_[t->index_];
-        for (int p = r.order_; p < r.order_ + r.size_; ++p)
-            g.push_back(k.mapEntryOrder_.BtoA(p));
+        for (int p = r.order_; p < r.order_ + r.size_; ++p) g.push_back(k.mapEntryOrder_.BtoA(p));
         out.push_back(g);
     }
     return out;
@@ -210,27 +208,62 @@ TEST(KCluster, HandMadeRecords) {
         bool good;
     } rows[] = {
         {"good", 4, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1}, true},
-        {"repeated internal index", 4, {2, 0, 1, 3}, 3, {1, 4, 1, 4, 0, 1, 0, 2, -1, 0, 1, -1},
+        {"repeated internal index",
+         4,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 4, 0, 1, 0, 2, -1, 0, 1, -1},
          false},
-        {"internal index among the leaves", 4, {2, 0, 1, 3}, 3,
-         {1, 4, 1, 1, 0, 1, 0, 2, -1, 0, 1, -1}, false},
+        {"internal index among the leaves",
+         4,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 1, 0, 1, 0, 2, -1, 0, 1, -1},
+         false},
         {"more leaves than n", 4, {2, 0, 1, 3}, 2, {1, 2, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1}, false},
-        {"fewer leaves than n", 4, {2, 0, 1, 3}, 4, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
+        {"fewer leaves than n", 4, {2, 0, 1, 3}, 4, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1}, false},
+        {"members beyond the entries",
+         4,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 2, -1},
          false},
-        {"members beyond the entries", 4, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 2, -1},
+        {"members short of the entries",
+         4,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 3, 0, 1, 0, 1, -1, 0, 1, -1},
          false},
-        {"members short of the entries", 4, {2, 0, 1, 3}, 3,
-         {1, 4, 1, 3, 0, 1, 0, 1, -1, 0, 1, -1}, false},
-        {"a leaf without members", 4, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 0, 0, 3, -1, 0, 1, -1},
+        {"a leaf without members",
+         4,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 3, 0, 0, 0, 3, -1, 0, 1, -1},
          false},
-        {"a huge member count", 4, {2, 0, 1, 3}, 3,
-         {1, 4, 1, 3, 0, 0x7FFFFFFF, 0, 0x7FFFFFFF, -1, 0, 1, -1}, false},
-        {"more positions than entries", 3, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
+        {"a huge member count",
+         4,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 3, 0, 0x7FFFFFFF, 0, 0x7FFFFFFF, -1, 0, 1, -1},
          false},
-        {"fewer positions than entries", 5, {2, 0, 1, 3}, 3, {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
+        {"more positions than entries",
+         3,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
          false},
-        {"an entry count beyond the record", 0x7FFFFFF0, {2, 0, 1, 3}, 3,
-         {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1}, false},
+        {"fewer positions than entries",
+         5,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
+         false},
+        {"an entry count beyond the record",
+         0x7FFFFFF0,
+         {2, 0, 1, 3},
+         3,
+         {1, 4, 1, 3, 0, 1, 0, 2, -1, 0, 1, -1},
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

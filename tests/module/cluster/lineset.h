@@ -11,7 +11,8 @@
 
 struct LineSet {
     explicit LineSet(const std::vector<double>& x)
-        : n(int(x.size())), rows(n > 0 ? DMatrixCluster::allocUpperMatrix(n) : nullptr),
+        : n(int(x.size())),
+          rows(n > 0 ? DMatrixCluster::allocUpperMatrix(n) : nullptr),
           view(n, rows) {
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j)

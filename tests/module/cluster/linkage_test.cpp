@@ -173,7 +173,8 @@ TEST(Agglomerate, EqualSmallestPairsGoToTheLowerRow) {
     FullMatrix m(4);
     m.set(0, 1, 5), m.set(0, 2, 6), m.set(0, 3, 1);
     m.set(1, 2, 1), m.set(1, 3, 7), m.set(2, 3, 8);
-    for (int linkage : {M::Single, M::Complete, M::WPGMA, M::UPGMA, M::WPGMC, M::UPGMC, M::Ward, M::UPGMCcorr}) {
+    for (int linkage :
+         {M::Single, M::Complete, M::WPGMA, M::UPGMA, M::WPGMC, M::UPGMC, M::Ward, M::UPGMCcorr}) {
         SCOPED_TRACE(linkage);
         LinkageRun run(m, linkage);
         ASSERT_TRUE(run.completed);
@@ -260,7 +261,8 @@ TEST(Agglomerate, OnlyTheUpperTriangleIsRead) {
     for (int i = 0; i < dirty.n; ++i) dirty.rows[size_t(i)] = dirty.cells.data() + i * dirty.n;
     for (int i = 0; i < dirty.n; ++i)
         for (int j = 0; j <= i; ++j) dirty.rows[size_t(i)][j] = (i + j) % 2 ? NAN : -1e30;
-    for (int linkage : {M::Single, M::Complete, M::WPGMA, M::UPGMA, M::WPGMC, M::UPGMC, M::Ward, M::UPGMCcorr}) {
+    for (int linkage :
+         {M::Single, M::Complete, M::WPGMA, M::UPGMA, M::WPGMC, M::UPGMC, M::Ward, M::UPGMCcorr}) {
         SCOPED_TRACE(linkage);
         LinkageRun a(clean, linkage), b(dirty, linkage);
         ASSERT_EQ(a.sink.merges.size(), b.sink.merges.size());
@@ -301,8 +303,8 @@ std::vector<Merge> naiveSingle(const FullMatrix& m) {
         int s = -1, x = -1;
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
-                if (s < 0 || d[size_t(a) * size_t(n) + size_t(b)] <
-                                 d[size_t(s) * size_t(n) + size_t(x)])
+                if (s < 0 ||
+                    d[size_t(a) * size_t(n) + size_t(b)] < d[size_t(s) * size_t(n) + size_t(x)])
                     s = a, x = b;
         merges.push_back({s, x, double(d[size_t(s) * size_t(n) + size_t(x)])});
         for (int& c : of)
@@ -319,7 +321,7 @@ TEST(Agglomerate, SingleLinkageMergesAsTheClosestPairRule) {
         int n, dim;
         unsigned seed;
         bool grid;
-    } rows[] = {{2, 3, 1, false},  {3, 2, 2, false}, {40, 4, 3, false},
+    } rows[] = {{2, 3, 1, false},   {3, 2, 2, false}, {40, 4, 3, false},
                 {90, 10, 4, false}, {12, 1, 5, true}, {30, 2, 6, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
@@ -442,8 +444,11 @@ TEST(SingleByTree, UnorderedCellsAreLeftToTheLoop) {
         const char* name;
         double cell;
         bool unordered;
-    } rows[] = {{"NaN", NAN, true},          {"-0", -0.0, true},   {"0", 0.0, false},
-                {"infinity", INFINITY, false}, {"-infinity", -INFINITY, false},
+    } rows[] = {{"NaN", NAN, true},
+                {"-0", -0.0, true},
+                {"0", 0.0, false},
+                {"infinity", INFINITY, false},
+                {"-infinity", -INFINITY, false},
                 {"smallest", 1e-45, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -548,11 +553,11 @@ TEST(LinkageNames, ByNameIgnoresCaseAndKeepsTheAliases) {
     struct Row {
         const char* name;
         int value;
-    } rows[] = {{"WARD", 7},     {"ward", 7},     {"wArD", 7},       {"ave", 3},
-                {"weighted", 4}, {"centroid", 6}, {"median", 5},     {"min", 1},
-                {"MAX", 2},      {"Single", 1},   {"farthest", 8},   {"upgmc-CORR", 9},
-                {"UPGMC-CORR", 9}, {"Unknown", 0}, {"unknown", 0},   {"", 10},
-                {"Ward linkage", 10}, {"single ", 10}, {"UPGMA", 4}, {"wpgma", 3}};
+    } rows[] = {{"WARD", 7},          {"ward", 7},     {"wArD", 7},     {"ave", 3},
+                {"weighted", 4},      {"centroid", 6}, {"median", 5},   {"min", 1},
+                {"MAX", 2},           {"Single", 1},   {"farthest", 8}, {"upgmc-CORR", 9},
+                {"UPGMC-CORR", 9},    {"Unknown", 0},  {"unknown", 0},  {"", 10},
+                {"Ward linkage", 10}, {"single ", 10}, {"UPGMA", 4},    {"wpgma", 3}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DMatrixCluster::typeByName(VunString(row.name)), row.value);

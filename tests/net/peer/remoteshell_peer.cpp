@@ -43,8 +43,8 @@ constexpr int kPeerTimeout = 10;
 VunString fromHex(const char* hex) {
     std::string bytes;
     for (size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2)
-        bytes.push_back(static_cast<char>(get_int_from_char(hex[i]) * 16 +
-                                          get_int_from_char(hex[i + 1])));
+        bytes.push_back(
+            static_cast<char>(get_int_from_char(hex[i]) * 16 + get_int_from_char(hex[i + 1])));
     return VunString(bytes.data(), static_cast<int>(bytes.size()));
 }
 

@@ -47,8 +47,8 @@ constexpr const char* kRegenerate =
     "(BUILD is a build folder, e.g. build-asan; a new name also needs its line in "
     "man/descriptions.txt)\n";
 
-const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", nullptr,
-                         initFullProgramModules, selfTestHandler};
+const VunBuild kBuild = {"vun", "mysql,oracle,int64,fast_alloc", nullptr, initFullProgramModules,
+                         selfTestHandler};
 
 // The help reader takes every "<" for the start of a tag, so the manual
 // spells it out.
@@ -126,8 +126,8 @@ private:
             text += "</pre><hr>\n";
             return;
         }
-        std::string text = "<a name=\"" + name + "\"><pre><b>" + htmlSafe(name) + "</b> - " +
-                           kind + "\n";
+        std::string text =
+            "<a name=\"" + name + "\"><pre><b>" + htmlSafe(name) + "</b> - " + kind + "\n";
         auto found = descriptions_.find(name);
         if (found == descriptions_.end()) {
             undescribed_.push_back(name);
@@ -309,7 +309,8 @@ std::map<std::string, std::string> splitSections(const std::string& block) {
         const size_t next = block.find(anchor, at + 1);
         const size_t nameEnd = block.find('"', at + anchor.size());
         const std::string name = block.substr(at + anchor.size(), nameEnd - at - anchor.size());
-        sections[name] = block.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        sections[name] =
+            block.substr(at, next == std::string::npos ? std::string::npos : next - at);
         at = next;
     }
     return sections;
@@ -328,8 +329,8 @@ bool compare(const std::string& committed, const std::string& generated) {
             std::fprintf(stderr, "no section for the registered name '%s'\n", name.c_str());
             listed = true;
         } else if (found->second != text) {
-            std::fprintf(stderr, "the section '%s' differs; the catalogue gives:\n%s",
-                         name.c_str(), text.c_str());
+            std::fprintf(stderr, "the section '%s' differs; the catalogue gives:\n%s", name.c_str(),
+                         text.c_str());
             listed = true;
         }
     }
@@ -367,8 +368,8 @@ bool descriptionsFit(const std::map<std::string, std::string>& descriptions,
             fit = false;
         }
         if (registered.count(name) == 0) {
-            std::fprintf(stderr, "%s describes '%s', which the catalogue does not register\n",
-                         path, name.c_str());
+            std::fprintf(stderr, "%s describes '%s', which the catalogue does not register\n", path,
+                         name.c_str());
             fit = false;
         }
     }

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
 
     auto c = std::make_unique<DMatrixCluster>(IndexTreeRoot::tyCluster);
     const auto started = std::chrono::steady_clock::now();
-    const bool ok = c->setMatrix(n, rows.data()) &&
-                    c->clusterize(DMatrixCluster::MergeType(type), nullptr);
+    const bool ok =
+        c->setMatrix(n, rows.data()) && c->clusterize(DMatrixCluster::MergeType(type), nullptr);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     if (condensed) std::fprintf(stderr, "seconds %.6f\n", took.count());
     for (int i = n; ok && i < 2 * n - 1; ++i) {
