@@ -12,11 +12,12 @@ set -euo pipefail
 # server of the SQL tests (never the system service) and python3-mysqldb is
 # the peer of the SQL benchmark; python3-xlrd reads the spreadsheet files the
 # program writes, as a second reader of their cells; python3-pyftpdlib is the
-# FTP server the ftp:// reading checks run (with the system python3).
+# FTP server the ftp:// reading checks run (with the system python3);
+# clang-format checks the layout of changed C++ files.
 # (jlha-utils made the committed LZH fixture once and is not needed here.)
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
           ncompress bzip2 libgcrypt20-dev python3-scipy
           tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd
-          python3-pyftpdlib)
+          python3-pyftpdlib clang-format)
 bash "$(dirname "$0")/install-missing.sh" "${packages[@]}"

@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 # Folders include only their own floor and those below.
 python3 scripts/check_includes.py
+# C++ files changed since the last whole-tree formatting keep its layout.
+bash scripts/check_format.sh
 jobs="$(nproc)"
 # Cache entries name paths relative to the checkout, so a fresh clone in
 # another folder reuses what an earlier build compiled.
