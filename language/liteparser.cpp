@@ -7,6 +7,7 @@
 #include "arrays/collectionvalues.h"
 #include "base/vunmessages.h"
 #include "language/compilecontext.h"
+#include "language/rwords.h"
 #include "values/foldervalue.h"
 #include "values/nullvalues.h"
 #include "values/stringvalues.h"
@@ -20,24 +21,6 @@ namespace {
 constexpr int kErrReported = 1;
 constexpr int kErrExpressionExpected = 4;
 constexpr int kErrBracketExpected = 13;
-
-// Incomplete-statement statuses: a real error may replace them.
-bool isOpenStatus(int code) {
-    switch (code) {
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 21:
-    case 22:
-    case 25:
-    case 36:
-    case 37:
-    case 38: return true;
-    default: return false;
-    }
-}
 
 bool isComparison(const Lexem& t) {
     if (t.kind != LexOperator) return false;
@@ -115,7 +98,7 @@ void LiteParser::releaseResults() {
 }
 
 void LiteParser::setError(int code) {
-    if (errorCode == 0 || isOpenStatus(errorCode)) errorCode = code;
+    if (errorCode == 0 || isOpenEvalStatus(errorCode)) errorCode = code;
     errorPosition = scanner.position();
 }
 

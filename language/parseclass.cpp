@@ -8,6 +8,7 @@
 #include "language/parser.h"
 
 #include "arrays/collectionvalues.h"
+#include "language/rwords.h"
 #include "values/functionvalues.h"
 #include "values/propertyvalue.h"
 #include "values/userclassvalues.h"
@@ -27,25 +28,6 @@ UserClassValue* scriptClassOf(const Lexem& token) {
 bool isRword(const Lexem& token, int word) { return token.kind == LexRword && token.op == word; }
 
 bool isSeparator(const Lexem& token) { return isCharToken(token, ',') || isCharToken(token, ';'); }
-
-// The statuses of a method compile that left a construct open: the class
-// body goes on after them.
-bool isOpenConstruct(int status) {
-    switch (status) {
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 21:
-    case 22:
-    case 25:
-    case 36:
-    case 37:
-    case 38: return true;
-    default: return false;
-    }
-}
 
 // The 1-based position of `name` among `list`'s items, or -1.
 int positionOf(CollectionValue* list, const char* name) {
@@ -289,7 +271,8 @@ int Parser::classBody(UserClassValue* cls, const Lexem& endToken) {
 
 int Parser::methodMemberI(const MemberModifiers& modifiers) {
     if (function(modifiers.isStatic, modifiers.isPrivate)) return 1;
-    if (isOpenConstruct(status)) return 1;
+    // A method compile that left a construct open: the class body goes on.
+    if (isOpenEvalStatus(status)) return 1;
     return syntaxError("function or property expected\n");
 }
 

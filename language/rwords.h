@@ -112,6 +112,25 @@ enum EvalError : int {
     EvalOpenOther = 38,   // open: any other unfinished construct
 };
 
+// Whether `status` is one of the "open" codes: the text ended inside an
+// unfinished construct, which more text may still close.
+constexpr bool isOpenEvalStatus(int status) {
+    switch (status) {
+    case EvalOpenFor:
+    case EvalOpenIf:
+    case EvalOpenWhile:
+    case EvalOpenSwitch:
+    case EvalOpenClass:
+    case EvalOpenFunction:
+    case EvalOpenMacro:
+    case EvalOpenGoto:
+    case EvalOpenRemote:
+    case EvalOpenTry:
+    case EvalOpenOther: return true;
+    default: return false;
+    }
+}
+
 // Whether a status stands for an unfinished construct (the prompt asks for
 // more) rather than an error.
 constexpr bool isOpenCode(int code) {
