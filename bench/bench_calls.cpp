@@ -15,7 +15,6 @@
 #include "base/hooks.h"
 #include "bench/scriptsession.h"
 #include "language/parser.h"
-#include "language/rwords.h"
 #include "shell/interpreter.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
@@ -24,6 +23,7 @@
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
+#include "values/rwords.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/hooks.h"
-#include "language/scaner.h"
 #include "shell/interpreter.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
+#include "values/scaner.h"
 #include "values/variablevalues.h"
 #include "values/logvalues.h"
 #include "values/values.h"

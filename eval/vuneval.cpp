@@ -10,11 +10,11 @@
 #include "base/vunregex.h"
 #include "containers/vunsort.h"
 #include "eval/vunevalfunctions.h"
-#include "language/scaner.h"
-#include "language/scanercompiler.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
+#include "values/scaner.h"
+#include "values/scanercompiler.h"
 #include "values/stringvalues.h"
 
 // What the scanner reports while the evaluator reads a text: its messages

@@ -16,7 +16,7 @@
 #include "containers/ugvector.h"
 #include "containers/upointer.h"
 #include "containers/urefpointer.h"
-#include "language/lexem.h"
+#include "values/lexem.h"
 #include "variant/vunvariant.h"
 
 class Scaner;

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "base/vunstring.h"
-#include "language/lexem.h"
-#include "language/scaner.h"
+#include "values/lexem.h"
+#include "values/scaner.h"
 #include "values/substinfo.h"
 
 class FolderValue;

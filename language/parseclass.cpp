@@ -8,9 +8,9 @@
 #include "language/parser.h"
 
 #include "arrays/collectionvalues.h"
-#include "language/rwords.h"
 #include "values/functionvalues.h"
 #include "values/propertyvalue.h"
+#include "values/rwords.h"
 #include "values/userclassvalues.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"

@@ -10,8 +10,8 @@
 #include "base/hooks.h"
 #include "containers/array.h"
 #include "language/parser.h"
-#include "language/scaner.h"
 #include "values/intvalues.h"
+#include "values/scaner.h"
 #include "values/variablevalues.h"
 
 namespace {

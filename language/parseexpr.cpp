@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "language/parser.h"
-#include "language/scaner.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
+#include "values/scaner.h"
 #include "values/variablevalues.h"
 
 namespace {

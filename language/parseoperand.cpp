@@ -6,7 +6,6 @@
 // every name which object it denotes and how it is pushed.
 #include "arrays/collectionvalues.h"
 #include "language/parser.h"
-#include "language/scaner.h"
 #include "shell/sources.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
@@ -14,6 +13,7 @@
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/nullvalues.h"
+#include "values/scaner.h"
 #include "values/stringvalues.h"
 #include "values/userclassvalues.h"
 #include "values/valuecontext.h"

@@ -34,12 +34,12 @@
 #include "base/vtype.h"
 #include "base/vunstring.h"
 #include "language/compilecontext.h"
-#include "language/lexem.h"
-#include "language/rwords.h"
-#include "language/scaner.h"
-#include "language/scanercompiler.h"
 #include "shell/vuncode.h"
+#include "values/lexem.h"
 #include "values/optable.h"
+#include "values/rwords.h"
+#include "values/scaner.h"
+#include "values/scanercompiler.h"
 
 class ClassValue;
 class CollectionValue;

@@ -4,7 +4,7 @@
 // tokens of the branches in force.
 #include "language/parser.h"
 
-#include "language/scaner.h"
+#include "values/scaner.h"
 
 namespace {
 

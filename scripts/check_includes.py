@@ -42,17 +42,8 @@ ACCEPTED = [
 ]
 
 # Upward includes that are still to be moved, as "file -> included header".
-KNOWN_DEBT = set("""
-values/functemplates.cpp -> language/lexem.h
-values/functemplates.cpp -> language/scaner.h
-values/functionvalues.cpp -> language/lexem.h
-values/functionvalues.cpp -> language/scaner.h
-xml/xmldtd.cpp -> language/scaner.h
-xml/xmlparser.cpp -> language/scaner.h
-eval/vuneval.cpp -> language/scaner.h
-eval/vuneval.cpp -> language/scanercompiler.h
-eval/vuneval.h -> language/lexem.h
-""".split("\n")) - {""}
+# The list may only shrink, and it is now empty: every include keeps to its floor.
+KNOWN_DEBT = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

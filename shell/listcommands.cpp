@@ -4,7 +4,6 @@
 
 #include "base/vunbitset.h"
 #include "builtins/callframe.h"
-#include "language/scaner.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
@@ -15,6 +14,7 @@
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/objectlisting.h"
+#include "values/scaner.h"
 #include "values/stringvalues.h"
 #include "values/userclassvalues.h"
 #include "values/vunobjects.h"

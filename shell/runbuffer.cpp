@@ -8,11 +8,11 @@
 
 #include "base/vunsignal.h"
 #include "language/parser.h"
-#include "language/rwords.h"
 #include "shell/interpreter.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
 #include "shell/vunsh.h"
+#include "values/rwords.h"
 #include "values/vunobjects.h"
 
 namespace {

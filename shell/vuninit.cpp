@@ -2,8 +2,8 @@
 // word registry and the conversion tables.
 #include "shell/vuninit.h"
 
-#include "language/rwords.h"
 #include "shell/autoconvert.h"
+#include "values/rwords.h"
 #include "values/valueconversions.h"
 #include "values/valuemakers.h"
 #include "values/values.h"

@@ -6,10 +6,10 @@
 
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "language/lexem.h"
-#include "language/scaner.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
+#include "values/lexem.h"
+#include "values/scaner.h"
 #include "values/valuecontext.h"
 #include "values/valueoperators.h"
 #include "values/vunobjects.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "language/scaner.h"
+#include "values/scaner.h"
 #include "xml/vunxml.h"
 #include "xml/xmlparser.h"
 

@@ -17,8 +17,8 @@
 #include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "builtins/callframe.h"
-#include "language/scaner.h"
 #include "values/intvalues.h"
+#include "values/scaner.h"
 #include "values/values.h"
 #include "xml/vunxml.h"
 

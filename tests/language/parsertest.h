@@ -18,7 +18,6 @@
 
 #include "base/hooks.h"
 #include "language/parser.h"
-#include "language/rwords.h"
 #include "shell/interpreter.h"
 #include "shell/sources.h"
 #include "shell/vuncode.h"
@@ -27,6 +26,7 @@
 #include "values/foldervalue.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
+#include "values/rwords.h"
 #include "values/stringvalues.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"

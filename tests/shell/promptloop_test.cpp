@@ -10,7 +10,6 @@
 
 #include "base/hooks.h"
 #include "language/parser.h"
-#include "language/rwords.h"
 #include "shell/sources.h"
 #include "tests/shell/consoleinput.h"
 #include "tests/shell/promptfixture.h"
@@ -19,6 +18,7 @@
 #include "values/foldervalue.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
+#include "values/rwords.h"
 #include "values/wordvalues.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "language/rwords.h"
 #include "tests/values/callable_fixture.h"
+#include "values/rwords.h"
 #include "values/wordvalues.h"
 
 namespace {

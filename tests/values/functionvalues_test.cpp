@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "arrays/iarrayvalues.h"
-#include "language/rwords.h"
 #include "tests/values/callable_fixture.h"
 #include "values/nullvalues.h"
+#include "values/rwords.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Reserved words, parse status texts and the compiler's small collections.
-#include "language/rwords.h"
+#include "values/rwords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Tokens: constructors, texts and precedence groups; the operator lookup as
 // the scanner relies on it.
-#include "language/lexem.h"
+#include "values/lexem.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "language/rwords.h"
 #include "values/intvalues.h"
+#include "values/rwords.h"
 
 TEST(LexemTest, DefaultTokenIsTheEndWithAnEmptyText) {
     Lexem end;

@@ -1,6 +1,6 @@
 // The scanner: raw tokens, classification, messages with and without a
 // compiler attached, look-ahead, and the free helpers.
-#include "language/scaner.h"
+#include "values/scaner.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "arrays/larrayvalues.h"
-#include "language/rwords.h"
-#include "language/scanercompiler.h"
 #include "values/aliasvalue.h"
 #include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 #include "values/regexpstringvalues.h"
+#include "values/rwords.h"
+#include "values/scanercompiler.h"
 #include "values/stringvalues.h"
 #include "values/value_test_support.h"
 #include "values/vunobjects.h"

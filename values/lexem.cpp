@@ -1,9 +1,9 @@
 // The token record: construction, texts and precedence groups.
-#include "language/lexem.h"
+#include "values/lexem.h"
 
 #include <cstring>
 
-#include "language/rwords.h"
+#include "values/rwords.h"
 #include "values/vunobjectvalue.h"
 
 Lexem::Lexem(LexType kind, const char* s) : kind(kind) {

@@ -2,14 +2,14 @@
 // its state in: the reserved words of the language (`RWord`, `rwdStr`), the
 // parse status codes with their prompt texts (`EvalError`, `errMessages`),
 // and the label, scope and token-list collections. The registry of option
-// words of built-ins (`Rwords`) is the value layer's (values/wordvalues.h).
+// words of built-ins (`Rwords`) is in values/wordvalues.h.
 #pragma once
 
 #include <memory>
 
 #include "base/collect.h"
 #include "base/vunstring.h"
-#include "language/lexem.h"
+#include "values/lexem.h"
 #include "values/wordvalues.h"
 
 class RWordValue;

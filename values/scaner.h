@@ -12,7 +12,7 @@
 
 #include "base/vunregex.h"
 #include "base/vunstring.h"
-#include "language/lexem.h"
+#include "values/lexem.h"
 
 class ClassValue;
 class IndexedVunObjects;

@@ -1,5 +1,5 @@
 // The scanner: raw tokens cut from the text, then classified into tokens.
-#include "language/scaner.h"
+#include "values/scaner.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -11,13 +11,13 @@
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "base/vunmessages.h"
-#include "language/rwords.h"
-#include "language/scanercompiler.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 #include "values/regexpstringvalues.h"
+#include "values/rwords.h"
+#include "values/scanercompiler.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
