@@ -14,7 +14,7 @@
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/logvalues.h"

@@ -4,7 +4,7 @@
 // Map of the folder: README.md beside this file.
 #pragma once
 
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "builtins/arraybuiltins.h"
 #include "builtins/collectionbuiltins.h"
 #include "builtins/constructorbuiltins.h"

@@ -3,7 +3,7 @@
 #include "builtins/collectionbuiltins.h"
 
 #include "arrays/collectionvalues.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/stringvalues.h"
 
 namespace {

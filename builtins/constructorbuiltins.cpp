@@ -3,7 +3,7 @@
 
 #include "base/vunmessages.h"
 #include "base/vunstringvector.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
 #include "values/linkvalue.h"

@@ -16,7 +16,7 @@
 #include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "base/vundir.h"
 #include "values/classtable.h"
 #include "values/foldervalue.h"

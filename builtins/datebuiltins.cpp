@@ -9,7 +9,7 @@
 #include "arrays/datevalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 

@@ -13,12 +13,12 @@
 #include "arrays/sparsevectorvalue.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
-#include "builtins/callframe.h"
 #include "builtins/statvalues.h"
 #include "builtins/vunmath.h"
 #include "containers/vunmath.h"
 #include "containers/vunmatrix.h"
 #include "containers/vunnorm.h"
+#include "values/callframe.h"
 #include "values/valuemakers.h"
 #include "variant/vunnorm.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/classinstancevalues.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"

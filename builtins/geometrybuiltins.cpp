@@ -7,10 +7,10 @@
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "builtins/vunmath.h"
 #include "containers/matrixmisc.h"
 #include "containers/vunmatrix.h"
+#include "values/callframe.h"
 #include "values/realvalues.h"
 
 namespace {

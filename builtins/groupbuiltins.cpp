@@ -14,9 +14,9 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "builtins/statbuiltins.h"
 #include "builtins/statvalues.h"
+#include "values/callframe.h"
 #include "values/valueoperators.h"
 
 namespace {

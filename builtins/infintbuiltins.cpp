@@ -2,7 +2,7 @@
 #include "builtins/infintbuiltins.h"
 
 #include "arrays/infintvalue.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 
 Value* fInfInt(int n, Value** arguments, Interpreter* I) {
     // "e" rather than "i": an integer beyond 32 bits keeps its value.

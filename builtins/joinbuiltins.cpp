@@ -5,7 +5,7 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 
 namespace {
 

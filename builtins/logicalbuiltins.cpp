@@ -3,7 +3,7 @@
 
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/logvalues.h"
 #include "values/regexpstringvalues.h"
 #include "values/stringvalues.h"

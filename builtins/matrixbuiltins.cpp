@@ -14,10 +14,10 @@
 #include "base/exceptions.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "containers/matrixmisc.h"
 #include "containers/vunmath.h"
 #include "containers/vunmatrix.h"
+#include "values/callframe.h"
 #include "values/realvalues.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "arrays/rarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/classformats.h"
 #include "values/intvalues.h"
 #include "values/preferencevalue.h"

@@ -11,7 +11,7 @@
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"

@@ -11,7 +11,7 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sparsevectorvalue.h"
 #include "base/hooks.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/regexpstringvalues.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/realvalues.h"
 
 const double SFGamma::C[6] = {76.18009172947146,  -86.50532032941678,   24.01409824083091,

@@ -16,7 +16,7 @@
 #include "base/hooks.h"
 #include "base/misc.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/preferencevalue.h"

@@ -2,7 +2,7 @@
 #include "builtins/tablebuiltins.h"
 
 #include "arrays/tablevalues.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 
 Value* fTable(int n, Value** arguments, Interpreter* I) {
     if (n == 0) return new TableValue(kOrdinaryFlags);

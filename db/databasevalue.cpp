@@ -4,11 +4,11 @@
 
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "db/dataset.h"
 #include "db/dbtablevalue.h"
 #include "db/sqlbuilders.h"
 #include "db/sqldriver.h"
+#include "values/callframe.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
 

@@ -6,12 +6,12 @@
 
 #include "arrays/arrayhelpers.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "db/databasevalue.h"
 #include "db/dataset.h"
 #include "db/qtablevalue.h"
 #include "db/sqldriver.h"
 #include "db/sqlscript.h"
+#include "values/callframe.h"
 #include "values/valuecontext.h"
 
 namespace {

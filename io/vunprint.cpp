@@ -16,7 +16,7 @@
 #include "arrays/sarrayvalues.h"
 #include "base/vunmessages.h"
 #include "base/vunstring.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"

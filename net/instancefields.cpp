@@ -2,8 +2,8 @@
 #include "net/instancefields.h"
 
 #include "base/hooks.h"
-#include "builtins/callframe.h"
 #include "io/vunfile.h"
+#include "values/callframe.h"
 #include "values/classinstancevalues.h"
 #include "values/foldervalue.h"
 #include "values/intvalues.h"

@@ -3,10 +3,10 @@
 
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "net/instancefields.h"
 #include "net/remoteshell.h"
 #include "net/tcphelpers.h"
+#include "values/callframe.h"
 #include "values/classinstancevalues.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"

@@ -2,9 +2,9 @@
 #include "net/sockethandlers.h"
 
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "net/instancefields.h"
 #include "net/tcphelpers.h"
+#include "values/callframe.h"
 #include "values/classinstancevalues.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"

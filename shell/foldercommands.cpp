@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "arrays/tablevalues.h"
-#include "builtins/callframe.h"
 #include "db/dbtablefieldvalue.h"
 #include "db/dbtablevalue.h"
 #include "db/sqlbuilders.h"
@@ -14,6 +13,7 @@
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
+#include "values/callframe.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/stringvalues.h"

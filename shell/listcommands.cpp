@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/vunbitset.h"
-#include "builtins/callframe.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
@@ -11,6 +10,7 @@
 #include "shell/redirection.h"
 #include "shell/vunhelp.h"
 #include "shell/vunsh.h"
+#include "values/callframe.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/objectlisting.h"

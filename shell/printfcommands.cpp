@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "base/confine.h"
-#include "builtins/callframe.h"
 #include "io/vunprint.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
+#include "values/callframe.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
 

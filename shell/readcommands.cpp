@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "builtins/callframe.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vundir.h"
@@ -19,6 +18,7 @@
 #include "shell/redirection.h"
 #include "shell/vunbinio.h"
 #include "shell/vunio.h"
+#include "values/callframe.h"
 #include "values/classvalues.h"
 #include "values/preferencevalue.h"
 #include "values/stringvalues.h"

@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "base/vundir.h"
-#include "builtins/callframe.h"
 #include "shell/interpreter.h"
 #include "shell/vunio.h"
+#include "values/callframe.h"
 #include "values/logvalues.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"

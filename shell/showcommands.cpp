@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "arrays/tablevalues.h"
-#include "builtins/callframe.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
@@ -14,6 +13,7 @@
 #include "shell/vunbinio.h"
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
+#include "values/callframe.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/functionvalues.h"

@@ -7,8 +7,8 @@
 #include "arrays/arraysort.h"
 #include "arrays/basearrayvalues.h"
 #include "arrays/tablevalues.h"
-#include "builtins/callframe.h"
 #include "shell/interpreter.h"
+#include "values/callframe.h"
 #include "values/wordvalues.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"

@@ -6,7 +6,7 @@
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/functionvalues.h"
 #include "values/nullvalues.h"
 #include "values/stringvalues.h"

@@ -16,7 +16,7 @@
 #include "base/descriptorcloser.h"
 #include "base/vundir.h"
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 #include "values/intvalues.h"
 #include "values/scaner.h"
 #include "values/values.h"

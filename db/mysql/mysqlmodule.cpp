@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "base/vunmessages.h"
-#include "builtins/callframe.h"
 #include "db/databasevalue.h"
 #include "db/mysql/mysqldatabase.h"
+#include "values/callframe.h"
 #include "values/classtable.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"

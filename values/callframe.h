@@ -4,7 +4,7 @@
 #pragma once
 
 // The reports of wrong arguments (wrarer, wrcnver, wrmemer) belong to the
-// frame too; they live below, where the value classes reach them.
+// frame too; they live in runningcall, which the value classes use alone.
 #include "values/runningcall.h"
 
 class Interpreter;

@@ -1,6 +1,6 @@
 // The call frame of the built-in handlers: argument extraction by code
 // letters, option words of the running call.
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 
 #include <climits>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The built-in call frame: one table of cases over the code letters, the
 // dereferencing of variables and views and the rules after the walk; the
 // option words of the running call; the wrong-arguments report.
-#include "builtins/callframe.h"
+#include "values/callframe.h"
 
 #include <gtest/gtest.h>
 
