@@ -5,7 +5,9 @@ Reads every #include "folder/..." of the .h and .cpp files under the source
 folders, maps both ends to their top-level folder and fails when an include
 goes up a floor, unless it is one of the accepted crossings or is still on
 the known-debt list below (which may only shrink: an entry that no longer
-occurs is reported so it can be removed).
+occurs is reported so it can be removed). Folders on one floor may use each
+other, but not in a circle (values/ and arrays/ excepted): a circle makes
+the two one folder in all but name.
 
 usage: check_includes.py [--graph] [ROOT]
 """
@@ -45,6 +47,9 @@ ACCEPTED = [
 # The list may only shrink, and it is now empty: every include keeps to its floor.
 KNOWN_DEBT = set()
 
+# Folders of one floor that may include each other.
+MUTUAL = {("values", "arrays"), ("arrays", "values")}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -73,6 +78,31 @@ def scan(root):
     return edges
 
 
+def circles(graph):
+    """The circles of includes between folders of one floor, each as a list
+    of folders that starts and ends with the same one."""
+    same_floor = defaultdict(set)
+    for (a, b) in graph:
+        if LEVEL[a] == LEVEL[b] and (a, b) not in MUTUAL:
+            same_floor[a].add(b)
+    found, state = [], {}
+
+    def visit(folder, path):
+        state[folder] = "open"
+        for other in sorted(same_floor[folder]):
+            if state.get(other) == "open":
+                chain = path + [folder]
+                found.append(chain[chain.index(other):] + [other])
+            elif other not in state:
+                visit(other, path + [folder])
+        state[folder] = "done"
+
+    for folder in sorted(same_floor):
+        if folder not in state:
+            visit(folder, [])
+    return found
+
+
 def main(argv):
     show_graph = "--graph" in argv
     args = [a for a in argv if not a.startswith("--")]
@@ -99,9 +129,12 @@ def main(argv):
         print(f"upward include: {entry}")
     for entry in stale:
         print(f"known debt no longer present (remove it from the list): {entry}")
+    loops = circles(graph)
+    for loop in loops:
+        print("folders of one floor include each other: " + " -> ".join(loop))
     print(f"{len(edges)} includes between folders, {len(seen_debt)} known upward, "
           f"{len(upward)} new upward, {len(stale)} stale")
-    return 1 if upward or stale else 0
+    return 1 if upward or stale or loops else 0
 
 
 if __name__ == "__main__":
