@@ -6,8 +6,9 @@
 # configuration keeps its own folder, so neither run reconfigures or rebuilds
 # the other; ccache serves both. The benchmarks are built, never run, and only
 # in the Release build, where they are meant to measure. Last, the fuzz
-# targets are built with clang in build-fuzz/ (built only, not run), so that
-# the fuzz build keeps building with the compiler deps.sh installs.
+# targets are built unoptimised with clang in build-fuzz-check/ (built only,
+# not run), so that the fuzz build keeps building with the compiler deps.sh
+# installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -26,9 +27,12 @@ build_and_test() {
     shift
     cmake -S . -B "$folder" -G Ninja "$@"
     cmake --build "$folder" -j"$jobs"
-    (cd "$folder" && ctest --output-on-failure -j"$jobs")
+    # Two tests more than cores: a part of the tests waits on servers,
+    # peers and child processes, and on two cores a quarter of the run was
+    # idle.
+    (cd "$folder" && ctest --output-on-failure -j"$((jobs + 2))")
 }
 
 build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON -DVUN_BUILD_BENCH=OFF
 build_and_test build-rel -DCMAKE_BUILD_TYPE=Release -DVUN_TEST_PROGRAMS=vun
-FUZZ_BUILD_JOBS="$jobs" sh scripts/fuzz.sh --build
+FUZZ_BUILD_JOBS="$jobs" sh scripts/fuzz.sh --check
