@@ -149,11 +149,13 @@ Value* fullDistanceMatrix(VectorSet* set) {
     auto* result = new MatrixValue(new FloatMatrix(count, count, false));
     double** rows = result->floatMatrix().data;
     // Rows are computed kBlock at a time, kSpan columns at a time: each such
-    // tile gets its square roots and is mirrored below the diagonal while it
-    // is in cache (kBlock cells of a lower row are one cache line), and the
-    // writes of one tile go on while the next is computed.
-    constexpr int kBlock = 8;
-    constexpr int kSpan = 256;
+    // tile (64 KB) gets its square roots and is mirrored below the diagonal
+    // while it is in cache, and the writes of one tile go on while the next
+    // is computed. The patterns of a span are read once for kBlock rows, and
+    // a lower row takes kBlock cells (eight cache lines) a visit, so it is
+    // visited count / kBlock times.
+    constexpr int kBlock = 64;
+    constexpr int kSpan = 128;
     set->accelerateDiss(true);
     for (int top = 0; top < count; top += kBlock) {
         const int end = top + kBlock < count ? top + kBlock : count;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/blockcache.h"
 #include "base/debug_env.h"
 #include "base/exceptions.h"
 
@@ -33,6 +34,15 @@ bool allocationFails() {
 void* takeBlock(size_t bytes) { return allocationFails() ? nullptr : std::malloc(bytes); }
 void* regrowBlock(void* block, size_t bytes) {
     return allocationFails() ? nullptr : std::realloc(block, bytes);
+}
+// A block from the large-block cache; null when it cannot be had.
+void* takeCachedBlock(size_t bytes) {
+    if (allocationFails()) return nullptr;
+    try {
+        return takeLargeBlock(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // Bytes of `count` items of `size` (> 0) bytes, or 0 when the product
@@ -155,12 +165,13 @@ void appendRows(double**& table, int rows, int cols, const double* const* src, i
 // --- FloatMatrix ------------------------------------------------------------
 
 FloatMatrix::FloatMatrix(int rows, int cols, bool zero)
-    : sizeRow(rows), sizeCol(cols), scratch(0.0), data(allocOwnedRows(rows, cols)) {
+    : sizeRow(rows), sizeCol(cols), scratch(0.0), data(nullptr), block_(nullptr), blockBytes_(0) {
+    makeStorage();
     if (zero && data != nullptr) initRows(0.0);
 }
 
 FloatMatrix::FloatMatrix(int rows, int cols, double** src, bool copy)
-    : sizeRow(rows), sizeCol(cols), scratch(0.0), data(nullptr) {
+    : sizeRow(rows), sizeCol(cols), scratch(0.0), data(nullptr), block_(nullptr), blockBytes_(0) {
     if (!copy) {
         // The table is handed over: kept as the storage, or freed when a
         // zero dimension leaves the matrix without storage.
@@ -171,16 +182,18 @@ FloatMatrix::FloatMatrix(int rows, int cols, double** src, bool copy)
         }
         return;
     }
-    if (rows <= 0 || cols <= 0) return;
-    data = allocOwnedRows(rows, cols);
-    copyM(src, data, rows, cols);
+    makeStorage();
+    if (data != nullptr) copyM(src, data, rows, cols);
 }
 
 FloatMatrix::FloatMatrix(const Array<double>& a, int orient)
     : sizeRow(orient == 0 ? 1 : a.size),
       sizeCol(orient == 0 ? a.size : 1),
       scratch(0.0),
-      data(allocOwnedRows(sizeRow, sizeCol)) {
+      data(nullptr),
+      block_(nullptr),
+      blockBytes_(0) {
+    makeStorage();
     if (data == nullptr) return;
     if (orient == 0) {
         std::memcpy(data[0], a.data, sizeof(double) * size_t(a.size));
@@ -190,13 +203,67 @@ FloatMatrix::FloatMatrix(const Array<double>& a, int orient)
 }
 
 FloatMatrix::FloatMatrix(const FloatMatrix& m)
-    : sizeRow(m.sizeRow), sizeCol(m.sizeCol), scratch(0.0), data(nullptr) {
+    : sizeRow(m.sizeRow),
+      sizeCol(m.sizeCol),
+      scratch(0.0),
+      data(nullptr),
+      block_(nullptr),
+      blockBytes_(0) {
     if (m.data == nullptr) return;
-    data = allocOwnedRows(sizeRow, sizeCol);
+    makeStorage();
     copyM(m.data, data, sizeRow, sizeCol);
 }
 
-FloatMatrix::~FloatMatrix() { freeM(data, sizeRow); }
+FloatMatrix::~FloatMatrix() { releaseStorage(); }
+
+void FloatMatrix::makeStorage() {
+    if (sizeRow <= 0 || sizeCol <= 0) return;
+    const uint64_t bytes = blockBytes(uint64_t(sizeRow) * uint64_t(sizeCol), sizeof(double));
+    if (bytes != 0 && bytes < kCachedBlockMin) {
+        data = allocOwnedRows(sizeRow, sizeCol);
+        return;
+    }
+    if (bytes == 0) throw EOutOfMemory();
+    auto** table = static_cast<double**>(takeBlock(sizeof(double*) * size_t(sizeRow)));
+    if (table == nullptr) throw EOutOfMemory();
+    auto* block = static_cast<double*>(takeCachedBlock(bytes));
+    if (block == nullptr) {
+        std::free(table);
+        throw EOutOfMemory();
+    }
+    for (int r = 0; r < sizeRow; ++r) table[r] = block + size_t(r) * size_t(sizeCol);
+    data = table;
+    block_ = block;
+    blockBytes_ = bytes;
+}
+
+void FloatMatrix::releaseStorage() {
+    if (block_ == nullptr) {
+        freeM(data, sizeRow);
+    } else {
+        std::free(data);
+        giveLargeBlock(block_, blockBytes_);
+        block_ = nullptr;
+        blockBytes_ = 0;
+    }
+    data = nullptr;
+}
+
+void FloatMatrix::separateRows() {
+    if (block_ == nullptr) return;
+    double** rows = allocOwnedRows(sizeRow, sizeCol);
+    copyM(data, rows, sizeRow, sizeCol);
+    releaseStorage();
+    data = rows;
+}
+
+void FloatMatrix::swapStorage(FloatMatrix& other) {
+    std::swap(sizeRow, other.sizeRow);
+    std::swap(sizeCol, other.sizeCol);
+    std::swap(data, other.data);
+    std::swap(block_, other.block_);
+    std::swap(blockBytes_, other.blockBytes_);
+}
 
 double& FloatMatrix::at(int r, int c) const {
     VUN_CHECK_TEXT(good(r, c), "good(r,c)");
@@ -229,13 +296,13 @@ bool FloatMatrix::Det(long double& d) const {
 }
 
 void FloatMatrix::Transpose() {
-    if (data != nullptr) {
-        double** turned = allocOwnedRows(sizeCol, sizeRow);
-        transM(data, turned, sizeRow, sizeCol);
-        freeM(data, sizeRow);
-        data = turned;
+    if (data == nullptr) {
+        std::swap(sizeRow, sizeCol);
+        return;
     }
-    std::swap(sizeRow, sizeCol);
+    FloatMatrix turned(sizeCol, sizeRow, false);
+    transM(data, turned.data, sizeRow, sizeCol);
+    swapStorage(turned);
 }
 
 void FloatMatrix::power(double base) {
@@ -258,6 +325,7 @@ bool FloatMatrix::appendCol(const Array<double>* a) {
     // A row already grown keeps its extra cell when a later one fails; the
     // shape changes only when all are done.
     const int cols = grownCount(sizeCol, 1);
+    separateRows();
     for (int r = 0; r < sizeRow; ++r) {
         data[r] = growRow(data[r], cols);
         data[r][sizeCol] = a->data[r];
@@ -277,6 +345,8 @@ bool FloatMatrix::appendCol(const FloatMatrix* m) {
     if (m->data == nullptr) return true;
     const int added = m->sizeCol;
     const int cols = grownCount(sizeCol, added);
+    // When m is this matrix it reads the separate rows too.
+    separateRows();
     for (int r = 0; r < sizeRow; ++r) {
         data[r] = growRow(data[r], cols);
         // m may be this matrix: its row r is the row just grown, whose first
@@ -299,6 +369,7 @@ bool FloatMatrix::append(const Array<double>* a) {
     const int rows = data == nullptr ? 0 : sizeRow;
     const int cols = data == nullptr ? a->size : sizeCol;
     const double* src = a->data;
+    separateRows();
     appendRows(data, rows, cols, &src, 1);
     sizeRow = rows + 1;
     sizeCol = cols;
@@ -316,6 +387,7 @@ bool FloatMatrix::append(const FloatMatrix* m) {
     const int rows = data == nullptr ? 0 : sizeRow;
     const int cols = data == nullptr ? m->sizeCol : sizeCol;
     const int added = m->sizeRow;
+    separateRows();
     if (m == this) {
         // The table is reallocated under the source rows: copy from a
         // private matrix.

@@ -5,15 +5,23 @@
 // print. A FloatMatrix hands its row table to them directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "containers/array.h"
 
 // A dense rows x columns matrix of doubles, 0-based: element (r, c) is entry
-// c of row r. Each row is its own block from the C allocator, so a row grows
-// in place by reallocation when columns are appended. A matrix with a zero
-// dimension has no storage (`data` null). Copies are deep.
+// c of row r, reached through `data`, one pointer per row. A matrix of
+// `kCachedBlockMin` bytes or more (base/blockcache.h) has its rows carved
+// from one element block that goes back to the large-block cache when the
+// matrix ends, so a big result made again and again reuses its pages
+// instead of faulting fresh ones in; a smaller one has each row as its own
+// block from the C allocator. Before rows or columns are appended, a carved
+// matrix is given separate rows, each of which then grows in place by
+// reallocation. Rows may be exchanged by their pointers in either form. A
+// matrix with a zero dimension has no storage (`data` null). Copies are
+// deep.
 //
 // A failed allocation raises EOutOfMemory (base/exceptions.h); the matrix is
 // then left as it was (constructors leak nothing), never with a null row.
@@ -88,6 +96,23 @@ public:
     void Trim(double low, double high);
 
 private:
+    // The element block the rows are carved from, `blockBytes_` bytes; null
+    // when each row is its own block.
+    double* block_;
+    size_t blockBytes_;
+
+    // Gives the matrix storage for its `sizeRow` x `sizeCol` elements (none
+    // for a zero dimension), their values unset; `data` is null before.
+    // Raises EOutOfMemory, keeping nothing, when an allocation fails.
+    void makeStorage();
+    // Frees the storage; `data` is null after.
+    void releaseStorage();
+    // Gives a carved matrix a separate block for each row, the elements
+    // kept; nothing for one that has them. Raises EOutOfMemory, the matrix
+    // unchanged, when an allocation fails.
+    void separateRows();
+    // Exchanges the storage and the shape with `other`.
+    void swapStorage(FloatMatrix& other);
     // Sets every element to x (the matrix has storage).
     void initRows(double x);
 };

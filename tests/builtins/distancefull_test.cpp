@@ -155,7 +155,8 @@ TEST(DistanceFull, MatrixRows) {
 // and mirrored; every count around the block and span edges gives what the
 // filled triangle gives, square-rooted and mirrored, with a zero diagonal.
 TEST(DistanceFull, EveryCellOnceAroundTheBlockEdges) {
-    for (int n : {1, 2, 7, 8, 9, 16, 17, 30, 256, 257, 258, 265, 520}) {
+    for (int n : {1,   2,   7,   8,   9,   16,  17,  30,  63,  64,  65, 66,
+                  127, 128, 129, 191, 192, 193, 256, 257, 258, 265, 520}) {
         SCOPED_TRACE(n);
         std::vector<double> v(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) v[size_t(i)] = std::fmod(i * 7.31, 5.0) - 2.0;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/blockcache.h"
 #include "base/exceptions.h"
 #include "containers/matrixmisc.h"
 #include "failed_check_pattern.h"
@@ -272,6 +273,165 @@ TEST(FloatMatrix, CountsBeyondTheIntRangeRaise) {
     FloatMatrix other(INT_MAX, 0, true);
     EXPECT_THROW(hollow.append(&other), EOutOfMemory);
     EXPECT_EQ(hollow.sizeRow, INT_MAX);
+}
+
+// A matrix of a megabyte or more: 400 x 330 cells, cell (r, c) = cellOf(r, c).
+constexpr int kBigRows = 400;
+constexpr int kBigCols = 330;
+static_assert(sizeof(double) * kBigRows * kBigCols >= kCachedBlockMin);
+
+double cellOf(int r, int c) { return r * 1000.0 + c; }
+
+FloatMatrix bigMatrix() {
+    FloatMatrix m(kBigRows, kBigCols, false);
+    for (int r = 0; r < kBigRows; ++r)
+        for (int c = 0; c < kBigCols; ++c) m.data[r][c] = cellOf(r, c);
+    return m;
+}
+
+// The first cell of `m` that differs from want(r, c), or success.
+testing::AssertionResult hasCells(const FloatMatrix& m, int rows, int cols,
+                                  const std::function<double(int, int)>& want) {
+    if (m.sizeRow != rows || m.sizeCol != cols)
+        return testing::AssertionFailure()
+               << "shape " << m.sizeRow << " x " << m.sizeCol << ", not " << rows << " x " << cols;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (m.data[r][c] != want(r, c))
+                return testing::AssertionFailure() << "cell (" << r << ", " << c << ") is "
+                                                   << m.data[r][c] << ", not " << want(r, c);
+    return testing::AssertionSuccess();
+}
+
+// A big matrix ended gives its element block back for the next matrix of
+// its size, which then shows none of the old elements.
+TEST(FloatMatrix, ABigMatrixBlockIsReusedAndShowsNoOldElements) {
+    dropCachedBlocks();
+    const double* first = nullptr;
+    {
+        FloatMatrix m(kBigRows, kBigCols, false);
+        first = m.data[0];
+        m.data[kBigRows - 1][kBigCols - 1] = 7;
+        m.data[0][0] = 7;
+    }
+    EXPECT_EQ(cachedBlockCount(), 1u);
+    const FloatMatrix zero(kBigRows, kBigCols, true);
+    EXPECT_EQ(zero.data[0], first);
+    EXPECT_EQ(cachedBlockCount(), 0u);
+    EXPECT_TRUE(hasCells(zero, kBigRows, kBigCols, [](int, int) { return 0.0; }));
+    // A copy takes a block of its own.
+    const FloatMatrix copy(zero);
+    EXPECT_NE(copy.data[0], zero.data[0]);
+    dropCachedBlocks();
+}
+
+// Every change of a big matrix gives what it gives a small one (whose rows
+// are separate blocks); the sanitizer build checks each block is freed once.
+TEST(FloatMatrix, BigMatricesChangeAsSmallOnes) {
+    std::vector<double> columnValues(kBigRows);
+    for (int r = 0; r < kBigRows; ++r) columnValues[size_t(r)] = -r;
+    const Array<double> column(columnValues.data(), kBigRows);
+    std::vector<double> rowValues(kBigCols);
+    for (int c = 0; c < kBigCols; ++c) rowValues[size_t(c)] = -c;
+    const Array<double> row(rowValues.data(), kBigCols);
+    const struct {
+        const char* name;
+        std::function<void(FloatMatrix&)> change;
+        int rows, cols;
+        std::function<double(int, int)> want;
+    } cases[] = {
+        {"nothing", [](FloatMatrix&) {}, kBigRows, kBigCols, cellOf},
+        {"swapRow", [](FloatMatrix& m) { m.swapRow(0, kBigRows - 1); }, kBigRows, kBigCols,
+         [](int r, int c) {
+             return cellOf(r == 0 ? kBigRows - 1 : r == kBigRows - 1 ? 0 : r, c);
+         }},
+        {"Transpose", [](FloatMatrix& m) { m.Transpose(); }, kBigCols, kBigRows,
+         [](int r, int c) { return cellOf(c, r); }},
+        {"swapRow, Transpose",
+         [](FloatMatrix& m) {
+             m.swapRow(0, 1);
+             m.Transpose();
+         },
+         kBigCols, kBigRows, [](int r, int c) { return cellOf(c < 2 ? 1 - c : c, r); }},
+        {"appendCol array", [&](FloatMatrix& m) { m.appendCol(&column); }, kBigRows, kBigCols + 1,
+         [](int r, int c) { return c == kBigCols ? -r : cellOf(r, c); }},
+        {"swapRow, appendCol array",
+         [&](FloatMatrix& m) {
+             m.swapRow(0, 1);
+             m.appendCol(&column);
+         },
+         kBigRows, kBigCols + 1,
+         [](int r, int c) { return c == kBigCols ? -r : cellOf(r < 2 ? 1 - r : r, c); }},
+        {"appendCol itself", [](FloatMatrix& m) { m.appendCol(&m); }, kBigRows, 2 * kBigCols,
+         [](int r, int c) { return cellOf(r, c % kBigCols); }},
+        {"append array", [&](FloatMatrix& m) { m.append(&row); }, kBigRows + 1, kBigCols,
+         [](int r, int c) { return r == kBigRows ? -c : cellOf(r, c); }},
+        {"append itself", [](FloatMatrix& m) { m.append(&m); }, 2 * kBigRows, kBigCols,
+         [](int r, int c) { return cellOf(r % kBigRows, c); }},
+        {"append, then appendCol",
+         [&](FloatMatrix& m) {
+             m.append(&row);
+             m.appendCol(&m);
+         },
+         kBigRows + 1, 2 * kBigCols,
+         [](int r, int c) { return r == kBigRows ? -(c % kBigCols) : cellOf(r, c % kBigCols); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMatrix m = bigMatrix();
+        const FloatMatrix before(m);
+        c.change(m);
+        EXPECT_TRUE(hasCells(m, c.rows, c.cols, c.want));
+        // Copies are deep both ways.
+        EXPECT_TRUE(hasCells(before, kBigRows, kBigCols, cellOf));
+        const FloatMatrix copy(m);
+        m.data[0][0] = -1;
+        EXPECT_EQ(copy.data[0][0], c.want(0, 0));
+    }
+    dropCachedBlocks();
+}
+
+TEST(FloatMatrix, ABigMatrixFailingToChangeIsLeftAsItWas) {
+    NoFailureAfter reset;
+    // The row table, then the element block.
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        failMatrixAllocationAfter(n);
+        EXPECT_THROW(FloatMatrix(kBigRows, kBigCols, true), EOutOfMemory);
+    }
+    failMatrixAllocationAfter(-1);
+
+    const Array<double> column(kBigRows);
+    const Array<double> row(kBigCols);
+    const struct {
+        const char* name;
+        std::function<void(FloatMatrix&)> change;
+        std::vector<int> failing;  // the allocations made to fail
+    } cases[] = {
+        // Separate rows: a table, then a row each; the first row grown.
+        {"appendCol array",
+         [&](FloatMatrix& m) { m.appendCol(&column); },
+         {0, 1, kBigRows, kBigRows + 1}},
+        {"appendCol itself", [](FloatMatrix& m) { m.appendCol(&m); }, {0, kBigRows, kBigRows + 1}},
+        // Separate rows, then the grown table and the new row.
+        {"append array",
+         [&](FloatMatrix& m) { m.append(&row); },
+         {0, kBigRows, kBigRows + 1, kBigRows + 2}},
+        // Separate rows, then the copy (a table and a block).
+        {"append itself", [](FloatMatrix& m) { m.append(&m); }, {kBigRows, kBigRows + 2}},
+        {"Transpose", [](FloatMatrix& m) { m.Transpose(); }, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        for (int n : c.failing) {
+            SCOPED_TRACE(testing::Message() << c.name << " failing after " << n);
+            FloatMatrix m = bigMatrix();
+            failMatrixAllocationAfter(n);
+            EXPECT_THROW(c.change(m), EOutOfMemory);
+            failMatrixAllocationAfter(-1);
+            EXPECT_TRUE(hasCells(m, kBigRows, kBigCols, cellOf));
+        }
+    }
+    dropCachedBlocks();
 }
 
 TEST(PlainTables, AllocationLimits) {
