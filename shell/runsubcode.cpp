@@ -247,14 +247,14 @@ inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
 
 // Operation 94 on a global variable holding a plain integer that nobody
 // else holds: the integer steps in place, wrapping in 32 bits, as its `inc`
-// does. False when the variable's own `inc` must run.
-inline bool stepPlainCounter(Value* var) {
-    if (var->type() != VTGlobalVariable) return false;
+// does. The stepped integer; null when the variable's own `inc` must run.
+inline IntValue* stepPlainCounter(Value* var) {
+    if (var->type() != VTGlobalVariable) return nullptr;
     Value* v = static_cast<GlobalVariableValue*>(var)->heldValue();
-    if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return false;
+    if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return nullptr;
     auto* n = static_cast<IntValue*>(v);
     n->setInt(static_cast<int>(static_cast<unsigned>(n->value()) + 1u));
-    return true;
+    return n;
 }
 
 // The common sequences the loop runs as one step, read once per first
@@ -454,6 +454,21 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     }
 }
 
+// The end of a sequence in `runLoop`: the next instruction, when it is a
+// push, goes straight to its sequence's case; anything else goes back to the
+// top of the loop.
+#define VUN_NEXT_SEQUENCE()                            \
+    {                                                  \
+        if (static_cast<unsigned>(ip) < size) {        \
+            instr = static_cast<VunInstr*>(items[ip]); \
+            if (instr->kind != BcOperation) {          \
+                current = ip;                          \
+                goto* kSequences[instr->fusion];       \
+            }                                          \
+        }                                              \
+        continue;                                      \
+    }
+
 // `current` follows the instruction being run, so that an exception is
 // reported for it and its error action chosen for it.
 //
@@ -523,6 +538,22 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
     for (;;) {
         void* const* const items = code->items;
         const unsigned size = static_cast<unsigned>(code->count);
+        // The compare-and-jump sequence at `ip`, whose first push gives `a`
+        // (null when its inline case has none); false, with nothing done,
+        // when a push or the comparison does not take its inline case.
+        const auto compareJump = [&](Value* a) {
+            const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
+            Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+            if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                stack->capacity - stack->count < 2) {
+                return false;
+            }
+            condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
+            const VunInstr* jump = record(3);
+            current = ip + 3;
+            ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
+            return true;
+        };
         ip = pc;
         VunInstr* instr;
         for (;;) {
@@ -538,78 +569,89 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     const auto record = [&](int k) {
                         return static_cast<const VunInstr*>(items[ip + k]);
                     };
-                    switch (instr->fusion) {
-                    case kFusionUnread:
-                        instr->fusion = readFusion(items, ip, size);
-                        continue;  // the same instruction, read
-                    case kFusionNone: break;
-                    case kFusionCompareJump: {
-                        Value* a = inlinePushed(this, instr);
-                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-                            stack->capacity - stack->count < 2) {
-                            break;
-                        }
-                        condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
-                        const VunInstr* jump = record(3);
-                        current = ip + 3;
-                        ip =
-                            (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
-                        if (interruptedBack(current)) return stoppedAt();
-                        continue;
+                    // Each sequence dispatches the next instruction's sequence
+                    // itself: a jump of its own per sequence is foretold far
+                    // better than one jump that all of them share.
+                    static void* const kSequences[] = {
+                        &&unread,      &&unfused,       &&compareJumpSeq, &&sumSeq,
+                        &&stepJumpSeq, &&knownParamSeq, &&addAssignSeq};
+                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) ==
+                                  kFusionAddAssign + 1);
+                    goto* kSequences[instr->fusion];
+                unread:
+                    instr->fusion = readFusion(items, ip, size);
+                    continue;  // the same instruction, read
+                compareJumpSeq:
+                    if (!compareJump(inlinePushed(this, instr))) goto unfused;
+                    if (interruptedBack(current)) return stoppedAt();
+                    VUN_NEXT_SEQUENCE();
+                sumSeq : {
+                    Value* a = inlinePushed(this, instr);
+                    Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+                    long number;
+                    bool logical;
+                    if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                        stack->capacity - stack->count < 2 ||
+                        !fastBinary(record(2)->opCode, plainInt(a), plainInt(b), number, logical)) {
+                        goto unfused;
                     }
-                    case kFusionSum: {
-                        Value* a = inlinePushed(this, instr);
-                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-                        long number;
-                        bool logical;
-                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-                            stack->capacity - stack->count < 2 ||
-                            !fastBinary(record(2)->opCode, plainInt(a), plainInt(b), number,
-                                        logical)) {
-                            break;
-                        }
-                        // A new integer may fail to be made: that is the
-                        // operator's failure, reported at it.
-                        current = ip + 2;
-                        pushHere(intResult(static_cast<int>(number)));
-                        ip += 3;
-                        continue;
-                    }
-                    case kFusionStepJump:
-                        if (stack->count >= stack->capacity || !stepPlainCounter(instr->operand)) {
-                            break;
-                        }
-                        current = ip + 2;
-                        ip = record(2)->arg;
-                        if (interruptedBack(current) || budgetEnds()) return stoppedAt();
-                        continue;
-                    case kFusionKnownParam: {
-                        // The default is not wanted once the parameter has a
-                        // value of a known type.
-                        Value* now = directValue(this, instr->operand);
-                        if (now == nullptr || now->type() == VTUnknown ||
-                            inlinePushed(this, record(1)) == nullptr ||
-                            stack->capacity - stack->count < 2) {
-                            break;
-                        }
-                        ip += 3;
-                        continue;
-                    }
-                    case kFusionAddAssign: {
-                        Value* v = plainValueOf(this, record(1)->operand);
-                        Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
-                        if (x == nullptr || stack->capacity - stack->count < 3 ||
-                            !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
-                                        record(3)->opCode == OcSub, this)) {
-                            break;
-                        }
-                        ip += 5;
-                        continue;
-                    }
-                    default: break;
-                    }
+                    // A new integer may fail to be made: that is the
+                    // operator's failure, reported at it.
+                    current = ip + 2;
+                    pushHere(intResult(static_cast<int>(number)));
+                    ip += 3;
+                    VUN_NEXT_SEQUENCE();
                 }
+                stepJumpSeq : {
+                    IntValue* counter =
+                        stack->count < stack->capacity ? stepPlainCounter(instr->operand) : nullptr;
+                    if (counter == nullptr) goto unfused;
+                    current = ip + 2;
+                    ip = record(2)->arg;
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
+                    // A counting loop jumps back to its test: when that is
+                    // a compare-and-jump sequence, it runs here, reading
+                    // the counter it pushes first without a look-up when
+                    // that is the counter just stepped.
+                    if (static_cast<unsigned>(ip) >= static_cast<unsigned>(current))
+                        VUN_NEXT_SEQUENCE();
+                    const VunInstr* head = static_cast<const VunInstr*>(items[ip]);
+                    if (head->fusion != kFusionCompareJump) VUN_NEXT_SEQUENCE();
+                    const bool same = head->kind != BcPushOperand &&
+                                      head->operand == instr->operand &&
+                                      !counter->hasFlag(kFlagReference);
+                    current = ip;
+                    if (compareJump(same ? counter : inlinePushed(this, head)) &&
+                        interruptedBack(current)) {
+                        return stoppedAt();
+                    }
+                    VUN_NEXT_SEQUENCE();
+                }
+                knownParamSeq : {
+                    // The default is not wanted once the parameter has a
+                    // value of a known type.
+                    Value* now = directValue(this, instr->operand);
+                    if (now == nullptr || now->type() == VTUnknown ||
+                        inlinePushed(this, record(1)) == nullptr ||
+                        stack->capacity - stack->count < 2) {
+                        goto unfused;
+                    }
+                    ip += 3;
+                    VUN_NEXT_SEQUENCE();
+                }
+                addAssignSeq : {
+                    Value* v = plainValueOf(this, record(1)->operand);
+                    Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
+                    if (x == nullptr || stack->capacity - stack->count < 3 ||
+                        !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
+                                    record(3)->opCode == OcSub, this)) {
+                        goto unfused;
+                    }
+                    ip += 5;
+                    VUN_NEXT_SEQUENCE();
+                }
+                }
+            unfused:
                 if (instr->kind == BcPushOperand) {
                     if ((instr->flags & VunInstr::kUnlink) == 0) {
                         pushHere(instr->operand);
@@ -886,6 +928,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         if (stopFlag) return stopped();
     }
 }
+
+#undef VUN_NEXT_SEQUENCE
 
 // Steps 1 to 3 of the check point, then the error state; -1 to go on.
 int Interpreter::checkPoint(RunFrame& frame, const VunInstr* instr) {

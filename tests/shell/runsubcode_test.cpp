@@ -153,6 +153,51 @@ TEST_F(RunSubCodeTest, APushThatUnlinksFirstIsNotRunAsPartOfASequence) {
     }
 }
 
+TEST_F(RunSubCodeTest, ACountingLoopRunsItsTestAfterTheStepWhateverTheTestReads) {
+    // while test <= 3: push 7; counter += 1 (the counting step and its jump
+    // back to the test). The test reads the counter just stepped, another
+    // variable, or the counter while another holder keeps its number: each
+    // ends with the results the operations alone would give.
+    struct Row {
+        const char* what;
+        bool testsCounter;
+        bool counterShared;
+        std::vector<long> pushed;
+        long counterAfter;
+    } rows[] = {
+        {"the counter", true, false, {7, 7, 7}, 4},
+        {"another variable", false, false, {7, 7, 7, 7}, 5},
+        {"a shared counter", true, true, {7, 7, 7}, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell->code->truncate(0);
+        ValueRef counter(new GlobalVariableValue("i", new IntValue(1)));
+        ValueRef other(new GlobalVariableValue("j", new IntValue(0)));
+        ValueRef holder(static_cast<GlobalVariableValue*>(counter.get())->heldValue());
+        if (!row.counterShared) holder = ValueRef();
+        // j steps with i but one behind, so testing j takes one more round.
+        const int test = pushVar(row.testsCounter ? counter.get() : other.get());
+        pushInt(3);
+        op(OcCondLse);
+        const int exit = op(OcJumpIfNotCond);
+        pushInt(7);
+        pushVar(other.get(), BcPushOperand);
+        op(OcLoopStep);
+        pushVar(counter.get(), BcPushOperand);
+        op(OcLoopStep);
+        op(OcJump, test);
+        at(exit)->arg = next();
+        EXPECT_EQ(run(test), 1);
+        EXPECT_EQ(ints(), row.pushed);
+        EXPECT_EQ(integerOperand(counter->getValue(I)), row.counterAfter);
+        if (holder) {
+            EXPECT_EQ(integerOperand(holder.get()), 1);
+        }
+        clearStack();
+    }
+}
+
 // ---- the push kinds ----
 
 TEST_F(RunSubCodeTest, PushOfAGlobalVariableReadsItsValue) {
