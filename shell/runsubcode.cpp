@@ -534,6 +534,18 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         vun_wrer("damaged code: too few values on the value stack\n");
         return 0;
     };
+    // `endOfBody` and the check point after it: the program counter goes
+    // past every list, the frame's `pcOut` takes it when the run has an end.
+    const auto endOfBodyHere = [&](const VunInstr* instr) {
+        pc = kNoAddr;
+        cursor = nullptr;
+        errorFlag = 0;
+        curFlags = static_cast<short>(instr->flags);
+        pendingCutBack = -1;
+        pendingPcOut = kNoPcOut;
+        frame.pcOut = frame.to != -1 ? kNoAddr : -1;
+        return 1;
+    };
     if (stopFlag) return stopped();
     for (;;) {
         void* const* const items = code->items;
@@ -797,6 +809,19 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     }
                     break;
                 }
+                // ---- the end of a body ----
+                case OcReturnValue:
+                    // A value of no known type is warned about on the general path.
+                    if (stack->count == 0 || stack->items[stack->count - 1]->type() == VTUnknown) {
+                        break;
+                    }
+                    [[fallthrough]];
+                case OcEnd:
+                    // The run ends past the list, as the general path and the
+                    // check point end it, when no debugger or budget watches.
+                    if (stepMode != 0) break;
+                    return endOfBodyHere(instr);
+
                 case OcLoopStep: {
                     Value* var = stack->top();
                     if (stepPlainCounter(var)) {
