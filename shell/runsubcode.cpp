@@ -232,13 +232,16 @@ inline Value* directValue(Interpreter* I, Value* var) {
     return locals->items[locals->frameBase + local->slot];
 }
 
-// What `var` holds when pushing it as a value needs nothing more: neither
-// a link nor a reference; null when `pushVariable` must decide.
-inline Value* plainValueOf(Interpreter* I, Value* var) {
-    Value* v = directValue(I, var);
+// `v` when pushing it as a value needs nothing more: neither a link nor a
+// reference; null for those and for null.
+inline Value* plainValue(Value* v) {
     if (v == nullptr || v->type() == VTLink || v->hasFlag(kFlagReference)) return nullptr;
     return v;
 }
+
+// What `var` holds when pushing it as a value needs nothing more (see
+// `plainValue`); null when `pushVariable` must decide.
+inline Value* plainValueOf(Interpreter* I, Value* var) { return plainValue(directValue(I, var)); }
 
 inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
     if (instr->flags & VunInstr::kUnlink) return nullptr;
@@ -553,10 +556,11 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         // The compare-and-jump sequence at `ip`, whose first push gives `a`
         // (null when its inline case has none); false, with nothing done,
         // when a push or the comparison does not take its inline case.
-        const auto compareJump = [&](Value* a) {
+        // `aIsInt` when `a` is known to be a plain integer.
+        const auto compareJump = [&](Value* a, bool aIsInt) {
             const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
             Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-            if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+            if (b == nullptr || !(aIsInt || isPlainInt(a)) || !isPlainInt(b) ||
                 stack->capacity - stack->count < 2) {
                 return false;
             }
@@ -594,7 +598,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     instr->fusion = readFusion(items, ip, size);
                     continue;  // the same instruction, read
                 compareJumpSeq:
-                    if (!compareJump(inlinePushed(this, instr))) goto unfused;
+                    if (!compareJump(inlinePushed(this, instr), false)) goto unfused;
                     if (interruptedBack(current)) return stoppedAt();
                     VUN_NEXT_SEQUENCE();
                 sumSeq : {
@@ -633,7 +637,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                                       head->operand == instr->operand &&
                                       !counter->hasFlag(kFlagReference);
                     current = ip;
-                    if (compareJump(same ? counter : inlinePushed(this, head)) &&
+                    if (compareJump(same ? counter : inlinePushed(this, head), same) &&
                         interruptedBack(current)) {
                         return stoppedAt();
                     }
@@ -652,7 +656,9 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     VUN_NEXT_SEQUENCE();
                 }
                 addAssignSeq : {
-                    Value* v = plainValueOf(this, record(1)->operand);
+                    // The sequence pushes the value of its own global first.
+                    Value* v =
+                        plainValue(static_cast<GlobalVariableValue*>(instr->operand)->heldValue());
                     Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
                     if (x == nullptr || stack->capacity - stack->count < 3 ||
                         !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
