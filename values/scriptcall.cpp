@@ -219,8 +219,9 @@ Value* ScriptCall::run(int n, Value** arguments) {
     return result;
 }
 
-// The body's result with one reference for the caller.
-Value* ScriptCall::takeResult(int valueCount) {
+// The body's result with one reference for the caller. Inline: `run` is its
+// only caller.
+inline Value* ScriptCall::takeResult(int valueCount) {
     Value* result = nullptr;
     if (C_->stopFlag) {
         result = C_->noValue;
@@ -252,8 +253,9 @@ Value* ScriptCall::takeResult(int valueCount) {
     return result;
 }
 
-// Pops the locals and parameters, writing reference arguments back.
-void ScriptCall::writeBack(int n, Value** arguments) {
+// Pops the locals and parameters, writing reference arguments back. Inline:
+// `run` is its only caller.
+inline void ScriptCall::writeBack(int n, Value** arguments) {
     int nParams = f_->paramCount();
     for (int k = static_cast<int>(f_->locals.size()) - 1; k >= 0; --k) {
         Value* v = locals_->pop();
