@@ -479,13 +479,15 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 // one of the common sequences runs it as one step when it fits, then
 // pushes, then by operation number the number fast paths, plain jumps,
 // no-ops, the assignment of a number to a global, a parameter's unwanted
-// default and the counting-loop step. These cases cannot fail, set no flag and call
-// nothing that reads the cursor, so they leave `cursor`, `errorFlag` and
-// `curFlags` alone and are not preceded by the stop-flag test: the stop flag
-// is set only by the other operations, and the loop tests it after them. A
-// full value stack points the cursor at the pushing instruction before it
-// raises, as the rest of the loop would have. Everything else, and a fast
-// path whose operands do not fit it, goes on to the general switch.
+// default, the counting-loop step and the end of a body. These cases cannot
+// fail, set no flag and call nothing that reads the cursor, so they leave
+// `cursor`, `errorFlag` and `curFlags` alone (the end of a body sets them
+// as the general path would, and ends the run) and are not preceded by the
+// stop-flag test: the stop flag is set only by the other operations, and
+// the loop tests it after them. A full value stack points the cursor at the
+// pushing instruction before it raises, as the rest of the loop would have.
+// Everything else, and a fast path whose operands do not fit it, goes on to
+// the general switch.
 int Interpreter::runLoop(RunFrame& frame, int& current) {
     VunStack<Value*>* const stack = valueStack;
     // The inline cases count instructions in `ip` and read the code list
