@@ -101,7 +101,9 @@ void ScriptCall::pushFrameBase(int base) {
     pushedBase_ = true;
 }
 
-bool ScriptCall::bindArgument(int k, Value* argument) {
+// Forced inline into `run`'s loop: a call per argument costs about as much
+// as binding it.
+[[gnu::always_inline]] inline bool ScriptCall::bindArgument(int k, Value* argument) {
     const FunctionParam& param = f_->params[k];
     Value* v = argument;
     if (isVariable(argument)) {
