@@ -232,13 +232,16 @@ inline Value* directValue(Interpreter* I, Value* var) {
     return locals->items[locals->frameBase + local->slot];
 }
 
-// What `var` holds when pushing it as a value needs nothing more: neither
-// a link nor a reference; null when `pushVariable` must decide.
-inline Value* plainValueOf(Interpreter* I, Value* var) {
-    Value* v = directValue(I, var);
+// `v` when pushing it as a value needs nothing more: neither a link nor a
+// reference; null for those and for null.
+inline Value* plainValue(Value* v) {
     if (v == nullptr || v->type() == VTLink || v->hasFlag(kFlagReference)) return nullptr;
     return v;
 }
+
+// What `var` holds when pushing it as a value needs nothing more (see
+// `plainValue`); null when `pushVariable` must decide.
+inline Value* plainValueOf(Interpreter* I, Value* var) { return plainValue(directValue(I, var)); }
 
 inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
     if (instr->flags & VunInstr::kUnlink) return nullptr;
@@ -247,14 +250,14 @@ inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
 
 // Operation 94 on a global variable holding a plain integer that nobody
 // else holds: the integer steps in place, wrapping in 32 bits, as its `inc`
-// does. False when the variable's own `inc` must run.
-inline bool stepPlainCounter(Value* var) {
-    if (var->type() != VTGlobalVariable) return false;
+// does. The stepped integer; null when the variable's own `inc` must run.
+inline IntValue* stepPlainCounter(Value* var) {
+    if (var->type() != VTGlobalVariable) return nullptr;
     Value* v = static_cast<GlobalVariableValue*>(var)->heldValue();
-    if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return false;
+    if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return nullptr;
     auto* n = static_cast<IntValue*>(v);
     n->setInt(static_cast<int>(static_cast<unsigned>(n->value()) + 1u));
-    return true;
+    return n;
 }
 
 // The common sequences the loop runs as one step, read once per first
@@ -454,6 +457,21 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     }
 }
 
+// The end of a sequence in `runLoop`: the next instruction, when it is a
+// push, goes straight to its sequence's case; anything else goes back to the
+// top of the loop.
+#define VUN_NEXT_SEQUENCE()                            \
+    {                                                  \
+        if (static_cast<unsigned>(ip) < size) {        \
+            instr = static_cast<VunInstr*>(items[ip]); \
+            if (instr->kind != BcOperation) {          \
+                current = ip;                          \
+                goto* kSequences[instr->fusion];       \
+            }                                          \
+        }                                              \
+        continue;                                      \
+    }
+
 // `current` follows the instruction being run, so that an exception is
 // reported for it and its error action chosen for it.
 //
@@ -461,13 +479,15 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 // one of the common sequences runs it as one step when it fits, then
 // pushes, then by operation number the number fast paths, plain jumps,
 // no-ops, the assignment of a number to a global, a parameter's unwanted
-// default and the counting-loop step. These cases cannot fail, set no flag and call
-// nothing that reads the cursor, so they leave `cursor`, `errorFlag` and
-// `curFlags` alone and are not preceded by the stop-flag test: the stop flag
-// is set only by the other operations, and the loop tests it after them. A
-// full value stack points the cursor at the pushing instruction before it
-// raises, as the rest of the loop would have. Everything else, and a fast
-// path whose operands do not fit it, goes on to the general switch.
+// default, the counting-loop step and the end of a body. These cases cannot
+// fail, set no flag and call nothing that reads the cursor, so they leave
+// `cursor`, `errorFlag` and `curFlags` alone (the end of a body sets them
+// as the general path would, and ends the run) and are not preceded by the
+// stop-flag test: the stop flag is set only by the other operations, and
+// the loop tests it after them. A full value stack points the cursor at the
+// pushing instruction before it raises, as the rest of the loop would have.
+// Everything else, and a fast path whose operands do not fit it, goes on to
+// the general switch.
 int Interpreter::runLoop(RunFrame& frame, int& current) {
     VunStack<Value*>* const stack = valueStack;
     // The inline cases count instructions in `ip` and read the code list
@@ -519,10 +539,39 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         vun_wrer("damaged code: too few values on the value stack\n");
         return 0;
     };
+    // `endOfBody` and the check point after it: the program counter goes
+    // past every list, the frame's `pcOut` takes it when the run has an end.
+    const auto endOfBodyHere = [&](const VunInstr* instr) {
+        pc = kNoAddr;
+        cursor = nullptr;
+        errorFlag = 0;
+        curFlags = static_cast<short>(instr->flags);
+        pendingCutBack = -1;
+        pendingPcOut = kNoPcOut;
+        frame.pcOut = frame.to != -1 ? kNoAddr : -1;
+        return 1;
+    };
     if (stopFlag) return stopped();
     for (;;) {
         void* const* const items = code->items;
         const unsigned size = static_cast<unsigned>(code->count);
+        // The compare-and-jump sequence at `ip`, whose first push gives `a`
+        // (null when its inline case has none); false, with nothing done,
+        // when a push or the comparison does not take its inline case.
+        // `aIsInt` when `a` is known to be a plain integer.
+        const auto compareJump = [&](Value* a, bool aIsInt) {
+            const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
+            Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+            if (b == nullptr || !(aIsInt || isPlainInt(a)) || !isPlainInt(b) ||
+                stack->capacity - stack->count < 2) {
+                return false;
+            }
+            condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
+            const VunInstr* jump = record(3);
+            current = ip + 3;
+            ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
+            return true;
+        };
         ip = pc;
         VunInstr* instr;
         for (;;) {
@@ -538,78 +587,91 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     const auto record = [&](int k) {
                         return static_cast<const VunInstr*>(items[ip + k]);
                     };
-                    switch (instr->fusion) {
-                    case kFusionUnread:
-                        instr->fusion = readFusion(items, ip, size);
-                        continue;  // the same instruction, read
-                    case kFusionNone: break;
-                    case kFusionCompareJump: {
-                        Value* a = inlinePushed(this, instr);
-                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-                            stack->capacity - stack->count < 2) {
-                            break;
-                        }
-                        condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
-                        const VunInstr* jump = record(3);
-                        current = ip + 3;
-                        ip =
-                            (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
-                        if (interruptedBack(current)) return stoppedAt();
-                        continue;
+                    // Each sequence dispatches the next instruction's sequence
+                    // itself: a jump of its own per sequence is foretold far
+                    // better than one jump that all of them share.
+                    static void* const kSequences[] = {
+                        &&unread,      &&unfused,       &&compareJumpSeq, &&sumSeq,
+                        &&stepJumpSeq, &&knownParamSeq, &&addAssignSeq};
+                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) ==
+                                  kFusionAddAssign + 1);
+                    goto* kSequences[instr->fusion];
+                unread:
+                    instr->fusion = readFusion(items, ip, size);
+                    continue;  // the same instruction, read
+                compareJumpSeq:
+                    if (!compareJump(inlinePushed(this, instr), false)) goto unfused;
+                    if (interruptedBack(current)) return stoppedAt();
+                    VUN_NEXT_SEQUENCE();
+                sumSeq : {
+                    Value* a = inlinePushed(this, instr);
+                    Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+                    long number;
+                    bool logical;
+                    if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                        stack->capacity - stack->count < 2 ||
+                        !fastBinary(record(2)->opCode, plainInt(a), plainInt(b), number, logical)) {
+                        goto unfused;
                     }
-                    case kFusionSum: {
-                        Value* a = inlinePushed(this, instr);
-                        Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-                        long number;
-                        bool logical;
-                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-                            stack->capacity - stack->count < 2 ||
-                            !fastBinary(record(2)->opCode, plainInt(a), plainInt(b), number,
-                                        logical)) {
-                            break;
-                        }
-                        // A new integer may fail to be made: that is the
-                        // operator's failure, reported at it.
-                        current = ip + 2;
-                        pushHere(intResult(static_cast<int>(number)));
-                        ip += 3;
-                        continue;
-                    }
-                    case kFusionStepJump:
-                        if (stack->count >= stack->capacity || !stepPlainCounter(instr->operand)) {
-                            break;
-                        }
-                        current = ip + 2;
-                        ip = record(2)->arg;
-                        if (interruptedBack(current) || budgetEnds()) return stoppedAt();
-                        continue;
-                    case kFusionKnownParam: {
-                        // The default is not wanted once the parameter has a
-                        // value of a known type.
-                        Value* now = directValue(this, instr->operand);
-                        if (now == nullptr || now->type() == VTUnknown ||
-                            inlinePushed(this, record(1)) == nullptr ||
-                            stack->capacity - stack->count < 2) {
-                            break;
-                        }
-                        ip += 3;
-                        continue;
-                    }
-                    case kFusionAddAssign: {
-                        Value* v = plainValueOf(this, record(1)->operand);
-                        Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
-                        if (x == nullptr || stack->capacity - stack->count < 3 ||
-                            !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
-                                        record(3)->opCode == OcSub, this)) {
-                            break;
-                        }
-                        ip += 5;
-                        continue;
-                    }
-                    default: break;
-                    }
+                    // A new integer may fail to be made: that is the
+                    // operator's failure, reported at it.
+                    current = ip + 2;
+                    pushHere(intResult(static_cast<int>(number)));
+                    ip += 3;
+                    VUN_NEXT_SEQUENCE();
                 }
+                stepJumpSeq : {
+                    IntValue* counter =
+                        stack->count < stack->capacity ? stepPlainCounter(instr->operand) : nullptr;
+                    if (counter == nullptr) goto unfused;
+                    current = ip + 2;
+                    ip = record(2)->arg;
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
+                    // A counting loop jumps back to its test: when that is
+                    // a compare-and-jump sequence, it runs here, reading
+                    // the counter it pushes first without a look-up when
+                    // that is the counter just stepped.
+                    if (static_cast<unsigned>(ip) >= static_cast<unsigned>(current))
+                        VUN_NEXT_SEQUENCE();
+                    const VunInstr* head = static_cast<const VunInstr*>(items[ip]);
+                    if (head->fusion != kFusionCompareJump) VUN_NEXT_SEQUENCE();
+                    const bool same = head->kind != BcPushOperand &&
+                                      head->operand == instr->operand &&
+                                      !counter->hasFlag(kFlagReference);
+                    current = ip;
+                    if (compareJump(same ? counter : inlinePushed(this, head), same) &&
+                        interruptedBack(current)) {
+                        return stoppedAt();
+                    }
+                    VUN_NEXT_SEQUENCE();
+                }
+                knownParamSeq : {
+                    // The default is not wanted once the parameter has a
+                    // value of a known type.
+                    Value* now = directValue(this, instr->operand);
+                    if (now == nullptr || now->type() == VTUnknown ||
+                        inlinePushed(this, record(1)) == nullptr ||
+                        stack->capacity - stack->count < 2) {
+                        goto unfused;
+                    }
+                    ip += 3;
+                    VUN_NEXT_SEQUENCE();
+                }
+                addAssignSeq : {
+                    // The sequence pushes the value of its own global first.
+                    Value* v =
+                        plainValue(static_cast<GlobalVariableValue*>(instr->operand)->heldValue());
+                    Value* x = v != nullptr ? inlinePushed(this, record(2)) : nullptr;
+                    if (x == nullptr || stack->capacity - stack->count < 3 ||
+                        !addInPlace(static_cast<GlobalVariableValue*>(instr->operand), v, x,
+                                    record(3)->opCode == OcSub, this)) {
+                        goto unfused;
+                    }
+                    ip += 5;
+                    VUN_NEXT_SEQUENCE();
+                }
+                }
+            unfused:
                 if (instr->kind == BcPushOperand) {
                     if ((instr->flags & VunInstr::kUnlink) == 0) {
                         pushHere(instr->operand);
@@ -755,6 +817,19 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     }
                     break;
                 }
+                // ---- the end of a body ----
+                case OcReturnValue:
+                    // A value of no known type is warned about on the general path.
+                    if (stack->count == 0 || stack->items[stack->count - 1]->type() == VTUnknown) {
+                        break;
+                    }
+                    [[fallthrough]];
+                case OcEnd:
+                    // The run ends past the list, as the general path and the
+                    // check point end it, when no debugger or budget watches.
+                    if (stepMode != 0) break;
+                    return endOfBodyHere(instr);
+
                 case OcLoopStep: {
                     Value* var = stack->top();
                     if (stepPlainCounter(var)) {
@@ -886,6 +961,8 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         if (stopFlag) return stopped();
     }
 }
+
+#undef VUN_NEXT_SEQUENCE
 
 // Steps 1 to 3 of the check point, then the error state; -1 to go on.
 int Interpreter::checkPoint(RunFrame& frame, const VunInstr* instr) {

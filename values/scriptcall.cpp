@@ -15,15 +15,16 @@ namespace {
 
 bool isVariable(Value* v) { return v->type() == VTLocalVariable || v->type() == VTGlobalVariable; }
 
-// Unlinks `variable` from the current-object chain of its value's class.
-void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I) {
+// Unlinks `variable` from the current-object chain of its value's class;
+// `C` is `I` as the value layer reads it.
+void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
+                     const ValueContext* C) {
     if (variable == nullptr || value == nullptr) return;
     // A variable in no chain that is no class's current object has nothing
     // to leave: the common case, told without the class lookup.
     const int type = value->type();
     if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
-        (type < 0 || type >= ValueContext::kClassSlots ||
-         valueContext(I)->currentObjects[type] != variable)) {
+        (type < 0 || type >= ValueContext::kClassSlots || C->currentObjects[type] != variable)) {
         return;
     }
     if (vunHooks().classDeleteObj == nullptr) return;
@@ -50,10 +51,10 @@ bool passedByReference(Value* v, const FunctionParam& param) {
 // restores the frame base and top.
 class ScriptCall {
 public:
-    ScriptCall(UserFunctionValue* f, Interpreter* I)
+    ScriptCall(UserFunctionValue* f, Interpreter* I, ValueContext* C)
         : f_(f),
           I_(I),
-          C_(valueContext(I)),
+          C_(C),
           locals_(C_->localStack),
           savedBase_(locals_->frameBase),
           savedTop_(locals_->entryCount),
@@ -100,7 +101,9 @@ void ScriptCall::pushFrameBase(int base) {
     pushedBase_ = true;
 }
 
-bool ScriptCall::bindArgument(int k, Value* argument) {
+// Forced inline into `run`'s loop: a call per argument costs about as much
+// as binding it.
+[[gnu::always_inline]] inline bool ScriptCall::bindArgument(int k, Value* argument) {
     const FunctionParam& param = f_->params[k];
     Value* v = argument;
     if (isVariable(argument)) {
@@ -119,8 +122,9 @@ bool ScriptCall::bindArgument(int k, Value* argument) {
         return vun_wrer("mandatory argument '%s' is missed in function '%s()' call\n",
                         param.name.cs(), f_->name.cs());
     }
-    VType have = v->getType(0);
-    if (have != VTUnknown && v->type() != VTNull && param.type != VTUnknown && have != param.type) {
+    // An untyped parameter takes any value: its type is not asked.
+    const VType have = param.type != VTUnknown ? v->getType(0) : VTUnknown;
+    if (have != VTUnknown && v->type() != VTNull && have != param.type) {
         void* converted = vunHooks().convertValue != nullptr
                               ? vunHooks().convertValue(v, param.type, I_)
                               : nullptr;
@@ -204,20 +208,22 @@ Value* ScriptCall::run(int n, Value** arguments) {
     locals_->frameBase = firstParam_;
     int savedPc = C_->pc;
     int valueCount = C_->valueStack->count;
-    auto runner = vunHooks().runSubCode;
+    const VunHooks& hooks = vunHooks();
+    auto runner = hooks.runSubCode;
     int ok = runner != nullptr ? runner(I_, f_->bodyStart, f_->bodyEnd, f_->bodyStart) : 0;
     C_->pc = savedPc;
     Value* result = ok != 0 ? takeResult(valueCount) : nullptr;
     locals_->entryCount = locals_->count;
     locals_->frameBase = savedBase_;
     writeBack(n, arguments);
-    auto slot = vunHooks().codeSlot;
+    auto slot = hooks.codeSlot;
     C_->cursor = slot != nullptr ? slot(I_, C_->pc) : nullptr;
     return result;
 }
 
-// The body's result with one reference for the caller.
-Value* ScriptCall::takeResult(int valueCount) {
+// The body's result with one reference for the caller. Inline: `run` is its
+// only caller.
+inline Value* ScriptCall::takeResult(int valueCount) {
     Value* result = nullptr;
     if (C_->stopFlag) {
         result = C_->noValue;
@@ -249,19 +255,20 @@ Value* ScriptCall::takeResult(int valueCount) {
     return result;
 }
 
-// Pops the locals and parameters, writing reference arguments back.
-void ScriptCall::writeBack(int n, Value** arguments) {
+// Pops the locals and parameters, writing reference arguments back. Inline:
+// `run` is its only caller.
+inline void ScriptCall::writeBack(int n, Value** arguments) {
     int nParams = f_->paramCount();
     for (int k = static_cast<int>(f_->locals.size()) - 1; k >= 0; --k) {
         Value* v = locals_->pop();
-        leaveClassChain(f_->locals[k].variable, v, I_);
+        leaveClassChain(f_->locals[k].variable, v, I_, C_);
         v->release();
     }
     for (int k = nParams - 1; k >= 0; --k) {
         Value* v = locals_->pop();
         if (k < n) {
             const FunctionParam& param = f_->params[k];
-            leaveClassChain(param.variable, v, I_);
+            leaveClassChain(param.variable, v, I_, C_);
             Value* argument = arguments[k];
             if ((param.flags & kParamReference) != 0) {
                 argument->setValue(v, I_);
@@ -279,7 +286,8 @@ void ScriptCall::writeBack(int n, Value** arguments) {
 }
 
 Value* UserFunctionValue::run(int n, Value** arguments, Interpreter* I) {
-    valueContext(I)->cursor = nullptr;
+    ValueContext* C = valueContext(I);
+    C->cursor = nullptr;
     if (parentDeleted) {
         vun_wrer("parent of the function '%s' was deleted\n", name.cs());
         return nullptr;
@@ -288,6 +296,6 @@ Value* UserFunctionValue::run(int n, Value** arguments, Interpreter* I) {
         vun_wrer("function '%s' has no body\n", name.cs());
         return nullptr;
     }
-    ScriptCall call(this, I);
+    ScriptCall call(this, I, C);
     return call.run(n, arguments);
 }

@@ -272,6 +272,37 @@ TEST_F(ControlOps, EndOfBodyWithALimitLeavesNoneInPcOut) {
     EXPECT_EQ(depth(), 0);
 }
 
+TEST_F(ControlOps, EndOfBodyLeavesTheSameStateWhenABudgetWatchesTheRun) {
+    // The end of a body with nothing watching the run takes a shorter way
+    // than under an operation budget; both must leave the interpreter alike.
+    struct State {
+        int result, pc, pcOut, errorFlag, curFlags, pendingCutBack, pendingPcOut, depth;
+        const void* cursor;
+        bool operator==(const State&) const = default;
+    };
+    for (const OpCode end : {OcEnd, OcReturnValue}) {
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(testing::Message() << end << (limited ? " limited" : ""));
+            shell->code->truncate(0);
+            const int start = pushInt(4);
+            at(op(end))->flags = VunInstr::kTestEnd;
+            pushInt(5);
+            const auto runOnce = [&](bool budget) {
+                I->opBudget = 100;
+                I->stepMode = budget ? Interpreter::kStepBudget : 0;
+                const int result = run(start, limited ? start + 3 : -1);
+                I->stepMode = 0;
+                State state{result,          I->pc,       pcOut,
+                            I->errorFlag,    I->curFlags, I->pendingCutBack,
+                            I->pendingPcOut, depth(),     I->cursor};
+                clearStack();
+                return state;
+            };
+            EXPECT_EQ(runOnce(false), runOnce(true));
+        }
+    }
+}
+
 TEST_F(ControlOps, EndOfTextEndsTheRunAtOnce) {
     const int start = op(OcEndOfText);
     pushInt(5);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "base/exceptions.h"
 #include "base/vunsignal.h"
@@ -599,6 +600,64 @@ public:
     SigQuitGuard() { sigQuit = 1; }
     ~SigQuitGuard() { sigQuit = 0; }
 };
+
+TEST_F(RunSubCodeTest, ACountingLoopRunsItsTestAfterTheStepAsTheOperationsWould) {
+    // while test <= 3: push 7; j += 1; i += 1 (the counting step and its
+    // jump back to the test). The test reads the counter just stepped,
+    // another variable, or the counter while another holder keeps its
+    // number; an operation budget or an interrupt ends the loop at the
+    // jump back. Each ends as the operations one by one would end it.
+    struct Row {
+        const char* what;
+        bool testsCounter;
+        bool counterShared;
+        long budget;  // 0: none
+        bool interrupted;
+        std::vector<long> pushed;
+        long counterAfter;
+    } rows[] = {
+        {"the counter", true, false, 0, false, {7, 7, 7}, 4},
+        {"another variable", false, false, 0, false, {7, 7, 7, 7}, 5},
+        {"a shared counter", true, true, 0, false, {7, 7, 7}, 4},
+        {"a budget of two jumps", true, false, 2, false, {7, 7}, 3},
+        {"an interrupt", true, false, 0, true, {7}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell->code->truncate(0);
+        ValueRef counter(new GlobalVariableValue("i", new IntValue(1)));
+        ValueRef other(new GlobalVariableValue("j", new IntValue(0)));
+        ValueRef holder(static_cast<GlobalVariableValue*>(counter.get())->heldValue());
+        if (!row.counterShared) holder = ValueRef();
+        // j steps with i but one behind, so testing j takes one more round.
+        const int test = pushVar(row.testsCounter ? counter.get() : other.get());
+        pushInt(3);
+        op(OcCondLse);
+        const int exit = op(OcJumpIfNotCond);
+        pushInt(7);
+        pushVar(other.get(), BcPushOperand);
+        op(OcLoopStep);
+        pushVar(counter.get(), BcPushOperand);
+        op(OcLoopStep);
+        op(OcJump, test);
+        at(exit)->arg = next();
+        I->opBudget = row.budget;
+        I->stepMode = row.budget != 0 ? Interpreter::kStepBudget : 0;
+        {
+            std::optional<SigQuitGuard> interrupt;
+            if (row.interrupted) interrupt.emplace();
+            EXPECT_EQ(run(test), 1);
+        }
+        I->stepMode = 0;
+        I->stopFlag = 0;
+        EXPECT_EQ(ints(), row.pushed);
+        EXPECT_EQ(integerOperand(counter->getValue(I)), row.counterAfter);
+        if (holder) {
+            EXPECT_EQ(integerOperand(holder.get()), 1);
+        }
+        clearStack();
+    }
+}
 
 TEST_F(RunSubCodeTest, InterruptEndsAFailingRunWithoutAnErrorAction) {
     errorAction("quit");
