@@ -13,11 +13,12 @@ set -euo pipefail
 # the peer of the SQL benchmark; python3-xlrd reads the spreadsheet files the
 # program writes, as a second reader of their cells; python3-pyftpdlib is the
 # FTP server the ftp:// reading checks run (with the system python3);
-# clang-format checks the layout of changed C++ files.
+# clang-format checks the layout of changed C++ files; lld links the
+# programs (about a quarter of the time of the default linker).
 # (jlha-utils made the committed LZH fixture once and is not needed here.)
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
           ncompress bzip2 libgcrypt20-dev python3-scipy
           tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd
-          python3-pyftpdlib clang-format)
+          python3-pyftpdlib clang-format lld)
 bash "$(dirname "$0")/install-missing.sh" "${packages[@]}"
