@@ -78,6 +78,92 @@ struct ActiveCall {
     Value* unpushed = nullptr;  // a result not yet on the value stack; one reference
 };
 
+// The frame of a call that `UserFunctionValue::takesPlainCall` accepts: what
+// `UserFunctionValue::run` builds for such a call (the parameters and
+// locals on the local stack, the bound object on the this-stack), with the
+// body run straight from the loop's own file. The destructor restores what
+// the call changed on every way out, as the value layer's frame does.
+class PlainFrame {
+public:
+    explicit PlainFrame(Interpreter& I)
+        : I_(I),
+          locals_(I.localStack),
+          savedBase_(locals_->frameBase),
+          savedTop_(locals_->entryCount),
+          startCount_(locals_->count) {}
+    ~PlainFrame() {
+        while (locals_->count > startCount_) locals_->pop()->release();
+        locals_->entryCount = savedTop_;
+        locals_->frameBase = savedBase_;
+        if (pushedThis_) I_.thisStack->pop()->release();
+        if (pushedCall_) I_.callStack->pop();
+    }
+    PlainFrame(const PlainFrame&) = delete;
+    PlainFrame& operator=(const PlainFrame&) = delete;
+
+    // Runs `f` on the `n` `arguments`: its result with one reference, null
+    // when the body failed.
+    Value* run(UserFunctionValue* f, int n, Value** arguments);
+
+private:
+    Interpreter& I_;
+    VunStack<Value*>* locals_;
+    int savedBase_;
+    int savedTop_;
+    int startCount_;
+    bool pushedCall_ = false;
+    bool pushedThis_ = false;
+};
+
+Value* PlainFrame::run(UserFunctionValue* f, int n, Value** arguments) {
+    I_.cursor = nullptr;
+    const int nParams = f->paramCount();
+    const bool withLocals = !f->locals.empty();
+    locals_->reserve(nParams + static_cast<int>(f->locals.size()));
+    VunStack<Value*>* running = I_.callStack;
+    running->reserve(2);
+    if (running->isEmpty() || running->top() != f) {
+        running->push(f);
+        pushedCall_ = true;
+    }
+    locals_->entryCount = locals_->count;
+    Value* bound = f->linkedValue;
+    if (bound != nullptr && (I_.thisStack->isEmpty() || I_.thisStack->top() != bound)) {
+        bound->addRef();
+        I_.thisStack->push(bound);
+        pushedThis_ = true;
+    }
+    const int firstParam = locals_->count;
+    for (int k = 0; k < n; ++k) {
+        Value* v = arguments[k];
+        v->addRef();
+        locals_->push(v);
+        takeInterceptMark(f->params[k].variable, v);
+    }
+    if (n < nParams || withLocals) pushUnboundSlots(f, &I_, n);
+    locals_->entryCount = locals_->count;
+    locals_->frameBase = firstParam;
+    const int savedPc = I_.pc;
+    const int valueCount = I_.valueStack->count;
+    int pcOut;
+    const int ok = I_.runSubCode(f->bodyStart, f->bodyEnd, pcOut);
+    I_.pc = savedPc;
+    Value* result = ok != 0 ? takeBodyResult(&I_, &I_, valueCount) : nullptr;
+    locals_->entryCount = locals_->count;
+    locals_->frameBase = savedBase_;
+    // The parameters take nothing back: none is by reference and no
+    // argument is a variable.
+    if (withLocals) popLocalSlots(f, &I_, &I_);
+    for (int k = nParams - 1; k >= 0; --k) {
+        Value* v = locals_->pop();
+        if (k < n) leaveClassChain(f->params[k].variable, v, &I_, &I_);
+        v->release();
+    }
+    const int at = I_.pc;
+    I_.cursor = at >= 0 && at < I_.code->size() ? &I_.code->items[at] : nullptr;
+    return result;
+}
+
 // Pops the arguments down to the marker into `args` (the top one first, so
 // it becomes element 0) and releases the marker.
 void popArguments(Interpreter& I, CallArguments& args) {
@@ -137,7 +223,15 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
         if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
             throw ERunFunction();
     } else {
-        result = callee->run(args.count(), args.data(), &I);
+        // A script function whose call needs none of the rarer frame steps
+        // takes the plain frame.
+        auto* script = isScriptFunction(callee) ? static_cast<UserFunctionValue*>(callee) : nullptr;
+        if (script != nullptr && script->takesPlainCall(args.count(), args.data())) {
+            PlainFrame frame(I);
+            result = frame.run(script, args.count(), args.data());
+        } else {
+            result = callee->run(args.count(), args.data(), &I);
+        }
         if (result == nullptr) throw ERunFunction();
         call.unpushed = result;
     }

@@ -13,6 +13,7 @@
 
 class ClassValue;
 class LocalVariableValue;
+class ValueContext;
 class VunObjects;
 class IndexedVunObjects;
 class StringArray;
@@ -321,6 +322,13 @@ public:
     Value* eq(Value* x) override;
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
+    // Whether a call with the `n` `arguments` needs none of the steps of
+    // `run` that only some calls take: the function has a body and no
+    // enclosing function or captured cells, takes at least `n` parameters,
+    // and each given argument is a value (no variable) of a known type for
+    // an untyped parameter that is not passed by reference. A few
+    // comparisons per argument.
+    bool takesPlainCall(int n, Value* const* arguments) const;
     VunString getTypePrefix() override;
     // The class name followed directly by the stored declaration text (the
     // script's text after the word `function` or `macro`); the class name
@@ -356,9 +364,53 @@ public:
     TCollection* children = nullptr;          // not owning
     std::vector<Value*>* captured = nullptr;  // one reference each
 
+protected:
+    // False for a subclass whose `run` runs no script body of its own (a
+    // native module's function): its calls never take `runPlain`.
+    bool runsBody_ = true;
+
 private:
     friend class ScriptCall;
 };
+
+inline bool UserFunctionValue::takesPlainCall(int n, Value* const* arguments) const {
+    if (!runsBody_ || parentDeleted || bodyStart == kNoBody || parent != nullptr ||
+        captured != nullptr || n > paramCount()) {
+        return false;
+    }
+    for (int k = 0; k < n; ++k) {
+        const FunctionParam& param = params[k];
+        const VType type = arguments[k]->type();
+        if (param.type != VTUnknown || (param.flags & kParamReference) != 0 ||
+            type == VTUnknown || type == VTLocalVariable || type == VTGlobalVariable) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The steps every call of a script function shares, for the call paths of
+// the value layer and of the instruction loop. `C` is `I` as the value
+// layer reads it.
+//
+// Pushes the untyped value for the parameters of `f` from `n` on and for
+// each of its locals, whose variables stop intercepting stores.
+void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n);
+// A parameter's `variable` (null for none) intercepts stores while its bound
+// value `v` does.
+void takeInterceptMark(LocalVariableValue* variable, const Value* v);
+// Pops the locals of `f`'s frame, the last first, each leaving its class
+// chain.
+void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C);
+// The result of a body that has run, with one reference for the caller:
+// the untyped value when the run was stopped, else what the body pushed
+// above `valueCount` (a new untyped value when nothing), a local variable
+// replaced by its value, a nested function by a detached copy.
+Value* takeBodyResult(Interpreter* I, ValueContext* C, int valueCount);
+// Unlinks `variable` from the current-object chain of its value's class,
+// as a frame's parameter or local leaves it.
+void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
+                     const ValueContext* C);
 
 // The bodyStart of the nearest script function below the top of the
 // running-function stack; kNoBody when none.

@@ -15,8 +15,21 @@ namespace {
 
 bool isVariable(Value* v) { return v->type() == VTLocalVariable || v->type() == VTGlobalVariable; }
 
-// Unlinks `variable` from the current-object chain of its value's class;
-// `C` is `I` as the value layer reads it.
+// Whether a bound argument value is passed by reference.
+bool passedByReference(Value* v, const FunctionParam& param) {
+    if (v->hasFlag(kFlagCollection | kFlagClassInstance)) return true;
+    switch (v->type()) {
+    case VTMatrix:
+    case VTTable:
+    case VTLink:
+    case VTSelection: return true;
+    case VTLogical: return static_cast<LogicalValue*>(v)->count() > 1;
+    default: return (param.flags & kParamReference) != 0;
+    }
+}
+
+}  // namespace
+
 void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
                      const ValueContext* C) {
     if (variable == nullptr || value == nullptr) return;
@@ -32,20 +45,22 @@ void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
     if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
 }
 
-// Whether a bound argument value is passed by reference.
-bool passedByReference(Value* v, const FunctionParam& param) {
-    if (v->hasFlag(kFlagCollection | kFlagClassInstance)) return true;
-    switch (v->type()) {
-    case VTMatrix:
-    case VTTable:
-    case VTLink:
-    case VTSelection: return true;
-    case VTLogical: return static_cast<LogicalValue*>(v)->count() > 1;
-    default: return (param.flags & kParamReference) != 0;
+void takeInterceptMark(LocalVariableValue* variable, const Value* v) {
+    if (variable == nullptr) return;
+    if (v->hasFlag(kFlagInterceptStore)) {
+        variable->setFlag(kFlagInterceptStore);
+    } else {
+        variable->clearFlag(kFlagInterceptStore);
     }
 }
 
-}  // namespace
+void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
+    for (int k = static_cast<int>(f->locals.size()) - 1; k >= 0; --k) {
+        Value* v = C->localStack->pop();
+        leaveClassChain(f->locals[k].variable, v, I, C);
+        v->release();
+    }
+}
 
 // The frame of one call. The destructor pops what the call pushed and
 // restores the frame base and top.
@@ -77,7 +92,6 @@ public:
 private:
     void pushFrameBase(int base);
     bool bindArgument(int k, Value* argument);
-    Value* takeResult(int valueCount);
     void writeBack(int n, Value** arguments);
 
     UserFunctionValue* f_;
@@ -141,13 +155,7 @@ void ScriptCall::pushFrameBase(int base) {
         v = c;
     }
     locals_->push(v);
-    if (param.variable != nullptr) {
-        if (v->hasFlag(kFlagInterceptStore)) {
-            param.variable->setFlag(kFlagInterceptStore);
-        } else {
-            param.variable->clearFlag(kFlagInterceptStore);
-        }
-    }
+    takeInterceptMark(param.variable, v);
     return true;
 }
 
@@ -195,15 +203,7 @@ Value* ScriptCall::run(int n, Value** arguments) {
         ++C_->frameBases->count;
         hiddenBase_ = false;
     }
-    for (int k = n; k < nParams; ++k) {
-        C_->noValue->addRef();
-        locals_->push(C_->noValue);
-    }
-    for (FunctionParam& local : f_->locals) {
-        if (local.variable != nullptr) local.variable->clearFlag(kFlagInterceptStore);
-        C_->noValue->addRef();
-        locals_->push(C_->noValue);
-    }
+    pushUnboundSlots(f_, C_, n);
     locals_->entryCount = locals_->count;
     locals_->frameBase = firstParam_;
     int savedPc = C_->pc;
@@ -212,7 +212,7 @@ Value* ScriptCall::run(int n, Value** arguments) {
     auto runner = hooks.runSubCode;
     int ok = runner != nullptr ? runner(I_, f_->bodyStart, f_->bodyEnd, f_->bodyStart) : 0;
     C_->pc = savedPc;
-    Value* result = ok != 0 ? takeResult(valueCount) : nullptr;
+    Value* result = ok != 0 ? takeBodyResult(I_, C_, valueCount) : nullptr;
     locals_->entryCount = locals_->count;
     locals_->frameBase = savedBase_;
     writeBack(n, arguments);
@@ -221,24 +221,34 @@ Value* ScriptCall::run(int n, Value** arguments) {
     return result;
 }
 
-// The body's result with one reference for the caller. Inline: `run` is its
-// only caller.
-inline Value* ScriptCall::takeResult(int valueCount) {
+void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n) {
+    for (int k = n; k < f->paramCount(); ++k) {
+        C->noValue->addRef();
+        C->localStack->push(C->noValue);
+    }
+    for (FunctionParam& local : f->locals) {
+        if (local.variable != nullptr) local.variable->clearFlag(kFlagInterceptStore);
+        C->noValue->addRef();
+        C->localStack->push(C->noValue);
+    }
+}
+
+Value* takeBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
     Value* result = nullptr;
-    if (C_->stopFlag) {
-        result = C_->noValue;
+    if (C->stopFlag) {
+        result = C->noValue;
         result->addRef();
     } else {
         // Only what the body itself pushed is its result.
-        if (C_->valueStack->count > valueCount) result = C_->valueStack->pop();
+        if (C->valueStack->count > valueCount) result = C->valueStack->pop();
         if (result == nullptr) {
             result = new Value(kOrdinaryFlags);
             result->addRef();
         }
     }
     if (result->type() == VTLocalVariable) {
-        Value* value = result->getValue(I_);
-        if (value == nullptr) value = C_->noValue;
+        Value* value = result->getValue(I);
+        if (value == nullptr) value = C->noValue;
         value->addRef();
         result->release();
         result = value;
@@ -248,7 +258,7 @@ inline Value* ScriptCall::takeResult(int valueCount) {
         auto* copy =
             static_cast<UserFunctionValue*>(static_cast<UserFunctionValue*>(result)->MakeCopy());
         copy->addRef();
-        copy->detachFromParent(I_);
+        copy->detachFromParent(I);
         result->release();
         result = copy;
     }
@@ -259,11 +269,7 @@ inline Value* ScriptCall::takeResult(int valueCount) {
 // `run` is its only caller.
 inline void ScriptCall::writeBack(int n, Value** arguments) {
     int nParams = f_->paramCount();
-    for (int k = static_cast<int>(f_->locals.size()) - 1; k >= 0; --k) {
-        Value* v = locals_->pop();
-        leaveClassChain(f_->locals[k].variable, v, I_, C_);
-        v->release();
-    }
+    popLocalSlots(f_, I_, C_);
     for (int k = nParams - 1; k >= 0; --k) {
         Value* v = locals_->pop();
         if (k < n) {
