@@ -18,6 +18,7 @@
 #include "shell/vuncode.h"
 #include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
+#include "values/scriptframe.h"
 #include "values/wordvalues.h"
 
 namespace {

@@ -13,7 +13,6 @@
 
 class ClassValue;
 class LocalVariableValue;
-class ValueContext;
 class VunObjects;
 class IndexedVunObjects;
 class StringArray;
@@ -388,29 +387,6 @@ inline bool UserFunctionValue::takesPlainCall(int n, Value* const* arguments) co
     }
     return true;
 }
-
-// The steps every call of a script function shares, for the call paths of
-// the value layer and of the instruction loop. `C` is `I` as the value
-// layer reads it.
-//
-// Pushes the untyped value for the parameters of `f` from `n` on and for
-// each of its locals, whose variables stop intercepting stores.
-void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n);
-// A parameter's `variable` (null for none) intercepts stores while its bound
-// value `v` does.
-void takeInterceptMark(LocalVariableValue* variable, const Value* v);
-// Pops the locals of `f`'s frame, the last first, each leaving its class
-// chain.
-void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C);
-// The result of a body that has run, with one reference for the caller:
-// the untyped value when the run was stopped, else what the body pushed
-// above `valueCount` (a new untyped value when nothing), a local variable
-// replaced by its value, a nested function by a detached copy.
-Value* takeBodyResult(Interpreter* I, ValueContext* C, int valueCount);
-// Unlinks `variable` from the current-object chain of its value's class,
-// as a frame's parameter or local leaves it.
-void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
-                     const ValueContext* C);
 
 // The bodyStart of the nearest script function below the top of the
 // running-function stack; kNoBody when none.

@@ -7,6 +7,7 @@
 #include "values/classtable.h"
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
+#include "values/scriptframe.h"
 #include "values/valuecontext.h"
 #include "values/variablevalues.h"
 #include "values/vunstack.h"
@@ -30,28 +31,10 @@ bool passedByReference(Value* v, const FunctionParam& param) {
 
 }  // namespace
 
-void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
-                     const ValueContext* C) {
-    if (variable == nullptr || value == nullptr) return;
-    // A variable in no chain that is no class's current object has nothing
-    // to leave: the common case, told without the class lookup.
-    const int type = value->type();
-    if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
-        (type < 0 || type >= ValueContext::kClassSlots || C->currentObjects[type] != variable)) {
-        return;
-    }
+void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I) {
     if (vunHooks().classDeleteObj == nullptr) return;
     void* cls = const_cast<void*>(classAt(I, value->type()));
     if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
-}
-
-void takeInterceptMark(LocalVariableValue* variable, const Value* v) {
-    if (variable == nullptr) return;
-    if (v->hasFlag(kFlagInterceptStore)) {
-        variable->setFlag(kFlagInterceptStore);
-    } else {
-        variable->clearFlag(kFlagInterceptStore);
-    }
 }
 
 void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
@@ -233,7 +216,7 @@ void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n) {
     }
 }
 
-Value* takeBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
+Value* takeAnyBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
     Value* result = nullptr;
     if (C->stopFlag) {
         result = C->noValue;

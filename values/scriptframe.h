@@ -1,0 +1,70 @@
+// The steps every call of a script function shares, for the value layer's
+// call (scriptcall.cpp) and the plain call of the instruction loop: the
+// intercept mark of a bound parameter, the unbound slots, the body's result
+// and the class chains that a frame's variables leave. The common cases are
+// inline, since both calls take them once per call.
+#pragma once
+
+#include "values/functionvalues.h"
+#include "values/valuecontext.h"
+#include "values/variablevalues.h"
+#include "values/vunstack.h"
+
+// A parameter's `variable` (null for none) intercepts stores while its bound
+// value `v` does.
+inline void takeInterceptMark(LocalVariableValue* variable, const Value* v) {
+    if (variable == nullptr) return;
+    if (v->hasFlag(kFlagInterceptStore)) {
+        variable->setFlag(kFlagInterceptStore);
+    } else {
+        variable->clearFlag(kFlagInterceptStore);
+    }
+}
+
+// Pushes the untyped value for the parameters of `f` from `n` on and for
+// each of its locals, whose variables stop intercepting stores. `C` is `I`
+// as the value layer reads it, here and below.
+void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n);
+
+// `leaveClassChain` for a variable in a chain or current object of its class.
+void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I);
+
+// Unlinks `variable` from the current-object chain of its value's class,
+// as a frame's parameter or local leaves it.
+inline void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
+                            const ValueContext* C) {
+    if (variable == nullptr || value == nullptr) return;
+    // A variable in no chain that is no class's current object has nothing
+    // to leave: the common case, told without the class lookup.
+    const int type = value->type();
+    if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
+        (type < 0 || type >= ValueContext::kClassSlots || C->currentObjects[type] != variable)) {
+        return;
+    }
+    leaveClassChainOf(variable, value, I);
+}
+
+// Pops the locals of `f`'s frame, the last first, each leaving its class
+// chain.
+void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C);
+
+// `takeBodyResult` for every case: a stopped run, nothing pushed, a local
+// variable or a function pushed.
+Value* takeAnyBodyResult(Interpreter* I, ValueContext* C, int valueCount);
+
+// The result of a body that has run, with one reference for the caller:
+// the untyped value when the run was stopped, else what the body pushed
+// above `valueCount` (a new untyped value when nothing), a local variable
+// replaced by its value, a nested function by a detached copy.
+inline Value* takeBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
+    VunStack<Value*>* stack = C->valueStack;
+    if (!C->stopFlag && stack->count > valueCount) {
+        // A value that is neither a variable nor a function is the result.
+        Value* top = stack->top();
+        if (top != nullptr && top->type() != VTLocalVariable && top->type() != VTFunction) {
+            --stack->count;
+            return top;
+        }
+    }
+    return takeAnyBodyResult(I, C, valueCount);
+}
