@@ -290,6 +290,20 @@ void reportRefusedCall(Interpreter& I, Value* function, Value* callee, CallArgum
 
 // ---- the call ----
 
+// Here, beside the call that asks it once per call, so that the call has it
+// inline.
+bool Interpreter::inTryBlock() {
+    if (pc < 0) return false;
+    if (code != nullptr && pc < code->size()) {
+        cursor = &code->items[pc];
+        const VunInstr* instr = code->at(pc);
+        if (instr != nullptr && instr->tryAddr != kNoAddr) return true;
+    } else {
+        cursor = nullptr;
+    }
+    return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
+}
+
 int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstructor) {
     const int iteratorDepth = iteratorStack->count;
     const int tempDepth = tempStack->count;
