@@ -89,13 +89,9 @@ public:
     explicit PlainFrame(Interpreter& I)
         : I_(I),
           locals_(I.localStack),
-          savedBase_(locals_->frameBase),
-          savedTop_(locals_->entryCount),
-          startCount_(locals_->count) {}
+          saved_(locals_) {}
     ~PlainFrame() {
-        while (locals_->count > startCount_) locals_->pop()->release();
-        locals_->entryCount = savedTop_;
-        locals_->frameBase = savedBase_;
+        saved_.restore();
         if (pushedThis_) I_.thisStack->pop()->release();
         if (pushedCall_) I_.callStack->pop();
     }
@@ -109,9 +105,7 @@ public:
 private:
     Interpreter& I_;
     VunStack<Value*>* locals_;
-    int savedBase_;
-    int savedTop_;
-    int startCount_;
+    LocalStackMark saved_;
     bool pushedCall_ = false;
     bool pushedThis_ = false;
 };
@@ -151,7 +145,7 @@ Value* PlainFrame::run(UserFunctionValue* f, int n, Value** arguments) {
     I_.pc = savedPc;
     Value* result = ok != 0 ? takeBodyResult(&I_, &I_, valueCount) : nullptr;
     locals_->entryCount = locals_->count;
-    locals_->frameBase = savedBase_;
+    locals_->frameBase = saved_.base;
     // The parameters take nothing back: none is by reference and no
     // argument is a variable.
     if (withLocals) popLocalSlots(f, &I_, &I_);

@@ -54,14 +54,10 @@ public:
           I_(I),
           C_(C),
           locals_(C_->localStack),
-          savedBase_(locals_->frameBase),
-          savedTop_(locals_->entryCount),
-          startCount_(locals_->count) {}
+          saved_(locals_) {}
 
     ~ScriptCall() {
-        while (locals_->count > startCount_) locals_->pop()->release();
-        locals_->entryCount = savedTop_;
-        locals_->frameBase = savedBase_;
+        saved_.restore();
         if (hiddenBase_) ++C_->frameBases->count;
         if (pushedBase_) C_->frameBases->pop();
         if (pushedThis_) C_->thisStack->pop()->release();
@@ -81,9 +77,7 @@ private:
     Interpreter* I_;
     ValueContext* C_;  // I_ as the value layer reads it
     VunStack<Value*>* locals_;
-    int savedBase_;
-    int savedTop_;
-    int startCount_;
+    LocalStackMark saved_;
     int firstParam_ = 0;
     bool pushedCall_ = false;
     bool pushedBase_ = false;
@@ -197,7 +191,7 @@ Value* ScriptCall::run(int n, Value** arguments) {
     C_->pc = savedPc;
     Value* result = ok != 0 ? takeBodyResult(I_, C_, valueCount) : nullptr;
     locals_->entryCount = locals_->count;
-    locals_->frameBase = savedBase_;
+    locals_->frameBase = saved_.base;
     writeBack(n, arguments);
     auto slot = hooks.codeSlot;
     C_->cursor = slot != nullptr ? slot(I_, C_->pc) : nullptr;

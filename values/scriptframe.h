@@ -10,6 +10,24 @@
 #include "values/variablevalues.h"
 #include "values/vunstack.h"
 
+// The local stack as a call found it, which the call's frame puts back on
+// every way out: what lies above its count is popped and released, its
+// frame top and frame base are restored.
+struct LocalStackMark {
+    explicit LocalStackMark(VunStack<Value*>* locals)
+        : stack(locals), base(locals->frameBase), top(locals->entryCount), count(locals->count) {}
+    void restore() const {
+        while (stack->count > count) stack->pop()->release();
+        stack->entryCount = top;
+        stack->frameBase = base;
+    }
+
+    VunStack<Value*>* stack;
+    int base;
+    int top;
+    int count;
+};
+
 // A parameter's `variable` (null for none) intercepts stores while its bound
 // value `v` does.
 inline void takeInterceptMark(LocalVariableValue* variable, const Value* v) {
