@@ -86,10 +86,7 @@ struct ActiveCall {
 // the call changed on every way out, as the value layer's frame does.
 class PlainFrame {
 public:
-    explicit PlainFrame(Interpreter& I)
-        : I_(I),
-          locals_(I.localStack),
-          saved_(locals_) {}
+    explicit PlainFrame(Interpreter& I) : I_(I), locals_(I.localStack), saved_(locals_) {}
     ~PlainFrame() {
         saved_.restore();
         if (pushedThis_) I_.thisStack->pop()->release();

@@ -380,8 +380,8 @@ inline bool UserFunctionValue::takesPlainCall(int n, Value* const* arguments) co
     for (int k = 0; k < n; ++k) {
         const FunctionParam& param = params[k];
         const VType type = arguments[k]->type();
-        if (param.type != VTUnknown || (param.flags & kParamReference) != 0 ||
-            type == VTUnknown || type == VTLocalVariable || type == VTGlobalVariable) {
+        if (param.type != VTUnknown || (param.flags & kParamReference) != 0 || type == VTUnknown ||
+            type == VTLocalVariable || type == VTGlobalVariable) {
             return false;
         }
     }

@@ -50,11 +50,7 @@ void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
 class ScriptCall {
 public:
     ScriptCall(UserFunctionValue* f, Interpreter* I, ValueContext* C)
-        : f_(f),
-          I_(I),
-          C_(C),
-          locals_(C_->localStack),
-          saved_(locals_) {}
+        : f_(f), I_(I), C_(C), locals_(C_->localStack), saved_(locals_) {}
 
     ~ScriptCall() {
         saved_.restore();
