@@ -373,17 +373,17 @@ private:
 };
 
 inline bool UserFunctionValue::takesPlainCall(int n, Value* const* arguments) const {
+    // The arguments first: a variable among them is the common refusal.
+    for (int k = 0; k < n; ++k) {
+        const VType type = arguments[k]->type();
+        if (type == VTUnknown || type == VTLocalVariable || type == VTGlobalVariable) return false;
+    }
     if (!runsBody_ || parentDeleted || bodyStart == kNoBody || parent != nullptr ||
         captured != nullptr || n > paramCount()) {
         return false;
     }
     for (int k = 0; k < n; ++k) {
-        const FunctionParam& param = params[k];
-        const VType type = arguments[k]->type();
-        if (param.type != VTUnknown || (param.flags & kParamReference) != 0 || type == VTUnknown ||
-            type == VTLocalVariable || type == VTGlobalVariable) {
-            return false;
-        }
+        if (params[k].type != VTUnknown || (params[k].flags & kParamReference) != 0) return false;
     }
     return true;
 }

@@ -176,7 +176,7 @@ Value* ScriptCall::run(int n, Value** arguments) {
         ++C_->frameBases->count;
         hiddenBase_ = false;
     }
-    pushUnboundSlots(f_, C_, n);
+    if (n < nParams || !f_->locals.empty()) pushUnboundSlots(f_, C_, n);
     locals_->entryCount = locals_->count;
     locals_->frameBase = firstParam_;
     int savedPc = C_->pc;
@@ -242,7 +242,7 @@ Value* takeAnyBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
 // `run` is its only caller.
 inline void ScriptCall::writeBack(int n, Value** arguments) {
     int nParams = f_->paramCount();
-    popLocalSlots(f_, I_, C_);
+    if (!f_->locals.empty()) popLocalSlots(f_, I_, C_);
     for (int k = nParams - 1; k >= 0; --k) {
         Value* v = locals_->pop();
         if (k < n) {
