@@ -82,7 +82,8 @@ struct ActiveCall {
 // The frame of a call that `UserFunctionValue::takesPlainCall` accepts: what
 // `UserFunctionValue::run` builds for such a call (the parameters and
 // locals on the local stack, the bound object on the this-stack), with the
-// body run straight from the loop's own file. The destructor restores what
+// body run straight from the loop's own file. The arguments are bound and
+// given back by the same steps as there. The destructor restores what
 // the call changed on every way out, as the value layer's frame does.
 class PlainFrame {
 public:
@@ -127,10 +128,12 @@ Value* PlainFrame::run(UserFunctionValue* f, int n, Value** arguments) {
     }
     const int firstParam = locals_->count;
     for (int k = 0; k < n; ++k) {
-        Value* v = arguments[k];
-        v->addRef();
+        const FunctionParam& param = f->params[k];
+        Value* v = boundArgument(f, param, arguments[k], &I_, &I_);
+        // A refused call leaves the frame to the destructor.
+        if (v == nullptr) return nullptr;
         locals_->push(v);
-        takeInterceptMark(f->params[k].variable, v);
+        takeInterceptMark(param.variable, v);
     }
     if (n < nParams || withLocals) pushUnboundSlots(f, &I_, n);
     locals_->entryCount = locals_->count;
@@ -143,12 +146,17 @@ Value* PlainFrame::run(UserFunctionValue* f, int n, Value** arguments) {
     Value* result = ok != 0 ? takeBodyResult(&I_, &I_, valueCount) : nullptr;
     locals_->entryCount = locals_->count;
     locals_->frameBase = saved_.base;
-    // The parameters take nothing back: none is by reference and no
-    // argument is a variable.
+    // No parameter is by reference: only a variable given for a value
+    // passed by reference takes the final value back.
     if (withLocals) popLocalSlots(f, &I_, &I_);
     for (int k = nParams - 1; k >= 0; --k) {
         Value* v = locals_->pop();
-        if (k < n) leaveClassChain(f->params[k].variable, v, &I_, &I_);
+        if (k < n) {
+            leaveClassChain(f->params[k].variable, v, &I_, &I_);
+            Value* argument = arguments[k];
+            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
+                copyBackArgument(argument, v, &I_);
+        }
         v->release();
     }
     const int at = I_.pc;
@@ -218,7 +226,7 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
         // A script function whose call needs none of the rarer frame steps
         // takes the plain frame.
         auto* script = isScriptFunction(callee) ? static_cast<UserFunctionValue*>(callee) : nullptr;
-        if (script != nullptr && script->takesPlainCall(args.count(), args.data())) {
+        if (script != nullptr && script->takesPlainCall(args.count())) {
             PlainFrame frame(I);
             result = frame.run(script, args.count(), args.data());
         } else {

@@ -321,13 +321,12 @@ public:
     Value* eq(Value* x) override;
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
-    // Whether a call with the `n` `arguments` needs none of the steps of
-    // `run` that only some calls take: the function has a body and no
-    // enclosing function or captured cells, takes at least `n` parameters,
-    // and each given argument is a value (no variable) of a known type for
-    // an untyped parameter that is not passed by reference. A few
-    // comparisons per argument.
-    bool takesPlainCall(int n, Value* const* arguments) const;
+    // Whether a call with `n` arguments needs none of the steps of `run`
+    // that only some calls take: the function has a body and no enclosing
+    // function or captured cells, and takes at least `n` parameters, each of
+    // them untyped and not passed by reference. A few comparisons per
+    // argument.
+    bool takesPlainCall(int n) const;
     VunString getTypePrefix() override;
     // The class name followed directly by the stored declaration text (the
     // script's text after the word `function` or `macro`); the class name
@@ -372,12 +371,7 @@ private:
     friend class ScriptCall;
 };
 
-inline bool UserFunctionValue::takesPlainCall(int n, Value* const* arguments) const {
-    // The arguments first: a variable among them is the common refusal.
-    for (int k = 0; k < n; ++k) {
-        const VType type = arguments[k]->type();
-        if (type == VTUnknown || type == VTLocalVariable || type == VTGlobalVariable) return false;
-    }
+inline bool UserFunctionValue::takesPlainCall(int n) const {
     if (!runsBody_ || parentDeleted || bodyStart == kNoBody || parent != nullptr ||
         captured != nullptr || n > paramCount()) {
         return false;

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool isVariable(Value* v) { return v->type() == VTLocalVariable || v->type() == VTGlobalVariable; }
-
 // Whether a bound argument value is passed by reference.
 bool passedByReference(Value* v, const FunctionParam& param) {
     if (v->hasFlag(kFlagCollection | kFlagClassInstance)) return true;
@@ -30,6 +28,33 @@ bool passedByReference(Value* v, const FunctionParam& param) {
 }
 
 }  // namespace
+
+Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interpreter* I,
+                             ValueContext* C) {
+    Value* held = argument->getValue(I);
+    if (held != nullptr && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
+        held->type() != VTPointer) {
+        argument->Unlink(I);
+    }
+    Value* v = argument->getValue(I);
+    if (v == nullptr) v = C->noValue;
+    if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);
+    return v;
+}
+
+void reportMissedArgument(const UserFunctionValue* f, const FunctionParam& param) {
+    vun_wrer("mandatory argument '%s' is missed in function '%s()' call\n", param.name.cs(),
+             f->name.cs());
+}
+
+void copyBackArgument(Value* argument, Value* v, Interpreter* I) {
+    Value* current = argument->getValue(I);
+    if (current != v && current != nullptr &&
+        (current->getType(0) == v->getType(0) || v->type() == VTNull)) {
+        argument->setValue(v, I);
+        v->clearFlag(kFlagInPlace);
+    }
+}
 
 void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I) {
     if (vunHooks().classDeleteObj == nullptr) return;
@@ -92,23 +117,8 @@ void ScriptCall::pushFrameBase(int base) {
 // as binding it.
 [[gnu::always_inline]] inline bool ScriptCall::bindArgument(int k, Value* argument) {
     const FunctionParam& param = f_->params[k];
-    Value* v = argument;
-    if (isVariable(argument)) {
-        Value* held = argument->getValue(I_);
-        if (held != nullptr && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
-            held->type() != VTPointer) {
-            argument->Unlink(I_);
-        }
-        v = argument->getValue(I_);
-        if (v == nullptr) v = C_->noValue;
-        if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);
-    }
-    v->addRef();
-    if (v->type() == VTUnknown && (param.flags & (kParamOptional | kParamReference)) == 0) {
-        v->release();
-        return vun_wrer("mandatory argument '%s' is missed in function '%s()' call\n",
-                        param.name.cs(), f_->name.cs());
-    }
+    Value* v = boundArgument(f_, param, argument, I_, C_);
+    if (v == nullptr) return false;
     // An untyped parameter takes any value: its type is not asked.
     const VType have = param.type != VTUnknown ? v->getType(0) : VTUnknown;
     if (have != VTUnknown && v->type() != VTNull && have != param.type) {
@@ -251,13 +261,8 @@ inline void ScriptCall::writeBack(int n, Value** arguments) {
             Value* argument = arguments[k];
             if ((param.flags & kParamReference) != 0) {
                 argument->setValue(v, I_);
-            } else if (v->hasFlag(kFlagCopyOnAssign) && isVariable(argument)) {
-                Value* current = argument->getValue(I_);
-                if (current != v && current != nullptr &&
-                    (current->getType(0) == v->getType(0) || v->type() == VTNull)) {
-                    argument->setValue(v, I_);
-                    v->clearFlag(kFlagInPlace);
-                }
+            } else if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument)) {
+                copyBackArgument(argument, v, I_);
             }
         }
         v->release();

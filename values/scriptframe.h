@@ -39,6 +39,44 @@ inline void takeInterceptMark(LocalVariableValue* variable, const Value* v) {
     }
 }
 
+// Whether an argument is a variable, which is read in the caller's context.
+inline bool isVariableArgument(const Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+
+// The value the variable `argument` gives `param`: made its own first unless
+// it changes in place or is a pointer, the untyped value when it has none,
+// marked as passed by reference when its kind or the parameter asks. No
+// reference added.
+Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interpreter* I,
+                             ValueContext* C);
+
+// Reports "mandatory argument '%s' is missed in function '%s()' call".
+void reportMissedArgument(const UserFunctionValue* f, const FunctionParam& param);
+
+// The value bound to `param` of `f` for `argument`, with one reference more,
+// before any conversion to the parameter's type; null after the report of
+// a missed argument (an untyped value for a parameter that is neither
+// optional nor by reference).
+inline Value* boundArgument(const UserFunctionValue* f, const FunctionParam& param, Value* argument,
+                            Interpreter* I, ValueContext* C) {
+    Value* v =
+        isVariableArgument(argument) ? variableArgumentValue(argument, param, I, C) : argument;
+    v->addRef();
+    if (v->type() == VTUnknown && (param.flags & (kParamOptional | kParamReference)) == 0) {
+        v->release();
+        reportMissedArgument(f, param);
+        return nullptr;
+    }
+    return v;
+}
+
+// The final value `v` of a parameter that is not by reference, marked as
+// passed by reference, goes back to the variable `argument` when the
+// variable now holds another value of the same type (or `v` is the null
+// value).
+void copyBackArgument(Value* argument, Value* v, Interpreter* I);
+
 // Pushes the untyped value for the parameters of `f` from `n` on and for
 // each of its locals, whose variables stop intercepting stores. `C` is `I`
 // as the value layer reads it, here and below.
