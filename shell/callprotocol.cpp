@@ -18,6 +18,7 @@
 #include "shell/vuncode.h"
 #include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
+#include "values/scriptframe.h"
 #include "values/wordvalues.h"
 
 namespace {
@@ -78,6 +79,91 @@ struct ActiveCall {
     Value* unpushed = nullptr;  // a result not yet on the value stack; one reference
 };
 
+// The frame of a call that `UserFunctionValue::takesPlainCall` accepts: what
+// `UserFunctionValue::run` builds for such a call (the parameters and
+// locals on the local stack, the bound object on the this-stack), with the
+// body run straight from the loop's own file. The arguments are bound and
+// given back by the same steps as there. The destructor restores what
+// the call changed on every way out, as the value layer's frame does.
+class PlainFrame {
+public:
+    explicit PlainFrame(Interpreter& I) : I_(I), locals_(I.localStack), saved_(locals_) {}
+    ~PlainFrame() {
+        saved_.restore();
+        if (pushedThis_) I_.thisStack->pop()->release();
+        if (pushedCall_) I_.callStack->pop();
+    }
+    PlainFrame(const PlainFrame&) = delete;
+    PlainFrame& operator=(const PlainFrame&) = delete;
+
+    // Runs `f` on the `n` `arguments`: its result with one reference, null
+    // when the body failed.
+    Value* run(UserFunctionValue* f, int n, Value** arguments);
+
+private:
+    Interpreter& I_;
+    VunStack<Value*>* locals_;
+    LocalStackMark saved_;
+    bool pushedCall_ = false;
+    bool pushedThis_ = false;
+};
+
+Value* PlainFrame::run(UserFunctionValue* f, int n, Value** arguments) {
+    I_.cursor = nullptr;
+    const int nParams = f->paramCount();
+    const bool withLocals = !f->locals.empty();
+    locals_->reserve(nParams + static_cast<int>(f->locals.size()));
+    VunStack<Value*>* running = I_.callStack;
+    running->reserve(2);
+    if (running->isEmpty() || running->top() != f) {
+        running->push(f);
+        pushedCall_ = true;
+    }
+    locals_->entryCount = locals_->count;
+    Value* bound = f->linkedValue;
+    if (bound != nullptr && (I_.thisStack->isEmpty() || I_.thisStack->top() != bound)) {
+        bound->addRef();
+        I_.thisStack->push(bound);
+        pushedThis_ = true;
+    }
+    const int firstParam = locals_->count;
+    for (int k = 0; k < n; ++k) {
+        const FunctionParam& param = f->params[k];
+        Value* v = boundArgument(f, param, arguments[k], &I_, &I_);
+        // A refused call leaves the frame to the destructor.
+        if (v == nullptr) return nullptr;
+        locals_->push(v);
+        takeInterceptMark(param.variable, v);
+    }
+    if (n < nParams || withLocals) pushUnboundSlots(f, &I_, n);
+    locals_->entryCount = locals_->count;
+    locals_->frameBase = firstParam;
+    const int savedPc = I_.pc;
+    const int valueCount = I_.valueStack->count;
+    int pcOut;
+    const int ok = I_.runSubCode(f->bodyStart, f->bodyEnd, pcOut);
+    I_.pc = savedPc;
+    Value* result = ok != 0 ? takeBodyResult(&I_, &I_, valueCount) : nullptr;
+    locals_->entryCount = locals_->count;
+    locals_->frameBase = saved_.base;
+    // No parameter is by reference: only a variable given for a value
+    // passed by reference takes the final value back.
+    if (withLocals) popLocalSlots(f, &I_, &I_);
+    for (int k = nParams - 1; k >= 0; --k) {
+        Value* v = locals_->pop();
+        if (k < n) {
+            leaveClassChain(f->params[k].variable, v, &I_, &I_);
+            Value* argument = arguments[k];
+            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
+                copyBackArgument(argument, v, &I_);
+        }
+        v->release();
+    }
+    const int at = I_.pc;
+    I_.cursor = at >= 0 && at < I_.code->size() ? &I_.code->items[at] : nullptr;
+    return result;
+}
+
 // Pops the arguments down to the marker into `args` (the top one first, so
 // it becomes element 0) and releases the marker.
 void popArguments(Interpreter& I, CallArguments& args) {
@@ -137,7 +223,15 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
         if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
             throw ERunFunction();
     } else {
-        result = callee->run(args.count(), args.data(), &I);
+        // A script function whose call needs none of the rarer frame steps
+        // takes the plain frame.
+        auto* script = isScriptFunction(callee) ? static_cast<UserFunctionValue*>(callee) : nullptr;
+        if (script != nullptr && script->takesPlainCall(args.count())) {
+            PlainFrame frame(I);
+            result = frame.run(script, args.count(), args.data());
+        } else {
+            result = callee->run(args.count(), args.data(), &I);
+        }
         if (result == nullptr) throw ERunFunction();
         call.unpushed = result;
     }
@@ -194,6 +288,20 @@ void reportRefusedCall(Interpreter& I, Value* function, Value* callee, CallArgum
 }  // namespace
 
 // ---- the call ----
+
+// Here, beside the call that asks it once per call, so that the call has it
+// inline.
+bool Interpreter::inTryBlock() {
+    if (pc < 0) return false;
+    if (code != nullptr && pc < code->size()) {
+        cursor = &code->items[pc];
+        const VunInstr* instr = code->at(pc);
+        if (instr != nullptr && instr->tryAddr != kNoAddr) return true;
+    } else {
+        cursor = nullptr;
+    }
+    return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
+}
 
 int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstructor) {
     const int iteratorDepth = iteratorStack->count;

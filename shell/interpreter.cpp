@@ -261,15 +261,3 @@ VunInstr* Interpreter::currentInstr() const {
     }
     return nullptr;
 }
-
-bool Interpreter::inTryBlock() {
-    if (pc < 0) return false;
-    if (code != nullptr && pc < code->size()) {
-        cursor = &code->items[pc];
-        const VunInstr* instr = code->at(pc);
-        if (instr != nullptr && instr->tryAddr != kNoAddr) return true;
-    } else {
-        cursor = nullptr;
-    }
-    return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
-}

@@ -321,6 +321,12 @@ public:
     Value* eq(Value* x) override;
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
+    // Whether a call with `n` arguments needs none of the steps of `run`
+    // that only some calls take: the function has a body and no enclosing
+    // function or captured cells, and takes at least `n` parameters, each of
+    // them untyped and not passed by reference. A few comparisons per
+    // argument.
+    bool takesPlainCall(int n) const;
     VunString getTypePrefix() override;
     // The class name followed directly by the stored declaration text (the
     // script's text after the word `function` or `macro`); the class name
@@ -356,9 +362,25 @@ public:
     TCollection* children = nullptr;          // not owning
     std::vector<Value*>* captured = nullptr;  // one reference each
 
+protected:
+    // False for a subclass whose `run` runs no script body of its own (a
+    // native module's function): its calls never take `runPlain`.
+    bool runsBody_ = true;
+
 private:
     friend class ScriptCall;
 };
+
+inline bool UserFunctionValue::takesPlainCall(int n) const {
+    if (!runsBody_ || parentDeleted || bodyStart == kNoBody || parent != nullptr ||
+        captured != nullptr || n > paramCount()) {
+        return false;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (params[k].type != VTUnknown || (params[k].flags & kParamReference) != 0) return false;
+    }
+    return true;
+}
 
 // The bodyStart of the nearest script function below the top of the
 // running-function stack; kNoBody when none.

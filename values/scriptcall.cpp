@@ -7,30 +7,12 @@
 #include "values/classtable.h"
 #include "values/functionvalues.h"
 #include "values/logvalues.h"
+#include "values/scriptframe.h"
 #include "values/valuecontext.h"
 #include "values/variablevalues.h"
 #include "values/vunstack.h"
 
 namespace {
-
-bool isVariable(Value* v) { return v->type() == VTLocalVariable || v->type() == VTGlobalVariable; }
-
-// Unlinks `variable` from the current-object chain of its value's class;
-// `C` is `I` as the value layer reads it.
-void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
-                     const ValueContext* C) {
-    if (variable == nullptr || value == nullptr) return;
-    // A variable in no chain that is no class's current object has nothing
-    // to leave: the common case, told without the class lookup.
-    const int type = value->type();
-    if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
-        (type < 0 || type >= ValueContext::kClassSlots || C->currentObjects[type] != variable)) {
-        return;
-    }
-    if (vunHooks().classDeleteObj == nullptr) return;
-    void* cls = const_cast<void*>(classAt(I, value->type()));
-    if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
-}
 
 // Whether a bound argument value is passed by reference.
 bool passedByReference(Value* v, const FunctionParam& param) {
@@ -47,23 +29,56 @@ bool passedByReference(Value* v, const FunctionParam& param) {
 
 }  // namespace
 
+Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interpreter* I,
+                             ValueContext* C) {
+    Value* held = argument->getValue(I);
+    if (held != nullptr && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
+        held->type() != VTPointer) {
+        argument->Unlink(I);
+    }
+    Value* v = argument->getValue(I);
+    if (v == nullptr) v = C->noValue;
+    if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);
+    return v;
+}
+
+void reportMissedArgument(const UserFunctionValue* f, const FunctionParam& param) {
+    vun_wrer("mandatory argument '%s' is missed in function '%s()' call\n", param.name.cs(),
+             f->name.cs());
+}
+
+void copyBackArgument(Value* argument, Value* v, Interpreter* I) {
+    Value* current = argument->getValue(I);
+    if (current != v && current != nullptr &&
+        (current->getType(0) == v->getType(0) || v->type() == VTNull)) {
+        argument->setValue(v, I);
+        v->clearFlag(kFlagInPlace);
+    }
+}
+
+void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I) {
+    if (vunHooks().classDeleteObj == nullptr) return;
+    void* cls = const_cast<void*>(classAt(I, value->type()));
+    if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
+}
+
+void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
+    for (int k = static_cast<int>(f->locals.size()) - 1; k >= 0; --k) {
+        Value* v = C->localStack->pop();
+        leaveClassChain(f->locals[k].variable, v, I, C);
+        v->release();
+    }
+}
+
 // The frame of one call. The destructor pops what the call pushed and
 // restores the frame base and top.
 class ScriptCall {
 public:
     ScriptCall(UserFunctionValue* f, Interpreter* I, ValueContext* C)
-        : f_(f),
-          I_(I),
-          C_(C),
-          locals_(C_->localStack),
-          savedBase_(locals_->frameBase),
-          savedTop_(locals_->entryCount),
-          startCount_(locals_->count) {}
+        : f_(f), I_(I), C_(C), locals_(C_->localStack), saved_(locals_) {}
 
     ~ScriptCall() {
-        while (locals_->count > startCount_) locals_->pop()->release();
-        locals_->entryCount = savedTop_;
-        locals_->frameBase = savedBase_;
+        saved_.restore();
         if (hiddenBase_) ++C_->frameBases->count;
         if (pushedBase_) C_->frameBases->pop();
         if (pushedThis_) C_->thisStack->pop()->release();
@@ -77,16 +92,13 @@ public:
 private:
     void pushFrameBase(int base);
     bool bindArgument(int k, Value* argument);
-    Value* takeResult(int valueCount);
     void writeBack(int n, Value** arguments);
 
     UserFunctionValue* f_;
     Interpreter* I_;
     ValueContext* C_;  // I_ as the value layer reads it
     VunStack<Value*>* locals_;
-    int savedBase_;
-    int savedTop_;
-    int startCount_;
+    LocalStackMark saved_;
     int firstParam_ = 0;
     bool pushedCall_ = false;
     bool pushedBase_ = false;
@@ -105,23 +117,8 @@ void ScriptCall::pushFrameBase(int base) {
 // as binding it.
 [[gnu::always_inline]] inline bool ScriptCall::bindArgument(int k, Value* argument) {
     const FunctionParam& param = f_->params[k];
-    Value* v = argument;
-    if (isVariable(argument)) {
-        Value* held = argument->getValue(I_);
-        if (held != nullptr && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
-            held->type() != VTPointer) {
-            argument->Unlink(I_);
-        }
-        v = argument->getValue(I_);
-        if (v == nullptr) v = C_->noValue;
-        if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);
-    }
-    v->addRef();
-    if (v->type() == VTUnknown && (param.flags & (kParamOptional | kParamReference)) == 0) {
-        v->release();
-        return vun_wrer("mandatory argument '%s' is missed in function '%s()' call\n",
-                        param.name.cs(), f_->name.cs());
-    }
+    Value* v = boundArgument(f_, param, argument, I_, C_);
+    if (v == nullptr) return false;
     // An untyped parameter takes any value: its type is not asked.
     const VType have = param.type != VTUnknown ? v->getType(0) : VTUnknown;
     if (have != VTUnknown && v->type() != VTNull && have != param.type) {
@@ -141,13 +138,7 @@ void ScriptCall::pushFrameBase(int base) {
         v = c;
     }
     locals_->push(v);
-    if (param.variable != nullptr) {
-        if (v->hasFlag(kFlagInterceptStore)) {
-            param.variable->setFlag(kFlagInterceptStore);
-        } else {
-            param.variable->clearFlag(kFlagInterceptStore);
-        }
-    }
+    takeInterceptMark(param.variable, v);
     return true;
 }
 
@@ -195,15 +186,7 @@ Value* ScriptCall::run(int n, Value** arguments) {
         ++C_->frameBases->count;
         hiddenBase_ = false;
     }
-    for (int k = n; k < nParams; ++k) {
-        C_->noValue->addRef();
-        locals_->push(C_->noValue);
-    }
-    for (FunctionParam& local : f_->locals) {
-        if (local.variable != nullptr) local.variable->clearFlag(kFlagInterceptStore);
-        C_->noValue->addRef();
-        locals_->push(C_->noValue);
-    }
+    if (n < nParams || !f_->locals.empty()) pushUnboundSlots(f_, C_, n);
     locals_->entryCount = locals_->count;
     locals_->frameBase = firstParam_;
     int savedPc = C_->pc;
@@ -212,33 +195,43 @@ Value* ScriptCall::run(int n, Value** arguments) {
     auto runner = hooks.runSubCode;
     int ok = runner != nullptr ? runner(I_, f_->bodyStart, f_->bodyEnd, f_->bodyStart) : 0;
     C_->pc = savedPc;
-    Value* result = ok != 0 ? takeResult(valueCount) : nullptr;
+    Value* result = ok != 0 ? takeBodyResult(I_, C_, valueCount) : nullptr;
     locals_->entryCount = locals_->count;
-    locals_->frameBase = savedBase_;
+    locals_->frameBase = saved_.base;
     writeBack(n, arguments);
     auto slot = hooks.codeSlot;
     C_->cursor = slot != nullptr ? slot(I_, C_->pc) : nullptr;
     return result;
 }
 
-// The body's result with one reference for the caller. Inline: `run` is its
-// only caller.
-inline Value* ScriptCall::takeResult(int valueCount) {
+void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n) {
+    for (int k = n; k < f->paramCount(); ++k) {
+        C->noValue->addRef();
+        C->localStack->push(C->noValue);
+    }
+    for (FunctionParam& local : f->locals) {
+        if (local.variable != nullptr) local.variable->clearFlag(kFlagInterceptStore);
+        C->noValue->addRef();
+        C->localStack->push(C->noValue);
+    }
+}
+
+Value* takeAnyBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
     Value* result = nullptr;
-    if (C_->stopFlag) {
-        result = C_->noValue;
+    if (C->stopFlag) {
+        result = C->noValue;
         result->addRef();
     } else {
         // Only what the body itself pushed is its result.
-        if (C_->valueStack->count > valueCount) result = C_->valueStack->pop();
+        if (C->valueStack->count > valueCount) result = C->valueStack->pop();
         if (result == nullptr) {
             result = new Value(kOrdinaryFlags);
             result->addRef();
         }
     }
     if (result->type() == VTLocalVariable) {
-        Value* value = result->getValue(I_);
-        if (value == nullptr) value = C_->noValue;
+        Value* value = result->getValue(I);
+        if (value == nullptr) value = C->noValue;
         value->addRef();
         result->release();
         result = value;
@@ -248,7 +241,7 @@ inline Value* ScriptCall::takeResult(int valueCount) {
         auto* copy =
             static_cast<UserFunctionValue*>(static_cast<UserFunctionValue*>(result)->MakeCopy());
         copy->addRef();
-        copy->detachFromParent(I_);
+        copy->detachFromParent(I);
         result->release();
         result = copy;
     }
@@ -259,11 +252,7 @@ inline Value* ScriptCall::takeResult(int valueCount) {
 // `run` is its only caller.
 inline void ScriptCall::writeBack(int n, Value** arguments) {
     int nParams = f_->paramCount();
-    for (int k = static_cast<int>(f_->locals.size()) - 1; k >= 0; --k) {
-        Value* v = locals_->pop();
-        leaveClassChain(f_->locals[k].variable, v, I_, C_);
-        v->release();
-    }
+    if (!f_->locals.empty()) popLocalSlots(f_, I_, C_);
     for (int k = nParams - 1; k >= 0; --k) {
         Value* v = locals_->pop();
         if (k < n) {
@@ -272,13 +261,8 @@ inline void ScriptCall::writeBack(int n, Value** arguments) {
             Value* argument = arguments[k];
             if ((param.flags & kParamReference) != 0) {
                 argument->setValue(v, I_);
-            } else if (v->hasFlag(kFlagCopyOnAssign) && isVariable(argument)) {
-                Value* current = argument->getValue(I_);
-                if (current != v && current != nullptr &&
-                    (current->getType(0) == v->getType(0) || v->type() == VTNull)) {
-                    argument->setValue(v, I_);
-                    v->clearFlag(kFlagInPlace);
-                }
+            } else if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument)) {
+                copyBackArgument(argument, v, I_);
             }
         }
         v->release();

@@ -265,7 +265,9 @@ bool UserMacroValue::pushResult() { return false; }
 // ---- external functions ------------------------------------------------------------------------
 
 ExternalFunctionValue::ExternalFunctionValue(int bodyStart, const VunString& name)
-    : UserFunctionValue(bodyStart, name), symbol(name) {}
+    : UserFunctionValue(bodyStart, name), symbol(name) {
+    runsBody_ = false;
+}
 
 bool ExternalFunctionValue::set_module(const VunString& path, const VunString& symbolName,
                                        int moduleNumber, VType result) {

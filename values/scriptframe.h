@@ -1,0 +1,126 @@
+// The steps every call of a script function shares, for the value layer's
+// call (scriptcall.cpp) and the plain call of the instruction loop: the
+// intercept mark of a bound parameter, the unbound slots, the body's result
+// and the class chains that a frame's variables leave. The common cases are
+// inline, since both calls take them once per call.
+#pragma once
+
+#include "values/functionvalues.h"
+#include "values/valuecontext.h"
+#include "values/variablevalues.h"
+#include "values/vunstack.h"
+
+// The local stack as a call found it, which the call's frame puts back on
+// every way out: what lies above its count is popped and released, its
+// frame top and frame base are restored.
+struct LocalStackMark {
+    explicit LocalStackMark(VunStack<Value*>* locals)
+        : stack(locals), base(locals->frameBase), top(locals->entryCount), count(locals->count) {}
+    void restore() const {
+        while (stack->count > count) stack->pop()->release();
+        stack->entryCount = top;
+        stack->frameBase = base;
+    }
+
+    VunStack<Value*>* stack;
+    int base;
+    int top;
+    int count;
+};
+
+// A parameter's `variable` (null for none) intercepts stores while its bound
+// value `v` does.
+inline void takeInterceptMark(LocalVariableValue* variable, const Value* v) {
+    if (variable == nullptr) return;
+    if (v->hasFlag(kFlagInterceptStore)) {
+        variable->setFlag(kFlagInterceptStore);
+    } else {
+        variable->clearFlag(kFlagInterceptStore);
+    }
+}
+
+// Whether an argument is a variable, which is read in the caller's context.
+inline bool isVariableArgument(const Value* v) {
+    return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
+}
+
+// The value the variable `argument` gives `param`: made its own first unless
+// it changes in place or is a pointer, the untyped value when it has none,
+// marked as passed by reference when its kind or the parameter asks. No
+// reference added.
+Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interpreter* I,
+                             ValueContext* C);
+
+// Reports "mandatory argument '%s' is missed in function '%s()' call".
+void reportMissedArgument(const UserFunctionValue* f, const FunctionParam& param);
+
+// The value bound to `param` of `f` for `argument`, with one reference more,
+// before any conversion to the parameter's type; null after the report of
+// a missed argument (an untyped value for a parameter that is neither
+// optional nor by reference).
+inline Value* boundArgument(const UserFunctionValue* f, const FunctionParam& param, Value* argument,
+                            Interpreter* I, ValueContext* C) {
+    Value* v =
+        isVariableArgument(argument) ? variableArgumentValue(argument, param, I, C) : argument;
+    v->addRef();
+    if (v->type() == VTUnknown && (param.flags & (kParamOptional | kParamReference)) == 0) {
+        v->release();
+        reportMissedArgument(f, param);
+        return nullptr;
+    }
+    return v;
+}
+
+// The final value `v` of a parameter that is not by reference, marked as
+// passed by reference, goes back to the variable `argument` when the
+// variable now holds another value of the same type (or `v` is the null
+// value).
+void copyBackArgument(Value* argument, Value* v, Interpreter* I);
+
+// Pushes the untyped value for the parameters of `f` from `n` on and for
+// each of its locals, whose variables stop intercepting stores. `C` is `I`
+// as the value layer reads it, here and below.
+void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n);
+
+// `leaveClassChain` for a variable in a chain or current object of its class.
+void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I);
+
+// Unlinks `variable` from the current-object chain of its value's class,
+// as a frame's parameter or local leaves it.
+inline void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
+                            const ValueContext* C) {
+    if (variable == nullptr || value == nullptr) return;
+    // A variable in no chain that is no class's current object has nothing
+    // to leave: the common case, told without the class lookup.
+    const int type = value->type();
+    if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
+        (type < 0 || type >= ValueContext::kClassSlots || C->currentObjects[type] != variable)) {
+        return;
+    }
+    leaveClassChainOf(variable, value, I);
+}
+
+// Pops the locals of `f`'s frame, the last first, each leaving its class
+// chain.
+void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C);
+
+// `takeBodyResult` for every case: a stopped run, nothing pushed, a local
+// variable or a function pushed.
+Value* takeAnyBodyResult(Interpreter* I, ValueContext* C, int valueCount);
+
+// The result of a body that has run, with one reference for the caller:
+// the untyped value when the run was stopped, else what the body pushed
+// above `valueCount` (a new untyped value when nothing), a local variable
+// replaced by its value, a nested function by a detached copy.
+inline Value* takeBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
+    VunStack<Value*>* stack = C->valueStack;
+    if (!C->stopFlag && stack->count > valueCount) {
+        // A value that is neither a variable nor a function is the result.
+        Value* top = stack->top();
+        if (top != nullptr && top->type() != VTLocalVariable && top->type() != VTFunction) {
+            --stack->count;
+            return top;
+        }
+    }
+    return takeAnyBodyResult(I, C, valueCount);
+}
