@@ -12,10 +12,9 @@
 #include "base/exceptions.h"
 #include "failed_check_pattern.h"
 #include "io/io_test_files.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 std::string tempPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");

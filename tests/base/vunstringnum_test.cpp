@@ -15,10 +15,9 @@
 #include "base/ubinstream.h"
 #include "base/vunstring.h"
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 std::string hex(const VunString& s) {
     static const char digits[] = "0123456789ABCDEF";

@@ -34,12 +34,9 @@
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
-}
 
 std::string text(Value* v) { return v != nullptr ? str(v->asString(nullptr, nullptr)) : "<null>"; }
 

@@ -16,10 +16,11 @@
 #include <string>
 
 #include "base/vunstring.h"
+#include "vunstring_str.h"
 
 namespace iotest {
 
-inline std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
+using ::str;
 
 // Sets the environment variable `name` (unsets it for null) for one scope
 // and puts the old value back.

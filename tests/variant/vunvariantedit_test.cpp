@@ -15,12 +15,11 @@
 
 #include "failed_check_pattern.h"
 #include "variant/variant_test_values.h"
+#include "vunstring_str.h"
 
 using namespace testvalues;
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 std::string shown(const VunVariant& v) {
     return str(VunVariant::typeName(v.type())) + ":" + str(v.toEvalString(nullptr));
