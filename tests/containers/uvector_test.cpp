@@ -6,6 +6,7 @@
 #include "base/ustream.h"
 #include "failed_check_pattern.h"
 #include "hex_bytes.h"
+#include "quiet_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
 NumVector<T> vec(std::initializer_list<T> values) {

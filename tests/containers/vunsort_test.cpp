@@ -5,6 +5,7 @@
 
 #include "containers/uvector.h"
 #include "failed_check_pattern.h"
+#include "quiet_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class T>
 std::vector<T> values(const GVector<T>& v) {

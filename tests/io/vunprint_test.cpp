@@ -23,10 +23,10 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
+#include "quiet_nan.h"
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 // What the message writers were given during a test.
