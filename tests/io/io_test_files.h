@@ -17,6 +17,7 @@
 
 #include "base/vunstring.h"
 #include "vunstring_str.h"
+#include "whole_file.h"
 
 namespace iotest {
 
@@ -83,10 +84,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readFile(const std::string& path) { return readWhole(path); }
 
 inline void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
 

@@ -18,6 +18,7 @@
 #include "values/classinstancevalues.h"
 #include "values/userclassvalues.h"
 #include "values/valuemakers.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -69,13 +70,6 @@ private:
     std::string request_;
     std::thread thread_;
 };
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Value* gReceiver = nullptr;
 
