@@ -14,6 +14,8 @@
 #include "io/io_test_files.h"
 #include "vunstring_str.h"
 
+namespace autofile_test {
+
 namespace {
 
 std::string tempPath(const char* name) {
@@ -280,3 +282,5 @@ TEST(VarrecordFile, MutatedFilesGiveRecordsOrTheFileError) {
 }
 
 }  // namespace
+
+}  // namespace autofile_test

@@ -10,6 +10,8 @@
 #include "failed_check_pattern.h"
 #include "vunstring_str.h"
 
+namespace vunstringcodec_test {
+
 namespace {
 
 VunString bytes(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
@@ -289,3 +291,5 @@ TEST(Morse, LettersWordsAndPunctuation) {
 }
 
 }  // namespace
+
+}  // namespace vunstringcodec_test

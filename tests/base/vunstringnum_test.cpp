@@ -17,6 +17,8 @@
 #include "failed_check_pattern.h"
 #include "vunstring_str.h"
 
+namespace vunstringnum_test {
+
 namespace {
 
 std::string hex(const VunString& s) {
@@ -537,3 +539,5 @@ TEST(NamedFiles, WriteBytesToATemporaryFileCreatesItPrivately) {
 }
 
 }  // namespace
+
+}  // namespace vunstringnum_test
