@@ -20,6 +20,8 @@
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
 
+namespace elementarybuiltins_test {
+
 namespace {
 
 using handlercall::call;
@@ -231,3 +233,5 @@ TEST(Shuffle, StringPermutationsShareNothing) {
 }
 
 }  // namespace
+
+}  // namespace elementarybuiltins_test
