@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace uvector_test {
+
 namespace {
 
 template <class T>
@@ -610,3 +612,5 @@ TEST(NumVectorDeathTest, FailedPreconditions) {
 }
 
 }  // namespace
+
+}  // namespace uvector_test

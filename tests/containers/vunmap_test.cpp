@@ -13,6 +13,8 @@
 #include "key_orders.h"
 #include "vunstring_str.h"
 
+namespace vunmap_test {
+
 namespace {
 
 using Base = VunMapNodeBase;
@@ -425,3 +427,5 @@ TEST(VunMapDeathTest, IncAtEndOfEmptyMap) {
     EXPECT_DEATH(it.inc(),
                  failedCheck("can not increment beyond last element", "tmp->parent", "inc"));
 }
+
+}  // namespace vunmap_test

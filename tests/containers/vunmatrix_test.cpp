@@ -16,6 +16,8 @@
 #include "matrixtables.h"
 #include "quiet_nan.h"
 
+namespace vunmatrix_test {
+
 namespace {
 
 Array<double> arrayOf(std::initializer_list<double> values) {
@@ -728,3 +730,5 @@ TEST(PlainTables, RoutinesFailWithoutMemory) {
 }
 
 }  // namespace
+
+}  // namespace vunmatrix_test

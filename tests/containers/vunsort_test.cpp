@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+namespace vunsort_test {
+
 namespace {
 
 template <class T>
@@ -267,3 +269,5 @@ TEST(VunSortDeathTest, OrderNeitherAscendingNorDescending) {
 }
 
 }  // namespace
+
+}  // namespace vunsort_test
