@@ -36,6 +36,8 @@
 #include "values/vunobjects.h"
 #include "vunstring_str.h"
 
+namespace sqlscript_test {
+
 namespace {
 
 std::string text(Value* v) { return v != nullptr ? str(v->asString(nullptr, nullptr)) : "<null>"; }
@@ -279,3 +281,5 @@ TEST_F(SqlScript, TheProcedureRunnerReadsItsResults) {
 }
 
 }  // namespace
+
+}  // namespace sqlscript_test
