@@ -25,6 +25,8 @@
 #include "values/valuemakers.h"
 #include "quiet_nan.h"
 
+namespace vunprint_test {
+
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
@@ -409,3 +411,5 @@ TEST(DigitGenerator, CvtPadsAllButTheShortForms) {
 }
 
 }  // namespace
+
+}  // namespace vunprint_test
