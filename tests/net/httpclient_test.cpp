@@ -20,6 +20,8 @@
 #include "values/valuemakers.h"
 #include "whole_file.h"
 
+namespace httpclient_test {
+
 namespace {
 
 // A peer that records one request (up to its empty line) and answers with
@@ -205,3 +207,5 @@ TEST_F(HttpClientTest, ClassReadsThroughQueryAndFilter) {
 }
 
 }  // namespace
+
+}  // namespace httpclient_test
