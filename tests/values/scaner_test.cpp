@@ -23,6 +23,8 @@
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
 
+namespace scaner_test {
+
 namespace {
 
 // The compiler side of a scanner as the tests see it: records the status,
@@ -118,8 +120,6 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutCompiler, ScanerBothWays, ::testing::Bool
 std::string textOf(Value* v) { return std::string(v->asString(nullptr, nullptr).cs()); }
 
 long intOf(Value* v) { return integerOperand(v); }
-
-}  // namespace
 
 TEST_F(ScanerTest, AppendIsNoComment) {
     for (bool withCompiler : {false, true}) {
@@ -694,8 +694,6 @@ TEST_F(ScanerTest, BodyReaders) {
 
 // ---- names of registered objects ----
 
-namespace {
-
 // A named object of any type code, script-defined or built-in.
 class TypedObject : public VunObjectValue {
 public:
@@ -708,8 +706,6 @@ private:
     bool user_;
     int plurals_;
 };
-
-}  // namespace
 
 TEST_F(ScanerTest, NamesOfObjectsByType) {
     IndexedVunObjects table(nullptr);
@@ -813,3 +809,7 @@ TEST(ScanerHelpersTest, DelimiterTable) {
         EXPECT_EQ(Scaner::singleDivsTab[c] != 0, expected) << c;
     }
 }
+
+}  // namespace
+
+}  // namespace scaner_test
