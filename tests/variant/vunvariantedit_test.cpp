@@ -17,6 +17,8 @@
 #include "variant/variant_test_values.h"
 #include "vunstring_str.h"
 
+namespace vunvariantedit_test {
+
 using namespace testvalues;
 
 namespace {
@@ -254,3 +256,5 @@ TEST(VariantFilter, KeepsMapsWhoseFieldPasses) {
     EXPECT_EQ(strays.filter("n", Above(0), true).size(), 0);
     EXPECT_EQ(all.filter("n", VunVariantVectorFilter(), true).size(), 2);
 }
+
+}  // namespace vunvariantedit_test
