@@ -401,6 +401,10 @@ TEST_F(ScanerTest, ConstantsGoToTheCompilersList) {
     ASSERT_EQ(made.size(), 6u);
     ASSERT_EQ(compiler_.constants.size(), 5u);  // not the shared "yes"
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(compiler_.constants[i], made[i]);
+    // The shared "yes" comes with a reference of its own, which the
+    // compiler does not take: left held, it raised the count that later
+    // cases expect of the shared value.
+    made[5]->release();
 }
 
 TEST_F(ScanerTest, YesAndNoAreTheSharedValuesWithAReference) {
