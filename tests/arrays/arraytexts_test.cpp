@@ -15,12 +15,9 @@
 #include "array_test_support.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string text(const VunString& s) {
-    return std::string(s.cs(), static_cast<size_t>(s.length()));
-}
 
 // A collection of the integers `values`, item i named names[i] ("" unnamed).
 Value* collectionOf(std::initializer_list<std::pair<const char*, int>> items) {
@@ -53,8 +50,8 @@ TEST(ArrayTexts, CollectionTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.full);
         ValueRef v(collectionOf(c.items));
-        EXPECT_EQ(text(v->asString(nullptr, c.separator)), c.full);
-        EXPECT_EQ(text(v->asShortString(nullptr)), c.brief);
+        EXPECT_EQ(str(v->asString(nullptr, c.separator)), c.full);
+        EXPECT_EQ(str(v->asShortString(nullptr)), c.brief);
     }
 }
 
@@ -63,8 +60,8 @@ TEST(ArrayTexts, NestedCollectionPassesFormatAndSeparatorOn) {
     ValueRef outer(collectionOf({{"", 1}}));
     ValueRef inner(collectionOf({{"", 2}, {"", 3}}));
     outer->Insert(inner.get(), "in", -1, false);
-    EXPECT_EQ(text(outer->asString("%03d", "|")), "{ 001|in={ 002|003 } }");
-    EXPECT_EQ(text(outer->asShortString(nullptr)), "{ 1, ...}");
+    EXPECT_EQ(str(outer->asString("%03d", "|")), "{ 001|in={ 002|003 } }");
+    EXPECT_EQ(str(outer->asShortString(nullptr)), "{ 1, ...}");
 }
 
 TEST(ArrayTexts, ShortTextOfNestedFirstItemIsItsShortText) {
@@ -72,8 +69,8 @@ TEST(ArrayTexts, ShortTextOfNestedFirstItemIsItsShortText) {
     ValueRef outer(new CollectionValue(0, nullptr));
     ValueRef inner(new StringValue("ab"));
     outer->Insert(inner.get(), "s", -1, false);
-    EXPECT_EQ(text(outer->asShortString(nullptr)), "{ s=\"ab\" }");
-    EXPECT_EQ(text(outer->asString(nullptr, nullptr)), "{ s=ab }");
+    EXPECT_EQ(str(outer->asShortString(nullptr)), "{ s=\"ab\" }");
+    EXPECT_EQ(str(outer->asString(nullptr, nullptr)), "{ s=ab }");
 }
 
 TEST(ArrayTexts, IntegerArrayTexts) {
@@ -95,9 +92,9 @@ TEST(ArrayTexts, IntegerArrayTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(text(a->asString(c.format, c.separator)), c.expected);
+        EXPECT_EQ(str(a->asString(c.format, c.separator)), c.expected);
     }
-    EXPECT_EQ(text(a->asShortString(nullptr)), "{ 1, ...}");
+    EXPECT_EQ(str(a->asShortString(nullptr)), "{ 1, ...}");
 }
 
 TEST(ArrayTexts, RealArrayTexts) {
@@ -117,24 +114,24 @@ TEST(ArrayTexts, RealArrayTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(text(a->asString(c.format, c.separator)), c.expected);
+        EXPECT_EQ(str(a->asString(c.format, c.separator)), c.expected);
     }
     ValueRef one(new RarrayValue(1, 2.0));
-    EXPECT_EQ(text(one->asShortString(nullptr)), "{ 2.000000 }");
+    EXPECT_EQ(str(one->asShortString(nullptr)), "{ 2.000000 }");
 }
 
 TEST(ArrayTexts, StringAndLogicalArrayTexts) {
     ErrorSink sink;
     const VunString words[] = {"ab", "c\"d"};
     ValueRef s(new SarrayValue(words, 2));
-    EXPECT_EQ(text(s->asString(nullptr, nullptr)), "{ ab,c\"d }");
-    EXPECT_EQ(text(s->asString("[%s]", "/")), "{ [ab]/[c\"d] }");
-    EXPECT_EQ(text(s->asShortString(nullptr)), "{ \"ab\", ...}");
+    EXPECT_EQ(str(s->asString(nullptr, nullptr)), "{ ab,c\"d }");
+    EXPECT_EQ(str(s->asString("[%s]", "/")), "{ [ab]/[c\"d] }");
+    EXPECT_EQ(str(s->asShortString(nullptr)), "{ \"ab\", ...}");
     ValueRef l(new LarrayValue(2, 1, 1));
-    EXPECT_EQ(text(l->asString(nullptr, nullptr)), "{ yes,yes }");
+    EXPECT_EQ(str(l->asString(nullptr, nullptr)), "{ yes,yes }");
     ValueRef empty(new SarrayValue(0, ""));
-    EXPECT_EQ(text(empty->asString(nullptr, nullptr)), "{  }");
-    EXPECT_EQ(text(empty->asShortString(nullptr)), "{  }");
+    EXPECT_EQ(str(empty->asString(nullptr, nullptr)), "{  }");
+    EXPECT_EQ(str(empty->asShortString(nullptr)), "{  }");
 }
 
 TEST(ArrayTexts, ElementsFetchedForATextAreReleased) {

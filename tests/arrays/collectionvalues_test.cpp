@@ -25,6 +25,8 @@
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
+namespace collectionvalues_test {
+
 namespace {
 
 // The names of a collection, "" for unnamed, joined with ",".
@@ -1043,3 +1045,5 @@ TEST(Collection, ArrayFormOfAnImposedTypeConvertsEveryItem) {
         }
     }
 }
+
+}  // namespace collectionvalues_test

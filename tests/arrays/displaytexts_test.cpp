@@ -13,12 +13,9 @@
 #include "table_test_support.h"
 #include "values/logvalues.h"
 #include "values/preferencevalue.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string text(const VunString& s) {
-    return std::string(s.cs(), static_cast<size_t>(s.length()));
-}
 
 // What the session output stream received.
 std::string* streamed = nullptr;
@@ -70,11 +67,11 @@ TEST_F(DisplayTexts, TableTextListsColumnsUnderTheirNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(text(c.table->asString(c.format, c.separator)), c.expected);
+        EXPECT_EQ(str(c.table->asString(c.format, c.separator)), c.expected);
     }
     // The string of a table is the same text.
     ValueRef asText(t->asStringValue(nullptr));
-    EXPECT_EQ(text(asText->asString(nullptr, nullptr)), text(t->asString(nullptr, nullptr)));
+    EXPECT_EQ(str(asText->asString(nullptr, nullptr)), str(t->asString(nullptr, nullptr)));
 }
 
 TEST_F(DisplayTexts, TablePrintIsItsShow) {
@@ -108,8 +105,8 @@ TEST_F(DisplayTexts, ChosenSetTextsAreThoseOfTheChosenNamesAndOfItsBits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.full);
-        EXPECT_EQ(text(c.set->asString(nullptr, nullptr)), c.full);
-        EXPECT_EQ(text(c.set->asShortString(nullptr)), c.brief);
+        EXPECT_EQ(str(c.set->asString(nullptr, nullptr)), c.full);
+        EXPECT_EQ(str(c.set->asShortString(nullptr)), c.brief);
         // print and show are those of the array of chosen names.
         out_.clear();
         ValueRef names(c.set->asSarrayValue(nullptr));

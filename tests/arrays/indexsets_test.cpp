@@ -18,6 +18,8 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 
+namespace indexsets_test {
+
 namespace {
 
 ValueRef range(int from, int to) { return ValueRef(new RangeValue(from, to)); }
@@ -465,3 +467,5 @@ TEST(Selection, ReleasesContainerAndIndexes) {
 }
 
 }  // namespace
+
+}  // namespace indexsets_test

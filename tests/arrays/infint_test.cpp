@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ustream.h"
+#include "vunstring_str.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ std::vector<int> digitsOf(const InfUInt& x) {
     return out;
 }
 
-std::string text(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
-std::string decimal(const InfInt& x) { return text(x.toDecimalString()); }
+std::string decimal(const InfInt& x) { return str(x.toDecimalString()); }
 
 // A number of `count` random 16-bit digits (top digit not zero), with a sign.
 InfInt randomNumber(std::mt19937& gen, int count, bool negative) {
@@ -187,9 +187,9 @@ TEST(InfInt, Texts) {
     EXPECT_EQ(decimal(InfInt(10000)), "10000");
     EXPECT_EQ(decimal(InfInt(100020003)), "100020003");
     EXPECT_EQ(decimal(InfInt(LONG_MIN)), "-9223372036854775808");
-    EXPECT_EQ(text(InfInt(0x12345).toString(".")), "[0x.1.2345]");
-    EXPECT_EQ(text(InfInt().toString(".")), "[0x.]");
-    EXPECT_EQ(text(InfInt(-0x1000A).toString(":")), "-[0x.1:A]");
+    EXPECT_EQ(str(InfInt(0x12345).toString(".")), "[0x.1.2345]");
+    EXPECT_EQ(str(InfInt().toString(".")), "[0x.]");
+    EXPECT_EQ(str(InfInt(-0x1000A).toString(":")), "-[0x.1:A]");
 }
 
 TEST(InfInt, HexadecimalTextRestoresTheStreamFlags) {
@@ -197,11 +197,11 @@ TEST(InfInt, HexadecimalTextRestoresTheStreamFlags) {
     out.flags_ = UIOS::kOct;
     InfInt(0x12345).printTo(&out, ".");
     out.write(8);
-    EXPECT_EQ(text(out.str_), "[0x.1.2345]10");
+    EXPECT_EQ(str(out.str_), "[0x.1.2345]10");
     EXPECT_EQ(out.flags_, UIOS::kOct);
     UOStrStream dec;
     InfInt(-42).printDecimalTo(&dec);
-    EXPECT_EQ(text(dec.str_), "-42");
+    EXPECT_EQ(str(dec.str_), "-42");
 }
 
 TEST(InfInt, ProductQuotientAndRemainderFollowIntegerArithmetic) {

@@ -16,17 +16,16 @@
 #include "values/stringvalues.h"
 #include "values/valueoperators.h"
 #include "values/valuemakers.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string text(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 // The decimal text of a big-integer result, "null" for none, "other" for
 // a value of another type.
 std::string resultText(Value* v) {
     if (v == nullptr) return "null";
     if (v->type() != VTInfint) return "other";
-    return text(static_cast<InfIntValue*>(v)->number().toDecimalString());
+    return str(static_cast<InfIntValue*>(v)->number().toDecimalString());
 }
 
 InfInt twoTo(unsigned k) { return InfInt(2).power(k); }
@@ -179,10 +178,10 @@ TEST_F(InfIntValueTest, UnaryOperationsTextAndCopies) {
     EXPECT_EQ(resultText(negated.get()), "-5");
     ValueRef negZero(zero->neg());
     EXPECT_FALSE(static_cast<InfIntValue*>(negZero.get())->number().isNegative());
-    EXPECT_EQ(text(negated->asString(nullptr, nullptr)), "-5");
+    EXPECT_EQ(str(negated->asString(nullptr, nullptr)), "-5");
     ValueRef asText(negated->asStringValue(nullptr));
     EXPECT_EQ(asText->type(), VTString);
-    EXPECT_EQ(text(asText->asString(nullptr, nullptr)), "-5");
+    EXPECT_EQ(str(asText->asString(nullptr, nullptr)), "-5");
     Value* list = makeCollectionValue();
     list->addRef();  // the reference adoptAttlist takes over
     five->adoptAttlist(list);

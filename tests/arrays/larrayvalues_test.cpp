@@ -15,6 +15,8 @@
 #include "values/miscobjects.h"
 #include "values/stringvalues.h"
 
+namespace larrayvalues_test {
+
 namespace {
 
 // "0110"-style text of a one-bit array.
@@ -372,3 +374,5 @@ TEST(Larray, ElementAssignmentKeepsTheWidth) {
 }
 
 }  // namespace
+
+}  // namespace larrayvalues_test

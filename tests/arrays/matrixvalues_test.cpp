@@ -27,6 +27,8 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 
+namespace matrixvalues_test {
+
 namespace {
 
 // A new matrix of `rows` rows holding `values` row by row.
@@ -649,3 +651,5 @@ TEST_F(Matrices, PacketReaderRefusesShortAndDamagedBodies) {
 }
 
 }  // namespace
+
+}  // namespace matrixvalues_test

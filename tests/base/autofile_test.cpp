@@ -12,10 +12,11 @@
 #include "base/exceptions.h"
 #include "failed_check_pattern.h"
 #include "io/io_test_files.h"
+#include "vunstring_str.h"
+
+namespace autofile_test {
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 std::string tempPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");
@@ -281,3 +282,5 @@ TEST(VarrecordFile, MutatedFilesGiveRecordsOrTheFileError) {
 }
 
 }  // namespace
+
+}  // namespace autofile_test

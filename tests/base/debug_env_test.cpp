@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/vunstring.h"
+#include "whole_file.h"
 
 // Outside the unnamed namespace, so that the stack listing can name them.
 __attribute__((noinline)) void failingCheck(int n) { VUN_CHECK(n>=0); }
@@ -21,13 +22,6 @@ __attribute__((noinline)) void failingKind() { VUN_CHECK_KIND("wrong format", 1 
 namespace {
 
 std::string homeFolder() { return std::string(std::getenv("HOME")) + "/.vun"; }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void logFolderReady() {
     ASSERT_TRUE(makeUserFolder(homeFolder().c_str()));
@@ -69,12 +63,12 @@ TEST(FailedCheckDeathTest, AppendsOneDatedEntryPerRunToTheLog) {
     // Each death test's child runs this body again up to its own statement,
     // so nothing here may change the log before the checks.
     const std::string log = homeFolder() + "/assertioncrash";
-    const size_t before = readFile(log).size();
+    const size_t before = readWhole(log).size();
     EXPECT_EXIT(failingCheck(-1), testing::ExitedWithCode(kFailedCheckStatus), "n>=0");
     EXPECT_EXIT(failingCheck(-2), testing::ExitedWithCode(kFailedCheckStatus), "n>=0");
 
     // Each entry: the date, the time unless it is midnight, " :" and the line.
-    const std::string text = readFile(log).substr(before);
+    const std::string text = readWhole(log).substr(before);
     std::istringstream lines(text);
     int entries = 0;
     for (std::string line; std::getline(lines, line); ++entries) {

@@ -17,12 +17,9 @@
 #include <vector>
 
 #include "base/hooks.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string text(const VunString& s) {
-    return std::string(s.cs(), static_cast<size_t>(s.length()));
-}
 
 // ---- Word pointers and quotes ----------------------------------------------
 
@@ -344,18 +341,18 @@ TEST(PlatformHelpers, TemporaryPathFromTmpOrTemp) {
         ScopedEnv temp("TEMP", row.temp);
         const VunString path = getTmpPath();
         EXPECT_FALSE(path.isNull());
-        EXPECT_EQ(text(path), row.expected);
+        EXPECT_EQ(str(path), row.expected);
     }
 }
 
 TEST(PlatformHelpers, HomeFolder) {
     {
         ScopedEnv home("HOME", "/home/someone");
-        EXPECT_EQ(text(getHomeDir()), "/home/someone");
+        EXPECT_EQ(str(getHomeDir()), "/home/someone");
     }
     ScopedEnv home("HOME", nullptr);
     EXPECT_FALSE(getHomeDir().isNull());
-    EXPECT_EQ(text(getHomeDir()), "");
+    EXPECT_EQ(str(getHomeDir()), "");
 }
 
 // ---- Reading whole files ---------------------------------------------------
@@ -430,10 +427,10 @@ TEST_F(FileReading, NameAsGivenThenInTheFolder) {
     char* found = readFile(VunString((dir_ + "/s.vun").c_str()), VunString("/elsewhere"), used);
     EXPECT_EQ(take(found), "in folder");
     EXPECT_FALSE(used.isNull());
-    EXPECT_EQ(text(used), "");
+    EXPECT_EQ(str(used), "");
 
     EXPECT_EQ(take(readFile(VunString("s.vun"), folder, used)), "in folder");
-    EXPECT_EQ(text(used), dir_);
+    EXPECT_EQ(str(used), dir_);
 
     EXPECT_EQ(readFile(VunString("none.vun"), folder, used), nullptr);
 }
@@ -442,7 +439,7 @@ TEST_F(FileReading, WholeFileAsAString) {
     const std::string bytes("a\0b\nc", 5);
     const VunString s = readFileS(write("bin", bytes).c_str());
     EXPECT_EQ(s.length(), 5);
-    EXPECT_EQ(text(s), bytes);
+    EXPECT_EQ(str(s), bytes);
     EXPECT_TRUE(s.isUnlinked());
     EXPECT_TRUE(readFileS((dir_ + "/missing").c_str()).isNull());
     const VunString empty = readFileS(write("empty", "").c_str());
@@ -488,11 +485,11 @@ TEST(PlatformHelpers, SplitHttpAddress) {
         VunString host = "x", path = "x", user = "x", password = "x";
         int port = -1;
         EXPECT_TRUE(_splitURL(VunString(row.url), host, path, port, user, password));
-        EXPECT_EQ(text(host), row.host);
-        EXPECT_EQ(text(path), row.path);
+        EXPECT_EQ(str(host), row.host);
+        EXPECT_EQ(str(path), row.path);
         EXPECT_EQ(port, row.port);
-        EXPECT_EQ(text(user), row.user);
-        EXPECT_EQ(text(password), row.password);
+        EXPECT_EQ(str(user), row.user);
+        EXPECT_EQ(str(password), row.password);
         for (const VunString* s : {&host, &path, &user, &password}) EXPECT_FALSE(s->isNull());
     }
 }
@@ -514,8 +511,8 @@ TEST(PlatformHelpers, SplitAddressOfEitherScheme) {
         SCOPED_TRACE(row.url);
         VunString host = "x", path = "x";
         EXPECT_EQ(splitURL(VunString(row.url), host, path), row.ok);
-        EXPECT_EQ(text(host), row.host);
-        EXPECT_EQ(text(path), row.path);
+        EXPECT_EQ(str(host), row.host);
+        EXPECT_EQ(str(path), row.path);
     }
 }
 
@@ -562,12 +559,12 @@ TEST(PlatformHelpers, PlaceholdersOfOtherPlatforms) {
     EXPECT_EQ(money.length(), 0);
 
     const VunString path = "a//b";
-    EXPECT_EQ(text(normPath(path)), "a//b");
+    EXPECT_EQ(str(normPath(path)), "a//b");
 
     VunString value = "kept", err;
     EXPECT_FALSE(regGetKey(VunString("HKEY"), 0, value, &err));
-    EXPECT_EQ(text(err), "not supported on that platform");
-    EXPECT_EQ(text(value), "kept");
+    EXPECT_EQ(str(err), "not supported on that platform");
+    EXPECT_EQ(str(value), "kept");
     EXPECT_FALSE(regGetKey(VunString("HKEY"), 0, value, nullptr));
 }
 

@@ -16,15 +16,11 @@
 #include <string>
 
 #include "tests/confined_child.h"
+#include "whole_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ReplacingFileTest : public testing::Test {
 protected:
@@ -51,10 +47,10 @@ TEST_F(ReplacingFileTest, TheOldFileStaysUntilTheCommit) {
         ReplacingFile file(target_.c_str(), 0600);
         ASSERT_GE(file.fd(), 0);
         ASSERT_TRUE(file.write("new", 3));
-        EXPECT_EQ(readAll(target_), "old");
+        EXPECT_EQ(readWhole(target_), "old");
         ASSERT_TRUE(file.commit());
     }
-    EXPECT_EQ(readAll(target_), "new");
+    EXPECT_EQ(readWhole(target_), "new");
     EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entries(), 1);
@@ -72,7 +68,7 @@ TEST_F(ReplacingFileTest, AFailureOrNoCommitLeavesTheOldFileAlone) {
                 EXPECT_EQ(file.error(), ENOSPC);
             }
         }
-        EXPECT_EQ(readAll(target_), "old");
+        EXPECT_EQ(readWhole(target_), "old");
         EXPECT_EQ(entries(), 1);
     }
 }
@@ -86,15 +82,15 @@ TEST_F(ReplacingFileTest, ALinkHasItsTargetReplacedUnlessToldOtherwise) {
         ASSERT_TRUE(file.commit());
     }
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readAll(target_), "through");
+    EXPECT_EQ(readWhole(target_), "through");
     {
         ReplacingFile file(link.c_str(), 0600, false);
         ASSERT_TRUE(file.write("own", 3));
         ASSERT_TRUE(file.commit());
     }
     EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_EQ(readAll(link), "own");
-    EXPECT_EQ(readAll(target_), "through");
+    EXPECT_EQ(readWhole(link), "own");
+    EXPECT_EQ(readWhole(target_), "through");
 }
 
 TEST_F(ReplacingFileTest, ADeviceIsWrittenNotReplaced) {
@@ -134,7 +130,7 @@ TEST_F(ReplacingFileTest, OtherUsersFilesAreRefusedOrWrittenInPlace) {
         const bool ran = other > 0 && ::waitpid(other, &status, 0) == other && WIFEXITED(status) &&
                          WEXITSTATUS(status) == 0;
         struct stat info;
-        const bool ok = ran && readAll(target) == (refused ? "old" : "new") &&
+        const bool ok = ran && readWhole(target) == (refused ? "old" : "new") &&
                         ::stat(target.c_str(), &info) == 0 && info.st_uid == 0 &&
                         std::distance(fs::directory_iterator(open), {}) == 1;
         fs::remove_all(open);

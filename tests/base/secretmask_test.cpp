@@ -1,6 +1,7 @@
 // The one mask of secrets: which parts of a text are secrets, and the text
 // shown with them masked.
 #include "base/secretmask.h"
+#include "vunstring_str.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,6 @@
 #include <string>
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", static_cast<size_t>(s.length()));
-}
 
 TEST(SecretMask, MasksEverySecretOfAText) {
     const struct {

@@ -12,10 +12,9 @@
 
 #include "containers/ugvector.h"
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 // A stdio stream over a fresh temporary file holding `contents`, at its start.
 FILE* fileWith(const std::string& contents) {

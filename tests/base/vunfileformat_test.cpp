@@ -6,6 +6,8 @@
 #include "base/vundir.h"
 #include "io/archive_fixtures.h"
 
+namespace vunfileformat_test {
+
 namespace {
 
 using iotest::str;
@@ -139,3 +141,5 @@ TEST(FileFormats, ArchivesAreRefinedByTheirMembers) {
 }
 
 }  // namespace
+
+}  // namespace vunfileformat_test

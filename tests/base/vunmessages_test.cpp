@@ -10,6 +10,8 @@
 #include "base/hooks.h"
 #include "base/vunsignal.h"
 
+namespace vunmessages_test {
+
 namespace {
 
 struct Session {
@@ -200,3 +202,5 @@ TEST_F(Messages, FinishClearsTheInterruptWithInfoOffToo) {
 }
 
 }  // namespace
+
+}  // namespace vunmessages_test

@@ -14,6 +14,8 @@
 #include "base/hooks.h"
 #include "containers/array.h"
 
+namespace vunregex_test {
+
 namespace {
 
 struct CompileCase {
@@ -592,3 +594,5 @@ TEST_F(VunRegexFunction, MissingFieldIsError3) {
 }
 
 }  // namespace
+
+}  // namespace vunregex_test

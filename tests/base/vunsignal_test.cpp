@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace vunsignal_test {
+
 namespace {
 
 struct ProbeResult {
@@ -375,3 +377,5 @@ TEST_F(SignalProbe, RealBadAccessAndStackOverflowAreReported) {
 #endif
 
 }  // namespace
+
+}  // namespace vunsignal_test

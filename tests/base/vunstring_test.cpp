@@ -11,6 +11,8 @@
 #include "base/memmanager.h"
 #include "failed_check_pattern.h"
 
+namespace vunstring_test {
+
 namespace {
 
 std::string bytes(const VunString& s) { return std::string(s.cs(), s.length()); }
@@ -1048,3 +1050,5 @@ TEST(VunStringTrimmed, DropsWhiteSpaceAtBothEndsOnly) {
 }
 
 }  // namespace
+
+}  // namespace vunstring_test

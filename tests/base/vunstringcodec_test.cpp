@@ -8,10 +8,12 @@
 #include "base/vunstring.h"
 #include "codec_vectors.h"
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
+
+namespace vunstringcodec_test {
 
 namespace {
 
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 VunString bytes(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
 
 TEST(Digests, Md5AndCrc32MatchTheReferenceTools) {
@@ -289,3 +291,5 @@ TEST(Morse, LettersWordsAndPunctuation) {
 }
 
 }  // namespace
+
+}  // namespace vunstringcodec_test

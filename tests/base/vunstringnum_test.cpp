@@ -15,10 +15,11 @@
 #include "base/ubinstream.h"
 #include "base/vunstring.h"
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
+
+namespace vunstringnum_test {
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 std::string hex(const VunString& s) {
     static const char digits[] = "0123456789ABCDEF";
@@ -538,3 +539,5 @@ TEST(NamedFiles, WriteBytesToATemporaryFileCreatesItPrivately) {
 }
 
 }  // namespace
+
+}  // namespace vunstringnum_test

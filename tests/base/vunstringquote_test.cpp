@@ -8,10 +8,9 @@
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 VunString vs(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
 

@@ -9,10 +9,9 @@
 #include <string>
 
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string text(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 TEST(VunStringRep, FillsPlaceholdersInTurn) {
     struct Row {
@@ -46,7 +45,7 @@ TEST(VunStringRep, FillsPlaceholdersInTurn) {
         SCOPED_TRACE(row.name);
         VunStringRep rep{VunString(row.templ)};
         row.fill(rep);
-        EXPECT_EQ(text(rep.s()), row.expected);
+        EXPECT_EQ(str(rep.s()), row.expected);
     }
 }
 
@@ -80,7 +79,7 @@ TEST(VunStringRep, NumberTexts) {
         SCOPED_TRACE(row.name);
         VunStringRep rep{VunString("<%1>")};
         row.fill(rep);
-        EXPECT_EQ(text(rep.s()), std::string("<") + row.expected + ">");
+        EXPECT_EQ(str(rep.s()), std::string("<") + row.expected + ">");
     }
 }
 
@@ -104,7 +103,7 @@ TEST(VunStringRep, ByteSizeText) {
         SCOPED_TRACE(row.n);
         VunStringRep rep{VunString("%1")};
         rep.byteSize(row.n);
-        EXPECT_EQ(text(rep.s()), row.expected);
+        EXPECT_EQ(str(rep.s()), row.expected);
     }
 }
 

@@ -11,10 +11,9 @@
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 GVector<VunString> strings(std::initializer_list<const char*> items) {
     GVector<VunString> v;

@@ -9,6 +9,8 @@
 #include "base/ubinstream.h"
 #include "base/vunregex.h"
 
+namespace vunstringvector_test {
+
 namespace {
 
 VunStringVector list(std::initializer_list<const char*> items) {
@@ -266,3 +268,5 @@ TEST(VunStringVector, AsCsvStringWritesOneLine) {
 }
 
 }  // namespace
+
+}  // namespace vunstringvector_test

@@ -11,10 +11,9 @@
 #include <string>
 
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string text(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 // ---- The engine --------------------------------------------------------------
 
@@ -70,7 +69,7 @@ TEST(VunStringPrintf, FormatsEachDirectiveAsTheTableSays) {
         SCOPED_TRACE(row.format);
         VunString s = row.run(row.format);
         EXPECT_FALSE(s.isNull());
-        EXPECT_EQ(text(s), row.expected);
+        EXPECT_EQ(str(s), row.expected);
     }
 }
 
@@ -97,7 +96,7 @@ TEST(VunStringPrintf, OutputLongerThanTheRoomLandsWhole) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format);
-        EXPECT_EQ(text(row.run(row.format)), row.expected);
+        EXPECT_EQ(str(row.run(row.format)), row.expected);
     }
 }
 
@@ -107,7 +106,7 @@ TEST(VunStringPrintf, PercentNStoresTheLengthSoFar) {
     long l = -1;
     VunString s;
     ASSERT_TRUE(s.sprintf("abc%n%d%hn%s%ln", &n, 5, &h, "xy", &l));
-    EXPECT_EQ(text(s), "abc5xy");
+    EXPECT_EQ(str(s), "abc5xy");
     EXPECT_EQ(n, 3);
     EXPECT_EQ(h, 4);
     EXPECT_EQ(l, 6);
@@ -116,7 +115,7 @@ TEST(VunStringPrintf, PercentNStoresTheLengthSoFar) {
 TEST(VunStringPrintf, IWithout64FailsKeepingTheTextBefore) {
     VunString s("old");
     EXPECT_FALSE(s.sprintf("ab%dc%I32d", 1, 2));
-    EXPECT_EQ(text(s), "ab1c");
+    EXPECT_EQ(str(s), "ab1c");
     EXPECT_TRUE(VunString::printf("x%I6").isNull());
     EXPECT_TRUE(VunString::printf("%I").isNull());
 }
@@ -125,8 +124,8 @@ TEST(VunStringPrintf, SprintfReplacesTheContentsOfAPrivateString) {
     VunString s("something long enough");
     VunString copy = s;
     ASSERT_TRUE(s.sprintf("%d", 12));
-    EXPECT_EQ(text(s), "12");
-    EXPECT_EQ(text(copy), "something long enough");
+    EXPECT_EQ(str(s), "12");
+    EXPECT_EQ(str(copy), "something long enough");
     EXPECT_TRUE(s.isUnlinked());
     VunString empty;
     ASSERT_TRUE(empty.sprintf(""));
@@ -138,10 +137,10 @@ TEST(VunStringPrintf, FormatAndArgumentsMayPointIntoTheStringItself) {
     // Runs under AddressSanitizer in the sanitizer build.
     VunString s("x%dy");
     ASSERT_TRUE(s.sprintf(s.cs(), 5));
-    EXPECT_EQ(text(s), "x5y");
+    EXPECT_EQ(str(s), "x5y");
     VunString t("abc");
     ASSERT_TRUE(t.sprintf("%s-%s", t.cs(), t.cs()));
-    EXPECT_EQ(text(t), "abc-abc");
+    EXPECT_EQ(str(t), "abc-abc");
 }
 
 TEST(VunStringPrintfDeathTest, NullStringArgumentIsAFailedCheck) {
@@ -163,8 +162,8 @@ TEST(VunStringAppendf, AppendsWholeOutputWhateverTheRoom) {
         VunString s("ab");
         VunString copy = s;
         ASSERT_TRUE(s.appendf(row.room, "%d", row.value));
-        EXPECT_EQ(text(s), row.expected);
-        EXPECT_EQ(text(copy), "ab");
+        EXPECT_EQ(str(s), row.expected);
+        EXPECT_EQ(str(copy), "ab");
         EXPECT_GE(s.allocated() - 2, row.room);
     }
 }
@@ -173,19 +172,19 @@ TEST(VunStringAppendf, ReservesTheRoomByTheGrowthRule) {
     VunString s("ab");  // capacity 4
     ASSERT_TRUE(s.appendf(30, "%d", 1));
     EXPECT_EQ(s.allocated(), 32 + 16 + 1);
-    EXPECT_EQ(text(s), "ab1");
+    EXPECT_EQ(str(s), "ab1");
 }
 
 TEST(VunStringAppendf, NullStringBecomesTheOutput) {
     VunString s;
     ASSERT_TRUE(s.appendf(0, "%s", "xyz"));
-    EXPECT_EQ(text(s), "xyz");
+    EXPECT_EQ(str(s), "xyz");
 }
 
 TEST(VunStringAppendf, FormatterErrorLeavesTheStringAsItWas) {
     VunString s("ab");
     EXPECT_FALSE(s.appendf(10, "x%lc", static_cast<wint_t>(0xFFFF)));
-    EXPECT_EQ(text(s), "ab");
+    EXPECT_EQ(str(s), "ab");
     EXPECT_STREQ(s.cs(), "ab");
 }
 
@@ -227,8 +226,8 @@ TEST(Ftoa, DefaultTextOfReals) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(text(ftoa(row.x)), row.expected);
-        EXPECT_EQ(text(ftoa(row.x, "")), row.expected);
+        EXPECT_EQ(str(ftoa(row.x)), row.expected);
+        EXPECT_EQ(str(ftoa(row.x, "")), row.expected);
     }
 }
 
@@ -259,14 +258,14 @@ TEST(Ftoa, FormatWithOneRealConversionGoesToTheCFormatter) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format);
-        EXPECT_EQ(text(ftoa(row.x, row.format)), row.expected);
+        EXPECT_EQ(str(ftoa(row.x, row.format)), row.expected);
     }
 }
 
 TEST(Ftoa, FormattedTextStopsAt1024Characters) {
     VunString s = ftoa(1.0, "%.2000f");
     EXPECT_EQ(s.length(), 1024);
-    EXPECT_EQ(text(s), "1." + std::string(1022, '0'));
+    EXPECT_EQ(str(s), "1." + std::string(1022, '0'));
 }
 
 // ---- itoa and its format check -------------------------------------------------
@@ -303,14 +302,14 @@ TEST(Itoa, FormatsThroughOneIntegerDirective) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format != nullptr ? row.format : "(null)");
-        EXPECT_EQ(text(itoa(row.value, row.format)), row.expected);
+        EXPECT_EQ(str(itoa(row.value, row.format)), row.expected);
     }
 }
 
 TEST(Itoa, CharacterZeroKeepsItsByte) {
     VunString s = itoa(0, "<%c>");
     EXPECT_EQ(s.length(), 3);
-    EXPECT_EQ(text(s), std::string("<\0>", 3));
+    EXPECT_EQ(str(s), std::string("<\0>", 3));
 }
 
 TEST(UpboundFormattedIntWidth, ChecksAndBoundsTheFormat) {
@@ -355,7 +354,7 @@ TEST(AlignedIntFormat, WidthIsTheNumberOfDigits) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
-        EXPECT_EQ(text(VunString::alignedIntFormat(row.n, row.flag)), row.expected);
+        EXPECT_EQ(str(VunString::alignedIntFormat(row.n, row.flag)), row.expected);
     }
 }
 
@@ -368,13 +367,13 @@ TEST(StdColumnName, SpreadsheetNames) {
                         {701, "ZZ"}, {702, "AAA"}, {18277, "ZZZ"}, {18278, "AAAA"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.n);
-        EXPECT_EQ(text(VunString::stdColumnName(row.n)), row.expected);
-        EXPECT_EQ(text(VunString::stdColumnName(row.n, 'A', 26)), row.expected);
-        EXPECT_EQ(text(VunString::stdName(row.n, "ABCDEFGHIJKLMNOPQRSTUVWXYZ")), row.expected);
+        EXPECT_EQ(str(VunString::stdColumnName(row.n)), row.expected);
+        EXPECT_EQ(str(VunString::stdColumnName(row.n, 'A', 26)), row.expected);
+        EXPECT_EQ(str(VunString::stdName(row.n, "ABCDEFGHIJKLMNOPQRSTUVWXYZ")), row.expected);
     }
-    EXPECT_EQ(text(VunString::stdColumnName(2, 'a', 2)), "aa");
-    EXPECT_EQ(text(VunString::stdName(5, "01")), "11");
-    EXPECT_EQ(text(VunString::stdName(2147483647, "01")).size(), 31u);
+    EXPECT_EQ(str(VunString::stdColumnName(2, 'a', 2)), "aa");
+    EXPECT_EQ(str(VunString::stdName(5, "01")), "11");
+    EXPECT_EQ(str(VunString::stdName(2147483647, "01")).size(), 31u);
 }
 
 TEST(StdColumnNameDeathTest, NegativeNumbersAndEmptyAlphabetsAreFailedChecks) {
@@ -392,7 +391,7 @@ TEST(Commaize, GroupsOfThreeFromTheEnd) {
                         {"12.5", "1,2.5"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.number);
-        EXPECT_EQ(text(commaize(row.number)), row.expected);
+        EXPECT_EQ(str(commaize(row.number)), row.expected);
     }
 }
 
@@ -426,10 +425,10 @@ TEST(RoundTripText, IsTheShortestTextThatReadsBackAsTheSameReal) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const std::string got = text(roundTripText(row.x));
+        const std::string got = str(roundTripText(row.x));
         EXPECT_EQ(got, row.text);
         const double back = std::strtod(got.c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&back, &row.x, sizeof back), 0);
     }
-    EXPECT_EQ(text(roundTripText(std::nan(""))), "nan");
+    EXPECT_EQ(str(roundTripText(std::nan(""))), "nan");
 }

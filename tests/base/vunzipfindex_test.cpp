@@ -12,6 +12,8 @@
 #include "base/exceptions.h"
 #include "io/archive_fixtures.h"
 
+namespace vunzipfindex_test {
+
 namespace {
 
 using iotest::MemberInfo;
@@ -214,3 +216,5 @@ TEST_F(ZipIndex, MutatedArchivesGiveAnIndexOrFalse) {
 }
 
 }  // namespace
+
+}  // namespace vunzipfindex_test

@@ -20,6 +20,8 @@
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
 
+namespace elementarybuiltins_test {
+
 namespace {
 
 using handlercall::call;
@@ -194,7 +196,8 @@ TEST(RandomDraws, ClosedRangesAtTheIntegerEnds) {
     ValueRef drawn =
         call(fRandom_iii, {makeIntValue(INT_MAX - 1), makeIntValue(INT_MAX), makeIntValue(200)});
     bool sawTop = false;
-    for (int k : intsOf(drawn)) {
+    const std::vector<int> values = intsOf(drawn);
+    for (int k : values) {
         EXPECT_GE(k, INT_MAX - 1);
         sawTop = sawTop || k == INT_MAX;
     }
@@ -231,3 +234,5 @@ TEST(Shuffle, StringPermutationsShareNothing) {
 }
 
 }  // namespace
+
+}  // namespace elementarybuiltins_test

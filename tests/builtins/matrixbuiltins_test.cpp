@@ -11,6 +11,8 @@
 #include "builtins/matrixbuiltins.h"
 #include "containers/vunmatrix.h"
 
+namespace matrixbuiltins_test {
+
 namespace {
 
 using Rows = std::initializer_list<std::initializer_list<double>>;
@@ -343,3 +345,5 @@ TEST(SmoothByKernel, DividesByTheOverlappingWeights) {
 }
 
 }  // namespace
+
+}  // namespace matrixbuiltins_test

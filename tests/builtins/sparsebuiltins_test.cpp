@@ -22,6 +22,8 @@
 #include "values/stringvalues.h"
 #include "values/wordvalues.h"
 
+namespace sparsebuiltins_test {
+
 namespace {
 
 using Handler = BuiltinHandler;
@@ -223,3 +225,5 @@ TEST_F(SparseBuiltinsTest, DistanceOfRealVectors) {
 }
 
 }  // namespace
+
+}  // namespace sparsebuiltins_test

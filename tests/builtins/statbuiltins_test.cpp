@@ -25,6 +25,8 @@
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 
+namespace statbuiltins_test {
+
 namespace {
 
 using handlercall::call;
@@ -337,3 +339,5 @@ TEST_F(StatBuiltinsTest, TrimAndFind) {
 }
 
 }  // namespace
+
+}  // namespace statbuiltins_test

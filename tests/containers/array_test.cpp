@@ -9,6 +9,8 @@
 #include "base/vunstring.h"
 #include "failed_check_pattern.h"
 
+namespace array_test {
+
 namespace {
 
 template <class T>
@@ -256,3 +258,5 @@ TEST(Array, BigPlainBlocksAreReusedThroughTheCache) {
     EXPECT_EQ(copy.capacity, 2 * n);
     dropCachedBlocks();
 }
+
+}  // namespace array_test

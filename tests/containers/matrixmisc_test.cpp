@@ -16,10 +16,9 @@
 #include "base/hooks.h"
 #include "containers/vunmatrix.h"
 #include "matrixtables.h"
+#include "quiet_nan.h"
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // What the message writers produced: the session output (plain lines,
 // warnings, information) and the script errors.

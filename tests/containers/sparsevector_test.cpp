@@ -5,6 +5,7 @@
 
 #include "failed_check_pattern.h"
 #include "hex_bytes.h"
+#include "vunstring_str.h"
 
 #include <gtest/gtest.h>
 
@@ -797,14 +798,12 @@ TEST(SparseBinary, DamagedInputLeavesTheVectorUnchanged) {
 
 // ---- Text form ----------------------------------------------------------------------------
 
-std::string text(const VunString& s) { return std::string(s.cs(), s.length()); }
-
 TEST(SparseText, Writing) {
     const SR real = make<double>(5, 0.0, {{1, 2.5}, {3, 4.0}});
-    EXPECT_EQ(text(real.toString(":", " ", nullptr)), "( <0> [5] 1:2.5 3:4 )");
+    EXPECT_EQ(str(real.toString(":", " ", nullptr)), "( <0> [5] 1:2.5 3:4 )");
     const SI unlimited = make<int>(kUnlimited, 0, {{7, 1}});
-    EXPECT_EQ(text(unlimited.toString(":", " ", "")), "( <0> [inf] 7:1 )");
-    EXPECT_EQ(text(SI().toString(":", " ", "")), "( <0> [inf] )");
+    EXPECT_EQ(str(unlimited.toString(":", " ", "")), "( <0> [inf] 7:1 )");
+    EXPECT_EQ(str(SI().toString(":", " ", "")), "( <0> [inf] )");
     const SI v = make<int>(6, 0, {{1, 2}, {4, 5}});
     struct Row {
         const char* options;
@@ -818,9 +817,9 @@ TEST(SparseText, Writing) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.options);
-        EXPECT_EQ(text(v.toString(r.s1, r.s2, r.options)), r.text);
+        EXPECT_EQ(str(v.toString(r.s1, r.s2, r.options)), r.text);
     }
-    EXPECT_EQ(text(make<double>(2, 1e-7, {{2, -1.5e20}}).toString(":", " ", "")),
+    EXPECT_EQ(str(make<double>(2, 1e-7, {{2, -1.5e20}}).toString(":", " ", "")),
               "( <1e-07> [2] 2:-1.5e+20 )");
 }
 
@@ -883,7 +882,7 @@ TEST(SparseText, RoundTrips) {
     };
     for (const SR& v : rows) {
         const VunString written = v.toString(":", " ", nullptr);
-        SCOPED_TRACE(text(written));
+        SCOPED_TRACE(str(written));
         SR back;
         ASSERT_TRUE(back.fromString(written));
         EXPECT_EQ(back, v);

@@ -4,6 +4,8 @@
 
 #include "failed_check_pattern.h"
 
+namespace uextpointer_test {
+
 namespace {
 
 struct Table {
@@ -28,3 +30,5 @@ TEST(UExtPointerDeathTest, NullAccessFails) {
     UExtPointer<Table> p;
     EXPECT_DEATH((void)p->rows, failedCheck("p", "operator->"));
 }
+
+}  // namespace uextpointer_test

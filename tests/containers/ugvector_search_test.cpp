@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace ugvector_search_test {
+
 namespace {
 
 GVector<int> ints(std::initializer_list<int> values) {
@@ -145,3 +147,5 @@ TEST(GVectorSearchDeathTest, FailedChecks) {
 }
 
 }  // namespace
+
+}  // namespace ugvector_search_test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/debug_env.h"
+#include "base/ubinstream.h"
 #include "base/vunstring.h"
 
 #include "containers/gvector_suite.h"
@@ -24,6 +25,8 @@ template <>
 double val<double>(int k) {
     return k * 1.5;
 }
+
+namespace ugvector_test {
 
 // The element types with owning cells and the type descriptors run in
 // ugvector_owned_test.cpp and ugvector_typedesc_test.cpp, so the three
@@ -338,8 +341,6 @@ TEST(GVectorDeathTest, CountedElements) {
 
 }  // namespace
 
-#include "base/ubinstream.h"
-
 namespace {
 
 // ---- Binary form ----------------------------------------------------------------------
@@ -533,3 +534,5 @@ TYPED_TEST(GVectorBinaryTest, RoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace ugvector_test

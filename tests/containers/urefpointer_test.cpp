@@ -4,6 +4,8 @@
 
 #include "failed_check_pattern.h"
 
+namespace urefpointer_test {
+
 namespace {
 
 // A counted target that records how often it was deleted and copied.
@@ -30,8 +32,6 @@ class URefPointerTest : public testing::Test {
 protected:
     void SetUp() override { Target::deleted = 0; }
 };
-
-}  // namespace
 
 TEST_F(URefPointerTest, CountsReferencesAndDeletesOnce) {
     Target* t = new Target(5);
@@ -221,3 +221,7 @@ TEST(UConstRefPointerDeathTest, LastHolderFails) {
         },
         failedCheck("(p)->nofRef_ >1", "~UConstRefPointer"));
 }
+
+}  // namespace
+
+}  // namespace urefpointer_test

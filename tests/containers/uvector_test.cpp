@@ -6,6 +6,7 @@
 #include "base/ustream.h"
 #include "failed_check_pattern.h"
 #include "hex_bytes.h"
+#include "quiet_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace uvector_test {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+namespace {
 
 template <class T>
 NumVector<T> vec(std::initializer_list<T> values) {
@@ -611,3 +612,5 @@ TEST(NumVectorDeathTest, FailedPreconditions) {
 }
 
 }  // namespace
+
+}  // namespace uvector_test

@@ -11,6 +11,9 @@
 #include "base/vunstring.h"
 #include "failed_check_pattern.h"
 #include "key_orders.h"
+#include "vunstring_str.h"
+
+namespace vunmap_test {
 
 namespace {
 
@@ -93,8 +96,6 @@ std::vector<std::pair<K, V>> entries(const VunMap<K, V>& map) {
     return out;
 }
 
-std::string text(const VunString& s) { return std::string(s.cs(), s.length()); }
-
 // Inserts and removes the keys of `order` in turn, checking the tree after
 // every step against std::map; a copy taken midway must stay as it was.
 void runSequence(const std::vector<int>& inserts, const std::vector<int>& removals) {
@@ -153,9 +154,9 @@ TEST(VunMap, IntToStringBasics) {
     EXPECT_EQ(map.size(), 3);
     for (int k : {5, 6, 7}) EXPECT_TRUE(map.contains(k)) << k;
     EXPECT_FALSE(map.contains(8));
-    EXPECT_EQ(text(map.value(6)), "abc");
-    EXPECT_EQ(text(map.value(6, "xxx")), "abc");
-    EXPECT_EQ(text(map.value(8, "xxx")), "xxx");
+    EXPECT_EQ(str(map.value(6)), "abc");
+    EXPECT_EQ(str(map.value(6, "xxx")), "abc");
+    EXPECT_EQ(str(map.value(8, "xxx")), "xxx");
     EXPECT_TRUE(map.value(8).isNull());
     map.clear();
     EXPECT_TRUE(map.isEmpty());
@@ -171,9 +172,9 @@ TEST(VunMap, InsertOfPresentKeyReplacesValue) {
     map.insert(2, "b");
     auto it = map.insert(1, "z");
     EXPECT_EQ(it.key(), 1);
-    EXPECT_EQ(text(it.value()), "z");
+    EXPECT_EQ(str(it.value()), "z");
     EXPECT_EQ(map.size(), 2);
-    EXPECT_EQ(text(map.value(1)), "z");
+    EXPECT_EQ(str(map.value(1)), "z");
 }
 
 TEST(VunMap, IndexOperator) {
@@ -242,7 +243,7 @@ TEST(VunMap, SharingHandlesAreIsolated) {
     VunMap<int, VunString> c;
     c = a;
     c[1] = "uno";
-    EXPECT_EQ(text(a.value(1)), "one");
+    EXPECT_EQ(str(a.value(1)), "one");
     c = a;
     c.remove(1);
     EXPECT_TRUE(a.contains(1));
@@ -333,7 +334,7 @@ TEST(VunMap, StringKeysUseStringOrder) {
     const char* keys[] = {"b", "a", "\xE9t\xE9", "ab", "B", "a\xE9", "a\x7F"};
     for (int i = 0; i < 7; ++i) map.insert(keys[i], i);
     std::vector<std::string> order;
-    for (auto it = map.begin(); it != map.end(); it.inc()) order.push_back(text(it.key()));
+    for (auto it = map.begin(); it != map.end(); it.inc()) order.push_back(str(it.key()));
     // The first byte compares as signed (0xE9 before every ASCII byte), later
     // bytes as unsigned (0xE9 after 0x7F).
     EXPECT_EQ(order,
@@ -426,3 +427,5 @@ TEST(VunMapDeathTest, IncAtEndOfEmptyMap) {
     EXPECT_DEATH(it.inc(),
                  failedCheck("can not increment beyond last element", "tmp->parent", "inc"));
 }
+
+}  // namespace vunmap_test

@@ -3,6 +3,7 @@
 #include "containers/vunmath.h"
 
 #include "failed_check_pattern.h"
+#include "quiet_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(IDivide, TruncatesTowardZeroWithTheDividendsSign) {
     struct Case {

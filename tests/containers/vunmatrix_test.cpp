@@ -14,10 +14,11 @@
 #include "containers/matrixmisc.h"
 #include "failed_check_pattern.h"
 #include "matrixtables.h"
+#include "quiet_nan.h"
+
+namespace vunmatrix_test {
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Array<double> arrayOf(std::initializer_list<double> values) {
     return Array<double>(std::data(values), int(values.size()));
@@ -729,3 +730,5 @@ TEST(PlainTables, RoutinesFailWithoutMemory) {
 }
 
 }  // namespace
+
+}  // namespace vunmatrix_test

@@ -5,6 +5,7 @@
 
 #include "containers/uvector.h"
 #include "failed_check_pattern.h"
+#include "quiet_nan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace vunsort_test {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+namespace {
 
 template <class T>
 std::vector<T> values(const GVector<T>& v) {
@@ -268,3 +269,5 @@ TEST(VunSortDeathTest, OrderNeitherAscendingNorDescending) {
 }
 
 }  // namespace
+
+}  // namespace vunsort_test

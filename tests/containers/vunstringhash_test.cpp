@@ -5,10 +5,9 @@
 #include <string>
 
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string text(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 int bucketOf(VunStringHash<int>& hash, const VunString& key) {
     EXPECT_TRUE(hash.add(key, 0, false));
@@ -31,7 +30,7 @@ TEST(VunStringHash, BucketOfKeys) {
         {"\xFF\xFF", 4},  // -1 wraps to 2^32 - 1 (bucket 5), then 5 * 37 - 1 = 184
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(text(r.key));
+        SCOPED_TRACE(str(r.key));
         VunStringHash<int> hash(10);
         EXPECT_EQ(bucketOf(hash, r.key), r.bucket);
     }
@@ -169,9 +168,9 @@ TEST(VunStringHash, StringValuesAreCopiedInAndOut) {
     value = "changed";
     VunString out;
     EXPECT_TRUE(hash.find("name", &out));
-    EXPECT_EQ(text(out), "v1");
+    EXPECT_EQ(str(out), "v1");
     EXPECT_FALSE(hash.find("other", &out));
-    EXPECT_EQ(text(out), "v1");  // untouched when absent
+    EXPECT_EQ(str(out), "v1");  // untouched when absent
 }
 
 TEST(VunStringHash, CopiesAreIndependent) {

@@ -9,12 +9,9 @@
 
 #include "db/databasevalue.h"
 #include "tests/db/fakedatabase.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
-}
 
 // A connected fake held by one outside holder, as a database value holds it.
 FakeDatabase* heldConnection() {

@@ -25,12 +25,9 @@
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 #include "values/wordvalues.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
-}
 
 std::string text(Value* v) { return v != nullptr ? str(v->asString(nullptr, nullptr)) : "<null>"; }
 

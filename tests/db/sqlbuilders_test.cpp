@@ -8,12 +8,9 @@
 
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
-}
 
 TEST(SqlBuilders, SearchesWithoutJoins) {
     TSearchResult all(VunString("t"), VunString(""));

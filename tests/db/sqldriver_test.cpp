@@ -11,12 +11,9 @@
 #include "shell/interpreter.h"
 #include "shell/vunsh.h"
 #include "tests/db/fakedatabase.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
-}
 
 VunString bytes(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
 

@@ -34,12 +34,11 @@
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+#include "vunstring_str.h"
+
+namespace sqlscript_test {
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
-}
 
 std::string text(Value* v) { return v != nullptr ? str(v->asString(nullptr, nullptr)) : "<null>"; }
 
@@ -282,3 +281,5 @@ TEST_F(SqlScript, TheProcedureRunnerReadsItsResults) {
 }
 
 }  // namespace
+
+}  // namespace sqlscript_test

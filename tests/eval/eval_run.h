@@ -11,7 +11,7 @@
 
 namespace evaltest {
 
-inline std::string str(const VunString& s) {
+inline std::string shown(const VunString& s) {
     return s.isNull() ? std::string("<null>") : std::string(s.cs(), size_t(s.length()));
 }
 
@@ -22,7 +22,7 @@ struct Outcome {
     VunVariant value;
     std::string error;
     // The evaluator's text of the value ("null" for Null).
-    std::string text() const { return str(value.toEvalString(nullptr)); }
+    std::string text() const { return shown(value.toEvalString(nullptr)); }
 };
 
 // Parses and evaluates `text` after clearing the catalogue's messages.
@@ -33,13 +33,13 @@ inline Outcome run(const char* text) {
     out.parsed = eval.setExpression(text);
     out.code = eval.errorCode();
     if (!out.parsed) {
-        out.error = str(eval.errorText());
+        out.error = shown(eval.errorText());
         return out;
     }
     VunString error;
     out.ok = eval.eval(out.value, &error);
     out.code = eval.errorCode();
-    if (!out.ok) out.error = str(error);
+    if (!out.ok) out.error = shown(error);
     return out;
 }
 

@@ -61,7 +61,7 @@ std::string query(const VunString& bytes, const char* expression, int limit) {
     TableEssence t;
     if (!t.readHeader(f.file())) return "<no header>";
     TessEval eval(&t);
-    if (!eval.setExpression(expression)) return "<parse: " + str(eval.errorText()) + ">";
+    if (!eval.setExpression(expression)) return "<parse: " + shown(eval.errorText()) + ">";
     return bits(eval.runSelectQuery(f.file(), limit));
 }
 
@@ -115,7 +115,7 @@ TEST(SelectQuery, NullColumnsReadAsNull) {
     for (const char* text : expected) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(t.readNextRow(f.file(), &ok, buffer));
-        EXPECT_EQ(str(eval.eval().toEvalString(nullptr)), text);
+        EXPECT_EQ(shown(eval.eval().toEvalString(nullptr)), text);
     }
 }
 
@@ -169,7 +169,7 @@ TEST(SelectQuery, ColumnsBeyondTheEvaluatorsRangeAreUnknownNames) {
     VunVariant v;
     VunString error;
     EXPECT_FALSE(eval.eval(v, &error));
-    EXPECT_EQ(str(error), "unknown identifier 'beyond'");
+    EXPECT_EQ(shown(error), "unknown identifier 'beyond'");
     ASSERT_TRUE(eval.setExpression("last"));
     last->setInt(7);
     EXPECT_EQ(eval.eval().atInt(), 7);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ std::vector<int> bitsOf(const TypeDesc& d) {
         if (d.has(i)) out.push_back(i);
     return out;
 }
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 constexpr int E = TypeDesc::kElementBit;
 constexpr int A = TypeDesc::kArrayBit;

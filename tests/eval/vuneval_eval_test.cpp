@@ -98,14 +98,14 @@ TEST(EvalOperators, AnErrorStaysUntilTheNextText) {
         VunString error;
         EXPECT_FALSE(eval.eval(v, &error));
         EXPECT_TRUE(v.isNull());
-        EXPECT_EQ(str(error), "'&&' is not supported\n");
+        EXPECT_EQ(shown(error), "'&&' is not supported\n");
     }
     // Only the first error is kept.
     ASSERT_TRUE(eval.setExpression("nosuch + (1 && 1)"));
     VunVariant v;
     VunString error;
     EXPECT_FALSE(eval.eval(v, &error));
-    EXPECT_EQ(str(error), "'&&' is not supported\n");
+    EXPECT_EQ(shown(error), "'&&' is not supported\n");
 }
 
 TEST(EvalOperators, NodesOfEveryArity) {
@@ -121,7 +121,7 @@ TEST(EvalOperators, NodesOfEveryArity) {
     other->op = OpNeg;
     other->addChild(two);
     EXPECT_TRUE(eval.evalNode(other, nullptr).isNull());
-    EXPECT_EQ(str(eval.errorText()), "'-' is not supported\n");
+    EXPECT_EQ(shown(eval.errorText()), "'-' is not supported\n");
     // A default-argument node asks the evaluator.
     URefPointer<VunEvalNode> dflt(new VunEvalNode());
     dflt->funcIndex = VunEvalNode::kDefaultArg;
@@ -294,7 +294,7 @@ TEST(EvalCatalogue, ASecondArgumentCountErrorRecordsNothingMore) {
     EXPECT_FALSE(eval.eval(v, &error));
     // The catalogue keeps its messages until the next reset: the second
     // evaluator reports the first message again, and no second one is kept.
-    EXPECT_EQ(str(error),
+    EXPECT_EQ(shown(error),
               "[Split]: 2 arguments expected [this error message will be only reported once]");
     EXPECT_EQ(VunEval::builtins->messageIO().messages().size(), 1);
     VunEval::resetErrorCount(nullptr);
@@ -306,7 +306,7 @@ TEST(EvalCatalogue, CallsFoldedIntoListsAtParseTime) {
     VunEval eval;
     ASSERT_TRUE(eval.setExpression("{Sqrt(4), Nof('abc')}"));
     EXPECT_TRUE(eval.root()->isConstant());
-    EXPECT_EQ(str(eval.root()->value.toEvalString(nullptr)), "{2.,3}");
+    EXPECT_EQ(shown(eval.root()->value.toEvalString(nullptr)), "{2.,3}");
 }
 
 // A subclass answering two names: its own numbers are kept in the nodes at
@@ -348,5 +348,5 @@ TEST(EvalSubclass, NamesResolvedOnceAndEvaluatedPerCall) {
     EXPECT_EQ(eval.calls, 3 * 5);
     // Inside a list folded while parsing, own names give Null.
     ASSERT_TRUE(eval.setExpression("{x, 1}"));
-    EXPECT_EQ(str(eval.root()->value.toEvalString(nullptr)), "{null,1}");
+    EXPECT_EQ(shown(eval.root()->value.toEvalString(nullptr)), "{null,1}");
 }

@@ -39,7 +39,7 @@ TEST(EvalGrammar, TextsThatAreNoExpression) {
         VunEval eval;
         EXPECT_FALSE(eval.setExpression(row.text));
         EXPECT_EQ(eval.errorCode(), row.code);
-        EXPECT_EQ(str(eval.errorText()), row.error);
+        EXPECT_EQ(shown(eval.errorText()), row.error);
         EXPECT_TRUE(eval.root().isNull());
     }
 }
@@ -81,7 +81,7 @@ TEST(EvalGrammar, ListsFoldIntoConstantCollections) {
         ASSERT_TRUE(root.notNull());
         EXPECT_TRUE(root->isConstant());
         EXPECT_EQ(root->value.type(), vvVVector);
-        EXPECT_EQ(str(root->value.toEvalString(nullptr)), row.folded);
+        EXPECT_EQ(shown(root->value.toEvalString(nullptr)), row.folded);
     }
     // A new evaluator is in JSON mode: the bracket list is closed by "]".
     VunEval eval;
@@ -93,7 +93,7 @@ TEST(EvalGrammar, ListsWithNamesStayLists) {
     URefPointer<VunEvalNode> root = tree(eval, "{1, x}");
     // The unknown name is reported while the list is folded.
     EXPECT_TRUE(root.isNull());
-    EXPECT_EQ(str(eval.errorText()), "unknown identifier 'x'");
+    EXPECT_EQ(shown(eval.errorText()), "unknown identifier 'x'");
 }
 
 TEST(EvalGrammar, ConstantOperandsPreparedAtParseTime) {
@@ -101,7 +101,7 @@ TEST(EvalGrammar, ConstantOperandsPreparedAtParseTime) {
     URefPointer<VunEvalNode> root = tree(eval, "x in {3,1,2}");
     ASSERT_TRUE(root.notNull());
     EXPECT_EQ(root->op, OpIn);
-    EXPECT_EQ(str(root->neib[1]->value.toEvalString(nullptr)), "{1,2,3}");
+    EXPECT_EQ(shown(root->neib[1]->value.toEvalString(nullptr)), "{1,2,3}");
 
     root = tree(eval, "x ~ 'ab'");
     ASSERT_TRUE(root.notNull());
@@ -115,7 +115,7 @@ TEST(EvalGrammar, ConstantOperandsPreparedAtParseTime) {
     ASSERT_EQ(root->nneib(), 3);
     EXPECT_EQ(root->neib[0]->funcIndex, VunEvalNode::kUnresolved);
     EXPECT_EQ(root->neib[1]->value.atInt(), 30);
-    EXPECT_EQ(str(root->neib[2]->value.atString()), "age");
+    EXPECT_EQ(shown(root->neib[2]->value.atString()), "age");
 
     root = tree(eval, "users -> name ~ '^a'");
     ASSERT_TRUE(root.notNull());
@@ -213,7 +213,7 @@ TEST(EvalGrammar, NamesBecomeCatalogueCallsOrStayNames) {
     root = tree(eval, "unknown(1)");
     ASSERT_TRUE(root.notNull());
     EXPECT_EQ(root->funcIndex, VunEvalNode::kUnresolved);
-    EXPECT_EQ(str(root->name), "unknown");
+    EXPECT_EQ(shown(root->name), "unknown");
     EXPECT_EQ(root->nneib(), 1);
     // A catalogue constant is a constant node.
     root = tree(eval, "Pi");
@@ -243,7 +243,7 @@ TEST(EvalGrammar, DeepNestingIsRefused) {
         VunEval eval;
         EXPECT_FALSE(eval.setExpression(text.c_str()));
         EXPECT_EQ(eval.errorCode(), 1);
-        EXPECT_EQ(str(eval.errorText()), "expression nested too deeply");
+        EXPECT_EQ(shown(eval.errorText()), "expression nested too deeply");
         EXPECT_TRUE(eval.root().isNull());
     }
 }

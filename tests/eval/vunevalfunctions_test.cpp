@@ -16,10 +16,9 @@
 #include "base/vunts.h"
 #include "containers/uvector.h"
 #include "failed_check_pattern.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
 
 VunVariantVector args(std::initializer_list<VunVariant> items) {
     VunVariantVector v(0);

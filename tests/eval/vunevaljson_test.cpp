@@ -49,13 +49,13 @@ TEST(VariantJsonReader, MapsReadBackTheirOwnText) {
     const VunString text = m.toString();
     VunVariantMap back;
     VunString error;
-    ASSERT_TRUE(back.fromString(text, &error)) << str(text) << str(error);
+    ASSERT_TRUE(back.fromString(text, &error)) << shown(text) << shown(error);
     EXPECT_EQ(VunVariant(back).compareTo(VunVariant(m)), 0);
-    EXPECT_EQ(str(back.toString()), str(text));
+    EXPECT_EQ(shown(back.toString()), shown(text));
     EXPECT_EQ(back.value("one").type(), vvReal);
     EXPECT_EQ(back.value("yes").type(), vvBool);
     EXPECT_EQ(back.value("nothing").type(), vvNull);
-    EXPECT_EQ(str(back.value("text").atString()), "it's \"quoted\"\nand on two lines");
+    EXPECT_EQ(shown(back.value("text").atString()), "it's \"quoted\"\nand on two lines");
 }
 
 TEST(VariantJsonReader, EvaluatorTextsReadBack) {
@@ -76,22 +76,22 @@ TEST(VariantJsonReader, EvaluatorTextsReadBack) {
     };
     for (const VunVariant& v : values) {
         const VunString text = v.toEvalString(nullptr);
-        SCOPED_TRACE(str(text));
+        SCOPED_TRACE(shown(text));
         VunString error;
         const VunVariant back = VunVariant::fromJSON(text, &error);
-        EXPECT_EQ(back.type(), v.type()) << str(error);
+        EXPECT_EQ(back.type(), v.type()) << shown(error);
         EXPECT_EQ(back.kindByte(), v.kindByte());
         EXPECT_EQ(back.compareTo(v), 0);
-        EXPECT_EQ(str(back.toEvalString(nullptr)), str(text));
+        EXPECT_EQ(shown(back.toEvalString(nullptr)), shown(text));
     }
 }
 
 TEST(VariantJsonReader, RefusedTexts) {
     VunString error;
     EXPECT_TRUE(VunVariant::fromJSON("{", &error).isNull());
-    EXPECT_EQ(str(error), "Syntax error");
+    EXPECT_EQ(shown(error), "Syntax error");
     EXPECT_TRUE(VunVariant::fromJSON(VunString(), &error).isNull());
-    EXPECT_EQ(str(error), "Syntax error");
+    EXPECT_EQ(shown(error), "Syntax error");
     EXPECT_TRUE(VunVariant::fromJSON("{1", nullptr).isNull());
 
     VunVariantMap m = sampleMap();
@@ -99,21 +99,21 @@ TEST(VariantJsonReader, RefusedTexts) {
     error = VunString();
     EXPECT_FALSE(m.fromString("5", &error));
     EXPECT_TRUE(error.isNull());
-    EXPECT_EQ(str(m.toString()), str(before));
+    EXPECT_EQ(shown(m.toString()), shown(before));
     EXPECT_FALSE(m.fromString("{'a':", &error));
-    EXPECT_EQ(str(error), "Syntax error");
-    EXPECT_EQ(str(m.toString()), str(before));
+    EXPECT_EQ(shown(error), "Syntax error");
+    EXPECT_EQ(shown(m.toString()), shown(before));
 }
 
 TEST(VariantJsonReader, DeeplyNestedListsAreRefused) {
     VunString error;
     const std::string deep = repeat("[", 100000) + repeat("]", 100000);
     EXPECT_TRUE(VunVariant::fromJSON(deep.c_str(), &error).isNull());
-    EXPECT_EQ(str(error), "expression nested too deeply");
+    EXPECT_EQ(shown(error), "expression nested too deeply");
     VunVariantMap m;
     const std::string deepMap = "{'a': " + repeat("{'a': ", 5000) + "1" + repeat("}", 5001);
     EXPECT_FALSE(m.fromString(deepMap.c_str(), &error));
-    EXPECT_EQ(str(error), "expression nested too deeply");
+    EXPECT_EQ(shown(error), "expression nested too deeply");
 }
 
 // Every cut and seeded byte flips of good texts: a value or an error, never
@@ -121,8 +121,8 @@ TEST(VariantJsonReader, DeeplyNestedListsAreRefused) {
 TEST(VariantJsonReader, DamagedTextsFailCleanly) {
     VunVariantMap m = sampleMap();
     const std::string texts[] = {
-        str(m.toString()),
-        str(collectionOf({VunVariant(1L), VunVariant("a'b"), realOfKind(5.0, DBSPEC_GREATER),
+        shown(m.toString()),
+        shown(collectionOf({VunVariant(1L), VunVariant("a'b"), realOfKind(5.0, DBSPEC_GREATER),
                           collectionOf({VunVariant(2.5), VunVariant()})})
                 .toEvalString(nullptr)),
         "{'k': [1, 2, {3: 'x'}], 'm': Max(1, 2) ? Sum({1}) : Split('a,b', ',')}",

@@ -64,8 +64,6 @@ protected:
     std::vector<std::string> files_;
 };
 
-}  // namespace
-
 TEST_F(FileValues, ReadByDelimiter) {
     struct Row {
         std::string bytes;
@@ -202,3 +200,5 @@ TEST_F(FileValues, ClosingDatesCopiesAndMessages) {
     EXPECT_EQ(sink_.text, "Write: I/O Error. Bad file descriptor (file may be R/O).");
     readOnly.Close();
 }
+
+}  // namespace

@@ -16,10 +16,12 @@
 #include <string>
 
 #include "base/vunstring.h"
+#include "vunstring_str.h"
+#include "whole_file.h"
 
 namespace iotest {
 
-inline std::string str(const VunString& s) { return std::string(s.cs(), s.length()); }
+using ::str;
 
 // Sets the environment variable `name` (unsets it for null) for one scope
 // and puts the old value back.
@@ -82,10 +84,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readFile(const std::string& path) { return readWhole(path); }
 
 inline void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
 

@@ -23,10 +23,12 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
+#include "quiet_nan.h"
+
+namespace vunprint_test {
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 // What the message writers were given during a test.
@@ -409,3 +411,5 @@ TEST(DigitGenerator, CvtPadsAllButTheShortForms) {
 }
 
 }  // namespace
+
+}  // namespace vunprint_test

@@ -9,6 +9,8 @@
 #include "tests/language/parsertest.h"
 #include "values/foldervalue.h"
 
+namespace parseassign_test {
+
 namespace {
 
 using parsertest::op;
@@ -233,3 +235,5 @@ TEST_F(AssignTest, NameAndColonIsALabelOnlyWhenNothingHasThatName) {
 }
 
 }  // namespace
+
+}  // namespace parseassign_test

@@ -13,6 +13,8 @@
 #include "values/propertyvalue.h"
 #include "values/userclassvalues.h"
 
+namespace parseclass_test {
+
 namespace {
 
 using exprcases::ErrorRow;
@@ -431,3 +433,5 @@ TEST_F(ParseClassTest, MemberNotFoundInAClassWithBody) {
 }
 
 }  // namespace
+
+}  // namespace parseclass_test

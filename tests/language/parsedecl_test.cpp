@@ -11,6 +11,8 @@
 #include "values/nullvalues.h"
 #include "values/userclassvalues.h"
 
+namespace parsedecl_test {
+
 namespace {
 
 using exprcases::ExprFixture;
@@ -191,3 +193,5 @@ TEST_F(DeclTest, RefusalsGiveTheirMessages) {
 }
 
 }  // namespace
+
+}  // namespace parsedecl_test

@@ -8,6 +8,8 @@
 
 #include "tests/language/exprcases.h"
 
+namespace parseeval_test {
+
 namespace {
 
 using exprcases::Case;
@@ -110,3 +112,5 @@ TEST_F(ParseEvalTest, TheCompilersOwnScannerComesBack) {
 }
 
 }  // namespace
+
+}  // namespace parseeval_test

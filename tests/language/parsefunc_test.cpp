@@ -11,6 +11,8 @@
 #include "tests/language/parsertest.h"
 #include "values/userclassvalues.h"
 
+namespace parsefunc_test {
+
 namespace {
 
 using exprcases::ErrorRow;
@@ -361,3 +363,5 @@ TEST_F(FunctionTest, StrictModeRefusals) {
 }
 
 }  // namespace
+
+}  // namespace parsefunc_test

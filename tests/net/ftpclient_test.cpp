@@ -20,6 +20,7 @@
 #include "values/nullvalues.h"
 #include "values/userclassvalues.h"
 #include "values/valuemakers.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ std::string text(Value* v) {
 }
 
 bool truth(Value* v) { return v == sharedLogical(true); }
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class FtpClientTest : public CallableWorld {
 protected:

@@ -18,15 +18,9 @@
 #include "net/tcphelpers.h"
 #include "tests/net/ftp_stub.h"
 #include "tests/values/value_test_support.h"
+#include "whole_file.h"
 
 namespace {
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool exists(const std::string& path) {
     struct stat st {};

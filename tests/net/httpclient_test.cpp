@@ -18,6 +18,9 @@
 #include "values/classinstancevalues.h"
 #include "values/userclassvalues.h"
 #include "values/valuemakers.h"
+#include "whole_file.h"
+
+namespace httpclient_test {
 
 namespace {
 
@@ -69,13 +72,6 @@ private:
     std::string request_;
     std::thread thread_;
 };
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Value* gReceiver = nullptr;
 
@@ -211,3 +207,5 @@ TEST_F(HttpClientTest, ClassReadsThroughQueryAndFilter) {
 }
 
 }  // namespace
+
+}  // namespace httpclient_test

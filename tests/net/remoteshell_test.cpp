@@ -15,10 +15,9 @@
 #include <thread>
 
 #include "base/ciphers.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 std::string header(unsigned char kind, uint32_t length) {
     char h[kRemoteShellHeaderSize];

@@ -11,10 +11,9 @@
 
 #include "mail_peer.h"
 #include "tests/values/value_test_support.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 TEST(SendMailAddresses, ItemsAreSplitTrimmedAndTakenFromTheirBrackets) {
     const struct {

@@ -19,6 +19,8 @@
 #include <random>
 #include <vector>
 
+namespace setsplit_test {
+
 namespace {
 
 using Groups = std::vector<std::vector<int>>;
@@ -397,3 +399,5 @@ TEST(SetSplit, ManyGroupsGoByAssignment) {
 }
 
 }  // namespace
+
+}  // namespace setsplit_test

@@ -10,6 +10,7 @@
 #include "patternset_support.h"
 #include "sets/mixedvectorset.h"
 #include "values/values.h"
+#include "vunstring_str.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -34,8 +35,6 @@ VunString bytesOf(const VectorSet& set) {
     EXPECT_TRUE(set.writeBinary(&out));
     return out.data();
 }
-
-std::string text(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 VunString fromText(const std::string& s) { return VunString(s.data(), int(s.size())); }
 
@@ -100,25 +99,25 @@ TEST(VectorSetBinary, EveryTypeRoundTrips) {
             EXPECT_EQ(back->sqrDist(i, set.ptr(), i), 0.0) << i;
             for (int j = 0; j < set->size(); ++j) EXPECT_EQ(back->diss(i, j), set->diss(i, j));
         }
-        EXPECT_EQ(text(bytesOf(*back)), text(form));
+        EXPECT_EQ(str(bytesOf(*back)), str(form));
     }
 }
 
 TEST(VectorSetBinary, BadTaggedForms) {
     const VunString good = bytesOf(*arraySet({numbers<int>({1, 2}), numbers<int>({3, 4})}));
-    std::string version2 = text(good);
+    std::string version2 = str(good);
     version2[1] = 2;
-    std::string type9 = text(good);
+    std::string type9 = str(good);
     type9[17] = 9;
-    std::string negativeType = text(good);
+    std::string negativeType = str(good);
     std::memset(negativeType.data() + 17, 0xFF, 4);
-    std::string pastEnd = text(good);
+    std::string pastEnd = str(good);
     pastEnd[5] = char(pastEnd[5] + 1);
     for (const std::string& bad : {version2, type9, negativeType, pastEnd, std::string()}) {
         EXPECT_EQ(readForm(fromText(bad)), nullptr);
     }
     // Bytes behind the body inside the chunk are skipped.
-    std::string padded = text(good) + "xyz";
+    std::string padded = str(good) + "xyz";
     padded[5] = char(padded[5] + 3);
     long used = 0;
     const URefPointer<VectorSet> set(readForm(fromText(padded + "after"), &used));
@@ -126,7 +125,7 @@ TEST(VectorSetBinary, BadTaggedForms) {
     EXPECT_EQ(set->size(), 2);
     EXPECT_EQ(used, long(padded.size()));
     // A chunk shorter than its body: the reader ends at the chunk's end.
-    std::string shortChunk = text(good);
+    std::string shortChunk = str(good);
     shortChunk[5] = 0;
     const URefPointer<VectorSet> cut(readForm(fromText(shortChunk), &used));
     ASSERT_TRUE(cut.notNull());

@@ -16,6 +16,8 @@
 #include "values/functionvalues.h"
 #include "values/wordvalues.h"
 
+namespace assignops_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -1154,3 +1156,5 @@ TEST_F(AssignOps, CompoundAssignOnAMissingAttributeMakesTheListAndFails) {
 }
 
 }  // namespace
+
+}  // namespace assignops_test

@@ -22,6 +22,8 @@
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
+namespace catalogcommands_test {
+
 namespace {
 
 std::string str(const char* text) { return text != nullptr ? text : "(null)"; }
@@ -543,3 +545,5 @@ TEST_F(CommandRegistration, QuitAndDeleteAreKeptByTheShell) {
 }
 
 }  // namespace
+
+}  // namespace catalogcommands_test

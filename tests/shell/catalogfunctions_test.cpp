@@ -26,6 +26,8 @@
 #include "values/valuemakers.h"
 #include "values/vunobjects.h"
 
+namespace catalogfunctions_test {
+
 namespace {
 
 using cat::kExact;
@@ -715,3 +717,5 @@ TEST_F(FunctionRegistrationTest, WithEveryHandlerBoundEachFunctionGetsAllItsStep
 }
 
 }  // namespace
+
+}  // namespace catalogfunctions_test

@@ -33,6 +33,8 @@
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
 
+namespace catalogue_test {
+
 namespace {
 
 // ---- reading the tables ----
@@ -942,3 +944,5 @@ TEST_F(CatalogueTest, BuildModulesRunLastWithTheCatalogueInPlace) {
 }
 
 }  // namespace
+
+}  // namespace catalogue_test

@@ -30,6 +30,8 @@
 #include "values/vunobjectvalue.h"
 #include "values/wordvalues.h"
 
+namespace codeverifier_test {
+
 namespace {
 
 // ---- hand-made bodies ----
@@ -292,3 +294,5 @@ TEST_F(CodeVerifierReadTest, AnIllegalOperationEndsTheRunEvenWhenItsErrorActionL
 }
 
 }  // namespace
+
+}  // namespace codeverifier_test

@@ -22,6 +22,7 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/wordvalues.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -147,13 +148,6 @@ public:
     VunString getDefName() override { return "table1"; }
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class WebTest : public CommandFixture {
 protected:
     void SetUp() override {
@@ -204,8 +198,8 @@ TEST_F(WebTest, ThePageIsWrittenShownAndRemoved) {
             web(new StandInTable, new PreferenceInstanceValue(styles, row.choice, kOrdinaryFlags)),
             I->noValue);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(readFile(savedTmp_ + "/seen"), row.text);
-        const std::string page = readFile(savedTmp_ + "/name");
+        EXPECT_EQ(readWhole(savedTmp_ + "/seen"), row.text);
+        const std::string page = readWhole(savedTmp_ + "/name");
         ASSERT_GT(page.size(), 4u);
         EXPECT_EQ(page.substr(page.size() - 4), row.extension);
         EXPECT_EQ(page.rfind(tmp_, 0), 0u);

@@ -11,12 +11,9 @@
 #include "shell/valueprinters.h"
 #include "values/valuemakers.h"
 #include "values/stringvalues.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) {
-    return std::string(s.cs() != nullptr ? s.cs() : "", s.length());
-}
 
 TEST(SecretArguments, HistoryLinesHideThePassword) {
     struct Row {

@@ -16,6 +16,8 @@
 #include "values/nullvalues.h"
 #include "values/variablevalues.h"
 
+namespace settingops_test {
+
 namespace {
 
 // An option collection: elements by name. `At` answers an element with one
@@ -413,3 +415,5 @@ TEST_F(SettingOps, RecordKeepsItsReferencesUntilDestroyed) {
 }
 
 }  // namespace
+
+}  // namespace settingops_test

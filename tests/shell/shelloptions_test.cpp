@@ -24,6 +24,8 @@
 #include "values/foldervalue.h"
 #include "values/vunobjects.h"
 
+namespace shelloptions_test {
+
 namespace {
 
 std::vector<std::string> texts(const StringArray& list) {
@@ -389,3 +391,5 @@ TEST(ShellCommandLineExitTest, TerminalProviderEndsWith1WithoutATerminal) {
 }
 
 }  // namespace
+
+}  // namespace shelloptions_test

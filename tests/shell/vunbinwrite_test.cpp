@@ -21,13 +21,9 @@
 #include "shell/vunbinio.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
+#include "whole_file.h"
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string hex(const std::string& bytes) {
     return hexBytes(VunString(bytes.data(), static_cast<int>(bytes.size())));
@@ -81,7 +77,7 @@ protected:
         ValueRef a = stringOfPacket(20);
         ASSERT_EQ(file.writeObject(a.get(), "a"), 1);
         ASSERT_TRUE(file.flush());
-        ASSERT_EQ(readAll(path_).size(), 104u);
+        ASSERT_EQ(readWhole(path_).size(), 104u);
     }
 
     std::string path_;
@@ -89,14 +85,14 @@ protected:
 
 TEST_F(BinaryWriteTest, ANewFileIsTwelveBytes) {
     { VunBinaryFile file(path_.c_str(), kBinaryRewrite, I); }
-    EXPECT_EQ(hex(readAll(path_)), "A0 7F C0 03 04 00 00 00 0C 00 00 00");
+    EXPECT_EQ(hex(readWhole(path_)), "A0 7F C0 03 04 00 00 00 0C 00 00 00");
     struct stat st;
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // Update mode makes a missing file the same way.
     std::remove(path_.c_str());
     { VunBinaryFile file(path_.c_str(), kBinaryUpdate, I); }
-    EXPECT_EQ(hex(readAll(path_)), "A0 7F C0 03 04 00 00 00 0C 00 00 00");
+    EXPECT_EQ(hex(readWhole(path_)), "A0 7F C0 03 04 00 00 00 0C 00 00 00");
     EXPECT_EQ(out, "");
 }
 
@@ -108,7 +104,7 @@ TEST_F(BinaryWriteTest, TwoObjectsLieBeforeADirectoryInDescendingNameOrder) {
         ASSERT_EQ(file.writeObject(a.get(), "a"), 1);
         ASSERT_EQ(file.writeObject(b.get(), "b"), 1);
     }
-    const std::string bytes = readAll(path_);
+    const std::string bytes = readWhole(path_);
     ASSERT_EQ(bytes.size(), 206u);
     EXPECT_EQ(at32(bytes, 8), 62u);
     EXPECT_EQ(bytes.substr(12, 20), binfile::packetOf(a.get()));
@@ -161,7 +157,7 @@ TEST_F(BinaryWriteTest, UpdateAddsBehindTheObjectsAlreadyThere) {
 // Objects that cannot be added leave the file byte for byte as it was.
 TEST_F(BinaryWriteTest, RefusedObjectsLeaveTheFileUnchanged) {
     writeFileOfA();
-    const std::string before = readAll(path_);
+    const std::string before = readWhole(path_);
     ValueRef five(new IntValue(5));
     ValueRef command(new Unpacked);
     const std::string longName(50, 'n');
@@ -183,7 +179,7 @@ TEST_F(BinaryWriteTest, RefusedObjectsLeaveTheFileUnchanged) {
             EXPECT_EQ(file.writeObject(row.value, row.name.c_str()), 0);
         }
         EXPECT_NE(out.find(row.message), std::string::npos) << out;
-        EXPECT_EQ(readAll(path_), before);
+        EXPECT_EQ(readWhole(path_), before);
     }
     // A name of 49 bytes fits.
     VunBinaryFile file(path_.c_str(), kBinaryUpdate, I);
@@ -192,7 +188,7 @@ TEST_F(BinaryWriteTest, RefusedObjectsLeaveTheFileUnchanged) {
 
 TEST_F(BinaryWriteTest, AFailingPacketWriteRestoresTheFile) {
     writeFileOfA();
-    const std::string before = readAll(path_);
+    const std::string before = readWhole(path_);
     {
         VunBinaryFile file(path_.c_str(), kBinaryUpdate, I);
         // The packet is written behind the file's end and its end mark:
@@ -210,7 +206,7 @@ TEST_F(BinaryWriteTest, AFailingPacketWriteRestoresTheFile) {
         EXPECT_EQ(file.directory.count, 1);
     }
     EXPECT_EQ(out, " Error> IO error \n");
-    EXPECT_EQ(readAll(path_), before);
+    EXPECT_EQ(readWhole(path_), before);
 }
 
 TEST_F(BinaryWriteTest, FailingHeaderOrDirectoryWritesAreReported) {
@@ -261,7 +257,7 @@ TEST_F(BinaryWriteTest, OpeningForUpdateRefusesOtherFiles) {
             EXPECT_EQ(file.descriptor, -1);
         }
         EXPECT_EQ(out, row.message);
-        EXPECT_EQ(readAll(path_), row.bytes);
+        EXPECT_EQ(readWhole(path_), row.bytes);
     }
 }
 
@@ -285,7 +281,7 @@ TEST_F(BinaryWriteTest, OlderFilesReadBack) {
 
 TEST_F(BinaryWriteTest, PacketsOutsideTheirPlaceAreIOErrors) {
     writeFileOfA();
-    const std::string good = readAll(path_);
+    const std::string good = readWhole(path_);
     // The entry of "a" starts at 32: its size field at 88, offset at 94.
     auto withField = [&](size_t at, uint32_t v) {
         std::string s = good;
@@ -325,7 +321,7 @@ TEST_F(BinaryWriteTest, MutatedFilesReadEveryObjectSafely) {
         ASSERT_EQ(file.writeObject(five.get(), "a"), 1);
         ASSERT_EQ(file.writeObject(text.get(), "b"), 1);
     }
-    const std::string good = readAll(path_);
+    const std::string good = readWhole(path_);
     std::mt19937 random(19);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes = good;

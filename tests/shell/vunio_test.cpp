@@ -17,10 +17,9 @@
 
 #include "base/hooks.h"
 #include "io/unzip_fixtures.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), static_cast<size_t>(s.length())); }
 
 VunString vs(const std::string& s) { return VunString(s.data(), static_cast<int>(s.size())); }
 

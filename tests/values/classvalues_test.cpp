@@ -448,8 +448,6 @@ TEST_F(Classes, ReferencesHandedBack) {
     EXPECT_EQ(sharedLogical(true)->refCount(), logicalCount);
 }
 
-}  // namespace
-
 TEST_F(Classes, PrintAndWriteGiveTheNameOrTheInstances) {
     auto* cls = new ClassValue("quad", "qd", 'Q', classes);
     cls->print();
@@ -473,3 +471,5 @@ TEST_F(Classes, PrintAndWriteGiveTheNameOrTheInstances) {
     }
     cls->release();
 }
+
+}  // namespace

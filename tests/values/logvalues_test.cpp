@@ -14,6 +14,8 @@
 #include "values/scalarops.h"
 #include "values/valueoperators.h"
 
+namespace logvalues_test {
+
 using namespace scalartest;
 
 namespace {
@@ -319,3 +321,5 @@ TEST_F(LogicalValues_, ReadThroughIntegerArrayPositionsIsChecked) {
 }
 
 }  // namespace
+
+}  // namespace logvalues_test

@@ -13,6 +13,8 @@
 #include "values/linkvalue.h"
 #include "values/objectlisting.h"
 
+namespace objectlisting_test {
+
 namespace {
 
 Value* makeSeven(int, Value**, Interpreter*) { return new IntValue(7); }
@@ -247,3 +249,5 @@ TEST_F(Listing, LongShortTextsAreCut) {
 }
 
 }  // namespace
+
+}  // namespace objectlisting_test

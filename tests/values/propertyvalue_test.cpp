@@ -13,6 +13,8 @@
 #include "values/userclassvalues.h"
 #include "values/vunobjectvalue.h"
 
+namespace propertyvalue_test {
+
 using namespace scalartest;
 
 namespace {
@@ -219,3 +221,5 @@ TEST_F(Properties, HandlerNames) {
 }
 
 }  // namespace
+
+}  // namespace propertyvalue_test

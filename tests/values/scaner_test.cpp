@@ -23,6 +23,8 @@
 #include "values/vunobjects.h"
 #include "values/wordvalues.h"
 
+namespace scaner_test {
+
 namespace {
 
 // The compiler side of a scanner as the tests see it: records the status,
@@ -118,8 +120,6 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutCompiler, ScanerBothWays, ::testing::Bool
 std::string textOf(Value* v) { return std::string(v->asString(nullptr, nullptr).cs()); }
 
 long intOf(Value* v) { return integerOperand(v); }
-
-}  // namespace
 
 TEST_F(ScanerTest, AppendIsNoComment) {
     for (bool withCompiler : {false, true}) {
@@ -401,6 +401,10 @@ TEST_F(ScanerTest, ConstantsGoToTheCompilersList) {
     ASSERT_EQ(made.size(), 6u);
     ASSERT_EQ(compiler_.constants.size(), 5u);  // not the shared "yes"
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(compiler_.constants[i], made[i]);
+    // The shared "yes" comes with a reference of its own, which the
+    // compiler does not take: left held, it raised the count that later
+    // cases expect of the shared value.
+    made[5]->release();
 }
 
 TEST_F(ScanerTest, YesAndNoAreTheSharedValuesWithAReference) {
@@ -694,8 +698,6 @@ TEST_F(ScanerTest, BodyReaders) {
 
 // ---- names of registered objects ----
 
-namespace {
-
 // A named object of any type code, script-defined or built-in.
 class TypedObject : public VunObjectValue {
 public:
@@ -708,8 +710,6 @@ private:
     bool user_;
     int plurals_;
 };
-
-}  // namespace
 
 TEST_F(ScanerTest, NamesOfObjectsByType) {
     IndexedVunObjects table(nullptr);
@@ -813,3 +813,7 @@ TEST(ScanerHelpersTest, DelimiterTable) {
         EXPECT_EQ(Scaner::singleDivsTab[c] != 0, expected) << c;
     }
 }
+
+}  // namespace
+
+}  // namespace scaner_test

@@ -636,8 +636,6 @@ TEST_F(FunctionPackets, FromTextCompilesOneDeclarationOfAnyName) {
     EXPECT_EQ(calls()[0].name, "(none)");
 }
 
-}  // namespace
-
 // A null mask whose bit count is close to the int limit used to overflow
 // while its cells were counted; it is refused as too long for the frame.
 TEST_F(PacketBodies, NullMaskBitCountNearTheIntLimitIsRefused) {
@@ -648,3 +646,5 @@ TEST_F(PacketBodies, NullMaskBitCountNearTheIntLimitIsRefused) {
     EXPECT_EQ(read(bytes, used, -1, kPacketOldMagic, 1), nullptr);
     EXPECT_EQ(sink_.errors, "corrupted value packet\n");
 }
+
+}  // namespace

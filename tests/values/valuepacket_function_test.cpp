@@ -11,6 +11,8 @@
 #include "tests/values/callable_fixture.h"
 #include "values/valuepacket.h"
 
+namespace valuepacket_function_test {
+
 namespace {
 
 constexpr char kDeclaration[] = " f() { return 1; }";
@@ -128,3 +130,5 @@ TEST_F(FunctionPacketRead, ACommandReadsBackAsTheCommandOfItsName) {
 }
 
 }  // namespace
+
+}  // namespace valuepacket_function_test

@@ -19,6 +19,8 @@
 #include "values/valuemakers.h"
 #include "tests/values/packet_test_support.h"
 
+namespace valuepacket_test {
+
 namespace {
 
 constexpr VType kNestCode = static_cast<VType>('Q');  // a test type holding one packet
@@ -383,3 +385,5 @@ TEST_F(ValuePacketTest, DeepNestingIsRefusedOnce) {
 }
 
 }  // namespace
+
+}  // namespace valuepacket_test

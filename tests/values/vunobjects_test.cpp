@@ -11,6 +11,8 @@
 #include "values/variablevalues.h"
 #include "values/wordvalues.h"
 
+namespace vunobjects_test {
+
 namespace {
 
 class ObjectTableTest : public ObjectWorld {};
@@ -429,3 +431,5 @@ TEST_F(ObjectTableTest, EveryObjectIsFreedOnceModulesLast) {
 }
 
 }  // namespace
+
+}  // namespace vunobjects_test

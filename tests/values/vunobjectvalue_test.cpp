@@ -9,6 +9,8 @@
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 
+namespace vunobjectvalue_test {
+
 namespace {
 
 class NamedObjectTest : public ObjectWorld {};
@@ -231,3 +233,5 @@ TEST_F(NamedObjectTest, CurrentObjectIsAskedOfTheClass) {
 }
 
 }  // namespace
+
+}  // namespace vunobjectvalue_test

@@ -15,6 +15,8 @@
 #include "mutation_replay.h"
 #include "zone_scope.h"
 
+namespace vundate_test {
+
 namespace {
 
 VunDate makeDate(int year, int month, int day, int hour, int minute, int second) {
@@ -515,3 +517,5 @@ TEST(TCDateDeathTest, MonthNameNeedsAMonth) {
 }
 
 }  // namespace
+
+}  // namespace vundate_test

@@ -17,10 +17,9 @@
 #include "failed_check_pattern.h"
 #include "variant/heap_watch.h"
 #include "variant/variant_samples.h"
+#include "vunstring_str.h"
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 // An element vector of integers that counts its live objects; copies share
 // the element block as the element vectors of the system do.

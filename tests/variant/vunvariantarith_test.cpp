@@ -16,12 +16,11 @@
 #include <string>
 
 #include "variant/variant_test_values.h"
+#include "vunstring_str.h"
 
 using namespace testvalues;
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 // The evaluator text of a value with its type, so that an Int 2 and a Real
 // 2.0 differ.

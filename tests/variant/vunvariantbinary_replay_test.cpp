@@ -18,6 +18,8 @@
 #include "variant/heap_watch.h"
 #include "variant/variant_samples.h"
 
+namespace vunvariantbinary_replay_test {
+
 namespace {
 
 // Each element or point the readers size for takes at least one byte of
@@ -146,3 +148,5 @@ TEST(VariantBinaryReplay, GoodInputsStayWithinTheBounds) {
         }
     }
 }
+
+}  // namespace vunvariantbinary_replay_test

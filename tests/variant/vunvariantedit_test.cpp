@@ -15,12 +15,13 @@
 
 #include "failed_check_pattern.h"
 #include "variant/variant_test_values.h"
+#include "vunstring_str.h"
+
+namespace vunvariantedit_test {
 
 using namespace testvalues;
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 std::string shown(const VunVariant& v) {
     return str(VunVariant::typeName(v.type())) + ":" + str(v.toEvalString(nullptr));
@@ -255,3 +256,5 @@ TEST(VariantFilter, KeepsMapsWhoseFieldPasses) {
     EXPECT_EQ(strays.filter("n", Above(0), true).size(), 0);
     EXPECT_EQ(all.filter("n", VunVariantVectorFilter(), true).size(), 2);
 }
+
+}  // namespace vunvariantedit_test

@@ -7,12 +7,11 @@
 #include "variant/vuncolor.h"
 #include "variant/vunvariant.h"
 #include "variant_test_values.h"
+#include "vunstring_str.h"
 
 using namespace testvalues;
 
 namespace {
-
-std::string str(const VunString& s) { return std::string(s.cs(), size_t(s.length())); }
 
 TEST(VariantText, PlainForm) {
     const struct {

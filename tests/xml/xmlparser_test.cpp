@@ -11,6 +11,8 @@
 
 #include "xml_parse_support.h"
 
+namespace xmlparser_test {
+
 namespace {
 
 using xmltest::ParseFixture;
@@ -242,3 +244,5 @@ TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
 }
 
 }  // namespace
+
+}  // namespace xmlparser_test

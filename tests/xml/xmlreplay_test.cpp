@@ -10,13 +10,9 @@
 
 #include "mutation_replay.h"
 #include "xml_parse_support.h"
+#include "whole_file.h"
 
 namespace {
-
-std::string readWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The bytes of `in` as a string.
 VunString bytesOf(IBinStream& in, long length) {

@@ -14,6 +14,8 @@
 #include "failed_check_pattern.h"
 #include "treebuild.h"
 
+namespace evolution_test {
+
 namespace {
 
 using Calls = std::vector<std::pair<std::string, int>>;
@@ -142,3 +144,5 @@ TEST(Evolution, DeepTrees) {
 }
 
 }  // namespace
+
+}  // namespace evolution_test

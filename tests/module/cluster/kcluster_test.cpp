@@ -16,6 +16,8 @@
 #include "base/ustream.h"
 #include "mutation_replay.h"
 
+namespace kcluster_test {
+
 namespace {
 
 // Three groups: entries 0, 3, 7 near 0; 2, 5 near 50; 1, 4, 6 near 100.
@@ -384,3 +386,5 @@ TEST(KCluster, DeepTreeWrittenAndRead) {
 }
 
 }  // namespace
+
+}  // namespace kcluster_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace linkage_test {
+
 using namespace clusterengine;
 using M = DMatrixCluster::MergeType;
 
@@ -575,3 +577,5 @@ TEST(LinkageNames, NamesAndTheirList) {
 }
 
 }  // namespace
+
+}  // namespace linkage_test

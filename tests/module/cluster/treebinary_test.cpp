@@ -14,6 +14,8 @@
 #include "mutation_replay.h"
 #include "treebuild.h"
 
+namespace treebinary_test {
+
 namespace {
 
 std::string text(const IndexTreeRoot& root, IndexTreeRoot::WriteFormat format) {
@@ -455,3 +457,5 @@ TEST(TreeBinary, DeepTreeThroughEveryWalk) {
 }
 
 }  // namespace
+
+}  // namespace treebinary_test

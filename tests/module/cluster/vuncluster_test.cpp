@@ -26,6 +26,8 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 
+namespace vuncluster_test {
+
 namespace {
 
 // The object the method routines run on (the top of the this-stack).
@@ -457,3 +459,5 @@ TEST_F(ClusterValueTest, DamagedPacketsAreRefusedOrRead) {
 }
 
 }  // namespace
+
+}  // namespace vuncluster_test
