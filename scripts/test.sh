@@ -18,7 +18,8 @@ python3 scripts/check_includes.py
 bash scripts/check_format.sh
 jobs="$(nproc)"
 # Cache entries name paths relative to the checkout, so a fresh clone in
-# another folder reuses what an earlier build compiled.
+# another folder reuses what an earlier build compiled of the library (the
+# batches of test files name their files by full path).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 # build_and_test FOLDER CMAKE-OPTIONS...
@@ -33,6 +34,9 @@ build_and_test() {
     (cd "$folder" && ctest --output-on-failure -j"$((jobs + 2))")
 }
 
-build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON -DVUN_BUILD_BENCH=OFF
-build_and_test build-rel -DCMAKE_BUILD_TYPE=Release -DVUN_TEST_PROGRAMS=vun
+# The test files compile in batches (tests/CMakeLists.txt): a fifth less
+# compile time, which is most of the run on a small machine.
+build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVUN_SANITIZE=ON -DVUN_BUILD_BENCH=OFF \
+    -DVUN_UNITY_TESTS=ON
+build_and_test build-rel -DCMAKE_BUILD_TYPE=Release -DVUN_TEST_PROGRAMS=vun -DVUN_UNITY_TESTS=ON
 FUZZ_BUILD_JOBS="$jobs" sh scripts/fuzz.sh --check
