@@ -123,8 +123,8 @@ TEST(VariantJsonReader, DamagedTextsFailCleanly) {
     const std::string texts[] = {
         shown(m.toString()),
         shown(collectionOf({VunVariant(1L), VunVariant("a'b"), realOfKind(5.0, DBSPEC_GREATER),
-                          collectionOf({VunVariant(2.5), VunVariant()})})
-                .toEvalString(nullptr)),
+                            collectionOf({VunVariant(2.5), VunVariant()})})
+                  .toEvalString(nullptr)),
         "{'k': [1, 2, {3: 'x'}], 'm': Max(1, 2) ? Sum({1}) : Split('a,b', ',')}",
     };
     std::mt19937 gen(20261218);
