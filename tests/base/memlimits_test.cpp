@@ -46,6 +46,17 @@ TEST(MemLimits, TheAddressSpaceLimitBoundsABlock) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Once capped, the child can map nothing new, and the sanitizers'
+        // allocator maps memory as it goes, depending on what ran before.
+        // The check runs once under a finite cap that leaves room, so
+        // that what it allocates (and the sanitizers record of it) is
+        // already mapped when it runs again under the low cap.
+        struct rlimit wide;
+        if (getrlimit(RLIMIT_AS, &wide) != 0) _exit(2);
+        if (wide.rlim_max == RLIM_INFINITY) wide.rlim_max = RLIM_INFINITY - 1;
+        wide.rlim_cur = wide.rlim_max;
+        if (setrlimit(RLIMIT_AS, &wide) != 0) _exit(2);
+        (void)blockFits(int64_t{256} << 20, 1);
         struct rlimit limit = {size_t{64} << 20, size_t{64} << 20};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
         const bool large = blockFits(int64_t{256} << 20, 1);
