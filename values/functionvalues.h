@@ -324,9 +324,10 @@ public:
     // Whether a call with `n` arguments needs none of the steps of `run`
     // that only some calls take: the function has a body and no enclosing
     // function or captured cells, and takes at least `n` parameters, each of
-    // them untyped and not passed by reference. A few comparisons per
-    // argument.
-    bool takesPlainCall(int n) const;
+    // them untyped and not passed by reference; never for a native
+    // module's function, whose `run` runs no script body. A few comparisons
+    // per argument.
+    bool takesPlainCall(int n);
     VunString getTypePrefix() override;
     // The class name followed directly by the stored declaration text (the
     // script's text after the word `function` or `macro`); the class name
@@ -362,18 +363,13 @@ public:
     TCollection* children = nullptr;          // not owning
     std::vector<Value*>* captured = nullptr;  // one reference each
 
-protected:
-    // False for a subclass whose `run` runs no script body of its own (a
-    // native module's function): its calls never take `runPlain`.
-    bool runsBody_ = true;
-
 private:
     friend class ScriptCall;
 };
 
-inline bool UserFunctionValue::takesPlainCall(int n) const {
-    if (!runsBody_ || parentDeleted || bodyStart == kNoBody || parent != nullptr ||
-        captured != nullptr || n > paramCount()) {
+inline bool UserFunctionValue::takesPlainCall(int n) {
+    if (parentDeleted || bodyStart == kNoBody || parent != nullptr || captured != nullptr ||
+        n > paramCount() || isExternal()) {
         return false;
     }
     for (int k = 0; k < n; ++k) {

@@ -265,9 +265,7 @@ bool UserMacroValue::pushResult() { return false; }
 // ---- external functions ------------------------------------------------------------------------
 
 ExternalFunctionValue::ExternalFunctionValue(int bodyStart, const VunString& name)
-    : UserFunctionValue(bodyStart, name), symbol(name) {
-    runsBody_ = false;
-}
+    : UserFunctionValue(bodyStart, name), symbol(name) {}
 
 bool ExternalFunctionValue::set_module(const VunString& path, const VunString& symbolName,
                                        int moduleNumber, VType result) {
