@@ -1,17 +1,21 @@
 // The call boundary: arguments off the value stack, the callee run, its
-// result pushed, its exceptions turned into script errors. Also the lookup of
-// local variables of the running script functions, the count of a value's
-// activations, the hooks through which the value layer runs function bodies,
-// and the reset of every stack after a stack overflow.
+// result pushed, its exceptions turned into script errors; the calls the
+// instruction loop runs in place (shell/loopcalls.h) start, end and unwind
+// here with the same steps. Also the lookup of local variables of the
+// running script functions, the count of a value's activations, the hooks
+// through which the value layer runs function bodies, and the reset of
+// every stack after a stack overflow.
 #include <array>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 #include "base/exceptions.h"
 #include "base/hooks.h"
 #include "base/vunregex.h"
 #include "shell/interpreter.h"
+#include "shell/loopcalls.h"
 #include "shell/sortcommand.h"
 #include "shell/secretargs.h"
 #include "shell/valueprinters.h"
@@ -82,86 +86,103 @@ struct ActiveCall {
 // The frame of a call that `UserFunctionValue::takesPlainCall` accepts: what
 // `UserFunctionValue::run` builds for such a call (the parameters and
 // locals on the local stack, the bound object on the this-stack), with the
-// body run straight from the loop's own file. The arguments are bound and
-// given back by the same steps as there. The destructor restores what
-// the call changed on every way out, as the value layer's frame does.
-class PlainFrame {
-public:
-    explicit PlainFrame(Interpreter& I) : I_(I), locals_(I.localStack), saved_(locals_) {}
-    ~PlainFrame() {
-        saved_.restore();
-        if (pushedThis_) I_.thisStack->pop()->release();
-        if (pushedCall_) I_.callStack->pop();
-    }
-    PlainFrame(const PlainFrame&) = delete;
-    PlainFrame& operator=(const PlainFrame&) = delete;
+// body run by the loop itself. The arguments are bound and given back by
+// the same steps as there. Its start and its end are apart, so that a call
+// the loop runs in place can take them at its two ends;
+// `restorePlainFrame` puts back what the frame changed, on every way out.
 
-    // Runs `f` on the `n` `arguments`: its result with one reference, null
-    // when the body failed.
-    Value* run(UserFunctionValue* f, int n, Value** arguments);
+void restorePlainFrame(Interpreter& I, const PlainFrameMark& m) {
+    LocalStackMark::restore(I.localStack, m.localsBase, m.localsTop, m.localsCount);
+    if (m.pushedThis) I.thisStack->pop()->release();
+}
 
-private:
-    Interpreter& I_;
-    VunStack<Value*>* locals_;
-    LocalStackMark saved_;
-    bool pushedCall_ = false;
-    bool pushedThis_ = false;
-};
-
-Value* PlainFrame::run(UserFunctionValue* f, int n, Value** arguments) {
-    I_.cursor = nullptr;
-    const int nParams = f->paramCount();
-    const bool withLocals = !f->locals.empty();
-    locals_->reserve(nParams + static_cast<int>(f->locals.size()));
-    VunStack<Value*>* running = I_.callStack;
-    running->reserve(2);
-    if (running->isEmpty() || running->top() != f) {
-        running->push(f);
-        pushedCall_ = true;
-    }
-    locals_->entryCount = locals_->count;
+// Starts the frame (marked by `markPlainFrame`) of `f` for the `n`
+// `arguments`, with `f` on the call stack: false after the report of a
+// missed argument.
+bool enterPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** arguments,
+                     PlainFrameMark& m) {
+    VunStack<Value*>* locals = I.localStack;
+    I.cursor = nullptr;
+    m.nParams = f->paramCount();
+    m.withLocals = !f->locals.empty();
+    locals->reserve(m.nParams + static_cast<int>(f->locals.size()));
+    // Room for the calls the body makes.
+    I.callStack->reserve(2);
+    locals->entryCount = locals->count;
     Value* bound = f->linkedValue;
-    if (bound != nullptr && (I_.thisStack->isEmpty() || I_.thisStack->top() != bound)) {
+    if (bound != nullptr && (I.thisStack->isEmpty() || I.thisStack->top() != bound)) {
         bound->addRef();
-        I_.thisStack->push(bound);
-        pushedThis_ = true;
+        I.thisStack->push(bound);
+        m.pushedThis = true;
     }
-    const int firstParam = locals_->count;
+    const int firstParam = locals->count;
     for (int k = 0; k < n; ++k) {
         const FunctionParam& param = f->params[k];
-        Value* v = boundArgument(f, param, arguments[k], &I_, &I_);
-        // A refused call leaves the frame to the destructor.
-        if (v == nullptr) return nullptr;
-        locals_->push(v);
+        Value* v = boundArgument(f, param, arguments[k], &I, &I);
+        if (v == nullptr) return false;
+        locals->push(v);
         takeInterceptMark(param.variable, v);
     }
-    if (n < nParams || withLocals) pushUnboundSlots(f, &I_, n);
-    locals_->entryCount = locals_->count;
-    locals_->frameBase = firstParam;
-    const int savedPc = I_.pc;
-    const int valueCount = I_.valueStack->count;
-    int pcOut;
-    const int ok = I_.runSubCode(f->bodyStart, f->bodyEnd, pcOut);
-    I_.pc = savedPc;
-    Value* result = ok != 0 ? takeBodyResult(&I_, &I_, valueCount) : nullptr;
-    locals_->entryCount = locals_->count;
-    locals_->frameBase = saved_.base;
-    // No parameter is by reference: only a variable given for a value
-    // passed by reference takes the final value back.
-    if (withLocals) popLocalSlots(f, &I_, &I_);
-    for (int k = nParams - 1; k >= 0; --k) {
-        Value* v = locals_->pop();
+    if (n < m.nParams || m.withLocals) pushUnboundSlots(f, &I, n);
+    locals->entryCount = locals->count;
+    locals->frameBase = firstParam;
+    m.callerPc = I.pc;
+    m.valueCount = I.valueStack->count;
+    return true;
+}
+
+// Ends the frame whose body's run ended with `ok`: the body's result with
+// one reference, null when the body failed; the parameters and locals are
+// popped, a variable given for a value passed by reference takes the final
+// value back. `restorePlainFrame` comes after.
+Value* leavePlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** arguments, int ok,
+                       const PlainFrameMark& m) {
+    I.pc = m.callerPc;
+    Value* result = ok != 0 ? takeBodyResult(&I, &I, m.valueCount) : nullptr;
+    VunStack<Value*>* locals = I.localStack;
+    locals->entryCount = locals->count;
+    locals->frameBase = m.localsBase;
+    if (m.withLocals) popLocalSlots(f, &I, &I);
+    for (int k = m.nParams - 1; k >= 0; --k) {
+        Value* v = locals->pop();
         if (k < n) {
-            leaveClassChain(f->params[k].variable, v, &I_, &I_);
+            leaveClassChain(f->params[k].variable, v, &I, &I);
+            // No parameter is by reference: only a variable given for a
+            // value passed by reference takes the final value back.
             Value* argument = arguments[k];
             if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
-                copyBackArgument(argument, v, &I_);
+                copyBackArgument(argument, v, &I);
         }
         v->release();
     }
-    const int at = I_.pc;
-    I_.cursor = at >= 0 && at < I_.code->size() ? &I_.code->items[at] : nullptr;
+    const int at = I.pc;
+    I.cursor = at >= 0 && at < I.code->size() ? &I.code->items[at] : nullptr;
     return result;
+}
+
+// Restores a plain frame when it goes out of scope.
+class PlainFrameGuard {
+public:
+    PlainFrameGuard(Interpreter& I, const PlainFrameMark& m) : I_(I), m_(m) {}
+    ~PlainFrameGuard() { restorePlainFrame(I_, m_); }
+    PlainFrameGuard(const PlainFrameGuard&) = delete;
+    PlainFrameGuard& operator=(const PlainFrameGuard&) = delete;
+
+private:
+    Interpreter& I_;
+    const PlainFrameMark& m_;
+};
+
+// Runs `f` on the `n` `arguments` in a plain frame and a nested run: its
+// result with one reference, null when the body failed.
+Value* runPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** arguments) {
+    PlainFrameMark m;
+    markPlainFrame(I, m);
+    PlainFrameGuard guard(I, m);
+    if (!enterPlainFrame(I, f, n, arguments, m)) return nullptr;
+    int pcOut;
+    const int ok = I.runSubCode(f->bodyStart, f->bodyEnd, pcOut);
+    return leavePlainFrame(I, f, n, arguments, ok, m);
 }
 
 // Pops the arguments down to the marker into `args` (the top one first, so
@@ -192,54 +213,24 @@ void leaveCall(Interpreter& I, ActiveCall& call) {
     }
 }
 
-// Steps 3 to 7 of the call: resolve, mark, run, take the result. Throws
-// ERunFunction / EUnknownFunction for a refused or unknown call.
-void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, int& pc,
-            bool baseConstructor) {
-    Value* function = call.function;
-    Value* callee = function->type() == VTFunction ? function : function->getValue(&I);
-    // Nothing to put on the call stack: the message is written with the
-    // caller's routing and the stack is left as it was.
-    if (callee == nullptr) throw EUnknownFunction();
-    call.callee = callee;
-    if (I.inTryBlock() && !callee->hasFlag(Interpreter::kInTryMark)) {
-        callee->setFlag(Interpreter::kInTryMark);
+// Marks the callee as called from a try block when the call is made in one
+// and the callee has no mark yet.
+void markInTry(Interpreter& I, ActiveCall& call) {
+    if (I.inTryBlock() && !call.callee->hasFlag(Interpreter::kInTryMark)) {
+        call.callee->setFlag(Interpreter::kInTryMark);
         call.markedHere = true;
     }
-    I.callStack->push(callee);
-    call.onCallStack = true;
-    if (callee->type() == VTUnknown || callee->type() == VTNull) throw EUnknownFunction();
+}
 
-    const int notedPc = pc;
-    Value* result = nullptr;
-    if (baseConstructor) {
-        // A base-class constructor runs on the object of the running method.
-        if (I.thisStack->isEmpty()) throw ERunFunction();
-        Value* object = I.thisStack->top();
-        Value* method =
-            object->isClassInstance()
-                ? static_cast<ClassInstanceValue*>(object)->getMethod(callee->obj_name(false).cs())
-                : nullptr;
-        if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
-            throw ERunFunction();
-    } else {
-        // A script function whose call needs none of the rarer frame steps
-        // takes the plain frame.
-        auto* script = isScriptFunction(callee) ? static_cast<UserFunctionValue*>(callee) : nullptr;
-        if (script != nullptr && script->takesPlainCall(args.count())) {
-            PlainFrame frame(I);
-            result = frame.run(script, args.count(), args.data());
-        } else {
-            result = callee->run(args.count(), args.data(), &I);
-        }
-        if (result == nullptr) throw ERunFunction();
-        call.unpushed = result;
-    }
-
+// Step 7 after the callee ran and gave `result` (`call.unpushed`): the
+// callee leaves the call stack, the arguments go, and the result is pushed
+// (resolved first when the instruction's `flags` ask) unless the callee
+// pushes none or moved the program counter from `notedPc`.
+void deliverResult(Interpreter& I, ActiveCall& call, CallArguments& args, Value* result, int flags,
+                   int notedPc) {
     leaveCall(I, call);
     args.release();
-    if (baseConstructor) return;
-    if (!callee->pushResult() || pc != notedPc) {
+    if (!call.callee->pushResult() || I.pc != notedPc) {
         // `run` handed over one reference, which nothing takes.
         call.unpushed = nullptr;
         result->release();
@@ -256,6 +247,57 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
     if (result->type() == VTSelection) result->setFlag(kFlagReference);
     I.valueStack->push(result);
     call.unpushed = nullptr;
+}
+
+// Step 8 of a call that went on: what the callee left on the iterator and
+// temporaries stacks goes, the function goes, the program counter moves on.
+void endCall(Interpreter& I, ActiveCall& call, int iteratorDepth, int tempDepth) {
+    while (I.iteratorStack->count > iteratorDepth) I.iteratorStack->pop()->release();
+    while (I.tempStack->count > tempDepth) I.tempStack->pop()->release();
+    call.function->release();
+    ++I.pc;
+    I.cursor = I.pc >= 0 && I.pc < I.code->size() ? &I.code->items[I.pc] : nullptr;
+}
+
+// Steps 3 to 7 of the call: resolve, mark, run, take the result. Throws
+// ERunFunction / EUnknownFunction for a refused or unknown call.
+void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags,
+            bool baseConstructor) {
+    Value* function = call.function;
+    Value* callee = function->type() == VTFunction ? function : function->getValue(&I);
+    // Nothing to put on the call stack: the message is written with the
+    // caller's routing and the stack is left as it was.
+    if (callee == nullptr) throw EUnknownFunction();
+    call.callee = callee;
+    markInTry(I, call);
+    I.callStack->push(callee);
+    call.onCallStack = true;
+    if (callee->type() == VTUnknown || callee->type() == VTNull) throw EUnknownFunction();
+
+    const int notedPc = I.pc;
+    if (baseConstructor) {
+        // A base-class constructor runs on the object of the running method.
+        if (I.thisStack->isEmpty()) throw ERunFunction();
+        Value* object = I.thisStack->top();
+        Value* method =
+            object->isClassInstance()
+                ? static_cast<ClassInstanceValue*>(object)->getMethod(callee->obj_name(false).cs())
+                : nullptr;
+        if (callee->initInstance(args.count(), args.data(), &I, method) == nullptr)
+            throw ERunFunction();
+        leaveCall(I, call);
+        args.release();
+        return;
+    }
+    // A script function whose call needs none of the rarer frame steps
+    // takes the plain frame.
+    auto* script = isScriptFunction(callee) ? static_cast<UserFunctionValue*>(callee) : nullptr;
+    Value* result = script != nullptr && script->takesPlainCall(args.count())
+                        ? runPlainFrame(I, script, args.count(), args.data())
+                        : callee->run(args.count(), args.data(), &I);
+    if (result == nullptr) throw ERunFunction();
+    call.unpushed = result;
+    deliverResult(I, call, args, result, flags, notedPc);
 }
 
 // Step 9 after the message: everything the failed call still holds goes.
@@ -285,6 +327,36 @@ void reportRefusedCall(Interpreter& I, Value* function, Value* callee, CallArgum
     }
 }
 
+// The exception in flight out of `call` (made by the instruction at
+// `callIndex`): a stack overflow passes on once the call has let go of what
+// it holds; the others are reported, the call lets go, and the answer is 0.
+int failCall(Interpreter& I, ActiveCall& call, CallArguments& args, int callIndex) {
+    try {
+        throw;
+    } catch (const EStackOverflow&) {
+        // Passes on to the run-buffer routine; this frame leaves nothing behind.
+        abandonCall(I, call, args);
+        throw;
+    } catch (const EUnknownFunction&) {
+        I.vun_wrer("unknown function '%s()'\n", call.function->obj_name(false).cs());
+    } catch (const ERunFunction&) {
+        reportRefusedCall(I, call.function, call.callee, args, callIndex);
+    } catch (const ERegexError& e) {
+        const bool known = e.code >= 0 && e.code < 12;
+        I.vun_wrer("error in regular expression: '%s'\n", known ? RegMessages[e.code] : "");
+    } catch (const EAssert&) {
+        I.vun_wrer("assertion failed\n");
+    } catch (const EBadArguments&) {
+        // The callee has said why already.
+    } catch (const std::bad_alloc&) {
+        I.outOfMemory(call.function);
+    } catch (const EOutOfMemory&) {
+        I.outOfMemory(call.function);
+    }
+    abandonCall(I, call, args);
+    return 0;
+}
+
 }  // namespace
 
 // ---- the call ----
@@ -303,7 +375,7 @@ bool Interpreter::inTryBlock() {
     return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
 }
 
-int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstructor) {
+int Interpreter::runFunction(int flags, int callIndex, bool baseConstructor) {
     const int iteratorDepth = iteratorStack->count;
     const int tempDepth = tempStack->count;
     CallArguments args;
@@ -311,36 +383,120 @@ int Interpreter::runFunction(int flags, int& pc, int callIndex, bool baseConstru
     if (valueStack->count == 0) throw EAssert();
     ActiveCall call{pop()};
     try {
-        invoke(*this, call, args, flags, pc, baseConstructor);
-        // What the callee left on the iterator and temporaries stacks goes.
-        while (iteratorStack->count > iteratorDepth) iteratorStack->pop()->release();
-        while (tempStack->count > tempDepth) tempStack->pop()->release();
-        call.function->release();
-        ++pc;
-        cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+        invoke(*this, call, args, flags, baseConstructor);
+        endCall(*this, call, iteratorDepth, tempDepth);
         return 1;
-    } catch (const EStackOverflow&) {
-        // Passes on to the run-buffer routine; this frame leaves nothing behind.
-        abandonCall(*this, call, args);
-        throw;
-    } catch (const EUnknownFunction&) {
-        vun_wrer("unknown function '%s()'\n", call.function->obj_name(false).cs());
-    } catch (const ERunFunction&) {
-        reportRefusedCall(*this, call.function, call.callee, args, callIndex);
-    } catch (const ERegexError& e) {
-        const bool known = e.code >= 0 && e.code < 12;
-        vun_wrer("error in regular expression: '%s'\n", known ? RegMessages[e.code] : "");
-    } catch (const EAssert&) {
-        vun_wrer("assertion failed\n");
-    } catch (const EBadArguments&) {
-        // The callee has said why already.
-    } catch (const std::bad_alloc&) {
-        outOfMemory(call.function);
-    } catch (const EOutOfMemory&) {
-        outOfMemory(call.function);
+    } catch (...) {
+        return failCall(*this, call, args, callIndex);
     }
-    abandonCall(*this, call, args);
-    return 0;
+}
+
+// ---- calls run in the caller's loop ----
+
+bool Interpreter::enterLoopCall(RunFrame*& active, VunInstr* instr) {
+    VunStack<Value*>* const stack = valueStack;
+    Value** const items = stack->items;
+    const int top = stack->count;
+    int n = 0;
+    for (;; ++n) {
+        if (n > LoopCall::kArgs || top - n < 2) return false;
+        const Value* v = items[top - 1 - n];
+        if (isArgMarker(v)) break;
+        if (!isLoopCallArgument(v)) return false;
+    }
+    Value* function = items[top - 2 - n];
+    UserFunctionValue* f = loopCallee(function, n, instr);
+    if (f == nullptr) return false;
+    // The arguments, the marker and the function leave the stack as
+    // `runFunction` pops them.
+    Value* args[LoopCall::kArgs];
+    for (int k = 0; k < n; ++k) args[k] = items[top - 1 - k];
+    items[top - 1 - n]->release();
+    stack->count = top - 2 - n;
+    beginLoopCall(active, f, function, args, n, instr);
+    return true;
+}
+
+bool Interpreter::makeLoopCallRoom(int slots) {
+    try {
+        if (loopCalls == nullptr) loopCalls = new LoopCall[kMaxRunDepth];
+        callStack->reserve(3);
+        localStack->reserve(slots);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+int Interpreter::leaveLoopCall(int result) {
+    LoopCall& record = loopCalls[loopCallCount - 1];
+    VunStack<Value*>* const stack = valueStack;
+    const PlainFrameMark& m = record.mark;
+    // The common end, told first: the body pushed a value that is neither a
+    // variable nor a function. Every other end takes the general steps.
+    Value* value =
+        result != 0 && stopFlag == 0 && stack->count > m.valueCount ? stack->top() : nullptr;
+    if (value == nullptr || value->type() == VTLocalVariable || value->type() == VTFunction)
+        return leaveLoopCallFully(result);
+    --stack->count;
+    return finishLoopCall(value);
+}
+
+int Interpreter::leaveLoopCallFully(int result) {
+    const LoopCall& record = loopCalls[loopCallCount - 1];
+    // From here the call's own objects hold what the record held, as they
+    // do for a call run by `runFunction`.
+    ActiveCall call{record.function};
+    call.callee = record.f;
+    call.onCallStack = true;
+    call.markedHere = record.markedHere;
+    CallArguments args;
+    for (int k = 0; k < record.nArgs; ++k) args.append(record.args[k]);
+    const PlainFrameMark mark = record.mark;
+    const int iteratorDepth = record.iteratorDepth;
+    const int tempDepth = record.tempDepth;
+    const int flags = record.instr->flags;
+    UserFunctionValue* f = record.f;
+    // The record's slot is free again: a destructor the releases below run
+    // may make calls of its own.
+    --loopCallCount;
+    --runDepth;
+    try {
+        Value* value;
+        {
+            PlainFrameGuard guard(*this, mark);
+            value = leavePlainFrame(*this, f, args.count(), args.data(), result, mark);
+        }
+        if (value == nullptr) throw ERunFunction();
+        call.unpushed = value;
+        deliverResult(*this, call, args, value, flags, mark.callerPc);
+        endCall(*this, call, iteratorDepth, tempDepth);
+        return 1;
+    } catch (...) {
+        return failCall(*this, call, args, mark.callerPc);
+    }
+}
+
+int Interpreter::returnFromLoopCall(int result, RunFrame*& active, int& current) {
+    const LoopCall& record = loopCalls[loopCallCount - 1];
+    const VunInstr* instr = record.instr;
+    active = record.callerFrame;
+    current = record.mark.callerPc;
+    const bool failed = leaveLoopCall(result) == 0;
+    return finishStep(*active, instr, failed);
+}
+
+void Interpreter::unwindLoopCalls(int callBase) {
+    // What the frame's guard and `abandonCall` let go of in a nested run.
+    while (loopCallCount > callBase) {
+        LoopCall& record = loopCalls[--loopCallCount];
+        --runDepth;
+        restorePlainFrame(*this, record.mark);
+        for (int k = record.nArgs; k > 0;) record.args[--k]->release();
+        if (record.markedHere) record.f->clearFlag(kInTryMark);
+        callStack->pop();
+        record.function->release();
+    }
 }
 
 // ---- names of the running functions ----

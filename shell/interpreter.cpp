@@ -118,6 +118,7 @@ Interpreter::~Interpreter() {
     }
     delete restoreList;
     delete callStack;
+    delete[] loopCalls;
     freeValueStack(tempStack);
     freeValueStack(dirStack);
     freeValueStack(pipeStack);

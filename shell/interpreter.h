@@ -16,6 +16,7 @@
 
 class VunCode;
 class VunInstr;
+class UserFunctionValue;
 class ClassValue;
 class IndexedVunObjects;
 class Sources;
@@ -26,6 +27,19 @@ class TableValue;
 class VUNShell;
 class LiteParser;
 class Parser;
+
+// The stacks as a plain script function's frame found them, and what the
+// frame's end needs to know of its start (shell/callprotocol.cpp).
+struct PlainFrameMark {
+    int localsBase;   // the local stack's frame base,
+    int localsTop;    // entry count
+    int localsCount;  // and count
+    int nParams;      // the function's parameters when the call began
+    bool withLocals;  // it had locals besides
+    bool pushedThis;  // the frame pushed the bound object
+    int callerPc;     // `pc` when the frame began
+    int valueCount;   // the value-stack count when the body began
+};
 
 // One open "profile" block: the value profiled and the time of day at the
 // start of the block, as gettimeofday gives it.
@@ -201,7 +215,7 @@ public:
     // message ("illegal instruction code %d\n" for a number without a case).
     int performInstr(int opCode, int flags, int& pc);
     // The call boundary of operations 53, 54 and 55: 1 (pc advanced) or 0.
-    int runFunction(int flags, int& pc, int callIndex, bool baseConstructor);
+    int runFunction(int flags, int callIndex, bool baseConstructor);
 
     // Operation families run by the loop; each pops its operands, pushes
     // its result and tells the loop how to go on. `Next` and `Check` leave
@@ -287,7 +301,7 @@ public:
     // the shell; tests set their own.
     int (*runBuffer)(Interpreter* interp, Parser* parser, char* name, char* text, int unused,
                      int show, char* folder) = nullptr;
-    // Nested runs of `runSubCode` now active.
+    // Nested runs of `runSubCode` and calls made in the loop now active.
     int runDepth = 0;
     // Reads the stepping debugger's answer: `prompt`, the initial text and
     // the keys that answer at once; false at the end of input. Null: a line
@@ -421,12 +435,87 @@ private:
     // What one run of `runSubCode` keeps besides the interpreter state.
     struct RunFrame {
         int to;            // stop at the first check point at or after it; -1 none
-        int& pcOut;        // where the run stopped at `to` or entered a try handler
+        int* pcOut;        // where the run stopped at `to` or entered a try handler
         int cutBackDepth;  // value-stack depth error actions cut back to
     };
-    // The body of `runSubCode`; `current` follows the index of the
-    // instruction being run, for an exception's report and error action.
-    int runLoop(RunFrame& frame, int& current);
+    // A call of a plain script function run in its caller's loop rather than
+    // in a nested run (`enterLoopCall`): everything the call holds until its
+    // body ends, and the caller's frame to go back to.
+    struct LoopCall {
+        static constexpr int kArgs = 8;
+        Value* function;       // popped from the value stack; one reference
+        UserFunctionValue* f;  // the same, as a script function
+        VunInstr* instr;       // the call instruction
+        Value* args[kArgs];    // the arguments, the top one first; one reference each
+        int nArgs;
+        bool markedHere;    // the call set the function's in-try mark
+        int iteratorDepth;  // the iterator and temporaries stacks when the
+        int tempDepth;      // call began
+        int pcOut;          // the body's run frame's stop index (unused)
+        PlainFrameMark mark;
+        RunFrame frame;         // the body's run frame
+        RunFrame* callerFrame;  // the caller's
+    };
+    // The calls made in the loop now active (`kMaxRunDepth` records, made
+    // at the first such call) and their count.
+    LoopCall* loopCalls = nullptr;
+    int loopCallCount = 0;
+    // The body of `runSubCode`; `active` is the frame of the running body
+    // (its run's own, or that of a call made in the loop above `callBase`);
+    // `current` follows the index of the instruction being run, for an
+    // exception's report and error action.
+    int runLoop(RunFrame*& active, int& current, int callBase);
+    // The check point after an operation that went on (`failed` false) or the
+    // failure path of one that failed: -1 to go on at `pc`, else the run's
+    // result.
+    int finishStep(RunFrame& frame, const VunInstr* instr, bool failed);
+    // Starts the call at `pc` (stack: function, argument marker, arguments)
+    // of a plain script function with up to `LoopCall::kArgs` arguments that
+    // are values of a known type, in the running loop: its body's frame
+    // becomes `active` and `pc` its first instruction. False, with nothing
+    // changed, for any other call.
+    bool enterLoopCall(RunFrame*& active, VunInstr* instr);
+    // The script function `function` when its call by `instr` with `n`
+    // arguments that are values of a known type can run in the loop (room
+    // made for it); null when it takes the general path.
+    UserFunctionValue* loopCallee(Value* function, int n, const VunInstr* instr);
+    // Whether an argument can go to a call made in the loop: a value of a
+    // known type, not a variable (which is read in the caller's context and
+    // may take the final value back) and not the untyped value (which may be
+    // a missed argument). Both keep the general path, which may fail while
+    // it binds them.
+    static bool isLoopCallArgument(const Value* v) {
+        return v->type() != VTLocalVariable && v->type() != VTGlobalVariable &&
+               v->type() != VTUnknown;
+    }
+    // The call by `instr` of `f` (`loopCallee`), which holds `function`
+    // with one reference, on the `n` `args` (the last one first), each
+    // with one reference, all off the value stack: as `enterLoopCall` after
+    // its checks.
+    void beginLoopCall(RunFrame*& active, UserFunctionValue* f, Value* function, Value** args,
+                       int n, VunInstr* instr);
+
+    // Ends the innermost call made in the loop, whose body's run ended with
+    // `result` (1 or 0): the caller's frame becomes `active` again, `current`
+    // its call instruction; then the caller's check point (after a result
+    // pushed) or failure path (after "error while running ..."): -1 to go on
+    // at `pc`, else the caller's run's result.
+    int returnFromLoopCall(int result, RunFrame*& active, int& current);
+    // 1 after the result of the innermost call made in the loop is pushed,
+    // 0 after its failure was reported; the call and its frame are gone.
+    int leaveLoopCall(int result);
+    // `leaveLoopCall` after a body that ended well with `value` (one
+    // reference, off the value stack), a value that is neither a variable
+    // nor a function: 1.
+    int finishLoopCall(Value* value);
+    // `leaveLoopCall` by the general steps, for any end of the body.
+    int leaveLoopCallFully(int result);
+    // Room for a call made in the loop: its record, its entry on the call
+    // stack and `slots` on the local stack; false when memory ran out.
+    bool makeLoopCallRoom(int slots);
+    // After a stack overflow: the calls made in the loop above `callBase`,
+    // the innermost first, let go of what they hold.
+    void unwindLoopCalls(int callBase);
     // The check point after `instr`; -1 to go on, else the run's result.
     int checkPoint(RunFrame& frame, const VunInstr* instr);
     // The failure path of the failing `instr`; -1 to go on, else the result.

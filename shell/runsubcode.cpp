@@ -1,7 +1,8 @@
 // The instruction loop: one switch over the instruction kinds and the
-// operation numbers, with pushes, the integer fast path and the plain jumps
-// inline; the check point after calls and rarer operations; the path a
-// failing instruction takes through the error actions.
+// operation numbers, with pushes, the integer fast path, the plain jumps and
+// the calls of plain script functions inline; the check point after calls
+// and rarer operations; the path a failing instruction takes through the
+// error actions.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -12,12 +13,15 @@
 #include "base/exceptions.h"
 #include "base/vunsignal.h"
 #include "shell/interpreter.h"
+#include "shell/loopcalls.h"
 #include "shell/opcodes.h"
 #include "shell/vuncode.h"
+#include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
 #include "values/variablevalues.h"
+#include "values/wordvalues.h"
 
 namespace {
 
@@ -272,8 +276,12 @@ enum Fusion : uint8_t {
     kFusionStepJump,     // push the counter, the counting step, jump back
     kFusionKnownParam,   // push a parameter, push its default, assign if unknown
     kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
+    kFusionCall0,        // push a function, push the argument marker, call
+    kFusionCall1,        // the same with one argument pushed
+    kFusionCallSum,      // the same with one argument made by push a, push b, + or -
+    kFusionReturn,       // push a value, return it
 };
-static_assert(kFusionReach >= 4, "the longest sequence reads four records after its first");
+static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
 
 // A push whose inline case may take it: no unlinking of its operand first.
 inline bool isPlainPush(const VunInstr* instr) {
@@ -283,6 +291,31 @@ inline bool isPlainPush(const VunInstr* instr) {
 }
 inline bool isOperation(const VunInstr* instr, int op) {
     return instr->kind == BcOperation && instr->opCode == op;
+}
+inline bool isCallOperation(const VunInstr* instr) {
+    return isOperation(instr, OcCall) || isOperation(instr, OcCall2);
+}
+inline bool isSumOperation(const VunInstr* instr) {
+    return isOperation(instr, OcAdd) || isOperation(instr, OcSub);
+}
+
+// The call sequence whose argument pushes start at record 2 of the `left`
+// records `record` reads: no argument, one plain push, or the sum of two;
+// none when those records are none of these.
+template <class Record>
+uint8_t callFusion(const Record& record, unsigned left) {
+    if (left > 2 && isCallOperation(record(2))) return kFusionCall0;
+    if (left > 3 && isPlainPush(record(2)) && isCallOperation(record(3))) return kFusionCall1;
+    if (left > 5 && isPlainPush(record(2)) && isPlainPush(record(3)) && isSumOperation(record(4)) &&
+        isCallOperation(record(5))) {
+        return kFusionCallSum;
+    }
+    return kFusionNone;
+}
+
+// Where the call of a call sequence lies after its first record.
+inline int callSequenceLength(uint8_t fusion) {
+    return fusion == kFusionCall0 ? 2 : fusion == kFusionCall1 ? 3 : 5;
 }
 
 // The sequence that starts at `at` among the `size` records of `items`.
@@ -302,7 +335,12 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         if (left >= 3 && (isOperation(compare, OcAdd) || isOperation(compare, OcSub)))
             return kFusionSum;
     }
+    if (left >= 2 && isOperation(record(1), OcReturnValue)) return kFusionReturn;
     if (first->kind != BcPushOperand) return kFusionNone;
+    if (first->operand->type() == VTFunction && left >= 3 && record(1)->kind == BcPushOperand &&
+        isPlainPush(record(1)) && isArgMarker(record(1)->operand)) {
+        return callFusion(record, left);
+    }
     if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
         return kFusionStepJump;
     if (left >= 3 && isPlainPush(record(1)) && isOperation(record(2), OcAssignIfUnknown))
@@ -431,15 +469,28 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     RunDepth depth(*this);
     errorFlag = 0;
     inHandler = 0;
-    RunFrame frame{to, pcOut, valueStack->count};
+    RunFrame frame{to, &pcOut, valueStack->count};
+    // The frame of the running body: this run's own, or that of a call the
+    // loop made above `callBase`.
+    RunFrame* active = &frame;
+    const int callBase = loopCallCount;
     pc = from;
     pcOut = -1;
+    // -1 while the loop is to run; else the result of the running body.
+    int result = -1;
     // One try region: an exception of an operation ends `runLoop`, is
     // reported here, and the failing instruction takes its error action.
     for (;;) {
         int current = pc;
         try {
-            return runLoop(frame, current);
+            if (result < 0) result = runLoop(active, current, callBase);
+            // A body run by a call the loop made ends that call: its caller
+            // goes on, or ends in turn.
+            while (result >= 0 && loopCallCount > callBase) {
+                result = returnFromLoopCall(result, active, current);
+            }
+            if (result >= 0) return result;
+            continue;
         } catch (const std::bad_alloc&) {
             backTo(*this, current);
             outOfMemory();
@@ -449,12 +500,35 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
         } catch (const EAssert&) {
             backTo(*this, current);
             vun_wrer("assertion failed: opCode=%d\n", static_cast<int>(code->at(current)->opCode));
+        } catch (const EStackOverflow&) {
+            unwindLoopCalls(callBase);
+            throw;
         }
         errorFlag = 1;
         inHandler = 0;
-        const int result = afterFailure(frame, code->at(current));
-        if (result >= 0) return result;
+        result = afterFailure(*active, code->at(current));
     }
+}
+
+int Interpreter::finishStep(RunFrame& frame, const VunInstr* instr, bool failed) {
+    int result;
+    if (failed) {
+        errorFlag = 1;
+        inHandler = 0;
+        result = afterFailure(frame, instr);
+    } else {
+        // A try block's start and the ends of bodies change the run's frame.
+        if (pendingCutBack >= 0) frame.cutBackDepth = std::exchange(pendingCutBack, -1);
+        if (pendingPcOut != kNoPcOut) *frame.pcOut = std::exchange(pendingPcOut, kNoPcOut);
+        result = checkPoint(frame, instr);
+    }
+    if (result >= 0) return result;
+    // The stepping debugger's "quit" stops the run before anything else.
+    if (stopFlag) {
+        if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code->count)) cursor = nullptr;
+        return 1;
+    }
+    return -1;
 }
 
 // The end of a sequence in `runLoop`: the next instruction, when it is a
@@ -488,7 +562,16 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
 // pushing instruction before it raises, as the rest of the loop would have.
 // Everything else, and a fast path whose operands do not fit it, goes on to
 // the general switch.
-int Interpreter::runLoop(RunFrame& frame, int& current) {
+//
+// Calls are inline cases too, when neither the debugger nor a budget
+// watches: a call of a plain script function (`enterLoopCall`, or a call
+// sequence that hands its function and argument over without pushing them)
+// makes the body's frame `active` and runs the body here, in place of a
+// nested run; the end of such a body ends its call (`leaveLoopCall`) and
+// the caller goes on at its check point, as after a call of its own. Any
+// other end of the run of such a body returns to `runSubCode`, which ends
+// the call the same way.
+int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
     VunStack<Value*>* const stack = valueStack;
     // The inline cases count instructions in `ip` and read the code list
     // through `items` and `size`, held in registers: they append nothing and
@@ -548,13 +631,23 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         curFlags = static_cast<short>(instr->flags);
         pendingCutBack = -1;
         pendingPcOut = kNoPcOut;
-        frame.pcOut = frame.to != -1 ? kNoAddr : -1;
+        *active->pcOut = active->to != -1 ? kNoAddr : -1;
         return 1;
     };
     if (stopFlag) return stopped();
     for (;;) {
         void* const* const items = code->items;
         const unsigned size = static_cast<unsigned>(code->count);
+        // Whether the check point after a call that went on has nothing to
+        // do: no error, stop, end of the run or frame change, no debugger or
+        // budget that the call started, and no code added to the list read
+        // here. The next instruction's case follows.
+        const auto quietAfterCall = [&] {
+            return errorFlag == 0 && stopFlag == 0 && sigQuit == 0 && stepMode == 0 && pc != -1 &&
+                   (active->to == -1 || pc < active->to) && pendingCutBack < 0 &&
+                   pendingPcOut == kNoPcOut && code->items == items &&
+                   static_cast<unsigned>(code->count) == size;
+        };
         // The compare-and-jump sequence at `ip`, whose first push gives `a`
         // (null when its inline case has none); false, with nothing done,
         // when a push or the comparison does not take its inline case.
@@ -574,6 +667,17 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         };
         ip = pc;
         VunInstr* instr;
+        // What the general path ran and how the loop goes on after it;
+        // calls made in the loop join it at `afterStep`.
+        int opCode;
+        OpStep step;
+        // Each sequence dispatches the next instruction's sequence itself: a
+        // jump of its own per sequence is foretold far better than one jump
+        // that all of them share.
+        static void* const kSequences[] = {
+            &&unread,       &&unfused, &&compareJumpSeq, &&sumSeq,  &&stepJumpSeq, &&knownParamSeq,
+            &&addAssignSeq, &&callSeq, &&callSeq,        &&callSeq, &&returnSeq};
+        static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionReturn + 1);
         for (;;) {
             if (static_cast<unsigned>(ip) >= size) {
                 pc = ip;
@@ -587,14 +691,6 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     const auto record = [&](int k) {
                         return static_cast<const VunInstr*>(items[ip + k]);
                     };
-                    // Each sequence dispatches the next instruction's sequence
-                    // itself: a jump of its own per sequence is foretold far
-                    // better than one jump that all of them share.
-                    static void* const kSequences[] = {
-                        &&unread,      &&unfused,       &&compareJumpSeq, &&sumSeq,
-                        &&stepJumpSeq, &&knownParamSeq, &&addAssignSeq};
-                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) ==
-                                  kFusionAddAssign + 1);
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
@@ -669,6 +765,78 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     }
                     ip += 5;
                     VUN_NEXT_SEQUENCE();
+                }
+                callSeq : {
+                    // A call the loop runs itself takes its function and its
+                    // argument straight from the pushes, which run only
+                    // when it is another call.
+                    const int at = callSequenceLength(instr->fusion);
+                    if (stepMode != 0 || stack->capacity - stack->count < at) goto unfused;
+                    const int n = at == 2 ? 0 : 1;
+                    Value* arg = nullptr;
+                    long number = 0;
+                    if (at == 3) {
+                        arg = inlinePushed(this, record(2));
+                        if (arg == nullptr || !isLoopCallArgument(arg)) goto unfused;
+                    } else if (at == 5) {
+                        Value* a = inlinePushed(this, record(2));
+                        Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
+                        bool logical;
+                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                            !fastBinary(record(4)->opCode, plainInt(a), plainInt(b), number,
+                                        logical)) {
+                            goto unfused;
+                        }
+                    }
+                    VunInstr* const call = static_cast<VunInstr*>(items[ip + at]);
+                    UserFunctionValue* const f = loopCallee(instr->operand, n, call);
+                    if (f == nullptr) goto unfused;
+                    if (at == 5) {
+                        // A new integer may fail to be made: that is the
+                        // operator's failure, reported at it, with nothing
+                        // else done.
+                        current = ip + 4;
+                        arg = intResult(static_cast<int>(number));
+                    }
+                    // The references the pushes would give the stack go to
+                    // the call.
+                    instr->operand->addRef();
+                    if (arg != nullptr) arg->addRef();
+                    ip += at;
+                    current = ip;
+                    pc = ip;
+                    cursor = &code->items[ip];
+                    errorFlag = 0;
+                    curFlags = static_cast<short>(call->flags);
+                    beginLoopCall(active, f, instr->operand, &arg, n, call);
+                    ip = pc;
+                    VUN_NEXT_SEQUENCE();
+                }
+                returnSeq : {
+                    // A value the body of a call made in this loop returns
+                    // goes straight to the call's end.
+                    if (stepMode != 0 || loopCallCount == callBase) goto unfused;
+                    Value* v = inlinePushed(this, instr);
+                    // The untyped value is warned about; a variable or a
+                    // function takes the general end; a full stack raises.
+                    if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
+                        v->type() == VTFunction || stack->count >= stack->capacity) {
+                        goto unfused;
+                    }
+                    v->addRef();
+                    endOfBodyHere(record(1));
+                    {
+                        const LoopCall& call = loopCalls[loopCallCount - 1];
+                        instr = call.instr;
+                        active = call.callerFrame;
+                        current = call.mark.callerPc;
+                    }
+                    step = finishLoopCall(v) != 0 ? OpStep::CheckAt : OpStep::Fail;
+                    if (step == OpStep::CheckAt && quietAfterCall()) {
+                        ip = pc;
+                        VUN_NEXT_SEQUENCE();
+                    }
+                    goto afterStep;
                 }
                 }
             unfused:
@@ -828,7 +996,44 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
                     // The run ends past the list, as the general path and the
                     // check point end it, when no debugger or budget watches.
                     if (stepMode != 0) break;
-                    return endOfBodyHere(instr);
+                    if (loopCallCount == callBase) return endOfBodyHere(instr);
+                    {
+                        // The body of a call made in this loop: the call
+                        // ends and its caller goes on.
+                        endOfBodyHere(instr);
+                        const LoopCall& call = loopCalls[loopCallCount - 1];
+                        instr = call.instr;
+                        active = call.callerFrame;
+                        current = call.mark.callerPc;
+                    }
+                    step = leaveLoopCall(1) != 0 ? OpStep::CheckAt : OpStep::Fail;
+                    if (step == OpStep::CheckAt && quietAfterCall()) {
+                        ip = pc;
+                        VUN_NEXT_SEQUENCE();
+                    }
+                    goto afterStep;
+
+                // ---- a call, when neither the debugger nor a budget watches ----
+                case OcCall:
+                case OcCall2: {
+                    if (stepMode != 0) break;
+                    // The general path's entry, with the stop flag known clear.
+                    pc = ip;
+                    cursor = &code->items[ip];
+                    errorFlag = 0;
+                    curFlags = static_cast<short>(instr->flags);
+                    if (enterLoopCall(active, instr)) {
+                        // The body runs here, from its first instruction.
+                        ip = pc;
+                        VUN_NEXT_SEQUENCE();
+                    }
+                    step = runFunction(curFlags, pc, false) ? OpStep::CheckAt : OpStep::Fail;
+                    if (step == OpStep::CheckAt && quietAfterCall()) {
+                        ip = pc;
+                        VUN_NEXT_SEQUENCE();
+                    }
+                    goto afterStep;
+                }
 
                 case OcLoopStep: {
                     Value* var = stack->top();
@@ -873,8 +1078,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
 
         errorFlag = 0;
         curFlags = static_cast<short>(instr->flags);
-        const int opCode = instr->opCode;
-        OpStep step;
+        opCode = instr->opCode;
         // Off the inline cases, an operation goes to the handler of its family.
         switch (opFamily(opCode)) {
         // ---- operators, off their fast paths ----
@@ -912,8 +1116,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
 
         // ---- calls ----
         case OpFamily::Call:
-            step = runFunction(curFlags, pc, pc, opCode == OcCallBase) ? OpStep::CheckAt
-                                                                       : OpStep::Fail;
+            step = runFunction(curFlags, pc, opCode == OcCallBase) ? OpStep::CheckAt : OpStep::Fail;
             break;
 
         // ---- contexts, temporaries, pointers, the pipe ----
@@ -930,6 +1133,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
         default: step = performInstr(opCode, curFlags, pc) ? OpStep::CheckAt : OpStep::Fail; break;
         }
 
+    afterStep:
         switch (step) {
         case OpStep::Next:
             ++pc;
@@ -941,24 +1145,12 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
             continue;
         case OpStep::Check: ++pc; break;
         case OpStep::CheckAt: break;
-        case OpStep::Fail: {
-            errorFlag = 1;
-            inHandler = 0;
-            const int result = afterFailure(frame, instr);
-            if (result >= 0) return result;
-            if (stopFlag) return stopped();
-            continue;
-        }
+        case OpStep::Fail: break;
         case OpStep::Abort: return 0;
         case OpStep::End: return 1;
         }
-        // A try block's start and the ends of bodies change the run's frame.
-        if (pendingCutBack >= 0) frame.cutBackDepth = std::exchange(pendingCutBack, -1);
-        if (pendingPcOut != kNoPcOut) frame.pcOut = std::exchange(pendingPcOut, kNoPcOut);
-        const int result = checkPoint(frame, instr);
+        const int result = finishStep(*active, instr, step == OpStep::Fail);
         if (result >= 0) return result;
-        // The stepping debugger's "quit" stops the run before anything else.
-        if (stopFlag) return stopped();
     }
 }
 
@@ -968,7 +1160,7 @@ int Interpreter::runLoop(RunFrame& frame, int& current) {
 int Interpreter::checkPoint(RunFrame& frame, const VunInstr* instr) {
     if (pc == -1 || stopFlag) return 1;
     if (frame.to != -1 && pc >= frame.to) {
-        frame.pcOut = pc;
+        *frame.pcOut = pc;
         return 1;
     }
     if (stepMode) stepDebugger(instr);
@@ -1008,7 +1200,7 @@ int Interpreter::takeErrorAction(RunFrame& frame, const VunInstr* instr) {
     case kActionTry:
         pc = instr->tryAddr;
         if (pc == kNoAddr) return 0;
-        frame.pcOut = pc;
+        *frame.pcOut = pc;
         errorFlag = 0;
         inHandler = 1;
         return -1;

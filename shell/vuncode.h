@@ -41,7 +41,7 @@ inline constexpr int kOpAssignAttributeBase = OcAddAssignAttr - OcAdd;
 inline constexpr int kNoAddr = 0x7fffffff;
 
 // How many records after its first the loop's longest fused sequence reads.
-inline constexpr int kFusionReach = 4;
+inline constexpr int kFusionReach = 5;
 
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is

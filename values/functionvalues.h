@@ -327,7 +327,10 @@ public:
     // them untyped and not passed by reference; never for a native
     // module's function, whose `run` runs no script body. A few comparisons
     // per argument.
-    bool takesPlainCall(int n);
+    bool takesPlainCall(int n) { return hasPlainFrame(n) && !isExternal(); }
+    // `takesPlainCall` without asking whether this is a native module's
+    // function, for a caller that knows it is not.
+    bool hasPlainFrame(int n) const;
     VunString getTypePrefix() override;
     // The class name followed directly by the stored declaration text (the
     // script's text after the word `function` or `macro`); the class name
@@ -367,9 +370,9 @@ private:
     friend class ScriptCall;
 };
 
-inline bool UserFunctionValue::takesPlainCall(int n) {
+inline bool UserFunctionValue::hasPlainFrame(int n) const {
     if (parentDeleted || bodyStart == kNoBody || parent != nullptr || captured != nullptr ||
-        n > paramCount() || isExternal()) {
+        n > paramCount()) {
         return false;
     }
     for (int k = 0; k < n; ++k) {

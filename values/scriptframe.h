@@ -16,10 +16,13 @@
 struct LocalStackMark {
     explicit LocalStackMark(VunStack<Value*>* locals)
         : stack(locals), base(locals->frameBase), top(locals->entryCount), count(locals->count) {}
-    void restore() const {
-        while (stack->count > count) stack->pop()->release();
-        stack->entryCount = top;
-        stack->frameBase = base;
+    void restore() const { restore(stack, base, top, count); }
+    // Puts `locals` back to `count` elements, frame top `top` and frame
+    // base `base`.
+    static void restore(VunStack<Value*>* locals, int base, int top, int count) {
+        while (locals->count > count) locals->pop()->release();
+        locals->entryCount = top;
+        locals->frameBase = base;
     }
 
     VunStack<Value*>* stack;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -648,6 +649,45 @@ TEST_F(RecursionTest, AnOverflowInsideATryBlockLeavesNoMarkBehind) {
     EXPECT_THROW(I->runSubCode(from, -1, pcOut), EStackOverflow);
     EXPECT_FALSE(lookup("f")->hasFlag(Interpreter::kInTryMark));
     EXPECT_EQ(lookup("f")->refCount(), holders);
+    I->resetAfterOverflow();
+    expectAllStacksEmpty();
+}
+
+TEST_F(RecursionTest, CallsRunInTheLoopLeaveEveryStackAsTheyFoundIt) {
+    // One argument from a sum, none, and two: the loop runs all of them
+    // itself, each a thousand nested calls or so in all.
+    ASSERT_EQ(compileAndRun("function fib(n)\nif n < 2 then\nreturn n\nendif\n"
+                            "return fib(n - 1) + fib(n - 2)\nendfunction\n"
+                            "function one()\nreturn 1\nendfunction\n"
+                            "function add(a, b)\nreturn a + b\nendfunction\n"
+                            "r = add(fib(15), one())\n"),
+              1)
+        << messages;
+    Value* r = lookup("r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(integerOperand(r->getValue(I)), 611);
+    expectAllStacksEmpty();
+}
+
+TEST_F(RecursionTest, AnOverflowInCallsRunInTheLoopLetsGoOfTheirArguments) {
+    const int from = shell->code->size();
+    ASSERT_TRUE(compile("function f(s)\nf(\"k\")\nendfunction\nf(\"k\")\n")) << messages;
+    // The two constants "k" the calls pass, and the references to them
+    // outside the run.
+    std::vector<std::pair<Value*, int>> constants;
+    for (int i = from; i < shell->code->size(); ++i) {
+        Value* v = shell->code->at(i)->operand;
+        if (v != nullptr && v->type() == VTString) constants.emplace_back(v, v->refCount());
+    }
+    ASSERT_EQ(constants.size(), 2u);
+    const int holders = lookup("f")->refCount();
+    int pcOut;
+    EXPECT_THROW(I->runSubCode(from, -1, pcOut), EStackOverflow);
+    EXPECT_EQ(I->runDepth, 0);
+    EXPECT_EQ(I->callStack->count, 0);
+    EXPECT_EQ(I->localStack->count, 0);
+    EXPECT_EQ(lookup("f")->refCount(), holders);
+    for (const auto& [v, count] : constants) EXPECT_EQ(v->refCount(), count);
     I->resetAfterOverflow();
     expectAllStacksEmpty();
 }
