@@ -91,6 +91,15 @@ struct ActiveCall {
 // the loop runs in place can take them at its two ends;
 // `restorePlainFrame` puts back what the frame changed, on every way out.
 
+// The local stack as the frame finds it; nothing pushed yet.
+void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
+    const VunStack<Value*>* locals = I.localStack;
+    m.localsBase = locals->frameBase;
+    m.localsTop = locals->entryCount;
+    m.localsCount = locals->count;
+    m.pushedThis = false;
+}
+
 void restorePlainFrame(Interpreter& I, const PlainFrameMark& m) {
     LocalStackMark::restore(I.localStack, m.localsBase, m.localsTop, m.localsCount);
     if (m.pushedThis) I.thisStack->pop()->release();
@@ -226,8 +235,9 @@ void markInTry(Interpreter& I, ActiveCall& call) {
 // callee leaves the call stack, the arguments go, and the result is pushed
 // (resolved first when the instruction's `flags` ask) unless the callee
 // pushes none or moved the program counter from `notedPc`.
-void deliverResult(Interpreter& I, ActiveCall& call, CallArguments& args, Value* result, int flags,
-                   int notedPc) {
+[[gnu::always_inline]] inline void deliverResult(Interpreter& I, ActiveCall& call,
+                                                 CallArguments& args, Value* result, int flags,
+                                                 int notedPc) {
     leaveCall(I, call);
     args.release();
     if (!call.callee->pushResult() || I.pc != notedPc) {
@@ -251,7 +261,8 @@ void deliverResult(Interpreter& I, ActiveCall& call, CallArguments& args, Value*
 
 // Step 8 of a call that went on: what the callee left on the iterator and
 // temporaries stacks goes, the function goes, the program counter moves on.
-void endCall(Interpreter& I, ActiveCall& call, int iteratorDepth, int tempDepth) {
+[[gnu::always_inline]] inline void endCall(Interpreter& I, ActiveCall& call, int iteratorDepth,
+                                           int tempDepth) {
     while (I.iteratorStack->count > iteratorDepth) I.iteratorStack->pop()->release();
     while (I.tempStack->count > tempDepth) I.tempStack->pop()->release();
     call.function->release();
@@ -393,28 +404,108 @@ int Interpreter::runFunction(int flags, int callIndex, bool baseConstructor) {
 
 // ---- calls run in the caller's loop ----
 
-bool Interpreter::enterLoopCall(RunFrame*& active, VunInstr* instr) {
+bool Interpreter::enterLoopCall(VunInstr* instr) {
     VunStack<Value*>* const stack = valueStack;
     Value** const items = stack->items;
     const int top = stack->count;
     int n = 0;
     for (;; ++n) {
         if (n > LoopCall::kArgs || top - n < 2) return false;
-        const Value* v = items[top - 1 - n];
-        if (isArgMarker(v)) break;
-        if (!isLoopCallArgument(v)) return false;
+        if (isArgMarker(items[top - 1 - n])) break;
     }
     Value* function = items[top - 2 - n];
+    if (!isPlainScriptFunction(function)) {
+        instr->fusion = kCallNotInLoop;
+        return false;
+    }
     UserFunctionValue* f = loopCallee(function, n, instr);
     if (f == nullptr) return false;
+    Value* args[LoopCall::kArgs];
+    Value* bound[LoopCall::kArgs];
+    for (int k = 0; k < n; ++k) {
+        args[k] = items[top - 1 - k];
+        bound[k] = loopCallArgument(args[k], f->params[k]);
+        if (bound[k] == nullptr) return false;
+    }
     // The arguments, the marker and the function leave the stack as
     // `runFunction` pops them.
-    Value* args[LoopCall::kArgs];
-    for (int k = 0; k < n; ++k) args[k] = items[top - 1 - k];
     items[top - 1 - n]->release();
     stack->count = top - 2 - n;
-    beginLoopCall(active, f, function, args, n, instr);
+    beginLoopCall(f, function, args, bound, n, instr);
     return true;
+}
+
+Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param) {
+    if (!isVariableArgument(argument)) return argument->type() != VTUnknown ? argument : nullptr;
+    Value* held = argument->getValue(this);
+    if (held == nullptr || held->type() == VTUnknown) return nullptr;
+    // `variableArgumentValue` copies a value that others hold too and that
+    // does not change in place.
+    const bool copied = held->refCount() > 1 && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
+                        held->type() != VTPointer;
+    if (copied && held->type() != VTInteger && held->type() != VTReal && held->type() != VTString)
+        return nullptr;
+    try {
+        Value* v = variableArgumentValue(argument, param, this, this);
+        return v->type() != VTUnknown ? v : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound,
+                                int n, VunInstr* instr) {
+    // The steps of `runFunction`, `invoke` and `enterPlainFrame`, none of
+    // which can fail now.
+    LoopCall& call = loopCalls[loopCallCount];
+    call.function = function;
+    call.f = f;
+    call.instr = instr;
+    call.nArgs = n;
+    call.iteratorDepth = iteratorStack->count;
+    call.tempDepth = tempStack->count;
+    for (int k = 0; k < n; ++k) call.args[k] = args[k];
+    // `inTryBlock` for the call instruction at `pc`.
+    VunStack<Value*>* const running = callStack;
+    call.markedHere = false;
+    if ((instr->tryAddr != kNoAddr ||
+         (running->count > 0 && running->top()->hasFlag(kInTryMark))) &&
+        !f->hasFlag(kInTryMark)) {
+        f->setFlag(kInTryMark);
+        call.markedHere = true;
+    }
+    running->items[running->count++] = f;
+    PlainFrameMark& m = call.mark;
+    markPlainFrame(*this, m);
+    const int nLocals = static_cast<int>(f->locals.size());
+    m.nParams = f->paramCount();
+    m.withLocals = nLocals > 0;
+    ++loopCallCount;
+    cursor = nullptr;
+    VunStack<Value*>* const locals = localStack;
+    const int firstParam = locals->count;
+    for (int k = 0; k < n; ++k) {
+        Value* v = bound[k];
+        v->addRef();
+        locals->items[firstParam + k] = v;
+        takeInterceptMark(f->params[k].variable, v);
+    }
+    locals->count = firstParam + n;
+    if (n < m.nParams || nLocals > 0) pushUnboundSlots(f, this, n);
+    locals->entryCount = locals->count;
+    locals->frameBase = firstParam;
+    m.callerPc = pc;
+    m.valueCount = valueStack->count;
+
+    // The body's run, as `runSubCode` starts one.
+    ++runDepth;
+    errorFlag = 0;
+    inHandler = 0;
+    call.pcOut = -1;
+    call.frame = RunFrame{f->bodyEnd, &call.pcOut, valueStack->count};
+    call.callerFrame = activeFrame;
+    activeFrame = &call.frame;
+    pc = f->bodyStart;
 }
 
 bool Interpreter::makeLoopCallRoom(int slots) {
@@ -440,6 +531,66 @@ int Interpreter::leaveLoopCall(int result) {
         return leaveLoopCallFully(result);
     --stack->count;
     return finishLoopCall(value);
+}
+
+int Interpreter::finishLoopCall(Value* value) {
+    LoopCall& record = loopCalls[loopCallCount - 1];
+    VunStack<Value*>* const stack = valueStack;
+    const PlainFrameMark& m = record.mark;
+    --runDepth;
+
+    // `leavePlainFrame` and `restorePlainFrame`.
+    UserFunctionValue* const f = record.f;
+    const int n = record.nArgs;
+    pc = m.callerPc;
+    VunStack<Value*>* const locals = localStack;
+    locals->entryCount = locals->count;
+    locals->frameBase = m.localsBase;
+    if (m.withLocals) popLocalSlots(f, this, this);
+    for (int k = m.nParams - 1; k >= 0; --k) {
+        Value* v = locals->pop();
+        if (k < n) {
+            leaveClassChain(f->params[k].variable, v, this, this);
+            // No parameter is by reference: only a variable given for a
+            // value passed by reference takes the final value back.
+            Value* argument = record.args[k];
+            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
+                copyBackArgument(argument, v, this);
+        }
+        v->release();
+    }
+    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+    LocalStackMark::restore(locals, m.localsBase, m.localsTop, m.localsCount);
+
+    // `deliverResult` and `endCall`.
+    if (record.markedHere) f->clearFlag(kInTryMark);
+    callStack->pop();
+    Value* const function = record.function;
+    const int notedPc = m.callerPc;
+    const int iteratorDepth = record.iteratorDepth;
+    const int tempDepth = record.tempDepth;
+    // A destructor the releases run may make calls of its own: they take
+    // the slots above this record, which goes once its arguments have.
+    for (int k = n; k > 0;) record.args[--k]->release();
+    --loopCallCount;
+    // The function is of the class that pushes its result (`loopCallee`).
+    if (pc != notedPc) {
+        value->release();
+    } else {
+        if (value->type() == VTSelection) value->setFlag(kFlagReference);
+        if (stack->count >= stack->capacity) {
+            value->release();
+            function->release();
+            throw EStackOverflow();
+        }
+        stack->items[stack->count++] = value;
+    }
+    while (iteratorStack->count > iteratorDepth) iteratorStack->pop()->release();
+    while (tempStack->count > tempDepth) tempStack->pop()->release();
+    function->release();
+    ++pc;
+    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+    return 1;
 }
 
 int Interpreter::leaveLoopCallFully(int result) {
@@ -477,13 +628,13 @@ int Interpreter::leaveLoopCallFully(int result) {
     }
 }
 
-int Interpreter::returnFromLoopCall(int result, RunFrame*& active, int& current) {
+int Interpreter::returnFromLoopCall(int result, int& current) {
     const LoopCall& record = loopCalls[loopCallCount - 1];
     const VunInstr* instr = record.instr;
-    active = record.callerFrame;
+    activeFrame = record.callerFrame;
     current = record.mark.callerPc;
     const bool failed = leaveLoopCall(result) == 0;
-    return finishStep(*active, instr, failed);
+    return finishStep(*activeFrame, instr, failed);
 }
 
 void Interpreter::unwindLoopCalls(int callBase) {

@@ -17,6 +17,7 @@
 class VunCode;
 class VunInstr;
 class UserFunctionValue;
+struct FunctionParam;
 class ClassValue;
 class IndexedVunObjects;
 class Sources;
@@ -460,47 +461,70 @@ private:
     // at the first such call) and their count.
     LoopCall* loopCalls = nullptr;
     int loopCallCount = 0;
-    // The body of `runSubCode`; `active` is the frame of the running body
-    // (its run's own, or that of a call made in the loop above `callBase`);
-    // `current` follows the index of the instruction being run, for an
-    // exception's report and error action.
-    int runLoop(RunFrame*& active, int& current, int callBase);
+    // The frame of the running body: the innermost run's own, or that of a
+    // call made in its loop; and the calls made before that run began.
+    RunFrame* activeFrame = nullptr;
+    int loopCallBase = 0;
+    // A run's `activeFrame` and `loopCallBase` while it lasts; the outer
+    // run's after it.
+    class OuterRun {
+    public:
+        OuterRun(Interpreter& I, RunFrame* frame)
+            : I_(I), frame_(I.activeFrame), base_(I.loopCallBase) {
+            I.activeFrame = frame;
+            I.loopCallBase = I.loopCallCount;
+        }
+        ~OuterRun() {
+            I_.activeFrame = frame_;
+            I_.loopCallBase = base_;
+        }
+        OuterRun(const OuterRun&) = delete;
+        OuterRun& operator=(const OuterRun&) = delete;
+
+    private:
+        Interpreter& I_;
+        RunFrame* frame_;
+        int base_;
+    };
+    // The body of `runSubCode`, in `activeFrame`; `current` follows the
+    // index of the instruction being run, for an exception's report and
+    // error action.
+    int runLoop(int& current);
     // The check point after an operation that went on (`failed` false) or the
     // failure path of one that failed: -1 to go on at `pc`, else the run's
     // result.
     int finishStep(RunFrame& frame, const VunInstr* instr, bool failed);
     // Starts the call at `pc` (stack: function, argument marker, arguments)
-    // of a plain script function with up to `LoopCall::kArgs` arguments that
-    // are values of a known type, in the running loop: its body's frame
-    // becomes `active` and `pc` its first instruction. False, with nothing
+    // of a plain script function with up to `LoopCall::kArgs` arguments
+    // (`loopCallArgument`), in the running loop: its body's frame
+    // becomes `activeFrame` and `pc` its first instruction. False, with nothing
     // changed, for any other call.
-    bool enterLoopCall(RunFrame*& active, VunInstr* instr);
+    bool enterLoopCall(VunInstr* instr);
     // The script function `function` when its call by `instr` with `n`
     // arguments that are values of a known type can run in the loop (room
     // made for it); null when it takes the general path.
     UserFunctionValue* loopCallee(Value* function, int n, const VunInstr* instr);
-    // Whether an argument can go to a call made in the loop: a value of a
-    // known type, not a variable (which is read in the caller's context and
-    // may take the final value back) and not the untyped value (which may be
-    // a missed argument). Both keep the general path, which may fail while
-    // it binds them.
-    static bool isLoopCallArgument(const Value* v) {
-        return v->type() != VTLocalVariable && v->type() != VTGlobalVariable &&
-               v->type() != VTUnknown;
-    }
+    // The value `argument` gives `param` in a call made in the loop, bound
+    // as the general path binds it (a variable's value made its own first);
+    // null when the call takes the general path: for an untyped value,
+    // which may be a missed argument, and for a variable whose value would
+    // be copied by anything but a number or a string, which may run script
+    // code before the call has begun.
+    Value* loopCallArgument(Value* argument, const FunctionParam& param);
     // The call by `instr` of `f` (`loopCallee`), which holds `function`
     // with one reference, on the `n` `args` (the last one first), each
-    // with one reference, all off the value stack: as `enterLoopCall` after
+    // with one reference, all off the value stack, whose values for the
+    // parameters are `bound` (`loopCallArgument`): as `enterLoopCall` after
     // its checks.
-    void beginLoopCall(RunFrame*& active, UserFunctionValue* f, Value* function, Value** args,
-                       int n, VunInstr* instr);
+    void beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound, int n,
+                       VunInstr* instr);
 
     // Ends the innermost call made in the loop, whose body's run ended with
-    // `result` (1 or 0): the caller's frame becomes `active` again, `current`
+    // `result` (1 or 0): the caller's frame becomes `activeFrame` again, `current`
     // its call instruction; then the caller's check point (after a result
     // pushed) or failure path (after "error while running ..."): -1 to go on
     // at `pc`, else the caller's run's result.
-    int returnFromLoopCall(int result, RunFrame*& active, int& current);
+    int returnFromLoopCall(int result, int& current);
     // 1 after the result of the innermost call made in the loop is pushed,
     // 0 after its failure was reported; the call and its frame are gone.
     int leaveLoopCall(int result);

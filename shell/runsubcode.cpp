@@ -470,10 +470,10 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     errorFlag = 0;
     inHandler = 0;
     RunFrame frame{to, &pcOut, valueStack->count};
-    // The frame of the running body: this run's own, or that of a call the
-    // loop made above `callBase`.
-    RunFrame* active = &frame;
-    const int callBase = loopCallCount;
+    // The running body's frame is this run's own, or that of a call the
+    // loop made above the calls already active; the outer run's come back
+    // on every way out.
+    const OuterRun outer(*this, &frame);
     pc = from;
     pcOut = -1;
     // -1 while the loop is to run; else the result of the running body.
@@ -483,11 +483,11 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
     for (;;) {
         int current = pc;
         try {
-            if (result < 0) result = runLoop(active, current, callBase);
+            if (result < 0) result = runLoop(current);
             // A body run by a call the loop made ends that call: its caller
             // goes on, or ends in turn.
-            while (result >= 0 && loopCallCount > callBase) {
-                result = returnFromLoopCall(result, active, current);
+            while (result >= 0 && loopCallCount > loopCallBase) {
+                result = returnFromLoopCall(result, current);
             }
             if (result >= 0) return result;
             continue;
@@ -501,12 +501,12 @@ int Interpreter::runSubCode(int from, int to, int& pcOut) {
             backTo(*this, current);
             vun_wrer("assertion failed: opCode=%d\n", static_cast<int>(code->at(current)->opCode));
         } catch (const EStackOverflow&) {
-            unwindLoopCalls(callBase);
+            unwindLoopCalls(loopCallBase);
             throw;
         }
         errorFlag = 1;
         inHandler = 0;
-        result = afterFailure(*active, code->at(current));
+        result = afterFailure(*activeFrame, code->at(current));
     }
 }
 
@@ -530,6 +530,10 @@ int Interpreter::finishStep(RunFrame& frame, const VunInstr* instr, bool failed)
     }
     return -1;
 }
+
+// The loop's helpers that run once per instruction stay in its body, however
+// large the body grows.
+#define VUN_LOOP_INLINE __attribute__((always_inline))
 
 // The end of a sequence in `runLoop`: the next instruction, when it is a
 // push, goes straight to its sequence's case; anything else goes back to the
@@ -566,19 +570,19 @@ int Interpreter::finishStep(RunFrame& frame, const VunInstr* instr, bool failed)
 // Calls are inline cases too, when neither the debugger nor a budget
 // watches: a call of a plain script function (`enterLoopCall`, or a call
 // sequence that hands its function and argument over without pushing them)
-// makes the body's frame `active` and runs the body here, in place of a
+// makes the body's frame `activeFrame` and runs the body here, in place of a
 // nested run; the end of such a body ends its call (`leaveLoopCall`) and
 // the caller goes on at its check point, as after a call of its own. Any
 // other end of the run of such a body returns to `runSubCode`, which ends
 // the call the same way.
-int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
+int Interpreter::runLoop(int& current) {
     VunStack<Value*>* const stack = valueStack;
     // The inline cases count instructions in `ip` and read the code list
     // through `items` and `size`, held in registers: they append nothing and
     // call nothing that reads `pc`. `pc` is set from `ip` before anything
     // else runs and before every return.
     int ip = pc;
-    const auto pushHere = [&](Value* v) {
+    const auto pushHere = [&](Value* v) VUN_LOOP_INLINE {
         if (stack->count >= stack->capacity) {
             pc = ip;
             cursor = &code->items[ip];
@@ -588,7 +592,7 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
         v->addRef();
     };
     // `replaceOperands` in the loop's own registers.
-    const auto replaceTop = [&](Value* result) {
+    const auto replaceTop = [&](Value* result) VUN_LOOP_INLINE {
         Value* right = stack->items[--stack->count];
         Value*& top = stack->items[stack->count - 1];
         Value* left = top;
@@ -631,7 +635,7 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
         curFlags = static_cast<short>(instr->flags);
         pendingCutBack = -1;
         pendingPcOut = kNoPcOut;
-        *active->pcOut = active->to != -1 ? kNoAddr : -1;
+        *activeFrame->pcOut = activeFrame->to != -1 ? kNoAddr : -1;
         return 1;
     };
     if (stopFlag) return stopped();
@@ -644,7 +648,7 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
         // here. The next instruction's case follows.
         const auto quietAfterCall = [&] {
             return errorFlag == 0 && stopFlag == 0 && sigQuit == 0 && stepMode == 0 && pc != -1 &&
-                   (active->to == -1 || pc < active->to) && pendingCutBack < 0 &&
+                   (activeFrame->to == -1 || pc < activeFrame->to) && pendingCutBack < 0 &&
                    pendingPcOut == kNoPcOut && code->items == items &&
                    static_cast<unsigned>(code->count) == size;
         };
@@ -652,7 +656,7 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
         // (null when its inline case has none); false, with nothing done,
         // when a push or the comparison does not take its inline case.
         // `aIsInt` when `a` is known to be a plain integer.
-        const auto compareJump = [&](Value* a, bool aIsInt) {
+        const auto compareJump = [&](Value* a, bool aIsInt) VUN_LOOP_INLINE {
             const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
             Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
             if (b == nullptr || !(aIsInt || isPlainInt(a)) || !isPlainInt(b) ||
@@ -777,7 +781,7 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
                     long number = 0;
                     if (at == 3) {
                         arg = inlinePushed(this, record(2));
-                        if (arg == nullptr || !isLoopCallArgument(arg)) goto unfused;
+                        if (arg == nullptr) goto unfused;
                     } else if (at == 5) {
                         Value* a = inlinePushed(this, record(2));
                         Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
@@ -791,12 +795,17 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
                     VunInstr* const call = static_cast<VunInstr*>(items[ip + at]);
                     UserFunctionValue* const f = loopCallee(instr->operand, n, call);
                     if (f == nullptr) goto unfused;
-                    if (at == 5) {
+                    Value* bound = arg;
+                    if (at == 3) {
+                        bound = loopCallArgument(arg, f->params[0]);
+                        if (bound == nullptr) goto unfused;
+                    } else if (at == 5) {
                         // A new integer may fail to be made: that is the
                         // operator's failure, reported at it, with nothing
                         // else done.
                         current = ip + 4;
                         arg = intResult(static_cast<int>(number));
+                        bound = arg;
                     }
                     // The references the pushes would give the stack go to
                     // the call.
@@ -808,14 +817,14 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
                     cursor = &code->items[ip];
                     errorFlag = 0;
                     curFlags = static_cast<short>(call->flags);
-                    beginLoopCall(active, f, instr->operand, &arg, n, call);
+                    beginLoopCall(f, instr->operand, &arg, &bound, n, call);
                     ip = pc;
                     VUN_NEXT_SEQUENCE();
                 }
                 returnSeq : {
                     // A value the body of a call made in this loop returns
                     // goes straight to the call's end.
-                    if (stepMode != 0 || loopCallCount == callBase) goto unfused;
+                    if (stepMode != 0 || loopCallCount == loopCallBase) goto unfused;
                     Value* v = inlinePushed(this, instr);
                     // The untyped value is warned about; a variable or a
                     // function takes the general end; a full stack raises.
@@ -828,7 +837,7 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
                     {
                         const LoopCall& call = loopCalls[loopCallCount - 1];
                         instr = call.instr;
-                        active = call.callerFrame;
+                        activeFrame = call.callerFrame;
                         current = call.mark.callerPc;
                     }
                     step = finishLoopCall(v) != 0 ? OpStep::CheckAt : OpStep::Fail;
@@ -996,14 +1005,14 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
                     // The run ends past the list, as the general path and the
                     // check point end it, when no debugger or budget watches.
                     if (stepMode != 0) break;
-                    if (loopCallCount == callBase) return endOfBodyHere(instr);
+                    if (loopCallCount == loopCallBase) return endOfBodyHere(instr);
                     {
                         // The body of a call made in this loop: the call
                         // ends and its caller goes on.
                         endOfBodyHere(instr);
                         const LoopCall& call = loopCalls[loopCallCount - 1];
                         instr = call.instr;
-                        active = call.callerFrame;
+                        activeFrame = call.callerFrame;
                         current = call.mark.callerPc;
                     }
                     step = leaveLoopCall(1) != 0 ? OpStep::CheckAt : OpStep::Fail;
@@ -1022,7 +1031,7 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
                     cursor = &code->items[ip];
                     errorFlag = 0;
                     curFlags = static_cast<short>(instr->flags);
-                    if (enterLoopCall(active, instr)) {
+                    if (instr->fusion != kCallNotInLoop && enterLoopCall(instr)) {
                         // The body runs here, from its first instruction.
                         ip = pc;
                         VUN_NEXT_SEQUENCE();
@@ -1149,12 +1158,13 @@ int Interpreter::runLoop(RunFrame*& active, int& current, int callBase) {
         case OpStep::Abort: return 0;
         case OpStep::End: return 1;
         }
-        const int result = finishStep(*active, instr, step == OpStep::Fail);
+        const int result = finishStep(*activeFrame, instr, step == OpStep::Fail);
         if (result >= 0) return result;
     }
 }
 
 #undef VUN_NEXT_SEQUENCE
+#undef VUN_LOOP_INLINE
 
 // Steps 1 to 3 of the check point, then the error state; -1 to go on.
 int Interpreter::checkPoint(RunFrame& frame, const VunInstr* instr) {

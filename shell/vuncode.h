@@ -42,6 +42,10 @@ inline constexpr int kNoAddr = 0x7fffffff;
 
 // How many records after its first the loop's longest fused sequence reads.
 inline constexpr int kFusionReach = 5;
+// The `fusion` of a call operation once its function was found to be no
+// script function that the loop can run in place (a built-in, a macro): its
+// calls take the general path without asking again.
+inline constexpr uint8_t kCallNotInLoop = 1;
 
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
@@ -123,7 +127,8 @@ public:
     uint8_t substFlag;  // operations 107 and 108: the substitution's flag
     // The loop's reading of the instructions that start here, made when it
     // first runs this one: 0 not read yet, else a `Fusion` of runsubcode.cpp
-    // (one of its common sequences, or none). Not written to code files.
+    // (one of its common sequences, or none); for a call operation 0 or
+    // `kCallNotInLoop`. Not written to code files.
     uint8_t fusion;
     int32_t contAddr;
     int32_t exitAddr;
