@@ -337,7 +337,9 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     }
     if (left >= 2 && isOperation(record(1), OcReturnValue)) return kFusionReturn;
     if (first->kind != BcPushOperand) return kFusionNone;
-    if (first->operand->type() == VTFunction && left >= 3 && record(1)->kind == BcPushOperand &&
+    // The function a push names is fixed: one that no call can run in the
+    // loop (a built-in, a macro) keeps its pushes.
+    if (isPlainScriptFunction(first->operand) && left >= 3 && record(1)->kind == BcPushOperand &&
         isPlainPush(record(1)) && isArgMarker(record(1)->operand)) {
         return callFusion(record, left);
     }
@@ -670,6 +672,9 @@ int Interpreter::runLoop(int& current) {
             return true;
         };
         ip = pc;
+        // The record `k` places after the one at `ip`, for the sequences
+        // (declared before the loop: the calls' cases go to the sequences too).
+        const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
         VunInstr* instr;
         // What the general path ran and how the loop goes on after it;
         // calls made in the loop join it at `afterStep`.
@@ -692,9 +697,6 @@ int Interpreter::runLoop(int& current) {
             instr = static_cast<VunInstr*>(items[ip]);
             if (instr->kind != BcOperation) {
                 {
-                    const auto record = [&](int k) {
-                        return static_cast<const VunInstr*>(items[ip + k]);
-                    };
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
