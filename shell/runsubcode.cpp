@@ -680,13 +680,6 @@ int Interpreter::runLoop(int& current) {
         // calls made in the loop join it at `afterStep`.
         int opCode;
         OpStep step;
-        // Each sequence dispatches the next instruction's sequence itself: a
-        // jump of its own per sequence is foretold far better than one jump
-        // that all of them share.
-        static void* const kSequences[] = {
-            &&unread,       &&unfused, &&compareJumpSeq, &&sumSeq,  &&stepJumpSeq, &&knownParamSeq,
-            &&addAssignSeq, &&callSeq, &&callSeq,        &&callSeq, &&returnSeq};
-        static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionReturn + 1);
         for (;;) {
             if (static_cast<unsigned>(ip) >= size) {
                 pc = ip;
@@ -697,6 +690,16 @@ int Interpreter::runLoop(int& current) {
             instr = static_cast<VunInstr*>(items[ip]);
             if (instr->kind != BcOperation) {
                 {
+                    // Each sequence dispatches the next instruction's sequence
+                    // itself: a jump of its own per sequence is foretold far
+                    // better than one jump that all of them share. (The table
+                    // is declared here, where the sequences are, so that the
+                    // loop keeps its address in a register.)
+                    static void* const kSequences[] = {
+                        &&unread,      &&unfused,       &&compareJumpSeq, &&sumSeq,
+                        &&stepJumpSeq, &&knownParamSeq, &&addAssignSeq,   &&callSeq,
+                        &&callSeq,     &&callSeq,       &&returnSeq};
+                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionReturn + 1);
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
@@ -1020,7 +1023,7 @@ int Interpreter::runLoop(int& current) {
                     step = leaveLoopCall(1) != 0 ? OpStep::CheckAt : OpStep::Fail;
                     if (step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;
-                        VUN_NEXT_SEQUENCE();
+                        continue;
                     }
                     goto afterStep;
 
@@ -1036,12 +1039,12 @@ int Interpreter::runLoop(int& current) {
                     if (instr->fusion != kCallNotInLoop && enterLoopCall(instr)) {
                         // The body runs here, from its first instruction.
                         ip = pc;
-                        VUN_NEXT_SEQUENCE();
+                        continue;
                     }
                     step = runFunction(curFlags, pc, false) ? OpStep::CheckAt : OpStep::Fail;
                     if (step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;
-                        VUN_NEXT_SEQUENCE();
+                        continue;
                     }
                     goto afterStep;
                 }
