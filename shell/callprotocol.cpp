@@ -86,10 +86,11 @@ struct ActiveCall {
 // The frame of a call that `UserFunctionValue::takesPlainCall` accepts: what
 // `UserFunctionValue::run` builds for such a call (the parameters and
 // locals on the local stack, the bound object on the this-stack), with the
-// body run by the loop itself. The arguments are bound and given back by
-// the same steps as there. Its start and its end are apart, so that a call
-// the loop runs in place can take them at its two ends;
-// `restorePlainFrame` puts back what the frame changed, on every way out.
+// body run by the interpreter's own loop in a nested run. The arguments are
+// bound and given back by the same steps as there. Its start and its end
+// are apart, so that the end of a call the loop runs in place can take the
+// general steps too (`leaveLoopCallFully`); `restorePlainFrame` puts back
+// what the frame changed, on every way out.
 
 // The local stack as the frame finds it; nothing pushed yet.
 void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
