@@ -507,6 +507,18 @@ void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** a
     call.callerFrame = activeFrame;
     activeFrame = &call.frame;
     pc = f->bodyStart;
+    // The first parameter's default goes on at once in the loop's own case
+    // when the parameter has a value of a known type and the value stack
+    // has room for the default's two pushes: once that sequence is read,
+    // the body starts after it.
+    if (n > 0 && pc >= 0 && pc + 2 < code->count && valueStack->capacity - valueStack->count >= 2) {
+        const VunInstr* head = code->at(pc);
+        if (head->fusion == kFusionKnownParam && head->operand->type() == VTLocalVariable &&
+            code->at(pc + 1)->kind == BcPushOperand) {
+            const auto* local = static_cast<const LocalVariableValue*>(head->operand);
+            if (local->frameLevel == -1 && local->slot == 0) pc += 3;
+        }
+    }
 }
 
 bool Interpreter::makeLoopCallRoom(int slots) {

@@ -264,25 +264,6 @@ inline IntValue* stepPlainCounter(Value* var) {
     return n;
 }
 
-// The common sequences the loop runs as one step, read once per first
-// instruction and kept in its `fusion`. Each runs only when every
-// instruction in it would take its own inline case, and then does exactly
-// what those cases do; otherwise the first instruction runs alone.
-enum Fusion : uint8_t {
-    kFusionUnread = 0,
-    kFusionNone,
-    kFusionCompareJump,  // push a, push b, compare and set, jump on the condition
-    kFusionSum,          // push a, push b, + or -
-    kFusionStepJump,     // push the counter, the counting step, jump back
-    kFusionKnownParam,   // push a parameter, push its default, assign if unknown
-    kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
-    kFusionCall0,        // push a function, push the argument marker, call
-    kFusionCall1,        // the same with one argument pushed
-    kFusionCallSum,      // the same with one argument made by push a, push b, + or -
-    kFusionReturn,       // push a value, return it
-};
-static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
-
 // A push whose inline case may take it: no unlinking of its operand first.
 inline bool isPlainPush(const VunInstr* instr) {
     return (instr->kind == BcPushOperand || instr->kind == BcPushValue ||

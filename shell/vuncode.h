@@ -42,10 +42,29 @@ inline constexpr int kNoAddr = 0x7fffffff;
 
 // How many records after its first the loop's longest fused sequence reads.
 inline constexpr int kFusionReach = 5;
+// The common sequences the loop runs as one step, read once per first
+// instruction and kept in its `fusion`. Each runs only when every
+// instruction in it would take its own inline case, and then does exactly
+// what those cases do; otherwise the first instruction runs alone.
+enum Fusion : uint8_t {
+    kFusionUnread = 0,
+    kFusionNone,
+    kFusionCompareJump,  // push a, push b, compare and set, jump on the condition
+    kFusionSum,          // push a, push b, + or -
+    kFusionStepJump,     // push the counter, the counting step, jump back
+    kFusionKnownParam,   // push a parameter, push its default, assign if unknown
+    kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
+    kFusionCall0,        // push a function, push the argument marker, call
+    kFusionCall1,        // the same with one argument pushed
+    kFusionCallSum,      // the same with one argument made by push a, push b, + or -
+    kFusionReturn,       // push a value, return it
+};
+static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
+
 // The `fusion` of a call operation once its function was found to be no
 // script function that the loop can run in place (a built-in, a macro): its
 // calls take the general path without asking again.
-inline constexpr uint8_t kCallNotInLoop = 1;
+inline constexpr uint8_t kCallNotInLoop = kFusionNone;
 
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
@@ -126,8 +145,8 @@ public:
     };
     uint8_t substFlag;  // operations 107 and 108: the substitution's flag
     // The loop's reading of the instructions that start here, made when it
-    // first runs this one: 0 not read yet, else a `Fusion` of runsubcode.cpp
-    // (one of its common sequences, or none); for a call operation 0 or
+    // first runs this one: 0 not read yet, else a `Fusion` (one of its
+    // common sequences, or none); for a call operation 0 or
     // `kCallNotInLoop`. Not written to code files.
     uint8_t fusion;
     int32_t contAddr;
