@@ -653,9 +653,6 @@ int Interpreter::runLoop(int& current) {
             return true;
         };
         ip = pc;
-        // The record `k` places after the one at `ip`, for the sequences
-        // (declared before the loop: the calls' cases go to the sequences too).
-        const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
         VunInstr* instr;
         // What the general path ran and how the loop goes on after it;
         // calls made in the loop join it at `afterStep`.
@@ -671,6 +668,9 @@ int Interpreter::runLoop(int& current) {
             instr = static_cast<VunInstr*>(items[ip]);
             if (instr->kind != BcOperation) {
                 {
+                    const auto record = [&](int k) {
+                        return static_cast<const VunInstr*>(items[ip + k]);
+                    };
                     // Each sequence dispatches the next instruction's sequence
                     // itself: a jump of its own per sequence is foretold far
                     // better than one jump that all of them share. (The table
