@@ -525,6 +525,19 @@ private:
     // pushed) or failure path (after "error while running ..."): -1 to go on
     // at `pc`, else the caller's run's result.
     int returnFromLoopCall(int result, int& current);
+    // The state the loop's end of a body leaves (`end` the instruction that
+    // ended it): past every list, no error, the frame's stop index taken.
+    void markEndOfBody(const VunInstr* end);
+    // The call sequence whose function `instr` pushes, at `ip`, started in
+    // the loop when it can run there (`pc` then the body's first
+    // instruction); false, with nothing changed, when its pushes are to run.
+    // `current` follows the instruction that may fail.
+    bool startCallSequence(VunInstr* instr, int ip, int& current);
+    // The end of the innermost call made in the loop by the return `end` of
+    // the value `push` pushes: -1, with nothing changed, when the general end
+    // must take it; else `callInstr` and `current` follow the caller's call,
+    // and 1 when it went on, 0 when it failed.
+    int returnInLoop(const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr);
     // 1 after the result of the innermost call made in the loop is pushed,
     // 0 after its failure was reported; the call and its frame are gone.
     int leaveLoopCall(int result);

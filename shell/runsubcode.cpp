@@ -446,6 +446,84 @@ void Interpreter::replaceOperands(Value* result) {
     right->release();
 }
 
+// ---- calls run in the loop, started and ended by its sequences ----
+// Out of the loop's body, so that the loop keeps its registers for itself.
+
+bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
+    void* const* const items = code->items;
+    const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
+    VunStack<Value*>* const stack = valueStack;
+    const int at = callSequenceLength(instr->fusion);
+    if (stack->capacity - stack->count < at) return false;
+    const int n = at == 2 ? 0 : 1;
+    Value* arg = nullptr;
+    long number = 0;
+    if (at == 3) {
+        arg = inlinePushed(this, record(2));
+        if (arg == nullptr) return false;
+    } else if (at == 5) {
+        Value* a = inlinePushed(this, record(2));
+        Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
+        bool logical;
+        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+            !fastBinary(record(4)->opCode, plainInt(a), plainInt(b), number, logical)) {
+            return false;
+        }
+    }
+    VunInstr* const call = static_cast<VunInstr*>(items[ip + at]);
+    UserFunctionValue* const f = loopCallee(instr->operand, n, call);
+    if (f == nullptr) return false;
+    Value* bound = arg;
+    if (at == 3) {
+        bound = loopCallArgument(arg, f->params[0]);
+        if (bound == nullptr) return false;
+    } else if (at == 5) {
+        // A new integer may fail to be made: that is the operator's
+        // failure, reported at it, with nothing else done.
+        current = ip + 4;
+        arg = intResult(static_cast<int>(number));
+        bound = arg;
+    }
+    // The references the pushes would give the stack go to the call.
+    instr->operand->addRef();
+    if (arg != nullptr) arg->addRef();
+    current = ip + at;
+    pc = ip + at;
+    cursor = &code->items[pc];
+    errorFlag = 0;
+    curFlags = static_cast<short>(call->flags);
+    beginLoopCall(f, instr->operand, &arg, &bound, n, call);
+    return true;
+}
+
+int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& current,
+                              VunInstr*& callInstr) {
+    Value* v = inlinePushed(this, push);
+    // The untyped value is warned about; a variable or a function takes the
+    // general end; a full stack raises.
+    if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
+        v->type() == VTFunction || valueStack->count >= valueStack->capacity) {
+        return -1;
+    }
+    v->addRef();
+    markEndOfBody(end);
+    const LoopCall& call = loopCalls[loopCallCount - 1];
+    callInstr = call.instr;
+    activeFrame = call.callerFrame;
+    current = call.mark.callerPc;
+    return finishLoopCall(v);
+}
+
+void Interpreter::markEndOfBody(const VunInstr* end) {
+    pc = kNoAddr;
+    cursor = nullptr;
+    errorFlag = 0;
+    curFlags = static_cast<short>(end->flags);
+    pendingCutBack = -1;
+    pendingPcOut = kNoPcOut;
+    *activeFrame->pcOut = activeFrame->to != -1 ? kNoAddr : -1;
+}
+
 // ---- the loop ----
 
 int Interpreter::runSubCode(int from, int to, int& pcOut) {
@@ -612,13 +690,7 @@ int Interpreter::runLoop(int& current) {
     // `endOfBody` and the check point after it: the program counter goes
     // past every list, the frame's `pcOut` takes it when the run has an end.
     const auto endOfBodyHere = [&](const VunInstr* instr) {
-        pc = kNoAddr;
-        cursor = nullptr;
-        errorFlag = 0;
-        curFlags = static_cast<short>(instr->flags);
-        pendingCutBack = -1;
-        pendingPcOut = kNoPcOut;
-        *activeFrame->pcOut = activeFrame->to != -1 ? kNoAddr : -1;
+        markEndOfBody(instr);
         return 1;
     };
     if (stopFlag) return stopped();
@@ -760,50 +832,7 @@ int Interpreter::runLoop(int& current) {
                     // A call the loop runs itself takes its function and its
                     // argument straight from the pushes, which run only
                     // when it is another call.
-                    const int at = callSequenceLength(instr->fusion);
-                    if (stepMode != 0 || stack->capacity - stack->count < at) goto unfused;
-                    const int n = at == 2 ? 0 : 1;
-                    Value* arg = nullptr;
-                    long number = 0;
-                    if (at == 3) {
-                        arg = inlinePushed(this, record(2));
-                        if (arg == nullptr) goto unfused;
-                    } else if (at == 5) {
-                        Value* a = inlinePushed(this, record(2));
-                        Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
-                        bool logical;
-                        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-                            !fastBinary(record(4)->opCode, plainInt(a), plainInt(b), number,
-                                        logical)) {
-                            goto unfused;
-                        }
-                    }
-                    VunInstr* const call = static_cast<VunInstr*>(items[ip + at]);
-                    UserFunctionValue* const f = loopCallee(instr->operand, n, call);
-                    if (f == nullptr) goto unfused;
-                    Value* bound = arg;
-                    if (at == 3) {
-                        bound = loopCallArgument(arg, f->params[0]);
-                        if (bound == nullptr) goto unfused;
-                    } else if (at == 5) {
-                        // A new integer may fail to be made: that is the
-                        // operator's failure, reported at it, with nothing
-                        // else done.
-                        current = ip + 4;
-                        arg = intResult(static_cast<int>(number));
-                        bound = arg;
-                    }
-                    // The references the pushes would give the stack go to
-                    // the call.
-                    instr->operand->addRef();
-                    if (arg != nullptr) arg->addRef();
-                    ip += at;
-                    current = ip;
-                    pc = ip;
-                    cursor = &code->items[ip];
-                    errorFlag = 0;
-                    curFlags = static_cast<short>(call->flags);
-                    beginLoopCall(f, instr->operand, &arg, &bound, n, call);
+                    if (stepMode != 0 || !startCallSequence(instr, ip, current)) goto unfused;
                     ip = pc;
                     VUN_NEXT_SEQUENCE();
                 }
@@ -811,22 +840,13 @@ int Interpreter::runLoop(int& current) {
                     // A value the body of a call made in this loop returns
                     // goes straight to the call's end.
                     if (stepMode != 0 || loopCallCount == loopCallBase) goto unfused;
-                    Value* v = inlinePushed(this, instr);
-                    // The untyped value is warned about; a variable or a
-                    // function takes the general end; a full stack raises.
-                    if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
-                        v->type() == VTFunction || stack->count >= stack->capacity) {
-                        goto unfused;
-                    }
-                    v->addRef();
-                    endOfBodyHere(record(1));
                     {
-                        const LoopCall& call = loopCalls[loopCallCount - 1];
-                        instr = call.instr;
-                        activeFrame = call.callerFrame;
-                        current = call.mark.callerPc;
+                        VunInstr* call;
+                        const int ended = returnInLoop(instr, record(1), current, call);
+                        if (ended < 0) goto unfused;
+                        instr = call;
+                        step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
                     }
-                    step = finishLoopCall(v) != 0 ? OpStep::CheckAt : OpStep::Fail;
                     if (step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;
                         VUN_NEXT_SEQUENCE();
