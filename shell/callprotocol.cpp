@@ -377,14 +377,14 @@ int failCall(Interpreter& I, ActiveCall& call, CallArguments& args, int callInde
 // inline.
 bool Interpreter::inTryBlock() {
     if (pc < 0) return false;
+    const VunInstr* instr = nullptr;
     if (code != nullptr && pc < code->size()) {
         cursor = &code->items[pc];
-        const VunInstr* instr = code->at(pc);
-        if (instr != nullptr && instr->tryAddr != kNoAddr) return true;
+        instr = code->at(pc);
     } else {
         cursor = nullptr;
     }
-    return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
+    return inTryBlockAt(instr);
 }
 
 int Interpreter::runFunction(int flags, int callIndex, bool baseConstructor) {
@@ -440,10 +440,9 @@ Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param
     if (!isVariableArgument(argument)) return argument->type() != VTUnknown ? argument : nullptr;
     Value* held = argument->getValue(this);
     if (held == nullptr || held->type() == VTUnknown) return nullptr;
-    // `variableArgumentValue` copies a value that others hold too and that
-    // does not change in place.
-    const bool copied = held->refCount() > 1 && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
-                        held->type() != VTPointer;
+    // The unlink of `variableArgumentValue` copies a value that others hold
+    // too.
+    const bool copied = unlinksWhenBound(held) && held->refCount() > 1;
     if (copied && held->type() != VTInteger && held->type() != VTReal && held->type() != VTString)
         return nullptr;
     try {
@@ -466,15 +465,9 @@ void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** a
     call.iteratorDepth = iteratorStack->count;
     call.tempDepth = tempStack->count;
     for (int k = 0; k < n; ++k) call.args[k] = args[k];
-    // `inTryBlock` for the call instruction at `pc`.
+    call.markedHere = inTryBlockAt(instr) && !f->hasFlag(kInTryMark);
+    if (call.markedHere) f->setFlag(kInTryMark);
     VunStack<Value*>* const running = callStack;
-    call.markedHere = false;
-    if ((instr->tryAddr != kNoAddr ||
-         (running->count > 0 && running->top()->hasFlag(kInTryMark))) &&
-        !f->hasFlag(kInTryMark)) {
-        f->setFlag(kInTryMark);
-        call.markedHere = true;
-    }
     running->items[running->count++] = f;
     PlainFrameMark& m = call.mark;
     markPlainFrame(*this, m);
@@ -642,10 +635,7 @@ int Interpreter::leaveLoopCallFully(int result) {
 }
 
 int Interpreter::returnFromLoopCall(int result, int& current) {
-    const LoopCall& record = loopCalls[loopCallCount - 1];
-    const VunInstr* instr = record.instr;
-    activeFrame = record.callerFrame;
-    current = record.mark.callerPc;
+    const VunInstr* instr = backToCaller(current);
     const bool failed = leaveLoopCall(result) == 0;
     return finishStep(*activeFrame, instr, failed);
 }

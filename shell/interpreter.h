@@ -144,6 +144,9 @@ public:
     // instruction at `pc` has a try target, or the innermost running
     // callable was called inside a try block. Moves `cursor` to `pc`.
     bool inTryBlock();
+    // `inTryBlock` for `instr`, the instruction at `pc` (null for none),
+    // without moving `cursor` (shell/loopcalls.h).
+    bool inTryBlockAt(const VunInstr* instr) const;
 
     // ---- messages ----
     // Formats one error message, decorates it with `error.format` and the
@@ -447,7 +450,7 @@ private:
         Value* function;       // popped from the value stack; one reference
         UserFunctionValue* f;  // the same, as a script function
         VunInstr* instr;       // the call instruction
-        Value* args[kArgs];    // the arguments, the top one first; one reference each
+        Value* args[kArgs];    // in parameter order (the stack's top first); a reference each
         int nArgs;
         bool markedHere;    // the call set the function's in-try mark
         int iteratorDepth;  // the iterator and temporaries stacks when the
@@ -496,8 +499,8 @@ private:
     int finishStep(RunFrame& frame, const VunInstr* instr, bool failed);
     // Starts the call at `pc` (stack: function, argument marker, arguments)
     // of a plain script function with up to `LoopCall::kArgs` arguments
-    // (`loopCallArgument`), in the running loop: its body's frame
-    // becomes `activeFrame` and `pc` its first instruction. False, with nothing
+    // (`loopCallArgument`), in the running loop: its body's frame becomes
+    // `activeFrame` and `pc` its first instruction. False, with nothing
     // changed, for any other call.
     bool enterLoopCall(VunInstr* instr);
     // The script function `function` when its call by `instr` with `n`
@@ -512,7 +515,7 @@ private:
     // code before the call has begun.
     Value* loopCallArgument(Value* argument, const FunctionParam& param);
     // The call by `instr` of `f` (`loopCallee`), which holds `function`
-    // with one reference, on the `n` `args` (the last one first), each
+    // with one reference, on the `n` `args` (in parameter order), each
     // with one reference, all off the value stack, whose values for the
     // parameters are `bound` (`loopCallArgument`): as `enterLoopCall` after
     // its checks.
@@ -520,11 +523,14 @@ private:
                        VunInstr* instr);
 
     // Ends the innermost call made in the loop, whose body's run ended with
-    // `result` (1 or 0): the caller's frame becomes `activeFrame` again, `current`
-    // its call instruction; then the caller's check point (after a result
-    // pushed) or failure path (after "error while running ..."): -1 to go on
-    // at `pc`, else the caller's run's result.
+    // `result` (1 or 0), after `backToCaller`; then the caller's check point
+    // (after a result pushed) or failure path (after "error while running
+    // ..."): -1 to go on at `pc`, else the caller's run's result.
     int returnFromLoopCall(int result, int& current);
+    // The caller of the innermost call made in the loop goes on: its frame
+    // becomes `activeFrame` again and `current` its call instruction, which
+    // is the answer.
+    VunInstr* backToCaller(int& current);
     // The state the loop's end of a body leaves (`end` the instruction that
     // ended it): past every list, no error, the frame's stop index taken.
     void markEndOfBody(const VunInstr* end);

@@ -1,6 +1,7 @@
-// The check that a call can run in the instruction loop's place, inline
-// here for the loop's call sequences; shell/callprotocol.cpp has the rest of
-// such calls.
+// The small steps of the calls the instruction loop runs in place, inline
+// here for the loop and the call boundary: whether a call can run there,
+// whether it is made in a try block, and the way back to its caller.
+// shell/callprotocol.cpp has the rest of such calls.
 #pragma once
 
 #include <typeinfo>
@@ -18,6 +19,18 @@
 inline bool isPlainScriptFunction(Value* function) {
     return function->type() == VTFunction &&
            typeid(*function).name() == typeid(UserFunctionValue).name();
+}
+
+inline bool Interpreter::inTryBlockAt(const VunInstr* instr) const {
+    if (instr != nullptr && instr->tryAddr != kNoAddr) return true;
+    return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
+}
+
+inline VunInstr* Interpreter::backToCaller(int& current) {
+    const LoopCall& call = loopCalls[loopCallCount - 1];
+    activeFrame = call.callerFrame;
+    current = call.mark.callerPc;
+    return call.instr;
 }
 
 inline UserFunctionValue* Interpreter::loopCallee(Value* function, int n, const VunInstr* instr) {

@@ -507,10 +507,7 @@ int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& cu
     }
     v->addRef();
     markEndOfBody(end);
-    const LoopCall& call = loopCalls[loopCallCount - 1];
-    callInstr = call.instr;
-    activeFrame = call.callerFrame;
-    current = call.mark.callerPc;
+    callInstr = backToCaller(current);
     return finishLoopCall(v);
 }
 
@@ -1012,15 +1009,10 @@ int Interpreter::runLoop(int& current) {
                     // check point end it, when no debugger or budget watches.
                     if (stepMode != 0) break;
                     if (loopCallCount == loopCallBase) return endOfBodyHere(instr);
-                    {
-                        // The body of a call made in this loop: the call
-                        // ends and its caller goes on.
-                        endOfBodyHere(instr);
-                        const LoopCall& call = loopCalls[loopCallCount - 1];
-                        instr = call.instr;
-                        activeFrame = call.callerFrame;
-                        current = call.mark.callerPc;
-                    }
+                    // The body of a call made in this loop: the call ends and
+                    // its caller goes on.
+                    endOfBodyHere(instr);
+                    instr = backToCaller(current);
                     step = leaveLoopCall(1) != 0 ? OpStep::CheckAt : OpStep::Fail;
                     if (step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;

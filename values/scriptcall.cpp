@@ -31,11 +31,7 @@ bool passedByReference(Value* v, const FunctionParam& param) {
 
 Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interpreter* I,
                              ValueContext* C) {
-    Value* held = argument->getValue(I);
-    if (held != nullptr && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
-        held->type() != VTPointer) {
-        argument->Unlink(I);
-    }
+    if (unlinksWhenBound(argument->getValue(I))) argument->Unlink(I);
     Value* v = argument->getValue(I);
     if (v == nullptr) v = C->noValue;
     if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);

@@ -47,6 +47,14 @@ inline bool isVariableArgument(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
 
+// Whether binding a variable that holds `held` makes the value its own first
+// (an unlink, which copies it when others hold it too): not for a value that
+// changes in place or a pointer.
+inline bool unlinksWhenBound(const Value* held) {
+    return held != nullptr && !held->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
+           held->type() != VTPointer;
+}
+
 // The value the variable `argument` gives `param`: made its own first unless
 // it changes in place or is a pointer, the untyped value when it has none,
 // marked as passed by reference when its kind or the parameter asks. No
