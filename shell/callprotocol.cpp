@@ -1,7 +1,7 @@
 // The call boundary: arguments off the value stack, the callee run, its
 // result pushed, its exceptions turned into script errors; the calls the
-// instruction loop runs in place (shell/loopcalls.h) start, end and unwind
-// here with the same steps. Also the lookup of local variables of the
+// instruction loop runs in place (whose start and common end are inline in
+// shell/loopcalls.h) end by the general steps and unwind here. Also the lookup of local variables of the
 // running script functions, the count of a value's activations, the hooks
 // through which the value layer runs function bodies, and the reset of
 // every stack after a stack overflow.
@@ -92,14 +92,6 @@ struct ActiveCall {
 // general steps too (`leaveLoopCallFully`); `restorePlainFrame` puts back
 // what the frame changed, on every way out.
 
-// The local stack as the frame finds it; nothing pushed yet.
-void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
-    const VunStack<Value*>* locals = I.localStack;
-    m.localsBase = locals->frameBase;
-    m.localsTop = locals->entryCount;
-    m.localsCount = locals->count;
-    m.pushedThis = false;
-}
 
 void restorePlainFrame(Interpreter& I, const PlainFrameMark& m) {
     LocalStackMark::restore(I.localStack, m.localsBase, m.localsTop, m.localsCount);
@@ -453,66 +445,6 @@ Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param
     }
 }
 
-void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound,
-                                int n, VunInstr* instr) {
-    // The steps of `runFunction`, `invoke` and `enterPlainFrame`, none of
-    // which can fail now.
-    LoopCall& call = loopCalls[loopCallCount];
-    call.function = function;
-    call.f = f;
-    call.instr = instr;
-    call.nArgs = n;
-    call.iteratorDepth = iteratorStack->count;
-    call.tempDepth = tempStack->count;
-    for (int k = 0; k < n; ++k) call.args[k] = args[k];
-    call.markedHere = inTryBlockAt(instr) && !f->hasFlag(kInTryMark);
-    if (call.markedHere) f->setFlag(kInTryMark);
-    VunStack<Value*>* const running = callStack;
-    running->items[running->count++] = f;
-    PlainFrameMark& m = call.mark;
-    markPlainFrame(*this, m);
-    const int nLocals = static_cast<int>(f->locals.size());
-    m.nParams = f->paramCount();
-    m.withLocals = nLocals > 0;
-    ++loopCallCount;
-    cursor = nullptr;
-    VunStack<Value*>* const locals = localStack;
-    const int firstParam = locals->count;
-    for (int k = 0; k < n; ++k) {
-        Value* v = bound[k];
-        v->addRef();
-        locals->items[firstParam + k] = v;
-        takeInterceptMark(f->params[k].variable, v);
-    }
-    locals->count = firstParam + n;
-    if (n < m.nParams || nLocals > 0) pushUnboundSlots(f, this, n);
-    locals->entryCount = locals->count;
-    locals->frameBase = firstParam;
-    m.callerPc = pc;
-    m.valueCount = valueStack->count;
-
-    // The body's run, as `runSubCode` starts one.
-    ++runDepth;
-    errorFlag = 0;
-    inHandler = 0;
-    call.pcOut = -1;
-    call.frame = RunFrame{f->bodyEnd, &call.pcOut, valueStack->count};
-    call.callerFrame = activeFrame;
-    activeFrame = &call.frame;
-    pc = f->bodyStart;
-    // The first parameter's default goes on at once in the loop's own case
-    // when the parameter has a value of a known type and the value stack
-    // has room for the default's two pushes: once that sequence is read,
-    // the body starts after it.
-    if (n > 0 && pc >= 0 && pc + 2 < code->count && valueStack->capacity - valueStack->count >= 2) {
-        const VunInstr* head = code->at(pc);
-        if (head->fusion == kFusionKnownParam && head->operand->type() == VTLocalVariable &&
-            code->at(pc + 1)->kind == BcPushOperand) {
-            const auto* local = static_cast<const LocalVariableValue*>(head->operand);
-            if (local->frameLevel == -1 && local->slot == 0) pc += 3;
-        }
-    }
-}
 
 bool Interpreter::makeLoopCallRoom(int slots) {
     try {
@@ -539,65 +471,6 @@ int Interpreter::leaveLoopCall(int result) {
     return finishLoopCall(value);
 }
 
-int Interpreter::finishLoopCall(Value* value) {
-    LoopCall& record = loopCalls[loopCallCount - 1];
-    VunStack<Value*>* const stack = valueStack;
-    const PlainFrameMark& m = record.mark;
-    --runDepth;
-
-    // `leavePlainFrame` and `restorePlainFrame`.
-    UserFunctionValue* const f = record.f;
-    const int n = record.nArgs;
-    pc = m.callerPc;
-    VunStack<Value*>* const locals = localStack;
-    locals->entryCount = locals->count;
-    locals->frameBase = m.localsBase;
-    if (m.withLocals) popLocalSlots(f, this, this);
-    for (int k = m.nParams - 1; k >= 0; --k) {
-        Value* v = locals->pop();
-        if (k < n) {
-            leaveClassChain(f->params[k].variable, v, this, this);
-            // No parameter is by reference: only a variable given for a
-            // value passed by reference takes the final value back.
-            Value* argument = record.args[k];
-            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
-                copyBackArgument(argument, v, this);
-        }
-        v->release();
-    }
-    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
-    LocalStackMark::restore(locals, m.localsBase, m.localsTop, m.localsCount);
-
-    // `deliverResult` and `endCall`.
-    if (record.markedHere) f->clearFlag(kInTryMark);
-    callStack->pop();
-    Value* const function = record.function;
-    const int notedPc = m.callerPc;
-    const int iteratorDepth = record.iteratorDepth;
-    const int tempDepth = record.tempDepth;
-    // A destructor the releases run may make calls of its own: they take
-    // the slots above this record, which goes once its arguments have.
-    for (int k = n; k > 0;) record.args[--k]->release();
-    --loopCallCount;
-    // The function is of the class that pushes its result (`loopCallee`).
-    if (pc != notedPc) {
-        value->release();
-    } else {
-        if (value->type() == VTSelection) value->setFlag(kFlagReference);
-        if (stack->count >= stack->capacity) {
-            value->release();
-            function->release();
-            throw EStackOverflow();
-        }
-        stack->items[stack->count++] = value;
-    }
-    while (iteratorStack->count > iteratorDepth) iteratorStack->pop()->release();
-    while (tempStack->count > tempDepth) tempStack->pop()->release();
-    function->release();
-    ++pc;
-    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
-    return 1;
-}
 
 int Interpreter::leaveLoopCallFully(int result) {
     const LoopCall& record = loopCalls[loopCallCount - 1];

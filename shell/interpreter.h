@@ -503,9 +503,10 @@ private:
     // `activeFrame` and `pc` its first instruction. False, with nothing
     // changed, for any other call.
     bool enterLoopCall(VunInstr* instr);
-    // The script function `function` when its call by `instr` with `n`
-    // arguments that are values of a known type can run in the loop (room
-    // made for it); null when it takes the general path.
+    // The script function `function` (`isPlainScriptFunction`) when its
+    // call by `instr` with `n` arguments that are values of a known type can
+    // run in the loop (room made for it); null when it takes the general
+    // path.
     UserFunctionValue* loopCallee(Value* function, int n, const VunInstr* instr);
     // The value `argument` gives `param` in a call made in the loop, bound
     // as the general path binds it (a variable's value made its own first);

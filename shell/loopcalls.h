@@ -1,6 +1,7 @@
-// The small steps of the calls the instruction loop runs in place, inline
-// here for the loop and the call boundary: whether a call can run there,
-// whether it is made in a try block, and the way back to its caller.
+// The steps of the calls the instruction loop runs in place that the loop
+// and the call boundary take on every such call, inline here for both:
+// whether a call can run there, whether it is made in a try block, the
+// call's start, its common end and the way back to its caller.
 // shell/callprotocol.cpp has the rest of such calls.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include "shell/interpreter.h"
 #include "shell/vuncode.h"
 #include "values/functionvalues.h"
+#include "values/scriptframe.h"
 #include "values/vunstack.h"
 
 // Whether `function` is a script function of its own class, neither a macro
@@ -37,7 +39,6 @@ inline UserFunctionValue* Interpreter::loopCallee(Value* function, int n, const 
     // A result to resolve can still fail after the body ran: the general
     // path. A run as deep as runs may nest raises there too.
     if ((instr->flags & VunInstr::kResolveResult) != 0 || runDepth >= kMaxRunDepth) return nullptr;
-    if (!isPlainScriptFunction(function)) return nullptr;
     auto* f = static_cast<UserFunctionValue*>(function);
     // A method's bound object goes on the this-stack, which may be full.
     if (f->linkedValue != nullptr || !f->hasPlainFrame(n)) return nullptr;
@@ -48,4 +49,130 @@ inline UserFunctionValue* Interpreter::loopCallee(Value* function, int n, const 
         if (!makeLoopCallRoom(slots)) return nullptr;
     }
     return f;
+}
+
+// The local stack as a plain frame finds it; nothing pushed yet.
+inline void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
+    const VunStack<Value*>* locals = I.localStack;
+    m.localsBase = locals->frameBase;
+    m.localsTop = locals->entryCount;
+    m.localsCount = locals->count;
+    m.pushedThis = false;
+}
+
+inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound,
+                                int n, VunInstr* instr) {
+    // The steps of `runFunction`, `invoke` and `enterPlainFrame`, none of
+    // which can fail now.
+    LoopCall& call = loopCalls[loopCallCount];
+    call.function = function;
+    call.f = f;
+    call.instr = instr;
+    call.nArgs = n;
+    call.iteratorDepth = iteratorStack->count;
+    call.tempDepth = tempStack->count;
+    for (int k = 0; k < n; ++k) call.args[k] = args[k];
+    call.markedHere = inTryBlockAt(instr) && !f->hasFlag(kInTryMark);
+    if (call.markedHere) f->setFlag(kInTryMark);
+    VunStack<Value*>* const running = callStack;
+    running->items[running->count++] = f;
+    PlainFrameMark& m = call.mark;
+    markPlainFrame(*this, m);
+    const int nLocals = static_cast<int>(f->locals.size());
+    m.nParams = f->paramCount();
+    m.withLocals = nLocals > 0;
+    ++loopCallCount;
+    cursor = nullptr;
+    VunStack<Value*>* const locals = localStack;
+    const int firstParam = locals->count;
+    for (int k = 0; k < n; ++k) {
+        Value* v = bound[k];
+        v->addRef();
+        locals->items[firstParam + k] = v;
+        takeInterceptMark(f->params[k].variable, v);
+    }
+    locals->count = firstParam + n;
+    if (n < m.nParams || nLocals > 0) pushUnboundSlots(f, this, n);
+    locals->entryCount = locals->count;
+    locals->frameBase = firstParam;
+    m.callerPc = pc;
+    m.valueCount = valueStack->count;
+
+    // The body's run, as `runSubCode` starts one.
+    ++runDepth;
+    errorFlag = 0;
+    inHandler = 0;
+    call.pcOut = -1;
+    call.frame = RunFrame{f->bodyEnd, &call.pcOut, valueStack->count};
+    call.callerFrame = activeFrame;
+    activeFrame = &call.frame;
+    pc = f->bodyStart;
+    // The first parameter's default goes on at once in the loop's own case
+    // when the parameter has a value of a known type and the value stack
+    // has room for the default's two pushes: once that sequence is read,
+    // the body starts after it.
+    if (n > 0 && pc >= 0 && pc + 2 < code->count && valueStack->capacity - valueStack->count >= 2 &&
+        code->at(pc)->fusion == kFusionFirstParam) {
+        pc += 3;
+    }
+}
+
+inline int Interpreter::finishLoopCall(Value* value) {
+    LoopCall& record = loopCalls[loopCallCount - 1];
+    VunStack<Value*>* const stack = valueStack;
+    const PlainFrameMark& m = record.mark;
+    --runDepth;
+
+    // `leavePlainFrame` and `restorePlainFrame`.
+    UserFunctionValue* const f = record.f;
+    const int n = record.nArgs;
+    pc = m.callerPc;
+    VunStack<Value*>* const locals = localStack;
+    locals->entryCount = locals->count;
+    locals->frameBase = m.localsBase;
+    if (m.withLocals) popLocalSlots(f, this, this);
+    for (int k = m.nParams - 1; k >= 0; --k) {
+        Value* v = locals->pop();
+        if (k < n) {
+            leaveClassChain(f->params[k].variable, v, this, this);
+            // No parameter is by reference: only a variable given for a
+            // value passed by reference takes the final value back.
+            Value* argument = record.args[k];
+            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
+                copyBackArgument(argument, v, this);
+        }
+        v->release();
+    }
+    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+    LocalStackMark::restore(locals, m.localsBase, m.localsTop, m.localsCount);
+
+    // `deliverResult` and `endCall`.
+    if (record.markedHere) f->clearFlag(kInTryMark);
+    callStack->pop();
+    Value* const function = record.function;
+    const int notedPc = m.callerPc;
+    const int iteratorDepth = record.iteratorDepth;
+    const int tempDepth = record.tempDepth;
+    // A destructor the releases run may make calls of its own: they take
+    // the slots above this record, which goes once its arguments have.
+    for (int k = n; k > 0;) record.args[--k]->release();
+    --loopCallCount;
+    // The function is of the class that pushes its result (`loopCallee`).
+    if (pc != notedPc) {
+        value->release();
+    } else {
+        if (value->type() == VTSelection) value->setFlag(kFlagReference);
+        if (stack->count >= stack->capacity) {
+            value->release();
+            function->release();
+            throw EStackOverflow();
+        }
+        stack->items[stack->count++] = value;
+    }
+    while (iteratorStack->count > iteratorDepth) iteratorStack->pop()->release();
+    while (tempStack->count > tempDepth) tempStack->pop()->release();
+    function->release();
+    ++pc;
+    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+    return 1;
 }

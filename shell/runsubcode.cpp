@@ -326,8 +326,17 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     }
     if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
         return kFusionStepJump;
-    if (left >= 3 && isPlainPush(record(1)) && isOperation(record(2), OcAssignIfUnknown))
-        return kFusionKnownParam;
+    if (left >= 3 && isPlainPush(record(1)) && isOperation(record(2), OcAssignIfUnknown)) {
+        // A call made in the loop starts past the first parameter's test
+        // (`beginLoopCall`).
+        const Value* var = first->operand;
+        const bool firstSlot =
+            var->type() == VTLocalVariable &&
+            static_cast<const LocalVariableValue*>(var)->frameLevel == -1 &&
+            static_cast<const LocalVariableValue*>(var)->slot == 0 &&
+            record(1)->kind == BcPushOperand;
+        return firstSlot ? kFusionFirstParam : kFusionKnownParam;
+    }
     if (left >= 5 && first->operand->type() == VTGlobalVariable && record(1)->kind == BcPushValue &&
         record(1)->operand == first->operand && isPlainPush(record(2)) &&
         (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
@@ -747,8 +756,8 @@ int Interpreter::runLoop(int& current) {
                     // loop keeps its address in a register.)
                     static void* const kSequences[] = {
                         &&unread,      &&unfused,       &&compareJumpSeq, &&sumSeq,
-                        &&stepJumpSeq, &&knownParamSeq, &&addAssignSeq,   &&callSeq,
-                        &&callSeq,     &&callSeq,       &&returnSeq};
+                        &&stepJumpSeq, &&knownParamSeq, &&knownParamSeq,  &&addAssignSeq,
+                        &&callSeq,     &&callSeq,       &&callSeq,        &&returnSeq};
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionReturn + 1);
                     goto* kSequences[instr->fusion];
                 unread:

@@ -53,6 +53,7 @@ enum Fusion : uint8_t {
     kFusionSum,          // push a, push b, + or -
     kFusionStepJump,     // push the counter, the counting step, jump back
     kFusionKnownParam,   // push a parameter, push its default, assign if unknown
+    kFusionFirstParam,   // the same for the running frame's first slot and a pushed default
     kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
     kFusionCall0,        // push a function, push the argument marker, call
     kFusionCall1,        // the same with one argument pushed
