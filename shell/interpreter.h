@@ -455,7 +455,7 @@ private:
         bool markedHere;    // the call set the function's in-try mark
         int iteratorDepth;  // the iterator and temporaries stacks when the
         int tempDepth;      // call began
-        int pcOut;          // the body's run frame's stop index (unused)
+        int pcOut;          // the body's run frame's stop index (never read)
         PlainFrameMark mark;
         RunFrame frame;         // the body's run frame
         RunFrame* callerFrame;  // the caller's
@@ -535,6 +535,9 @@ private:
     // The state the loop's end of a body leaves (`end` the instruction that
     // ended it): past every list, no error, the frame's stop index taken.
     void markEndOfBody(const VunInstr* end);
+    // `markEndOfBody` for the body of a call made in the loop, whose run
+    // frame's stop index nothing reads.
+    void markEndOfCallBody(const VunInstr* end);
     // The call sequence whose function `instr` pushes, at `ip`, started in
     // the loop when it can run there (`pc` then the body's first
     // instruction); false, with nothing changed, when its pushes are to run.

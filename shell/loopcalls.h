@@ -111,8 +111,8 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     // when the parameter has a value of a known type and the value stack
     // has room for the default's two pushes: once that sequence is read,
     // the body starts after it.
-    if (n > 0 && pc >= 0 && pc + 2 < code->count && valueStack->capacity - valueStack->count >= 2 &&
-        code->at(pc)->fusion == kFusionFirstParam) {
+    if (n > 0 && static_cast<unsigned>(pc) + 2ul < static_cast<unsigned long>(code->count) &&
+        valueStack->capacity - valueStack->count >= 2 && code->at(pc)->fusion == kFusionFirstParam) {
         pc += 3;
     }
 }
@@ -143,7 +143,7 @@ inline int Interpreter::finishLoopCall(Value* value) {
         }
         v->release();
     }
-    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+    cursor = static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
     LocalStackMark::restore(locals, m.localsBase, m.localsTop, m.localsCount);
 
     // `deliverResult` and `endCall`.
@@ -173,6 +173,6 @@ inline int Interpreter::finishLoopCall(Value* value) {
     while (tempStack->count > tempDepth) tempStack->pop()->release();
     function->release();
     ++pc;
-    cursor = pc >= 0 && pc < code->size() ? &code->items[pc] : nullptr;
+    cursor = static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
     return 1;
 }

@@ -53,20 +53,27 @@ inline bool topSays(Value* v, bool want) {
     return isNumberOrLogical(v) && (integerOperand(v) != 0) == want;
 }
 
+// The fast integer forms of + (`op` OcAdd) and - (OcSub), which the
+// sequences that add or subtract read without the general switch; false
+// when the addition overflows.
+inline bool fastSum(int op, int a, int b, long& number) {
+    if (op == OcSub) {
+        number = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+        return true;
+    }
+    int sum;
+    if (__builtin_add_overflow(a, b, &sum)) return false;
+    number = sum;
+    return true;
+}
+
 // The fast integer forms of the binary operators; false when the operator
 // has none or the addition overflows.
 inline bool fastBinary(int op, int a, int b, long& number, bool& logical) {
     logical = false;
     switch (op) {
-    case OcAdd: {
-        int sum;
-        if (__builtin_add_overflow(a, b, &sum)) return false;
-        number = sum;
-        return true;
-    }
-    case OcSub:
-        number = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
-        return true;
+    case OcAdd:
+    case OcSub: return fastSum(op, a, b, number);
     case OcBitAnd: number = a & b; return true;
     case OcBitOr: number = a | b; return true;
     case OcShl:
@@ -473,9 +480,8 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
     } else if (at == 5) {
         Value* a = inlinePushed(this, record(2));
         Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
-        bool logical;
         if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-            !fastBinary(record(4)->opCode, plainInt(a), plainInt(b), number, logical)) {
+            !fastSum(record(4)->opCode, plainInt(a), plainInt(b), number)) {
             return false;
         }
     }
@@ -496,10 +502,10 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
     // The references the pushes would give the stack go to the call.
     instr->operand->addRef();
     if (arg != nullptr) arg->addRef();
+    // The call's own state, as the general path sets it for the call
+    // instruction; its start clears the cursor and the error flag.
     current = ip + at;
     pc = ip + at;
-    cursor = &code->items[pc];
-    errorFlag = 0;
     curFlags = static_cast<short>(call->flags);
     beginLoopCall(f, instr->operand, &arg, &bound, n, call);
     return true;
@@ -515,18 +521,22 @@ int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& cu
         return -1;
     }
     v->addRef();
-    markEndOfBody(end);
+    markEndOfCallBody(end);
     callInstr = backToCaller(current);
     return finishLoopCall(v);
 }
 
-void Interpreter::markEndOfBody(const VunInstr* end) {
+void Interpreter::markEndOfCallBody(const VunInstr* end) {
     pc = kNoAddr;
     cursor = nullptr;
     errorFlag = 0;
     curFlags = static_cast<short>(end->flags);
     pendingCutBack = -1;
     pendingPcOut = kNoPcOut;
+}
+
+void Interpreter::markEndOfBody(const VunInstr* end) {
+    markEndOfCallBody(end);
     *activeFrame->pcOut = activeFrame->to != -1 ? kNoAddr : -1;
 }
 
@@ -771,10 +781,9 @@ int Interpreter::runLoop(int& current) {
                     Value* a = inlinePushed(this, instr);
                     Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
                     long number;
-                    bool logical;
                     if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
                         stack->capacity - stack->count < 2 ||
-                        !fastBinary(record(2)->opCode, plainInt(a), plainInt(b), number, logical)) {
+                        !fastSum(record(2)->opCode, plainInt(a), plainInt(b), number)) {
                         goto unfused;
                     }
                     // A new integer may fail to be made: that is the
@@ -1020,7 +1029,7 @@ int Interpreter::runLoop(int& current) {
                     if (loopCallCount == loopCallBase) return endOfBodyHere(instr);
                     // The body of a call made in this loop: the call ends and
                     // its caller goes on.
-                    endOfBodyHere(instr);
+                    markEndOfCallBody(instr);
                     instr = backToCaller(current);
                     step = leaveLoopCall(1) != 0 ? OpStep::CheckAt : OpStep::Fail;
                     if (step == OpStep::CheckAt && quietAfterCall()) {
