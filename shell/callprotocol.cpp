@@ -1,10 +1,10 @@
 // The call boundary: arguments off the value stack, the callee run, its
 // result pushed, its exceptions turned into script errors; the calls the
 // instruction loop runs in place (whose start and common end are inline in
-// shell/loopcalls.h) end by the general steps and unwind here. Also the lookup of local variables of the
-// running script functions, the count of a value's activations, the hooks
-// through which the value layer runs function bodies, and the reset of
-// every stack after a stack overflow.
+// shell/loopcalls.h) end by the general steps and unwind here. Also the
+// lookup of local variables of the running script functions, the count of
+// a value's activations, the hooks through which the value layer runs
+// function bodies, and the reset of every stack after a stack overflow.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -91,7 +91,6 @@ struct ActiveCall {
 // are apart, so that the end of a call the loop runs in place can take the
 // general steps too (`leaveLoopCallFully`); `restorePlainFrame` puts back
 // what the frame changed, on every way out.
-
 
 void restorePlainFrame(Interpreter& I, const PlainFrameMark& m) {
     LocalStackMark::restore(I.localStack, m.localsBase, m.localsTop, m.localsCount);
@@ -445,7 +444,6 @@ Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param
     }
 }
 
-
 bool Interpreter::makeLoopCallRoom(int slots) {
     try {
         if (loopCalls == nullptr) loopCalls = new LoopCall[kMaxRunDepth];
@@ -470,7 +468,6 @@ int Interpreter::leaveLoopCall(int result) {
     --stack->count;
     return finishLoopCall(value);
 }
-
 
 int Interpreter::leaveLoopCallFully(int result) {
     const LoopCall& record = loopCalls[loopCallCount - 1];

@@ -60,8 +60,8 @@ inline void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
     m.pushedThis = false;
 }
 
-inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound,
-                                int n, VunInstr* instr) {
+inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** args,
+                                       Value** bound, int n, VunInstr* instr) {
     // The steps of `runFunction`, `invoke` and `enterPlainFrame`, none of
     // which can fail now.
     LoopCall& call = loopCalls[loopCallCount];
@@ -112,7 +112,8 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     // has room for the default's two pushes: once that sequence is read,
     // the body starts after it.
     if (n > 0 && static_cast<unsigned>(pc) + 2ul < static_cast<unsigned long>(code->count) &&
-        valueStack->capacity - valueStack->count >= 2 && code->at(pc)->fusion == kFusionFirstParam) {
+        valueStack->capacity - valueStack->count >= 2 &&
+        code->at(pc)->fusion == kFusionFirstParam) {
         pc += 3;
     }
 }
@@ -143,7 +144,8 @@ inline int Interpreter::finishLoopCall(Value* value) {
         }
         v->release();
     }
-    cursor = static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
+    cursor =
+        static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
     LocalStackMark::restore(locals, m.localsBase, m.localsTop, m.localsCount);
 
     // `deliverResult` and `endCall`.
@@ -173,6 +175,7 @@ inline int Interpreter::finishLoopCall(Value* value) {
     while (tempStack->count > tempDepth) tempStack->pop()->release();
     function->release();
     ++pc;
-    cursor = static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
+    cursor =
+        static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
     return 1;
 }

@@ -337,11 +337,10 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         // A call made in the loop starts past the first parameter's test
         // (`beginLoopCall`).
         const Value* var = first->operand;
-        const bool firstSlot =
-            var->type() == VTLocalVariable &&
-            static_cast<const LocalVariableValue*>(var)->frameLevel == -1 &&
-            static_cast<const LocalVariableValue*>(var)->slot == 0 &&
-            record(1)->kind == BcPushOperand;
+        const bool firstSlot = var->type() == VTLocalVariable &&
+                               static_cast<const LocalVariableValue*>(var)->frameLevel == -1 &&
+                               static_cast<const LocalVariableValue*>(var)->slot == 0 &&
+                               record(1)->kind == BcPushOperand;
         return firstSlot ? kFusionFirstParam : kFusionKnownParam;
     }
     if (left >= 5 && first->operand->type() == VTGlobalVariable && record(1)->kind == BcPushValue &&
