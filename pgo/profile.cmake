@@ -7,8 +7,9 @@ foreach(object IN LISTS TRAIN_OBJECTS)
     string(REGEX REPLACE "\\.o$" ".gcda" profile "${object}")
     file(REMOVE "${profile}")
 endforeach()
-execute_process(COMMAND "${TRAINER}" "${SCRIPT}" RESULT_VARIABLE status OUTPUT_VARIABLE output
-                ERROR_VARIABLE output)
+# After the script the program reads statements from its input: none.
+execute_process(COMMAND "${TRAINER}" "${SCRIPT}" INPUT_FILE /dev/null RESULT_VARIABLE status
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the training run failed (${status}):\n${output}")
 endif()
