@@ -28,6 +28,15 @@ inline bool Interpreter::inTryBlockAt(const VunInstr* instr) const {
     return callStack->count > 0 && callStack->top()->hasFlag(kInTryMark);
 }
 
+inline void Interpreter::markEndOfCallBody(const VunInstr* end) {
+    pc = kNoAddr;
+    cursor = nullptr;
+    errorFlag = 0;
+    curFlags = static_cast<short>(end->flags);
+    pendingCutBack = -1;
+    pendingPcOut = kNoPcOut;
+}
+
 inline VunInstr* Interpreter::backToCaller(int& current) {
     const LoopCall& call = loopCalls[loopCallCount - 1];
     activeFrame = call.callerFrame;

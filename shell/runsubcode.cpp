@@ -14,6 +14,7 @@
 #include "base/vunsignal.h"
 #include "shell/interpreter.h"
 #include "shell/loopcalls.h"
+#include "shell/loopvalues.h"
 #include "shell/opcodes.h"
 #include "shell/vuncode.h"
 #include "values/functionvalues.h"
@@ -26,10 +27,6 @@
 namespace {
 
 using OpStep = Interpreter::OpStep;
-
-// A plain 32-bit integer: type 'i', subtype 0 (not 64-bit, not a character).
-inline bool isPlainInt(const Value* v) { return v->type() == VTInteger && v->subtype() == 0; }
-inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->value(); }
 
 inline bool isNumberOrLogical(const Value* v) {
     return v->type() == VTInteger || v->type() == VTLogical;
@@ -51,20 +48,6 @@ bool isTrue(Value* v, Interpreter* I) {
 // never jump through 48 and 50).
 inline bool topSays(Value* v, bool want) {
     return isNumberOrLogical(v) && (integerOperand(v) != 0) == want;
-}
-
-// The fast integer forms of + (`op` OcAdd) and - (OcSub), which the
-// sequences that add or subtract read without the general switch; false
-// when the addition overflows.
-inline bool fastSum(int op, int a, int b, long& number) {
-    if (op == OcSub) {
-        number = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
-        return true;
-    }
-    int sum;
-    if (__builtin_add_overflow(a, b, &sum)) return false;
-    number = sum;
-    return true;
 }
 
 // The fast integer forms of the binary operators; false when the operator
@@ -225,35 +208,6 @@ private:
     static inline const char* outermost_ = nullptr;
 };
 
-// The value a variable operand holds, read without a virtual call, when
-// pushing it needs nothing more: a global, or a local of the running call,
-// whose value is neither a link nor a reference; null when `pushVariable`
-// must decide.
-// What `var` holds when it is a global or a local of the running call, read
-// without a virtual call (the same as its `getValue`); null for other
-// values and for a variable without a value.
-inline Value* directValue(Interpreter* I, Value* var) {
-    if (var->type() == VTGlobalVariable) return static_cast<GlobalVariableValue*>(var)->heldValue();
-    if (var->type() != VTLocalVariable) return nullptr;
-    const auto* local = static_cast<LocalVariableValue*>(var);
-    if (local->frameLevel != -1) return nullptr;
-    // A slot outside the running frame's stack is its own cell's business.
-    VunStack<Value*>* locals = I->localStack;
-    if (local->slot < 0 || local->slot >= locals->count - locals->frameBase) return nullptr;
-    return locals->items[locals->frameBase + local->slot];
-}
-
-// `v` when pushing it as a value needs nothing more: neither a link nor a
-// reference; null for those and for null.
-inline Value* plainValue(Value* v) {
-    if (v == nullptr || v->type() == VTLink || v->hasFlag(kFlagReference)) return nullptr;
-    return v;
-}
-
-// What `var` holds when pushing it as a value needs nothing more (see
-// `plainValue`); null when `pushVariable` must decide.
-inline Value* plainValueOf(Interpreter* I, Value* var) { return plainValue(directValue(I, var)); }
-
 inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
     if (instr->flags & VunInstr::kUnlink) return nullptr;
     return plainValueOf(I, instr->operand);
@@ -301,11 +255,6 @@ uint8_t callFusion(const Record& record, unsigned left) {
     return kFusionNone;
 }
 
-// Where the call of a call sequence lies after its first record.
-inline int callSequenceLength(uint8_t fusion) {
-    return fusion == kFusionCall0 ? 2 : fusion == kFusionCall1 ? 3 : 5;
-}
-
 // The sequence that starts at `at` among the `size` records of `items`.
 // Its pushes are plain (`isPlainPush`): the flag is fixed when compiled.
 uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
@@ -350,13 +299,6 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         return kFusionAddAssign;
     }
     return kFusionNone;
-}
-
-// What the inline case of a plain push (`isPlainPush`) pushes; null when
-// it has none.
-inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
-    if (instr->kind == BcPushOperand) return instr->operand;
-    return plainValueOf(I, instr->operand);
 }
 
 // `g = v + x` (or `v - x`) where `v` is the number `g` holds: when nobody
@@ -459,79 +401,6 @@ void Interpreter::replaceOperands(Value* result) {
     result->addRef();
     left->release();
     right->release();
-}
-
-// ---- calls run in the loop, started and ended by its sequences ----
-// Out of the loop's body, so that the loop keeps its registers for itself.
-
-bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
-    void* const* const items = code->items;
-    const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
-    VunStack<Value*>* const stack = valueStack;
-    const int at = callSequenceLength(instr->fusion);
-    if (stack->capacity - stack->count < at) return false;
-    const int n = at == 2 ? 0 : 1;
-    Value* arg = nullptr;
-    long number = 0;
-    if (at == 3) {
-        arg = inlinePushed(this, record(2));
-        if (arg == nullptr) return false;
-    } else if (at == 5) {
-        Value* a = inlinePushed(this, record(2));
-        Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
-        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-            !fastSum(record(4)->opCode, plainInt(a), plainInt(b), number)) {
-            return false;
-        }
-    }
-    VunInstr* const call = static_cast<VunInstr*>(items[ip + at]);
-    UserFunctionValue* const f = loopCallee(instr->operand, n, call);
-    if (f == nullptr) return false;
-    Value* bound = arg;
-    if (at == 3) {
-        bound = loopCallArgument(arg, f->params[0]);
-        if (bound == nullptr) return false;
-    } else if (at == 5) {
-        // A new integer may fail to be made: that is the operator's
-        // failure, reported at it, with nothing else done.
-        current = ip + 4;
-        arg = intResult(static_cast<int>(number));
-        bound = arg;
-    }
-    // The references the pushes would give the stack go to the call.
-    instr->operand->addRef();
-    if (arg != nullptr) arg->addRef();
-    // The call's own state, as the general path sets it for the call
-    // instruction; its start clears the cursor and the error flag.
-    current = ip + at;
-    pc = ip + at;
-    curFlags = static_cast<short>(call->flags);
-    beginLoopCall(f, instr->operand, &arg, &bound, n, call);
-    return true;
-}
-
-int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& current,
-                              VunInstr*& callInstr) {
-    Value* v = inlinePushed(this, push);
-    // The untyped value is warned about; a variable or a function takes the
-    // general end; a full stack raises.
-    if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
-        v->type() == VTFunction || valueStack->count >= valueStack->capacity) {
-        return -1;
-    }
-    v->addRef();
-    markEndOfCallBody(end);
-    callInstr = backToCaller(current);
-    return finishLoopCall(v);
-}
-
-void Interpreter::markEndOfCallBody(const VunInstr* end) {
-    pc = kNoAddr;
-    cursor = nullptr;
-    errorFlag = 0;
-    curFlags = static_cast<short>(end->flags);
-    pendingCutBack = -1;
-    pendingPcOut = kNoPcOut;
 }
 
 void Interpreter::markEndOfBody(const VunInstr* end) {

@@ -1,0 +1,79 @@
+// The calls the instruction loop's call sequences start and its return
+// sequences end, out of the loop's body, so that the loop keeps its
+// registers for itself (and, in the profile-guided build, the layout of
+// its own code).
+#include "shell/interpreter.h"
+#include "shell/loopcalls.h"
+#include "shell/loopvalues.h"
+#include "shell/vuncode.h"
+#include "values/functionvalues.h"
+
+namespace {
+
+// Where the call of a call sequence lies after its first record.
+inline int callSequenceLength(uint8_t fusion) {
+    return fusion == kFusionCall0 ? 2 : fusion == kFusionCall1 ? 3 : 5;
+}
+
+}  // namespace
+
+bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
+    void* const* const items = code->items;
+    const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
+    VunStack<Value*>* const stack = valueStack;
+    const int at = callSequenceLength(instr->fusion);
+    if (stack->capacity - stack->count < at) return false;
+    const int n = at == 2 ? 0 : 1;
+    Value* arg = nullptr;
+    long number = 0;
+    if (at == 3) {
+        arg = inlinePushed(this, record(2));
+        if (arg == nullptr) return false;
+    } else if (at == 5) {
+        Value* a = inlinePushed(this, record(2));
+        Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
+        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+            !fastSum(record(4)->opCode, plainInt(a), plainInt(b), number)) {
+            return false;
+        }
+    }
+    VunInstr* const call = static_cast<VunInstr*>(items[ip + at]);
+    UserFunctionValue* const f = loopCallee(instr->operand, n, call);
+    if (f == nullptr) return false;
+    Value* bound = arg;
+    if (at == 3) {
+        bound = loopCallArgument(arg, f->params[0]);
+        if (bound == nullptr) return false;
+    } else if (at == 5) {
+        // A new integer may fail to be made: that is the operator's
+        // failure, reported at it, with nothing else done.
+        current = ip + 4;
+        arg = intResult(static_cast<int>(number));
+        bound = arg;
+    }
+    // The references the pushes would give the stack go to the call.
+    instr->operand->addRef();
+    if (arg != nullptr) arg->addRef();
+    // The call's own state, as the general path sets it for the call
+    // instruction; its start clears the cursor and the error flag.
+    current = ip + at;
+    pc = ip + at;
+    curFlags = static_cast<short>(call->flags);
+    beginLoopCall(f, instr->operand, &arg, &bound, n, call);
+    return true;
+}
+
+int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& current,
+                              VunInstr*& callInstr) {
+    Value* v = inlinePushed(this, push);
+    // The untyped value is warned about; a variable or a function takes the
+    // general end; a full stack raises.
+    if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
+        v->type() == VTFunction || valueStack->count >= valueStack->capacity) {
+        return -1;
+    }
+    v->addRef();
+    markEndOfCallBody(end);
+    callInstr = backToCaller(current);
+    return finishLoopCall(v);
+}

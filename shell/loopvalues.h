@@ -1,0 +1,61 @@
+// The reads of the instruction loop's inline cases that the calls it runs
+// in place share with it (shell/runsubcode.cpp, shell/loopcalls.cpp): plain
+// integers, the values of pushed variables read without a virtual call,
+// and the integer sums of the sequences that add or subtract.
+#pragma once
+
+#include "shell/interpreter.h"
+#include "shell/vuncode.h"
+#include "values/intvalues.h"
+#include "values/variablevalues.h"
+#include "values/vunstack.h"
+
+// A plain 32-bit integer: type 'i', subtype 0 (not 64-bit, not a character).
+inline bool isPlainInt(const Value* v) { return v->type() == VTInteger && v->subtype() == 0; }
+inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->value(); }
+
+// The fast integer forms of + (`op` OcAdd) and - (OcSub), which the
+// sequences that add or subtract read without the general switch; false
+// when the addition overflows.
+inline bool fastSum(int op, int a, int b, long& number) {
+    if (op == OcSub) {
+        number = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+        return true;
+    }
+    int sum;
+    if (__builtin_add_overflow(a, b, &sum)) return false;
+    number = sum;
+    return true;
+}
+
+// What `var` holds when it is a global or a local of the running call, read
+// without a virtual call (the same as its `getValue`); null for other
+// values and for a variable without a value.
+inline Value* directValue(Interpreter* I, Value* var) {
+    if (var->type() == VTGlobalVariable) return static_cast<GlobalVariableValue*>(var)->heldValue();
+    if (var->type() != VTLocalVariable) return nullptr;
+    const auto* local = static_cast<LocalVariableValue*>(var);
+    if (local->frameLevel != -1) return nullptr;
+    // A slot outside the running frame's stack is its own cell's business.
+    VunStack<Value*>* locals = I->localStack;
+    if (local->slot < 0 || local->slot >= locals->count - locals->frameBase) return nullptr;
+    return locals->items[locals->frameBase + local->slot];
+}
+
+// `v` when pushing it as a value needs nothing more: neither a link nor a
+// reference; null for those and for null.
+inline Value* plainValue(Value* v) {
+    if (v == nullptr || v->type() == VTLink || v->hasFlag(kFlagReference)) return nullptr;
+    return v;
+}
+
+// What `var` holds when pushing it as a value needs nothing more (see
+// `plainValue`); null when `pushVariable` must decide.
+inline Value* plainValueOf(Interpreter* I, Value* var) { return plainValue(directValue(I, var)); }
+
+// What the inline case of a plain push (`isPlainPush`) pushes; null when
+// it has none.
+inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
+    if (instr->kind == BcPushOperand) return instr->operand;
+    return plainValueOf(I, instr->operand);
+}
