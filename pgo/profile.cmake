@@ -7,8 +7,10 @@ foreach(object IN LISTS TRAIN_OBJECTS)
     string(REGEX REPLACE "\\.o$" ".gcda" profile "${object}")
     file(REMOVE "${profile}")
 endforeach()
-# After the script the program reads statements from its input: none.
-execute_process(COMMAND "${TRAINER}" "${SCRIPT}" INPUT_FILE /dev/null RESULT_VARIABLE status
+# -n: no start-up script of the user's (nor one made in the home folder);
+# and no statements from the input, which the program would read after
+# the script.
+execute_process(COMMAND "${TRAINER}" -n "${SCRIPT}" INPUT_FILE /dev/null RESULT_VARIABLE status
                 OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the training run failed (${status}):\n${output}")
