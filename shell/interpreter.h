@@ -240,6 +240,9 @@ public:
     // An integer result: the shared small integer for 0..499, else a new
     // pooled integer.
     Value* intResult(int n) override;
+    // `intResult` without the virtual call, inline where the loop and the
+    // calls it runs in place make numbers (shell/loopvalues.h).
+    Value* intResultHere(int n);
     // A new pooled integer (sizes and loop positions are never shared).
     Value* newInt(int n);
     // Pops and releases values down to `depth`.

@@ -48,7 +48,7 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
         // A new integer may fail to be made: that is the operator's
         // failure, reported at it, with nothing else done.
         current = ip + 4;
-        arg = intResult(static_cast<int>(number));
+        arg = intResultHere(static_cast<int>(number));
         bound = arg;
     }
     // The references the pushes would give the stack go to the call.

@@ -1,7 +1,8 @@
 // The reads of the instruction loop's inline cases that the calls it runs
 // in place share with it (shell/runsubcode.cpp, shell/loopcalls.cpp): plain
 // integers, the values of pushed variables read without a virtual call,
-// and the integer sums of the sequences that add or subtract.
+// the integer sums of the sequences that add or subtract, and the integer
+// results they make.
 #pragma once
 
 #include "shell/interpreter.h"
@@ -58,4 +59,9 @@ inline Value* plainValueOf(Interpreter* I, Value* var) { return plainValue(direc
 inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
     if (instr->kind == BcPushOperand) return instr->operand;
     return plainValueOf(I, instr->operand);
+}
+
+inline Value* Interpreter::intResultHere(int n) {
+    if (n >= 0 && n < kSmallInts) return smallInts[n];
+    return newInt(n);
 }

@@ -364,10 +364,7 @@ void backTo(Interpreter& I, int current) {
 
 Value* Interpreter::newInt(int n) { return new (this) FastIntValue(n, this); }
 
-Value* Interpreter::intResult(int n) {
-    if (n >= 0 && n < kSmallInts) return smallInts[n];
-    return newInt(n);
-}
+Value* Interpreter::intResult(int n) { return intResultHere(n); }
 
 void Interpreter::cutBack(int depth) {
     while (valueStack->count > depth) valueStack->pop()->release();
@@ -657,7 +654,7 @@ int Interpreter::runLoop(int& current) {
                     // A new integer may fail to be made: that is the
                     // operator's failure, reported at it.
                     current = ip + 2;
-                    pushHere(intResult(static_cast<int>(number)));
+                    pushHere(intResultHere(static_cast<int>(number)));
                     ip += 3;
                     VUN_NEXT_SEQUENCE();
                 }
@@ -783,7 +780,7 @@ int Interpreter::runLoop(int& current) {
                     if (isPlainInt(left) && isPlainInt(right) &&
                         fastBinary(opCode, plainInt(left), plainInt(right), number, logical)) {
                         replaceTop(logical ? sharedLogical(number != 0)
-                                           : intResult(static_cast<int>(number)));
+                                           : intResultHere(static_cast<int>(number)));
                         ++ip;
                         continue;
                     }
