@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <typeinfo>
 
 #include "base/exceptions.h"
 #include "base/hooks.h"

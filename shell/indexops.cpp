@@ -11,6 +11,7 @@
 #include "builtins/containerbuiltins.h"
 #include "shell/indexoperands.h"
 #include "shell/interpreter.h"
+#include "shell/loopvalues.h"
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
@@ -32,9 +33,6 @@ inline OpStep failed(bool) { return OpStep::Fail; }
 inline bool isVariable(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
-// A plain 32-bit integer: type 'i', subtype 0.
-inline bool isPlainInt(const Value* v) { return v->type() == VTInteger && v->subtype() == 0; }
-inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->value(); }
 // Strings and positional containers read a plain integer index by 1-based
 // position, negative positions counting from the end.
 inline bool readsByPosition(const Value* v) {

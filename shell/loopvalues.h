@@ -1,8 +1,8 @@
 // The reads of the instruction loop's inline cases that the calls it runs
-// in place share with it (shell/runsubcode.cpp, shell/loopcalls.cpp): plain
-// integers, the values of pushed variables read without a virtual call,
-// the integer sums of the sequences that add or subtract, and the integer
-// results they make.
+// in place share with it (shell/runsubcode.cpp, shell/loopcalls.cpp; the
+// indexing operations test for plain integers too): plain integers, the
+// values of pushed variables read without a virtual call, the integer sums
+// of the sequences that add or subtract, and the integer results they make.
 #pragma once
 
 #include "shell/interpreter.h"
