@@ -544,19 +544,28 @@ private:
     // The call sequence whose function `instr` pushes, at `ip`, started in
     // the loop when it can run there (`pc` then the body's first
     // instruction); false, with nothing changed, when its pushes are to run.
-    // `current` follows the instruction that may fail.
+    // `current` follows the instruction that may fail. `kAt` is where the
+    // call lies after `instr`: 2 with no argument, 3 with one pushed, 5 with
+    // one made by two pushes and + or - (each length has its own copy of
+    // the call's start, made for its count of arguments).
+    template <int kAt>
     bool startCallSequence(VunInstr* instr, int ip, int& current);
     // The end of the innermost call made in the loop by the return `end` of
     // the value `push` pushes: -1, with nothing changed, when the general end
     // must take it; else `callInstr` and `current` follow the caller's call,
-    // and 1 when it went on, 0 when it failed.
+    // and 1 (or `kQuietCallEnd`) when it went on, 0 when it failed.
     int returnInLoop(const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr);
     // 1 after the result of the innermost call made in the loop is pushed,
     // 0 after its failure was reported; the call and its frame are gone.
+    // `kQuietCallEnd` in place of 1 when the end ran nothing but its own
+    // steps (`finishLoopCall`).
     int leaveLoopCall(int result);
     // `leaveLoopCall` after a body that ended well with `value` (one
     // reference, off the value stack), a value that is neither a variable
-    // nor a function: 1.
+    // nor a function: 1, or `kQuietCallEnd` when no value went, no variable
+    // left a class chain and no argument took a value back, so that no
+    // code of the script's ran and no flag, frame or code list changed.
+    static constexpr int kQuietCallEnd = 2;
     int finishLoopCall(Value* value);
     // `leaveLoopCall` by the general steps, for any end of the body.
     int leaveLoopCallFully(int result);

@@ -8,28 +8,19 @@
 #include "shell/vuncode.h"
 #include "values/functionvalues.h"
 
-namespace {
-
-// Where the call of a call sequence lies after its first record.
-inline int callSequenceLength(uint8_t fusion) {
-    return fusion == kFusionCall0 ? 2 : fusion == kFusionCall1 ? 3 : 5;
-}
-
-}  // namespace
-
+template <int kAt>
 bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
     void* const* const items = code->items;
     const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
     VunStack<Value*>* const stack = valueStack;
-    const int at = callSequenceLength(instr->fusion);
-    if (stack->capacity - stack->count < at) return false;
-    const int n = at == 2 ? 0 : 1;
+    if (stack->capacity - stack->count < kAt) return false;
+    constexpr int n = kAt == 2 ? 0 : 1;
     Value* arg = nullptr;
     long number = 0;
-    if (at == 3) {
+    if constexpr (kAt == 3) {
         arg = inlinePushed(this, record(2));
         if (arg == nullptr) return false;
-    } else if (at == 5) {
+    } else if constexpr (kAt == 5) {
         Value* a = inlinePushed(this, record(2));
         Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
         if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
@@ -37,14 +28,14 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
             return false;
         }
     }
-    VunInstr* const call = static_cast<VunInstr*>(items[ip + at]);
+    VunInstr* const call = static_cast<VunInstr*>(items[ip + kAt]);
     UserFunctionValue* const f = loopCallee(instr->operand, n, call);
     if (f == nullptr) return false;
     Value* bound = arg;
-    if (at == 3) {
+    if constexpr (kAt == 3) {
         bound = loopCallArgument(arg, f->params[0]);
         if (bound == nullptr) return false;
-    } else if (at == 5) {
+    } else if constexpr (kAt == 5) {
         // A new integer may fail to be made: that is the operator's
         // failure, reported at it, with nothing else done.
         current = ip + 4;
@@ -56,12 +47,16 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
     if (arg != nullptr) arg->addRef();
     // The call's own state, as the general path sets it for the call
     // instruction; its start clears the cursor and the error flag.
-    current = ip + at;
-    pc = ip + at;
+    current = ip + kAt;
+    pc = ip + kAt;
     curFlags = static_cast<short>(call->flags);
     beginLoopCall(f, instr->operand, &arg, &bound, n, call);
     return true;
 }
+
+template bool Interpreter::startCallSequence<2>(VunInstr* instr, int ip, int& current);
+template bool Interpreter::startCallSequence<3>(VunInstr* instr, int ip, int& current);
+template bool Interpreter::startCallSequence<5>(VunInstr* instr, int ip, int& current);
 
 int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& current,
                               VunInstr*& callInstr) {

@@ -140,18 +140,23 @@ inline int Interpreter::finishLoopCall(Value* value) {
     VunStack<Value*>* const locals = localStack;
     locals->entryCount = locals->count;
     locals->frameBase = m.localsBase;
-    if (m.withLocals) popLocalSlots(f, this, this);
+    // Whether only these steps ran: no value went (its destructor may run
+    // the script's code), no variable left a class chain, no argument took
+    // a value back. The caller then needs no full check point.
+    bool quiet = !m.withLocals || popLocalSlots(f, this, this);
     for (int k = m.nParams - 1; k >= 0; --k) {
         Value* v = locals->pop();
         if (k < n) {
-            leaveClassChain(f->params[k].variable, v, this, this);
+            quiet &= leaveClassChain(f->params[k].variable, v, this, this);
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = record.args[k];
-            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
+            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument)) {
                 copyBackArgument(argument, v, this);
+                quiet = false;
+            }
         }
-        v->release();
+        quiet &= v->releaseQuietly();
     }
     cursor =
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
@@ -166,11 +171,12 @@ inline int Interpreter::finishLoopCall(Value* value) {
     const int tempDepth = record.tempDepth;
     // A destructor the releases run may make calls of its own: they take
     // the slots above this record, which goes once its arguments have.
-    for (int k = n; k > 0;) record.args[--k]->release();
+    for (int k = n; k > 0;) quiet &= record.args[--k]->releaseQuietly();
     --loopCallCount;
     // The function is of the class that pushes its result (`loopCallee`).
     if (pc != notedPc) {
         value->release();
+        quiet = false;
     } else {
         if (value->type() == VTSelection) value->setFlag(kFlagReference);
         if (stack->count >= stack->capacity) {
@@ -180,11 +186,17 @@ inline int Interpreter::finishLoopCall(Value* value) {
         }
         stack->items[stack->count++] = value;
     }
-    while (iteratorStack->count > iteratorDepth) iteratorStack->pop()->release();
-    while (tempStack->count > tempDepth) tempStack->pop()->release();
-    function->release();
+    while (iteratorStack->count > iteratorDepth) {
+        iteratorStack->pop()->release();
+        quiet = false;
+    }
+    while (tempStack->count > tempDepth) {
+        tempStack->pop()->release();
+        quiet = false;
+    }
+    quiet &= function->releaseQuietly();
     ++pc;
     cursor =
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
-    return 1;
+    return quiet ? kQuietCallEnd : 1;
 }

@@ -267,7 +267,9 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         if (compare->kind == BcOperation && compare->opCode >= OcCondEq &&
             compare->opCode <= OcCondGte &&
             (isOperation(record(3), OcJumpIfCond) || isOperation(record(3), OcJumpIfNotCond))) {
-            return kFusionCompareJump;
+            // One kind per comparison, so that the loop's case for each
+            // compares without reading the operation.
+            return static_cast<uint8_t>(kFusionCompareJump + (compare->opCode - OcCondEq));
         }
         if (left >= 3 && (isOperation(compare, OcAdd) || isOperation(compare, OcSub)))
             return kFusionSum;
@@ -588,18 +590,25 @@ int Interpreter::runLoop(int& current) {
                    pendingPcOut == kNoPcOut && code->items == items &&
                    static_cast<unsigned>(code->count) == size;
         };
+        // The same after the quiet end of a call made in the loop, which ran
+        // no code besides its own steps (`kQuietCallEnd`): only an interrupt
+        // or the end of the run's range can stop the loop there.
+        const auto quietAfterQuietEnd = [&] {
+            return sigQuit == 0 && (activeFrame->to == -1 || pc < activeFrame->to);
+        };
         // The compare-and-jump sequence at `ip`, whose first push gives `a`
         // (null when its inline case has none); false, with nothing done,
         // when a push or the comparison does not take its inline case.
-        // `aIsInt` when `a` is known to be a plain integer.
-        const auto compareJump = [&](Value* a, bool aIsInt) VUN_LOOP_INLINE {
+        // `aIsInt` when `a` is known to be a plain integer. `op` is the
+        // comparison: a constant where the sequence's kind tells it.
+        const auto compareJump = [&](Value* a, bool aIsInt, int op) VUN_LOOP_INLINE {
             const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
             Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
             if (b == nullptr || !(aIsInt || isPlainInt(a)) || !isPlainInt(b) ||
                 stack->capacity - stack->count < 2) {
                 return false;
             }
-            condition = fastCondition(record(2)->opCode, plainInt(a), plainInt(b));
+            condition = fastCondition(op, plainInt(a), plainInt(b));
             const VunInstr* jump = record(3);
             current = ip + 3;
             ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
@@ -611,6 +620,7 @@ int Interpreter::runLoop(int& current) {
         // calls made in the loop join it at `afterStep`.
         int opCode;
         OpStep step;
+        bool quiet;
         for (;;) {
             if (static_cast<unsigned>(ip) >= size) {
                 pc = ip;
@@ -629,19 +639,44 @@ int Interpreter::runLoop(int& current) {
                     // better than one jump that all of them share. (The table
                     // is declared here, where the sequences are, so that the
                     // loop keeps its address in a register.)
-                    static void* const kSequences[] = {
-                        &&unread,      &&unfused,       &&compareJumpSeq, &&sumSeq,
-                        &&stepJumpSeq, &&knownParamSeq, &&knownParamSeq,  &&addAssignSeq,
-                        &&callSeq,     &&callSeq,       &&callSeq,        &&returnSeq};
+                    static void* const kSequences[] = {&&unread,
+                                                       &&unfused,
+                                                       &&compareEqJumpSeq,
+                                                       &&compareLsJumpSeq,
+                                                       &&compareGtJumpSeq,
+                                                       &&compareLseJumpSeq,
+                                                       &&compareGteJumpSeq,
+                                                       &&sumSeq,
+                                                       &&stepJumpSeq,
+                                                       &&knownParamSeq,
+                                                       &&knownParamSeq,
+                                                       &&addAssignSeq,
+                                                       &&call0Seq,
+                                                       &&call1Seq,
+                                                       &&callSumSeq,
+                                                       &&returnSeq};
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionReturn + 1);
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
                     continue;  // the same instruction, read
-                compareJumpSeq:
-                    if (!compareJump(inlinePushed(this, instr), false)) goto unfused;
-                    if (interruptedBack(current)) return stoppedAt();
-                    VUN_NEXT_SEQUENCE();
+#define VUN_COMPARE_JUMP_SEQUENCE(op)                                         \
+    {                                                                         \
+        if (!compareJump(inlinePushed(this, instr), false, op)) goto unfused; \
+        if (interruptedBack(current)) return stoppedAt();                     \
+        VUN_NEXT_SEQUENCE();                                                  \
+    }
+                compareEqJumpSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondEq);
+                compareLsJumpSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLs);
+                compareGtJumpSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGt);
+                compareLseJumpSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLse);
+                compareGteJumpSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGte);
+#undef VUN_COMPARE_JUMP_SEQUENCE
                 sumSeq : {
                     Value* a = inlinePushed(this, instr);
                     Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
@@ -672,12 +707,13 @@ int Interpreter::runLoop(int& current) {
                     if (static_cast<unsigned>(ip) >= static_cast<unsigned>(current))
                         VUN_NEXT_SEQUENCE();
                     const VunInstr* head = static_cast<const VunInstr*>(items[ip]);
-                    if (head->fusion != kFusionCompareJump) VUN_NEXT_SEQUENCE();
+                    if (!isCompareJump(head->fusion)) VUN_NEXT_SEQUENCE();
                     const bool same = head->kind != BcPushOperand &&
                                       head->operand == instr->operand &&
                                       !counter->hasFlag(kFlagReference);
                     current = ip;
-                    if (compareJump(same ? counter : inlinePushed(this, head), same) &&
+                    if (compareJump(same ? counter : inlinePushed(this, head), same,
+                                    static_cast<const VunInstr*>(items[ip + 2])->opCode) &&
                         interruptedBack(current)) {
                         return stoppedAt();
                     }
@@ -708,14 +744,22 @@ int Interpreter::runLoop(int& current) {
                     ip += 5;
                     VUN_NEXT_SEQUENCE();
                 }
-                callSeq : {
-                    // A call the loop runs itself takes its function and its
-                    // argument straight from the pushes, which run only
-                    // when it is another call.
-                    if (stepMode != 0 || !startCallSequence(instr, ip, current)) goto unfused;
-                    ip = pc;
-                    VUN_NEXT_SEQUENCE();
-                }
+                // A call the loop runs itself takes its function and its
+                // argument straight from the pushes, which run only when it
+                // is another call.
+#define VUN_CALL_SEQUENCE(at)                                                          \
+    {                                                                                  \
+        if (stepMode != 0 || !startCallSequence<at>(instr, ip, current)) goto unfused; \
+        ip = pc;                                                                       \
+        VUN_NEXT_SEQUENCE();                                                           \
+    }
+                call0Seq:
+                    VUN_CALL_SEQUENCE(2);
+                call1Seq:
+                    VUN_CALL_SEQUENCE(3);
+                callSumSeq:
+                    VUN_CALL_SEQUENCE(5);
+#undef VUN_CALL_SEQUENCE
                 returnSeq : {
                     // A value the body of a call made in this loop returns
                     // goes straight to the call's end.
@@ -726,8 +770,10 @@ int Interpreter::runLoop(int& current) {
                         if (ended < 0) goto unfused;
                         instr = call;
                         step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
+                        quiet = ended == kQuietCallEnd;
                     }
-                    if (step == OpStep::CheckAt && quietAfterCall()) {
+                    if (quiet ? quietAfterQuietEnd()
+                              : step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;
                         VUN_NEXT_SEQUENCE();
                     }
@@ -896,8 +942,13 @@ int Interpreter::runLoop(int& current) {
                     // its caller goes on.
                     markEndOfCallBody(instr);
                     instr = backToCaller(current);
-                    step = leaveLoopCall(1) != 0 ? OpStep::CheckAt : OpStep::Fail;
-                    if (step == OpStep::CheckAt && quietAfterCall()) {
+                    {
+                        const int ended = leaveLoopCall(1);
+                        step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
+                        quiet = ended == kQuietCallEnd;
+                    }
+                    if (quiet ? quietAfterQuietEnd()
+                              : step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;
                         continue;
                     }

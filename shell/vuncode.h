@@ -49,18 +49,27 @@ inline constexpr int kFusionReach = 5;
 enum Fusion : uint8_t {
     kFusionUnread = 0,
     kFusionNone,
-    kFusionCompareJump,  // push a, push b, compare and set, jump on the condition
-    kFusionSum,          // push a, push b, + or -
-    kFusionStepJump,     // push the counter, the counting step, jump back
-    kFusionKnownParam,   // push a parameter, push its default, assign if unknown
-    kFusionFirstParam,   // the same for the running frame's first slot and a pushed default
-    kFusionAddAssign,    // push g, push g's value, push x, + or -, assign to g
-    kFusionCall0,        // push a function, push the argument marker, call
-    kFusionCall1,        // the same with one argument pushed
-    kFusionCallSum,      // the same with one argument made by push a, push b, + or -
-    kFusionReturn,       // push a value, return it
+    kFusionCompareJump,     // push a, push b, compare and set (==), jump on the condition
+    kFusionCompareLsJump,   // the same with <
+    kFusionCompareGtJump,   // >
+    kFusionCompareLseJump,  // <=
+    kFusionCompareGteJump,  // >=
+    kFusionSum,             // push a, push b, + or -
+    kFusionStepJump,        // push the counter, the counting step, jump back
+    kFusionKnownParam,      // push a parameter, push its default, assign if unknown
+    kFusionFirstParam,      // the same for the running frame's first slot and a pushed default
+    kFusionAddAssign,       // push g, push g's value, push x, + or -, assign to g
+    kFusionCall0,           // push a function, push the argument marker, call
+    kFusionCall1,           // the same with one argument pushed
+    kFusionCallSum,         // the same with one argument made by push a, push b, + or -
+    kFusionReturn,          // push a value, return it
 };
 static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
+
+// Whether `fusion` is a compare-and-jump sequence, of any comparison.
+inline bool isCompareJump(uint8_t fusion) {
+    return fusion >= kFusionCompareJump && fusion <= kFusionCompareGteJump;
+}
 
 // The `fusion` of a call operation once its function was found to be no
 // script function that the loop can run in place (a built-in, a macro): its

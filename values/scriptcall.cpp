@@ -58,12 +58,14 @@ void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* 
     if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
 }
 
-void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
+bool popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
+    bool quiet = true;
     for (int k = static_cast<int>(f->locals.size()) - 1; k >= 0; --k) {
         Value* v = C->localStack->pop();
-        leaveClassChain(f->locals[k].variable, v, I, C);
-        v->release();
+        quiet &= leaveClassChain(f->locals[k].variable, v, I, C);
+        quiet &= v->releaseQuietly();
     }
+    return quiet;
 }
 
 // The frame of one call. The destructor pops what the call pushed and

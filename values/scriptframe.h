@@ -97,23 +97,25 @@ void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n);
 void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I);
 
 // Unlinks `variable` from the current-object chain of its value's class,
-// as a frame's parameter or local leaves it.
-inline void leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
+// as a frame's parameter or local leaves it: true when it had none to leave.
+inline bool leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
                             const ValueContext* C) {
-    if (variable == nullptr || value == nullptr) return;
+    if (variable == nullptr || value == nullptr) return true;
     // A variable in no chain that is no class's current object has nothing
     // to leave: the common case, told without the class lookup.
     const int type = value->type();
     if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
         (type < 0 || type >= ValueContext::kClassSlots || C->currentObjects[type] != variable)) {
-        return;
+        return true;
     }
     leaveClassChainOf(variable, value, I);
+    return false;
 }
 
 // Pops the locals of `f`'s frame, the last first, each leaving its class
-// chain.
-void popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C);
+// chain: true when only the counts of their values changed (none went and
+// none left a chain).
+bool popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C);
 
 // `takeBodyResult` for every case: a stopped run, nothing pushed, a local
 // variable or a function pushed.

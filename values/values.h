@@ -134,6 +134,17 @@ public:
         if (flags_ & kFlagTableColumn) unlinkFromTable();
         if (--refCount_ <= 0) delete this;
     }
+    // `release` telling whether only the count changed: false when the
+    // value left a table's column or went, which may have run code of the
+    // script's (a destructor).
+    bool releaseQuietly() {
+        if ((flags_ & kFlagTableColumn) != 0 || refCount_ <= 1) {
+            release();
+            return false;
+        }
+        --refCount_;
+        return true;
+    }
     // Sets the count directly: shared values that must never die start at 1;
     // readers of packets reset a made value to 0.
     void setRefCount(int count) { refCount_ = count; }
