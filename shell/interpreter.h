@@ -547,13 +547,17 @@ private:
     // `current` follows the instruction that may fail. `kAt` is where the
     // call lies after `instr`: 2 with no argument, 3 with one pushed, 5 with
     // one made by two pushes and + or - (each length has its own copy of
-    // the call's start, made for its count of arguments).
-    template <int kAt>
+    // the call's start, made for its count of arguments); `kLocal` when the
+    // first push of the sum reads a local of the running frame
+    // (`isFrameLocalPush`).
+    template <int kAt, bool kLocal>
     bool startCallSequence(VunInstr* instr, int ip, int& current);
     // The end of the innermost call made in the loop by the return `end` of
     // the value `push` pushes: -1, with nothing changed, when the general end
     // must take it; else `callInstr` and `current` follow the caller's call,
     // and 1 (or `kQuietCallEnd`) when it went on, 0 when it failed.
+    // `kLocal` when `push` reads a local of the running frame.
+    template <bool kLocal>
     int returnInLoop(const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr);
     // 1 after the result of the innermost call made in the loop is pushed,
     // 0 after its failure was reported; the call and its frame are gone.

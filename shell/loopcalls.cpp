@@ -8,7 +8,7 @@
 #include "shell/vuncode.h"
 #include "values/functionvalues.h"
 
-template <int kAt>
+template <int kAt, bool kLocal>
 bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
     void* const* const items = code->items;
     const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
@@ -21,7 +21,7 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
         arg = inlinePushed(this, record(2));
         if (arg == nullptr) return false;
     } else if constexpr (kAt == 5) {
-        Value* a = inlinePushed(this, record(2));
+        Value* a = kLocal ? frameLocalPushed(this, record(2)) : inlinePushed(this, record(2));
         Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
         if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
             !fastSum(record(4)->opCode, plainInt(a), plainInt(b), number)) {
@@ -54,13 +54,15 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
     return true;
 }
 
-template bool Interpreter::startCallSequence<2>(VunInstr* instr, int ip, int& current);
-template bool Interpreter::startCallSequence<3>(VunInstr* instr, int ip, int& current);
-template bool Interpreter::startCallSequence<5>(VunInstr* instr, int ip, int& current);
+template bool Interpreter::startCallSequence<2, false>(VunInstr* instr, int ip, int& current);
+template bool Interpreter::startCallSequence<3, false>(VunInstr* instr, int ip, int& current);
+template bool Interpreter::startCallSequence<5, false>(VunInstr* instr, int ip, int& current);
+template bool Interpreter::startCallSequence<5, true>(VunInstr* instr, int ip, int& current);
 
+template <bool kLocal>
 int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& current,
                               VunInstr*& callInstr) {
-    Value* v = inlinePushed(this, push);
+    Value* v = kLocal ? frameLocalPushed(this, push) : inlinePushed(this, push);
     // The untyped value is warned about; a variable or a function takes the
     // general end; a full stack raises.
     if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
@@ -72,3 +74,8 @@ int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& cu
     callInstr = backToCaller(current);
     return finishLoopCall(v);
 }
+
+template int Interpreter::returnInLoop<false>(const VunInstr* push, const VunInstr* end,
+                                              int& current, VunInstr*& callInstr);
+template int Interpreter::returnInLoop<true>(const VunInstr* push, const VunInstr* end,
+                                             int& current, VunInstr*& callInstr);

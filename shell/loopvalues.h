@@ -29,6 +29,15 @@ inline bool fastSum(int op, int a, int b, long& number) {
     return true;
 }
 
+// What the local variable `local` of the running call holds; null when its
+// slot lies outside the running frame's stack (its own cell's business).
+inline Value* frameLocalValue(Interpreter* I, const LocalVariableValue* local) {
+    const VunStack<Value*>* locals = I->localStack;
+    const int slot = local->slot;
+    if (slot < 0 || slot >= locals->count - locals->frameBase) return nullptr;
+    return locals->items[locals->frameBase + slot];
+}
+
 // What `var` holds when it is a global or a local of the running call, read
 // without a virtual call (the same as its `getValue`); null for other
 // values and for a variable without a value.
@@ -37,10 +46,7 @@ inline Value* directValue(Interpreter* I, Value* var) {
     if (var->type() != VTLocalVariable) return nullptr;
     const auto* local = static_cast<LocalVariableValue*>(var);
     if (local->frameLevel != -1) return nullptr;
-    // A slot outside the running frame's stack is its own cell's business.
-    VunStack<Value*>* locals = I->localStack;
-    if (local->slot < 0 || local->slot >= locals->count - locals->frameBase) return nullptr;
-    return locals->items[locals->frameBase + local->slot];
+    return frameLocalValue(I, local);
 }
 
 // `v` when pushing it as a value needs nothing more: neither a link nor a
@@ -59,6 +65,19 @@ inline Value* plainValueOf(Interpreter* I, Value* var) { return plainValue(direc
 inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
     if (instr->kind == BcPushOperand) return instr->operand;
     return plainValueOf(I, instr->operand);
+}
+
+// Whether the plain push `instr` pushes the value of a local variable of the
+// running frame: its kind, its operand and the variable's level never
+// change, so this holds for as long as the sequence read with it.
+inline bool isFrameLocalPush(const VunInstr* instr) {
+    return instr->kind != BcPushOperand && instr->operand->type() == VTLocalVariable &&
+           static_cast<const LocalVariableValue*>(instr->operand)->frameLevel == -1;
+}
+
+// `inlinePushed` for a push that `isFrameLocalPush`.
+inline Value* frameLocalPushed(Interpreter* I, const VunInstr* instr) {
+    return plainValue(frameLocalValue(I, static_cast<const LocalVariableValue*>(instr->operand)));
 }
 
 inline Value* Interpreter::intResultHere(int n) {

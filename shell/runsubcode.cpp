@@ -262,6 +262,7 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     const unsigned left = size - at;
     const VunInstr* first = record(0);
     if (!isPlainPush(first)) return kFusionNone;
+    const bool local = isFrameLocalPush(first);
     if (left >= 4 && isPlainPush(record(1))) {
         const VunInstr* compare = record(2);
         if (compare->kind == BcOperation && compare->opCode >= OcCondEq &&
@@ -269,18 +270,23 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
             (isOperation(record(3), OcJumpIfCond) || isOperation(record(3), OcJumpIfNotCond))) {
             // One kind per comparison, so that the loop's case for each
             // compares without reading the operation.
-            return static_cast<uint8_t>(kFusionCompareJump + (compare->opCode - OcCondEq));
+            const int kind = (local ? kFusionCompareJumpLocal : kFusionCompareJump) +
+                             (compare->opCode - OcCondEq);
+            return static_cast<uint8_t>(kind);
         }
         if (left >= 3 && (isOperation(compare, OcAdd) || isOperation(compare, OcSub)))
-            return kFusionSum;
+            return local ? kFusionSumLocal : kFusionSum;
     }
-    if (left >= 2 && isOperation(record(1), OcReturnValue)) return kFusionReturn;
+    if (left >= 2 && isOperation(record(1), OcReturnValue))
+        return local ? kFusionReturnLocal : kFusionReturn;
     if (first->kind != BcPushOperand) return kFusionNone;
     // The function a push names is fixed: one that no call can run in the
     // loop (a built-in, a macro) keeps its pushes.
     if (isPlainScriptFunction(first->operand) && left >= 3 && record(1)->kind == BcPushOperand &&
         isPlainPush(record(1)) && isArgMarker(record(1)->operand)) {
-        return callFusion(record, left);
+        const uint8_t kind = callFusion(record, left);
+        return kind == kFusionCallSum && isFrameLocalPush(record(2)) ? uint8_t{kFusionCallSumLocal}
+                                                                     : kind;
     }
     if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
         return kFusionStepJump;
@@ -614,13 +620,35 @@ int Interpreter::runLoop(int& current) {
             ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
             return true;
         };
+        // The sum sequence at `ip`, whose first push gives `a` (null when
+        // its inline case has none); false, with nothing done, when a push
+        // or the operator does not take its inline case.
+        const auto sum = [&](Value* a) VUN_LOOP_INLINE {
+            const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
+            Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+            long number;
+            if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+                stack->capacity - stack->count < 2 ||
+                !fastSum(record(2)->opCode, plainInt(a), plainInt(b), number)) {
+                return false;
+            }
+            // A new integer may fail to be made: that is the operator's
+            // failure, reported at it.
+            current = ip + 2;
+            pushHere(intResultHere(static_cast<int>(number)));
+            ip += 3;
+            return true;
+        };
         ip = pc;
         VunInstr* instr;
         // What the general path ran and how the loop goes on after it;
         // calls made in the loop join it at `afterStep`.
         int opCode;
         OpStep step;
-        bool quiet;
+        // How the end of a call made in the loop went (`leaveLoopCall`,
+        // `returnInLoop`), and a return sequence's call.
+        int ended;
+        VunInstr* callInstr;
         for (;;) {
             if (static_cast<unsigned>(ip) >= size) {
                 pc = ip;
@@ -639,60 +667,73 @@ int Interpreter::runLoop(int& current) {
                     // better than one jump that all of them share. (The table
                     // is declared here, where the sequences are, so that the
                     // loop keeps its address in a register.)
-                    static void* const kSequences[] = {&&unread,
-                                                       &&unfused,
-                                                       &&compareEqJumpSeq,
-                                                       &&compareLsJumpSeq,
-                                                       &&compareGtJumpSeq,
-                                                       &&compareLseJumpSeq,
-                                                       &&compareGteJumpSeq,
-                                                       &&sumSeq,
-                                                       &&stepJumpSeq,
-                                                       &&knownParamSeq,
-                                                       &&knownParamSeq,
-                                                       &&addAssignSeq,
-                                                       &&call0Seq,
-                                                       &&call1Seq,
-                                                       &&callSumSeq,
-                                                       &&returnSeq};
-                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionReturn + 1);
+                    static void* const kSequences[] = {
+                        &&unread,
+                        &&unfused,
+                        &&compareEqJumpSeq,
+                        &&compareLsJumpSeq,
+                        &&compareGtJumpSeq,
+                        &&compareLseJumpSeq,
+                        &&compareGteJumpSeq,
+                        &&compareEqJumpLocalSeq,
+                        &&compareLsJumpLocalSeq,
+                        &&compareGtJumpLocalSeq,
+                        &&compareLseJumpLocalSeq,
+                        &&compareGteJumpLocalSeq,
+                        &&sumSeq,
+                        &&sumLocalSeq,
+                        &&stepJumpSeq,
+                        &&knownParamSeq,
+                        &&knownParamSeq,
+                        &&addAssignSeq,
+                        &&call0Seq,
+                        &&call1Seq,
+                        &&callSumSeq,
+                        &&callSumLocalSeq,
+                        &&returnSeq,
+                        &&returnLocalSeq,
+                    };
+                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) ==
+                                  kFusionReturnLocal + 1);
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
                     continue;  // the same instruction, read
-#define VUN_COMPARE_JUMP_SEQUENCE(op)                                         \
-    {                                                                         \
-        if (!compareJump(inlinePushed(this, instr), false, op)) goto unfused; \
-        if (interruptedBack(current)) return stoppedAt();                     \
-        VUN_NEXT_SEQUENCE();                                                  \
+                               // Each sequence whose value push reads a local of the running
+                               // frame has a case of its own (`frameLocalPushed`).
+#define VUN_COMPARE_JUMP_SEQUENCE(op, pushed)                           \
+    {                                                                   \
+        if (!compareJump(pushed(this, instr), false, op)) goto unfused; \
+        if (interruptedBack(current)) return stoppedAt();               \
+        VUN_NEXT_SEQUENCE();                                            \
     }
                 compareEqJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondEq);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondEq, inlinePushed);
                 compareLsJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLs);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLs, inlinePushed);
                 compareGtJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGt);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGt, inlinePushed);
                 compareLseJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLse);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLse, inlinePushed);
                 compareGteJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGte);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGte, inlinePushed);
+                compareEqJumpLocalSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondEq, frameLocalPushed);
+                compareLsJumpLocalSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLs, frameLocalPushed);
+                compareGtJumpLocalSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGt, frameLocalPushed);
+                compareLseJumpLocalSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLse, frameLocalPushed);
+                compareGteJumpLocalSeq:
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGte, frameLocalPushed);
 #undef VUN_COMPARE_JUMP_SEQUENCE
-                sumSeq : {
-                    Value* a = inlinePushed(this, instr);
-                    Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-                    long number;
-                    if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
-                        stack->capacity - stack->count < 2 ||
-                        !fastSum(record(2)->opCode, plainInt(a), plainInt(b), number)) {
-                        goto unfused;
-                    }
-                    // A new integer may fail to be made: that is the
-                    // operator's failure, reported at it.
-                    current = ip + 2;
-                    pushHere(intResultHere(static_cast<int>(number)));
-                    ip += 3;
+                sumSeq:
+                    if (!sum(inlinePushed(this, instr))) goto unfused;
                     VUN_NEXT_SEQUENCE();
-                }
+                sumLocalSeq:
+                    if (!sum(frameLocalPushed(this, instr))) goto unfused;
+                    VUN_NEXT_SEQUENCE();
                 stepJumpSeq : {
                     IntValue* counter =
                         stack->count < stack->capacity ? stepPlainCounter(instr->operand) : nullptr;
@@ -712,8 +753,11 @@ int Interpreter::runLoop(int& current) {
                                       head->operand == instr->operand &&
                                       !counter->hasFlag(kFlagReference);
                     current = ip;
-                    if (compareJump(same ? counter : inlinePushed(this, head), same,
-                                    static_cast<const VunInstr*>(items[ip + 2])->opCode) &&
+                    // The test of a counting loop upwards is "<=": told first.
+                    const int op = static_cast<const VunInstr*>(items[ip + 2])->opCode;
+                    Value* const a = same ? counter : inlinePushed(this, head);
+                    if ((op == OcCondLse ? compareJump(a, same, OcCondLse)
+                                         : compareJump(a, same, op)) &&
                         interruptedBack(current)) {
                         return stoppedAt();
                     }
@@ -747,38 +791,40 @@ int Interpreter::runLoop(int& current) {
                 // A call the loop runs itself takes its function and its
                 // argument straight from the pushes, which run only when it
                 // is another call.
-#define VUN_CALL_SEQUENCE(at)                                                          \
-    {                                                                                  \
-        if (stepMode != 0 || !startCallSequence<at>(instr, ip, current)) goto unfused; \
-        ip = pc;                                                                       \
-        VUN_NEXT_SEQUENCE();                                                           \
+#define VUN_CALL_SEQUENCE(at, local)                                                          \
+    {                                                                                         \
+        if (stepMode != 0 || !startCallSequence<at, local>(instr, ip, current)) goto unfused; \
+        ip = pc;                                                                              \
+        VUN_NEXT_SEQUENCE();                                                                  \
     }
                 call0Seq:
-                    VUN_CALL_SEQUENCE(2);
+                    VUN_CALL_SEQUENCE(2, false);
                 call1Seq:
-                    VUN_CALL_SEQUENCE(3);
+                    VUN_CALL_SEQUENCE(3, false);
                 callSumSeq:
-                    VUN_CALL_SEQUENCE(5);
+                    VUN_CALL_SEQUENCE(5, false);
+                callSumLocalSeq:
+                    VUN_CALL_SEQUENCE(5, true);
 #undef VUN_CALL_SEQUENCE
-                returnSeq : {
-                    // A value the body of a call made in this loop returns
-                    // goes straight to the call's end.
+                // A value the body of a call made in this loop returns goes
+                // straight to the call's end.
+                returnSeq:
                     if (stepMode != 0 || loopCallCount == loopCallBase) goto unfused;
-                    {
-                        VunInstr* call;
-                        const int ended = returnInLoop(instr, record(1), current, call);
-                        if (ended < 0) goto unfused;
-                        instr = call;
-                        step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
-                        quiet = ended == kQuietCallEnd;
-                    }
-                    if (quiet ? quietAfterQuietEnd()
-                              : step == OpStep::CheckAt && quietAfterCall()) {
+                    ended = returnInLoop<false>(instr, record(1), current, callInstr);
+                    goto returned;
+                returnLocalSeq:
+                    if (stepMode != 0 || loopCallCount == loopCallBase) goto unfused;
+                    ended = returnInLoop<true>(instr, record(1), current, callInstr);
+                returned:
+                    if (ended < 0) goto unfused;
+                    instr = callInstr;
+                    step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
+                    if (ended == kQuietCallEnd ? quietAfterQuietEnd()
+                                               : step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;
                         VUN_NEXT_SEQUENCE();
                     }
                     goto afterStep;
-                }
                 }
             unfused:
                 if (instr->kind == BcPushOperand) {
@@ -942,13 +988,10 @@ int Interpreter::runLoop(int& current) {
                     // its caller goes on.
                     markEndOfCallBody(instr);
                     instr = backToCaller(current);
-                    {
-                        const int ended = leaveLoopCall(1);
-                        step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
-                        quiet = ended == kQuietCallEnd;
-                    }
-                    if (quiet ? quietAfterQuietEnd()
-                              : step == OpStep::CheckAt && quietAfterCall()) {
+                    ended = leaveLoopCall(1);
+                    step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
+                    if (ended == kQuietCallEnd ? quietAfterQuietEnd()
+                                               : step == OpStep::CheckAt && quietAfterCall()) {
                         ip = pc;
                         continue;
                     }

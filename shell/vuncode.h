@@ -54,21 +54,35 @@ enum Fusion : uint8_t {
     kFusionCompareGtJump,   // >
     kFusionCompareLseJump,  // <=
     kFusionCompareGteJump,  // >=
-    kFusionSum,             // push a, push b, + or -
-    kFusionStepJump,        // push the counter, the counting step, jump back
-    kFusionKnownParam,      // push a parameter, push its default, assign if unknown
-    kFusionFirstParam,      // the same for the running frame's first slot and a pushed default
-    kFusionAddAssign,       // push g, push g's value, push x, + or -, assign to g
-    kFusionCall0,           // push a function, push the argument marker, call
-    kFusionCall1,           // the same with one argument pushed
-    kFusionCallSum,         // the same with one argument made by push a, push b, + or -
-    kFusionReturn,          // push a value, return it
+    // The compare-and-jump sequences again, for a first push that pushes a
+    // local variable of the running frame by value (`isFrameLocalPush`):
+    // their cases read it without asking what the push's operand is. The
+    // kinds marked "local" below are the same for their value push (for a
+    // call sequence, the first push of its sum).
+    kFusionCompareJumpLocal,
+    kFusionCompareLsJumpLocal,
+    kFusionCompareGtJumpLocal,
+    kFusionCompareLseJumpLocal,
+    kFusionCompareGteJumpLocal,
+    kFusionSum,           // push a, push b, + or -
+    kFusionSumLocal,      // local
+    kFusionStepJump,      // push the counter, the counting step, jump back
+    kFusionKnownParam,    // push a parameter, push its default, assign if unknown
+    kFusionFirstParam,    // the same for the running frame's first slot and a pushed default
+    kFusionAddAssign,     // push g, push g's value, push x, + or -, assign to g
+    kFusionCall0,         // push a function, push the argument marker, call
+    kFusionCall1,         // the same with one argument pushed
+    kFusionCallSum,       // the same with one argument made by push a, push b, + or -
+    kFusionCallSumLocal,  // local
+    kFusionReturn,        // push a value, return it
+    kFusionReturnLocal,   // local
 };
 static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
 
 // Whether `fusion` is a compare-and-jump sequence, of any comparison.
 inline bool isCompareJump(uint8_t fusion) {
-    return fusion >= kFusionCompareJump && fusion <= kFusionCompareGteJump;
+    return static_cast<unsigned>(fusion - kFusionCompareJump) <=
+           static_cast<unsigned>(kFusionCompareGteJumpLocal - kFusionCompareJump);
 }
 
 // The `fusion` of a call operation once its function was found to be no

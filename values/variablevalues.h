@@ -155,8 +155,8 @@ public:
     Value*& cell(ValueContext* context);
 
     // ---- fields, in order ----
-    int slot;        // place of the cell in its frame
-    int frameLevel;  // -1: running call; k >= 1: enclosing function k out
+    int slot;              // place of the cell in its frame
+    const int frameLevel;  // -1: running call; k >= 1: enclosing function k out; fixed
 
 private:
     Value* ownCell_ = nullptr;  // the cell of a variable without a slot (one reference)
