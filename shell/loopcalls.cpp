@@ -21,9 +21,12 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
         arg = inlinePushed(this, record(2));
         if (arg == nullptr) return false;
     } else if constexpr (kAt == 5) {
+        // A "local" sum adds a constant integer to a local of the frame.
         Value* a = kLocal ? frameLocalPushed(this, record(2)) : inlinePushed(this, record(2));
-        Value* b = a != nullptr ? inlinePushed(this, record(3)) : nullptr;
-        if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+        Value* b = kLocal         ? record(3)->operand
+                   : a != nullptr ? inlinePushed(this, record(3))
+                                  : nullptr;
+        if (a == nullptr || !isPlainInt(a) || (!kLocal && (b == nullptr || !isPlainInt(b))) ||
             !fastSum(record(4)->opCode, plainInt(a), plainInt(b), number)) {
             return false;
         }

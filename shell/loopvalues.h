@@ -71,8 +71,16 @@ inline Value* inlinePushed(Interpreter* I, const VunInstr* instr) {
 // running frame: its kind, its operand and the variable's level never
 // change, so this holds for as long as the sequence read with it.
 inline bool isFrameLocalPush(const VunInstr* instr) {
-    return instr->kind != BcPushOperand && instr->operand->type() == VTLocalVariable &&
+    return instr->kind != BcPushOperand && instr->operand != nullptr &&
+           instr->operand->type() == VTLocalVariable &&
            static_cast<const LocalVariableValue*>(instr->operand)->frameLevel == -1;
+}
+
+// Whether the plain push `instr` pushes a constant plain integer: the
+// operand of a push of the operand itself never changes, nor does the kind
+// of an integer.
+inline bool isIntConstantPush(const VunInstr* instr) {
+    return instr->kind == BcPushOperand && instr->operand != nullptr && isPlainInt(instr->operand);
 }
 
 // `inlinePushed` for a push that `isFrameLocalPush`.

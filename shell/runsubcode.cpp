@@ -262,8 +262,8 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     const unsigned left = size - at;
     const VunInstr* first = record(0);
     if (!isPlainPush(first)) return kFusionNone;
-    const bool local = isFrameLocalPush(first);
     if (left >= 4 && isPlainPush(record(1))) {
+        const bool local = isFrameLocalPush(first) && isIntConstantPush(record(1));
         const VunInstr* compare = record(2);
         if (compare->kind == BcOperation && compare->opCode >= OcCondEq &&
             compare->opCode <= OcCondGte &&
@@ -278,15 +278,16 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
             return local ? kFusionSumLocal : kFusionSum;
     }
     if (left >= 2 && isOperation(record(1), OcReturnValue))
-        return local ? kFusionReturnLocal : kFusionReturn;
+        return isFrameLocalPush(first) ? kFusionReturnLocal : kFusionReturn;
     if (first->kind != BcPushOperand) return kFusionNone;
     // The function a push names is fixed: one that no call can run in the
     // loop (a built-in, a macro) keeps its pushes.
     if (isPlainScriptFunction(first->operand) && left >= 3 && record(1)->kind == BcPushOperand &&
         isPlainPush(record(1)) && isArgMarker(record(1)->operand)) {
         const uint8_t kind = callFusion(record, left);
-        return kind == kFusionCallSum && isFrameLocalPush(record(2)) ? uint8_t{kFusionCallSumLocal}
-                                                                     : kind;
+        if (kind == kFusionCallSum && isFrameLocalPush(record(2)) && isIntConstantPush(record(3)))
+            return kFusionCallSumLocal;
+        return kind;
     }
     if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
         return kFusionStepJump;
@@ -548,8 +549,9 @@ int Interpreter::runLoop(int& current) {
         Value* left = top;
         top = result;
         result->addRef();
-        left->release();
-        right->release();
+        // The common release, of a value others still hold, inline.
+        left->releaseQuietly();
+        right->releaseQuietly();
     };
     // The end of a run on the stop flag, as the loop's head would make it.
     const auto stopped = [&] {
@@ -602,34 +604,34 @@ int Interpreter::runLoop(int& current) {
         const auto quietAfterQuietEnd = [&] {
             return sigQuit == 0 && (activeFrame->to == -1 || pc < activeFrame->to);
         };
-        // The compare-and-jump sequence at `ip`, whose first push gives `a`
-        // (null when its inline case has none); false, with nothing done,
-        // when a push or the comparison does not take its inline case.
-        // `aIsInt` when `a` is known to be a plain integer. `op` is the
-        // comparison: a constant where the sequence's kind tells it.
-        const auto compareJump = [&](Value* a, bool aIsInt, int op) VUN_LOOP_INLINE {
-            const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
-            Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-            if (b == nullptr || !(aIsInt || isPlainInt(a)) || !isPlainInt(b) ||
+        // The compare-and-jump sequence at `ip`, whose pushes give `a` and
+        // `b` (null when their inline cases have none); false, with nothing
+        // done, when a push or the comparison does not take its inline case.
+        // `aIsInt` and `bIsInt` when a value is known to be a plain integer.
+        // `op` is the comparison: a constant where the sequence's kind tells.
+        const auto compareJump = [&](Value* a, bool aIsInt, Value* b, bool bIsInt,
+                                     int op) VUN_LOOP_INLINE {
+            if ((!aIsInt && (a == nullptr || !isPlainInt(a))) ||
+                (!bIsInt && (b == nullptr || !isPlainInt(b))) ||
                 stack->capacity - stack->count < 2) {
                 return false;
             }
             condition = fastCondition(op, plainInt(a), plainInt(b));
-            const VunInstr* jump = record(3);
+            const VunInstr* jump = static_cast<const VunInstr*>(items[ip + 3]);
             current = ip + 3;
             ip = (condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;
             return true;
         };
-        // The sum sequence at `ip`, whose first push gives `a` (null when
-        // its inline case has none); false, with nothing done, when a push
-        // or the operator does not take its inline case.
-        const auto sum = [&](Value* a) VUN_LOOP_INLINE {
-            const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
-            Value* b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+        // The sum sequence at `ip`, whose pushes give `a` and `b` (null when
+        // their inline cases have none; `bIsInt` when `b` is known to be a
+        // plain integer); false, with nothing done, when a push or the
+        // operator does not take its inline case.
+        const auto sum = [&](Value* a, Value* b, bool bIsInt) VUN_LOOP_INLINE {
             long number;
-            if (b == nullptr || !isPlainInt(a) || !isPlainInt(b) ||
+            if (a == nullptr || !isPlainInt(a) || (!bIsInt && (b == nullptr || !isPlainInt(b))) ||
                 stack->capacity - stack->count < 2 ||
-                !fastSum(record(2)->opCode, plainInt(a), plainInt(b), number)) {
+                !fastSum(static_cast<const VunInstr*>(items[ip + 2])->opCode, plainInt(a),
+                         plainInt(b), number)) {
                 return false;
             }
             // A new integer may fail to be made: that is the operator's
@@ -699,40 +701,55 @@ int Interpreter::runLoop(int& current) {
                 unread:
                     instr->fusion = readFusion(items, ip, size);
                     continue;  // the same instruction, read
-                               // Each sequence whose value push reads a local of the running
-                               // frame has a case of its own (`frameLocalPushed`).
-#define VUN_COMPARE_JUMP_SEQUENCE(op, pushed)                           \
-    {                                                                   \
-        if (!compareJump(pushed(this, instr), false, op)) goto unfused; \
-        if (interruptedBack(current)) return stoppedAt();               \
-        VUN_NEXT_SEQUENCE();                                            \
+#define VUN_COMPARE_JUMP_SEQUENCE(op)                                                             \
+    {                                                                                             \
+        Value* const a = inlinePushed(this, instr);                                               \
+        if (!compareJump(a, false, a != nullptr ? inlinePushed(this, record(1)) : nullptr, false, \
+                         op)) {                                                                   \
+            goto unfused;                                                                         \
+        }                                                                                         \
+        if (interruptedBack(current)) return stoppedAt();                                         \
+        VUN_NEXT_SEQUENCE();                                                                      \
     }
+#define VUN_COMPARE_LOCAL_JUMP_SEQUENCE(op)                                                   \
+    {                                                                                         \
+        if (!compareJump(frameLocalPushed(this, instr), false, record(1)->operand, true, op)) \
+            goto unfused;                                                                     \
+        if (interruptedBack(current)) return stoppedAt();                                     \
+        VUN_NEXT_SEQUENCE();                                                                  \
+    }
+                // A sequence of a "local" kind reads its local and its
+                // constant integer without asking what they are.
                 compareEqJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondEq, inlinePushed);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondEq);
                 compareLsJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLs, inlinePushed);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLs);
                 compareGtJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGt, inlinePushed);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGt);
                 compareLseJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLse, inlinePushed);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLse);
                 compareGteJumpSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGte, inlinePushed);
+                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGte);
                 compareEqJumpLocalSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondEq, frameLocalPushed);
+                    VUN_COMPARE_LOCAL_JUMP_SEQUENCE(OcCondEq);
                 compareLsJumpLocalSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLs, frameLocalPushed);
+                    VUN_COMPARE_LOCAL_JUMP_SEQUENCE(OcCondLs);
                 compareGtJumpLocalSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGt, frameLocalPushed);
+                    VUN_COMPARE_LOCAL_JUMP_SEQUENCE(OcCondGt);
                 compareLseJumpLocalSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondLse, frameLocalPushed);
+                    VUN_COMPARE_LOCAL_JUMP_SEQUENCE(OcCondLse);
                 compareGteJumpLocalSeq:
-                    VUN_COMPARE_JUMP_SEQUENCE(OcCondGte, frameLocalPushed);
+                    VUN_COMPARE_LOCAL_JUMP_SEQUENCE(OcCondGte);
 #undef VUN_COMPARE_JUMP_SEQUENCE
-                sumSeq:
-                    if (!sum(inlinePushed(this, instr))) goto unfused;
+#undef VUN_COMPARE_LOCAL_JUMP_SEQUENCE
+                sumSeq : {
+                    Value* const a = inlinePushed(this, instr);
+                    if (!sum(a, a != nullptr ? inlinePushed(this, record(1)) : nullptr, false))
+                        goto unfused;
                     VUN_NEXT_SEQUENCE();
+                }
                 sumLocalSeq:
-                    if (!sum(frameLocalPushed(this, instr))) goto unfused;
+                    if (!sum(frameLocalPushed(this, instr), record(1)->operand, true)) goto unfused;
                     VUN_NEXT_SEQUENCE();
                 stepJumpSeq : {
                     IntValue* counter =
@@ -756,8 +773,9 @@ int Interpreter::runLoop(int& current) {
                     // The test of a counting loop upwards is "<=": told first.
                     const int op = static_cast<const VunInstr*>(items[ip + 2])->opCode;
                     Value* const a = same ? counter : inlinePushed(this, head);
-                    if ((op == OcCondLse ? compareJump(a, same, OcCondLse)
-                                         : compareJump(a, same, op)) &&
+                    Value* const b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
+                    if ((op == OcCondLse ? compareJump(a, same, b, false, OcCondLse)
+                                         : compareJump(a, same, b, false, op)) &&
                         interruptedBack(current)) {
                         return stoppedAt();
                     }

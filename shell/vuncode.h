@@ -55,10 +55,12 @@ enum Fusion : uint8_t {
     kFusionCompareLseJump,  // <=
     kFusionCompareGteJump,  // >=
     // The compare-and-jump sequences again, for a first push that pushes a
-    // local variable of the running frame by value (`isFrameLocalPush`):
-    // their cases read it without asking what the push's operand is. The
-    // kinds marked "local" below are the same for their value push (for a
-    // call sequence, the first push of its sum).
+    // local variable of the running frame by value (`isFrameLocalPush`)
+    // and a second that pushes a constant plain integer
+    // (`isIntConstantPush`): their cases read both without asking what the
+    // pushes' operands are. The kinds marked "local" below are the same for
+    // their pushes (for a call sequence, those of its sum; for a return,
+    // its only push).
     kFusionCompareJumpLocal,
     kFusionCompareLsJumpLocal,
     kFusionCompareGtJumpLocal,
