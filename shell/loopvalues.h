@@ -42,7 +42,10 @@ inline Value* frameLocalValue(Interpreter* I, const LocalVariableValue* local) {
 // without a virtual call (the same as its `getValue`); null for other
 // values and for a variable without a value.
 inline Value* directValue(Interpreter* I, Value* var) {
-    if (var->type() == VTGlobalVariable) return static_cast<GlobalVariableValue*>(var)->heldValue();
+    // Told first and laid out on the way: a local of the running frame
+    // pushed next to a constant mostly takes a sequence of its own.
+    if (var->type() == VTGlobalVariable) [[likely]]
+        return static_cast<GlobalVariableValue*>(var)->heldValue();
     if (var->type() != VTLocalVariable) return nullptr;
     const auto* local = static_cast<LocalVariableValue*>(var);
     if (local->frameLevel != -1) return nullptr;

@@ -241,6 +241,18 @@ inline bool isSumOperation(const VunInstr* instr) {
     return isOperation(instr, OcAdd) || isOperation(instr, OcSub);
 }
 
+// Whether the records of `items` from `to`, before `at`, are the test of a
+// counting loop upwards whose counter `push` pushes: push the counter's
+// value, a plain push, <= and a jump on the condition.
+inline bool isCountingTestAt(void* const* items, int to, unsigned at, const VunInstr* push) {
+    if (to < 0 || static_cast<unsigned>(to) + 3 >= at) return false;
+    const auto record = [&](int k) { return static_cast<const VunInstr*>(items[to + k]); };
+    return isPlainPush(record(0)) && record(0)->kind != BcPushOperand &&
+           record(0)->operand == push->operand && isPlainPush(record(1)) &&
+           isOperation(record(2), OcCondLse) &&
+           (isOperation(record(3), OcJumpIfCond) || isOperation(record(3), OcJumpIfNotCond));
+}
+
 // The call sequence whose argument pushes start at record 2 of the `left`
 // records `record` reads: no argument, one plain push, or the sum of two;
 // none when those records are none of these.
@@ -290,7 +302,8 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         return kind;
     }
     if (left >= 3 && isOperation(record(1), OcLoopStep) && isOperation(record(2), OcJump))
-        return kFusionStepJump;
+        return isCountingTestAt(items, record(2)->arg, at, first) ? kFusionStepJumpUp
+                                                                  : kFusionStepJump;
     if (left >= 3 && isPlainPush(record(1)) && isOperation(record(2), OcAssignIfUnknown)) {
         // A call made in the loop starts past the first parameter's test
         // (`beginLoopCall`).
@@ -685,6 +698,7 @@ int Interpreter::runLoop(int& current) {
                         &&sumSeq,
                         &&sumLocalSeq,
                         &&stepJumpSeq,
+                        &&stepJumpUpSeq,
                         &&knownParamSeq,
                         &&knownParamSeq,
                         &&addAssignSeq,
@@ -770,12 +784,30 @@ int Interpreter::runLoop(int& current) {
                                       head->operand == instr->operand &&
                                       !counter->hasFlag(kFlagReference);
                     current = ip;
-                    // The test of a counting loop upwards is "<=": told first.
-                    const int op = static_cast<const VunInstr*>(items[ip + 2])->opCode;
                     Value* const a = same ? counter : inlinePushed(this, head);
                     Value* const b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
-                    if ((op == OcCondLse ? compareJump(a, same, b, false, OcCondLse)
-                                         : compareJump(a, same, b, false, op)) &&
+                    if (compareJump(a, same, b, false,
+                                    static_cast<const VunInstr*>(items[ip + 2])->opCode) &&
+                        interruptedBack(current)) {
+                        return stoppedAt();
+                    }
+                    VUN_NEXT_SEQUENCE();
+                }
+                stepJumpUpSeq : {
+                    // The counting step of `stepJumpSeq`, and the loop's test
+                    // read with it (`isCountingTestAt`): unless the counter
+                    // is passed by reference, the test compares it, just
+                    // stepped, without reading the variable again.
+                    IntValue* counter =
+                        stack->count < stack->capacity ? stepPlainCounter(instr->operand) : nullptr;
+                    if (counter == nullptr) goto unfused;
+                    current = ip + 2;
+                    ip = record(2)->arg;
+                    if (interruptedBack(current) || budgetEnds()) return stoppedAt();
+                    if (counter->hasFlag(kFlagReference)) VUN_NEXT_SEQUENCE();
+                    current = ip;
+                    if (compareJump(counter, true, inlinePushed(this, record(1)), false,
+                                    OcCondLse) &&
                         interruptedBack(current)) {
                         return stoppedAt();
                     }

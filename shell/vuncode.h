@@ -69,6 +69,7 @@ enum Fusion : uint8_t {
     kFusionSum,           // push a, push b, + or -
     kFusionSumLocal,      // local
     kFusionStepJump,      // push the counter, the counting step, jump back
+    kFusionStepJumpUp,    // the same, back to the test: push the counter, push b, <=, jump
     kFusionKnownParam,    // push a parameter, push its default, assign if unknown
     kFusionFirstParam,    // the same for the running frame's first slot and a pushed default
     kFusionAddAssign,     // push g, push g's value, push x, + or -, assign to g
