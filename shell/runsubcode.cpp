@@ -654,6 +654,17 @@ int Interpreter::runLoop(int& current) {
             ip += 3;
             return true;
         };
+        // The counting step that `step` starts at `ip`: the counter, stepped,
+        // and `ip` at the jump's target; null, with nothing done, when the
+        // step does not take its inline case.
+        const auto countingStep = [&](const VunInstr* step) VUN_LOOP_INLINE -> IntValue* {
+            IntValue* counter =
+                stack->count < stack->capacity ? stepPlainCounter(step->operand) : nullptr;
+            if (counter == nullptr) return nullptr;
+            current = ip + 2;
+            ip = static_cast<const VunInstr*>(items[ip + 2])->arg;
+            return counter;
+        };
         ip = pc;
         VunInstr* instr;
         // What the general path ran and how the loop goes on after it;
@@ -766,11 +777,8 @@ int Interpreter::runLoop(int& current) {
                     if (!sum(frameLocalPushed(this, instr), record(1)->operand, true)) goto unfused;
                     VUN_NEXT_SEQUENCE();
                 stepJumpSeq : {
-                    IntValue* counter =
-                        stack->count < stack->capacity ? stepPlainCounter(instr->operand) : nullptr;
+                    IntValue* counter = countingStep(instr);
                     if (counter == nullptr) goto unfused;
-                    current = ip + 2;
-                    ip = record(2)->arg;
                     if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                     // A counting loop jumps back to its test: when that is
                     // a compare-and-jump sequence, it runs here, reading
@@ -798,11 +806,8 @@ int Interpreter::runLoop(int& current) {
                     // read with it (`isCountingTestAt`): unless the counter
                     // is passed by reference, the test compares it, just
                     // stepped, without reading the variable again.
-                    IntValue* counter =
-                        stack->count < stack->capacity ? stepPlainCounter(instr->operand) : nullptr;
+                    IntValue* counter = countingStep(instr);
                     if (counter == nullptr) goto unfused;
-                    current = ip + 2;
-                    ip = record(2)->arg;
                     if (interruptedBack(current) || budgetEnds()) return stoppedAt();
                     if (counter->hasFlag(kFlagReference)) VUN_NEXT_SEQUENCE();
                     current = ip;
