@@ -1,6 +1,9 @@
 // The large-block cache (see blockcache.h).
 #include "base/blockcache.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -33,6 +36,24 @@ BlockCache& cache() {
     return *blocks;
 }
 
+// A new block of `kHugePageMin` bytes or more asks the system for huge
+// pages: one fault and one page-table entry per two megabytes instead of
+// one per four kilobytes, for blocks that element-wise statements stream
+// through whole. (Only whole huge pages the block covers are backed so.)
+constexpr uintptr_t kPageBytes = 4096;
+
+void* withHugePages(void* block, size_t bytes) {
+    if (block != nullptr && bytes >= kHugePageMin) {
+        // The whole pages inside the block; a request the system refuses
+        // only leaves the pages as they are.
+        const uintptr_t from =
+            (reinterpret_cast<uintptr_t>(block) + kPageBytes - 1) & ~(kPageBytes - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPageBytes - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    return block;
+}
+
 }  // namespace
 
 void* takeLargeBlock(size_t bytes) {
@@ -48,9 +69,9 @@ void* takeLargeBlock(size_t bytes) {
     }
     // When memory runs short the kept blocks are given back and the request
     // made once more.
-    if (void* block = ::operator new[](bytes, std::nothrow)) return block;
+    if (void* block = ::operator new[](bytes, std::nothrow)) return withHugePages(block, bytes);
     dropCachedBlocks();
-    return ::operator new[](bytes);
+    return withHugePages(::operator new[](bytes), bytes);
 }
 
 void giveLargeBlock(void* block, size_t bytes) {

@@ -15,8 +15,10 @@ constexpr size_t kCachedBlockMin = size_t{1} << 20;
 // A kept block of exactly `bytes` bytes (the one kept last), else a new
 // one from `::operator new[]`; when that fails, every kept block is freed
 // and it is asked once more (std::bad_alloc when it fails again). Its
-// contents are unset.
+// contents are unset. A new block of `kHugePageMin` bytes or more asks the
+// system to back it with huge pages where it can.
 void* takeLargeBlock(size_t bytes);
+constexpr size_t kHugePageMin = size_t{4} << 20;
 
 // Takes back `block`, which came from `::operator new[]` and holds at least
 // `bytes` bytes: kept when the cache has room (the oldest kept block is

@@ -136,8 +136,9 @@ public:
     }
     // `release` telling whether only the count changed: false when the
     // value left a table's column or went, which may have run code of the
-    // script's (a destructor).
-    bool releaseQuietly() {
+    // script's (a destructor). Inline wherever it is used: the common case is
+    // two instructions, which a call would double.
+    __attribute__((always_inline)) bool releaseQuietly() {
         if ((flags_ & kFlagTableColumn) != 0 || refCount_ <= 1) {
             release();
             return false;

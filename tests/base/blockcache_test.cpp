@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -133,6 +135,50 @@ TEST_F(BlockCacheTest, PlainBlocksOfABigArrayAreReusedSmallOnesAreNot) {
     double* small = newPlainBlock<double>(big - 1);
     deletePlainBlock(small, big - 1);
     EXPECT_EQ(cachedBlockCount(), 1u);
+}
+
+// The flags of the mapping that holds `address`, as /proc/self/smaps lists
+// them ("VmFlags: rd wr mr ..."); empty when not found.
+std::string mappingFlags(const void* address) {
+    FILE* f = std::fopen("/proc/self/smaps", "re");
+    if (f == nullptr) return "";
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    char line[512];
+    bool inside = false;
+    std::string flags;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2) {
+            inside = at >= from && at < to;
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(f);
+    return flags;
+}
+
+TEST_F(BlockCacheTest, ANewBlockOfManyMegabytesAsksForHugePages) {
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "this kernel has no huge pages";
+    // (A smaller block may land where a larger one was, which keeps the
+    // mark: only the marked side is told.)
+    for (const size_t bytes : {kHugePageMin, 64 * kMiB}) {
+        SCOPED_TRACE(bytes);
+        char* block = static_cast<char*>(takeLargeBlock(bytes));
+        std::memset(block, 1, bytes);
+        // A page well inside the block: the ends may share a mapping with
+        // other memory.
+        const std::string flags = mappingFlags(block + bytes / 2);
+        ASSERT_FALSE(flags.empty());
+        EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+        // The contents stay the block's own.
+        EXPECT_EQ(block[0], 1);
+        EXPECT_EQ(block[bytes - 1], 1);
+        giveLargeBlock(block, bytes);
+        dropCachedBlocks();
+    }
 }
 
 // With room for the kept blocks or for a new one, not both, a request of
