@@ -601,21 +601,26 @@ int Interpreter::runLoop(int& current) {
     for (;;) {
         void* const* const items = code->items;
         const unsigned size = static_cast<unsigned>(code->count);
+        // Whether an interrupt or the end of the run's range stops the loop
+        // after a call: all the check point has to do after the quiet end
+        // of a call made in the loop, which ran no code besides its own
+        // steps (`kQuietCallEnd`).
+        const auto quietAfterQuietEnd = [&] {
+            return sigQuit == 0 && (activeFrame->to == -1 || pc < activeFrame->to);
+        };
         // Whether the check point after a call that went on has nothing to
         // do: no error, stop, end of the run or frame change, no debugger or
         // budget that the call started, and no code added to the list read
         // here. The next instruction's case follows.
         const auto quietAfterCall = [&] {
-            return errorFlag == 0 && stopFlag == 0 && sigQuit == 0 && stepMode == 0 && pc != -1 &&
-                   (activeFrame->to == -1 || pc < activeFrame->to) && pendingCutBack < 0 &&
-                   pendingPcOut == kNoPcOut && code->items == items &&
-                   static_cast<unsigned>(code->count) == size;
+            return errorFlag == 0 && stopFlag == 0 && stepMode == 0 && pc != -1 &&
+                   quietAfterQuietEnd() && pendingCutBack < 0 && pendingPcOut == kNoPcOut &&
+                   code->items == items && static_cast<unsigned>(code->count) == size;
         };
-        // The same after the quiet end of a call made in the loop, which ran
-        // no code besides its own steps (`kQuietCallEnd`): only an interrupt
-        // or the end of the run's range can stop the loop there.
-        const auto quietAfterQuietEnd = [&] {
-            return sigQuit == 0 && (activeFrame->to == -1 || pc < activeFrame->to);
+        // The same after the end `ended` of a call made in the loop
+        // (`leaveLoopCall`, `returnInLoop`).
+        const auto quietAfterCallEnd = [&](int ended) {
+            return ended == kQuietCallEnd ? quietAfterQuietEnd() : ended != 0 && quietAfterCall();
         };
         // The compare-and-jump sequence at `ip`, whose pushes give `a` and
         // `b` (null when their inline cases have none); false, with nothing
@@ -874,8 +879,7 @@ int Interpreter::runLoop(int& current) {
                     if (ended < 0) goto unfused;
                     instr = callInstr;
                     step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
-                    if (ended == kQuietCallEnd ? quietAfterQuietEnd()
-                                               : step == OpStep::CheckAt && quietAfterCall()) {
+                    if (quietAfterCallEnd(ended)) {
                         ip = pc;
                         VUN_NEXT_SEQUENCE();
                     }
@@ -1045,8 +1049,7 @@ int Interpreter::runLoop(int& current) {
                     instr = backToCaller(current);
                     ended = leaveLoopCall(1);
                     step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
-                    if (ended == kQuietCallEnd ? quietAfterQuietEnd()
-                                               : step == OpStep::CheckAt && quietAfterCall()) {
+                    if (quietAfterCallEnd(ended)) {
                         ip = pc;
                         continue;
                     }
