@@ -107,12 +107,18 @@ using namespace unzip;
 
 namespace {
 
-// getMethod's answer for a header cut short or unreadable: its message is
-// written and the file must not be read as it is.
+// getMethod's answer for a header cut short or unreadable, and for a file
+// this reader refuses (encrypted, multi-part, reserved flags, a method it
+// has no decoder for): its message is written and the file must not be read
+// as it is, for its bytes are not the file's text.
 constexpr int kBrokenHeader = -2;
 
 constexpr const char* kGzipHint =
-    "Hint: find appropriate gunzip and set  FILTER.gz=\"gunzip -c %s\"";
+    "Hint: decompress it with a program that can (gzip -dc) and read the result, "
+    "or give unzip=no to read its bytes as they are";
+constexpr const char* kZipHint =
+    "Hint: extract it with a program that can (unzip -p) and read the result, "
+    "or give unzip=no to read its bytes as they are";
 
 // PKZIP local header fields.
 constexpr uint32_t kLocalSignature = 0x04034B50;
@@ -125,7 +131,10 @@ uint32_t le32(const unsigned char* p) {
 // The gzip header after the signature; the method or a refusal.
 int readGzipHeader() {
     const int method = getByte();
-    if (method != UnzipDeflate) return UnzipNone;
+    if (method != UnzipDeflate) {
+        vun_wrer("%s has the unknown method %d. %s\n", gz.name, method, kGzipHint);
+        return kBrokenHeader;
+    }
     const int flags = getByte();
     const char* refusal = nullptr;
     if (flags & 0x20)
@@ -134,11 +143,11 @@ int readGzipHeader() {
         refusal = "%s is a a multi-part gzip file. %s\n";
     if (refusal != nullptr) {
         vun_wrer(refusal, gz.name, kGzipHint);
-        return UnzipNone;
+        return kBrokenHeader;
     }
     if (flags & 0xC0) {
         vun_wrer("%s has flags 0x%x. %s\n", gz.name, unsigned(flags), kGzipHint);
-        return UnzipNone;
+        return kBrokenHeader;
     }
     for (int i = 0; i < 6; ++i) getByte();  // time, extra flags, system
     if (flags & 0x04) {
@@ -176,18 +185,12 @@ int readZipHeader() {
     gz.inptr = unsigned(in.nofReadBytes());
     method &= 0xFF;
     if (method != UnzipStored && method != UnzipDeflate) {
-        vun_wrer(
-            "%s: first entry not deflated or stored. Hint: set FILTER.gz=\"unzip -p %%s\" "
-            "[and find appropriate unzip]\n",
-            gz.name);
-        return UnzipNone;
+        vun_wrer("%s: first entry not deflated or stored. %s\n", gz.name, kZipHint);
+        return kBrokenHeader;
     }
     if (flags & 1) {
-        vun_wrer(
-            "%s: encrypted file. Hint: set FILTER.gz=\"unzip -p %%s\" "
-            "[and find appropriate unzip]\n",
-            gz.name);
-        return UnzipNone;
+        vun_wrer("%s: encrypted file. %s\n", gz.name, kZipHint);
+        return kBrokenHeader;
     }
     gz.pkzip = true;
     gz.extHeader = (flags & 8) != 0;

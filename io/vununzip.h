@@ -11,7 +11,7 @@
 
 // The method codes `getMethod` answers.
 enum UnzipMethod : int {
-    UnzipNone = -1,  // not compressed, or refused
+    UnzipNone = -1,  // not compressed
     UnzipStored = 0,
     UnzipLzw = 1,
     UnzipPack = 2,
@@ -26,11 +26,13 @@ enum UnzipMethod : int {
 // /tmp; created exclusively, mode 0600, close-on-exec), whose name goes to
 // `tempName` and which the caller removes when done; `fd` is then closed
 // and the copy's read-only descriptor returned. When decompression fails
-// (its message written), a zip header is damaged ("not a valid zip file")
-// or the copy cannot be made, `fd` and the copy are closed, the copy
-// removed, `tempName` emptied and -1 returned. Any other file (refused
-// encrypted or multi-part files included) comes back as `fd`,
-// positioned at its start. Messages go through the running interpreter's
+// (its message written), a zip header is damaged ("not a valid zip file"),
+// the file is refused (an encrypted or multi-part gzip file, reserved gzip
+// flags, a gzip method other than deflate, an encrypted PKZIP entry or one
+// neither deflated nor stored: its message written) or the copy cannot be
+// made, `fd` and the copy are closed, the copy removed, `tempName` emptied
+// and -1 returned. Any other file comes back as `fd`, positioned at its
+// start. Messages go through the running interpreter's
 // error writer; `shell.warn` turns on the verbose notes, `shell.bug` the
 // compression ratio. Not re-entrant: the decompressor state is global.
 int checkUnzip(const char* path, int fd, VunString& tempName);
@@ -39,8 +41,9 @@ int checkUnzip(const char* path, int fd, VunString& tempName);
 // switches.
 void initGzip();
 // Reads the signature and header of the file on `fd` (after `initGzip`),
-// selects the decoder and answers its method; below 0 when the file is not
-// compressed or is refused (after the refusal's message).
+// selects the decoder and answers its method; -1 when the file is not
+// compressed, below -1 when it is refused or its header is damaged (after
+// the message).
 int getMethod(int fd);
 // Runs the decoder `getMethod` selected from `inFd` to `outFd`; true on
 // success, false after the failure's message.
@@ -48,6 +51,7 @@ int getMethod(int fd);
 
 // The decompressed content of the `length` bytes at `bytes` (named `name`
 // in messages) into `out`; -1 when they are not compressed (or refused),
-// 0 after a failure's message (a damaged header included), 1 on success. The entry point of the
+// 0 after a failure's message (a damaged or refused header included), 1 on
+// success. The entry point of the
 // fuzz target and the replay tests; it shares every decoder with checkUnzip.
 int unzipBytes(const char* bytes, long length, const char* name, VunString& out);

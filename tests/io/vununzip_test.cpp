@@ -145,28 +145,24 @@ TEST_F(Unzip, SecondZipEntryIsIgnoredWithAWarning) {
         << r.messages;
 }
 
-// Files that are refused or not compressed are read as they are.
-TEST_F(Unzip, RefusedFilesAreReadAsTheyAre) {
+// Files the decoder refuses are not read at all: once their message came
+// and then the reader took the archive's raw bytes for the file's text.
+TEST_F(Unzip, RefusedFilesHandOverNothing) {
     struct Row {
         const char* name;
         std::string message;
     } rows[] = {
         {"encrypted.zip",
-         "encrypted.zip: encrypted file. Hint: set FILTER.gz=\"unzip -p %s\" "
-         "[and find appropriate unzip]"},
-        {"method7.gz", ""},
+         "encrypted.zip: encrypted file. Hint: extract it with a program that can (unzip -p) "
+         "and read the result, or give unzip=no to read its bytes as they are\n"},
+        {"method7.gz", "method7.gz has the unknown method 7. Hint: decompress it"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string bytes = fixture(row.name);
-        const Result r = check(put(row.name, bytes));
-        EXPECT_TRUE(r.sameFd);
+        const Result r = check(put(row.name, fixture(row.name)));
+        EXPECT_EQ(r.fd, -1);
         EXPECT_TRUE(r.tempName.empty());
-        EXPECT_EQ(r.bytes, bytes);
-        if (row.message.empty())
-            EXPECT_EQ(r.messages, "");
-        else
-            EXPECT_NE(r.messages.find(row.message), std::string::npos) << r.messages;
+        EXPECT_NE(r.messages.find(row.message), std::string::npos) << r.messages;
     }
 }
 
@@ -177,17 +173,20 @@ TEST_F(Unzip, GzipHeaderRefusals) {
         std::string message;
     } rows[] = {
         {0x20,
-         "x.gz is encrypted. Hint: find appropriate gunzip and set  FILTER.gz=\"gunzip -c %s\""},
+         "x.gz is encrypted. Hint: decompress it with a program that can (gzip -dc) and read "
+         "the result, or give unzip=no to read its bytes as they are\n"},
         {0x02, "x.gz is a a multi-part gzip file. Hint"},
         {0x40, "x.gz has flags 0x40. Hint"},
+        {0x80, "x.gz has flags 0x80. Hint"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.flags);
         gz[3] = char(row.flags);
         const Result r = check(put("x.gz", gz));
-        EXPECT_TRUE(r.sameFd);
-        EXPECT_EQ(r.bytes, gz);
+        EXPECT_EQ(r.fd, -1);
+        EXPECT_TRUE(r.tempName.empty());
         EXPECT_NE(r.messages.find(row.message), std::string::npos) << r.messages;
+        EXPECT_EQ(r.messages.find("FILTER"), std::string::npos) << r.messages;
     }
 }
 
@@ -283,6 +282,10 @@ TEST_F(Unzip, BytesEntryAgreesWithTheFileEntry) {
     EXPECT_EQ(unzipBytes(gz.data(), long(gz.size()), "mem", out), 1);
     EXPECT_EQ(std::string(out.cs(), out.length()), text);
     EXPECT_EQ(unzipBytes(text.data(), long(text.size()), "mem", out), -1);
+    const std::string refused = fixture("method7.gz");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(unzipBytes(refused.data(), long(refused.size()), "mem", out), 0);
+    ::testing::internal::GetCapturedStderr();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(unzipBytes(gz.data(), 100, "mem", out), 0);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("mem: unexpected end of file"),

@@ -146,6 +146,56 @@ def check_damaged_zip_headers_fail_the_read(program):
     each(rows, check_row)
 
 
+def check_refused_compressed_files_fail_the_read(program):
+    """Files the decoder refuses: an encrypted zip entry, one compressed by a
+    method it has no decoder for (python's bzip2 entry), and gzip files with
+    the encrypted, multi-part or reserved header flags or a method byte
+    other than 8. Once the message came and then the archive's raw bytes
+    were loaded as the table, exit code 0 even under -s; and the hint named
+    a setting FILTER.gz that does not exist."""
+    plain = gzip.compress(b"a,b\n1,2\n", mtime=0)
+
+    def changed(data, offset, value):
+        data = bytearray(data)
+        data[offset] = value
+        return bytes(data)
+
+    stored = io.BytesIO()
+    with zipfile.ZipFile(stored, "w", zipfile.ZIP_BZIP2) as z:
+        z.writestr("t.csv", "a,b\n1,2\n")
+    deflated = zipped("t.csv", "a,b\n1,2\n")
+    rows = [
+        ("encrypted zip entry", changed(deflated, 6, deflated[6] | 1), "t.gz: encrypted file"),
+        ("bzip2 zip entry", stored.getvalue(), "t.gz: first entry not deflated or stored"),
+        ("encrypted gzip", changed(plain, 3, 0x20), "t.gz is encrypted"),
+        ("multi-part gzip", changed(plain, 3, 0x02), "multi-part gzip file"),
+        ("reserved gzip flags", changed(plain, 3, 0x80), "t.gz has flags 0x80"),
+        ("gzip method 7", changed(plain, 2, 7), "t.gz has the unknown method 7"),
+    ]
+
+    def check_row(row):
+        _, data, message = row
+        for options in (["-n"], ["-s"]):
+            box = Sandbox()
+            try:
+                with open(os.path.join(box.work, "t.gz"), "wb") as f:
+                    f.write(data)
+                box.write("t.vun", 'read table csv "t.gz", name="t", header=yes\n'
+                                   '"not reached"\nquit\n')
+                result = program.run(options + ["t.vun"], box=box, cwd=box.work)
+                expect_true(not copies(box), "copies left: %r" % copies(box), result)
+                expect_true(result.code == 1, "exit code", result)
+                expect_true(message in result.out, "decoder message", result)
+                expect_true("can not read object" in result.out, "read message", result)
+                expect_true("unzip=no" in result.out and "FILTER" not in result.out, "hint",
+                            result)
+                expect_true("not reached" not in result.out, "went on", result)
+            finally:
+                box.remove()
+
+    each(rows, check_row)
+
+
 def check_whole_zip_still_reads(program):
     box = Sandbox()
     try:
