@@ -103,6 +103,13 @@ VunString typeLetter(Value* value) {
     return VunString(letter);
 }
 
+// The write command compresses nothing: with the gzip option on, the file
+// is written as it always is, and the user is told so rather than left with
+// a plain file under a compressed name.
+void warnNotCompressed(Interpreter* I, const VunString& fileName) {
+    if (geoptlar("gzip", I)) I->warn("option 'gzip': file '%s' is not compressed\n", fileName.cs());
+}
+
 // ---- binary form ----
 
 // The file name the binary form derives when neither `file` nor `output`
@@ -491,6 +498,7 @@ Value* cmdWriteBinary(int n, Value** arguments, Interpreter* I) {
     if (!written) file.abandon();
     const bool flushed = file.flush();
     if (!written || !flushed) return nullptr;
+    warnNotCompressed(I, w.fileName);
     for (const VunString& line : w.written) I->wrin("%s", line.cs());
     if (!outputName.isEmpty()) storeOutput(I, fileName, outputName);
     return I->noValue;
@@ -649,6 +657,7 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
                       format, delimiter, objectName))
         return nullptr;
     if (toObject && !writeToObject(I, output, text, fileName)) return nullptr;
+    warnNotCompressed(I, fileName);
     const VunString type = value->Type(0);
     if (value->type() == VTFolder) {
         const char* format2 =
