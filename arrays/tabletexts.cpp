@@ -30,7 +30,7 @@ int exactRealsDepth = 0;
 // The text of cell `row` (1-based) of `column` for the CSV form; reals in
 // their exact texts with `exact`.
 void appendCsvCell(VunString& line, Value* column, int row, const VunString& intFormat,
-                   const VunString& realFormat, const char* delimiter, bool exact) {
+                   const VunString& realFormat, const char* delimiter, bool exact, bool quotes) {
     if (column->isNull(row - 1)) return;
     switch (column->type()) {
     case VTIarray: {
@@ -47,14 +47,14 @@ void appendCsvCell(VunString& line, Value* column, int row, const VunString& int
     }
     case VTSarray: {
         const StringArray& v = static_cast<SarrayValue*>(column)->storage();
-        if (row <= v.size) line += escapeForCsv(v.data[row - 1].cs(), delimiter);
+        if (row <= v.size) line += escapeForCsv(v.data[row - 1].cs(), delimiter, quotes);
         return;
     }
     default: break;
     }
     ValueRef cell = ValueRef::adopt(column->at(row, nullptr));
     if (!cell || cell->type() == VTNull) return;
-    line += escapeForCsv(fileCellText(cell.get(), nullptr, exact).cs(), delimiter);
+    line += escapeForCsv(fileCellText(cell.get(), nullptr, exact).cs(), delimiter, quotes);
 }
 
 }  // namespace
@@ -77,21 +77,16 @@ VunString fileCellText(Value* cell, const char* format, bool exact) {
     return cell->asString(format, nullptr);
 }
 
-VunString escapeForCsv(const char* text, const char* delimiter) {
+VunString escapeForCsv(const char* text, const char* delimiter, bool quotes) {
     if (text == nullptr) return "";
-    // A carriage return ends the row for CSV readers, and a leading double
-    // quote opens a quoted section: both need quoting like a line feed.
+    // A double quote anywhere is doubled inside a quoted field, as every CSV
+    // reader expects; a carriage return ends the row for CSV readers like a
+    // line feed.
     const bool quote =
-        text[0] == '"' || std::strpbrk(text, "\n\r") != nullptr ||
+        std::strpbrk(text, quotes ? "\"\n\r" : "\n\r") != nullptr ||
         (delimiter != nullptr && delimiter[0] != '\0' && std::strstr(text, delimiter) != nullptr);
     if (!quote) return text;
-    VunString quoted("\"");
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p == '"') quoted.append('"');
-        quoted.append(*p);
-    }
-    quoted.append('"');
-    return quoted;
+    return VunString(text).quotedForCsv();
 }
 
 void getFormats(VunString& intFormat, VunString& realFormat, Interpreter* I) {
@@ -104,20 +99,24 @@ void getFormats(VunString& intFormat, VunString& realFormat, Interpreter* I) {
     if (intFormat.isEmpty() || !validFormat(intFormat.cs(), VTInteger, nullptr)) intFormat = "%d";
 }
 
-bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char* delimiter,
-                              bool header, bool) {
-    if (delimiter == nullptr || delimiter[0] == '\0') delimiter = ",";
+void TableValue::prepareWrite(VunString& intFormat, VunString& realFormat) {
     if (formulas != nullptr && !inRecalc) do_recalc();
+    getFormats(intFormat, realFormat, nullptr);
+}
+
+bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char* delimiter,
+                              bool header, bool plain) {
+    if (delimiter == nullptr || delimiter[0] == '\0') delimiter = ",";
     VunString intFormat;
     VunString realFormat;
-    getFormats(intFormat, realFormat, nullptr);
+    prepareWrite(intFormat, realFormat);
     const bool exact = exactReals();
     const int columns = numCols();
     VunString text;
     if (header) {
         for (int c = 1; c <= columns; ++c) {
             if (c > 1) text += delimiter;
-            text += escapeForCsv(colName(c), delimiter);
+            text += escapeForCsv(colName(c), delimiter, !plain);
         }
         text += "\n";
     }
@@ -125,7 +124,7 @@ bool TableValue::asCsvToWrite(VunOut& out, const char*, const char*, const char*
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
             if (c > 1) text += delimiter;
-            appendCsvCell(text, item(c - 1), r, intFormat, realFormat, delimiter, exact);
+            appendCsvCell(text, item(c - 1), r, intFormat, realFormat, delimiter, exact, !plain);
         }
         text += "\n";
         if (text.length() >= kFlushAt) flushText(out, text);
@@ -150,6 +149,9 @@ bool TableValue::write(VunOut& out, const char* name, const char* format, const 
         writePiece(out, text);
         return true;
     }
+    // The text style is also the display of a table, which keeps its
+    // quotes as they are.
+    case 2: return asCsvToWrite(out, name, format, separator, header, true);
     default: return asCsvToWrite(out, name, format, separator, header, false);
     }
 }

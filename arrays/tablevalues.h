@@ -49,7 +49,8 @@ public:
     // Text width of column `n` for the column writer; 0 without column `n`.
     virtual int colSize(int n);
     // The text writers: column, data, HTML, CSV forms written to `out`,
-    // and the spreadsheet bytes. `plain` is passed on to the cell writer.
+    // and the spreadsheet bytes. `plain` is passed on to the cell writer; in
+    // the CSV form it marks the display, which quotes no double quote.
     virtual bool asColToWrite(VunOut& out, const char* name, const char* format,
                               const char* delimiter, bool header, bool plain);
     virtual bool asDatToWrite(VunOut& out, const char* name, const char* format,
@@ -67,6 +68,15 @@ public:
     // after a message when the file does not load or a cell lies beyond the
     // named columns. `name` is not used.
     bool fromExcel(const char* name, const char* path);
+    // The text form, the one the text reader splits: every cell as the
+    // column form writes it (numbers bare, texts quoted with escapes, a
+    // missing cell the word null), separated by `delimiter` (a blank when
+    // empty), one row a line. With `header`, the header line "#>T name"
+    // and a line of the quoted column names come first.
+    bool asTextFormToWrite(VunOut& out, const char* name, const char* delimiter, bool header);
+    // Before a text form is written: the cell formulas recalculated, and the
+    // integer and real formats of the cells (`getFormats`).
+    void prepareWrite(VunString& intFormat, VunString& realFormat);
     // The LaTeX table environment of the table: a "c" column each, the
     // names as the first row with `header`, the caption and label `name`.
     VunString asTexToWrite(const char* name, bool header);
@@ -326,9 +336,10 @@ private:
 };
 
 // The CSV field text of `text`: quoted, with its double quotes doubled,
-// when it contains `delimiter`, a line feed or a carriage return, or begins
-// with a double quote; unchanged otherwise.
-VunString escapeForCsv(const char* text, const char* delimiter);
+// when it contains `delimiter`, a line feed, a carriage return or (with
+// `quotes`) a double quote; unchanged otherwise. The display of a table
+// turns `quotes` off: no reader takes the screen's text back.
+VunString escapeForCsv(const char* text, const char* delimiter, bool quotes = true);
 // The type of the elements `column` holds, which values stored in it are
 // converted to: VTInteger, VTReal, VTString and VTLogical for the typed
 // arrays, the element type of a general array; VTUnknown when the column

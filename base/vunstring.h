@@ -394,6 +394,9 @@ public:
     // feed, the separator or a quote; quoted when it begins or ends with white
     // space; else unchanged.
     VunString escapedForCsv(char separator = ',') const;
+    // The text between double quotes with every double quote doubled: the
+    // quoted form of a CSV field.
+    VunString quotedForCsv() const;
     // Reads the CSV field at `j` into *out; true with j after the field and
     // its separator (or line end). False at the end of the text, and for a
     // quoted field that is never closed (*ok false). *ok is also false when

@@ -71,20 +71,6 @@ bool readQuoted(const VunString& s, int& j, VunString* out, char quote, bool esc
     return false;
 }
 
-// `text` between quotes with every quote doubled.
-VunString quotedWithDoubling(const VunString& text) {
-    VunString out = VunString::reserved(text.length() + 2);
-    out.qAdd('"');
-    const char* p = text.cs();
-    for (int i = 0; i < text.length(); ++i) {
-        if (p[i] == '"') out.qAdd('"');
-        out.qAdd(p[i]);
-    }
-    out.qAdd('"');
-    out.qTerminate();
-    return out;
-}
-
 // The content of the quoted CSV field at `j`, up to its closing quote (the
 // first quote not followed by another), two quotes in a row standing for
 // one. Sets `*close` to the position of the closing quote; false when there
@@ -211,13 +197,27 @@ VunString VunString::dressSingleQuote(const char* text, bool quoted) {
 
 // ---- CSV ----------------------------------------------------------------------
 
+VunString VunString::quotedForCsv() const {
+    const char* text = cs();
+    const int n = length();
+    VunString out = VunString::reserved(n + 2);
+    out.qAdd('"');
+    for (int i = 0; i < n; ++i) {
+        if (text[i] == '"') out.qAdd('"');
+        out.qAdd(text[i]);
+    }
+    out.qAdd('"');
+    out.qTerminate();
+    return out;
+}
+
 VunString VunString::escapedForCsv(char separator) const {
     if (isEmpty()) return *this;
     const char* text = cs();
     const int n = length();
     for (int i = 0; i < n; ++i) {
         const char c = text[i];
-        if (c == '\n' || c == separator || c == '"') return quotedWithDoubling(*this);
+        if (c == '\n' || c == separator || c == '"') return quotedForCsv();
     }
     if (!isSpace(text[0]) && !isSpace(text[n - 1])) return *this;
     VunString out = VunString::reserved(n + 2);

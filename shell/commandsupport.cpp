@@ -36,6 +36,14 @@ Value* systemValue(Interpreter* I, const char* path) {
     return I->objects->atVar(path);
 }
 
+Value* csvDelimiter(Interpreter* I, Value* option) {
+    if (option != nullptr && option->type() == VTString &&
+        !static_cast<StringValue*>(option)->text().isEmpty())
+        return option;
+    Value* classDefault = systemValue(I, "table.options.csv_delimiter");
+    return classDefault != nullptr && classDefault->type() == VTString ? classDefault : option;
+}
+
 VunString systemText(Interpreter* I, const char* path, const char* fallback) {
     Value* v = systemValue(I, path);
     if (v == nullptr || v->type() != VTString) return VunString(fallback);

@@ -51,6 +51,11 @@ Value* systemValue(Interpreter* I, const char* path);
 // The text of a string system variable; `fallback` when missing or not a
 // string.
 VunString systemText(Interpreter* I, const char* path, const char* fallback);
+// The delimiter of the csv style: the `delimiter` option given in the
+// command (a non-empty string), else the class default
+// `table.options.csv_delimiter` when it is a string, else the option as it
+// is. Borrowed.
+Value* csvDelimiter(Interpreter* I, Value* option);
 // `shell.more`: page the output.
 bool pagerWanted(Interpreter* I);
 

@@ -230,10 +230,7 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
 
     Value* input = geoptar("input", I);
     Value* delimiterOption = geoptar("delimiter", I);
-    if (a.style == kCsvStyle) {
-        Value* csv = systemValue(I, "table.options.csv_delimiter");
-        if (isString(csv)) delimiterOption = csv;
-    }
+    if (a.style == kCsvStyle) delimiterOption = csvDelimiter(I, delimiterOption);
     bool regexp = false;
     VunString delimiter;
     if (isString(delimiterOption)) {

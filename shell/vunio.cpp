@@ -310,8 +310,24 @@ bool VunIn::readLineRest(VunString& s, char first, bool quoted, const char* deli
     return allBlank;
 }
 
+void VunIn::skipByteOrderMark() {
+    char c = 0;
+    if (!readChar(c, 1)) return;
+    if (c == '\xEF' && fillAhead(2) && buffer[bufPos] == '\xBB' && buffer[bufPos + 1] == '\xBF') {
+        bufPos += 2;
+        return;
+    }
+    unreadChar();
+}
+
 bool VunIn::readString(VunString& s, bool peekHeader, bool skipBlank, bool quoted,
                        const char* delims) {
+    // Files saved by spreadsheets and editors often begin with a byte-order
+    // mark; it would otherwise become part of the first column's name.
+    if (!startSeen) {
+        startSeen = true;
+        if (currentPos() == 0) skipByteOrderMark();
+    }
     for (;;) {
         emptyText(s);
         char c = 0;

@@ -82,7 +82,8 @@ public:
     bool unreadChar();
 
     // One line into `s` (without its line end, which is "\n", "\r", "\r\n"
-    // or NUL). A line longer than `maxLine` bytes ends the input: the answer
+    // or NUL). A UTF-8 byte-order mark at the start of the input is no part
+    // of the first line. A line longer than `maxLine` bytes ends the input: the answer
     // is false, `s` is empty and `lineTooLong` is set. `quoted` (the CSV mode): line ends inside
     // double quotes stay in the line and leading line ends are skipped; a double quote opens a
     // quoted section only at the start of a field (the line's start or
@@ -126,6 +127,7 @@ public:
     bool notAFile = false;         // the path names no regular file or pipe: not opened
     int maxLine = maxLineBytes();  // the longest line the line readers take
     bool lineTooLong = false;      // a line passed `maxLine`: the input ended there
+    bool startSeen = false;        // the first line read looked for a byte-order mark
     VunString path;                // null for a descriptor, "buffer" for a string
 
 private:
@@ -140,6 +142,9 @@ private:
     // buffer, keeping the last delivered one before them; false when the
     // input ends first.
     bool fillAhead(int count);
+    // Consumes the UTF-8 byte-order mark (EF BB BF) at the read position;
+    // anything else stays unread.
+    void skipByteOrderMark();
     // Consumes a '\n' that follows a '\r'.
     void skipLineFeed();
     // The rest of a line whose first character `first` is in `s`; the

@@ -601,11 +601,8 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
 
     TextWrite w;
     if (!matchTextArguments(n, arguments, I, w)) return wrarer("");
+    if (w.style == kStyleCsv) delimiterOption = csvDelimiter(I, delimiterOption);
     VunString delimiter = isString(delimiterOption) ? textOf(delimiterOption) : VunString("");
-    if (w.style == kStyleCsv) {
-        Value* csv = systemValue(I, "table.options.csv_delimiter");
-        if (isString(csv)) delimiter = textOf(csv);
-    }
     ArgValue value(w.object, I);
     VunString objectName = ownName(w.object);
     if (isString(nameOption) && !textOf(nameOption).isEmpty()) objectName = textOf(nameOption);

@@ -243,11 +243,14 @@ TEST_F(Tables, CsvQuotesOnlyWhatNeedsIt) {
         {"a,b", "\t", "a,b"},
         {"xABy", "AB", "\"xABy\""},
         {"xaby", "AB", "xaby"},
-        // A carriage return ends a row for CSV readers; a leading double
-        // quote would open a quoted section.
+        // A carriage return ends a row for CSV readers; a double quote
+        // anywhere is doubled in a quoted field (once `say "hi" now` was
+        // written bare and R's read.csv lost its quotes).
         {"a\rb", ",", "\"a\rb\""},
         {"\"x", ",", "\"\"\"x\""},
-        {"q\"", ",", "q\""},
+        {"q\"", ",", "\"q\"\"\""},
+        {"say \"hi\" now", ",", "\"say \"\"hi\"\" now\""},
+        {"\"", ",", "\"\"\"\""},
     };
     for (const Case& c : cases) EXPECT_EQ(escapeForCsv(c.text, c.delimiter), VunString(c.expected));
     ValueRef t(

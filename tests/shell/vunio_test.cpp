@@ -431,6 +431,35 @@ TEST(VunInTest, ReadStringSplitsLines) {
          false,
          true,
          {"a\"b,c", "d"}},
+        // A UTF-8 byte-order mark at the start of the input is no part of
+        // the first line (once it stayed in a CSV file's first column name);
+        // anywhere else, or cut short, its bytes are data.
+        {"byte-order mark",
+         "\xEF\xBB\xBFName,Age\r\nAnn,3\r\n",
+         false,
+         false,
+         true,
+         {"Name,Age", "Ann,3"}},
+        {"byte-order mark before a quoted field",
+         "\xEF\xBB\xBF\"a\nb\",c\n",
+         false,
+         false,
+         true,
+         {"\"a\nb\",c"}},
+        {"byte-order mark before a header line",
+         "\xEF\xBB\xBF#>T t\n",
+         true,
+         false,
+         false,
+         {"#>T t"}},
+        {"byte-order mark on a later line",
+         "x\n\xEF\xBB\xBFy\n",
+         false,
+         false,
+         false,
+         {"x", "\xEF\xBB\xBFy"}},
+        {"byte-order mark cut short", "\xEF\xBBz\n", false, false, false, {"\xEF\xBBz"}},
+        {"lone first byte of a mark", "\xEF", false, false, false, {"\xEF"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
