@@ -282,11 +282,14 @@ bool TableValue::asDatToWrite(VunOut& out, const char* name, const char*, const 
 namespace {
 
 // A cell of the HTML and LaTeX forms: numbers through the class formats,
-// texts as they are (`tex`: escaped for TeX), anything else by its text.
-VunString plainCell(TableValue* table, int row, int column, const VunString& intFormat,
-                    const VunString& realFormat, bool tex, bool nullTest) {
+// anything else by its text; every text escaped for the markup (`tex`: for
+// TeX, else for HTML), so that data never turns into markup. A missing cell
+// is an empty one.
+VunString markupCell(TableValue* table, int row, int column, const VunString& intFormat,
+                     const VunString& realFormat, bool tex) {
     BaseArrayValue* array = table->AtCol(column);
-    if (nullTest && array->isNull(row - 1)) return VunString("null");
+    if (array->isNull(row - 1)) return VunString("");
+    VunString text;
     switch (array->type()) {
     case VTRarray:
         return formatNumber(static_cast<RarrayValue*>(array)->storage().data[row - 1],
@@ -294,40 +297,38 @@ VunString plainCell(TableValue* table, int row, int column, const VunString& int
     case VTIarray:
         return formatNumber(static_cast<IarrayValue*>(array)->storage().data[row - 1],
                             intFormat.cs(), VTInteger, "%d");
-    case VTSarray: {
-        const VunString& text = static_cast<SarrayValue*>(array)->text(row - 1);
-        if (text.isNull()) return VunString("");
-        return tex ? text.escapedForTex() : text;
-    }
+    case VTSarray: text = static_cast<SarrayValue*>(array)->text(row - 1); break;
     default: {
         ValueRef cell = ValueRef::adopt(array->at(row, nullptr));
-        VunString text = cell ? cell->asString(nullptr, nullptr) : VunString("null");
-        return tex ? text.escapedForTex() : text;
+        if (!cell || cell->type() == VTNull) return VunString("");
+        text = cell->asString(nullptr, nullptr);
     }
     }
+    if (text.isNull()) return VunString("");
+    return tex ? text.escapedForTex() : text.asHtml();
 }
 
 }  // namespace
 
 bool TableValue::asHtmToWrite(VunOut& out, const char*, const char*, const char*, bool header,
                               bool) {
-    if (formulas != nullptr && !inRecalc) do_recalc();
     VunString intFormat;
     VunString realFormat;
-    getFormats(intFormat, realFormat, nullptr);
+    prepareWrite(intFormat, realFormat);
     const int columns = numCols();
     const int rows = numRows();
     VunString text("<table>\n");
     if (header) {
         text += "<tr>";
-        for (int c = 1; c <= columns; ++c) text += VunString("<td>") + colName(c) + "</td>";
+        for (int c = 1; c <= columns; ++c)
+            text += VunString("<td>") + VunString(colName(c)).asHtml() + "</td>";
         text += "</tr>\n";
     }
     for (int r = 1; r <= rows; ++r) {
         text += "<tr>";
         for (int c = 1; c <= columns; ++c) {
             text += "<td>";
-            text += plainCell(this, r, c, intFormat, realFormat, false, true);
+            text += markupCell(this, r, c, intFormat, realFormat, false);
             text += "</td>";
         }
         text += "</tr>\n";
@@ -342,10 +343,9 @@ bool TableValue::asHtmToWrite(VunOut& out, const char*, const char*, const char*
 }
 
 VunString TableValue::asTexToWrite(const char* name, bool header) {
-    if (formulas != nullptr && !inRecalc) do_recalc();
     VunString intFormat;
     VunString realFormat;
-    getFormats(intFormat, realFormat, nullptr);
+    prepareWrite(intFormat, realFormat);
     const VunString b("  ");
     const int columns = numCols();
     const int rows = numRows();
@@ -365,12 +365,12 @@ VunString TableValue::asTexToWrite(const char* name, bool header) {
         text += b + b + b;
         for (int c = 1; c <= columns; ++c) {
             if (c > 1) text += " & ";
-            text += plainCell(this, r, c, intFormat, realFormat, true, false);
+            text += markupCell(this, r, c, intFormat, realFormat, true);
         }
         text += r == rows ? " \\\\ \\hline\n" : " \\\\ \n";
     }
     text += b + b + "\\end{tabular}\n";
-    text += b + "\\caption{" + caption + "}\n";
+    text += b + "\\caption{" + VunString(caption).escapedForTex() + "}\n";
     text += b + "\\label{tab:" + caption + "}\n";
     text += "\\end{table}\n";
     return text;

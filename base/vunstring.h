@@ -411,9 +411,12 @@ public:
                                 bool* ok) const;
     GVector<VunString> parseCsv(char separator, int reserve = -1) const;
     GVector<VunString> parseCsv(const VunString& separator, int reserve = -1) const;
-    // Backslashes and carets removed, then _ $ % { } # escaped for TeX.
+    // The text as TeX sets it: & % $ # _ { } behind a backslash; a
+    // backslash, ^ and ~ as \textbackslash{}, \textasciicircum{} and
+    // \textasciitilde{}.
     VunString escapedForTex() const;
-    // ">" as "&gt;", "<" as "&lt;", line feeds as "<br>".
+    // The text as HTML shows it: & < > and the double quote as entities
+    // (so it may stand in an attribute too), line feeds as "<br>".
     VunString asHtml() const;
     // "<a id=\"id\" href=\"href\">" + this + "</a>"; an empty `href` becomes
     // "#dummy_" + this.

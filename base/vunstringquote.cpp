@@ -304,20 +304,33 @@ GVector<VunString> VunString::parseCsv(const VunString& separator, int reserve) 
 // ---- Markup -------------------------------------------------------------------
 
 VunString VunString::escapedForTex() const {
-    VunString out = *this;
-    out.removeAllOf('\\');
-    out.removeAllOf('^');
-    static const GVector<VunString> kWhat = [] {
-        GVector<VunString> v;
-        for (const char* s : {"_", "$", "%", "{", "}", "#"}) v.append(VunString(s));
-        return v;
-    }();
-    static const GVector<VunString> kBy = [] {
-        GVector<VunString> v;
-        for (const char* s : {"\\_", "\\$", "\\%", "\\{", "\\}", "\\#"}) v.append(VunString(s));
-        return v;
-    }();
-    return out.asReplaced(kWhat, kBy);
+    const char* text = cs();
+    const int n = length();
+    VunString out = VunString::reserved(n + n / 4);
+    for (int i = 0; i < n; ++i) {
+        const char c = text[i];
+        switch (c) {
+        // Each of these has a meaning in TeX; a backslash keeps it a character.
+        case '&':
+        case '%':
+        case '$':
+        case '#':
+        case '_':
+        case '{':
+        case '}':
+            out.qAdd('\\');
+            out.qAdd(c);
+            break;
+        // These three are commands or accents after a backslash: they are
+        // written by their text commands.
+        case '\\': out.quickAdd("\\textbackslash{}"); break;
+        case '^': out.quickAdd("\\textasciicircum{}"); break;
+        case '~': out.quickAdd("\\textasciitilde{}"); break;
+        default: out.qAdd(c);
+        }
+    }
+    out.qTerminate();
+    return out;
 }
 
 VunString VunString::asHtml() const {
@@ -325,8 +338,10 @@ VunString VunString::asHtml() const {
     const char* text = cs();
     for (int i = 0; i < length(); ++i) {
         switch (text[i]) {
+        case '&': out.qAdd(5, "&amp;"); break;
         case '>': out.qAdd(4, "&gt;"); break;
         case '<': out.qAdd(4, "&lt;"); break;
+        case '"': out.qAdd(6, "&quot;"); break;
         case '\n': out.qAdd(4, "<br>"); break;
         default: out.qAdd(text[i]);
         }

@@ -633,7 +633,8 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
     }
 
     // A table takes its output names and field formats for this write only;
-    // its HTML form takes the only option as its header flag.
+    // its HTML form writes its header row with either the header or the
+    // only option.
     TableValue* table = value->type() == VTTable ? static_cast<TableValue*>(value.get()) : nullptr;
     struct TableListsRelease {
         TableValue* table;
@@ -644,7 +645,7 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
         }
     } listsRelease{table};
     if (table != nullptr) {
-        if (w.style == kStyleHtml) header = geoptlar("only", I);
+        if (w.style == kStyleHtml) header = header || geoptlar("only", I);
         table->initNewColNames(geoptar("names", I));
         table->initFieldFmt(formatOption);
     }

@@ -232,13 +232,29 @@ TEST(CsvDeathTest, ASeparatorLengthBelowOneIsAFailedCheck) {
 
 // ---- Markup ---------------------------------------------------------------------------
 
+// Every character TeX gives a meaning is written so that it is set as
+// itself; once & split a cell and backslashes and carets were dropped.
 TEST(Markup, EscapedForTex) {
-    EXPECT_EQ(str(VunString("a_b$c%d{e}f#g\\h^i&j~").escapedForTex()),
-              "a\\_b\\$c\\%d\\{e\\}f\\#gh"
-              "i&j~");
+    struct Row {
+        const char* text;
+        const char* tex;
+    } rows[] = {
+        {"a_b$c%d{e}f#g&h", "a\\_b\\$c\\%d\\{e\\}f\\#g\\&h"},
+        {"C:\\dir", "C:\\textbackslash{}dir"},
+        {"x^2 ~y", "x\\textasciicircum{}2 \\textasciitilde{}y"},
+        {"plain text", "plain text"},
+        {"", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(str(VunString(r.text).escapedForTex()), r.tex);
+    }
 }
 
-TEST(Markup, AsHtml) { EXPECT_EQ(str(VunString("a<b>\n&\"").asHtml()), "a&lt;b&gt;<br>&\""); }
+TEST(Markup, AsHtml) {
+    EXPECT_EQ(str(VunString("a<b>\n&\"").asHtml()), "a&lt;b&gt;<br>&amp;&quot;");
+    EXPECT_EQ(str(VunString("Bill & Ted <b>").asHtml()), "Bill &amp; Ted &lt;b&gt;");
+}
 
 TEST(Markup, AsHtmlLink) {
     EXPECT_EQ(str(VunString("Top").asHtmlLink("t1", "#top")), "<a id=\"t1\" href=\"#top\">Top</a>");
