@@ -3,6 +3,7 @@
 #include "arrays/tablevalues.h"
 
 #include <cstring>
+#include <memory>
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/sarrayvalues.h"
@@ -12,6 +13,7 @@
 #include "values/classvalues.h"
 #include "values/intvalues.h"
 #include "values/optable.h"
+#include "values/stringvalues.h"
 #include "values/valuemakers.h"
 
 TableValue::TableValue(unsigned flags) : CollectionValue(0, nullptr, flags, VTTable) {
@@ -756,17 +758,43 @@ void TableValue::initFieldFmt(Value* formats) {
         fieldFmt->insertAt(i, list->isNull(i) ? nullptr : ownedText(texts.data[i].cs()));
 }
 
-void TableValue::initColTypes(Value* types) {
+namespace {
+
+// The column classes a `types` word may name, by the class's name.
+struct ColumnClassWord {
+    const char* word;
+    VType code;
+};
+constexpr ColumnClassWord kColumnClassWords[] = {
+    {"integer", VTInteger}, {"long", VTLong}, {"real", VTReal},
+    {"string", VTString},   {"date", VTDate},
+};
+
+}  // namespace
+
+bool TableValue::initColTypes(Value* types, VunString& refused) {
     freeColTypes();
-    if (types == nullptr || types->type() != VTArray || types->size(0, -1) == 0) return;
-    if (static_cast<ArrayValue*>(types)->getElementType() != VTClass) return;
-    colTypes = new Array<VType>(0);
-    for (int i = 1; i <= types->size(0, -1); ++i) {
+    if (types == nullptr || !(types->isArray() || types->type() == VTCollection)) return true;
+    const int n = types->size(0, -1);
+    if (n <= 0) return true;
+    auto codes = std::make_unique<Array<VType>>(0);
+    for (int i = 1; i <= n; ++i) {
         ValueRef element = ValueRef::adopt(types->at(i, nullptr));
         if (!element) continue;
         VType code = VTUnknown;
-        if (element->type() == VTClass)
+        if (element->type() == VTClass) {
             code = static_cast<VType>(static_cast<ClassValue*>(element.get())->typeCode);
-        colTypes->insertAt(colTypes->size, code);
+        } else if (element->type() == VTString) {
+            const VunString& word = static_cast<StringValue*>(element.get())->text();
+            for (const ColumnClassWord& w : kColumnClassWords)
+                if (word == w.word) code = w.code;
+            if (code == VTUnknown) {
+                refused = word;
+                return false;
+            }
+        }
+        codes->insertAt(codes->size, code);
     }
+    colTypes = codes.release();
+    return true;
 }

@@ -30,6 +30,10 @@ class TableValue;
 // null there is no database to export to.
 extern Value* (*TableSqlExporter)(TableValue* table, const char* name, Interpreter* I);
 
+// The words a `types` list of the read command may give for a column, as
+// messages list them.
+constexpr const char* kColumnClassNames = "integer, long, real, string, date";
+
 class TableValue : public CollectionValue {
 public:
     // A table carries the ordinary flags only (not the collection mark:
@@ -159,7 +163,13 @@ public:
     // ---- the writer lists, set and freed around one command ----
     void initNewColNames(Value* names);
     void initFieldFmt(Value* formats);
-    void initColTypes(Value* types);
+    // The column types of the next text read, from the read command's
+    // `types` list (an array or collection): a class gives its type code, a
+    // string the code of the column class it names (`kColumnClassNames`),
+    // anything else 0 (the field is skipped). False, with no
+    // list set, when a string names no column class; `refused` then holds
+    // it.
+    [[nodiscard]] bool initColTypes(Value* types, VunString& refused);
     void freeNewColNames();
     void freeFieldFmt();
     void freeColTypes();

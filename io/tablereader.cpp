@@ -14,6 +14,7 @@
 #include "containers/vunmatrix.h"
 #include "io/fieldscaner.h"
 #include "io/textreaders.h"
+#include "values/classtable.h"
 #include "values/stringvalues.h"
 
 namespace {
@@ -32,7 +33,15 @@ bool isTitleLine(const VunString& line, bool header) {
 // name and array (one reference each, released unless handed to the table).
 class TableBuild {
 public:
-    TableBuild(Interpreter* I, const Array<VType>* listed) : I_(I), listed_(listed) {}
+    TableBuild(Interpreter* I, const Array<VType>* listed) : I_(I), listed_(listed) {
+        if (listed_ == nullptr) return;
+        int k = 0;
+        for (int j = 0; j < listed_->size; ++j) {
+            listedColumns_.push_back(listed_->data[j] != 0 ? k : -1);
+            if (listed_->data[j] != 0) ++k;
+        }
+        keptListed_ = k;
+    }
     ~TableBuild() {
         for (int i = 0; i < columns_.size; ++i) columns_.data[i]->release();
     }
@@ -40,13 +49,12 @@ public:
     TableBuild& operator=(const TableBuild&) = delete;
 
     // The column of the 0-based field `j`: -1 when the type list skips it
-    // (an entry 0, or a field beyond the list's end); `j` without a list.
+    // (an entry 0); a field beyond the list's end is kept, after the listed
+    // ones, and its type is guessed. `j` without a list.
     int columnOf(int j) const {
         if (listed_ == nullptr) return j;
-        if (j >= listed_->size || listed_->data[j] == 0) return -1;
-        int k = 0;
-        for (int i = 0; i < j; ++i) k += listed_->data[i] != 0 ? 1 : 0;
-        return k;
+        if (j < listed_->size) return listedColumns_[static_cast<size_t>(j)];
+        return keptListed_ + (j - listed_->size);
     }
     // The listed type of field `j`, or 0.
     VType listedType(int j) const {
@@ -60,6 +68,7 @@ public:
         columns_.insertAt(columns_.size, column);
         types_.insertAt(types_.size, VTString);
         names_.push_back(name);
+        nullFields_.push_back(0);
     }
     int count() const { return columns_.size; }
 
@@ -87,7 +96,7 @@ public:
         int filled = 0;
         for (int j = 0; scanner.next(); ++j) {
             const int k = columnOf(j);
-            if (k < 0 && hasList()) {
+            if (k < 0) {
                 if (scanner.csvMode() && scanner.atEnd()) break;
                 continue;
             }
@@ -106,10 +115,14 @@ public:
             } else {
                 appendField(k, scanner, types_, columns_, I_);
             }
+            if (scanner.isNullWord() || scanner.isNull()) ++nullFields_[static_cast<size_t>(k)];
             ++filled;
             if (scanner.csvMode() && scanner.atEnd()) break;
         }
-        for (int k = filled; k < count(); ++k) columns_.data[k]->appendNull();
+        for (int k = filled; k < count(); ++k) {
+            columns_.data[k]->appendNull();
+            ++nullFields_[static_cast<size_t>(k)];
+        }
         if (first) convertColumns(types_, columns_, I_, -1);
     }
 
@@ -128,13 +141,40 @@ public:
             }
         }
         for (int k = 0; k < count(); ++k) {
+            warnUnread(k);
             table->addColumn(columns_.data[k], names_[static_cast<size_t>(k)].cs(), -1);
         }
     }
 
 private:
+    // A text that a date column (or a column the type list types) cannot
+    // take becomes a null: such cells are counted, so that no data goes
+    // missing without a word. Other columns change their type instead.
+    void warnUnread(int k) {
+        BaseArrayValue* column = columns_.data[k];
+        const VType type = elementTypeOf(column);
+        const bool listed = hasList() && listedAt(k) != VTUnknown;
+        if (type == VTString || (type != VTDate && !listed)) return;
+        const int rows = column->size(0, -1);
+        int nulls = 0;
+        for (int i = 0; i < rows; ++i) nulls += column->isNull(i) ? 1 : 0;
+        const int unread = nulls - nullFields_[static_cast<size_t>(k)];
+        if (unread <= 0) return;
+        warn("%d cells of column '%s' could not be read as %s\n", unread,
+             names_[static_cast<size_t>(k)].cs(), classNameAt(I_, type).cs());
+    }
+    // The listed type of column `k`, or 0 for a column after the list.
+    VType listedAt(int k) const {
+        for (int j = 0; j < listed_->size; ++j)
+            if (listedColumns_[static_cast<size_t>(j)] == k) return listed_->data[j];
+        return VTUnknown;
+    }
+
     Interpreter* I_;
     const Array<VType>* listed_;
+    std::vector<int> listedColumns_;  // per listed field: its column, -1 when skipped
+    int keptListed_ = 0;              // the columns the list keeps
+    std::vector<int> nullFields_;     // per column: fields that were null in the file
     Array<VType> types_{0};
     Array<BaseArrayValue*> columns_{0};
     std::vector<VunString> names_;

@@ -167,16 +167,13 @@ VType guessType(const char* text, int length, bool quoted, Interpreter* I) {
     return parseCurrentDate(text, &date, I) ? VTDate : VTString;
 }
 
-namespace {
-
-// The element type a column array holds, as the readers name the types:
-// VTLong for a general array of integers (64-bit), the array's own type
-// for a column that takes any value.
 VType elementTypeOf(BaseArrayValue* array) {
     const VType element = columnElementType(array);
     if (element == VTUnknown) return array->type();
     return element == VTInteger && array->type() == VTArray ? VTLong : element;
 }
+
+namespace {
 
 // The text of element `i` (0-based) of `array`; the null string for a
 // null element.

@@ -87,6 +87,10 @@ bool parseCurrentDate(const char* text, void* date, Interpreter* I);
 // array is released (its table link cleared first); the result is held
 // once by the caller.
 BaseArrayValue* convertColumn(VType type, BaseArrayValue* array, Interpreter* I);
+// The element type a column array holds, as the readers name the types:
+// VTLong for a general array of integers (64-bit), the array's own type for
+// a column that takes any value.
+VType elementTypeOf(BaseArrayValue* array);
 
 // Converts the columns of `table` to `types` (position i to types[i]),
 // through the table's own conversion; only column `which` (0-based) when

@@ -277,8 +277,12 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
     // A table takes the column types of the `types` option for this read.
     TableValue* table = made->type() == VTTable ? static_cast<TableValue*>(made) : nullptr;
     if (table != nullptr) {
-        Value* types = geoptar("types", I);
-        if (types != nullptr && types->isArray()) table->initColTypes(types);
+        VunString refused;
+        if (!table->initColTypes(geoptar("types", I), refused)) {
+            I->vun_wrer("'%s' in 'types' names no column class; the accepted words are %s\n",
+                        refused.cs(), kColumnClassNames);
+            return nullptr;
+        }
     }
     struct ColumnTypesRelease {
         TableValue* table;
