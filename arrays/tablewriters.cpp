@@ -67,6 +67,14 @@ struct ColumnPlan {
     int width;
 };
 
+// The header line of a text object, "#>T name", to `text`.
+void appendHeaderLine(VunString& text, const VunString& prefix, const char* name) {
+    text += prefix;
+    text += " ";
+    text += name != nullptr ? name : "";
+    text += "\n";
+}
+
 }  // namespace
 
 bool validFormatOfColumn(const char* format, Value* column, char* corrected) {
@@ -143,12 +151,7 @@ bool TableValue::asColToWrite(VunOut& out, const char* name, const char*, const 
     // their exact texts (see ExactRealsScope).
     const bool exact = exactReals();
     VunString text("");
-    if (header) {
-        text += getTypePrefix();
-        text += " ";
-        text += name != nullptr ? name : "";
-        text += "\n";
-    }
+    if (header) appendHeaderLine(text, getTypePrefix(), name);
 
     std::vector<ColumnPlan> plans;
     for (int c = 1; c <= columns; ++c) {
@@ -240,6 +243,51 @@ bool TableValue::asColToWrite(VunOut& out, const char* name, const char*, const 
             text = "";
         }
         if (pagerStopped()) break;
+    }
+    writePiece(out, text);
+    return true;
+}
+
+bool TableValue::asTextFormToWrite(VunOut& out, const char* name, const char* delimiter,
+                                   bool header) {
+    if (isEmptyText(delimiter)) delimiter = " ";
+    VunString intFormat;
+    VunString realFormat;
+    prepareWrite(intFormat, realFormat);
+    // With the real class's default format, reals are written in their
+    // exact texts (see ExactRealsScope).
+    const bool exact = exactReals();
+    const int columns = numCols();
+    std::vector<const char*> formats(static_cast<size_t>(columns) + 1, nullptr);
+    for (int c = 1; c <= columns; ++c) {
+        const VType type = AtCol(c)->type();
+        if (type == VTRarray && !exact) formats[static_cast<size_t>(c)] = realFormat.cs();
+        if (type == VTIarray) formats[static_cast<size_t>(c)] = intFormat.cs();
+    }
+    VunString text("");
+    if (header) {
+        appendHeaderLine(text, getTypePrefix(), name);
+        // Names are quoted so that the characters that split a title line
+        // stay in them.
+        for (int c = 1; c <= columns; ++c) {
+            if (c > 1) text += delimiter;
+            text += "\"";
+            replaceSpecialSymbols(VunString(colName(c)), text, false);
+            text += "\"";
+        }
+        text += "\n";
+    }
+    const int rows = numRows();
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= columns; ++c) {
+            if (c > 1) text += delimiter;
+            Sprintf(text, r, c, formats[static_cast<size_t>(c)], 0, false);
+        }
+        text += "\n";
+        if (text.length() >= kColumnLineBytes) {
+            writePiece(out, text);
+            text = "";
+        }
     }
     writePiece(out, text);
     return true;

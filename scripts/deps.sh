@@ -14,11 +14,13 @@ set -euo pipefail
 # program writes, as a second reader of their cells; python3-pyftpdlib is the
 # FTP server the ftp:// reading checks run (with the system python3);
 # clang-format checks the layout of changed C++ files; lld links the
-# programs (about a quarter of the time of the default linker).
+# programs (about a quarter of the time of the default linker);
+# r-base-core (Rscript) writes and reads the CSV files of the table-file
+# checks, as a reader and writer other than the program.
 # (jlha-utils made the committed LZH fixture once and is not needed here.)
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
           ncompress bzip2 libgcrypt20-dev python3-scipy
           tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd
-          python3-pyftpdlib clang-format lld)
+          python3-pyftpdlib clang-format lld r-base-core)
 bash "$(dirname "$0")/install-missing.sh" "${packages[@]}"

@@ -347,6 +347,18 @@ bool writeToObject(Interpreter* I, Value* target, const VunString& text,
     return true;
 }
 
+// Writes `value` to a file in `style`. A table in the text style is written
+// in the text form the text reader splits (its display, the CSV form with
+// tabs, shares the style but would not read back).
+bool writeValue(VunOut& out, Value* value, const VunString& name, const VunString& format,
+                const VunString& delimiter, bool header, int style) {
+    if (value->type() == VTTable && style == kStyleText)
+        return static_cast<TableValue*>(value)->asTextFormToWrite(out, name.cs(), delimiter.cs(),
+                                                                  header);
+    return value->write(out, name.cs(), format.cs(), delimiter.cs(), header,
+                        static_cast<RWStyle>(style));
+}
+
 // Writes `value` (a folder: its objects) in `style` to the file `fileName`
 // or, with `toObject`, into `text`; false after a message. The file is
 // closed when this returns.
@@ -364,8 +376,7 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
                                      objectName) != nullptr;
         }
         if (style == 0) style = value->default_write_style();
-        return value->write(stream, objectName.cs(), format.cs(), delimiter.cs(), header,
-                            static_cast<RWStyle>(style));
+        return writeValue(stream, value, objectName, format, delimiter, header, style);
     };
     if (toObject) {
         VunOut stream;
@@ -569,9 +580,7 @@ Value* folderWriteInText(VunOut& out, VunObjects* objects, Interpreter* I, const
                          bool toObject, VunString path) {
     const auto writable = [](Value* value) { return value->isTextWritable(); };
     const auto write = [&](Value* value, const VunString& name) {
-        if (!value->write(out, name.cs(), format.cs(), delimiter.cs(), true,
-                          static_cast<RWStyle>(kStyleText)))
-            return false;
+        if (!writeValue(out, value, name, format, delimiter, true, kStyleText)) return false;
         const VunString type = value->Type(0);
         I->wrin(append && !toObject ? "%s '%s' is appended to file '%s'\n"
                                     : "%s '%s' is written to file '%s'\n",

@@ -292,6 +292,59 @@ TEST_F(Tables, ColumnForm) {
     EXPECT_EQ(written(static_cast<TableValue*>(empty.get()), true), "#>T t\n#>-n------------\n");
 }
 
+// The HTML and LaTeX forms: data never turns into markup, a missing cell
+// is empty (once "null" in HTML and 0 in LaTeX), names are escaped too.
+TEST_F(Tables, MarkupForms) {
+    ValueRef t(tableOf({{"a&b", ints({1, 2})}, {"s", texts({"Bill & Ted <b>", "x_y^2"})}}));
+    auto* table = static_cast<TableValue*>(t.get());
+    table->AtCol(1)->setNull(1);
+    table->AtCol(2)->setNull(0);
+    sink_.out.clear();
+    EXPECT_TRUE(table->write(hookedStream(), "t_1", "", "", true, static_cast<RWStyle>(5)));
+    EXPECT_EQ(sink_.out,
+              "<table>\n<tr><td>a&amp;b</td><td>s</td></tr>\n"
+              "<tr><td>1</td><td></td></tr>\n<tr><td></td><td>x_y^2</td></tr>\n</table>");
+    EXPECT_EQ(std::string(table->asTexToWrite("t_1", true).cs()),
+              "\\begin{table}[h]\n  \\centering\n    \\begin{tabular}{|cc|} \\hline\n"
+              "      a\\&b & s \\\\ \\hline\n      1 &  \\\\ \n"
+              "       & x\\_y\\textasciicircum{}2 \\\\ \\hline\n    \\end{tabular}\n"
+              "  \\caption{t\\_1}\n  \\label{tab:t_1}\n\\end{table}\n");
+}
+
+// The text form is what the text reader splits: blanks between cells,
+// texts quoted with escapes, a missing cell the word null.
+TEST_F(Tables, TextForm) {
+    ValueRef t(tableOf({{"n", ints({1, 2})}, {"my name", texts({"a b", "say \"hi\"\t\\"})}}));
+    auto* table = static_cast<TableValue*>(t.get());
+    table->AtCol(1)->setNull(1);
+    auto written = [&](const char* delimiter, bool header) {
+        sink_.out.clear();
+        EXPECT_TRUE(table->asTextFormToWrite(hookedStream(), "t", delimiter, header));
+        return sink_.out;
+    };
+    EXPECT_EQ(written("", false), "1 \"a b\"\nnull \"say \\\"hi\\\"\\t\\\\\"\n");
+    EXPECT_EQ(written(";", true),
+              "#>T t\n\"n\";\"my name\"\n1;\"a b\"\nnull;\"say \\\"hi\\\"\\t\\\\\"\n");
+}
+
+TEST_F(Tables, ColumnTypesFromClassNames) {
+    ValueRef t(new TableValue(kOrdinaryFlags));
+    auto* table = static_cast<TableValue*>(t.get());
+    VunString refused;
+    ValueRef words(texts({"integer", "date", "long", "real", "string"}));
+    ASSERT_TRUE(table->initColTypes(words.get(), refused));
+    const Array<VType>* codes = table->getColTypes();
+    ASSERT_NE(codes, nullptr);
+    ASSERT_EQ(codes->size, 5);
+    const VType expected[] = {VTInteger, VTDate, VTLong, VTReal, VTString};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(codes->data[i], expected[i]) << i;
+    // A word that names no column class sets no list.
+    ValueRef wrong(texts({"integer", "dat"}));
+    EXPECT_FALSE(table->initColTypes(wrong.get(), refused));
+    EXPECT_EQ(std::string(refused.cs()), "dat");
+    EXPECT_EQ(table->getColTypes(), nullptr);
+}
+
 TEST_F(Tables, QueryText) {
     struct Case {
         const char* text;
