@@ -243,5 +243,19 @@ def check_text_form_reads_back(program):
     each(rows, check_row)
 
 
+def check_folder_of_tables_reads_back(program):
+    # The objects of a folder are written in the text style; a table's text
+    # once had no header line, so read all=yes refused the file.
+    box = Sandbox()
+    try:
+        result = run_script(program, box, read_table(box) +
+                            'mkdir f\nf.t = t\nf.n = 5\nwrite f text "fo"\nf.t = 0\n'
+                            'read "fo.fol" all=yes\nprint f.t == t, Name(f.t), f.n\n')
+        expect_true(result.code == 0, "exit code", result)
+        expect_true('yes {"name","n"} 5 \n' in result.out, "read back", result)
+    finally:
+        box.remove()
+
+
 if __name__ == "__main__":
     sys.exit(main(globals()))
