@@ -78,6 +78,8 @@ public:
     // empty), one row a line. With `header`, the header line "#>T name"
     // and a line of the quoted column names come first.
     bool asTextFormToWrite(VunOut& out, const char* name, const char* delimiter, bool header);
+    // The header of the text form: "#>T name" and the quoted names.
+    void appendTextFormTitles(VunString& text, const char* name, const char* delimiter);
     // Before a text form is written: the cell formulas recalculated, and the
     // integer and real formats of the cells (`getFormats`).
     void prepareWrite(VunString& intFormat, VunString& realFormat);

@@ -59,6 +59,13 @@ int precisionOf(const char* format) {
     return -1;
 }
 
+// How the text form writes one column: the format of its numbers (null:
+// the cell writer's own), and whether its cells go bare.
+struct TextFormColumn {
+    const char* format = nullptr;
+    bool bare = false;
+};
+
 // One written column of the column form.
 struct ColumnPlan {
     int column;  // 1-based
@@ -255,33 +262,33 @@ bool TableValue::asTextFormToWrite(VunOut& out, const char* name, const char* de
     VunString realFormat;
     prepareWrite(intFormat, realFormat);
     // With the real class's default format, reals are written in their
-    // exact texts (see ExactRealsScope).
+    // exact texts (see ExactRealsScope). A column of 64-bit integers is
+    // written bare (`bare`), as numbers are, so that the reader types it
+    // again; the cell writer would quote it.
     const bool exact = exactReals();
     const int columns = numCols();
-    std::vector<const char*> formats(static_cast<size_t>(columns) + 1, nullptr);
+    std::vector<TextFormColumn> plans(static_cast<size_t>(columns) + 1);
     for (int c = 1; c <= columns; ++c) {
-        const VType type = AtCol(c)->type();
-        if (type == VTRarray && !exact) formats[static_cast<size_t>(c)] = realFormat.cs();
-        if (type == VTIarray) formats[static_cast<size_t>(c)] = intFormat.cs();
+        BaseArrayValue* array = AtCol(c);
+        TextFormColumn& plan = plans[static_cast<size_t>(c)];
+        if (array->type() == VTRarray && !exact) plan.format = realFormat.cs();
+        if (array->type() == VTIarray) plan.format = intFormat.cs();
+        plan.bare = array->type() == VTArray && columnElementType(array) == VTInteger;
     }
     VunString text("");
-    if (header) {
-        appendHeaderLine(text, getTypePrefix(), name);
-        // Names are quoted so that the characters that split a title line
-        // stay in them.
-        for (int c = 1; c <= columns; ++c) {
-            if (c > 1) text += delimiter;
-            text += "\"";
-            replaceSpecialSymbols(VunString(colName(c)), text, false);
-            text += "\"";
-        }
-        text += "\n";
-    }
+    if (header) appendTextFormTitles(text, name, delimiter);
     const int rows = numRows();
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
             if (c > 1) text += delimiter;
-            Sprintf(text, r, c, formats[static_cast<size_t>(c)], 0, false);
+            const TextFormColumn& plan = plans[static_cast<size_t>(c)];
+            ValueRef cell;
+            if (plan.bare && !AtCol(c)->isNull(r - 1))
+                cell = ValueRef::adopt(AtCol(c)->at(r, nullptr));
+            if (cell)
+                text += cell->asString(nullptr, nullptr);
+            else
+                Sprintf(text, r, c, plan.format, 0, false);
         }
         text += "\n";
         if (text.length() >= kColumnLineBytes) {
@@ -291,6 +298,19 @@ bool TableValue::asTextFormToWrite(VunOut& out, const char* name, const char* de
     }
     writePiece(out, text);
     return true;
+}
+
+void TableValue::appendTextFormTitles(VunString& text, const char* name, const char* delimiter) {
+    appendHeaderLine(text, getTypePrefix(), name);
+    // Names are quoted so that the characters that split a title line stay
+    // in them.
+    for (int c = 1; c <= numCols(); ++c) {
+        if (c > 1) text += delimiter;
+        text += "\"";
+        replaceSpecialSymbols(VunString(colName(c)), text, false);
+        text += "\"";
+    }
+    text += "\n";
 }
 
 bool TableValue::asDatToWrite(VunOut& out, const char* name, const char*, const char* delimiter,

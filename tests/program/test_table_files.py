@@ -229,14 +229,19 @@ def check_text_form_reads_back(program):
         try:
             box.write("more.csv", 'r,s\n2.5,"tab\tand\\back"\n,"# not a comment"\n'
                       '0.1,null\n-3e-300,""\n1e300,"  edges  "\n2,"--"\n')
+            # Dates (quoted, they may hold blanks) and 64-bit integers
+            # (bare, so they are typed again) too.
+            box.write("dates.csv", "d,e\n01/02/2024,12345678901\n,5\n12/31/1999,\n")
             script = (read_table(box) + 'read table csv "more.csv", name="m", header=yes\n'
+                      'read table csv "dates.csv", name="w", header=yes, types={date, long}\n'
                       'write t text %s\nread table text "t.col", name="u", %s\n'
                       'write m text "m.col" %s\nread table text "m.col", name="v", %s\n'
-                      'print u == t, v == m\nprint Nof(u), Nof(v)\n'
-                      % (write_option, read_option, write_option, read_option))
+                      'write w text "w.col" %s\nread table text "w.col", name="x", %s\n'
+                      'print u == t, v == m, x == w\nprint Nof(u), Nof(v), Nof(x)\n'
+                      % ((write_option, read_option) * 3))
             result = run_script(program, box, script)
             expect_true(result.code == 0, "exit code", result)
-            expect_true("yes yes \n8 6 \n" in result.out, "read back equal", result)
+            expect_true("yes yes yes \n8 6 3 \n" in result.out, "read back equal", result)
         finally:
             box.remove()
 
