@@ -138,6 +138,20 @@ TEST_F(HttpClientTest, PathAndEmptyReply) {
     EXPECT_EQ(sink.out, " Info> '0' bytes loaded from '" + url(peer, "/a/b?c") + "'\n");
 }
 
+TEST_F(HttpClientTest, ControlCharactersInTheAddressAreRefusedBeforeAnythingIsSent) {
+    // The refused address names a port nobody listens on: a connection
+    // attempt would add "cannot connect" to the errors.
+    for (const char* tail : {"\r\nInjected: yes", "\nX: y", "\r", "\t", "\x7f"}) {
+        SCOPED_TRACE(tail);
+        sink.errors.clear();
+        VunString reply;
+        EXPECT_FALSE(
+            httpGetUrl(VunString((std::string("http://127.0.0.1:1/a") + tail).c_str()), reply));
+        EXPECT_EQ(sink.errors,
+                  "control character in the URL: an http:// address is one line of text\n");
+    }
+}
+
 TEST_F(HttpClientTest, SilentServerGivesNoData) {
     HttpPeer peer("", true);
     VunString reply;
