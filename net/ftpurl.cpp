@@ -320,6 +320,7 @@ VunString getFtpPassword(const char* host, const char* user, bool refresh) {
         }
     }
     if (!stored) passwordCache.push_back({host, user, password});
+    markHoldingSecrets();
     return VunString(password.c_str());
 }
 
