@@ -351,12 +351,6 @@ void writeRatio() {
     std::fprintf(stderr, "%c%2ld.%1ld%%\n", sign, ratio / 10L, ratio % 10L);
 }
 
-// Closes a descriptor this module opened, and removes the copy on failure.
-void dropCopy(VunString& tempName) {
-    ::unlink(tempName.cs());
-    tempName = "";
-}
-
 }  // namespace
 
 void initGzip() {
@@ -427,13 +421,17 @@ int checkUnzip(const char* path, int fd, VunString& tempName) {
         ::close(fd);
         return -1;
     }
-    tempName = name;
+    // The copy is unlinked at once and read through its descriptor: nothing
+    // is left in the temporary folder however the process ends, even killed
+    // while decompressing.
+    ::unlink(name.cs());
     const bool ok = readOrGunzip(path, fd, out);
+    // The copy takes the file's descriptor number, as a reopened copy would.
+    const bool moved = ok && ::lseek(out, 0, SEEK_SET) == 0 && ::dup3(out, fd, O_CLOEXEC) == fd;
+    ::close(out);
+    if (moved) return fd;
     ::close(fd);
-    const bool closed = ::close(out) == 0;
-    const int copy = ok && closed ? ::open(name.cs(), O_RDONLY | O_CLOEXEC) : -1;
-    if (copy < 0) dropCopy(tempName);
-    return copy;
+    return -1;
 }
 
 int unzipBytes(const char* bytes, long length, const char* name, VunString& out) {

@@ -23,9 +23,10 @@ enum UnzipMethod : int {
 // The descriptor to read `path` from. Empties `tempName`; a descriptor
 // below 1 is returned unexamined. A compressed file is decompressed into a
 // new file "vun_tmp_files_XXXXXX" in the temporary folder (TMPDIR, else
-// /tmp; created exclusively, mode 0600, close-on-exec), whose name goes to
-// `tempName` and which the caller removes when done; `fd` is then closed
-// and the copy's read-only descriptor returned. When decompression fails
+// /tmp; created exclusively, mode 0600, close-on-exec) that is unlinked as
+// soon as it is made, so that nothing is left behind however the process
+// ends (`tempName` stays empty: there is no copy to remove); `fd` is then
+// closed and the copy's descriptor returned at its start. When decompression fails
 // (its message written), a zip header is damaged ("not a valid zip file")
 // or the copy cannot be made, `fd` and the copy are closed, the copy
 // removed, `tempName` emptied and -1 returned. Any other file (refused
