@@ -2,6 +2,7 @@
 #include "base/replacingfile.h"
 
 #include "base/confine.h"
+#include "base/vunsignal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,6 +129,7 @@ ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink) :
     fd_ = ::mkostemp(pattern.chars(), O_CLOEXEC);
     if (fd_ >= 0) {
         temporary_ = pattern;
+        pendingSlot_ = registerPendingFile(temporary_.cs());
         const bool keepsMode = exists && S_ISREG(old.st_mode);
         const mode_t wanted = keepsMode ? (old.st_mode & 07777) : (mode & ~currentUmask() & 07777);
         // The superuser gives the file back to its owner; anyone else owns
@@ -185,6 +187,8 @@ bool ReplacingFile::commit() {
         discard();
         return false;
     }
+    forgetPendingFile(pendingSlot_);
+    pendingSlot_ = -1;
     done_ = true;
     if (!inPlace_) flushFolder(folderOf(target_));
     return true;
@@ -194,5 +198,7 @@ void ReplacingFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.isEmpty() && !done_) ::unlink(temporary_.cs());
+    forgetPendingFile(pendingSlot_);
+    pendingSlot_ = -1;
     done_ = true;
 }

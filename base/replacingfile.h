@@ -71,8 +71,9 @@ private:
     // Opens the target itself, emptied (created with `mode` when missing).
     void openInPlace(mode_t mode);
 
-    VunString target_;     // the file replaced (a link resolved)
-    VunString temporary_;  // the file written; empty when writing in place
+    VunString target_;      // the file replaced (a link resolved)
+    VunString temporary_;   // the file written; empty when writing in place
+    int pendingSlot_ = -1;  // its slot among the files a signal removes
     int fd_ = -1;
     int error_ = 0;
     bool inPlace_ = false;
