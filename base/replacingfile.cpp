@@ -5,6 +5,7 @@
 #include "base/vunsignal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,29 @@ bool writeFullyAt(int fd, const void* bytes, size_t n, off_t offset) {
         n -= static_cast<size_t>(put);
     }
     return true;
+}
+
+bool lockWithin(int fd, bool exclusive, int waitMilliseconds) {
+    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    // Polled rather than blocked on, so that the wait has an end and a
+    // signal needs no handler of its own to end it.
+    constexpr int kStepMilliseconds = 10;
+    for (int waited = 0;; waited += kStepMilliseconds) {
+        if (::flock(fd, operation) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (waited >= waitMilliseconds) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        ::usleep(kStepMilliseconds * 1000);
+    }
+}
+
+bool stillAtPath(int fd, const char* path) {
+    struct stat open;
+    struct stat named;
+    return ::fstat(fd, &open) == 0 && ::stat(path, &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 namespace {
