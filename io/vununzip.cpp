@@ -19,6 +19,10 @@
 #include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "io/unzipstate.h"
+#include "values/callframe.h"
+#include "values/intvalues.h"
+#include "values/values.h"
+#include "values/vunobjectvalue.h"
 
 namespace unzip {
 
@@ -66,6 +70,14 @@ unsigned readInput(unsigned char* dst, unsigned n) {
 }
 
 void writeOut(const unsigned char* bytes, unsigned n) {
+    // A small file may stand for an endless stream (a few kilobytes of bzip2
+    // hold gigabytes of zeros): the copy stops at the cap before it fills the
+    // temporary folder or the memory.
+    if (gz.bytesOut + long(n) > gz.maxOut) {
+        vun_wrer("%s: decompressed data larger than %ld MiB (misc.max_unpacked_mb)\n", gz.name,
+                 gz.maxOut >> 20);
+        throw Failure{};
+    }
     gz.bytesOut += n;
     if (gz.memOut != nullptr) {
         gz.memOut->qAddBinary(reinterpret_cast<const char*>(bytes), int(n));
@@ -353,10 +365,18 @@ void writeRatio() {
 
 }  // namespace
 
+long maxUnpackedBytes() {
+    VunObjectValue* setting = settingObject(nullptr, "misc.max_unpacked_mb");
+    Value* v = setting != nullptr ? setting->getValue(nullptr) : nullptr;
+    const long mb = v != nullptr && v->type() == VTInteger ? integerOperand(v) : 0;
+    return (mb > 0 ? mb : kDefaultMaxUnpackedMb) << 20;
+}
+
 void initGzip() {
     gz.insize = gz.inptr = 0;
     gz.crc = 0;
     gz.bytesIn = gz.bytesOut = gz.headerBytes = 0;
+    gz.maxOut = maxUnpackedBytes();
     gz.name = "";
     gz.inFd = gz.outFd = -1;
     gz.memIn = nullptr;

@@ -36,8 +36,16 @@ enum UnzipMethod : int {
 // compression ratio. Not re-entrant: the decompressor state is global.
 int checkUnzip(const char* path, int fd, VunString& tempName);
 
+// The cap of a decompressed copy and of a download, when
+// misc.max_unpacked_mb is not a positive whole number: 4 GiB.
+inline constexpr long kDefaultMaxUnpackedMb = 4096;
+// The most bytes that decompressing a file (or a download) may give:
+// misc.max_unpacked_mb MiB. Past it the decoder fails with "NAME:
+// decompressed data larger than N MiB (misc.max_unpacked_mb)".
+long maxUnpackedBytes();
+
 // Resets the decompressor state and takes the settings from the shell
-// switches.
+// switches and misc.max_unpacked_mb.
 void initGzip();
 // Reads the signature and header of the file on `fd` (after `initGzip`),
 // selects the decoder and answers its method; below 0 when the file is not

@@ -152,6 +152,18 @@ TEST_F(HttpClientTest, ControlCharactersInTheAddressAreRefusedBeforeAnythingIsSe
     }
 }
 
+// A body without end is not held whole: the reply stops at the cap.
+TEST_F(HttpClientTest, AReplyLargerThanTheCapIsRefused) {
+    ASSERT_NE(globals->addUpdateVariable(interp, "misc.max_unpacked_mb", makeIntValue(1), false,
+                                         true, false),
+              nullptr);
+    HttpPeer peer("HTTP/1.0 200 OK\r\n\r\n" + std::string(3 << 20, 'x'));
+    VunString reply;
+    EXPECT_FALSE(httpGetUrl(VunString(url(peer).c_str()), reply));
+    EXPECT_EQ(sink.errors.rfind("reply larger than 1 MiB (misc.max_unpacked_mb)\n", 0), 0u)
+        << sink.errors;
+}
+
 TEST_F(HttpClientTest, SilentServerGivesNoData) {
     HttpPeer peer("", true);
     VunString reply;
