@@ -4,6 +4,8 @@
 // printable, with the password its callers use when given none.
 #pragma once
 
+#include <string>
+
 class VunString;
 
 // ---- Hexadecimal helpers ----------------------------------------------------
@@ -65,6 +67,21 @@ inline constexpr const char* kCryptPasswordVariable = "VUNCRYPTPASSWORD";
 // That variable's value, read now; kDefaultTextPassword when it is unset
 // or empty.
 VunString defaultCryptPassword();
+
+// While it lives, kCryptPasswordVariable is out of the environment, so that
+// a command started meanwhile (a shell command, the editor, the browser)
+// does not inherit the password; it is put back as it was at the end.
+class CryptPasswordHidden {
+public:
+    CryptPasswordHidden();
+    ~CryptPasswordHidden();
+    CryptPasswordHidden(const CryptPasswordHidden&) = delete;
+    CryptPasswordHidden& operator=(const CryptPasswordHidden&) = delete;
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
 
 // Derives the marks table (256 bytes), the pairing table (94 bytes), the
 // start value and the step from the NUL-terminated `password`. False after

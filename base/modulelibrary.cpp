@@ -23,8 +23,24 @@
 
 namespace {
 
-// Permission bits that let someone other than the owner change the file.
-constexpr mode_t kForeignWriteBits = S_IWGRP | S_IWOTH;
+// The highest group number the system hands to its own groups (Debian's
+// staff, adm, ... below 1000); ordinary users' groups come after it.
+constexpr gid_t kLastSystemGroup = 999;
+
+// Who besides the owner may change a module file or a folder on its way.
+enum class Writers { Owner, Group, Others };
+
+// One rule for files and folders: the others' write bit lets anyone change
+// it (in a folder, unless the sticky bit keeps them to their own entries);
+// the group's write bit lets the group, unless root owns it and the group is
+// one of the system's own (Debian's /usr/local/lib: root, group staff).
+Writers foreignWriters(const struct stat& status) {
+    if (S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0) return Writers::Owner;
+    if ((status.st_mode & S_IWOTH) != 0) return Writers::Others;
+    if ((status.st_mode & S_IWGRP) == 0) return Writers::Owner;
+    return status.st_uid == 0 && status.st_gid <= kLastSystemGroup ? Writers::Owner
+                                                                   : Writers::Group;
+}
 
 // How one candidate file fared.
 enum class Attempt { Loaded, Missing, Refused, Failed };
@@ -89,12 +105,13 @@ VunString loaderError(const char* fdPath, const std::string& path) {
     return VunString(message.c_str());
 }
 
-// The folder on the way to the file open on `fd` that others may write
-// without the sticky bit, from the file's own folder up to "/"; empty when
-// there is none. Whoever may write such a folder may put a file of their own
-// in the module's place, or rename the folders below it. A folder that
-// cannot be seen is taken as unsafe.
-std::string foreignFolder(int fd, const std::string& path) {
+// The folder on the way to the file open on `fd` that someone besides its
+// owner may write (`foreignWriters`), from the file's own folder up to "/",
+// with who that is in `writers`; empty when there is none. Whoever may write
+// such a folder may put a file of their own in the module's place, or rename
+// the folders below it. A folder that cannot be seen is taken as unsafe.
+std::string foreignFolder(int fd, const std::string& path, Writers& writers) {
+    writers = Writers::Others;
     char resolved[PATH_MAX];
     const std::string link = descriptorPath(fd);
     const ssize_t length = readlink(link.c_str(), resolved, sizeof resolved - 1);
@@ -113,7 +130,8 @@ std::string foreignFolder(int fd, const std::string& path) {
         folder.erase(slash == 0 ? 1 : slash);
         struct stat status;
         if (stat(folder.c_str(), &status) != 0) return folder;
-        if ((status.st_mode & S_IWOTH) != 0 && (status.st_mode & S_ISVTX) == 0) return folder;
+        writers = foreignWriters(status);
+        if (writers != Writers::Owner) return folder;
         if (folder == "/") return std::string();
     }
 }
@@ -135,7 +153,7 @@ Attempt loadFile(const std::string& path, void*& handle, VunString& error) {
         error = VunString::printf("%s: %s", path.c_str(), std::strerror(errno));
         return Attempt::Failed;
     }
-    if ((status.st_mode & kForeignWriteBits) != 0) {
+    if (foreignWriters(status) != Writers::Owner) {
         error = VunString::printf(
             "module file '%s' is not safe to load: writable by group or others", path.c_str());
         return Attempt::Refused;
@@ -145,11 +163,12 @@ Attempt loadFile(const std::string& path, void*& handle, VunString& error) {
                                   path.c_str());
         return Attempt::Refused;
     }
-    const std::string folder = foreignFolder(fd, path);
+    Writers writers = Writers::Owner;
+    const std::string folder = foreignFolder(fd, path, writers);
     if (!folder.empty()) {
         error = VunString::printf(
-            "module file '%s' is not safe to load: folder '%s' is writable by others", path.c_str(),
-            folder.c_str());
+            "module file '%s' is not safe to load: folder '%s' is writable by %s", path.c_str(),
+            folder.c_str(), writers == Writers::Group ? "its group" : "others");
         return Attempt::Refused;
     }
     std::string fdPath;

@@ -2,8 +2,10 @@
 #include "base/replacingfile.h"
 
 #include "base/confine.h"
+#include "base/vunsignal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,29 @@ bool writeFullyAt(int fd, const void* bytes, size_t n, off_t offset) {
         n -= static_cast<size_t>(put);
     }
     return true;
+}
+
+bool lockWithin(int fd, bool exclusive, int waitMilliseconds) {
+    const int operation = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    // Polled rather than blocked on, so that the wait has an end and a
+    // signal needs no handler of its own to end it.
+    constexpr int kStepMilliseconds = 10;
+    for (int waited = 0;; waited += kStepMilliseconds) {
+        if (::flock(fd, operation) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (waited >= waitMilliseconds) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        ::usleep(kStepMilliseconds * 1000);
+    }
+}
+
+bool stillAtPath(int fd, const char* path) {
+    struct stat open;
+    struct stat named;
+    return ::fstat(fd, &open) == 0 && ::stat(path, &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 namespace {
@@ -128,6 +153,7 @@ ReplacingFile::ReplacingFile(const char* target, mode_t mode, bool followLink) :
     fd_ = ::mkostemp(pattern.chars(), O_CLOEXEC);
     if (fd_ >= 0) {
         temporary_ = pattern;
+        pendingSlot_ = registerPendingFile(temporary_.cs());
         const bool keepsMode = exists && S_ISREG(old.st_mode);
         const mode_t wanted = keepsMode ? (old.st_mode & 07777) : (mode & ~currentUmask() & 07777);
         // The superuser gives the file back to its owner; anyone else owns
@@ -185,6 +211,8 @@ bool ReplacingFile::commit() {
         discard();
         return false;
     }
+    forgetPendingFile(pendingSlot_);
+    pendingSlot_ = -1;
     done_ = true;
     if (!inPlace_) flushFolder(folderOf(target_));
     return true;
@@ -194,5 +222,7 @@ void ReplacingFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.isEmpty() && !done_) ::unlink(temporary_.cs());
+    forgetPendingFile(pendingSlot_);
+    pendingSlot_ = -1;
     done_ = true;
 }

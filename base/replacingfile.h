@@ -18,6 +18,20 @@
 // The same at `offset`, through positioned writes.
 [[nodiscard]] bool writeFullyAt(int fd, const void* bytes, size_t n, off_t offset);
 
+// How long a lock is waited for before the file is reported as locked.
+inline constexpr int kFileLockWaitMilliseconds = 10000;
+
+// Takes an advisory lock on the open file `fd` (exclusive, else shared),
+// waiting for another process that holds one up to `waitMilliseconds`;
+// false (errno EWOULDBLOCK) when it is still held then, or when the system
+// refuses the lock. The lock goes with the last descriptor of that opening.
+[[nodiscard]] bool lockWithin(int fd, bool exclusive,
+                              int waitMilliseconds = kFileLockWaitMilliseconds);
+
+// Whether `path` still names the file open on `fd` (not removed or replaced
+// by a rename since it was opened).
+bool stillAtPath(int fd, const char* path);
+
 // The bytes go into a new temporary file in the folder of the target (made
 // with O_EXCL, given the mode of the file it replaces), and `commit` flushes
 // it to the disk and renames it over the target. When the folder cannot take
@@ -71,8 +85,9 @@ private:
     // Opens the target itself, emptied (created with `mode` when missing).
     void openInPlace(mode_t mode);
 
-    VunString target_;     // the file replaced (a link resolved)
-    VunString temporary_;  // the file written; empty when writing in place
+    VunString target_;      // the file replaced (a link resolved)
+    VunString temporary_;   // the file written; empty when writing in place
+    int pendingSlot_ = -1;  // its slot among the files a signal removes
     int fd_ = -1;
     int error_ = 0;
     bool inPlace_ = false;

@@ -1,6 +1,8 @@
 // Finding the secrets of a text, and the text with them masked.
 #include "base/secretmask.h"
 
+#include <sys/prctl.h>
+
 #include <cstring>
 
 namespace {
@@ -114,14 +116,32 @@ const SecretArgument* findSecretArgument(const char* function) {
 
 bool nextSecret(const char* text, size_t length, size_t from, size_t& start, size_t& end) {
     if (text == nullptr) return false;
-    for (size_t at = from; at < length; ++at) {
+    // A secret may belong to a call that stands before `from`, and a call
+    // nested in an argument before another call's secret has its own secret
+    // earlier in the text ("Decrypt(Crypt(t, k1), k2)"): so every position
+    // from the text's start is a candidate, and the secret that starts first
+    // at or after `from` wins. A secret always starts after the name or
+    // address that carries it, so the scan stops at the best start found.
+    bool found = false;
+    size_t best = length;
+    for (size_t at = 0; at < length && at < best; ++at) {
         const char c = text[at];
-        if (c == ':' && at + 2 < length && text[at + 1] == '/' && text[at + 2] == '/' &&
-            addressPassword(text, length, at, start, end))
-            return true;
-        if (nameChar(c) && callSecret(text, length, at, start, end)) return true;
+        size_t s = 0;
+        size_t e = 0;
+        const bool here = (c == ':' && at + 2 < length && text[at + 1] == '/' &&
+                           text[at + 2] == '/' && addressPassword(text, length, at, s, e)) ||
+                          (nameChar(c) && callSecret(text, length, at, s, e));
+        if (!here || e <= from) continue;
+        // What overlaps a secret already masked keeps being masked.
+        if (s < from) s = from;
+        if (s < best) {
+            best = s;
+            start = s;
+            end = e;
+            found = true;
+        }
     }
-    return false;
+    return found;
 }
 
 VunString maskSecrets(const VunString& text) {
@@ -131,6 +151,7 @@ VunString maskSecrets(const VunString& text) {
     size_t start = 0;
     size_t end = 0;
     if (!nextSecret(s, n, 0, start, end)) return text;
+    markHoldingSecrets();
     VunString masked("");
     size_t done = 0;
     do {
@@ -140,4 +161,10 @@ VunString maskSecrets(const VunString& text) {
     } while (nextSecret(s, n, done, start, end));
     masked += VunString(s + done, static_cast<int>(n - done));
     return masked;
+}
+
+void markHoldingSecrets() {
+    static bool marked = false;
+    if (marked) return;
+    marked = prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
 }

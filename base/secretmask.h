@@ -29,8 +29,10 @@ struct SecretArgument {
 // 2), the socket method SetEncryptionOn (the key, 2).
 const SecretArgument* findSecretArgument(const char* function);
 
-// The next secret in the `length` bytes of `text` at or after `from`: true
-// with its bytes in [`start`, `end`). A secret is
+// The secret of the `length` bytes of `text` that starts first at or after
+// `from` (a secret that began before `from` and runs past it counts from
+// `from`): true with its bytes in [`start`, `end`). Secrets of calls nested
+// in the arguments of another are found wherever they stand. A secret is
 // - the password of an address: after the first ':' of the user
 //   information up to its last '@', the information running from "://"
 //   (after a scheme letter or digit) to the first '/', '?', '#', blank or
@@ -45,3 +47,10 @@ bool nextSecret(const char* text, size_t length, size_t from, size_t& start, siz
 // `text` with every secret `nextSecret` finds written as "***"; `text`
 // itself when it holds none.
 VunString maskSecrets(const VunString& text);
+
+// Marks the process as holding secrets from now on: the system writes no
+// core file of it and other users' debuggers cannot attach, so a crash or a
+// dump cannot hand out a password that is still in memory. Called where a
+// password or key comes in (a text that holds one, a cipher's password, a
+// connection's login); cheap after the first call.
+void markHoldingSecrets();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/ciphers.h"
+#include "base/secretmask.h"
 #include "base/vunstring.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool crit(unsigned char* marks, unsigned char* pairing, const char* password, in
     start = kEmptyStart;
     step = kEmptyStep;
     if (password != nullptr && password[0] != '\0') {
+        markHoldingSecrets();
         long h = 0;
         for (const char* p = password; *p != '\0'; ++p)
             h = (h * kHashMultiplier + static_cast<unsigned char>(*p) + kHashAddend) % kHashModulus;
@@ -77,4 +79,16 @@ void crbf(char* buf, int count, int& running, int step, const unsigned char* mar
 VunString defaultCryptPassword() {
     const char* set = std::getenv(kCryptPasswordVariable);
     return VunString(set != nullptr && set[0] != '\0' ? set : kDefaultTextPassword);
+}
+
+CryptPasswordHidden::CryptPasswordHidden() {
+    const char* set = std::getenv(kCryptPasswordVariable);
+    if (set == nullptr) return;
+    saved_ = set;
+    had_ = true;
+    unsetenv(kCryptPasswordVariable);
+}
+
+CryptPasswordHidden::~CryptPasswordHidden() {
+    if (had_) setenv(kCryptPasswordVariable, saved_.c_str(), 1);
 }

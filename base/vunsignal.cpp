@@ -43,6 +43,20 @@ volatile sig_atomic_t handlingFault = 0;
 // The attributes are stored before the descriptor, so a handler never sees
 // a descriptor with attributes not yet written.
 volatile sig_atomic_t rawTerminalFd = -1;
+
+// The pending files: a slot is used while its mark is set; the mark is set
+// after the path is copied in and cleared before the slot is given again, so
+// that a handler never reads a path being written.
+constexpr int kPendingFiles = 8;
+constexpr size_t kPendingPathSize = 4096;
+char pendingPaths[kPendingFiles][kPendingPathSize];
+volatile sig_atomic_t pendingUsed[kPendingFiles];
+
+// Removes the pending files; safe inside a signal handler.
+void removePendingFiles() {
+    for (int i = 0; i < kPendingFiles; ++i)
+        if (pendingUsed[i] != 0) ::unlink(pendingPaths[i]);
+}
 termios rawTerminalSaved;
 
 // Room on the alternate stack, where the fault handler runs even when the
@@ -389,8 +403,24 @@ void restoreRawTerminal() {
     errno = savedErrno;
 }
 
+int registerPendingFile(const char* path) {
+    if (path == nullptr || std::strlen(path) >= kPendingPathSize) return -1;
+    for (int i = 0; i < kPendingFiles; ++i) {
+        if (pendingUsed[i] != 0) continue;
+        std::strcpy(pendingPaths[i], path);
+        pendingUsed[i] = 1;
+        return i;
+    }
+    return -1;
+}
+
+void forgetPendingFile(int slot) {
+    if (slot >= 0 && slot < kPendingFiles) pendingUsed[slot] = 0;
+}
+
 void vun_end_handler(int signal) {
     restoreRawTerminal();
+    removePendingFiles();
     install(signal, SIG_DFL, 0);
     sigset_t only;
     sigemptyset(&only);
@@ -409,6 +439,7 @@ void vun_interrupt_handler(int) {
 
 void vun_quit_handler(int) {
     restoreRawTerminal();
+    removePendingFiles();
     // The message goes after what the session output already holds, as it
     // would through the stream itself.
     const char* pending = nullptr;

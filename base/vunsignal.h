@@ -53,15 +53,25 @@ void clearRawTerminal();
 // Puts the slot's attributes back when it is set; safe inside a handler.
 void restoreRawTerminal();
 
-// SIGTERM and SIGHUP: restores the terminal (see above), then ends the
-// process with the signal's default action.
+// Files the process must not leave behind when a signal ends it (the hidden
+// copy of a file being rewritten): `registerPendingFile` keeps a copy of
+// `path` and gives its slot, -1 when every slot is taken or the path is too
+// long (the file is then removed only by its owner, as before);
+// `forgetPendingFile` frees a slot (-1: nothing). The handlers of SIGTERM,
+// SIGHUP and SIGINT remove every registered file before the process ends.
+int registerPendingFile(const char* path);
+void forgetPendingFile(int slot);
+
+// SIGTERM and SIGHUP: restores the terminal (see above), removes the
+// pending files, then ends the process with the signal's default action.
 [[noreturn]] void vun_end_handler(int signal);
 
 // SIGQUIT: writes "\n...vun interrupt...\n" to standard output and sets
 // `sigQuit`; the interrupted code goes on.
 void vun_interrupt_handler(int signal);
 
-// SIGINT: restores the terminal, writes out what the session output stream
+// SIGINT: restores the terminal, removes the pending files, writes out what
+// the session output stream
 // holds, then
 // "\n...vun quit...\n", and ends the process with status 1.
 [[noreturn]] void vun_quit_handler(int signal);

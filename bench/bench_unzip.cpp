@@ -64,7 +64,6 @@ void runUnzip(benchmark::State& state, bool lzw) {
             break;
         }
         ::close(got);
-        ::unlink(copy.cs());
     }
     state.SetBytesProcessed(state.iterations() * kCsvBytes);
 }

@@ -38,6 +38,29 @@ std::string decodeContent(const char* s, int from, int to) {
     return bytes;
 }
 
+// The index just past the quoted name that opens with `quote` at `i`: the
+// name's own quote written twice stands for itself and closes nothing, and
+// nothing inside the name (a string quote, a "$", a marker) means anything.
+// A name left open runs to the end of the text.
+int quotedNameEnd(const char* s, int n, int i, char quote) {
+    for (++i; i < n; ++i) {
+        if (s[i] != quote) continue;
+        if (i + 1 < n && s[i + 1] == quote) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return n;
+}
+
+// Whether `c` opens a quoted name that the string tracking does not
+// already cover (a back quote; a double-quoted name is skipped as quoted
+// text anyway).
+bool opensQuotedName(char c, char nameQuote) {
+    return c == nameQuote && nameQuote != '"' && nameQuote != '\'';
+}
+
 bool quotedKind(char letter) {
     return letter == 's' || letter == 'b' || letter == 'd' || letter == 'l';
 }
@@ -138,10 +161,17 @@ void TDatabase::do_query_stuff(const VunString& text, VunString& out) {
     const int n = text.length();
     std::string result;
     result.reserve(2 * n + 1);
+    const char nameQuote = name_quote_char();
     char quote = 0;  // the open quote character, 0 outside quotes
     int i = 0;
     while (i < n) {
         char c = s[i];
+        if (quote == 0 && opensQuotedName(c, nameQuote)) {
+            const int stop = quotedNameEnd(s, n, i, nameQuote);
+            result.append(s + i, stop - i);
+            i = stop;
+            continue;
+        }
         if (c == '\\' && quote != 0 && i + 1 < n) {
             // An escaped byte inside a quoted section never ends it, so that
             // text pasted with escaped quotes keeps the tracking in step.
@@ -191,6 +221,7 @@ void TDatabase::do_query_stuff(const VunString& text, VunString& out) {
 
 VunString TDatabase::process_params(const VunString& text, TParam* const* params, int count) {
     const char q = string_quote_char();
+    const char nameQuote = name_quote_char();
     const VunString e = quote_inside_string();
     const char* s = text.cs();
     int n = text.length();
@@ -209,6 +240,10 @@ VunString TDatabase::process_params(const VunString& text, TParam* const* params
             int from = i + 3 < n ? i + 3 : n;
             int end = contentEnd(s, n, from);
             int stop = end < n ? end + 1 : n;
+            out.append(s + i, stop - i);
+            i = stop;
+        } else if (opensQuotedName(c, nameQuote) && nameQuote != q) {
+            const int stop = quotedNameEnd(s, n, i, nameQuote);
             out.append(s + i, stop - i);
             i = stop;
         } else if (c == q) {

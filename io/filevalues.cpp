@@ -30,7 +30,13 @@ FileValue::FileValue(int descriptor)
     if (descriptor_ != -1) buffer_ = new char[kBufferSize];
 }
 
-FileValue::~FileValue() { delete[] buffer_; }
+// The value owns its descriptor (a copy holds a duplicate of its own), so
+// the file is closed when the last reference to it goes, as when `Close()`
+// is called; the standard streams stay open.
+FileValue::~FileValue() {
+    if (descriptor_ > 2) ::close(descriptor_);
+    delete[] buffer_;
+}
 
 Value* FileValue::makeCopy() {
     auto* copy = new FileValue(descriptor_ == -1 ? -1 : ::dup(descriptor_));

@@ -22,7 +22,8 @@ public:
     enum SeekKind { kFromStart = 0, kFromEnd = 1, kToLine = 2 };
 
     // Over `descriptor` (-1: no open file, no buffer). Standard input (0) is
-    // read one byte per system call.
+    // read one byte per system call. The value owns the descriptor: it is
+    // closed when the value goes (never 0, 1 or 2).
     explicit FileValue(int descriptor);
     ~FileValue() override;
 

@@ -35,6 +35,7 @@ struct State {
     uint32_t crc = 0;                       // of the bytes written
     long bytesIn = 0;                       // read from the input
     long bytesOut = 0;                      // written to the output
+    long maxOut = 0;                        // the most that may be written
     long headerBytes = 0;
     const char* name = "";
     int inFd = -1;

@@ -19,6 +19,10 @@
 #include "base/vundir.h"
 #include "base/vunmessages.h"
 #include "io/unzipstate.h"
+#include "values/callframe.h"
+#include "values/intvalues.h"
+#include "values/values.h"
+#include "values/vunobjectvalue.h"
 
 namespace unzip {
 
@@ -66,6 +70,14 @@ unsigned readInput(unsigned char* dst, unsigned n) {
 }
 
 void writeOut(const unsigned char* bytes, unsigned n) {
+    // A small file may stand for an endless stream (a few kilobytes of bzip2
+    // hold gigabytes of zeros): the copy stops at the cap before it fills the
+    // temporary folder or the memory.
+    if (gz.bytesOut + long(n) > gz.maxOut) {
+        vun_wrer("%s: decompressed data larger than %ld MiB (misc.max_unpacked_mb)\n", gz.name,
+                 gz.maxOut >> 20);
+        throw Failure{};
+    }
     gz.bytesOut += n;
     if (gz.memOut != nullptr) {
         gz.memOut->qAddBinary(reinterpret_cast<const char*>(bytes), int(n));
@@ -354,18 +366,20 @@ void writeRatio() {
     std::fprintf(stderr, "%c%2ld.%1ld%%\n", sign, ratio / 10L, ratio % 10L);
 }
 
-// Closes a descriptor this module opened, and removes the copy on failure.
-void dropCopy(VunString& tempName) {
-    ::unlink(tempName.cs());
-    tempName = "";
-}
-
 }  // namespace
+
+long maxUnpackedBytes() {
+    VunObjectValue* setting = settingObject(nullptr, "misc.max_unpacked_mb");
+    Value* v = setting != nullptr ? setting->getValue(nullptr) : nullptr;
+    const long mb = v != nullptr && v->type() == VTInteger ? integerOperand(v) : 0;
+    return (mb > 0 ? mb : kDefaultMaxUnpackedMb) << 20;
+}
 
 void initGzip() {
     gz.insize = gz.inptr = 0;
     gz.crc = 0;
     gz.bytesIn = gz.bytesOut = gz.headerBytes = 0;
+    gz.maxOut = maxUnpackedBytes();
     gz.name = "";
     gz.inFd = gz.outFd = -1;
     gz.memIn = nullptr;
@@ -430,13 +444,17 @@ int checkUnzip(const char* path, int fd, VunString& tempName) {
         ::close(fd);
         return -1;
     }
-    tempName = name;
+    // The copy is unlinked at once and read through its descriptor: nothing
+    // is left in the temporary folder however the process ends, even killed
+    // while decompressing.
+    ::unlink(name.cs());
     const bool ok = readOrGunzip(path, fd, out);
+    // The copy takes the file's descriptor number, as a reopened copy would.
+    const bool moved = ok && ::lseek(out, 0, SEEK_SET) == 0 && ::dup3(out, fd, O_CLOEXEC) == fd;
+    ::close(out);
+    if (moved) return fd;
     ::close(fd);
-    const bool closed = ::close(out) == 0;
-    const int copy = ok && closed ? ::open(name.cs(), O_RDONLY | O_CLOEXEC) : -1;
-    if (copy < 0) dropCopy(tempName);
-    return copy;
+    return -1;
 }
 
 int unzipBytes(const char* bytes, long length, const char* name, VunString& out) {

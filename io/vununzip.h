@@ -23,22 +23,31 @@ enum UnzipMethod : int {
 // The descriptor to read `path` from. Empties `tempName`; a descriptor
 // below 1 is returned unexamined. A compressed file is decompressed into a
 // new file "vun_tmp_files_XXXXXX" in the temporary folder (TMPDIR, else
-// /tmp; created exclusively, mode 0600, close-on-exec), whose name goes to
-// `tempName` and which the caller removes when done; `fd` is then closed
-// and the copy's read-only descriptor returned. When decompression fails
-// (its message written), a zip header is damaged ("not a valid zip file"),
-// the file is refused (an encrypted or multi-part gzip file, reserved gzip
-// flags, a gzip method other than deflate, an encrypted PKZIP entry or one
-// neither deflated nor stored: its message written) or the copy cannot be
-// made, `fd` and the copy are closed, the copy removed, `tempName` emptied
-// and -1 returned. Any other file comes back as `fd`, positioned at its
-// start. Messages go through the running interpreter's
+// /tmp; created exclusively, mode 0600, close-on-exec) that is unlinked as
+// soon as it is made, so that nothing is left behind however the process
+// ends (`tempName` stays empty: there is no copy to remove); `fd` is then
+// closed and the copy's descriptor returned at its start. When
+// decompression fails (its message written), a zip header is damaged ("not
+// a valid zip file"), the file is refused (an encrypted or multi-part gzip
+// file, reserved gzip flags, a gzip method other than deflate, an encrypted
+// PKZIP entry or one neither deflated nor stored: its message written) or
+// the copy cannot be made, `fd` and the copy are closed and -1 returned.
+// Any other file comes back as `fd`, positioned at its start. Messages go
+// through the running interpreter's
 // error writer; `shell.warn` turns on the verbose notes, `shell.bug` the
 // compression ratio. Not re-entrant: the decompressor state is global.
 int checkUnzip(const char* path, int fd, VunString& tempName);
 
+// The cap of a decompressed copy and of a download, when
+// misc.max_unpacked_mb is not a positive whole number: 4 GiB.
+inline constexpr long kDefaultMaxUnpackedMb = 4096;
+// The most bytes that decompressing a file (or a download) may give:
+// misc.max_unpacked_mb MiB. Past it the decoder fails with "NAME:
+// decompressed data larger than N MiB (misc.max_unpacked_mb)".
+long maxUnpackedBytes();
+
 // Resets the decompressor state and takes the settings from the shell
-// switches.
+// switches and misc.max_unpacked_mb.
 void initGzip();
 // Reads the signature and header of the file on `fd` (after `initGzip`),
 // selects the decoder and answers its method; -1 when the file is not

@@ -19,6 +19,7 @@
 #include "base/replacingfile.h"
 #include "base/secretmask.h"
 #include "base/vunmessages.h"
+#include "io/vununzip.h"
 #include "net/tcphelpers.h"
 
 namespace {
@@ -133,6 +134,7 @@ const char* ftpStrerror(int code) {
     case kFtpPassiveFailed: return "setting remote server to passive mode";
     case kFtpDataConnectFailed: return "failed to establish data connection to FTP server";
     case kFtpFileNotFound: return "file not found on server";
+    case kFtpTooLarge: return "file larger than misc.max_unpacked_mb allows";
     case kFtpInterrupted: return "interrupted by user";
     case -501: return "FTP: Syntax error in parameters or arguments";
     case -503: return "FTP: Bad sequence of commands";
@@ -320,6 +322,7 @@ VunString getFtpPassword(const char* host, const char* user, bool refresh) {
         }
     }
     if (!stored) passwordCache.push_back({host, user, password});
+    markHoldingSecrets();
     return VunString(password.c_str());
 }
 
@@ -376,6 +379,10 @@ int ftpGetFile(int control, const char* path, int localFd) {
     const int data = ftpGetFileDesc(control, path);
     if (data < 0) return data;
     char chunk[kChunk];
+    // A server may send without end: the copy stops at the cap before the
+    // disk is full.
+    const long cap = maxUnpackedBytes();
+    long total = 0;
     for (;;) {
         const int ready = waitReadable(data);
         if (ready <= 0) {
@@ -391,6 +398,11 @@ int ftpGetFile(int control, const char* path, int localFd) {
         if (got == 0) {
             ::close(data);
             return ftpGetFileDone(control);
+        }
+        total += got;
+        if (total > cap) {
+            ::close(data);
+            return kFtpTooLarge;
         }
         if (!writeFully(localFd, chunk, static_cast<size_t>(got))) {
             ::close(data);

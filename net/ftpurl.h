@@ -26,6 +26,8 @@ enum FtpError {
     kFtpPassiveFailed = -8,
     kFtpDataConnectFailed = -9,
     kFtpFileNotFound = -10,
+    // The file is larger than misc.max_unpacked_mb allows.
+    kFtpTooLarge = -11,
     kFtpInterrupted = -99,
     // A wait on the control connection failed although the reply was read.
     kFtpWaitFailed = -100,

@@ -44,6 +44,17 @@ bool exchange(int socket, const VunString& request, VunString& reply, int timeou
     return !(reply.isEmpty() && status == 0);
 }
 
+// A control character (CR and LF above all) in an address would end the
+// request line early and let the rest of the text pass as header lines of
+// its own; such an address is refused before anything is sent.
+bool hasControlCharacter(const VunString& text) {
+    for (int i = 0; i < text.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool cls_socket(int socket) {
@@ -54,6 +65,10 @@ bool cls_socket(int socket) {
 
 bool httpGetUrl(const VunString& url, VunString& reply) {
     reply = "";
+    if (hasControlCharacter(url)) {
+        vun_wrer("control character in the URL: an http:// address is one line of text\n");
+        return false;
+    }
     VunString host, path, user, password;
     int port = 0;
     if (!_splitURL(url, host, path, port, user, password)) {

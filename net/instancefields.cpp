@@ -64,17 +64,6 @@ void storeField(Value* self, const char* name, Value* v) {
     self->set_at(name, v);
 }
 
-// The setting object at `path`: looked up in the objects of `I` (or of the
-// running interpreter), from the root folder when the shell installed one;
-// without an interpreter, in the root folder itself.
-VunObjectValue* settingObject(Interpreter* I, const char* path) {
-    ValueContext* context = valueContext(I != nullptr ? I : Current_Interpreter);
-    if (context != nullptr && context->objects != nullptr)
-        return context->objects->existObject(path, true);
-    FolderValue* root = rootFolder();
-    return root != nullptr ? root->getObj(path) : nullptr;
-}
-
 }  // namespace
 
 void setIntField(Value* self, const char* name, int value) {

@@ -2,6 +2,7 @@
 #include "net/remoteshellhandlers.h"
 
 #include "base/hooks.h"
+#include "base/secretmask.h"
 #include "base/vunmessages.h"
 #include "net/instancefields.h"
 #include "net/remoteshell.h"
@@ -324,6 +325,7 @@ Value* fSOCKET_SetEncryptionOn(int n, Value** arguments, Interpreter* I) {
         vun_wrer("Key length should be 32b (%d)\n", key.length());
         return nullptr;
     }
+    markHoldingSecrets();
     setLogicalField(self, "encrypted", true);
     setTextField(self, "crypt_method", method);
     ValueRef masked(new MaskedStringValue(key));

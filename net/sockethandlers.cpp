@@ -74,6 +74,7 @@ Outcome sendText(ClassInstanceValue* self, const VunString& buf, Value* progress
     case TransferEnd::TimedOut: return Outcome::False;
     case TransferEnd::PollError: vun_wrer("Error in socket (check for write)\n"); break;
     case TransferEnd::IoError: vun_wrer("Error while communicating\n"); break;
+    case TransferEnd::TooLarge: break;  // sending has no cap
     }
     return Outcome::Failed;
 }
@@ -111,6 +112,7 @@ Value* receiveText(ClassInstanceValue* self, bool useTimeout, Value* progress, I
         vun_wrer("error reading from socket '%s'\n", std::strerror(errno));
         return nullptr;
     }
+    if (end == TransferEnd::TooLarge) return failed("reply larger than misc.max_unpacked_mb\n");
     return new StringValue(text);
 }
 

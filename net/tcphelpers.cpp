@@ -5,6 +5,7 @@
 #include "base/confine.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
+#include "io/vununzip.h"
 #include "values/intvalues.h"
 #include "values/values.h"
 
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -138,6 +140,9 @@ bool receiveToSilence(int fd, int timeout, VunString& out, int& status, bool pro
     case TransferEnd::PollError: return false;
     case TransferEnd::IoError:
         vun_wrer("error reading from socket '%s'\n", std::strerror(errno));
+        return false;
+    case TransferEnd::TooLarge:
+        vun_wrer("reply larger than %ld MiB (misc.max_unpacked_mb)\n", maxUnpackedBytes() >> 20);
         return false;
     }
     return false;
@@ -266,7 +271,11 @@ TransferEnd receiveUntilSilence(int fd, int waitMs, VunString& out, int& status,
                                 Interpreter* interpreter) {
     status = 0;
     out.unlink();
+    // A peer may send without end: the reply stops at the cap (and at what a
+    // string can hold) instead of taking the memory.
+    const long cap = std::min(maxUnpackedBytes(), static_cast<long>(INT_MAX - kMaxReadChunk));
     for (;;) {
+        if (out.length() > cap) return TransferEnd::TooLarge;
         status = waitForSocket(fd, POLLIN, waitMs);
         if (status == 0) return TransferEnd::TimedOut;
         if (status < 0) return TransferEnd::PollError;

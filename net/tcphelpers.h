@@ -66,6 +66,7 @@ enum class TransferEnd {
     TimedOut,   // sending: no room in time; receiving: silence (same as Done)
     PollError,  // the readiness check failed
     IoError,    // send or receive failed (errno holds why)
+    TooLarge,   // receiving: more than a reply may hold (misc.max_unpacked_mb)
 };
 
 // Sends every byte of `data`. Each wait for room lasts up to `waitMs`

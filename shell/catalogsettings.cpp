@@ -13,6 +13,8 @@ constexpr CatEntry kSettings[] = {
     folder("misc", ShellRef::MiscFolder),
     variable("misc.tcp_transfer_timeout", integer(30)),
     variable("misc.mail_transfer_timeout", integer(30)),
+    // The most MiB a decompressed copy or a download may take.
+    variable("misc.max_unpacked_mb", integer(4096)),
     // The most bytes an XML document or DTD file may hold, and whether a
     // document may name a DTD file outside its own folder.
     variable("misc.xml_max_size", integer(16 * 1024 * 1024)),

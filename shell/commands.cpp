@@ -21,6 +21,7 @@
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
 #include "shell/redirection.h"
+#include "shell/system.h"
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
 #include "values/callframe.h"
@@ -99,7 +100,7 @@ Value* cmdUnix(int n, Value** arguments, Interpreter* I) {
     VunString command;
     evalString(text.cs(), command, true, I);
     vunout.flushRoutine(vunout.fd);
-    const int status = std::system(command.isNull() ? "" : command.cs());
+    const int status = runShellCommand(command.isNull() ? "" : command.cs());
     Value* code = new IntValue(exitStatusOf(status));
     ValueRef held(code);
     I->objects->addUpdateVariable(I, "out.exitCode", code, false, true, true);
@@ -109,7 +110,7 @@ Value* cmdUnix(int n, Value** arguments, Interpreter* I) {
 Value* cmdClear(int, Value**, Interpreter* I) {
     vunout.flushRoutine(vunout.fd);
     // Whatever "clear" answers, the command has done its part.
-    [[maybe_unused]] const int status = std::system("clear");
+    [[maybe_unused]] const int status = runShellCommand("clear");
     return I->noValue;
 }
 
@@ -188,7 +189,7 @@ Value* cmdViewInBrowser(int n, Value** arguments, Interpreter* I) {
     command += " ";
     command += shellQuoted(page);
     vunout.flushRoutine(vunout.fd);
-    [[maybe_unused]] const int status = std::system(command.cs());
+    [[maybe_unused]] const int status = runShellCommand(command.cs());
     return I->noValue;
 }
 
@@ -251,7 +252,7 @@ Value* cmdEdit(int n, Value** arguments, Interpreter* I) {
     command += " ";
     command += shellQuoted(file);
     vunout.flushRoutine(vunout.fd);
-    [[maybe_unused]] const int status = std::system(command.cs());
+    [[maybe_unused]] const int status = runShellCommand(command.cs());
 
     // The reader learns that the text comes from an edit.
     cls->setFlags(cls->flags() | kFlagEditedClass);

@@ -2,7 +2,9 @@
 #include "shell/system.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "base/ciphers.h"
 #include "base/confine.h"
 #include "base/vunmessages.h"
 
@@ -24,6 +26,7 @@ bool System(const VunString& command, int& status, VunString& output, bool merge
     // Output the session has not written yet would otherwise follow the
     // command's own, which goes straight to the descriptors it inherits.
     std::fflush(nullptr);
+    const CryptPasswordHidden hidden;
     FILE* pipe = popen(line.cs(), "r");
     if (pipe == nullptr) {
         vun_wrer("can not execute System command: %s\n", line.cs());
@@ -35,4 +38,9 @@ bool System(const VunString& command, int& status, VunString& output, bool merge
         output += VunString(chunk, static_cast<int>(n));
     status = pclose(pipe);
     return true;
+}
+
+int runShellCommand(const char* command) {
+    const CryptPasswordHidden hidden;
+    return std::system(command);
 }

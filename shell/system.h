@@ -10,3 +10,8 @@
 // after "can not execute System command: %s\n", when the command cannot be
 // started (`status` unchanged); a command that runs and fails is true.
 bool System(const VunString& command, int& status, VunString& output, bool mergeStderr);
+
+// Runs `command` through the system shell with the session's descriptors,
+// as std::system does, and gives its wait status. A command started by
+// either routine inherits the environment less the text cipher's password.
+int runShellCommand(const char* command);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "arrays/collectionvalues.h"
@@ -31,6 +32,26 @@
 #include "values/valuepacket.h"
 
 namespace {
+
+// How often an update opens the file again when another process made or
+// replaced it meanwhile.
+constexpr int kOpenAttempts = 100;
+
+bool isRegular(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The folder that holds `path`, open for its lock alone; -1 when it cannot
+// be opened.
+int openFolderOf(const VunString& path) {
+    const char* text = path.cs() != nullptr ? path.cs() : "";
+    const char* slash = std::strrchr(text, '/');
+    const std::string folder = slash == nullptr ? std::string(".")
+                               : slash == text  ? std::string("/")
+                                                : std::string(text, size_t(slash - text));
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 uint32_t le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -112,6 +133,12 @@ void VunBinaryFile::openForReading() {
         interpreter->vun_wrer("file '%s' not found\n", path.cs());
         return;
     }
+    // An update in another process holds the file's exclusive lock until its
+    // header names what it wrote: the read waits for it.
+    if (isRegular(descriptor) && !lockWithin(descriptor, false)) {
+        reportLocked();
+        return;
+    }
     // A compressed object file is read through its decompressed copy; one
     // that fails to decompress fails here, after the decoder's message.
     descriptor = checkUnzip(path.cs(), descriptor, unpacked);
@@ -127,15 +154,27 @@ void VunBinaryFile::openForUpdate() {
         openError = EACCES;
         return;
     }
-    descriptor = ::open(path.cs(), O_RDWR | O_CLOEXEC);
-    // A missing file is made as a rewrite makes it: whole, or not at all.
-    if (descriptor < 0 && errno == ENOENT) {
-        openForRewrite();
-        return;
-    }
-    if (descriptor < 0) {
-        openError = errno;
-        return;
+    // Another process may update or replace the file at the same time: the
+    // whole update holds the file's exclusive lock, and the header and the
+    // directory are read under it.
+    for (int attempt = 0;; ++attempt) {
+        descriptor = ::open(path.cs(), O_RDWR | O_CLOEXEC);
+        if (descriptor < 0 && errno == ENOENT && attempt < kOpenAttempts) {
+            if (createUnderFolderLock() || openError != 0) return;
+            continue;  // made by another process meanwhile: added to
+        }
+        if (descriptor < 0) {
+            openError = errno;
+            return;
+        }
+        if (!lockWithin(descriptor, true)) {
+            reportLocked();
+            return;
+        }
+        if (stillAtPath(descriptor, path.cs()) || attempt >= kOpenAttempts) break;
+        // Replaced while this one waited: the file now at the path is the one.
+        ::close(descriptor);
+        descriptor = -1;
     }
     if (readDirectory() == -1) {
         closeDescriptor();
@@ -152,7 +191,54 @@ void VunBinaryFile::openForUpdate() {
     appendFrom_ = fileSize();
 }
 
+bool VunBinaryFile::createUnderFolderLock() {
+    const int folder = openFolderOf(path);
+    if (folder >= 0 && !lockWithin(folder, true)) {
+        ::close(folder);
+        reportLocked();
+        return false;
+    }
+    if (::access(path.cs(), F_OK) == 0) {
+        if (folder >= 0) ::close(folder);
+        return false;
+    }
+    heldLock_ = folder;
+    openForRewrite();
+    return true;
+}
+
+bool VunBinaryFile::lockReplacedFile() {
+    const int old = ::open(path.cs(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (old < 0) return true;
+    if (!isRegular(old)) {
+        ::close(old);
+        return true;
+    }
+    if (!lockWithin(old, true)) {
+        ::close(old);
+        reportLocked();
+        return false;
+    }
+    heldLock_ = old;
+    return true;
+}
+
+void VunBinaryFile::reportLocked() {
+    openError = EWOULDBLOCK;
+    closeDescriptor();
+    interpreter->vun_wrer("file '%s' is locked by another process\n", path.cs());
+}
+
+void VunBinaryFile::releaseHeldLock() {
+    if (heldLock_ >= 0) ::close(heldLock_);
+    heldLock_ = -1;
+}
+
 void VunBinaryFile::openForRewrite() {
+    // A rewrite holds the lock of the file it replaces (or of the folder
+    // that is to hold a new one) until the new file is in place, so that an
+    // update in another process does not add to the file being replaced.
+    if (heldLock_ < 0 && !lockReplacedFile()) return;
     replacement_ = std::make_unique<ReplacingFile>(path.cs(), 0600);
     descriptor = replacement_->fd();
     if (descriptor < 0) {
@@ -175,6 +261,7 @@ void VunBinaryFile::closeDescriptor() {
         ::close(descriptor);
     }
     descriptor = -1;
+    releaseHeldLock();
 }
 
 VunBinaryFile::VunBinaryFile(const char* bytes, long length, Interpreter* I)
@@ -300,6 +387,7 @@ bool VunBinaryFile::flush() {
         }
         descriptor = -1;
     }
+    releaseHeldLock();
     flushed = true;
     return written;
 }

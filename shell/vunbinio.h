@@ -170,6 +170,19 @@ private:
     void openForReading();
     void openForUpdate();
     void openForRewrite();
+    // Makes the missing file of an update as a rewrite makes it (whole or
+    // not at all) under the lock of its folder, which keeps another update
+    // of the same name from making it too (whose rename would drop what this
+    // one wrote). False when the file appeared meanwhile, or after
+    // `reportLocked` when the folder stays locked.
+    bool createUnderFolderLock();
+    // The exclusive lock of the file a rewrite replaces, held until the new
+    // one is in place; false after `reportLocked` when it stays locked.
+    bool lockReplacedFile();
+    // "file '%s' is locked by another process": the opening fails.
+    void reportLocked();
+    void releaseHeldLock();
+    // Closes the descriptor and lets the held lock go.
     void closeDescriptor();
     // `n` bytes from `src` at `offset`, all of them; false when the write
     // fails (the fault hook included).
@@ -202,6 +215,9 @@ private:
     long memoryLength_ = 0;
     // Rewrite: the new file that replaces the old one when committed.
     std::unique_ptr<ReplacingFile> replacement_;
+    // A descriptor kept for its lock alone: the file a rewrite replaces, or
+    // the folder an update makes its file in; -1 when none.
+    int heldLock_ = -1;
     // Update of an existing file: where it ended when opened (-1 otherwise),
     // its directory offset then, and whether the end mark and a packet went
     // in since.

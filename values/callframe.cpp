@@ -17,6 +17,7 @@
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
+#include "values/valuecontext.h"
 #include "values/vunobjectvalue.h"
 #include "values/wordvalues.h"
 
@@ -259,6 +260,14 @@ bool geoptlar(int index, Interpreter* I) { return isYes(geoptar(index, I)); }
 FolderValue* rootFolder() {
     const VunHooks& hooks = vunHooks();
     return hooks.rootFolder != nullptr ? static_cast<FolderValue*>(hooks.rootFolder()) : nullptr;
+}
+
+VunObjectValue* settingObject(Interpreter* I, const char* path) {
+    ValueContext* context = valueContext(I != nullptr ? I : Current_Interpreter);
+    if (context != nullptr && context->objects != nullptr)
+        return context->objects->existObject(path, true);
+    FolderValue* root = rootFolder();
+    return root != nullptr ? root->getObj(path) : nullptr;
 }
 
 Value* rootSetting(const char* path) {

@@ -10,6 +10,7 @@
 class Interpreter;
 class Value;
 class FolderValue;
+class VunObjectValue;
 
 // Matches the arguments from position `start` to `argc` - 1 of `arguments`
 // against the letters of `codes` and stores the converted values through the
@@ -64,6 +65,11 @@ FolderValue* rootFolder();
 // looked up from the root folder now; null when there is no such variable
 // (or no root folder).
 Value* rootSetting(const char* path);
+
+// The setting object at `path`: looked up in the objects of `I` (or of the
+// running interpreter), from the root folder when the shell installed one;
+// without an interpreter, in the root folder itself. Null when none.
+VunObjectValue* settingObject(Interpreter* I, const char* path);
 
 // True when an element-wise built-in may change the argument `content`
 // in place: the argument as passed (`passed`) is no variable and nothing

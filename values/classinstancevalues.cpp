@@ -10,6 +10,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/secretmask.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "values/functionvalues.h"
@@ -606,7 +607,9 @@ void ClassInstanceValue::print() {
         if (r != nullptr) r->release();
         return;
     }
-    VunString text = asString(nullptr, nullptr);
+    // Shown, not converted: a password in a field (a file named by an
+    // address with its login) is masked, while the field keeps its text.
+    const VunString text = maskSecrets(asString(nullptr, nullptr));
     vunOutWrite(text.cs(), text.length());
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/collect.h"
 #include "base/hooks.h"
+#include "base/secretmask.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
 #include "values/classvalues.h"
@@ -205,7 +206,7 @@ bool print_node(const char* const& name, VunObjectValue*& object, void* filter) 
     if (v != nullptr && v->showExtraInList()) {
         const char flags[4] = {object->hasFlag(0x1) ? 'x' : '-', object->hasFlag(0x4) ? 'x' : '-',
                                object->hasFlag(0x8) ? 'x' : '-', '\0'};
-        const std::string text = cut(v->asShortString(nullptr).cs(), 40, 37);
+        const std::string text = cut(maskSecrets(v->asShortString(nullptr)).cs(), 40, 37);
         line =
             formatLine("%-15s %5d %3s %-40s %1s", name, v->size(0, -1), flags, text.c_str(), mark);
     } else if (object->type() == VTClass) {
@@ -214,7 +215,8 @@ bool print_node(const char* const& name, VunObjectValue*& object, void* filter) 
             return true;
         }
     } else {
-        const std::string text = v != nullptr ? cut(v->asShortString(nullptr).cs(), 60, 57) : "";
+        const std::string text =
+            v != nullptr ? cut(maskSecrets(v->asShortString(nullptr)).cs(), 60, 57) : "";
         line = formatLine("%-15s%-60s%1s", name, text.c_str(), mark);
     }
     line += '\n';

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/secretmask.h"
 #include "base/vunmessages.h"
 #include "values/intvalues.h"
 #include "values/valuecontext.h"
@@ -60,6 +61,7 @@ bool TMySQLdatabase::connect(const char* server, const char* database, const cha
     mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout_);
     mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &kReadWriteTimeout);
     mysql_options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &kReadWriteTimeout);
+    if (password != nullptr && password[0] != '\0') markHoldingSecrets();
     if (mysql_real_connect(mysql_, server, user, password, nullptr, unsigned(port_), nullptr, 0) ==
         nullptr) {
         vun_wrer("MySQL connection error: %s\n", mysql_error(mysql_));

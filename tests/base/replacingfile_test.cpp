@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "base/vunsignal.h"
 #include "tests/confined_child.h"
 #include "whole_file.h"
 
@@ -68,6 +71,38 @@ TEST_F(ReplacingFileTest, AFailureOrNoCommitLeavesTheOldFileAlone) {
                 EXPECT_EQ(file.error(), ENOSPC);
             }
         }
+        EXPECT_EQ(readWhole(target_), "old");
+        EXPECT_EQ(entries(), 1);
+    }
+}
+
+// A process ended by SIGTERM, SIGHUP or SIGINT in the middle of a rewrite
+// leaves the old file and no hidden copy (the copy stayed, up to its full
+// size, next to the target).
+TEST_F(ReplacingFileTest, ASignalThatEndsTheProcessRemovesTheHiddenCopy) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            set_vun_signal_handler(0, nullptr, "");
+            ReplacingFile file(target_.c_str(), 0600);
+            const bool wrote = file.write("partial", 7);
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], wrote ? "w" : "f", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char told = 0;
+        ASSERT_EQ(::read(ready[0], &told, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(told, 'w');
+        EXPECT_EQ(entries(), 2) << "the hidden copy is being written";
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_EQ(readWhole(target_), "old");
         EXPECT_EQ(entries(), 1);
     }

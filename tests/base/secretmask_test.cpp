@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -38,6 +41,10 @@ TEST(SecretMask, MasksEverySecretOfAText) {
         {"ConnectMysql(db, h, d, u, \"ftp://a:b@c\")", "ConnectMysql(db, h, d, u, ***)"},
         {"MyCrypt(a, b) Crypt2(a, b) SetEncryptionOnce(a, b)",
          "MyCrypt(a, b) Crypt2(a, b) SetEncryptionOnce(a, b)"},
+        // a secret call nested in an argument before the outer call's secret
+        {"Decrypt(Crypt(\"q\", \"pw1\"), \"pw2\")", "Decrypt(Crypt(\"q\", ***), ***)"},
+        {"x = Decrypt(Crypt(a, Crypt(b, k1)), k2)", "x = Decrypt(Crypt(a, ***), ***)"},
+        {"Crypt(a, Crypt(b, k1))", "Crypt(a, ***)"},
         {"", ""},
         {"nothing to hide", "nothing to hide"},
     };
@@ -60,6 +67,25 @@ TEST(SecretMask, FindsEachSecretsBytesFromAPosition) {
     // A text cut before the '@' holds no address password to find.
     EXPECT_FALSE(nextSecret(text, 9, 0, start, end));
     EXPECT_FALSE(nextSecret(nullptr, 0, 0, start, end));
+}
+
+// A process that has met a secret writes no core file. Each row runs in a
+// process of its own, started afresh, so that neither the test process nor
+// what earlier tests met counts.
+TEST(SecretMask, MeetingASecretMakesTheProcessNonDumpable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            maskSecrets(VunString("nothing to hide"));
+            _exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            maskSecrets(VunString("x = Crypt(t, \"pw\")"));
+            _exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(SecretMask, NamesTheBuiltInsWithASecretArgument) {

@@ -85,6 +85,10 @@ TEST(DoQueryStuff, MarkersBecomeLiterals) {
         // An escaped quote inside a quoted section does not end it.
         {"\"a\\\"b\" ^i\"1\"", "\"a\\\"b\" 1"},
         {"'it\\'s' ^n", "'it\\'s' null"},
+        // A quote inside a back-quoted name opens no literal.
+        {"set `c'd` = ^i\"5\" where `n` = ^s\"one\"", "set `c'd` = 5 where `n` = 'one'"},
+        {"`a``'b` = ^n", "`a``'b` = null"},
+        {"`^n` = ^n", "`^n` = null"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -134,6 +138,12 @@ TEST(ProcessParams, ReferencesBecomeMarkersOutsideQuotes) {
         // Text pasted between double quotes with an escaped single quote
         // opens no quoted section.
         {"\"it\\'s\" $a", 1, "\"it\\'s\" ^i\"5\""},
+        // A back-quoted name is a name whatever it holds: a quote in it opens
+        // no literal, a "$" in it is no reference.
+        {"set `c'd` = $a where x = $a", 1, "set `c'd` = ^i\"5\" where x = ^i\"5\""},
+        {"set `$` = $a", 1, "set `$` = ^i\"5\""},
+        {"`a``'b` = $a", 1, "`a``'b` = ^i\"5\""},
+        {"`open $a", 1, "`open $a"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -119,21 +119,19 @@ TEST_F(Unzip, EveryFormatDecodesToTheContent) {
         VunString temp;
         const int got = checkUnzip(path.c_str(), fd, temp);
         ASSERT_GE(got, 0);
-        // The copy: in the temporary folder, private, not inherited.
-        const std::string copy(temp.cs(), temp.length());
-        EXPECT_EQ(copy.rfind(tmp_ / "vun_tmp_files_", 0), 0u) << copy;
-        struct stat st;
-        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // The copy: private, not inherited, and already gone from the
+        // temporary folder (a killed process leaves nothing there).
+        EXPECT_TRUE(temp.isEmpty());
         struct stat opened;
         ASSERT_EQ(::fstat(got, &opened), 0);
-        EXPECT_EQ(opened.st_ino, st.st_ino);
+        EXPECT_EQ(opened.st_mode & 0777, 0600u);
+        EXPECT_EQ(opened.st_nlink, 0u);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp_.path())) << tmp_.path();
         EXPECT_NE(::fcntl(got, F_GETFD) & FD_CLOEXEC, 0);
         std::string bytes;
         char buf[4096];
         for (ssize_t n; (n = ::read(got, buf, sizeof buf)) > 0;) bytes.append(buf, size_t(n));
         ::close(got);
-        ::unlink(copy.c_str());
         EXPECT_EQ(bytes, text);
     }
 }

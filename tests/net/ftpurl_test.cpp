@@ -17,6 +17,7 @@
 
 #include "net/tcphelpers.h"
 #include "tests/net/ftp_stub.h"
+#include "tests/values/callable_fixture.h"
 #include "tests/values/value_test_support.h"
 #include "whole_file.h"
 
@@ -210,6 +211,27 @@ TEST_F(FtpUrlTest, LineBreaksInThePathAreRefused) {
     EXPECT_FALSE(download(stub, "ftp://127.0.0.1/a\r\nDELE b"));
     EXPECT_EQ(sink.errors.rfind("CR or LF in a protocol argument\n", 0), 0u) << sink.errors;
     for (const std::string& command : stub.commands()) EXPECT_NE(command.substr(0, 4), "DELE");
+}
+
+// A server that sends without end fills no disk: the copy stops at
+// misc.max_unpacked_mb and the file is removed.
+class FtpCapTest : public CallableWorld {};
+
+TEST_F(FtpCapTest, ADownloadLargerThanTheCapFailsAndLeavesNoFile) {
+    ASSERT_NE(globals->addUpdateVariable(interp, "misc.max_unpacked_mb", makeIntValue(1), false,
+                                         true, false),
+              nullptr);
+    const std::string local =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/ftpcap_local";
+    ::unlink(local.c_str());
+    FtpStub stub;
+    stub.chunks = {std::string(600000, 'x'), std::string(600000, 'y')};
+    stub.start();
+    EnvSetting port("VUN_FTP_PORT", std::to_string(stub.port()));
+    EXPECT_FALSE(urlGetFile("ftp://127.0.0.1/big", local.c_str()));
+    EXPECT_NE(sink.errors.find("file larger than misc.max_unpacked_mb allows"), std::string::npos)
+        << sink.errors;
+    EXPECT_FALSE(exists(local));
 }
 
 TEST(FtpReplyParsing, PassivePorts) {

@@ -138,6 +138,32 @@ TEST_F(HttpClientTest, PathAndEmptyReply) {
     EXPECT_EQ(sink.out, " Info> '0' bytes loaded from '" + url(peer, "/a/b?c") + "'\n");
 }
 
+TEST_F(HttpClientTest, ControlCharactersInTheAddressAreRefusedBeforeAnythingIsSent) {
+    // The refused address names a port nobody listens on: a connection
+    // attempt would add "cannot connect" to the errors.
+    for (const char* tail : {"\r\nInjected: yes", "\nX: y", "\r", "\t", "\x7f"}) {
+        SCOPED_TRACE(tail);
+        sink.errors.clear();
+        VunString reply;
+        EXPECT_FALSE(
+            httpGetUrl(VunString((std::string("http://127.0.0.1:1/a") + tail).c_str()), reply));
+        EXPECT_EQ(sink.errors,
+                  "control character in the URL: an http:// address is one line of text\n");
+    }
+}
+
+// A body without end is not held whole: the reply stops at the cap.
+TEST_F(HttpClientTest, AReplyLargerThanTheCapIsRefused) {
+    ASSERT_NE(globals->addUpdateVariable(interp, "misc.max_unpacked_mb", makeIntValue(1), false,
+                                         true, false),
+              nullptr);
+    HttpPeer peer("HTTP/1.0 200 OK\r\n\r\n" + std::string(3 << 20, 'x'));
+    VunString reply;
+    EXPECT_FALSE(httpGetUrl(VunString(url(peer).c_str()), reply));
+    EXPECT_EQ(sink.errors.rfind("reply larger than 1 MiB (misc.max_unpacked_mb)\n", 0), 0u)
+        << sink.errors;
+}
+
 TEST_F(HttpClientTest, SilentServerGivesNoData) {
     HttpPeer peer("", true);
     VunString reply;

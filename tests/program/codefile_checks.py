@@ -225,6 +225,10 @@ def check_a_module_others_may_write_is_not_loaded(program):
         box = Sandbox()
         try:
             path = copy_module(box, "testmod", to=box.path("mods"), mode=mode)
+            if os.geteuid() == 0:
+                # root's own group is a system group, which may write; a
+                # group of users may not.
+                os.chown(path, 0, 4242)
             marker = box.path("marker")
             result = program.run(["-m", path, "-e", "1"], box=box,
                                  env={"VUN_TESTMOD_MARKER": marker})

@@ -81,14 +81,19 @@ def check_home_end_delete_and_other_keys(program):
 def check_ctrl_backslash_stops_running_loops(program):
     # Ctrl-\ ends the running statement, whatever its loop is made of, and
     # the session goes on. A loop of plain jumps and additions once kept
-    # running, as it never reached the point where the flag was read.
+    # running, as it never reached the point where the flag was read. The
+    # line that opens each loop prints a mark first, in the same run as the
+    # loop: the key is sent once the mark is seen, so it always meets the
+    # loop running (the terminal also leaves raw mode for an instant between
+    # two typed lines, and a key sent then reached the prompt).
+    mark = 'print "spinning"; '
     loops = [
-        ("while", ["while 1\n", "endwhile\n"]),
-        ("counting for", ["for i = 1, 2000000000\n", "endfor\n"]),
-        ("for with a body", ["n = 0\n", "for i = 1, 2000000000\n", "n = n + i\n",
+        ("while", [mark + "while 1\n", "endwhile\n"]),
+        ("counting for", [mark + "for i = 1, 2000000000\n", "endfor\n"]),
+        ("for with a body", ["n = 0\n", mark + "for i = 1, 2000000000\n", "n = n + i\n",
                              "endfor\n"]),
         ("calls", ["function f(x)\n", "return x + 1\n", "endfunction\n", "k = 0\n",
-                   "while 1\n", "k = f(k)\n", "endwhile\n"]),
+                   mark + "while 1\n", "k = f(k)\n", "endwhile\n"]),
     ]
 
     def stop(row):
@@ -99,12 +104,13 @@ def check_ctrl_backslash_stops_running_loops(program):
             term.expect("/vun> ")
             for line in typed:
                 term.send(line)
-                time.sleep(0.05)
+                # Each line's echo, so that the next meets the editor.
+                term.expect(line.rstrip("\n").split(mark)[-1])
+            term.expect("spinning")
             wait_mode(term, False)
-            time.sleep(0.2)
             term.send("\x1c")
-            term.expect("...vun interrupt...\n", timeout=5)
-            term.expect("/vun> ", timeout=1)
+            term.expect("...vun interrupt...\n", timeout=30)
+            term.expect("/vun> ", timeout=30)
             term.send("2 + 3\n")
             term.expect("5\n")
             term.send("quit\n")

@@ -3,11 +3,14 @@ folder: binary object files (their bytes), the string variable of
 `output`, the history lines, text files in a style, appending, the
 questions of `confirm`, folders, and no temporary file left behind."""
 
+import fcntl
 import os
 import stat
 import struct
+import subprocess
 import sys
 
+import vunprog
 from vunprog import CheckFailure, Sandbox, Terminal, each, expect_true, main
 
 HEADER = bytes.fromhex("A07FC003 04000000".replace(" ", ""))
@@ -64,6 +67,58 @@ def check_binary_file_of_one_variable(program):
         expect_true(result.out.startswith(
             " Error> object with name 't' already exists in the file (t.vun:2)\n"
             " Error> integer 't' is not appended to file 't.vxb' (t.vun:2)\n"), "lines", result)
+        expect_true(read_bytes(box, "t.vxb") == before, "file changed")
+    finally:
+        box.remove()
+
+
+def check_updates_of_one_file_in_several_processes_lose_nothing(program):
+    # Each process holds the file's lock for its whole update, and the one
+    # that finds no file makes it under its folder's lock. Without the
+    # locks, of 400 appends reported about 220 objects were in the file.
+    box = Sandbox()
+    try:
+        count = 100
+        scripts = []
+        for who in "ab":
+            name = who + ".vun"
+            box.write(name, 'x = 1\nfor i = 1, %d\n    write x, "f", append = yes, name = "%s" + '
+                            'string(i)\nendfor\nquit\n' % (count, who))
+            scripts.append(name)
+        env = box.env()
+        env.update(NO_LEAKS)
+        procs = [subprocess.Popen([program.path, "-n", name], cwd=box.work, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE) for name in scripts]
+        for proc in procs:
+            out, err = proc.communicate(timeout=600)
+            vunprog.check_sanitizer(proc.returncode, err.decode("utf-8", "replace"), "append")
+            expect_true(proc.returncode == 0 and b"Error" not in out,
+                        "an append failed: %r %r" % (out[-300:], err[-300:]))
+        _, entries = directory(read_bytes(box, "f.vxb"))
+        names = sorted(e[0] for e in entries)
+        wanted = sorted("%s%d" % (who, i) for who in "ab" for i in range(1, count + 1))
+        expect_true(names == wanted, "%d objects in the file, %d appended" % (len(names),
+                                                                              len(wanted)))
+    finally:
+        box.remove()
+
+
+def check_a_file_another_process_keeps_locked_is_reported(program):
+    # The wait for the lock has an end: the command fails with a message,
+    # and the file is left as it was.
+    box = Sandbox()
+    try:
+        result = run_script(program, box, "t = 7\nwrite t\n")
+        expect_true(result.code == 0, "write t", result)
+        before = read_bytes(box, "t.vxb")
+        with open(box.path("work", "t.vxb"), "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            for script in ("u = 8\nwrite u, \"t\", append = yes\n", "read \"t.vxb\"\n"):
+                result = run_script(program, box, script)
+                expect_true(" Error> file 't.vxb' is locked by another process" in result.out,
+                            "no message", result)
+                expect_true(result.code == 1, "exit", result)
         expect_true(read_bytes(box, "t.vxb") == before, "file changed")
     finally:
         box.remove()

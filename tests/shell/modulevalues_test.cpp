@@ -65,6 +65,8 @@ protected:
                    : "<not a string>";
     }
 
+    // A group of ordinary users (above the system's own groups).
+    static constexpr gid_t kUsersGroup = 4242;
     static constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write |
                                           fs::perms::group_read | fs::perms::others_read;
     fs::path work;
@@ -195,6 +197,11 @@ TEST_F(ModuleTest, ALibraryOthersMayWriteIsRefusedBeforeItsCodeRuns) {
         out.clear();
         copyModule("testmod", row.as, kPrivate | row.extra);
         const std::string path = (work / row.as).string();
+        // Run as root, the file is root's: give it a group of users, which
+        // the system's own groups are not.
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), 0, kUsersGroup), 0);
+        }
         EXPECT_FALSE(shell->readModule(path.c_str()));
         EXPECT_EQ(out, " Error> module file '" + path +
                            "' is not safe to load: writable by group or others \n"
@@ -208,6 +215,54 @@ TEST_F(ModuleTest, ALibraryOthersMayWriteIsRefusedBeforeItsCodeRuns) {
     const fs::path file = copyModule("testmod", "ok/testmod.so", kPrivate);
     EXPECT_TRUE(shell->readModule(file.c_str())) << out;
     EXPECT_TRUE(fs::exists(marker));
+}
+
+// Debian's /usr/local/lib is root's and writable by the system group staff:
+// a file or folder root owns with a system group may be group-writable; the
+// same bit with a group of users refuses the folder as it refuses the file.
+TEST_F(ModuleTest, GroupWritableIsAcceptedOnlyForRootWithASystemGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to root and its groups needs root";
+    const fs::path marker = work / "marker";
+    setenv("VUN_TESTMOD_MARKER", marker.c_str(), 1);
+    const fs::perms folderMode = fs::perms::owner_all | fs::perms::group_all |
+                                 fs::perms::others_read | fs::perms::others_exec |
+                                 fs::perms::set_gid;
+    const gid_t staff = 50;
+    const struct {
+        const char* folder;
+        gid_t folderGroup;
+        gid_t fileGroup;
+        const char* refused;  // null: loaded
+    } rows[] = {
+        {"sys", staff, staff, nullptr},
+        {"usersfolder", kUsersGroup, staff, "folder"},
+        {"usersfile", staff, kUsersGroup, "file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        out.clear();
+        fs::remove(marker);
+        const fs::path file = copyModule("testmod", std::string(row.folder) + "/testmod.so",
+                                         kPrivate | fs::perms::group_write);
+        const fs::path folder = work / row.folder;
+        ASSERT_EQ(chown(folder.c_str(), 0, row.folderGroup), 0);
+        fs::permissions(folder, folderMode, fs::perm_options::replace);
+        ASSERT_EQ(chown(file.c_str(), 0, row.fileGroup), 0);
+        const bool loaded = shell->readModule(file.c_str());
+        if (row.refused == nullptr) {
+            EXPECT_TRUE(loaded) << out;
+            EXPECT_TRUE(fs::exists(marker));
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        const std::string why = std::string(row.refused) == "file"
+                                    ? "writable by group or others"
+                                    : "folder '" + folder.string() + "' is writable by its group";
+        EXPECT_EQ(out, " Error> module file '" + file.string() + "' is not safe to load: " + why +
+                           " \n Error> can not open module '" + file.string() +
+                           "' \n Error> can not read module '" + file.string() + "' \n");
+        EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
+    }
 }
 
 TEST_F(ModuleTest, ALibraryOfAnotherUserOrBelowAnOpenFolderIsRefused) {
@@ -275,6 +330,9 @@ TEST_F(ModuleTest, ALibraryOfAnotherUserOrBelowAnOpenFolderIsRefused) {
 TEST_F(ModuleTest, AnExternalFunctionOpensItsLibraryAsAModuleWouldBe) {
     const fs::path good = copyModule("testmod", "ext/testmod.so", kPrivate);
     const fs::path open = copyModule("testmod", "ext/open.so", kPrivate | fs::perms::group_write);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(open.c_str(), 0, kUsersGroup), 0);
+    }
     ValueRef f(new ExternalFunctionValue(UserFunctionValue::kNoBody, "ext"));
     auto* ext = static_cast<ExternalFunctionValue*>(f.get());
     EXPECT_TRUE(ext->set_module(VunString(good.c_str()), "sym", 2, VTString)) << out;

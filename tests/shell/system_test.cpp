@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "base/ciphers.h"
+#include "vunstring_str.h"
 
 namespace {
 
@@ -47,6 +51,25 @@ TEST(System, AMissingCommandStillRunsTheShell) {
     ASSERT_TRUE(System(VunString("no-such-command-here"), status, output, true));
     EXPECT_NE(status, 0);
     EXPECT_NE(std::string(output.cs()).find("not found"), std::string::npos);
+}
+
+// The text cipher's password stays the session's: neither way of running a
+// command hands it to the child, and it is there again afterwards.
+TEST(System, ACommandDoesNotInheritTheCipherPassword) {
+    setenv(kCryptPasswordVariable, "s3cret-pw", 1);
+    int status = -1;
+    VunString output;
+    ASSERT_TRUE(System(VunString("env"), status, output, false));
+    EXPECT_EQ(std::string(output.cs(), output.length()).find("s3cret-pw"), std::string::npos);
+    EXPECT_NE(std::string(output.cs(), output.length()).find("PATH="), std::string::npos);
+    EXPECT_EQ(runShellCommand("env | grep -q s3cret-pw"), 256);
+    EXPECT_EQ(runShellCommand("env | grep -q PATH="), 0);
+    ASSERT_NE(std::getenv(kCryptPasswordVariable), nullptr);
+    EXPECT_STREQ(std::getenv(kCryptPasswordVariable), "s3cret-pw");
+    EXPECT_EQ(str(defaultCryptPassword()), "s3cret-pw");
+    unsetenv(kCryptPasswordVariable);
+    EXPECT_EQ(runShellCommand("true"), 0);
+    EXPECT_EQ(std::getenv(kCryptPasswordVariable), nullptr);
 }
 
 }  // namespace

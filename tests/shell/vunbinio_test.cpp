@@ -193,20 +193,18 @@ TEST_F(BinaryFileTest, ACompressedFileIsReadThroughItsCopy) {
     std::ofstream(cut, std::ios::binary) << packed.substr(0, packed.size() - 5);
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    std::string copy;
     {
         VunBinaryFile file(path.c_str(), 0, I);
         VunBinaryFile memory(bytes.data(), static_cast<long>(bytes.size()), I);
         ASSERT_GE(file.descriptor, 0);
-        copy = std::string(file.unpacked.cs(), file.unpacked.length());
-        EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
+        // The copy has no name: nothing of it is left, however the process
+        // ends.
+        EXPECT_TRUE(file.unpacked.isEmpty());
         ValueRef fromFile(file.list(nullptr));
         ValueRef fromMemory(memory.list(nullptr));
         ASSERT_TRUE(fromFile);
         EXPECT_EQ(rows(fromFile.get()), rows(fromMemory.get()));
     }
-    EXPECT_FALSE(copy.empty());
-    EXPECT_FALSE(std::filesystem::exists(copy));
     {
         out.clear();
         VunBinaryFile broken(cut.c_str(), 0, I);

@@ -244,14 +244,14 @@ TEST_F(UnzipInput, CompressedFileReadsAsItsContentThroughACopy) {
     for (const char* name : {"plain.gz", "content.Z", "content.bz2", "deflated.zip"}) {
         SCOPED_TRACE(name);
         const std::string path = unziptest::fixturePath(name);
-        std::string copy;
         {
+            // The copy is read through its descriptor alone: its name is
+            // gone from the temporary folder while it is read.
             VunIn in(path.c_str(), 0, true);
-            copy = str(in.tempName);
-            EXPECT_EQ(::access(copy.c_str(), F_OK), 0) << copy;
+            EXPECT_TRUE(in.tempName.isEmpty());
             EXPECT_EQ(all(in), text);
+            EXPECT_TRUE(std::filesystem::is_empty(dir_)) << dir_;
         }
-        EXPECT_NE(::access(copy.c_str(), F_OK), 0);
         // Without the flag the file is read as it is.
         VunIn raw(path.c_str(), 0, false);
         EXPECT_TRUE(raw.tempName.isEmpty());
