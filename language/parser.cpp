@@ -480,7 +480,7 @@ int Parser::commandStatement(int& empty, bool& produced, bool orLevel) {
         if (command == shell->helpCommand) {
             addInstr(BcPushOperand, command);
             pushArgMarker();
-            pushString(scaner->getAliasBody());
+            pushString(scaner->getStatementText());
             addInstr(BcOperation, OcCall);
             empty = 0;
             return getLexem() != nullptr ? 1 : readFailed();

@@ -139,22 +139,19 @@ Value* cmdHelp(int n, Value** arguments, Interpreter* I) {
     }
     const char* text = topic.cs();
     while (*text == ' ') ++text;
-    // The rest of the line is the topic; one written as a string literal is
-    // the literal's text, as for any string argument.
-    const VunString written(text);
+    // The rest of the statement is the topic, its trailing blanks aside;
+    // one written as a string literal is the literal's text, as for any
+    // string argument.
+    const VunString written = VunString(text).trimmed();
     VunString quoted;
     int end = 0;
     if ((written.readCString(end, &quoted) || written.readSingleQuoteString(end, &quoted)) &&
         VunString(written.cs() + end).trimmed().isEmpty())
         text = quoted.cs();
+    else
+        text = written.cs();
     VUNShell* shell = shellOf(I);
-    VunString file = shell != nullptr ? shell->homeDir : VunString("");
-    // A home given without its closing "/" (VUNHOME=/opt/vun) names the
-    // same folder.
-    if (!file.isEmpty() && file[file.length() - 1] != '/') file += "/";
-    file += "man/";
-    file += "vun.htm";
-    vunHelp(text, file.cs());
+    vunHelp(text, manualCandidates(shell != nullptr ? shell->homeDir : VunString("")));
     return I->noValue;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/vunsh.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -152,6 +153,14 @@ int VUNShell::runScript(const char* path, bool changeDir, bool quietIfMissing,
         // Outside a run the message has no instruction to point at.
         if (interpreter->runDepth == 0) interpreter->cursor = nullptr;
         interpreter->vun_wrer("file '%s' not found\n", path);
+        exitStatus = 1;
+        return 1;
+    }
+    // A folder opens as a file does, and would read as an empty script.
+    struct stat status;
+    if (fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        if (interpreter->runDepth == 0) interpreter->cursor = nullptr;
+        interpreter->vun_wrer("'%s' is a folder, not a script file\n", path);
         exitStatus = 1;
         return 1;
     }

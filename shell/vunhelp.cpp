@@ -1,9 +1,16 @@
 // The help command's manual reader and HTML-to-terminal conversion.
 #include "shell/vunhelp.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/vunmessages.h"
 #include "shell/vunio.h"
@@ -51,7 +58,8 @@ bool startsWith(const char* text, const char* prefix) {
 // The conversion's state while it walks the text.
 class HtmlToTerminal {
 public:
-    explicit HtmlToTerminal(int sizeHint) : result_(VunString::reserved(sizeHint)) {}
+    HtmlToTerminal(int sizeHint, bool escapes)
+        : result_(VunString::reserved(sizeHint)), escapes_(escapes) {}
 
     // Handles the tag at `p` ("<" first); the position after its ">", or
     // null when it is not closed.
@@ -90,12 +98,12 @@ public:
     }
 
     void character(char c) {
-        if (bold_) result_ += "\033[1m";
-        if (underline_) result_ += "\033[4m";
-        if (resetPending_) {
-            result_ += "\033[m";
-            resetPending_ = false;
+        if (escapes_) {
+            if (bold_) result_ += "\033[1m";
+            if (underline_) result_ += "\033[4m";
+            if (resetPending_) result_ += "\033[m";
         }
+        resetPending_ = false;
         result_.append(c);
         ++column_;
         if (c == ' ') markBreak();
@@ -127,6 +135,7 @@ private:
     }
 
     VunString result_;
+    bool escapes_;
     bool bold_ = false;
     bool underline_ = false;
     bool resetPending_ = false;
@@ -137,11 +146,131 @@ private:
     int lineStart_ = 0;
 };
 
+// Reads the first of `manuals` that can be read into helpBuf; false after
+// one line naming every file tried and how to point at the manual.
+bool readFirstManual(const std::vector<std::string>& manuals) {
+    for (const std::string& path : manuals)
+        if (readWholeFile(path.c_str(), helpBuf)) return true;
+    std::string tried;
+    for (const std::string& path : manuals) tried += (tried.empty() ? "" : ", ") + path;
+    vun_wrer("can not open help file (tried %s); give the program home with -p or VUNHOME\n",
+             tried.c_str());
+    return false;
+}
+
+std::string lowered(const std::string& text) {
+    std::string low = text;
+    for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return low;
+}
+
+// The anchor names of the manual, in its order.
+std::vector<std::string> sectionNames() {
+    std::vector<std::string> names;
+    static const char kAnchor[] = "<a name=\"";
+    for (const char* p = std::strstr(helpBuf.cs(), kAnchor); p != nullptr;
+         p = std::strstr(p, kAnchor)) {
+        p += sizeof kAnchor - 1;
+        const char* close = std::strchr(p, '"');
+        if (close == nullptr) break;
+        names.emplace_back(p, static_cast<size_t>(close - p));
+    }
+    return names;
+}
+
+// The section that the table of other tools' names (topic othernames)
+// gives for `topic`: its lines list such names, then vun's name last.
+std::string otherToolsName(const std::string& topic) {
+    const char* start = std::strstr(helpBuf.cs(), "name=\"othernames\"");
+    if (start == nullptr) return std::string();
+    const char* end = std::strstr(start, "</pre>");
+    const std::string text(start,
+                           end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start));
+    const std::string wanted = lowered(topic);
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t stop = text.find('\n', from);
+        if (stop == std::string::npos) stop = text.size();
+        const std::string line = text.substr(from, stop - from);
+        from = stop + 1;
+        if (line.rfind("    ", 0) != 0) continue;
+        std::vector<std::string> words;
+        for (size_t i = 0; i < line.size();) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == ',')) ++i;
+            size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != ',') ++j;
+            if (j > i) words.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        for (size_t k = 0; k + 1 < words.size(); ++k)
+            if (lowered(words[k]) == wanted) return words.back();
+    }
+    return std::string();
+}
+
+// The section for `topic`: its own anchor; else the one whose name differs
+// only in case; else the one the table of other tools' names gives. Empty
+// when there is none.
+std::string sectionName(const char* topic) {
+    const std::string wanted(topic);
+    const std::vector<std::string> names = sectionNames();
+    for (const std::string& name : names)
+        if (name == wanted) return name;
+    const std::string low = lowered(wanted);
+    for (const std::string& name : names)
+        if (lowered(name) == low) return name;
+    const std::string other = otherToolsName(wanted);
+    for (const std::string& name : names)
+        if (!other.empty() && name == other) return name;
+    return std::string();
+}
+
+// How many single-character edits turn `a` into `b`.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "not found", with the closest section names when there are any: those
+// that begin with the topic or lie within an edit of it (two for a topic of
+// more than four characters), case aside.
+void reportNotFound(const char* topic) {
+    constexpr size_t kMostSuggestions = 5;
+    const std::string low = lowered(topic);
+    const size_t kMostEdits = low.size() > 4 ? 2 : 1;
+    std::vector<std::pair<size_t, std::string>> close;
+    for (const std::string& name : sectionNames()) {
+        const std::string other = lowered(name);
+        const size_t edits = editDistance(low, other);
+        if (other.rfind(low, 0) == 0 || edits <= kMostEdits) close.emplace_back(edits, name);
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string list;
+    for (size_t i = 0; i < close.size() && i < kMostSuggestions; ++i)
+        list += (i == 0 ? "" : ", ") + close[i].second;
+    if (list.empty())
+        vun_wrer("not found\n");
+    else
+        vun_wrer("not found; did you mean: %s\n", list.c_str());
+}
+
 }  // namespace
 
-VunString outHtml(const char* text) {
+VunString outHtml(const char* text, bool escapes) {
     const int length = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
-    HtmlToTerminal converter(length + length / 4 + 16);
+    HtmlToTerminal converter(length + length / 4 + 16, escapes);
     const char* p = text != nullptr ? text : "";
     while (*p != '\0') {
         if (*p == '<') {
@@ -157,30 +286,47 @@ VunString outHtml(const char* text) {
     return converter.finish();
 }
 
-bool vunHelp(const char* topic, const char* helpFile) {
+std::vector<std::string> manualCandidates(const VunString& home) {
+    std::vector<std::string> candidates;
+    std::string folder = home.isEmpty() ? std::string() : std::string(home.cs());
+    // A home given without its closing "/" (VUNHOME=/opt/vun) names the
+    // same folder.
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    candidates.push_back(folder + "man/vun.htm");
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return candidates;
+    const std::string program(exe, static_cast<size_t>(n));
+    const std::string bin = program.substr(0, program.find_last_of('/'));
+#if defined(VUN_BUILD_DIR) && defined(VUN_SOURCE_DIR)
+    if (bin == VUN_BUILD_DIR) candidates.push_back(std::string(VUN_SOURCE_DIR) + "/man/vun.htm");
+#endif
+    const std::string::size_type up = bin.find_last_of('/');
+    if (up != std::string::npos) candidates.push_back(bin.substr(0, up) + "/share/vun/man/vun.htm");
+    return candidates;
+}
+
+bool vunHelp(const char* topic, const std::vector<std::string>& manuals) {
     if (topic == nullptr) topic = "";
     if (topic[0] == '\0' || std::strcmp(topic, "*") == 0 ||
         std::isspace(static_cast<unsigned char>(topic[0])) != 0) {
         for (const char* line : kQuickHelp) vun_wrou("%s", line);
     }
-    if (helpBuf.isNull() && !readWholeFile(helpFile, helpBuf)) {
-        vun_wrer("can not open help file\n");
+    if (helpBuf.isNull() && !readFirstManual(manuals)) return false;
+    if (topic[0] == '\0') return true;
+    const std::string found = sectionName(topic);
+    if (found.empty()) {
+        reportNotFound(topic);
         return false;
     }
-    if (topic[0] == '\0') return true;
-
     VunString pattern("name=\"");
-    pattern += topic;
+    pattern += found.c_str();
     pattern += "\"";
     const char* start = std::strstr(helpBuf.cs(), pattern.cs());
-    if (start == nullptr) {
-        vun_wrer("not found\n");
-        return false;
-    }
     const char* end = std::strstr(start, "<hr>");
     const VunString section =
         end != nullptr ? VunString(start, static_cast<int>(end - start)) : VunString(start);
-    const VunString converted = outHtml(section.cs());
+    const VunString converted = outHtml(section.cs(), isatty(vunout.fd) != 0);
     // The pattern and the ">" closing the anchor are dropped, never more
     // than the converted text holds.
     const int skip = pattern.length() + 1;

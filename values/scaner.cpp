@@ -623,6 +623,24 @@ VunString Scaner::getAliasBody() {
     return body;
 }
 
+VunString Scaner::getStatementText() {
+    VunString text("");
+    char quote = 0;
+    while (!atEnd()) {
+        const char c = text_[pos_];
+        if (c == '\n' || c == '\r') break;
+        if (quote == 0 && c == ';') break;
+        if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == quote) {
+            quote = 0;
+        }
+        text.append(c);
+        advance();
+    }
+    return text;
+}
+
 void Scaner::replaceText(int from, int to, const VunString& with) {
     if (copy_.isNull() || text_ != copy_.cs()) copy_ = VunString(text_, length_);
     copy_.replace(from, to - from, with.length(), with.cs());

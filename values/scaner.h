@@ -59,6 +59,10 @@ public:
     // The rest of the line; a backslash before the line end continues it
     // and stands for one newline.
     VunString getAliasBody();
+    // The text of a command that takes the rest of its statement as it
+    // stands (help): up to the end of the line or a ";" outside quotes,
+    // which is left to end the statement.
+    VunString getStatementText();
     // The rest of the line, unchanged.
     VunString getUnixBody();
     // Replaces the bytes [from, to) of the text being read by `with` (the

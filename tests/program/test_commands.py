@@ -3,7 +3,11 @@ messages, the help command over a manual below the program home, the
 working directory, system commands, pause and the pager under show."""
 
 import os
+import shutil
+import subprocess
 import sys
+
+import vunprog
 
 from vunprog import Sandbox, Terminal, each, expect, expect_true, main
 
@@ -94,18 +98,88 @@ def check_help(program):
     try:
         home = help_home(box)
         expect(program.run(["-n", "-p" + home, "-x", "help"], box=box), out=QUICK_HELP)
-        # The topic's text after its anchor: the heading, the closing "</a>"
-        # resetting before "plain", each bold character after the bold
-        # escape and the reset before the first one after.
+        # The topic's text after its anchor, plain when it goes to a pipe:
+        # the bold and reset escapes are for a terminal.
         result = program.run(["-n", "-p" + home, "-x", "help first"], box=box)
-        bold = "".join("\033[1m" + c for c in "bold")
-        expect(result, out="first \033[mplain " + bold + "\033[m after \n")
+        expect(result, out="first plain bold after \n")
         result = program.run(["-n", "-p" + home, "-x", "help nosuch"], box=box)
         expect(result, out=" Error> not found \n")
         result = program.run(["-n", "-p" + home, "-x", "help *"], box=box)
         expect(result, out=QUICK_HELP + " Error> not found \n")
-        result = program.run(["-n", "-p/nonexistent/", "-x", "help"], box=box)
-        expect(result, out=QUICK_HELP + " Error> can not open help file \n", code=0)
+        # The case of a name, and the closest names when there is none.
+        result = program.run(["-n", "-p" + home, "-x", "help FIRST"], box=box)
+        expect(result, out="first plain bold after \n")
+        result = program.run(["-n", "-p" + home, "-x", "help firts"], box=box)
+        expect(result, out=" Error> not found; did you mean: first \n")
+        # The topic ends at ";", and what follows runs.
+        result = program.run(["-n", "-p" + home, "-e", "help first ; print 5"], box=box)
+        expect(result, out="first plain bold after \n5 \n")
+    finally:
+        box.remove()
+
+
+def check_help_without_a_manual_names_what_it_tried(program):
+    # A copy of the program away from its build folder and with no manual
+    # installed beside it finds none: one line says where it looked and how
+    # to point at the manual.
+    box = Sandbox()
+    try:
+        copy = box.path("bin", os.path.basename(program.path))
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy(program.path, copy)
+        result = run_copy(copy, ["-n", "-p/nonexistent/", "-x", "help"], box)
+        expect(result, out=QUICK_HELP + " Error> can not open help file (tried "
+               "/nonexistent/man/vun.htm, %s/share/vun/man/vun.htm); give the program home with "
+               "-p or VUNHOME \n" % box.root, code=0)
+    finally:
+        box.remove()
+
+
+def run_copy(path, args, box, cwd=None):
+    proc = subprocess.run([path] + args, cwd=cwd or box.work, env=box.env(),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=300)
+    vunprog.check_sanitizer(proc.returncode, proc.stderr.decode("utf-8", "replace"), path)
+    return vunprog.Result(args, proc.stdout.decode("utf-8", "replace"),
+                          proc.stderr.decode("utf-8", "replace"), proc.returncode)
+
+
+def check_installed_program_finds_its_manual(program):
+    # cmake --install puts the programs into PREFIX/bin and the manual into
+    # PREFIX/share/vun/man: the installed program finds it from any folder.
+    box = Sandbox()
+    try:
+        build = os.path.dirname(program.path)
+        prefix = box.path("prefix")
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL, timeout=300)
+        installed = os.path.join(prefix, "bin", os.path.basename(program.path))
+        expect_true(os.path.exists(os.path.join(prefix, "share/vun/man/vun.htm")), "manual")
+        expect_true(os.path.exists(os.path.join(prefix, "share/vun/man/examples/sales.csv")),
+                    "examples")
+        elsewhere = box.path("elsewhere")
+        os.makedirs(elsewhere)
+        rows = [("help Mean", "Mean - function\n"), ("help mean", "Mean - function\n"),
+                ("help sd", "Rmsd - function\n"),
+                ("help Meen", " Error> not found; did you mean: Mean \n")]
+
+        def row(r):
+            command, first = r
+            result = run_copy(installed, ["-n", "-x", command], box, cwd=elsewhere)
+            expect_true(result.out.startswith(first), command, result)
+            expect_true("\033" not in result.out, "escapes in a pipe", result)
+
+        each(rows, row)
+    finally:
+        box.remove()
+
+
+def check_a_folder_given_as_the_script_is_refused(program):
+    box = Sandbox()
+    try:
+        os.makedirs(box.path("work", "somefolder"))
+        expect(program.run(["-n", "somefolder"], box=box),
+               out=" Error> 'somefolder' is a folder, not a script file \n", code=1)
     finally:
         box.remove()
 

@@ -33,6 +33,8 @@ import sys
 from vunprog import CheckFailure, Sandbox, each_at_once, expect_true, main
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+with open(os.path.join(ROOT, "man", "vun.htm"), encoding="utf-8") as manual_file:
+    MANUAL_TEXT = manual_file.read()
 MANUAL = os.path.join(ROOT, "man", "vun.htm")
 EXAMPLE_FILES = os.path.join(ROOT, "man", "examples")
 
@@ -155,6 +157,16 @@ def check_manual_form(program):
     contents = re.search(r"Language:(.*?)\nReference:", text, re.S)
     if contents:
         wanted |= set(re.sub(r"(Language|Data):", " ", contents.group(1)).split())
+    # help also finds a name whatever its case, and the names of other
+    # tools that the table of section othernames gives.
+    lowered = {name.lower() for name in seen}
+    other = re.search(r'<a name="othernames">.*?</pre>', text, re.S)
+    others = set()
+    if other:
+        for line in other.group(0).split("\n"):
+            if line.startswith("    "):
+                others |= set(line.split()[:-1])
+    wanted = {name for name in wanted if name.lower() not in lowered and name not in others}
     for name in sorted(wanted - seen - {"NAME", "TOPIC"}):
         problems.append("help %s is mentioned, but there is no such topic" % name)
     if problems:
@@ -201,8 +213,11 @@ def check_help_finds_sections(program):
             result = program.run(["-n", "-p%s/" % ROOT, "help.vun"], box=box)
         finally:
             box.remove()
-        expect_true(result.out.startswith("\033[1m"), "help %s prints its section" % topic,
+        heading = re.search(r'<a name="%s"><pre><b>([^<]*)</b>' % re.escape(topic), MANUAL_TEXT)
+        expect_true(heading is not None, "help %s: no heading in the manual" % topic)
+        expect_true(result.out.startswith(heading.group(1)), "help %s prints its section" % topic,
                     result)
+        expect_true("\033" not in result.out, "help %s: escapes in a pipe" % topic, result)
         expect_true("<" not in result.out and result.err == "",
                     "help %s prints no tags and no error" % topic, result)
 
@@ -220,7 +235,7 @@ def check_help_home_without_closing_slash(program):
             result = program.run(["-n"] + args + ["help.vun"], box=box, env=env)
         finally:
             box.remove()
-        expect_true(result.out.startswith("\033[1m") and result.err == "",
+        expect_true(result.out.startswith("Mean - function\n") and result.err == "",
                     "help finds the manual with the home %r" % (args or env), result)
 
 

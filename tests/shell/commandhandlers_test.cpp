@@ -244,4 +244,9 @@ TEST(OutHtml, TagsEscapesAndWrapping) {
     }
 }
 
+// Help written to a file or a pipe carries no terminal escapes.
+TEST(OutHtml, WithoutEscapesBoldAndLinksArePlainText) {
+    EXPECT_EQ(std::string(outHtml("x<b>ab</b>y <a href=\"t\">cd</a>.", false).cs()), "xaby cd.\n");
+}
+
 }  // namespace
