@@ -459,6 +459,9 @@ private:
     bool searchPathI(const VunString& name, Value* context, bool valueFlag);
     int classNameI(const VunString& name, int& handled);
     int globalNameI(const VunString& name, Value*& object, int& handled);
+    // A new local of the function being compiled, made by its first
+    // assignment: it belongs to the whole function from here on (filed at
+    // the body's level), a loop variable to the block its `for` stands in.
     LocalVariableValue* newLocalVariable(const VunString& name);
     void recordInLevel(VariableValue* variable);
     // Members and indexes.
@@ -792,6 +795,7 @@ public:
     bool aliasSuppression = false;
     int offsetCorrection = 0;      // source offset correction of alias expansion
     bool assignTarget = false;     // compiling an assignment target
+    bool loopVariable = false;     // compiling the variable of a `for` statement
     bool inlineArgs = false;       // compiling an inline argument trial
     bool indexExpression = false;  // compiling inside "[...]"
     int indexPosition = 0;         // index items before the one being compiled
