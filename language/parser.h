@@ -386,6 +386,11 @@ private:
     bool consumedSince(int position) const;
     // The last instruction while code generation is on, else null.
     VunInstr* lastEmitted();
+    // `lastEmitted` for the left operand of an operator: a loop variable's
+    // push loses the two markers after it (they serve an assignment to the
+    // variable, which the operator rules out), so that the push is last and
+    // can be made a push of the variable's value like any other operand.
+    VunInstr* leftOperandPush();
     // The read position and the current token on entry, from which an
     // expression's "empty" result is told.
     struct EmptyProbe {
