@@ -151,7 +151,7 @@ inline int Interpreter::finishLoopCall(Value* value) {
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = record.args[k];
-            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument)) {
+            if (takesValueBack(argument, v, this)) {
                 copyBackArgument(argument, v, this);
                 quiet = false;
             }
