@@ -92,7 +92,7 @@ struct ActiveCall {
 // what the frame changed, on every way out.
 
 void restorePlainFrame(Interpreter& I, const PlainFrameMark& m) {
-    LocalStackMark::restore(I.localStack, m.localsBase, m.localsTop, m.localsCount);
+    LocalStackMark::restore(&I, m.localsBase, m.localsTop, m.localsCount);
     if (m.pushedThis) I.thisStack->pop()->release();
 }
 
@@ -638,6 +638,7 @@ void Interpreter::resetAfterOverflow(const StackMarks& marks) {
     for (size_t i = 0; i < stacks.size(); ++i) {
         VunStack<Value*>* stack = stacks[i];
         const StackMarks::Depth& depth = marks.stacks[i];
+        if (stack == localStack && !cellViews.empty()) endFrameCells(this, depth.count);
         while (stack->count > depth.count) stack->pop()->release();
         stack->frameBase = depth.frameBase;
         stack->entryCount = depth.entryCount;

@@ -162,7 +162,7 @@ inline int Interpreter::finishLoopCall(Value* value) {
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
     // Whatever the body left above the frame goes too, by plain releases.
     if (locals->count > m.localsCount) quiet = false;
-    LocalStackMark::restore(locals, m.localsBase, m.localsTop, m.localsCount);
+    LocalStackMark::restore(this, m.localsBase, m.localsTop, m.localsCount);
 
     // `deliverResult` and `endCall`.
     if (record.markedHere) f->clearFlag(kInTryMark);

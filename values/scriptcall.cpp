@@ -76,7 +76,7 @@ bool popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
 class ScriptCall {
 public:
     ScriptCall(UserFunctionValue* f, Interpreter* I, ValueContext* C)
-        : f_(f), I_(I), C_(C), locals_(C_->localStack), saved_(locals_) {}
+        : f_(f), I_(I), C_(C), locals_(C_->localStack), saved_(C) {}
 
     ~ScriptCall() {
         saved_.restore();

@@ -14,18 +14,24 @@
 // every way out: what lies above its count is popped and released, its
 // frame top and frame base are restored.
 struct LocalStackMark {
-    explicit LocalStackMark(VunStack<Value*>* locals)
-        : stack(locals), base(locals->frameBase), top(locals->entryCount), count(locals->count) {}
-    void restore() const { restore(stack, base, top, count); }
-    // Puts `locals` back to `count` elements, frame top `top` and frame
-    // base `base`.
-    static void restore(VunStack<Value*>* locals, int base, int top, int count) {
+    explicit LocalStackMark(ValueContext* C)
+        : context(C),
+          base(C->localStack->frameBase),
+          top(C->localStack->entryCount),
+          count(C->localStack->count) {}
+    void restore() const { restore(context, base, top, count); }
+    // Puts the local stack of `C` back to `count` elements, frame top `top`
+    // and frame base `base`; the pointers to the cells that go stop acting
+    // on them.
+    static void restore(ValueContext* C, int base, int top, int count) {
+        VunStack<Value*>* locals = C->localStack;
+        if (!C->cellViews.empty()) endFrameCells(C, count);
         while (locals->count > count) locals->pop()->release();
         locals->entryCount = top;
         locals->frameBase = base;
     }
 
-    VunStack<Value*>* stack;
+    ValueContext* context;
     int base;
     int top;
     int count;
