@@ -31,12 +31,14 @@ Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interp
     if (v == nullptr) v = C->noValue;
     if (passedByKind(v) || (param.flags & kParamReference) != 0) {
         v->setFlag(kReferenceMarks);
-    } else if (v->hasFlag(kFlagCopyOnAssign)) {
+    } else if (v->hasFlag(kFlagCopyOnAssign) && v != C->noValue) {
         // The marks of a call still running that took the value by
         // reference: this call takes it by value, so it gets a copy of its
         // own, which nothing writes back.
-        v = v->makeFastCopy(I);
-        v->clearFlag(kReferenceMarks);
+        if (Value* copy = v->makeFastCopy(I)) {
+            v = copy;
+            v->clearFlag(kReferenceMarks);
+        }
     }
     return v;
 }
