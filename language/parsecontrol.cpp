@@ -117,9 +117,11 @@ bool loopVariableI(Parser& p, VariableValue*& variable) {
     if (p.lexem.kind != LexName) return false;
     const bool savedTarget = p.assignTarget;
     p.assignTarget = true;
+    p.loopVariable = true;
     short flags = 0;
     const int ok = p.variableI(variable, flags, false, nullptr);
     p.assignTarget = savedTarget;
+    p.loopVariable = false;
     return ok != 0;
 }
 

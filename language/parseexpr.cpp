@@ -135,6 +135,21 @@ bool Parser::consumedSince(int position) const { return scaner->position() != po
 
 VunInstr* Parser::lastEmitted() { return codeGeneration ? getInstr(0) : nullptr; }
 
+VunInstr* Parser::leftOperandPush() {
+    VunInstr* last = lastEmitted();
+    if (last == nullptr || codeCount() < 3) return last;
+    VunInstr* push = getInstr(2);
+    const auto isMarker = [](const VunInstr* instr) {
+        return instr->kind == BcOperation && instr->opCode == OcNop;
+    };
+    if (!isMarker(last) || !isMarker(getInstr(1)) || !isPushInstr(push) ||
+        !is_loop_index_var(push->operand, loopVars)) {
+        return last;
+    }
+    dropLast(2);
+    return push;
+}
+
 Parser::EmptyProbe Parser::probeEmpty() const {
     return EmptyProbe{scaner->position(), lexem.kind, lexem.kind == LexChar ? lexem.ch : '\0',
                       lexem.kind == LexEnd};
@@ -267,7 +282,7 @@ int Parser::pipeChain(int valueFlag, Value* context) {
 // "left >> right": the left value goes to the pipe stack, where the right
 // side takes it ("@", an operator, a member or index, or a callee).
 int Parser::pipeI(int valueFlag, Value* context) {
-    VunInstr* left = lastEmitted();
+    VunInstr* left = leftOperandPush();
     if (left != nullptr) {
         makePushValue(codeCount() - 1);
         clearFlags(left);
@@ -446,7 +461,7 @@ int Parser::infixChain(int level, int valueFlag, Value* context) {
         // A command after a comparison operator ends the level there.
         if (level == kCmpLevel && scaner->lookForward(1).kind == LexCommand) break;
         if (codeGeneration && !consumedSince(start)) return unexpectedToken();
-        VunInstr* left = lastEmitted();
+        VunInstr* left = leftOperandPush();
         if (left != nullptr) makePushValue(codeCount() - 1);
         if (level == kAndLevel) clearFlags(left);
         if (op == OpAnd) jump.append(*this, OcJumpIfFalse);

@@ -247,6 +247,7 @@ int Parser::functionBodyI(Definition& def, UserFunctionValue* f) {
     functions.push_back(f);
     loopKinds.push_back(0);
     blocks.emplace_back(CodeBlock::kBody);
+    levels.back()->bodyLevel = blockLevel + 1;  // the level `vun` gives the body
     if (atChar(':') && !parentInitialiserI(f)) return failFunction(def, f);
     if (!vun() || !isRword(lexem, RwEndfunction)) return failFunction(def, f);
 
@@ -541,6 +542,7 @@ int Parser::macroBodyI(Definition& def, UserFunctionValue* m) {
     functions.push_back(m);
     loopKinds.push_back(0);
     blocks.emplace_back(CodeBlock::kBody);
+    levels.back()->bodyLevel = blockLevel + 1;
     if (!vun() || !isRword(lexem, RwEndmacro)) return failMacro(def, m);
 
     blocks.pop_back();

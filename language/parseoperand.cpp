@@ -681,14 +681,17 @@ int Parser::globalNameI(const VunString& name, Value*& object, int& handled) {
 }
 
 // A new local variable of the function being compiled, placed after its
-// parameters and locals, linked and recorded in the innermost level.
+// parameters and locals, linked and recorded in the innermost level. Filed
+// at the body's level, so that a read after the block that assigned it
+// first finds it instead of making a global of that name.
 LocalVariableValue* Parser::newLocalVariable(const VunString& name) {
     UserFunctionValue* function = functions.back();
     const int slot = function->paramCount() + static_cast<int>(function->locals.size());
     auto* variable = new LocalVariableValue(name, slot, -1, kOrdinaryFlags);
     updateLinks(variable);
     recordInLevel(variable);
-    function->addLocal(name, variable, blockLevel);
+    const int level = loopVariable || levels.empty() ? blockLevel : levels.back()->bodyLevel;
+    function->addLocal(name, variable, level);
     return variable;
 }
 

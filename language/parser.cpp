@@ -994,6 +994,9 @@ void Parser::popPosDummy() {
 void Parser::downLocalLevel() {
     levels.push_back(
         new LocalData(localNames, new Labels(), new VunObjects(tableShell(shell), true)));
+    // A literal's or composition's one statement stands at this level; a
+    // function or macro body raises it when it starts.
+    levels.back()->bodyLevel = blockLevel;
 }
 
 void Parser::upLocalLevel() {

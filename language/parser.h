@@ -386,6 +386,11 @@ private:
     bool consumedSince(int position) const;
     // The last instruction while code generation is on, else null.
     VunInstr* lastEmitted();
+    // `lastEmitted` for the left operand of an operator: a loop variable's
+    // push loses the two markers after it (they serve an assignment to the
+    // variable, which the operator rules out), so that the push is last and
+    // can be made a push of the variable's value like any other operand.
+    VunInstr* leftOperandPush();
     // The read position and the current token on entry, from which an
     // expression's "empty" result is told.
     struct EmptyProbe {
@@ -459,6 +464,9 @@ private:
     bool searchPathI(const VunString& name, Value* context, bool valueFlag);
     int classNameI(const VunString& name, int& handled);
     int globalNameI(const VunString& name, Value*& object, int& handled);
+    // A new local of the function being compiled, made by its first
+    // assignment: it belongs to the whole function from here on (filed at
+    // the body's level), a loop variable to the block its `for` stands in.
     LocalVariableValue* newLocalVariable(const VunString& name);
     void recordInLevel(VariableValue* variable);
     // Members and indexes.
@@ -792,6 +800,7 @@ public:
     bool aliasSuppression = false;
     int offsetCorrection = 0;      // source offset correction of alias expansion
     bool assignTarget = false;     // compiling an assignment target
+    bool loopVariable = false;     // compiling the variable of a `for` statement
     bool inlineArgs = false;       // compiling an inline argument trial
     bool indexExpression = false;  // compiling inside "[...]"
     int indexPosition = 0;         // index items before the one being compiled

@@ -92,7 +92,7 @@ struct ActiveCall {
 // what the frame changed, on every way out.
 
 void restorePlainFrame(Interpreter& I, const PlainFrameMark& m) {
-    LocalStackMark::restore(I.localStack, m.localsBase, m.localsTop, m.localsCount);
+    LocalStackMark::restore(&I, m.localsBase, m.localsTop, m.localsCount);
     if (m.pushedThis) I.thisStack->pop()->release();
 }
 
@@ -150,8 +150,7 @@ Value* leavePlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** argu
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = arguments[k];
-            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument))
-                copyBackArgument(argument, v, &I);
+            if (takesValueBack(argument, v, &I)) copyBackArgument(argument, v, &I);
         }
         v->release();
     }
@@ -430,6 +429,12 @@ Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param
     if (!isVariableArgument(argument)) return argument->type() != VTUnknown ? argument : nullptr;
     Value* held = argument->getValue(this);
     if (held == nullptr || held->type() == VTUnknown) return nullptr;
+    // A value another running call took by reference is bound as a copy
+    // of its own, which the general path makes.
+    if (held->hasFlag(kFlagCopyOnAssign) && !passedByKind(held) &&
+        (param.flags & kParamReference) == 0) {
+        return nullptr;
+    }
     // The unlink of `variableArgumentValue` copies a value that others hold
     // too.
     const bool copied = unlinksWhenBound(held) && held->refCount() > 1;
@@ -633,6 +638,7 @@ void Interpreter::resetAfterOverflow(const StackMarks& marks) {
     for (size_t i = 0; i < stacks.size(); ++i) {
         VunStack<Value*>* stack = stacks[i];
         const StackMarks::Depth& depth = marks.stacks[i];
+        if (stack == localStack && !cellViews.empty()) endFrameCells(this, depth.count);
         while (stack->count > depth.count) stack->pop()->release();
         stack->frameBase = depth.frameBase;
         stack->entryCount = depth.entryCount;

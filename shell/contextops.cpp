@@ -303,7 +303,12 @@ void makePointer(Interpreter* I) {
         pointer->setFlag(kFlagOwnsTarget);
         v->addRef();
     }
-    if (v->type() == VTLocalVariable) pointer->setCallLevel(I->callDepth);
+    // A pointer to a local acts on its cell in this frame, not on the cell
+    // of the same slot in whatever frame runs when it is used.
+    if (v->type() == VTLocalVariable) {
+        if (LocalVariableValue* view = static_cast<LocalVariableValue*>(v)->cellView(I))
+            pointer->actOnCell(view);
+    }
     I->push(pointer);
     v->release();
 }

@@ -22,6 +22,7 @@
 #include "values/nullvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/variablevalues.h"
 
 Interpreter* Current_Interpreter = nullptr;
 
@@ -100,6 +101,8 @@ void Interpreter::init() {
 
 Interpreter::~Interpreter() {
     if (Current_Interpreter == this) Current_Interpreter = nullptr;
+    // Pointers that outlive the interpreter keep no view of its stack.
+    endFrameCells(this, 0);
     // Values left on the stacks may hold blocks of this interpreter's pools:
     // every stack of counted entries is emptied before the pools go.
     if (ownsStacks_) {

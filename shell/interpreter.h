@@ -252,7 +252,7 @@ public:
     // (The object table, the shared no-value and null, the small integers,
     // the local, this, this-class and call stacks, the frame bases, the
     // current objects, the value stack, `cursor`, `pc`, `stopFlag`,
-    // `callDepth`, `realFormat`, the database and
+    // the views of pointed-to cells (`cellViews`), `realFormat`, the database and
     // relation lists and the "$" records are `ValueContext`'s.)
     VunStack<Value*>* iteratorStack;
     // Temporaries of the temporary-value operations, values in the pipe

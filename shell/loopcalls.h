@@ -151,7 +151,7 @@ inline int Interpreter::finishLoopCall(Value* value) {
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = record.args[k];
-            if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument)) {
+            if (takesValueBack(argument, v, this)) {
                 copyBackArgument(argument, v, this);
                 quiet = false;
             }
@@ -162,7 +162,7 @@ inline int Interpreter::finishLoopCall(Value* value) {
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
     // Whatever the body left above the frame goes too, by plain releases.
     if (locals->count > m.localsCount) quiet = false;
-    LocalStackMark::restore(locals, m.localsBase, m.localsTop, m.localsCount);
+    LocalStackMark::restore(this, m.localsBase, m.localsTop, m.localsCount);
 
     // `deliverResult` and `endCall`.
     if (record.markedHere) f->clearFlag(kInTryMark);

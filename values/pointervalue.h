@@ -1,9 +1,13 @@
 // The pointer value (type 'P'): refers to another value, its target, without
 // copying it; compound assignments act on the target, so a function given a
-// pointer can change the caller's value.
+// pointer can change the caller's value. A pointer to a local variable acts
+// on the variable's cell in the frame it was made in, for as long as that
+// call runs.
 #pragma once
 
 #include "values/values.h"
+
+class LocalVariableValue;
 
 class PointerValue : public Value {
 public:
@@ -14,14 +18,19 @@ public:
     ~PointerValue() override;
 
     Value* target() const { return target_; }
-    int callLevel() const { return callLevel_; }
-    // Records the interpreter's call depth for a pointer to a local variable.
-    void setCallLevel(int level) { callLevel_ = level; }
+    // The view of the cell a pointer to a local variable acts on (a
+    // variable of the level `LocalVariableValue::kStackCell`), null for
+    // other pointers.
+    LocalVariableValue* frameCell() const { return cell_; }
+    // Makes the pointer act on the cell `view` names (one reference taken)
+    // instead of the cell its target finds in whatever frame runs.
+    void actOnCell(LocalVariableValue* view);
     // Retargets: unregisters from the present target first when `unregister`
     // is set. An owned reference (flag 1 << 20) moves to the new target, so
     // both targets' counts stay balanced.
     void setLinkedValue(Value* target, bool unregister);
 
+    // A new pointer to the same target, acting on the same cell.
     Value* makeCopy() override;
     bool setValue(Value* v, Interpreter* I) override;
     Value* eq(Value* x) override;
@@ -38,8 +47,9 @@ public:
     Value* bit_orAssign(Value* x, Interpreter* I) override;
     Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
     Value* appendAssignCol(Value* x, const char* name, const char* format, Interpreter* I) override;
-    // The target (no reference added); null with a message for a pointer to
-    // a local variable whose function has returned.
+    // What the pointer acts on (no reference added): the target, or the
+    // view of the cell of a pointer to a local variable; null with a
+    // message when the call that cell belonged to has returned.
     Value* resolve_pointer(Interpreter* I) override;
     // "pointer(" + the target's name + ")".
     VunString asString(const char* format, const char* format2) override;
@@ -52,6 +62,9 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
 
 private:
+    // What `resolve_pointer` answers.
+    Value* actingTarget();
+
     Value* target_;
-    int callLevel_ = -1;
+    LocalVariableValue* cell_ = nullptr;  // one reference; shared by copies
 };

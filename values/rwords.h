@@ -198,6 +198,10 @@ public:
     std::unique_ptr<Labels> labels;
     std::unique_ptr<TCollection> collection;
     std::unique_ptr<VunObjects> own;
+    // The block level of the callable's own statements (its body's
+    // statement list), at which the variables its assignments make are
+    // filed; set by the compiler when the body starts.
+    int bodyLevel = 0;
 };
 
 // One kept token of a braced list and the read position it started at.

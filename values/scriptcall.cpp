@@ -12,10 +12,7 @@
 #include "values/variablevalues.h"
 #include "values/vunstack.h"
 
-namespace {
-
-// Whether a bound argument value is passed by reference.
-bool passedByReference(Value* v, const FunctionParam& param) {
+bool passedByKind(Value* v) {
     if (v->hasFlag(kFlagCollection | kFlagClassInstance)) return true;
     switch (v->type()) {
     case VTMatrix:
@@ -23,18 +20,26 @@ bool passedByReference(Value* v, const FunctionParam& param) {
     case VTLink:
     case VTSelection: return true;
     case VTLogical: return static_cast<LogicalValue*>(v)->count() > 1;
-    default: return (param.flags & kParamReference) != 0;
+    default: return false;
     }
 }
-
-}  // namespace
 
 Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interpreter* I,
                              ValueContext* C) {
     if (unlinksWhenBound(argument->getValue(I))) argument->Unlink(I);
     Value* v = argument->getValue(I);
     if (v == nullptr) v = C->noValue;
-    if (passedByReference(v, param)) v->setFlag(kFlagCopyOnAssign | kFlagInPlace);
+    if (passedByKind(v) || (param.flags & kParamReference) != 0) {
+        v->setFlag(kReferenceMarks);
+    } else if (v->hasFlag(kFlagCopyOnAssign) && v != C->noValue) {
+        // The marks of a call still running that took the value by
+        // reference: this call takes it by value, so it gets a copy of its
+        // own, which nothing writes back.
+        if (Value* copy = v->makeFastCopy(I)) {
+            v = copy;
+            v->clearFlag(kReferenceMarks);
+        }
+    }
     return v;
 }
 
@@ -73,7 +78,7 @@ bool popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
 class ScriptCall {
 public:
     ScriptCall(UserFunctionValue* f, Interpreter* I, ValueContext* C)
-        : f_(f), I_(I), C_(C), locals_(C_->localStack), saved_(locals_) {}
+        : f_(f), I_(I), C_(C), locals_(C_->localStack), saved_(C) {}
 
     ~ScriptCall() {
         saved_.restore();
@@ -259,7 +264,11 @@ inline void ScriptCall::writeBack(int n, Value** arguments) {
             Value* argument = arguments[k];
             if ((param.flags & kParamReference) != 0) {
                 argument->setValue(v, I_);
-            } else if (v->hasFlag(kFlagCopyOnAssign) && isVariableArgument(argument)) {
+                // The marks belong to this call: the caller's variable holds
+                // an ordinary value again, which a later call by value
+                // cannot change.
+                if (!passedByKind(v)) v->clearFlag(kReferenceMarks);
+            } else if (takesValueBack(argument, v, I_)) {
                 copyBackArgument(argument, v, I_);
             }
         }

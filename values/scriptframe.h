@@ -14,18 +14,24 @@
 // every way out: what lies above its count is popped and released, its
 // frame top and frame base are restored.
 struct LocalStackMark {
-    explicit LocalStackMark(VunStack<Value*>* locals)
-        : stack(locals), base(locals->frameBase), top(locals->entryCount), count(locals->count) {}
-    void restore() const { restore(stack, base, top, count); }
-    // Puts `locals` back to `count` elements, frame top `top` and frame
-    // base `base`.
-    static void restore(VunStack<Value*>* locals, int base, int top, int count) {
+    explicit LocalStackMark(ValueContext* C)
+        : context(C),
+          base(C->localStack->frameBase),
+          top(C->localStack->entryCount),
+          count(C->localStack->count) {}
+    void restore() const { restore(context, base, top, count); }
+    // Puts the local stack of `C` back to `count` elements, frame top `top`
+    // and frame base `base`; the pointers to the cells that go stop acting
+    // on them.
+    static void restore(ValueContext* C, int base, int top, int count) {
+        VunStack<Value*>* locals = C->localStack;
+        if (!C->cellViews.empty()) endFrameCells(C, count);
         while (locals->count > count) locals->pop()->release();
         locals->entryCount = top;
         locals->frameBase = base;
     }
 
-    VunStack<Value*>* stack;
+    ValueContext* context;
     int base;
     int top;
     int count;
@@ -47,6 +53,15 @@ inline bool isVariableArgument(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
 }
 
+// The flags that mark a value passed by reference: assignments into the
+// parameter's cell copy what they store, and the value changes in place.
+inline constexpr unsigned kReferenceMarks = kFlagCopyOnAssign | kFlagInPlace;
+
+// Whether `v` is passed by reference for its kind, whatever the parameter:
+// a collection, a class instance, a matrix, table, link or selection, a
+// logical value of more than one bit.
+bool passedByKind(Value* v);
+
 // Whether binding a variable that holds `held` makes the value its own first
 // (an unlink, which copies it when others hold it too): not for a value that
 // changes in place or a pointer.
@@ -57,8 +72,9 @@ inline bool unlinksWhenBound(const Value* held) {
 
 // The value the variable `argument` gives `param`: made its own first unless
 // it changes in place or is a pointer, the untyped value when it has none,
-// marked as passed by reference when its kind or the parameter asks. No
-// reference added.
+// marked as passed by reference when its kind or the parameter asks; a
+// value another running call took by reference, passed here by value, is
+// a new copy without the marks (no reference held yet). No reference added.
 Value* variableArgumentValue(Value* argument, const FunctionParam& param, Interpreter* I,
                              ValueContext* C);
 
@@ -87,6 +103,16 @@ inline Value* boundArgument(const UserFunctionValue* f, const FunctionParam& par
 // variable now holds another value of the same type (or `v` is the null
 // value).
 void copyBackArgument(Value* argument, Value* v, Interpreter* I);
+
+// Whether the variable `argument` takes back the final value `v` of a
+// parameter that is not by reference: when the value it gave was passed by
+// reference for its kind. The marks on `v` alone do not decide: a value
+// keeps them while a running call that took it by reference needs them.
+inline bool takesValueBack(Value* argument, const Value* v, Interpreter* I) {
+    if (!v->hasFlag(kFlagCopyOnAssign) || !isVariableArgument(argument)) return false;
+    Value* given = argument->getValue(I);
+    return given != nullptr && passedByKind(given);
+}
 
 // Pushes the untyped value for the parameters of `f` from `n` on and for
 // each of its locals, whose variables stop intercepting stores. `C` is `I`

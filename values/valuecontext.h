@@ -10,6 +10,8 @@
 // shell/; the shell's services it calls are the hooks of base/hooks.h.
 #pragma once
 
+#include <vector>
+
 #include "base/vunstring.h"
 #include "values/substinfo.h"
 
@@ -17,6 +19,7 @@ class ClassValue;
 class IndexedVunObjects;
 class Interpreter;
 class IntValue;
+class LocalVariableValue;
 class MemoryManager;
 class NULLValue;
 class TDatabase;
@@ -78,9 +81,11 @@ public:
     int pc = -1;
     // Set to end the running code at the next check point.
     unsigned char stopFlag = 0;
-    // The number of script-function calls now running; a pointer to a
-    // local variable records it and refuses to resolve below it.
-    int callDepth = 0;
+    // The cells of running frames that pointers to local variables act
+    // on, one view each (a variable of the level `kStackCell`, one
+    // reference held here): when the frame of a cell ends, its view is
+    // ended (`endFrameCells`), and the pointers refuse to resolve.
+    std::vector<LocalVariableValue*> cellViews;
 
     TDatabase* databases[kMaxDatabases] = {};  // open SQL connections
     int nDatabases = 0;

@@ -330,20 +330,57 @@ LocalVariableValue::~LocalVariableValue() {
 }
 
 Value*& LocalVariableValue::cell(ValueContext* context) {
-    if (slot < 0) return ownCell_;
-    VunStack<Value*>* locals = context->localStack;
+    const int at = cellIndex(context);
+    return at < 0 ? ownCell_ : context->localStack->items[at];
+}
+
+int LocalVariableValue::cellIndex(const ValueContext* context) const {
+    if (slot < 0) return -1;
+    const VunStack<Value*>* locals = context->localStack;
     int base = locals->frameBase;
-    if (frameLevel != -1) {
+    if (frameLevel == kStackCell) {
+        base = 0;
+    } else if (frameLevel != -1) {
         // A level with no saved frame (a variable from a damaged code file,
         // or a nested function called from elsewhere) keeps its own cell.
         const VunStack<int>* bases = context->frameBases;
-        if (frameLevel < 1 || frameLevel > bases->count) return ownCell_;
+        if (frameLevel < 1 || frameLevel > bases->count) return -1;
         base = bases->items[bases->count - frameLevel];
     }
     // A slot past the stack (a variable read from a packet names any slot)
     // has no frame cell: it keeps its value in its own cell.
-    if (slot >= locals->count - base) return ownCell_;
-    return locals->items[base + slot];
+    if (slot >= locals->count - base) return -1;
+    return base + slot;
+}
+
+LocalVariableValue* LocalVariableValue::cellView(ValueContext* context) {
+    const int at = cellIndex(context);
+    if (at < 0) return nullptr;
+    std::vector<LocalVariableValue*>& views = context->cellViews;
+    for (LocalVariableValue* view : views)
+        if (view->slot == at) return view;
+    auto* view = new LocalVariableValue(name, at, kStackCell, flags());
+    view->declType = declType;
+    view->typeBinding = typeBinding;
+    view->addRef();
+    views.push_back(view);
+    return view;
+}
+
+void endFrameCells(ValueContext* context, int count) {
+    std::vector<LocalVariableValue*>& views = context->cellViews;
+    size_t kept = 0;
+    for (LocalVariableValue* view : views) {
+        if (view->slot < count) {
+            views[kept++] = view;
+            continue;
+        }
+        // From now on the view keeps an empty cell of its own, and its
+        // pointers refuse to resolve.
+        view->slot = -1;
+        view->release();
+    }
+    views.resize(kept);
 }
 
 Value* LocalVariableValue::getValue(Interpreter* I) {

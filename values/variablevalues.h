@@ -105,10 +105,22 @@ private:
     Value* value_ = nullptr;  // one reference held
 };
 
+// Ends the views of `context->cellViews` whose cells lie at `count` or
+// above on the local-variable stack, which is being cut back to `count`
+// cells: each keeps an empty cell of its own from then on (slot -1) and
+// leaves the list.
+void endFrameCells(ValueContext* context, int count);
+
 class LocalVariableValue : public VariableValue {
 public:
+    // The level of a variable that names one cell of the local-variable
+    // stack by its position there (its `slot`), whatever frame runs: the
+    // variable a pointer to a local acts through.
+    static constexpr int kStackCell = -2;
+
     // `slot`: place of the cell in its frame; `level`: -1 the running
-    // call's frame, k >= 1 the enclosing function's k levels out.
+    // call's frame, k >= 1 the enclosing function's k levels out,
+    // `kStackCell` the stack's cell `slot`.
     LocalVariableValue(const VunString& name, int slot, int level, unsigned flags = kOrdinaryFlags);
     LocalVariableValue(const char* name, int slot, int level, unsigned flags = kOrdinaryFlags);
     // Releases the value of a variable without a slot.
@@ -153,10 +165,20 @@ public:
     // variable without a slot (a negative one) has a cell of its own,
     // empty at first, so that it never reads outside its frame.
     Value*& cell(ValueContext* context);
+    // The position of that cell on the local-variable stack; -1 for a
+    // variable that keeps its value in a cell of its own.
+    int cellIndex(const ValueContext* context) const;
+    // The view of this variable's cell in the running frames of `context`
+    // (a variable of the level `kStackCell` with this one's name, flags and
+    // declared type), listed in `context->cellViews` until that frame ends;
+    // one view per cell. No reference added; null when the variable has no
+    // frame cell.
+    LocalVariableValue* cellView(ValueContext* context);
 
     // ---- fields, in order ----
     int slot;              // place of the cell in its frame
-    const int frameLevel;  // -1: running call; k >= 1: enclosing function k out; fixed
+    const int frameLevel;  // -1: running call; k >= 1: enclosing function k out;
+                           // kStackCell: the stack's cell `slot`; fixed
 
 private:
     Value* ownCell_ = nullptr;  // the cell of a variable without a slot (one reference)

@@ -311,6 +311,24 @@ TEST_F(ControlTest, ForInBreakAndContinue) {
                  jump(OcForInNext, 3), op(OcIteratorDrop), op(OcEndGuard)}});
 }
 
+// The loop variable on the left of an operator is pushed as its value,
+// without the two markers an assignment to it would rewrite: left as a
+// push of the variable object, `{x == 1}` compared the object.
+TEST_F(ControlTest, ForInVariableBeforeAnOperatorIsItsValue) {
+    messages.clear();
+    ASSERT_TRUE(compile("for x in s\ny = {x == 1, x}\nendfor")) << messages;
+    const std::vector<VunInstr*> code = emitted();
+    bool compared = false;
+    for (size_t i = 1; i < code.size(); ++i) {
+        if (code[i]->kind != BcOperation || code[i]->opCode != OcEq) continue;
+        compared = true;
+        ASSERT_GE(i, 2u);
+        EXPECT_EQ(code[i - 2]->kind, BcPushValue) << listing();
+        EXPECT_EQ(parsertest::describe(code[i - 2]->operand), "x") << listing();
+    }
+    EXPECT_TRUE(compared) << listing();
+}
+
 TEST_F(ControlTest, ForInOverAnIndexedSetIteratesASelection) {
     messages.clear();
     ASSERT_TRUE(compile("for x in s[1] endfor")) << messages;

@@ -149,6 +149,44 @@ TEST_F(FunctionTest, RedefinitionReusesTheObjectAndMayNameAParameterLikeAnOldLoc
     EXPECT_TRUE(f->locals.empty());
 }
 
+// A variable a function makes by assigning it belongs to the whole
+// function, wherever the assignment stands: a read after the block finds
+// it and makes no global (it used to make one). A `local` declaration and
+// a loop variable keep the block they stand in.
+TEST_F(FunctionTest, AssignedVariablesBelongToTheWholeFunction) {
+    const struct {
+        const char* text;
+        const char* name;
+        bool global;  // whether the read after the block makes a global
+    } rows[] = {
+        {"function f(a)\n for v in a\n last = v\n endfor\n return last\nendfunction", "last",
+         false},
+        {"function f(s)\n if s then\n ok = 5\n endif\n return ok + 1\nendfunction", "ok", false},
+        {"function f(n)\n while n > 0\n n = n - 1\n if n then\n w = n\n endif\n endwhile\n"
+         " return w\nendfunction",
+         "w", false},
+        {"function f()\n if yes then\n local inner = 1\n endif\n return inner\nendfunction",
+         "inner", true},
+        {"function f(a)\n if yes then\n for v in a\n endfor\n endif\n return v\nendfunction", "v",
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        ASSERT_TRUE(compile(row.text)) << messages;
+        EXPECT_EQ(lookup(row.name) != nullptr, row.global);
+        UserFunctionValue* f = function("f");
+        ASSERT_NE(f, nullptr);
+        if (row.global) continue;
+        // The read pushes the variable the assignment made.
+        const LocalVariableValue* local = f->getVar(row.name, 1000);
+        ASSERT_NE(local, nullptr);
+        int pushes = 0;
+        for (VunInstr* instr : emitted())
+            pushes += isPushInstr(instr) && instr->operand == local ? 1 : 0;
+        EXPECT_GE(pushes, 2) << listing();
+    }
+}
+
 TEST_F(FunctionTest, NestedFunctionIsFoundOnlyInsideItsParent) {
     ASSERT_TRUE(compile("function f()\n function g()\n endfunction\n y = g()\nendfunction"))
         << messages;

@@ -432,29 +432,31 @@ TEST_F(ContextOps, APointerToAHeldValueTakesNoReferenceOfItsOwn) {
     auto* variable = new GlobalVariableValue("g", makeIntValue(3));
     variable->addRef();
     onStack(variable);
-    I->callDepth = 4;
     op(OcPointer);
     EXPECT_EQ(run(), 1);
     auto* pointer = static_cast<PointerValue*>(top());
     EXPECT_FALSE(pointer->hasFlag(kFlagOwnsTarget));
-    EXPECT_EQ(pointer->callLevel(), -1) << "only a pointer to a local records the depth";
+    EXPECT_EQ(pointer->frameCell(), nullptr) << "only a pointer to a local acts on a cell";
     EXPECT_EQ(variable->refCount(), 2) << "the test's and the pointer's registration";
     emptyStacks();
     EXPECT_EQ(variable->refCount(), 1);
     variable->release();
 }
 
-TEST_F(ContextOps, APointerToALocalRecordsTheCallDepth) {
+TEST_F(ContextOps, APointerToALocalActsOnTheCellOfItsFrame) {
     Value* cellValue = makeIntValue(1);
     cellValue->addRef();
     I->localStack->push(cellValue);
     auto* local = new LocalVariableValue("a", 0, -1);
     local->addRef();
     onStack(local);
-    I->callDepth = 3;
     op(OcPointer);
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(static_cast<PointerValue*>(top())->callLevel(), 3);
+    LocalVariableValue* cell = static_cast<PointerValue*>(top())->frameCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->slot, 0);
+    EXPECT_EQ(cell->frameLevel, LocalVariableValue::kStackCell);
+    EXPECT_EQ(cell->getValue(I), cellValue);
     emptyStacks();
     local->release();
     releaseAll(*I->localStack);

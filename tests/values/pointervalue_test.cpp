@@ -6,7 +6,9 @@
 
 #include "shell/interpreter.h"
 #include "tests/values/scalar_fixture.h"
+#include "values/intvalues.h"
 #include "values/variablevalues.h"
+#include "values/vunstack.h"
 
 using namespace scalartest;
 
@@ -45,7 +47,7 @@ TEST_F(Pointers, RegistrationIsACountedReference) {
         EXPECT_EQ(a->refCount(), 2);
         ValueRef copy(p->makeCopy());
         EXPECT_EQ(a->refCount(), 3);
-        EXPECT_EQ(static_cast<PointerValue*>(copy.get())->callLevel(), -1);
+        EXPECT_EQ(static_cast<PointerValue*>(copy.get())->frameCell(), nullptr);
     }
     EXPECT_EQ(a->refCount(), 1);
 }
@@ -69,17 +71,35 @@ TEST_F(Pointers, TextNamesTheTarget) {
     EXPECT_EQ(take(px->asStringValue(nullptr)), "s:pointer(x)");
 }
 
-TEST_F(Pointers, LocalVariableOutsideItsFunctionIsRefused) {
+// A pointer to a local acts on the cell of the frame it was made in, also
+// while another frame runs, and refuses once that frame has ended.
+TEST_F(Pointers, LocalVariableActsOnItsFrameUntilTheFrameEnds) {
     Interpreter interp(nullptr, nullptr, nullptr, nullptr);
+    VunStack<Value*>* locals = interp.localStack;
+    for (int n : {5, 9}) {
+        Value* v = new IntValue(n);
+        v->addRef();
+        locals->push(v);
+    }
     ValueRef local(new LocalVariableValue("v", 0, -1));
     ValueRef p(new PointerValue(local.get()));
-    static_cast<PointerValue*>(p.get())->setCallLevel(2);
-    interp.callDepth = 2;
-    EXPECT_EQ(p->resolve_pointer(&interp), local.get());
+    auto* pointer = static_cast<PointerValue*>(p.get());
+    pointer->actOnCell(static_cast<LocalVariableValue*>(local.get())->cellView(&interp));
+    // A call's frame: the same slot is another cell.
+    locals->frameBase = 1;
+    ValueRef one = I(1);
+    ValueRef hold(p->addAssign(one.get(), &interp));
+    EXPECT_EQ(describe(locals->items[0]), "i:6");
+    EXPECT_EQ(describe(locals->items[1]), "i:9");
+    EXPECT_EQ(p->resolve_pointer(&interp), pointer->frameCell());
     EXPECT_EQ(errors(), "");
-    interp.callDepth = 1;
+    locals->frameBase = 0;
+    endFrameCells(&interp, 0);  // the frame of the first cell ends
     EXPECT_EQ(p->resolve_pointer(&interp), nullptr);
     EXPECT_EQ(errors(), "resolving pointer to the local variable 'v' outside function\n");
+    EXPECT_EQ(p->addAssign(one.get(), &interp), nullptr);
+    EXPECT_EQ(describe(locals->items[0]), "i:6");
+    releaseAll(*locals);
 }
 
 TEST_F(Pointers, RetargetedOwningPointerKeepsCountsBalanced) {

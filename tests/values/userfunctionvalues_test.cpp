@@ -9,6 +9,7 @@
 
 #include "tests/values/callable_fixture.h"
 #include "values/nullvalues.h"
+#include "values/scriptframe.h"
 
 namespace {
 
@@ -190,6 +191,46 @@ TEST_F(ScriptFunctions, PlainParameterLeavesTheCallersVariable) {
     };
     ValueRef result = ValueRef::adopt(call(g, {var}));
     EXPECT_EQ(static_cast<IntValue*>(var->getValue(interp))->value(), 1);
+}
+
+// The marks of a reference belong to its call: once it has ended, a call
+// by value cannot write its parameter back into the variable (they used to
+// stay on the value, and the second call wrote 100 back).
+TEST_F(ScriptFunctions, AReferenceEndsWithItsCall) {
+    UserFunctionValue* byRef = makeFunction(20, "byRef", {"x"}, VTUnknown, kParamReference);
+    UserFunctionValue* plain = makeFunction(30, "plain", {"y"});
+    auto* var = new GlobalVariableValue("v", new IntValue(1));
+    ValueRef keep(var);
+    int stored = 0;
+    body = [&](Interpreter* I, int start) {
+        UserFunctionValue* running = start == 20 ? byRef : plain;
+        return running->params[0].variable->setValue(new IntValue(stored), I) ? 1 : 0;
+    };
+    stored = 5;
+    ValueRef first = ValueRef::adopt(call(byRef, {var}));
+    ASSERT_EQ(static_cast<IntValue*>(var->getValue(interp))->value(), 5);
+    EXPECT_FALSE(var->getValue(interp)->hasFlag(kReferenceMarks));
+    stored = 100;
+    ValueRef second = ValueRef::adopt(call(plain, {var}));
+    EXPECT_EQ(static_cast<IntValue*>(var->getValue(interp))->value(), 5);
+}
+
+// A value that a running call took by reference, passed on by value, is
+// bound as a copy of its own without the marks; passed on by reference it
+// is the value itself.
+TEST_F(ScriptFunctions, AValueMarkedByARunningCallIsPassedByValueAsACopy) {
+    auto* var = new GlobalVariableValue("v", new IntValue(7));
+    ValueRef keep(var);
+    Value* held = var->getValue(interp);
+    held->setFlag(kReferenceMarks);
+    FunctionParam byValue("y", nullptr, 0, VTUnknown, 0);
+    FunctionParam byRef("x", nullptr, kParamReference, VTUnknown, 0);
+    ValueRef copy(variableArgumentValue(var, byValue, interp, interp));
+    EXPECT_NE(copy.get(), held);
+    EXPECT_FALSE(copy->hasFlag(kReferenceMarks));
+    EXPECT_EQ(static_cast<IntValue*>(copy.get())->value(), 7);
+    EXPECT_EQ(variableArgumentValue(var, byRef, interp, interp), held);
+    EXPECT_TRUE(held->hasFlag(kReferenceMarks));
 }
 
 TEST_F(ScriptFunctions, NestedFunctionReadsItsParentsCellAndKeepsASnapshot) {
