@@ -86,7 +86,9 @@ def check_ctrl_backslash_stops_running_loops(program):
     # loop: the key is sent once the mark is seen, so it always meets the
     # loop running (the terminal also leaves raw mode for an instant between
     # two typed lines, and a key sent then reached the prompt).
-    mark = 'print "spinning"; '
+    # Written in two parts, so that the echo of the typed line is not taken
+    # for the mark.
+    mark = 'print "spin" + "ning"; '
     loops = [
         ("while", [mark + "while 1\n", "endwhile\n"]),
         ("counting for", [mark + "for i = 1, 2000000000\n", "endfor\n"]),
