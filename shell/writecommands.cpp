@@ -607,7 +607,9 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
     if (w.cls == nullptr) w.cls = classOf(I, value->type());
 
     VunString format = isString(formatOption) ? textOf(formatOption) : VunString("");
-    if (format.isEmpty()) {
+    // A real applies its class's format itself, telling a format the user
+    // set from the default, which gives way to the exact text in a file.
+    if (format.isEmpty() && value->type() != VTReal) {
         const char* classFormat = getPtrToClassFormat(value.get(), I);
         if (classFormat != nullptr) format = VunString(classFormat);
     }
