@@ -53,13 +53,14 @@ def check_small_file_bytes(program):
         expect(result, out="")
         with open(os.path.join(box.work, "t.xls"), "rb") as f:
             data = f.read()
-        expect_true(len(data) == 123, "123 bytes, got %d" % len(data))
+        expect_true(len(data) == 129, "129 bytes, got %d" % len(data))
         expect_true(data[:8] == bytes.fromhex("0900040007001000"), "BOF first")
-        expect_true(data[71:79] == b"mm/dd/yy", "the date format last in the header")
+        expect_true(data[71:79] == b"mm/dd/yy", "the date format in the header")
+        expect_true(data[79:85] == bytes.fromhex("1E0002000130"), "the whole-number format last")
         tail = bytes.fromhex("04000900000000000040 7A0178".replace(" ", "")
                              + "03000F0001000000000078" + "0000000000000440"
                              + "240004000000000C" + "0A000000")
-        expect_true(data[79:] == tail, "cells, width and EOF: %s" % data[79:].hex())
+        expect_true(data[85:] == tail, "cells, width and EOF: %s" % data[85:].hex())
     finally:
         box.remove()
 
@@ -97,12 +98,41 @@ def check_round_trip(program):
         result = program.run(["-n", "-e", script], box=box)
         expect(result, out=(
             "{1,2,3,4} \n"
-            "{1.000000,40000.000000,-1.000000,70000.000000} \n"
+            "{1,40000,-1,70000} \n"
             "{2.500000,-0.125000,10000000000.000000,0.000000} \n"
-            "{\"x\",\"say \\\"hi\\\" \\\\ there\",\"\",\"a b\"} \n"
+            "{\"x\",\"say \\\"hi\\\" \\\\ there\",null,\"a b\"} \n"
             "{03/15/2024,01/01/1901,12/31/1999,02/28/2000} \n"
             "iarray.integer \n"
             "array.date \n"))
+    finally:
+        box.remove()
+
+
+# Regression: reals came back with six decimals (2.4666670000000002), missing
+# texts as "" and integer columns with missing cells as texts. Every column
+# kind read back equals the one written, and xlrd finds every digit.
+EXACT = ('read table csv input="title,year,gross,rating,votes\\n'
+         'Alien,1979,2.466666666666667,R,3000000000\\n'
+         'Brazil,,0.1,,1\\n'
+         ',1985,,PG,\\n'
+         'Dune,1984,-1e-300,PG-13,42\\n", name="t", header=yes; ')
+
+
+def check_every_kind_reads_back(program):
+    box = Sandbox()
+    try:
+        script = (EXACT + 'write t excel header=yes; read table excel "t.xls", name="u"; '
+                  'print u == t; print Type(u["year"], full); print Type(u["gross"], full); '
+                  'print Nof(u["rating"] == null); print Nof(u["year"] == null)')
+        result = program.run(["-n", "-e", script], box=box)
+        expect(result, out="yes \niarray.integer \nrarray.real \n1 \n1 \n")
+        python = system_python_with_xlrd()
+        if python is None:
+            print("SKIP xlrd is not installed (python3-xlrd)")
+            return
+        dump = subprocess.run([python, box.write("dump.py", XLRD_DUMP),
+                               os.path.join(box.work, "t.xls")], capture_output=True, text=True)
+        expect_true("num:2.466666666666667" in dump.stdout, "xlrd cells:\n" + dump.stdout)
     finally:
         box.remove()
 
