@@ -195,7 +195,8 @@ bool RealValue::isTextWritable() { return true; }
 bool RealValue::showExtraInList() { return true; }
 
 Value* RealValue::asStringValue(Interpreter* I) {
-    if (I == nullptr) return new StringValue(asString(nullptr, nullptr));
+    // Without an interpreter there is no class to ask: the plain "%f" text.
+    if (I == nullptr) return new StringValue(formatNumber(value_, "%f", VTReal, "%f"));
     VunString format = classFormatAt(I, VTReal);
     return newFastString(I, asString(format.cs(), nullptr));
 }

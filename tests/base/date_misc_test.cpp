@@ -134,13 +134,13 @@ TEST(DateMisc, AddingInEachUnit) {
 
 TEST(DateMisc, IntegerRecordAddition) {
     tmpTdatetime t{31, 1, 2001, 23, 59, 59};
-    _add_date_(t, kDateSecond, 1);
+    ASSERT_TRUE(_add_date_(t, kDateSecond, 1));
     EXPECT_EQ(t.day, 1);
     EXPECT_EQ(t.month, 2);
     EXPECT_EQ(t.hour, 0);
     EXPECT_EQ(t.minute, 0);
     EXPECT_EQ(t.second, 0);
-    _add_date_(t, kDateDay, -366);
+    ASSERT_TRUE(_add_date_(t, kDateDay, -366));
     EXPECT_EQ(t.day, 1);
     EXPECT_EQ(t.month, 2);
     EXPECT_EQ(t.year, 2000);
@@ -328,7 +328,9 @@ TEST(DateMisc, AmountsPastTheYearsADateHoldsAreRefused) {
         SCOPED_TRACE(std::to_string(row.unit) + " " + std::to_string(row.amount));
         Tdatetime d = start;
         EXPECT_EQ(addDate(d, row.unit, row.amount), row.fits);
-        if (!row.fits) EXPECT_EQ(text(d), text(start));
+        if (!row.fits) {
+            EXPECT_EQ(text(d), text(start));
+        }
     }
 }
 
