@@ -128,11 +128,12 @@ TEST(XlsWriters, DayNumbersOfThe1900System) {
         int number;
         bool written;
     };
-    // The writer's numbers mean nothing for dates up to 1900; the reader
-    // knows the system's 29 February 1900 (60) and counts on from there.
+    // Both sides know the system's 29 February 1900 (60) and count on from
+    // there; the writer's numbers of January and February 1900 are right now
+    // that day numbers follow the calendar before March 1900 too.
     for (const Row& r :
-         {Row{{1, 1, 1900, 0, 0, 0}, 1, false}, Row{{28, 2, 1900, 0, 0, 0}, 59, false},
-          Row{{1, 3, 1900, 0, 0, 0}, 61, false}, Row{{1, 1, 1901, 0, 0, 0}, 367, true},
+         {Row{{1, 1, 1900, 0, 0, 0}, 1, true}, Row{{28, 2, 1900, 0, 0, 0}, 59, true},
+          Row{{1, 3, 1900, 0, 0, 0}, 61, true}, Row{{1, 1, 1901, 0, 0, 0}, 367, true},
           Row{{15, 3, 2024, 0, 0, 0}, 45366, true}}) {
         SCOPED_TRACE(r.number);
         if (r.written) {
