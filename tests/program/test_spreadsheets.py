@@ -3,7 +3,9 @@ file, the cells another reader (xlrd of the system python3) finds in our
 files, the round trip through the program's own reader, and the refusals
 of files that are not worksheets."""
 
+import csv
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -133,6 +135,69 @@ def check_every_kind_reads_back(program):
         dump = subprocess.run([python, box.write("dump.py", XLRD_DUMP),
                                os.path.join(box.work, "t.xls")], capture_output=True, text=True)
         expect_true("num:2.466666666666667" in dump.stdout, "xlrd cells:\n" + dump.stdout)
+    finally:
+        box.remove()
+
+
+# 128 rows of vega-datasets' movies.json (every 25th film), as CSV: texts,
+# integers, reals and many missing cells.
+MOVIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "movies_sample.csv")
+
+XLRD_CELLS = r"""
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], logfile=open("/dev/null", "w"))
+sheet = book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    print("\t".join("%d:%r" % (cell.ctype, cell.value) for cell in sheet.row(r)))
+"""
+
+
+def is_number(text):
+    try:
+        float(text)
+        return True
+    except ValueError:
+        return False
+
+
+def check_movies_read_back_cell_by_cell(program):
+    """The movies written as a spreadsheet read back equal to the table
+    written, and xlrd finds each cell of the CSV: the number, or a blank
+    cell where the CSV has none."""
+    box = Sandbox()
+    try:
+        shutil.copy(MOVIES, os.path.join(box.work, "movies.csv"))
+        result = program.run(["-n", "-e", 'read table csv "movies.csv", name="t", header=yes; '
+                              'write t excel header=yes; read table excel "t.xls", name="u"; '
+                              'print u == t; print Nof(u["MPAA Rating"] == null)'], box=box)
+        with open(MOVIES, newline="") as f:
+            rows = list(csv.reader(f))
+        missing = sum(1 for row in rows[1:] if row[4] == "")
+        expect(result, out="yes \n%d \n" % missing)
+        python = system_python_with_xlrd()
+        if python is None:
+            print("SKIP xlrd is not installed (python3-xlrd)")
+            return
+        dump = subprocess.run([python, box.write("cells.py", XLRD_CELLS),
+                               os.path.join(box.work, "t.xls")], capture_output=True, text=True)
+        expect_true(dump.returncode == 0, "xlrd read the file: " + dump.stderr)
+        cells = [line.split("\t") for line in dump.stdout.splitlines()]
+        expect_true(len(cells) == len(rows), "%d rows, %d in the CSV" % (len(cells), len(rows)))
+        # A column of numbers only is a number column; any other is texts
+        # (the title 2046 is a text among texts).
+        numeric = [all(is_number(row[c]) for row in rows[1:] if row[c] != "")
+                   for c in range(len(rows[0]))]
+        for r, (row, got) in enumerate(zip(rows[1:], cells[1:]), start=2):
+            expect_true(len(got) == len(row), "line %d: %d cells" % (r, len(got)))
+            for text, cell, number in zip(row, got, numeric):
+                ctype, value = cell.split(":", 1)
+                if text == "":
+                    ok = ctype in ("0", "6")  # an empty or blank cell
+                elif number:
+                    ok = ctype == "2" and float(value) == float(text)
+                else:
+                    ok = ctype == "1" and eval(value) == text
+                expect_true(ok, "line %d: %r read as %s" % (r, text, cell))
     finally:
         box.remove()
 
