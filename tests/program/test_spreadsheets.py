@@ -47,6 +47,23 @@ def system_python_with_xlrd():
     return None
 
 
+def xlrd_output(box, dump_script):
+    """What `dump_script` run by the system python3 prints for t.xls of the
+    box; None, after a SKIP line, when xlrd is not installed."""
+    python = system_python_with_xlrd()
+    if python is None:
+        print("SKIP xlrd is not installed (python3-xlrd)")
+        return None
+    dump = subprocess.run([python, box.write("dump.py", dump_script),
+                           os.path.join(box.work, "t.xls")], capture_output=True, text=True)
+    expect_true(dump.returncode == 0, "xlrd read the file: " + dump.stderr)
+    return dump.stdout
+
+
+# Writes the table t as t.xls and reads it back as u.
+WRITE_AND_READ = 'write t excel header=yes; read table excel "t.xls", name="u"; '
+
+
 def check_small_file_bytes(program):
     box = Sandbox()
     try:
@@ -68,25 +85,20 @@ def check_small_file_bytes(program):
 
 
 def check_other_reader_sees_our_cells(program):
-    python = system_python_with_xlrd()
-    if python is None:
-        print("SKIP xlrd is not installed (python3-xlrd)")
-        return
     box = Sandbox()
     try:
         result = program.run(["-n", "-e", TABLE + "write t excel header=yes"], box=box)
         expect(result, out="")
-        script = box.write("dump.py", XLRD_DUMP)
-        dump = subprocess.run([python, script, os.path.join(box.work, "t.xls")],
-                              capture_output=True, text=True)
-        expect_true(dump.returncode == 0, "xlrd read the file: " + dump.stderr)
+        shown = xlrd_output(box, XLRD_DUMP)
+        if shown is None:
+            return
         expected = (
             "text:i|text:big|text:r|text:s|text:d\n"
             "num:1.0|num:1.0|num:2.5|text:x|date:2024-03-15\n"
             "num:2.0|num:40000.0|num:-0.125|text:say \"hi\" \\ there|date:1901-01-01\n"
             "num:3.0|num:-1.0|num:10000000000.0|text:|date:1999-12-31\n"
             "num:4.0|num:70000.0|num:0.0|text:a b|date:2000-02-28\n")
-        expect_true(dump.stdout == expected, "cells:\n" + dump.stdout)
+        expect_true(shown == expected, "cells:\n" + shown)
     finally:
         box.remove()
 
@@ -94,7 +106,7 @@ def check_other_reader_sees_our_cells(program):
 def check_round_trip(program):
     box = Sandbox()
     try:
-        script = (TABLE + 'write t excel header=yes; read table excel "t.xls", name="u"; '
+        script = (TABLE + WRITE_AND_READ +
                   'print u["i"]; print u["big"]; print u["r"]; print u["s"]; print u["d"]; '
                   'print Type(u["i"], full); print Type(u["d"], full)')
         result = program.run(["-n", "-e", script], box=box)
@@ -123,18 +135,14 @@ EXACT = ('read table csv input="title,year,gross,rating,votes\\n'
 def check_every_kind_reads_back(program):
     box = Sandbox()
     try:
-        script = (EXACT + 'write t excel header=yes; read table excel "t.xls", name="u"; '
+        script = (EXACT + WRITE_AND_READ +
                   'print u == t; print Type(u["year"], full); print Type(u["gross"], full); '
                   'print Nof(u["rating"] == null); print Nof(u["year"] == null)')
         result = program.run(["-n", "-e", script], box=box)
         expect(result, out="yes \niarray.integer \nrarray.real \n1 \n1 \n")
-        python = system_python_with_xlrd()
-        if python is None:
-            print("SKIP xlrd is not installed (python3-xlrd)")
-            return
-        dump = subprocess.run([python, box.write("dump.py", XLRD_DUMP),
-                               os.path.join(box.work, "t.xls")], capture_output=True, text=True)
-        expect_true("num:2.466666666666667" in dump.stdout, "xlrd cells:\n" + dump.stdout)
+        shown = xlrd_output(box, XLRD_DUMP)
+        if shown is not None:
+            expect_true("num:2.466666666666667" in shown, "xlrd cells:\n" + shown)
     finally:
         box.remove()
 
@@ -167,21 +175,17 @@ def check_movies_read_back_cell_by_cell(program):
     box = Sandbox()
     try:
         shutil.copy(MOVIES, os.path.join(box.work, "movies.csv"))
-        result = program.run(["-n", "-e", 'read table csv "movies.csv", name="t", header=yes; '
-                              'write t excel header=yes; read table excel "t.xls", name="u"; '
-                              'print u == t; print Nof(u["MPAA Rating"] == null)'], box=box)
+        result = program.run(["-n", "-e", 'read table csv "movies.csv", name="t", header=yes; ' +
+                              WRITE_AND_READ + 'print u == t; print Nof(u["MPAA Rating"] == null)'],
+                             box=box)
         with open(MOVIES, newline="") as f:
             rows = list(csv.reader(f))
         missing = sum(1 for row in rows[1:] if row[4] == "")
         expect(result, out="yes \n%d \n" % missing)
-        python = system_python_with_xlrd()
-        if python is None:
-            print("SKIP xlrd is not installed (python3-xlrd)")
+        shown = xlrd_output(box, XLRD_CELLS)
+        if shown is None:
             return
-        dump = subprocess.run([python, box.write("cells.py", XLRD_CELLS),
-                               os.path.join(box.work, "t.xls")], capture_output=True, text=True)
-        expect_true(dump.returncode == 0, "xlrd read the file: " + dump.stderr)
-        cells = [line.split("\t") for line in dump.stdout.splitlines()]
+        cells = [line.split("\t") for line in shown.splitlines()]
         expect_true(len(cells) == len(rows), "%d rows, %d in the CSV" % (len(cells), len(rows)))
         # A column of numbers only is a number column; any other is texts
         # (the title 2046 is a text among texts).

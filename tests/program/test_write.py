@@ -206,12 +206,14 @@ def check_temporary_files_go_on_failure(program):
         box.remove()
 
 
+# A workspace of a variable and two nested folders, saved as all.vxb.
+FOLDERS = 'a = 1\nmkdir f\nf.t = 2\nmkdir f.g\nf.g.s = "x"\nwrite "all" all=yes\n'
+
+
 def check_all_objects_with_folders(program):
     box = Sandbox()
     try:
-        result = run_script(program, box,
-                            'a = 1\nmkdir f\nf.t = 2\nmkdir f.g\nf.g.s = "x"\n'
-                            'write "all" all=yes\n', env=NO_LEAKS)
+        result = run_script(program, box, FOLDERS, env=NO_LEAKS)
         expect_true(result.code == 0, "all", result)
         _, entries = directory(read_bytes(box, "all.vxb"))
         names = [e[0] for e in entries]
@@ -253,9 +255,7 @@ def check_a_workspace_with_folders_reads_back(program):
     "assertion failed: 'folder creation'"."""
     box = Sandbox()
     try:
-        result = run_script(program, box,
-                            'a = 1\nmkdir f\nf.t = 2\nmkdir f.g\nf.g.s = "x"\n'
-                            'write "all" all=yes\n', env=NO_LEAKS)
+        result = run_script(program, box, FOLDERS, env=NO_LEAKS)
         expect_true(result.code == 0, "save", result)
         again = run_script(program, box, 'read "all.vxb"\nprint a\nprint f.t\nprint f.g.s\n'
                            'print Type(f)\nf.u = 3\nprint f.u\n')
