@@ -6,9 +6,11 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "base/validformat.h"
 #include "base/vunmessages.h"
+#include "base/vunts.h"
 #include "values/classformats.h"
 #include "values/valuemakers.h"
 
@@ -73,6 +75,24 @@ VunString formatNumber(double value, const char* format, VType type, const char*
 
 VunString formatNumber(int value, const char* format, VType type, const char* fallback) {
     return formatOne(value, fittingFormat(format, type, fallback));
+}
+
+RealWriting realWriting() {
+    RealWriting how;
+    const char* format = _getClassFormat(VTReal, nullptr);
+    // "%f" is the class's own default, not a choice of the user's.
+    if (format != nullptr && *format != '\0' && std::strcmp(format, "%f") != 0 &&
+        validFormat(format, VTReal, nullptr))
+        how.format = format;
+    else
+        how.exact = exactRealsOn();
+    return how;
+}
+
+VunString realText(double value, const RealWriting& how, const char* fallback) {
+    if (how.format != nullptr) return formatOne(value, how.format);
+    if (how.exact) return roundTripText(value);
+    return formatOne(value, fallback);
 }
 
 void writePiece(VunOut& out, const VunString& piece) {
@@ -202,6 +222,7 @@ bool OrdinaryArrayValue::write(VunOut& out, const char* name, const char* format
             warn("wrong format '%s' for '%s', reset to the default\n", parts.spec.cs(),
                  Type(1).cs());
             conversion = defaultElementFormat(element);
+            if (element == VTReal && realWriting().exact) conversion = "";
         }
         before = parts.prefix;
         lead = parts.lead;
@@ -209,6 +230,9 @@ bool OrdinaryArrayValue::write(VunOut& out, const char* name, const char* format
         after = parts.suffix;
     } else {
         conversion = defaultElementFormat(element);
+        // Reals going to a file without a format keep every digit (an empty
+        // conversion: see RarrayValue::itemAsString).
+        if (element == VTReal && realWriting().exact) conversion = "";
         between = separator != nullptr && *separator != '\0' ? separator : "\n";
         if (style == kVunStyle) {
             before = "{";

@@ -24,6 +24,18 @@ VunString bracedFirst(int count, const ItemTextFn& item);
 VunString formatNumber(double value, const char* format, VType type, const char* fallback);
 VunString formatNumber(int value, const char* format, VType type, const char* fallback);
 
+// How a real without a format of its own is written, settled once per
+// text: by the real class's format when the user set one that fits reals
+// (`format`), else, while an ExactRealsScope lives (a write to a file), in
+// its shortest exact text (`exact`), else by the caller's fallback.
+struct RealWriting {
+    const char* format = nullptr;  // owned by the class object
+    bool exact = false;
+};
+RealWriting realWriting();
+// `value` as `how` says, `fallback` when neither applies.
+VunString realText(double value, const RealWriting& how, const char* fallback);
+
 // The parts of an array format: `prefix`, "(", `lead`, a conversion `spec`
 // beginning with "%" and ending with its letter, `sep`, ")", `suffix`. Two
 // dots right after the ")" are skipped and set `dots`. A format without "("

@@ -63,15 +63,23 @@ int currentUnit() {
     return unit != 0 ? unit : kDateDay;
 }
 
+// Moves `date` by `n` units; false after the message when the result's
+// year is not one a date holds.
+bool moveDate(Tdatetime& date, int unit, long n) {
+    if (addDate(date, unit, n)) return true;
+    vun_wrer("Invalid args for DateAdd\n");
+    return false;
+}
+
 // `date` moved back `n` units; -n of the least integer does not fit.
-Tdatetime minusUnits(const Tdatetime& date, int unit, int n) {
-    if (n == INT_MIN) return add_date(add_date(date, unit, INT_MAX), unit, 1);
-    return add_date(date, unit, -n);
+bool moveBack(Tdatetime& date, int unit, long n) {
+    if (n == LONG_MIN) return moveDate(date, unit, LONG_MAX) && moveDate(date, unit, 1);
+    return moveDate(date, unit, -n);
 }
 
 bool isInteger(const Value* v) { return v != nullptr && v->type() == VTInteger; }
 
-int integerOf(Value* v) { return static_cast<int>(integerOperand(v)); }
+long integerOf(Value* v) { return integerOperand(v); }
 
 Value* refuseAdd() {
     vun_wrer("Wrong argument to add\n");
@@ -123,7 +131,13 @@ bool DateValue::setIndValue(Value* index, Value* v, Interpreter* I) {
     int k = name2index(static_cast<StringValue*>(index)->text().cs(), -1);
     if (k < 1 || k > 6) return Value::setIndValue(index, v, I);
     if (v->type() != VTInteger) return false;
-    int n = static_cast<int>(integerOperand(v));
+    const long wide = integerOperand(v);
+    if (k == 3 && (wide < INT_MIN || wide > INT_MAX)) {
+        // A year the date cannot hold is refused, not cut to 32 bits.
+        vun_wrer("Invalid args for DateAdd\n");
+        return false;
+    }
+    const int n = static_cast<int>(wide);
     auto low = static_cast<unsigned char>(n);
     switch (k) {
     case 1: date_.day = low; break;
@@ -161,32 +175,37 @@ Value* DateValue::gt(Value* x) {
 
 Value* DateValue::add(Value* x) {
     if (!isInteger(x)) return refuseAdd();
-    return newFastDate(Current_Interpreter, add_date(date_, currentUnit(), integerOf(x)));
+    Tdatetime moved = date_;
+    if (!moveDate(moved, currentUnit(), integerOf(x))) return nullptr;
+    return newFastDate(Current_Interpreter, moved);
 }
 
 Value* DateValue::sub(Value* x) {
     if (x != nullptr && x->type() == VTDate) {
-        int difference = dates_diff(static_cast<DateValue*>(x)->date_, date_, currentUnit());
-        return newFastInt(Current_Interpreter, difference);
+        const long difference = dates_diff(static_cast<DateValue*>(x)->date_, date_, currentUnit());
+        if (difference < INT_MIN || difference > INT_MAX) return makeWholeValue(difference);
+        return newFastInt(Current_Interpreter, static_cast<int>(difference));
     }
     if (!isInteger(x)) return refuseSub();
-    return new DateValue(minusUnits(date_, currentUnit(), integerOf(x)));
+    Tdatetime moved = date_;
+    if (!moveBack(moved, currentUnit(), integerOf(x))) return nullptr;
+    return new DateValue(moved);
 }
 
 Value* DateValue::addAssign(Value* x, Interpreter*) {
     if (!isInteger(x)) return refuseAdd();
-    date_ = add_date(date_, currentUnit(), integerOf(x));
+    if (!moveDate(date_, currentUnit(), integerOf(x))) return nullptr;
     return this;
 }
 
 Value* DateValue::subAssign(Value* x, Interpreter*) {
     if (!isInteger(x)) return refuseSub();
-    date_ = minusUnits(date_, currentUnit(), integerOf(x));
+    if (!moveBack(date_, currentUnit(), integerOf(x))) return nullptr;
     return this;
 }
 
 Value* DateValue::inc(Interpreter*) {
-    date_ = add_date(date_, currentUnit(), 1);
+    if (!moveDate(date_, currentUnit(), 1)) return nullptr;
     return this;
 }
 

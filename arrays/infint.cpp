@@ -420,6 +420,13 @@ InfUInt InfUInt::subtractLastDigits(const InfUInt& a, const InfUInt& b, int n) {
     return result;
 }
 
+InfUInt InfUInt::fromDigits(const uint16_t* digits, int n) {
+    InfUInt m;
+    for (int i = 0; i < n; ++i) m.digits_.append(digits[i]);
+    m.killPrecedingZeros();
+    return m;
+}
+
 void InfUInt::killPrecedingZeros() {
     int zeros = 0;
     for (ConstBackward it(digits_); it.count() > 0 && it.value() == 0; it.next()) ++zeros;

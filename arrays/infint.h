@@ -105,6 +105,9 @@ public:
     static InfUInt subtractLastDigits(const InfUInt& a, const InfUInt& b, int n);
     // Drops the zero digits at the most significant end.
     void killPrecedingZeros();
+    // The number of the `n` 16-bit digits at `digits`, least significant
+    // first (zero digits at the top are dropped). O(n).
+    static InfUInt fromDigits(const uint16_t* digits, int n);
 
 protected:
     InfDigits digits_;

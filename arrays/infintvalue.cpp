@@ -3,10 +3,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "base/exceptions.h"
 #include "values/classtable.h"
 #include "values/intvalues.h"
+#include "values/packetbytes.h"
 #include "values/runningcall.h"
 #include "values/scalarops.h"
 #include "values/valuemakers.h"
@@ -188,3 +190,46 @@ VunString InfIntValue::asString(const char*, const char*) { return number_.toDec
 Value* InfIntValue::asStringValue(Interpreter*) {
     return makeStringValue(number_.toDecimalString());
 }
+
+// ---- packet ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kInfIntHead = 4 + 1 + 4;  // frame head, sign, digit count
+
+}  // namespace
+
+int InfIntValue::get_packet_size() {
+    const long size = kInfIntHead + 2L * number_.digitCount();
+    return size <= INT_MAX ? static_cast<int>(size) : 0;
+}
+
+void InfIntValue::get_as_packet(char* out) {
+    putPacket16(out, type());
+    putPacket16(out + 2, subtype());
+    out[4] = static_cast<char>(number_.isNegative() ? 1 : 0);
+    putPacket32(out + 5, number_.digitCount());
+    char* at = out + kInfIntHead;
+    for (ListArrayConstIteratorFtoL<int, 10> it(number_.digits()); it.count() > 0; it.next()) {
+        putPacket16(at, it.value());
+        at += 2;
+    }
+}
+
+int InfIntValue::from_bin_packet(char* in, int left, int, int) {
+    PacketReader r(in, left);
+    r.take(4);
+    const int sign = r.get8();
+    const int count = r.get32();
+    // A count the bytes cannot hold is a damaged packet, refused before
+    // anything is allocated for it.
+    if (!r.ok() || sign > 1 || count < 0 || !r.has(2L * count > INT_MAX ? -1 : 2 * count)) return 0;
+    std::vector<uint16_t> digits(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        digits[static_cast<size_t>(i)] = static_cast<uint16_t>(r.get16());
+    if (!r.ok()) return 0;
+    number_ = InfInt(InfUInt::fromDigits(digits.data(), count), sign == 1);
+    return r.used();
+}
+
+bool InfIntValue::isBinWritable() { return true; }

@@ -2,8 +2,7 @@
 // It combines with integers and other big integers through the ordinary
 // operators (sum, difference, product, bit AND and OR, shifts, powers,
 // negation, logical not, comparison), in a new value or in place; its text
-// is the decimal text. It has no binary form of its own: like any value
-// without one it is not written to binary object files.
+// is the decimal text. Its binary form is the sign and the 16-bit digits.
 #pragma once
 
 #include "arrays/infint.h"
@@ -74,6 +73,14 @@ public:
     // for zero.
     VunString asString(const char* format, const char* format2) override;
     Value* asStringValue(Interpreter* I) override;
+
+    // The packet: type code and subtype, a sign byte (1 negative, 0 not),
+    // the digit count (32 bits) and the 16-bit digits, least significant
+    // first. The reader drops zero digits at the top and the sign of zero.
+    int get_packet_size() override;
+    void get_as_packet(char* out) override;
+    int from_bin_packet(char* in, int left, int magic, int version) override;
+    bool isBinWritable() override;
 
 private:
     // `op(result, operand)` on a copy of the number, as a new value.

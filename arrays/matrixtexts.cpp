@@ -93,9 +93,10 @@ void MatrixValue::show(const char* name, const char* format, const char* separat
 bool MatrixValue::write(VunOut& out, const char* name, const char* format, const char* separator,
                         bool header, RWStyle) {
     const char* delimiter = isEmptyText(separator) ? " " : separator;
-    const char* conversion = !isEmptyText(format) && validFormat(format, VTReal, nullptr)
-                                 ? format
-                                 : kDefaultElementFormat;
+    // Without a format of its own an element is written as the real
+    // class says: the user's format, else every digit when going to a file.
+    const bool own = !isEmptyText(format) && validFormat(format, VTReal, nullptr);
+    const RealWriting how = own ? RealWriting{format, false} : realWriting();
     const long perElement = 10L * matrix->sizeRow * matrix->sizeCol;
     const int capacity = perElement > kWriteBufferBytes && perElement < INT_MAX / 2
                              ? static_cast<int>(perElement)
@@ -113,7 +114,7 @@ bool MatrixValue::write(VunOut& out, const char* name, const char* format, const
     }
     for (int i = 0; i < matrix->sizeRow; ++i) {
         for (int j = 0; j < matrix->sizeCol; ++j) {
-            buffer += formatNumber(matrix->data[i][j], conversion, VTReal, kDefaultElementFormat);
+            buffer += realText(matrix->data[i][j], how, kDefaultElementFormat);
             buffer += delimiter;
             if (capacity - buffer.length() < kWriteBufferReserve) handOn();
         }

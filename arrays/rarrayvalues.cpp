@@ -11,8 +11,10 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "base/blockcache.h"
 #include "base/vunmessages.h"
+#include "base/vunts.h"
 #include "containers/vunmatrix.h"
 #include "containers/uvector.h"
 #include "base/validformat.h"
@@ -225,6 +227,7 @@ VunString RarrayValue::itemAsString(int position, const char* format, int) {
     // the formatter read what was never passed.
     const bool usable =
         format != nullptr && format[0] != '\0' && validFormat(format, VTReal, nullptr);
+    if (!usable && exactRealsOn()) return roundTripText(elements->data[position]);
     return VunString::printf(usable ? format : "%g", elements->data[position]);
 }
 

@@ -3,6 +3,7 @@
 #include "base/date_misc.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -162,56 +163,43 @@ bool inRange(int v, int low, int high) { return v >= low && v <= high; }
 
 // ---- addition ----
 
-// `a` + `b` wrapped to 32 bits: a date's year and parts are stored
-// unchecked, so a sum may leave the int range.
-int wrapped(long a, long b) { return static_cast<int>(a + b); }
-
 // Floor division by a positive `d`.
-long floorDiv(long n, long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
-
-// Adds `amount` to `field` and brings it into 0 .. `base` - 1; the
-// quotient, the amount carried into the next unit, is returned.
-long carry(int& field, long amount, long base) {
-    long sum = field + amount;
-    long q = floorDiv(sum, base);
-    field = static_cast<int>(sum - q * base);
-    return q;
+long floorDiv(long n, long d) {
+    const long q = n / d;
+    return n % d < 0 ? q - 1 : q;
 }
 
-// The month brought into 1 to 12, the whole years carried into the year.
-void normaliseMonth(tmpTdatetime& d) {
-    long zeroBased = static_cast<long>(d.month) - 1;
-    long years = floorDiv(zeroBased, 12);
-    d.month = static_cast<int>(zeroBased - years * 12 + 1);
-    d.year = wrapped(d.year, years);
+// Adds `amount` to `field` and brings it into 0 .. `base` - 1; the
+// quotient, the amount carried into the next unit, is returned. The amount
+// is split first, so that no sum passes the 64-bit range.
+long carry(int& field, long amount, long base) {
+    const long whole = floorDiv(amount, base);
+    long rest = amount % base;  // amount - whole * base, which may not fit
+    if (rest < 0) rest += base;
+    const long sum = field + rest;
+    const long q = floorDiv(sum, base);
+    field = static_cast<int>(sum - q * base);
+    return whole + q;
+}
+
+bool fitsYear(long year) { return year >= INT_MIN && year <= INT_MAX; }
+
+// `a` + `b` cut to 32 bits, for the year of the system clock's record.
+int wrapped(long a, long b) { return static_cast<int>(a + b); }
+
+// The month brought into 1 to 12, the whole years carried into the year;
+// false when the year leaves the int range.
+bool normaliseMonth(long& year, long& month) {
+    const long years = floorDiv(month - 1, 12);
+    month -= years * 12;
+    year += years;
+    return fitsYear(year);
 }
 
 // A day past the month's end becomes its last day.
 void clampDay(tmpTdatetime& d) {
     int last = month_days(d.month, d.year);
     if (d.day > last) d.day = last;
-}
-
-// Adds days month by month; the month is in 1 to 12, so each step moves at
-// least 28 days.
-void addDays(tmpTdatetime& d, long amount) {
-    long day = d.day + amount;
-    while (day < 1) {
-        if (--d.month < 1) {
-            d.month = 12;
-            d.year = wrapped(d.year, -1);
-        }
-        day += month_days(d.month, d.year);
-    }
-    for (int length = month_days(d.month, d.year); day > length;
-         length = month_days(d.month, d.year)) {
-        day -= length;
-        if (++d.month > 12) {
-            d.month = 1;
-            d.year = wrapped(d.year, 1);
-        }
-    }
-    d.day = static_cast<int>(day);
 }
 
 // 86400 (1440, 24, 1) for seconds (minutes, hours, days): whole days of
@@ -225,13 +213,60 @@ long timeOfDay(const Tdatetime& d, int unit) {
     }
 }
 
-// The day number of days_up_to_date without its 32-bit cut.
-long dayNumber(long year, int month, int day) {
-    long y = year >= 1900 ? year - 1900 : year;
-    long c = y / 4;
-    long days = y % 4 == 0 ? 1461 * c : 365 * y + c + 1;
-    for (int m = 1; m < month; ++m) days += month_days(m, static_cast<int>(y));
-    return days + day - 1;
+// Days from 1 January 1970 of a date of the proleptic Gregorian calendar;
+// `month` in 1 to 12, any `day` (day 0 is the day before the first).
+long civilDays(long year, long month, long day) {
+    year -= month <= 2 ? 1 : 0;
+    const long era = floorDiv(year, 400);
+    const long yearOfEra = year - era * 400;
+    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The date of a day count of civilDays.
+void civilDate(long days, long& year, int& month, int& day) {
+    days += 719468;
+    const long era = floorDiv(days, 146097);
+    const long dayOfEra = days - era * 146097;
+    const long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long shifted = (5 * dayOfYear + 2) / 153;  // months from March
+    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Day 0 is Sunday 31 December 1899, so that the numbers of dates from
+// 1 March 1900 on are the ones the system has always used, and modulo 7 they
+// give the weekday.
+constexpr long kDayZero = -25568;
+
+// The day number of days_up_to_date without its 32-bit cut; a month
+// outside 1 to 12 is first carried into the year.
+long dayNumber(long year, long month, long day) {
+    normaliseMonth(year, month);
+    return civilDays(year, month, day) - kDayZero;
+}
+
+// The record moved `days` days; false (the record unchanged) when the
+// year leaves the int range.
+bool addDays(tmpTdatetime& d, long days) {
+    long number = 0;
+    if (__builtin_add_overflow(dayNumber(d.year, d.month, d.day), days, &number)) return false;
+    // Beyond about 5.9e11 days from day 0 no int year is left.
+    constexpr long kFarthest = 800000000000L;
+    if (number > kFarthest || number < -kFarthest) return false;
+    long year = 0;
+    int month = 0;
+    int day = 0;
+    civilDate(number + kDayZero, year, month, day);
+    if (!fitsYear(year)) return false;
+    d.year = static_cast<int>(year);
+    d.month = month;
+    d.day = day;
+    return true;
 }
 
 }  // namespace
@@ -248,6 +283,8 @@ int days_up_to_date(int year, int month, int day) {
     return static_cast<int>(dayNumber(year, month, day));
 }
 
+long dayNumberOf(const Tdatetime& date) { return dayNumber(date.year, date.month, date.day); }
+
 int day_of_the_year(const Tdatetime& date) {
     int days = date.day;
     for (int m = 1; m < date.month; ++m) days += month_days(m, date.year);
@@ -255,7 +292,7 @@ int day_of_the_year(const Tdatetime& date) {
 }
 
 int day_of_the_week(const Tdatetime& date) {
-    return days_up_to_date(date.year, date.month, date.day) % 7;
+    return static_cast<int>(dayNumberOf(date) - floorDiv(dayNumberOf(date), 7) * 7);
 }
 
 int cmp_dates(const Tdatetime& a, const Tdatetime& b) {
@@ -266,59 +303,79 @@ int cmp_dates(const Tdatetime& a, const Tdatetime& b) {
     return 0;
 }
 
-void _add_date_(tmpTdatetime& date, int unit, int amount) {
-    if (unit < kDateSecond || unit > kDateYear) return;
-    // Parts are stored unchecked: a month outside 1 to 12 would give month
-    // lengths of 0 and a day loop without end.
-    normaliseMonth(date);
+bool _add_date_(tmpTdatetime& date, int unit, long amount) {
+    if (unit < kDateSecond || unit > kDateYear) return true;
+    // Parts are stored unchecked: a month outside 1 to 12 is carried into
+    // the year first.
+    long year = date.year;
+    long month = date.month;
+    if (!normaliseMonth(year, month)) return false;
+    tmpTdatetime d = date;
+    d.year = static_cast<int>(year);
+    d.month = static_cast<int>(month);
     long days = amount;
     switch (unit) {
     case kDateSecond:
-        days = carry(date.hour, carry(date.minute, carry(date.second, amount, 60), 60), 24);
+        days = carry(d.hour, carry(d.minute, carry(d.second, amount, 60), 60), 24);
         break;
-    case kDateMinute: days = carry(date.hour, carry(date.minute, amount, 60), 24); break;
-    case kDateHour: days = carry(date.hour, amount, 24); break;
+    case kDateMinute: days = carry(d.hour, carry(d.minute, amount, 60), 24); break;
+    case kDateHour: days = carry(d.hour, amount, 24); break;
     case kDateDay: break;
     case kDateMonth:
-        date.month = wrapped(date.month, amount);
-        normaliseMonth(date);
-        clampDay(date);
-        return;
+        // A month count past the years an int holds cannot land on a date.
+        if (amount > 12L * INT_MAX || amount < 12L * INT_MIN) return false;
+        month += amount;
+        if (!normaliseMonth(year, month)) return false;
+        d.year = static_cast<int>(year);
+        d.month = static_cast<int>(month);
+        clampDay(d);
+        date = d;
+        return true;
     default:
-        date.year = wrapped(date.year, amount);
-        clampDay(date);
-        return;
+        if (amount > INT_MAX - year || amount < INT_MIN - year) return false;
+        d.year = static_cast<int>(year + amount);
+        clampDay(d);
+        date = d;
+        return true;
     }
-    addDays(date, days);
+    if (!addDays(d, days)) return false;
+    date = d;
+    return true;
 }
 
-Tdatetime add_date(Tdatetime date, int unit, int amount) {
+bool addDate(Tdatetime& date, int unit, long amount) {
     tmpTdatetime t{date.day, date.month, date.year, date.hour, date.minute, date.second};
-    _add_date_(t, unit, amount);
-    return Tdatetime{static_cast<unsigned char>(t.day),
+    if (!_add_date_(t, unit, amount)) return false;
+    date = Tdatetime{static_cast<unsigned char>(t.day),
                      static_cast<unsigned char>(t.month),
                      t.year,
                      static_cast<unsigned char>(t.hour),
                      static_cast<unsigned char>(t.minute),
                      static_cast<unsigned char>(t.second)};
+    return true;
 }
 
-int dates_diff(const Tdatetime& from, const Tdatetime& to, int unit) {
-    long days = dayNumber(to.year, to.month, to.day) - dayNumber(from.year, from.month, from.day);
+Tdatetime add_date(Tdatetime date, int unit, long amount) {
+    Tdatetime moved = date;
+    return addDate(moved, unit, amount) ? moved : date;
+}
+
+long dates_diff(const Tdatetime& from, const Tdatetime& to, int unit) {
+    const long days = dayNumberOf(to) - dayNumberOf(from);
     switch (unit) {
     case kDateSecond:
-        return static_cast<int>(86400 * days + timeOfDay(to, unit) - timeOfDay(from, unit));
     case kDateMinute:
-        return static_cast<int>(1440 * days + timeOfDay(to, unit) - timeOfDay(from, unit));
-    case kDateHour:
-        return static_cast<int>(24 * days + timeOfDay(to, unit) - timeOfDay(from, unit));
-    case kDateDay: return static_cast<int>(days);
+    case kDateHour: {
+        const long perDay = unit == kDateSecond ? 86400 : unit == kDateMinute ? 1440 : 24;
+        return perDay * days + timeOfDay(to, unit) - timeOfDay(from, unit);
+    }
+    case kDateDay: return days;
     case kDateMonth: {
         long months = (12L * to.year + to.month) - (12L * from.year + from.month);
         if (to.day < from.day && to.month != from.month) --months;
-        return static_cast<int>(months);
+        return months;
     }
-    case kDateYear: return wrapped(to.year, -static_cast<long>(from.year));
+    case kDateYear: return static_cast<long>(to.year) - from.year;
     default: return 0;
     }
 }

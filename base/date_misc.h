@@ -61,9 +61,14 @@ inline constexpr int kMaxDateFormatItems = 200;
 // year (full, or an offset from 1900) is 100 or 2000, or divisible by 4 and
 // not by 100.
 int month_days(int month, int year);
-// A day number whose value modulo 7 is the weekday (0 Sunday); years from
-// 1900 on count as offsets from 1900 and every fourth offset is a leap year.
+// The day number of a date of the proleptic Gregorian calendar: days from
+// Sunday 31 December 1899 (day 0), negative before it, so that differences
+// are day differences and the number modulo 7 (floored) is the weekday,
+// 0 Sunday. A month outside 1 to 12 is carried into the year. Cut to int:
+// exact for years within about 5.8 million of 1900.
 int days_up_to_date(int year, int month, int day);
+// The same without the cut, for every date the record holds.
+long dayNumberOf(const Tdatetime& date);
 // 1 for 1 January.
 int day_of_the_year(const Tdatetime& date);
 // 0 Sunday to 6 Saturday.
@@ -71,23 +76,27 @@ int day_of_the_week(const Tdatetime& date);
 // 1, 0 or -1 as `a` is later than, equal to or earlier than `b`.
 int cmp_dates(const Tdatetime& a, const Tdatetime& b);
 
-// `date` with `amount` (negative allowed) added in `unit` (DateUnit); an
-// unknown unit leaves the date as it is. See _add_date_.
-Tdatetime add_date(Tdatetime date, int unit, int amount);
+// Adds `amount` (negative allowed) in `unit` (DateUnit) to `date`; false,
+// with `date` unchanged, when the result's year is not an int. An unknown
+// unit leaves the date as it is. See _add_date_.
+[[nodiscard]] bool addDate(Tdatetime& date, int unit, long amount);
+// `date` with `amount` added, or `date` itself when the result does not fit
+// (see addDate).
+Tdatetime add_date(Tdatetime date, int unit, long amount);
 // Adds `amount` in `unit` to the integer record and brings its fields back
 // into their ranges. A month outside 1 to 12 (a date's parts are stored
 // unchecked) is first brought into them, carrying into the year. Seconds,
 // minutes and hours carry by floor division into the next unit up; days
-// step over whole months; months carry into the year and then lower a day
-// past the month's end to its last day, as years do. Field sums wrap in
-// 32 bits instead of overflowing. O(days / 28) for a day amount.
-void _add_date_(tmpTdatetime& date, int unit, int amount);
-// `to` minus `from` in `unit`: seconds, minutes, hours and days by day
-// numbers and the time fields (minutes ignore seconds, days the times);
-// months by 12 year + month, one less when the day of `to` is before the
-// day of `from` in another month; years by the year. 0 for any other unit.
-// The sum wraps to 32 bits.
-int dates_diff(const Tdatetime& from, const Tdatetime& to, int unit);
+// move the day number; months carry into the year and then lower a day
+// past the month's end to its last day, as years do. False, with the
+// record unchanged, when the year would leave the int range. O(1).
+[[nodiscard]] bool _add_date_(tmpTdatetime& date, int unit, long amount);
+// `to` minus `from` in `unit`, 64-bit: seconds, minutes, hours and days by
+// day numbers and the time fields (minutes ignore seconds, days the
+// times); months by 12 year + month, one less when the day of `to` is
+// before the day of `from` in another month; years by the year. 0 for any
+// other unit.
+long dates_diff(const Tdatetime& from, const Tdatetime& to, int unit);
 
 // The system time of the local date and time, daylight saving taken as not
 // in effect (mktime).

@@ -206,21 +206,20 @@ Value* fDatePart(int n, Value** arguments, Interpreter* I) {
 
 Value* fDateAdd(int n, Value** arguments, Interpreter* I) {
     Value* date = nullptr;
-    int amount = 0;
+    long amount = 0;
     Value* part = nullptr;
-    if (!gefuar(0, arguments, n, I, "_ip", &date, &amount, &part) || !isDate(date)) {
+    if (!gefuar(0, arguments, n, I, "_ep", &date, &amount, &part) || !isDate(date)) {
         vun_wrer("Invalid args for DateAdd\n");
         return nullptr;
     }
-    const Tdatetime from = dateOf(date);
-    const int unit = dateUnitOfChoice(preferenceChoice(part));
-    // A year beyond the integer range would wrap round to a wrong date.
-    const std::int64_t year = static_cast<std::int64_t>(from.year) + amount;
-    if (unit == kDateYear && (year > INT_MAX || year < INT_MIN)) {
+    Tdatetime moved = dateOf(date);
+    // A date whose year leaves the integer range would wrap round to a
+    // wrong date.
+    if (!addDate(moved, dateUnitOfChoice(preferenceChoice(part)), amount)) {
         vun_wrer("Invalid args for DateAdd\n");
         return nullptr;
     }
-    return new (I) FastDateValue(add_date(from, unit, amount), I);
+    return new (I) FastDateValue(moved, I);
 }
 
 Value* fDateDiff(int n, Value** arguments, Interpreter* I) {
@@ -229,6 +228,6 @@ Value* fDateDiff(int n, Value** arguments, Interpreter* I) {
     Value* part = nullptr;
     if (!gefuar(0, arguments, n, I, "__p", &from, &to, &part) || !isDate(from) || !isDate(to))
         return wrarer("");
-    return makeIntValue(
+    return makeWholeValue(
         dates_diff(dateOf(from), dateOf(to), dateUnitOfChoice(preferenceChoice(part))));
 }

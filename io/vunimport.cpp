@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,11 +20,22 @@
 #include "base/vunmessages.h"
 #include "base/vunts.h"
 #include "io/textreaders.h"
+#include "values/intvalues.h"
+#include "values/realvalues.h"
 #include "values/values.h"
 
 // ---- Record writers ------------------------------------------------------------
 
 namespace {
+
+// Format 2 of the files written here: whole numbers in number cells, so that
+// an integer column that needs more than the 16 bits of an integer cell
+// reads back as integers.
+constexpr const char* kWholeFormat = "0";
+constexpr int kWholeFormatIndex = 2;
+
+// The largest magnitude up to which a number cell holds every integer.
+constexpr double kExactInteger = 9007199254740992.0;  // 2^53
 
 void put8(VunString& out, unsigned v) { out.append(char(v & 0xFF)); }
 
@@ -78,6 +90,7 @@ void xlsAddFileHeader(VunString& out) {
     putFont(out, 1);  // bold
     putFormat(out, "General");
     putFormat(out, "mm/dd/yy");
+    putFormat(out, kWholeFormat);
 }
 
 void xlsAddFileFooter(VunString& out) { putHead(out, kXlsEof, 0); }
@@ -93,6 +106,11 @@ void xlsAddIntField(VunString& out, int row, int column, int value, unsigned cha
                     int format) {
     putCellHead(out, kXlsInteger, 9, row, column, align, font, format);
     put16(out, unsigned(value) & 0xFFFF);
+}
+
+void xlsAddBlankField(VunString& out, int row, int column, unsigned char align, int font,
+                      int format) {
+    putCellHead(out, kXlsBlank, 7, row, column, align, font, format);
 }
 
 void xlsAddRealField(VunString& out, int row, int column, double value, unsigned char align,
@@ -121,7 +139,10 @@ void xlsAddStringField(VunString& out, int row, int column, const VunString& tex
 }
 
 int xlsDayNumber(const Tdatetime& date) {
-    return days_up_to_date(date.year, date.month, date.day) + 1;
+    // Day numbers count from 31 December 1899; the 1900 date system counts
+    // a 29 February 1900 as well, so from 1 March 1900 on it is one ahead.
+    const int days = days_up_to_date(date.year, date.month, date.day);
+    return days < 60 ? days : days + 1;
 }
 
 void xlsAddDateField(VunString& out, int row, int column, const Tdatetime& date,
@@ -224,7 +245,8 @@ VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool h
             Value* column = item(written[k].column - 1);
             const int sheetColumn = int(k);
             if (column->isNull(r - 1)) {
-                xlsAddStringField(out, sheetRow, sheetColumn, "", kXlsDataAlign, 0, 0);
+                // A blank cell: an empty label would read back as "".
+                xlsAddBlankField(out, sheetRow, sheetColumn, kXlsDataAlign, 0, 0);
                 continue;
             }
             switch (written[k].kind) {
@@ -236,7 +258,7 @@ VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool h
             case XlsColumnKind::IntegerAsNumber:
                 xlsAddRealField(out, sheetRow, sheetColumn,
                                 static_cast<IarrayValue*>(column)->storage().data[r - 1],
-                                kXlsDataAlign, 0, 0);
+                                kXlsDataAlign, 0, kWholeFormatIndex);
                 break;
             case XlsColumnKind::Real:
                 xlsAddRealField(out, sheetRow, sheetColumn,
@@ -250,10 +272,22 @@ VunString TableValue::asXlsToWrite(const char*, const char*, const char*, bool h
                 break;
             case XlsColumnKind::Element: {
                 ValueRef cell = ValueRef::adopt(column->at(r, nullptr));
-                if (cell && cell->type() == VTDate) {
+                if (!cell || cell->type() == VTNull) {
+                    xlsAddBlankField(out, sheetRow, sheetColumn, kXlsDataAlign, 0, 0);
+                } else if (cell->type() == VTDate) {
                     xlsAddDateField(out, sheetRow, sheetColumn,
                                     static_cast<DateValue*>(cell.get())->date(), kXlsDataAlign, 0,
                                     1);
+                } else if (cell->type() == VTReal) {
+                    xlsAddRealField(out, sheetRow, sheetColumn,
+                                    static_cast<RealValue*>(cell.get())->value(), kXlsDataAlign, 0,
+                                    0);
+                } else if (cell->type() == VTInteger &&
+                           std::fabs(double(integerOperand(cell.get()))) <= kExactInteger) {
+                    // 64-bit integers a number cell holds exactly; larger ones
+                    // stay labels, which keep every digit.
+                    xlsAddRealField(out, sheetRow, sheetColumn, double(integerOperand(cell.get())),
+                                    kXlsDataAlign, 0, kWholeFormatIndex);
                 } else {
                     addLabel(out, sheetRow, sheetColumn,
                              cell ? cell->asString(nullptr, nullptr) : VunString(""), kXlsDataAlign,
@@ -354,6 +388,7 @@ namespace {
 // The length a cell record's fields need; 0 for other records.
 int cellFieldsLength(int number, const unsigned char* body, int length) {
     switch (number) {
+    case kXlsBlank: return 7;
     case kXlsInteger: return 9;
     case kXlsNumber: return 15;
     case kXlsLabel: return length >= 8 ? 8 + body[7] : 8;
@@ -431,9 +466,14 @@ bool ExcelImport::getField(int row, int column, VunString& text, bool& quoted) {
         for (int i = 0; i < 8; ++i) bits |= uint64_t(body[7 + i]) << (8 * i);
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        text = ftoa(value);
+        // Every digit of the stored number; a whole number under the format
+        // "0" as an integer.
+        const bool whole = getFormat(body[5] & 0x3F) == kWholeFormat &&
+                           std::trunc(value) == value && std::fabs(value) <= kExactInteger;
+        text = whole ? VunString::printf("%.0f", value) : roundTripText(value);
         return true;
     }
+    case kXlsBlank: return true;
     case kXlsLabel:
         text = VunString(reinterpret_cast<const char*>(body + 8), body[7]);
         quoted = true;
@@ -505,7 +545,8 @@ bool ExcelImport::getRow(std::vector<VunString>& texts, std::vector<char>& quote
     present.assign(size_t(columns_), 0);
     for (int c = 0; c < columns_; ++c) {
         bool q = false;
-        present[size_t(c)] = getField(nextRow_, c, texts[size_t(c)], q);
+        const bool got = getField(nextRow_, c, texts[size_t(c)], q);
+        present[size_t(c)] = !got ? 0 : recNumber_ == kXlsBlank ? 2 : 1;
         quoted[size_t(c)] = q;
     }
     ++nextRow_;
@@ -521,6 +562,23 @@ void ExcelImport::skipEmptyRows() {
 }
 
 // ---- Reading a table -----------------------------------------------------------
+
+namespace {
+
+bool isNumberGuess(VType type) { return type == VTInteger || type == VTLong || type == VTReal; }
+
+// The type of a column from the guesses of its cells so far: every cell
+// must fit it, so integers widen to 64 bits or to reals and any other mix
+// makes texts. (The last cell alone used to decide, and a 64-bit integer
+// above a 32-bit one became null.)
+VType widerGuess(VType column, VType cell) {
+    if (column == VTUnknown || column == cell) return cell;
+    if (isNumberGuess(column) && isNumberGuess(cell))
+        return column == VTReal || cell == VTReal ? VTReal : VTLong;
+    return VTString;
+}
+
+}  // namespace
 
 bool TableValue::fromExcel(const char*, const char* path) {
     ExcelImport sheet(path, nullptr);
@@ -557,21 +615,25 @@ bool TableValue::fromExcel(const char*, const char* path) {
     // A damaged or sparse sheet may number rows up to 65535: only rows that
     // hold cells are visited.
     for (sheet.skipEmptyRows(); sheet.getRow(texts, quoted, present); sheet.skipEmptyRows()) {
-        if (std::find(present.begin(), present.end(), 1) == present.end()) continue;
+        // A row of blank cells is a row of nulls; a row of no cell at all is
+        // skipped.
+        if (std::find_if(present.begin(), present.end(), [](char p) { return p != 0; }) ==
+            present.end())
+            continue;
         for (size_t c = 0; c < texts.size(); ++c) {
-            if (present[c] && c >= built.size()) {
+            if (present[c] == 1 && c >= built.size()) {
                 vun_wrer("wrong excel file.\n");
                 return false;
             }
         }
         for (size_t c = 0; c < built.size(); ++c) {
             auto* column = static_cast<SarrayValue*>(built[c].array);
-            if (c >= texts.size() || !present[c]) {
+            if (c >= texts.size() || present[c] != 1) {
                 column->appendNull();
                 continue;
             }
             column->appendItem(texts[c]);
-            built[c].type = guessType(texts[c], quoted[c] != 0, nullptr);
+            built[c].type = widerGuess(built[c].type, guessType(texts[c], quoted[c] != 0, nullptr));
         }
     }
     for (Column& c : built) {

@@ -19,6 +19,7 @@ class Interpreter;
 
 // Record numbers.
 enum XlsRecord : uint16_t {
+    kXlsBlank = 0x0001,
     kXlsInteger = 0x0002,
     kXlsNumber = 0x0003,
     kXlsLabel = 0x0004,
@@ -41,7 +42,8 @@ inline constexpr int kXlsMaxRow = 65535;
 inline constexpr int kXlsMaxLabel = 255;
 
 // BOF, calculation mode, precision, the 1900 date system, the fonts Arial
-// and Arial bold, the formats "General" (0) and "mm/dd/yy" (1): 79 bytes.
+// and Arial bold, the formats "General" (0), "mm/dd/yy" (1) and "0" (2, whole
+// numbers in number cells): 85 bytes.
 void xlsAddFileHeader(VunString& out);
 void xlsAddFileFooter(VunString& out);
 // Width in characters; the record holds its low 8 bits times 256.
@@ -50,6 +52,9 @@ void xlsAddCOLWIDTH(VunString& out, int column, int width);
 // index, format index).
 void xlsAddIntField(VunString& out, int row, int column, int value, unsigned char align, int font,
                     int format);
+// A cell without a value (a missing one): row, column and attributes only.
+void xlsAddBlankField(VunString& out, int row, int column, unsigned char align, int font,
+                      int format);
 void xlsAddRealField(VunString& out, int row, int column, double value, unsigned char align,
                      int font, int format);
 // A text of more than 255 bytes keeps its first 255 (the caller warns).
@@ -128,13 +133,16 @@ public:
     // cell.
     VunString getFieldAsString(int row, int column);
     // The cell's value as text without quotes and whether it is a label or
-    // a date (a quoted field); false when there is no cell.
+    // a date (a quoted field); false when there is no cell. A number is
+    // written in its shortest exact text, under the format "0" as a whole
+    // number; a blank cell gives "".
     bool getField(int row, int column, VunString& text, bool& quoted);
     // The cell texts of the next data row, each followed by a blank; false
     // when no row is left.
     bool getRowAsString(VunString& text);
     // The next data row, one text per column (empty without a cell) with its
-    // quoted flag and whether a cell was there; false when no row is left.
+    // quoted flag and whether a cell was there (`present`: 0 none, 1 a
+    // value, 2 a blank cell); false when no row is left.
     bool getRow(std::vector<VunString>& texts, std::vector<char>& quoted,
                 std::vector<char>& present);
     // Moves the next data row on to the first row from it that holds a

@@ -5,6 +5,7 @@
 #include "io/vunprint.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -23,13 +24,22 @@
 
 namespace {
 
-// The digit generator's one buffer, and the most digits a request may ask.
-constexpr int kDigitBuffer = 80;
-constexpr int kMaxDigits = kDigitBuffer - 2;
+// The most digits a request may ask: past 1100 digits every digit of a
+// double is zero (it has at most 767 significant digits and 1074 after the
+// point), and the callers pad such zeros themselves.
+constexpr int kMaxDigits = 1100;
+// The digit generator's one buffer: the 309 integer digits of the largest
+// double, the most digits after the point, a sign, a point and an exponent.
+constexpr int kDigitBuffer = 309 + kMaxDigits + 16;
 char digitBuffer[kDigitBuffer];
 
-// Room for the integer digits of the largest double (309 of them).
-constexpr int kWholeDigits = 320;
+// The decimal exponent at the end of a C-style e-form text.
+int exponentOf(const char* text, const char* end) {
+    const char* e = std::find(text, end, 'e');
+    int exp = 0;
+    std::from_chars(e + 1 + (e + 1 < end && e[1] == '+' ? 1 : 0), end, exp);
+    return exp;
+}
 
 // The longest text the engine makes, and so also the largest width and
 // precision it pads to: well inside what one string can hold.
@@ -472,68 +482,50 @@ const char* st_cvt(double value, int n, int* decpt, int* sign, bool significant)
     *sign = 0;
     buf[0] = '\0';
     if (!std::isfinite(value)) return buf;
-    if (value < 0) {
+    // A negative zero keeps its sign, as the C library writes it.
+    if (std::signbit(value)) {
         *sign = 1;
         value = -value;
     }
-    double whole = 0.0;
-    double fraction = std::modf(value, &whole);
-    int exp = 0;
-    int pos = 0;  // the next free place in the buffer
-    if (whole != 0) {
-        // The integer digits from the last one back; beyond the buffer only
-        // their count (the exponent) is kept.
-        char scratch[kWholeDigits];
-        int at = kWholeDigits;
-        while (whole != 0 && at > 0) {
-            double rest = 0.0;
-            const double f = std::modf(whole / 10, &rest);
-            whole = rest;
-            scratch[--at] = static_cast<char>('0' + std::min(static_cast<int>((f + 0.03) * 10), 9));
-            ++exp;
-        }
-        while (at < kWholeDigits && pos < kDigitBuffer) buf[pos++] = scratch[at++];
-    } else if (fraction > 0) {
-        double f = 0.0;
-        while ((f = fraction * 10) < 1) {
-            fraction = f;
-            --exp;
-        }
-    }
-    *decpt = exp;
-    const long end = static_cast<long>(n) + (significant ? 0 : exp);
-    if (end < 0) {
-        buf[0] = '\0';
+    if (value == 0) {
+        std::memset(buf, '0', static_cast<std::size_t>(n));
+        buf[n] = '\0';
         return buf;
     }
-    while (pos <= end && pos < kDigitBuffer) {
-        double digit = 0.0;
-        fraction = std::modf(fraction * 10, &digit);
-        buf[pos++] = static_cast<char>('0' + std::min(static_cast<int>(digit), 9));
-    }
-    if (end >= kDigitBuffer) {
-        buf[kDigitBuffer - 1] = '\0';
+    if (significant && n == 0) {
+        // No digit asked: only the position of the first one.
+        char e[32];
+        const auto r = std::to_chars(e, e + sizeof e, value, std::chars_format::scientific, 0);
+        *decpt = exponentOf(e, r.ptr) + 1;
         return buf;
     }
-    // Rounds half up at the end position, carrying to the left.
-    int at = static_cast<int>(end);
-    int stop = at;
-    buf[at] = static_cast<char>(buf[at] + 5);
-    while (buf[at] > '9') {
-        buf[at] = '0';
-        if (at > 0) {
-            ++buf[--at];
-        } else {
-            buf[at] = '1';
-            ++*decpt;
-            // The fixed form keeps one more digit, as far as the buffer allows.
-            if (!significant && stop < kDigitBuffer - 1) {
-                if (stop > 0) buf[stop] = '0';
-                ++stop;
+    // The C library's correctly rounded digits, then the point and the
+    // exponent taken out of them.
+    char text[kDigitBuffer];
+    const auto r =
+        significant
+            ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, n - 1)
+            : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, n);
+    int pos = 0;
+    if (significant) {
+        for (const char* p = text; p < r.ptr && *p != 'e'; ++p)
+            if (*p != '.') buf[pos++] = *p;
+        *decpt = exponentOf(text, r.ptr) + 1;
+    } else {
+        int before = -1;  // digits before the point, leading zeros left out
+        for (const char* p = text; p < r.ptr; ++p) {
+            if (*p == '.') {
+                before = pos;
+            } else if (pos > 0 || *p != '0') {
+                buf[pos++] = *p;
+            } else if (before >= 0) {
+                --*decpt;  // a zero between the point and the first digit
             }
         }
+        if (before < 0) before = pos;
+        if (before > 0) *decpt = before;
     }
-    buf[stop] = '\0';
+    buf[pos] = '\0';
     return buf;
 }
 

@@ -1,7 +1,8 @@
 // The printf engine of the scripts: a format and a list of script values
 // made into one text, with the classic C conversions over typed values, a
 // conversion repeated over every element of an array argument, and its own
-// digit generator for the floating conversions.
+// digit generator for the floating conversions, which gives the digits the
+// C library gives.
 #pragma once
 
 class Interpreter;
@@ -41,14 +42,15 @@ bool precPrintf(int count, Value** args, Interpreter* I, VunString& out, int ind
 // wrote (not terminated).
 char* exponent(char* p, int exp, int letter);
 
-// The digit generator over one static buffer of 80 characters: the digits
-// of `value` (its sign in `sign`, 1 when negative) with `n` (clamped to
-// 0..78) digits counted from the first significant one (`significant`) or
-// from the decimal point (fixed). `decpt` receives the number of digits
-// before the point (0 or negative when the first significant digit lies
-// after it). The last digit is rounded half up; a text longer than the
-// buffer ends at character 79 unrounded. A NaN or an infinity gives ""
-// with `decpt` 0. The text is valid until the next call.
+// The digit generator: the correctly rounded digits of `value`, the digits
+// the C library prints for it (its sign in `sign`, 1 when negative, a
+// negative zero included), with `n` digits counted from the first
+// significant one (`significant`) or from the decimal point (fixed); `n` is
+// clamped to 0..1100, past which every digit of a double is zero. `decpt`
+// receives the number of digits before the point (0 or negative when the
+// first significant digit lies after it). A zero value gives `n` zeros with
+// `decpt` 0; a NaN or an infinity gives "" with `decpt` 0. The text lives in
+// one static buffer, valid until the next call.
 const char* st_cvt(double value, int n, int* decpt, int* sign, bool significant);
 // `n` significant digits; `n` digits after the point.
 const char* mecvt(double value, int n, int* decpt, int* sign);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/vunmessages.h"
 #include "values/callframe.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
@@ -394,7 +395,8 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
 }
 
 // Walks the objects of a folder table in order and hands each one that
-// `writable` accepts to `write` with its dotted name (`path` in front). A
+// `writable(value, entry, dotted name)` accepts to `write` with its dotted
+// name (`path` in front). A
 // sub-folder is written through its objects, and only when the write is
 // recursive; a failure inside it does not stop the objects after it. An
 // object without a name, or one `write` fails on, ends the walk with no
@@ -416,7 +418,7 @@ Value* writeFolderObjects(VunObjects* objects, Interpreter* I, bool recursive,
                                    write);
             continue;
         }
-        if (!writable(value)) continue;
+        if (!writable(value, entry, name)) continue;
         if (entry->name.isEmpty())
             return I->vun_wrer("can not write object without name\n"), nullptr;
         if (!write(value, name)) return nullptr;
@@ -434,7 +436,22 @@ bool hasWriteMethod(Value* v) {
 
 Value* allWriteInBinary(VunBinaryFile& file, VunObjects* objects, Interpreter* I,
                         const char* fileName, bool& append, bool recursive, VunString path) {
-    const auto writable = [](Value* value) { return value->isBinWritable(); };
+    // The user's values that have no binary form (class instances, script
+    // classes, cluster trees ...) are passed by, and named in one warning
+    // so that nobody takes the file for the whole workspace.
+    VunString skipped;
+    int skippedCount = 0;
+    const auto writable = [&](Value* value, VunObjectValue* entry, const VunString& name) {
+        if (value->isBinWritable()) return true;
+        if (entry->hasFlag(kFlagUserDelete) && value->type() != VTUnknown && !name.isEmpty()) {
+            if (skippedCount++ > 0) skipped += ", ";
+            skipped += name;
+            skipped += " (";
+            skipped += value->Type(0);
+            skipped += ")";
+        }
+        return false;
+    };
     const auto write = [&](Value* value, const VunString& name) {
         const VunString type = value->Type(0);
         if (file.writeObject(value, name.cs()) == 0) {
@@ -448,7 +465,12 @@ Value* allWriteInBinary(VunBinaryFile& file, VunObjects* objects, Interpreter* I
         append = true;
         return true;
     };
-    return writeFolderObjects(objects, I, recursive, path, writable, write);
+    Value* result = writeFolderObjects(objects, I, recursive, path, writable, write);
+    if (skippedCount > 0)
+        warn("%d %s no binary form and %s not written to file '%s': %s\n", skippedCount,
+             skippedCount == 1 ? "object has" : "objects have", skippedCount == 1 ? "is" : "are",
+             fileName, skipped.cs());
+    return result;
 }
 
 Value* cmdWriteBinary(int n, Value** arguments, Interpreter* I) {
@@ -578,7 +600,9 @@ Value* cmdWriteToServerBinary(int n, Value** arguments, Interpreter* I) {
 Value* folderWriteInText(VunOut& out, VunObjects* objects, Interpreter* I, const char* fileName,
                          bool& append, bool recursive, VunString format, VunString delimiter,
                          bool toObject, VunString path) {
-    const auto writable = [](Value* value) { return value->isTextWritable(); };
+    const auto writable = [](Value* value, VunObjectValue*, const VunString&) {
+        return value->isTextWritable();
+    };
     const auto write = [&](Value* value, const VunString& name) {
         if (!writeValue(out, value, name, format, delimiter, true, kStyleText)) return false;
         const VunString type = value->Type(0);
@@ -621,7 +645,9 @@ Value* cmdWriteShowText(int n, Value** arguments, Interpreter* I) {
     if (w.cls == nullptr) w.cls = classOf(I, value->type());
 
     VunString format = isString(formatOption) ? textOf(formatOption) : VunString("");
-    if (format.isEmpty()) {
+    // A real applies its class's format itself, telling a format the user
+    // set from the default, which gives way to the exact text in a file.
+    if (format.isEmpty() && value->type() != VTReal) {
         const char* classFormat = getPtrToClassFormat(value.get(), I);
         if (classFormat != nullptr) format = VunString(classFormat);
     }

@@ -32,6 +32,11 @@ MemoryManager& LongList() {
 
 Value* makeIntValue(int value) { return new IntValue(value); }
 
+Value* makeWholeValue(long value) {
+    if (value >= INT_MIN && value <= INT_MAX) return new IntValue(static_cast<int>(value));
+    return new BigIntValue(value);
+}
+
 long integerOperand(const Value* v) {
     if (v->subtype() == kSubtypeLong) return static_cast<const BigIntValue*>(v)->value();
     return static_cast<const IntValue*>(v)->value();

@@ -2,6 +2,7 @@
 // integers by rounding halves upward, texts and the pooled temporaries.
 #include "values/realvalues.h"
 
+#include "arrays/arraytexts.h"
 #include "base/validformat.h"
 #include "base/vunmessages.h"
 #include "base/vunts.h"
@@ -36,9 +37,6 @@ namespace {
 // Bounds of the 64-bit integers as doubles: [-2**63, 2**63).
 constexpr double kLongLow = -9223372036854775808.0;
 constexpr double kLongHigh = 9223372036854775808.0;
-
-// Largest text of one formatted number.
-constexpr int kNumberTextRoom = 1048;
 
 }  // namespace
 
@@ -183,13 +181,11 @@ Value* RealValue::inc(Interpreter*) {
 // ---- texts and conversions --------------------------------------------------------
 
 VunString RealValue::asString(const char* format, const char*) {
-    if (format == nullptr || *format == '\0' || !validFormat(format, VTReal, nullptr)) {
-        format = "%f";
-    }
-    char text[kNumberTextRoom];
-    int n = std::snprintf(text, sizeof text, format, value_);
-    if (n < 0) return VunString("");
-    return VunString(text, n < kNumberTextRoom ? n : kNumberTextRoom - 1);
+    // Without a usable format of its own a real follows the real class: the
+    // user's format, else its exact text in a file, else "%f".
+    if (format == nullptr || *format == '\0' || !validFormat(format, VTReal, nullptr))
+        return realText(value_, realWriting(), "%f");
+    return formatNumber(value_, format, VTReal, "%f");
 }
 
 VunString RealValue::getTypePrefix() { return "#>r"; }
@@ -199,7 +195,8 @@ bool RealValue::isTextWritable() { return true; }
 bool RealValue::showExtraInList() { return true; }
 
 Value* RealValue::asStringValue(Interpreter* I) {
-    if (I == nullptr) return new StringValue(asString(nullptr, nullptr));
+    // Without an interpreter there is no class to ask: the plain "%f" text.
+    if (I == nullptr) return new StringValue(formatNumber(value_, "%f", VTReal, "%f"));
     VunString format = classFormatAt(I, VTReal);
     return newFastString(I, asString(format.cs(), nullptr));
 }

@@ -25,6 +25,8 @@ inline Value* sharedLogical(bool truth) { return LogicalValues[truth ? 1 : 0]; }
 Value* makeTypedNull(VType carried);
 // A new integer value (flags 13, count 0).
 Value* makeIntValue(int value);
+// A new integer of `value`: 32-bit when it fits, else 64-bit (subtype 'e').
+Value* makeWholeValue(long value);
 // A new string value holding `text` (flags 13, count 0).
 Value* makeStringValue(const VunString& text);
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "arrays/infintvalue.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "values/classtable.h"
@@ -74,6 +75,7 @@ Value* builtinEmptyValue(int code, int subtype) {
         // Any other subtype names no integer form.
         return subtype == 0 ? new IntValue(0) : nullptr;
     case VTReal: return new RealValue(0.0);
+    case VTInfint: return subtype == 0 ? new InfIntValue(0) : nullptr;
     case VTNull: return new NULLValue(VTUnknown);
     case VTLogical: return new LogicalValue(0, 0);
     case VTRword:

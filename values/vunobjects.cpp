@@ -131,6 +131,25 @@ VunObjectValue* atObjOfPart(VunObjects* table, const char* name, size_t n) {
     return table->atObj(part, false);
 }
 
+// The folder a step of a dotted path names: a folder object, or a global
+// variable holding a folder. With `make`, a global variable never assigned
+// is given a new folder: the compiler makes such a variable for a name a
+// script uses before anything is stored under it (a script that reads a
+// workspace and then uses its folders), and its compiled references then
+// reach the folder too. The folder is held as the variable's value, with no
+// parent link, as a folder made by `folder()` is. Null for anything else.
+FolderValue* stepFolder(VunObjectValue* step, const char* name, bool make) {
+    if (step->type() == VTFolder) return static_cast<FolderValue*>(step);
+    if (step->type() != VTGlobalVariable) return nullptr;
+    Value* held = step->getValue(nullptr);
+    if (held != nullptr && held->type() == VTFolder) return static_cast<FolderValue*>(held);
+    if (!make || (held != nullptr && held->type() != VTUnknown)) return nullptr;
+    ValueRef made(new FolderValue(name, nullptr, false));
+    if (!step->setValue(made.get(), nullptr)) return nullptr;
+    held = step->getValue(nullptr);
+    return held != nullptr && held->type() == VTFolder ? static_cast<FolderValue*>(held) : nullptr;
+}
+
 }  // namespace
 
 VunObjectValue* VunObjects::existObject(const char* path, bool fromRoot) {
@@ -142,8 +161,9 @@ VunObjectValue* VunObjects::existObject(const char* path, bool fromRoot) {
     const char* part = path;
     for (; dot != nullptr; part = dot + 1, dot = std::strchr(part, '.')) {
         VunObjectValue* step = atObjOfPart(table, part, static_cast<size_t>(dot - part));
-        if (step == nullptr || step->type() != VTFolder) return nullptr;
-        table = static_cast<FolderValue*>(step)->table;
+        FolderValue* inner = step != nullptr ? stepFolder(step, nullptr, false) : nullptr;
+        if (inner == nullptr) return nullptr;
+        table = inner->table;
     }
     return table->atObj(part, false);
 }
@@ -159,6 +179,7 @@ bool VunObjects::create_folders(const char* path, VunString& last, VunObjects*& 
     const int n = static_cast<int>(parts.size());
     FolderValue* parent = nullptr;
     table = startTable(fromRoot, parent);
+    bool linked = true;
     for (int k = 0; k + 1 < n; ++k) {
         VunObjectValue* step = table->atObj(parts[k].cs(), false);
         if (step == nullptr) {
@@ -166,11 +187,14 @@ bool VunObjects::create_folders(const char* path, VunString& last, VunObjects*& 
             table->Insert(made);
             made->inList = true;
             step = made;
-        } else if (step->type() != VTFolder) {
-            return vun_wrer("assertion failed: 'folder creation'\n");
         }
-        parent = static_cast<FolderValue*>(step);
-        table = parent->table;
+        FolderValue* inner = stepFolder(step, parts[k].cs(), true);
+        if (inner == nullptr) return vun_wrer("assertion failed: 'folder creation'\n");
+        // Below a folder a variable holds, folders are made without the
+        // link up: it would keep the folder that owns them alive for ever.
+        linked = linked && inner == step;
+        parent = linked ? inner : nullptr;
+        table = inner->table;
     }
     last = parts[n - 1];
     return true;

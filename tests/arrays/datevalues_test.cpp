@@ -114,7 +114,9 @@ TEST(DateArithmetic, OperatorsInDaysAndTheirRefusals) {
         {Add, []() -> Value* { return new DateValue(); }, "none", "5.3.2001 0:0:0",
          "Wrong argument to add\n"},
         {Sub, []() -> Value* { return new IntValue(5); }, "28.2.2001 0:0:0", "5.3.2001 0:0:0", ""},
-        {Sub, []() -> Value* { return new IntValue(-2147483647 - 1); }, "12.12.5881651 0:0:0",
+        // 2^31 days on by the proleptic Gregorian calendar (the day loop of
+        // old gave 12.12.5881651).
+        {Sub, []() -> Value* { return new IntValue(-2147483647 - 1); }, "14.9.5881611 0:0:0",
          "5.3.2001 0:0:0", ""},
         {Sub,
          []() -> Value* {

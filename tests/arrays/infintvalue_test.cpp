@@ -1,6 +1,6 @@
 // The big-integer value: operators with integers, 64-bit integers and big
 // integers, refused operands leaving the value as it was, comparisons by
-// value and by type order, no binary form of its own; and the placeholder
+// value and by type order, the binary form; and the placeholder
 // number value.
 #include "arrays/infintvalue.h"
 
@@ -201,12 +201,42 @@ TEST_F(InfIntValueTest, UnaryOperationsTextAndCopies) {
     EXPECT_EQ(five->convert(VTReal, nullptr), nullptr);
 }
 
-// Like any value without a binary form of its own: no packet, so that the
-// binary object files refuse or pass it by.
-TEST_F(InfIntValueTest, HasNoBinaryForm) {
-    InfIntValue v(-12345);
-    EXPECT_FALSE(v.isBinWritable());
-    EXPECT_EQ(v.get_packet_size(), 0);
+// The binary form: sign and 16-bit digits read back to the same number (it
+// had none, so workspaces lost their big integers without a word); damaged
+// bodies are refused before anything is made of them.
+TEST_F(InfIntValueTest, BinaryFormReadsBack) {
+    InfInt huge = twoTo(200);
+    huge -= InfInt(7);
+    InfInt negative = huge;
+    negative.changeSign();
+    for (const InfInt& n : {InfInt(0), InfInt(-12345), InfInt(65536), huge, negative}) {
+        SCOPED_TRACE(str(n.toDecimalString()));
+        InfIntValue v(n);
+        ASSERT_TRUE(v.isBinWritable());
+        const int size = v.get_packet_size();
+        ASSERT_EQ(size, 9 + 2 * n.digitCount());
+        std::string bytes(size_t(size), '\0');
+        v.get_as_packet(bytes.data());
+        InfIntValue back;
+        EXPECT_EQ(back.from_bin_packet(bytes.data(), size, 0, 0), size);
+        EXPECT_TRUE(back.number() == n);
+        // One byte short, a sign byte other than 0 and 1, a count past the
+        // bytes: refused, the value left as it was.
+        InfIntValue untouched(3);
+        EXPECT_EQ(untouched.from_bin_packet(bytes.data(), size - 1, 0, 0), 0);
+        std::string badSign = bytes;
+        badSign[4] = 2;
+        EXPECT_EQ(untouched.from_bin_packet(badSign.data(), size, 0, 0), 0);
+        std::string badCount = bytes;
+        badCount[8] = char(0x7f);
+        EXPECT_EQ(untouched.from_bin_packet(badCount.data(), size, 0, 0), 0);
+        EXPECT_TRUE(untouched.number() == InfInt(3));
+    }
+    // Zero digits at the top and the sign of zero are dropped.
+    const char padded[] = {'j', 0, 0, 0, 1, 2, 0, 0, 0, 5, 0, 0, 0};
+    InfIntValue back;
+    ASSERT_EQ(back.from_bin_packet(const_cast<char*>(padded), int(sizeof padded), 0, 0), 13);
+    EXPECT_EQ(resultText(&back), "-5");
 }
 
 TEST(BigNumValue, HoldsItsFieldsAndAnswersNull) {

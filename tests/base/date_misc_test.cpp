@@ -1,6 +1,7 @@
 // Calendar routines and the date format language.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -92,7 +93,8 @@ TEST(DateMisc, Reading) {
 TEST(DateMisc, AddingInEachUnit) {
     struct Row {
         Tdatetime date;
-        int unit, amount;
+        int unit;
+        long amount;
         const char* expected;
     } rows[] = {
         {{31, 1, 2001, 0, 0, 0}, kDateMonth, 1, "28.2.2001 0:0:0"},
@@ -119,8 +121,8 @@ TEST(DateMisc, AddingInEachUnit) {
         {{5, 255, 2001, 0, 0, 0}, kDateSecond, 0, "5.3.2022 0:0:0"},
         {{40, 1, 2001, 0, 0, 0}, kDateDay, 0, "9.2.2001 0:0:0"},
         {{0, 0, 0, 0, 0, 0}, kDateDay, 1, "1.12.-1 0:0:0"},
-        // Sums leave the int range by wrapping, not by overflow.
-        {{1, 1, 2147483647, 0, 0, 0}, kDateYear, 1, "1.1.-2147483648 0:0:0"},
+        // A year past the int range is refused: the date stays as it was.
+        {{1, 1, 2147483647, 0, 0, 0}, kDateYear, 1, "1.1.2147483647 0:0:0"},
         {{1, 1, 2000, 0, 0, 0}, kDateSecond, 2147483647, "19.1.2068 3:14:7"},
     };
     for (const Row& row : rows) {
@@ -132,13 +134,13 @@ TEST(DateMisc, AddingInEachUnit) {
 
 TEST(DateMisc, IntegerRecordAddition) {
     tmpTdatetime t{31, 1, 2001, 23, 59, 59};
-    _add_date_(t, kDateSecond, 1);
+    ASSERT_TRUE(_add_date_(t, kDateSecond, 1));
     EXPECT_EQ(t.day, 1);
     EXPECT_EQ(t.month, 2);
     EXPECT_EQ(t.hour, 0);
     EXPECT_EQ(t.minute, 0);
     EXPECT_EQ(t.second, 0);
-    _add_date_(t, kDateDay, -366);
+    ASSERT_TRUE(_add_date_(t, kDateDay, -366));
     EXPECT_EQ(t.day, 1);
     EXPECT_EQ(t.month, 2);
     EXPECT_EQ(t.year, 2000);
@@ -147,7 +149,8 @@ TEST(DateMisc, IntegerRecordAddition) {
 TEST(DateMisc, DifferencesInEachUnit) {
     struct Row {
         Tdatetime from, to;
-        int unit, expected;
+        int unit;
+        long expected;
     } rows[] = {
         {{15, 1, 2000, 0, 0, 0}, {10, 3, 2000, 0, 0, 0}, kDateMonth, 1},
         {{15, 1, 2000, 0, 0, 0}, {10, 1, 2001, 0, 0, 0}, kDateMonth, 12},
@@ -161,8 +164,9 @@ TEST(DateMisc, DifferencesInEachUnit) {
         {{31, 12, 1999, 0, 0, 0}, {1, 1, 2001, 0, 0, 0}, kDateYear, 2},
         {{1, 1, 2000, 0, 0, 0}, {1, 1, 2001, 0, 0, 0}, 9, 0},
         {{1, 1, 2000, 0, 0, 0}, {1, 1, 2001, 0, 0, 0}, 0, 0},
-        // Beyond 32 bits the difference wraps.
-        {{1, 1, 1900, 0, 0, 0}, {1, 1, 2000, 0, 0, 0}, kDateSecond, -1139207296},
+        // Regression: differences past 32 bits wrapped round (this one gave
+        // -1139207296).
+        {{1, 1, 1900, 0, 0, 0}, {1, 1, 2000, 0, 0, 0}, kDateSecond, 3155673600L},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(text(row.from) + " to " + text(row.to) + " unit " + std::to_string(row.unit));
@@ -228,6 +232,106 @@ TEST(DateMisc, ParseStoresAtMostTwoHundredItems) {
     parse_date_format(items, count, format.c_str());
     EXPECT_EQ(count, kMaxDateFormatItems);
     EXPECT_EQ(items[kMaxDateFormatItems].kind, -5);
+}
+
+// Day numbers, weekdays, differences and additions against python's
+// datetime (the proleptic Gregorian calendar) from year 1 to 9999.
+// Regression: years below 1900 were taken as offsets from 1900, so 31
+// December 1899 to 1 January 1900 was -693974 days, and amounts were cut to
+// 32 bits (1950 to 2024 in seconds gave -1959748096).
+TEST(DateMisc, CalendarMatchesTheProlepticGregorianOne) {
+    struct Row {
+        Tdatetime from, to;
+        long days, seconds;
+        int weekday;  // of `from`, 0 Sunday
+    } rows[] = {
+        {{1, 1, 1950, 0, 0, 0}, {1, 1, 2024, 0, 0, 0}, 27028L, 2335219200L, 0},
+        {{31, 12, 1899, 0, 0, 0}, {1, 1, 1900, 0, 0, 0}, 1L, 86400L, 0},
+        {{4, 7, 1850, 0, 0, 0}, {4, 7, 1850, 0, 0, 0}, 0L, 0L, 4},
+        {{1, 1, 1, 0, 0, 0}, {31, 12, 9999, 23, 59, 59}, 3652058L, 315537897599L, 1},
+        {{28, 2, 1900, 0, 0, 0}, {1, 3, 1900, 0, 0, 0}, 1L, 86400L, 3},
+        {{29, 2, 1600, 12, 0, 0}, {1, 3, 1700, 0, 0, 0}, 36525L, 3155716800L, 2},
+        {{1, 1, 1970, 0, 0, 0}, {24, 1, 2065, 5, 20, 0}, 34722L, 3000000000L, 4},
+        {{13, 8, 6072, 6, 58, 19}, {27, 7, 865, 7, 18, 19}, -1901835L, -164318542800L, 6},
+        {{8, 8, 7180, 2, 21, 54}, {11, 4, 4947, 17, 3, 0}, -815706L, -70476945534L, 5},
+        {{20, 10, 6767, 12, 47, 15}, {15, 9, 5440, 0, 4, 42}, -484711L, -41879076153L, 5},
+        {{4, 3, 6596, 7, 40, 59}, {23, 12, 1437, 9, 43, 36}, -1883993L, -162776987843L, 5},
+        {{17, 12, 1725, 3, 0, 1}, {16, 8, 3432, 5, 39, 38}, 623346L, 53857103977L, 1},
+        {{18, 8, 6674, 13, 11, 59}, {21, 10, 176, 15, 24, 56}, -2373281L, -205051470423L, 2},
+        {{25, 8, 3278, 18, 23, 27}, {20, 9, 2549, 5, 38, 37}, -266236L, -23002836290L, 4},
+        {{5, 1, 9346, 17, 7, 38}, {20, 1, 9985, 4, 5, 33}, 233405L, 20166145075L, 3},
+        {{13, 7, 8534, 12, 46, 7}, {18, 1, 2452, 1, 31, 4}, -2221581L, -191944638903L, 2},
+        {{23, 1, 3591, 21, 39, 50}, {25, 8, 4996, 18, 5, 53}, 513381L, 44356105563L, 3},
+        {{26, 2, 8227, 1, 20, 43}, {4, 2, 5258, 13, 57, 58}, -1084426L, -93694360965L, 1},
+        {{12, 2, 2015, 13, 54, 25}, {11, 8, 8089, 19, 23, 59}, 2218664L, 191692589374L, 4},
+        {{13, 5, 778, 20, 52, 34}, {11, 4, 572, 3, 47, 14}, -75271L, -6503475920L, 6},
+        {{14, 4, 7944, 9, 33, 51}, {17, 3, 4959, 9, 47, 53}, -1090277L, -94199931958L, 5},
+        {{1, 9, 7305, 6, 34, 44}, {23, 7, 8168, 15, 33, 43}, 315165L, 27230288339L, 2},
+        {{14, 2, 3528, 9, 45, 41}, {16, 11, 7426, 3, 7, 10}, 1423991L, 123032798489L, 2},
+        {{7, 5, 3610, 23, 32, 35}, {28, 5, 8050, 14, 43, 32}, 1621698L, 140114675457L, 5},
+        {{3, 3, 8579, 23, 54, 29}, {15, 3, 4235, 15, 45, 20}, -1586602L, -137082442149L, 3},
+        {{1, 3, 3939, 3, 31, 49}, {25, 7, 1504, 9, 36, 1}, -889219L, -76828499748L, 3},
+        {{9, 2, 6655, 7, 58, 38}, {5, 3, 5836, 4, 54, 5}, -299109L, -25843028673L, 5},
+        {{1, 4, 996, 19, 22, 43}, {14, 8, 2536, 5, 42, 2}, 562608L, 48609281959L, 5},
+        {{17, 5, 6079, 4, 26, 22}, {18, 11, 2108, 16, 32, 15}, -1450193L, -125296631647L, 3},
+        {{10, 11, 8956, 7, 18, 37}, {25, 8, 691, 18, 33, 42}, -3018807L, -260824884295L, 3},
+        {{16, 3, 2294, 15, 50, 1}, {8, 11, 8524, 4, 44, 6}, 2275698L, 196620267245L, 5},
+        {{10, 10, 5431, 20, 10, 40}, {15, 5, 4459, 12, 44, 16}, -355163L, -30686109984L, 1},
+        {{12, 12, 6978, 10, 17, 36}, {3, 11, 5180, 20, 27, 37}, -656745L, -56742731399L, 6},
+        {{27, 3, 4779, 8, 27, 50}, {26, 1, 1155, 18, 47, 5}, -1323699L, -114367556445L, 2},
+        {{27, 1, 913, 23, 5, 4}, {3, 3, 70, 13, 19, 42}, -307864L, -26599484722L, 5},
+        {{14, 9, 4068, 22, 41, 30}, {20, 3, 7877, 22, 30, 38}, 1391030L, 120184991348L, 5},
+        {{5, 2, 8651, 21, 58, 37}, {25, 9, 1971, 11, 57, 34}, -2439588L, -210780439263L, 3},
+        {{11, 1, 5122, 10, 58, 44}, {26, 12, 5606, 7, 32, 54}, 177127L, 15303760450L, 3},
+        {{18, 10, 2539, 19, 51, 48}, {18, 3, 9899, 1, 19, 47}, 2687971L, 232240627679L, 0},
+        {{17, 11, 2318, 5, 10, 49}, {24, 2, 5268, 5, 15, 38}, 1077200L, 93070080289L, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(text(row.from) + " to " + text(row.to));
+        EXPECT_EQ(dates_diff(row.from, row.to, kDateDay), row.days);
+        EXPECT_EQ(dates_diff(row.from, row.to, kDateSecond), row.seconds);
+        EXPECT_EQ(dates_diff(row.from, row.to, kDateMinute),
+                  (row.seconds + row.from.second - row.to.second) / 60);
+        EXPECT_EQ(day_of_the_week(row.from), row.weekday);
+        EXPECT_EQ(dayNumberOf(row.to) - dayNumberOf(row.from), row.days);
+        Tdatetime moved = row.from;
+        ASSERT_TRUE(addDate(moved, kDateSecond, row.seconds));
+        EXPECT_EQ(text(moved), text(row.to));
+        moved = row.from;
+        ASSERT_TRUE(addDate(moved, kDateDay, row.days));
+        EXPECT_EQ(text(moved), text(Tdatetime{row.to.day, row.to.month, row.to.year, row.from.hour,
+                                              row.from.minute, row.from.second}));
+    }
+    // Day 0 is Sunday 31 December 1899; from 1 March 1900 on the numbers
+    // are the ones the spreadsheet form and stored data have always used.
+    EXPECT_EQ(days_up_to_date(1899, 12, 31), 0);
+    EXPECT_EQ(days_up_to_date(1900, 3, 1), 60);
+    EXPECT_EQ(days_up_to_date(2000, 1, 1), 36525);
+}
+
+TEST(DateMisc, AmountsPastTheYearsADateHoldsAreRefused) {
+    const Tdatetime start{1, 1, 2000, 0, 0, 0};
+    struct Row {
+        int unit;
+        long amount;
+        bool fits;
+    } rows[] = {
+        {kDateSecond, 3000000000L, true},    {kDateSecond, LONG_MAX, false},
+        {kDateSecond, LONG_MIN, false},      {kDateDay, LONG_MAX, false},
+        {kDateDay, LONG_MIN, false},         {kDateDay, 700000000000L, true},
+        {kDateHour, LONG_MAX, false},        {kDateMonth, 12L * INT_MAX, false},
+        {kDateMonth, -12L * 2000, true},     {kDateYear, INT_MAX - 2000L, true},
+        {kDateYear, INT_MAX - 1999L, false}, {kDateYear, LONG_MIN, false},
+        {kDateMinute, LONG_MIN, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.unit) + " " + std::to_string(row.amount));
+        Tdatetime d = start;
+        EXPECT_EQ(addDate(d, row.unit, row.amount), row.fits);
+        if (!row.fits) {
+            EXPECT_EQ(text(d), text(start));
+        }
+    }
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ std::string hex(const std::string& spaced) {
 const std::string kHeader =
     hex("09 00 04 00 07 00 10 00  0D 00 02 00 01 00  0E 00 02 00 01 00  22 00 02 00 00 00"
         " 31 00 0A 00 C8 00 00 00 05 41 72 69 61 6C  31 00 0A 00 C8 00 01 00 05 41 72 69 61 6C"
-        " 1E 00 08 00 07 47 65 6E 65 72 61 6C  1E 00 09 00 08 6D 6D 2F 64 64 2F 79 79");
+        " 1E 00 08 00 07 47 65 6E 65 72 61 6C  1E 00 09 00 08 6D 6D 2F 64 64 2F 79 79"
+        " 1E 00 02 00 01 30");
 
 // A table of the given columns (each taken over).
 TableValue* tableOf(std::initializer_list<std::pair<const char*, Value*>> columns) {
@@ -80,7 +81,7 @@ ExcelImport walkerOf(const std::string& bytes) {
 TEST(XlsWriters, FileHeaderAndFooter) {
     VunString out("");
     xlsAddFileHeader(out);
-    EXPECT_EQ(out.length(), 79);
+    EXPECT_EQ(out.length(), 85);
     EXPECT_EQ(bytesOf(out), kHeader);
     VunString end("");
     xlsAddFileFooter(end);
@@ -127,11 +128,12 @@ TEST(XlsWriters, DayNumbersOfThe1900System) {
         int number;
         bool written;
     };
-    // The writer's numbers mean nothing for dates up to 1900; the reader
-    // knows the system's 29 February 1900 (60) and counts on from there.
+    // Both sides know the system's 29 February 1900 (60) and count on from
+    // there; the writer's numbers of January and February 1900 are right now
+    // that day numbers follow the calendar before March 1900 too.
     for (const Row& r :
-         {Row{{1, 1, 1900, 0, 0, 0}, 1, false}, Row{{28, 2, 1900, 0, 0, 0}, 59, false},
-          Row{{1, 3, 1900, 0, 0, 0}, 61, false}, Row{{1, 1, 1901, 0, 0, 0}, 367, true},
+         {Row{{1, 1, 1900, 0, 0, 0}, 1, true}, Row{{28, 2, 1900, 0, 0, 0}, 59, true},
+          Row{{1, 3, 1900, 0, 0, 0}, 61, true}, Row{{1, 1, 1901, 0, 0, 0}, 367, true},
           Row{{15, 3, 2024, 0, 0, 0}, 45366, true}}) {
         SCOPED_TRACE(r.number);
         if (r.written) {
@@ -147,10 +149,10 @@ TEST(XlsWriters, DayNumbersOfThe1900System) {
 TEST(XlsTable, OneRealColumnWithHeader) {
     ErrorSink sink;
     const std::string bytes = xlsOf(tableOf({{"x", reals({2.5})}}), true);
-    ASSERT_EQ(bytes.size(), 123u);
-    EXPECT_EQ(bytes.substr(0, 79), kHeader);
+    ASSERT_EQ(bytes.size(), 129u);
+    EXPECT_EQ(bytes.substr(0, 85), kHeader);
     // The width is the column's display width, 12 for a real column.
-    EXPECT_EQ(bytes.substr(79), hex("04 00 09 00 00 00 00 00 00 40 7A 01 78"
+    EXPECT_EQ(bytes.substr(85), hex("04 00 09 00 00 00 00 00 00 40 7A 01 78"
                                     " 03 00 0F 00 01 00 00 00 00 00 78 00 00 00 00 00 00 04 40"
                                     " 24 00 04 00 00 00 00 0C  0A 00 00 00"));
 }
@@ -158,25 +160,26 @@ TEST(XlsTable, OneRealColumnWithHeader) {
 TEST(XlsTable, HeaderWithoutRowsAndNullCells) {
     ErrorSink sink;
     const std::string empty = xlsOf(tableOf({{"a", ints({})}, {"b", texts({})}}), true);
-    EXPECT_EQ(empty.substr(79), hex("04 00 09 00 00 00 00 00 00 40 7A 01 61"
+    EXPECT_EQ(empty.substr(85), hex("04 00 09 00 00 00 00 00 00 40 7A 01 61"
                                     " 04 00 09 00 00 00 01 00 00 40 7A 01 62"
                                     " 24 00 04 00 00 00 00 0C  24 00 04 00 01 01 00 03"
                                     " 0A 00 00 00"));
-    // A null element is an empty label.
+    // A null element is a blank cell (an empty label read back as "").
     auto* column = new RarrayValue(0, 0.0);
     column->appendNull();
     const std::string withNull = xlsOf(tableOf({{"r", column}}), false);
-    EXPECT_EQ(withNull.substr(79, 12), hex("04 00 08 00 00 00 00 00 00 00 78 00"));
+    EXPECT_EQ(withNull.substr(85, 11), hex("01 00 07 00 00 00 00 00 00 00 78"));
 }
 
 TEST(XlsTable, IntegerColumnsOutsideSixteenBitsBecomeNumbers) {
     ErrorSink sink;
     const std::string small = xlsOf(tableOf({{"i", ints({1, 32767})}}), false);
-    EXPECT_EQ(small.substr(79, 4), hex("02 00 09 00"));
+    EXPECT_EQ(small.substr(85, 4), hex("02 00 09 00"));
     const std::string large = xlsOf(tableOf({{"i", ints({1, 40000, -1, 70000})}}), false);
     ExcelImport w = walkerOf(large);
     ASSERT_TRUE(w.ok());
-    const char* expected[] = {"1.", "40000.", "-1.", "70000."};
+    // Under the whole-number format they read back as integers.
+    const char* expected[] = {"1", "40000", "-1", "70000"};
     for (int r = 0; r < 4; ++r) {
         SCOPED_TRACE(r);
         ASSERT_TRUE(w.gotoField(r, 0));
@@ -232,7 +235,8 @@ TEST(XlsReader, CellsNamesAndRows) {
     EXPECT_EQ(w.rows(), 3);
     EXPECT_EQ(w.columns(), 3);
     EXPECT_STREQ(w.getFormat(1).cs(), "mm/dd/yy");
-    EXPECT_STREQ(w.getFormat(2).cs(), "");
+    EXPECT_STREQ(w.getFormat(2).cs(), "0");
+    EXPECT_STREQ(w.getFormat(3).cs(), "");
     VunString names;
     ASSERT_TRUE(w.getColumnNames(names));
     EXPECT_STREQ(names.cs(), "name|n|day|");
@@ -371,11 +375,12 @@ TEST(XlsTableReader, WrittenTableReadsBack) {
     const Array<int>& small = static_cast<IarrayValue*>(table->AtCol(1))->storage();
     EXPECT_EQ(std::vector<int>(small.data, small.data + small.size),
               (std::vector<int>{3, 0, 7, 32767}));
-    // Integers beyond 16 bits went to number cells: the values come back.
-    ASSERT_EQ(table->AtCol(2)->type(), VTRarray);
-    const Array<double>& big = static_cast<RarrayValue*>(table->AtCol(2))->storage();
-    EXPECT_EQ(std::vector<double>(big.data, big.data + big.size),
-              (std::vector<double>{1, 40000, -1, 70000}));
+    // Integers beyond 16 bits went to number cells of the whole-number
+    // format: they come back as integers.
+    ASSERT_EQ(table->AtCol(2)->type(), VTIarray);
+    const Array<int>& big = static_cast<IarrayValue*>(table->AtCol(2))->storage();
+    EXPECT_EQ(std::vector<int>(big.data, big.data + big.size),
+              (std::vector<int>{1, 40000, -1, 70000}));
     ASSERT_EQ(table->AtCol(3)->type(), VTRarray);
     const Array<double>& r = static_cast<RarrayValue*>(table->AtCol(3))->storage();
     EXPECT_EQ(std::vector<double>(r.data, r.data + r.size),
@@ -385,6 +390,49 @@ TEST(XlsTableReader, WrittenTableReadsBack) {
     EXPECT_STREQ(s->text(1).cs(), "say \"hi\" \\ there");
     EXPECT_STREQ(s->text(2).cs(), "");
     EXPECT_STREQ(s->text(3).cs(), "a b");
+    EXPECT_EQ(sink.text, "");
+}
+
+// Regression: reals came back with six decimals (2.4666670000000002 for
+// 2.466666666666667), missing texts as "" and missing integers as labels
+// that turned the column into texts.
+TEST(XlsTableReader, NullsAndEveryDigitReadBack) {
+    ErrorSink sink;
+    iotest::TempDir dir;
+    auto* ints = new IarrayValue(0, 0);
+    auto* reals = new RarrayValue(0, 0.0);
+    auto* words = new SarrayValue(0, "");
+    const double third = 7.4 / 3;
+    for (int r = 0; r < 4; ++r) {
+        if (r == 1) {
+            ints->appendNull();
+            reals->appendNull();
+            words->appendNull();
+            continue;
+        }
+        ints->appendItem(r == 3 ? 123456 : r);
+        reals->appendItem(r == 0 ? third : r == 2 ? 0.1 : -1e-300);
+        words->appendItem(r == 2 ? VunString("") : VunString("w"));
+    }
+    TableValue* t = tableOf({{"i", ints}, {"r", reals}, {"s", words}});
+    ValueRef read = readSheet(dir, xlsOf(t, true));
+    ASSERT_TRUE(read);
+    auto* table = static_cast<TableValue*>(read.get());
+    ASSERT_EQ(table->numRows(), 4);
+    ASSERT_EQ(table->AtCol(1)->type(), VTIarray);
+    ASSERT_EQ(table->AtCol(2)->type(), VTRarray);
+    ASSERT_EQ(table->AtCol(3)->type(), VTSarray);
+    const Array<int>& i = static_cast<IarrayValue*>(table->AtCol(1))->storage();
+    const Array<double>& r = static_cast<RarrayValue*>(table->AtCol(2))->storage();
+    auto* s = static_cast<SarrayValue*>(table->AtCol(3));
+    for (int c = 1; c <= 3; ++c) EXPECT_TRUE(table->AtCol(c)->isNull(1)) << c;
+    EXPECT_EQ(i.data[3], 123456);
+    EXPECT_EQ(r.data[0], third);
+    EXPECT_EQ(r.data[2], 0.1);
+    EXPECT_EQ(r.data[3], -1e-300);
+    EXPECT_FALSE(s->isNull(2));
+    EXPECT_STREQ(s->text(2).cs(), "");
+    EXPECT_STREQ(s->text(3).cs(), "w");
     EXPECT_EQ(sink.text, "");
 }
 

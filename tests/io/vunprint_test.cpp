@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,7 +177,8 @@ TEST_F(PrintfTest, FloatingConversions) {
         {{str("%.1f|%.0f|%.0f"), real(9.99), real(0.6), real(7.5)}, "10.0|1|8"},
         {{str("%#g|%#.0f|%#e|%#.0e"), real(1.0), real(3.0), real(2.0), real(2.0)},
          "1.00000|3.|2.000000e+00|2.e+00"},
-        {{str("%5.1f|"), reals({1.25, 2.35, -0.05})}, "  1.3  2.4 -0.1|"},
+        // 1.25 is a tie, rounded to even as the C library does.
+        {{str("%5.1f|"), reals({1.25, 2.35, -0.05})}, "  1.2  2.4 -0.1|"},
         {{str("%e|%e"), real(1e300), real(1e-300)}, "1.000000e+300|1.000000e-300"},
         // 'F': the e-form with the letter F and precision significant digits.
         {{str("%F|%.0F|%.3F"), real(1.5), real(7.0), real(-0.0123)}, "1.50000F+00|7F+00|-1.23F-02"},
@@ -183,6 +187,76 @@ TEST_F(PrintfTest, FloatingConversions) {
         {{str("%f"), reals({})}, ""},
     };
     runRows(rows);
+}
+
+// Doubles of every kind: random bit patterns (every exponent, subnormals),
+// values of everyday size, integers past 2^53 and ties in the last place.
+std::vector<double> sampleDoubles(int n) {
+    std::mt19937_64 random(20261227);
+    std::vector<double> values = {
+        0.9,  123456789012345678.0, 0.1, 2.5, 0.125, 1e23, 5e-324, -0.0, DBL_MAX, 1.0, 9.5, 0.05,
+        1e15, 40.65236278};
+    while (int(values.size()) < n) {
+        const std::uint64_t bits = random();
+        double v = 0;
+        switch (values.size() % 3) {
+        case 0: std::memcpy(&v, &bits, sizeof v); break;
+        case 1: v = double(std::int64_t(bits >> 11) - (std::int64_t(1) << 52)) / 1024.0; break;
+        default: v = std::ldexp(double(bits >> 11), int(bits % 160) - 120); break;
+        }
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    return values;
+}
+
+std::string cFormat(const std::string& directive, double v) {
+    const int n = std::snprintf(nullptr, 0, directive.c_str(), v);
+    std::string text(size_t(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), directive.c_str(), v);
+    text.resize(size_t(n));
+    return text;
+}
+
+// Regression: the digits came from a generator of its own that truncated
+// (fraction + 0.03) times ten, so "%.17g" of 0.9 gave 0.9 and "%.0f" of
+// 123456789012345678 ended in 670; every digit is now the C library's.
+TEST_F(PrintfTest, FloatingDigitsAreTheCLibrarys) {
+    const std::vector<double> values = sampleDoubles(600);
+    RarrayValue* array = new RarrayValue(values.data(), int(values.size()));
+    ValueRef heldArray(array);
+    for (const char* flags : {"", "+", " ", "-", "0", "#", "+0", "-#"}) {
+        for (const char* width : {"", "9", "28"}) {
+            for (const char* precision : {"", ".0", ".1", ".3", ".10", ".15", ".17", ".25"}) {
+                for (char letter : {'e', 'E', 'f', 'g', 'G'}) {
+                    // The array repeats the conversion for every element.
+                    const std::string directive =
+                        std::string("%") + flags + width + precision + letter;
+                    SCOPED_TRACE(directive);
+                    std::string expected;
+                    for (double v : values) expected += cFormat(directive, v);
+                    EXPECT_EQ(format({str(directive.c_str()), array}), expected);
+                }
+            }
+        }
+    }
+    // Long precisions give every exact digit, also past the double's own.
+    for (const char* directive : {"%.60e", "%.80f", "%.300f", "%.1074f", "%.767e", "%#.40g"}) {
+        SCOPED_TRACE(directive);
+        for (double v : {0.1, 1.0 / 3.0, 5e-324, DBL_MAX, 123456789012345678.0})
+            EXPECT_EQ(format({str(directive), real(v)}), cFormat(directive, v));
+    }
+}
+
+TEST_F(PrintfTest, SeventeenSignificantDigitsReadBack) {
+    const std::vector<double> values = sampleDoubles(2000);
+    EXPECT_EQ(format({str("%.17g"), real(0.9)}), "0.90000000000000002");
+    EXPECT_EQ(format({str("%.0f"), real(123456789012345678.0)}), "123456789012345680");
+    for (double v : values) {
+        const std::string text = format({str("%.17g"), real(v)});
+        SCOPED_TRACE(text);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), v);
+        EXPECT_EQ(text, cFormat("%.17g", v));
+    }
 }
 
 TEST_F(PrintfTest, NaNAndInfinitiesAreWordsPaddedLikeOtherFields) {
@@ -310,7 +384,7 @@ TEST_F(PrintfTest, HugeWidthsAndPrecisionsAreRefusedNotAllocated) {
 
 // ---- the digit generator ----
 
-TEST(DigitGenerator, SignificantAndFixedDigitsRoundHalfUp) {
+TEST(DigitGenerator, SignificantAndFixedDigitsAreCorrectlyRounded) {
     struct GenRow {
         double value;
         int n;
@@ -319,11 +393,20 @@ TEST(DigitGenerator, SignificantAndFixedDigitsRoundHalfUp) {
         int decpt;
         int sign;
     } rows[] = {
-        {1234.5678, 6, true, "123457", 4, 0}, {1234.5678, 2, false, "123457", 4, 0},
-        {-0.00123, 2, true, "12", -2, 1},     {0.00123, 4, false, "12", -2, 0},
-        {9.99, 2, true, "10", 2, 0},          {9.99, 1, false, "100", 2, 0},
-        {0.6, 0, false, "1", 1, 0},           {0.001, 2, false, "", -2, 0},
+        {1234.5678, 6, true, "123457", 4, 0},
+        {1234.5678, 2, false, "123457", 4, 0},
+        {-0.00123, 2, true, "12", -2, 1},
+        {0.00123, 4, false, "12", -2, 0},
+        {9.99, 2, true, "10", 2, 0},
+        {9.99, 1, false, "100", 2, 0},
+        {0.6, 0, false, "1", 1, 0},
+        {0.001, 2, false, "", -2, 0},
         {0.0, 3, true, "000", 0, 0},
+        {-0.0, 2, true, "00", 0, 1},
+        // Ties of the stored value round to even; 0.45 is stored above 0.45.
+        {0.125, 2, true, "12", 0, 0},
+        {0.45, 1, false, "5", 0, 0},
+        {0.9, 17, true, "90000000000000002", 0, 0},
     };
     for (const GenRow& row : rows) {
         SCOPED_TRACE(row.value);
@@ -344,17 +427,31 @@ TEST(DigitGenerator, NeverPassesItsBufferNorLoops) {
                              1e79,     1e80,      1e81,        DBL_MIN,
                              4.9e-324, 1.0 / 3.0, 123456789.0, 9.999999999999999e80};
     for (double v : values) {
-        for (int n : {-5, 0, 1, 17, 77, 78, 79, 1000}) {
+        for (int n : {-5, 0, 1, 17, 77, 78, 79, 1000, 1100, 5000}) {
             for (bool significant : {true, false}) {
                 SCOPED_TRACE(std::to_string(v) + " n=" + std::to_string(n));
                 int decpt = 0;
                 int sign = 0;
                 const char* d = st_cvt(v, n, &decpt, &sign, significant);
                 const size_t len = std::strlen(d);
-                EXPECT_LE(len, 79u);
                 EXPECT_EQ(std::strspn(d, "0123456789"), len);
+                const int asked = std::clamp(n, 0, 1100);
                 if (significant) {
-                    EXPECT_LE(len, size_t(std::max(std::min(n, 78), 0)) + 1);
+                    EXPECT_EQ(len, size_t(asked));
+                } else {
+                    EXPECT_LE(len, size_t(309 + asked));
+                }
+                // The same digits as the C library's e-form or fixed form.
+                if (asked > 0) {
+                    char c[1500];
+                    if (significant)
+                        std::snprintf(c, sizeof c, "%.*e", asked - 1, std::fabs(v));
+                    else
+                        std::snprintf(c, sizeof c, "%.*f", asked, std::fabs(v));
+                    std::string digits;
+                    for (const char* p = c; *p != '\0' && *p != 'e'; ++p)
+                        if (*p != '.' && (!digits.empty() || *p != '0')) digits += *p;
+                    EXPECT_EQ(std::string(d), digits);
                 }
             }
         }

@@ -151,8 +151,8 @@ FAILING_ARGUMENTS = [
     ('w = 5\nwrite w bin, "x"\n', "x.vxb", " Error> object 'bin' not found (t.vun:2)\n"),
     ('w = 5\nwrite w, bin, "x" append=yes\n', "x.vxb",
      " Error> object 'bin' not found (t.vun:2)\n"),
-    ('w = 5\nv = infint(-2) ** 201\nwrite w, v, "x"\n', "x.vxb",
-     " Error> Binary representation not implemented for this object (t.vun:3)\n"),
+    ('w = 5\nclass P\n    public v\nendclass\nv = P()\nwrite w, v, "x"\n', "x.vxb",
+     " Error> Binary representation not implemented for this object (t.vun:6)\n"),
 ]
 
 
@@ -261,12 +261,14 @@ def check_temporary_files_go_on_failure(program):
         box.remove()
 
 
+# A workspace of a variable and two nested folders, saved as all.vxb.
+FOLDERS = 'a = 1\nmkdir f\nf.t = 2\nmkdir f.g\nf.g.s = "x"\nwrite "all" all=yes\n'
+
+
 def check_all_objects_with_folders(program):
     box = Sandbox()
     try:
-        result = run_script(program, box,
-                            'a = 1\nmkdir f\nf.t = 2\nmkdir f.g\nf.g.s = "x"\n'
-                            'write "all" all=yes\n', env=NO_LEAKS)
+        result = run_script(program, box, FOLDERS, env=NO_LEAKS)
         expect_true(result.code == 0, "all", result)
         _, entries = directory(read_bytes(box, "all.vxb"))
         names = [e[0] for e in entries]
@@ -276,33 +278,47 @@ def check_all_objects_with_folders(program):
         box.remove()
 
 
-def check_values_without_a_binary_form(program):
-    """A big integer has no binary form: naming it fails with the file
-    layer's lines and adds nothing to the file; writing all objects passes
-    it by."""
+def check_big_integers_and_values_without_a_binary_form(program):
+    """A big integer has a binary form and reads back in a new process (it
+    had none and a workspace lost it without a word). Values that still
+    have none are passed by when all objects are written, and named in one
+    warning line."""
     box = Sandbox()
     try:
         result = run_script(program, box, "a = infint(-2) ** 201\nwrite a\n")
-        expect_true(result.code == 1, "write a", result)
-        expect_true(result.out.startswith(
-            " Error> Binary representation not implemented for this object (t.vun:2)\n"
-            " Error> binary representation for object 'a' is not yet implemented (t.vun:2)\n"
-            " Error> infint 'a' is not written to file 'a.vxb' (t.vun:2)\n"), "lines", result)
-        # A command that fails writes nothing: no file is left behind.
-        expect_true(not os.path.exists(box.path("work", "a.vxb")), "a.vxb made")
+        expect_true(result.code == 0, "write a", result)
+        again = run_script(program, box, 'read "a.vxb"\nprint a == infint(-2) ** 201\n'
+                           'print a\n')
+        expect_true(again.code == 0 and "yes \n-%d \n" % 2 ** 201 in again.out, "read a", again)
 
-        run_script(program, box, 'b = 2\nwrite b, "o"\n')
-        before = read_bytes(box, "o.vxb")
-        result = run_script(program, box, 'a = infint(5)\nwrite a, "o" append=yes\n')
-        expect_true(result.code == 1 and " Error> infint 'a' is not appended to file 'o.vxb'"
-                    in result.out, "append", result)
-        expect_true(read_bytes(box, "o.vxb") == before, "file changed")
-
-        result = run_script(program, box, 'x = 1\na = infint(7)\nwrite "all" all=yes\n',
-                            env=NO_LEAKS)
-        expect_true(result.code == 0 and "infint" not in result.out, "all", result)
+        result = run_script(program, box,
+                            'x = 1\na = infint(7)\nclass P\n    public v\nendclass\n'
+                            'p = P()\nwrite "all" all=yes\n', env=NO_LEAKS)
+        expect_true(result.code == 0, "all", result)
+        expect_true(" Warning> 2 objects have no binary form and are not written to file "
+                    "'all.vxb': P (class), p (P)\n" in result.out, "warning", result)
         names = [e[0] for e in directory(read_bytes(box, "all.vxb"))[1]]
-        expect_true("x" in names and "a" not in names, "names %r" % names)
+        expect_true("x" in names and "a" in names and "p" not in names, "names %r" % names)
+    finally:
+        box.remove()
+
+
+def check_a_workspace_with_folders_reads_back(program):
+    """Folders of a saved workspace come back in a new process, also when
+    the script that reads the file uses them after the read: the compiler
+    had made a variable of the folder's name, and every member failed with
+    "assertion failed: 'folder creation'"."""
+    box = Sandbox()
+    try:
+        result = run_script(program, box, FOLDERS, env=NO_LEAKS)
+        expect_true(result.code == 0, "save", result)
+        again = run_script(program, box, 'read "all.vxb"\nprint a\nprint f.t\nprint f.g.s\n'
+                           'print Type(f)\nf.u = 3\nprint f.u\n')
+        expect_true(again.code == 0 and "folder creation" not in again.out, "read", again)
+        shown = "".join(line for line in again.out.splitlines(True)
+                        if not line.startswith(" Info> "))
+        expect_true(shown == '1 \n2 \n"x" \nfolder \n3 \n/vun> \n' or
+                    shown == '1 \n2 \nx \nfolder \n3 \n/vun> \n', "shown %r" % shown, again)
     finally:
         box.remove()
 

@@ -137,7 +137,7 @@ TEST_F(RealValues, TextsAndTextConstructor) {
     } rows[] = {
         {1.5, nullptr, "1.500000"},  {1.5, "", "1.500000"},    {1.5, "%.2f", "1.50"},
         {1.5, "%g", "1.5"},          {1.5, "%d", "1.500000"},   // does not fit reals
-        {1.5, "<%5.1f>", "<  1.5>"}, {1.5, "%2000f", nullptr},  // cut to the buffer, never past it
+        {1.5, "<%5.1f>", "<  1.5>"}, {1.5, "%2000f", nullptr},  // written whole, as C writes it
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.format ? row.format : "(null)");
@@ -145,7 +145,7 @@ TEST_F(RealValues, TextsAndTextConstructor) {
         if (row.text != nullptr) {
             EXPECT_EQ(std::string(text.cs()), row.text);
         } else {
-            EXPECT_EQ(text.length(), 1047);
+            EXPECT_EQ(text.length(), 2000);
         }
     }
     EXPECT_EQ(RealValue("3.5e2", 13).value(), 350.0);

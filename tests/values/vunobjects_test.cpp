@@ -147,6 +147,26 @@ TEST_F(ObjectTableTest, PathThroughAVariableIsRefused) {
     EXPECT_EQ(sink.errors, "assertion failed: 'folder creation'\n");
 }
 
+// Regression: a script that reads a workspace and then uses a folder of it
+// has a variable of the folder's name made by the compiler before the read;
+// the folder's members were refused with "assertion failed: 'folder
+// creation'". A variable never assigned takes the folder as its value.
+TEST_F(ObjectTableTest, PathThroughAnUnassignedVariableMakesTheFolderThere) {
+    VunObjectValue* placeholder = globals->getAddVariable("w");
+    ValueRef one(makeIntValue(1));
+    ValueRef two(makeIntValue(2));
+    ASSERT_NE(globals->addUpdateVariable(interp, "w.a", one.get(), false, false, false), nullptr);
+    ASSERT_NE(globals->addUpdateVariable(interp, "w.g.b", two.get(), false, false, false), nullptr);
+    EXPECT_EQ(sink.errors, "");
+    EXPECT_EQ(globals->atObj("w", false), placeholder);
+    Value* held = placeholder->getValue(nullptr);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->type(), VTFolder);
+    EXPECT_EQ(intOf(globals->atVar("w.a")), 1);
+    EXPECT_EQ(intOf(globals->atVar("w.g.b")), 2);
+    EXPECT_NE(globals->existObject("w.g.b", false), nullptr);
+}
+
 TEST_F(ObjectTableTest, BusyNamesAreNotAssigned) {
     CountedObject* f = new CountedObject("f", VTFunction);
     globals->Insert(f);
