@@ -293,6 +293,15 @@ bool TableValue::search(ColumnIndex* index, Value* value, int op, Array<int>& ro
     return true;
 }
 
+// Removes from `rows` (1-based) the rows whose cell of `column` is null.
+static void dropNullRows(BaseArrayValue* column, Array<int>& rows) {
+    if (column->getNullMask() == nullptr) return;
+    int kept = 0;
+    for (int k = 0; k < rows.size; ++k)
+        if (!column->isNull(rows.data[k] - 1)) rows.data[kept++] = rows.data[k];
+    rows.size = kept;
+}
+
 Value* TableValue::filter(int column0, int op, Value* value) {
     ColumnIndex* index = getIndex(column0);
     if (index == nullptr) return nullptr;
@@ -306,6 +315,8 @@ Value* TableValue::filter(int column0, int op, Value* value) {
     } else if (!search(index, value, op, rows)) {
         return nullptr;
     }
+    // A null cell compares with no value but null itself.
+    if (value->type() != VTNull) dropNullRows(AtCol(column0 + 1), rows);
     const int r = numRows();
     // A table without rows finds none: the empty row list, no division.
     Value* selected;
