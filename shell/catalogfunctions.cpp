@@ -120,8 +120,11 @@ constexpr CatEntry kFunctions[] = {
     templ("{I_array|R_array} r_max", "fMax"),
     option("index", logical(false)),
     function("Quantile", "{R_|I_} i_position", "fQuantile"),
+    templ("Y_ i_position", "fQuantile_Y"),
     function("Percentile", "{R_|I_} r_percent", "fPercentile"),
+    templ("Y_ r_percent", "fPercentile_Y"),
     function("Median", "{R_|I_}", "fMedian"),
+    templ("Y_", "fMedian_Y"),
 
     // ---- system, search and text ----
     function("Unix", "s_cmd [l_redirectStderr=no]", "fUnix", 0, ShellRef::UnixFunction),
@@ -360,6 +363,7 @@ constexpr CatEntry kFunctions[] = {
     templ("R_", "fRmsd_R"),
     templ("R_ R_w", "fRmsd_R"),
     templ("M_ [w_=all]", "fRmsd_M"),
+    templ("Y_", "fRmsd_Y"),
     function("Rot"),
     templ("R_", "fRot_R"),
     templ("R_ r_", "fRot_Rr"),
@@ -460,6 +464,7 @@ constexpr CatEntry kFunctions[] = {
     es("I_", "fMean"),
     es("M_", "fMean"),
     templ("M_ [w_=all]", "fMean_M"),
+    templ("Y_", "fMean_Y"),
     function("Sum"),
     templ("", "fSum"),
     templ("_groupBy _datacol [s_keyName='Key'] [s_dataName='Sum']", "fSum_T"),
