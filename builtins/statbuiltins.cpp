@@ -15,6 +15,7 @@
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/vunmessages.h"
+#include "builtins/distbuiltins.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/statvalues.h"
 #include "containers/quantile.h"
@@ -269,6 +270,12 @@ Value* fQuantile_Y(int n, Value** arguments, Interpreter* I) {
 Value* fRmsd_Y(int n, Value** arguments, Interpreter* I) {
     return onTypedNumbers(n, arguments, I, [](int m, Value** a, Interpreter* J) {
         return a[0]->type() == VTRarray ? fRmsd_R(m, a, J) : fRmsd_I(m, a, J);
+    });
+}
+
+Value* fHistogram_Y(int n, Value** arguments, Interpreter* I) {
+    return onTypedNumbers(n, arguments, I, [](int m, Value** a, Interpreter* J) {
+        return a[0]->type() == VTIarray ? fHistogram_I(m, a, J) : wrarer("");
     });
 }
 

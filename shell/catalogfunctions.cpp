@@ -349,6 +349,7 @@ constexpr CatEntry kFunctions[] = {
     es("R_ r_cellSize", "fHistogram_Rr"),
     es("R_ r_from r_to r_cellSize", "fHistogram_Rrrr"),
     es("R_ R_cellRuler", "fHistogram_RR"),
+    es("Y_", "fHistogram_Y"),
     function("Integral"),
     templ("R_ r_x", "fIntegral_Rr"),
     templ("R_y R_x", "fIntegral_RR"),

@@ -234,6 +234,7 @@ constexpr HandlerBinding kHandlers[] = {
     {"fHistogram_Ri", fHistogram_Ri},
     {"fHistogram_Rr", fHistogram_Rr},
     {"fHistogram_Rrrr", fHistogram_Rrrr},
+    {"fHistogram_Y", fHistogram_Y},
     {"fID2Object", fID2Object},
     {"fIarray_", fIarray_},
     {"fIarray_ii", fIarray_ii},
