@@ -412,10 +412,14 @@ Value* fMean_T(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
     if (keys->type() == VTRarray && data->type() == VTRarray) {
-        const Array<double>& x = static_cast<RarrayValue*>(keys)->storage();
-        const Array<double>& w = static_cast<RarrayValue*>(data)->storage();
+        auto* xs = static_cast<RarrayValue*>(keys);
+        auto* ws = static_cast<RarrayValue*>(data);
+        const NonNullElements kept({xs, ws}, xs->storage().size);
+        std::vector<double> x;
+        std::vector<double> w;
         double mean = 0.0;
-        if (!weightedMean(x.data, w.data, x.size, mean))
+        if (!weightedMean(kept.values(xs->storage(), x), kept.values(ws->storage(), w), kept.size(),
+                          mean))
             mean = std::numeric_limits<double>::quiet_NaN();
         return newFastReal(I, mean);
     }

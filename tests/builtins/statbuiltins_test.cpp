@@ -17,8 +17,10 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "builtins/distbuiltins.h"
+#include "builtins/groupbuiltins.h"
 #include "builtins/handlercall.h"
 #include "builtins/matrixbuiltins.h"
 #include "builtins/statvalues.h"
@@ -386,6 +388,11 @@ TEST_F(StatBuiltinsTest, NullElementsTakePartInNoStatistic) {
         {"min", fMin, {intsWithNulls({0, 5, 2}, {0})}, "2"},
         {"max", fMax, {intsWithNulls({-3, 0, -5}, {1})}, "-3"},
         {"rmsd", fRmsd_R, {realsWithNulls({1, 0, 3}, {1})}, "1.414214"},
+        {"weighted mean of two real arrays",
+         fMean_T,
+         {realsWithNulls({4, 0, 8}, {1}), realsWithNulls({1, 1, 3}, {}),
+          new SarrayValue(0, nullptr)},
+         "7.000000"},
         {"mean of nulls only", fMean, {intsWithNulls({0, 0}, {0, 1})}, nullptr},
         {"median of nulls only", fMedian, {realsWithNulls({0}, {0})}, nullptr},
         {"sum of nulls only", fSum, {intsWithNulls({0}, {0})}, nullptr},
