@@ -188,7 +188,7 @@ void endRun(Aggregate& a) {
 // integer array when every total fits 32 bits, else an array of longs.
 void endColumn(Aggregate& a) {
     if (a.function != kSum || numberKind(a.data) != NumberKind::Whole) return;
-    a.out = ValueRef(wholeColumn(a.totals, a.totalNull));
+    a.out = ValueRef(wholeColumn(a.totals, a.totalNull, WideForm::Long));
 }
 
 // Walks rows 0..rows-1, whose keys are sorted, in runs of equal keys: each

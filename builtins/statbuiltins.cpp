@@ -210,26 +210,15 @@ Value* extreme(int n, Value** arguments, Interpreter* I, Extreme which) {
 BaseArrayValue* typedNumbers(BaseArrayValue* array) {
     const int n = array->size(0, -1);
     std::vector<long> values(static_cast<size_t>(n), 0);
-    bool fits = true;
+    std::vector<char> nulls(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
-        if (array->isNull(i)) continue;
-        values[size_t(i)] = wholeAt(array, i);
-        fits = fits && values[size_t(i)] >= INT_MIN && values[size_t(i)] <= INT_MAX;
+        if (array->isNull(i)) {
+            nulls[size_t(i)] = 1;
+        } else {
+            values[size_t(i)] = wholeAt(array, i);
+        }
     }
-    BaseArrayValue* typed = nullptr;
-    if (fits) {
-        auto* ints = new IarrayValue(n, 0);
-        for (int i = 0; i < n; ++i) ints->storage().data[i] = static_cast<int>(values[size_t(i)]);
-        typed = ints;
-    } else {
-        auto* reals = new RarrayValue(n, 0.0);
-        for (int i = 0; i < n; ++i)
-            reals->storage().data[i] = static_cast<double>(values[size_t(i)]);
-        typed = reals;
-    }
-    for (int i = 0; i < n; ++i)
-        if (array->isNull(i)) typed->setNull(i);
-    return typed;
+    return wholeColumn(values, nulls, WideForm::Real);
 }
 
 using Handler = Value* (*)(int, Value**, Interpreter*);
@@ -304,16 +293,26 @@ double realAt(BaseArrayValue* array, int i) {
     return v && isNumericValue(v.get()) ? numericOperand(v.get()) : 0.0;
 }
 
-BaseArrayValue* wholeColumn(const std::vector<long>& totals, const std::vector<char>& nulls) {
-    const int n = static_cast<int>(totals.size());
+BaseArrayValue* wholeColumn(const std::vector<long>& values, const std::vector<char>& nulls,
+                            WideForm wide) {
+    const int n = static_cast<int>(values.size());
     bool fits = true;
-    for (long x : totals) fits = fits && x >= INT_MIN && x <= INT_MAX;
-    if (fits) {
-        auto* column = new IarrayValue(n, 0);
-        for (int i = 0; i < n; ++i) {
-            column->storage().data[i] = static_cast<int>(totals[size_t(i)]);
-            if (nulls[size_t(i)] != 0) column->setNull(i);
+    for (long x : values) fits = fits && x >= INT_MIN && x <= INT_MAX;
+    if (fits || wide == WideForm::Real) {
+        BaseArrayValue* column = nullptr;
+        if (fits) {
+            auto* ints = new IarrayValue(n, 0);
+            for (int i = 0; i < n; ++i)
+                ints->storage().data[i] = static_cast<int>(values[size_t(i)]);
+            column = ints;
+        } else {
+            auto* reals = new RarrayValue(n, 0.0);
+            for (int i = 0; i < n; ++i)
+                reals->storage().data[i] = static_cast<double>(values[size_t(i)]);
+            column = reals;
         }
+        for (int i = 0; i < n; ++i)
+            if (nulls[size_t(i)] != 0) column->setNull(i);
         return column;
     }
     auto* column = new ArrayValue(VTInteger);
@@ -322,7 +321,7 @@ BaseArrayValue* wholeColumn(const std::vector<long>& totals, const std::vector<c
             column->appendNull();
             continue;
         }
-        ValueRef item(new BigIntValue(totals[size_t(i)]));
+        ValueRef item(new BigIntValue(values[size_t(i)]));
         column->Insert(item.get(), "", -1, false);
     }
     return column;

@@ -70,9 +70,13 @@ NumberKind numberKind(BaseArrayValue* array);
 // Element `i` (0-based, not null) as a whole number or as a real.
 long wholeAt(BaseArrayValue* array, int i);
 double realAt(BaseArrayValue* array, int i);
-// A new column of `totals` (null where `nulls` says 1): an integer array
-// when every total fits 32 bits, else a general array of 64-bit integers.
-BaseArrayValue* wholeColumn(const std::vector<long>& totals, const std::vector<char>& nulls);
+// What wholeColumn makes of values that do not all fit 32 bits.
+enum class WideForm { Long, Real };
+// A new column of `values` (null where `nulls` says 1): an integer array
+// when every value fits 32 bits, else a general array of 64-bit integers
+// (`WideForm::Long`) or a real array (`WideForm::Real`).
+BaseArrayValue* wholeColumn(const std::vector<long>& values, const std::vector<char>& nulls,
+                            WideForm wide);
 
 // The positions of one or more arrays of one size that take part in a
 // statistic: those at which no array holds a null. Every statistic and
