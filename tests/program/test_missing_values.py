@@ -13,10 +13,9 @@ import json
 import math
 import os
 import shutil
-import subprocess
 import sys
 
-from vunprog import CheckFailure, Sandbox, expect_true, main
+from vunprog import CheckFailure, Sandbox, expect_true, main, reference_run
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "lib",
                     "airquality.csv")
@@ -97,16 +96,9 @@ print(json.dumps(out))
 
 def pandas_reference():
     """The pandas answers; None when no python3 here imports pandas."""
-    for python in (sys.executable, "/usr/bin/python3"):
-        try:
-            done = subprocess.run([python, "-c", PANDAS_SCRIPT, DATA],
-                                  input=json.dumps([[n, p] for n, _, p in STATISTICS]),
-                                  capture_output=True, text=True)
-        except OSError:
-            continue
-        if done.returncode == 0:
-            return json.loads(done.stdout)
-    return None
+    answer = reference_run(PANDAS_SCRIPT, [DATA],
+                           json.dumps([[n, p] for n, _, p in STATISTICS]))
+    return json.loads(answer) if answer is not None else None
 
 
 def table_lines(table, name):
