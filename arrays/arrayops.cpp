@@ -100,6 +100,9 @@ Value* BaseArrayValue::make_comp_op(Value* other, int op) {
         }
         return sharedLogical(true);
     }
+    // A null element compares with no value: it is selected only by a
+    // comparison with null itself (`x == null`).
+    const bool nullsOut = other->type() != VTNull && op != OpMatch;
     // A column of a table with an index on it lets the index answer.
     if (ownerTable != nullptr && ownerTable->type() == VTTable) {
         if (Value* r = static_cast<TableValue*>(ownerTable)->filter(tableColumn - 1, op, other))
@@ -121,6 +124,9 @@ Value* BaseArrayValue::make_comp_op(Value* other, int op) {
             if (keySelects(op, compareKey(p, other))) mask.qSetBit(p);
         }
     }
+    if (nullsOut && (nullMask != nullptr || hasFlag(kFlagCollection)))
+        for (int p = 0; p < n; ++p)
+            if (isNull(p)) mask.qClearBit(p);
     return maskSelection(this, mask);
 }
 

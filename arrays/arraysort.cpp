@@ -242,20 +242,18 @@ void BaseArrayValue::Unique(int, int, Value** companions, Interpreter* I) {
 }
 
 Value* BaseArrayValue::Unique(Interpreter* I) {
-    // A table column copies whole rows of its table into an empty table
-    // like it, and searches among the copies in its own column there.
-    TableValue* table = ownerTable != nullptr && ownerTable->type() == VTTable
-                            ? static_cast<TableValue*>(ownerTable)
-                            : nullptr;
-    BaseArrayValue* source = table != nullptr ? static_cast<BaseArrayValue*>(table) : this;
-    ValueRef result(source->makeEmpty());
+    // A table column gives the whole rows of its table's first occurrences.
+    if (ownerTable != nullptr && ownerTable->type() == VTTable) {
+        ValueRef result(static_cast<TableValue*>(ownerTable)->Unique(tableColumn));
+        if (!result) return nullptr;
+        BaseArrayValue* column = static_cast<TableValue*>(result.get())->AtCol(tableColumn);
+        if (column != nullptr) column->sortedMark = sortedMark;
+        return handOver(result);
+    }
+    ValueRef result(makeEmpty());
     if (!result) return nullptr;
     const int n = size(0, -1);
-    BaseArrayValue* target = static_cast<BaseArrayValue*>(result.get());
-    if (table != nullptr) {
-        target = static_cast<TableValue*>(result.get())->AtCol(tableColumn);
-        if (target == nullptr) return nullptr;
-    }
+    auto* target = static_cast<BaseArrayValue*>(result.get());
     for (int p = 1; p <= n; ++p) {
         bool copy = true;
         if (sortedMark != 0) {
@@ -265,8 +263,7 @@ Value* BaseArrayValue::Unique(Interpreter* I) {
             int pos = 0;
             copy = element && !target->Search(element.get(), pos, false);
         }
-        // A table column copies whole rows of its table.
-        if (copy) static_cast<BaseArrayValue*>(result.get())->InsertFrom(source, p, -1);
+        if (copy) target->InsertFrom(this, p, -1);
     }
     target->sortedMark = sortedMark;
     return handOver(result);

@@ -327,24 +327,27 @@ bool BaseArrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
 
 // ---- smallest and largest ----------------------------------------------------------------
 
-int BaseArrayValue::minInd() {
-    const int n = size(0, -1);
-    if (n == 0) return 0;
-    int m = 0;
-    for (int p = 1; p < n; ++p) {
-        if (compare(m, p, 0, 0, 0) > 0) m = p;
+// The 0-based position of the first extreme element that is not null by
+// `before` (true when the first element goes before the second); -1 when
+// every element is null or there is none. Null elements take part in no
+// statistic.
+template <class Before>
+static int extremePosition(BaseArrayValue* array, Before before) {
+    const int n = array->size(0, -1);
+    int m = -1;
+    for (int p = 0; p < n; ++p) {
+        if (array->isNull(p)) continue;
+        if (m < 0 || before(p, m)) m = p;
     }
-    return m + 1;
+    return m;
+}
+
+int BaseArrayValue::minInd() {
+    return extremePosition(this, [this](int p, int m) { return compare(m, p, 0, 0, 0) > 0; }) + 1;
 }
 
 int BaseArrayValue::maxInd() {
-    const int n = size(0, -1);
-    if (n == 0) return 0;
-    int m = 0;
-    for (int p = 1; p < n; ++p) {
-        if (compare(m, p, 0, 0, 0) < 0) m = p;
-    }
-    return m + 1;
+    return extremePosition(this, [this](int p, int m) { return compare(m, p, 0, 0, 0) < 0; }) + 1;
 }
 
 // The element at a 1-based position handed over with count 0, or an untyped

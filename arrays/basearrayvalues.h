@@ -256,9 +256,9 @@ public:
     virtual int matchKey(int i, Value* key, int flag);
     // Element `i` of this array against element `j` (0-based) of `other`.
     virtual int compareKey(int i, BaseArrayValue* other, int j);
-    // 1-based positions of the first smallest and largest elements (0 when
-    // empty); Min and Max give those elements (count 0), or an untyped null
-    // for an empty array.
+    // 1-based positions of the first smallest and largest elements that are
+    // not null (0 when there is none); Min and Max give those elements
+    // (count 0), or an untyped null when there is none.
     virtual int minInd();
     virtual int maxInd();
     virtual Value* Min();

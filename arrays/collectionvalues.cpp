@@ -411,6 +411,11 @@ bool CollectionValue::setValue(Value* v, Interpreter* I) {
 
 // ---- comparison --------------------------------------------------------------------------------
 
+bool CollectionValue::isNull(int index) {
+    if (BaseArrayValue::isNull(index)) return true;
+    return index >= 0 && index < items->count && item(index)->type() == VTNull;
+}
+
 Value* CollectionValue::eq(Value* x) {
     if (!x->isArray()) return ownerTable != nullptr ? nullptr : sharedLogical(false);
     const int n = items->count;
@@ -429,6 +434,16 @@ Value* CollectionValue::neq(Value* x) {
     Value* equal = eq(x);
     if (equal == nullptr) return nullptr;
     return sharedLogical(equal == sharedLogical(false));
+}
+
+Value* ArrayValue::eq(Value* x) {
+    if (x->isArray()) return CollectionValue::eq(x);
+    return BaseArrayValue::eq(x);
+}
+
+Value* ArrayValue::neq(Value* x) {
+    if (x->isArray()) return CollectionValue::neq(x);
+    return BaseArrayValue::neq(x);
 }
 
 // ---- appending

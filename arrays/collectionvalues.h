@@ -154,6 +154,9 @@ public:
     int appendNamed(Value* v, const VunString& name);
     bool setValue(Value* v, Interpreter* I) override;
     bool Delete(int pos, int count, int rows) override;
+    // Marked null, or an item that is the null value (a sort moves items,
+    // not the marks).
+    bool isNull(int index) override;
     // With an array operand: element-wise (counts differ: false); with any
     // other operand `eq` is false and `neq` true.
     Value* eq(Value* x) override;
@@ -276,6 +279,11 @@ public:
     bool deleteIndValue(int n, Value** indexes) override;
     using CollectionValue::deleteIndValue;
     int numInd() override;
+    // With one value that is no array: the selection of the elements that
+    // compare so, as the typed arrays give (`v != null` selects the
+    // elements that are not null); with an array, the collection's answer.
+    Value* eq(Value* x) override;
+    Value* neq(Value* x) override;
     int Insert(Value* v, const char* name, int pos, bool replace) override;
     bool Delete(int pos, int count, int rows) override;
     Value* append(Value* x) override;

@@ -3,6 +3,7 @@
 // uniqueness forms of a table, and the row reference value.
 #include "arrays/tableindex.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
@@ -293,6 +294,15 @@ bool TableValue::search(ColumnIndex* index, Value* value, int op, Array<int>& ro
     return true;
 }
 
+// Removes from `rows` (1-based) the rows whose cell of `column` is null.
+static void dropNullRows(BaseArrayValue* column, Array<int>& rows) {
+    if (column->getNullMask() == nullptr) return;
+    int kept = 0;
+    for (int k = 0; k < rows.size; ++k)
+        if (!column->isNull(rows.data[k] - 1)) rows.data[kept++] = rows.data[k];
+    rows.size = kept;
+}
+
 Value* TableValue::filter(int column0, int op, Value* value) {
     ColumnIndex* index = getIndex(column0);
     if (index == nullptr) return nullptr;
@@ -306,6 +316,8 @@ Value* TableValue::filter(int column0, int op, Value* value) {
     } else if (!search(index, value, op, rows)) {
         return nullptr;
     }
+    // A null cell compares with no value but null itself.
+    if (value->type() != VTNull) dropNullRows(AtCol(column0 + 1), rows);
     const int r = numRows();
     // A table without rows finds none: the empty row list, no division.
     Value* selected;
@@ -368,16 +380,42 @@ TableValue* TableValue::filter(VunStringVector& patterns) {
 
 // ---- uniqueness -------------------------------------------------------------------------------
 
-TableValue* TableValue::Unique(int column) {
-    auto* result = static_cast<TableValue*>(makeEmpty());
-    BaseArrayValue* key = AtCol(column);
-    const int n = numRows();
-    if (key == nullptr || n == 0) return result;
-    result->InsertFrom(this, 1, -1);
-    for (int row = 2; row <= n; ++row) {
-        if (key->compare(row - 2, row - 1, 0, 0, 0) != 0) result->InsertFrom(this, row, -1);
-    }
+// The first row (0-based) of each distinct combination of cells of `keys`
+// among `n` rows, in table order: the rows are ordered by the keys (a
+// stable sort of row numbers, so the first of equal rows leads its run),
+// and the leader of every run is kept.
+static std::vector<int> firstOccurrences(const std::vector<BaseArrayValue*>& keys, int n) {
+    auto order = [&keys](int a, int b) {
+        for (BaseArrayValue* key : keys) {
+            const int c = key->compare(a, b, 0, 0, 0);
+            if (c != 0) return c;
+        }
+        return 0;
+    };
+    std::vector<int> rows(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) rows[size_t(i)] = i;
+    std::stable_sort(rows.begin(), rows.end(), [&order](int a, int b) { return order(a, b) < 0; });
+    std::vector<char> leads(static_cast<size_t>(n), 0);
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (k == 0 || order(rows[k - 1], rows[k]) != 0) leads[size_t(rows[k])] = 1;
+    std::vector<int> kept;
+    for (int i = 0; i < n; ++i)
+        if (leads[size_t(i)] != 0) kept.push_back(i);
+    return kept;
+}
+
+// A new table like `table` holding the first row of each distinct
+// combination of the cells of `keys`.
+static TableValue* distinctRows(TableValue* table, const std::vector<BaseArrayValue*>& keys) {
+    auto* result = static_cast<TableValue*>(table->makeEmpty());
+    for (int row : firstOccurrences(keys, table->numRows())) result->InsertFrom(table, row + 1, -1);
     return result;
+}
+
+TableValue* TableValue::Unique(int column) {
+    BaseArrayValue* key = AtCol(column);
+    if (key == nullptr) return static_cast<TableValue*>(makeEmpty());
+    return distinctRows(this, {key});
 }
 
 TableValue* TableValue::Unique(int count, char** names) {
@@ -390,35 +428,13 @@ TableValue* TableValue::Unique(int count, char** names) {
         }
         keys.push_back(key);
     }
-    auto* result = static_cast<TableValue*>(makeEmpty());
-    const int n = numRows();
-    for (int row = 1; row <= n; ++row) {
-        bool same = row > 1;
-        for (size_t k = 0; k < keys.size() && same; ++k) {
-            ValueRef before = ValueRef::adopt(keys[k]->at(row - 1, nullptr));
-            ValueRef here = ValueRef::adopt(keys[k]->at(row, nullptr));
-            same = before && here && eql(before.get(), here.get(), nullptr);
-        }
-        if (!same) result->InsertFrom(this, row, -1);
-    }
-    return result;
+    return distinctRows(this, keys);
 }
 
 TableValue* TableValue::Unique() {
-    auto* result = static_cast<TableValue*>(makeEmpty());
-    const int n = numRows();
-    ValueRef before;
-    for (int row = 1; row <= n; ++row) {
-        ValueRef here(getRow(row));
-        bool same = false;
-        if (before && here) {
-            ValueRef answer(before->eq(here.get()));
-            same = answer && answer.get() == sharedLogical(true);
-        }
-        if (!same) result->InsertFrom(this, row, -1);
-        before = here;
-    }
-    return result;
+    std::vector<BaseArrayValue*> keys;
+    for (int c = 1; c <= numCols(); ++c) keys.push_back(AtCol(c));
+    return distinctRows(this, keys);
 }
 
 // ---- row reference ------------------------------------------------------------------------------

@@ -26,6 +26,14 @@ struct JoinSource {
     bool fromRight;
 };
 
+// True when keys of the element types `a` and `b` compare by one rule
+// whichever side they stand on: the same type, or two kinds of number.
+bool comparableKeys(VType a, VType b) {
+    if (a == b || a == VTUnknown || b == VTUnknown) return true;
+    const auto numeric = [](VType t) { return t == VTInteger || t == VTReal; };
+    return numeric(a) && numeric(b);
+}
+
 }  // namespace
 
 // ---- the array base ------------------------------------------------------------------------
@@ -33,8 +41,17 @@ struct JoinSource {
 Value* BaseArrayValue::join(Value* x, int op, CollectionValue* keys, Interpreter*, bool flag) {
     TableValue* left = tableOf(this);
     if (x->isArray() && left != nullptr) {
-        if (TableValue* right = tableOf(x))
+        if (TableValue* right = tableOf(x)) {
+            // A string key never equals a number key one way and does the
+            // other way (the index of one side converts, the other does
+            // not): keys of different kinds are refused.
+            if (!comparableKeys(columnElementType(this), columnElementType(x))) {
+                vun_wrer("join keys of different types: %s and %s\n", Type(1).cs(),
+                         x->Type(1).cs());
+                return nullptr;
+            }
             return left->make_join(tableColumn, right, x->IndInTable(), op, keys, flag);
+        }
     }
     if (x->type() == VTTable) vun_wrer("not implemented\n");
     return nullptr;

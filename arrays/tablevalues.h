@@ -195,11 +195,13 @@ public:
     // The rows in which every pattern matches some non-empty cell.
     TableValue* filter(VunStringVector& patterns);
     using BaseArrayValue::Unique;
-    // The first row of each run of equal values of column `column`.
+    // The first row of each distinct value of column `column`, in table
+    // order (O(n log n) in rows).
     TableValue* Unique(int column);
-    // Rows whose key cells (named by `names`) differ from the row before.
+    // The first row of each distinct combination of the key cells (named
+    // by `names`), in table order.
     TableValue* Unique(int count, char** names);
-    // Rows that differ from the row before.
+    // The distinct rows, each at its first place.
     TableValue* Unique();
     // The index lookup of the membership test (getIndex).
     ColumnIndex* get_index(int column0);

@@ -45,7 +45,7 @@ Value* histogramMatrix(HistogramBins& bins) {
 }
 
 // The smallest and largest non-NaN value; false when there is none.
-bool numberRange(const Array<double>& x, double& lo, double& hi) {
+bool numberRange(const PresentValues<double>& x, double& lo, double& hi) {
     return vunFindMinMaxNum(x.size, x.data, &lo, &hi, 1) && !std::isnan(lo);
 }
 
@@ -149,7 +149,8 @@ bool weightedCorrelation(const double* x, const double* y, const double* w, int 
 Value* fHistogram_I(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;
     if (!gefuar(0, arguments, n, I, "I", &array)) return wrarer("");
-    const Array<int>& x = integersOf(array);
+    // Null elements are counted in no cell.
+    const PresentValues<int> x(static_cast<IarrayValue*>(array));
     if (x.size == 0) return new MatrixValue(0, 2);
     int lo = 0;
     int hi = 0;
@@ -167,7 +168,7 @@ Value* fHistogram_Ri(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;
     int cells = 0;
     if (!gefuar(0, arguments, n, I, "Ri", &array, &cells)) return wrarer("");
-    const Array<double>& x = realsOf(array);
+    const PresentValues<double> x(static_cast<RarrayValue*>(array));
     double lo = 0.0;
     double hi = 0.0;
     if (cells <= 0 || !numberRange(x, lo, hi)) return wrarer("");
@@ -182,7 +183,7 @@ Value* fHistogram_Rr(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;
     double size = 0.0;
     if (!gefuar(0, arguments, n, I, "Rr", &array, &size)) return wrarer("");
-    const Array<double>& x = realsOf(array);
+    const PresentValues<double> x(static_cast<RarrayValue*>(array));
     double lo = 0.0;
     double hi = 0.0;
     if (!(size > 0.0) || !numberRange(x, lo, hi)) return wrarer("");
@@ -199,7 +200,7 @@ Value* fHistogram_Rrrr(int n, Value** arguments, Interpreter* I) {
     double to = 0.0;
     double size = 0.0;
     if (!gefuar(0, arguments, n, I, "Rrrr", &array, &from, &to, &size)) return wrarer("");
-    const Array<double>& x = realsOf(array);
+    const PresentValues<double> x(static_cast<RarrayValue*>(array));
     if (x.size == 0 || !(size > 0.0) || !(to > from)) return wrarer("");
     const double rows = std::ceil((to - from) / size);
     if (!(rows >= 1.0 && rows <= INT_MAX)) return wrarer("");
@@ -217,7 +218,7 @@ Value* fHistogram_RR(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;
     Value* ruler = nullptr;
     if (!gefuar(0, arguments, n, I, "RR", &array, &ruler)) return wrarer("");
-    const Array<double>& x = realsOf(array);
+    const PresentValues<double> x(static_cast<RarrayValue*>(array));
     const Array<double>& b = realsOf(ruler);
     if (x.size == 0 || b.size < 2) return wrarer("");
     const bool ascending = b.data[0] < b.data[1];
@@ -323,22 +324,30 @@ Value* fCorr(int n, Value** arguments, Interpreter* I) {
     if (!gefuar(0, arguments, n, I, "RRR", &xa, &ya, &wa) &&
         !gefuar(0, arguments, n, I, "RR", &xa, &ya))
         return wrarer("");
-    const Array<double>& x = realsOf(xa);
-    const Array<double>& y = realsOf(ya);
-    if (x.size != y.size) {
-        vun_wrer("Different number of elements in arrays: %d vs %d\n", x.size, y.size);
+    const int size = realsOf(xa).size;
+    if (realsOf(ya).size != size) {
+        vun_wrer("Different number of elements in arrays: %d vs %d\n", size, realsOf(ya).size);
         return nullptr;
     }
+    if (wa != nullptr && realsOf(wa).size != size) {
+        vun_wrer("Different number of elements in arrays and their weights array: %d vs %d\n", size,
+                 realsOf(wa).size);
+        return nullptr;
+    }
+    // The pairs at which neither array (nor the weights) is null.
+    const NonNullElements kept({static_cast<RarrayValue*>(xa), static_cast<RarrayValue*>(ya),
+                                static_cast<RarrayValue*>(wa)},
+                               size);
+    std::vector<double> px;
+    std::vector<double> py;
+    const double* x = kept.values(realsOf(xa), px);
+    const double* y = kept.values(realsOf(ya), py);
+    const int count = kept.size();
     double r = 0.0;
     if (wa != nullptr) {
-        const Array<double>& w = realsOf(wa);
-        if (w.size != x.size) {
-            vun_wrer("Different number of elements in arrays and their weights array: %d vs %d\n",
-                     x.size, w.size);
-            return nullptr;
-        }
+        std::vector<double> pw;
         bool zeroWeight = false;
-        if (!weightedCorrelation(x.data, y.data, w.data, x.size, r, zeroWeight)) {
+        if (!weightedCorrelation(x, y, kept.values(realsOf(wa), pw), count, r, zeroWeight)) {
             vun_wrer(zeroWeight ? "zero total weight\n"
                                 : "some of the data arrays contain identical values or the "
                                   "arrays are too short\n");
@@ -346,7 +355,7 @@ Value* fCorr(int n, Value** arguments, Interpreter* I) {
         }
     } else {
         bool defined = true;
-        r = vunCorrNull(x.size, x.data, y.data, nullptr, nullptr, true, nullptr, &defined);
+        r = vunCorrNull(count, x, y, nullptr, nullptr, true, nullptr, &defined);
         if (!defined) {
             warn(
                 "Correlation: some of the data arrays contain identical values or the arrays "
@@ -354,7 +363,7 @@ Value* fCorr(int n, Value** arguments, Interpreter* I) {
             return makeTypedNull(VTReal);
         }
     }
-    if (!storeOutResult("zeroCorr", new RealValue(zeroCorrelationProbability(r, x.size)), I))
+    if (!storeOutResult("zeroCorr", new RealValue(zeroCorrelationProbability(r, count)), I))
         return nullptr;
     wrin("probability of zero correlation is stored in out folder as 'zeroCorr'\n");
     return newFastReal(I, r);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arrays/arraysort.h"
@@ -32,12 +33,26 @@ constexpr int kMaxGroupKeys = 99;
 const char* const kUnequalLengths = "Lengths of the arrays have to be equal\n";
 
 // One aggregated column: the function, the data column it reads and the
-// result column it fills, one element per run of equal keys.
+// result column it fills, one element per run of equal keys. A null data
+// element takes part in no aggregate: Count counts the others, Sum, Mean,
+// Min and Max of a run without one are null.
 struct Aggregate {
+    Aggregate(int f, BaseArrayValue* d, ValueRef o) : function(f), data(d), out(std::move(o)) {}
     int function;
     BaseArrayValue* data;
     ValueRef out;
-    int best = 0;  // Min and Max: the 0-based row of the run's extreme so far
+    // The running state of one run.
+    int count = 0;          // elements that are not null
+    int best = -1;          // Min and Max: the 0-based row of the extreme so far
+    long whole = 0;         // Sum of whole numbers
+    double real = 0.0;      // Sum and Mean of reals
+    ValueRef other;         // Sum of any other kind, by the script's addition
+    VunString text;         // Concat
+    bool textNull = false;  // Concat: the first element was null
+    // Sum of whole numbers: the totals of the runs, kept until the column
+    // type is known (a long column when one does not fit 32 bits).
+    std::vector<long> totals;
+    std::vector<char> totalNull;
 };
 
 BaseArrayValue* arrayOf(const ValueRef& v) { return static_cast<BaseArrayValue*>(v.get()); }
@@ -57,6 +72,11 @@ void appendInteger(BaseArrayValue* column, int x) {
     column->Insert(v.get(), "", -1, false);
 }
 
+void appendReal(BaseArrayValue* column, double x) {
+    ValueRef v(new RealValue(x));
+    column->Insert(v.get(), "", -1, false);
+}
+
 // The text of element `row` (0-based) of `data`; `null` tells whether it
 // was null (its text is then empty).
 VunString elementText(BaseArrayValue* data, int row, bool& null) {
@@ -67,60 +87,108 @@ VunString elementText(BaseArrayValue* data, int row, bool& null) {
     return v->asString(nullptr, nullptr);
 }
 
-// The first row of a run appends the aggregate's first element.
-void startRun(Aggregate& a, int row) {
-    BaseArrayValue* out = arrayOf(a.out);
-    switch (a.function) {
-    case kCount: appendInteger(out, 1); break;
-    case kConcat: {
-        bool null = false;
-        const VunString text = elementText(a.data, row, null);
-        StringArray& texts = static_cast<SarrayValue*>(out)->elementList();
-        texts.insertAt(texts.size, text);
-        if (null) out->setNull(texts.size - 1);
-        break;
-    }
-    default:
-        a.best = row;
-        out->InsertFrom(a.data, row + 1, -1);
-        break;
-    }
+// The first row of a run starts the aggregate's state.
+void startRun(Aggregate& a) {
+    a.count = 0;
+    a.best = -1;
+    a.whole = 0;
+    a.real = 0.0;
+    a.other = ValueRef();
+    a.text = VunString("");
+    a.textNull = false;
 }
 
-// A further row of the run folds into the aggregate's last element.
-void addToRun(Aggregate& a, int row, const VunString& separator) {
-    BaseArrayValue* out = arrayOf(a.out);
-    const int last = out->size(0, -1);
-    switch (a.function) {
-    case kSum:
-    case kMean: out->UpdateFrom(last, a.data, row + 1, ::add); break;
-    case kCount: ++static_cast<IarrayValue*>(out)->storage().data[last - 1]; break;
-    case kConcat: {
-        bool null = false;
-        VunString& text = static_cast<SarrayValue*>(out)->elementList().data[last - 1];
-        text += separator;
-        text += elementText(a.data, row, null);
-        break;
+// Sum of one element that is not null.
+void addToSum(Aggregate& a, int row) {
+    switch (numberKind(a.data)) {
+    case NumberKind::Whole: a.whole += wholeAt(a.data, row); return;
+    case NumberKind::Real: a.real += realAt(a.data, row); return;
+    case NumberKind::None: break;
     }
+    ValueRef v = ValueRef::adopt(a.data->at(row + 1, nullptr));
+    if (!v) return;
+    if (!a.other) {
+        a.other = v;
+        return;
+    }
+    ValueRef sum(::add(a.other.get(), v.get(), nullptr));
+    if (sum) a.other = sum;
+}
+
+// Row `row` (0-based) of the run folds into the aggregate's state; `first`
+// for the run's first row.
+void addToRun(Aggregate& a, int row, bool first, const VunString& separator) {
+    if (a.function == kConcat) {
+        bool null = false;
+        if (!first) a.text += separator;
+        a.text += elementText(a.data, row, null);
+        if (first) a.textNull = null;
+        return;
+    }
+    if (a.function == kFirst) {
+        if (first) a.best = row;
+        return;
+    }
+    if (a.data->isNull(row)) return;
+    ++a.count;
+    switch (a.function) {
+    case kSum: addToSum(a, row); break;
+    case kMean: a.real += realAt(a.data, row); break;
     case kMin:
-        if (a.data->compare(row, a.best, 0, 0, 0) < 0) a.best = row;
+        if (a.best < 0 || a.data->compare(row, a.best, 0, 0, 0) < 0) a.best = row;
         break;
     case kMax:
-        if (a.data->compare(row, a.best, 0, 0, 0) > 0) a.best = row;
+        if (a.best < 0 || a.data->compare(row, a.best, 0, 0, 0) > 0) a.best = row;
         break;
     default: break;
     }
 }
 
-void endRun(Aggregate& a, int length) {
+// The end of a run appends the aggregate's element.
+void endRun(Aggregate& a) {
     BaseArrayValue* out = arrayOf(a.out);
-    const int last = out->size(0, -1);
-    if (a.function == kMin || a.function == kMax) {
-        out->UpdateFrom(last, a.data, a.best + 1, nullptr);
-    } else if (a.function == kMean && !out->isNull(last - 1)) {
-        auto* means = static_cast<RarrayValue*>(out);
-        means->setItem(last - 1, means->item(last - 1) / length);
+    switch (a.function) {
+    case kCount: appendInteger(out, a.count); return;
+    case kMean:
+        if (a.count == 0) {
+            out->appendNull();
+        } else {
+            appendReal(out, a.real / a.count);
+        }
+        return;
+    case kConcat: {
+        StringArray& texts = static_cast<SarrayValue*>(out)->elementList();
+        texts.insertAt(texts.size, a.text);
+        if (a.textNull) out->setNull(texts.size - 1);
+        return;
     }
+    case kSum:
+        if (numberKind(a.data) == NumberKind::Whole) {
+            a.totals.push_back(a.whole);
+            a.totalNull.push_back(a.count == 0 ? 1 : 0);
+        } else if (a.count == 0) {
+            out->appendNull();
+        } else if (numberKind(a.data) == NumberKind::Real) {
+            appendReal(out, a.real);
+        } else {
+            out->Insert(a.other.get(), "", -1, false);
+        }
+        return;
+    default:
+        if (a.best < 0) {
+            out->appendNull();
+        } else {
+            out->InsertFrom(a.data, a.best + 1, -1);
+        }
+        return;
+    }
+}
+
+// After the last run: the sums of whole numbers become their column, an
+// integer array when every total fits 32 bits, else an array of longs.
+void endColumn(Aggregate& a) {
+    if (a.function != kSum || numberKind(a.data) != NumberKind::Whole) return;
+    a.out = ValueRef(wholeColumn(a.totals, a.totalNull, WideForm::Long));
 }
 
 // Walks rows 0..rows-1, whose keys are sorted, in runs of equal keys: each
@@ -133,12 +201,14 @@ void aggregateRuns(int rows, const KeyAttr* keys, int keyCount, std::vector<Valu
         while (end < rows && keys_compare(keys, keyCount, start, end) == 0) ++end;
         for (int k = 0; k < keyCount; ++k)
             arrayOf(keyColumns[k])->InsertFrom(keys[k].array, start + 1, -1);
-        for (Aggregate& a : aggregates) startRun(a, start);
-        for (int row = start + 1; row < end; ++row)
-            for (Aggregate& a : aggregates) addToRun(a, row, separator);
-        for (Aggregate& a : aggregates) endRun(a, end - start);
+        for (Aggregate& a : aggregates) {
+            startRun(a);
+            for (int row = start; row < end; ++row) addToRun(a, row, row == start, separator);
+            endRun(a);
+        }
         start = end;
     }
+    for (Aggregate& a : aggregates) endColumn(a);
 }
 
 // A new table of `columns` under `names`; null after a message when a
@@ -199,6 +269,8 @@ Value* aggregateInOrder(BaseArrayValue* keys, BaseArrayValue* data, int function
             if (function == kCount) {
                 appendInteger(out, 1);
             } else {
+                // A null element is the key's extreme only until another
+                // element comes.
                 out->InsertFrom(data, i + 1, -1);
             }
             continue;
@@ -208,7 +280,12 @@ Value* aggregateInOrder(BaseArrayValue* keys, BaseArrayValue* data, int function
             ++static_cast<IarrayValue*>(out)->storage().data[row];
             continue;
         }
-        // The script's own "<" and ">" decide, nulls and mixed types included.
+        if (data->isNull(i)) continue;
+        if (out->isNull(row)) {
+            out->UpdateFrom(row + 1, data, i + 1, nullptr);
+            continue;
+        }
+        // The script's own "<" and ">" decide, mixed types included.
         const ValueRef candidate = ValueRef::adopt(data->at(i + 1, nullptr));
         const ValueRef kept = ValueRef::adopt(out->at(row + 1, nullptr));
         if (!candidate || !kept) continue;
@@ -335,10 +412,14 @@ Value* fMean_T(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
     if (keys->type() == VTRarray && data->type() == VTRarray) {
-        const Array<double>& x = static_cast<RarrayValue*>(keys)->storage();
-        const Array<double>& w = static_cast<RarrayValue*>(data)->storage();
+        auto* xs = static_cast<RarrayValue*>(keys);
+        auto* ws = static_cast<RarrayValue*>(data);
+        const NonNullElements kept({xs, ws}, xs->storage().size);
+        std::vector<double> x;
+        std::vector<double> w;
         double mean = 0.0;
-        if (!weightedMean(x.data, w.data, x.size, mean))
+        if (!weightedMean(kept.values(xs->storage(), x), kept.values(ws->storage(), w), kept.size(),
+                          mean))
             mean = std::numeric_limits<double>::quiet_NaN();
         return newFastReal(I, mean);
     }

@@ -14,6 +14,7 @@
 #include "base/exceptions.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
+#include "builtins/statvalues.h"
 #include "containers/matrixmisc.h"
 #include "containers/vunmath.h"
 #include "containers/vunmatrix.h"
@@ -103,17 +104,37 @@ Value* linearFit(Value* x, Value* y, Value* w, Interpreter* I) {
                  sizeOf(w));
         return nullptr;
     }
-    if (n < 2) {
-        vun_wrer("number of elements too small: n=%d\n", n);
+    // The fit takes the positions at which none of the arrays is null; the
+    // residual of any other position is null.
+    auto* xs = static_cast<RarrayValue*>(x);
+    auto* ys = static_cast<RarrayValue*>(y);
+    auto* ws = static_cast<RarrayValue*>(w);
+    const NonNullElements kept({xs, ys, ws}, n);
+    const int m = kept.size();
+    if (m < 2) {
+        vun_wrer("number of elements too small: n=%d\n", m);
         return nullptr;
     }
-    ValueRef residuals(newRealArray(n));
+    std::vector<double> px;
+    std::vector<double> py;
+    std::vector<double> pw;
+    std::vector<double> fitted(size_t(m), 0.0);
     LineFit fit;
-    switch (fitLine(elementsOf(x), elementsOf(y), w != nullptr ? elementsOf(w) : nullptr, n, fit,
-                    elementsOf(residuals.get()))) {
+    switch (fitLine(kept.values(xs->storage(), px), kept.values(ys->storage(), py),
+                    ws != nullptr ? kept.values(ws->storage(), pw) : nullptr, m, fit,
+                    fitted.data())) {
     case FitOutcome::ZeroWeight: vun_wrer("zero total weight\n"); return nullptr;
     case FitOutcome::InfiniteSlope: vun_wrer("infinite slope\n"); return nullptr;
     case FitOutcome::Done: break;
+    }
+    ValueRef residuals(newRealArray(n));
+    auto* r = static_cast<RarrayValue*>(residuals.get());
+    for (int i = 0, k = 0; i < n; ++i) {
+        if (kept.taken(i)) {
+            r->setItem(i, fitted[size_t(k++)]);
+        } else {
+            r->setNull(i);
+        }
     }
     if (!storeExtraResult("residuals", residuals.get(),
                           "residuals R_Y-(A*R_X+B) are stored in out folder as 'residuals'\n", I))
@@ -484,7 +505,8 @@ Value* fDistance_MM(int n, Value** arguments, Interpreter* I) {
 Value* fRmsd_I(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;
     if (!gefuar(0, arguments, n, I, "I", &array)) return wrarer("");
-    const Array<int>& x = static_cast<IarrayValue*>(array)->storage();
+    const PresentValues<int> x(static_cast<IarrayValue*>(array));
+    if (x.allNull()) return nullptr;
     return newFastReal(I, x.size < 2 ? 0.0 : vunRmsd(x.size, x.data, false, 1, 1));
 }
 
@@ -492,22 +514,30 @@ Value* fRmsd_R(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;
     Value* weights = nullptr;
     if (gefuar(0, arguments, n, I, "RR", &array, &weights)) {
-        const int count = sizeOf(array);
-        if (sizeOf(weights) != count) {
+        if (sizeOf(weights) != sizeOf(array)) {
             vun_wrer("Different number of elements in array and its weights array: %d vs %d\n",
-                     count, sizeOf(weights));
+                     sizeOf(array), sizeOf(weights));
             return nullptr;
         }
+        auto* xs = static_cast<RarrayValue*>(array);
+        auto* ws = static_cast<RarrayValue*>(weights);
+        const NonNullElements kept({xs, ws}, sizeOf(array));
+        const int count = kept.size();
+        if (count == 0 && sizeOf(array) > 0) return nullptr;
+        std::vector<double> x;
+        std::vector<double> w;
         double spread = 0.0;
-        if (count >= 2 && !weightedSpread(elementsOf(array), elementsOf(weights), count, spread)) {
+        if (count >= 2 && !weightedSpread(kept.values(xs->storage(), x),
+                                          kept.values(ws->storage(), w), count, spread)) {
             vun_wrer("zero total weight\n");
             return nullptr;
         }
         return newFastReal(I, spread);
     }
     if (!gefuar(0, arguments, n, I, "R", &array)) return wrarer("");
-    const int count = sizeOf(array);
-    return newFastReal(I, count < 2 ? 0.0 : vunRmsd(count, elementsOf(array), false, 1, 1));
+    const PresentValues<double> x(static_cast<RarrayValue*>(array));
+    if (x.allNull()) return nullptr;
+    return newFastReal(I, x.size < 2 ? 0.0 : vunRmsd(x.size, x.data, false, 1, 1));
 }
 
 Value* fRmsd_M(int n, Value** arguments, Interpreter* I) {

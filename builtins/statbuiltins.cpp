@@ -3,15 +3,20 @@
 
 #include <cfloat>
 #include <climits>
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "arrays/basearrayvalues.h"
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/vunmessages.h"
+#include "builtins/distbuiltins.h"
+#include "builtins/matrixbuiltins.h"
 #include "builtins/statvalues.h"
 #include "containers/quantile.h"
 #include "containers/vunmath.h"
@@ -44,13 +49,20 @@ BaseArrayValue* numberArray(Value** arguments, int n, Interpreter* I, const char
     return nullptr;
 }
 
-// The mean of the stored values, each term scaled by 1/n before it is added.
-template <class T>
-Value* meanOf(const Array<T>& x, Interpreter* I) {
-    if (x.size == 0) {
-        vun_wrer("%s", kEmptyArray);
-        return nullptr;
-    }
+// Null with the empty-array message for an array of no element; null
+// alone for an array whose every element is null.
+Value* noElements(BaseArrayValue* array) {
+    if (array->size(0, -1) == 0) vun_wrer("%s", kEmptyArray);
+    return nullptr;
+}
+
+// The mean of the values that are not null, each term scaled by 1/n
+// before it is added.
+template <class A>
+Value* meanOf(A* array, Interpreter* I) {
+    using T = std::remove_reference_t<decltype(*array->storage().data)>;
+    const PresentValues<T> x(array);
+    if (x.size == 0) return noElements(array);
     return newFastReal(I, vunMean(x.size, x.data, true, 1));
 }
 
@@ -80,12 +92,12 @@ Value* matrixMean(Value* matrix, int word) {
     }
 }
 
-// The element of 1-based rank `k` among the stored values: read directly
-// from a sorted array, otherwise selected on one private copy.
+// The element of 1-based rank `k` among the values: read directly from a
+// sorted array, otherwise selected on one private copy.
 template <class T>
-Value* elementOfRank(BaseArrayValue* array, const Array<T>& x, int k, Interpreter* I) {
+Value* elementOfRank(const PresentValues<T>& x, int k, Interpreter* I) {
     const int n = x.size;
-    switch (array->getSortedMark()) {
+    switch (x.sortedMark) {
     case 1: return newPlainNumber(x.data[k - 1]);
     case 2: return newPlainNumber(x.data[n - k]);
     default: {
@@ -97,15 +109,34 @@ Value* elementOfRank(BaseArrayValue* array, const Array<T>& x, int k, Interprete
     }
 }
 
-Value* elementOfRank(BaseArrayValue* array, int k, Interpreter* I) {
-    if (array->type() == VTRarray)
-        return elementOfRank(array, static_cast<RarrayValue*>(array)->storage(), k, I);
-    return elementOfRank(array, static_cast<IarrayValue*>(array)->storage(), k, I);
+// The middle value of the values: for an even count the mean of the two
+// middle ones, as a real.
+template <class T>
+Value* medianOf(const PresentValues<T>& x, Interpreter* I) {
+    const int n = x.size;
+    const int c = (n + 1) / 2;
+    if (n % 2 != 0) return elementOfRank(x, c, I);
+    // The two middle positions are the same in either order.
+    std::vector<T> work(x.data, x.data + n);
+    if (x.sortedMark != 1 && x.sortedMark != 2) std::sort(work.begin(), work.end());
+    const double low = double(work[size_t(c - 1)]);
+    const double high = double(work[size_t(c)]);
+    // Halves added, so that neither two large reals overflow nor two
+    // integers lose a unit.
+    return new RealValue(low * 0.5 + high * 0.5);
 }
 
-double storedNumber(BaseArrayValue* array, int i) {
-    if (array->type() == VTRarray) return static_cast<RarrayValue*>(array)->item(i);
-    return static_cast<IarrayValue*>(array)->item(i);
+// `body(present)` over the values of a real or integer array that are not
+// null; null after the message when the array has no element at all, null
+// alone when every element is null.
+template <class Body>
+Value* overNumbers(BaseArrayValue* array, Body body) {
+    if (array->type() == VTRarray) {
+        const PresentValues<double> x(static_cast<RarrayValue*>(array));
+        return x.size == 0 ? noElements(array) : body(x);
+    }
+    const PresentValues<int> x(static_cast<IarrayValue*>(array));
+    return x.size == 0 ? noElements(array) : body(x);
 }
 
 // ---- Min and Max ----
@@ -174,7 +205,127 @@ Value* extreme(int n, Value** arguments, Interpreter* I, Extreme which) {
     return best;
 }
 
+// A new integer array (every element fits 32 bits) or real array with the
+// elements and null marks of the general array of whole numbers `array`.
+BaseArrayValue* typedNumbers(BaseArrayValue* array) {
+    const int n = array->size(0, -1);
+    std::vector<long> values(static_cast<size_t>(n), 0);
+    std::vector<char> nulls(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        if (array->isNull(i)) {
+            nulls[size_t(i)] = 1;
+        } else {
+            values[size_t(i)] = wholeAt(array, i);
+        }
+    }
+    return wholeColumn(values, nulls, WideForm::Real);
+}
+
+using Handler = Value* (*)(int, Value**, Interpreter*);
+
+// `handler` with its first argument, a general array of whole numbers,
+// in its typed form; wrong arguments for any other general array.
+Value* onTypedNumbers(int n, Value** arguments, Interpreter* I, Handler handler) {
+    Value* array = nullptr;
+    if (n < 1 || !gefuar(0, arguments, 1, I, "Y", &array) ||
+        numberKind(static_cast<BaseArrayValue*>(array)) != NumberKind::Whole)
+        return wrarer("");
+    ValueRef typed(typedNumbers(static_cast<BaseArrayValue*>(array)));
+    std::vector<Value*> passed(arguments, arguments + n);
+    passed[0] = typed.get();
+    return handler(n, passed.data(), I);
+}
+
 }  // namespace
+
+Value* fMean_Y(int n, Value** arguments, Interpreter* I) {
+    return onTypedNumbers(n, arguments, I, [](int m, Value** a, Interpreter* J) {
+        return a[0]->type() == VTRarray ? fMean_R(m, a, J) : fMean(m, a, J);
+    });
+}
+
+Value* fMedian_Y(int n, Value** arguments, Interpreter* I) {
+    return onTypedNumbers(n, arguments, I, fMedian);
+}
+
+Value* fPercentile_Y(int n, Value** arguments, Interpreter* I) {
+    return onTypedNumbers(n, arguments, I, fPercentile);
+}
+
+Value* fQuantile_Y(int n, Value** arguments, Interpreter* I) {
+    return onTypedNumbers(n, arguments, I, fQuantile);
+}
+
+Value* fRmsd_Y(int n, Value** arguments, Interpreter* I) {
+    return onTypedNumbers(n, arguments, I, [](int m, Value** a, Interpreter* J) {
+        return a[0]->type() == VTRarray ? fRmsd_R(m, a, J) : fRmsd_I(m, a, J);
+    });
+}
+
+Value* fHistogram_Y(int n, Value** arguments, Interpreter* I) {
+    return onTypedNumbers(n, arguments, I, [](int m, Value** a, Interpreter* J) {
+        return a[0]->type() == VTIarray ? fHistogram_I(m, a, J) : wrarer("");
+    });
+}
+
+NumberKind numberKind(BaseArrayValue* array) {
+    switch (array->type()) {
+    case VTIarray: return NumberKind::Whole;
+    case VTRarray: return NumberKind::Real;
+    case VTArray:
+        if (static_cast<ArrayValue*>(array)->getElementType() == VTInteger)
+            return NumberKind::Whole;
+        return NumberKind::None;
+    default: return NumberKind::None;
+    }
+}
+
+long wholeAt(BaseArrayValue* array, int i) {
+    if (array->type() == VTIarray) return static_cast<IarrayValue*>(array)->item(i);
+    ValueRef v = ValueRef::adopt(array->at(i + 1, nullptr));
+    return v && isIntegerValue(v.get()) ? integerOperand(v.get()) : 0;
+}
+
+double realAt(BaseArrayValue* array, int i) {
+    if (array->type() == VTRarray) return static_cast<RarrayValue*>(array)->item(i);
+    if (array->type() == VTIarray) return static_cast<IarrayValue*>(array)->item(i);
+    ValueRef v = ValueRef::adopt(array->at(i + 1, nullptr));
+    return v && isNumericValue(v.get()) ? numericOperand(v.get()) : 0.0;
+}
+
+BaseArrayValue* wholeColumn(const std::vector<long>& values, const std::vector<char>& nulls,
+                            WideForm wide) {
+    const int n = static_cast<int>(values.size());
+    bool fits = true;
+    for (long x : values) fits = fits && x >= INT_MIN && x <= INT_MAX;
+    if (fits || wide == WideForm::Real) {
+        BaseArrayValue* column = nullptr;
+        if (fits) {
+            auto* ints = new IarrayValue(n, 0);
+            for (int i = 0; i < n; ++i)
+                ints->storage().data[i] = static_cast<int>(values[size_t(i)]);
+            column = ints;
+        } else {
+            auto* reals = new RarrayValue(n, 0.0);
+            for (int i = 0; i < n; ++i)
+                reals->storage().data[i] = static_cast<double>(values[size_t(i)]);
+            column = reals;
+        }
+        for (int i = 0; i < n; ++i)
+            if (nulls[size_t(i)] != 0) column->setNull(i);
+        return column;
+    }
+    auto* column = new ArrayValue(VTInteger);
+    for (int i = 0; i < n; ++i) {
+        if (nulls[size_t(i)] != 0) {
+            column->appendNull();
+            continue;
+        }
+        ValueRef item(new BigIntValue(values[size_t(i)]));
+        column->Insert(item.get(), "", -1, false);
+    }
+    return column;
+}
 
 long sumOfIntegers(const int* x, int n) {
     long total = 0;
@@ -203,28 +354,32 @@ Value* fMean_R(int n, Value** arguments, Interpreter* I) {
     Value* x = nullptr;
     Value* w = nullptr;
     if (gefuar(0, arguments, n, I, "RR", &x, &w)) {
-        const Array<double>& values = static_cast<RarrayValue*>(x)->storage();
-        const Array<double>& weights = static_cast<RarrayValue*>(w)->storage();
-        if (values.size != weights.size) {
+        auto* xs = static_cast<RarrayValue*>(x);
+        auto* ws = static_cast<RarrayValue*>(w);
+        const int size = xs->storage().size;
+        if (size != ws->storage().size) {
             vun_wrer("Different number of elements in array and its weights array: %d vs %d\n",
-                     values.size, weights.size);
+                     size, ws->storage().size);
             return nullptr;
         }
+        const NonNullElements kept({xs, ws}, size);
+        std::vector<double> values;
+        std::vector<double> weights;
         double mean = 0.0;
-        if (!weightedMean(values.data, weights.data, values.size, mean)) {
+        if (!weightedMean(kept.values(xs->storage(), values), kept.values(ws->storage(), weights),
+                          kept.size(), mean)) {
             vun_wrer("zero total weight\n");
             return nullptr;
         }
         return newFastReal(I, mean);
     }
     if (!gefuar(0, arguments, n, I, "R", &x)) return wrarer("");
-    return meanOf(static_cast<RarrayValue*>(x)->storage(), I);
+    return meanOf(static_cast<RarrayValue*>(x), I);
 }
 
 Value* fMean(int n, Value** arguments, Interpreter* I) {
     Value* x = nullptr;
-    if (gefuar(0, arguments, n, I, "I", &x))
-        return meanOf(static_cast<IarrayValue*>(x)->storage(), I);
+    if (gefuar(0, arguments, n, I, "I", &x)) return meanOf(static_cast<IarrayValue*>(x), I);
     if (gefuar(0, arguments, n, I, "M", &x)) return matrixMean(x, kAllWord);
     return wrarer("");
 }
@@ -239,24 +394,7 @@ Value* fMean_M(int n, Value** arguments, Interpreter* I) {
 Value* fMedian(int n, Value** arguments, Interpreter* I) {
     BaseArrayValue* array = numberArray(arguments, n, I, "R", "I");
     if (array == nullptr) return wrarer("");
-    const int count = array->size(0, -1);
-    if (count == 0) {
-        vun_wrer("%s", kEmptyArray);
-        return nullptr;
-    }
-    if (count == 1) return handOver(array->at(1, I));
-    ValueRef copy;
-    BaseArrayValue* sorted = array;
-    if (array->getSortedMark() != 1 && array->getSortedMark() != 2) {
-        copy = ValueRef(array->makeCopy());
-        sorted = static_cast<BaseArrayValue*>(copy.get());
-        sorted->Sort(0, 0, 0, nullptr, I, nullptr, nullptr, nullptr);
-    }
-    const int c = (count + 1) / 2;
-    if (count % 2 != 0) return handOver(sorted->at(c, I));
-    // Halves added, so that neither two large reals overflow nor two
-    // integers lose a unit.
-    return new RealValue(storedNumber(sorted, c - 1) * 0.5 + storedNumber(sorted, c) * 0.5);
+    return overNumbers(array, [I](const auto& x) { return medianOf(x, I); });
 }
 
 Value* fPercentile(int n, Value** arguments, Interpreter* I) {
@@ -265,32 +403,45 @@ Value* fPercentile(int n, Value** arguments, Interpreter* I) {
     if (array == nullptr) return wrarer("");
     if (percent < 0.0 || percent > 100.0 || std::isnan(percent))
         return wrarer("percentile out of [0.0,100.0] range");
-    const int count = array->size(0, -1);
-    if (count == 0) {
-        vun_wrer("%s", kEmptyArray);
-        return nullptr;
-    }
-    return elementOfRank(array, percentileRank(count, percent), I);
+    return overNumbers(array, [I, percent](const auto& x) {
+        return elementOfRank(x, percentileRank(x.size, percent), I);
+    });
 }
 
 Value* fQuantile(int n, Value** arguments, Interpreter* I) {
     int k = 0;
     BaseArrayValue* array = numberArray(arguments, n, I, "Ri", "Ii", &k);
     if (array == nullptr) return wrarer("");
-    if (k < 1 || k > array->size(0, -1)) return wrarer("quantile position out of array range");
-    return elementOfRank(array, k, I);
+    // The position counts among the values that are not null.
+    const NonNullElements kept({array}, array->size(0, -1));
+    if (k < 1 || k > kept.size()) return wrarer("quantile position out of array range");
+    return overNumbers(array, [I, k](const auto& x) { return elementOfRank(x, k, I); });
 }
 
 Value* fSum(int n, Value** arguments, Interpreter* I) {
     if (n < 1) return wrarer("");
     Value* x = nullptr;
+    // An empty array sums to 0; an array whose every element is null has
+    // no sum.
     if (gefuar(0, arguments, n, I, "I", &x)) {
-        const Array<int>& values = static_cast<IarrayValue*>(x)->storage();
+        const PresentValues<int> values(static_cast<IarrayValue*>(x));
+        if (values.allNull()) return nullptr;
         return newWholeNumber(I, sumOfIntegers(values.data, values.size));
     }
     if (gefuar(0, arguments, n, I, "R", &x)) {
-        const Array<double>& values = static_cast<RarrayValue*>(x)->storage();
+        const PresentValues<double> values(static_cast<RarrayValue*>(x));
+        if (values.allNull()) return nullptr;
         return newFastReal(I, vunSum(values.size, values.data, 1));
+    }
+    if (gefuar(0, arguments, n, I, "Y", &x) &&
+        numberKind(static_cast<BaseArrayValue*>(x)) == NumberKind::Whole) {
+        auto* items = static_cast<BaseArrayValue*>(x);
+        const NonNullElements kept({items}, items->size(0, -1));
+        if (kept.size() == 0 && items->size(0, -1) > 0) return nullptr;
+        long total = 0;
+        for (int i = 0; i < items->size(0, -1); ++i)
+            if (kept.taken(i)) total += wholeAt(items, i);
+        return newWholeNumber(I, total);
     }
     if (gefuar(0, arguments, n, I, "M", &x))
         return new RarrayValue(static_cast<MatrixValue*>(x)->floatMatrix().Sum(true), nullptr);

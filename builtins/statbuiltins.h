@@ -16,6 +16,16 @@ Value* fQuantile(int n, Value** arguments, Interpreter* I);
 Value* fSum(int n, Value** arguments, Interpreter* I);
 Value* fMin(int n, Value** arguments, Interpreter* I);
 Value* fMax(int n, Value** arguments, Interpreter* I);
+// Mean, Median, Percentile, Quantile, Rmsd and Histogram of a general array of 64-bit
+// integers (a column read with a value beyond 32 bits): the integer-array
+// form when every element fits 32 bits, else the real-array form.
+Value* fMean_Y(int n, Value** arguments, Interpreter* I);
+Value* fMedian_Y(int n, Value** arguments, Interpreter* I);
+Value* fPercentile_Y(int n, Value** arguments, Interpreter* I);
+Value* fQuantile_Y(int n, Value** arguments, Interpreter* I);
+Value* fRmsd_Y(int n, Value** arguments, Interpreter* I);
+// The one-cell-per-value histogram needs values that fit 32 bits.
+Value* fHistogram_Y(int n, Value** arguments, Interpreter* I);
 
 // ---- routines on plain data ----
 

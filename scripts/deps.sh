@@ -7,6 +7,7 @@ set -euo pipefail
 # decode compressed input; gzip, zip, ncompress and bzip2 make and check the
 # compressed-input fixtures; libgcrypt checks the GOST cipher in the tests;
 # python3-scipy is the reference of the hierarchical clustering check;
+# python3-pandas is the reference of the missing-value statistics check;
 # tzdata gives the time zones of the date tests; libxml2-utils (xmllint) is
 # the reference of the XML conformance check; mariadb-server runs the private
 # server of the SQL tests (never the system service) and python3-mysqldb is
@@ -20,7 +21,7 @@ set -euo pipefail
 # (jlha-utils made the committed LZH fixture once and is not needed here.)
 packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev python3
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
-          ncompress bzip2 libgcrypt20-dev python3-scipy
+          ncompress bzip2 libgcrypt20-dev python3-scipy python3-pandas
           tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd
           python3-pyftpdlib clang-format lld r-base-core)
 bash "$(dirname "$0")/install-missing.sh" "${packages[@]}"

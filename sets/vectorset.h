@@ -63,6 +63,10 @@ public:
     virtual double siml(int i, int j) const;
     virtual double siml(int i, VectorSet* vs, int j) const;
     virtual double diss(int i, int j) const;
+    // True when `diss` is the square of a distance (the set's own squared
+    // Euclidean distance); false when it is a distance itself. Pruning by
+    // the triangle inequality needs to know which.
+    virtual bool dissIsSquared() const { return true; }
     // row[j] := diss(i, j) for j = fr .. fr + n - 1; the row is indexed by
     // position, cells outside the range stay. The range must lie inside the
     // set.

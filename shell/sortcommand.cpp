@@ -159,6 +159,17 @@ Value* cmdSortKey(int n, Value** arguments, Interpreter* I) {
     if (n < 2 || !isVariable(arguments[0])) return wrarer("");
     Value* table = arguments[0]->getValue(I);
     if (table == nullptr || table->type() != VTTable) return wrarer("");
+    // "sort t t.a, t.b reverse": keys that are columns of the table itself
+    // are the table form, every key and flag word honoured.
+    Value* firstKey = arguments[1] != nullptr ? arguments[1]->getValue(I) : nullptr;
+    if (firstKey != nullptr && firstKey->isArray() && firstKey->OfTable() == table)
+        return cmdSort(n - 1, arguments + 1, I);
+    // One separate key array and nothing else: a further key or a flag
+    // word would go unheeded.
+    if (n > 2) {
+        I->vun_wrer("sort by a key array takes no other key or word\n");
+        return nullptr;
+    }
     arguments[0]->Unlink(I);
     auto* rows = static_cast<TableValue*>(arguments[0]->getValue(I));
     Value* key = arguments[1]->getValue(I);

@@ -139,6 +139,7 @@ ClusterTree* DMatrixCluster::clusterizeFarthestFirst(VectorSet* vs, ClusterProgr
     }
 
     Traversal t(n);
+    const bool squared = vs->dissIsSquared();
     vs->accelerateDiss(true);
     const int start =
         gFarthestFirstStartDraw != nullptr ? gFarthestFirstStartDraw(n) : iirnnu_(0, n);
@@ -194,14 +195,15 @@ ClusterTree* DMatrixCluster::clusterizeFarthestFirst(VectorSet* vs, ClusterProgr
         t.rest.erase(it);
 
         // Update pass: a pattern within g/2 of its centre cannot be nearer
-        // to kj (triangle inequality) and is not measured.
-        const double half = g / 2;
+        // to kj (triangle inequality: every centre lies at least g from kj)
+        // and is not measured. For squared distances the same bound is g/4.
+        const double bound = squared ? g / 4 : g / 2;
         double far = -std::numeric_limits<double>::infinity();
         int w = -1;
         for (int p : t.rest) {
             double& f = t.dist[size_t(p)];
             ++t.visits;
-            if (f > half) {
+            if (f > bound) {
                 const double a = vs->diss(kj, p);
                 if (a < f) {
                     t.owner[size_t(p)] = kj;

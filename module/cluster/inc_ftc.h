@@ -16,6 +16,8 @@ public:
 
     // d(i, j) from the cell of the pair, 0 on the diagonal.
     double diss(int i, int j) const override;
+    // The matrix holds distances, not their squares.
+    bool dissIsSquared() const override { return false; }
     // out[k] = diss(i, k) for k = fr .. fr + n - 1; out is indexed by entry.
     void fillDissRow(int i, double* out, int fr, int n) const override;
     void fillDissRow(int i, float* out, int fr, int n) const override;

@@ -413,8 +413,9 @@ TEST(ArrayCompare, ArraysAndNulls) {
     EXPECT_EQ(a->eq(c.get()), sharedLogical(false));
     ValueRef withNull(ints({kNull, 1}));
     ValueRef three(new IntValue(3));
+    // A null element compares with no number (it once did as its stored 0).
     ValueRef selected(withNull->ls(three.get()));
-    EXPECT_EQ(text(selected.get()), "I:null 1");
+    EXPECT_EQ(text(selected.get()), "I:1");
     ValueRef empty1(ints({}));
     ValueRef empty2(ints({}));
     EXPECT_EQ(empty1->eq(empty2.get()), sharedLogical(true));
@@ -445,8 +446,9 @@ TEST(ArrayOrder, MinMaxSearchAndGuess) {
     EXPECT_EQ(min->type(), VTNull);
     ValueRef a(ints({3, 7, 7}));
     EXPECT_EQ(static_cast<BaseArrayValue*>(a.get())->maxInd(), 2);
+    // A null element is no minimum.
     ValueRef withNull(ints({3, kNull}));
-    EXPECT_EQ(static_cast<BaseArrayValue*>(withNull.get())->minInd(), 2);
+    EXPECT_EQ(static_cast<BaseArrayValue*>(withNull.get())->minInd(), 1);
 
     struct SearchCase {
         std::vector<int> values;

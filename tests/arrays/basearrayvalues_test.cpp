@@ -271,7 +271,8 @@ TEST(BaseArray, NullElementIsTheSmallest) {
     ValueRef array(new IarrayValue(values, 3));
     auto* a = static_cast<BaseArrayValue*>(array.get());
     a->setNull(1);
-    EXPECT_EQ(a->minInd(), 2);
+    // It sorts first, yet takes part in no minimum.
+    EXPECT_EQ(a->minInd(), 3);
     EXPECT_EQ(a->compare(1, 0, 0, 0, 0), -1);
     EXPECT_EQ(a->compare(1, 0, 1, 0, 0), 1);
 }

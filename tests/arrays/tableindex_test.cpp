@@ -253,8 +253,10 @@ TEST(TableUnique, ByColumnByNamesAndWholeRows) {
     EXPECT_EQ(intsOf(asTable(whole)->AtCol(2)), (std::vector<int>{5, 6, 7, 5}));
     char b[] = "b";
     char* names[] = {b};
+    // The first row of each distinct b: the 5 of row 6 is a repeat although
+    // row 5 holds 7 (it once was kept, only neighbours being compared).
     ValueRef byName(asTable(table)->Unique(1, names));
-    EXPECT_EQ(intsOf(asTable(byName)->AtCol(1)), (std::vector<int>{1, 2, 2, 3}));
+    EXPECT_EQ(intsOf(asTable(byName)->AtCol(1)), (std::vector<int>{1, 2, 2}));
     char z[] = "z";
     char* unknown[] = {z};
     EXPECT_EQ(asTable(table)->Unique(1, unknown), nullptr);

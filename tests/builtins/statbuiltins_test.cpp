@@ -17,9 +17,13 @@
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
 #include "builtins/distbuiltins.h"
+#include "builtins/groupbuiltins.h"
 #include "builtins/handlercall.h"
+#include "builtins/matrixbuiltins.h"
+#include "builtins/statvalues.h"
 #include "containers/vunmatrix.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
@@ -336,6 +340,93 @@ TEST_F(StatBuiltinsTest, TrimAndFind) {
     EXPECT_STREQ(text(call(fFind_Ii, {ints({1, 5, 9}), new IntValue(7)})).cs(), "2");
     EXPECT_STREQ(text(call(fFind_Rr, {reals({1, 5, 9}), new RealValue(8.0)})).cs(), "3");
     EXPECT_STREQ(text(call(fFind_Ii, {ints({}), new IntValue(7)})).cs(), "0");
+}
+
+Value* intsWithNulls(std::initializer_list<int> values, std::initializer_list<int> nullAt) {
+    auto* made = static_cast<IarrayValue*>(ints(values));
+    for (int i : nullAt) made->setNull(i);
+    return made;
+}
+
+Value* realsWithNulls(std::initializer_list<double> values, std::initializer_list<int> nullAt) {
+    auto* made = static_cast<RarrayValue*>(reals(values));
+    for (int i : nullAt) made->setNull(i);
+    return made;
+}
+
+// A null element takes part in no statistic: each answer is that of the
+// array without it (0 stored under each null would otherwise pull the mean,
+// median, minimum, spread and ranks down). An array of nulls only has no
+// answer.
+TEST_F(StatBuiltinsTest, NullElementsTakePartInNoStatistic) {
+    struct Row {
+        const char* what;
+        BuiltinHandler handler;
+        std::vector<Value*> arguments;
+        const char* expected;  // null: no value
+    } rows[] = {
+        {"mean of integers", fMean, {intsWithNulls({4, 0, 8, 0}, {1, 3})}, "6.000000"},
+        {"mean of reals", fMean_R, {realsWithNulls({4, 0, 8}, {1})}, "6.000000"},
+        {"weighted mean",
+         fMean_R,
+         {realsWithNulls({4, 0, 8}, {1}), realsWithNulls({1, 1, 0}, {2})},
+         "4.000000"},
+        {"median odd", fMedian, {intsWithNulls({5, 0, 1, 3}, {1})}, "3"},
+        {"median even", fMedian, {intsWithNulls({0, 4, 1, 3, 2}, {0})}, "2.500000"},
+        {"median of reals", fMedian, {realsWithNulls({0, 0, 9, 1, 2}, {0, 1})}, "2.000000"},
+        {"percentile",
+         fPercentile,
+         {intsWithNulls({0, 10, 20, 30, 40}, {0}), new RealValue(50)},
+         "20"},
+        {"quantile", fQuantile, {intsWithNulls({7, 0, 3}, {1}), new IntValue(1)}, "3"},
+        {"quantile beyond the values",
+         fQuantile,
+         {intsWithNulls({7, 0, 3}, {1}), new IntValue(3)},
+         nullptr},
+        {"sum of integers", fSum, {intsWithNulls({2, 0, 3}, {1})}, "5"},
+        {"sum of reals", fSum, {realsWithNulls({2, 0, 3}, {1})}, "5.000000"},
+        {"min", fMin, {intsWithNulls({0, 5, 2}, {0})}, "2"},
+        {"max", fMax, {intsWithNulls({-3, 0, -5}, {1})}, "-3"},
+        {"rmsd", fRmsd_R, {realsWithNulls({1, 0, 3}, {1})}, "1.414214"},
+        {"weighted mean of two real arrays",
+         fMean_T,
+         {realsWithNulls({4, 0, 8}, {1}), realsWithNulls({1, 1, 3}, {}),
+          new SarrayValue(0, nullptr)},
+         "7.000000"},
+        {"mean of nulls only", fMean, {intsWithNulls({0, 0}, {0, 1})}, nullptr},
+        {"median of nulls only", fMedian, {realsWithNulls({0}, {0})}, nullptr},
+        {"sum of nulls only", fSum, {intsWithNulls({0}, {0})}, nullptr},
+        {"sum of no element", fSum, {ints({})}, "0"},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ValueRef got = callWith(row.handler, row.arguments);
+        if (row.expected == nullptr) {
+            EXPECT_TRUE(got.get() == nullptr || got->type() == VTNull) << text(got).cs();
+            continue;
+        }
+        ASSERT_NE(got.get(), nullptr);
+        EXPECT_STREQ(text(got).cs(), row.expected);
+    }
+}
+
+TEST_F(StatBuiltinsTest, NullPositionsOfSeveralArrays) {
+    ValueRef x(intsWithNulls({1, 2, 3, 4}, {1}));
+    ValueRef y(intsWithNulls({5, 6, 7, 8}, {3}));
+    const NonNullElements kept(
+        {static_cast<BaseArrayValue*>(x.get()), static_cast<BaseArrayValue*>(y.get()), nullptr}, 4);
+    EXPECT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept.taken(0));
+    EXPECT_FALSE(kept.taken(1));
+    EXPECT_FALSE(kept.taken(3));
+    std::vector<int> packed;
+    const int* values = kept.values(static_cast<IarrayValue*>(y.get())->storage(), packed);
+    EXPECT_EQ(std::vector<int>(values, values + 2), (std::vector<int>{5, 7}));
+    // Without a null the storage itself is read.
+    ValueRef whole(ints({1, 2}));
+    const NonNullElements all({static_cast<BaseArrayValue*>(whole.get())}, 2);
+    EXPECT_EQ(all.values(static_cast<IarrayValue*>(whole.get())->storage(), packed),
+              static_cast<IarrayValue*>(whole.get())->storage().data);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import math
 import random
 import sys
 
-from vunprog import CheckFailure, expect_error_rows, expect_true, main
+from vunprog import CheckFailure, expect_error_rows, expect_true, main, reference_run
 
 SEED = 38
 COUNT = 40
@@ -109,16 +109,8 @@ def scipy_run(script, args, rows):
     """The JSON answer of `script` over the points, from the first python3
     that imports scipy (this one, else the system's); None when none does."""
     import json
-    import subprocess
-    for python in (sys.executable, "/usr/bin/python3"):
-        try:
-            done = subprocess.run([python, "-c", script] + args,
-                                  input=json.dumps(rows), capture_output=True, text=True)
-        except OSError:
-            continue
-        if done.returncode == 0:
-            return json.loads(done.stdout)
-    return None
+    answer = reference_run(script, args, json.dumps(rows))
+    return json.loads(answer) if answer is not None else None
 
 
 def scipy_heights(rows, method):

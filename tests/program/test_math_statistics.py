@@ -63,6 +63,24 @@ def check_by_key_refusals(program):
     expect_error_rows(program, rows, T)
 
 
+def check_join_and_sort_refusals(program):
+    # A string key against an integer key is refused whichever side it
+    # stands on. Once the join found every partner one way (the string
+    # side's index converted the number) and none the other.
+    keys = ('read table csv input="d,w\\n\\"1\\",5\\n\\"2\\",7\\n", name="c", header=yes; '
+            'read table csv input="d,n\\n1,x\\n2,y\\n", name="e", header=yes; ')
+    rows = [
+        (keys + "Join(c.d, e.d)", "join keys of different types: string and integer"),
+        (keys + "Join(e.d, c.d)", "join keys of different types: integer and string"),
+        (keys + "Join(e.d, c.d, left)", "join keys of different types: integer and string"),
+        # The key-array form takes one key and no word: a word would go
+        # unheeded.
+        ("sort t {3, 2, 1} reverse", "sort by a key array takes no other key or word"),
+        ("sort t {3, 2, 1}, {1, 2, 3}", "sort by a key array takes no other key or word"),
+    ]
+    expect_error_rows(program, rows, T)
+
+
 def check_distribution_refusals(program):
     rows = [
         ("Histogram(r, {0.0, 2.0, 1.0})", "second Rarray must be monotonous"),

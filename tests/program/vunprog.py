@@ -126,6 +126,22 @@ class Result:
             self.args, self.code, self.out, self.err)
 
 
+def reference_run(script, args, stdin_text):
+    """The standard output of the python `script` (with `args`, reading
+    `stdin_text`) from the first python3 that runs it without a fault: this
+    one, else the system's, which Debian's python3-scipy and python3-pandas
+    serve. None when neither does."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        try:
+            done = subprocess.run([python, "-c", script] + list(args), input=stdin_text,
+                                  capture_output=True, text=True)
+        except OSError:
+            continue
+        if done.returncode == 0:
+            return done.stdout
+    return None
+
+
 def check_sanitizer(code, err, what):
     if code == SANITIZER_EXIT:
         raise CheckFailure("sanitizer report (exit %d) in %s:\n%s" % (code, what, err))

@@ -255,9 +255,9 @@ TEST(CatalogueTablesTest, EveryCountOfTheCatalogueHolds) {
         {"function objects",
          c.globalFunctions + c.shellFunctions + c.methods + c.classMethods + c.changes, 232},
         {"commands", c.commands, 28},
-        {"templates added", c.addedTemplates, 417},
+        {"templates added", c.addedTemplates, 423},
         {"templates in constructors", c.constructorTemplates, 109},
-        {"templates", c.addedTemplates + c.constructorTemplates, 526},
+        {"templates", c.addedTemplates + c.constructorTemplates, 532},
         // One registration per word list of a callable, two for the string
         // constructor (its words come at two places): 36 lists in all.
         {"local word registrations", c.wordRegistrations, 36},

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "lineset.h"
+#include "tests/sets/patternset_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -479,6 +482,108 @@ TEST(FarthestFirst, ClusterizeVSInstallsTheTree) {
     EXPECT_STREQ(c->name_.cs(), "");
     EXPECT_EQ(node(*c.c, 6), (NodeView{3, 5, 10}));
     EXPECT_TRUE(c->testIntegrity());
+}
+
+// The pattern sets below use squared Euclidean distances, for which the
+// pruning bound of the update pass is g/4, not g/2: with g/2 patterns
+// ended in the group of a centre farther than another (13 of the 50
+// scaled USArrests rows with four centres).
+namespace {
+
+// USArrests (R's datasets): Murder, Assault, UrbanPop, Rape per state.
+const double kUSArrests[50][4] = {
+    {13.2, 236, 58, 21.2}, {10, 263, 48, 44.5},   {8.1, 294, 80, 31},    {8.8, 190, 50, 19.5},
+    {9, 276, 91, 40.6},    {7.9, 204, 78, 38.7},  {3.3, 110, 77, 11.1},  {5.9, 238, 72, 15.8},
+    {15.4, 335, 80, 31.9}, {17.4, 211, 60, 25.8}, {5.3, 46, 83, 20.2},   {2.6, 120, 54, 14.2},
+    {10.4, 249, 83, 24},   {7.2, 113, 65, 21},    {2.2, 56, 57, 11.3},   {6, 115, 66, 18},
+    {9.7, 109, 52, 16.3},  {15.4, 249, 66, 22.2}, {2.1, 83, 51, 7.8},    {11.3, 300, 67, 27.8},
+    {4.4, 149, 85, 16.3},  {12.1, 255, 74, 35.1}, {2.7, 72, 66, 14.9},   {16.1, 259, 44, 17.1},
+    {9, 178, 70, 28.2},    {6, 109, 53, 16.4},    {4.3, 102, 62, 16.5},  {12.2, 252, 81, 46},
+    {2.1, 57, 56, 9.5},    {7.4, 159, 89, 18.8},  {11.4, 285, 70, 32.1}, {11.1, 254, 86, 26.1},
+    {13, 337, 45, 16.1},   {0.8, 45, 44, 7.3},    {7.3, 120, 75, 21.4},  {6.6, 151, 68, 20},
+    {4.9, 159, 67, 29.3},  {6.3, 106, 72, 14.9},  {3.4, 174, 87, 8.3},   {14.4, 279, 48, 22.5},
+    {3.8, 86, 45, 12.8},   {13.2, 188, 59, 26.9}, {12.7, 201, 80, 25.5}, {3.2, 120, 80, 22.9},
+    {2.2, 48, 32, 11.2},   {8.5, 156, 63, 20.7},  {4, 145, 73, 26.2},    {5.7, 81, 39, 9.3},
+    {2.6, 53, 66, 10.8},   {6.8, 161, 60, 15.6}};
+
+// The rows with every column centred and divided by its sample standard
+// deviation, as R's scale() gives them.
+std::vector<NumVector<double>> scaledUSArrests() {
+    std::vector<std::vector<double>> rows(50, std::vector<double>(4));
+    for (int c = 0; c < 4; ++c) {
+        double mean = 0;
+        for (const auto& r : kUSArrests) mean += r[c] / 50;
+        double squares = 0;
+        for (const auto& r : kUSArrests) squares += (r[c] - mean) * (r[c] - mean);
+        const double sd = std::sqrt(squares / 49);
+        for (int i = 0; i < 50; ++i) rows[size_t(i)][size_t(c)] = (kUSArrests[i][c] - mean) / sd;
+    }
+    std::vector<NumVector<double>> out;
+    for (const auto& r : rows) out.push_back(NumVector<double>(GVector<double>(r.data(), 4)));
+    return out;
+}
+
+// `count` points in `dim` dimensions around a few random clouds.
+std::vector<NumVector<double>> clouds(unsigned seed, int count, int dim) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::uniform_real_distribution<double> place(-6.0, 6.0);
+    std::vector<std::vector<double>> centres(4, std::vector<double>(size_t(dim)));
+    for (auto& c : centres)
+        for (double& x : c) x = place(rng);
+    std::vector<NumVector<double>> out;
+    for (int i = 0; i < count; ++i) {
+        std::vector<double> p = centres[size_t(i) % centres.size()];
+        for (double& x : p) x += noise(rng);
+        out.push_back(NumVector<double>(GVector<double>(p.data(), dim)));
+    }
+    return out;
+}
+
+// The patterns whose centre is farther than another centre.
+int misassigned(const VectorSet& set, const GVector<ClusterTree*>& centres,
+                const NumVector<int>& owners) {
+    int wrong = 0;
+    for (int p = 0; p < set.size(); ++p) {
+        double nearest = INFINITY;
+        for (int c = 0; c < set.size(); ++c)
+            if (centres[c] != nullptr) nearest = std::min(nearest, set.diss(p, c));
+        if (set.diss(p, owners[p]) > nearest) ++wrong;
+    }
+    return wrong;
+}
+
+}  // namespace
+
+TEST(FarthestFirst, EveryPatternJoinsItsNearestCentre) {
+    struct Case {
+        const char* name;
+        std::vector<NumVector<double>> patterns;
+    };
+    const Case cases[] = {{"USArrests scaled", scaledUSArrests()},
+                          {"clouds 2-d", clouds(1, 60, 2)},
+                          {"clouds 3-d", clouds(2, 80, 3)},
+                          {"clouds 5-d", clouds(3, 120, 5)}};
+    for (const Case& c : cases) {
+        ListPatternSet<NumVector<double>> set(c.patterns);
+        ASSERT_TRUE(set.dissIsSquared());
+        for (int start : {0, 6, 17, 33, 49}) {
+            for (int K : {2, 3, 4, 7, 12}) {
+                SCOPED_TRACE(std::string(c.name) + " start " + std::to_string(start) + " K " +
+                             std::to_string(K));
+                static int first;
+                first = start;
+                gFarthestFirstStartDraw = [](int) { return first; };
+                GVector<ClusterTree*> centres;
+                NumVector<int> owners;
+                std::unique_ptr<ClusterTree> root(DMatrixCluster::clusterizeFarthestFirst(
+                    &set, nullptr, nullptr, nullptr, K, -1.0, &centres, &owners));
+                gFarthestFirstStartDraw = nullptr;
+                ASSERT_NE(root, nullptr);
+                EXPECT_EQ(misassigned(set, centres, owners), 0);
+            }
+        }
+    }
 }
 
 TEST(MatrixView, DissimilaritiesAndRows) {
