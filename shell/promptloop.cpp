@@ -79,6 +79,9 @@ void VUNShell::promptMode(bool defineAliases) {
         incomplete = isOpenCode(status);
         if (incomplete) held = statement;
     }
+    // Errors typed at the prompt leave the status alone; one a script
+    // reported before the prompt started makes it 1.
+    exitStatus = scriptExitStatus();
 }
 
 VunString VUNShell::vunPrompt() {

@@ -100,12 +100,13 @@ def check_help(program):
         result = program.run(["-n", "-p" + home, "-x", "help first"], box=box)
         bold = "".join("\033[1m" + c for c in "bold")
         expect(result, out="first \033[mplain " + bold + "\033[m after \n")
+        # A topic not found is an error of the command string: status 1.
         result = program.run(["-n", "-p" + home, "-x", "help nosuch"], box=box)
-        expect(result, out=" Error> not found \n")
+        expect(result, out=" Error> not found \n", code=1)
         result = program.run(["-n", "-p" + home, "-x", "help *"], box=box)
-        expect(result, out=QUICK_HELP + " Error> not found \n")
+        expect(result, out=QUICK_HELP + " Error> not found \n", code=1)
         result = program.run(["-n", "-p/nonexistent/", "-x", "help"], box=box)
-        expect(result, out=QUICK_HELP + " Error> can not open help file \n", code=0)
+        expect(result, out=QUICK_HELP + " Error> can not open help file \n", code=1)
     finally:
         box.remove()
 
@@ -126,7 +127,7 @@ def check_help_topic_in_quotes(program):
         each(rows, same)
         # Quotes around part of the line are the topic's own text.
         expect(program.run(["-n", "-p" + home, "-x", 'help "first" x'], box=box),
-               out=" Error> not found \n")
+               out=" Error> not found \n", code=1)
     finally:
         box.remove()
 
