@@ -293,6 +293,7 @@ int Parser::failFunction(Definition& def, UserFunctionValue* f) {
         objects->remove(f->name.cs(), interpreter(), true);
     forgetChild(def, f);
     unwindDefinition(def);
+    definitionFailed = !atEnd() || !incompleteAllowed || hasRealError();
     if (hasRealError()) return 0;
     if (atEnd()) {
         if (incompleteAllowed) {
@@ -563,6 +564,7 @@ int Parser::failMacro(Definition& def, UserFunctionValue* m) {
         objects->removeFromList(m->name.cs());
     forgetChild(def, m);
     unwindDefinition(def);
+    definitionFailed = hasRealError() || !atEnd();
     if (atEnd()) setError(EvalOpenMacro);
     return 0;
 }

@@ -130,6 +130,11 @@ public:
     // Retargets to another source and code list; script functions whose
     // body was never set (left by a failed compile) leave the object table.
     void Reset(Source* source, Sources* sources, VunCode* code, VunObjects* objects);
+    // After a failed compile, until the next `Reset`: whether it stopped
+    // inside the definition of a function, macro or class.
+    bool failedInDefinition() const {
+        return definitionFailed || !functions.empty() || currentClass != nullptr;
+    }
 
     // ---- statement loop and dispatcher ----
 
@@ -796,6 +801,8 @@ public:
     bool indexExpression = false;  // compiling inside "[...]"
     int indexPosition = 0;         // index items before the one being compiled
     bool dollarUsed = false;       // "$" stood for a size in the current index
+    // An error unwound a definition since `Reset`.
+    bool definitionFailed = false;
     int pipeBalance = 0;
     int blockLevel = 0;   // open statement lists
     VunString scriptDir;  // folder against which script names are resolved
