@@ -454,6 +454,7 @@ private:
     // Suffixes.
     bool atSuffix() const;
     int suffixI(int valueFlag, int suffixes, int callable);
+    int suffixChainI(int valueFlag, int suffixes, int callable);
     int attributeI();
     int callValueI(int valueFlag);
     // A push of a global variable never assigned and still untyped.
@@ -467,6 +468,14 @@ private:
     LocalVariableValue* newLocalVariable(const VunString& name);
     void recordInLevel(VariableValue* variable);
     // Members and indexes.
+    // Whether a method `name` may change the object it is called on: a
+    // changing method of `cls`, or of any class when `cls` is null.
+    bool mayChangeObject(const VunString& name, ClassValue* cls) const;
+    // Before a method call by name on an element or member reached from a
+    // variable: when the method may change its object, the variable's push
+    // (`suffixRoot`) gets a private copy of a shared value first, as an
+    // element assignment does, so that no other name sees the change.
+    void unshareReceiverPath(const VunString& name, ClassValue* cls);
     int indexSuffixI(int valueFlag);
     int indexListI(int& count);
     int indexItemI(int& empty);
@@ -803,6 +812,8 @@ public:
     bool dollarUsed = false;       // "$" stood for a size in the current index
     // An error unwound a definition since `Reset`.
     bool definitionFailed = false;
+    // The push of the operand whose suffixes are being compiled.
+    VunInstr* suffixRoot = nullptr;
     int pipeBalance = 0;
     int blockLevel = 0;   // open statement lists
     VunString scriptDir;  // folder against which script names are resolved
