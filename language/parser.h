@@ -374,6 +374,9 @@ public:
     bool atEnd() const { return lexem.kind == LexEnd; }
     // Reads the next token; status 1 when the read fails.
     bool nextToken();
+    // The next token, read as a name inside a folder path: an alias is not
+    // expanded there.
+    bool memberNameToken();
     // Status 1 and the message through the message writer; 0.
     int syntaxError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Status 1 and "unexpected token '%s'\n" naming the current token; 0.
@@ -600,6 +603,9 @@ public:
     int staticClassMemberI(UserClassValue* cls, const VunString& name, bool pushThisClass);
     // Module, folder and shell statements.
     int readModuleI();
+    // Classifies a name token again after a statement that made names at
+    // compile time (an alias it now is expands); 0 when that fails.
+    int rereadToken();
     int importI();
     int cdI();
     int mkDirI();
