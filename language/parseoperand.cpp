@@ -918,7 +918,7 @@ void Parser::unshareReceiverPath(const VunString& name, ClassValue* cls) {
     if (!isPushInstr(root) || !isVariableValue(root->operand) || !mayChangeObject(name, cls))
         return;
     // The variable itself is pushed, so that its push can unlink it.
-    root->kind = BcPushOperand;
+    if (root->kind == BcPushValue) root->kind = BcPushOperand;
     root->flags |= VunInstr::kUnlink;
 }
 
