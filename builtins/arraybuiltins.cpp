@@ -12,6 +12,7 @@
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "values/callframe.h"
@@ -204,6 +205,12 @@ Value* fArrayInsert(int n, Value** arguments, Interpreter* I) {
     int pos = 0;
     if (array == nullptr || !gefuar(0, arguments, n, I, "_i", &item, &pos)) return wrarer("");
     const int before = array->size(0, -1);
+    // A column grows only with its table, whose rows pair their cells.
+    if (Value* table = array->OfTable(); table != nullptr && table->type() == VTTable) {
+        vun_wrer("column size mismatch %d vs %d\n", before + 1,
+                 static_cast<TableValue*>(table)->numRows());
+        return nullptr;
+    }
     array->Insert(item, "", pos - 1, false);
     if (array->size(0, -1) == before) return nullptr;
     return untypedEmpty(I);

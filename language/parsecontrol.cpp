@@ -43,6 +43,13 @@ private:
     VunInstr* instr_;
 };
 
+// Marks the comparison `compare` of a counting loop's test: at run time a
+// limit or step that is not a number fails there instead of comparing as
+// text (a string limit would never be passed).
+void markLoopLimit(VunInstr* compare) {
+    if (compare != nullptr && compare->kind == BcOperation) compare->flags |= VunInstr::kLoopLimit;
+}
+
 // Sets a jump's target; no jump exists while code generation is off.
 void setTarget(VunInstr* jump, int target) {
     if (jump != nullptr) jump->arg = target;
@@ -332,7 +339,7 @@ int Parser::forI() {
     VunInstr* exit = nullptr;
     if (!stepped) {
         pushBlock(*this, CodeBlock::kForNoStep);
-        addInstr(BcOperation, OcCondLse);
+        markLoopLimit(addInstr(BcOperation, OcCondLse));
         exit = addInstr(OcJumpIfNotCond, kNoAddr);
     } else {
         if (!nextToken()) return 0;
@@ -344,11 +351,11 @@ int Parser::forI() {
         addInstr(BcOperation, OcTempMove);
         addInstr(BcOperation, OcTempPush);
         pushInt(0);
-        addInstr(BcOperation, OcCondLs);
+        markLoopLimit(addInstr(BcOperation, OcCondLs));
         addInstr(OcJumpIfCond, codeCount() + 3);
-        addInstr(BcOperation, OcCondLse);
+        markLoopLimit(addInstr(BcOperation, OcCondLse));
         addInstr(OcJump, codeCount() + 2);
-        addInstr(BcOperation, OcCondGte);
+        markLoopLimit(addInstr(BcOperation, OcCondGte));
         exit = addInstr(OcJumpIfNotCond, kNoAddr);
     }
 

@@ -176,6 +176,12 @@ int Parser::functionDefinitionI(Definition& def, bool isStatic, bool isPrivate) 
     }
     previous = ValueRef();
     if (def.isNew && !fileFunction(def, f, classMethod, isPrivate)) return failFunction(def, f);
+    // A placeholder taken over from the global table belongs to this
+    // folder too.
+    if (!def.isNew && def.enclosing == nullptr && currentClass == nullptr && objects != nullptr &&
+        objects->atObj(name.cs(), false) == nullptr && !fileTopLevelFunction(f)) {
+        return failFunction(def, f);
+    }
     if (atChar(';')) {
         f->locals.swap(oldLocals);
         return prototypeEnd(def, f);
@@ -294,6 +300,7 @@ int Parser::failFunction(Definition& def, UserFunctionValue* f) {
         objects->remove(f->name.cs(), interpreter(), true);
     forgetChild(def, f);
     unwindDefinition(def);
+    definitionFailed = !atEnd() || !incompleteAllowed || hasRealError();
     if (hasRealError()) return 0;
     if (atEnd()) {
         if (incompleteAllowed) {
@@ -353,7 +360,13 @@ int Parser::nameOfToken(VunString& name, bool& isNew, Value*& existing) {
     case LexName:
         name = VunString(lexem.text);
         if (topLevel && objects != nullptr) {
-            if (UserFunctionValue* pending = pendingFunction(objects->atObj(lexem.text, false))) {
+            UserFunctionValue* pending = pendingFunction(objects->atObj(lexem.text, false));
+            // A module's function takes over the placeholder that a call of
+            // that name compiled before the module was read left in the
+            // global table.
+            if (pending == nullptr && shell != nullptr && shell->objects != objects)
+                pending = pendingFunction(shell->objects->atObj(lexem.text, false));
+            if (pending != nullptr) {
                 isNew = false;
                 existing = pending;
             }
@@ -565,6 +578,7 @@ int Parser::failMacro(Definition& def, UserFunctionValue* m) {
         objects->removeFromList(m->name.cs());
     forgetChild(def, m);
     unwindDefinition(def);
+    definitionFailed = hasRealError() || !atEnd();
     if (atEnd()) setError(EvalOpenMacro);
     return 0;
 }

@@ -88,22 +88,37 @@ int Parser::readModuleI() {
     VunString moduleName = VunDir::fileNameSplit(path);
     StringArray imports(0);
     if (!nextToken() || !moduleOptionsI(moduleName, imports)) return 0;
-    switch (kind) {
-    case 2: {
-        FolderValue* target = moduleFolder(moduleName);
-        if (target == nullptr) return 0;
-        const auto reader = vunHooks().readCompiledCode;
-        return reader != nullptr && reader(path.cs(), target, &imports, false) ? 1 : 0;
-    }
-    case 3: return readNativeModuleI(file, path, handle.release());
-    case 1: {
-        FolderValue* target = moduleFolder(moduleName);
-        if (target == nullptr) return 0;
-        VunString foundDir(".");
-        return parse_file(path, -1, foundDir, target, false, &imports);
-    }
-    default: return 0;
-    }
+    const auto load = [&]() -> int {
+        switch (kind) {
+        case 2: {
+            FolderValue* target = moduleFolder(moduleName);
+            if (target == nullptr) return 0;
+            const auto reader = vunHooks().readCompiledCode;
+            return reader != nullptr && reader(path.cs(), target, &imports, false) ? 1 : 0;
+        }
+        case 3: return readNativeModuleI(file, path, handle.release());
+        case 1: {
+            FolderValue* target = moduleFolder(moduleName);
+            if (target == nullptr) return 0;
+            VunString foundDir(".");
+            return parse_file(path, -1, foundDir, target, false, &imports);
+        }
+        default: return 0;
+        }
+    };
+    return load() != 0 ? rereadToken() : 0;
+}
+
+int Parser::rereadToken() {
+    // The token after the statement was read before the module made its
+    // folder and names: a name is classified again, so that the module's
+    // folder on the next line is that folder, not a new name.
+    if (lexem.kind != LexName) return 1;
+    const VunString text(lexem.text);
+    lexem = scaner->classifiedName(text.cs());
+    if (getLexem(true, true, false) != nullptr) return 1;
+    setError(EvalReported);
+    return 0;
 }
 
 int Parser::moduleOptionsI(VunString& moduleName, StringArray& imports) {
@@ -308,7 +323,7 @@ int Parser::folderI(FolderValue* start, int pushKind) {
             return 1;
         }
     }
-    if (!nextToken()) return 0;
+    if (!memberNameToken()) return 0;
     for (FolderValue* inside = start;;) {
         const VunString name = lexem.asString();
         if (name.isEmpty())
@@ -331,8 +346,17 @@ int Parser::folderI(FolderValue* start, int pushKind) {
             addInstr(BcPushOperand, inside, pushKind != 0);
             return 1;
         }
-        if (!nextToken()) return 0;
+        if (!memberNameToken()) return 0;
     }
+}
+
+bool Parser::memberNameToken() {
+    // The name is looked up in the folder's own table: an alias of the
+    // same name elsewhere (one "import" made for this very object) does not
+    // stand for it.
+    if (getLexem(true, false) != nullptr) return true;
+    setError(EvalReported);
+    return false;
 }
 
 // ---- shell text ----

@@ -501,6 +501,14 @@ bool Parser::atSuffix() const { return atChar('[') || atChar('.') || atOperator(
 // The suffixes after an operand: attributes, members and indexes, then a
 // call of the value (a "(" written directly after it).
 int Parser::suffixI(int valueFlag, int suffixes, int callable) {
+    VunInstr* const outerRoot = suffixRoot;
+    suffixRoot = lastEmitted();
+    const int ok = suffixChainI(valueFlag, suffixes, callable);
+    suffixRoot = outerRoot;
+    return ok;
+}
+
+int Parser::suffixChainI(int valueFlag, int suffixes, int callable) {
     for (;;) {
         if (atOperator(OpAttribute)) {
             if (!attributeI()) return 0;
@@ -860,7 +868,6 @@ int Parser::memberI(int valueFlag) {
         addInstr(OcIndex, 1);
         return 1;
     }
-    const bool classToken = lexem.kind == LexClass;
     if (object != nullptr) markMemberObject(object, name);
     if (!nextToken()) return 0;
 
@@ -889,11 +896,34 @@ int Parser::memberI(int valueFlag) {
         addInstr(OcIndex, 1);
         return 1;
     }
-    if (classToken) name = name.asCapitalized();
+    if (object != suffixRoot) unshareReceiverPath(name, cls);
+    // The name is the member as written, also when it names a class
+    // ("f.file()" is the method file of FILE).
     return methodCall(method, name, target, false, true, true);
 }
 
 int Parser::memberExpected() { return syntaxError("'.member' field expected\n"); }
+
+bool Parser::mayChangeObject(const VunString& name, ClassValue* cls) const {
+    const auto changes = [&](ClassValue* c) {
+        const Value* method = c != nullptr ? c->getMethod(name.cs()) : nullptr;
+        return method != nullptr && changesMethodObject(method);
+    };
+    if (cls != nullptr) return changes(cls);
+    if (shell == nullptr) return false;
+    for (int type = 1; type < kClassTableSize; ++type)
+        if (changes(shell->classes[type])) return true;
+    return false;
+}
+
+void Parser::unshareReceiverPath(const VunString& name, ClassValue* cls) {
+    VunInstr* root = suffixRoot;
+    if (!isPushInstr(root) || !isVariableValue(root->operand) || !mayChangeObject(name, cls))
+        return;
+    // The variable itself is pushed, so that its push can unlink it.
+    if (root->kind == BcPushValue) root->kind = BcPushOperand;
+    root->flags |= VunInstr::kUnlink;
+}
 
 // ".from" and ".to" of a selection, ".onChange" and ".onItemChange" of a
 // variable work on the object itself, not on its value.

@@ -271,6 +271,7 @@ void Parser::Reset(Source* newSource, Sources* newSources, VunCode* newCode, Vun
     status = EvalNone;
     errorPosition = 0;
     openDepth = 0;
+    definitionFailed = false;
     loopKinds.clear();
     compositions.clear();
     currentClass = nullptr;

@@ -130,6 +130,11 @@ public:
     // Retargets to another source and code list; script functions whose
     // body was never set (left by a failed compile) leave the object table.
     void Reset(Source* source, Sources* sources, VunCode* code, VunObjects* objects);
+    // After a failed compile, until the next `Reset`: whether it stopped
+    // inside the definition of a function, macro or class.
+    bool failedInDefinition() const {
+        return definitionFailed || !functions.empty() || currentClass != nullptr;
+    }
 
     // ---- statement loop and dispatcher ----
 
@@ -369,6 +374,9 @@ public:
     bool atEnd() const { return lexem.kind == LexEnd; }
     // Reads the next token; status 1 when the read fails.
     bool nextToken();
+    // The next token, read as a name inside a folder path: an alias is not
+    // expanded there.
+    bool memberNameToken();
     // Status 1 and the message through the message writer; 0.
     int syntaxError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Status 1 and "unexpected token '%s'\n" naming the current token; 0.
@@ -454,6 +462,7 @@ private:
     // Suffixes.
     bool atSuffix() const;
     int suffixI(int valueFlag, int suffixes, int callable);
+    int suffixChainI(int valueFlag, int suffixes, int callable);
     int attributeI();
     int callValueI(int valueFlag);
     // A push of a global variable never assigned and still untyped.
@@ -470,6 +479,14 @@ private:
     LocalVariableValue* newLocalVariable(const VunString& name);
     void recordInLevel(VariableValue* variable);
     // Members and indexes.
+    // Whether a method `name` may change the object it is called on: a
+    // changing method of `cls`, or of any class when `cls` is null.
+    bool mayChangeObject(const VunString& name, ClassValue* cls) const;
+    // Before a method call by name on an element or member reached from a
+    // variable: when the method may change its object, the variable's push
+    // (`suffixRoot`) gets a private copy of a shared value first, as an
+    // element assignment does, so that no other name sees the change.
+    void unshareReceiverPath(const VunString& name, ClassValue* cls);
     int indexSuffixI(int valueFlag);
     int indexListI(int& count);
     int indexItemI(int& empty);
@@ -594,6 +611,9 @@ public:
     int staticClassMemberI(UserClassValue* cls, const VunString& name, bool pushThisClass);
     // Module, folder and shell statements.
     int readModuleI();
+    // Classifies a name token again after a statement that made names at
+    // compile time (an alias it now is expands); 0 when that fails.
+    int rereadToken();
     int importI();
     int cdI();
     int mkDirI();
@@ -805,6 +825,10 @@ public:
     bool indexExpression = false;  // compiling inside "[...]"
     int indexPosition = 0;         // index items before the one being compiled
     bool dollarUsed = false;       // "$" stood for a size in the current index
+    // An error unwound a definition since `Reset`.
+    bool definitionFailed = false;
+    // The push of the operand whose suffixes are being compiled.
+    VunInstr* suffixRoot = nullptr;
     int pipeBalance = 0;
     int blockLevel = 0;   // open statement lists
     VunString scriptDir;  // folder against which script names are resolved

@@ -26,6 +26,7 @@
 #include "shell/vunsh.h"
 #include "values/callframe.h"
 #include "values/classvalues.h"
+#include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/preferencevalue.h"
 #include "values/realvalues.h"
@@ -46,6 +47,15 @@ VunString textArgument(int n, Value** arguments, int i, const char* fallback, In
                          : VunString(fallback);
     dropTemporary(v, arguments[i]);
     return text;
+}
+
+// Whether argument `i` of a call of `command` was written in the call: an
+// optional argument left out arrives as the no-value or as the template's
+// default.
+bool isGiven(const Value* command, int n, Value** arguments, int i, Interpreter* I) {
+    if (i >= n || arguments[i] == I->noValue) return false;
+    const auto* builtin = dynamic_cast<const BuildFunctionValue*>(command);
+    return builtin == nullptr || !builtin->isDefaultArgument(arguments[i]);
 }
 
 // The number of argument `i` as an integer; `fallback` when it is missing or
@@ -73,14 +83,22 @@ Value* cmdQuit(int n, Value** arguments, Interpreter* I) {
     QuitShell = 1;
 
     const VunString message = textArgument(n, arguments, 0, "", I);
+    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
+    const bool codeGiven =
+        shell != nullptr && isGiven(shell->catalogueRef(ShellRef::QuitCommand), n, arguments, 1, I);
     const int returnValue = integerArgument(n, arguments, 1, 0, I);
     if (!message.isEmpty()) {
         std::fwrite(message.cs(), 1, static_cast<size_t>(message.length()), stderr);
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
-    VUNShell* shell = I->shell != nullptr ? I->shell : Current_Shell;
-    if (shell != nullptr) shell->exitStatus = returnValue;
+    if (shell != nullptr) {
+        // Without a code of its own, a session in which a script reported
+        // an error ends with 1.
+        shell->quitCodeGiven = codeGiven;
+        shell->exitStatus = returnValue;
+        shell->exitStatus = shell->scriptExitStatus();
+    }
     return I->noValue;
 }
 

@@ -38,11 +38,25 @@ bool truthOf(Value* answer, Interpreter& I) {
     return yes;
 }
 
+// Whether `v` (a variable by its value) is a number a counting loop can
+// count with: an integer of any width or a character, a real, a date.
+bool isLoopNumber(Interpreter& I, Value* v) {
+    if (isVariableValue(v)) v = v->getValue(&I);
+    if (v == nullptr) return false;
+    const VType type = v->type();
+    return type == VTInteger || type == VTReal || type == VTChar || type == VTDate;
+}
+
 // 30 to 34 when an operand is not a plain integer. Stack: left, right.
 OpStep compareOp(Interpreter& I, const VunInstr* instr) {
     const Compare& compare = kCompares[instr->opCode - OcCondEq];
     ValueRef right = ValueRef::adopt(I.pop());
     ValueRef left = ValueRef::adopt(I.pop());
+    if ((instr->flags & VunInstr::kLoopLimit) != 0 &&
+        (!isLoopNumber(I, left.get()) || !isLoopNumber(I, right.get()))) {
+        I.vun_wrer("wrong limit(s) in a 'for' statement\n");
+        return OpStep::Fail;
+    }
     Value* answer = compare.function(left.get(), right.get(), nullptr);
     if (answer == nullptr) {
         BinaryOpError(compare.text, left.detach(), right.detach());

@@ -179,7 +179,10 @@ long Interpreter::vwrer(const VunInstr* instr, const char* format, va_list args)
         decorated += "\n";
     if (inTryBlock()) {
         collectError(decorated);
-    } else if (isSwitchOn(ShellSwitch::Error)) {
+        return 0;
+    }
+    if (countScriptErrors) scriptErrorReported = true;
+    if (isSwitchOn(ShellSwitch::Error)) {
         vunOutWrite(decorated.cs(), static_cast<size_t>(decorated.length()));
         vunOutFlush();
     }

@@ -152,7 +152,9 @@ public:
     // Formats one error message, decorates it with `error.format` and the
     // position of `instr` (null: the current instruction) and appends it to
     // `error.message` inside a try block, else prints it when `shell.error`
-    // is on. Nothing while `muteErrors` is set. Returns 0.
+    // is on. Nothing while `muteErrors` is set. Returns 0. A message outside
+    // a try block sets `scriptErrorReported` while `countScriptErrors` is
+    // on.
     long vwrer(const VunInstr* instr, const char* format, va_list args);
     // `vwrer` with an explicit instruction; 0.
     int iwrer(const VunInstr* instr, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -290,6 +292,11 @@ public:
     int curFlags = 0;
     unsigned char condition = 0;
     unsigned char muteErrors = 0;
+    // On while a script file, a command string or standard input runs (not
+    // the prompt); an error reported then outside a try block sets
+    // `scriptErrorReported`, which makes the session's exit status 1.
+    bool countScriptErrors = false;
+    bool scriptErrorReported = false;
     VunString lastShownLine;
     VUNShell* shell;
     // The shared empty string "" (flags 13).

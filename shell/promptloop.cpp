@@ -70,15 +70,29 @@ void VUNShell::promptMode(bool defineAliases) {
         if (QuitShell != 0) break;
         if (line == "quit all") break;
         statement = incomplete ? held + "\n" + line : line;
+        const int heldStatus = parseStatus;
+        const int heldLevel = openLevel;
 
         if (parser != nullptr) parser->incompleteAllowed = true;
         const int status = runBuffer(Current_Interpreter, parser, kTypedSourceName,
                                      _newStr(statement.cs(), statement.length()), -1, 1, nullptr);
         if (parser != nullptr) parser->incompleteAllowed = false;
 
+        if (isOpenCode(status)) {
+            held = statement;
+        } else if (incomplete && status != 0 && parser != nullptr && parser->failedInDefinition()) {
+            // A line that fails inside an open definition is reported and
+            // left out; the definition stays open, so that the lines after
+            // it (a pasted body) join it instead of running at once.
+            parseStatus = heldStatus;
+            openLevel = heldLevel;
+            continue;
+        }
         incomplete = isOpenCode(status);
-        if (incomplete) held = statement;
     }
+    // Errors typed at the prompt leave the status alone; one a script
+    // reported before the prompt started makes it 1.
+    exitStatus = scriptExitStatus();
 }
 
 VunString VUNShell::vunPrompt() {

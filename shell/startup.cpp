@@ -56,6 +56,22 @@ private:
     VunString saved_;
 };
 
+// Counts the errors reported outside try blocks towards the exit status
+// for as long as it lives: while a script file, a command string or
+// standard input runs.
+class ScriptErrorCount {
+public:
+    explicit ScriptErrorCount(Interpreter& interp) : interp_(interp) {
+        interp_.countScriptErrors = true;
+    }
+    ~ScriptErrorCount() { interp_.countScriptErrors = false; }
+    ScriptErrorCount(const ScriptErrorCount&) = delete;
+    ScriptErrorCount& operator=(const ScriptErrorCount&) = delete;
+
+private:
+    Interpreter& interp_;
+};
+
 // The directory part of `path` ("" when it names none).
 VunString directoryOf(const VunString& path) {
     VunString dir;
@@ -78,8 +94,10 @@ int VUNShell::startup(bool runCommandString) {
             ++text;
             length -= 2;
         }
+        const ScriptErrorCount counting(*interpreter);
         const int status = runBuffer(interpreter, nullptr, const_cast<char*>("stdin"),
                                      _newStr(text, length), -1, 1, nullptr);
+        exitStatus = scriptExitStatus();
         // A run of an "-e" string that fails before its appended "quit" ends
         // the session with its status, as a failed script file does.
         if (quitAfterCommand && status != 0 && exitStatus != 0) QuitShell = 1;
@@ -89,15 +107,26 @@ int VUNShell::startup(bool runCommandString) {
         VunString path;
         if (checkCreateStartup(path)) runScript(path.cs(), true, true, true);
     }
-    if (!scriptFile.isEmpty() && runScript(scriptFile.cs(), false, false, true) != 0) QuitShell = 1;
+    if (!scriptFile.isEmpty()) {
+        const ScriptErrorCount counting(*interpreter);
+        if (runScript(scriptFile.cs(), false, false, true) != 0) QuitShell = 1;
+        exitStatus = scriptExitStatus();
+    }
     if (QuitShell || !scriptFile.isEmpty()) return exitStatus;
     // Input typed ahead at a terminal is the prompt's; only redirected input
     // is run as one script.
     if (checkForRead(0) && !isatty(0)) {
+        const ScriptErrorCount counting(*interpreter);
         runScript(0);
+        exitStatus = scriptExitStatus();
         QuitShell = 1;
     }
     return exitStatus;
+}
+
+int VUNShell::scriptExitStatus() const {
+    if (quitCodeGiven || exitStatus != 0 || !interpreter->scriptErrorReported) return exitStatus;
+    return 1;
 }
 
 bool checkCreateStartup(VunString& path) {

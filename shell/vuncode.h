@@ -105,6 +105,8 @@ public:
     static constexpr unsigned short kTestEnd = 0x20;       // ends a test expression; never folded
     static constexpr unsigned short kUnlink = 0x40;  // unlink a variable operand before reading
     static constexpr unsigned short kAssignTarget = 0x80;  // compiled as an assignment target
+    static constexpr unsigned short kLoopLimit =
+        0x100;  // a counting loop's test of its limit or step
 
     // The start and length of a "$" substitution in its string (107, 108).
     struct SubstSpan {

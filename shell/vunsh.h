@@ -161,6 +161,11 @@ public:
     int runScript(const char* path, bool changeDir, bool quietIfMissing, bool allowChangeDir);
     // Runs all that can be read from `fd` as one buffer named "stdin".
     int runScript(int fd);
+    // The exit status after a script file, a command string or standard
+    // input ran, and at the end of the session: 1 when one of them reported
+    // an error outside a try block and `quit` gave no code of its own, else
+    // `exitStatus` as it is.
+    int scriptExitStatus() const;
     // Runs compiled code held in memory; 0, 1, 34 or 35.
     int runCompiledBuffer(char* data, int length);
     // Compiles `text` onto the code list without running it; its status.
@@ -230,6 +235,8 @@ public:
     // 13 while the shell is built, 5 while the catalogue registers, 0 after.
     short objectFlags = 13;
     int exitStatus = 0;
+    // `quit` was given an exit code: it stands whatever errors came before.
+    bool quitCodeGiven = false;
     // "-l": the command history is written to "seslog.vun" at the end.
     bool logSession = false;
     Parser* parser = nullptr;  // owned; the prompt's compiler

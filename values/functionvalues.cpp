@@ -222,6 +222,15 @@ bool BuildFunctionValue::addSearchPath(const char* paths, const char* from) {
 
 Value* BuildFunctionValue::getDefArg(int) { return nullptr; }
 
+bool BuildFunctionValue::isDefaultArgument(const Value* v) const {
+    for (int r = 0; r < templates.count; ++r) {
+        const FuncTemplate* t = templates.record(r);
+        for (int j = 0; j < t->nParams; ++j)
+            if ((t->flags[j] & FuncTemplate::kHasDefault) != 0 && t->types[j] == v) return true;
+    }
+    return false;
+}
+
 bool BuildFunctionValue::ReorderByType() { return reorder; }
 
 bool BuildFunctionValue::pushResult() { return true; }

@@ -181,6 +181,9 @@ public:
     BuiltinHandler searchTemplate(int& n, Value** arguments, Interpreter* I);
     // The same, trying every order of the arguments (at most 30).
     BuiltinHandler searchTemplateReorder(int& n, Value** arguments, Interpreter* I);
+    // Whether `v` is the default value of a parameter of an overload: an
+    // argument the call left out and the search filled in.
+    bool isDefaultArgument(const Value* v) const;
     // Appends the help line of every registered text to the help text.
     void buildPromptHelp();
     // Appends `other`'s local reserved words and copies of its overloads

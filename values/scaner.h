@@ -106,6 +106,11 @@ public:
     // Kind of the last number: 2 integer, 3 real, 10 logical bit string.
     int numberKind() const { return numberKind_; }
 
+    // The token a name read now gives: what the object table holds under
+    // `text` at this moment (a name read before a statement made that
+    // object is classified again).
+    Lexem classifiedName(const char* text) { return classifyName(text); }
+
     // The read state as a whole, for a reader that saves a place and comes
     // back to it (the compiler's saved positions, argument re-reading).
     struct ReadState {

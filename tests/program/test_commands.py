@@ -102,15 +102,16 @@ def check_help(program):
         # the bold and reset escapes are for a terminal.
         result = program.run(["-n", "-p" + home, "-x", "help first"], box=box)
         expect(result, out="first plain bold after \n")
+        # A topic not found is an error of the command string: status 1.
         result = program.run(["-n", "-p" + home, "-x", "help nosuch"], box=box)
-        expect(result, out=" Error> not found \n")
+        expect(result, out=" Error> not found \n", code=1)
         result = program.run(["-n", "-p" + home, "-x", "help *"], box=box)
-        expect(result, out=QUICK_HELP + " Error> not found \n")
+        expect(result, out=QUICK_HELP + " Error> not found \n", code=1)
         # The case of a name, and the closest names when there is none.
         result = program.run(["-n", "-p" + home, "-x", "help FIRST"], box=box)
         expect(result, out="first plain bold after \n")
         result = program.run(["-n", "-p" + home, "-x", "help firts"], box=box)
-        expect(result, out=" Error> not found; did you mean: first \n")
+        expect(result, out=" Error> not found; did you mean: first \n", code=1)
         # The topic ends at ";", and what follows runs.
         result = program.run(["-n", "-p" + home, "-e", "help first ; print 5"], box=box)
         expect(result, out="first plain bold after \n5 \n")
@@ -130,7 +131,7 @@ def check_help_without_a_manual_names_what_it_tried(program):
         result = run_copy(copy, ["-n", "-p/nonexistent/", "-x", "help"], box)
         expect(result, out=QUICK_HELP + " Error> can not open help file (tried "
                "/nonexistent/man/vun.htm, %s/share/vun/man/vun.htm); give the program home with "
-               "-p or VUNHOME \n" % box.root, code=0)
+               "-p or VUNHOME \n" % box.root, code=1)
     finally:
         box.remove()
 
@@ -200,7 +201,7 @@ def check_help_topic_in_quotes(program):
         each(rows, same)
         # Quotes around part of the line are the topic's own text.
         expect(program.run(["-n", "-p" + home, "-x", 'help "first" x'], box=box),
-               out=" Error> not found \n")
+               out=" Error> not found \n", code=1)
     finally:
         box.remove()
 

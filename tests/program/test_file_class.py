@@ -48,7 +48,8 @@ def check_an_open_refused_for_permission_says_the_file_may_be_read_only(program)
         result = run_in(program, box,
                         'f = file("ro.txt", w)\nf.ok\nf.open\ng = file("ro.txt")\ng.Read()\n',
                         preexec)
-        expect_true(result.code == 0, "exit code", result)
+        # The refused open is an error the script reported: status 1.
+        expect_true(result.code == 1, "exit code", result)
         expect_true("can not open file 'ro.txt'. Permission denied (file may be R/O)."
                     in result.out, "message", result)
         expect_true(result.out.endswith("no\nno\nfixed\n"), "results", result)

@@ -78,7 +78,7 @@ def check_missing_library(program):
                          env={"VUN_ORACLE_CLIENT": "/nonexistent.so"})
     expect(result, out=" Error> cannot load the Oracle client library '/nonexistent.so': "
                        "/nonexistent.so: cannot open shared object file: No such file or "
-                       "directory \nno \n2 \n")
+                       "directory \nno \n2 \n", code=1)
 
 
 def check_query_types(program):

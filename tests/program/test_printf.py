@@ -149,10 +149,10 @@ def check_open_failures(program):
 
 def check_exit_codes(program):
     # printf reports a wrong argument and goes on with the void value;
-    # sprintf and fprintf fail.
+    # sprintf and fprintf fail. Either way the error makes the status 1.
     rows = [
-        ('printf "%c", 5; 7', FORMAT_ERROR + "\n7\n", 0),
-        ('printf "%d %d", 1; printf "[%s]", s_out', FORMAT_ERROR + "\n[]", 0),
+        ('printf "%c", 5; 7', FORMAT_ERROR + "\n7\n", 1),
+        ('printf "%d %d", 1; printf "[%s]", s_out', FORMAT_ERROR + "\n[]", 1),
         ('sprintf "%d", 1.5; 7', None, 1),
         ('fprintf "o.txt", "%d %d", 1; 7', None, 1),
     ]

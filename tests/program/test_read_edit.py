@@ -119,7 +119,8 @@ def check_binary_object_file_reads(program):
         ('read "two.vxb"\na\nb\n',
          " Info> string 'b' (3 bytes) is loaded\n Info> integer 'a'  is loaded\n5\nxyz\n"),
         ('read "two.vxb" object="b"\nb\nshow a\n',
-         " Info> string 'b' (3 bytes) is loaded\nxyz\n\n Error> unknown word 'a' (t.vun:3)\n\n"),
+         " Info> string 'b' (3 bytes) is loaded\nxyz\n\n Error> unknown word 'a' (t.vun:3)\n\n",
+         1),
         ('read "two.vxb", "b", "c"\nc\n', " Info> string 'c' (3 bytes) is loaded\nxyz\n"),
         ('read "two.vxb" object={"a", "b"} name={"", "y"}\na\ny\n',
          " Info> integer 'a'  is loaded\n Info> string 'y' (3 bytes) is loaded\n5\nxyz\n"),
@@ -128,7 +129,9 @@ def check_binary_object_file_reads(program):
          " Info> string 'x' (3 bytes) is loaded\n Info> integer 'a'  is loaded\nxyz\n5\n"),
     ]
 
-    each_in_sandbox(rows, lambda box, row: expect(run_script(program, box, row[0]), out=row[1]),
+    # A row's third item is its exit status (an error reported: 1).
+    each_in_sandbox(rows, lambda box, row: expect(run_script(program, box, row[0]), out=row[1],
+                                                  code=row[2] if len(row) > 2 else 0),
                     with_two)
 
 

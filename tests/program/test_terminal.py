@@ -13,7 +13,8 @@ import termios
 import time
 
 from vunprog import (BUILD_OPTIONS, CheckFailure, Sandbox, Terminal, each, expect,
-                     expect_true, main, terminal_session)
+                     end_pipe_session, expect_true, main, start_on_empty_pipe,
+                     terminal_session)
 
 
 def check_prompt_and_quit_all(program):
@@ -326,16 +327,8 @@ def check_closing_the_terminal_ends_the_program(program):
 
 def check_input_from_a_pipe_empty_at_start(program):
     box = Sandbox()
-    proc = subprocess.Popen([program.path, "-n"], cwd=box.work, env=box.env(),
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
+    proc, out = start_on_empty_pipe(program, box)
     try:
-        out = b""
-        while not out.endswith(b"/vun> "):
-            chunk = os.read(proc.stdout.fileno(), 4096)
-            if not chunk:
-                break
-            out += chunk
         proc.stdin.write(b"1 + 1\n")
         proc.stdin.flush()
         while b"2\n" not in out.split(b"/vun> ", 1)[-1]:
@@ -343,18 +336,11 @@ def check_input_from_a_pipe_empty_at_start(program):
             if not chunk:
                 break
             out += chunk
-        proc.stdin.close()
-        out += proc.stdout.read()
-        err = proc.stderr.read()
-        proc.wait(timeout=60)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        code, out, err = end_pipe_session(proc, out)
         box.remove()
     text = out.decode("utf-8", "replace")
-    expect_true(proc.returncode == 0, "exit %r\n  output: %r\n  stderr: %r" % (
-        proc.returncode, text, err))
+    expect_true(code == 0, "exit %r\n  output: %r\n  stderr: %r" % (code, text, err))
     expect_true("\n2\n" in text, "no 2 in %r" % text)
 
 

@@ -352,6 +352,40 @@ def terminal_session(program, args, steps, box=None):
         term.close()
 
 
+def start_on_empty_pipe(program, box, args=("-n",)):
+    """Starts the program with standard input a pipe that is empty when it
+    starts, so that it reads the pipe line by line at the prompt, and waits
+    for the first prompt. Returns the process and the output so far; the
+    caller writes, closes standard input and waits."""
+    proc = subprocess.Popen([program.path] + list(args), cwd=box.work, env=box.env(),
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    out = b""
+    while not out.endswith(b"/vun> "):
+        chunk = os.read(proc.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        out += chunk
+    return proc, out
+
+
+def end_pipe_session(proc, out):
+    """Closes the standard input of a process `start_on_empty_pipe` started,
+    reads the rest of its output and waits for it (killing it when that
+    fails). Returns (exit code, all output, standard error)."""
+    err = b""
+    try:
+        proc.stdin.close()
+        out += proc.stdout.read()
+        err = proc.stderr.read()
+        proc.wait(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    return proc.returncode, out, err
+
+
 def main(module_globals):
     parser = argparse.ArgumentParser()
     parser.add_argument("program", help="path of the program under test")

@@ -118,6 +118,22 @@ TEST_F(Templates, DefaultAppendedForMissingOptional) {
     EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 0);
 }
 
+// A default the search filled in is told from the same number written in
+// the call (quit tells a bare "quit" from "quit '', 0" so).
+TEST_F(Templates, FilledDefaultIsKnownAsTheDefault) {
+    ASSERT_TRUE(add("s_message [i_code=0]"));
+    ValueRef message(new StringValue("m"));
+    ValueRef written(new IntValue(0));
+    ASSERT_EQ(call({message.get()}), 1);
+    ASSERT_EQ(seen.arguments.size(), 2u);
+    EXPECT_TRUE(fn->isDefaultArgument(seen.arguments[1]));
+    EXPECT_FALSE(fn->isDefaultArgument(message.get()));
+    ASSERT_EQ(call({message.get(), written.get()}), 1);
+    ASSERT_EQ(seen.arguments.size(), 2u);
+    EXPECT_EQ(seen.arguments[1], written.get());
+    EXPECT_FALSE(fn->isDefaultArgument(written.get()));
+}
+
 TEST_F(Templates, OmittedPositionTakesTheDefault) {
     ASSERT_TRUE(add("i_n [i_value=5]"));
     ASSERT_EQ(call({new IntValue(7), interp->noValue}), 1);
