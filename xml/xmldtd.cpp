@@ -222,19 +222,25 @@ bool VXMLParser::parse_dtd(bool firstPass) {
 }
 
 bool VXMLParser::preprocess_entities() {
-    // Declarations are read from the current lexeme on. Only a text that
-    // names ENTITY can declare one; any other is left as it is (apart from
-    // its references, which must then all be unknown).
+    // Declarations are read from the current lexeme on, to the end of the
+    // text or, in a document's internal subset, to its ']': references to
+    // parameter entities are replaced there only, never in the document's
+    // content. A DTD text that does not name ENTITY declares none.
     const LexMark start = tokenStart_;
     const char* text = lexer_->source();
+    int end = lexer_->length();
     const bool mayDeclare =
-        memmem(text + start.pos, static_cast<size_t>(lexer_->length() - start.pos), "ENTITY", 6) !=
-        nullptr;
+        inSubset_ ||
+        memmem(text + start.pos, static_cast<size_t>(end - start.pos), "ENTITY", 6) != nullptr;
     if (mayDeclare) {
         setMark(start);
         kind_ = XmlLexKind::End;
         getLexem();
         while (kind_ != XmlLexKind::End) {
+            if (inSubset_ && isChar(']')) {
+                end = lexer_->position() - 1;
+                break;
+            }
             if (isChar('<') && nextRawChar() == '!') {
                 getLexem();
                 getLexem();
@@ -249,11 +255,15 @@ bool VXMLParser::preprocess_entities() {
     }
     VunString substituted;
     bool replaced = false;
-    if (!subst_entities(text_, substituted, &replaced)) return false;
+    const VunString part(text + start.pos, end - start.pos);
+    if (!subst_entities(part, substituted, &replaced)) return false;
     if (replaced) {
         // The whole text is read again from its start: the DTD parse steps
         // over everything that is no declaration.
-        text_ = substituted;
+        VunString whole(text, start.pos);
+        whole += substituted;
+        whole += VunString(text + end, lexer_->length() - end);
+        text_ = whole;
         restart();
     } else {
         // Nothing was replaced: reading on from where the declarations began
@@ -311,8 +321,13 @@ bool VXMLParser::entity(bool firstPass) {
     getLexem();
     if (kind_ != XmlLexKind::String) return report("entity values expected\n");
     if (firstPass) {
-        VunString value;
-        if (!subst_entities(lexText_, value)) return false;
+        // Character references in the value are replaced now, references
+        // to general entities where the entity is used.
+        VunString substituted;
+        if (!subst_entities(lexText_, substituted)) return false;
+        VunString value("");
+        if (!appendDecoded(value, substituted.cs(), substituted.length(), DecodeMode::EntityValue))
+            return false;
         entities_->Insert(new XMLEntity{parameter, entityName, value});
     }
     getLexem();
@@ -557,7 +572,14 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
         }
         if (!isChar('=')) return report("'%c' expected\n", '=');
         getLexem();
-        const VunString value = lexText_;
+        if (kind_ != XmlLexKind::String) return report("'%c' expected\n", '"');
+        VunString value;
+        if (!attributeValue(declared != nullptr ? declared->type : kAttCdata, value)) return false;
+        // Attributes stand apart: a value runs up to the first quote of its
+        // own kind, so "a\"b" is the value a\ and a stray b.
+        if (const int n = nameLength(lexer_->position()))
+            return report("white space expected before '%s'\n",
+                          VunString(lexer_->source() + lexer_->position(), n).cs());
         getLexem();
         node->addAttribute(attName, value);
         if (declaration->kind == ElementType::Empty && isChar('/')) {

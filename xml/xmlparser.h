@@ -56,11 +56,17 @@ inline constexpr int kAttFixed = 3;         // #FIXED (the value is not kept)
 // Limits of the parser.
 inline constexpr int kXmlMaxDepth = 1000;                    // nested element levels
 inline constexpr long kXmlMaxExpansion = 16L * 1024 * 1024;  // bytes of entity-expanded text
-inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;   // default bytes of a file read
+inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;   // default bytes of a DTD file
+inline constexpr long kXmlMaxText = 2147483646L;             // bytes a text can hold
 
-// The most bytes an XML document or DTD file may hold: the system variable
-// misc.xml_max_size when it holds a positive integer, else kXmlMaxFileSize.
+// The cap the system variable misc.xml_max_size sets: its value when it
+// holds a positive integer, else 0 (no cap).
+long xmlSizeCap();
+// The most bytes an XML document may hold: the cap, else kXmlMaxText (the
+// memory checks of the values read bound it further).
 long xmlMaxFileSize();
+// The most bytes a DTD file may hold: the cap, else kXmlMaxFileSize.
+long xmlMaxDtdSize();
 // Whether a document may name a DTD file outside its own folder (an
 // absolute name, a ".." step or a link leading out): the system variable
 // misc.xml_dtd_any_path; false when it is missing.
@@ -277,6 +283,23 @@ public:
     XMLEntities* takeEntities();
 
     bool lax() const { return lax_; }
+    // The XML declaration and the DOCTYPE as the document wrote them ("" when
+    // it had none), so that a document written back keeps them.
+    const VunString& declarationText() const { return declaration_; }
+    const VunString& doctypeText() const { return doctype_; }
+
+    // How `appendDecoded` reads its bytes.
+    enum class DecodeMode {
+        Text,         // character data: every reference replaced
+        Attribute,    // an attribute value: also white space as blanks
+        EntityValue,  // an entity's value: character references only
+        Literal,      // a CDATA section: line ends only
+    };
+    // Appends the `n` bytes at `bytes` to `out` as `mode` reads them; line
+    // ends ("\r\n", a lone '\r') become '\n'. `depth` counts the entity
+    // levels being expanded. False (reported) at a malformed or unknown
+    // reference. Text without '&' and '\r' is appended as it is.
+    bool appendDecoded(VunString& out, const char* bytes, int n, DecodeMode mode, int depth = 0);
 
 private:
     // A place in the text: the lexer's read state.
@@ -318,13 +341,31 @@ private:
     // Skips a comment at `pos` in character data; false when it does not
     // end (reported).
     bool skipContentComment(int& pos);
-    // Appends the bytes [from, to) of the text to `out`.
-    void appendText(VunString& out, int from, int to) const;
+    // Appends the CDATA section at `pos` to `out` and moves `pos` past it;
+    // false (reported) when it does not end.
+    bool readCdata(int& pos, VunString& out);
+    // Appends the bytes [from, to) of the text to `out`, references decoded.
+    bool appendText(VunString& out, int from, int to);
+    // One reference at `bytes` (its '&'), `left` bytes long at most, decoded
+    // onto `out`; `used` receives its length.
+    bool decodeReference(VunString& out, const char* bytes, int left, DecodeMode mode, int depth,
+                         int& used);
+    // The value of the attribute lexeme, normalised for an attribute of
+    // `type` (kAttCdata or a tokenised type).
+    bool attributeValue(int type, VunString& out);
+    // The content text run that ends before child `child` of `node` (or at
+    // the element's end): kept as a text child when the element has mixed
+    // content; white space between the children of element-only content
+    // is dropped, but kept aside until the element's content shows itself.
+    bool endRun(VXMLNode* node, int from, int to, VunString& collected, bool hasCdata,
+                size_t pendingBase, bool& mixed);
+    // The reporting position moved to `bytes` when they lie in the text.
+    void moveToBytes(const char* bytes);
     // The counted depth of element and model levels; false (reported)
     // past the limits.
     bool enterLevel(bool element);
     void leaveLevel(bool element);
-    // Reads a DTD file: a regular file of at most xmlMaxFileSize() bytes.
+    // Reads a DTD file: a regular file of at most xmlMaxDtdSize() bytes.
     static bool readDtdFile(const VunString& path, VunString& out);
     // Frees a content-model node that nothing holds.
     static void discard(VXMLElement* node);
@@ -343,6 +384,17 @@ private:
     int depth_ = 0;                // element levels being parsed
     int frames_ = 0;               // element and model levels being parsed
     long expanded_ = 0;            // bytes that entity references added
+    bool inSubset_ = false;        // the DTD being read is a document's internal subset
+    VunString declaration_;        // the XML declaration as read
+    VunString doctype_;            // the DOCTYPE as read
+    // White-space runs between children whose element may still turn out to
+    // have mixed content: the child they precede and their bytes.
+    struct PendingBlank {
+        int child;
+        int from;
+        int to;
+    };
+    std::vector<PendingBlank> pendingBlanks_;
     VunString lexText_;
     char char_ = '\0';
     XmlLexKind kind_ = XmlLexKind::End;

@@ -28,13 +28,13 @@ TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
     const TreeCase cases[] = {
         {"<a x=\"1\" y='2'><b>t</b><c/></a>", "a{x=1,y=2}(b(\"t\"),c)"},
         {"<a/><b/><c>t</c>", "a(b,c(\"t\"))"},  // later top-level elements join the first
-        {"<a>x<b/>y</a>", "a(b)"},              // text beside child elements is dropped
+        {"<a>x<b/>y</a>", "a(\"x\",b,\"y\")"},  // mixed content keeps its text
         {"<a> \n </a>", "a(\" \n \")"},         // white space alone is a text
         {"<a>\n <!-- c -->\n <b/> <!-- d --></a>", "a(b)"},
-        {"<a>x<!-- c -->y</a>", "a(\"xy\")"},      // a comment in character data is dropped
-        {"<a>&amp;&x;%</a>", "a(\"&amp;&x;%\")"},  // references other than %name; stay
-        {"<a:b x:y=\"1\"/>", "a:b{x:y=1}"},        // no namespaces: a plain name
-        {"<a>\xC3\xA9t\xC3\xA9 &#233;</a>", "a(\"\xC3\xA9t\xC3\xA9 &#233;\")"},
+        {"<a>x<!-- c -->y</a>", "a(\"xy\")"},       // a comment in character data is dropped
+        {"<a>&amp;&#x26;%x;</a>", "a(\"&&%x;\")"},  // no parameter entity in content
+        {"<a:b x:y=\"1\"/>", "a:b{x:y=1}"},         // no namespaces: a plain name
+        {"<a>\xC3\xA9t\xC3\xA9 &#233;</a>", "a(\"\xC3\xA9t\xC3\xA9 \xC3\xA9\")"},
         {"<a>'twas\nbrillig</a>", "a(\"'twas\nbrillig\")"},
         {"<a>x</c>y</a>", "a(\"x</c>y\")"},  // an end tag of another element is text
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>", "a"},
@@ -73,7 +73,7 @@ class XmlMessages : public ParseFixture {};
 TEST_F(XmlMessages, FailuresReportTheirLine) {
     const MessageCase cases[] = {
         {"<a>1</a> x", "XML(line=0): unexpected token 'x'\n"},
-        {"<?xml version=\"1.0\" standalone=\"yes\"?><a/>",
+        {"<?xml version=\"1.0\" standalon=\"yes\"?><a/>",
          "XML(line=0): '?' expected\nXML(line=0): xml header not found\n"},
         {"<?xml vers=\"1.0\"?><a/>",
          "XML(line=0): 'version' expected\nXML(line=0): xml header not found\n"},
@@ -82,7 +82,9 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
         {"<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a id CDATA #REQUIRED>]><a></a>",
          "XML(line=0): #REQUIRED attribute 'id' of element 'a' is missing\n"
          "XML(line=0): unexpected token '>'\n"},
-        {"<!DOCTYPE a [<!ELEMENT a ANY>]><a>%y;</a>",
+        {"<!DOCTYPE a [<!ELEMENT a ANY>]><a>&y;</a>",
+         "XML(line=0): unknown entity 'y'\nXML(line=0): unexpected token '&'\n"},
+        {"<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY x \"%y;\">]><a/>",
          "XML(line=0): unknown entity 'y'\nXML(line=0): DOCTYPE not found\n"},
         {"<a>\n</a>\n x", "XML(line=2): unexpected token 'x'\n"},
         {"<!DOCTYPE>", "XML(line=0): document name missing\nXML(line=0): DOCTYPE not found\n"},
@@ -90,7 +92,6 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
          "XML(line=0): '>' expected\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a [<!ELEMENT a ANY>]><b/>",
          "XML(line=0): unknown element 'b'\nXML(line=0): unexpected token 'b'\n"},
-        {"<a><![CDATA[x]]></a>", "XML(line=0): unexpected token '!'\n"},
         {"<a><?pi x?></a>", "XML(line=0): unexpected token '?'\n"},
         {"<!DOCTYPE a SYSTEM \"missing.dtd\"><a/>",
          "XML(line=0): can not open file 'missing.dtd'\nXML(line=0): DOCTYPE not found\n"},
@@ -186,7 +187,7 @@ TEST_F(XmlFiles, DtdNamesStayInTheDocumentsFolderAndAreDtds) {
 
 TEST_F(XmlFiles, ExternalAndInternalDeclarationsCombine) {
     write(dir / "cwd" / "x.dtd", "<!ENTITY who \"world\"><!ELEMENT a (b)>");
-    EXPECT_TRUE(parse("<!DOCTYPE a SYSTEM 'x.dtd' [<!ELEMENT b (#PCDATA)>]><a><b>%who;</b></a>"));
+    EXPECT_TRUE(parse("<!DOCTYPE a SYSTEM 'x.dtd' [<!ELEMENT b (#PCDATA)>]><a><b>&who;</b></a>"));
     EXPECT_EQ(tree, "a(b=\"world\")");
 }
 
