@@ -13,9 +13,10 @@ constexpr CatEntry kSettings[] = {
     folder("misc", ShellRef::MiscFolder),
     variable("misc.tcp_transfer_timeout", integer(30)),
     variable("misc.mail_transfer_timeout", integer(30)),
-    // The most bytes an XML document or DTD file may hold, and whether a
-    // document may name a DTD file outside its own folder.
-    variable("misc.xml_max_size", integer(16 * 1024 * 1024)),
+    // The most bytes an XML document or DTD file may hold (0: no cap for a
+    // document beyond the memory checks, 16 MiB for a DTD file), and
+    // whether a document may name a DTD file outside its own folder.
+    variable("misc.xml_max_size", integer(0)),
     variable("misc.xml_dtd_any_path", logical(false)),
 
     folder("shell", ShellRef::ShellFolder),

@@ -749,7 +749,7 @@ TEST_F(CatalogueTest, PlainSettingsHoldTheirDefaults) {
     } numbers[] = {
         {"misc.tcp_transfer_timeout", 30},
         {"misc.mail_transfer_timeout", 30},
-        {"misc.xml_max_size", 16 * 1024 * 1024},
+        {"misc.xml_max_size", 0},  // no cap
         {"error.varStringLength", 30},
         {"randomSeed", 0},
     };
