@@ -23,9 +23,11 @@ void freeItems(TCollection& collection) {
     collection.count = 0;
 }
 
-// Bytes of an entity name after '%'.
+// Bytes of an entity name after '%': those of any markup name ("%a.b-c;"
+// is one reference).
 bool isEntityNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 }  // namespace
