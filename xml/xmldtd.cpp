@@ -653,6 +653,13 @@ bool VXMLParser::parse_xml_element_body(VXMLNode* node, VXMLElement* declaration
             continue;
         }
         case ElementType::ZeroOrMore:
+            // Mixed content is text and the listed elements in any order.
+            if (isMixedChoice(declaration->left)) {
+                if (!parse_any_or_pcdata(node, closing, false, flag, declaration->left))
+                    return false;
+                getLexem();
+                return true;
+            }
             return parse_branch_times(node, declaration->left, closing, 0, -1, flag);
         case ElementType::OneOrMore:
             return parse_branch_times(node, declaration->left, closing, 1, -1, flag);
@@ -693,6 +700,23 @@ bool VXMLParser::parse_branch_times(VXMLNode* node, VXMLElement* part, VXMLEleme
         if (tokenStart_.pos == before) break;
     }
     return true;
+}
+
+bool VXMLParser::isMixedChoice(const VXMLElement* model) {
+    if (model == nullptr) return false;
+    if (model->kind == ElementType::Pcdata) return !model->isNamed();
+    return model->kind == ElementType::Choice && model->left != nullptr &&
+           model->left->kind == ElementType::Pcdata && !model->left->isNamed();
+}
+
+bool VXMLParser::mixedAllows(const VXMLElement* model, const VXMLElement* declaration) {
+    // (#PCDATA | a | b) is the choice of #PCDATA and the choice of a and b.
+    for (const VXMLElement* part = model; part != nullptr;) {
+        if (part->kind != ElementType::Choice) return part == declaration;
+        if (part->left == declaration) return true;
+        part = part->right;
+    }
+    return false;
 }
 
 VXMLElement* VXMLParser::find_branch(VXMLElement* declaration) {

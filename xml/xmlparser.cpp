@@ -762,8 +762,8 @@ bool VXMLParser::endRun(VXMLNode* node, int from, int to, VunString& collected, 
     return true;
 }
 
-bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly,
-                                     bool flag) {
+bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly, bool flag,
+                                     VXMLElement* mixedModel) {
     if (abort_) return false;
     const char* text = lexer_->source();
     const int length = lexer_->length();
@@ -776,7 +776,7 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
     bool hasCdata = false;
     bool hasChildren = false;
     bool closed = false;
-    bool mixed = false;
+    bool mixed = mixedModel != nullptr;
     const size_t pendingBase = pendingBlanks_.size();
     for (;;) {
         const void* lt = std::memchr(text + pos, '<', static_cast<size_t>(length - pos));
@@ -811,6 +811,13 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
         hasCdata = false;
         moveTo(pos);
         getLexem();
+        if (mixedModel != nullptr) {
+            const VXMLElement* child = get_current_element();
+            if (child != nullptr && !mixedAllows(mixedModel, child)) {
+                abort_ = true;
+                return report("element '%s' is not allowed in '%s'\n", child->name.cs(), closeName);
+            }
+        }
         if (!parse_xml_element(node, nullptr, flag)) return false;
         hasChildren = true;
         setMark(tokenStart_);
@@ -822,7 +829,8 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
         VunString data = std::move(collected);
         ok = appendText(data, runStart, pos);
         if (!closed && data.isEmpty()) ok = false;
-        if (ok && textOnly) {
+        // Mixed content that holds no element is an element of text only.
+        if (ok && (textOnly || mixedModel != nullptr)) {
             node->kind = kXmlNodeText;
             node->text = data;
         } else if (ok && !data.isEmpty()) {

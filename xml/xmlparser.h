@@ -210,8 +210,11 @@ public:
     // must be that declaration's (otherwise fails without a message).
     bool parse_xml_element(VXMLNode* node, VXMLElement* expected, bool flag);
     // Character data, with child elements unless `textOnly`, up to the end
-    // tag of `closing`.
-    bool parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly, bool flag);
+    // tag of `closing`. With `mixed` (a model of the form (#PCDATA | a | b)*)
+    // the children must be of the names it lists, all text is kept, and an
+    // element with no child element becomes a text node.
+    bool parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly, bool flag,
+                             VXMLElement* mixed = nullptr);
 
     // ---- the DTD ----
     // Declarations until the end of the text or ']'; the first pass runs
@@ -256,6 +259,10 @@ public:
     bool parse_branch(VXMLNode* node, VXMLElement* part, VXMLElement* closing, bool flag);
     bool parse_branch_times(VXMLNode* node, VXMLElement* part, VXMLElement* closing, int min,
                             int max, bool flag);
+    // Whether `model` is the choice (#PCDATA | a | b ...) of mixed content
+    // (or #PCDATA alone), and whether it lists `declaration`.
+    static bool isMixedChoice(const VXMLElement* model);
+    static bool mixedAllows(const VXMLElement* model, const VXMLElement* declaration);
     // Which operand of the choice `declaration` the next start tag names
     // (null when neither names it directly).
     VXMLElement* find_branch(VXMLElement* declaration);
