@@ -53,6 +53,32 @@ def check_write_in_the_xml_style(program):
     each(WRITES, row)
 
 
+def check_values_read_as_xml_reads_them(program):
+    """Backslashes are characters and references are decoded (values once
+    read "\\1\\1" as 11 and kept "&amp;"); a round trip keeps the values."""
+    box = Sandbox()
+    try:
+        box.write("in.xml", '<e w="a &amp; b" v="\\1\\1">x &amp; y &lt;z&gt;</e>')
+        result = run_script(program, box,
+                            'd = XmlDocument("in.xml")\n'
+                            'd.e.attlist.w == "a & b"\n'
+                            'd.e.attlist.v\n'
+                            'd.e.GetText()\n'
+                            'write d xml "out.xml"\n'
+                            'c = XmlDocument("out.xml")\n'
+                            'c.e.GetText() == d.e.GetText()\n'
+                            'c.e.attlist.v == d.e.attlist.v\n')
+        expect_true(result.code == 0 and result.out ==
+                    "yes\n\\1\\1\nx & y <z>\n"
+                    " Info> XmlDocument 'd' is written to file 'out.xml'\nyes\nyes\n",
+                    "values", result)
+        expect_true(written(box, "out.xml") ==
+                    HEADER + '<e w="a &amp; b" v="\\1\\1">x &amp; y &lt;z&gt;</e>\n',
+                    "written %r" % written(box, "out.xml"), result)
+    finally:
+        box.remove()
+
+
 def check_other_styles_write_the_compact_form(program):
     box = Sandbox()
     try:

@@ -115,6 +115,32 @@ TEST_F(XmlNodeTest, WriteUsesTheStyle) {
     EXPECT_EQ(out, "<?xml version=\"1.0\"?>\n<a>\n\t<b>t</b>\n</a>\n");
 }
 
+// A document written back keeps its XML declaration and its DOCTYPE with
+// the internal subset as read (both were once lost, so the copy no longer
+// validated); its copies keep them too.
+TEST_F(XmlNodeTest, DocumentWrittenBackKeepsDeclarationAndDoctype) {
+    const std::string prolog =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<!DOCTYPE l [\n  <!ELEMENT l (e+)>\n  <!ELEMENT e EMPTY>\n"
+        "  <!ATTLIST e v CDATA #REQUIRED> <!-- kept -->\n]>";
+    bool ok = false;
+    XmlClassInstanceValue* document = parsed(
+        "<!-- before -->\n" + prolog + "\n<l>\n  <e v=\"&amp;\"/>\n  <e\n v='2'></e>\n</l>", &ok);
+    ASSERT_TRUE(ok) << errors;
+    const std::string written = prolog + "\n<l>\n\t<e v=\"&amp;\"/>\n\t<e v=\"2\"/>\n</l>\n";
+    ValueRef copy(document->makeCopy());
+    for (Value* d : {static_cast<Value*>(document), copy.get()}) {
+        out.clear();
+        EXPECT_TRUE(d->write(vunout, "", nullptr, nullptr, false, static_cast<RWStyle>(6)));
+        EXPECT_EQ(out, written);
+    }
+    // A document without either gets the plain declaration line.
+    document = parsed("<a>t</a>", &ok);
+    out.clear();
+    EXPECT_TRUE(document->write(vunout, "", nullptr, nullptr, false, static_cast<RWStyle>(6)));
+    EXPECT_EQ(out, "<?xml version=\"1.0\"?>\n<a>t</a>\n");
+}
+
 TEST_F(XmlNodeTest, IndexingByPositionNameAndKeyword) {
     XmlNodeValue* root = parsedRoot("<a x=\"1\"><b>t</b><c/><b>u</b></a>");
     ASSERT_NE(root, nullptr);

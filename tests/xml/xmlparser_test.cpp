@@ -49,6 +49,66 @@ TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
     }
 }
 
+// Values as XML reads them. Markup strings were once read with backslash
+// escapes ("\1\1" gave "11", "\0\xa" failed, "a\"b" was one value) and no
+// reference was ever decoded.
+TEST_F(XmlLax, ValuesAreDecodedAsXmlReadsThem) {
+    const TreeCase cases[] = {
+        {"<m v=\"\\1\\1\" w=\"\\0\\xa\" x='\\'>\\n\\\\</m>",
+         "m{v=\\1\\1,w=\\0\\xa,x=\\}(\"\\n\\\\\")"},
+        {"<e w=\"a &amp; b\">x &amp; y &lt;z&gt;</e>", "e{w=a & b}(\"x & y <z>\")"},
+        {"<e q='&quot;&apos;' r=\"&#65;&#x42;&#x10FFFF;\"/>", "e{q=\"',r=AB\xF4\x8F\xBF\xBF}"},
+        {"<e>&#233;&#xe9;&#x1F600;&#60;</e>", "e(\"\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80<\")"},
+        // White space of a value reads as blanks, a reference to it stays.
+        {"<e v=\"a\tb\nc\r\nd\rf\" w=\"&#9;&#10;&#13;\"/>", "e{v=a b c d f,w=\t\n\r}"},
+        {"<e>a\r\nb\rc</e>", "e(\"a\nb\nc\")"},
+        // A quote of the other kind is a character of the value.
+        {"<e a=\"it's\" b='say \"hi\"'/>", "e{a=it's,b=say \"hi\"}"},
+        // CDATA sections are text as they stand.
+        {"<e><![CDATA[<a> &amp; ]]]></e>", "e(\"<a> &amp; ]\")"},
+        {"<e>x<![CDATA[]]>y<!-- c --><![CDATA[z]]></e>", "e(\"xyz\")"},
+        {"<e><![CDATA[ ]]><b/></e>", "e(\" \",b)"},  // a CDATA section is never indentation
+        // Mixed content keeps every text, white space between elements too;
+        // element-only content drops its indentation.
+        {"<p> <b>x</b> <i>y</i>!</p>", "p(\" \",b(\"x\"),\" \",i(\"y\"),\"!\")"},
+        {"<p>\n  <b>x</b>\n  <i>y</i>\n</p>", "p(b(\"x\"),i(\"y\"))"},
+        {"<p><b/>&#32;<i/></p>", "p(b,\" \",i)"},
+        // Non-ASCII names.
+        {"<\xC3\xA9t\xC3\xA9 \xC3\xA0=\"1\"/>", "\xC3\xA9t\xC3\xA9{\xC3\xA0=1}"},
+    };
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(parse(c.text)) << errors;
+        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(errors, "");
+    }
+}
+
+TEST_F(XmlLax, DoctypeEntitiesAndNormalisedValues) {
+    const TreeCase cases[] = {
+        {"<!DOCTYPE a [<!ENTITY co \"Smith &amp; Sons\"><!ENTITY c \"&#169; &co;\">"
+         "<!ELEMENT a ANY><!ATTLIST a v CDATA #IMPLIED>]><a v=\"[&c;]\">&c;</a>",
+         "a{v=[\xC2\xA9 Smith & Sons]}(\"\xC2\xA9 Smith & Sons\")"},
+        // A character reference is replaced when the entity is declared, a
+        // general reference where the entity is used.
+        {"<!DOCTYPE a [<!ENTITY amp2 \"&#38;#38;\"><!ENTITY b \"&#38;amp;\">"
+         "<!ELEMENT a (#PCDATA)>]><a>&amp2;|&b;</a>",
+         "a=\"&|&\""},
+        {"<!DOCTYPE a [<!ELEMENT a EMPTY><!ATTLIST a t NMTOKENS #IMPLIED e (x|y) #IMPLIED "
+         "c CDATA #IMPLIED>]><a t=\"  p \n q  \" e=\" x \" c=\" p  q \"/>",
+         "a{c= p  q ,e=x,t=p q}"},
+        // Parameter entities are replaced in the internal subset only.
+        {"<!DOCTYPE a [<!ENTITY % m '<!ELEMENT a (#PCDATA)>'> %m;]><a>%m;</a>", "a=\"%m;\""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a/>", "a"},
+    };
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(parse(c.text)) << errors;
+        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(errors, "");
+    }
+}
+
 TEST_F(XmlLax, LongNamesAreNames) {
     const std::string name(300, 'n');
     EXPECT_TRUE(parse("<" + name + " " + name + "='v'>t</" + name + ">"));
@@ -98,6 +158,36 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
         {"<!DOCTYPE a SYSTEM \"http://example.org/a.dtd\"><a/>",
          "XML(line=0): can not open file 'http://example.org/a.dtd'\n"
          "XML(line=0): DOCTYPE not found\n"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(parse(c.text));
+        EXPECT_EQ(errors, c.messages);
+    }
+}
+
+TEST_F(XmlMessages, MalformedValuesAreRefusedWithTheirLine) {
+    const MessageCase cases[] = {
+        {"<m v=\"a\\\"b\"/>",
+         "XML(line=0): white space expected before 'b'\nXML(line=0): unexpected token 'a\\'\n"},
+        {"<m v=a/>", "XML(line=0): '\"' expected\nXML(line=0): unexpected token 'a'\n"},
+        {"<a>\nfish & chips</a>",
+         "XML(line=1): ';' expected\nXML(line=1): unexpected token 'fish'\n"},
+        {"<a>&nope;</a>",
+         "XML(line=0): unknown entity 'nope'\nXML(line=0): unexpected token '&'\n"},
+        {"<a v='&#0;'/>",
+         "XML(line=0): invalid character reference '&#0;'\nXML(line=0): unexpected token '&#0;'\n"},
+        {"<a>&#xD800;</a>",
+         "XML(line=0): invalid character reference '&#xD800;'\n"
+         "XML(line=0): unexpected token '&'\n"},
+        {"<a>\n\n<![CDATA[x</a>",
+         "XML(line=2): unterminated CDATA section\nXML(line=2): unexpected token '<'\n"},
+        {"<!DOCTYPE a [<!ENTITY x \"&y;\"><!ENTITY y \"&x;\"><!ELEMENT a (#PCDATA)>]><a>&x;</a>",
+         "XML(line=0): entity 'x' nested deeper than 64 levels\n"
+         "XML(line=0): unexpected token '&'\n"},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA | b)*><!ELEMENT b EMPTY><!ELEMENT c EMPTY>]>"
+         "<a>t<c/></a>",
+         "XML(line=0): element 'c' is not allowed in 'a'\nXML(line=0): unexpected token '<'\n"},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.text);
