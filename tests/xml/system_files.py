@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The XML reader on the XML files this machine's packages ship.
-
-Usage: system_files.py XMLDUMP VUN [ROOT]
+"""The XML reader on the XML files this machine's packages ship: the part
+of the conformance check (conformance.py) that `check_all(XMLDUMP, VUN,
+ROOT)` runs.
 
 Every XML file under ROOT (/usr/share by default: *.xml, *.policy, and
 *.conf files that begin as XML), up to MAX_BYTES each, is read by XMLDUMP,
@@ -23,22 +23,18 @@ REQUIRED files (of shared-mime-info and iso-codes, which scripts/deps.sh
 installs) must be there and be accepted.
 
 At least MIN_FILES files must be found, else the check fails: the packages
-of scripts/deps.sh ship more. Without xmllint the check is skipped
-(exit code 77).
+of scripts/deps.sh ship more.
 """
 
 import concurrent.futures
 import json
 import os
 import re
-import shutil
 import subprocess
-import sys
 import tempfile
 import xml.etree.ElementTree as ET
 from xml.parsers import expat
 
-SKIP = 77
 TIMEOUT = 300
 MAX_BYTES = 4 * 1024 * 1024
 MIN_FILES = 50
@@ -225,18 +221,3 @@ def check_all(dump, vun, root):
         print("FAIL " + failure)
     print("%d files, %d accepted, %d failures" % (len(files), accepted, len(check.failures)))
     return 1 if check.failures else 0
-
-
-def main():
-    if len(sys.argv) not in (3, 4):
-        print(__doc__.splitlines()[2], file=sys.stderr)
-        return 2
-    if shutil.which("xmllint") is None:
-        print("xmllint not found (Debian package libxml2-utils): check skipped")
-        return SKIP
-    dump, vun = (os.path.abspath(p) for p in sys.argv[1:3])
-    return check_all(dump, vun, sys.argv[3] if len(sys.argv) == 4 else "/usr/share")
-
-
-if __name__ == "__main__":
-    sys.exit(main())

@@ -22,7 +22,19 @@ struct TreeCase {
     const char* tree;
 };
 
-class XmlLax : public ParseFixture {};
+class XmlLax : public ParseFixture {
+protected:
+    // Each text parses without a message into its tree.
+    template <size_t N>
+    void expectTrees(const TreeCase (&cases)[N]) {
+        for (const TreeCase& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_TRUE(parse(c.text)) << errors;
+            EXPECT_EQ(tree, c.tree);
+            EXPECT_EQ(errors, "");
+        }
+    }
+};
 
 TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
     const TreeCase cases[] = {
@@ -41,12 +53,7 @@ TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
         {"<!DOCTYPE a><a><b/></a>", "a(b)"},
         {"<!DOCTYPE a PUBLIC \"-//x//EN\" \"http://x/a.dtd\"><a/>", "a"},
     };
-    for (const TreeCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_TRUE(parse(c.text));
-        EXPECT_EQ(tree, c.tree);
-        EXPECT_EQ(errors, "");
-    }
+    expectTrees(cases);
 }
 
 // Values as XML reads them. Markup strings were once read with backslash
@@ -76,12 +83,7 @@ TEST_F(XmlLax, ValuesAreDecodedAsXmlReadsThem) {
         // Non-ASCII names.
         {"<\xC3\xA9t\xC3\xA9 \xC3\xA0=\"1\"/>", "\xC3\xA9t\xC3\xA9{\xC3\xA0=1}"},
     };
-    for (const TreeCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_TRUE(parse(c.text)) << errors;
-        EXPECT_EQ(tree, c.tree);
-        EXPECT_EQ(errors, "");
-    }
+    expectTrees(cases);
 }
 
 TEST_F(XmlLax, DoctypeEntitiesAndNormalisedValues) {
@@ -101,12 +103,7 @@ TEST_F(XmlLax, DoctypeEntitiesAndNormalisedValues) {
         {"<!DOCTYPE a [<!ENTITY % m '<!ELEMENT a (#PCDATA)>'> %m;]><a>%m;</a>", "a=\"%m;\""},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a/>", "a"},
     };
-    for (const TreeCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_TRUE(parse(c.text)) << errors;
-        EXPECT_EQ(tree, c.tree);
-        EXPECT_EQ(errors, "");
-    }
+    expectTrees(cases);
 }
 
 TEST_F(XmlLax, LongNamesAreNames) {
