@@ -607,10 +607,12 @@ bool VXMLParser::appendDecoded(VunString& out, const char* bytes, int n, DecodeM
 
 bool VXMLParser::decodeReference(VunString& out, const char* bytes, int left, DecodeMode mode,
                                  int depth, int& used) {
-    const void* semicolon = std::memchr(bytes, ';', static_cast<size_t>(left));
-    const int length =
-        semicolon != nullptr ? static_cast<int>(static_cast<const char*>(semicolon) - bytes) : 0;
-    if (length < 2) {
+    // '&', a name or '#' and digits, ';': the name is read as far as it
+    // goes, so a bare '&' is found where it stands.
+    int length = 1;
+    if (length < left && bytes[length] == '#') ++length;
+    while (length < left && isNameChar(bytes[length])) ++length;
+    if (length < 2 || length >= left || bytes[length] != ';') {
         moveToBytes(bytes);
         return report("'%c' expected\n", ';');
     }

@@ -170,6 +170,7 @@ TEST_F(XmlMessages, MalformedValuesAreRefusedWithTheirLine) {
         {"<m v=a/>", "XML(line=0): '\"' expected\nXML(line=0): unexpected token 'a'\n"},
         {"<a>\nfish & chips</a>",
          "XML(line=1): ';' expected\nXML(line=1): unexpected token 'fish'\n"},
+        {"<a>x &b c;</a>", "XML(line=0): ';' expected\nXML(line=0): unexpected token 'x'\n"},
         {"<a>&nope;</a>",
          "XML(line=0): unknown entity 'nope'\nXML(line=0): unexpected token '&'\n"},
         {"<a v='&#0;'/>",
