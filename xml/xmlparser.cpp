@@ -693,8 +693,19 @@ bool VXMLParser::readCdata(int& pos, VunString& out) {
 }
 
 bool VXMLParser::attributeValue(int type, VunString& out) {
-    out = VunString("");
-    if (!appendDecoded(out, lexText_.cs(), lexText_.length(), DecodeMode::Attribute)) return false;
+    const char* raw = lexText_.cs();
+    const int rawLength = lexText_.length();
+    bool plain = true;
+    for (int i = 0; i < rawLength && plain; ++i)
+        plain = raw[i] != '&' && raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r';
+    if (plain) {
+        // The common value: shared with the lexeme, no copy.
+        out = lexText_;
+    } else {
+        out = VunString();
+        if (!appendDecoded(out, raw, rawLength, DecodeMode::Attribute)) return false;
+        if (out.isNull()) out = VunString("");
+    }
     if (type == kAttCdata) return true;
     // Tokenised types: no blanks around the value, one between tokens.
     const char* bytes = out.cs();
