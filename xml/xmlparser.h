@@ -2,9 +2,11 @@
 //
 // `VXMLParser` reads one XML text into a tree of `VXMLNode`s (xml/vunxml.h)
 // and checks it against a DTD: the document's own (internal subset and
-// external DTD file) or one the caller gives. Tokens come from the shared
-// `Scaner` in markup style; character data is read from the raw text in
-// runs. A document without internal subset is read in lax mode: undeclared
+// external DTD file) or one the caller gives. Names and literals are read
+// from the text directly (a backslash is an ordinary character), blanks and
+// comments skipped by the shared `Scaner` in markup style; character data
+// is read from the raw text in runs, with its references decoded. A
+// document without internal subset is read in lax mode: undeclared
 // elements and attributes are declared on the fly.
 //
 // The DTD side: `VXMLElement` is one node of the element declarations and
@@ -154,7 +156,7 @@ public:
 struct XMLEntity {
     int parameter = 0;  // declared with '%'
     VunString name;
-    VunString value;  // references already replaced
+    VunString value;  // parameter and character references replaced, general ones kept
 };
 
 // The declared entities, sorted by name (byte order), no duplicates; owns
