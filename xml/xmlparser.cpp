@@ -277,6 +277,10 @@ int VXMLParser::nameLength(int pos) const {
 }
 
 bool VXMLParser::getLexem() {
+    // No literal follows a '>' in markup: what follows is character data,
+    // read from the token-start mark, so a quote there is one character and
+    // the text is not searched for its mate.
+    const bool afterTag = isChar('>');
     tokenStart_ = mark();
     bool failed = false;
     for (;;) {
@@ -307,7 +311,7 @@ bool VXMLParser::getLexem() {
     // A literal runs to the next quote of its own kind; a backslash is an
     // ordinary byte and the other quote stands for itself. A quote that
     // nothing closes is one character (character data may hold one).
-    if (c == '"' || c == '\'') {
+    if ((c == '"' || c == '\'') && !afterTag) {
         const void* close = std::memchr(text + pos + 1, c, static_cast<size_t>(length - pos - 1));
         if (close != nullptr) {
             const int end = static_cast<int>(static_cast<const char*>(close) - text);
