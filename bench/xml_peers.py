@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Compares reading one large XML document in vun with its peers:
 
-  vun      vun -n -e 'misc.xml_max_size = N; d = XmlDocument("big.xml")'
-           (the size limit of an XML file, 16 MiB by default, raised to
-           the document's size)
+  vun      vun -n -e 'd = XmlDocument("big.xml")' (no setting: a document
+           of any size is read)
   xmllint  xmllint --noout big.xml
   python3  xml.etree.ElementTree.parse("big.xml")
 
@@ -48,8 +47,7 @@ def main():
         write_document(path, args.records)
         print("document: %d records, %.1f MB" % (args.records, os.path.getsize(path) / 1e6))
         programs = [
-            ("vun", [os.path.abspath(args.vun), "-n", "-e",
-                     'misc.xml_max_size = %d; d = XmlDocument("big.xml")' % os.path.getsize(path)],
+            ("vun", [os.path.abspath(args.vun), "-n", "-e", 'd = XmlDocument("big.xml")'],
              os.path.exists(args.vun)),
             ("xmllint", ["xmllint", "--noout", "big.xml"], shutil.which("xmllint") is not None),
             ("python3", [sys.executable, "-c",

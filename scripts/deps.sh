@@ -9,7 +9,9 @@ set -euo pipefail
 # python3-scipy is the reference of the hierarchical clustering check;
 # python3-pandas is the reference of the missing-value statistics check;
 # tzdata gives the time zones of the date tests; libxml2-utils (xmllint) is
-# the reference of the XML conformance check; mariadb-server runs the private
+# the reference of the XML conformance check, which also reads the XML
+# files that shared-mime-info, iso-codes, fontconfig-config, dbus, polkitd,
+# xkb-data and gsettings-desktop-schemas ship; mariadb-server runs the private
 # server of the SQL tests (never the system service) and python3-mysqldb is
 # the peer of the SQL benchmark; python3-xlrd reads the spreadsheet files the
 # program writes, as a second reader of their cells; python3-pyftpdlib is the
@@ -23,5 +25,6 @@ packages=(cmake g++ ninja-build ccache libgtest-dev libgmock-dev libbenchmark-de
           libmariadb-dev-compat zip clang libclang-rt-dev zlib1g-dev libbz2-dev gzip
           ncompress bzip2 libgcrypt20-dev python3-scipy python3-pandas
           tzdata libxml2-utils mariadb-server python3-mysqldb python3-xlrd
-          python3-pyftpdlib clang-format lld r-base-core)
+          python3-pyftpdlib clang-format lld r-base-core shared-mime-info iso-codes
+          fontconfig-config dbus polkitd xkb-data gsettings-desktop-schemas)
 bash "$(dirname "$0")/install-missing.sh" "${packages[@]}"

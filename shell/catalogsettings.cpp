@@ -15,9 +15,10 @@ constexpr CatEntry kSettings[] = {
     variable("misc.mail_transfer_timeout", integer(30)),
     // The most MiB a decompressed copy or a download may take.
     variable("misc.max_unpacked_mb", integer(4096)),
-    // The most bytes an XML document or DTD file may hold, and whether a
-    // document may name a DTD file outside its own folder.
-    variable("misc.xml_max_size", integer(16 * 1024 * 1024)),
+    // The most bytes an XML document or DTD file may hold (0: no cap for a
+    // document beyond the memory checks, 16 MiB for a DTD file), and
+    // whether a document may name a DTD file outside its own folder.
+    variable("misc.xml_max_size", integer(0)),
     variable("misc.xml_dtd_any_path", logical(false)),
 
     folder("shell", ShellRef::ShellFolder),

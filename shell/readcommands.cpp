@@ -2,6 +2,7 @@
 // the objects of a binary object file, and every object of a text object
 // file whose objects begin with "#>" header lines.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +92,12 @@ VunString shownFileName(const VunString& file) {
     const VunString named = VunDir::isUrl(file) ? urlWithoutPassword(file) : file;
     return VunString(named.cs(),
                      named.length() < kShownNameLength ? named.length() : kShownNameLength);
+}
+
+// Whether `file` names a pipe.
+bool isNamedPipe(const VunString& file) {
+    struct stat info;
+    return ::stat(file.cs(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 // Reports why the input `in` on `file` gives no value: it names no regular
@@ -295,6 +302,11 @@ Value* cmdReadText(int n, Value** arguments, Interpreter* I) {
     if (table != nullptr && a.style == kExcelStyle) {
         // A spreadsheet is binary: its reader loads the file itself.
         read = table->fromExcel(name.cs(), file.cs());
+    } else if (a.style == kXmlStyle && isNamedPipe(file)) {
+        // A document is read whole: a pipe would hold the read until some
+        // writer came, as XmlDocument refuses it at once, so does this.
+        I->vun_wrer("XML file '%s' is not a regular file\n", shownFileName(file).cs());
+        return nullptr;
     } else {
         VunIn in(file.cs(), 0, unzip);
         // A file that failed to decompress (the decoder said why) is not

@@ -32,6 +32,9 @@ class XMLElements;
 class XMLEntities;
 
 // Node kinds.
+// The xml style's position in the style keyword list of write.
+inline constexpr int kXmlWriteStyle = 6;
+
 inline constexpr int kXmlNodeNone = 0;     // a node just made
 inline constexpr int kXmlNodeElement = 1;  // an element
 inline constexpr int kXmlNodeText = 2;     // character data, or an element that holds text only
@@ -68,6 +71,9 @@ public:
     // Frees a node made by newInstance that never got a parent, with its
     // subtree.
     virtual void dispose();
+    // Places `node` before the child at 0-based `position` (at the end when
+    // `position` is the number of children).
+    virtual void addChildAt(VXMLNode* node, int position);
 
     // Frees `node` and every node below it (plain trees only: the children
     // array does not own the nodes).
@@ -162,6 +168,7 @@ public:
     bool hasAttribute(const VunString& attName) override;
     int childCount() override;
     void cutChildren(int count) override;
+    void addChildAt(VXMLNode* node, int position) override;
     void dispose() override;
 
     // ---- tree helpers ----
@@ -226,8 +233,15 @@ private:
     Array<int> positions{-1};
 };
 
-// Writes `node` as indented markup at `depth` (the writer's recursion).
+// Writes `node` as markup at `depth` (the writer's recursion): element-only
+// content indented, text and mixed content exactly as they are, markup
+// characters escaped, an element without content as an empty-element tag.
 void out_xml_node(VunString& out, XmlNodeValue* node, int depth);
+// Writes a document: `declaration` (the line <?xml version="1.0"?> when it
+// is empty), `doctype` when not empty, each on a line, then `node` as
+// markup; true.
+bool writeXmlDocument(VunOut& out, XmlNodeValue* node, const VunString& declaration,
+                      const VunString& doctype);
 // Appends the compact text form of `node`; `depth` is carried for the
 // writer's signature and changes nothing.
 void out_node(VunString& out, XmlNodeValue* node, int depth);
@@ -305,6 +319,8 @@ public:
     bool parseText(const VunString& text, const char* textName);
 
     XmlNodeValue* root = nullptr;  // one reference; null until a read
+    VunString declaration;         // the XML declaration read, "" when none
+    VunString doctype;             // the DOCTYPE read, "" when none
 };
 
 // The module registration: "_XML_" defined as "1" and appended to the

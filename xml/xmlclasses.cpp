@@ -2,9 +2,15 @@
 // document instance that holds one parsed tree, and the method routines.
 #include "xml/vunxml.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/hooks.h"
+#include "base/memlimits.h"
 #include "base/vunmessages.h"
 #include "values/callframe.h"
 #include "values/functionvalues.h"
@@ -52,18 +58,33 @@ UserClassValue* registeredOrNull(Class* cls) {
     return nullptr;
 }
 
+// Reports a document larger than `limit` bytes, naming the setting when
+// the limit is its cap; false.
+bool tooLarge(const VunString& name, long limit) {
+    if (xmlSizeCap() > 0)
+        return vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n", name.cs(),
+                        limit);
+    return vun_wrer("XML file '%s' is larger than %ld bytes\n", name.cs(), limit);
+}
+
 // The whole rest of the input `in` into `text`, and the input's name;
-// false (reported) when more is left than xmlMaxFileSize().
+// false (reported) when more is left than xmlMaxFileSize(). Without a cap
+// the text is bounded by the memory check of a block of its size.
 bool readInput(VunIn& in, VunString& text, VunString& name) {
     const VunHooks& hooks = vunHooks();
     name = hooks.inputPath != nullptr ? hooks.inputPath(&in) : VunString("");
     const long limit = xmlMaxFileSize();
-    if (hooks.inputLeft != nullptr && hooks.inputLeft(&in) > limit) {
-        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n", name.cs(), limit);
-        return false;
-    }
+    const int64_t left = hooks.inputLeft != nullptr ? hooks.inputLeft(&in) : 0;
+    if (left > limit) return tooLarge(name, limit);
+    needBlock(left, 1);
     if (hooks.readRestOfInput != nullptr) hooks.readRestOfInput(&in, text);
     return true;
+}
+
+// The size of the file at `path`, 0 when unknown.
+int64_t fileBytes(const char* path) {
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
 }
 
 // Reads the named file (standard input for "stdin"; decompressed when
@@ -76,14 +97,12 @@ bool readDocumentFile(XmlClassInstanceValue* document, const VunString& fileName
     const VunHooks& hooks = vunHooks();
     if (hooks.readNamedInput == nullptr) return document->parseText(text, fileName.cs());
     const long limit = xmlMaxFileSize();
+    needBlock(std::min<int64_t>(fileBytes(fileName.cs()), limit), 1);
     switch (hooks.readNamedInput(fileName.cs(), true, limit, text)) {
     case NamedInput::NotRegular:
         vun_wrer("XML file '%s' is not a regular file\n", fileName.cs());
         return false;
-    case NamedInput::TooLarge:
-        vun_wrer("XML file '%s' is larger than %ld bytes (misc.xml_max_size)\n", fileName.cs(),
-                 limit);
-        return false;
+    case NamedInput::TooLarge: return tooLarge(fileName, limit);
     default: return document->parseText(text, fileName.cs());
     }
 }
@@ -191,6 +210,8 @@ Value* XmlClassInstanceValue::makeCopy() {
         copy->root = static_cast<XmlNodeValue*>(root->makeCopy());
         copy->root->addRef();
     }
+    copy->declaration = declaration;
+    copy->doctype = doctype;
     return copy;
 }
 
@@ -215,7 +236,11 @@ VunString XmlClassInstanceValue::asString(const char* format, const char* format
 
 bool XmlClassInstanceValue::write(VunOut& out, const char* writeName, const char* format,
                                   const char* format2, bool header, RWStyle style) {
-    if (root != nullptr) root->write(out, writeName, format, format2, header, style);
+    if (root == nullptr) return true;
+    // The xml style writes the document's own declaration and DOCTYPE back.
+    if (static_cast<int>(style) == kXmlWriteStyle)
+        return writeXmlDocument(out, root, declaration, doctype);
+    root->write(out, writeName, format, format2, header, style);
     return true;
 }
 
@@ -237,7 +262,10 @@ bool XmlClassInstanceValue::parseText(const VunString& text, const char* textNam
     XMLElements* elements = cls != nullptr ? cls->elements : nullptr;
     XMLEntities* entities = cls != nullptr ? cls->entities : nullptr;
     VXMLParser parser(text, VunString(textName), elements, entities);
-    return parser.parse_xml(root, elements == nullptr);
+    const bool ok = parser.parse_xml(root, elements == nullptr);
+    declaration = parser.declarationText();
+    doctype = parser.doctypeText();
+    return ok;
 }
 
 // ---- the method routines ------------------------------------------------------------

@@ -23,9 +23,11 @@ void freeItems(TCollection& collection) {
     collection.count = 0;
 }
 
-// Bytes of an entity name after '%'.
+// Bytes of an entity name after '%': those of any markup name ("%a.b-c;"
+// is one reference).
 bool isEntityNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 }  // namespace
@@ -222,19 +224,25 @@ bool VXMLParser::parse_dtd(bool firstPass) {
 }
 
 bool VXMLParser::preprocess_entities() {
-    // Declarations are read from the current lexeme on. Only a text that
-    // names ENTITY can declare one; any other is left as it is (apart from
-    // its references, which must then all be unknown).
+    // Declarations are read from the current lexeme on, to the end of the
+    // text or, in a document's internal subset, to its ']': references to
+    // parameter entities are replaced there only, never in the document's
+    // content. A DTD text that does not name ENTITY declares none.
     const LexMark start = tokenStart_;
     const char* text = lexer_->source();
+    int end = lexer_->length();
     const bool mayDeclare =
-        memmem(text + start.pos, static_cast<size_t>(lexer_->length() - start.pos), "ENTITY", 6) !=
-        nullptr;
+        inSubset_ ||
+        memmem(text + start.pos, static_cast<size_t>(end - start.pos), "ENTITY", 6) != nullptr;
     if (mayDeclare) {
         setMark(start);
         kind_ = XmlLexKind::End;
         getLexem();
         while (kind_ != XmlLexKind::End) {
+            if (inSubset_ && isChar(']')) {
+                end = lexer_->position() - 1;
+                break;
+            }
             if (isChar('<') && nextRawChar() == '!') {
                 getLexem();
                 getLexem();
@@ -249,11 +257,15 @@ bool VXMLParser::preprocess_entities() {
     }
     VunString substituted;
     bool replaced = false;
-    if (!subst_entities(text_, substituted, &replaced)) return false;
+    const VunString part(text + start.pos, end - start.pos);
+    if (!subst_entities(part, substituted, &replaced)) return false;
     if (replaced) {
         // The whole text is read again from its start: the DTD parse steps
         // over everything that is no declaration.
-        text_ = substituted;
+        VunString whole(text, start.pos);
+        whole += substituted;
+        whole += VunString(text + end, lexer_->length() - end);
+        text_ = whole;
         restart();
     } else {
         // Nothing was replaced: reading on from where the declarations began
@@ -311,8 +323,13 @@ bool VXMLParser::entity(bool firstPass) {
     getLexem();
     if (kind_ != XmlLexKind::String) return report("entity values expected\n");
     if (firstPass) {
-        VunString value;
-        if (!subst_entities(lexText_, value)) return false;
+        // Character references in the value are replaced now, references
+        // to general entities where the entity is used.
+        VunString substituted;
+        if (!subst_entities(lexText_, substituted)) return false;
+        VunString value("");
+        if (!appendDecoded(value, substituted.cs(), substituted.length(), DecodeMode::EntityValue))
+            return false;
         entities_->Insert(new XMLEntity{parameter, entityName, value});
     }
     getLexem();
@@ -557,7 +574,14 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
         }
         if (!isChar('=')) return report("'%c' expected\n", '=');
         getLexem();
-        const VunString value = lexText_;
+        if (kind_ != XmlLexKind::String) return report("'%c' expected\n", '"');
+        VunString value;
+        if (!attributeValue(declared != nullptr ? declared->type : kAttCdata, value)) return false;
+        // Attributes stand apart: a value runs up to the first quote of its
+        // own kind, so "a\"b" is the value a\ and a stray b.
+        if (const int n = nameLength(lexer_->position()))
+            return report("white space expected before '%s'\n",
+                          VunString(lexer_->source() + lexer_->position(), n).cs());
         getLexem();
         node->addAttribute(attName, value);
         if (declaration->kind == ElementType::Empty && isChar('/')) {
@@ -629,6 +653,13 @@ bool VXMLParser::parse_xml_element_body(VXMLNode* node, VXMLElement* declaration
             continue;
         }
         case ElementType::ZeroOrMore:
+            // Mixed content is text and the listed elements in any order.
+            if (isMixedChoice(declaration->left)) {
+                if (!parse_any_or_pcdata(node, closing, false, flag, declaration->left))
+                    return false;
+                getLexem();
+                return true;
+            }
             return parse_branch_times(node, declaration->left, closing, 0, -1, flag);
         case ElementType::OneOrMore:
             return parse_branch_times(node, declaration->left, closing, 1, -1, flag);
@@ -669,6 +700,23 @@ bool VXMLParser::parse_branch_times(VXMLNode* node, VXMLElement* part, VXMLEleme
         if (tokenStart_.pos == before) break;
     }
     return true;
+}
+
+bool VXMLParser::isMixedChoice(const VXMLElement* model) {
+    if (model == nullptr) return false;
+    if (model->kind == ElementType::Pcdata) return !model->isNamed();
+    return model->kind == ElementType::Choice && model->left != nullptr &&
+           model->left->kind == ElementType::Pcdata && !model->left->isNamed();
+}
+
+bool VXMLParser::mixedAllows(const VXMLElement* model, const VXMLElement* declaration) {
+    // (#PCDATA | a | b) is the choice of #PCDATA and the choice of a and b.
+    for (const VXMLElement* part = model; part != nullptr;) {
+        if (part->kind != ElementType::Choice) return part == declaration;
+        if (part->left == declaration) return true;
+        part = part->right;
+    }
+    return false;
 }
 
 VXMLElement* VXMLParser::find_branch(VXMLElement* declaration) {

@@ -22,7 +22,6 @@ XmlNodeClassValue* XmlNodeClass = nullptr;
 
 namespace {
 
-constexpr int kXmlStyle = 6;  // the xml position in the style keyword list
 constexpr const char* kAttlistName = "attlist";
 constexpr unsigned kAttlistFlags = 8;  // as the attribute list a value makes for itself
 
@@ -177,6 +176,21 @@ void XmlNodeValue::cutChildren(int count) {
     }
     for (int i = count; i < n; ++i) kids_[static_cast<size_t>(i)]->release();
     kids_.resize(static_cast<size_t>(count));
+}
+
+void XmlNodeValue::addChildAt(VXMLNode* node, int position) {
+    auto* kid = static_cast<XmlNodeValue*>(node);
+    if (childArray != nullptr || position >= childCount()) {
+        if (position >= childCount())
+            appendChild(kid);
+        else
+            childArray->Insert(kid, "", position + 1, false);
+        return;
+    }
+    hasChildList_ = true;
+    kid->setFlag(kOrdinaryFlags);
+    kid->addRef();
+    kids_.insert(kids_.begin() + position, kid);
 }
 
 void XmlNodeValue::dispose() {
@@ -412,32 +426,59 @@ void addText(std::string& out, const VunString& text) {
     out.append(text.cs(), static_cast<size_t>(text.length()));
 }
 
-// An attribute value between quotes that cannot end it early: apostrophes
-// around a value holding '"'; a value holding both kinds keeps double
-// quotes and writes its '"' as "&quot;".
+// The entity or character reference that writes the byte `c` of a text
+// (`quote` 0) or of an attribute value between `quote`s, or null when the
+// byte stands for itself. Line ends, tabs and carriage returns of a value,
+// and carriage returns of a text, would read back as blanks or line ends.
+const char* escapeOf(char c, char quote) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\r': return "&#13;";
+    case '"': return quote == '"' ? "&quot;" : nullptr;
+    case '\'': return quote == '\'' ? "&apos;" : nullptr;
+    case '\n': return quote != 0 ? "&#10;" : nullptr;
+    case '\t': return quote != 0 ? "&#9;" : nullptr;
+    default: return nullptr;
+    }
+}
+
+// Appends `n` bytes with what must be escaped escaped, in runs between the
+// bytes that need it.
+void addEscaped(std::string& out, const char* bytes, size_t n, char quote) {
+    size_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char* escape = escapeOf(bytes[i], quote);
+        if (escape == nullptr) continue;
+        out.append(bytes + from, i - from);
+        out += escape;
+        from = i + 1;
+    }
+    out.append(bytes + from, n - from);
+}
+
+void addEscapedText(std::string& out, const VunString& text) {
+    addEscaped(out, text.cs(), static_cast<size_t>(text.length()), 0);
+}
+
+// An attribute value between quotes: apostrophes around a value holding
+// '"' but no apostrophe, double quotes otherwise; the delimiting quote and
+// markup characters inside are escaped.
 void addQuotedValue(std::string& out, const VunString& value) {
     const char* bytes = value.cs();
     const size_t n = static_cast<size_t>(value.length());
     const bool hasDouble = std::memchr(bytes, '"', n) != nullptr;
-    if (!hasDouble || std::memchr(bytes, '\'', n) == nullptr) {
-        const char quote = hasDouble ? '\'' : '"';
-        out.push_back(quote);
-        out.append(bytes, n);
-        out.push_back(quote);
-        return;
-    }
-    out.push_back('"');
-    for (size_t i = 0; i < n; ++i) {
-        if (bytes[i] == '"')
-            out += "&quot;";
-        else
-            out.push_back(bytes[i]);
-    }
-    out.push_back('"');
+    const char quote = hasDouble && std::memchr(bytes, '\'', n) == nullptr ? '\'' : '"';
+    out.push_back(quote);
+    addEscaped(out, bytes, n, quote);
+    out.push_back(quote);
 }
 
-// '<', the name and the attributes in list order, then '>'.
-void addStartTag(std::string& out, XmlNodeValue* node) {
+// '<', the name and the attributes in list order, then '>' (or "/>" for
+// an element written without content when `empty`).
+void addStartTag(std::string& out, XmlNodeValue* node, bool empty = false) {
+    const char* close = empty ? "/>" : ">";
     out.push_back('<');
     addText(out, node->name);
     if (node->forEachDeferredAttribute([&out](const VunString& attName, const VunString& value) {
@@ -446,7 +487,7 @@ void addStartTag(std::string& out, XmlNodeValue* node) {
             out.push_back('=');
             addQuotedValue(out, value);
         })) {
-        out.push_back('>');
+        out += close;
         return;
     }
     Value* list = node->attlist();
@@ -462,7 +503,7 @@ void addStartTag(std::string& out, XmlNodeValue* node) {
         else
             addQuotedValue(out, item ? item->asString(nullptr, nullptr) : VunString(""));
     }
-    out.push_back('>');
+    out += close;
 }
 
 void addEndTag(std::string& out, const VunString& name) {
@@ -471,32 +512,55 @@ void addEndTag(std::string& out, const VunString& name) {
     out.push_back('>');
 }
 
-void renderMarkup(MarkupSink& sink, XmlNodeValue* node, int depth) {
+// Whether a child of `node` is character data: its content is mixed and is
+// written as it stands, without indentation.
+bool hasTextChild(XmlNodeValue* node) {
+    const int n = node->childCount();
+    for (int i = 0; i < n; ++i) {
+        const XmlNodeValue* kid = node->child(i);
+        if (kid->kind != kXmlNodeElement && kid->name.isEmpty()) return true;
+    }
+    return false;
+}
+
+// One node as markup. Element-only content is indented, one tab a level,
+// a line a child; inside mixed content (`inText`) nothing is added, so the
+// text reads back exactly as it was.
+void renderMarkup(MarkupSink& sink, XmlNodeValue* node, int depth, bool inText) {
     std::string& out = sink.text;
-    const bool element = node->kind == kXmlNodeElement;
-    out.append(static_cast<size_t>(depth), '\t');
-    if (element) {
-        addStartTag(out, node);
-        out.push_back('\n');
-    } else if (node->kind == kXmlNodeText && !node->name.isEmpty()) {
-        // A text that stands for an element of text only keeps its element:
-        // start tag, text and end tag on one line.
-        addStartTag(out, node);
-        addText(out, node->text);
-        addEndTag(out, node->name);
-        out.push_back('\n');
-    } else {
-        addText(out, node->text);
+    const char* lineEnd = inText ? "" : "\n";
+    if (!inText) out.append(static_cast<size_t>(depth), '\t');
+    if (node->kind == kXmlNodeText && !node->name.isEmpty()) {
+        // A text that stands for an element of text only keeps its element.
+        if (node->text.isEmpty()) {
+            addStartTag(out, node, true);
+        } else {
+            addStartTag(out, node);
+            addEscapedText(out, node->text);
+            addEndTag(out, node->name);
+        }
+        out += lineEnd;
+        return;
+    }
+    if (node->kind != kXmlNodeElement) {
+        addEscapedText(out, node->text);
+        return;
     }
     const int n = node->childCount();
-    sink.flushIfFull();
-    for (int i = 0; i < n; ++i) renderMarkup(sink, node->child(i), depth + 1);
-    if (element) {
-        std::string& tail = sink.text;
-        tail.append(static_cast<size_t>(depth), '\t');
-        addEndTag(tail, node->name);
-        tail.push_back('\n');
+    if (n == 0) {
+        addStartTag(out, node, true);
+        out += lineEnd;
+        return;
     }
+    const bool mixed = inText || hasTextChild(node);
+    addStartTag(out, node);
+    if (!mixed) out.push_back('\n');
+    sink.flushIfFull();
+    for (int i = 0; i < n; ++i) renderMarkup(sink, node->child(i), depth + 1, mixed);
+    std::string& tail = sink.text;
+    if (!mixed) tail.append(static_cast<size_t>(depth), '\t');
+    addEndTag(tail, node->name);
+    tail += lineEnd;
 }
 
 void renderCompact(MarkupSink& sink, XmlNodeValue* node) {
@@ -531,7 +595,7 @@ void appendTo(VunString& out, const std::string& text) {
 
 void out_xml_node(VunString& out, XmlNodeValue* node, int depth) {
     MarkupSink sink;
-    renderMarkup(sink, node, depth);
+    renderMarkup(sink, node, depth, false);
     appendTo(out, sink.text);
 }
 
@@ -547,15 +611,30 @@ VunString XmlNodeValue::asString(const char*, const char*) {
     return out;
 }
 
-bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool, RWStyle style) {
+bool writeXmlDocument(VunOut& out, XmlNodeValue* node, const VunString& declaration,
+                      const VunString& doctype) {
     MarkupSink sink;
     sink.stream = &out;
-    if (static_cast<int>(style) == kXmlStyle) {
-        sink.text = "<?xml version=\"1.0\"?>\n";
-        renderMarkup(sink, this, 0);
-    } else {
-        renderCompact(sink, this);
+    if (declaration.isEmpty())
+        sink.text = "<?xml version=\"1.0\"?>";
+    else
+        addText(sink.text, declaration);
+    sink.text.push_back('\n');
+    if (!doctype.isEmpty()) {
+        addText(sink.text, doctype);
+        sink.text.push_back('\n');
     }
+    renderMarkup(sink, node, 0, false);
+    sink.flush();
+    return true;
+}
+
+bool XmlNodeValue::write(VunOut& out, const char*, const char*, const char*, bool, RWStyle style) {
+    if (static_cast<int>(style) == kXmlWriteStyle)
+        return writeXmlDocument(out, this, VunString(""), VunString(""));
+    MarkupSink sink;
+    sink.stream = &out;
+    renderCompact(sink, this);
     sink.flush();
     return true;
 }

@@ -37,6 +37,11 @@ void VXMLNode::cutChildren(int count) {
 
 void VXMLNode::dispose() { deleteTree(this); }
 
+void VXMLNode::addChildAt(VXMLNode* node, int position) {
+    if (children == nullptr) children = new Array<VXMLNode*>(0);
+    children->insertAt(position, node);
+}
+
 void VXMLNode::deleteTree(VXMLNode* node) {
     if (node == nullptr) return;
     // Iterative so that a deep tree does not need a deep stack.

@@ -32,10 +32,12 @@ constexpr int kMaxFrames = 3 * kXmlMaxDepth;
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Bytes that begin and continue a name, as the markup scanner reads them.
-bool isNameStart(char c) { return isLetter(c) || c == '_' || c == ':'; }
-bool isNameChar(char c) {
-    return isLetter(c) || isDigit(c) || c == '.' || c == ':' || c == '_' || c == '-';
+// Bytes of multi-byte UTF-8 characters count as letters: names may hold
+// any letter, not only ASCII ones.
+bool isNameStart(char c) {
+    return isLetter(c) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
+bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '.' || c == '-'; }
 
 // True when `name` holds a ".." step ("a/../b", "..", "a/..").
 bool hasParentStep(const char* name) {
@@ -76,12 +78,89 @@ bool beginsAsDtd(const VunString& text) {
     return *p == '\0' || (p[0] == '<' && (p[1] == '!' || p[1] == '?'));
 }
 
+// Appends the `n` bytes at `bytes` to `out`, reusing its buffer when it
+// has one of its own.
+void appendBytes(VunString& out, const char* bytes, int n) {
+    if (n <= 0) return;
+    if (out.isUnlinked())
+        out.quickAdd(bytes, n);
+    else if (out.isEmpty())
+        out = VunString(bytes, n);
+    else
+        out += VunString(bytes, n);
+}
+
+// Appends the character `code` in UTF-8.
+void appendUtf8(VunString& out, unsigned long code) {
+    char bytes[4];
+    int n = 0;
+    if (code < 0x80) {
+        bytes[n++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes[n++] = static_cast<char>(0xF0 | (code >> 18));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    appendBytes(out, bytes, n);
+}
+
+// Whether `code` is a character a document may hold.
+bool isDocumentChar(unsigned long code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The character that a predefined entity `name` (`n` bytes) stands for, or
+// NUL.
+char predefinedEntity(const char* name, int n) {
+    static const struct {
+        const char* name;
+        char c;
+    } kPredefined[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& entry : kPredefined)
+        if (static_cast<int>(std::strlen(entry.name)) == n && std::memcmp(entry.name, name, n) == 0)
+            return entry.c;
+    return '\0';
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isBlankRun(const char* bytes, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!isBlank(bytes[i])) return false;
+    return true;
+}
+
+// Entity levels a reference may open inside one another.
+constexpr int kMaxEntityDepth = 64;
+// White-space runs kept aside per element before its content counts as
+// element-only.
+constexpr size_t kMaxPendingBlanks = 256;
+
 }  // namespace
 
-long xmlMaxFileSize() {
+long xmlSizeCap() {
     const Value* v = rootSetting("misc.xml_max_size");
     const long n = v != nullptr && v->type() == VTInteger ? integerOperand(v) : 0;
-    return n > 0 ? n : kXmlMaxFileSize;
+    return n > 0 ? n : 0;
+}
+
+long xmlMaxFileSize() {
+    const long cap = xmlSizeCap();
+    return cap > 0 && cap < kXmlMaxText ? cap : kXmlMaxText;
+}
+
+long xmlMaxDtdSize() {
+    const long cap = xmlSizeCap();
+    return cap > 0 ? cap : kXmlMaxFileSize;
 }
 
 bool xmlDtdAnyPath() {
@@ -198,6 +277,9 @@ int VXMLParser::nameLength(int pos) const {
 }
 
 bool VXMLParser::getLexem() {
+    // No literal follows a '>' in markup: what follows is character data,
+    // read from the token-start mark, so a quote there is one character and
+    // the text is not searched for its mate.
     const bool afterTag = isChar('>');
     tokenStart_ = mark();
     bool failed = false;
@@ -211,7 +293,12 @@ bool VXMLParser::getLexem() {
         if (spaces == 0 && comment == 0) break;
     }
     const int pos = lexer_->position();
+    const int length = lexer_->length();
     const char* text = lexer_->source();
+    if (pos >= length) {
+        kind_ = XmlLexKind::End;
+        return true;
+    }
     // Names are read here: the scanner's token buffer keeps only short
     // names, and XML names have no length limit.
     if (const int n = nameLength(pos)) {
@@ -220,35 +307,36 @@ bool VXMLParser::getLexem() {
         kind_ = XmlLexKind::Name;
         return true;
     }
-    // Character data right after a tag may begin with an apostrophe that
-    // no apostrophe closes on its line: that is text, not a broken quoted
-    // string, so it is taken as a character and nothing is reported.
-    if (afterTag && lexer_->charAt(pos) == '\'') {
-        int i = pos + 1;
-        while (i < lexer_->length() && text[i] != '\n' &&
-               (text[i] != '\'' || lexer_->charAt(i + 1) == '\''))
-            i += text[i] == '\'' ? 2 : 1;
-        if (i < lexer_->length() && text[i] == '\n') {
-            moveTo(pos + 1);
-            kind_ = XmlLexKind::Char;
-            char_ = '\'';
+    const char c = text[pos];
+    // A literal runs to the next quote of its own kind; a backslash is an
+    // ordinary byte and the other quote stands for itself. A quote that
+    // nothing closes is one character (character data may hold one).
+    if ((c == '"' || c == '\'') && !afterTag) {
+        const void* close = std::memchr(text + pos + 1, c, static_cast<size_t>(length - pos - 1));
+        if (close != nullptr) {
+            const int end = static_cast<int>(static_cast<const char*>(close) - text);
+            setLexText(text + pos + 1, end - pos - 1);
+            moveTo(end + 1);
+            kind_ = XmlLexKind::String;
             return true;
         }
     }
-    const char* token = lexer_->getNext();
-    if (token == nullptr || token[0] == '\0') {
-        kind_ = XmlLexKind::End;
-    } else if (token[0] == '"' || token[0] == '\'') {
-        const int n = static_cast<int>(std::strlen(token));
-        setLexText(token + 1, n >= 2 ? n - 2 : 0);
-        kind_ = XmlLexKind::String;
-    } else if (Scaner::singleDivsTab[static_cast<unsigned char>(token[0])] != 0) {
+    if (Scaner::singleDivsTab[static_cast<unsigned char>(c)] != 0 || c == '"' || c == '\'') {
+        moveTo(pos + 1);
         kind_ = XmlLexKind::Char;
-        char_ = token[0];
-    } else {
-        setLexText(token, static_cast<int>(std::strlen(token)));
-        kind_ = XmlLexKind::Name;
+        char_ = c;
+        return true;
     }
+    if (isDigit(c)) {
+        // A number where markup allows none (it is stepped over as a name).
+        int end = pos + 1;
+        while (end < length && isNameChar(text[end])) ++end;
+        setLexText(text + pos, end - pos);
+        moveTo(end);
+        kind_ = XmlLexKind::Name;
+        return true;
+    }
+    kind_ = XmlLexKind::End;
     return true;
 }
 
@@ -318,6 +406,7 @@ bool VXMLParser::parse_xml(VXMLNode* root, bool mustDeclare) {
 bool VXMLParser::parse_xml_header(VunString& version) {
     version = "1.0";
     if (!isChar('<') || nextRawChar() != '?') return true;
+    const int begin = lexer_->position() - 1;
     getLexem();  // '?'
     getLexem();
     if (!isName("xml")) return report("'%s' expected\n", "xml");
@@ -328,7 +417,8 @@ bool VXMLParser::parse_xml_header(VunString& version) {
     getLexem();
     version = lexText_;
     getLexem();
-    if (isName("encoding")) {
+    for (const char* word : {"encoding", "standalone"}) {
+        if (!isName(word)) continue;
         getLexem();
         if (!isChar('=')) return report("'%c' expected\n", '=');
         getLexem();
@@ -337,6 +427,7 @@ bool VXMLParser::parse_xml_header(VunString& version) {
     if (!isChar('?')) return report("'%c' expected\n", '?');
     getLexem();
     if (!isChar('>')) return report("'%c' expected\n", '>');
+    declaration_ = VunString(lexer_->source() + begin, lexer_->position() - begin);
     getLexem();
     return true;
 }
@@ -346,6 +437,10 @@ bool VXMLParser::parse_xml_doctype() {
         lax_ = true;
         return true;
     }
+    // The DOCTYPE is kept as written; the entity pre-pass may replace the
+    // text, so the bytes are taken from the text as it was.
+    const VunString original = text_;
+    const int begin = lexer_->position() - 1;
     getLexem();  // '!'
     getLexem();
     if (!isName("DOCTYPE")) return report("'%s' expected\n", "DOCTYPE");
@@ -360,11 +455,16 @@ bool VXMLParser::parse_xml_doctype() {
         lax_ = true;
     } else {
         getLexem();
-        if (!parse_dtd(true)) return false;
+        inSubset_ = true;
+        const bool ok = parse_dtd(true);
+        inSubset_ = false;
+        if (!ok) return false;
         if (!isChar(']')) return report("'%c' expected\n", ']');
         getLexem();
     }
     if (!isChar('>')) return report("'%c' expected\n", '>');
+    const int end = lexer_->position() - (text_.length() - original.length());
+    doctype_ = VunString(original.cs() + begin, end - begin);
     getLexem();
     if (get_element(documentName.cs()) == nullptr)
         return report("DTD does not contain element '%s'\n", documentName.cs());
@@ -393,7 +493,7 @@ bool VXMLParser::readDtdFile(const VunString& path, VunString& out) {
     if (fd < 0) return false;
     DescriptorCloser closer(fd);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > xmlMaxFileSize())
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > xmlMaxDtdSize())
         return false;
     std::string bytes(static_cast<size_t>(info.st_size), '\0');
     size_t done = 0;
@@ -456,16 +556,175 @@ bool VXMLParser::parse_xml_element(VXMLNode* node, VXMLElement* expected, bool f
     return ok;
 }
 
-void VXMLParser::appendText(VunString& out, int from, int to) const {
-    if (to <= from) return;
-    const char* bytes = lexer_->source() + from;
-    const int n = to - from;
-    if (out.isUnlinked())
-        out.quickAdd(bytes, n);
-    else if (out.isEmpty())
-        out = VunString(bytes, n);
-    else
-        out += VunString(bytes, n);
+bool VXMLParser::appendText(VunString& out, int from, int to) {
+    if (to <= from) return true;
+    return appendDecoded(out, lexer_->source() + from, to - from, DecodeMode::Text);
+}
+
+void VXMLParser::moveToBytes(const char* bytes) {
+    const char* text = lexer_->source();
+    if (bytes >= text && bytes <= text + lexer_->length()) moveTo(static_cast<int>(bytes - text));
+}
+
+bool VXMLParser::appendDecoded(VunString& out, const char* bytes, int n, DecodeMode mode,
+                               int depth) {
+    const bool attribute = mode == DecodeMode::Attribute;
+    const bool references = mode != DecodeMode::Literal;
+    // The common case, text with no reference and no carriage return, is
+    // one copy.
+    auto special = [&](const char* from, int left) -> const char* {
+        const char* found = nullptr;
+        if (references) found = static_cast<const char*>(std::memchr(from, '&', left));
+        const int upTo = found != nullptr ? static_cast<int>(found - from) : left;
+        if (const void* cr = std::memchr(from, '\r', upTo)) found = static_cast<const char*>(cr);
+        if (attribute) {
+            for (int i = 0; i < (found != nullptr ? static_cast<int>(found - from) : left); ++i)
+                if (from[i] == '\t' || from[i] == '\n') return from + i;
+        }
+        return found;
+    };
+    const char* end = bytes + n;
+    const char* p = bytes;
+    while (p < end) {
+        const char* stop = special(p, static_cast<int>(end - p));
+        if (stop == nullptr) {
+            appendBytes(out, p, static_cast<int>(end - p));
+            break;
+        }
+        appendBytes(out, p, static_cast<int>(stop - p));
+        p = stop;
+        if (*p == '\r') {
+            out.append(attribute ? ' ' : '\n');
+            p += p + 1 < end && p[1] == '\n' ? 2 : 1;
+        } else if (*p == '\t' || *p == '\n') {
+            out.append(' ');
+            ++p;
+        } else {
+            int used = 0;
+            if (!decodeReference(out, p, static_cast<int>(end - p), mode, depth, used))
+                return false;
+            p += used;
+        }
+    }
+    return true;
+}
+
+bool VXMLParser::decodeReference(VunString& out, const char* bytes, int left, DecodeMode mode,
+                                 int depth, int& used) {
+    // '&', a name or '#' and digits, ';': the name is read as far as it
+    // goes, so a bare '&' is found where it stands.
+    int length = 1;
+    if (length < left && bytes[length] == '#') ++length;
+    while (length < left && isNameChar(bytes[length])) ++length;
+    if (length < 2 || length >= left || bytes[length] != ';') {
+        moveToBytes(bytes);
+        return report("'%c' expected\n", ';');
+    }
+    used = length + 1;
+    const char* name = bytes + 1;
+    const int nameBytes = length - 1;
+    if (name[0] == '#') {
+        const bool hex = nameBytes > 1 && name[1] == 'x';
+        const int first = hex ? 2 : 1;
+        unsigned long code = 0;
+        bool ok = first < nameBytes;
+        for (int i = first; i < nameBytes && ok; ++i) {
+            const char c = name[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            ok = digit >= 0;
+            code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+            if (code > 0x10FFFF) ok = false;
+        }
+        if (!ok || !isDocumentChar(code)) {
+            moveToBytes(bytes);
+            return report("invalid character reference '%s'\n", VunString(bytes, used).cs());
+        }
+        appendUtf8(out, code);
+        return true;
+    }
+    if (mode == DecodeMode::EntityValue) {
+        // A general entity in an entity's value is replaced where the
+        // entity is used.
+        appendBytes(out, bytes, used);
+        return true;
+    }
+    if (const char c = predefinedEntity(name, nameBytes)) {
+        out.append(c);
+        return true;
+    }
+    const VunString entityName(name, nameBytes);
+    const XMLEntity* found = get_entity(entityName.cs());
+    if (found == nullptr || found->parameter != 0) {
+        moveToBytes(bytes);
+        return report("unknown entity '%s'\n", entityName.cs());
+    }
+    expanded_ += found->value.length();
+    if (expanded_ > kXmlMaxExpansion) {
+        moveToBytes(bytes);
+        return report("entity expansion exceeds %d bytes\n", static_cast<int>(kXmlMaxExpansion));
+    }
+    if (depth >= kMaxEntityDepth) {
+        moveToBytes(bytes);
+        return report("entity '%s' nested deeper than %d levels\n", entityName.cs(),
+                      kMaxEntityDepth);
+    }
+    // A copy: the entity's value is read while `out` grows.
+    const VunString value = found->value;
+    return appendDecoded(out, value.cs(), value.length(), mode, depth + 1);
+}
+
+bool VXMLParser::readCdata(int& pos, VunString& out) {
+    const char* text = lexer_->source();
+    const int length = lexer_->length();
+    const int from = pos + 9;  // after "<![CDATA["
+    const void* close = from <= length
+                            ? memmem(text + from, static_cast<size_t>(length - from), "]]>", 3)
+                            : nullptr;
+    if (close == nullptr) {
+        moveTo(pos);
+        return report("unterminated CDATA section\n");
+    }
+    const int to = static_cast<int>(static_cast<const char*>(close) - text);
+    if (!appendDecoded(out, text + from, to - from, DecodeMode::Literal)) return false;
+    pos = to + 3;
+    return true;
+}
+
+bool VXMLParser::attributeValue(int type, VunString& out) {
+    const char* raw = lexText_.cs();
+    const int rawLength = lexText_.length();
+    bool plain = true;
+    for (int i = 0; i < rawLength && plain; ++i)
+        plain = raw[i] != '&' && raw[i] != '\t' && raw[i] != '\n' && raw[i] != '\r';
+    if (plain) {
+        // The common value: shared with the lexeme, no copy.
+        out = lexText_;
+    } else {
+        out = VunString();
+        if (!appendDecoded(out, raw, rawLength, DecodeMode::Attribute)) return false;
+        if (out.isNull()) out = VunString("");
+    }
+    if (type == kAttCdata) return true;
+    // Tokenised types: no blanks around the value, one between tokens.
+    const char* bytes = out.cs();
+    const int n = out.length();
+    bool needed = n > 0 && (bytes[0] == ' ' || bytes[n - 1] == ' ');
+    for (int i = 1; i < n && !needed; ++i) needed = bytes[i] == ' ' && bytes[i - 1] == ' ';
+    if (!needed) return true;
+    VunString tokens("");
+    for (int i = 0; i < n; ++i) {
+        if (bytes[i] == ' ' && (tokens.isEmpty() || tokens.last() == ' ')) continue;
+        tokens.append(bytes[i]);
+    }
+    if (!tokens.isEmpty() && tokens.last() == ' ') tokens.resizeDataSafe(tokens.length() - 1, ' ');
+    out = tokens;
+    return true;
 }
 
 bool VXMLParser::skipContentComment(int& pos) {
@@ -476,8 +735,52 @@ bool VXMLParser::skipContentComment(int& pos) {
     return !failed;
 }
 
-bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly,
-                                     bool flag) {
+bool VXMLParser::endRun(VXMLNode* node, int from, int to, VunString& collected, bool hasCdata,
+                        size_t pendingBase, bool& mixed) {
+    const char* text = lexer_->source();
+    const int child = node->childCount();
+    const bool blank = !hasCdata && isBlankRun(text + from, to - from) &&
+                       isBlankRun(collected.cs(), collected.length());
+    if (blank && !mixed) {
+        // Kept aside without a copy: most such runs are the indentation of
+        // element-only content and are dropped.
+        if (to > from && pendingBlanks_.size() - pendingBase < kMaxPendingBlanks)
+            pendingBlanks_.push_back({child, from, to});
+        collected = VunString();
+        return true;
+    }
+    if (!mixed) {
+        // The first text of mixed content: the white space kept aside goes
+        // back between the children it stood between, one text per gap.
+        mixed = true;
+        int added = 0;
+        for (size_t i = pendingBase; i < pendingBlanks_.size();) {
+            const int at = pendingBlanks_[i].child;
+            VunString gap("");
+            for (; i < pendingBlanks_.size() && pendingBlanks_[i].child == at; ++i)
+                appendBytes(gap, text + pendingBlanks_[i].from,
+                            pendingBlanks_[i].to - pendingBlanks_[i].from);
+            VXMLNode* kid = node->newInstance(VunString(""));
+            kid->kind = kXmlNodeText;
+            kid->text = gap;
+            node->addChildAt(kid, at + added);
+            ++added;
+        }
+        pendingBlanks_.resize(pendingBase);
+    }
+    VunString data = std::move(collected);
+    collected = VunString();
+    if (!appendText(data, from, to)) return false;
+    if (data.isEmpty()) return true;
+    VXMLNode* kid = node->newInstance(VunString(""));
+    kid->kind = kXmlNodeText;
+    kid->text = data;
+    node->addChild(kid);
+    return true;
+}
+
+bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly, bool flag,
+                                     VXMLElement* mixedModel) {
     if (abort_) return false;
     const char* text = lexer_->source();
     const int length = lexer_->length();
@@ -486,9 +789,12 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
     setMark(tokenStart_);
     int pos = tokenStart_.pos;
     int runStart = pos;
-    VunString collected;  // text set aside before a comment
+    VunString collected;  // decoded text of the run before a comment or CDATA section
+    bool hasCdata = false;
     bool hasChildren = false;
     bool closed = false;
+    bool mixed = mixedModel != nullptr;
+    const size_t pendingBase = pendingBlanks_.size();
     for (;;) {
         const void* lt = std::memchr(text + pos, '<', static_cast<size_t>(length - pos));
         if (lt == nullptr) {
@@ -506,34 +812,55 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
             pos += 2;  // an end tag of another element is text
             continue;
         }
-        if (textOnly) break;
-        if (length - pos >= 4 && std::memcmp(text + pos, "<!--", 4) == 0) {
-            // A comment inside character data is dropped from the text.
-            appendText(collected, runStart, pos);
-            if (!skipContentComment(pos)) return false;
+        const bool comment = length - pos >= 4 && std::memcmp(text + pos, "<!--", 4) == 0;
+        const bool cdata = length - pos >= 9 && std::memcmp(text + pos, "<![CDATA[", 9) == 0;
+        if (comment || cdata) {
+            // A comment is dropped from the text; a CDATA section's bytes
+            // are text as they stand.
+            if (!appendText(collected, runStart, pos)) return false;
+            if (comment ? !skipContentComment(pos) : !readCdata(pos, collected)) return false;
+            hasCdata = hasCdata || cdata;
             runStart = pos;
             continue;
         }
+        if (textOnly) break;
+        if (!endRun(node, runStart, pos, collected, hasCdata, pendingBase, mixed)) return false;
+        hasCdata = false;
         moveTo(pos);
         getLexem();
+        if (mixedModel != nullptr) {
+            const VXMLElement* child = get_current_element();
+            if (child != nullptr && !mixedAllows(mixedModel, child)) {
+                abort_ = true;
+                return report("element '%s' is not allowed in '%s'\n", child->name.cs(), closeName);
+            }
+        }
         if (!parse_xml_element(node, nullptr, flag)) return false;
         hasChildren = true;
         setMark(tokenStart_);
         pos = runStart = tokenStart_.pos;
-        collected = VunString();
     }
     moveTo(pos);
-    VunString data = std::move(collected);
-    appendText(data, runStart, pos);
-    if (!closed && data.isEmpty()) return false;
-    if (textOnly) {
-        node->kind = kXmlNodeText;
-        node->text = data;
-    } else if (!data.isEmpty() && !hasChildren) {
-        VXMLNode* child = node->newInstance(VunString(""));
-        child->kind = kXmlNodeText;
-        child->text = data;
-        node->addChild(child);
+    bool ok = true;
+    if (textOnly || !hasChildren) {
+        VunString data = std::move(collected);
+        ok = appendText(data, runStart, pos);
+        if (!closed && data.isEmpty()) ok = false;
+        // Mixed content that holds no element is an element of text only.
+        if (ok && (textOnly || mixedModel != nullptr)) {
+            node->kind = kXmlNodeText;
+            node->text = data;
+        } else if (ok && !data.isEmpty()) {
+            VXMLNode* child = node->newInstance(VunString(""));
+            child->kind = kXmlNodeText;
+            child->text = data;
+            node->addChild(child);
+        }
+    } else {
+        const bool tailEmpty = runStart == pos && collected.isEmpty();
+        ok = endRun(node, runStart, pos, collected, hasCdata, pendingBase, mixed) &&
+             (closed || !tailEmpty);
     }
-    return true;
+    pendingBlanks_.resize(pendingBase);
+    return ok;
 }

@@ -2,9 +2,11 @@
 //
 // `VXMLParser` reads one XML text into a tree of `VXMLNode`s (xml/vunxml.h)
 // and checks it against a DTD: the document's own (internal subset and
-// external DTD file) or one the caller gives. Tokens come from the shared
-// `Scaner` in markup style; character data is read from the raw text in
-// runs. A document without internal subset is read in lax mode: undeclared
+// external DTD file) or one the caller gives. Names and literals are read
+// from the text directly (a backslash is an ordinary character), blanks and
+// comments skipped by the shared `Scaner` in markup style; character data
+// is read from the raw text in runs, with its references decoded. A
+// document without internal subset is read in lax mode: undeclared
 // elements and attributes are declared on the fly.
 //
 // The DTD side: `VXMLElement` is one node of the element declarations and
@@ -56,11 +58,17 @@ inline constexpr int kAttFixed = 3;         // #FIXED (the value is not kept)
 // Limits of the parser.
 inline constexpr int kXmlMaxDepth = 1000;                    // nested element levels
 inline constexpr long kXmlMaxExpansion = 16L * 1024 * 1024;  // bytes of entity-expanded text
-inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;   // default bytes of a file read
+inline constexpr long kXmlMaxFileSize = 16L * 1024 * 1024;   // default bytes of a DTD file
+inline constexpr long kXmlMaxText = 2147483646L;             // bytes a text can hold
 
-// The most bytes an XML document or DTD file may hold: the system variable
-// misc.xml_max_size when it holds a positive integer, else kXmlMaxFileSize.
+// The cap the system variable misc.xml_max_size sets: its value when it
+// holds a positive integer, else 0 (no cap).
+long xmlSizeCap();
+// The most bytes an XML document may hold: the cap, else kXmlMaxText (the
+// memory checks of the values read bound it further).
 long xmlMaxFileSize();
+// The most bytes a DTD file may hold: the cap, else kXmlMaxFileSize.
+long xmlMaxDtdSize();
 // Whether a document may name a DTD file outside its own folder (an
 // absolute name, a ".." step or a link leading out): the system variable
 // misc.xml_dtd_any_path; false when it is missing.
@@ -148,7 +156,7 @@ public:
 struct XMLEntity {
     int parameter = 0;  // declared with '%'
     VunString name;
-    VunString value;  // references already replaced
+    VunString value;  // parameter and character references replaced, general ones kept
 };
 
 // The declared entities, sorted by name (byte order), no duplicates; owns
@@ -204,8 +212,11 @@ public:
     // must be that declaration's (otherwise fails without a message).
     bool parse_xml_element(VXMLNode* node, VXMLElement* expected, bool flag);
     // Character data, with child elements unless `textOnly`, up to the end
-    // tag of `closing`.
-    bool parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly, bool flag);
+    // tag of `closing`. With `mixed` (a model of the form (#PCDATA | a | b)*)
+    // the children must be of the names it lists, all text is kept, and an
+    // element with no child element becomes a text node.
+    bool parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool textOnly, bool flag,
+                             VXMLElement* mixed = nullptr);
 
     // ---- the DTD ----
     // Declarations until the end of the text or ']'; the first pass runs
@@ -250,6 +261,10 @@ public:
     bool parse_branch(VXMLNode* node, VXMLElement* part, VXMLElement* closing, bool flag);
     bool parse_branch_times(VXMLNode* node, VXMLElement* part, VXMLElement* closing, int min,
                             int max, bool flag);
+    // Whether `model` is the choice (#PCDATA | a | b ...) of mixed content
+    // (or #PCDATA alone), and whether it lists `declaration`.
+    static bool isMixedChoice(const VXMLElement* model);
+    static bool mixedAllows(const VXMLElement* model, const VXMLElement* declaration);
     // Which operand of the choice `declaration` the next start tag names
     // (null when neither names it directly).
     VXMLElement* find_branch(VXMLElement* declaration);
@@ -277,6 +292,23 @@ public:
     XMLEntities* takeEntities();
 
     bool lax() const { return lax_; }
+    // The XML declaration and the DOCTYPE as the document wrote them ("" when
+    // it had none), so that a document written back keeps them.
+    const VunString& declarationText() const { return declaration_; }
+    const VunString& doctypeText() const { return doctype_; }
+
+    // How `appendDecoded` reads its bytes.
+    enum class DecodeMode {
+        Text,         // character data: every reference replaced
+        Attribute,    // an attribute value: also white space as blanks
+        EntityValue,  // an entity's value: character references only
+        Literal,      // a CDATA section: line ends only
+    };
+    // Appends the `n` bytes at `bytes` to `out` as `mode` reads them; line
+    // ends ("\r\n", a lone '\r') become '\n'. `depth` counts the entity
+    // levels being expanded. False (reported) at a malformed or unknown
+    // reference. Text without '&' and '\r' is appended as it is.
+    bool appendDecoded(VunString& out, const char* bytes, int n, DecodeMode mode, int depth = 0);
 
 private:
     // A place in the text: the lexer's read state.
@@ -318,13 +350,31 @@ private:
     // Skips a comment at `pos` in character data; false when it does not
     // end (reported).
     bool skipContentComment(int& pos);
-    // Appends the bytes [from, to) of the text to `out`.
-    void appendText(VunString& out, int from, int to) const;
+    // Appends the CDATA section at `pos` to `out` and moves `pos` past it;
+    // false (reported) when it does not end.
+    bool readCdata(int& pos, VunString& out);
+    // Appends the bytes [from, to) of the text to `out`, references decoded.
+    bool appendText(VunString& out, int from, int to);
+    // One reference at `bytes` (its '&'), `left` bytes long at most, decoded
+    // onto `out`; `used` receives its length.
+    bool decodeReference(VunString& out, const char* bytes, int left, DecodeMode mode, int depth,
+                         int& used);
+    // The value of the attribute lexeme, normalised for an attribute of
+    // `type` (kAttCdata or a tokenised type).
+    bool attributeValue(int type, VunString& out);
+    // The content text run that ends before child `child` of `node` (or at
+    // the element's end): kept as a text child when the element has mixed
+    // content; white space between the children of element-only content
+    // is dropped, but kept aside until the element's content shows itself.
+    bool endRun(VXMLNode* node, int from, int to, VunString& collected, bool hasCdata,
+                size_t pendingBase, bool& mixed);
+    // The reporting position moved to `bytes` when they lie in the text.
+    void moveToBytes(const char* bytes);
     // The counted depth of element and model levels; false (reported)
     // past the limits.
     bool enterLevel(bool element);
     void leaveLevel(bool element);
-    // Reads a DTD file: a regular file of at most xmlMaxFileSize() bytes.
+    // Reads a DTD file: a regular file of at most xmlMaxDtdSize() bytes.
     static bool readDtdFile(const VunString& path, VunString& out);
     // Frees a content-model node that nothing holds.
     static void discard(VXMLElement* node);
@@ -343,6 +393,17 @@ private:
     int depth_ = 0;                // element levels being parsed
     int frames_ = 0;               // element and model levels being parsed
     long expanded_ = 0;            // bytes that entity references added
+    bool inSubset_ = false;        // the DTD being read is a document's internal subset
+    VunString declaration_;        // the XML declaration as read
+    VunString doctype_;            // the DOCTYPE as read
+    // White-space runs between children whose element may still turn out to
+    // have mixed content: the child they precede and their bytes.
+    struct PendingBlank {
+        int child;
+        int from;
+        int to;
+    };
+    std::vector<PendingBlank> pendingBlanks_;
     VunString lexText_;
     char char_ = '\0';
     XmlLexKind kind_ = XmlLexKind::End;

@@ -1,7 +1,8 @@
-// Fuzz target: the XML parser. The first byte chooses what the rest is read
-// as: even, a whole document (header, DOCTYPE with internal subset or DTD
-// file, body); odd, a DTD text whose declarations then validate the same
-// text read as a document body.
+// Fuzz target: the XML parser and the writer. The first byte chooses what
+// the rest is read as: even, a whole document (header, DOCTYPE with internal
+// subset or DTD file, body), which for 2 modulo 4 is read into script nodes
+// and written back as markup; odd, a DTD text whose declarations then
+// validate the same text read as a document body.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const VunString text(reinterpret_cast<const char*>(data + 1), int(size - 1));
     VXMLNode* root = new VXMLNode();
     root->kind = kXmlNodeRoot;
-    if (data[0] % 2 == 0) {
+    if (data[0] % 4 == 2 && XmlNodeClass != nullptr) {
+        XmlNodeValue* nodes = XmlNodeValue::newRoot();
+        nodes->addRef();
+        {
+            VXMLParser parser(text, VunString("fuzz.xml"), nullptr, nullptr);
+            if (parser.parse_xml(nodes, true)) {
+                VunString markup;
+                out_xml_node(markup, nodes, 0);
+            }
+        }
+        nodes->release();
+    } else if (data[0] % 2 == 0) {
         VXMLParser parser(text, VunString("fuzz.xml"), nullptr, nullptr);
         (void)parser.parse_xml(root, true);
     } else {

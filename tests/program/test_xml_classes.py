@@ -22,13 +22,18 @@ def written(box, name):
         return f.read().decode("utf-8")
 
 
-# (document, what the xml style writes)
+# (document, what the xml style writes): element-only content indented,
+# text as it was, markup characters escaped, the declaration and DOCTYPE
+# as read.
 WRITES = [
-    ('<a x="1" y="2"><b/></a>', HEADER + '<a x="1" y="2">\n\t<b>\n\t</b>\n</a>\n'),
-    ("<a><b>t</b></a>", HEADER + "<a>\n\t<b>\n\t\tt\t</b>\n</a>\n"),
-    ("<a x='say \"hi\"'/>", HEADER + "<a x='say \"hi\"'>\n</a>\n"),
-    ("<a x=\"1&amp;2\"><!-- c --><b>&x;</b></a>",
-     HEADER + '<a x="1&amp;2">\n\t<b>\n\t\t&x;\t</b>\n</a>\n'),
+    ('<a x="1" y="2"><b/></a>', HEADER + '<a x="1" y="2">\n\t<b/>\n</a>\n'),
+    ("<a><b>t</b></a>", HEADER + "<a>\n\t<b>t</b>\n</a>\n"),
+    ("<a x='say \"hi\"'/>", HEADER + "<a x='say \"hi\"'/>\n"),
+    ("<a x=\"1&amp;2\"><!-- c --><b>&lt;&#120;&gt;</b></a>",
+     HEADER + '<a x="1&amp;2">\n\t<b>&lt;x&gt;</b>\n</a>\n'),
+    ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE a [\n <!ELEMENT a (#PCDATA)>\n]>\n<a>t</a>',
+     '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE a [\n <!ELEMENT a (#PCDATA)>\n]>\n'
+     '<a>t</a>\n'),
 ]
 
 
@@ -46,6 +51,32 @@ def check_write_in_the_xml_style(program):
         finally:
             box.remove()
     each(WRITES, row)
+
+
+def check_values_read_as_xml_reads_them(program):
+    """Backslashes are characters and references are decoded (values once
+    read "\\1\\1" as 11 and kept "&amp;"); a round trip keeps the values."""
+    box = Sandbox()
+    try:
+        box.write("in.xml", '<e w="a &amp; b" v="\\1\\1">x &amp; y &lt;z&gt;</e>')
+        result = run_script(program, box,
+                            'd = XmlDocument("in.xml")\n'
+                            'd.e.attlist.w == "a & b"\n'
+                            'd.e.attlist.v\n'
+                            'd.e.GetText()\n'
+                            'write d xml "out.xml"\n'
+                            'c = XmlDocument("out.xml")\n'
+                            'c.e.GetText() == d.e.GetText()\n'
+                            'c.e.attlist.v == d.e.attlist.v\n')
+        expect_true(result.code == 0 and result.out ==
+                    "yes\n\\1\\1\nx & y <z>\n"
+                    " Info> XmlDocument 'd' is written to file 'out.xml'\nyes\nyes\n",
+                    "values", result)
+        expect_true(written(box, "out.xml") ==
+                    HEADER + '<e w="a &amp; b" v="\\1\\1">x &amp; y &lt;z&gt;</e>\n',
+                    "written %r" % written(box, "out.xml"), result)
+    finally:
+        box.remove()
 
 
 def check_other_styles_write_the_compact_form(program):
@@ -80,7 +111,7 @@ def check_dtd_class_validates_its_documents(program):
         expect_true('{a="t"{c=}}\n' in result.out, "validated tree", result)
         expect_true("XML(line=0): unexpected token 'c'" in result.out, "refusal", result)
         # The element of text only keeps its tags, on one line.
-        expect_true(written(box, "out.xml") == HEADER + "<a>\n\t<b>t</b>\n\t<c>\n\t</c>\n</a>\n",
+        expect_true(written(box, "out.xml") == HEADER + "<a>\n\t<b>t</b>\n\t<c/>\n</a>\n",
                     "written %r" % written(box, "out.xml"), result)
     finally:
         box.remove()
@@ -175,6 +206,9 @@ def check_document_files_are_regular_and_bounded(program):
          " Error> XML file 'fifo.xml' is not a regular file (t.vun:1)\n"),
         ('d = XmlDocument("/dev/zero")\n',
          " Error> XML file '/dev/zero' is not a regular file (t.vun:1)\n"),
+        # The read command once waited for a writer of the pipe.
+        ('read XmlDocument xml "fifo.xml"\n',
+         " Error> XML file 'fifo.xml' is not a regular file (t.vun:1)\n"),
         ('misc.xml_max_size = 100\nd = XmlDocument("big.xml")\n',
          " Error> XML file 'big.xml' is larger than 100 bytes (misc.xml_max_size) (t.vun:2)\n"),
         ('misc.xml_max_size = 100\nd = XmlDocument("big.xml.gz")\n',
@@ -205,6 +239,31 @@ def check_document_files_are_regular_and_bounded(program):
         finally:
             box.remove()
     each(rows, row)
+
+
+def check_large_documents_need_no_setting(program):
+    """A document past the old default cap of 16 MiB is read with no
+    setting; the setting still caps when it is given."""
+    box = Sandbox()
+    try:
+        record = '<r id="%d">record text</r>\n'
+        count = 17 * 1024 * 1024 // len(record % 100000) + 1
+        with open(os.path.join(box.work, "large.xml"), "w") as f:
+            f.write("<data>\n")
+            for i in range(count):
+                f.write(record % i)
+            f.write("</data>\n")
+        result = run_script(program, box,
+                            'd = XmlDocument("large.xml")\nn = 0\nfor c in d.data\n'
+                            '  n = n + 1\nendfor\nn\nd.data[%d].attlist.id\n' % count)
+        expect_true(result.code == 0 and result.out == "%d\n%d\n" % (count, count - 1),
+                    "read whole", result)
+        result = run_script(program, box,
+                            'misc.xml_max_size = 16777216\nd = XmlDocument("large.xml")\n')
+        expect_true(result.out.startswith(" Error> XML file 'large.xml' is larger than 16777216"
+                                          " bytes (misc.xml_max_size)"), "capped", result)
+    finally:
+        box.remove()
 
 
 if __name__ == "__main__":

@@ -747,11 +747,9 @@ TEST_F(CatalogueTest, PlainSettingsHoldTheirDefaults) {
         const char* path;
         int value;
     } numbers[] = {
-        {"misc.tcp_transfer_timeout", 30},
-        {"misc.mail_transfer_timeout", 30},
-        {"misc.xml_max_size", 16 * 1024 * 1024},
-        {"error.varStringLength", 30},
-        {"randomSeed", 0},
+        {"misc.tcp_transfer_timeout", 30}, {"misc.mail_transfer_timeout", 30},
+        {"misc.xml_max_size", 0},  // no cap
+        {"error.varStringLength", 30},     {"randomSeed", 0},
     };
     for (const auto& row : numbers) {
         SCOPED_TRACE(row.path);

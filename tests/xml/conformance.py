@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The XML reader against xmllint, the reference reader.
 
-Usage: conformance.py XMLDUMP VUN FIXTURES
+Usage: conformance.py XMLDUMP VUN FIXTURES [ROOT]
 
 XMLDUMP prints our tree of a document as JSON (exit 0) or refuses it
 (exit 1); VUN is the program, used to write documents back in the xml
@@ -12,13 +12,17 @@ style. For every fixture of FIXTURES:
   validated ones). When both accept, our tree must equal xmllint's
   (`xmllint --noent --c14n` read by xml.etree): element names (a text node
   that keeps its element's name counts as that element), attributes, and
-  the trimmed text of elements without element children, ours after
-  decoding the five predefined entities and character references. Our
-  xml-style output of the document must read back in xmllint to the same
-  tree.
+  the trimmed text of elements without element children, all of them
+  decoded (references replaced, CDATA sections as text, attribute values
+  normalised). Our xml-style output of the document must read back in
+  xmllint to the same tree and be canonically the document itself (as
+  system_files.py compares them).
 - rule_*.xml: where our rules differ on purpose from XML's, the tree (short
   form) or the refusal message given by rule_*.expect.
 - one lax fixture is also read gzip-compressed.
+
+Then the XML files under ROOT (/usr/share by default) are checked as
+system_files.py says.
 
 Without xmllint the check is skipped (exit code 77) with a note.
 """
@@ -33,19 +37,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+import system_files
+
 SKIP = 77
 TIMEOUT = 120
-
-REFERENCE = re.compile(r"&(amp|lt|gt|quot|apos);|&#x([0-9a-fA-F]+);|&#([0-9]+);")
-NAMED = {"amp": "&", "lt": "<", "gt": ">", "quot": '"', "apos": "'"}
-
-
-def decode(text):
-    def one(m):
-        if m.group(1):
-            return NAMED[m.group(1)]
-        return chr(int(m.group(2), 16) if m.group(2) else int(m.group(3)))
-    return REFERENCE.sub(one, text)
 
 
 def reference_form(element):
@@ -58,13 +53,13 @@ def reference_form(element):
 
 def our_form(node):
     """The same form of a node of our JSON dump."""
-    attributes = sorted((n, decode(v)) for n, v in node["attributes"])
+    attributes = sorted(tuple(a) for a in node["attributes"])
     if node["kind"] == 2:  # text node standing for its element
-        return (node["name"], attributes, decode(node["text"] or "").strip(), [])
+        return (node["name"], attributes, (node["text"] or "").strip(), [])
     elements = [c for c in node["children"] if not (c["kind"] == 2 and c["name"] == "")]
     texts = "".join(c["text"] or "" for c in node["children"]
                     if c["kind"] == 2 and c["name"] == "")
-    text = None if elements else decode(texts).strip()
+    text = None if elements else texts.strip()
     return (node["name"], attributes, text, [our_form(c) for c in elements])
 
 
@@ -123,6 +118,11 @@ class Check:
         if tree is None:
             with open(out, "rb") as f:
                 self.fail(name, "xmllint refuses our output: %r" % f.read()[:400])
+            return None
+        folder = os.path.dirname(path)
+        theirs, ours = system_files.canonical(path, folder), system_files.canonical(out, folder)
+        if theirs != ours:
+            self.fail(name, "canonical forms differ:\n  theirs %r\n  ours   %r" % (theirs, ours))
         return tree
 
     def compare(self, name, path, validate):
@@ -189,20 +189,22 @@ class Check:
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         print(__doc__.splitlines()[2], file=sys.stderr)
         return 2
     if shutil.which("xmllint") is None:
         print("xmllint not found (Debian package libxml2-utils): conformance check skipped")
         return SKIP
-    dump, vun, fixtures = sys.argv[1:]
+    dump, vun, fixtures = (os.path.abspath(p) for p in sys.argv[1:4])
+    root = sys.argv[4] if len(sys.argv) == 5 else "/usr/share"
     with tempfile.TemporaryDirectory() as work:
-        check = Check(os.path.abspath(dump), os.path.abspath(vun), os.path.abspath(fixtures), work)
+        check = Check(dump, vun, fixtures, work)
         count = check.run_all()
     for failure in check.failures:
         print("FAIL " + failure)
     print("%d fixtures, %d failures" % (count, len(check.failures)))
-    return 1 if check.failures else 0
+    system = system_files.check_all(dump, vun, root)
+    return 1 if check.failures or system != 0 else 0
 
 
 if __name__ == "__main__":

@@ -63,11 +63,14 @@ TEST_F(XmlDtd, UndeclaredModelNameTakesTextOnly) {
     EXPECT_FALSE(parse(withDtd("<!ELEMENT a (b)>", "<a><b><c/></b></a>")));
 }
 
-TEST_F(XmlDtd, ParameterReferencesReplacedAmpersandReferencesKept) {
-    EXPECT_TRUE(parse(withDtd("<!ENTITY x \"hello\"><!ELEMENT a (#PCDATA)>", "<a>%x;&amp;</a>")));
-    EXPECT_EQ(tree, "a=\"hello&amp;\"");
+// Parameter entities are replaced in the DTD, general ones where the
+// document uses them; '%' in content is a plain character.
+TEST_F(XmlDtd, ParameterReferencesInTheDtdGeneralReferencesInTheDocument) {
+    EXPECT_TRUE(
+        parse(withDtd("<!ENTITY x \"hello\"><!ELEMENT a (#PCDATA)>", "<a>&x;%x;&amp;</a>")));
+    EXPECT_EQ(tree, "a=\"hello%x;&\"");
     EXPECT_TRUE(parse(withDtd("<!ENTITY % x \"b\"><!ENTITY y \"%x;%x;\"><!ELEMENT a ANY>",
-                              "<a>%y; % x 100%;</a>")));
+                              "<a>&y; % x 100%;</a>")));
     EXPECT_EQ(tree, "a(\"bb % x 100%;\")");
     EXPECT_FALSE(parse(withDtd("<!ENTITY x \"1\"><!ENTITY x \"2\"><!ELEMENT a ANY>", "<a/>")));
     EXPECT_EQ(errors.rfind("XML(line=0): entity 'x' already exists\n", 0), 0u);

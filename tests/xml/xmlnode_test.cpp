@@ -36,23 +36,32 @@ protected:
     }
 };
 
-TEST_F(XmlNodeTest, WriterIndentsWithTabsAndNeverWritesEmptyTags) {
+// The writer once wrote "<b>\n\t</b>" for an empty element, indented text
+// ("<b>\n\t\tt\t</b>", which reads back as other text) and wrote '&' and
+// '<' unescaped.
+TEST_F(XmlNodeTest, WriterIndentsElementOnlyContentAndKeepsText) {
     struct Case {
         const char* document;
         const char* written;
     } cases[] = {
         {"<a x=\"1\" y=\"2\"><b/></a>",
-         "<?xml version=\"1.0\"?>\n<a x=\"1\" y=\"2\">\n\t<b>\n\t</b>\n</a>\n"},
-        // A text shares its parent's end-tag line.
-        {"<a><b>t</b></a>", "<?xml version=\"1.0\"?>\n<a>\n\t<b>\n\t\tt\t</b>\n</a>\n"},
-        // Attribute values are written as they were read, '&' included.
-        {"<a x='1&amp;2' y='&lt;'/>",
-         "<?xml version=\"1.0\"?>\n<a x=\"1&amp;2\" y=\"&lt;\">\n</a>\n"},
+         "<?xml version=\"1.0\"?>\n<a x=\"1\" y=\"2\">\n\t<b/>\n</a>\n"},
+        {"<a><b>t</b></a>", "<?xml version=\"1.0\"?>\n<a>\n\t<b>t</b>\n</a>\n"},
+        {"<a>\n  <b> t \n</b>\n</a>", "<?xml version=\"1.0\"?>\n<a>\n\t<b> t \n</b>\n</a>\n"},
+        // Mixed content is written as it stands, white space and all.
+        {"<p>x <b>y</b> <i>z</i></p>", "<?xml version=\"1.0\"?>\n<p>x <b>y</b> <i>z</i></p>\n"},
+        {"<p><b>y</b>\n <c><d/></c>!</p>",
+         "<?xml version=\"1.0\"?>\n<p><b>y</b>\n <c><d/></c>!</p>\n"},
+        // Decoded markup characters are escaped again.
+        {"<a x='1&amp;2' y='&lt;'/>", "<?xml version=\"1.0\"?>\n<a x=\"1&amp;2\" y=\"&lt;\"/>\n"},
+        {"<a>&lt;b&gt; &amp; <![CDATA[<c>]]>&#13;</a>",
+         "<?xml version=\"1.0\"?>\n<a>&lt;b&gt; &amp; &lt;c&gt;&#13;</a>\n"},
+        {"<a v='&#9;&#10;&#13;'/>", "<?xml version=\"1.0\"?>\n<a v=\"&#9;&#10;&#13;\"/>\n"},
         // A value holding '"' is quoted with apostrophes, one holding both
         // kinds of quote writes its '"' as a reference.
-        {"<a x='say \"hi\"'/>", "<?xml version=\"1.0\"?>\n<a x='say \"hi\"'>\n</a>\n"},
+        {"<a x='say \"hi\"'/>", "<?xml version=\"1.0\"?>\n<a x='say \"hi\"'/>\n"},
         {"<a x=\"it's\" y='say \"it&apos;s\"'/>",
-         "<?xml version=\"1.0\"?>\n<a x=\"it's\" y='say \"it&apos;s\"'>\n</a>\n"},
+         "<?xml version=\"1.0\"?>\n<a x=\"it's\" y=\"say &quot;it's&quot;\"/>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
@@ -65,7 +74,7 @@ TEST_F(XmlNodeTest, WriterIndentsWithTabsAndNeverWritesEmptyTags) {
 TEST_F(XmlNodeTest, ValueWithBothQuoteKindsKeepsDoubleQuotes) {
     XmlNodeValue* root = parsedRoot("<a/>");
     root->addAttribute(VunString("x"), VunString("a\"b'c"));
-    EXPECT_EQ(xmlText(root), "<?xml version=\"1.0\"?>\n<a x=\"a&quot;b'c\">\n</a>\n");
+    EXPECT_EQ(xmlText(root), "<?xml version=\"1.0\"?>\n<a x=\"a&quot;b'c\"/>\n");
 }
 
 TEST_F(XmlNodeTest, TextOnlyElementKeepsItsTagsOnOneLine) {
@@ -103,7 +112,33 @@ TEST_F(XmlNodeTest, WriteUsesTheStyle) {
     EXPECT_EQ(out, "{a={b=\"t\"}}");
     out.clear();
     EXPECT_TRUE(root->write(vunout, "", nullptr, nullptr, false, static_cast<RWStyle>(6)));
-    EXPECT_EQ(out, "<?xml version=\"1.0\"?>\n<a>\n\t<b>\n\t\tt\t</b>\n</a>\n");
+    EXPECT_EQ(out, "<?xml version=\"1.0\"?>\n<a>\n\t<b>t</b>\n</a>\n");
+}
+
+// A document written back keeps its XML declaration and its DOCTYPE with
+// the internal subset as read (both were once lost, so the copy no longer
+// validated); its copies keep them too.
+TEST_F(XmlNodeTest, DocumentWrittenBackKeepsDeclarationAndDoctype) {
+    const std::string prolog =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<!DOCTYPE l [\n  <!ELEMENT l (e+)>\n  <!ELEMENT e EMPTY>\n"
+        "  <!ATTLIST e v CDATA #REQUIRED> <!-- kept -->\n]>";
+    bool ok = false;
+    XmlClassInstanceValue* document = parsed(
+        "<!-- before -->\n" + prolog + "\n<l>\n  <e v=\"&amp;\"/>\n  <e\n v='2'></e>\n</l>", &ok);
+    ASSERT_TRUE(ok) << errors;
+    const std::string written = prolog + "\n<l>\n\t<e v=\"&amp;\"/>\n\t<e v=\"2\"/>\n</l>\n";
+    ValueRef copy(document->makeCopy());
+    for (Value* d : {static_cast<Value*>(document), copy.get()}) {
+        out.clear();
+        EXPECT_TRUE(d->write(vunout, "", nullptr, nullptr, false, static_cast<RWStyle>(6)));
+        EXPECT_EQ(out, written);
+    }
+    // A document without either gets the plain declaration line.
+    document = parsed("<a>t</a>", &ok);
+    out.clear();
+    EXPECT_TRUE(document->write(vunout, "", nullptr, nullptr, false, static_cast<RWStyle>(6)));
+    EXPECT_EQ(out, "<?xml version=\"1.0\"?>\n<a>t</a>\n");
 }
 
 TEST_F(XmlNodeTest, IndexingByPositionNameAndKeyword) {
@@ -317,7 +352,7 @@ TEST_F(XmlNodeTest, AttributesInInsertionOrder) {
     EXPECT_TRUE(root->hasAttribute(VunString("z")));
     EXPECT_TRUE(root->hasAttribute(VunString("b")));
     EXPECT_FALSE(root->hasAttribute(VunString("c")));
-    EXPECT_EQ(xmlText(root), "<?xml version=\"1.0\"?>\n<a z=\"1\" b=\"2\">\n</a>\n");
+    EXPECT_EQ(xmlText(root), "<?xml version=\"1.0\"?>\n<a z=\"1\" b=\"2\"/>\n");
 }
 
 // A parsed node makes its attribute list only when asked; the list, and
@@ -328,10 +363,10 @@ TEST_F(XmlNodeTest, AttributeListMadeLateReadsAsOneMadeAtOnce) {
         const char* attributes;  // name=value in list order
         const char* startTag;
     } cases[] = {
-        {"<a x=\"1\" y='say \"hi\"'/>", "x=1,y=say \"hi\"", "<a x=\"1\" y='say \"hi\"'>"},
+        {"<a x=\"1\" y='say \"hi\"'/>", "x=1,y=say \"hi\"", "<a x=\"1\" y='say \"hi\"'/>"},
         // A name given twice is numbered as the list numbers it.
-        {"<a k=\"v\" k=\"w\" k=\"u\"/>", "k=v,k1=w,k2=u", "<a k=\"v\" k1=\"w\" k2=\"u\">"},
-        {"<a/>", "", "<a>"},
+        {"<a k=\"v\" k=\"w\" k=\"u\"/>", "k=v,k1=w,k2=u", "<a k=\"v\" k1=\"w\" k2=\"u\"/>"},
+        {"<a/>", "", "<a/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
@@ -341,7 +376,7 @@ TEST_F(XmlNodeTest, AttributeListMadeLateReadsAsOneMadeAtOnce) {
             ASSERT_NE(root, nullptr);
             if (early) (void)root->attlist();
             const std::string expected =
-                std::string("<?xml version=\"1.0\"?>\n") + c.startTag + "\n</a>\n";
+                std::string("<?xml version=\"1.0\"?>\n") + c.startTag + "\n";
             EXPECT_EQ(xmlText(root), expected);
             std::string attributes;
             Value* list = root->attlist();

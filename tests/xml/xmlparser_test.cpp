@@ -22,31 +22,88 @@ struct TreeCase {
     const char* tree;
 };
 
-class XmlLax : public ParseFixture {};
+class XmlLax : public ParseFixture {
+protected:
+    // Each text parses without a message into its tree.
+    template <size_t N>
+    void expectTrees(const TreeCase (&cases)[N]) {
+        for (const TreeCase& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_TRUE(parse(c.text)) << errors;
+            EXPECT_EQ(tree, c.tree);
+            EXPECT_EQ(errors, "");
+        }
+    }
+};
 
 TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
     const TreeCase cases[] = {
         {"<a x=\"1\" y='2'><b>t</b><c/></a>", "a{x=1,y=2}(b(\"t\"),c)"},
         {"<a/><b/><c>t</c>", "a(b,c(\"t\"))"},  // later top-level elements join the first
-        {"<a>x<b/>y</a>", "a(b)"},              // text beside child elements is dropped
+        {"<a>x<b/>y</a>", "a(\"x\",b,\"y\")"},  // mixed content keeps its text
         {"<a> \n </a>", "a(\" \n \")"},         // white space alone is a text
         {"<a>\n <!-- c -->\n <b/> <!-- d --></a>", "a(b)"},
-        {"<a>x<!-- c -->y</a>", "a(\"xy\")"},      // a comment in character data is dropped
-        {"<a>&amp;&x;%</a>", "a(\"&amp;&x;%\")"},  // references other than %name; stay
-        {"<a:b x:y=\"1\"/>", "a:b{x:y=1}"},        // no namespaces: a plain name
-        {"<a>\xC3\xA9t\xC3\xA9 &#233;</a>", "a(\"\xC3\xA9t\xC3\xA9 &#233;\")"},
+        {"<a>x<!-- c -->y</a>", "a(\"xy\")"},       // a comment in character data is dropped
+        {"<a>&amp;&#x26;%x;</a>", "a(\"&&%x;\")"},  // no parameter entity in content
+        {"<a:b x:y=\"1\"/>", "a:b{x:y=1}"},         // no namespaces: a plain name
+        {"<a>\xC3\xA9t\xC3\xA9 &#233;</a>", "a(\"\xC3\xA9t\xC3\xA9 \xC3\xA9\")"},
         {"<a>'twas\nbrillig</a>", "a(\"'twas\nbrillig\")"},
         {"<a>x</c>y</a>", "a(\"x</c>y\")"},  // an end tag of another element is text
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>", "a"},
         {"<!DOCTYPE a><a><b/></a>", "a(b)"},
         {"<!DOCTYPE a PUBLIC \"-//x//EN\" \"http://x/a.dtd\"><a/>", "a"},
     };
-    for (const TreeCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_TRUE(parse(c.text));
-        EXPECT_EQ(tree, c.tree);
-        EXPECT_EQ(errors, "");
-    }
+    expectTrees(cases);
+}
+
+// Values as XML reads them. Markup strings were once read with backslash
+// escapes ("\1\1" gave "11", "\0\xa" failed, "a\"b" was one value) and no
+// reference was ever decoded.
+TEST_F(XmlLax, ValuesAreDecodedAsXmlReadsThem) {
+    const TreeCase cases[] = {
+        {"<m v=\"\\1\\1\" w=\"\\0\\xa\" x='\\'>\\n\\\\</m>",
+         "m{v=\\1\\1,w=\\0\\xa,x=\\}(\"\\n\\\\\")"},
+        {"<e w=\"a &amp; b\">x &amp; y &lt;z&gt;</e>", "e{w=a & b}(\"x & y <z>\")"},
+        {"<e q='&quot;&apos;' r=\"&#65;&#x42;&#x10FFFF;\"/>", "e{q=\"',r=AB\xF4\x8F\xBF\xBF}"},
+        {"<e>&#233;&#xe9;&#x1F600;&#60;</e>", "e(\"\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80<\")"},
+        // White space of a value reads as blanks, a reference to it stays.
+        {"<e v=\"a\tb\nc\r\nd\rf\" w=\"&#9;&#10;&#13;\"/>", "e{v=a b c d f,w=\t\n\r}"},
+        {"<e>a\r\nb\rc</e>", "e(\"a\nb\nc\")"},
+        // A quote of the other kind is a character of the value.
+        {"<e a=\"it's\" b='say \"hi\"'/>", "e{a=it's,b=say \"hi\"}"},
+        // CDATA sections are text as they stand.
+        {"<e><![CDATA[<a> &amp; ]]]></e>", "e(\"<a> &amp; ]\")"},
+        {"<e>x<![CDATA[]]>y<!-- c --><![CDATA[z]]></e>", "e(\"xyz\")"},
+        {"<e><![CDATA[ ]]><b/></e>", "e(\" \",b)"},  // a CDATA section is never indentation
+        // Mixed content keeps every text, white space between elements too;
+        // element-only content drops its indentation.
+        {"<p> <b>x</b> <i>y</i>!</p>", "p(\" \",b(\"x\"),\" \",i(\"y\"),\"!\")"},
+        {"<p>\n  <b>x</b>\n  <i>y</i>\n</p>", "p(b(\"x\"),i(\"y\"))"},
+        {"<p><b/>&#32;<i/></p>", "p(b,\" \",i)"},
+        // Non-ASCII names.
+        {"<\xC3\xA9t\xC3\xA9 \xC3\xA0=\"1\"/>", "\xC3\xA9t\xC3\xA9{\xC3\xA0=1}"},
+    };
+    expectTrees(cases);
+}
+
+TEST_F(XmlLax, DoctypeEntitiesAndNormalisedValues) {
+    const TreeCase cases[] = {
+        {"<!DOCTYPE a [<!ENTITY co \"Smith &amp; Sons\"><!ENTITY c \"&#169; &co;\">"
+         "<!ELEMENT a ANY><!ATTLIST a v CDATA #IMPLIED>]><a v=\"[&c;]\">&c;</a>",
+         "a{v=[\xC2\xA9 Smith & Sons]}(\"\xC2\xA9 Smith & Sons\")"},
+        // A character reference is replaced when the entity is declared, a
+        // general reference where the entity is used.
+        {"<!DOCTYPE a [<!ENTITY amp2 \"&#38;#38;\"><!ENTITY b \"&#38;amp;\">"
+         "<!ELEMENT a (#PCDATA)>]><a>&amp2;|&b;</a>",
+         "a=\"&|&\""},
+        {"<!DOCTYPE a [<!ELEMENT a EMPTY><!ATTLIST a t NMTOKENS #IMPLIED e (x|y) #IMPLIED "
+         "c CDATA #IMPLIED>]><a t=\"  p \n q  \" e=\" x \" c=\" p  q \"/>",
+         "a{c= p  q ,e=x,t=p q}"},
+        // Parameter entities are replaced in the internal subset only.
+        {"<!DOCTYPE a [<!ENTITY % m '<!ELEMENT a (#PCDATA)>'> %m;]><a>%m;</a>", "a=\"%m;\""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a/>", "a"},
+    };
+    expectTrees(cases);
 }
 
 TEST_F(XmlLax, LongNamesAreNames) {
@@ -73,7 +130,7 @@ class XmlMessages : public ParseFixture {};
 TEST_F(XmlMessages, FailuresReportTheirLine) {
     const MessageCase cases[] = {
         {"<a>1</a> x", "XML(line=0): unexpected token 'x'\n"},
-        {"<?xml version=\"1.0\" standalone=\"yes\"?><a/>",
+        {"<?xml version=\"1.0\" standalon=\"yes\"?><a/>",
          "XML(line=0): '?' expected\nXML(line=0): xml header not found\n"},
         {"<?xml vers=\"1.0\"?><a/>",
          "XML(line=0): 'version' expected\nXML(line=0): xml header not found\n"},
@@ -82,7 +139,9 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
         {"<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a id CDATA #REQUIRED>]><a></a>",
          "XML(line=0): #REQUIRED attribute 'id' of element 'a' is missing\n"
          "XML(line=0): unexpected token '>'\n"},
-        {"<!DOCTYPE a [<!ELEMENT a ANY>]><a>%y;</a>",
+        {"<!DOCTYPE a [<!ELEMENT a ANY>]><a>&y;</a>",
+         "XML(line=0): unknown entity 'y'\nXML(line=0): unexpected token '&'\n"},
+        {"<!DOCTYPE a [<!ELEMENT a ANY><!ENTITY x \"%y;\">]><a/>",
          "XML(line=0): unknown entity 'y'\nXML(line=0): DOCTYPE not found\n"},
         {"<a>\n</a>\n x", "XML(line=2): unexpected token 'x'\n"},
         {"<!DOCTYPE>", "XML(line=0): document name missing\nXML(line=0): DOCTYPE not found\n"},
@@ -90,13 +149,43 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
          "XML(line=0): '>' expected\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a [<!ELEMENT a ANY>]><b/>",
          "XML(line=0): unknown element 'b'\nXML(line=0): unexpected token 'b'\n"},
-        {"<a><![CDATA[x]]></a>", "XML(line=0): unexpected token '!'\n"},
         {"<a><?pi x?></a>", "XML(line=0): unexpected token '?'\n"},
         {"<!DOCTYPE a SYSTEM \"missing.dtd\"><a/>",
          "XML(line=0): can not open file 'missing.dtd'\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a SYSTEM \"http://example.org/a.dtd\"><a/>",
          "XML(line=0): can not open file 'http://example.org/a.dtd'\n"
          "XML(line=0): DOCTYPE not found\n"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(parse(c.text));
+        EXPECT_EQ(errors, c.messages);
+    }
+}
+
+TEST_F(XmlMessages, MalformedValuesAreRefusedWithTheirLine) {
+    const MessageCase cases[] = {
+        {"<m v=\"a\\\"b\"/>",
+         "XML(line=0): white space expected before 'b'\nXML(line=0): unexpected token 'a\\'\n"},
+        {"<m v=a/>", "XML(line=0): '\"' expected\nXML(line=0): unexpected token 'a'\n"},
+        {"<a>\nfish & chips</a>",
+         "XML(line=1): ';' expected\nXML(line=1): unexpected token 'fish'\n"},
+        {"<a>x &b c;</a>", "XML(line=0): ';' expected\nXML(line=0): unexpected token 'x'\n"},
+        {"<a>&nope;</a>",
+         "XML(line=0): unknown entity 'nope'\nXML(line=0): unexpected token '&'\n"},
+        {"<a v='&#0;'/>",
+         "XML(line=0): invalid character reference '&#0;'\nXML(line=0): unexpected token '&#0;'\n"},
+        {"<a>&#xD800;</a>",
+         "XML(line=0): invalid character reference '&#xD800;'\n"
+         "XML(line=0): unexpected token '&'\n"},
+        {"<a>\n\n<![CDATA[x</a>",
+         "XML(line=2): unterminated CDATA section\nXML(line=2): unexpected token '<'\n"},
+        {"<!DOCTYPE a [<!ENTITY x \"&y;\"><!ENTITY y \"&x;\"><!ELEMENT a (#PCDATA)>]><a>&x;</a>",
+         "XML(line=0): entity 'x' nested deeper than 64 levels\n"
+         "XML(line=0): unexpected token '&'\n"},
+        {"<!DOCTYPE a [<!ELEMENT a (#PCDATA | b)*><!ELEMENT b EMPTY><!ELEMENT c EMPTY>]>"
+         "<a>t<c/></a>",
+         "XML(line=0): element 'c' is not allowed in 'a'\nXML(line=0): unexpected token '<'\n"},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -186,7 +275,7 @@ TEST_F(XmlFiles, DtdNamesStayInTheDocumentsFolderAndAreDtds) {
 
 TEST_F(XmlFiles, ExternalAndInternalDeclarationsCombine) {
     write(dir / "cwd" / "x.dtd", "<!ENTITY who \"world\"><!ELEMENT a (b)>");
-    EXPECT_TRUE(parse("<!DOCTYPE a SYSTEM 'x.dtd' [<!ELEMENT b (#PCDATA)>]><a><b>%who;</b></a>"));
+    EXPECT_TRUE(parse("<!DOCTYPE a SYSTEM 'x.dtd' [<!ELEMENT b (#PCDATA)>]><a><b>&who;</b></a>"));
     EXPECT_EQ(tree, "a(b=\"world\")");
 }
 

@@ -18,11 +18,10 @@ TEST_F(XmlScriptTrees, FailedTriesLeaveNoChildren) {
     } cases[] = {
         {"<!DOCTYPE a [<!ELEMENT a ((b, c) | (b, d))><!ELEMENT b EMPTY><!ELEMENT c EMPTY>"
          "<!ELEMENT d EMPTY>]><a><b/><d/></a>",
-         "<?xml version=\"1.0\"?>\n<a>\n\t<b>\n\t</b>\n\t<d>\n\t</d>\n</a>\n"},
+         "<?xml version=\"1.0\"?>\n<a>\n\t<b/>\n\t<d/>\n</a>\n"},
         {"<!DOCTYPE a [<!ELEMENT a ((b, c)*, b, d)><!ELEMENT b EMPTY><!ELEMENT c EMPTY>"
          "<!ELEMENT d EMPTY>]><a><b/><c/><b/><d/></a>",
-         "<?xml version=\"1.0\"?>\n<a>\n\t<b>\n\t</b>\n\t<c>\n\t</c>\n\t<b>\n\t</b>\n"
-         "\t<d>\n\t</d>\n</a>\n"},
+         "<?xml version=\"1.0\"?>\n<a>\n\t<b/>\n\t<c/>\n\t<b/>\n\t<d/>\n</a>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
