@@ -2,7 +2,9 @@
 // system clock, and the date format language.
 #include "base/date_misc.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -193,8 +195,8 @@ void clampDay(tmpTdatetime& d) {
 }
 
 // Adds days month by month; the month is in 1 to 12, so each step moves at
-// least 28 days.
-void addDays(tmpTdatetime& d, long amount) {
+// least 28 days. Kept for years so near the int limits that the year wraps.
+void addDaysByMonths(tmpTdatetime& d, long amount) {
     long day = d.day + amount;
     while (day < 1) {
         if (--d.month < 1) {
@@ -210,6 +212,52 @@ void addDays(tmpTdatetime& d, long amount) {
             d.month = 1;
             d.year = wrapped(d.year, 1);
         }
+    }
+    d.day = static_cast<int>(day);
+}
+
+// The multiples of `m` in `from` .. `to` - 1.
+long multiplesIn(long from, long to, long m) { return floorDiv(to - 1, m) - floorDiv(from - 1, m); }
+
+// The days of the years `from` .. `to` - 1 by the calendar of month_days:
+// every fourth year is a leap year except the whole centuries, of which
+// only 100 and 2000 are.
+long daysOfYears(long from, long to) {
+    long leaps = multiplesIn(from, to, 4) - multiplesIn(from, to, 100);
+    if (from <= 100 && 100 < to) ++leaps;
+    if (from <= 2000 && 2000 < to) ++leaps;
+    return 365 * (to - from) + leaps;
+}
+
+// Adds days by whole years first, counting their days, then month by month
+// inside the year reached: a few steps whatever the amount, where stepping
+// month by month cost one step per 28 days (and a loop up to a date limit
+// computed afresh at each pass became quadratic).
+void addDays(tmpTdatetime& d, long amount) {
+    constexpr long kYearMargin = 1L << 24;  // years an int amount of days can move, and more
+    if (d.year > INT_MAX - kYearMargin || d.year < INT_MIN + kYearMargin ||
+        amount > kYearMargin * 365 || amount < -kYearMargin * 365) {
+        addDaysByMonths(d, amount);
+        return;
+    }
+    long year = d.year;
+    long day = d.day + amount;  // day of the year, 1 on the first of January
+    for (int m = 1; m < d.month; ++m) day += month_days(m, d.year);
+    while (day < 1) {
+        const long back = (1 - day) / 366 + 1;
+        day += daysOfYears(year - back, year);
+        year -= back;
+    }
+    while (day > daysOfYears(year, year + 1)) {
+        const long ahead = std::max(1L, (day - 1) / 366);
+        day -= daysOfYears(year, year + ahead);
+        year += ahead;
+    }
+    d.year = static_cast<int>(year);
+    d.month = 1;
+    for (int length = month_days(1, d.year); day > length; length = month_days(d.month, d.year)) {
+        day -= length;
+        ++d.month;
     }
     d.day = static_cast<int>(day);
 }
