@@ -40,7 +40,10 @@ void* classOfValue(VunObjectValue* object, Interpreter* I) {
 // pointing at the objects it frees.
 void leaveClassChain(VunObjectValue* object) {
     const VunHooks& hooks = vunHooks();
-    if (hooks.classDeleteObj == nullptr || Current_Interpreter == nullptr) return;
+    // The shell that goes takes the chains and slots with it, and a slot
+    // may name an object freed with the code before the tables.
+    if (DestroyingShell || hooks.classDeleteObj == nullptr || Current_Interpreter == nullptr)
+        return;
     if (object->type() == VTUnknown || object->type() == VTLocalVariable) return;
     void* cls = classOfValue(object, Current_Interpreter);
     if (cls != nullptr) hooks.classDeleteObj(cls, object, Current_Interpreter);
