@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "arrays/collectionvalues.h"
 #include "base/exceptions.h"
@@ -818,6 +819,21 @@ Value* foldedValue(Operation&& operation) {
 constexpr int kMaxFoldedBytes = 4096;
 constexpr int kMaxFoldedElements = 512;
 
+// Whether a text repeated by an integer (either way round) would be larger
+// than a folded constant may be: such a product is not even worked out
+// while compiling, since the code would not keep it.
+bool repeatsPastTheFoldLimit(OpCode op, Value* left, Value* right) {
+    if (op != OcMul) return false;
+    if (left->type() == VTInteger && right->type() == VTString) std::swap(left, right);
+    if (left->type() != VTString || right->type() != VTInteger) return false;
+    const long length = static_cast<StringValue*>(left)->text().length();
+    const long count = integerOperand(right);
+    if (length == 0) return false;
+    // Compared by division: the product may pass the range of a long.
+    const long limit = kMaxFoldedBytes / length;
+    return count > limit || count < -limit;
+}
+
 // Whether a folded `result` is small enough to keep in the code; a large one
 // is released.
 bool keepsFolded(Value* result) {
@@ -838,6 +854,7 @@ VunInstr* Parser::foldBinary(OpCode op) {
     VunInstr* newer = getInstr(0);
     VunInstr* older = getInstr(1);
     if (!isFoldablePush(newer) || !isFoldablePush(older)) return nullptr;
+    if (repeatsPastTheFoldLimit(op, older->operand, newer->operand)) return nullptr;
     // The held operand makes the operator work on a copy: a result too large
     // to keep must leave the operand as it was.
     Value* left = older->operand;
