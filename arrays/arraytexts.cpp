@@ -20,6 +20,20 @@
 
 namespace {
 
+// Collections written inside one another: the writer recurses per level, so
+// a value nested deeper than this is refused rather than let overflow the
+// native stack.
+constexpr int kMaxWriteNesting = 1000;
+thread_local int writeNesting = 0;
+
+// One more level of writing for as long as it lives.
+struct WriteLevel {
+    WriteLevel() { ++writeNesting; }
+    ~WriteLevel() { --writeNesting; }
+    WriteLevel(const WriteLevel&) = delete;
+    WriteLevel& operator=(const WriteLevel&) = delete;
+};
+
 constexpr int kBytesPerItem = 10;
 constexpr int kNumberBuffer = 1048;
 
@@ -267,6 +281,8 @@ bool BaseArrayValue::write(VunOut& out, const char* name, const char* format, co
             "use 'show/write object style=[xml,text]' to write collection in text "
             "format\n");
     }
+    if (writeNesting >= kMaxWriteNesting) return vun_wrer("value nested too deeply to write\n");
+    const WriteLevel level;
     writePiece(out, "{");
     const int n = size(0, -1);
     for (int i = 0; i < n && !pagerQuit(); ++i) {
@@ -278,7 +294,9 @@ bool BaseArrayValue::write(VunOut& out, const char* name, const char* format, co
             writePiece(out, named);
         }
         ValueRef element = ValueRef::adopt(at(i + 1, nullptr));
-        if (element) element->write(out, name, format, separator, false, kVunStyle);
+        // A refusal deeper down ends the whole text.
+        if (element && !element->write(out, name, format, separator, false, kVunStyle))
+            return false;
     }
     writePiece(out, "}");
     return true;

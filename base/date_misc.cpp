@@ -2,6 +2,7 @@
 // system clock, and the date format language.
 #include "base/date_misc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include "base/misc.h"
 #include "base/vunmessages.h"
 
-const char* const RegMessages[12] = {
+const char* const RegMessages[kRegMessageCount] = {
     "",
     "invalid regular expression",
     "?, *, or + operand invalid",
@@ -26,6 +26,7 @@ const char* const RegMessages[12] = {
     "error in Replace( ..., func)",
     "invalid field number",
     "invalid flag in (?)",
+    "groups nested too deeply",
 };
 
 bool parse_regex_flag(char c, int& flags) {
@@ -38,7 +39,7 @@ bool parse_regex_flag(char c, int& flags) {
 }
 
 bool RegError(int n) {
-    const char* text = n >= 0 && n < 12 ? RegMessages[n] : "";
+    const char* text = n >= 0 && n < kRegMessageCount ? RegMessages[n] : "";
     vun_wrer("error in regular expression: '%s'\n", text);
     return false;
 }
@@ -328,6 +329,7 @@ private:
     RegexNode* parseAlternative();
     RegexNode* parseAssertedSequence();
     RegexNode* parseSequence();
+    RegexNode* parseItems();
     RegexNode* parseItem();
     RegexNode* parseAtom(bool& isRun, Token& run);
     RegexNode* parseQuantifier(RegexNode* atom);
@@ -359,6 +361,7 @@ private:
     int pos_ = 0;
     int flags_;
     int err_ = 0;
+    int depth_ = 0;  // sequences being parsed inside one another
 };
 
 void RegexParser::readToken(int at, Token& t) const {
@@ -585,6 +588,15 @@ RegexNode* RegexParser::parseAssertedSequence() {
 
 // sequence := item*
 RegexNode* RegexParser::parseSequence() {
+    // Every group and look-around nests through here.
+    if (depth_ >= kMaxRegexNesting) return fail(RegexTooDeep);
+    ++depth_;
+    RegexNode* chain = parseItems();
+    --depth_;
+    return chain;
+}
+
+RegexNode* RegexParser::parseItems() {
     const int saved = flags_;
     std::vector<RegexNode*> items;
     for (;;) {

@@ -35,7 +35,15 @@ enum RegexError : int {
     RegexFunctionFailed = 9,  // replacement function gave no value
     RegexBadField = 10,       // field number beyond the groups
     RegexBadFlag = 11,        // not raised by the engine
+    RegexTooDeep = 12,        // groups nested beyond kMaxRegexNesting
 };
+
+// The number of error texts in RegMessages.
+inline constexpr int kRegMessageCount = 13;
+// Groups and look-arounds nested deeper than this are refused (error 12):
+// compiling, matching and freeing walk the tree recursively, and a pattern
+// taken from data must not be able to overflow the native stack.
+inline constexpr int kMaxRegexNesting = 1000;
 
 // ORs the flag of a pattern letter into `flags` ("i" 1, "n" 2, "q" 8: the
 // suffix letters of pattern literals and the flag letters of Regexp);
@@ -43,7 +51,7 @@ enum RegexError : int {
 bool parse_regex_flag(char c, int& flags);
 
 // The twelve error texts, indexed by error number.
-extern const char* const RegMessages[12];
+extern const char* const RegMessages[kRegMessageCount];
 
 // Writes "error in regular expression: '%s'\n" with the text of error `n`
 // through the script error writer. Returns false.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "arrays/collectionvalues.h"
 #include "base/exceptions.h"
@@ -417,6 +418,14 @@ int Parser::readFailed() {
 int Parser::instruction(int& empty, bool& produced, bool orLevel) {
     empty = 1;
     produced = false;
+    if (statementDepth >= kMaxStatementNesting) return syntaxError("blocks nested too deeply\n");
+    ++statementDepth;
+    const int ok = statement(empty, produced, orLevel);
+    --statementDepth;
+    return ok;
+}
+
+int Parser::statement(int& empty, bool& produced, bool orLevel) {
     switch (lexem.kind) {
     case LexChar:
         if (lexem.ch == ';') {
@@ -437,7 +446,7 @@ int Parser::instruction(int& empty, bool& produced, bool orLevel) {
     case LexClass: return classStatement(empty, produced, orLevel);
     case LexAlias:
         if (!aliasI()) return 0;
-        return instruction(empty, produced, orLevel);
+        return statement(empty, produced, orLevel);
     default: break;
     }
     return expressionStatement(empty, produced, orLevel);
@@ -804,15 +813,56 @@ Value* foldedValue(Operation&& operation) {
     return nullptr;
 }
 
+// The largest folded text, and the most elements of a folded array: the
+// code list keeps a folded constant as long as the code, which for a
+// top-level statement is the whole session, so a large result is left to
+// run time, where it lives only as long as the script keeps it.
+constexpr int kMaxFoldedBytes = 4096;
+constexpr int kMaxFoldedElements = 512;
+
+// Whether a text repeated by an integer (either way round) would be larger
+// than a folded constant may be: such a product is not even worked out
+// while compiling, since the code would not keep it.
+bool repeatsPastTheFoldLimit(OpCode op, Value* left, Value* right) {
+    if (op != OcMul) return false;
+    if (left->type() == VTInteger && right->type() == VTString) std::swap(left, right);
+    if (left->type() != VTString || right->type() != VTInteger) return false;
+    const long length = static_cast<StringValue*>(left)->text().length();
+    const long count = integerOperand(right);
+    if (length == 0) return false;
+    // Compared by division: the product may pass the range of a long.
+    const long limit = kMaxFoldedBytes / length;
+    return count > limit || count < -limit;
+}
+
+// Whether a folded `result` is small enough to keep in the code; a large one
+// is released.
+bool keepsFolded(Value* result) {
+    if (result == nullptr) return false;
+    const bool small = result->type() == VTString
+                           ? static_cast<StringValue*>(result)->text().length() <= kMaxFoldedBytes
+                           : !result->isArray() || result->size(0, -1) <= kMaxFoldedElements;
+    if (!small) {
+        result->addRef();
+        result->release();
+    }
+    return small;
+}
+
 }  // namespace
 
 VunInstr* Parser::foldBinary(OpCode op) {
     VunInstr* newer = getInstr(0);
     VunInstr* older = getInstr(1);
     if (!isFoldablePush(newer) || !isFoldablePush(older)) return nullptr;
-    Value* result =
-        foldedValue([&] { return binaryOperator(op)(older->operand, newer->operand, nullptr); });
-    if (result == nullptr) return nullptr;
+    if (repeatsPastTheFoldLimit(op, older->operand, newer->operand)) return nullptr;
+    // The held operand makes the operator work on a copy: a result too large
+    // to keep must leave the operand as it was.
+    Value* left = older->operand;
+    left->addRef();
+    Value* result = foldedValue([&] { return binaryOperator(op)(left, newer->operand, nullptr); });
+    left->release();
+    if (!keepsFolded(result)) return nullptr;
     set_new_operand(older, result);
     older->declType = result->type();
     dropLast(1);

@@ -145,8 +145,13 @@ public:
     // The statement list up to a closing word or the end of the text.
     int vun();
     // One statement; `empty` when it consumed nothing, `produced` when it
-    // was an expression statement that compiled something.
+    // was an expression statement that compiled something. Statements
+    // nested deeper than `kMaxStatementNesting` (blocks, bodies and
+    // definitions inside one another) are refused: each level costs native
+    // stack, and a text must not be able to overflow it.
     int instruction(int& empty, bool& produced, bool orLevel);
+    static constexpr int kMaxStatementNesting = 1000;
+    int statement(int& empty, bool& produced, bool orLevel);
 
     // ---- emission (nothing is emitted while code generation is off) ----
 
@@ -789,6 +794,7 @@ public:
     int errorPosition = 0;        // scanner offset when the status was last set
     int openDepth = 0;            // open-construct depth
     int operandDepth = 0;         // operands being compiled inside one another
+    int statementDepth = 0;       // statements being compiled inside one another
     int codeGeneration = 1;       // 0 while tokens are only looked at
 
     VunCode* code = nullptr;          // not owned

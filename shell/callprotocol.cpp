@@ -343,7 +343,7 @@ int failCall(Interpreter& I, ActiveCall& call, CallArguments& args, int callInde
     } catch (const ERunFunction&) {
         reportRefusedCall(I, call.function, call.callee, args, callIndex);
     } catch (const ERegexError& e) {
-        const bool known = e.code >= 0 && e.code < 12;
+        const bool known = e.code >= 0 && e.code < kRegMessageCount;
         I.vun_wrer("error in regular expression: '%s'\n", known ? RegMessages[e.code] : "");
     } catch (const EAssert&) {
         I.vun_wrer("assertion failed\n");

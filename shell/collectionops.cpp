@@ -121,6 +121,8 @@ ValueRef popListItems(Interpreter* I) {
         markerId(stack.top()) != kNameMarkerWord) {
         Value* first = stack.top()->getValue(I);
         kind = first != nullptr ? kindOf(first) : VTNull;
+        // A value that getValue makes (a preference's choice) is only read.
+        dropTemporary(first, stack.top());
     }
     while (stack.count > 0 && !isArgMarker(stack.top())) {
         ValueRef entry = ValueRef::adopt(I->pop());

@@ -9,6 +9,7 @@
 #include "arrays/sarrayvalues.h"
 #include "base/exceptions.h"
 #include "builtins/containerbuiltins.h"
+#include "shell/commandsupport.h"
 #include "shell/indexoperands.h"
 #include "shell/interpreter.h"
 #include "shell/loopvalues.h"
@@ -262,7 +263,9 @@ OpStep sizeReadError(Value* container, int n, Value** indexes) {
 OpStep dollarSize(Interpreter& I, const VunInstr* instr) {
     if (I.tempStack->isEmpty()) throw EAssert();
     Value* container = I.tempStack->top();
-    Value* value = container->getValue(&I);
+    // A value that getValue makes (a preference's choice) goes with the step.
+    cmd::ArgValue held(container, &I);
+    Value* value = held.get();
     if (value == nullptr) return sizeReadError(container, 0, nullptr);
     const int arg = instr->arg;
     if (arg < 1 || value->numInd() > 1) {

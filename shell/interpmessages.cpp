@@ -127,11 +127,11 @@ void Interpreter::collectError(const VunString& line) {
     if (variable == nullptr) return;
     Value* v = variable->getValue(this);
     const bool isString = v != nullptr && v->type() == VTString;
-    // A string no one else holds grows in place; a shared one is replaced,
-    // so that a copy a script took keeps its text.
+    // A string no one else holds grows in place (so a loop of failures
+    // costs linear time, not a copy of the whole text per message); a
+    // shared one is replaced, so that a copy a script took keeps its text.
     if (isString && v->refCount() <= 1) {
-        auto* text = static_cast<StringValue*>(v);
-        text->setText(text->text() + line);
+        static_cast<StringValue*>(v)->appendText(line);
         return;
     }
     const VunString before = isString ? static_cast<StringValue*>(v)->text() : VunString("");

@@ -255,6 +255,10 @@ bool readClasses(CodeImage& in) {
 void readAliases(CodeImage& in) {
     for (int i = in.count32(kMinAlias); i > 0; --i) {
         ValueRef alias = read_alias(in);
+        // An alias whose name the folder has already (the modules' aliases,
+        // written into every code file, at each run of it) is a refused
+        // insert and is ignored; inserting it listed it once more per run.
+        if (in.folder->table->atObj(alias->obj_name(false).cs(), false) != nullptr) continue;
         in.folder->table->Insert(alias.get());
     }
 }

@@ -40,8 +40,28 @@ FolderValue::~FolderValue() {
     FolderValue* up = parent;
     parent = nullptr;
     if (up != nullptr) up->release();
-    if (ownsTable_) delete table;
+    giveUpTable();
+}
+
+void FolderValue::giveUpTable() {
+    IndexedVunObjects* old = table;
+    FolderValue* holder = tableHolder_;
     table = nullptr;
+    tableHolder_ = nullptr;
+    if (ownsTable_) {
+        ownsTable_ = false;
+        delete old;
+        return;
+    }
+    if (holder == nullptr) return;
+    // The table stays its holder's: what names this folder names the
+    // holder again, so nothing points at this folder once it is gone.
+    if (old->ownerFolder == this) old->ownerFolder = holder;
+    for (int i = 0; i < old->count; ++i) {
+        VunObjectValue* item = old->atObj(i);
+        if (item != nullptr && item->parentFolder == this) item->parentFolder = holder;
+    }
+    holder->release();
 }
 
 void FolderValue::dropChildLinks() {
@@ -102,16 +122,19 @@ Value* FolderValue::Name(const char* pattern, bool, Interpreter*) {
 bool FolderValue::setValue(Value* other, Interpreter*) {
     if (other == nullptr || other->type() != VTFolder) return false;
     FolderValue* from = static_cast<FolderValue*>(other);
-    if (from == this) return true;
-    if (ownsTable_) delete table;
-    table = from->table;
-    table->ownerFolder = this;
-    ownsTable_ = true;
     inList = true;
-    // Both folders point at the table now; the other one must never die
-    // and delete it.
-    from->addRef();
-    from->ownsTable_ = false;
+    // Assigning a folder whose table this one shows already changes nothing.
+    if (from == this || from->table == table) return true;
+    // The table stays with the folder that owns it (the first one when the
+    // other folder shows a table itself); this folder holds a reference on
+    // that folder, so the table lives while any folder shows it and goes
+    // with the last of them.
+    FolderValue* holder = from->tableHolder_ != nullptr ? from->tableHolder_ : from;
+    holder->addRef();
+    giveUpTable();
+    table = from->table;
+    tableHolder_ = holder;
+    table->ownerFolder = this;
     return true;
 }
 

@@ -17,7 +17,8 @@ public:
     // owned: the shell's root folder over the global table).
     FolderValue(const char* name, IndexedVunObjects* table, IndexedVunObjects* owner);
     // Releases the parent, deletes an owned table (and with it every object
-    // in it), then the named-object part.
+    // in it) or gives a shown one back to its holder, then the named-object
+    // part.
     ~FolderValue() override;
 
     // The first object named `name` in this folder's table or an enclosing
@@ -36,7 +37,10 @@ public:
     // The names of every entry of the table's list (wildcard `pattern` when
     // not empty), as a new string array.
     Value* Name(const char* pattern, bool flag, Interpreter* I) override;
-    // Only another folder: this folder takes over its table.
+    // Only another folder: this folder gives up its own table and shows the
+    // other folder's, holding one reference on the folder that owns it
+    // (so assigning the same folder twice, or through a third folder, keeps
+    // one owner and frees nothing still shown).
     bool setValue(Value* other, Interpreter* I) override;
     // The enclosing folders' names, outermost first, each followed by "/",
     // then this folder's name.
@@ -57,5 +61,11 @@ public:
     IndexedVunObjects* table;       // the folder's object table
 
 private:
-    bool ownsTable_;  // the table is deleted with the folder
+    // Deletes an owned table, or gives a shown one back to its holder (the
+    // table's owner folder and its objects' folder become the holder
+    // again) and releases the holder; leaves no table.
+    void giveUpTable();
+
+    bool ownsTable_;                      // the table is deleted with the folder
+    FolderValue* tableHolder_ = nullptr;  // owner of a shown table, one reference
 };

@@ -27,6 +27,70 @@ bool sameKind(VType a, VType b, bool intRealMix) {
 
 bool isClassSlot(Value* slot) { return slot != nullptr && slot->type() == VTClass; }
 
+// Which argument positions fit which parameter: fit[j][i] for parameter j
+// and argument position i.
+using FitTable = bool[kMaxCallArgs][kMaxCallArgs];
+
+// Kuhn's augmenting path from parameter `j` over the positions not `taken`
+// and not yet `seen`; `holder[i]` is the parameter matched to position i,
+// or -1.
+bool augment(const FitTable& fit, int j, int count, const bool* taken, bool* seen, int* holder) {
+    for (int i = 0; i < count; ++i) {
+        if (!fit[j][i] || taken[i] || seen[i]) continue;
+        seen[i] = true;
+        if (holder[i] < 0 || augment(fit, holder[i], count, taken, seen, holder)) {
+            holder[i] = j;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether parameters `from` .. `nParams`-1 can each take a distinct
+// position among the `count` positions not `taken`. O(nParams * count^2).
+bool canMatchRest(const FitTable& fit, int from, int nParams, int count, const bool* taken) {
+    int holder[kMaxCallArgs];
+    std::fill(holder, holder + count, -1);
+    for (int j = from; j < nParams; ++j) {
+        bool seen[kMaxCallArgs] = {};
+        if (!augment(fit, j, count, taken, seen, holder)) return false;
+    }
+    return true;
+}
+
+// The first order, in the lexicographic order of arrangements, of the
+// `count` argument positions in which the position at each parameter's
+// place fits that parameter: `order[k]` is the 0-based position placed at
+// k. Each place takes the smallest fitting position that leaves the later
+// parameters a complete match, so the search is polynomial where trying
+// arrangements one by one takes up to count! steps. The places beyond the
+// parameters take the positions left, in increasing order. False when no
+// order fits.
+bool firstFittingOrder(const FitTable& fit, int nParams, int count, int* order) {
+    bool taken[kMaxCallArgs] = {};
+    if (!canMatchRest(fit, 0, nParams, count, taken)) return false;
+    for (int j = 0; j < nParams; ++j) {
+        int chosen = -1;
+        for (int i = 0; i < count && chosen < 0; ++i) {
+            if (!fit[j][i] || taken[i]) continue;
+            taken[i] = true;
+            if (canMatchRest(fit, j + 1, nParams, count, taken))
+                chosen = i;
+            else
+                taken[i] = false;
+        }
+        if (chosen < 0) return false;
+        order[j] = chosen;
+    }
+    int next = 0;
+    for (int k = nParams; k < count; ++k) {
+        while (taken[next]) ++next;
+        order[k] = next;
+        taken[next] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- expansion of alternatives ---------------------------------------------------------------
@@ -351,25 +415,21 @@ bool BuildFunctionValue::fitsReordered(FuncTemplate* t, int n, Value** arguments
         trial[i] = def;
     }
     if (t->nParams == 0) return true;
-    int order[kMaxCallArgs];
-    for (int k = 0; k < count; ++k) order[k] = k + 1;
-    for (;;) {
-        bool fits = true;
-        for (int j = 0; j < t->nParams && fits; ++j) {
-            Value* a = trial[order[j] - 1];
+    FitTable fit{};
+    for (int j = 0; j < t->nParams; ++j) {
+        for (int i = 0; i < count; ++i) {
+            Value* a = trial[i];
             bool useDefault = false;
-            fits = argsMatch(t->types[j], a, t->flags[j], useDefault, I, true) ||
-                   (a->type() == VTUnknown && (t->flags[j] & FuncTemplate::kOptional) != 0);
+            fit[j][i] = argsMatch(t->types[j], a, t->flags[j], useDefault, I, true) ||
+                        (a->type() == VTUnknown && (t->flags[j] & FuncTemplate::kOptional) != 0);
         }
-        if (fits) {
-            Value* arranged[kMaxCallArgs];
-            for (int k = 0; k < count; ++k) arranged[k] = trial[order[k] - 1];
-            for (int k = 0; k < count; ++k) trial[k] = arranged[k];
-            return true;
-        }
-        if (!next_disposition(order, count, count)) break;
     }
-    return false;
+    int order[kMaxCallArgs];
+    if (!firstFittingOrder(fit, t->nParams, count, order)) return false;
+    Value* arranged[kMaxCallArgs];
+    for (int k = 0; k < count; ++k) arranged[k] = trial[order[k]];
+    std::copy(arranged, arranged + count, trial);
+    return true;
 }
 
 BuiltinHandler BuildFunctionValue::searchTemplateReorder(int& n, Value** arguments,

@@ -21,6 +21,9 @@ public:
 
     const VunString& text() const { return text_; }
     void setText(const VunString& text) { text_ = text; }
+    // Appends `more` in place: amortised O(length of `more`) for a text no
+    // other string shares.
+    void appendText(const VunString& more) { text_ += more; }
     // 1 on a pattern string made from a quoted literal; copies keep it.
     unsigned char literalPattern() const { return literal_; }
     void setLiteralPattern(unsigned char flag) { literal_ = flag; }

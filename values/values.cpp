@@ -69,6 +69,35 @@ Value* Value::makeDeferredAttlist() {
     return nullptr;
 }
 
+namespace {
+
+// The frees running inside one another, and the values that wait for the
+// outermost of them.
+thread_local int nestedFrees = 0;
+thread_local std::vector<Value*>* waitingFrees = nullptr;
+
+}  // namespace
+
+void Value::destroy() {
+    if (nestedFrees >= kMaxNestedFrees) {
+        if (waitingFrees == nullptr) waitingFrees = new std::vector<Value*>();
+        waitingFrees->push_back(this);
+        return;
+    }
+    ++nestedFrees;
+    delete this;
+    if (nestedFrees == 1 && waitingFrees != nullptr) {
+        // Each waiting value is freed from here, one level down, so the
+        // values it frees in turn may nest again up to the limit.
+        while (!waitingFrees->empty()) {
+            Value* next = waitingFrees->back();
+            waitingFrees->pop_back();
+            delete next;
+        }
+    }
+    --nestedFrees;
+}
+
 Value::~Value() {
     if (flags_ & kFlagHasId) forgetValueId(this);
     // A deferred list was never made: its owner freed what it kept.

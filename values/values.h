@@ -132,7 +132,7 @@ public:
     // counts down and destroys the value when the count is 0 or less.
     void release() {
         if (flags_ & kFlagTableColumn) unlinkFromTable();
-        if (--refCount_ <= 0) delete this;
+        if (--refCount_ <= 0) destroy();
     }
     // `release` telling whether only the count changed: false when the
     // value left a table's column or went, which may have run code of the
@@ -146,6 +146,12 @@ public:
         --refCount_;
         return true;
     }
+    // Deletes this value, whose count has reached 0. A value freed while
+    // more than `kMaxNestedFrees` others are being freed around it (a
+    // collection nested a hundred thousand deep) waits in a list that the
+    // outermost free empties, so freeing never runs out of native stack.
+    static constexpr int kMaxNestedFrees = 256;
+    void destroy();
     // Sets the count directly: shared values that must never die start at 1;
     // readers of packets reset a made value to 0.
     void setRefCount(int count) { refCount_ = count; }

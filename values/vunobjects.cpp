@@ -34,6 +34,21 @@ void* classOfValue(VunObjectValue* object, Interpreter* I) {
     return const_cast<void*>(classAt(I, value != nullptr ? value->type() : VTUnknown));
 }
 
+// Takes `object` out of the chain of named objects of its value's type,
+// which `IndexedVunObjects::Insert` put it in, and out of that type's
+// current-object slot: a table that goes must leave no chain or slot
+// pointing at the objects it frees.
+void leaveClassChain(VunObjectValue* object) {
+    const VunHooks& hooks = vunHooks();
+    // The shell that goes takes the chains and slots with it, and a slot
+    // may name an object freed with the code before the tables.
+    if (DestroyingShell || hooks.classDeleteObj == nullptr || Current_Interpreter == nullptr)
+        return;
+    if (object->type() == VTUnknown || object->type() == VTLocalVariable) return;
+    void* cls = classOfValue(object, Current_Interpreter);
+    if (cls != nullptr) hooks.classDeleteObj(cls, object, Current_Interpreter);
+}
+
 // The parts of a dotted path in order. Empty parts are kept: they name no
 // object, so a walk through them fails.
 std::vector<VunString> splitPath(const char* path) {
@@ -289,12 +304,15 @@ IndexedVunObjects::~IndexedVunObjects() {
         if (object == nullptr || object->type() == VTModule) continue;
         items[i] = nullptr;
         if (object->type() == VTFolder) static_cast<FolderValue*>(object)->dropChildLinks();
+        leaveClassChain(object);
         FreeItem(object);
     }
     for (int i = 0; i < count; ++i) {
         VunObjectValue* object = static_cast<VunObjectValue*>(items[i]);
         items[i] = nullptr;
-        if (object != nullptr) FreeItem(object);
+        if (object == nullptr) continue;
+        leaveClassChain(object);
+        FreeItem(object);
     }
     count = 0;
     delete links;

@@ -365,6 +365,9 @@ bool VunColor::writeBinary4(OBinStream* o) const { return o->write4(argbWord); }
 bool VunColor::readBinary4(IBinStream* i) { return i->read4(argbWord); }
 
 bool VunColor::writeBinary_old(OBinStream* o) const {
+    // No colour has a code of its own: written by its alpha (0) it would be
+    // read back as transparent black, a different colour.
+    if (isNoColor()) return o->write4(argbWord << 8 | kOldNoColor);
     const double code = std::floor(alpha() * kComponentScale * kOldMaxAlphaCode + 0.5);
     const unsigned int c =
         static_cast<unsigned int>(std::clamp(code, 0.0, double(kOldMaxAlphaCode)));

@@ -126,6 +126,11 @@ bool XmlNodeValue::addChild(VXMLNode* node) {
 }
 
 void XmlNodeValue::addAttribute(const VunString& attName, const VunString& value) {
+    // The deferred list is searched name by name, so a long one becomes the
+    // attribute list, which finds names by its index: an element of 40,000
+    // attributes cost 10^9 name comparisons.
+    constexpr size_t kMaxDeferredAttributes = 32;
+    if (attlistDeferred() && attributes_.size() >= kMaxDeferredAttributes) attlist();
     if (attlistDeferred() || attlist() == nullptr) {
         // A name given twice is numbered by the list: that one is made now.
         if (!hasAttribute(attName)) {

@@ -132,6 +132,54 @@ TEST(DateMisc, AddingInEachUnit) {
     }
 }
 
+// Whole years are skipped by counting their days: a large amount of days
+// lands where walking one calendar day at a time lands, across the leap
+// rules (2000 and 100 are leap years, other whole centuries are not) and
+// into negative years; and it takes a few steps whatever the amount (a
+// loop up to a date limit computes the limit at every pass).
+TEST(DateMisc, LargeDayAmountsLandWhereSingleDaysLand) {
+    struct Row {
+        Tdatetime from;
+        int amount;
+    };
+    const Row rows[] = {
+        {{1, 1, 2000, 0, 0, 0}, 1000000},  {{31, 12, 1899, 0, 0, 0}, 80000},
+        {{29, 2, 2000, 0, 0, 0}, -800000}, {{15, 6, 50, 0, 0, 0}, 60000},
+        {{15, 6, 50, 0, 0, 0}, -60000},    {{1, 3, 2100, 0, 0, 0}, 146100},
+        {{31, 1, 1, 0, 0, 0}, -400},       {{28, 2, 1999, 0, 0, 0}, 365 * 4 + 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(text(row.from) + " amount " + std::to_string(row.amount));
+        Tdatetime walked = row.from;
+        const int step = row.amount > 0 ? 1 : -1;
+        for (int i = 0; i != row.amount; i += step) {
+            walked.day = static_cast<unsigned char>(walked.day + step);
+            if (walked.day < 1) {
+                if (--walked.month < 1) {
+                    walked.month = 12;
+                    --walked.year;
+                }
+                walked.day = static_cast<unsigned char>(month_days(walked.month, walked.year));
+            } else if (walked.day > month_days(walked.month, walked.year)) {
+                walked.day = 1;
+                if (++walked.month > 12) {
+                    walked.month = 1;
+                    ++walked.year;
+                }
+            }
+        }
+        EXPECT_EQ(text(add_date(row.from, kDateDay, row.amount)), text(walked));
+    }
+    EXPECT_EQ(
+        text(add_date({1, 1, 2000, 0, 0, 0}, kDateDay, 2147483647)),
+        text(add_date(add_date({1, 1, 2000, 0, 0, 0}, kDateDay, 2147480000), kDateDay, 3647)));
+    // Stepping month by month this was about 10^11 steps.
+    Tdatetime d{1, 1, 2000, 0, 0, 0};
+    for (int i = 0; i < 1000; ++i)
+        d = add_date(add_date(d, kDateDay, 2000000000), kDateDay, -2000000000);
+    EXPECT_EQ(text(d), "1.1.2000 0:0:0");
+}
+
 TEST(DateMisc, IntegerRecordAddition) {
     tmpTdatetime t{31, 1, 2001, 23, 59, 59};
     ASSERT_TRUE(_add_date_(t, kDateSecond, 1));

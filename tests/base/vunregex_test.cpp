@@ -61,6 +61,33 @@ TEST(VunRegexCompile, RegErrorWritesThroughTheErrorWriter) {
     EXPECT_EQ(capturedError, "error in regular expression: 'parentheses ( ) not balanced'\n");
     EXPECT_STREQ(RegMessages[0], "");
     EXPECT_STREQ(RegMessages[11], "invalid flag in (?)");
+    EXPECT_STREQ(RegMessages[12], "groups nested too deeply");
+}
+
+// Groups and look-arounds nested beyond the limit are refused with error
+// 12 (a pattern of some ten thousand "(" used to overflow the stack while
+// compiling, matching or freeing); nesting below it compiles and matches.
+TEST(VunRegexCompile, GroupsNestedBeyondTheLimitAreRefused) {
+    struct Case {
+        int depth;
+        int err;
+    } cases[] = {
+        {kMaxRegexNesting - 1, 0},
+        {kMaxRegexNesting, RegexTooDeep},
+        {20000, RegexTooDeep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string pattern(static_cast<size_t>(c.depth), '(');
+        pattern += "a";
+        pattern += std::string(static_cast<size_t>(c.depth), ')');
+        VunRegex re{VunString(pattern.c_str())};
+        EXPECT_EQ(re.compile(0), c.err);
+        if (c.err != 0) continue;
+        int from, len, ms, ml, err;
+        EXPECT_TRUE(re.match("xa", from, len, ms, ml, err));
+        EXPECT_EQ(ms, 1);
+    }
 }
 
 TEST(VunRegexCompile, FromWildcard) {

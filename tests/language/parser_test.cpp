@@ -66,6 +66,23 @@ TEST_F(ParserCoreTest, StringsFoldByTheirOperator) {
     expectCode({push("\"abcd\"")});
 }
 
+// The code keeps a folded constant for as long as the code lives (for a
+// top-level statement, the session): a text repeated into megabytes is
+// left to run time, with both operands as written; a short one folds.
+TEST_F(ParserCoreTest, ALargeResultIsNotFolded) {
+    emitter();
+    pushText("ab");
+    pushInt(3);
+    parser->addInstr(BcOperation, OcMul);
+    expectCode({push("\"ababab\"")});
+
+    emitter();
+    pushText("ab");
+    pushInt(5000000);
+    parser->addInstr(BcOperation, OcMul);
+    expectCode({push("\"ab\""), push("5000000"), op(OcMul)});
+}
+
 TEST_F(ParserCoreTest, OperationArgumentIsKeptOnlyWhenNotFolded) {
     emitter();
     pushInt(2);
@@ -388,6 +405,40 @@ TEST_F(ParserCoreTest, StrayTokenIsASyntaxError) {
     EXPECT_FALSE(compile(")"));
     EXPECT_EQ(status, EvalReported);
     EXPECT_EQ(messages, " Error> syntax error near ')' (stdin:1)\n");
+}
+
+// Statements nested inside one another cost native stack at each level:
+// beyond the limit the text is refused with a message (tens of thousands
+// of nested blocks used to overflow the stack), while ordinary depths
+// compile.
+TEST_F(ParserCoreTest, StatementsNestedBeyondTheLimitAreRefused) {
+    struct Case {
+        const char* open;
+        const char* body;
+        const char* close;
+    } cases[] = {
+        {"while 0\n", "1\n", "endwhile\n"},
+        {"if 1 then\n", "1\n", "endif\n"},
+        {"if (1) ", "1\n", ""},
+        {"try\n", "1\n", "onError\n2\nendtry\n"},
+        {"for i = 1, 2\n", "1\n", "endfor\n"},
+        {"switch 1\ncase 1:\n", "1\n", "endswitch\n"},
+        {"function f()\n", "1\n", "endfunction\n"},
+    };
+    for (const Case& c : cases) {
+        for (int depth : {50, Parser::kMaxStatementNesting + 1}) {
+            SCOPED_TRACE(std::string(c.open) + " " + std::to_string(depth));
+            std::string text;
+            for (int i = 0; i < depth; ++i) text += c.open;
+            text += c.body;
+            for (int i = 0; i < depth; ++i) text += c.close;
+            const bool refused = depth > Parser::kMaxStatementNesting;
+            messages.clear();
+            EXPECT_EQ(compile(text.c_str()), !refused) << messages;
+            EXPECT_EQ(messages.find("blocks nested too deeply") != std::string::npos, refused)
+                << messages;
+        }
+    }
 }
 
 TEST_F(ParserCoreTest, StatementsSeparatedBySemicolonsAndLines) {

@@ -46,8 +46,6 @@ COMPILED_EXCEPTIONS = {
     "script_args_get": "prints the script arguments, whose first is the file it runs from",
     "script_args_none": "prints the script arguments, whose first is the file it runs from",
     "silent_args": "prints the name of the file it runs from",
-    "named_object_packets": "serialises every alias, and a code file adds its modules' "
-                            "aliases again under new names, which no name finds",
 }
 
 

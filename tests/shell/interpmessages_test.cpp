@@ -114,6 +114,22 @@ TEST_F(Messages, TryBlockCollectsCompleteLinesAndPrintsNothing) {
     EXPECT_EQ(settingText("error.message"), " Error> first (t.vun:5)\n Error> second (t.vun:5)\n");
 }
 
+// Each collected message is appended in place: a loop of failures in a try
+// block costs linear time (copying the whole text per message made 200,000
+// messages about 10^12 bytes of copying).
+TEST_F(Messages, ManyCollectedMessagesAreAppendedInPlace) {
+    setting("error.message", makeStringValue(""));
+    const int handler = addInstr("t.vun", 20);
+    runAt(addInstr("t.vun", 4, handler));
+    const int count = 200000;
+    for (int i = 0; i < count; ++i) I->vun_wrer("failed\n");
+    const std::string line = " Error> failed (t.vun:5)\n";
+    const std::string text = settingText("error.message");
+    EXPECT_EQ(text.size(), line.size() * count);
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    EXPECT_EQ(out, "");
+}
+
 TEST_F(Messages, CallMadeInsideATryBlockCollectsTheCalleesErrors) {
     setting("error.message", makeStringValue(""));
     const int calleeLine = addInstr("f.vun", 1);

@@ -68,6 +68,25 @@ TEST_F(CodeFileTest, AClassCountOfZeroIsFollowedByTheAliasCount) {
     EXPECT_EQ(alias->type(), VTAlias);
 }
 
+// Reading a file again leaves its aliases listed once: an alias whose name
+// the folder has is ignored, and the first one read stays (each run of a
+// code file used to list the modules' aliases once more).
+TEST_F(CodeFileTest, AnAliasOfAnExistingNameIsIgnored) {
+    const std::string first =
+        ImageBytes().emptyHead().u32(1).str("al").str("text").u16(0).u16(0).text();
+    const std::string second =
+        ImageBytes().emptyHead().u32(1).str("al").str("other").u16(0).u16(0).text();
+    const int before = shell->objects->count;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(readImage(first), static_cast<int>(first.size())) << out;
+        ASSERT_EQ(readImage(second), static_cast<int>(second.size())) << out;
+    }
+    EXPECT_EQ(shell->objects->count, before + 1);
+    Value* alias = object("al");
+    ASSERT_NE(alias, nullptr);
+    EXPECT_STREQ(alias->asString(nullptr, nullptr).cs(), "text");
+}
+
 TEST_F(CodeFileTest, AFunctionNamedLikeAnotherObjectStopsTheRead) {
     run("v = 1");
     const int before = shell->code->size();

@@ -84,10 +84,40 @@ TEST_F(FolderTest, SetValueTakesOverTheOtherFoldersTable) {
     EXPECT_EQ(a->table->ownerFolder, a);
     EXPECT_NE(a->table->atObj("inner", false), nullptr);
     EXPECT_TRUE(a->showInList());
-    // The other folder is kept alive by one more reference; it no longer
-    // deletes the table, so giving that reference back here is safe.
+    // The other folder keeps its table and is held by one more reference,
+    // which `a` gives back when it goes.
     EXPECT_EQ(b->refCount(), 2);
-    b->release();
+}
+
+// Assigning the folder whose table is shown already, or a folder showing
+// it, keeps one owner: nothing is freed that a folder still shows, and
+// when the showing folders go, the owner's table names the owner again
+// and dies with it alone.
+TEST_F(FolderTest, AssigningASharedTableAgainKeepsOneOwner) {
+    FolderValue* b = makeFolder(globals, "b", root);
+    b->table->Insert(new CountedObject("inner", VTFunction));
+    const int destroyedBefore = CountedObject::destroyed;
+    {
+        ValueRef a(new FolderValue("a", root, true));
+        ValueRef c(new FolderValue("c", root, true));
+        auto* af = static_cast<FolderValue*>(a.get());
+        auto* cf = static_cast<FolderValue*>(c.get());
+        EXPECT_TRUE(af->setValue(b, interp));
+        EXPECT_TRUE(af->setValue(b, interp));
+        EXPECT_TRUE(cf->setValue(af, interp));
+        EXPECT_TRUE(af->setValue(cf, interp));
+        EXPECT_EQ(af->table, b->table);
+        EXPECT_EQ(cf->table, b->table);
+        EXPECT_EQ(b->refCount(), 3);
+        af->table->Insert(new CountedObject("added", VTFunction));
+        // The folder assigned last names the table's new objects.
+        EXPECT_EQ(b->table->atObj("added", false)->parentFolder, cf);
+    }
+    EXPECT_EQ(CountedObject::destroyed, destroyedBefore);
+    EXPECT_EQ(b->refCount(), 1);
+    EXPECT_EQ(b->table->ownerFolder, b);
+    EXPECT_EQ(b->table->atObj("added", false)->parentFolder, b);
+    EXPECT_NE(b->table->atObj("inner", false), nullptr);
 }
 
 TEST_F(FolderTest, UnlistedFoldersHideAndNewOnesPointAtTheRootTable) {

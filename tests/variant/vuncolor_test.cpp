@@ -214,7 +214,13 @@ TEST(VunColor, OldBinaryForm) {
     OBinStream o;
     VunColor(0xFF123456u).writeBinary_old(&o);
     EXPECT_EQ(hexBytes(o.data()), "FA 56 34 12");
-    EXPECT_WORD(oldFormRoundTrip(VunColor::kNoColor).word(), 0u);
+    // No colour is written with its own code, so it reads back as no colour
+    // (written by its alpha it read back as transparent black, and a cluster
+    // tree's style then wrote different bytes at its second writing).
+    OBinStream none;
+    VunColor().writeBinary_old(&none);
+    EXPECT_EQ(hexBytes(none.data()), "FB 01 01 01");
+    EXPECT_WORD(oldFormRoundTrip(VunColor::kNoColor).word(), VunColor::kNoColor);
 }
 
 TEST(VunColor, OldBinaryFormCodes) {

@@ -355,6 +355,24 @@ TEST_F(XmlNodeTest, AttributesInInsertionOrder) {
     EXPECT_EQ(xmlText(root), "<?xml version=\"1.0\"?>\n<a z=\"1\" b=\"2\"/>\n");
 }
 
+// A node given very many attributes keeps them in order with the names the
+// list gives (a name given twice numbered), and adding them costs linear
+// time: each used to be sought among all those before it, 5 * 10^9 name
+// comparisons for 100,000.
+TEST_F(XmlNodeTest, ManyAttributesAreAddedInLinearTime) {
+    XmlNodeValue* root = parsedRoot("<a/>");
+    const int count = 100000;
+    root->addAttribute(VunString("k"), VunString("first"));
+    for (int i = 0; i < count; ++i)
+        root->addAttribute(VunString(("n" + std::to_string(i)).c_str()), VunString("v"));
+    root->addAttribute(VunString("k"), VunString("again"));
+    EXPECT_EQ(root->attlist()->size(0, -1), count + 2);
+    EXPECT_EQ(attributeText(root, "k"), "first");
+    EXPECT_EQ(attributeText(root, "k1"), "again");
+    EXPECT_EQ(attributeText(root, "n99999"), "v");
+    EXPECT_TRUE(root->hasAttribute(VunString("n5")));
+}
+
 // A parsed node makes its attribute list only when asked; the list, and
 // what the writer writes before and after, are those of a list made at once.
 TEST_F(XmlNodeTest, AttributeListMadeLateReadsAsOneMadeAtOnce) {
