@@ -171,7 +171,7 @@ VunBitSet SarrayValue::matchMask(const VunRegex& re, bool invert) const {
 }
 
 Value* SarrayValue::matchSelection(Value* pattern, bool invert) {
-    std::unique_ptr<VunRegex> temp;
+    SharedRegex temp;
     const VunRegex* re = compiledPattern(pattern, temp);
     if (re == nullptr) return nullptr;
     return maskSelection(this, matchMask(*re, invert));
@@ -191,7 +191,7 @@ Value* SarrayValue::nmatch(Value* x) {
 
 Value* SarrayValue::matchAssign(Value* x, Interpreter*) {
     if (x->type() != VTString || ownerTable != nullptr) return nullptr;
-    std::unique_ptr<VunRegex> temp;
+    SharedRegex temp;
     const VunRegex* re = compiledPattern(x, temp);
     if (re == nullptr) return nullptr;
     const VunBitSet keep = matchMask(*re, false);
@@ -218,7 +218,7 @@ Value* SarrayValue::matchAssign(Value* x, Interpreter*) {
 
 int SarrayValue::matchKey(int i, Value* key, int) {
     if (key->type() != VTString || i < 0 || i >= elements->size) return 0;
-    std::unique_ptr<VunRegex> temp;
+    SharedRegex temp;
     const VunRegex* re = compiledPattern(key, temp, true);
     if (re == nullptr) return 0;
     return matches(*re, elements->data[i], elements->data[i].length()) ? 1 : 0;

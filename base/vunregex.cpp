@@ -3,6 +3,7 @@
 // replacement are in vunregexmatch.cpp.
 #include "base/vunregex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -775,6 +776,7 @@ void VunRegex::freeTree() {
     groups_.destroy();
     jump_ = jumpAlt_ = required_ = nullptr;
     jumpOffset_ = 0;
+    plainScan_ = ScanNone;
 }
 
 void VunRegex::init() {
@@ -808,6 +810,52 @@ VunRegex& VunRegex::identifier() {
 VunRegex& VunRegex::whitespace() {
     static VunRegex* re = new VunRegex(VunString("\\s+"), RegexDotNewline);
     return *re;
+}
+
+namespace {
+
+// The cache of cachedRegex: a few entries, the one used last first.
+struct RegexCacheEntry {
+    VunString pattern;
+    int flags = 0;
+    std::shared_ptr<VunRegex> regex;
+};
+
+constexpr int kRegexCacheSize = 8;
+
+bool sameKey(const RegexCacheEntry& e, const VunString& pattern, int flags) {
+    return e.flags == flags && e.pattern.length() == pattern.length() &&
+           e.pattern.optionByte() == pattern.optionByte() &&
+           std::memcmp(e.pattern.cs(), pattern.cs(), pattern.length()) == 0;
+}
+
+std::shared_ptr<VunRegex> compiledAnew(const VunString& pattern, int flags, int* error) {
+    auto re = std::make_shared<VunRegex>(pattern);
+    re->init();
+    const int err = re->compile(flags);
+    *error = err;
+    return err == 0 ? re : nullptr;
+}
+
+}  // namespace
+
+SharedRegex cachedRegex(const VunString& pattern, int flags, int* error) {
+    // Never freed, like the node pool its expressions are made of.
+    static auto* cache = new std::vector<RegexCacheEntry>();
+    *error = 0;
+    for (std::size_t i = 0; i < cache->size(); ++i) {
+        RegexCacheEntry& e = (*cache)[i];
+        if (!sameKey(e, pattern, flags)) continue;
+        if (e.regex.use_count() > 1) return compiledAnew(pattern, flags, error);
+        std::rotate(cache->begin(), cache->begin() + static_cast<std::ptrdiff_t>(i),
+                    cache->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return cache->front().regex;
+    }
+    std::shared_ptr<VunRegex> re = compiledAnew(pattern, flags, error);
+    if (re == nullptr) return nullptr;
+    if (static_cast<int>(cache->size()) == kRegexCacheSize) cache->pop_back();
+    cache->insert(cache->begin(), RegexCacheEntry{pattern, flags, re});
+    return re;
 }
 
 VunString VunRegex::fromWildcard(const char* w, bool anchored) {

@@ -4,6 +4,8 @@
 // node, so one expression object serves one match at a time.
 #pragma once
 
+#include <memory>
+
 #include "base/vunstring.h"
 #include "containers/ugvector.h"
 
@@ -232,8 +234,12 @@ private:
     friend class RegexMatcher;
 
     void freeTree();
-    // Finds the jump literal and the required literal of the tree.
+    // Finds the jump literal and the required literal of the tree, and
+    // whether a plain scan finds the matches (plainScan_).
     void prepareSearch();
+    // The first match of a plain-scan expression in the `n` bytes at
+    // `text`: [start, start + len). False when there is none.
+    bool plainMatch(const char* text, int n, int& start, int& len) const;
 
     VunString pattern_;
     RegexNode* root_ = nullptr;
@@ -244,7 +250,26 @@ private:
     const RegexNode* jumpAlt_ = nullptr;   // second literal of an alternation
     int jumpOffset_ = 0;                   // 1 when one character precedes it
     const RegexNode* required_ = nullptr;  // literal every match contains
+    // An expression that is one literal byte (ScanByte, the byte scanByte_)
+    // or "\\s+" (ScanBlanks) is matched by a plain scan of the bytes: the
+    // separators of splits and fields are mostly one of these.
+    enum PlainScan : char { ScanNone, ScanByte, ScanBlanks };
+    PlainScan plainScan_ = ScanNone;
+    char scanByte_ = 0;
 };
+
+// A compiled expression shared with the cache of recent patterns.
+using SharedRegex = std::shared_ptr<const VunRegex>;
+
+// `pattern` compiled with exactly `flags` (its option byte not consulted),
+// taken from a small cache of the patterns compiled last, keyed by the
+// bytes and option byte of the text and by the flags, so that a built-in
+// called again and again with the same pattern compiles it once. An
+// expression still held by an earlier caller is not handed out again (one
+// expression serves one match at a time): that caller's pattern is
+// compiled anew. Null and the error number in *error after a compile error
+// (errors are not cached).
+SharedRegex cachedRegex(const VunString& pattern, int flags, int* error);
 
 // Compiles `pattern` with `flags` and matches `text`: true on a clean match.
 bool check_match(const char* text, const char* pattern, int flags);

@@ -81,13 +81,56 @@ bool sameBytes(const char* a, const char* b, int n, bool caseBlind) {
     return true;
 }
 
+// The bytes of "\\s": the blanks a run of ScanBlanks is made of.
+bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// A pattern of one byte that stands for itself: ASCII, not NUL, not an
+// operator of the pattern syntax, and not a letter under the case-blind
+// flag (which would also match its other case).
+bool isPlainByte(char c, int flags, bool plainText) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == 0 || u >= 0x80) return false;
+    if ((flags & RegexCaseBlind) != 0 && std::isalpha(u)) return false;
+    return plainText || std::strchr(".[]()*+?{}|^$\\", c) == nullptr;
+}
+
 }  // namespace
 
 void VunRegex::setLiteralJump(bool on) { literalJumpOn = on; }
 
+bool VunRegex::plainMatch(const char* text, int n, int& start, int& len) const {
+    if (plainScan_ == ScanByte) {
+        const void* at =
+            n > 0 ? std::memchr(text, scanByte_, static_cast<std::size_t>(n)) : nullptr;
+        if (at == nullptr) return false;
+        start = static_cast<int>(static_cast<const char*>(at) - text);
+        len = 1;
+        return true;
+    }
+    int p = 0;
+    while (p < n && !isBlankByte(text[p])) ++p;
+    if (p == n) return false;
+    int e = p + 1;
+    while (e < n && isBlankByte(text[e])) ++e;
+    start = p;
+    len = e - p;
+    return true;
+}
+
 void VunRegex::prepareSearch() {
     jump_ = jumpAlt_ = required_ = nullptr;
     jumpOffset_ = 0;
+    plainScan_ = ScanNone;
+    if ((flags_ & (RegexSkipQuotes | RegexSkipCCode)) == 0 && root_ != nullptr) {
+        if (pattern_.length() == 1 &&
+            isPlainByte(pattern_.cs()[0], flags_, (flags_ & RegexPlainText) != 0)) {
+            plainScan_ = ScanByte;
+            scanByte_ = pattern_.cs()[0];
+        } else if ((flags_ & RegexPlainText) == 0 && pattern_.length() == 3 &&
+                   std::memcmp(pattern_.cs(), "\\s+", 3) == 0) {
+            plainScan_ = ScanBlanks;
+        }
+    }
     const RegexNode* r = root_;
     if (r == nullptr) return;
     if ((r->attr & RegAttrBackref) == 0) required_ = requiredLiteral(r);
@@ -559,6 +602,13 @@ bool VunRegex::match(const char* text, int& from, int& len, int& mstart, int& ml
         return false;
     }
     if (n == -1) n = static_cast<int>(std::strlen(text));
+    // A negative length is left to the matcher's own check.
+    if (plainScan_ != ScanNone && field == 0 && n >= 0) {
+        if (!plainMatch(text, n, mstart, mlen)) return false;
+        from = mstart;
+        len = mlen;
+        return true;
+    }
     RegexMatcher m(*this, text, n, err);
     if (!m.search(0, mstart, mlen)) return false;
     from = mstart;

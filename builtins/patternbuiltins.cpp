@@ -208,7 +208,7 @@ Value* matchText(int n, Value** arguments, Interpreter* I, bool global, bool asS
         warn("offset %d out of bound [1:%d]\n", call.offset, length);
         return makeTypedNull(VTUnknown);
     }
-    std::unique_ptr<VunRegex> compiled;
+    SharedRegex compiled;
     const VunRegex* expression = compiledPattern(call.pattern, compiled, false);
     if (expression == nullptr) return nullptr;
     MatchList found;
@@ -308,7 +308,7 @@ Value* fMatch_S(int n, Value** arguments, Interpreter* I) {
         vun_wrer("offset should be greater than zero\n");
         return nullptr;
     }
-    std::unique_ptr<VunRegex> compiled;
+    SharedRegex compiled;
     const VunRegex* expression = getPattern(pattern, compiled, false);
     if (expression == nullptr) return nullptr;
     const bool all = geoptlar("all", I);
@@ -355,7 +355,7 @@ Value* fReplace(int n, Value** arguments, Interpreter* I) {
         vun_wrer("offset out of bound\n");
         return nullptr;
     }
-    std::unique_ptr<VunRegex> compiled;
+    SharedRegex compiled;
     const VunRegex* expression = getPattern(find, compiled, exact);
     if (expression == nullptr) return nullptr;
     std::unique_ptr<Array<int>> fields;
@@ -390,7 +390,7 @@ Value* fReplace_Sss(int n, Value** arguments, Interpreter* I) {
         !isReplacement(replacement))
         return wrarer("Replace");
     if (find->type() != VTString) return wrarer("");
-    std::unique_ptr<VunRegex> compiled;
+    SharedRegex compiled;
     const VunRegex* expression = getPattern(find, compiled, exact);
     if (expression == nullptr) return nullptr;
     auto* elements = static_cast<SarrayValue*>(array);

@@ -61,15 +61,11 @@ int charCode(Value* v) { return static_cast<int>(integerOperand(v)) & 0xFF; }
 Value* stringArray(StringArray* list) { return new SarrayValue(list); }
 
 // The pattern of a text compiled with no flags (the option byte of the
-// text left aside); null after the engine's message.
-std::unique_ptr<VunRegex> plainPattern(const VunString& text) {
-    auto re = std::make_unique<VunRegex>(VunString(text.cs(), text.length()));
-    const int error = re->compile(0);
-    if (error != 0) {
-        RegError(error);
-        return nullptr;
-    }
-    return re;
+// text left aside), from the cache of recent patterns; null after the
+// engine's message.
+SharedRegex plainPattern(const VunString& text) {
+    SharedRegex re;
+    return cachedPattern(text, 0, re) != nullptr ? re : nullptr;
 }
 
 // ---- Field ----
@@ -137,7 +133,7 @@ bool fieldArguments(int n, Value** a, Interpreter* I, bool isArray, VunString& t
 
 // The delimiter pattern of Field: the argument, or the option
 // `delimiter` when the argument is empty.
-std::unique_ptr<VunRegex> fieldPattern(VunString delimiter, Interpreter* I) {
+SharedRegex fieldPattern(VunString delimiter, Interpreter* I) {
     if (delimiter.isEmpty()) {
         Value* option = geoptar("delimiter", I);
         delimiter = option != nullptr && option->type() == VTString
@@ -157,7 +153,7 @@ Value* field(int n, Value** arguments, Interpreter* I, bool isArray) {
     if (!fieldArguments(n, arguments, I, isArray, text, array, start, fieldArgument, delimiter) ||
         !fieldNumbers(fieldArgument, numbers))
         return wrarer("");
-    std::unique_ptr<VunRegex> re = fieldPattern(delimiter, I);
+    SharedRegex re = fieldPattern(delimiter, I);
     if (!re) return nullptr;
     if (!isArray) return fieldsOfText(text, numbers, *re, start, I);
     auto* texts = static_cast<SarrayValue*>(array);
@@ -191,7 +187,7 @@ bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I)
         split_empty(text, list);
         return true;
     }
-    std::unique_ptr<VunRegex> temp;
+    SharedRegex temp;
     const VunRegex* re = compiledPattern(d, temp, true);
     if (re == nullptr) return false;
     int group = 0;
@@ -456,7 +452,7 @@ Value* fIndex_ssr(int n, Value** arguments, Interpreter* I) {
     VunString text;
     VunString pattern;
     if (!gefuar(0, arguments, n, I, "ss?", &text, &pattern)) return wrarer("");
-    std::unique_ptr<VunRegex> re = plainPattern(pattern);
+    SharedRegex re = plainPattern(pattern);
     if (!re) return nullptr;
     int from = 0, len = 0, start = 0, length = 0, error = 0;
     const bool found = re->match(text.cs(), from, len, start, length, error);
@@ -468,7 +464,7 @@ Value* fIndex_Ssr(int n, Value** arguments, Interpreter* I) {
     Value* array = nullptr;
     VunString pattern;
     if (!gefuar(0, arguments, n, I, "Ss?", &array, &pattern)) return wrarer("");
-    std::unique_ptr<VunRegex> re = plainPattern(pattern);
+    SharedRegex re = plainPattern(pattern);
     if (!re) return nullptr;
     auto* texts = static_cast<SarrayValue*>(array);
     for (int i = 0; i < texts->storage().size; ++i) {

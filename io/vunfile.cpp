@@ -802,7 +802,7 @@ Value* matchLines(int n, Value** arguments, Interpreter* I, bool wanted) {
     if (!gefuar(0, arguments, n, I, "_", &pattern) || pattern == nullptr ||
         (pattern->type() != VTString))
         return wrarer("");
-    std::unique_ptr<VunRegex> temp;
+    SharedRegex temp;
     const VunRegex* re = getPattern(pattern, temp, false);
     if (re == nullptr) return nullptr;
     auto* lines = new SarrayValue(0, "");

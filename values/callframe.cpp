@@ -233,8 +233,8 @@ bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* 
 Value* geoptar(const char* name, Interpreter* I) {
     Value* callable = callableNowRunning(I);
     if (callable == nullptr || name == nullptr) return nullptr;
-    VunString word(name);
-    return callable->getOptWord(const_cast<char*>(word.cs()));
+    // The lookup only reads the name: no copy of it is made.
+    return callable->getOptWord(const_cast<char*>(name));
 }
 
 Value* geoptar(int index, Interpreter* I) {

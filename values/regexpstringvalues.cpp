@@ -37,7 +37,7 @@ void RegexpStringValue::compileText() {
 
 bool RegexpStringValue::isRegexp() { return true; }
 
-const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool ownFlags) {
+const VunRegex* compiledPattern(Value* v, SharedRegex& temp, bool ownFlags) {
     auto* s = static_cast<StringValue*>(v);
     if (s->isRegexp()) {
         auto* r = static_cast<RegexpStringValue*>(s);
@@ -47,9 +47,13 @@ const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool 
         }
         return &r->regex();
     }
-    temp = std::make_unique<VunRegex>(s->text());
-    if (!ownFlags) temp->init();  // the option byte of the text is not consulted
-    const int err = temp->compile(0);
+    // Without `ownFlags` the option byte of the text is not consulted.
+    return cachedPattern(s->text(), ownFlags ? s->text().optionByte() : 0, temp);
+}
+
+const VunRegex* cachedPattern(const VunString& text, int flags, SharedRegex& temp) {
+    int err = 0;
+    temp = cachedRegex(text, flags, &err);
     if (err != 0) {
         RegError(err);
         return nullptr;
@@ -57,15 +61,9 @@ const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool 
     return temp.get();
 }
 
-const VunRegex* getPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool exact) {
+const VunRegex* getPattern(Value* v, SharedRegex& temp, bool exact) {
     if (!exact) return compiledPattern(v, temp, true);
-    temp = std::make_unique<VunRegex>(static_cast<StringValue*>(v)->text());
-    const int err = temp->compile(RegexPlainText);
-    if (err != 0) {
-        RegError(err);
-        return nullptr;
-    }
-    return temp.get();
+    return cachedPattern(static_cast<StringValue*>(v)->text(), RegexPlainText, temp);
 }
 
 int RegexpStringValue::get_packet_size() { return StringValue::get_packet_size() + 2; }

@@ -7,9 +7,9 @@
 
 #include <memory>
 
+#include "base/vunregex.h"
 #include "values/stringvalues.h"
 
-class VunRegex;
 class SarrayValue;
 
 // Subtype of a string that holds a compiled pattern.
@@ -53,12 +53,15 @@ private:
 // expression string, else one compiled from its text into `temp` (owned
 // there) with no options, or with the option flags of the text when
 // `ownFlags` is set. Null after "error in regular expression: '%s'\n".
-const VunRegex* compiledPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool ownFlags = false);
+const VunRegex* compiledPattern(Value* v, SharedRegex& temp, bool ownFlags = false);
+// The pattern `text` compiled with `flags` from the cache of recent
+// patterns, held by `temp`; null after the pattern error's message.
+const VunRegex* cachedPattern(const VunString& text, int flags, SharedRegex& temp);
 // The pattern of Match over string arrays and of Replace: with `exact` a
 // new expression of the text of `v` compiled as one literal (no
 // meta-characters), held by `temp`; otherwise compiledPattern with the
 // option flags of the text. Null after the pattern error's message.
-const VunRegex* getPattern(Value* v, std::unique_ptr<VunRegex>& temp, bool exact);
+const VunRegex* getPattern(Value* v, SharedRegex& temp, bool exact);
 
 class BlobValue : public StringValue {
 public:

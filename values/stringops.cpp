@@ -56,7 +56,7 @@ int orderOf(const VunString& a, const VunString& b) {
 int countIn(const VunString& text, Value* what) {
     auto* s = static_cast<StringValue*>(what);
     if (!s->isRegexp()) return text.countSubstr(s->text().length(), s->text().cs());
-    std::unique_ptr<VunRegex> temp;
+    SharedRegex temp;
     const VunRegex* re = compiledPattern(what, temp);
     return re != nullptr ? text.count(*re) : -1;
 }
@@ -196,7 +196,7 @@ Value* StringValue::mul(Value* v) {
 
 Value* StringValue::matchAssign(Value* v, Interpreter*) {
     if (v->type() != VTString) return nullptr;
-    std::unique_ptr<VunRegex> temp;
+    SharedRegex temp;
     const VunRegex* re = compiledPattern(v, temp);
     if (re == nullptr) return nullptr;
     int from = 0, len = 0, mstart = 0, mlen = 0, err = 0;

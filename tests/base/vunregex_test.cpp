@@ -620,6 +620,160 @@ TEST_F(VunRegexFunction, MissingFieldIsError3) {
     EXPECT_EQ(err, RegexBadBackref);
 }
 
+// ---- The plain scan of one-byte and blank-run patterns ----
+
+// Every match of `re` in `text` from left to right, as (start, length)
+// pairs, the search starting again after each match (one byte further
+// after an empty one), as the splits search.
+std::vector<std::pair<int, int>> allMatches(const VunRegex& re, const std::string& text) {
+    std::vector<std::pair<int, int>> out;
+    int pos = 0;
+    const int n = static_cast<int>(text.size());
+    while (pos <= n) {
+        int from = 0, len = 0, ms = 0, ml = 0, err = 0;
+        if (!re.match(text.data() + pos, from, len, ms, ml, err, n - pos)) break;
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(from, ms);
+        EXPECT_EQ(len, ml);
+        out.emplace_back(pos + ms, ml);
+        pos += ms + (ml > 0 ? ml : 1);
+    }
+    return out;
+}
+
+// The texts the scans are compared on: empty, separators at the ends,
+// repeated, mixed blanks, multi-byte UTF-8, NUL bytes.
+const std::vector<std::string>& scanTexts() {
+    static const std::vector<std::string> texts = {
+        "",
+        "a",
+        "_",
+        "__",
+        "a_b",
+        "_a_b_",
+        "a__b___c",
+        " ",
+        "  a  b  ",
+        "a\tb\nc\rd\fe\vf",
+        "\xc3\xa9_\xe2\x82\xac_\xf0\x9f\x98\x80",
+        "\xc3\xa9 \xe2\x82\xac\t\t\xf0\x9f\x98\x80 ",
+        std::string("a\0_b\0 c", 7),
+        std::string("\0\0", 2),
+        "x,y,,z,",
+        "aAbBa",
+        "a.b.c",
+        "10.0.1.2 - - [27/Dec/2026:10:00:01 +0000] \"GET /a1/x HTTP/1.1\" 200 512",
+    };
+    return texts;
+}
+
+struct ScanCase {
+    const char* plain;    // the pattern a plain scan serves
+    const char* general;  // the same language written for the general matcher
+    int flags;
+};
+
+TEST(VunRegexPlainScan, MatchesAsTheGeneralMatcher) {
+    const ScanCase cases[] = {
+        {"\\s+", "[ \\t\\n\\r\\f]+", 0},
+        {"\\s+", "[ \\t\\n\\r\\f]+", RegexDotNewline},
+        {"_", "[_]", 0},
+        {",", "[,]", 0},
+        {" ", "[ ]", 0},
+        {"-", "[-]", RegexCaseBlind},
+        {"a", "[a]", 0},
+        {"a", "[aA]", RegexCaseBlind},
+        {".", "[.]", RegexPlainText},
+        {"_", "[_]", RegexPlainText},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(std::string(c.plain) + " flags " + std::to_string(c.flags));
+        VunRegex plain{VunString(c.plain)};
+        ASSERT_EQ(plain.compile(c.flags), 0);
+        VunRegex general{VunString(c.general)};
+        ASSERT_EQ(general.compile(c.flags & ~RegexPlainText), 0);
+        for (const std::string& text : scanTexts()) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(allMatches(plain, text), allMatches(general, text));
+        }
+    }
+}
+
+TEST(VunRegexPlainScan, OperatorsAndGroupsKeepTheirMeaning) {
+    // One-byte patterns that are operators, and field numbers, are not
+    // plain bytes: "." still matches any byte, "^" only the start, and a
+    // field of a pattern without groups is still refused.
+    VunRegex dot{VunString(".")};
+    ASSERT_EQ(dot.compile(0), 0);
+    EXPECT_EQ(allMatches(dot, "ab"), (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
+    VunRegex caret{VunString("^")};
+    ASSERT_EQ(caret.compile(0), 0);
+    int from = 0, len = 0, ms = -1, ml = -1, err = 0;
+    EXPECT_TRUE(caret.match("a^b", from, len, ms, ml, err, 3));
+    EXPECT_EQ(ms, 0);
+    EXPECT_EQ(ml, 0);
+    VunRegex blank{VunString("\\s+")};
+    ASSERT_EQ(blank.compile(0), 0);
+    EXPECT_FALSE(blank.match("a b", from, len, ms, ml, err, 3, 1));
+    EXPECT_EQ(err, RegexBadField);
+    // Up to the first NUL when no length is given.
+    EXPECT_FALSE(blank.match("ab\0 c", from, len, ms, ml, err));
+    VunRegex quoted{VunString(" ")};
+    ASSERT_EQ(quoted.compile(RegexSkipQuotes), 0);
+    EXPECT_EQ(allMatches(quoted, "\"a b\" c"), (std::vector<std::pair<int, int>>{{5, 1}}));
+}
+
+// ---- The cache of compiled patterns ----
+
+TEST(VunRegexCache, SameTextAndFlagsShareOneExpression) {
+    int err = -1;
+    const VunRegex* first = cachedRegex(VunString("a+b"), 0, &err).get();
+    EXPECT_EQ(err, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cachedRegex(VunString("a+b"), 0, &err).get(), first);
+    EXPECT_NE(cachedRegex(VunString("a+b"), RegexCaseBlind, &err).get(), first);
+    EXPECT_NE(cachedRegex(VunString("a+c"), 0, &err).get(), first);
+    VunString optioned("a+b");
+    optioned.setOptionByte(RegexCaseBlind);
+    SharedRegex other = cachedRegex(optioned, 0, &err);
+    EXPECT_NE(other.get(), first);
+    // The flags are the ones asked for, not those of the option byte.
+    EXPECT_EQ(other->flags(), 0);
+    EXPECT_EQ(cachedRegex(VunString("a+b"), RegexCaseBlind, &err)->flags(), RegexCaseBlind);
+}
+
+TEST(VunRegexCache, AnExpressionInUseIsNotHandedOutTwice) {
+    int err = 0;
+    SharedRegex held = cachedRegex(VunString("(x)y"), 0, &err);
+    SharedRegex again = cachedRegex(VunString("(x)y"), 0, &err);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again.get(), held.get());
+    EXPECT_EQ(again->groupCount(), 1);
+    const VunRegex* kept = held.get();
+    held.reset();
+    again.reset();
+    EXPECT_EQ(cachedRegex(VunString("(x)y"), 0, &err).get(), kept);
+}
+
+TEST(VunRegexCache, ErrorsAreReportedEveryTime) {
+    for (int round = 0; round < 2; ++round) {
+        int err = 0;
+        EXPECT_EQ(cachedRegex(VunString("(a"), 0, &err), nullptr);
+        EXPECT_EQ(err, RegexParentheses);
+    }
+}
+
+TEST(VunRegexCache, OldPatternsLeaveTheCache) {
+    int err = 0;
+    cachedRegex(VunString("first"), 0, &err);
+    for (int k = 0; k < 40; ++k) cachedRegex(VunString(("p" + std::to_string(k)).c_str()), 0, &err);
+    SharedRegex back = cachedRegex(VunString("first"), 0, &err);
+    ASSERT_NE(back, nullptr);
+    int from = 0, len = 0, ms = 0, ml = 0;
+    EXPECT_TRUE(back->match("a first", from, len, ms, ml, err));
+    EXPECT_EQ(ms, 2);
+}
+
 }  // namespace
 
 }  // namespace vunregex_test
