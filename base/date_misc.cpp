@@ -275,8 +275,9 @@ bool addDays(tmpTdatetime& d, long days) {
 int month_days(int month, int year) {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
-    if (month == 2 && (year == 100 || year == 2000 || (year % 4 == 0 && year % 100 != 0)))
-        return 29;
+    // The Gregorian rule, as the day numbers follow it for every year: every
+    // fourth year, the centuries only when they divide by 400.
+    if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) return 29;
     return kDays[month - 1];
 }
 

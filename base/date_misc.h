@@ -57,9 +57,9 @@ struct TDateFormatItem {
 // Items a parsed format holds at most.
 inline constexpr int kMaxDateFormatItems = 200;
 
-// Days of `month` (0 for a month outside 1 to 12); February has 29 when the
-// year (full, or an offset from 1900) is 100 or 2000, or divisible by 4 and
-// not by 100.
+// Days of `month` of the full `year` (0 for a month outside 1 to 12), by
+// the Gregorian rule: February has 29 in every fourth year, in the
+// centuries only when they divide by 400.
 int month_days(int month, int year);
 // The day number of a date of the proleptic Gregorian calendar: days from
 // Sunday 31 December 1899 (day 0), negative before it, so that differences

@@ -40,8 +40,8 @@ std::string text(const Tdatetime& d) {
 TEST(DateMisc, MonthDaysAndDayNumbers) {
     struct Row {
         int month, year, days;
-    } rows[] = {{2, 2000, 29}, {2, 2004, 29}, {2, 100, 29},  {2, 1900, 28},
-                {2, 2100, 28}, {2, 2001, 28}, {13, 2001, 0}, {4, 2001, 30}};
+    } rows[] = {{2, 2000, 29}, {2, 2004, 29}, {2, 100, 28},  {2, 1900, 28}, {2, 1600, 29},
+                {2, 2400, 29}, {2, 2100, 28}, {2, 2001, 28}, {13, 2001, 0}, {4, 2001, 30}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.month) + "/" + std::to_string(row.year));
         EXPECT_EQ(month_days(row.month, row.year), row.days);
