@@ -79,7 +79,7 @@ inline Value* callFunction(Value* fn, int argc, Value** args, Interpreter* I) {
 // goes to the array base. The result carries one reference for the caller.
 template <class TypedArray>
 Value* numericAt(TypedArray* self, Value* index, Interpreter* I) {
-    if (isPositionIndex(index)) return self->at(static_cast<int>(integerOperand(index)), I);
+    if (isPositionIndex(index)) return self->atScriptPosition(integerOperand(index), I);
     if (index->type() != VTRange || static_cast<RangeValue*>(index)->isExcluding())
         return self->BaseArrayValue::At(index, I);
     auto* range = static_cast<RangeValue*>(index);

@@ -4,12 +4,14 @@
 #include "arrays/basearrayvalues.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
+#include "base/exceptions.h"
 #include "base/vunmessages.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
@@ -135,7 +137,7 @@ Value* BaseArrayValue::At(Value* index, Interpreter* I) {
     case VTLarray: result = readMask(static_cast<LarrayValue*>(index)); break;
     case VTLogical: result = readBits(static_cast<LogicalValue*>(index)); break;
     case VTFunction: result = Filter(index, I); break;
-    case VTInteger: return at(static_cast<int>(integerOperand(index)), I);
+    case VTInteger: return atScriptPosition(integerOperand(index), I);
     case VTString: return readName(index, I);
     default: return Value::At(index, I);
     }
@@ -199,6 +201,34 @@ bool BaseArrayValue::assignMask(LarrayValue* mask, Value* v) {
     return true;
 }
 
+int scriptPosition(long pos, int len) {
+    if (pos < kFromEndPosition) return pos >= INT_MIN ? static_cast<int>(pos) : 0;
+    if (pos > len) return 0;
+    return pos == len ? kLastPosition : static_cast<int>(pos - len);
+}
+
+Value* BaseArrayValue::atScriptPosition(long pos, Interpreter* I) {
+    const int len = size(0, -1);
+    if (pos >= kFromEndPosition && pos > len) {
+        rangeError(pos > INT_MAX ? INT_MAX : static_cast<int>(pos), false);
+        return nullptr;
+    }
+    return at(scriptPosition(pos, len), I);
+}
+
+bool BaseArrayValue::assignPosition(long pos, Value* v) {
+    const int len = size(0, -1);
+    if (pos < kFromEndPosition || pos <= len) return set_at(scriptPosition(pos, len), v);
+    // Past the end at a position the codes would misread: the array grows
+    // with nulls up to it first (refused when memory cannot hold it; no
+    // array holds 2^31 elements), then the last element takes the value.
+    if (pos > INT_MAX) throw EOutOfMemory();
+    appendNullUpTo(static_cast<int>(pos));
+    if (set_at(kLastPosition, v)) return true;
+    Delete(len, size(0, -1) - len, 1);
+    return false;
+}
+
 bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
     sortedMark = 0;
     noteChange();
@@ -210,7 +240,7 @@ bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
         ValueRef selection(Filter(index, I));
         return selection && selection->setValue(v, I);
     }
-    case VTInteger: return set_at(static_cast<int>(integerOperand(index)), v);
+    case VTInteger: return assignPosition(integerOperand(index), v);
     case VTString: {
         const VunString name = indexName(index);
         const int pos = name2index(name.cs(), 0);
@@ -271,7 +301,11 @@ bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
         return selection && static_cast<SelectionValue*>(selection.get())->deleteSlice();
     }
     case VTInteger: {
-        int pos = static_cast<int>(integerOperand(index));
+        const long written = integerOperand(index);
+        int pos = scriptPosition(written, size(0, -1));
+        // Past the end at a position the codes would misread: named as written.
+        if (pos == 0 && written > 0)
+            return rangeError(written > INT_MAX ? INT_MAX : static_cast<int>(written), false);
         if (!normPosition(pos, size(0, -1))) return rangeError(pos, false);
         return Delete(pos - 1, 1, 1);
     }

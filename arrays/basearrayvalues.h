@@ -34,6 +34,13 @@ bool normRange(int& from, int& to, int len);
 // end-relative forms); true when it then lies in 1..len.
 bool normPosition(int& pos, int len);
 
+// The position code naming element `pos` of `len` that a script's integer
+// index gives. Positions from 0x40000000 up are what they say, not the
+// codes of the last and the end-relative positions: inside the array they
+// are given as the code of the same element; past the end (or beyond 32
+// bits) as 0, which names no element. Below that, the position itself.
+int scriptPosition(long pos, int len);
+
 class ColumnIndex;
 class IarrayValue;
 class LarrayValue;
@@ -271,6 +278,9 @@ public:
     // (`pos` unchanged when absent); otherwise halving in the sort order,
     // giving the first equal element, or the place where `key` would stand.
     virtual bool Search(Value* key, int& pos, bool binary);
+    // `at` of the position `pos` a script's integer index gives (see
+    // `scriptPosition`); past the end, the range error names `pos`.
+    Value* atScriptPosition(long pos, Interpreter* I);
 
 protected:
     // Sorts the element storage directly (integer, real and string arrays);
@@ -283,6 +293,10 @@ protected:
     Value* readMask(LarrayValue* mask);
     Value* readBits(LogicalValue* bits);
     Value* readName(Value* index, Interpreter* I);
+    // `set_at` of the position `pos` a script's integer index gives (see
+    // `scriptPosition`); one from 0x40000000 up past the end grows the
+    // array to it; EOutOfMemory when it cannot.
+    bool assignPosition(long pos, Value* v);
     bool assignRange(RangeValue* range, Value* v);
     bool assignPositions(IarrayValue* list, Value* v);
     bool assignMask(LarrayValue* mask, Value* v);

@@ -96,22 +96,26 @@ public:
     // Integer arrays and integers combine over the raw blocks: an unheld
     // left operand (count below 2) changes in place, a held one is copied;
     // a real operand gives a real array. Null marks of two arrays unite;
-    // the result keeps the left operand's count. `sub` by anything but an
-    // integer or integer array takes the general path (an integer result).
+    // the result keeps the left operand's count. Results are exact: when
+    // one does not fit 32 bits, the answer is a new long array (an array
+    // of 64-bit integers) and an unheld left operand may have changed.
+    // `sub` by anything but an integer or integer array takes the general
+    // path (an integer result).
     Value* add(Value* x) override;
     Value* sub(Value* x) override;
     Value* mul(Value* x) override;
-    // As `mul`; a zero divisor reports "division be zero" and fails
-    // (quotients already stored in place stay). Quotients truncate; the
-    // most negative integer divided by -1 stays as it is.
+    // As `mul`; a zero divisor reports "division be zero" and fails before
+    // anything is divided. Quotients truncate toward zero.
     Value* div(Value* x) override;
-    // Every element negated (the most negative integer stays).
+    // Every element negated (exact, as `add`).
     Value* neg() override;
     // With an integer array: true when both have one count and every
     // element is at least its counterpart.
     Value* match(Value* x) override;
     // Element sums in place with an integer array (its null marks added) or
-    // an integer; anything else through the general in-place operation.
+    // an integer; anything else through the general in-place operation. A
+    // sum beyond 32 bits answers a new long array (this array then holds
+    // part of the sums).
     Value* addAssign(Value* x, Interpreter* I) override;
     bool UpdateFrom(int pos, BaseArrayValue* source, int sourcePos, ElementOp op) override;
     // The text picture of the elements over `translate` (see textPicture);
@@ -129,9 +133,16 @@ protected:
 
 private:
     // The common body of add, sub, mul and div with an integer array, a
-    // real array, an integer or a real; null for other operands.
-    template <class IntOp, class RealOp>
-    Value* arithmetic(Value* x, IntOp intOp, RealOp realOp);
+    // real array, an integer or a real (`wideOp` the integer operation in
+    // 64 bits); null for other operands.
+    template <class WideOp, class RealOp>
+    Value* arithmetic(Value* x, WideOp wideOp, RealOp realOp);
+    // The elements combined by `op` with `right(i)` over the first `count`
+    // positions, in this array or its copy when it is held; the null marks
+    // of `other` (when given) added; a long array when a result does not
+    // fit 32 bits.
+    template <class Right, class Op>
+    Value* combinedInts(IarrayValue* other, int count, Right right, Op op);
     // A new real array of the elements with the null mask.
     RarrayValue* asReals();
     // Reports the integer division by zero; null.

@@ -339,22 +339,39 @@ Value* SelectionValue::At(int n, Value** indexes, Interpreter* I) {
     return data ? data->At(n, indexes, I) : nullptr;
 }
 
+int SelectionValue::addLevels(int n, Value** indexes) {
+    if (n == 1) return addByDimension(indexes[0]);
+    if (n < 1 || levelCount_ + n > kMaxLevels) {
+        vun_wrer("too many indexes in a selection (at most %d levels)\n", kMaxLevels);
+        return 0;
+    }
+    for (int k = 0; k < n; ++k) updateSlice(SliceIndex, indexes[k]);
+    return n;
+}
+
 bool SelectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {
-    const int added = addByDimension(index);
+    return setIndValue(1, &index, v, I);
+}
+
+bool SelectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
+    const int added = addLevels(n, indexes);
     if (added == 0) return false;
     const bool done = setValue(v, I);
     dropLevels(added);
     return done;
 }
 
-bool SelectionValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
-    if (n == 1) return setIndValue(indexes[0], v, I);
-    if (n < 1 || levelCount_ + n > kMaxLevels) {
-        return vun_wrer("too many indexes in a selection (at most %d levels)\n", kMaxLevels);
-    }
-    for (int k = 0; k < n; ++k) updateSlice(SliceIndex, indexes[k]);
-    const bool done = setValue(v, I);
-    dropLevels(n);
+bool SelectionValue::deleteIndValue(Value* index) { return deleteIndValue(1, &index); }
+
+bool SelectionValue::deleteIndValue(int n, Value** indexes) {
+    if (container_ == nullptr) return false;
+    const int added = addLevels(n, indexes);
+    if (added == 0) return false;
+    Value* values[kMaxLevels] = {};
+    int count = 0;
+    const bool done = makeIndex(values, count) && container_->deleteIndValue(count + 1, values);
+    releaseIndexes(values);
+    dropLevels(added);
     return done;
 }
 

@@ -91,6 +91,12 @@ public:
     // by the `n` indexes (as plain levels); the levels are removed again.
     bool setIndValue(Value* index, Value* v, Interpreter* I) override;
     bool setIndValue(int n, Value** indexes, Value* v, Interpreter* I) override;
+    // Deletes from the container what the selection extended by `index`
+    // (or by the `n` indexes, as `setIndValue` adds them) selects: x[sel][k]
+    // is the k-th selected element. The levels are removed again; the
+    // container's answer.
+    bool deleteIndValue(Value* index) override;
+    bool deleteIndValue(int n, Value** indexes) override;
     Value* getValue(Interpreter* I) override;
     // Writes `v` through the selection into the container; on failure the
     // message "can not assign '%s' to '%s %s'\n" and false.
@@ -152,6 +158,9 @@ private:
     // Adds `index` as the next level, after a separator when it starts the
     // container's next dimension; the number of levels added (0: refused).
     int addByDimension(Value* index);
+    // Adds one index by `addByDimension`, or `n` indexes as plain levels;
+    // the number of levels added (0: refused with a message).
+    int addLevels(int n, Value** indexes);
     // Removes the last `n` levels, releasing their indexes.
     void dropLevels(int n);
     // Selection of this container by `index` (a new value, count 0).

@@ -1,13 +1,15 @@
 // The fast paths of the integer and real arrays: element-wise arithmetic
 // over the raw element blocks and the null-mask cells, negation, matching,
-// in-place addition and element updates. Integer sums, differences and
-// products wrap in unsigned 32-bit arithmetic; everything these paths do
-// not cover goes to the general operations of the array base.
+// in-place addition and element updates. Integer sums, differences,
+// products and quotients are exact: when one does not fit 32 bits the
+// result is a long array (an array of 64-bit integers); everything these
+// paths do not cover goes to the general operations of the array base.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/matrixvalues.h"
 #include "arrays/rarrayvalues.h"
@@ -22,19 +24,56 @@
 
 namespace {
 
-constexpr int kMinInt = std::numeric_limits<int>::min();
-
 int wrapAdd(int a, int b) {
     return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
 }
-int wrapSub(int a, int b) {
-    return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+
+// The element operations are the integer operators' 64-bit forms (addWrap
+// and the others): exact for two 32-bit operands; with a 64-bit scalar
+// they wrap in 64 bits, as the scalar operators do.
+long negWrap(long a, long) { return subWrap(0, a); }
+
+constexpr bool fitsInt(long v) { return v == static_cast<int>(v); }
+
+// `left[i]` combined with `right(i)` by the 64-bit `op` for i below `n`,
+// written in place while the results fit 32 bits: a chunk at a time, first
+// checked, then written, so that each pass runs on vector lanes over a
+// chunk in cache. Answers `n` when every result was written; otherwise the
+// start of the first chunk holding a result beyond 32 bits, from which on
+// nothing was written.
+template <class Right, class Op>
+int combineFitting(int* left, int n, Right right, Op op) {
+    constexpr int kChunk = 256;
+    for (int from = 0; from < n; from += kChunk) {
+        const int to = std::min(n, from + kChunk);
+        bool fits = true;
+        for (int i = from; i < to; ++i) fits &= fitsInt(op(left[i], right(i)));
+        if (!fits) return from;
+        for (int i = from; i < to; ++i) left[i] = static_cast<int>(op(left[i], right(i)));
+    }
+    return n;
 }
-int wrapMul(int a, int b) {
-    return static_cast<int>(static_cast<unsigned>(a) * static_cast<unsigned>(b));
+
+// The long array of a result that does not fit 32 bits: the elements of
+// `ints` below `from` (results already written), op(ints[i], right(i)) from
+// `from` to `common`, the elements of `ints` after; nulls where `ints`
+// marks them.
+template <class Right, class Op>
+Value* longElements(IarrayValue* ints, int from, int common, Right right, Op op) {
+    const Array<int>& stored = ints->storage();
+    ValueRef result(new ArrayValue(VTInteger));
+    auto* longs = static_cast<ArrayValue*>(result.get());
+    for (int i = 0; i < stored.size; ++i) {
+        if (ints->isNull(i)) {
+            longs->appendNull();
+            continue;
+        }
+        const long v = i >= from && i < common ? op(stored.data[i], right(i)) : stored.data[i];
+        ValueRef item(new BigIntValue(v));
+        longs->Insert(item.get(), "", -1, false);
+    }
+    return handOver(result);
 }
-// Truncating toward zero; the most negative integer divided by -1 stays.
-int truncDiv(int a, int b) { return a == kMinInt && b == -1 ? kMinInt : a / b; }
 
 double realOf(Value* v) {
     return v->type() == VTReal ? static_cast<RealValue*>(v)->value()
@@ -180,18 +219,28 @@ RarrayValue* IarrayValue::asReals() {
     return reals;
 }
 
-template <class IntOp, class RealOp>
-Value* IarrayValue::arithmetic(Value* x, IntOp intOp, RealOp realOp) {
+template <class Right, class Op>
+Value* IarrayValue::combinedInts(IarrayValue* other, int count, Right right, Op op) {
+    IarrayValue* target = ownOrCopy(this);
+    ValueRef held(target != this ? target : nullptr);
+    const int common = std::min(target->elements->size, count);
+    const int from = combineFitting(target->elements->data, common, right, op);
+    if (other != nullptr) target->uniteNulls(other, count);
+    target->sortedMark = 0;
+    target->noteChange();
+    if (from < common) return longElements(target, from, common, right, op);
+    if (held) held.detach()->setRefCount(0);
+    return target;
+}
+
+template <class WideOp, class RealOp>
+Value* IarrayValue::arithmetic(Value* x, WideOp wideOp, RealOp realOp) {
     switch (x->type()) {
     case VTIarray: {
         auto* other = static_cast<IarrayValue*>(x);
-        IarrayValue* target = ownOrCopy(this);
-        combineBlocks(target->elements->data, target->elements->size, other->elements->data,
-                      other->elements->size, intOp);
-        target->uniteNulls(other, other->elements->size);
-        target->sortedMark = 0;
-        target->noteChange();
-        return target;
+        const int* right = other->elements->data;
+        return combinedInts(
+            other, other->elements->size, [right](int i) { return long{right[i]}; }, wideOp);
     }
     case VTRarray: {
         auto* other = static_cast<RarrayValue*>(x);
@@ -201,13 +250,9 @@ Value* IarrayValue::arithmetic(Value* x, IntOp intOp, RealOp realOp) {
         return target;
     }
     case VTInteger: {
-        IarrayValue* target = ownOrCopy(this);
-        const int v = static_cast<int>(integerOperand(x));
-        applyScalar(target->elements->data, target->elements->size,
-                    [&](int e) { return intOp(e, v); });
-        target->sortedMark = 0;
-        target->noteChange();
-        return target;
+        const long v = integerOperand(x);
+        return combinedInts(
+            nullptr, elements->size, [v](int) { return v; }, wideOp);
     }
     case VTReal: {
         RarrayValue* target = asReals();
@@ -220,17 +265,17 @@ Value* IarrayValue::arithmetic(Value* x, IntOp intOp, RealOp realOp) {
 }
 
 Value* IarrayValue::add(Value* x) {
-    Value* r = arithmetic(x, wrapAdd, [](double a, double b) { return a + b; });
+    Value* r = arithmetic(x, addWrap, [](double a, double b) { return a + b; });
     return r != nullptr ? r : BaseArrayValue::add(x);
 }
 
 Value* IarrayValue::sub(Value* x) {
     if (x->type() != VTIarray && x->type() != VTInteger) return BaseArrayValue::sub(x);
-    return arithmetic(x, wrapSub, [](double a, double b) { return a - b; });
+    return arithmetic(x, subWrap, [](double a, double b) { return a - b; });
 }
 
 Value* IarrayValue::mul(Value* x) {
-    Value* r = arithmetic(x, wrapMul, [](double a, double b) { return a * b; });
+    Value* r = arithmetic(x, mulWrap, [](double a, double b) { return a * b; });
     return r != nullptr ? r : BaseArrayValue::mul(x);
 }
 
@@ -240,21 +285,11 @@ Value* IarrayValue::div(Value* x) {
                       (x->type() == VTReal && realOf(x) == 0.0);
     if (zero) return divisionByZero();
     if (x->type() == VTIarray) {
-        auto* other = static_cast<IarrayValue*>(x);
-        IarrayValue* target = ownOrCopy(this);
-        ValueRef held(target != this ? target : nullptr);
-        const int common = std::min(target->elements->size, other->elements->size);
-        target->sortedMark = 0;
-        target->noteChange();
+        const Array<int>& divisor = static_cast<IarrayValue*>(x)->storage();
+        const int common = std::min(elements->size, divisor.size);
         for (int i = 0; i < common; ++i) {
-            // Quotients already stored stay when a zero divisor stops the walk.
-            if (other->elements->data[i] == 0) return divisionByZero();
-            target->elements->data[i] =
-                truncDiv(target->elements->data[i], other->elements->data[i]);
+            if (divisor.data[i] == 0) return divisionByZero();
         }
-        target->uniteNulls(other, other->elements->size);
-        if (held) held.detach()->setRefCount(0);
-        return target;
     }
     if (x->type() == VTRarray) {
         const Array<double>& divisor = static_cast<RarrayValue*>(x)->storage();
@@ -262,7 +297,7 @@ Value* IarrayValue::div(Value* x) {
             if (divisor.data[i] == 0.0) return divisionByZero();
         }
     }
-    Value* r = arithmetic(x, truncDiv, [](double a, double b) { return a / b; });
+    Value* r = arithmetic(x, divWrap, [](double a, double b) { return a / b; });
     return r != nullptr ? r : BaseArrayValue::div(x);
 }
 
@@ -272,12 +307,8 @@ Value* IarrayValue::divisionByZero() {
 }
 
 Value* IarrayValue::neg() {
-    IarrayValue* target = ownOrCopy(this);
-    applyScalar(target->elements->data, target->elements->size,
-                [](int e) { return e == kMinInt ? e : -e; });
-    target->sortedMark = 0;
-    target->noteChange();
-    return target;
+    return combinedInts(
+        nullptr, elements->size, [](int) { return 0L; }, negWrap);
 }
 
 Value* IarrayValue::match(Value* x) {
@@ -291,14 +322,21 @@ Value* IarrayValue::match(Value* x) {
 }
 
 Value* IarrayValue::addAssign(Value* x, Interpreter* I) {
+    int common = elements->size;
+    int from = common;
     if (x->type() == VTIarray) {
         auto* other = static_cast<IarrayValue*>(x);
-        combineBlocks(elements->data, elements->size, other->elements->data, other->elements->size,
-                      wrapAdd);
+        const int* right = other->elements->data;
+        common = std::min(common, other->elements->size);
+        const auto item = [right](int i) { return long{right[i]}; };
+        from = combineFitting(elements->data, common, item, addWrap);
         uniteNulls(other, other->elements->size);
+        if (from < common) return longElements(this, from, common, item, addWrap);
     } else if (x->type() == VTInteger) {
-        const int v = static_cast<int>(integerOperand(x));
-        applyScalar(elements->data, elements->size, [&](int e) { return wrapAdd(e, v); });
+        const long v = integerOperand(x);
+        const auto item = [v](int) { return v; };
+        from = combineFitting(elements->data, common, item, addWrap);
+        if (from < common) return longElements(this, from, common, item, addWrap);
     } else {
         return BaseArrayValue::addAssign(x, I);
     }

@@ -18,6 +18,7 @@
 #include "arrays/sarrayvalues.h"
 #include "arrays/stringsplit.h"
 #include "arrays/tablevalues.h"
+#include "base/exceptions.h"
 #include "base/misc.h"
 #include "base/vundir.h"
 #include "base/vunmessages.h"
@@ -528,12 +529,15 @@ Value* fToupper_S(int n, Value** arguments, Interpreter* I) {
 
 Value* fString_si(int n, Value** arguments, Interpreter* I) {
     VunString text;
-    int repeat = 0;
-    if (!gefuar(0, arguments, n, I, "si", &text, &repeat)) return wrarer("");
-    // The repetition of the string operator "*", with its length limit.
+    long repeat = 0;
+    if (!gefuar(0, arguments, n, I, "se", &text, &repeat)) return wrarer("");
+    // The repetition of the string operator "*", with its length limit; the
+    // count is taken whole.
     StringValue* made = newFastString(I, text.isNull() ? VunString("") : text);
-    IntValue count(repeat);
-    if (made->mulAssign(&count, I) == nullptr) {
+    BigIntValue count(repeat);
+    try {
+        made->mulAssign(&count, I);
+    } catch (const EOutOfMemory&) {
         made->release();
         wrmemer("string");
         return nullptr;

@@ -296,6 +296,7 @@ int Parser::deleteI() {
 
 int Parser::deleteTargetI(int kind, int first) {
     int empty = 0;
+    const int start = codeCount();
     if (!expression(empty, 0, 0, nullptr)) return 0;
     if (empty) return syntaxError("expression expected\n");
     if (!codeGeneration) return 1;
@@ -303,6 +304,13 @@ int Parser::deleteTargetI(int kind, int first) {
     if (kind == 0 && isPushInstr(target)) target->flags |= 0x40;
     VunInstr* last = getInstr(0);
     if (last == nullptr || last->kind != BcOperation) return 1;
+    // The indexes before the last one select, as in an assignment target,
+    // so that delete x[sel][k] deletes from x, not from a copy of x[sel].
+    for (int k = start; k < codeCount() - 1; ++k) {
+        VunInstr* instr = code->at(k);
+        if (instr->kind == BcOperation && instr->opCode == OcIndex)
+            instr->flags |= VunInstr::kAssignTarget;
+    }
     switch (last->opCode) {
     case OcIndex: last->opCode = OcDeleteItem; break;
     case OcMultiIndex: last->opCode = OcDeleteMultiItem; break;

@@ -62,7 +62,10 @@ ValueRef resolvedContainer(Interpreter& I, Value* container) {
 // The element of `container` at `index`, with the reference `at` and `At`
 // hand over; null when there is none.
 Value* elementAt(Interpreter& I, Value* container, Value* index) {
-    if (isPlainInt(index) && readsByPosition(container)) return container->at(plainInt(index), &I);
+    // A position from 0x40000000 up is read as written by `At`, not as the
+    // code of an end-relative position.
+    if (isPlainInt(index) && plainInt(index) < kFromEndPosition && readsByPosition(container))
+        return container->at(plainInt(index), &I);
     return container->At(index, &I);
 }
 

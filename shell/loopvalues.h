@@ -17,15 +17,16 @@ inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->va
 
 // The fast integer forms of + (`op` OcAdd) and - (OcSub), which the
 // sequences that add or subtract read without the general switch; false
-// when the addition overflows.
+// when the result does not fit 32 bits (the operator widens it).
 inline bool fastSum(int op, int a, int b, long& number) {
+    int result;
     if (op == OcSub) {
-        number = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+        if (__builtin_sub_overflow(a, b, &result)) return false;
+        number = result;
         return true;
     }
-    int sum;
-    if (__builtin_add_overflow(a, b, &sum)) return false;
-    number = sum;
+    if (__builtin_add_overflow(a, b, &result)) return false;
+    number = result;
     return true;
 }
 

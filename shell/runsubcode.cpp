@@ -124,11 +124,11 @@ inline long wholeNumber(const Value* v, Number kind) {
 }
 
 // `+`, `-` and the comparisons on two numbers that are not both plain
-// integers (or whose plain sum overflows), computed exactly as the integer
-// and real operators compute them: a sum or difference with a 64-bit
-// operand wraps in 64 bits, a plain sum that overflows widens to 64 bits,
-// a real operand makes a real; integers of any width compare as 64-bit
-// numbers. Comparisons with reals (tolerant equality, mirrored forms) stay
+// integers (or whose plain sum or difference overflows), computed exactly
+// as the integer and real operators compute them: a sum or difference with
+// a 64-bit operand wraps in 64 bits, a plain one that overflows widens to
+// 64 bits, a real operand makes a real; integers of any width compare as
+// 64-bit numbers. Comparisons with reals (tolerant equality, mirrored forms) stay
 // with the operators. Null when the operands or the operation are others.
 Value* numberResult(int op, Value* left, Value* right) {
     const Number l = numberKind(left);
@@ -146,7 +146,7 @@ Value* numberResult(int op, Value* left, Value* right) {
             }
             return new BigIntValue(a + b);  // two 32-bit numbers: exact
         case OcSub:
-            if (!wide) return nullptr;
+            if (!wide) return new BigIntValue(a - b);
             return new BigIntValue(
                 static_cast<long>(static_cast<unsigned long>(a) - static_cast<unsigned long>(b)));
         case OcEq: return sharedLogical(a == b);
@@ -214,14 +214,17 @@ inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
 }
 
 // Operation 94 on a global variable holding a plain integer that nobody
-// else holds: the integer steps in place, wrapping in 32 bits, as its `inc`
-// does. The stepped integer; null when the variable's own `inc` must run.
+// else holds: the integer steps in place, as its `inc` does. The stepped
+// integer; null when the variable's own `inc` must run (the largest
+// integer, which steps to a 64-bit one, among them).
 inline IntValue* stepPlainCounter(Value* var) {
     if (var->type() != VTGlobalVariable) return nullptr;
     Value* v = static_cast<GlobalVariableValue*>(var)->heldValue();
     if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return nullptr;
     auto* n = static_cast<IntValue*>(v);
-    n->setInt(static_cast<int>(static_cast<unsigned>(n->value()) + 1u));
+    int stepped;
+    if (__builtin_add_overflow(n->value(), 1, &stepped)) return nullptr;
+    n->setInt(stepped);
     return n;
 }
 
@@ -351,11 +354,8 @@ bool addInPlace(GlobalVariableValue* g, Value* v, Value* x, bool subtract, Inter
         const int a = plainInt(v);
         const int b = plainInt(x);
         int n;
-        if (subtract) {
-            n = static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
-        } else if (__builtin_add_overflow(a, b, &n)) {
+        if (subtract ? __builtin_sub_overflow(a, b, &n) : __builtin_add_overflow(a, b, &n))
             return false;
-        }
         static_cast<IntValue*>(v)->setInt(n);
     } else {
         // A plain number that the result widens keeps the general path.

@@ -50,18 +50,6 @@ constexpr bool fitsInt(long v) { return v >= INT_MIN && v <= INT_MAX; }
 int wrap32(long v) {
     return static_cast<int>(static_cast<unsigned>(static_cast<unsigned long>(v)));
 }
-long addWrap(long a, long b) {
-    return static_cast<long>(static_cast<unsigned long>(a) + static_cast<unsigned long>(b));
-}
-long subWrap(long a, long b) {
-    return static_cast<long>(static_cast<unsigned long>(a) - static_cast<unsigned long>(b));
-}
-long mulWrap(long a, long b) {
-    return static_cast<long>(static_cast<unsigned long>(a) * static_cast<unsigned long>(b));
-}
-// a / b truncated toward zero; the one quotient that does not fit (the
-// smallest value by -1) wraps to itself instead of trapping.
-long divWrap(long a, long b) { return b == -1 ? subWrap(0, a) : a / b; }
 
 bool isLong(const Value* v) { return v->subtype() == kSubtypeLong; }
 
@@ -101,7 +89,10 @@ Value* BaseIntValue<T>::makeResult(long v) {
     if constexpr (sizeof(T) == sizeof(long)) {
         return new BigIntValue(v);
     } else {
-        return new IntValue(wrap32(v));
+        // A result of 32-bit operands is exact in 64 bits: it widens rather
+        // than wraps when it does not fit 32 bits.
+        if (fitsInt(v)) return new IntValue(static_cast<int>(v));
+        return new BigIntValue(v);
     }
 }
 
@@ -109,11 +100,8 @@ template <class T>
 Value* BaseIntValue<T>::add(Value* x) {
     switch (x->type()) {
     case VTInteger: {
-        long b = integerOperand(x);
-        if (sizeof(T) == sizeof(long) || isLong(x)) return new BigIntValue(addWrap(value_, b));
-        long sum = static_cast<long>(value_) + b;  // both 32-bit: exact
-        if (fitsInt(sum)) return new IntValue(static_cast<int>(sum));
-        return new BigIntValue(sum);
+        long sum = addWrap(value_, integerOperand(x));
+        return isLong(x) ? new BigIntValue(sum) : makeResult(sum);
     }
     case VTReal: return new RealValue(static_cast<double>(value_) + numericOperand(x));
     case VTString: {
@@ -142,7 +130,7 @@ Value* BaseIntValue<T>::mul(Value* x) {
         return isLong(x) ? new BigIntValue(p) : makeResult(p);
     }
     case VTReal: return new RealValue(static_cast<double>(value_) * numericOperand(x));
-    case VTString: return repeatedText(stringOperand(x), static_cast<int>(value_));
+    case VTString: return repeatedText(stringOperand(x), value_);
     default: return nullptr;
     }
 }
@@ -288,7 +276,10 @@ Value* BaseIntValue<T>::assignWith(Value* x, Op op) {
     if constexpr (sizeof(T) == sizeof(long)) {
         value_ = r;
     } else {
-        value_ = wrap32(r);
+        // A 32-bit integer cannot hold a wider result: the result is a new
+        // 64-bit integer, which the variable stores in place of this one.
+        if (isLong(x) || !fitsInt(r)) return new BigIntValue(r);
+        value_ = static_cast<int>(r);
     }
     return this;
 }
@@ -318,7 +309,8 @@ Value* BaseIntValue<T>::divAssign(Value* x, Interpreter*) {
     if constexpr (sizeof(T) == sizeof(long)) {
         value_ = q;
     } else {
-        value_ = wrap32(q);
+        if (!fitsInt(q)) return new BigIntValue(q);  // the smallest by -1
+        value_ = static_cast<int>(q);
     }
     return this;
 }
@@ -328,7 +320,9 @@ Value* BaseIntValue<T>::inc(Interpreter*) {
     if constexpr (sizeof(T) == sizeof(long)) {
         value_ = addWrap(value_, 1);
     } else {
-        value_ = wrap32(static_cast<long>(value_) + 1);
+        // The largest 32-bit integer steps to a new 64-bit one.
+        if (value_ == INT_MAX) return new BigIntValue(static_cast<long>(value_) + 1);
+        ++value_;
     }
     return this;
 }

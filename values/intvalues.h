@@ -30,10 +30,26 @@ long integerOperand(const Value* v);
 // True for a value of type 'i' (any subtype).
 inline bool isIntegerValue(const Value* v) { return v->type() == VTInteger; }
 
+// The integer operations in 64 bits, wrapping two's complement without
+// signed overflow: exact for 32-bit operands. The quotient truncates toward
+// zero (`b` is not 0); the smallest value by -1 wraps to itself.
+inline long addWrap(long a, long b) {
+    return static_cast<long>(static_cast<unsigned long>(a) + static_cast<unsigned long>(b));
+}
+inline long subWrap(long a, long b) {
+    return static_cast<long>(static_cast<unsigned long>(a) - static_cast<unsigned long>(b));
+}
+inline long mulWrap(long a, long b) {
+    return static_cast<long>(static_cast<unsigned long>(a) * static_cast<unsigned long>(b));
+}
+inline long divWrap(long a, long b) { return b == -1 ? subWrap(0, a) : a / b; }
+
 // The arithmetic, comparison, bit and conversion operations shared by the
-// 32-bit (`T` = int) and the 64-bit (`T` = long) integer. Integer results
-// have the width of the class (a 32-bit addition that overflows widens);
-// wrap-around is two's complement and never undefined behaviour.
+// 32-bit (`T` = int) and the 64-bit (`T` = long) integer. A result of two
+// 32-bit integers is exact: one that does not fit 32 bits is a 64-bit
+// integer (the in-place forms then answer that new value, leaving this one
+// unchanged); a result with a 64-bit side wraps in 64 bits, two's
+// complement and never undefined behaviour.
 template <class T>
 class BaseIntValue : public Value {
 public:
@@ -82,7 +98,8 @@ public:
     VunString getDefName() override;
 
 protected:
-    // An integer result of this class's width from a wide intermediate.
+    // The integer result `v`: 64-bit for the 64-bit class; for the 32-bit
+    // one a 32-bit integer when it fits, else a 64-bit one.
     static Value* makeResult(long v);
     // Comparison of this value with `x` by the predicate `cmp(a, b)`; the
     // real tolerance applies to equality only (`isEq`).

@@ -1,6 +1,8 @@
 // Helpers shared by the scalar value classes.
 #include "values/scalarops.h"
 
+#include "base/exceptions.h"
+#include "base/memlimits.h"
 #include "base/memmanager.h"
 #include "base/vunmessages.h"
 #include "values/stringvalues.h"
@@ -27,15 +29,22 @@ Value* copyAttlist(Value* from, Value* to) {
     return to;
 }
 
-Value* repeatedText(const VunString& text, long n) {
-    unsigned long times =
+VunString repeatedString(const VunString& text, long n) {
+    const unsigned long times =
         n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
-    unsigned long bytes = static_cast<unsigned long>(text.length()) * times;
-    if (text.length() > 0 && (times > INT_MAX || bytes > INT_MAX)) return nullptr;
-    int count = static_cast<int>(times > INT_MAX ? 0 : times);
-    VunString source = n < 0 ? text.reversed() : text;
+    const auto length = static_cast<unsigned long>(text.length());
+    if (length == 0 || times == 0) return text.times(0);
+    // A string's bytes and its end mark fit a 32-bit length.
+    constexpr unsigned long kMostBytes = INT_MAX - 1UL;
+    if (times > kMostBytes / length) throw EOutOfMemory();
+    const unsigned long bytes = times * length;
+    needBlock(static_cast<int64_t>(bytes) + 1, 1);
+    return (n < 0 ? text.reversed() : text).times(static_cast<int>(times));
+}
+
+Value* repeatedText(const VunString& text, long n) {
     // The text first: when it runs out of memory no value has been made.
-    const VunString repeated = source.times(count);
+    const VunString repeated = repeatedString(text, n);
     return new StringValue(repeated);
 }
 

@@ -16,9 +16,13 @@ Value* refuseDivisionByZeroInPlace();
 // held with one reference); nothing when `from` has none. Returns `to`.
 Value* copyAttlist(Value* from, Value* to);
 
-// A new string value of `text` repeated `n` times; a negative `n` repeats
-// the reversed text -n times. Null when the result would exceed 2147483647
-// bytes.
+// `text` repeated `n` times; a negative `n` repeats the reversed text -n
+// times. The count is taken whole (64 bits): a result longer than a string
+// holds (2147483646 bytes), or larger than memory can give, throws
+// EOutOfMemory before anything is made.
+VunString repeatedString(const VunString& text, long n);
+
+// A new string value of `repeatedString(text, n)`.
 Value* repeatedText(const VunString& text, long n);
 
 // The text of a string value operand.

@@ -27,12 +27,16 @@
 
 namespace {
 
-constexpr int kMaxTextLength = 2147483647;
-
 bool isCharacter(const Value* v) { return v->type() == VTInteger && v->subtype() == VTChar; }
 
 // The low 32 bits of an integer operand.
 int low32(const Value* v) { return static_cast<int>(integerOperand(v)); }
+
+// The decimal text of an integer operand, all 64 bits of a long.
+VunString integerText(const Value* v) {
+    if (v->subtype() == kSubtypeLong) return i64toa(integerOperand(v));
+    return itoa(low32(v), nullptr);
+}
 
 const VunString& textOf(Value* v) { return static_cast<StringValue*>(v)->text(); }
 
@@ -148,7 +152,7 @@ Value* StringValue::add(Value* v) {
         if (isCharacter(v))
             s->text_.append(static_cast<char>(low32(v)));
         else
-            s->text_ += itoa(low32(v), nullptr);
+            s->text_ += integerText(v);
         return s.keep();
     }
     case VTString: {
@@ -164,7 +168,7 @@ Value* StringValue::addAssign(Value* v, Interpreter* I) {
     if (isCharacter(v)) {
         text_.append(static_cast<char>(low32(v)));
     } else if (v->type() == VTInteger) {
-        text_ += itoa(low32(v), nullptr);
+        text_ += integerText(v);
     } else if (v->type() == VTString) {
         text_ += textOf(v);
     } else {
@@ -179,12 +183,7 @@ Value* StringValue::addAssign(Value* v, Interpreter* I) {
 
 Value* StringValue::mulAssign(Value* v, Interpreter*) {
     if (v->type() != VTInteger) return nullptr;
-    int n = low32(v);
-    if (n == -2147483647 - 1) return nullptr;
-    long count = n < 0 ? -static_cast<long>(n) : n;
-    if (count * text_.length() > kMaxTextLength) return nullptr;
-    text_ = n < 0 ? text_.reversed().times(static_cast<int>(count))
-                  : text_.times(static_cast<int>(count));
+    text_ = repeatedString(text_, integerOperand(v));
     return this;
 }
 

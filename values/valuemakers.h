@@ -6,6 +6,7 @@
 
 #include "base/vtype.h"
 
+class Interpreter;
 class Value;
 class VunString;
 
@@ -37,6 +38,17 @@ Value* makeCollectionValue();
 Value* makeArrayValue(VType element);
 // A string array holding `n` texts in order.
 Value* makeStringArrayValue(const VunString* texts, int n);
+
+// Whether `v` is a container of numbers that computes element by element
+// with a number: an integer, long or real array (a table column among
+// them) or a matrix.
+bool isNumberContainer(Value* v);
+// The number `scalar` (an integer, a long or a real) on the left of `op`
+// ('-' or '/') with the number container `container`, element by element:
+// element i is scalar op container[i], null where that element is null, as
+// the operator computes with the number on the right. A new value; null
+// when the operator refuses (after its message).
+Value* scalarOnLeft(char op, Value* scalar, Value* container, Interpreter* I);
 
 // BaseArrayValue::setOfTable(nullptr, -1, 0) of a table column: drops the
 // link to its table and the reference it held on the table.

@@ -98,6 +98,12 @@ Value* joinedComparison(Value* a, Value* b) {
     return r;
 }
 
+// A number on the left of a container of numbers: the container computes
+// element by element, with the operands mirrored where they can be.
+bool numberBeforeContainer(Value* left, Value* right) {
+    return (left->type() == VTInteger || left->type() == VTReal) && isNumberContainer(right);
+}
+
 }  // namespace
 
 Value* add(Value* left, Value* right, Interpreter* I) {
@@ -114,6 +120,7 @@ Value* sub(Value* left, Value* right, Interpreter* I) {
     Value* r;
     if (nullRight(left, right, &r)) return r;
     const unsigned long reported = vunErrorsReported();
+    if (numberBeforeContainer(left, right)) return scalarOnLeft('-', left, right, I);
     if ((r = left->sub(right)) != nullptr) return r;
     if ((r = left->_sub(right)) != nullptr) return r;
     if (refusedWithMessage(reported)) return nullptr;
@@ -127,9 +134,10 @@ Value* mul(Value* left, Value* right, Interpreter*) {
     return left->_mul(right);
 }
 
-Value* dv(Value* left, Value* right, Interpreter*) {
+Value* dv(Value* left, Value* right, Interpreter* I) {
     Value* r;
     if (nullRight(left, right, &r)) return r;
+    if (numberBeforeContainer(left, right)) return scalarOnLeft('/', left, right, I);
     return left->div(right);
 }
 
@@ -160,12 +168,16 @@ Value* shift_right(Value* left, Value* right, Interpreter*) { return left->shift
 
 Value* eq(Value* left, Value* right, Interpreter*) {
     Value* r;
+    if (numberBeforeContainer(left, right) && (r = right->eq(left)) != nullptr) return r;
     if ((r = left->eq(right)) != nullptr) return r;
     if ((r = right->eq(left)) != nullptr) return r;
     return byTypeOrder(left, right, [](int a, int b) { return a == b; });
 }
 
 Value* neq(Value* left, Value* right, Interpreter*) {
+    if (numberBeforeContainer(left, right)) {
+        if (Value* r = right->neq(left)) return r;
+    }
     if (Value* r = left->neq(right)) return r;
     Value* equal = eq(left, right, nullptr);
     if (equal == nullptr) return nullptr;
@@ -176,6 +188,7 @@ Value* neq(Value* left, Value* right, Interpreter*) {
 
 Value* ls(Value* left, Value* right, Interpreter*) {
     Value* r;
+    if (numberBeforeContainer(left, right) && (r = right->gt(left)) != nullptr) return r;
     if ((r = left->ls(right)) != nullptr) return r;
     if ((r = right->gt(left)) != nullptr) return r;
     return byTypeOrder(left, right, [](int a, int b) { return a < b; });
@@ -183,12 +196,16 @@ Value* ls(Value* left, Value* right, Interpreter*) {
 
 Value* gt(Value* left, Value* right, Interpreter*) {
     Value* r;
+    if (numberBeforeContainer(left, right) && (r = right->ls(left)) != nullptr) return r;
     if ((r = left->gt(right)) != nullptr) return r;
     if ((r = right->ls(left)) != nullptr) return r;
     return byTypeOrder(left, right, [](int a, int b) { return b < a; });
 }
 
 Value* gte(Value* left, Value* right, Interpreter* I) {
+    if (numberBeforeContainer(left, right)) {
+        if (Value* r = right->lse(left)) return r;
+    }
     if (Value* r = left->gte(right)) return r;
     Value* greater = gt(left, right, I);
     Value* equal = eq(left, right, I);
@@ -196,6 +213,9 @@ Value* gte(Value* left, Value* right, Interpreter* I) {
 }
 
 Value* lse(Value* left, Value* right, Interpreter* I) {
+    if (numberBeforeContainer(left, right)) {
+        if (Value* r = right->gte(left)) return r;
+    }
     if (Value* r = left->lse(right)) return r;
     Value* less = ls(left, right, I);
     Value* equal = eq(left, right, I);

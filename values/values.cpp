@@ -608,14 +608,29 @@ void Value::get_attlist_as_packet(char* out) {
     attlist_->get_as_packet(out + 1);
 }
 
-bool del_at(Value* container, Value* index, Interpreter* I) {
+namespace {
+
+// What a deletion by index acts on: the value `container` stands for; a
+// selection itself, which deletes from its own container (its value is a
+// copy of the selected data).
+Value* deletionTarget(Value* container, Interpreter* I) {
+    if (container->type() == VTSelection) return container;
     Value* target = container->getValue(I);
+    return target != nullptr ? target : container;
+}
+
+}  // namespace
+
+bool del_at(Value* container, Value* index, Interpreter* I) {
+    // A selection index resolves to a new value, dropped afterwards.
     Value* resolved[] = {index->getValue(I)};
-    return target->deleteIndValue(1, resolved);
+    if (resolved[0] == nullptr) return false;
+    ValueRef held(resolved[0] != index ? resolved[0] : nullptr);
+    return deletionTarget(container, I)->deleteIndValue(1, resolved);
 }
 
 bool del_at(Value* container, int n, Value** indexes, Interpreter* I) {
-    return container->getValue(I)->deleteIndValue(n, indexes);
+    return deletionTarget(container, I)->deleteIndValue(n, indexes);
 }
 
 RangeValue* make_range(Value* from, Value* to, Interpreter* I) {

@@ -279,7 +279,11 @@ Value* GlobalVariableValue::appendAssign(Value* x, bool flag, Interpreter* I) {
 
 Value* GlobalVariableValue::inc(Interpreter* I) {
     unlink(I);
-    if (value_ != nullptr) value_->inc(nullptr);
+    if (value_ == nullptr) return this;
+    // A value that cannot hold the step answers a new one (the largest
+    // 32-bit integer steps to a 64-bit one).
+    Value* stepped = value_->inc(nullptr);
+    if (stepped != nullptr && stepped != value_) setValue(stepped, I);
     return this;
 }
 
@@ -299,7 +303,10 @@ bool GlobalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
     unlink(nullptr);
     if (index->type() == VTString && VunObjectValue::setIndValue(index, v, I)) return true;
     if (value_ == nullptr) return false;
-    if (index->type() == VTInteger && index->subtype() == 0 && value_->hasFlag(kFlagCollection))
+    // The position codes from 0x40000000 up are not what a script means:
+    // such a position takes the container's own index reading.
+    if (index->type() == VTInteger && index->subtype() == 0 && value_->hasFlag(kFlagCollection) &&
+        static_cast<IntValue*>(index)->value() < kFromEndPosition)
         return value_->set_at(static_cast<IntValue*>(index)->value(), v);
     return value_->setIndValue(index, v, I);
 }
@@ -486,7 +493,9 @@ Value* LocalVariableValue::inc(Interpreter* I) {
         Value* copy = held->makeFastCopy(in);
         if (copy != nullptr) replaceHeld(held, heldCopy(held, copy).detach());
     }
-    if (held != nullptr) held->inc(I);
+    if (held == nullptr) return this;
+    Value* stepped = held->inc(I);
+    if (stepped != nullptr && stepped != held) setValue(stepped, I);
     return this;
 }
 

@@ -59,6 +59,15 @@ std::string text(Value* v) {
     if (v == sharedLogical(true)) return "yes";
     if (v == sharedLogical(false)) return "no";
     std::string out;
+    if (v->type() == VTArray) {
+        // A long array: its 64-bit items.
+        for (int p = 1; p <= v->size(0, -1); ++p) {
+            ValueRef item = ValueRef::adopt(v->at(p, nullptr));
+            if (p > 1) out += " ";
+            out += item->type() == VTInteger ? std::to_string(integerOperand(item.get())) : "null";
+        }
+        return "L:" + out;
+    }
     auto* array = static_cast<BaseArrayValue*>(v);
     for (int i = 0; i < array->size(0, -1); ++i) {
         if (i > 0) out += " ";
@@ -117,9 +126,32 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
              return ints({5, 5});
          },
          '-', "I:-4 -3"},
-        {"sums wrap", [] { return ints({2000000000}); }, [] { return ints({2000000000}); }, '+',
-         "I:-294967296"},
-        {"products wrap", [] { return ints({65536}); }, [] { return ints({65536}); }, '*', "I:0"},
+        // Results beyond 32 bits make a long array (they wrapped).
+        {"sums widen",
+         [] {
+             return ints({2000000000, 1});
+         },
+         [] {
+             return ints({2000000000, 2});
+         },
+         '+', "L:4000000000 3"},
+        {"products widen", [] { return ints({65536}); }, [] { return ints({65536}); }, '*',
+         "L:4294967296"},
+        {"differences widen",
+         [] {
+             return ints({kNull, std::numeric_limits<int>::min()});
+         },
+         [] { return new IntValue(1); }, '-', "L:null -2147483649"},
+        {"a long scalar is taken whole",
+         [] {
+             return ints({1, 2});
+         },
+         [] { return new BigIntValue(4294967296L); }, '+', "L:4294967297 4294967298"},
+        {"a long scalar whose results fit",
+         [] {
+             return ints({6, 8});
+         },
+         [] { return new BigIntValue(-4); }, '-', "I:10 12"},
         {"plus a real",
          [] {
              return ints({1, 2});
@@ -152,7 +184,7 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
          },
          [] { return new IntValue(2); }, '/', "I:3 -3"},
         {"most negative by -1", [] { return ints({std::numeric_limits<int>::min()}); },
-         [] { return new IntValue(-1); }, '/', "I:-2147483648"},
+         [] { return new IntValue(-1); }, '/', "L:2147483648"},
         {"real array times integers",
          [] {
              return reals({1.5, 2});
@@ -226,6 +258,117 @@ TEST(ArrayArithmetic, FastPathsKeepTheLeftCountAndUniteNulls) {
         }
     }
     EXPECT_EQ(sink.text, "");
+}
+
+// A result beyond 32 bits anywhere in a long array: the elements before it
+// (already written in place when the left operand is unheld), the one that
+// does not fit and those after all come out exact, nulls kept. Against
+// 64-bit sums written here element by element.
+TEST(ArrayArithmetic, WideningMidwayKeepsEveryElementExact) {
+    ErrorSink sink;
+    for (int wide : {0, 255, 256, 257, 599}) {
+        for (bool held : {true, false}) {
+            SCOPED_TRACE(std::to_string(wide) + (held ? " held" : " unheld"));
+            std::vector<int> values(600);
+            for (int i = 0; i < 600; ++i) values[i] = i % 7 == 3 ? kNull : 1000 * i;
+            values[wide] = 2147483000;
+            ValueRef right(new IntValue(1000));
+            Value* left = ints(values);
+            ValueRef keep(left);
+            ValueRef variable = held ? ValueRef(left) : ValueRef();
+            ValueRef result(left->add(right.get()));
+            ASSERT_TRUE(result);
+            ASSERT_EQ(result->type(), VTArray);
+            std::string want = "L:";
+            for (int i = 0; i < 600; ++i) {
+                if (i > 0) want += " ";
+                want += values[i] == kNull ? "null" : std::to_string(long{values[i]} + 1000);
+            }
+            EXPECT_EQ(text(result.get()), want);
+        }
+    }
+    EXPECT_EQ(sink.text, "");
+}
+
+// A number on the left of - and / with a container of numbers: element by
+// element, nulls kept, the container unchanged (2.0 - x gave one element,
+// 2.0 / x a type mismatch). Reference values from numpy.
+TEST(ArrayArithmetic, NumberOnTheLeftWorksElementByElement) {
+    ErrorSink sink;
+    struct Case {
+        const char* name;
+        std::function<Value*()> scalar;
+        std::function<Value*()> container;
+        char op;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"real minus reals", [] { return new RealValue(2.0); },
+         [] {
+             return reals({1, 2, 4});
+         },
+         '-', "R:1 0 -2"},
+        {"real by reals", [] { return new RealValue(2.0); },
+         [] {
+             return reals({1, 2, 4});
+         },
+         '/', "R:2 1 0.5"},
+        {"integer minus integers", [] { return new IntValue(10); },
+         [] {
+             return ints({1, kNull, 4});
+         },
+         '-', "I:9 null 6"},
+        {"integer by integers", [] { return new IntValue(8); },
+         [] {
+             return ints({1, 2, 3});
+         },
+         '/', "I:8 4 2"},
+        {"real minus integers", [] { return new RealValue(2.5); },
+         [] {
+             return ints({1, 2});
+         },
+         '-', "R:1.5 0.5"},
+        {"long minus integers", [] { return new BigIntValue(3000000000L); },
+         [] {
+             return ints({1, 2});
+         },
+         '-', "L:2999999999 2999999998"},
+        {"integer minus integers beyond 32 bits", [] { return new IntValue(-2); },
+         [] { return ints({2147483647}); }, '-', "L:-2147483649"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueRef scalar(c.scalar());
+        ValueRef container(c.container());
+        const std::string before = text(container.get());
+        ValueRef result(scalarOnLeft(c.op, scalar.get(), container.get(), nullptr));
+        EXPECT_EQ(text(result.get()), c.want);
+        EXPECT_EQ(text(container.get()), before);
+    }
+    ValueRef numbers(ints({1}));
+    ValueRef word(new StringValue("a"));
+    EXPECT_TRUE(isNumberContainer(numbers.get()));
+    EXPECT_FALSE(isNumberContainer(word.get()));
+    ValueRef zero(ints({1, 0}));
+    ValueRef eight(new IntValue(8));
+    EXPECT_EQ(scalarOnLeft('/', eight.get(), zero.get(), nullptr), nullptr);
+    EXPECT_EQ(sink.text, "division be zero\n");
+}
+
+// The in-place sum of an integer array variable: a sum beyond 32 bits gives
+// the long array the variable stores in its place.
+TEST(ArrayArithmetic, InPlaceSumWidens) {
+    ValueRef fits(ints({1, 2}));
+    ValueRef one(new IntValue(1));
+    EXPECT_EQ(fits->addAssign(one.get(), nullptr), fits.get());
+    EXPECT_EQ(text(fits.get()), "I:2 3");
+    ValueRef array(ints({2147483647, kNull, 5}));
+    ValueRef wider(array->addAssign(one.get(), nullptr));
+    EXPECT_NE(wider.get(), array.get());
+    EXPECT_EQ(text(wider.get()), "L:2147483648 null 6");
+    ValueRef other(ints({1, 2147483647}));
+    ValueRef sums(fits->addAssign(other.get(), nullptr));
+    EXPECT_EQ(text(sums.get()), "L:3 2147483650");
 }
 
 // The packet body of a typed array: its elements, its mask and its size.
@@ -305,7 +448,7 @@ TEST(ArrayArithmetic, DivisionByZeroTexts) {
          [] {
              return ints({2, 0});
          },
-         "division be zero\n", "I:2 6"},
+         "division be zero\n", "I:4 6"},
         {"integer array by 0", [] { return ints({4}); }, [] { return new IntValue(0); },
          "division be zero\n", "I:4"},
         {"integer array by 0.0", [] { return ints({4}); }, [] { return new RealValue(0.0); },
@@ -354,7 +497,7 @@ TEST(ArrayArithmetic, NegationAndAbsolute) {
     EXPECT_FALSE(std::signbit(n->item(0)));
     ValueRef i(ints({std::numeric_limits<int>::min(), -3}));
     ValueRef ni(i->neg());
-    EXPECT_EQ(text(ni.get()), "I:-2147483648 3");
+    EXPECT_EQ(text(ni.get()), "L:2147483648 3");
 
     // A held array is negated into a copy that keeps its null marks.
     ValueRef held(reals({2.0, 0.0, -4.0}));

@@ -8,6 +8,7 @@
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "array_test_support.h"
+#include "base/exceptions.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
 #include "values/valueoperators.h"
@@ -56,6 +57,54 @@ TEST(NormRange, WrapsCyclically) {
         EXPECT_EQ(from, c.wantFrom);
         EXPECT_EQ(to, c.wantTo);
     }
+}
+
+// A script's integer index names the element it says: positions from
+// 0x40000000 up were read as the codes of the last and the end-relative
+// elements (a[2147483647] = 9 changed the last element of three).
+TEST(ScriptPosition, LargePositionsAreWhatTheySay) {
+    struct Case {
+        long pos;
+        int len;
+        int element;  // what normPosition makes of the code; 0: none
+    };
+    const Case cases[] = {
+        {1, 3, 1},
+        {3, 3, 3},
+        {-1, 3, 2},
+        {4, 3, 0},
+        {2147483647, 3, 0},
+        {1073741825, 3, 0},
+        {4294967297L, 3, 0},
+        {-4294967297L, 3, 0},
+        {1073741825, 1073741830, 1073741825},
+        {2147483647, 2147483647, 2147483647},
+        {2147483000, 2147483647, 2147483000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pos << " of " << c.len);
+        int code = scriptPosition(c.pos, c.len);
+        const bool inside = normPosition(code, c.len);
+        EXPECT_EQ(inside ? code : 0, c.element);
+    }
+}
+
+TEST(ScriptPosition, ReadsStoresAndDeletesByThePositionWritten) {
+    ErrorSink sink;
+    const int values[] = {1, 2, 3};
+    ValueRef array(new IarrayValue(values, 3));
+    ValueRef far(new IntValue(2147483647));
+    EXPECT_EQ(array->At(far.get(), nullptr), nullptr);
+    EXPECT_EQ(sink.text, "index 2147483647 out of range [1:3]\n");
+    Value* indexes[] = {far.get()};
+    EXPECT_FALSE(array->deleteIndValue(1, indexes));
+    ValueRef wide(new BigIntValue(4294967297L));
+    ValueRef nine(new IntValue(9));
+    EXPECT_THROW(array->setIndValue(wide.get(), nine.get(), nullptr), EOutOfMemory);
+    ValueRef last(new IntValue(3));
+    ValueRef element = ValueRef::adopt(array->At(last.get(), nullptr));
+    EXPECT_EQ(integerOperand(element.get()), 3);
+    EXPECT_EQ(array->size(0, -1), 3);
 }
 
 TEST(BaseArray, RangeErrorTexts) {

@@ -326,6 +326,34 @@ TEST(Selection, DeletingLeavesASelectionOfNothing) {
     EXPECT_EQ(resolvedText(asSelection(s)), "");
 }
 
+// delete x[sel][k]: the k-th selected element leaves the container (the
+// deletion went to a copy of the selected data). The selection keeps its
+// own levels.
+TEST(Selection, DeletingByAFurtherIndexDeletesAmongTheSelected) {
+    ErrorSink sink;
+    struct Case {
+        const char* name;
+        ValueRef first;
+        ValueRef second;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"range", range(2, 5), position(2), "10 20 40 50 60"},
+        {"positions", positions({6, 1, 3}), position(3), "10 20 40 50 60"},
+        {"mask", mask("100110"), position(2), "10 20 30 50 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueRef x = tens(6);
+        ValueRef s = select(x.get(), c.first.get());
+        Value* indexes[] = {c.second.get()};
+        EXPECT_TRUE(s->deleteIndValue(1, indexes));
+        EXPECT_EQ(elements(x.get()), c.content);
+        EXPECT_EQ(asSelection(s)->levelCount(), 1);
+    }
+    EXPECT_EQ(sink.text, "");
+}
+
 TEST(Selection, FromAndToOfARange) {
     ErrorSink sink;
     ValueRef x = tens(10);

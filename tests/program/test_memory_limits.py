@@ -22,6 +22,12 @@ TOO_LARGE = [
     "x = infint(1) shl 100000000",
     "x = iarray({1:2000000000})",
     "x = iarray(sparseIVector({1}, {3}, 2000000000))",
+    # A position the end codes misread changed the last element.
+    "a = {1, 2, 3}\n    a[2147483647] = 9",
+    "a = {1, 2, 3}\n    a[1073741825] = 9",
+    # Repeat counts are checked in 64 bits before the text is made.
+    "x = 300000000 * \"ab\"",
+    "x = \"ab\"\n    x *= 300000000",
 ]
 
 

@@ -90,7 +90,9 @@ def check_settings_by_option(program):
 def check_arithmetic(program):
     rows = [
         ("2147483647 + 1", "2147483648\n"),
-        ("a = -2147483647 - 1; a - 1", "2147483647\n"),
+        # The difference widens to 64 bits (it wrapped to 2147483647).
+        ("a = -2147483647 - 1; a - 1", "-2147483649\n"),
+        ("1000000 * 1000000", "1000000000000\n"),
         ("7 / 2.0", "3.500000\n"),
         ('"abc" * -2', "cbacba\n"),
         ("\"abbbc\" ~ 'b+'", "bbb\n"),

@@ -104,9 +104,10 @@ TEST_F(InPlaceChange, ArrayArithmeticLeavesTheNamedOperandsAlone) {
         {"x + 1", "{ 5.000000,10.000000 }"},
         {"x * 2", "{ 8.000000,18.000000 }"},
         {"x / 2.0", "{ 2.000000,4.500000 }"},
-        // The real is made a one-element array first, and that temporary is
-        // what changes.
-        {"2.0 - x", "{ -2.000000 }"},
+        // The number is spread into an array of x's size first, and that
+        // temporary is what changes (it gave one element).
+        {"2.0 - x", "{ -2.000000,-7.000000 }"},
+        {"2 - i", "{ 1,0 }"},
         {"i * 2 + i", "{ 3,6 }"},
         {"i / j", "{ 0,0 }"},
     };

@@ -42,8 +42,14 @@ TEST_F(Operators, IntegerResultsOfTheDoneWhenTable) {
     } rows[] = {
         {"2147483647 + 1 widens", new IntValue(2147483647), new IntValue(1), OcAdd, 2147483648L,
          kSubtypeLong, -2},
-        {"-2147483648 - 1 wraps", new IntValue(-2147483647 - 1), new IntValue(1), OcSub,
-         2147483647L, 0, -1},
+        // Differences widen too (they wrapped in 32 bits).
+        {"-2147483648 - 1 widens", new IntValue(-2147483647 - 1), new IntValue(1), OcSub,
+         -2147483649L, kSubtypeLong, -2},
+        {"2147483647 - -1 widens", new IntValue(2147483647), new IntValue(-1), OcSub, 2147483648L,
+         kSubtypeLong, -2},
+        {"5 - 7", new IntValue(5), new IntValue(7), OcSub, -2, 0, -1},
+        {"65536 * 65536 widens", new IntValue(65536), new IntValue(65536), OcMul, 4294967296L,
+         kSubtypeLong, -2},
         {"1 shl 33", new IntValue(1), new IntValue(33), OcShl, 2, 0, 2},
         {"-8 shr 1", new IntValue(-8), new IntValue(1), OcShr, -4, 0, -1},
         {"2 + 3", new IntValue(2), new IntValue(3), OcAdd, 5, 0, 5},

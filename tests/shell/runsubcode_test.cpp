@@ -367,7 +367,9 @@ TEST_F(RunSubCodeTest, IntegerFastPath) {
         Kind kind;
     } rows[] = {
         {2147483647, OcAdd, 1, 2147483648L, Widened},
-        {-2147483647 - 1, OcSub, 1, 2147483647, Pooled},
+        // A difference beyond 32 bits widens as a sum does (it wrapped).
+        {-2147483647 - 1, OcSub, 1, -2147483649L, Widened},
+        {2147483647, OcSub, -1, 2147483648L, Widened},
         {1, OcShl, 33, 2, Shared},
         {-8, OcShr, 1, -4, Pooled},
         {1, OcShl, 31, -2147483647L - 1, Pooled},

@@ -1,4 +1,4 @@
-// Integer values: widening and wrapping arithmetic, division by zero, exact
+// Integer values: exact arithmetic that widens to 64 bits, division by zero, exact
 // powers, bits and shifts, comparisons with the real tolerance, characters,
 // in-place forms, conversions, texts and pooled temporaries.
 #include "values/intvalues.h"
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/exceptions.h"
 #include "tests/values/scalar_fixture.h"
 #include "tests/values/scalar_ops.h"
 #include "shell/interpreter.h"
@@ -20,14 +21,24 @@ namespace {
 
 class IntValues : public OpTableTest {};
 
-TEST_F(IntValues, ArithmeticWidensOnlyOnAdditionAndWrapsOtherwise) {
+// Results of two 32-bit integers are exact: one beyond 32 bits is a 64-bit
+// integer (they wrapped at 32 bits for - and *: 65536 * 65536 gave 0);
+// with a 64-bit side the result wraps in 64 bits.
+TEST_F(IntValues, ArithmeticOfTwoIntegersIsExactAndWidens) {
     runTable({
         {I(1), "add", I(2), "i:3", ""},
         {I(INT_MAX), "add", I(1), "e:2147483648", ""},
         {I(INT_MIN), "add", I(-1), "e:-2147483649", ""},
-        {I(INT_MIN), "sub", I(1), "i:2147483647", ""},
-        {I(65536), "mul", I(65536), "i:0", ""},
-        {I(INT_MAX), "mul", I(2), "i:-2", ""},
+        {I(INT_MIN), "sub", I(1), "e:-2147483649", ""},
+        {I(INT_MAX), "sub", I(-1), "e:2147483648", ""},
+        {I(-5), "sub", I(INT_MAX), "e:-2147483652", ""},
+        {I(7), "sub", I(9), "i:-2", ""},
+        {I(65536), "mul", I(65536), "e:4294967296", ""},
+        {I(1000000), "mul", I(1000000), "e:1000000000000", ""},
+        {I(INT_MAX), "mul", I(2), "e:4294967294", ""},
+        {I(INT_MIN), "mul", I(INT_MIN), "e:4611686018427387904", ""},
+        {I(-46341), "mul", I(46341), "e:-2147488281", ""},
+        {I(-46340), "mul", I(46340), "i:-2147395600", ""},
         {I(5), "add", L(1), "e:6", ""},
         {I(5), "sub", L(7), "e:-2", ""},
         {I(3), "mul", L(4294967296L), "e:12884901888", ""},
@@ -55,8 +66,8 @@ TEST_F(IntValues, DivisionTruncatesAndRefusesZero) {
         {I(7), "div", L(0), "-", "Division by zero\n"},
         {L(7), "div", I(0), "-", "Division by zero\n"},
         {L(9), "div", I(2), "e:4", ""},
-        // The quotients that do not fit wrap instead of trapping.
-        {I(INT_MIN), "div", I(-1), "i:-2147483648", ""},
+        // The quotient beyond 32 bits widens; the 64-bit one wraps.
+        {I(INT_MIN), "div", I(-1), "e:2147483648", ""},
         {L(LONG_MIN), "div", I(-1), "e:" + std::to_string(LONG_MIN), ""},
         {I(7), "div", S("a"), "-", ""},
     });
@@ -107,7 +118,8 @@ TEST_F(IntValues, BitsAndShifts) {
         {I(7), "match", I(5), "l:no", ""},
         {I(7), "match", R(5.0), "-", ""},
     });
-    EXPECT_EQ(take(I(INT_MIN)->neg()), "i:-2147483648");
+    EXPECT_EQ(take(I(INT_MIN)->neg()), "e:2147483648");
+    EXPECT_EQ(take(I(-5)->neg()), "i:5");
     EXPECT_EQ(take(L(LONG_MIN)->neg()), "e:" + std::to_string(LONG_MIN));
     EXPECT_EQ(take(I(5)->bit_nnot()), "i:-6");
     EXPECT_EQ(take(I(0)->nnot()), "l:yes");
@@ -178,7 +190,10 @@ TEST_F(IntValues, ElementCountIntegerAddsTheCountBit) {
     EXPECT_EQ(take(nof->add(R(5).get())), "-");
 }
 
-TEST_F(IntValues, InPlaceOperationsKeepTheirWidth) {
+// An in-place result that a 32-bit integer cannot hold is answered as a new
+// 64-bit integer, the target left as it was (the variable stores the new
+// value); they wrapped in 32 bits.
+TEST_F(IntValues, InPlaceOperationsKeepTheirWidthOrAnswerAWiderValue) {
     struct Row {
         ValueRef target;
         const char* op;
@@ -189,14 +204,16 @@ TEST_F(IntValues, InPlaceOperationsKeepTheirWidth) {
     };
     const Row rows[] = {
         {I(5), "addAssign", I(2), "i:7", "i:7", ""},
-        {I(INT_MAX), "addAssign", I(1), "i:-2147483648", "i:-2147483648", ""},
-        {I(5), "subAssign", L(4294967298L), "i:3", "i:3", ""},
+        {I(INT_MAX), "addAssign", I(1), "e:2147483648", "i:2147483647", ""},
+        {I(5), "subAssign", L(4294967298L), "e:-4294967293", "i:5", ""},
+        {I(INT_MIN), "subAssign", I(1), "e:-2147483649", "i:-2147483648", ""},
         {I(5), "mulAssign", I(3), "i:15", "i:15", ""},
+        {I(100000), "mulAssign", I(100000), "e:10000000000", "i:100000", ""},
         {I(7), "divAssign", I(-2), "i:-3", "i:-3", ""},
         {I(7), "divAssign", I(0), "-", "i:7", "division by zero\n"},
         // The low 32 bits of 2**32 are 0: a zero divisor for a 32-bit target.
         {I(7), "divAssign", L(4294967296L), "-", "i:7", "division by zero\n"},
-        {I(INT_MIN), "divAssign", I(-1), "i:-2147483648", "i:-2147483648", ""},
+        {I(INT_MIN), "divAssign", I(-1), "e:2147483648", "i:-2147483648", ""},
         {L(7), "divAssign", L(4294967296L), "e:0", "e:0", ""},
         {L(LONG_MIN), "divAssign", I(-1), "e:" + std::to_string(LONG_MIN),
          "e:" + std::to_string(LONG_MIN), ""},
@@ -206,14 +223,20 @@ TEST_F(IntValues, InPlaceOperationsKeepTheirWidth) {
         SCOPED_TRACE(describe(row.target.get()) + " " + row.op + " " + describe(row.right.get()));
         clearMessages();
         Value* r = applyInPlace(row.op, row.target.get(), row.right.get());
-        EXPECT_TRUE(r == nullptr || r == row.target.get());
+        // The target itself when it took the result, else a new value.
+        const bool inPlace = r != nullptr && row.result == row.after;
+        EXPECT_EQ(r == row.target.get(), inPlace);
+        ValueRef wider(r != nullptr && !inPlace ? r : nullptr);
         EXPECT_EQ(describe(r), row.result);
         EXPECT_EQ(describe(row.target.get()), row.after);
         EXPECT_EQ(errors(), row.message);
     }
-    ValueRef counter = I(INT_MAX);
+    ValueRef counter = I(INT_MAX - 1);
     EXPECT_EQ(counter->inc(nullptr), counter.get());
-    EXPECT_EQ(describe(counter.get()), "i:-2147483648");
+    EXPECT_EQ(describe(counter.get()), "i:2147483647");
+    ValueRef stepped(counter->inc(nullptr));
+    EXPECT_EQ(describe(stepped.get()), "e:2147483648");
+    EXPECT_EQ(describe(counter.get()), "i:2147483647");
 }
 
 TEST_F(IntValues, ConversionsAndTexts) {
@@ -282,12 +305,16 @@ TEST_F(IntValues, TimesAStringRepeatsItAndReversesForNegativeCounts) {
         {I(3), "mul", S("ab"), "s:ababab", ""},
         {I(0), "mul", S("ab"), "s:", ""},
         {I(-2), "mul", S("abc"), "s:cbacba", ""},
-        {L(4294967298L), "mul", S("ab"), "s:abab", ""},  // the count's low 32 bits
-        {I(INT_MIN), "mul", S("ab"), "-", ""},
+        {L(-3), "mul", S("ab"), "s:bababa", ""},
         {I(INT_MIN), "mul", S(""), "s:", ""},
-        // 2**21 copies of 1024 bytes would pass 2147483647 bytes.
-        {I(1 << 21), "mul", S(kilo.c_str()), "-", ""},
+        {L(4294967298L), "mul", S(""), "s:", ""},
     });
+    // A count the result cannot hold is refused whole, before anything is
+    // made (a 64-bit count was cut to its low 32 bits: 4294967298 gave 2).
+    EXPECT_THROW(L(4294967298L)->mul(S("ab").get()), EOutOfMemory);
+    EXPECT_THROW(I(INT_MIN)->mul(S("ab").get()), EOutOfMemory);
+    // 2**21 copies of 1024 bytes would pass 2147483647 bytes.
+    EXPECT_THROW(I(1 << 21)->mul(S(kilo.c_str()).get()), EOutOfMemory);
 }
 
 // A function value that answers a fixed sequence of results.

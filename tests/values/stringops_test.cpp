@@ -5,6 +5,7 @@
 
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
+#include "base/exceptions.h"
 #include "base/vunregex.h"
 #include "scalar_fixture.h"
 #include "values/classtable.h"
@@ -35,7 +36,7 @@ TEST_F(StringOpsTest, OperatorFormsOnSharedStringsLeaveThemAlone) {
     } rows[] = {
         {"abc", "*", I(-2), "s:cbacba"}, {"abc", "*", I(0), "s:"},
         {"abc", "*", I(2), "s:abcabc"},  {"ab", "+", I(12), "s:ab12"},
-        {"ab", "+", C('c'), "s:abc"},    {"ab", "+", L(4294967298L), "s:ab2"},
+        {"ab", "+", C('c'), "s:abc"},    {"ab", "+", L(4294967298L), "s:ab4294967298"},
         {"ab", "+", S("cd"), "s:abcd"},  {"ab", "+", R(1.5), "s:ab1.500000"},
         {"ab", "+", B(1, 1), "s:abyes"}, {"abbbc", "~", S("b+"), "s:bbb"},
         {"abc", "~", S("x"), "s:"},
@@ -59,12 +60,23 @@ TEST_F(StringOpsTest, TemporaryIsChangedInPlace) {
     EXPECT_EQ(describe(s.get()), "s:abc");
 }
 
+// Repeat counts are taken whole: a count cut to 32 bits made 4294967297
+// copies one, and 2147483647 copies of one byte overflowed the length. A
+// repetition a string cannot hold is refused before anything is made.
 TEST_F(StringOpsTest, RepetitionLimits) {
     ValueRef s = S("ab");
-    EXPECT_EQ(s->mulAssign(I(-2147483647 - 1).get(), nullptr), nullptr);
-    EXPECT_EQ(s->mulAssign(I(1100000000).get(), nullptr), nullptr);
+    EXPECT_THROW(s->mulAssign(I(-2147483647 - 1).get(), nullptr), EOutOfMemory);
+    EXPECT_THROW(s->mulAssign(I(1100000000).get(), nullptr), EOutOfMemory);
+    EXPECT_THROW(s->mulAssign(L(4294967297L).get(), nullptr), EOutOfMemory);
+    EXPECT_THROW(s->mulAssign(L(1000000000000L).get(), nullptr), EOutOfMemory);
+    EXPECT_THROW(I(1100000000)->mul(S("ab").get()), EOutOfMemory);
+    EXPECT_THROW(L(4294967297L)->mul(S("ab").get()), EOutOfMemory);
+    EXPECT_THROW(I(2147483647)->mul(S("a").get()), EOutOfMemory);
     EXPECT_EQ(describe(s.get()), "s:ab");
     EXPECT_EQ(s->mul(S("x").get()), nullptr);
+    EXPECT_EQ(take(L(3)->mul(S("ab").get())), "s:ababab");
+    EXPECT_EQ(take(L(4294967297L)->mul(S("").get())), "s:");
+    EXPECT_EQ(take(I(-2)->mul(S("ab").get())), "s:baba");
 }
 
 TEST_F(StringOpsTest, AddToStringArrayPrefixesACopyOfASharedArray) {
