@@ -231,7 +231,7 @@ TEST(CatalogueTablesTest, SettingsTableHoldsTheFoldersVariablesAndShellFunctions
     const CatTable settings = settingsCatalogue();
     for (int i = 0; i < settings.count; ++i) countStep(settings.entries[i], c);
     EXPECT_EQ(c.folders, 4);  // "math" is made among the functions
-    EXPECT_EQ(c.variables, 23);
+    EXPECT_EQ(c.variables, 24);
     EXPECT_EQ(c.shellFunctions, 2);
     EXPECT_EQ(c.changes, 1);
     EXPECT_EQ(c.preferences, 1);
@@ -266,7 +266,7 @@ TEST(CatalogueTablesTest, EveryCountOfTheCatalogueHolds) {
         {"options added directly", c.directOptions, 33},
         {"search paths", c.searchPaths, 28},
         {"folders", c.folders, 5},
-        {"variables", c.variables, 23},
+        {"variables", c.variables, 24},
         {"preferences", c.preferences, 7},
     };
     for (const auto& row : rows) {
