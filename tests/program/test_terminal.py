@@ -106,7 +106,10 @@ def check_ctrl_backslash_stops_running_loops(program):
                 term.send(line)
                 # Each line's echo, so that the next meets the editor.
                 term.expect(line.rstrip("\n").split(mark)[-1])
-            term.expect("spinning")
+            # The printed mark starts a line; the echo of the typed line (the
+            # terminal's own, for lines typed ahead under load, too) holds it
+            # after a quote.
+            term.expect("\nspinning")
             wait_mode(term, False)
             term.send("\x1c")
             term.expect("...vun interrupt...\n", timeout=30)
