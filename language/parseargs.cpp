@@ -87,6 +87,67 @@ const char* nameOf(Value* v) {
     return v != nullptr && v->isNamedObject() ? static_cast<VunObjectValue*>(v)->name.cs() : "";
 }
 
+// ---- file names typed without quotes ----
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isRunBlank(char c) { return c == ' ' || c == '\t'; }
+// What ends an argument outside quotes and brackets.
+bool endsArgument(char c) { return c == '\0' || c == ',' || c == ';' || c == '\n' || c == '\r'; }
+
+// One blank-separated run of an argument's source.
+struct SourceRun {
+    int start = 0;
+    int end = 0;
+    int nameEnd = 0;         // the end of the name it begins with (`start`: none)
+    bool quoted = false;     // holds a quote: an expression with a string
+    bool bracketed = false;  // holds a bracket: a call, an index, a list
+    bool separator = false;  // holds a '/' or ':'
+    bool alnum = false;      // holds a letter or digit
+    bool dotted = false;     // a name, then '.' or '-' and more
+};
+
+int skipBlanks(const Scaner& scanner, int pos) {
+    while (isRunBlank(scanner.charAt(pos))) ++pos;
+    return pos;
+}
+
+// The run that starts at `pos` of `scanner`'s text; a quoted part or a
+// bracketed part is kept whole, blanks and commas inside it included.
+SourceRun readRun(const Scaner& scanner, int pos) {
+    SourceRun run;
+    run.start = pos;
+    int depth = 0;
+    for (char c = scanner.charAt(pos); !endsArgument(c) || depth > 0; c = scanner.charAt(pos)) {
+        if (c == '\0') break;
+        if (depth == 0 && isRunBlank(c)) break;
+        if (c == '"' || c == '\'') {
+            run.quoted = true;
+            const char quote = c;
+            for (++pos; scanner.charAt(pos) != '\0' && scanner.charAt(pos) != quote; ++pos)
+                if (scanner.charAt(pos) == '\\') ++pos;
+            if (scanner.charAt(pos) == quote) ++pos;
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{') {
+            run.bracketed = true;
+            ++depth;
+        } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+        run.separator = run.separator || c == '/' || c == ':';
+        run.alnum = run.alnum || isWordChar(c);
+        ++pos;
+    }
+    run.end = pos;
+    run.nameEnd = run.start;
+    if (!isDigit(scanner.charAt(run.start)))
+        while (run.nameEnd < run.end && isWordChar(scanner.charAt(run.nameEnd))) ++run.nameEnd;
+    const char after = scanner.charAt(run.nameEnd);
+    run.dotted =
+        run.nameEnd > run.start && run.nameEnd + 1 < run.end && (after == '.' || after == '-');
+    return run;
+}
+
 // The local reserved word of `callee` that `t` spells, or -1.
 int localWordOf(Value* callee, const Lexem& t) {
     if (!isWordToken(t)) return -1;
@@ -302,6 +363,10 @@ int Parser::checkNameOption() {
 }
 
 int Parser::positionalI(ArgList& list) {
+    if (shell != nullptr && list.callee == shell->readCommand) {
+        const VunString typed = unquotedFileName(false);
+        if (!typed.isEmpty()) return unquotedFileNameError(typed);
+    }
     pushPos();
     int index = list.next;
     // A callee that takes its arguments in any order puts one whose place a
@@ -838,4 +903,29 @@ int Parser::classInstanceI(Value* instance) {
     if (!nextToken()) return 0;
     if (!argsI(instance, Lexem(LexChar, ')'), false, true, true, false, false, false)) return 0;
     return nextToken() ? 1 : 0;
+}
+
+// ---- file names typed without quotes ----
+
+VunString Parser::unquotedFileName(bool nameForm) {
+    if (atEnd() || lexem.kind == LexEol) return VunString();
+    // The token's start counts the blanks before it.
+    int pos = skipBlanks(*scaner, scaner->tokenStart());
+    while (!endsArgument(scaner->charAt(pos))) {
+        const SourceRun run = readRun(*scaner, pos);
+        const VunString text = scannerText(run.start, run.end);
+        const bool plain = !run.quoted && !run.bracketed;
+        if (nameForm) return plain && text != lexem.asString() ? text : VunString();
+        if (plain && run.separator && run.alnum) return text;
+        // In a function body the name may be a global made later.
+        if (plain && run.dotted && functions.empty() &&
+            !namesObjectOrLocal(scannerText(run.start, run.nameEnd).cs()))
+            return text;
+        pos = skipBlanks(*scaner, run.end);
+    }
+    return VunString();
+}
+
+int Parser::unquotedFileNameError(const VunString& text) {
+    return syntaxError("file name expected in double quotes: \"%s\"\n", text.cs());
 }

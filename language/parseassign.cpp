@@ -84,16 +84,20 @@ int Parser::assignI(int& empty, int valueFlag, int, bool orLevel) {
 
 bool Parser::startsLabel() {
     if (!isCharToken(scaner->lookForward(1), ':')) return false;
+    return !namesObjectOrLocal(lexem.text);
+}
+
+bool Parser::namesObjectOrLocal(const char* name) {
     VunObjectValue* object = nullptr;
-    if (scaner->isObject(lexem.text, object)) return false;
+    if (scaner->isObject(name, object)) return true;
     bool outer = false;
-    LocalVariableValue* local = getLocalVar(lexem.text, outer);
+    LocalVariableValue* local = getLocalVar(name, outer);
     if (local != nullptr && outer) {
         // An enclosing function's variable comes as a new stand-in.
         local->addRef();
         local->release();
     }
-    return local == nullptr;
+    return local != nullptr;
 }
 
 int Parser::orLevelExpression(int& empty, int valueFlag) {

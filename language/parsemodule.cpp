@@ -75,6 +75,8 @@ private:
 // read module file [name = module] [import names ...]
 int Parser::readModuleI() {
     if (!nextToken() || !nextToken()) return 0;
+    const VunString typed = unquotedFileName(true);
+    if (!typed.isEmpty()) return unquotedFileNameError(typed);
     const VunString file = lexem.asString();
     if (file.isEmpty()) {
         setError(EvalExpression);

@@ -10,8 +10,8 @@
 //                       composition, inline arguments, status and messages
 //   parseexpr.cpp       the expression levels
 //   parseoperand.cpp    operands: names, members, indexes
-//   parseargs.cpp       argument lists, literal arrays, here-documents and
-//                       the call wrappers
+//   parseargs.cpp       argument lists, literal arrays, here-documents,
+//                       the call wrappers and file names typed unquoted
 //   parseassign.cpp     assignments and typed declarations
 //   parsertokens.cpp    the token reader and conditional compilation
 //   parsesource.cpp     source files, script calls, anonymous functions
@@ -882,6 +882,23 @@ private:
     // Assignment helpers.
     // A name followed by ":" that names nothing: a label.
     bool startsLabel();
+    // Whether `name` is an object of the current table or its folders, or
+    // a local variable of the functions being compiled.
+    bool namesObjectOrLocal(const char* name);
+
+    // File names typed without double quotes (parseargs.cpp). The text of
+    // the first one among the blank-separated runs of the source from the
+    // current token to the end of its argument (a ',' or ';' outside
+    // quotes and brackets, or the line end): a run with no quote or bracket
+    // that holds a '/' or ':' beside letters or digits, or, outside function
+    // bodies, that begins with a name this compile does not know followed by
+    // '.' or '-'. With
+    // `nameForm` (call, read module, which take a bare name as a file name)
+    // only the current token's run is looked at, and any run longer than
+    // the name counts. Empty when there is none.
+    VunString unquotedFileName(bool nameForm);
+    // "file name expected in double quotes: \"%s\"\n" for `text`; 0.
+    int unquotedFileNameError(const VunString& text);
     // The or level with the "empty" report of the full expression.
     int orLevelExpression(int& empty, int valueFlag);
     int assignmentStatement(int valueFlag);

@@ -227,6 +227,8 @@ int Parser::callI() {
         if (getLexem(true, false) == nullptr) return readFailed();
     }
     if (isCharToken(lexem, '$')) return callDollarI(local);
+    const VunString typed = unquotedFileName(true);
+    if (!typed.isEmpty()) return unquotedFileNameError(typed);
     const VunString name = lexem.asString();
     if (name.isEmpty()) return syntaxError("script name expected\n");
     return callFileI(name, local);

@@ -2,8 +2,10 @@
 // the cursor, and the argument hints of functions and commands.
 #include "shell/completion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "arrays/sarrayvalues.h"
 #include "base/collect.h"
@@ -126,20 +128,75 @@ VunString completeMember(const char* text, int dot, const VunString& word) {
     return VunString("");
 }
 
-// Tab after `word` behind a double quote at `quote`: a file name, of the
-// kind the object before the quote reads.
-VunString completeFileName(const char* text, int quote, const VunString& word) {
+// The opening double quote of the string the cursor at `pos` stands in; -1
+// outside strings. A quote after an odd number of backslashes belongs to the
+// string.
+int openQuoteBefore(const char* text, int pos) {
+    int open = -1;
+    int backslashes = 0;
+    for (int i = 0; i < pos; ++i) {
+        if (text[i] == '"' && backslashes % 2 == 0) open = open < 0 ? i : -1;
+        backslashes = text[i] == '\\' ? backslashes + 1 : 0;
+    }
+    return open;
+}
+
+// The file pattern of the object named before the string opened at `quote`:
+// "*" followed by the short name of a class ("so" for modules), else "*".
+VunString filePatternBefore(const char* text, int quote) {
     int end = quote;
     while (end > 0 && text[end - 1] == ' ') --end;
     const int cStart = runStart(text, end, isPathChar);
     VunObjectValue* object = atCurrentObj(VunString(text + cStart, end - cStart).cs());
-    if (object == nullptr) return VunString(kNothing);
     VunString pattern("*");
-    if (object->type() == VTClass) {
+    if (object != nullptr && object->type() == VTClass) {
         const char* shortName = static_cast<ClassValue*>(object)->shortName;
         pattern += std::strcmp(shortName, "mod") == 0 ? "so" : shortName;
     }
-    return showHintDir(word.cs(), pattern.cs());
+    return pattern;
+}
+
+// The completion of `typed`, the last part of a path in `folder` ("." for
+// the current directory, `prefix` the path up to that folder): the entries
+// matching `typed` followed by `pattern`, sorted. One entry: the rest of its
+// name and a closing double quote, or "/" for a folder ("$" when nothing is
+// left); several: they are printed as a list and the result is empty; none,
+// or a folder that cannot be listed: "$".
+VunString completeEntry(const VunString& folder, const VunString& prefix, const VunString& typed,
+                        const char* pattern) {
+    const VunString mask = typed + pattern;
+    ValueRef listing(ReadDirectory(folder, mask, Current_Interpreter));
+    auto* names = static_cast<SarrayValue*>(listing.get());
+    const int n = names != nullptr ? names->storage().size : 0;
+    if (n == 0) return VunString(kNothing);
+    if (n > 1) {
+        std::vector<VunString> sorted;
+        for (int i = 0; i < n; ++i) sorted.push_back(names->text(i));
+        std::sort(sorted.begin(), sorted.end(), [](const VunString& a, const VunString& b) {
+            return std::strcmp(a.cs(), b.cs()) < 0;
+        });
+        printList(n, [&](int i) { return sorted[i]; });
+        return VunString("");
+    }
+    const VunString& name = names->text(0);
+    if (VunDir::isDirectory(prefix + name)) return name.mid(typed.length()) + "/";
+    VunString rest = restAfter(name, typed.length());
+    if (rest != kNothing) rest += "\"";
+    return rest;
+}
+
+// Tab inside a string opened at `quote`: the text since the quote is a path,
+// completed from the entries of its folder (the current one when it names
+// none).
+VunString completePath(const char* text, int quote, int pos) {
+    const VunString path(text + quote + 1, pos - quote - 1);
+    const VunString pattern = filePatternBefore(text, quote);
+    const int slash = path.rfind('/');
+    if (slash < 0) return completeEntry(VunString("."), VunString(""), path, pattern.cs());
+    const VunString prefix = path.mid(0, slash + 1);
+    const VunString folder = slash == 0 ? prefix : path.mid(0, slash);
+    if (!VunDir::isDirectory(folder)) return VunString(kNothing);
+    return completeEntry(folder, prefix, path.mid(slash + 1), pattern.cs());
 }
 
 // Tab after `word` elsewhere: the names of the current table's objects.
@@ -212,19 +269,7 @@ VunString commonPart(TCollection* objects) {
 }
 
 VunString showHintDir(const char* typed, const char* pattern) {
-    const VunString mask = VunString(typed) + pattern;
-    ValueRef listing(ReadDirectory(VunString("."), mask, Current_Interpreter));
-    auto* names = static_cast<SarrayValue*>(listing.get());
-    const int n = names != nullptr ? names->storage().size : 0;
-    if (n == 0) return VunString(kNothing);
-    if (n > 1) {
-        printList(n, [&](int i) { return names->text(i); });
-        return VunString("");
-    }
-    const int typedLength = static_cast<int>(std::strlen(typed));
-    VunString rest = restAfter(names->text(0), typedLength);
-    if (rest != kNothing) rest += "\"";
-    return rest;
+    return completeEntry(VunString("."), VunString(""), VunString(typed), pattern);
 }
 
 VunString showHint(VunString* line, int pos, int& back) {
@@ -232,6 +277,8 @@ VunString showHint(VunString* line, int pos, int& back) {
     const char* text = line->cs();
     if (pos > line->length()) pos = line->length();
     if (pos < 0) pos = 0;
+    const int quote = openQuoteBefore(text, pos);
+    if (quote >= 0) return completePath(text, quote, pos);
     // A blank before the cursor: an empty word, and the argument hint of
     // what stands before the blank.
     if (pos > 0 && text[pos - 1] == ' ') return hintBefore(text, pos - 1);
@@ -241,7 +288,6 @@ VunString showHint(VunString* line, int pos, int& back) {
     switch (ch) {
     case '(': return hintBefore(text, start - 1);
     case '.': return completeMember(text, start - 1, word);
-    case '"': return completeFileName(text, start - 1, word);
     default: return completeName(word, back);
     }
 }

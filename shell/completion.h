@@ -1,8 +1,8 @@
 // Completion hints of the line editor: what Tab inserts, lists or explains
 // for the text before the cursor. Names of the current folder's objects
 // (a function gets an empty argument list), member names after a '.', file
-// names of the current directory after a double quote, and the argument
-// hint of the function or command whose argument list is open.
+// names inside a string (the text since the opening quote is a path), and
+// the argument hint of the function or command whose argument list is open.
 #pragma once
 
 #include "base/vunstring.h"
@@ -22,9 +22,9 @@ VunString showHint(VunString* line, int pos, int& back);
 
 // File-name completion in the current directory: the entries matching
 // `typed` followed by `pattern`. One entry: the rest of its name after
-// `typed` and a closing double quote ("$" when nothing is left); several:
-// they are printed as a list and the result is empty; none, or a directory
-// that cannot be listed: "$".
+// `typed` and a closing double quote, or "/" for a directory ("$" when
+// nothing is left); several: they are printed as a sorted list and the
+// result is empty; none, or a directory that cannot be listed: "$".
 VunString showHintDir(const char* typed, const char* pattern);
 
 // The longest common prefix of the names of the named objects in

@@ -67,6 +67,8 @@ TEST_F(ModuleTest, ReadModuleRefusals) {
     defineVariable("geo");
     expectRefused({
         {"read module \"\"", error("wrong 'read module ..' command", "stdin")},
+        {"read module geo.vun name = g",
+         error("file name expected in double quotes: \"geo.vun\"", "stdin")},
         {"read module " + quoted(path), error("name 'geo' is busy", "stdin")},
         {"read module " + quoted(path) + " name x", error("'=' expected", "stdin")},
         {"read module " + quoted(path) + " name = \"\"",

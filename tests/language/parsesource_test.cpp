@@ -171,6 +171,9 @@ TEST_F(SourceTest, CallRefusalsAndFailures) {
     expectRefused({
         {"call \"nope.vun\"", error("file 'nope.vun' not found", "stdin")},
         {"call \"\"", error("script name expected", "stdin")},
+        // A file name typed without quotes: the bare name was taken alone.
+        {"call one.vun", error("file name expected in double quotes: \"one.vun\"", "stdin")},
+        {"call ./one.vun", error("file name expected in double quotes: \"./one.vun\"", "stdin")},
         {"call \"bad.vun\"", error("can not 'break' outside a loop or switch", dir + "/bad.vun") +
                                  error("syntax error in file 'bad.vun'", "stdin")},
         {"call \"self.vun\"", error("recursive script calls", self) +

@@ -30,7 +30,7 @@ import re
 import shutil
 import sys
 
-from vunprog import CheckFailure, Sandbox, each_at_once, expect_true, main
+from vunprog import CheckFailure, Sandbox, each, each_at_once, expect, expect_true, main
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 with open(os.path.join(ROOT, "man", "vun.htm"), encoding="utf-8") as manual_file:
@@ -198,6 +198,40 @@ def check_readme_first_steps(program):
     got = [line.rstrip() for line in (result.out + result.err).split("\n") if line.strip()]
     expect_true(got == expected and written,
                 "the first steps print\n%s\nand write big.csv" % "\n".join(expected), result)
+
+
+def check_output_and_modes_as_the_manual_says(program):
+    """What the scripts and errors topics and the README say of where lines
+    go and what the modes change: error and information lines go to
+    standard output (only quit "message" to standard error); a script
+    without quit goes on to the prompt; -s and -e start with information
+    lines, warnings, the echo and the pager off and error.action "quit"."""
+    settings = b"print shell.info, shell.warn, shell.commands, shell.more, error.action\n"
+    rows = [
+        # (arguments, standard input, output, error output, exit status)
+        (["-n", "fails.vun"], None, "1 \n Error> bad (fails.vun:2)\n", "", 1),
+        (["-n", "-e", 'x = {1}; write x, "x.vxb"'],
+         None, "", "", 0),
+        (["-n", "-x", 'x = {1}; write x, "x.vxb"'],
+         None, " Info> iarray 'x' is written to 'x.vxb'\n", "", 0),
+        (["-n", "-e", 'quit "bye", 3'], None, "", "bye\n", 3),
+        (["-n", "noquit.vun"], b"print 2\n", "1 \n/vun> print 2\n2 \n/vun> \n", "", 0),
+        (["-n", "-s"], settings, "no no no no .quit \n", "", 0),
+        (["-n", "-e", settings.decode().strip()], None, "no no no no .quit \n", "", 0),
+        (["-n"], settings, "yes yes no yes .break \n", "", 0),
+    ]
+
+    def row(r):
+        args, stdin, out, err, code = r
+        box = Sandbox()
+        try:
+            box.write("fails.vun", 'print 1\nRaiseError("bad")\nprint 3\n')
+            box.write("noquit.vun", "print 1\n")
+            expect(program.run(args, box=box, stdin=stdin), out=out, err=err, code=code)
+        finally:
+            box.remove()
+
+    each(rows, row)
 
 
 def check_help_finds_sections(program):

@@ -108,17 +108,47 @@ def check_arithmetic(program):
 def check_command_errors(program):
     expect(program.run(["-n", "-e", "break 0"]),
            out=" Error> wrong level '-1' specified in 'break' command (stdin:1)\n", code=1)
-    rows = [
+    expect_first_error_lines(program, [
         ('s = "abc"; s[0]', " Error> index 0 out of range [1:3] \n"),
         ("Ord()", " Error> can not find suitable function template \n"),
-    ]
+    ])
 
+
+def expect_first_error_lines(program, rows):
+    """Each (statements, line) row: the statements fail with exit status 1
+    and `line` first."""
     def row(r):
         result = program.run(["-n", "-e", r[0]])
         expect(result, out=None, code=1)
         expect_true(first_line(result.out) == r[1], "first line", result)
 
     each(rows, row)
+
+
+def check_unquoted_file_names(program):
+    # A file name typed without double quotes used to fail with a message
+    # about something else (an operator on two preferences, a missing file
+    # named by the first word, an unknown word) or with none at all; each
+    # now says to quote it. What is a string, or may give one at run time,
+    # keeps its own message.
+    quote = " Error> file name expected in double quotes: \"%s\" (stdin:1)\n"
+    rows = [
+        ('read table csv ftp://h/x, name = "t"', quote % "ftp://h/x"),
+        ("read table csv /data/x.csv", quote % "/data/x.csv"),
+        ("read table csv data.csv", quote % "data.csv"),
+        ("read table csv my-data.csv, header = yes", quote % "my-data.csv"),
+        ("read x.vbin", quote % "x.vbin"),
+        ("call m.vun", quote % "m.vun"),
+        ("call /data/m.vun", quote % "/data/m.vun"),
+        ("read module testmod.so", quote % "testmod.so"),
+        ('read table csv "/data/x.csv"', " Error> file '/data/x.csv' not found \n"),
+        ('c = {file = "/data/x.csv"}; read table csv c.file',
+         " Error> file '/data/x.csv' not found \n"),
+        ('read table csv "/data/" + "x.csv"', " Error> file '/data/x.csv' not found \n"),
+        ("call m", " Error> file 'm' not found (stdin:1)\n"),
+        ("read 5", " Error> file name expected \n"),
+    ]
+    expect_first_error_lines(program, rows)
 
 
 def check_stack_overflow_quits_with_e(program):

@@ -109,7 +109,10 @@ def check_ctrl_backslash_stops_running_loops(program):
                 term.send(line)
                 # Each line's echo, so that the next meets the editor.
                 term.expect(line.rstrip("\n").split(mark)[-1])
-            term.expect("spinning")
+            # The printed mark starts a line; the echo of the typed line (the
+            # terminal's own, for lines typed ahead under load, too) holds it
+            # after a quote.
+            term.expect("\nspinning")
             wait_mode(term, False)
             term.send("\x1c")
             term.expect("...vun interrupt...\n", timeout=30)
@@ -491,6 +494,16 @@ def completion_session(program, box):
     return term
 
 
+def expect_typed(term, rows):
+    """Types the keys of each (keys, shown) row and waits until the terminal
+    shows `shown` after them."""
+    for keys, shown in rows:
+        if keys:
+            term.send(keys)
+        got = after_expect(term, shown)
+        expect_true(got.endswith(shown), "keys %r: %r" % (keys, got))
+
+
 def check_completion(program):
     box = Sandbox()
     box.write("zz1.txt", "1")
@@ -509,11 +522,7 @@ def check_completion(program):
     ]
     try:
         for group in groups:
-            for keys, shown in group:
-                if keys:
-                    term.send(keys)
-                got = after_expect(term, shown)
-                expect_true(got.endswith(shown), "keys %r: %r" % (keys, got))
+            expect_typed(term, group)
             term.send("\x15")
         # With a second file both names are listed and nothing is inserted.
         box.write("zz2.txt", "2")
@@ -525,6 +534,32 @@ def check_completion(program):
         term.send("\x15zzsumsq\t5\n")
         got = after_expect(term, "/vun> ")
         expect_true(got.endswith("25\n/vun> "), "the call: %r" % got)
+    except CheckFailure:
+        term.close()
+        box.remove()
+        raise
+    expect_true(finish(term, box) == 0, "exit after quit")
+
+
+def check_completion_of_paths_in_strings(program):
+    # Tab inside a string completes the path typed since the opening quote,
+    # also where no object stands before the quote (it used to beep there).
+    box = Sandbox()
+    box.write("man/example.csv", "a,b\n1,2\n")
+    box.write("man/zeta.txt", "z")
+    box.write("man/beta.txt", "b")
+    term = Terminal(program, ["-n"], box)
+    set_size(term.fd, 80, 24)
+    term.expect("/vun> ")
+    rows = [
+        ('read table csv "man/ex\t', 'read table csv "man/example.csv"'),
+        ('read table csv "ma\t', 'read table csv "man/'),
+        ('x = "man/\t', '\nbeta.txt example.csv zeta.txt \n/vun> x = "man/'),
+    ]
+    try:
+        for row in rows:
+            expect_typed(term, [row])
+            term.send("\x15")
     except CheckFailure:
         term.close()
         box.remove()

@@ -128,14 +128,54 @@ TEST_F(CompletionTest, FileNamesAfterADoubleQuote) {
     shell->objects->addVariable("f", I, nullptr);
 
     EXPECT_EQ(hint("f \"zz"), "1.txt\"");
-    EXPECT_EQ(hint("f \"zz1.txt"), "$");  // nothing left to add
-    EXPECT_EQ(hint("g \"zz"), "$");       // no object before the quote
+    EXPECT_EQ(hint("f \"zz1.txt"), "$");   // nothing left to add
+    EXPECT_EQ(hint("g \"zz"), "1.txt\"");  // any string holds a path
     EXPECT_EQ(hint("f \"qq"), "$");
     EXPECT_EQ(out, "");
     std::ofstream(dir / "zz2.txt") << "x";
     EXPECT_EQ(hint("f \"zz"), "");  // several: listed, nothing inserted
-    EXPECT_TRUE(out == "\nzz1.txt zz2.txt \n" || out == "\nzz2.txt zz1.txt \n") << out;
+    EXPECT_EQ(out, "\nzz1.txt zz2.txt \n");
 
+    std::filesystem::current_path(start);
+    std::filesystem::remove_all(dir);
+}
+
+// Inside any string the text since the opening quote is a path: its folder
+// part chooses the folder listed, a folder gets "/" and the list is sorted.
+// Before, only a word right after the quote was completed, and only when an
+// object was named before the quote.
+TEST_F(CompletionTest, FileNamesAnywhereInAString) {
+    const std::filesystem::path start = std::filesystem::current_path();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "completion_paths";
+    std::filesystem::create_directories(dir / "man" / "sub");
+    std::filesystem::current_path(dir);
+    for (const char* name : {"man/example.csv", "man/zeta.txt", "man/beta.txt", "man/alpha.txt"})
+        std::ofstream(dir / name) << "x";
+    const std::string absolute = (dir / "man" / "ex").string();
+    const struct {
+        std::string text;
+        const char* result;
+        const char* printed;
+    } rows[] = {
+        {"read table csv \"man/ex", "ample.csv\"", ""},
+        {"t = read table csv \"man/ex", "ample.csv\"", ""},
+        {"x = \"" + absolute, "ample.csv\"", ""},
+        {"read table csv \"ma", "n/", ""},
+        {"read table csv \"man", "/", ""},
+        {"read table csv \"man/s", "ub/", ""},
+        {"read table csv \"man/example.csv", "$", ""},
+        {"read table csv \"man/", "", "\nalpha.txt beta.txt example.csv sub zeta.txt \n"},
+        {"read table csv \"man/q", "$", ""},
+        {"read table csv \"nofolder/ex", "$", ""},
+        {"x = \"a\\\"b\" + \"man/ex", "ample.csv\"", ""},  // an escaped quote
+        {"x = \"man/ex\" + qqq", "$", ""},                 // the string is closed
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        out.clear();
+        EXPECT_EQ(hint(row.text.c_str()), row.result);
+        EXPECT_EQ(out, row.printed);
+    }
     std::filesystem::current_path(start);
     std::filesystem::remove_all(dir);
 }
