@@ -113,8 +113,14 @@ const SecretArgument* findSecretArgument(const char* function) {
 }
 
 bool nextSecret(const char* text, size_t length, size_t from, size_t& start, size_t& end) {
+    return nextSecretBefore(text, length, from, length, start, end);
+}
+
+bool nextSecretBefore(const char* text, size_t length, size_t from, size_t before, size_t& start,
+                      size_t& end) {
     if (text == nullptr) return false;
-    for (size_t at = from; at < length; ++at) {
+    if (before > length) before = length;
+    for (size_t at = from; at < before; ++at) {
         const char c = text[at];
         if (c == ':' && at + 2 < length && text[at + 1] == '/' && text[at + 2] == '/' &&
             addressPassword(text, length, at, start, end))
@@ -139,5 +145,30 @@ VunString maskSecrets(const VunString& text) {
         done = end;
     } while (nextSecret(s, n, done, start, end));
     masked += VunString(s + done, static_cast<int>(n - done));
+    return masked;
+}
+
+VunString maskSecretsPrefix(const VunString& text, int keep) {
+    if (text.isNull()) return text;
+    const char* s = text.cs();
+    const size_t n = static_cast<size_t>(text.length());
+    const size_t wanted = keep > 0 ? static_cast<size_t>(keep) + 1 : 1;
+    VunString masked("");
+    size_t done = 0;
+    while (done < n && static_cast<size_t>(masked.length()) < wanted) {
+        // Only a secret starting within what is still wanted changes it.
+        const size_t room = wanted - static_cast<size_t>(masked.length());
+        const size_t before = room < n - done ? done + room : n;
+        size_t start = 0;
+        size_t end = 0;
+        if (nextSecretBefore(s, n, done, before, start, end)) {
+            masked += VunString(s + done, static_cast<int>(start - done));
+            masked += kSecretMask;
+            done = end;
+        } else {
+            masked += VunString(s + done, static_cast<int>(before - done));
+            done = before;
+        }
+    }
     return masked;
 }
