@@ -115,16 +115,23 @@ const SecretArgument* findSecretArgument(const char* function) {
 }
 
 bool nextSecret(const char* text, size_t length, size_t from, size_t& start, size_t& end) {
+    return nextSecretBefore(text, length, from, length, start, end);
+}
+
+bool nextSecretBefore(const char* text, size_t length, size_t from, size_t before, size_t& start,
+                      size_t& end) {
     if (text == nullptr) return false;
+    if (before > length) before = length;
     // A secret may belong to a call that stands before `from`, and a call
     // nested in an argument before another call's secret has its own secret
     // earlier in the text ("Decrypt(Crypt(t, k1), k2)"): so every position
     // from the text's start is a candidate, and the secret that starts first
-    // at or after `from` wins. A secret always starts after the name or
-    // address that carries it, so the scan stops at the best start found.
+    // at or after `from` (and before `before`) wins. A secret always starts
+    // after the name or address that carries it, so the scan stops at the
+    // best start found.
     bool found = false;
-    size_t best = length;
-    for (size_t at = 0; at < length && at < best; ++at) {
+    size_t best = before;
+    for (size_t at = 0; at < best; ++at) {
         const char c = text[at];
         size_t s = 0;
         size_t e = 0;
@@ -160,6 +167,32 @@ VunString maskSecrets(const VunString& text) {
         done = end;
     } while (nextSecret(s, n, done, start, end));
     masked += VunString(s + done, static_cast<int>(n - done));
+    return masked;
+}
+
+VunString maskSecretsPrefix(const VunString& text, int keep) {
+    if (text.isNull()) return text;
+    const char* s = text.cs();
+    const size_t n = static_cast<size_t>(text.length());
+    const size_t wanted = keep > 0 ? static_cast<size_t>(keep) + 1 : 1;
+    VunString masked("");
+    size_t done = 0;
+    while (done < n && static_cast<size_t>(masked.length()) < wanted) {
+        // Only a secret starting within what is still wanted changes it.
+        const size_t room = wanted - static_cast<size_t>(masked.length());
+        const size_t before = room < n - done ? done + room : n;
+        size_t start = 0;
+        size_t end = 0;
+        if (nextSecretBefore(s, n, done, before, start, end)) {
+            markHoldingSecrets();
+            masked += VunString(s + done, static_cast<int>(start - done));
+            masked += kSecretMask;
+            done = end;
+        } else {
+            masked += VunString(s + done, static_cast<int>(before - done));
+            done = before;
+        }
+    }
     return masked;
 }
 

@@ -44,6 +44,11 @@ const SecretArgument* findSecretArgument(const char* function);
 //   part of it. An empty argument is no secret.
 bool nextSecret(const char* text, size_t length, size_t from, size_t& start, size_t& end);
 
+// `nextSecret` looking only for a secret that starts before `before` (its
+// bytes may run past it).
+bool nextSecretBefore(const char* text, size_t length, size_t from, size_t before, size_t& start,
+                      size_t& end);
+
 // `text` with every secret `nextSecret` finds written as "***"; `text`
 // itself when it holds none.
 VunString maskSecrets(const VunString& text);
@@ -54,3 +59,8 @@ VunString maskSecrets(const VunString& text);
 // password or key comes in (a text that holds one, a cipher's password, a
 // connection's login); cheap after the first call.
 void markHoldingSecrets();
+
+// The first `keep` + 1 characters of `maskSecrets(text)` (all of it when it
+// is no longer), found by scanning no further than they need: what a message
+// shows of a long value before cutting it.
+VunString maskSecretsPrefix(const VunString& text, int keep);

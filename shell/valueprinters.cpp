@@ -46,12 +46,13 @@ VunString rvalue(Value* v) {
     if (v == nullptr) return VunString("");
     VunString text = v->FullType();
     if (!showsItsValue(v->type())) return text;
-    // Masked before it is cut, so that no part of a secret shows.
-    VunString shown = maskSecrets(v->asString(nullptr, nullptr));
-    if (shown.isEmpty()) return text;
-    if (v->type() == VTString) shown = VunString("\"") + shown + "\"";
     const int limit = Current_Interpreter != nullptr ? Current_Interpreter->varStringLength()
                                                      : kDefaultVarStringLength;
+    // Masked before it is cut, so that no part of a secret shows; only as
+    // much as is shown is masked (a long text is not scanned to its end).
+    VunString shown = maskSecretsPrefix(v->asString(nullptr, nullptr), limit);
+    if (shown.isEmpty()) return text;
+    if (v->type() == VTString) shown = VunString("\"") + shown + "\"";
     if (shown.length() > limit) {
         shown = shown.at(0, limit > 0 ? limit : 0);
         shown += "...";

@@ -88,6 +88,36 @@ TEST(SecretMask, MeetingASecretMakesTheProcessNonDumpable) {
         testing::ExitedWithCode(0), "");
 }
 
+TEST(SecretMask, MasksAPrefixAsTheWholeTextMasksIt) {
+    const char* texts[] = {
+        "ftp://u:pw@h/x and more after it",
+        // the secret runs past the cut: still masked
+        "abc ftp://user:a-rather-long-password@host/x",
+        // a long secret pulls later text into what is shown
+        "Crypt(t, \"0123456789012345678901234567890123456789\") ftp://v:qq@h tail",
+        "x = Crypt(a, b); y = Decrypt(c, d); z = Crypt(e, f)",
+        "nothing to hide here at all, only plain words",
+        "",
+    };
+    for (const char* text : texts) {
+        const std::string whole = str(maskSecrets(VunString(text)));
+        for (int keep = 0; keep <= 60; ++keep) {
+            SCOPED_TRACE(std::string(text) + " keep " + std::to_string(keep));
+            const std::string prefix = str(maskSecretsPrefix(VunString(text), keep));
+            const size_t wanted = static_cast<size_t>(keep) + 1;
+            EXPECT_EQ(prefix.substr(0, wanted), whole.substr(0, wanted));
+            EXPECT_EQ(prefix.size() >= wanted, whole.size() >= wanted);
+        }
+    }
+    // Only what is wanted is scanned and kept of a long text.
+    const std::string big = "ftp://u:pw@h " + std::string(1000000, 'a');
+    EXPECT_EQ(str(maskSecretsPrefix(VunString(big.c_str()), 20)), "ftp://u:***@h aaaaaaa");
+    size_t start = 0;
+    size_t end = 0;
+    EXPECT_FALSE(nextSecretBefore("ab ftp://u:p@h", 14, 0, 3, start, end));
+    EXPECT_TRUE(nextSecretBefore("ab ftp://u:p@h", 14, 0, 7, start, end));
+}
+
 TEST(SecretMask, NamesTheBuiltInsWithASecretArgument) {
     const struct {
         const char* function;

@@ -38,11 +38,14 @@ def check_memory_running_out(program):
         result = program.run(["-n", "-e", script], memory_mb=512)
         expect(result, out=" Error> out of memory \n", code=1, err=None)
     # The error message of an operation that refuses its operands shows
-    # them: for a large text that message runs out of memory, and the
-    # operands are still given back (the sanitizer build reports a leak).
+    # them, cut: for a large text only the part shown is looked at, so the
+    # message needs no copy of the text and is written within the memory
+    # left; the operands are given back (the sanitizer build reports a leak).
     result = program.run(["-n", "-e", 'x = 200000000 * "a"; y = x / x; print "after"'],
                          memory_mb=256)
-    expect(result, out=" Error> out of memory \n", code=1, err=None)
+    shown = 'string("' + 29 * "a" + '...)'
+    expect(result, out=" Error> type mismatch in: %s / %s \n" % (shown, shown), code=1,
+           err=None)
 
 
 def run_t_vun(program, args):
