@@ -109,9 +109,7 @@ def check_ctrl_backslash_stops_running_loops(program):
                 term.send(line)
                 # Each line's echo, so that the next meets the editor.
                 term.expect(line.rstrip("\n").split(mark)[-1])
-            # The printed mark starts a line; the echo of the typed line (the
-            # terminal's own, for lines typed ahead under load, too) holds it
-            # after a quote.
+            # The printed mark, at the start of a line.
             term.expect("\nspinning")
             wait_mode(term, False)
             term.send("\x1c")
