@@ -126,12 +126,13 @@ bool nextSecretBefore(const char* text, size_t length, size_t from, size_t befor
     // nested in an argument before another call's secret has its own secret
     // earlier in the text ("Decrypt(Crypt(t, k1), k2)"): so every position
     // from the text's start is a candidate, and the secret that starts first
-    // at or after `from` (and before `before`) wins. A secret always starts
-    // after the name or address that carries it, so the scan stops at the
-    // best start found.
+    // at or after `from` wins; only names and addresses that stand before
+    // `before` are looked at. A secret always starts after the name or
+    // address that carries it, so the scan also stops at the best start
+    // found.
     bool found = false;
-    size_t best = before;
-    for (size_t at = 0; at < best; ++at) {
+    size_t best = length;
+    for (size_t at = 0; at < best && at < before; ++at) {
         const char c = text[at];
         size_t s = 0;
         size_t e = 0;

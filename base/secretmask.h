@@ -44,8 +44,8 @@ const SecretArgument* findSecretArgument(const char* function);
 //   part of it. An empty argument is no secret.
 bool nextSecret(const char* text, size_t length, size_t from, size_t& start, size_t& end);
 
-// `nextSecret` looking only for a secret that starts before `before` (its
-// bytes may run past it).
+// `nextSecret` looking only at the names and addresses that stand before
+// `before` (the secret they carry may start and run past it).
 bool nextSecretBefore(const char* text, size_t length, size_t from, size_t before, size_t& start,
                       size_t& end);
 
