@@ -354,14 +354,16 @@ namespace {
 // TeX, else for HTML), so that data never turns into markup. A missing cell
 // is an empty one.
 VunString markupCell(TableValue* table, int row, int column, const VunString& intFormat,
-                     const VunString& realFormat, bool tex) {
+                     const VunString& realFormat, bool exact, bool tex) {
     BaseArrayValue* array = table->AtCol(column);
     if (array->isNull(row - 1)) return VunString("");
     VunString text;
     switch (array->type()) {
-    case VTRarray:
-        return formatNumber(static_cast<RarrayValue*>(array)->storage().data[row - 1],
-                            realFormat.cs(), VTReal, "%f");
+    case VTRarray: {
+        // With the real class's default format, a file gets the exact text.
+        const double value = static_cast<RarrayValue*>(array)->storage().data[row - 1];
+        return exact ? roundTripText(value) : formatNumber(value, realFormat.cs(), VTReal, "%f");
+    }
     case VTIarray:
         return formatNumber(static_cast<IarrayValue*>(array)->storage().data[row - 1],
                             intFormat.cs(), VTInteger, "%d");
@@ -383,6 +385,7 @@ bool TableValue::asHtmToWrite(VunOut& out, const char*, const char*, const char*
     VunString intFormat;
     VunString realFormat;
     prepareWrite(intFormat, realFormat);
+    const bool exact = exactReals();
     const int columns = numCols();
     const int rows = numRows();
     VunString text("<table>\n");
@@ -396,7 +399,7 @@ bool TableValue::asHtmToWrite(VunOut& out, const char*, const char*, const char*
         text += "<tr>";
         for (int c = 1; c <= columns; ++c) {
             text += "<td>";
-            text += markupCell(this, r, c, intFormat, realFormat, false);
+            text += markupCell(this, r, c, intFormat, realFormat, exact, false);
             text += "</td>";
         }
         text += "</tr>\n";
@@ -414,6 +417,7 @@ VunString TableValue::asTexToWrite(const char* name, bool header) {
     VunString intFormat;
     VunString realFormat;
     prepareWrite(intFormat, realFormat);
+    const bool exact = exactReals();
     const VunString b("  ");
     const int columns = numCols();
     const int rows = numRows();
@@ -433,7 +437,7 @@ VunString TableValue::asTexToWrite(const char* name, bool header) {
         text += b + b + b;
         for (int c = 1; c <= columns; ++c) {
             if (c > 1) text += " & ";
-            text += markupCell(this, r, c, intFormat, realFormat, true);
+            text += markupCell(this, r, c, intFormat, realFormat, exact, true);
         }
         text += r == rows ? " \\\\ \\hline\n" : " \\\\ \n";
     }

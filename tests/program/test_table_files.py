@@ -109,6 +109,32 @@ def check_html_form_escapes_cells_and_writes_its_header(program):
         box.remove()
 
 
+def check_markup_forms_write_reals_exactly(program):
+    # The HTML and LaTeX files held "%f" texts (40.652363 for 40.65236278);
+    # like the other file forms they now hold the shortest text that reads
+    # back, and a user's real.options.format is obeyed.
+    box = Sandbox()
+    try:
+        script = ("t = table({r = {40.65236278, 0.1, 1e-300}})\n"
+                  "write t html\nwrite t tex\n")
+        result = run_script(program, box, script)
+        expect_true(result.code == 0, "exit code", result)
+        parser = Cells()
+        parser.feed(box.read(os.path.join(box.work, "t.htm")))
+        expect_true(parser.rows == [["40.65236278"], ["0.1"], ["1e-300"]],
+                    "html cells %r" % parser.rows, result)
+        tex = box.read(os.path.join(box.work, "t.tex"))
+        for value in ("40.65236278", "0.1", "1e-300"):
+            expect_true(value in tex, "%s in the LaTeX file" % value, result)
+        result = run_script(program, box, 'real.options.format = "%.2f"\n' + script)
+        parser = Cells()
+        parser.feed(box.read(os.path.join(box.work, "t.htm")))
+        expect_true(parser.rows == [["40.65"], ["0.10"], ["0.00"]],
+                    "html cells with a format %r" % parser.rows, result)
+    finally:
+        box.remove()
+
+
 TEX_ESCAPES = {"\\textbackslash{}": "\\", "\\textasciicircum{}": "^",
                "\\textasciitilde{}": "~"}
 
