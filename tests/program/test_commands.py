@@ -152,8 +152,16 @@ def check_installed_program_finds_its_manual(program):
     try:
         build = os.path.dirname(program.path)
         prefix = box.path("prefix")
-        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
-                       stdout=subprocess.DEVNULL, timeout=300)
+        # The README's install line, as it is typed after its build, with
+        # this build folder for its "build" and a temporary prefix.
+        root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                             ".."))
+        with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+            lines = [line.split() for line in f if line.startswith("    cmake --install ")]
+        expect_true(lines == [["cmake", "--install", "build"]], "README install line %r" % lines)
+        command = [build if word == "build" else word for word in lines[0]]
+        subprocess.run(command + ["--prefix", prefix], check=True, stdout=subprocess.DEVNULL,
+                       timeout=300)
         installed = os.path.join(prefix, "bin", os.path.basename(program.path))
         expect_true(os.path.exists(os.path.join(prefix, "share/vun/man/vun.htm")), "manual")
         expect_true(os.path.exists(os.path.join(prefix, "share/vun/man/examples/sales.csv")),
