@@ -147,7 +147,9 @@ int CollectionValue::from_bin_packet(char* in, int left, int magic, int version)
         int length = 0;
         const char* name = r.text(length);
         ValueRef item(takeNestedPacket(r, magic, version));
-        if (item.get() == nullptr || Insert(item.get(), name, -1, false) == 0) return 0;
+        if (item.get() == nullptr || !holdsAsRead(item.get()) ||
+            Insert(item.get(), name, -1, false) == 0)
+            return 0;
     }
     if (!r.ok()) return 0;
     sortedMark = sorted;
@@ -155,6 +157,12 @@ int CollectionValue::from_bin_packet(char* in, int left, int magic, int version)
 }
 
 // ---- array of values: the element type, then the collection frame ----
+
+bool CollectionValue::holdsAsRead(Value*) const { return true; }
+
+bool ArrayValue::holdsAsRead(Value* item) const {
+    return item->type() == VTNull || fitsElementType(item);
+}
 
 int ArrayValue::get_packet_size() {
     int body = CollectionValue::get_packet_size();

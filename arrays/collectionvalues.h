@@ -212,6 +212,9 @@ public:
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
+    // Whether an item read from a packet may be stored as it is: the reader
+    // stores items only as the writer wrote them, never through a conversion.
+    virtual bool holdsAsRead(Value* item) const;
     // The text reader (io/): see io/textreaders.h for the text forms.
     bool fromText(Interpreter* I, VunIn& in, VunString& name, const char* delimiter, bool several,
                   RWStyle style, bool header) override;
@@ -301,6 +304,11 @@ public:
     void get_as_packet(char* out) override;
     int from_bin_packet(char* in, int left, int magic, int version) override;
     bool isBinWritable() override;
+    // A typed array holds as read only its element type and nulls: the
+    // writer wrote nothing else, and converting an item as an insert does
+    // could turn a few bytes into a huge value (a number into an array of
+    // that many elements).
+    bool holdsAsRead(Value* item) const override;
 
 private:
     bool fitsElementType(Value* v) const;

@@ -354,6 +354,24 @@ TEST_F(PacketBodies, FieldsOutOfTheirRangeAreRefused) {
     }
 }
 
+// A typed array's packet holds its items as the writer wrote them: an item
+// of another type than the element type is refused, not converted (an
+// integer converted to an integer array would make that many elements).
+TEST_F(PacketBodies, ArrayItemOfAnotherTypeIsRefusedNotConverted) {
+    Bytes bytes = pack(arrayOfIntegers());
+    ASSERT_GE(bytes.size(), 9u);
+    ASSERT_EQ(bytes[5], static_cast<unsigned char>(VTInteger));
+    int used = -1;
+    Value* same = read(bytes, used);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(used, static_cast<int>(bytes.size()));
+    drop(same);
+    bytes[5] = static_cast<unsigned char>(VTIarray);
+    sink_.errors.clear();
+    EXPECT_EQ(read(bytes, used), nullptr);
+    EXPECT_EQ(sink_.errors, "corrupted value packet\n");
+}
+
 TEST_F(PacketBodies, AcceptedEdgeForms) {
     struct Row {
         const char* what;
