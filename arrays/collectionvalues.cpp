@@ -732,7 +732,11 @@ Value* CollectionValue::asIarrayValue(Interpreter*) {
 }
 
 Value* CollectionValue::asIntegerArray(Interpreter* I) {
-    if (IarrayValue::needsLongs(this)) return asArrayValue(I, VTInteger);
+    for (int i = 0; i < items->count; ++i) {
+        Value* v = item(i);
+        if (v->type() == VTInteger && IarrayValue::needsLongs(v))
+            return asArrayValue(I, VTInteger);
+    }
     return asIarrayValue(I);
 }
 

@@ -49,9 +49,10 @@ void storeHeld(Value*& slot, Value* v) {
 // replaced in `slot` by its long array first, as arithmetic widens it; a
 // table column is left to widen inside its table.
 void widenForStore(Value*& slot, Value* v) {
-    if (slot == nullptr || v == nullptr || slot->type() != VTIarray || slot->OfTable() != nullptr)
-        return;
-    if (!IarrayValue::needsLongs(v)) return;
+    if (slot == nullptr || v == nullptr || slot->type() != VTIarray) return;
+    // A 32-bit integer, the common store, always fits.
+    if (v->type() == VTInteger && v->subtype() != kSubtypeLong) return;
+    if (slot->OfTable() != nullptr || !IarrayValue::needsLongs(v)) return;
     Value* longs = static_cast<IarrayValue*>(slot)->widened();
     longs->addRef();
     replaceHeld(slot, longs);
