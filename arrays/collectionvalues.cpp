@@ -734,8 +734,7 @@ Value* CollectionValue::asIarrayValue(Interpreter*) {
 Value* CollectionValue::asIntegerArray(Interpreter* I) {
     for (int i = 0; i < items->count; ++i) {
         Value* v = item(i);
-        if (v->type() == VTInteger && IarrayValue::needsLongs(v))
-            return asArrayValue(I, VTInteger);
+        if (v->type() == VTInteger && IarrayValue::needsLongs(v)) return asArrayValue(I, VTInteger);
     }
     return asIarrayValue(I);
 }
