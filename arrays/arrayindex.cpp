@@ -207,10 +207,23 @@ int scriptPosition(long pos, int len) {
     return pos == len ? kLastPosition : static_cast<int>(pos - len);
 }
 
+namespace {
+
+// The range error of a position beyond 32 bits, named as written; false.
+bool wideRangeError(long pos, int len) {
+    return vun_wrer("index %ld out of range [1:%d]\n", pos, len);
+}
+
+}  // namespace
+
 Value* BaseArrayValue::atScriptPosition(long pos, Interpreter* I) {
     const int len = size(0, -1);
+    if (pos != static_cast<int>(pos)) {
+        wideRangeError(pos, len);
+        return nullptr;
+    }
     if (pos >= kFromEndPosition && pos > len) {
-        rangeError(pos > INT_MAX ? INT_MAX : static_cast<int>(pos), false);
+        rangeError(static_cast<int>(pos), false);
         return nullptr;
     }
     return at(scriptPosition(pos, len), I);
@@ -218,6 +231,7 @@ Value* BaseArrayValue::atScriptPosition(long pos, Interpreter* I) {
 
 bool BaseArrayValue::assignPosition(long pos, Value* v) {
     const int len = size(0, -1);
+    if (pos < INT_MIN) return wideRangeError(pos, len);
     if (pos < kFromEndPosition || pos <= len) return set_at(scriptPosition(pos, len), v);
     // Past the end at a position the codes would misread: the array grows
     // with nulls up to it first (refused when memory cannot hold it; no
@@ -302,10 +316,10 @@ bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
     }
     case VTInteger: {
         const long written = integerOperand(index);
+        if (written != static_cast<int>(written)) return wideRangeError(written, size(0, -1));
         int pos = scriptPosition(written, size(0, -1));
         // Past the end at a position the codes would misread: named as written.
-        if (pos == 0 && written > 0)
-            return rangeError(written > INT_MAX ? INT_MAX : static_cast<int>(written), false);
+        if (pos == 0 && written > 0) return rangeError(static_cast<int>(written), false);
         if (!normPosition(pos, size(0, -1))) return rangeError(pos, false);
         return Delete(pos - 1, 1, 1);
     }

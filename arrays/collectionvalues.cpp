@@ -446,6 +446,22 @@ Value* ArrayValue::neq(Value* x) {
     return BaseArrayValue::neq(x);
 }
 
+Value* ArrayValue::neg() {
+    ValueRef result(new ArrayValue(elementType));
+    auto* negated = static_cast<ArrayValue*>(result.get());
+    for (int i = 0; i < items->count; ++i) {
+        Value* v = item(i);
+        if (v->type() == VTNull) {
+            negated->appendNull();
+            continue;
+        }
+        ValueRef n(v->neg());
+        if (!n) return nullptr;
+        negated->Insert(n.get(), "", -1, false);
+    }
+    return handOver(result);
+}
+
 // ---- appending
 // ------------------------------------------------------------------------------------
 
@@ -706,11 +722,21 @@ Value* CollectionValue::asIarrayValue(Interpreter*) {
                 result->appendItem(static_cast<int>(k));
         } else if (v->type() == VTReal) {
             appendTruncated(result, static_cast<RealValue*>(v)->value());
+        } else if (IarrayValue::needsLongs(v)) {
+            result->appendNull();
         } else {
             result->Insert(v, "", -1, false);
         }
     }
     return handOver(held);
+}
+
+Value* CollectionValue::asIntegerArray(Interpreter* I) {
+    for (int i = 0; i < items->count; ++i) {
+        Value* v = item(i);
+        if (v->type() == VTInteger && IarrayValue::needsLongs(v)) return asArrayValue(I, VTInteger);
+    }
+    return asIarrayValue(I);
 }
 
 Value* CollectionValue::asRarrayValue(Interpreter*) {

@@ -173,9 +173,12 @@ public:
     VunString getTypePrefix() override;
     // The typed-array conversions flatten: an item that is an array of the
     // target kind gives all its elements. Integers: a real item truncated
-    // toward zero (NaN, or beyond 32 bits: a null element), a range every
-    // integer from its start to its end.
+    // toward zero (NaN, or beyond 32 bits: a null element, as an integer
+    // item beyond 32 bits), a range every integer from its start to its end.
     Value* asIarrayValue(Interpreter* I) override;
+    // The array a list of integers makes: `asIarrayValue`, or a long array
+    // (an array of 64-bit integers) when an item does not fit 32 bits.
+    Value* asIntegerArray(Interpreter* I);
     Value* asRarrayValue(Interpreter* I) override;
     Value* asSarrayValue(Interpreter* I) override;
     Value* asLarrayValue(Interpreter* I) override;
@@ -287,6 +290,10 @@ public:
     // elements that are not null); with an array, the collection's answer.
     Value* eq(Value* x) override;
     Value* neq(Value* x) override;
+    // A new array of every item negated (a 64-bit integer by the scalar
+    // rule, so the smallest one stays as it is), nulls kept; null when an
+    // item has no negation.
+    Value* neg() override;
     int Insert(Value* v, const char* name, int pos, bool replace) override;
     bool Delete(int pos, int count, int rows) override;
     Value* append(Value* x) override;

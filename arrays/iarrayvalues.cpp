@@ -10,9 +10,11 @@
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
+#include "arrays/tablevalues.h"
 #include "arrays/arraytexts.h"
 #include "containers/uvector.h"
 #include "base/validformat.h"
+#include "base/vunmessages.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/regexpstringvalues.h"
@@ -20,6 +22,19 @@
 #include "values/valuemakers.h"
 
 namespace {
+
+constexpr bool fitsInt(long v) { return v == static_cast<int>(v); }
+
+// Whether `v` is an integer beyond 32 bits.
+bool isWideInteger(const Value* v) {
+    return v->type() == VTInteger && v->subtype() == kSubtypeLong && !fitsInt(integerOperand(v));
+}
+
+// The refusal of an integer no 32-bit element can hold; false.
+bool refuseWide(const Value* v) {
+    return vun_wrer("integer %ld does not fit the 32-bit elements of an iarray\n",
+                    integerOperand(v));
+}
 
 // New element storage of `n` elements reserves room for 2n (10 for none).
 Array<int>* filledStorage(int n, int value) {
@@ -110,9 +125,66 @@ Value* IarrayValue::at(int pos, Interpreter* I) {
 }
 
 bool IarrayValue::set_at(int pos, Value* v) {
+    if (isWideInteger(v)) {
+        // The table's new column takes the store; this array may go with
+        // the table's reference, so it is held until the store is done.
+        ValueRef self(this);
+        BaseArrayValue* column = widenInTable();
+        return column != nullptr ? column->set_at(pos, v) : refuseWide(v);
+    }
     return storeElement(
-        pos, v, VTInteger, [](Value* x) { return x->asIntValue(nullptr); },
+        pos, v, VTInteger,
+        [](Value* x) {
+            // A real converts to an integer that may not fit either.
+            Value* n = x->asIntValue(nullptr);
+            if (n == nullptr || !isWideInteger(n)) return n;
+            refuseWide(n);
+            dropTemporary(n);
+            return static_cast<Value*>(nullptr);
+        },
         [this](Value* x, int i) { elements->data[i] = static_cast<int>(integerOperand(x)); });
+}
+
+bool IarrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
+    if (OfTable() != nullptr && needsLongs(v)) {
+        ValueRef self(this);
+        BaseArrayValue* column = widenInTable();
+        if (column != nullptr) return column->setIndValue(index, v, I);
+    }
+    return BaseArrayValue::setIndValue(index, v, I);
+}
+
+Value* IarrayValue::appendAssign(Value* x, bool flag, Interpreter* I) {
+    if (OfTable() != nullptr || !needsLongs(x)) return OrdinaryArrayValue::appendAssign(x, flag, I);
+    Value* longs = widened();
+    Value* result = longs->appendAssign(x, flag, I);
+    if (result == nullptr) dropTemporary(longs);
+    return result;
+}
+
+bool IarrayValue::needsLongs(Value* v) {
+    if (v->type() == VTInteger) return isWideInteger(v);
+    if (v->type() != VTArray && v->type() != VTCollection) return false;
+    const int n = v->size(0, -1);
+    for (int k = 1; k <= n; ++k) {
+        ValueRef item = ValueRef::adopt(v->at(k, nullptr));
+        if (item && isWideInteger(item.get())) return true;
+    }
+    return false;
+}
+
+BaseArrayValue* IarrayValue::widenInTable() {
+    Value* owner = OfTable();
+    if (owner == nullptr || owner->type() != VTTable) return nullptr;
+    auto* table = static_cast<TableValue*>(owner);
+    const int column = IndInTable();
+    if (table->AtCol(column) != this) return nullptr;
+    Value* longs = widened();
+    if (!table->set_at(column, longs)) {
+        dropTemporary(longs);
+        return nullptr;
+    }
+    return table->AtCol(column);
 }
 
 int IarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
@@ -137,7 +209,10 @@ int IarrayValue::Insert(Value* v, const char*, int at, bool) {
         insertAllStored(*elements, *source->elements, source, at, 0);
         return 1;
     }
-    case VTInteger: insertOne(at, static_cast<int>(integerOperand(v)), false); return 1;
+    case VTInteger:
+        if (isWideInteger(v)) return refuseWide(v);
+        insertOne(at, static_cast<int>(integerOperand(v)), false);
+        return 1;
     case VTNull: insertOne(at, 0, true); return 1;
     default: break;
     }
@@ -145,6 +220,7 @@ int IarrayValue::Insert(Value* v, const char*, int at, bool) {
     ValueRef converted = heldConversion(v, v->convert(VTInteger, nullptr));
     if (!converted) return 0;
     if (converted->type() == VTInteger) {
+        if (isWideInteger(converted.get())) return refuseWide(converted.get());
         insertOne(at, static_cast<int>(integerOperand(converted.get())), false);
     } else {
         insertOne(at, 0, true);

@@ -58,7 +58,18 @@ public:
     // the type's default), "null" for a null one, separated by `format2`
     // ("," when null or empty), " }".
     VunString asString(const char* format, const char* format2) override;
+    // An integer beyond 32 bits is never cut to its low bits: a table
+    // column widens to a long array inside its table and takes it there;
+    // any other array refuses it with a message (a variable widens the
+    // array it holds before it stores, see `needsLongs`).
     bool set_at(int pos, Value* v) override;
+    // The array base's assignment; a value that `needsLongs` on a table
+    // column first widens the column in its table, which then takes it.
+    bool setIndValue(Value* index, Value* v, Interpreter* I) override;
+    using BaseArrayValue::setIndValue;
+    // Appends `x` in place; a value that `needsLongs` answers a new long
+    // array of the elements with `x` appended (a table column refuses it).
+    Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
     int compare(int i, int j, int descending, int numeric, int nocase) override;
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
     int Insert(Value* v, const char* name, int at, bool flag) override;
@@ -122,6 +133,14 @@ public:
     // an empty `translate` reports "empty s_translateString" and gives null.
     Value* convertToString(const VunString& translate);
 
+    // Whether storing `v` into an integer array needs 64-bit elements: an
+    // integer beyond 32 bits, or a collection or array of values holding
+    // one (a long array).
+    static bool needsLongs(Value* v);
+    // A new long array (an array of 64-bit integers) of the elements, with
+    // their null marks; no reference held.
+    Value* widened();
+
     // The 1-based position of the first element equal to `v`; 0 when none.
     int index(int v);
     // Appends from, from + 1, ..., to when from <= to; nothing when `to` is
@@ -147,6 +166,9 @@ private:
     RarrayValue* asReals();
     // Reports the integer division by zero; null.
     static Value* divisionByZero();
+    // The column this table column becomes: its long array, put in its
+    // place in the owning table; null when it is no table column.
+    BaseArrayValue* widenInTable();
     // Inserts one stored value at `pos` (0-based, inside 0..count), shifting
     // the mask, and marks it null when `null`.
     void insertOne(int pos, int v, bool null);

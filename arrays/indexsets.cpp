@@ -103,6 +103,43 @@ Value* andRR(RangeValue* a, RangeValue* b) {
     return new RangeValue(std::max(a->start(), b->start()), std::min(a->end(), b->end()));
 }
 
+// ---- picks among selected positions ----
+
+// The positions `r2` counts among those of `r1` (r2 start is r1 start): a
+// range inside r1, its end cut at r1's end; one that starts right after the
+// last selected position is the empty range there, so that a write lands
+// behind them. A start further out picks nothing (null), as such a range
+// of a copy of the selected elements is refused.
+Value* pickRR(RangeValue* r1, RangeValue* r2) {
+    if (long{r2->start()} > long{r1->end()} - r1->start() + 2) return nullptr;
+    const long first = long{r1->start()} + r2->start() - 1;
+    const long last = long{r1->start()} + r2->end() - 1;
+    const int from = static_cast<int>(std::min<long>(first, long{r1->end()} + 1));
+    const int to = static_cast<int>(std::min<long>(last, r1->end()));
+    return new RangeValue(from, std::max(to, from - 1));
+}
+
+// The elements of `list` at the positions r start .. r end that it has.
+Value* pickIR(IarrayValue* list, RangeValue* r) {
+    const Array<int>& outer = list->storage();
+    std::vector<int> positions;
+    for (int k = std::max(r->start(), 1); k <= r->end() && k <= outer.size; ++k)
+        positions.push_back(outer.data[k - 1]);
+    return newPositions(positions);
+}
+
+// The positions of `r` at the places `picks` lists, those inside it.
+Value* pickRI(RangeValue* r, IarrayValue* picks) {
+    const Array<int>& places = picks->storage();
+    const long length = long{r->end()} - r->start() + 1;
+    std::vector<int> positions;
+    for (int k = 0; k < places.size; ++k) {
+        const int a = places.data[k];
+        if (a >= 1 && a <= length) positions.push_back(r->start() + a - 1);
+    }
+    return newPositions(positions);
+}
+
 // ---- or ----
 
 bool holds(const Array<int>& list, int value) {
@@ -207,6 +244,17 @@ Value* andIndex(Value* previous, Value* next, Value* container) {
     }
     default: return nullptr;
     }
+}
+
+Value* pickIndex(Value* previous, Value* next, Value* container) {
+    if (previous != nullptr && next->type() == VTRange) {
+        auto* r2 = static_cast<RangeValue*>(next);
+        if (previous->type() == VTRange) return pickRR(static_cast<RangeValue*>(previous), r2);
+        if (previous->type() == VTIarray) return pickIR(static_cast<IarrayValue*>(previous), r2);
+    }
+    if (previous != nullptr && previous->type() == VTRange && next->type() == VTIarray)
+        return pickRI(static_cast<RangeValue*>(previous), static_cast<IarrayValue*>(next));
+    return andIndex(previous, next, container);
 }
 
 Value* orIndex(Value* previous, Value* next) {

@@ -72,7 +72,7 @@ public:
         Value* previous = normalisedIndex(values_[k], length, heldPrevious);
         Value* picked = normalisedIndex(next, length, heldNext);
         if (previous == nullptr || picked == nullptr) return false;
-        ValueRef combined(andIndex(previous, picked, container));
+        ValueRef combined(pickIndex(previous, picked, container));
         if (!combined) return false;
         put(k, combined);
         return true;

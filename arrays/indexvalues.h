@@ -200,6 +200,12 @@ Value* newSelectionValue(Value* value, int kind, Value* index, unsigned flags);
 // with a position, range, integer array or mask; a name gives its position
 // in `container`. No previous: a copy of `next`. Other pairs: null.
 Value* andIndex(Value* previous, Value* next, Value* container);
+// The index a further index `next` of a selection makes of the positions
+// `previous` selects (a new value, count 0): as `andIndex`, except that a
+// range or integer array counts among the selected positions (the 2nd and
+// 3rd of them for 2:3), as a single position does, where `andIndex`
+// intersects two ranges and combines no range with an integer array.
+Value* pickIndex(Value* previous, Value* next, Value* container);
 // The union of two indexes (a new value, count 0): integer arrays with
 // positions, ranges, integer arrays and masks; two masks of one length. The
 // pairs of ranges and masks with ranges or positions report "not

@@ -9,6 +9,7 @@
 #include "arrays/arrayhelpers.h"
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
@@ -222,7 +223,30 @@ Value* MatrixValue::nof(Value* x) {
     return makeIntValue(equal);
 }
 
+Value* MatrixValue::selectedBy(Value* x, Value* (Value::*compare)(Value*)) {
+    if (x->type() != VTInteger && x->type() != VTReal) return nullptr;
+    const int rows = matrix->sizeRow;
+    const int cols = matrix->sizeCol;
+    ValueRef flat(new RarrayValue(rows * cols, 0.0));
+    auto* elements = static_cast<RarrayValue*>(flat.get());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) elements->setItem(r * cols + c, matrix->data[r][c]);
+    }
+    ValueRef chosen((elements->*compare)(x));
+    if (!chosen || chosen->type() != VTSelection) return handOver(chosen);
+    ValueRef picked =
+        ValueRef::adopt(static_cast<SelectionValue*>(chosen.get())->resolve_selection(nullptr));
+    return handOver(picked);
+}
+
+Value* MatrixValue::neq(Value* x) { return selectedBy(x, &Value::neq); }
+Value* MatrixValue::ls(Value* x) { return selectedBy(x, &Value::ls); }
+Value* MatrixValue::gt(Value* x) { return selectedBy(x, &Value::gt); }
+Value* MatrixValue::lse(Value* x) { return selectedBy(x, &Value::lse); }
+Value* MatrixValue::gte(Value* x) { return selectedBy(x, &Value::gte); }
+
 Value* MatrixValue::eq(Value* x) {
+    if (x->type() == VTInteger || x->type() == VTReal) return selectedBy(x, &Value::eq);
     if (x->type() != VTMatrix) return sharedLogical(false);
     const FloatMatrix& other = *static_cast<MatrixValue*>(x)->matrix;
     return sharedLogical(sameShape(*matrix, other) &&

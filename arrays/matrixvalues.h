@@ -88,8 +88,17 @@ public:
     // The number of elements equal to `x`; the row count without `x`.
     Value* nof(Value* x) override;
     // The shared true when `x` is a matrix of the same shape whose elements
-    // differ by at most 2^-23, else the shared false.
+    // differ by at most 2^-23, else the shared false. With a number, as the
+    // other comparisons below.
     Value* eq(Value* x) override;
+    // With a number `x`: the elements, row by row, for which the comparison
+    // holds, as a new real array (the elements a real array of them would
+    // select); null for any other operand (`neq` then negates `eq`).
+    Value* neq(Value* x) override;
+    Value* ls(Value* x) override;
+    Value* gt(Value* x) override;
+    Value* lse(Value* x) override;
+    Value* gte(Value* x) override;
     Value* add(Value* x) override;
     Value* sub(Value* x) override;
     Value* mul(Value* x) override;
@@ -165,6 +174,11 @@ private:
     MatrixValue* scalarStep(Value* x, ScalarRoutine step, bool inPlace);
     // `x` when it is a matrix of this one's shape, else null.
     MatrixValue* sameShapeOperand(Value* x);
+
+    // The comparison `compare` of a real array of the elements (row by
+    // row) with the number `x`, resolved to the elements it selects; null
+    // when `x` is no number.
+    Value* selectedBy(Value* x, Value* (Value::*compare)(Value*));
 
     FloatMatrix* matrix;  // owned, never null
 };

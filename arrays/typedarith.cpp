@@ -306,6 +306,11 @@ Value* IarrayValue::divisionByZero() {
     return nullptr;
 }
 
+Value* IarrayValue::widened() {
+    return longElements(
+        this, 0, 0, [](int) { return 0L; }, addWrap);
+}
+
 Value* IarrayValue::neg() {
     return combinedInts(
         nullptr, elements->size, [](int) { return 0L; }, negWrap);

@@ -392,7 +392,7 @@ Value* LiteParser::constArrayI() {
     getLexem();
     if (!mixed && common == VTReal) return held(items->asRarrayValue(interpreter));
     if (!mixed && common == VTString) return held(items->asSarrayValue(interpreter));
-    if (!mixed && common == VTInteger) return held(items->asIarrayValue(interpreter));
+    if (!mixed && common == VTInteger) return held(items->asIntegerArray(interpreter));
     return held(items);
 }
 

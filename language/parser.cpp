@@ -103,7 +103,7 @@ Value* typedList(CollectionValue* list, VType element, bool mixed, Interpreter* 
     if (mixed || element == 0) return list;
     Value* typed = nullptr;
     switch (element) {
-    case VTInteger: typed = list->asIarrayValue(I); break;
+    case VTInteger: typed = list->asIntegerArray(I); break;
     case VTLogical: typed = list->asLarrayValue(I); break;
     case VTReal: typed = list->asRarrayValue(I); break;
     case VTString: typed = list->asSarrayValue(I); break;

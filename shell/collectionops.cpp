@@ -11,6 +11,7 @@
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
+#include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/nullvalues.h"
 #include "values/stringvalues.h"
@@ -30,11 +31,12 @@ bool isVariable(const Value* v) {
 }
 
 // The kind that chooses a constructed array's element type: the subtype
-// when set, else the type code; a range counts as an integer and a name
-// marker as a string.
+// when set, else the type code; a range and a 64-bit integer count as an
+// integer (the list of integers is a long array when one needs 64 bits),
+// a name marker as a string.
 int kindOf(Value* v) {
     const int kind = v->subtype() != 0 ? v->subtype() : static_cast<int>(v->type());
-    if (kind == VTRange) return VTInteger;
+    if (kind == VTRange || kind == kSubtypeLong) return VTInteger;
     if (kind == kNameMarkerWord) return VTString;
     return kind;
 }
@@ -71,7 +73,7 @@ ValueRef finalForm(Interpreter* I, ValueRef list, int kind) {
     Value* converted = nullptr;
     switch (kind) {
     case 0: return list;
-    case VTInteger: converted = items->asIarrayValue(I); break;
+    case VTInteger: converted = items->asIntegerArray(I); break;
     case VTLogical: converted = items->asLarrayValue(I); break;
     case VTReal: converted = items->asRarrayValue(I); break;
     case VTString: converted = items->asSarrayValue(I); break;

@@ -3,10 +3,12 @@
 // names and the one-element array forms.
 #include "values/values.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
 
+#include "arrays/basearrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
@@ -633,10 +635,26 @@ bool del_at(Value* container, int n, Value** indexes, Interpreter* I) {
     return deletionTarget(container, I)->deleteIndValue(n, indexes);
 }
 
+namespace {
+
+// A range bound as a position. One beyond 32 bits is never cut to its low
+// bits: an end past every array is the last position (as a too-long range
+// is clamped), a start past every array a position none reaches (the range
+// is then out of range), and a bound below the 32-bit range one that
+// reaches before any array's start.
+int rangeBound(long v, bool isEnd) {
+    if (v == static_cast<int>(v)) return static_cast<int>(v);
+    if (v < 0) return INT_MIN;
+    return isEnd ? kLastPosition : kFromEndPosition - 1;
+}
+
+}  // namespace
+
 RangeValue* make_range(Value* from, Value* to, Interpreter* I) {
     if (from == nullptr || to == nullptr) return nullptr;
     Value* a = from->getValue(I);
     Value* b = to->getValue(I);
     if (a->type() != VTInteger || b->type() != VTInteger) return nullptr;
-    return new RangeValue(static_cast<int>(integerOperand(a)), static_cast<int>(integerOperand(b)));
+    return new RangeValue(rangeBound(integerOperand(a), false),
+                          rangeBound(integerOperand(b), true));
 }

@@ -4,6 +4,7 @@
 #include "values/variablevalues.h"
 
 #include "arrays/basearrayvalues.h"
+#include "arrays/iarrayvalues.h"
 #include "base/hooks.h"
 #include "base/vunregex.h"
 #include "values/classtable.h"
@@ -42,6 +43,19 @@ void replaceHeld(Value*& slot, Value* copy) {
 void storeHeld(Value*& slot, Value* v) {
     v->addRef();
     replaceHeld(slot, v);
+}
+
+// An integer array about to take `v`, which needs 64-bit elements, is
+// replaced in `slot` by its long array first, as arithmetic widens it; a
+// table column is left to widen inside its table.
+void widenForStore(Value*& slot, Value* v) {
+    if (slot == nullptr || v == nullptr || slot->type() != VTIarray) return;
+    // A 32-bit integer, the common store, always fits.
+    if (v->type() == VTInteger && v->subtype() != kSubtypeLong) return;
+    if (slot->OfTable() != nullptr || !IarrayValue::needsLongs(v)) return;
+    Value* longs = static_cast<IarrayValue*>(slot)->widened();
+    longs->addRef();
+    replaceHeld(slot, longs);
 }
 
 // An array value linked to a table as one of its columns.
@@ -303,6 +317,7 @@ bool GlobalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
     unlink(nullptr);
     if (index->type() == VTString && VunObjectValue::setIndValue(index, v, I)) return true;
     if (value_ == nullptr) return false;
+    widenForStore(value_, v);
     // The position codes from 0x40000000 up are not what a script means:
     // such a position takes the container's own index reading.
     if (index->type() == VTInteger && index->subtype() == 0 && value_->hasFlag(kFlagCollection) &&
@@ -314,6 +329,7 @@ bool GlobalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
 bool GlobalVariableValue::SetIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
     unlink(nullptr);
     if (value_ == nullptr) return false;
+    widenForStore(value_, v->getValue(I));
     if (value_->type() == VTTable) return value_->setIndValue(n, indexes, v, I);
     return value_->setIndValue(n, indexes, v->getValue(I), I);
 }
@@ -520,13 +536,20 @@ Value* LocalVariableValue::At(int n, Value** indexes, Interpreter* I) {
 
 bool LocalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
     if (index->type() == VTString && VunObjectValue::setIndValue(index, v, I)) return true;
-    Value* held = privateForIndexing(I);
+    Value* held = widenedForStore(I, v);
     return held != nullptr && held->setIndValue(index, v, I);
 }
 
 bool LocalVariableValue::SetIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
-    Value* held = privateForIndexing(I);
+    Value* held = widenedForStore(I, v->getValue(I));
     return held != nullptr && held->setIndValue(n, indexes, v, I);
+}
+
+Value* LocalVariableValue::widenedForStore(Interpreter* I, Value* v) {
+    privateForIndexing(I);
+    Value*& held = cell(valueContext(I));
+    widenForStore(held, v);
+    return held;
 }
 
 VunString LocalVariableValue::asString(const char*, const char*) {

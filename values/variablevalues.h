@@ -188,4 +188,7 @@ private:
     // The local At/SetIndValue unsharing: a shared cell value without the
     // in-place marks is replaced by `makeCopy()`.
     Value* privateForIndexing(Interpreter* I);
+    // The cell's value made private for an element store of `v`, an
+    // integer array widened to a long array first when `v` needs it.
+    Value* widenedForStore(Interpreter* I, Value* v);
 };

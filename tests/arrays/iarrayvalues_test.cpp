@@ -88,6 +88,42 @@ TEST(Iarray, StoreBeyondTheEndExtendsOnlyForIntegers) {
     EXPECT_EQ(picture(array.get()), "3 1 null null 9");
 }
 
+TEST(Iarray, AnIntegerBeyond32BitsIsRefusedNotCut) {
+    ErrorSink sink;
+    const int values[] = {1, 2};
+    ValueRef array(new IarrayValue(values, 2));
+    ValueRef wide(new BigIntValue(3000000000L));
+    ValueRef fits(new BigIntValue(-2147483648L));
+    ValueRef real(new RealValue(-3.0e9));
+    EXPECT_FALSE(array->set_at(2, wide.get()));
+    EXPECT_FALSE(array->set_at(1, real.get()));
+    EXPECT_EQ(array->Insert(wide.get(), "", -1, false), 0);
+    EXPECT_EQ(picture(array.get()), "1 2");
+    EXPECT_EQ(sink.text,
+              "integer 3000000000 does not fit the 32-bit elements of an iarray\n"
+              "integer -3000000000 does not fit the 32-bit elements of an iarray\n"
+              "integer 3000000000 does not fit the 32-bit elements of an iarray\n");
+    EXPECT_TRUE(array->set_at(2, fits.get()));
+    EXPECT_EQ(picture(array.get()), "1 -2147483648");
+    EXPECT_TRUE(IarrayValue::needsLongs(wide.get()));
+    EXPECT_FALSE(IarrayValue::needsLongs(fits.get()));
+    EXPECT_FALSE(IarrayValue::needsLongs(array.get()));
+}
+
+TEST(Iarray, WidenedIsTheLongArrayOfTheElements) {
+    ErrorSink sink;
+    const int values[] = {7, -2147483648, 0};
+    ValueRef array(new IarrayValue(values, 3));
+    array->setNull(2);
+    ValueRef longs(static_cast<IarrayValue*>(array.get())->widened());
+    EXPECT_EQ(longs->type(), VTArray);
+    EXPECT_STREQ(longs->asString(nullptr, nullptr).cs(), "{ 7,-2147483648,null }");
+    ValueRef wide(new BigIntValue(3000000000L));
+    EXPECT_TRUE(longs->set_at(1, wide.get()));
+    EXPECT_STREQ(longs->asString(nullptr, nullptr).cs(), "{ 3000000000,-2147483648,null }");
+    EXPECT_EQ(sink.text, "");
+}
+
 TEST(Iarray, InsertsEveryOperandKind) {
     ErrorSink sink;
     ValueRef source(new IarrayValue(2, 4));

@@ -94,16 +94,30 @@ ValueRef select(Value* container, Value* index) {
 
 // ---- andIndex --------------------------------------------------------------------------
 
-TEST(AndIndex, CombinesEachPairOfIndexKinds) {
+// One combination of two index values and the index it gives.
+struct IndexPair {
+    const char* what;
+    ValueRef previous;
+    ValueRef next;
+    const char* expected;
+};
+
+// Each pair combined by `combine` for the integers 10, 20, ... 100, with no
+// message written.
+template <size_t N>
+void expectCombined(Value* (*combine)(Value*, Value*, Value*), const IndexPair (&cases)[N]) {
     ErrorSink sink;
     ValueRef container = tens(10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(taken(combine(c.previous.get(), c.next.get(), container.get())), c.expected);
+    }
+    EXPECT_EQ(sink.text, "");
+}
+
+TEST(AndIndex, CombinesEachPairOfIndexKinds) {
     ValueRef m = mask("01101011");
-    const struct {
-        const char* what;
-        ValueRef previous;
-        ValueRef next;
-        const char* expected;
-    } cases[] = {
+    const IndexPair cases[] = {
         {"range, position", range(3, 8), position(2), "4"},
         {"range, range", range(3, 8), range(5, 20), "5:8"},
         {"range, position past its end", range(3, 8), position(9), "11"},
@@ -125,11 +139,24 @@ TEST(AndIndex, CombinesEachPairOfIndexKinds) {
         {"no previous index", ValueRef(), range(2, 4), "2:4"},
         {"next of another type", range(1, 3), ValueRef(new RealValue(1.0)), "none"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(taken(andIndex(c.previous.get(), c.next.get(), container.get())), c.expected);
-    }
-    EXPECT_EQ(sink.text, "");
+    expectCombined(andIndex, cases);
+}
+
+TEST(PickIndex, CountsRangesAndListsAmongTheSelectedPositions) {
+    const IndexPair cases[] = {
+        {"range, range", range(2, 5), range(2, 3), "3:4"},
+        {"range, range past its end", range(2, 5), range(3, 9), "4:5"},
+        {"range, range right after it", range(2, 3), range(3, 4), "4:3"},
+        {"range, range further out", range(2, 3), range(5, 6), "none"},
+        {"range, empty range", range(2, 5), range(2, 1), "3:2"},
+        {"integer array, range", positions({1, 3, 5, 6}), range(2, 3), "I:3 5"},
+        {"integer array, range past its end", positions({5, 7}), range(2, 9), "I:7"},
+        {"range, integer array", range(2, 5), positions({1, 3, 7}), "I:2 4"},
+        {"range, position (as andIndex)", range(3, 8), position(2), "4"},
+        {"mask, range (as andIndex)", mask("01101011"), range(2, 3), "L:00101000"},
+        {"no previous index", ValueRef(), range(2, 4), "2:4"},
+    };
+    expectCombined(pickIndex, cases);
 }
 
 TEST(AndIndex, IntegerArrayPositionOutsideReportsItsRangeError) {
@@ -250,7 +277,9 @@ TEST(Selection, SuccessiveIndexesPickAmongTheSelected) {
         {"positions then position", positions({5, 7, 9}), position(2), "70"},
         {"mask then position", mask("0110101100"), position(3), "50"},
         {"mask with too few set bits", mask("0100000000"), position(2), ""},
-        {"range then range", range(2, 9), range(4, 20), "40 50 60 70 80 90"},
+        {"range then range", range(2, 9), range(4, 20), "50 60 70 80 90"},
+        {"positions then range", positions({5, 7, 9}), range(2, 3), "70 90"},
+        {"range then positions", range(2, 9), positions({1, 3}), "20 40"},
         {"range with negative end", range(2, -1), position(8), "90"},
         {"position then position", position(3), position(1), "none"},
     };
@@ -341,6 +370,10 @@ TEST(Selection, DeletingByAFurtherIndexDeletesAmongTheSelected) {
         {"range", range(2, 5), position(2), "10 20 40 50 60"},
         {"positions", positions({6, 1, 3}), position(3), "10 20 40 50 60"},
         {"mask", mask("100110"), position(2), "10 20 30 50 60"},
+        {"range then range", range(2, 5), range(2, 3), "10 20 50 60"},
+        {"positions then range", positions({1, 3, 5, 6}), range(2, 3), "10 20 40 60"},
+        {"mask then range", mask("011011"), range(2, 3), "10 20 40 60"},
+        {"range then positions", range(2, 5), positions({1, 3}), "10 30 50 60"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

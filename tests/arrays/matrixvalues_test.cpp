@@ -26,6 +26,7 @@
 #include "values/packetbytes.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/valuemakers.h"
 
 namespace matrixvalues_test {
 
@@ -408,7 +409,35 @@ TEST_F(Matrices, EqualityWithinTheTolerance) {
     EXPECT_EQ(a->eq(far.get()), sharedLogical(false));
     EXPECT_EQ(a->eq(nan.get()), sharedLogical(true));
     EXPECT_EQ(a->eq(other.get()), sharedLogical(false));
-    EXPECT_EQ(a->eq(number.get()), sharedLogical(false));
+    ValueRef text(makeStringValue("1"));
+    EXPECT_EQ(a->eq(text.get()), sharedLogical(false));
+    // With a number: the elements equal to it, row by row.
+    ValueRef equal(a->eq(number.get()));
+    EXPECT_STREQ(equal->asString(nullptr, nullptr).cs(), "{ 1.000000 }");
+}
+
+TEST_F(Matrices, ComparisonWithANumberGivesTheElementsItHolds) {
+    ValueRef m(matrixOf(2, 3, {3, 0, 4, 2, 5, 0}));
+    ValueRef two(new IntValue(2));
+    const struct {
+        const char* what;
+        Value* (Value::*compare)(Value*);
+        const char* expected;
+    } cases[] = {
+        {"gt", &Value::gt, "{ 3.000000,4.000000,5.000000 }"},
+        {"gte", &Value::gte, "{ 3.000000,4.000000,2.000000,5.000000 }"},
+        {"ls", &Value::ls, "{ 0.000000,0.000000 }"},
+        {"lse", &Value::lse, "{ 0.000000,2.000000,0.000000 }"},
+        {"neq", &Value::neq, "{ 3.000000,0.000000,4.000000,5.000000,0.000000 }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValueRef picked((m.get()->*c.compare)(two.get()));
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->type(), VTRarray);
+        EXPECT_STREQ(picked->asString(nullptr, nullptr).cs(), c.expected);
+    }
+    EXPECT_EQ(m->gt(m.get()), nullptr);
 }
 
 TEST_F(Matrices, ColumnMinimaAndMaxima) {

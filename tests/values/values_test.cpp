@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "arrays/basearrayvalues.h"
 #include "value_test_support.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
@@ -479,8 +482,16 @@ TEST_F(ValueRoot, MakeRangeWantsTwoIntegers) {
     EXPECT_EQ(range->current(), 1);
     EXPECT_EQ(make_range(one.get(), real.get(), nullptr), nullptr);
     EXPECT_EQ(make_range(nullptr, five.get(), nullptr), nullptr);
-    ValueRef low(make_range(one.get(), big.get(), nullptr));
-    EXPECT_EQ(static_cast<RangeValue*>(low.get())->end(), 3) << "low 32 bits of a long";
+    // A bound beyond 32 bits is not cut to its low bits (0x100000003 is not 3):
+    // a long end is the last position, a long start one past every array,
+    // a bound below the 32-bit range one before every array.
+    ValueRef toLong(make_range(one.get(), big.get(), nullptr));
+    EXPECT_EQ(static_cast<RangeValue*>(toLong.get())->end(), kLastPosition);
+    ValueRef fromLong(make_range(big.get(), five.get(), nullptr));
+    EXPECT_EQ(static_cast<RangeValue*>(fromLong.get())->start(), kFromEndPosition - 1);
+    ValueRef below(new BigIntValue(-0x100000003L));
+    ValueRef fromBelow(make_range(below.get(), five.get(), nullptr));
+    EXPECT_EQ(static_cast<RangeValue*>(fromBelow.get())->start(), INT_MIN);
 }
 
 TEST_F(ValueRoot, UntypedPacketFrame) {
