@@ -41,12 +41,9 @@ ValueRef privateIfShared(Value* v) {
     return copy ? copy : ValueRef(v);
 }
 
-// Element stores: a variable stores through its own element assignment
-// (which unshares its value first and knows the change-handler names);
-// any other container through its setIndValue.
 // A store into the field of a script-class instance (not a variable holding
 // one) named by a string, found through the site's cache: 1 stored, 0
-// refused, -1 not such a store (the general path takes it).
+// refused, -1 no such store (the general path takes it).
 int storeNamedField(Value* container, Value* index, Value* v, const VunInstr* instr) {
     if (index->type() != VTString || !container->hasFlag(kFlagClassInstance) ||
         !container->isClassInstance())
@@ -57,6 +54,9 @@ int storeNamedField(Value* container, Value* index, Value* v, const VunInstr* in
                                       instr->memberCache);
 }
 
+// Element stores: a variable stores through its own element assignment
+// (which unshares its value first and knows the change-handler names);
+// any other container through its setIndValue.
 bool storeElement(Interpreter& I, Value* container, Value* index, Value* v) {
     switch (container->type()) {
     case VTGlobalVariable:
