@@ -42,14 +42,28 @@
            vun's time is its run less the same program's run without the
            kernel, numpy's the processor time of the kernel in the process;
            the row gives the time of one kernel
+  methods  N calls of a method that adds 0.5 to a real field of an instance
+           of a class, made in turns on I instances held in a collection
+           (vun: a script class; python3: a class; lua5.4: a table with a
+           metatable); the fields are summed and printed
+  records  N three-field records {id = i, name = "r" + string(i),
+           v = i * 0.5} kept in a collection (python3: dicts in a list;
+           lua5.4: tables in a table), then a pass summing v; time and
+           peak memory
+  dict     a dictionary of N string keys "k1".."kN" to integers, then a pass
+           looking every key up and summing; the key count and the sum are
+           printed; time and peak memory
 
 Each task runs in every program that is installed (a missing peer is
 skipped), the results are checked to agree, and the times and the ratios
 vun / peer are printed, by wall time and by processor time. It measures; it
 passes or fails nothing.
 
+The peak memory of a run is the resident size the kernel reports for the
+command by /usr/bin/time, the largest of its runs.
+
 usage: peers.py [--vun PATH] [-n N] [-m M] [-f F] [-s S] [-j J] [-c C] [-a A] [-k K]
-                [--tasks TASK ...] [--repeat R]
+                [-i I] [--tasks TASK ...] [--repeat R]
 """
 
 import argparse
@@ -139,6 +153,76 @@ def lua_tasks(n, m, f, s, j):
     }
 
 
+def vun_object_tasks(n, instances):
+    rounds = n // instances
+    return {
+        "methods": ("class Account\n    balance = 0.0\n    function Deposit(x)\n"
+                    "        this.balance = this.balance + x\n    endfunction\nendclass\n"
+                    "n = %d\naccounts = {}\nfor i = 1, n\n    accounts[i] = Account()\nendfor\n"
+                    "for k = 1, %d\n    for i = 1, n\n        a = accounts[i]\n"
+                    "        r = a.Deposit(0.5)\n    endfor\nendfor\n"
+                    "s = 0.0\nfor i = 1, n\n    s = s + accounts[i].balance\nendfor\ns\n"
+                    % (instances, rounds)),
+        "records": ("n = %d\nc = {}\nfor i = 1, n\n"
+                    "    c[i] = {id = i, name = \"r\" + string(i), v = i * 0.5}\nendfor\n"
+                    "s = 0.0\nfor i = 1, n\n    s = s + c[i].v\nendfor\ns\n" % n),
+        "dict": ("n = %d\nd = {}\nfor i = 1, n\n    d[\"k\" + string(i)] = i\nendfor\n"
+                 "s = 0\nfor i = 1, n\n    s = s + d[\"k\" + string(i)]\nendfor\n"
+                 "string(Nof(d)) + \" \" + string(s)\n" % n),
+    }
+
+
+def python_object_tasks(n, instances):
+    rounds = n // instances
+    return {
+        "methods": ("class Account:\n    def __init__(self):\n        self.balance = 0.0\n"
+                    "    def deposit(self, x):\n        self.balance = self.balance + x\n"
+                    "n = %d\naccounts = [Account() for i in range(n)]\n"
+                    "for k in range(%d):\n    for i in range(n):\n        a = accounts[i]\n"
+                    "        a.deposit(0.5)\n"
+                    "s = 0.0\nfor i in range(n):\n    s = s + accounts[i].balance\nprint(s)\n"
+                    % (instances, rounds)),
+        "records": ("n = %d\nc = []\nfor i in range(1, n + 1):\n"
+                    "    c.append({'id': i, 'name': 'r' + str(i), 'v': i * 0.5})\n"
+                    "s = 0.0\nfor i in range(n):\n    s = s + c[i]['v']\nprint(s)\n" % n),
+        "dict": ("n = %d\nd = {}\nfor i in range(1, n + 1):\n    d['k' + str(i)] = i\n"
+                 "s = 0\nfor i in range(1, n + 1):\n    s = s + d['k' + str(i)]\n"
+                 "print(len(d), s)\n" % n),
+    }
+
+
+def lua_object_tasks(n, instances):
+    rounds = n // instances
+    return {
+        "methods": ("local Account = {}\nAccount.__index = Account\n"
+                    "function Account.new()\n    return setmetatable({balance = 0.0}, Account)\n"
+                    "end\nfunction Account:deposit(x)\n    self.balance = self.balance + x\nend\n"
+                    "local n = %d\nlocal accounts = {}\nfor i = 1, n do\n"
+                    "    accounts[i] = Account.new()\nend\n"
+                    "for k = 1, %d do\n    for i = 1, n do\n        local a = accounts[i]\n"
+                    "        a:deposit(0.5)\n    end\nend\n"
+                    "local s = 0.0\nfor i = 1, n do\n    s = s + accounts[i].balance\nend\n"
+                    "print(s)\n" % (instances, rounds)),
+        "records": ("local n = %d\nlocal c = {}\nfor i = 1, n do\n"
+                    "    c[i] = {id = i, name = 'r' .. i, v = i * 0.5}\nend\n"
+                    "local s = 0.0\nfor i = 1, n do\n    s = s + c[i].v\nend\nprint(s)\n" % n),
+        "dict": ("local n = %d\nlocal d = {}\nfor i = 1, n do\n    d['k' .. i] = i\nend\n"
+                 "local s = 0\nfor i = 1, n do\n    s = s + d['k' .. i]\nend\n"
+                 "local c = 0\nfor _ in pairs(d) do\n    c = c + 1\nend\n"
+                 "print(c .. ' ' .. s)\n" % n),
+    }
+
+
+OBJECT_TASKS = {"vun_lite": vun_object_tasks, "python3": python_object_tasks,
+                "lua5.4": lua_object_tasks}
+
+
+def object_expected(n, instances):
+    calls = n // instances * instances
+    return {"methods": 0.5 * calls, "records": 0.5 * (n * (n + 1) // 2),
+            "dict": "%d %d" % (n, n * (n + 1) // 2)}
+
+
 def vun_command(path):
     # -n: no per-user start-up script; -e: run the statements and quit.
     return lambda text: [path, "-n", "-e", text]
@@ -175,6 +259,56 @@ def time_run(command, repeat, env):
         if proc.returncode != 0:
             out += " (exit %d: %s)" % (proc.returncode, proc.stderr.decode().strip())
     return statistics.median(times), statistics.median(cpu_times), out
+
+
+def measured_run(command, repeat, env):
+    """Median wall time, median processor time and largest peak resident
+    size in MB of `repeat` runs, and the output of the last. The peak is the
+    one /usr/bin/time reports for the command: a child of this process
+    inherits this process's own peak in its usage record, one of the small
+    time program does not."""
+    times = []
+    cpu_times = []
+    peak = 0
+    out = ""
+    with tempfile.NamedTemporaryFile("r") as report:
+        for _ in range(repeat):
+            seconds, cpu, out = time_run(["/usr/bin/time", "-f", "%M", "-o", report.name]
+                                         + command, 1, env)
+            times.append(seconds)
+            cpu_times.append(cpu)
+            report.seek(0)
+            lines = report.read().split()
+            peak = max(peak, int(lines[-1]) if lines and lines[-1].isdigit() else 0)
+    return statistics.median(times), statistics.median(cpu_times), peak / 1024.0, out
+
+
+def object_rows(programs, n, instances, wanted, repeat, env):
+    """Prints the methods, records and dict rows: time, and peak memory
+    with its ratio vun / peer."""
+    expected = object_expected(n, instances)
+    tasks = [task for task in ("methods", "records", "dict")
+             if wanted is None or task in wanted]
+    if not tasks:
+        return
+    if not os.access("/usr/bin/time", os.X_OK):
+        print("/usr/bin/time is not installed: the methods, records and dict rows are skipped")
+        return
+    print("\nN = %d, I = %d\n" % (n, instances))
+    print("%-8s %-9s %10s %10s %10s %10s %10s %10s  %s" % (
+        "task", "program", "seconds", "vun/this", "cpu s", "vun/this", "peak MB", "vun/this",
+        "result"))
+    for task in tasks:
+        first = None
+        for name, path, command, _ in programs:
+            text = OBJECT_TASKS[name](n, instances)[task]
+            seconds, cpu, peak, out = measured_run(command(path)(text), repeat, env)
+            if first is None:
+                first = (seconds, cpu, peak)
+            agrees = "agrees" if same_result(out, expected[task]) else "DIFFERS: %r" % out
+            print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f %10.1f %10.2f  %s" % (
+                task, name, seconds, first[0] / seconds, cpu, first[1] / max(cpu, 1e-6), peak,
+                first[2] / max(peak, 1e-6), agrees))
 
 
 def fibonacci(f):
@@ -449,6 +583,8 @@ def main():
     parser.add_argument("-c", type=int, default=1000000, help="rows of the csvread file")
     parser.add_argument("-a", type=int, default=10000000, help="reals in each array of arrays")
     parser.add_argument("-k", type=int, default=5, help="kernels run by the arrays task")
+    parser.add_argument("-i", type=int, default=100000,
+                        help="instances whose methods the methods task calls")
     parser.add_argument("--tasks", nargs="+", help="run only these tasks (default: all)")
     parser.add_argument("--repeat", type=int, default=5, help="runs per task (median taken)")
     options = parser.parse_args()
@@ -494,6 +630,7 @@ def main():
                 print("%-8s %-9s %10.4f %10.2f %10.4f %10.2f  %s" % (
                     task, name, seconds, vun_time / seconds, cpu, vun_cpu / max(cpu, 1e-6),
                     agrees))
+        object_rows(programs, n, max(1, min(options.i, n)), wanted, options.repeat, env)
         python = next((path for name, path, _, _ in programs if name == "python3"), None)
         if wanted is None or "arrays" in wanted:
             arrays_row(options.vun, python, options.a, options.k, options.repeat, env)

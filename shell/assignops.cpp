@@ -10,7 +10,9 @@
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
+#include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
+#include "values/stringvalues.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
 #include "values/variablevalues.h"
@@ -37,6 +39,19 @@ ValueRef privateIfShared(Value* v) {
     if (v->refCount() <= 1) return ValueRef(v);
     ValueRef copy = heldCopy(v, v->makeCopy());
     return copy ? copy : ValueRef(v);
+}
+
+// A store into the field of a script-class instance (not a variable holding
+// one) named by a string, found through the site's cache: 1 stored, 0
+// refused, -1 no such store (the general path takes it).
+int storeNamedField(Value* container, Value* index, Value* v, const VunInstr* instr) {
+    if (index->type() != VTString || !container->hasFlag(kFlagClassInstance) ||
+        !container->isClassInstance())
+        return -1;
+    auto* instance = static_cast<ClassInstanceValue*>(container);
+    if (!instance->hasPlainFields()) return -1;
+    return instance->storeCachedField(static_cast<StringValue*>(index)->text().cs(), v,
+                                      instr->memberCache);
 }
 
 // Element stores: a variable stores through its own element assignment
@@ -190,7 +205,7 @@ OpStep bindFunction(Interpreter& I) {
 
 // 73: container, index, value -> nothing. A temporary that nobody else
 // holds is refused: the change would be lost.
-OpStep assignIndexed(Interpreter& I) {
+OpStep assignIndexed(Interpreter& I, const VunInstr* instr) {
     ValueRef value = popped(I);
     ValueRef index = popped(I);
     ValueRef container = popped(I);
@@ -203,7 +218,9 @@ OpStep assignIndexed(Interpreter& I) {
     }
     if (!container->OnItemChange(index.get(), value.get(), nullptr)) return OpStep::Next;
     ValueRef stored = value->hasFlag(kFlagCollection) ? privateIfShared(value.get()) : value;
-    if (!storeElement(I, container.get(), index.get(), stored.get())) {
+    const int field = storeNamedField(container.get(), index.get(), stored.get(), instr);
+    if (field > 0) return OpStep::Next;
+    if (field == 0 || !storeElement(I, container.get(), index.get(), stored.get())) {
         SetIndexError(container.detach(), index.detach(), value.detach());
         return OpStep::Fail;
     }
@@ -476,7 +493,7 @@ Interpreter::OpStep Interpreter::assignOp(VunInstr* instr) {
     case OcTempItem: return pushTemporaryItem(*this, instr->arg);
     case OcDeclType: declareType(instr); return OpStep::Check;
     case OcBind: return bindFunction(*this);
-    case OcIndexAssign: return assignIndexed(*this);
+    case OcIndexAssign: return assignIndexed(*this, instr);
     case OcIndexAssignExpr: return assignIndexedInExpression(*this);
     case OcIndexAssignIfNull: return assignIndexedIfNull(*this);
     case OcMultiIndexAssign: return assignMultiIndexed(*this);

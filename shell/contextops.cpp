@@ -85,12 +85,12 @@ Value* receiverOf(Interpreter* I, Value* object) {
 
 // ---- method look-ups ----
 
-// 65: the method `name` of the object below it; the answer holds one
-// reference, or is null.
-Value* findMethod(Interpreter* I, Value* target, const char* name) {
+// 65: the method `name` of the object below it, an instance's found
+// through the site's `cache`; the answer holds one reference, or is null.
+Value* findMethod(Interpreter* I, Value* target, const char* name, MemberSlotCache& cache) {
     if (target->hasFlag(kFlagClassInstance) && target->isClassInstance()) {
         auto* instance = static_cast<ClassInstanceValue*>(target);
-        Value* method = instance->getMethod(name);
+        Value* method = instance->cachedMethod(name, cache);
         if (method == nullptr) method = instance->getClassMethod(name);
         if (method != nullptr) {
             method->addRef();
@@ -107,7 +107,7 @@ Value* findMethod(Interpreter* I, Value* target, const char* name) {
     return method;
 }
 
-OpStep methodOf(Interpreter* I) {
+OpStep methodOf(Interpreter* I, const VunInstr* instr) {
     Value* name = I->pop();
     Value* object = I->pop();
     Value* target = receiverOf(I, object);
@@ -115,7 +115,9 @@ OpStep methodOf(Interpreter* I) {
     // variable's own value would make it look shared to the unsharing below.
     const ValueRef made(target != nullptr && target->refCount() == 0 ? target : nullptr);
     const char* text = nameText(name);
-    Value* method = target != nullptr && text != nullptr ? findMethod(I, target, text) : nullptr;
+    Value* method = target != nullptr && text != nullptr
+                        ? findMethod(I, target, text, instr->memberCache)
+                        : nullptr;
     if (method == nullptr) {
         I->vun_wrer("'%s' has no method '%s'\n",
                     target != nullptr ? target->Type(0).cs() : object->Type(0).cs(),
@@ -430,7 +432,7 @@ void Interpreter::releaseSubsts(int keep) {
 Interpreter::OpStep Interpreter::contextOp(VunInstr* instr) {
     switch (instr->opCode) {
     // ---- method look-ups ----
-    case OcMethod: return methodOf(this);
+    case OcMethod: return methodOf(this, instr);
     case OcClassMethod: return classMethodOf(this);
 
     // ---- temporaries ----

@@ -17,6 +17,7 @@
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
 #include "shell/vunsh.h"
+#include "values/classinstancevalues.h"
 #include "values/classvalues.h"
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
@@ -60,12 +61,22 @@ ValueRef resolvedContainer(Interpreter& I, Value* container) {
 }
 
 // The element of `container` at `index`, with the reference `at` and `At`
-// hand over; null when there is none.
-Value* elementAt(Interpreter& I, Value* container, Value* index) {
+// hand over; null when there is none. A field of a script-class instance
+// named by a string is found through the site's `cache`.
+Value* elementAt(Interpreter& I, Value* container, Value* index, MemberSlotCache& cache) {
     // A position from 0x40000000 up is read as written by `At`, not as the
     // code of an end-relative position.
     if (isPlainInt(index) && plainInt(index) < kFromEndPosition && readsByPosition(container))
         return container->at(plainInt(index), &I);
+    if (index->type() == VTString && container->hasFlag(kFlagClassInstance) &&
+        container->isClassInstance()) {
+        auto* instance = static_cast<ClassInstanceValue*>(container);
+        if (instance->hasPlainFields()) {
+            Value* field =
+                instance->cachedField(static_cast<StringValue*>(index)->text().cs(), cache);
+            if (field != nullptr) return field;
+        }
+    }
     return container->At(index, &I);
 }
 
@@ -119,7 +130,8 @@ OpStep indexRead(Interpreter& I, const VunInstr* instr) {
         return OpStep::Next;
     }
     ValueRef element =
-        target ? ValueRef::adopt(elementAt(I, target.get(), index.get())) : ValueRef();
+        target ? ValueRef::adopt(elementAt(I, target.get(), index.get(), instr->memberCache))
+               : ValueRef();
     if (!element) return failed(GetIndexError(container.detach(), index.detach()));
     if (element->type() != VTProperty) {
         pushOwned(I, element.detach());
@@ -158,7 +170,7 @@ OpStep selectionOf(Interpreter& I, const VunInstr* instr) {
 // 70: an integer or string index reads an element; a global variable is
 // read through its value, a local variable through its own `At`. Any other
 // index makes a selection of the container.
-OpStep indexReadApart(Interpreter& I) {
+OpStep indexReadApart(Interpreter& I, const VunInstr* instr) {
     ValueRef index = ValueRef::adopt(I.pop());
     ValueRef container = ValueRef::adopt(I.pop());
     if (index->type() != VTInteger && index->type() != VTString) {
@@ -168,7 +180,7 @@ OpStep indexReadApart(Interpreter& I) {
     }
     ValueRef target =
         container->type() == VTGlobalVariable ? ValueRef(container->getValue(&I)) : container;
-    Value* element = target ? elementAt(I, target.get(), index.get()) : nullptr;
+    Value* element = target ? elementAt(I, target.get(), index.get(), instr->memberCache) : nullptr;
     if (element == nullptr) return failed(GetIndexError(container.detach(), index.detach()));
     pushOwned(I, element);
     return OpStep::Next;
@@ -381,7 +393,7 @@ Interpreter::OpStep Interpreter::indexOp(VunInstr* instr) {
     switch (instr->opCode) {
     case OcIndex: return indexRead(*this, instr);
     case OcSelect: return selectionOf(*this, instr);
-    case OcIndexApart: return indexReadApart(*this);
+    case OcIndexApart: return indexReadApart(*this, instr);
     case OcMultiIndex: return multiIndexRead(*this);
     case OcDeleteItem: return deleteItem(*this);
     case OcDeleteMultiItem: return deleteMultiItem(*this);

@@ -39,6 +39,7 @@ void VunInstr::init_defaults() {
     arg = kNoAddr;
     substFlag = 0;
     fusion = 0;
+    memberCache = MemberSlotCache();
     contAddr = kNoAddr;
     exitAddr = kNoAddr;
     tryAddr = kNoAddr;

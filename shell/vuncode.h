@@ -12,6 +12,7 @@
 #include "base/vunstring.h"
 #include "containers/array.h"
 #include "shell/opcodes.h"
+#include "values/memberslotcache.h"
 
 class CodeImage;
 class FolderValue;
@@ -178,6 +179,10 @@ public:
     // common sequences, or none); for a call operation 0 or
     // `kCallNotInLoop`. Not written to code files.
     uint8_t fusion;
+    // Operations 65 (method), 68 (index read) and 73 (indexed assignment) on
+    // an instance of a script class: where the member was last found. Not
+    // written to code files.
+    mutable MemberSlotCache memberCache;
     int32_t contAddr;
     int32_t exitAddr;
     int32_t tryAddr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "arrays/basearrayvalues.h"
 #include "arrays/collectionvalues.h"
@@ -376,6 +377,57 @@ bool ClassInstanceValue::set_field_at(int index, Value* v) {
     slot = v;
     if (old != nullptr) old->release();
     return true;
+}
+
+// ---- look-ups remembered per site --------------------------------------------
+
+namespace {
+
+// The 0-based position of `name` in `list`, one of the field or method lists
+// of `owner`: the position `cache` remembers when the entry there still has
+// the name, else the position a look-up finds (remembered); -1 when none.
+int slotIn(const UserClassValue* owner, CollectionValue* list, const char* name,
+           MemberSlotCache& cache) {
+    const int slot = cache.slot;
+    if (cache.owner == owner && slot >= 0 && slot < list->size(0, -1)) {
+        const char* held = list->nameAt(slot);
+        if (held != nullptr && std::strcmp(held, name) == 0) return slot;
+    }
+    const int position = list->name2index(name, 0);
+    if (position < 1) return -1;
+    cache.owner = owner;
+    cache.slot = position - 1;
+    return position - 1;
+}
+
+}  // namespace
+
+bool ClassInstanceValue::hasPlainFields() const {
+    return typeid(*this) == typeid(ClassInstanceValue);
+}
+
+Value* ClassInstanceValue::cachedField(const char* name, MemberSlotCache& cache) {
+    if (std::strcmp(name, kAttlistIndex) == 0) return nullptr;
+    const int slot = slotIn(userClass, userClass->fields, name, cache);
+    if (slot < 0 || slot >= fieldCount) return nullptr;
+    Value* v = fieldValues[slot];
+    if (v != nullptr) v->addRef();
+    return v;
+}
+
+int ClassInstanceValue::storeCachedField(const char* name, Value* v, MemberSlotCache& cache) {
+    const int slot = slotIn(userClass, userClass->fields, name, cache);
+    if (slot < 0 || slot >= fieldCount) return -1;
+    return set_at(slot + 1, v) ? 1 : 0;
+}
+
+Value* ClassInstanceValue::cachedMethod(const char* name, MemberSlotCache& cache) {
+    CollectionValue* members = userClass->members;
+    const int slot = slotIn(userClass, members, name, cache);
+    if (slot < 0) return nullptr;
+    Value* m = members->at(slot + 1, nullptr);
+    if (m != nullptr) m->release();  // borrowed: the list keeps its reference
+    return m;
 }
 
 // An integer index value's number; false for other index types.

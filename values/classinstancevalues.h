@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "values/memberslotcache.h"
 #include "values/values.h"
 
 class UserClassValue;
@@ -52,6 +53,24 @@ public:
     // through its setValue; otherwise the old value is replaced (true).
     // False outside the fields.
     bool set_field_at(int index, Value* v);
+
+    // ---- look-ups remembered per site ----
+    // True when this value is a plain instance of a script class (no derived
+    // kind with field access of its own), whose fields the cached forms
+    // below may read and write.
+    bool hasPlainFields() const;
+    // The field `name` as `At` with a string index reads it, one reference
+    // added; null when `name` is no field (or "attlist") or the field is
+    // empty, for the caller to take the general path. `cache` remembers the
+    // position.
+    Value* cachedField(const char* name, MemberSlotCache& cache);
+    // Stores `v` in the field `name` as `setIndValue` with a string index
+    // does: 1 stored, 0 refused, -1 no such field (the caller takes the
+    // general path). `cache` remembers the position.
+    int storeCachedField(const char* name, Value* v, MemberSlotCache& cache);
+    // getMethod(name) with the position remembered in `cache`; no reference
+    // added; null when the class has no such method.
+    Value* cachedMethod(const char* name, MemberSlotCache& cache);
 
     // ---- methods ----
     // Runs `method` with this instance as `this` and the running

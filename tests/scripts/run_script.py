@@ -46,6 +46,7 @@ COMPILED_EXCEPTIONS = {
     "script_args_get": "prints the script arguments, whose first is the file it runs from",
     "script_args_none": "prints the script arguments, whose first is the file it runs from",
     "silent_args": "prints the name of the file it runs from",
+    "member_sites_redeclared": "declares two classes of one name, which a code file keeps as one",
 }
 
 

@@ -57,6 +57,15 @@ protected:
         return cls;
     }
 
+    // A script class "YX" with the names of point's fields in the other
+    // order: "y" = 60, then "x" = 50.
+    UserClassValue* reversedPoint() {
+        UserClassValue* cls = UserClassValue::create("YX", nullptr, classes);
+        cls->addField(new IntValue(60), "y", 0, false);
+        cls->addField(new IntValue(50), "x", 0, false);
+        return cls;
+    }
+
     // A new instance held by the test.
     ValueRef instanceOf(UserClassValue* cls) {
         return ValueRef(new ClassInstanceValue(cls, kOrdinaryFlags));
@@ -1164,6 +1173,85 @@ TEST_F(Structs, ClassNestedInItselfIsRefusedWhenRead) {
     // The default instance holds its class: break that cycle.
     ValueRef null(new NULLValue(VTUnknown));
     cls->fields->set_at(2, null.get());
+}
+
+// ---- look-ups remembered per site ----
+
+TEST_F(Instances, CachedFieldFollowsTheClassAtHand) {
+    UserClassValue* xy = point("XY");
+    UserClassValue* yx = reversedPoint();
+    ValueRef a = instanceOf(xy), b = instanceOf(yx);
+    MemberSlotCache site;
+    struct Case {
+        const ValueRef& object;
+        const char* name;
+        int expected;
+    };
+    const Case cases[] = {{a, "x", 5}, {b, "x", 50}, {a, "x", 5}, {b, "y", 60},
+                          {a, "y", 6}, {a, "y", 6},  {b, "x", 50}};
+    for (const Case& c : cases) {
+        ValueRef field = ValueRef::adopt(inst(c.object)->cachedField(c.name, site));
+        ASSERT_NE(field.get(), nullptr) << c.name;
+        EXPECT_EQ(intOf(field.get()), c.expected) << c.name;
+    }
+    EXPECT_TRUE(inst(a)->hasPlainFields());
+    // Not fields: the attribute list, a method, an unknown name.
+    auto* m = new Method([](int, Value**, Interpreter*) { return held(new IntValue(0)); });
+    xy->addMethod(m, "norm", 0, false, false);
+    for (const char* name : {"attlist", "norm", "zz"})
+        EXPECT_EQ(inst(a)->cachedField(name, site), nullptr) << name;
+}
+
+TEST_F(Instances, CachedFieldOfAFieldAddedAfterTheInstance) {
+    UserClassValue* cls = point();
+    ValueRef early = instanceOf(cls);
+    MemberSlotCache site;
+    cls->addField(new IntValue(7), "z", 0, false);
+    ValueRef late = instanceOf(cls);
+    ValueRef z = ValueRef::adopt(inst(late)->cachedField("z", site));
+    ASSERT_NE(z.get(), nullptr);
+    EXPECT_EQ(intOf(z.get()), 7);
+    // The site remembers slot 2, which the older instance does not have.
+    EXPECT_EQ(inst(early)->cachedField("z", site), nullptr);
+    EXPECT_EQ(inst(early)->storeCachedField("z", z.get(), site), -1);
+}
+
+TEST_F(Instances, StoreCachedFieldWritesTheSlotOfTheClassAtHand) {
+    UserClassValue* xy = point("XY");
+    UserClassValue* yx = reversedPoint();
+    ValueRef a = instanceOf(xy), b = instanceOf(yx);
+    ValueRef one(new IntValue(1)), two(new IntValue(2));
+    MemberSlotCache site;
+    EXPECT_EQ(inst(a)->storeCachedField("x", one.get(), site), 1);
+    EXPECT_EQ(inst(b)->storeCachedField("x", two.get(), site), 1);
+    EXPECT_EQ(inst(a)->fieldAt(0), one.get());
+    EXPECT_EQ(intOf(inst(a)->fieldAt(1)), 6);
+    EXPECT_EQ(inst(b)->fieldAt(1), two.get());
+    EXPECT_EQ(intOf(inst(b)->fieldAt(0)), 60);
+    EXPECT_EQ(inst(a)->storeCachedField("zz", one.get(), site), -1);
+    EXPECT_EQ(sink.errors, "");
+}
+
+TEST_F(Instances, CachedMethodSeesReplacedAndOverridingMethods) {
+    UserClassValue* base = point("Base");
+    auto body = [](int, Value**, Interpreter*) { return held(new IntValue(0)); };
+    auto* first = new Method(body);
+    base->addMethod(new Method(body), "other", 0, false, false);
+    base->addMethod(first, "norm", 0, false, false);
+    UserClassValue* kid = UserClassValue::create("Kid", base, classes);
+    auto* own = new Method(body);
+    kid->addMethod(own, "norm", 0, false, false);
+    ValueRef b = instanceOf(base), k = instanceOf(kid);
+    MemberSlotCache site;
+    EXPECT_EQ(inst(b)->cachedMethod("norm", site), first);
+    EXPECT_EQ(inst(k)->cachedMethod("norm", site), own);
+    EXPECT_EQ(inst(b)->cachedMethod("norm", site), first);
+    // A method defined again in place replaces the one the site found.
+    auto* second = new Method(body);
+    base->addMethod(second, "norm", 0, false, false);
+    EXPECT_EQ(inst(b)->cachedMethod("norm", site), second);
+    EXPECT_EQ(inst(b)->cachedMethod("none", site), nullptr);
+    EXPECT_EQ(inst(b)->cachedMethod("norm", site), inst(b)->getMethod("norm"));
 }
 
 }  // namespace
