@@ -26,6 +26,9 @@ constexpr size_t kHugePageMin = size_t{4} << 20;
 // else freed. Null does nothing.
 void giveLargeBlock(void* block, size_t bytes);
 
+// Frees `block`, which came from `takeLargeBlock`, without keeping it.
+void freeLargeBlock(void* block);
+
 // Frees every kept block: when memory runs short, and when the program is
 // idle.
 void dropCachedBlocks();
@@ -59,4 +62,17 @@ void deletePlainBlock(T* block, size_t n) {
         return;
     }
     giveLargeBlock(block, n * sizeof(T));
+}
+
+// Frees a block of `n` elements from `newPlainBlock` at once, never keeping
+// it: for a block no request of its size is expected to follow.
+template <class T>
+void freePlainBlock(T* block, size_t n) {
+    static_assert(std::is_trivially_default_constructible_v<T> &&
+                  std::is_trivially_destructible_v<T>);
+    if (n * sizeof(T) < kCachedBlockMin) {
+        delete[] block;
+        return;
+    }
+    freeLargeBlock(block);
 }
