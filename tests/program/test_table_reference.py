@@ -253,8 +253,8 @@ def check_two_key_sort_orders_by_both_keys(program):
 
 
 # The sort command reorders the table itself: every column moves with the
-# keys, the date column (an array of values) as well. It once left some
-# dates behind: a row's date went missing and another row took a null.
+# keys, the date column (an array of values) as well, its null cells
+# included; a null that stays where it was takes another row's date away.
 def check_sort_command_keeps_each_row_whole(program):
     rows, _, files, _ = Session.get(program)
     problems = sort_problems(rows, files, *SORT_COMMAND, stable=False)
