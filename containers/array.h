@@ -87,7 +87,7 @@ public:
         if (owns) {
             relocateElements(block, data, size);
             if constexpr (kRaw) {
-                freePlainBlock(data, static_cast<size_t>(capacity));
+                deletePlainBlock(data, static_cast<size_t>(capacity), false);
             } else {
                 delete[] data;
             }
