@@ -9,7 +9,7 @@ namespace {
 // come, without a look-up.
 constexpr int kMaxKeptBytes = 64;
 // The store starts with this many slots and doubles up to the most, kept
-// at most half full: up to 32768 texts, about a megabyte.
+// at most half full: up to 32768 texts in two megabytes of slots.
 constexpr size_t kFirstSlots = 256;
 constexpr size_t kMostSlots = size_t{1} << 16;
 // Every stretch of this many cells, the store is judged: unless at least
