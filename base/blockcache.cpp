@@ -96,6 +96,8 @@ void giveLargeBlock(void* block, size_t bytes) {
     for (int i = 0; i < nFreed; ++i) ::operator delete[](freed[i]);
 }
 
+void freeLargeBlock(void* block) { ::operator delete[](block); }
+
 void dropCachedBlocks() {
     BlockCache& c = cache();
     void* freed[kCachedBlocksMax];

@@ -26,6 +26,9 @@ constexpr size_t kHugePageMin = size_t{4} << 20;
 // else freed. Null does nothing.
 void giveLargeBlock(void* block, size_t bytes);
 
+// Frees `block`, which came from `takeLargeBlock`, without keeping it.
+void freeLargeBlock(void* block);
+
 // Frees every kept block: when memory runs short, and when the program is
 // idle.
 void dropCachedBlocks();
@@ -50,13 +53,19 @@ T* newPlainBlock(size_t n) {
 
 // Frees a block of `n` elements from `newPlainBlock`, or from `new T[n]`
 // (at least `n` elements: a block larger than `n` says is freed as well).
+// A large block is offered to the cache unless `keep` is false: for a block
+// no request of its size is expected to follow.
 template <class T>
-void deletePlainBlock(T* block, size_t n) {
+void deletePlainBlock(T* block, size_t n, bool keep = true) {
     static_assert(std::is_trivially_default_constructible_v<T> &&
                   std::is_trivially_destructible_v<T>);
     if (n * sizeof(T) < kCachedBlockMin) {
         delete[] block;
         return;
     }
-    giveLargeBlock(block, n * sizeof(T));
+    if (keep) {
+        giveLargeBlock(block, n * sizeof(T));
+    } else {
+        freeLargeBlock(block);
+    }
 }

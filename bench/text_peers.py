@@ -201,21 +201,34 @@ def report(task, rows, units, times):
         print(line + "  " + agrees)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_run_options(parser):
+    """The options the peer scripts share: the vun_lite timed, a second one
+    beside it, the number of runs and the core."""
     parser.add_argument("--vun", default="build-rel/vun_lite")
     parser.add_argument("--base", help="a second vun_lite timed beside the first")
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--core", type=int, default=14, help="taskset core (-1: none)")
+
+
+def run_options(args):
+    """(vun, base or None, core or None) from the options of
+    `add_run_options`."""
+    vun = os.path.abspath(args.vun)
+    base = os.path.abspath(args.base) if args.base else None
+    core = None if args.core < 0 or not shutil.which("taskset") else args.core
+    return vun, base, core
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_run_options(parser)
     parser.add_argument("-n", type=int, default=1000000, help="lines of the words file")
     parser.add_argument("-l", type=int, default=1000000, help="lines of the log")
     parser.add_argument("-c", type=int, default=1000000, help="rows of the CSV file")
     parser.add_argument("--tasks", nargs="*", default=["split", "replace", "field", "match",
                                                         "csvload"])
-    parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--core", type=int, default=14, help="taskset core (-1: none)")
     args = parser.parse_args()
-    vun = os.path.abspath(args.vun)
-    base = os.path.abspath(args.base) if args.base else None
-    core = None if args.core < 0 or not shutil.which("taskset") else args.core
+    vun, base, core = run_options(args)
     with tempfile.TemporaryDirectory() as work:
         words = os.path.join(work, "words.txt")
         log = os.path.join(work, "log.txt")

@@ -71,7 +71,12 @@ public:
     virtual ~Array() { freeBlock(); }
 
     // Doubles the capacity (an array of capacity 0 gets 10 slots) into a new
-    // block that the array owns. A lent block is left to its owner.
+    // block that the array owns. A lent block is left to its owner, its
+    // elements copied; an owned block's elements are moved (a string moves
+    // its pointer without touching its header) and the block is freed at
+    // once, not kept by the large-block cache: the arrays growing beside
+    // this one ask for larger blocks, so a kept one would stay resident for
+    // nothing.
     virtual void grow() {
         if (capacity == kMaxSlots) throw EOutOfMemory();
         const int newCapacity = capacity == 0               ? kFirstCapacity
@@ -79,8 +84,16 @@ public:
                                                             : kMaxSlots;
         needBlock(newCapacity, sizeof(T));
         T* block = newBlock(newCapacity);
-        copyElements(block, data, size);
-        freeBlock();
+        if (owns) {
+            relocateElements(block, data, size);
+            if constexpr (kRaw) {
+                deletePlainBlock(data, static_cast<size_t>(capacity), false);
+            } else {
+                delete[] data;
+            }
+        } else {
+            copyElements(block, data, size);
+        }
         data = block;
         capacity = newCapacity;
         owns = true;
@@ -173,6 +186,17 @@ private:
             std::memcpy(static_cast<void*>(dst), src, sizeof(T) * n);
         } else {
             for (int i = 0; i < n; ++i) dst[i] = src[i];
+        }
+    }
+
+    // Moves `n` elements into a distinct block, leaving the sources to be
+    // destroyed.
+    static void relocateElements(T* dst, T* src, int n) {
+        if (n <= 0) return;
+        if constexpr (kPlain) {
+            std::memcpy(static_cast<void*>(dst), src, sizeof(T) * n);
+        } else {
+            for (int i = 0; i < n; ++i) dst[i] = std::move(src[i]);
         }
     }
 

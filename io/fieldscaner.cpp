@@ -17,6 +17,7 @@
 #include "arrays/sarrayvalues.h"
 #include "base/exceptions.h"
 #include "base/vunregex.h"
+#include "io/textcells.h"
 #include "io/textreaders.h"
 #include "values/intvalues.h"
 #include "values/stringvalues.h"
@@ -338,13 +339,14 @@ struct FieldText {
     bool null;
     const VunString* given;      // the caller's string, or null
     const FieldScaner* scanner;  // else the scanner holding the field
+    TextCells* cells;            // the column's shared texts, or null
 
     const VunString& text() const { return given != nullptr ? *given : scanner->text(); }
     // The field as a string cell: the caller's string is shared, a
-    // scanner's bytes are copied once.
+    // scanner's bytes are copied once, or shared with an equal cell before.
     VunString cell() const {
         if (given != nullptr) return given->isNull() ? VunString("") : *given;
-        return VunString(data, size);
+        return cells != nullptr ? cells->cell(data, size) : VunString(data, size);
     }
 };
 
@@ -488,14 +490,15 @@ void appendText(int k, const FieldText& field, Array<VType>& types, Array<BaseAr
 }  // namespace
 
 void appendField(int k, const FieldScaner& scanner, Array<VType>& types,
-                 Array<BaseArrayValue*>& columns, Interpreter* I) {
-    const FieldText field{scanner.data(),   scanner.size(), scanner.isNullWord(),
-                          scanner.isNull(), nullptr,        &scanner};
+                 Array<BaseArrayValue*>& columns, TextCells* cells, Interpreter* I) {
+    const FieldText field{
+        scanner.data(), scanner.size(), scanner.isNullWord(), scanner.isNull(), nullptr,
+        &scanner,       cells};
     appendText(k, field, types, columns, I);
 }
 
 void appendField(int k, const VunString& text, bool nullWord, bool null, Array<VType>& types,
                  Array<BaseArrayValue*>& columns, Interpreter* I) {
-    const FieldText field{text.cs(), text.length(), nullWord, null, &text, nullptr};
+    const FieldText field{text.cs(), text.length(), nullWord, null, &text, nullptr, nullptr};
     appendText(k, field, types, columns, I);
 }

@@ -11,6 +11,7 @@
 
 class BaseArrayValue;
 class Interpreter;
+class TextCells;
 class VunRegex;
 
 class FieldScaner {
@@ -122,9 +123,11 @@ private:
 
 // Appends the current field of `scanner` (its text and null flags) to
 // column `k`, as the form below does; a numeric field is read straight from
-// the scanner's bytes, and only a string cell is copied into a string.
+// the scanner's bytes, and only a string cell is copied into a string, or
+// shares the string of an equal cell through `cells` (the column's store;
+// null: none).
 void appendField(int k, const FieldScaner& scanner, Array<VType>& types,
-                 Array<BaseArrayValue*>& columns, Interpreter* I);
+                 Array<BaseArrayValue*>& columns, TextCells* cells, Interpreter* I);
 // Appends the field `text` to column `k` of `columns` by the column's
 // element type. `nullWord` (the word null, an empty CSV field) gives a null
 // in every column; `null` a null in numeric and date columns and in a

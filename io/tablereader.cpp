@@ -13,6 +13,7 @@
 #include "base/vunmessages.h"
 #include "containers/vunmatrix.h"
 #include "io/fieldscaner.h"
+#include "io/textcells.h"
 #include "io/textreaders.h"
 #include "values/classtable.h"
 #include "values/stringvalues.h"
@@ -69,6 +70,7 @@ public:
         types_.insertAt(types_.size, VTString);
         names_.push_back(name);
         nullFields_.push_back(0);
+        cells_.emplace_back();
     }
     int count() const { return columns_.size; }
 
@@ -111,9 +113,9 @@ public:
                                      ? listed
                                      : guessType(scanner.text(), scanner.isQuoted(), I_);
                 Array<VType> asText(0);
-                appendField(k, scanner, asText, columns_, I_);
+                appendField(k, scanner, asText, columns_, &cells_[static_cast<size_t>(k)], I_);
             } else {
-                appendField(k, scanner, types_, columns_, I_);
+                appendField(k, scanner, types_, columns_, &cells_[static_cast<size_t>(k)], I_);
             }
             if (scanner.isNullWord() || scanner.isNull()) ++nullFields_[static_cast<size_t>(k)];
             ++filled;
@@ -175,6 +177,7 @@ private:
     std::vector<int> listedColumns_;  // per listed field: its column, -1 when skipped
     int keptListed_ = 0;              // the columns the list keeps
     std::vector<int> nullFields_;     // per column: fields that were null in the file
+    std::vector<TextCells> cells_;    // per column: the texts its string cells share
     Array<VType> types_{0};
     Array<BaseArrayValue*> columns_{0};
     std::vector<VunString> names_;

@@ -41,6 +41,27 @@ struct Counted {
 };
 int Counted::live = 0;
 
+// Counts copies and moves of elements.
+struct Tracked {
+    static int copies;
+    static int moves;
+    int value = 0;
+    Tracked() = default;
+    Tracked(const Tracked& o) : value(o.value) { ++copies; }
+    Tracked& operator=(const Tracked& o) {
+        value = o.value;
+        ++copies;
+        return *this;
+    }
+    Tracked& operator=(Tracked&& o) noexcept {
+        value = o.value;
+        ++moves;
+        return *this;
+    }
+};
+int Tracked::copies = 0;
+int Tracked::moves = 0;
+
 }  // namespace
 
 TEST(Array, CountConstructorCapacity) {
@@ -256,6 +277,54 @@ TEST(Array, BigPlainBlocksAreReusedThroughTheCache) {
     Array<double> copy(made);
     EXPECT_NE(copy.data, made.data);
     EXPECT_EQ(copy.capacity, 2 * n);
+    dropCachedBlocks();
+}
+
+// Growing moves an owned block's elements instead of copying them (a string
+// then keeps its header untouched), and copies those of a lent block, whose
+// owner keeps them.
+TEST(Array, GrowMovesOwnedElementsAndCopiesLentOnes) {
+    Array<Tracked> owned(0);
+    Tracked t;
+    for (int i = 0; i < 10; ++i) {
+        t.value = i;
+        owned.insertAt(owned.size, t);
+    }
+    Tracked::copies = Tracked::moves = 0;
+    owned.grow();
+    EXPECT_EQ(Tracked::copies, 0);
+    EXPECT_EQ(Tracked::moves, 10);
+    EXPECT_EQ(owned.data[9].value, 9);
+
+    Tracked block[3];
+    block[2].value = 5;
+    Array<Tracked> lent(block, 3, false);
+    Tracked::copies = Tracked::moves = 0;
+    lent.grow();
+    EXPECT_EQ(Tracked::copies, 3);
+    EXPECT_EQ(Tracked::moves, 0);
+    EXPECT_EQ(block[2].value, 5);
+    EXPECT_EQ(lent.data[2].value, 5);
+
+    Array<VunString> strings(0);
+    strings.insertAt(0, VunString("kept"));
+    const VunString other = strings.data[0];
+    strings.grow();
+    EXPECT_EQ(strings.data[0].cs(), other.cs());
+    EXPECT_EQ(texts(strings), std::vector<std::string>({"kept"}));
+}
+
+// The block a big array leaves behind as it grows is freed, not kept by the
+// large-block cache: the arrays growing beside it ask for larger blocks, so
+// a kept one would only stay resident.
+TEST(Array, GrowFreesTheOldBlockAtOnce) {
+    dropCachedBlocks();
+    const int n = int(kCachedBlockMin / sizeof(double));
+    Array<double> grown(n);
+    grown.size = grown.capacity;
+    grown.grow();
+    EXPECT_EQ(grown.capacity, 4 * n);
+    EXPECT_EQ(cachedBlockCount(), 0u);
     dropCachedBlocks();
 }
 

@@ -460,6 +460,34 @@ TEST_F(TextReadersTest, TableForms) {
     }
 }
 
+// The cells of a CSV string column that repeat a text share one string, so
+// a column of a few words costs a pointer a cell; the texts, nulls and the
+// other columns read as before.
+TEST_F(TextReadersTest, CsvRepeatedTextsShareOneString) {
+    auto* table = new TableValue();
+    ValueRef hold(table);
+    ASSERT_TRUE(
+        read(table, "k,c,n\n1,ab,x1\n2,cd,x2\n3,ab,x3\n4,,x4\n5,ab,x5\n", false, 7, true, ","));
+    ASSERT_EQ(table->numRows(), 5);
+    auto* words = dynamic_cast<SarrayValue*>(table->AtCol(2));
+    ASSERT_NE(words, nullptr);
+    const char* const expected[] = {"ab", "cd", "ab", nullptr, "ab"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        if (expected[i] == nullptr) {
+            EXPECT_TRUE(words->isNull(i));
+        } else {
+            EXPECT_EQ(textOf(words->text(i)), expected[i]);
+        }
+    }
+    EXPECT_EQ(words->text(0).cs(), words->text(2).cs());
+    EXPECT_EQ(words->text(0).cs(), words->text(4).cs());
+    EXPECT_NE(words->text(0).cs(), words->text(1).cs());
+    auto* names = dynamic_cast<SarrayValue*>(table->AtCol(3));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(textOf(names->text(4)), "x5");
+}
+
 TEST_F(TextReadersTest, Matrices) {
     struct Row {
         const char* text;
