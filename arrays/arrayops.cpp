@@ -4,12 +4,10 @@
 // and membership of arrays.
 #include "arrays/basearrayvalues.h"
 
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
-#include "arrays/collectionvalues.h"
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/tablevalues.h"
@@ -113,37 +111,35 @@ bool BaseArrayValue::allElementsCompare(Value* other, int op) {
     // Inequality is not such a rule (it is "not equal" of the whole), nor
     // is a match.
     const bool descends = op != OpNeq && op != OpMatch;
-    const auto heldCollection = [](const Value* v) {
-        return typeid(*v) == typeid(CollectionValue) || typeid(*v) == typeid(ArrayValue);
-    };
     struct Level {
         ValueRef self, other;
         int next, count;
     };
     const int n = size(0, -1);
     if (other->size(0, -1) != n) return false;
-    std::vector<Level> levels;
-    levels.push_back({ValueRef(this), ValueRef(other), 1, n});
-    while (!levels.empty()) {
-        Level& level = levels.back();
+    // The levels below this one; a flat array needs none.
+    Level top{ValueRef(this), ValueRef(other), 1, n};
+    std::vector<Level> below;
+    for (;;) {
+        Level& level = below.empty() ? top : below.back();
         if (level.next > level.count) {
-            levels.pop_back();
+            if (below.empty()) return true;
+            below.pop_back();
             continue;
         }
         const int p = level.next++;
         ValueRef element = ValueRef::adopt(level.self->at(p, nullptr));
         ValueRef operand = ValueRef::adopt(level.other->at(p, nullptr));
         if (!element || !operand) continue;
-        if (descends && heldCollection(element.get()) && operand->isArray()) {
+        if (descends && isPlainHolder(element.get()) && operand->isArray()) {
             const int count = element->size(0, -1);
             if (operand->size(0, -1) != count) return false;
-            levels.push_back({std::move(element), std::move(operand), 1, count});
+            below.push_back({std::move(element), std::move(operand), 1, count});
             continue;
         }
         ValueRef answer(f(element.get(), operand.get(), nullptr));
         if (answer.get() == sharedLogical(false)) return false;
     }
-    return true;
 }
 
 Value* BaseArrayValue::make_comp_op(Value* other, int op) {

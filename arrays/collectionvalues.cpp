@@ -58,12 +58,6 @@ ValueRef heldCopyOf(Value* v) {
     return copy == v ? ValueRef::adopt(copy) : ValueRef(copy);
 }
 
-// A collection or array of exactly these classes, whose copy copyTree
-// makes itself.
-bool plainHolder(const Value* v) {
-    return typeid(*v) == typeid(CollectionValue) || typeid(*v) == typeid(ArrayValue);
-}
-
 // The items of a plain holder's copy: an array's are unnamed.
 bool keepsNames(const Value* v) { return typeid(*v) != typeid(ArrayValue); }
 
@@ -78,6 +72,10 @@ CollectionValue* emptyCopyOf(CollectionValue* source) {
 }
 
 }  // namespace
+
+bool isPlainHolder(const Value* v) {
+    return typeid(*v) == typeid(CollectionValue) || typeid(*v) == typeid(ArrayValue);
+}
 
 Value* CollectionValue::copyTree(CollectionValue* source, CollectionValue* copy, bool names) {
     struct Level {
@@ -100,7 +98,7 @@ Value* CollectionValue::copyTree(CollectionValue* source, CollectionValue* copy,
         const int i = level.next++;
         Value* item = from->item(i);
         const char* name = level.names ? from->items->KeyAt(i) : "";
-        if (plainHolder(item)) {
+        if (isPlainHolder(item)) {
             auto* held = static_cast<CollectionValue*>(item);
             ValueRef child(emptyCopyOf(held));
             level.copy->items->Add(child.get(), name, -1);
