@@ -105,12 +105,13 @@ Value* maskSelection(Value* array, const VunBitSet& mask) {
 
 bool BaseArrayValue::allElementsCompare(Value* other, int op) {
     const ElementOp f = comparisonFunction(op);
-    // A plain collection or array compared with an array by equality or an
-    // order answers through this same rule (CollectionValue::eq,
+    // A plain collection or array compared with an array by equality, an
+    // order or a match answers through this same rule (CollectionValue::eq,
     // make_comp_op), so its elements are walked here instead of through f.
-    // Inequality is not such a rule (it is "not equal" of the whole), nor
-    // is a match.
-    const bool descends = op != OpNeq && op != OpMatch;
+    // Inequality is not such a rule (it is "not equal" of the whole). A
+    // match first resolves its operands, which a plain holder answers
+    // itself: only then is the walk the same.
+    const bool descends = op != OpNeq;
     struct Level {
         ValueRef self, other;
         int next, count;
@@ -131,7 +132,8 @@ bool BaseArrayValue::allElementsCompare(Value* other, int op) {
         ValueRef element = ValueRef::adopt(level.self->at(p, nullptr));
         ValueRef operand = ValueRef::adopt(level.other->at(p, nullptr));
         if (!element || !operand) continue;
-        if (descends && isPlainHolder(element.get()) && operand->isArray()) {
+        if (descends && isPlainHolder(element.get()) && operand->isArray() &&
+            (op != OpMatch || isPlainHolder(operand.get()))) {
             const int count = element->size(0, -1);
             if (operand->size(0, -1) != count) return false;
             below.push_back({std::move(element), std::move(operand), 1, count});

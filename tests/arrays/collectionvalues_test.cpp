@@ -291,6 +291,7 @@ TEST(Collection, NestedHoldersCopyAndCompareAtAnyDepth) {
     EXPECT_EQ(ValueRef(deep->eq(other.get())).get(), sharedLogical(false));
     EXPECT_EQ(ValueRef(deep->neq(other.get())).get(), sharedLogical(true));
     EXPECT_EQ(ValueRef(deep->lse(deepCopy.get())).get(), sharedLogical(true));
+    EXPECT_EQ(ValueRef(deep->match(deepCopy.get())).get(), sharedLogical(true));
 }
 
 TEST(Collection, AppendCopiesWhatIsHeldElsewhere) {
