@@ -47,6 +47,24 @@ bool realOfValue(Value* v, double& out);
 // a new value (count 0).
 Value* maskSelection(Value* array, const VunBitSet& mask);
 
+// Whether `v` is a collection or an array of exactly those classes, whose
+// copy and comparison walk held ones of their kind without recursion.
+bool isPlainHolder(const Value* v);
+
+// One more level in `depth` for as long as it lives: the walks that recurse
+// once per level of collections held in collections count their depth so,
+// to refuse a value nested deeper than the native stack takes.
+class NestingLevel {
+public:
+    explicit NestingLevel(int& depth) : depth_(depth) { ++depth_; }
+    ~NestingLevel() { --depth_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+private:
+    int& depth_;
+};
+
 // A plain integer index (a position), not a character (which names).
 inline bool isPositionIndex(const Value* index) {
     return index->type() == VTInteger && index->subtype() != VTChar;

@@ -4,10 +4,14 @@
 // and membership of arrays.
 #include "arrays/basearrayvalues.h"
 
+#include <utility>
+#include <vector>
+
 #include "arrays/arrayhelpers.h"
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/tablevalues.h"
+#include "base/vunmessages.h"
 #include "values/optable.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
@@ -45,11 +49,24 @@ ValueRef operandAt(Value* other, bool byElement, int p) {
     return byElement ? ValueRef::adopt(other->at(p, nullptr)) : ValueRef(other);
 }
 
+// How deep element-wise arithmetic is in collections held by collections:
+// each level is a native call, so past kMaxOperationNesting the operation
+// is refused (once, at the deepest level) rather than let overflow the
+// stack.
+constexpr int kMaxOperationNesting = 1000;
+thread_local int operationNesting = 0;
+
 // The walk of make_op and make_inplace_op: f(element p, operand p) for p =
 // 1.. while both have one, each answer handed to `keep(p, answer)`; false
-// when an element operation gives no value.
+// when an element operation gives no value (or the operands are nested too
+// deeply: its message given).
 template <class Keep>
 bool walkElements(BaseArrayValue* self, Value* other, ElementOp f, Keep keep) {
+    if (operationNesting >= kMaxOperationNesting) {
+        vun_wrer("value nested too deeply\n");
+        return false;
+    }
+    const NestingLevel level(operationNesting);
     const bool byElement = other->isArray();
     const int n = self->size(0, -1);
     for (int p = 1; p <= n; ++p) {
@@ -86,20 +103,51 @@ Value* maskSelection(Value* array, const VunBitSet& mask) {
     return new SelectionValue(array, SelectionValue::SliceIndex, index.get(), kOrdinaryFlags);
 }
 
+bool BaseArrayValue::allElementsCompare(Value* other, int op) {
+    const ElementOp f = comparisonFunction(op);
+    // A plain collection or array compared with an array by equality, an
+    // order or a match answers through this same rule (CollectionValue::eq,
+    // make_comp_op), so its elements are walked here instead of through f.
+    // Inequality is not such a rule (it is "not equal" of the whole). A
+    // match first resolves its operands, which a plain holder answers
+    // itself: only then is the walk the same.
+    const bool descends = op != OpNeq;
+    struct Level {
+        ValueRef self, other;
+        int next, count;
+    };
+    const int n = size(0, -1);
+    if (other->size(0, -1) != n) return false;
+    // The levels below this one; a flat array needs none.
+    Level top{ValueRef(this), ValueRef(other), 1, n};
+    std::vector<Level> below;
+    for (;;) {
+        Level& level = below.empty() ? top : below.back();
+        if (level.next > level.count) {
+            if (below.empty()) return true;
+            below.pop_back();
+            continue;
+        }
+        const int p = level.next++;
+        ValueRef element = ValueRef::adopt(level.self->at(p, nullptr));
+        ValueRef operand = ValueRef::adopt(level.other->at(p, nullptr));
+        if (!element || !operand) continue;
+        if (descends && isPlainHolder(element.get()) && operand->isArray() &&
+            (op != OpMatch || isPlainHolder(operand.get()))) {
+            const int count = element->size(0, -1);
+            if (operand->size(0, -1) != count) return false;
+            below.push_back({std::move(element), std::move(operand), 1, count});
+            continue;
+        }
+        ValueRef answer(f(element.get(), operand.get(), nullptr));
+        if (answer.get() == sharedLogical(false)) return false;
+    }
+}
+
 Value* BaseArrayValue::make_comp_op(Value* other, int op) {
     const ElementOp f = comparisonFunction(op);
     const int n = size(0, -1);
-    if (other->isArray()) {
-        if (other->size(0, -1) != n) return sharedLogical(false);
-        for (int p = 1; p <= n; ++p) {
-            ValueRef element = ValueRef::adopt(at(p, nullptr));
-            ValueRef operand = ValueRef::adopt(other->at(p, nullptr));
-            if (!element || !operand) continue;
-            ValueRef answer(f(element.get(), operand.get(), nullptr));
-            if (answer.get() == sharedLogical(false)) return sharedLogical(false);
-        }
-        return sharedLogical(true);
-    }
+    if (other->isArray()) return sharedLogical(allElementsCompare(other, op));
     // A null element compares with no value: it is selected only by a
     // comparison with null itself (`x == null`).
     const bool nullsOut = other->type() != VTNull && op != OpMatch;

@@ -2,6 +2,7 @@
 // and the display texts of the array classes built on them.
 #include "arrays/arraytexts.h"
 
+#include "arrays/arrayhelpers.h"
 #include "arrays/basearrayvalues.h"
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
@@ -26,13 +27,10 @@ namespace {
 constexpr int kMaxWriteNesting = 1000;
 thread_local int writeNesting = 0;
 
-// One more level of writing for as long as it lives.
-struct WriteLevel {
-    WriteLevel() { ++writeNesting; }
-    ~WriteLevel() { --writeNesting; }
-    WriteLevel(const WriteLevel&) = delete;
-    WriteLevel& operator=(const WriteLevel&) = delete;
-};
+// What a display text shows of the collections nested past
+// kMaxWriteNesting levels: a text for the screen, which is no data form,
+// is cut rather than refused.
+constexpr const char* kTooDeepText = "{ ... }";
 
 constexpr int kBytesPerItem = 10;
 constexpr int kNumberBuffer = 1048;
@@ -136,6 +134,8 @@ bool addElementText(Value* array, int pos, VunString& out, Text text) {
 }  // namespace
 
 VunString BaseArrayValue::asString(const char* format, const char* format2) {
+    if (writeNesting >= kMaxWriteNesting) return kTooDeepText;
+    const NestingLevel level(writeNesting);
     return bracedList(size(0, -1), format2, [&](int i, VunString& out) {
         return addElementText(this, i + 1, out,
                               [&](Value* v) { return v->asString(format, nullptr); });
@@ -143,6 +143,8 @@ VunString BaseArrayValue::asString(const char* format, const char* format2) {
 }
 
 VunString BaseArrayValue::asShortString(char* format) {
+    if (writeNesting >= kMaxWriteNesting) return kTooDeepText;
+    const NestingLevel level(writeNesting);
     return bracedFirst(size(0, -1), [&](int i, VunString& out) {
         return addElementText(this, i + 1, out, [&](Value* v) { return v->asShortString(format); });
     });
@@ -151,6 +153,8 @@ VunString BaseArrayValue::asShortString(char* format) {
 void BaseArrayValue::print() { show("", nullptr, nullptr, false); }
 
 VunString CollectionValue::asString(const char* format, const char* format2) {
+    if (writeNesting >= kMaxWriteNesting) return kTooDeepText;
+    const NestingLevel level(writeNesting);
     return bracedList(size(0, -1), format2, [&](int i, VunString& out) {
         return addElementText(this, i + 1, out,
                               [&](Value* v) { return v->asString(format, format2); });
@@ -282,7 +286,7 @@ bool BaseArrayValue::write(VunOut& out, const char* name, const char* format, co
             "format\n");
     }
     if (writeNesting >= kMaxWriteNesting) return vun_wrer("value nested too deeply to write\n");
-    const WriteLevel level;
+    const NestingLevel level(writeNesting);
     writePiece(out, "{");
     const int n = size(0, -1);
     for (int i = 0; i < n && !pagerQuit(); ++i) {

@@ -226,6 +226,11 @@ public:
     // compares false (other counts: false); one value gives a selection of
     // the elements that compare so, by halving when the array is sorted.
     virtual Value* make_comp_op(Value* other, int op);
+    // The array-with-array case of make_comp_op: whether `other` has as
+    // many elements and no element pair compares false by `op`. Collections
+    // held inside both are compared by a walk with a stack of its own rather
+    // than by recursion, so values nested 100,000 deep compare.
+    bool allElementsCompare(Value* other, int op);
     // Appends one null element.
     virtual void appendNull();
     // Keep the owning table's index on this column exact after element

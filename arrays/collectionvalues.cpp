@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
@@ -21,6 +22,7 @@
 #include "base/vunregex.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
+#include "values/optable.h"
 #include "values/realvalues.h"
 #include "values/valuemakers.h"
 #include "values/stringvalues.h"
@@ -55,6 +57,63 @@ ValueRef heldCopyOf(Value* v) {
     Value* copy = v->makeCopy();
     return copy == v ? ValueRef::adopt(copy) : ValueRef(copy);
 }
+
+// The items of a plain holder's copy: an array's are unnamed.
+bool keepsNames(const Value* v) { return typeid(*v) != typeid(ArrayValue); }
+
+// A plain holder's copy before its items: an array keeps its element type
+// and sorted mark.
+CollectionValue* emptyCopyOf(CollectionValue* source) {
+    if (keepsNames(source)) return new CollectionValue(0, nullptr);
+    auto* array = static_cast<ArrayValue*>(source);
+    auto* copy = new ArrayValue(array->getElementType());
+    copy->setSortedMark(array->getSortedMark());
+    return copy;
+}
+
+}  // namespace
+
+bool isPlainHolder(const Value* v) {
+    return typeid(*v) == typeid(CollectionValue) || typeid(*v) == typeid(ArrayValue);
+}
+
+Value* CollectionValue::copyTree(CollectionValue* source, CollectionValue* copy, bool names) {
+    struct Level {
+        CollectionValue* source;
+        CollectionValue* copy;
+        bool names;
+        int next;
+    };
+    std::vector<Level> levels;
+    levels.push_back({source, copy, names, 0});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        CollectionValue* from = level.source;
+        if (level.next == from->items->count) {
+            if (from->attlist() != nullptr)
+                level.copy->Value::set_at(kAttlistName, from->attlist()->makeCopy());
+            levels.pop_back();
+            continue;
+        }
+        const int i = level.next++;
+        Value* item = from->item(i);
+        const char* name = level.names ? from->items->KeyAt(i) : "";
+        if (isPlainHolder(item)) {
+            auto* held = static_cast<CollectionValue*>(item);
+            ValueRef child(emptyCopyOf(held));
+            level.copy->items->Add(child.get(), name, -1);
+            // `level` is not used past this push, which may move it.
+            levels.push_back(
+                {held, static_cast<CollectionValue*>(child.get()), keepsNames(held), 0});
+        } else {
+            ValueRef itemCopy = heldCopyOf(item);
+            level.copy->items->Add(itemCopy.get(), name, -1);
+        }
+    }
+    return copy;
+}
+
+namespace {
 
 // Appends `x` truncated toward zero to `ints`; a NaN or a real whose
 // integer part does not fit 32 bits becomes a null element instead of an
@@ -228,15 +287,7 @@ bool CollectionValue::isSimple() {
     return true;
 }
 
-Value* CollectionValue::makeCopy() {
-    auto* copy = new CollectionValue(0, nullptr);
-    for (int i = 0; i < items->count; ++i) {
-        ValueRef itemCopy = heldCopyOf(item(i));
-        copy->items->Add(itemCopy.get(), items->KeyAt(i), -1);
-    }
-    if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
-    return copy;
-}
+Value* CollectionValue::makeCopy() { return copyTree(this, new CollectionValue(0, nullptr), true); }
 
 CollectionValue* CollectionValue::makeIncRefCopy() {
     auto* copy = new CollectionValue(0, nullptr);
@@ -418,16 +469,7 @@ bool CollectionValue::isNull(int index) {
 
 Value* CollectionValue::eq(Value* x) {
     if (!x->isArray()) return ownerTable != nullptr ? nullptr : sharedLogical(false);
-    const int n = items->count;
-    if (x->size(0, -1) != n) return sharedLogical(false);
-    for (int p = 1; p <= n; ++p) {
-        ValueRef other = ValueRef::adopt(x->at(p, nullptr));
-        if (!other) continue;
-        if (::eq(item(p - 1), other.get(), nullptr) == sharedLogical(false)) {
-            return sharedLogical(false);
-        }
-    }
-    return sharedLogical(true);
+    return sharedLogical(allElementsCompare(x, OpEq));
 }
 
 Value* CollectionValue::neq(Value* x) {
@@ -819,13 +861,8 @@ void ArrayValue::takeElementType(const Value* v, int pos) {
 
 Value* ArrayValue::makeCopy() {
     auto* copy = new ArrayValue(elementType);
-    for (int i = 0; i < items->count; ++i) {
-        ValueRef itemCopy = heldCopyOf(item(i));
-        copy->items->Add(itemCopy.get(), "", -1);
-    }
     copy->sortedMark = sortedMark;
-    if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
-    return copy;
+    return copyTree(this, copy, false);
 }
 
 Value* ArrayValue::makeEmpty() { return new ArrayValue(VTNull); }

@@ -228,6 +228,13 @@ protected:
     unsigned inheritedFlags() const;
     // The item at 0-based `i` (no reference added); null outside.
     Value* item(int i) const { return items->getAt(i); }
+    // Fills `copy` (empty, no reference) with a deep copy of the items of
+    // `source`, names kept when `names`, and of the attribute lists; answers
+    // `copy`. Plain collections and arrays inside are copied by this walk
+    // with a stack of its own, so that a value nested 100,000 deep is copied
+    // (as when a shared one is changed) without recursion; any other item
+    // copies itself.
+    static Value* copyTree(CollectionValue* source, CollectionValue* copy, bool names);
     // Stores `v` in the slot of 1-based `pos` (inside), releasing the old
     // item; a slot holding a forwarding item writes through it instead.
     bool storeAt(int pos, Value* v);

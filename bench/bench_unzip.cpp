@@ -57,8 +57,7 @@ void runUnzip(benchmark::State& state, bool lzw) {
     if (::chdir(folder().c_str()) != 0) state.SkipWithError("no working folder");
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY);
-        VunString copy;
-        const int got = checkUnzip(path.c_str(), fd, copy);
+        const int got = checkUnzip(path.c_str(), fd);
         if (got < 0) {
             state.SkipWithError("decompression failed");
             break;

@@ -419,8 +419,7 @@ bool readOrGunzip(const char* path, int inFd, int outFd) {
     return true;
 }
 
-int checkUnzip(const char* path, int fd, VunString& tempName) {
-    tempName = "";
+int checkUnzip(const char* path, int fd) {
     initGzip();
     if (fd < 1) return fd;
     gz.name = path;

@@ -20,13 +20,12 @@ enum UnzipMethod : int {
     UnzipBzip2 = 1001,
 };
 
-// The descriptor to read `path` from. Empties `tempName`; a descriptor
-// below 1 is returned unexamined. A compressed file is decompressed into a
-// new file "vun_tmp_files_XXXXXX" in the temporary folder (TMPDIR, else
-// /tmp; created exclusively, mode 0600, close-on-exec) that is unlinked as
-// soon as it is made, so that nothing is left behind however the process
-// ends (`tempName` stays empty: there is no copy to remove); `fd` is then
-// closed and the copy's descriptor returned at its start. When
+// The descriptor to read `path` from; a descriptor below 1 is returned
+// unexamined. A compressed file is decompressed into a new file
+// "vun_tmp_files_XXXXXX" in the temporary folder (TMPDIR, else /tmp;
+// created exclusively, mode 0600, close-on-exec) that is unlinked as soon
+// as it is made, so that nothing is left behind however the process ends;
+// `fd` is then closed and the copy's descriptor returned at its start. When
 // decompression fails (its message written), a zip header is damaged ("not
 // a valid zip file"), the file is refused (an encrypted or multi-part gzip
 // file, reserved gzip flags, a gzip method other than deflate, an encrypted
@@ -36,7 +35,7 @@ enum UnzipMethod : int {
 // through the running interpreter's
 // error writer; `shell.warn` turns on the verbose notes, `shell.bug` the
 // compression ratio. Not re-entrant: the decompressor state is global.
-int checkUnzip(const char* path, int fd, VunString& tempName);
+int checkUnzip(const char* path, int fd);
 
 // The cap of a decompressed copy and of a download, when
 // misc.max_unpacked_mb is not a positive whole number: 4 GiB.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "arrays/tablevalues.h"
+#include "base/secretmask.h"
 #include "shell/commands.h"
 #include "shell/commandsupport.h"
 #include "shell/interpreter.h"
@@ -14,6 +15,7 @@
 #include "shell/vunio.h"
 #include "shell/vunsh.h"
 #include "values/callframe.h"
+#include "values/classinstancevalues.h"
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/functionvalues.h"
@@ -52,6 +54,20 @@ void chooseDelimiter(Interpreter* I, ShowSettings& s) {
     if (s.hasDelimiter) s.delimiter = static_cast<StringValue*>(v)->text();
 }
 
+// What a writer writes, gathered to be masked before it is shown.
+class GatheredOut : public VunOut {
+public:
+    int write(const void* bytes, int count) override {
+        text += VunString(static_cast<const char*>(bytes), count);
+        return count;
+    }
+    int write(char c) override {
+        text.append(c);
+        return 1;
+    }
+    VunString text = VunString("");
+};
+
 // Shows one argument; false when its writer failed (the rest is skipped).
 bool showArgument(Interpreter* I, Value* argument, PreferenceValue* styles, ShowSettings& s) {
     ArgValue value(argument, I);
@@ -78,9 +94,21 @@ bool showArgument(Interpreter* I, Value* argument, PreferenceValue* styles, Show
             if (formats != nullptr && formats->type() == VTSarray) table->initFieldFmt(formats);
         }
         if (s.style == 0) s.style = static_cast<int>(v->default_style());
-        ok = v->write(vunout, name.cs(), s.format.isEmpty() ? nullptr : s.format.cs(),
-                      s.hasDelimiter ? s.delimiter.cs() : nullptr, s.header,
-                      static_cast<RWStyle>(s.style));
+        const char* format = s.format.isEmpty() ? nullptr : s.format.cs();
+        const char* delimiter = s.hasDelimiter ? s.delimiter.cs() : nullptr;
+        if (dynamic_cast<ClassInstanceValue*>(v) != nullptr) {
+            // An object shows the text of its fields, a password in one (a
+            // file named by an address with its login) masked as print
+            // masks it: the screen's form, while the field keeps its text.
+            GatheredOut gathered;
+            ok = v->write(gathered, name.cs(), format, delimiter, s.header,
+                          static_cast<RWStyle>(s.style));
+            const VunString text = maskSecrets(gathered.text);
+            if (text.length() > 0) writeToStream(vunout, text.cs(), text.length());
+        } else {
+            ok = v->write(vunout, name.cs(), format, delimiter, s.header,
+                          static_cast<RWStyle>(s.style));
+        }
         if (table != nullptr) {
             table->freeNewColNames();
             table->freeFieldFmt();

@@ -141,7 +141,7 @@ void VunBinaryFile::openForReading() {
     }
     // A compressed object file is read through its decompressed copy; one
     // that fails to decompress fails here, after the decoder's message.
-    descriptor = checkUnzip(path.cs(), descriptor, unpacked);
+    descriptor = checkUnzip(path.cs(), descriptor);
     if (descriptor < 0) return;
     if (readDirectory() == -1) {
         closeDescriptor();
@@ -281,7 +281,6 @@ VunBinaryFile::~VunBinaryFile() {
         }
         closeDescriptor();
     }
-    if (!unpacked.isEmpty()) ::unlink(unpacked.cs());
 }
 
 bool VunBinaryFile::writeAt(long offset, const void* src, long n) {

@@ -82,8 +82,7 @@ public:
     // copied; they must outlive the object), named "buffer" in messages.
     VunBinaryFile(const char* bytes, long length, Interpreter* I);
     // Unless flushed: in the writing modes commits the writes as `flush`
-    // does ("IO error\n" when that fails); closes the descriptor. Removes
-    // the unpacked copy of a compressed file.
+    // does ("IO error\n" when that fails); closes the descriptor.
     ~VunBinaryFile();
     VunBinaryFile(const VunBinaryFile&) = delete;
     VunBinaryFile& operator=(const VunBinaryFile&) = delete;
@@ -155,9 +154,6 @@ public:
     uint16_t reserved = 0;
     int32_t dirOffset = 0;
     DirCollection directory;
-    // The unpacked temporary copy of a compressed file, "" when none; it is
-    // removed with the object.
-    VunString unpacked;
     // Header and directory written and the descriptor closed.
     bool flushed = false;
     Interpreter* interpreter;

@@ -106,7 +106,7 @@ VunIn::VunIn(const char* name, int, bool unzipFlag) : unzip(unzipFlag), path(nam
     // fails to decompress leaves the stream failed (descriptor -1) after the
     // decoder's message, so no reader takes a partial copy for the file.
     if (unzip && fd > 0 && VunDir::fileSize(fd) >= 2) {
-        fd = checkUnzip(name, fd, tempName);
+        fd = checkUnzip(name, fd);
         unzipFailed = fd < 0;
     }
 }
@@ -116,7 +116,6 @@ VunIn::VunIn(int descriptor, bool owns, bool unzipFlag)
 
 VunIn::~VunIn() {
     if (ownsFd && fd != -1) ::close(fd);
-    if (!tempName.isEmpty()) ::unlink(tempName.cs());
 }
 
 // ---- VunIn: raw reading -------------------------------------------------------
@@ -624,7 +623,7 @@ NamedInput readNamedInput(const char* path, bool unzip, int64_t limit, VunString
         if (fd < 0) return fd == -2 ? NamedInput::NotRegular : NamedInput::Missing;
         in = std::make_unique<VunIn>(fd, true, unzip);
         if (unzip && VunDir::fileSize(fd) >= 2) {
-            in->fd = checkUnzip(path, fd, in->tempName);
+            in->fd = checkUnzip(path, fd);
             in->unzipFailed = in->fd < 0;
             if (in->fd < 0) return NamedInput::Missing;
         }

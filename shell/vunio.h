@@ -52,14 +52,14 @@ public:
     // else (a device such as /dev/zero, a folder, a socket) leaves the
     // descriptor -1 with `notAFile` set, so that no reader waits for a line
     // end that never comes. With `unzip`, a file of 2 bytes or more that is
-    // compressed is read through an uncompressed copy (`tempName`); when it
+    // compressed is read through an uncompressed copy; when it
     // fails to decompress the descriptor is -1, as for a file that did not
     // open.
     VunIn(const char* path, int, bool unzip);
     // The open descriptor `fd`, closed on destruction when `owns`; buffered
     // unless `fd` is 0. `unzip` is only stored.
     VunIn(int fd, bool owns, bool unzip);
-    // Closes an owned descriptor and removes the uncompressed copy.
+    // Closes an owned descriptor.
     virtual ~VunIn();
     VunIn(const VunIn&) = delete;
     VunIn& operator=(const VunIn&) = delete;
@@ -120,7 +120,6 @@ public:
     int64_t position = 0;  // bytes delivered by `read`
     bool buffered = true;
     bool skipComments = false;
-    VunString tempName;  // the uncompressed copy to remove; empty: none
     char lastChar = 0;
     bool unzip = false;
     bool unzipFailed = false;      // the file opened but failed to decompress

@@ -63,6 +63,13 @@ Value* refuse(const char* format, Args... args) {
     return nullptr;
 }
 
+// A packet nested deeper than any writer makes (damaged, or made to exhaust
+// the reader's stack): refused once, however deep.
+Value* tooDeepToRead() {
+    if (!readState.reported) return refuse("value nested too deeply to read\n");
+    return nullptr;
+}
+
 // The empty values of the types this layer knows by heart; null for the
 // others, which their class object makes.
 Value* builtinEmptyValue(int code, int subtype) {
@@ -210,6 +217,9 @@ int attlistFromPacket(const char* in, int left, Interpreter* I, int magic, int v
 // reader would take (or held in a cycle, a collection holding a pointer to
 // itself) has no packet form, so the sizing stops instead of recursing on.
 thread_local int writeDepth = 0;
+// Whether the packet being written met that depth: it is refused as too
+// deep rather than as a value without a packet form.
+thread_local bool writeTooDeep = false;
 
 class WriteDepthGuard {
 public:
@@ -217,7 +227,11 @@ public:
     ~WriteDepthGuard() { --writeDepth; }
     WriteDepthGuard(const WriteDepthGuard&) = delete;
     WriteDepthGuard& operator=(const WriteDepthGuard&) = delete;
-    bool tooDeep() const { return writeDepth >= kMaxPacketDepth; }
+    bool tooDeep() const {
+        if (writeDepth < kMaxPacketDepth) return false;
+        writeTooDeep = true;
+        return true;
+    }
 };
 
 // The sizes of the larger nested packets of the packet being written, by
@@ -256,12 +270,15 @@ public:
 
 int packet_from_value(char*& out, Value* v) {
     SizingScope sizing;
+    writeTooDeep = false;
     VunString frame;
     int frameSize = v->get_packet_size_str(frame);
     const int attlistSize = frameSize > 0 ? attlistPartSize(v) : 0;
     if (frameSize <= 0 || attlistSize == 0) {
-        // A class without a packet form: no packet may pass for whole.
-        vun_wrer("Binary representation not implemented for this object\n");
+        // A class without a packet form, or a value nested deeper than a
+        // reader takes (a cycle included): no packet may pass for whole.
+        vun_wrer(writeTooDeep ? "value nested too deeply to write\n"
+                              : "Binary representation not implemented for this object\n");
         return 0;
     }
     int size = frameSize + attlistSize;
@@ -284,7 +301,8 @@ Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, in
     used = 0;
     if (I == nullptr) I = Current_Interpreter;
     DepthGuard depth;
-    if (readState.depth > kMaxPacketDepth || in == nullptr) return corrupted();
+    if (in == nullptr) return corrupted();
+    if (readState.depth > kMaxPacketDepth) return tooDeepToRead();
 
     int part = 0;
     Value* list = nullptr;
@@ -308,7 +326,7 @@ Value* value_from_packet(const char* in, int left, int& used, Interpreter* I, in
 
 int Value::attlist_from_bin_packet(char* in, int left, int magic, int version) {
     DepthGuard depth;
-    if (readState.depth > kMaxPacketDepth) return corrupted(), 0;
+    if (readState.depth > kMaxPacketDepth) return tooDeepToRead(), 0;
     Value* list = nullptr;
     int n = attlistFromPacket(in, left, nullptr, magic, version, list);
     if (n > 1) adoptAttlist(list);

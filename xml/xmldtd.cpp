@@ -1,7 +1,10 @@
 // The DTD side of the XML parser: the declaration collections, entity
 // substitution, element and attribute-list declarations, start and end
 // tags, and the content-model matching of element bodies.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "values/scaner.h"
@@ -43,6 +46,21 @@ void XMLAttlist::FreeItem(void* item) { delete static_cast<XMLAttribute*>(item);
 XMLAttribute* XMLAttlist::find(const char* attName) {
     int i = 0;
     return Search(const_cast<char*>(attName), i) ? item(i) : nullptr;
+}
+
+void XMLAttlist::addAll(std::vector<XMLAttribute*>& added) {
+    if (added.empty()) return;
+    const auto byName = [](const void* x, const void* y) {
+        return std::strcmp(static_cast<const XMLAttribute*>(x)->name.cs(),
+                           static_cast<const XMLAttribute*>(y)->name.cs()) < 0;
+    };
+    std::sort(added.begin(), added.end(), byName);
+    const int before = count;
+    while (limit - count < static_cast<int>(added.size())) Grow();
+    std::copy(added.begin(), added.end(), items + count);
+    count += static_cast<int>(added.size());
+    std::inplace_merge(items, items + before, items + count, byName);
+    added.clear();
 }
 
 XMLElements::XMLElements() : TCollection(10, 0) { sorted = 1; }
@@ -549,6 +567,18 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
         }
         return true;
     }
+    // Names met for the first time in a lax document join the declaration
+    // when the tag ends (or fails), all at once: inserted one by one into
+    // the sorted list, an element of 160,000 attributes took 20 s.
+    struct NewNames {
+        XMLAttlist* list = nullptr;
+        std::vector<XMLAttribute*> added;
+        std::unordered_map<std::string_view, XMLAttribute*> byName;
+        ~NewNames() {
+            if (list != nullptr) list->addAll(added);
+        }
+    };
+    NewNames newNames;
     while (!isChar('>') && kind_ != XmlLexKind::End) {
         if (isChar('/') && emptyAllowed) {
             getLexem();
@@ -559,6 +589,10 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
         getLexem();
         XMLAttlist* list = declaration->attlist.get();
         const XMLAttribute* declared = list != nullptr ? list->find(attName.cs()) : nullptr;
+        if (declared == nullptr && !newNames.byName.empty()) {
+            const auto found = newNames.byName.find(std::string_view(attName.cs()));
+            if (found != newNames.byName.end()) declared = found->second;
+        }
         if (declared == nullptr) {
             if (!lax_)
                 return report("element '%s' has not attribute '%s'\n", declaration->name.cs(),
@@ -567,7 +601,10 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
                 declaration->attlist = std::make_unique<XMLAttlist>();
                 list = declaration->attlist.get();
             }
-            list->Insert(new XMLAttribute{kAttCdata, kAttDefaultValue, attName});
+            newNames.list = list;
+            auto* att = new XMLAttribute{kAttCdata, kAttDefaultValue, attName};
+            newNames.added.push_back(att);
+            newNames.byName.emplace(std::string_view(att->name.cs()), att);
         } else {
             // The attribute list of the node shares the declared name.
             attName = declared->name;
@@ -591,6 +628,7 @@ bool VXMLParser::parse_attlist(VXMLElement* declaration, bool& isEmpty, VXMLNode
         }
     }
     if (XMLAttlist* list = declaration->attlist.get()) {
+        list->addAll(newNames.added);
         for (int i = 0; i < list->count; ++i) {
             const XMLAttribute* att = list->item(i);
             if (att->defaultKind == kAttRequired && !node->hasAttribute(att->name))

@@ -94,6 +94,10 @@ public:
     // The declaration of `attName`, or null.
     XMLAttribute* find(const char* attName);
     XMLAttribute* item(int i) const { return static_cast<XMLAttribute*>(items[i]); }
+    // Takes `added` (names not in the list, none twice) in one sort and
+    // merge, so that an element of n new attributes costs n log n rather
+    // than a move of the list per name; `added` is left empty.
+    void addAll(std::vector<XMLAttribute*>& added);
 };
 
 // One node of the declarations and content models, reference counted by

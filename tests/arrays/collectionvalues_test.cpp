@@ -243,6 +243,57 @@ TEST(Collection, EveryItemIsReleasedOnce) {
     }
 }
 
+// A copy of collections and arrays held in one another keeps every name,
+// element type and sorted mark and shares nothing; one nested 100,000 deep
+// (once copied and compared by recursion, overflowing the native stack)
+// copies and compares as a shallow one does.
+TEST(Collection, NestedHoldersCopyAndCompareAtAnyDepth) {
+    ValueRef inner(new ArrayValue(VTInteger));
+    for (int i = 1; i <= 3; ++i) inner->Insert(ValueRef(makeIntValue(i)).get(), "", -1, false);
+    static_cast<ArrayValue*>(inner.get())->setSortedMark(1);
+    ValueRef named = numbers(2);
+    named->Insert(inner.get(), "in", -1, false);
+    ValueRef top(new CollectionValue(0, nullptr));
+    top->Insert(named.get(), "n", -1, false);
+    top->Insert(ValueRef(makeIntValue(7)).get(), "seven", -1, false);
+
+    ValueRef copy(top->makeCopy());
+    EXPECT_EQ(names(copy.get()), "n,seven");
+    EXPECT_EQ(copy->asString(nullptr, nullptr), top->asString(nullptr, nullptr));
+    EXPECT_EQ(ValueRef(copy->eq(top.get())).get(), sharedLogical(true));
+    ValueRef n = ValueRef::adopt(copy->at("n"));
+    ASSERT_NE(n.get(), named.get());
+    EXPECT_EQ(names(n.get()), ",,in");
+    ValueRef in = ValueRef::adopt(n->at(3, nullptr));
+    ASSERT_NE(in.get(), inner.get());
+    auto* array = dynamic_cast<ArrayValue*>(in.get());
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->getElementType(), VTInteger);
+    EXPECT_EQ(array->getSortedMark(), 1);
+    in->set_at(1, ValueRef(makeIntValue(9)).get());
+    EXPECT_EQ(ValueRef(copy->eq(top.get())).get(), sharedLogical(false));
+    EXPECT_EQ(inner->asString(nullptr, nullptr), "{ 1,2,3 }");
+
+    constexpr int kDepth = 100000;
+    const auto nested = [](int leaf) {
+        ValueRef v = numbers(leaf);
+        for (int i = 0; i < kDepth; ++i) {
+            ValueRef holder(new ArrayValue(VTNull));
+            holder->Insert(v.get(), "", -1, false);
+            v = holder;
+        }
+        return v;
+    };
+    ValueRef deep = nested(1);
+    ValueRef deepCopy(deep->makeCopy());
+    ValueRef other = nested(2);
+    EXPECT_EQ(ValueRef(deep->eq(deepCopy.get())).get(), sharedLogical(true));
+    EXPECT_EQ(ValueRef(deep->eq(other.get())).get(), sharedLogical(false));
+    EXPECT_EQ(ValueRef(deep->neq(other.get())).get(), sharedLogical(true));
+    EXPECT_EQ(ValueRef(deep->lse(deepCopy.get())).get(), sharedLogical(true));
+    EXPECT_EQ(ValueRef(deep->match(deepCopy.get())).get(), sharedLogical(true));
+}
+
 TEST(Collection, AppendCopiesWhatIsHeldElsewhere) {
     ValueRef c = numbers(1);
     ValueRef shared = numbers(2);

@@ -58,29 +58,25 @@ protected:
         return name;
     }
 
-    // checkUnzip over `path`: what the returned descriptor reads, the copy's
-    // name, and the messages on standard error.
+    // checkUnzip over `path`: what the returned descriptor reads and the
+    // messages on standard error.
     struct Result {
         int fd;
         bool sameFd;
         std::string bytes;
-        std::string tempName;
         std::string messages;
     };
     Result check(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY);
         EXPECT_GE(fd, 1);
-        VunString temp;
         ::testing::internal::CaptureStderr();
-        const int got = checkUnzip(path.c_str(), fd, temp);
-        Result r{got, got == fd, "", std::string(temp.cs(), temp.length()),
-                 ::testing::internal::GetCapturedStderr()};
+        const int got = checkUnzip(path.c_str(), fd);
+        Result r{got, got == fd, "", ::testing::internal::GetCapturedStderr()};
         if (got >= 0) {
             char buf[4096];
             for (ssize_t n; (n = ::read(got, buf, sizeof buf)) > 0;) r.bytes.append(buf, size_t(n));
             ::close(got);
         }
-        if (!r.tempName.empty()) ::unlink(r.tempName.c_str());
         return r;
     }
 
@@ -94,19 +90,15 @@ protected:
 TEST_F(Unzip, PlainFileComesBackUnchangedAtItsStart) {
     const std::string text = fixture("content.txt");
     const int fd = ::open(fixturePath("content.txt").c_str(), O_RDONLY);
-    VunString temp = "stale";
-    const int got = checkUnzip("content.txt", fd, temp);
+    const int got = checkUnzip("content.txt", fd);
     EXPECT_EQ(got, fd);
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
-    EXPECT_TRUE(temp.isEmpty());
     ::close(fd);
 }
 
 TEST_F(Unzip, StandardInputIsNotExamined) {
-    VunString temp = "stale";
-    EXPECT_EQ(checkUnzip("stdin", 0, temp), 0);
-    EXPECT_TRUE(temp.isEmpty());
-    EXPECT_EQ(checkUnzip("none", -1, temp), -1);
+    EXPECT_EQ(checkUnzip("stdin", 0), 0);
+    EXPECT_EQ(checkUnzip("none", -1), -1);
 }
 
 TEST_F(Unzip, EveryFormatDecodesToTheContent) {
@@ -116,12 +108,10 @@ TEST_F(Unzip, EveryFormatDecodesToTheContent) {
         SCOPED_TRACE(name);
         const std::string path = put(name, fixture(name));
         const int fd = ::open(path.c_str(), O_RDONLY);
-        VunString temp;
-        const int got = checkUnzip(path.c_str(), fd, temp);
+        const int got = checkUnzip(path.c_str(), fd);
         ASSERT_GE(got, 0);
         // The copy: private, not inherited, and already gone from the
         // temporary folder (a killed process leaves nothing there).
-        EXPECT_TRUE(temp.isEmpty());
         struct stat opened;
         ASSERT_EQ(::fstat(got, &opened), 0);
         EXPECT_EQ(opened.st_mode & 0777, 0600u);
@@ -159,7 +149,6 @@ TEST_F(Unzip, RefusedFilesHandOverNothing) {
         SCOPED_TRACE(row.name);
         const Result r = check(put(row.name, fixture(row.name)));
         EXPECT_EQ(r.fd, -1);
-        EXPECT_TRUE(r.tempName.empty());
         EXPECT_NE(r.messages.find(row.message), std::string::npos) << r.messages;
     }
 }
@@ -182,7 +171,6 @@ TEST_F(Unzip, GzipHeaderRefusals) {
         gz[3] = char(row.flags);
         const Result r = check(put("x.gz", gz));
         EXPECT_EQ(r.fd, -1);
-        EXPECT_TRUE(r.tempName.empty());
         EXPECT_NE(r.messages.find(row.message), std::string::npos) << r.messages;
         EXPECT_EQ(r.messages.find("FILTER"), std::string::npos) << r.messages;
     }
@@ -240,7 +228,6 @@ TEST_F(Unzip, FailuresReportAndHandOverNothing) {
         SCOPED_TRACE(row.what);
         const Result r = check(put("x", row.bytes));
         EXPECT_EQ(r.fd, -1);
-        EXPECT_TRUE(r.tempName.empty());
         bool found = false;
         for (const std::string& m : row.messages) found |= r.messages.find(m) != std::string::npos;
         EXPECT_TRUE(found) << r.messages;

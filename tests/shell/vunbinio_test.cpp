@@ -197,9 +197,6 @@ TEST_F(BinaryFileTest, ACompressedFileIsReadThroughItsCopy) {
         VunBinaryFile file(path.c_str(), 0, I);
         VunBinaryFile memory(bytes.data(), static_cast<long>(bytes.size()), I);
         ASSERT_GE(file.descriptor, 0);
-        // The copy has no name: nothing of it is left, however the process
-        // ends.
-        EXPECT_TRUE(file.unpacked.isEmpty());
         ValueRef fromFile(file.list(nullptr));
         ValueRef fromMemory(memory.list(nullptr));
         ASSERT_TRUE(fromFile);
@@ -209,7 +206,6 @@ TEST_F(BinaryFileTest, ACompressedFileIsReadThroughItsCopy) {
         out.clear();
         VunBinaryFile broken(cut.c_str(), 0, I);
         EXPECT_EQ(broken.descriptor, -1);
-        EXPECT_TRUE(broken.unpacked.isEmpty());
         EXPECT_NE(out.find(cut + ": unexpected end of file"), std::string::npos) << out;
     }
     for (const auto& e : std::filesystem::directory_iterator(dir))

@@ -154,7 +154,6 @@ TEST(VunInTest, ConstructorsSetDescriptorOwnershipBufferingAndPath) {
         EXPECT_EQ(row.in.buffered, row.buffered);
         EXPECT_EQ(row.in.unzip, row.unzip);
         EXPECT_FALSE(row.in.skipComments);
-        EXPECT_TRUE(row.in.tempName.isEmpty());
         if (row.path == nullptr) {
             EXPECT_TRUE(row.in.path.isNull());
         } else {
@@ -198,16 +197,6 @@ TEST(VunInTest, DescriptorNotOwnedStaysOpen) {
     ::close(pipe.readEnd());
 }
 
-TEST(VunInTest, DestructionRemovesTheUncompressedCopy) {
-    auto copy = std::make_unique<TempFile>("uncompressed");
-    const std::string path = copy->path();
-    {
-        StringVunIn in(VunString("x"));
-        in.tempName = path.c_str();
-    }
-    EXPECT_NE(::access(path.c_str(), F_OK), 0);
-}
-
 // Runs a test body in a fresh folder, both the working directory and the
 // temporary folder (TMPDIR) where decompressed copies are made, and checks
 // that none is left.
@@ -248,13 +237,11 @@ TEST_F(UnzipInput, CompressedFileReadsAsItsContentThroughACopy) {
             // The copy is read through its descriptor alone: its name is
             // gone from the temporary folder while it is read.
             VunIn in(path.c_str(), 0, true);
-            EXPECT_TRUE(in.tempName.isEmpty());
             EXPECT_EQ(all(in), text);
             EXPECT_TRUE(std::filesystem::is_empty(dir_)) << dir_;
         }
         // Without the flag the file is read as it is.
         VunIn raw(path.c_str(), 0, false);
-        EXPECT_TRUE(raw.tempName.isEmpty());
         EXPECT_EQ(all(raw), unziptest::fixture(name));
     }
 }
@@ -262,7 +249,6 @@ TEST_F(UnzipInput, CompressedFileReadsAsItsContentThroughACopy) {
 TEST_F(UnzipInput, OneByteFileIsNotExamined) {
     TempFile one("\x1f");
     VunIn in(one.path(), 0, true);
-    EXPECT_TRUE(in.tempName.isEmpty());
     EXPECT_EQ(all(in), "\x1f");
 }
 
@@ -274,7 +260,6 @@ TEST_F(UnzipInput, FileThatFailsToDecompressIsAFailedStream) {
     const std::string messages = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(in.fd, -1);
     EXPECT_TRUE(in.unzipFailed);
-    EXPECT_TRUE(in.tempName.isEmpty());
     EXPECT_EQ(all(in), "");
     EXPECT_NE(messages.find(": unexpected end of file"), std::string::npos) << messages;
 }

@@ -408,7 +408,7 @@ TEST_F(PacketBodies, DeepPointerChainIsRefusedWithoutACrash) {
     int used = -1;
     EXPECT_EQ(read(bytes, used), nullptr);
     EXPECT_EQ(used, 0);
-    EXPECT_EQ(sink_.errors, "corrupted value packet\n");
+    EXPECT_EQ(sink_.errors, "value nested too deeply to read\n");
 
     // A short chain reads, and each pointer owns its target.
     Bytes shallow(bytes.end() - 9 - 5 * 3, bytes.end());
@@ -435,7 +435,10 @@ TEST_F(PacketBodies, WritingStopsAtTheDepthAReaderTakes) {
         for (int i = 0; i < row.pointers; ++i) chain = pointerTo(chain);
         Bytes bytes = pack(chain);
         EXPECT_EQ(!bytes.empty(), row.written);
-        if (!row.written) continue;
+        if (!row.written) {
+            EXPECT_EQ(sink_.errors, "value nested too deeply to write\n");
+            continue;
+        }
         int used = 0;
         Value* v = read(bytes, used);
         ASSERT_NE(v, nullptr);
@@ -452,7 +455,7 @@ TEST_F(PacketBodies, ACycleHasNoPacketForm) {
     c->Insert(ValueRef(new PointerValue(c)).get(), "self", -1, false);
     char* out = nullptr;
     EXPECT_EQ(packet_from_value(out, c), 0);
-    EXPECT_EQ(sink_.errors, "Binary representation not implemented for this object\n");
+    EXPECT_EQ(sink_.errors, "value nested too deeply to write\n");
     c->Delete(0, 1, 0);  // breaks the cycle
 }
 

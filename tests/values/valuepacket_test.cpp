@@ -371,7 +371,7 @@ TEST_F(ValuePacketTest, DeepNestingIsRefusedOnce) {
     bytes.insert(bytes.end(), {0x00, 0x69, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00});
     int used = -1;
     EXPECT_EQ(read(bytes, used), nullptr);
-    EXPECT_EQ(sink_.errors, "corrupted value packet\n");
+    EXPECT_EQ(sink_.errors, "value nested too deeply to read\n");
     EXPECT_EQ(liveFakes, 0);
 
     // Within the cap the chain reads.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -330,6 +331,48 @@ TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
         EXPECT_EQ(parser.lax(), c.lax);
         VXMLNode::deleteTree(root);
     }
+}
+
+// The attribute names a lax document declares as it meets them: each once,
+// in name order, whether met in one element (a long one takes them in at
+// its end, in one sort) or spread over several; a name given twice in one
+// element is one name, its last value the node's.
+TEST_F(XmlLax, AttributeNamesMetOnTheFlyAreDeclaredOnceInOrder) {
+    constexpr int kCount = 20000;
+    std::string text = "<r><a";
+    // 7919 is prime to kCount: every name once, far from name order.
+    for (int i = 0; i < kCount; ++i) text += " n" + std::to_string(i * 7919 % kCount) + "='v'";
+    text += " n5='again'/><a z='1' n7='2' z='3'/><b n1='4'/></r>";
+    VXMLNode* root = new VXMLNode();
+    root->kind = kXmlNodeRoot;
+    VXMLParser parser(VunString(text.c_str()), VunString(""), nullptr, nullptr);
+    ASSERT_TRUE(parser.parse_xml(root, true)) << errors;
+    EXPECT_EQ(errors, "");
+    const struct {
+        const char* element;
+        int names;
+    } rows[] = {{"a", kCount + 1}, {"b", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.element);
+        VXMLElement* declared = parser.get_element(row.element);
+        ASSERT_NE(declared, nullptr);
+        ASSERT_NE(declared->attlist, nullptr);
+        const XMLAttlist& list = *declared->attlist;
+        ASSERT_EQ(list.count, row.names);
+        for (int i = 1; i < list.count; ++i)
+            ASSERT_LT(std::strcmp(list.item(i - 1)->name.cs(), list.item(i)->name.cs()), 0) << i;
+        EXPECT_NE(declared->attlist->find("n1"), nullptr);
+    }
+    EXPECT_NE(parser.get_element("a")->attlist->find("z"), nullptr);
+    EXPECT_EQ(parser.get_element("a")->attlist->find("n20000"), nullptr);
+    const VXMLNode* r = root;  // the top element
+    ASSERT_EQ(r->children->size, 3);
+    EXPECT_EQ(xmltest::dump(r->children->data[1]), "a{n7=2,z=3}");
+    EXPECT_EQ(xmltest::dump(r->children->data[2]), "b{n1=4}");
+    const VXMLNode* first = r->children->data[0];
+    EXPECT_EQ(first->attributes->size(), kCount);
+    EXPECT_STREQ((*first->attributes)[VunString("n5")].cs(), "again");
+    VXMLNode::deleteTree(root);
 }
 
 }  // namespace
