@@ -37,45 +37,50 @@ bool listed(const std::vector<int>& list, const std::vector<int>& sorted, int po
 
 // ---- reading --------------------------------------------------------------------------
 
-bool BaseArrayValue::appendFrom(Value* result, int pos) {
-    return static_cast<BaseArrayValue*>(result)->InsertFrom(this, pos, -1);
+Value* BaseArrayValue::gathered(const std::vector<int>& rows) {
+    ValueRef result(makeEmpty());
+    // An element that does not copy is left out, as the reads always did.
+    static_cast<BaseArrayValue*>(result.get())
+        ->appendRows(this, rows.data(), static_cast<int>(rows.size()));
+    return handOver(result);
 }
 
 Value* BaseArrayValue::readRange(RangeValue* range) {
-    ValueRef result(makeEmpty());
     const int n = size(0, -1);
     int from = range->start();
     int to = range->end();
-    if (n == 0 && from == 1 && to == kLastPosition) return handOver(result);
+    if (n == 0 && from == 1 && to == kLastPosition) return gathered({});
     if (!checkRange(from, to, n, true)) {
         rangeError(range->end(), false);
         return nullptr;
     }
+    std::vector<int> rows;
     if (!range->isExcluding()) {
-        for (int p = from; p <= to; ++p) appendFrom(result.get(), p);
+        for (int p = from; p <= to; ++p) rows.push_back(p - 1);
     } else {
-        for (int p = 1; p < from; ++p) appendFrom(result.get(), p);
-        for (int p = std::max(to + 1, 1); p <= n; ++p) appendFrom(result.get(), p);
+        for (int p = 1; p < from; ++p) rows.push_back(p - 1);
+        for (int p = std::max(to + 1, 1); p <= n; ++p) rows.push_back(p - 1);
     }
-    auto* array = static_cast<BaseArrayValue*>(result.get());
-    array->resizeMask(array->size(0, -1));
-    return handOver(result);
+    auto* result = static_cast<BaseArrayValue*>(gathered(rows));
+    result->resizeMask(result->size(0, -1));
+    return result;
 }
 
 Value* BaseArrayValue::readPositions(IarrayValue* list) {
-    ValueRef result(makeEmpty());
     const int n = size(0, -1);
     const Array<int>& positions = list->storage();
+    std::vector<int> rows;
     if (!list->isExcluding()) {
+        rows.reserve(positions.size);
         for (int k = 0; k < positions.size; ++k) {
             const int p = positions.data[k];
             if (p < 1 || p > n) {
                 vun_wrer("index %d of of range [1:%d]\n", p, n);
                 return nullptr;
             }
-            appendFrom(result.get(), p);
+            rows.push_back(p - 1);
         }
-        return handOver(result);
+        return gathered(rows);
     }
     std::vector<int> unsorted(positions.data, positions.data + positions.size);
     std::vector<int> sorted;
@@ -84,32 +89,30 @@ Value* BaseArrayValue::readPositions(IarrayValue* list) {
         std::sort(sorted.begin(), sorted.end());
     }
     for (int p = 1; p <= n; ++p) {
-        if (!listed(unsorted, sorted, p)) appendFrom(result.get(), p);
+        if (!listed(unsorted, sorted, p)) rows.push_back(p - 1);
     }
-    return handOver(result);
+    return gathered(rows);
 }
 
 Value* BaseArrayValue::readMask(LarrayValue* mask) {
-    ValueRef result(makeEmpty());
     const int n = size(0, -1);
     const int bits = mask->size(0, -1);
-    for (int i = 1; i <= bits; ++i) {
-        if (i > n) {
-            vun_wrer("index of of range\n");
-            return nullptr;
-        }
-        if (mask->bitsPerElement() == 1 && mask->bit(i - 1)) appendFrom(result.get(), i);
+    if (bits > n) {
+        vun_wrer("index of of range\n");
+        return nullptr;
     }
-    return handOver(result);
+    std::vector<int> rows;
+    if (mask->bitsPerElement() == 1) mask->appendSetPositions(rows, bits);
+    return gathered(rows);
 }
 
 Value* BaseArrayValue::readBits(LogicalValue* bits) {
-    ValueRef result(makeEmpty());
     const int n = std::min(size(0, -1), static_cast<int>(bits->count()));
+    std::vector<int> rows;
     for (int i = 1; i <= n; ++i) {
-        if (bits->bitAt(i)) appendFrom(result.get(), i);
+        if (bits->bitAt(i)) rows.push_back(i - 1);
     }
-    return handOver(result);
+    return gathered(rows);
 }
 
 Value* BaseArrayValue::readName(Value* index, Interpreter* I) {

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/iarrayvalues.h"
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
+#include "arrays/rarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
+#include "values/intvalues.h"
 #include "values/optable.h"
+#include "values/realvalues.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
 
@@ -40,6 +44,38 @@ bool keySelects(int op, int c) {
     case OpLse: return c <= 0;
     case OpGte: return c >= 0;
     default: return false;
+    }
+}
+
+// Sets in `mask` the elements of `array` whose `compareKey` with `key`
+// satisfies `op`. Integer and real arrays against a number loop over their
+// storage with compareKey's own answers (integers exactly, a real on either
+// side as reals, an unordered pair as equal); a null element's answer does
+// not matter, the caller clears nulls after.
+void selectByKey(BaseArrayValue* array, Value* key, int op, VunBitSet& mask) {
+    const int n = array->size(0, -1);
+    const VType kind = key->type();
+    const bool number = kind == VTInteger || kind == VTReal;
+    auto select = [&](const auto* values, auto k) {
+        for (int p = 0; p < n; ++p) {
+            if (keySelects(op, threeWay(static_cast<decltype(k)>(values[p]), k))) mask.qSetBit(p);
+        }
+    };
+    const double real = kind == VTReal ? static_cast<RealValue*>(key)->value() : 0.0;
+    if (number && array->type() == VTIarray) {
+        const int* values = static_cast<IarrayValue*>(array)->storage().data;
+        if (kind == VTInteger) {
+            select(values, integerOperand(key));
+        } else {
+            select(values, real);
+        }
+    } else if (number && array->type() == VTRarray) {
+        const double* values = static_cast<RarrayValue*>(array)->storage().data;
+        select(values, kind == VTInteger ? static_cast<double>(integerOperand(key)) : real);
+    } else {
+        for (int p = 0; p < n; ++p) {
+            if (keySelects(op, array->compareKey(p, key))) mask.qSetBit(p);
+        }
     }
 }
 
@@ -168,11 +204,12 @@ Value* BaseArrayValue::make_comp_op(Value* other, int op) {
     } else if (sortedMark != 0 && n > 0) {
         selectSorted(other, op, mask);
     } else {
-        for (int p = 0; p < n; ++p) {
-            if (keySelects(op, compareKey(p, other))) mask.qSetBit(p);
-        }
+        selectByKey(this, other, op, mask);
     }
-    if (nullsOut && (nullMask != nullptr || hasFlag(kFlagCollection)))
+    // Without a mask a typed array holds no null; other collections answer
+    // isNull themselves.
+    const bool typed = type() == VTIarray || type() == VTRarray || type() == VTSarray;
+    if (nullsOut && (nullMask != nullptr || (hasFlag(kFlagCollection) && !typed)))
         for (int p = 0; p < n; ++p)
             if (isNull(p)) mask.qClearBit(p);
     return maskSelection(this, mask);

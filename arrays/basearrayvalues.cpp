@@ -325,6 +325,19 @@ bool BaseArrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
     return Insert(element.get(), "", at, false) >= 0;
 }
 
+bool BaseArrayValue::appendRows(BaseArrayValue* source, const int* rows, int n) {
+    bool all = true;
+    for (int k = 0; k < n; ++k) {
+        if (rows[k] < 0) {
+            sortedMark = 0;
+            appendNull();
+        } else if (!InsertFrom(source, rows[k] + 1, -1)) {
+            all = false;
+        }
+    }
+    return all;
+}
+
 // ---- smallest and largest ----------------------------------------------------------------
 
 // The 0-based position of the first extreme element that is not null by

@@ -15,6 +15,8 @@
 #include "containers/array.h"
 #include "values/values.h"
 
+#include <vector>
+
 // Position codes of script indexes besides a negative -k (length minus k).
 inline constexpr int kLastPosition = 0x7fffffff;     // the last element
 inline constexpr int kFromEndPosition = 0x40000000;  // bit: counted from the end
@@ -259,6 +261,15 @@ public:
     // Inserts element `sourcePos` (1-based) of `source` at `at` (0-based,
     // -1 appends) through Insert; resets the sorted mark.
     virtual bool InsertFrom(BaseArrayValue* source, int sourcePos, int at);
+    // Appends the elements of `source` at the 0-based `rows` (`n` of them,
+    // in that order; -1 appends a null element) with their null marks, the
+    // same as InsertFrom (and appendNull for -1) row by row would: an
+    // element that does not copy (a row outside `source`) is left out and
+    // the answer is false, the others are appended. The
+    // typed arrays copy a source of their own kind in one pass (strings by
+    // reference count): the gather that makes selections, joins and
+    // permuted columns. O(n).
+    virtual bool appendRows(BaseArrayValue* source, const int* rows, int n);
     // Replaces element `pos` by element `sourcePos` of `source` (both
     // 1-based) through set_at; with `op` by op(current element, source
     // element), a failing `op` failing the update. Resets the sorted mark.
@@ -294,6 +305,9 @@ protected:
     // The index kinds of At and setIndValue; read results are new values
     // (count 0), null after the message of the failure.
     Value* readRange(RangeValue* range);
+    // A new array of this kind (makeEmpty) holding the elements at the
+    // 0-based `rows` that copy (count 0).
+    Value* gathered(const std::vector<int>& rows);
     Value* readPositions(IarrayValue* list);
     Value* readMask(LarrayValue* mask);
     Value* readBits(LogicalValue* bits);
@@ -305,9 +319,6 @@ protected:
     bool assignRange(RangeValue* range, Value* v);
     bool assignPositions(IarrayValue* list, Value* v);
     bool assignMask(LarrayValue* mask, Value* v);
-    // Appends element `pos` (1-based) of this array to `result`, an array
-    // of this kind, with its null mark.
-    bool appendFrom(Value* result, int pos);
     // Sets in `mask` the bits of the elements of this sorted array that
     // compare with `key` by `op`, from the place `Search` finds.
     void selectSorted(Value* key, int op, VunBitSet& mask);
@@ -373,6 +384,60 @@ protected:
         if (sourcePos < 1 || sourcePos > source.size) return false;
         sortedMark = 0;
         insertStored(storage, at, source.data[sourcePos - 1], from->isNull(sourcePos - 1));
+        return true;
+    }
+    // appendRows between two arrays of one kind: `source` is the storage of
+    // `from` (which may be this array), `nullValue` the stored value of an
+    // appended null. Anything the one pass cannot copy exactly (a row
+    // outside, a mask of another length than the elements) goes element by
+    // element.
+    // `ahead(element)` is told of each source element a few rows before it
+    // is copied (strings prefetch their shared header, whose count the copy
+    // raises).
+    struct NothingAhead {
+        template <class T>
+        void operator()(const T&) const {}
+    };
+    template <class T, class Ahead = NothingAhead>
+    bool appendStoredRows(Array<T>& storage, const Array<T>& source, BaseArrayValue* from,
+                          const int* rows, int n, const T& nullValue, Ahead ahead = {}) {
+        for (int k = 0; k < n; ++k) {
+            if (rows[k] < -1 || rows[k] >= source.size)
+                return BaseArrayValue::appendRows(from, rows, n);
+        }
+        if (nullMask != nullptr && nullMask->size() != storage.size)
+            return BaseArrayValue::appendRows(from, rows, n);
+        sortedMark = 0;
+        noteChange();
+        const int base = storage.size;
+        storage.reserve(base + n);
+        const VunBitSet* marks = from->getNullMask();
+        const int marked = marks != nullptr ? marks->size() : 0;
+        const unsigned* cells = marks != nullptr ? marks->getData() : nullptr;
+        auto isNullRow = [&](int r) {
+            constexpr int kBits = VunBitSet::kBitsInCell;
+            return r < 0 || (r < marked && ((cells[r / kBits] >> (r % kBits)) & 1u) != 0);
+        };
+        bool anyNull = false;
+        constexpr int kAhead = 16;
+        for (int k = 0; k < n; ++k) {
+            if (k + kAhead < n && rows[k + kAhead] >= 0) ahead(source.data[rows[k + kAhead]]);
+            const int r = rows[k];
+            storage.data[base + k] = r < 0 ? nullValue : source.data[r];
+            anyNull = anyNull || isNullRow(r);
+        }
+        storage.size = base + n;
+        if (nullMask == nullptr && !anyNull) return true;
+        // One element by one would make the mask at the first null and grow
+        // it with every element after: it ends as long as the elements.
+        if (nullMask == nullptr) nullMask = new VunBitSet(base + n, 0);
+        nullMask->resizeDataSafe(base + n, false);
+        nullMask->refData();
+        // The source may be this array: its mask has just been resized.
+        if (marks != nullptr) cells = marks->getData();
+        for (int k = 0; k < n; ++k) {
+            if (isNullRow(rows[k])) nullMask->qSetBit(base + k);
+        }
         return true;
     }
     // Inserts every element of `source` (the storage of `from`, which may be

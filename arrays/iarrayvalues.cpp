@@ -240,6 +240,12 @@ bool IarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
                             sourcePos, at);
 }
 
+bool IarrayValue::appendRows(BaseArrayValue* source, const int* rows, int n) {
+    if (source->type() != VTIarray) return BaseArrayValue::appendRows(source, rows, n);
+    return appendStoredRows<int>(*elements, *static_cast<IarrayValue*>(source)->elements, source,
+                                 rows, n, 0);
+}
+
 int IarrayValue::compareKey(int i, Value* key) {
     switch (key->type()) {
     case VTInteger: {

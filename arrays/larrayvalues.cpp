@@ -86,6 +86,22 @@ LarrayValue::~LarrayValue() {
     if (names != nullptr) names->release();
 }
 
+void LarrayValue::appendSetPositions(std::vector<int>& rows, int n) const {
+    if (store.size == 0) return;
+    const VunBitSet& bits = *store.data[0];
+    const unsigned* cells = bits.getData();
+    const int limit = n < bits.size() ? n : bits.size();
+    for (int base = 0; base < limit; base += VunBitSet::kBitsInCell) {
+        unsigned word = cells[base / VunBitSet::kBitsInCell];
+        while (word != 0) {
+            const int p = base + __builtin_ctz(word);
+            if (p >= limit) break;
+            rows.push_back(p);
+            word &= word - 1;
+        }
+    }
+}
+
 void LarrayValue::clear() {
     for (int i = 0; i < store.size; ++i) delete store.data[i];
     store.size = 0;

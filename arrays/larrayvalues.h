@@ -9,6 +9,8 @@
 #include "arrays/basearrayvalues.h"
 #include "containers/array.h"
 
+#include <vector>
+
 class IarrayValue;
 class LogicalValue;
 class SarrayValue;
@@ -39,6 +41,9 @@ public:
     const VunBitSet& elementBits(int i) const { return *store.data[nBits == 1 ? 0 : i]; }
     // Element `i` (0-based, inside the array) of a one-bit array.
     bool bit(int i) const { return store.data[0]->at(i); }
+    // Appends to `rows` the 0-based positions of the set elements among the
+    // first `n` of a one-bit array, ascending: a walk over its words.
+    void appendSetPositions(std::vector<int>& rows, int n) const;
     // Appends a copy of `bits` as one new element (arrays of more bits).
     void appendElement(const VunBitSet& bits);
     // Appends the `nBits` bits of one element (`bits`); with one bit per

@@ -195,6 +195,12 @@ bool RarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
                             sourcePos, at);
 }
 
+bool RarrayValue::appendRows(BaseArrayValue* source, const int* rows, int n) {
+    if (source->type() != VTRarray) return BaseArrayValue::appendRows(source, rows, n);
+    return appendStoredRows<double>(*elements, *static_cast<RarrayValue*>(source)->elements, source,
+                                    rows, n, 0.0);
+}
+
 int RarrayValue::compareKey(int i, Value* key) {
     switch (key->type()) {
     case VTInteger:

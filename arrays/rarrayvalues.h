@@ -92,6 +92,7 @@ public:
     bool isTextWritable() override;
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;
+    bool appendRows(BaseArrayValue* source, const int* rows, int n) override;
     int compareKey(int i, Value* key) override;
     int compareKey(int i, BaseArrayValue* other, int j) override;
     void AbsItem(int i) override;

@@ -21,6 +21,16 @@
 
 namespace {
 
+// Asks the processor for the shared header of `text` (whose count a copy
+// raises and a release drops) ahead of its use. A text is one pointer to
+// its header.
+void prefetchHeader(const VunString& text) {
+    static_assert(sizeof(VunString) == sizeof(const void*), "a text is its header pointer");
+    const void* header = nullptr;
+    std::memcpy(&header, &text, sizeof header);
+    if (header != nullptr) __builtin_prefetch(header, 1);
+}
+
 // Byte-wise unsigned order of two texts; a text without data reads as "".
 int bytewise(const VunString& a, const VunString& b) {
     const int n = a.length() < b.length() ? a.length() : b.length();
@@ -139,7 +149,18 @@ VunString SarrayValue::realFormat() {
     return format;
 }
 
-SarrayValue::~SarrayValue() { delete elements; }
+SarrayValue::~SarrayValue() {
+    // Each text drops a count in its own header: the headers are fetched a
+    // few texts early, as the gather does, before the block goes.
+    constexpr int kAhead = 16;
+    VunString* texts = elements->data;
+    const int n = elements->owns ? elements->size : 0;
+    for (int k = 0; k < n; ++k) {
+        if (k + kAhead < n) prefetchHeader(texts[k + kAhead]);
+        texts[k] = VunString();
+    }
+    delete elements;
+}
 
 Value* SarrayValue::makeCopy() {
     auto* copy = new SarrayValue(*elements, nullptr, kOrdinaryFlags);
@@ -230,6 +251,16 @@ bool SarrayValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
     if (source->type() != VTSarray) return BaseArrayValue::InsertFrom(source, sourcePos, at);
     return insertFromStored<VunString>(*elements, *static_cast<SarrayValue*>(source)->elements,
                                        source, sourcePos, at);
+}
+
+bool SarrayValue::appendRows(BaseArrayValue* source, const int* rows, int n) {
+    if (source->type() != VTSarray) return BaseArrayValue::appendRows(source, rows, n);
+    // Null cells share one empty text, as the copies of the others share theirs.
+    const VunString empty("");
+    // Copying a text raises the count in its header, which lies apart from
+    // the others: fetching it a few rows early hides most of the wait.
+    return appendStoredRows<VunString>(*elements, *static_cast<SarrayValue*>(source)->elements,
+                                       source, rows, n, empty, prefetchHeader);
 }
 
 Value* SarrayValue::appendAssign(Value* x, bool, Interpreter*) {

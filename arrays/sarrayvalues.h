@@ -125,6 +125,7 @@ public:
     bool isTextWritable() override;
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;
+    bool appendRows(BaseArrayValue* source, const int* rows, int n) override;
     int compareKey(int i, Value* key) override;
     VunString itemAsString(int position, const char* format, int style) override;
 

@@ -80,6 +80,23 @@ bool deletedRows(Value* index, int rows, std::vector<int>& out) {
     }
 }
 
+// Whether rows `from`..`to` (1-based) of `table` copy by a gather exactly as
+// row by row through its row collections: every column an integer, real or
+// string array without a null there (a null read through a row is stored
+// with the element type's empty value, not the cell's own).
+bool gathersRange(TableValue* table, int from, int to) {
+    for (int c = 1; c <= table->numCols(); ++c) {
+        BaseArrayValue* column = table->AtCol(c);
+        const VType type = column->type();
+        if (type != VTIarray && type != VTRarray && type != VTSarray) return false;
+        if (column->getNullMask() == nullptr) continue;
+        for (int r = from; r <= to; ++r) {
+            if (column->isNull(r - 1)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -142,6 +159,12 @@ Value* TableValue::readCounted(Value* index, Interpreter* I) {
             rangeError(from, false);
             return nullptr;
         }
+        if (gathersRange(this, from, to)) {
+            std::vector<int> rows;
+            for (int r = from; r <= to; ++r) rows.push_back(r - 1);
+            ValueRef table(gatherRows(rows.data(), static_cast<int>(rows.size())));
+            return table.detach();
+        }
         ValueRef table(makeEmpty());
         for (int r = from; r <= to; ++r) {
             ValueRef row = adoptResult(at(r, I));
@@ -153,25 +176,30 @@ Value* TableValue::readCounted(Value* index, Interpreter* I) {
     }
     case VTIarray:
     case VTLarray: {
-        ValueRef table(makeEmpty());
-        auto* result = static_cast<TableValue*>(table.get());
         std::vector<int> rows;
         if (index->type() == VTIarray) {
             const Array<int>& list = static_cast<IarrayValue*>(index)->storage();
-            for (int k = 0; k < list.size; ++k) rows.push_back(list.data[k]);
+            rows.assign(list.data, list.data + list.size);
         } else {
             auto* mask = static_cast<LarrayValue*>(index);
-            for (int i = 0; i < mask->size(0, -1); ++i) {
-                if (maskBit(mask, i)) rows.push_back(i + 1);
+            const int n = mask->size(0, -1);
+            if (mask->bitsPerElement() == 1) {
+                mask->appendSetPositions(rows, n);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    if (maskBit(mask, i)) rows.push_back(i);
+                }
             }
+            for (int& r : rows) ++r;
         }
-        for (int r : rows) {
+        for (int& r : rows) {
             if (r < 1 || r > numRows()) {
                 rangeError(r, false);
                 return nullptr;
             }
-            if (!result->InsertFrom(this, r, -1)) return nullptr;
+            --r;
         }
+        ValueRef table(gatherRows(rows.data(), static_cast<int>(rows.size())));
         return table.detach();
     }
     case VTSarray: {

@@ -510,6 +510,17 @@ bool TableValue::InsertFrom(BaseArrayValue* source, int sourcePos, int at) {
     return true;
 }
 
+TableValue* TableValue::gatherRows(const int* rows, int n) {
+    ValueRef result(makeEmpty());
+    auto* table = static_cast<TableValue*>(result.get());
+    // Columns by position, as InsertFrom takes them.
+    for (int c = 1; c <= table->numCols(); ++c) {
+        BaseArrayValue* from = AtCol(c);
+        if (from == nullptr || !table->AtColUnlinked(c)->appendRows(from, rows, n)) return nullptr;
+    }
+    return static_cast<TableValue*>(handOver(result));
+}
+
 void TableValue::swap(int i, int j, int, BaseArrayValue* other) {
     for (int c = 0; c < numCols(); ++c) {
         Value* column = item(c);

@@ -315,6 +315,11 @@ public:
     int from_bin_packet(char* in, int left, int magic, int version) override;
     void appendNull() override;
     bool InsertFrom(BaseArrayValue* source, int sourcePos, int at) override;
+    // A new table like this one (makeEmpty: the kinds and names of its
+    // columns) holding the rows at the 0-based `rows` in that order (-1: a
+    // row of nulls), one gather per column (count 0); null when a column
+    // refuses. The same as InsertFrom row by row, in O(rows x columns).
+    TableValue* gatherRows(const int* rows, int n);
     bool rename(int i, const char* name) override;
     // "0 headers, <columns> arrays[<rows>]".
     VunString asShortString(char* format) override;

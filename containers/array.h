@@ -82,21 +82,7 @@ public:
         const int newCapacity = capacity == 0               ? kFirstCapacity
                                 : capacity <= kMaxSlots / 2 ? 2 * capacity
                                                             : kMaxSlots;
-        needBlock(newCapacity, sizeof(T));
-        T* block = newBlock(newCapacity);
-        if (owns) {
-            relocateElements(block, data, size);
-            if constexpr (kRaw) {
-                deletePlainBlock(data, static_cast<size_t>(capacity), false);
-            } else {
-                delete[] data;
-            }
-        } else {
-            copyElements(block, data, size);
-        }
-        data = block;
-        capacity = newCapacity;
-        owns = true;
+        moveToBlock(newCapacity);
     }
 
     // Inserts a copy of `value` at `pos`, moving the later elements up; a
@@ -124,6 +110,12 @@ public:
         return 1;
     }
 
+    // Makes room for at least `n` elements in a block the array owns,
+    // keeping the elements; a gather that knows its count grows once.
+    void reserve(int n) {
+        if (n > capacity) moveToBlock(n);
+    }
+
     int nof() const { return size; }
 
     // The element at `i`, which must lie in 0 .. size-1.
@@ -142,6 +134,25 @@ private:
     static constexpr bool kPlain = std::is_trivially_copyable_v<T>;
     static constexpr bool kRaw =
         std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
+
+    // Moves the elements into a new block of `n` slots that the array owns.
+    void moveToBlock(int n) {
+        needBlock(n, sizeof(T));
+        T* block = newBlock(n);
+        if (owns) {
+            relocateElements(block, data, size);
+            if constexpr (kRaw) {
+                deletePlainBlock(data, static_cast<size_t>(capacity), false);
+            } else {
+                delete[] data;
+            }
+        } else {
+            copyElements(block, data, size);
+        }
+        data = block;
+        capacity = n;
+        owns = true;
+    }
 
     void insertValue(int pos, const T& value) {
         if (pos < 0 || pos > size) pos = size;

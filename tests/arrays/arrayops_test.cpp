@@ -546,6 +546,46 @@ TEST(ArrayCompare, SortedAndUnsortedSelectAlike) {
     EXPECT_EQ(text(below.get()), "I:2 2 1");
 }
 
+// An unsorted integer or real array against one integer or real: integers
+// compare exactly, a real on either side as reals, a null element is never
+// selected.
+TEST(ArrayCompare, TypedArraysAgainstNumbers) {
+    ErrorSink sink;
+    struct Case {
+        const char* what;
+        bool realArray;
+        int op;
+        double key;
+        bool realKey;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"ints > int", false, OpGt, 2, false, "I:3 5"},
+        {"ints >= real", false, OpGte, 2.5, true, "I:3 5"},
+        {"ints == real", false, OpEq, 3.0, true, "I:3"},
+        {"ints < int", false, OpLs, 3, false, "I:2"},
+        {"ints <= int", false, OpLse, 2, false, "I:2"},
+        {"reals < real", true, OpLs, 2.5, true, "R:0.5 2"},
+        {"reals == int", true, OpEq, 2, false, "R:2"},
+        {"reals > int", true, OpGt, 0, false, "R:0.5 2 4.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValueRef array;
+        if (c.realArray) {
+            array = ValueRef(reals({0.5, 2.0, -1.0, 4.5}));
+            static_cast<BaseArrayValue*>(array.get())->setNull(2);
+        } else {
+            array = ValueRef(ints({3, kNull, 2, 5}));
+        }
+        ValueRef key(c.realKey ? static_cast<Value*>(new RealValue(c.key))
+                               : new IntValue(static_cast<int>(c.key)));
+        ValueRef selection(
+            static_cast<BaseArrayValue*>(array.get())->make_comp_op(key.get(), c.op));
+        EXPECT_EQ(text(selection.get()), c.want);
+    }
+}
+
 TEST(ArrayCompare, ArraysAndNulls) {
     ErrorSink sink;
     ValueRef a(ints({1, 2}));

@@ -2,10 +2,15 @@
 // the side-by-side table of two arrays.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "array_test_support.h"
 #include "builtins/joinbuiltins.h"
 #include "table_test_support.h"
+#include "arrays/rarrayvalues.h"
+#include "arrays/tableindex.h"
 #include "values/intvalues.h"
+#include "values/realvalues.h"
 
 namespace {
 
@@ -166,6 +171,101 @@ TEST(TableJoin, SideBySideTables) {
     EXPECT_EQ(asTable(wide)->numCols(), 3);
     EXPECT_STREQ(asTable(wide)->colName(1), "x");
     EXPECT_EQ(intsOf(asTable(wide)->AtCol("q")), (std::vector<int>{7, 8, 9}));
+}
+
+// A key column of `kind` ('i', 'r' or 's') with keys drawn from 0..5 (one
+// in six null) and a payload column "row" holding the row numbers.
+ValueRef keyedTable(std::mt19937& random, int rows, char kind) {
+    ValueRef table(new TableValue());
+    auto* t = static_cast<TableValue*>(table.get());
+    std::vector<int> keys(rows);
+    std::vector<int> numbers(rows);
+    for (int r = 0; r < rows; ++r) {
+        keys[r] = static_cast<int>(random() % 6);
+        numbers[r] = r;
+    }
+    ValueRef column;
+    if (kind == 'i') {
+        column = ValueRef(new IarrayValue(keys.data(), rows));
+    } else if (kind == 'r') {
+        std::vector<double> reals(keys.begin(), keys.end());
+        column = ValueRef(new RarrayValue(reals.data(), rows));
+    } else {
+        std::vector<std::string> texts;
+        for (int k : keys) texts.push_back(std::string(1, static_cast<char>('a' + k)));
+        addTextColumn(t, "k", texts);
+    }
+    if (column) t->addColumn(static_cast<BaseArrayValue*>(column.get()), "k", -1);
+    for (int r = 0; r < rows; ++r) {
+        if (random() % 6 == 0) t->AtCol(1)->setNull(r);
+    }
+    addIntColumn(t, "row", numbers);
+    return table;
+}
+
+// Whether cell `i` of `a` and cell `j` of `b` hold equal keys: two nulls,
+// two numbers of one value, two equal texts.
+bool sameKey(BaseArrayValue* a, int i, BaseArrayValue* b, int j) {
+    if (a->isNull(i) || b->isNull(j)) return a->isNull(i) && b->isNull(j);
+    ValueRef x = ValueRef::adopt(a->at(i + 1, nullptr));
+    ValueRef y = ValueRef::adopt(b->at(j + 1, nullptr));
+    if (x->type() == VTString || y->type() == VTString)
+        return x->asString(nullptr, nullptr) == y->asString(nullptr, nullptr);
+    auto number = [](Value* v) {
+        return v->type() == VTInteger ? static_cast<double>(integerOperand(v))
+                                      : static_cast<RealValue*>(v)->value();
+    };
+    return number(x.get()) == number(y.get());
+}
+
+// Random tables with duplicate keys and nulls, joined on every pair of key
+// kinds that join: each left row in order with its partners in the order
+// the right key's index holds them (read from the index the join leaves),
+// once with nulls in a left join when it has none; only those rows when the
+// join asks for the unmatched ones.
+TEST(TableJoin, RandomKeysAgainstTheIndexOrder) {
+    ErrorSink sink;
+    std::mt19937 random(78);
+    const char* pairs[] = {"ii", "ir", "ri", "rr", "ss"};
+    for (int round = 0; round < 20; ++round) {
+        for (const char* kinds : pairs) {
+            for (int kind : {kInner, kLeft}) {
+                for (bool unmatchedOnly : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << round << kinds << kind << unmatchedOnly);
+                    ValueRef a = keyedTable(random, 1 + static_cast<int>(random() % 40), kinds[0]);
+                    ValueRef b = keyedTable(random, 1 + static_cast<int>(random() % 25), kinds[1]);
+                    ValueRef joined(
+                        asTable(a)->make_join(1, asTable(b), 1, kind, nullptr, unmatchedOnly));
+                    ASSERT_TRUE(joined);
+                    BaseArrayValue* ka = asTable(a)->AtCol(1);
+                    BaseArrayValue* kb = asTable(b)->AtCol(1);
+                    ColumnIndex* index = asTable(b)->getIndex(0);
+                    ASSERT_NE(index, nullptr);
+                    std::vector<int> leftRows;
+                    std::vector<int> rightRows;
+                    for (int i = 0; i < ka->size(0, -1); ++i) {
+                        std::vector<int> partners;
+                        for (int p = 0; p < index->count; ++p) {
+                            if (sameKey(ka, i, kb, index->rowAt(p) - 1))
+                                partners.push_back(index->rowAt(p) - 1);
+                        }
+                        if (!partners.empty() && !unmatchedOnly) {
+                            for (int r : partners) {
+                                leftRows.push_back(i);
+                                rightRows.push_back(r);
+                            }
+                        } else if (partners.empty() && kind == kLeft) {
+                            leftRows.push_back(i);
+                            rightRows.push_back(-999);
+                        }
+                    }
+                    TableValue* t = asTable(joined);
+                    EXPECT_EQ(intsOf(t->AtCol("row")), leftRows);
+                    EXPECT_EQ(intsOf(t->AtCol("row1")), rightRows);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -728,4 +728,89 @@ TEST(ColumnElementType, TypedArraysGeneralArraysAndOtherValues) {
     }
 }
 
+// A gather of rows (appendRows, gatherRows) gives what InsertFrom gives row
+// by row, to the packet byte: stored values, null marks, the mask's presence
+// and length, the sorted mark. Each source has nulls and a stored value
+// under one of them; targets start empty, with elements, or with a mask.
+TEST_F(Tables, GatherIsInsertFromRowByRow) {
+    struct Case {
+        const char* what;
+        std::vector<int> rows;  // 0-based, -1 a null element
+    } cases[] = {
+        {"none", {}},
+        {"all in order", {0, 1, 2, 3, 4}},
+        {"repeats and reverse", {4, 4, 1, 0, 1}},
+        {"no null picked", {0, 2, 4}},
+        {"only the null", {1}},
+        {"appended nulls", {-1, 2, -1}},
+    };
+    auto sources = []() {
+        std::vector<ValueRef> made;
+        made.emplace_back(ints({5, 6, 7, 8, 9}));
+        made.emplace_back(new RarrayValue(5, 2.5));
+        made.emplace_back(texts({"a", "b", "", "d", "e"}));
+        made.emplace_back(new LarrayValue(5, 1, 1));  // the element-by-element path
+        for (ValueRef& v : made) static_cast<BaseArrayValue*>(v.get())->setNull(1);
+        return made;
+    };
+    // Targets: empty; holding one element; holding one null element.
+    auto target = [](Value* source, int start) {
+        ValueRef t(source->makeEmpty());
+        auto* array = static_cast<BaseArrayValue*>(t.get());
+        if (start >= 1) array->InsertFrom(static_cast<BaseArrayValue*>(source), 1, -1);
+        if (start == 2) array->setNull(0);
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (ValueRef& source : sources()) {
+            auto* from = static_cast<BaseArrayValue*>(source.get());
+            for (int start = 0; start <= 2; ++start) {
+                SCOPED_TRACE(start);
+                ValueRef byRow = target(from, start);
+                ValueRef gathered = target(from, start);
+                auto* one = static_cast<BaseArrayValue*>(byRow.get());
+                for (int r : c.rows) {
+                    if (r < 0) {
+                        one->appendNull();
+                    } else {
+                        one->InsertFrom(from, r + 1, -1);
+                    }
+                }
+                EXPECT_TRUE(static_cast<BaseArrayValue*>(gathered.get())
+                                ->appendRows(from, c.rows.data(), int(c.rows.size())));
+                EXPECT_EQ(pack(byRow.get()), pack(gathered.get()));
+            }
+        }
+    }
+    // Rows of a table: each column gathered, names and kinds kept.
+    ValueRef t(tableOf({{"k", ints({1, 2, 3})}, {"x", texts({"p", "q", "r"})}}));
+    auto* table = static_cast<TableValue*>(t.get());
+    table->AtCol(2)->setNull(2);
+    const int rows[] = {2, 0, -1};
+    ValueRef picked(table->gatherRows(rows, 3));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(shown(picked.get()), "k\tx\n3\t\n1\tp\n\t\n");
+}
+
+// A row outside the source is left out and reported; the others copy.
+TEST_F(Tables, GatherLeavesOutRowsOutside) {
+    ValueRef source(ints({5, 6, 7}));
+    ValueRef target(source->makeEmpty());
+    const int rows[] = {0, 3, 2};
+    EXPECT_FALSE(static_cast<BaseArrayValue*>(target.get())
+                     ->appendRows(static_cast<BaseArrayValue*>(source.get()), rows, 3));
+    EXPECT_STREQ(target->asString(nullptr, nullptr).cs(), "{ 5,7 }");
+}
+
+// An array gathering from itself reads the rows as they were.
+TEST_F(Tables, GatherFromItself) {
+    ValueRef array(texts({"a", "b"}));
+    auto* a = static_cast<BaseArrayValue*>(array.get());
+    a->setNull(0);
+    const int rows[] = {1, 0, 1, 1};
+    EXPECT_TRUE(a->appendRows(a, rows, 4));
+    EXPECT_STREQ(a->asString(nullptr, nullptr).cs(), "{ null,b,b,null,b,b }");
+}
+
 }  // namespace
