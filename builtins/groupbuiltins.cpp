@@ -2,6 +2,7 @@
 #include "builtins/groupbuiltins.h"
 
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -102,25 +103,6 @@ ValueRef gatherRows(BaseArrayValue* data, const std::vector<int>& rows) {
     return column;
 }
 
-// A new real column of `values`, null where `counts` is 0.
-ValueRef realColumn(const std::vector<double>& values, const std::vector<int>& counts) {
-    const int n = static_cast<int>(values.size());
-    ValueRef held(new RarrayValue(n, 0.0));
-    auto* column = static_cast<RarrayValue*>(held.get());
-    for (int g = 0; g < n; ++g) {
-        column->storage().data[g] = values[size_t(g)];
-        if (counts[size_t(g)] == 0) column->setNull(g);
-    }
-    return held;
-}
-
-// Count: the elements of each group that are not null.
-ValueRef countColumn(BaseArrayValue* data, const GroupIndex& index) {
-    std::vector<int> counts(size_t(index.groups()), 0);
-    forEachPresent(data, index, [&](int, int g) { ++counts[size_t(g)]; });
-    return ValueRef(new IarrayValue(counts.data(), index.groups()));
-}
-
 // The total (`long` or `double`) of each group's elements that are not
 // null into `totals`; returns how many each group has. Integer and real
 // arrays are read from their storage, other arrays element by element.
@@ -162,14 +144,57 @@ ValueRef wholeSumColumn(BaseArrayValue* data, const GroupIndex& index) {
     return ValueRef(wholeColumn(totals, nulls, WideForm::Long));
 }
 
+// The real totals of each group over the data columns of one call, and
+// how many elements each total has, made once per column: Sum, Mean and
+// Count of one column share one pass over it.
+class RealTotals {
+public:
+    struct Column {
+        BaseArrayValue* data = nullptr;
+        std::vector<double> totals;
+        std::vector<int> counts;
+    };
+    // The totals of `data`, made at the first request.
+    const Column& of(BaseArrayValue* data, const GroupIndex& index) {
+        if (const Column* known = find(data)) return *known;
+        Column& made = columns_.emplace_back();
+        made.data = data;
+        made.counts = groupTotals(data, index, made.totals);
+        return made;
+    }
+    // The totals of `data` when they are made already, else null.
+    const Column* find(BaseArrayValue* data) const {
+        for (const Column& c : columns_)
+            if (c.data == data) return &c;
+        return nullptr;
+    }
+
+private:
+    std::deque<Column> columns_;  // keeps its elements in place as it grows
+};
+
 // The sum (or with `mean` the mean) of each group as reals.
-ValueRef realSumColumn(BaseArrayValue* data, const GroupIndex& index, bool mean) {
-    std::vector<double> totals;
-    const std::vector<int> counts = groupTotals(data, index, totals);
-    if (mean)
-        for (size_t g = 0; g < counts.size(); ++g)
-            if (counts[g] > 0) totals[g] /= counts[g];
-    return realColumn(totals, counts);
+ValueRef realSumColumn(const RealTotals::Column& sums, bool mean) {
+    const int n = static_cast<int>(sums.totals.size());
+    ValueRef held(new RarrayValue(n, 0.0));
+    auto* column = static_cast<RarrayValue*>(held.get());
+    for (int g = 0; g < n; ++g) {
+        const int count = sums.counts[size_t(g)];
+        column->storage().data[g] =
+            mean && count > 0 ? sums.totals[size_t(g)] / count : sums.totals[size_t(g)];
+        if (count == 0) column->setNull(g);
+    }
+    return held;
+}
+
+// Count: the elements of each group that are not null (from the totals
+// when they are made already).
+ValueRef countColumn(BaseArrayValue* data, const GroupIndex& index, const RealTotals& totals) {
+    if (const RealTotals::Column* known = totals.find(data))
+        return ValueRef(new IarrayValue(known->counts.data(), index.groups()));
+    std::vector<int> counts(size_t(index.groups()), 0);
+    forEachPresent(data, index, [&](int, int g) { ++counts[size_t(g)]; });
+    return ValueRef(new IarrayValue(counts.data(), index.groups()));
 }
 
 // Sum of other values: the script's addition, in row order.
@@ -278,12 +303,12 @@ ValueRef concatColumn(BaseArrayValue* data, const GroupIndex& index, const VunSt
 }
 
 // The result column of group function `function` over `data`, one element
-// per group of `index`.
+// per group of `index`; `totals` keeps the real totals for the next columns.
 ValueRef aggregateColumn(int function, BaseArrayValue* data, const GroupIndex& index,
-                         const VunString& separator, ExtremeOrder order) {
+                         const VunString& separator, ExtremeOrder order, RealTotals& totals) {
     switch (function) {
-    case kCount: return countColumn(data, index);
-    case kMean: return realSumColumn(data, index, true);
+    case kCount: return countColumn(data, index, totals);
+    case kMean: return realSumColumn(totals.of(data, index), true);
     case kConcat: return concatColumn(data, index, separator);
     case kFirst: return gatherRows(data, index.firstRows());
     case kMin: return gatherRows(data, extremeRows(data, index, Extreme::Min, order));
@@ -292,7 +317,7 @@ ValueRef aggregateColumn(int function, BaseArrayValue* data, const GroupIndex& i
     }
     switch (numberKind(data)) {
     case NumberKind::Whole: return wholeSumColumn(data, index);
-    case NumberKind::Real: return realSumColumn(data, index, false);
+    case NumberKind::Real: return realSumColumn(totals.of(data, index), false);
     case NumberKind::None: break;
     }
     return valueSumColumn(data, index);
@@ -318,8 +343,9 @@ Value* keyedTable(BaseArrayValue* keys, BaseArrayValue* data, int function, cons
         for (int g : index.groupOfRow()) ++counts[size_t(g)];
         columns.emplace_back(new IarrayValue(counts.data(), index.groups()));
     } else {
+        RealTotals totals;
         columns.push_back(
-            aggregateColumn(function, data, index, VunString(""), ExtremeOrder::Script));
+            aggregateColumn(function, data, index, VunString(""), ExtremeOrder::Script, totals));
     }
     return newTable(columns, {keyName, dataName});
 }
@@ -583,10 +609,11 @@ Value* fGroup(int n, Value** arguments, Interpreter* I) {
         columns.push_back(gatherRows(keys[size_t(k)], index.firstRows()));
         columnTitles.push_back(keyNames[k]);
     }
+    RealTotals totals;
     for (int d = 0; d < dataCount; ++d) {
         BaseArrayValue* data = table->AtCol(dataColumns[d]);
         columns.push_back(
-            aggregateColumn(functions[d], data, index, separator, ExtremeOrder::Elements));
+            aggregateColumn(functions[d], data, index, separator, ExtremeOrder::Elements, totals));
         VunString title(kFunctionNames[functions[d]]);
         title += "_";
         title += table->colName(dataColumns[d]);
