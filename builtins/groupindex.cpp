@@ -18,9 +18,10 @@
 namespace {
 
 // The numbers of one key: for each row a number in 0..count-1, in
-// ascending order of the key.
+// ascending order of the key, and the first row of each number.
 struct KeyCodes {
     std::vector<int> code;
+    std::vector<int> first;
     int count = 0;
 };
 
@@ -87,7 +88,11 @@ void rankDistinct(KeyCodes& keys, const std::vector<int>& first, Less less) {
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return less(first[size_t(a)], first[size_t(b)]); });
     std::vector<int> rank(distinct);
-    for (size_t r = 0; r < distinct; ++r) rank[size_t(order[r])] = static_cast<int>(r);
+    keys.first.resize(distinct);
+    for (size_t r = 0; r < distinct; ++r) {
+        rank[size_t(order[r])] = static_cast<int>(r);
+        keys.first[r] = first[size_t(order[r])];
+    }
     for (int& c : keys.code) c = rank[size_t(c)];
     keys.count = static_cast<int>(distinct);
 }
@@ -98,13 +103,16 @@ template <class Slot>
 KeyCodes slotCodes(int n, int64_t span, Slot slot) {
     KeyCodes keys;
     if (span <= int64_t(n) * 2 + kDirectSlack) {
-        std::vector<int> rank(size_t(span), 0);
-        for (int i = 0; i < n; ++i) rank[size_t(slot(i))] = 1;
-        int next = 0;
-        for (int& r : rank) r = r != 0 ? next++ : -1;
+        // The first row of each slot, then the slots in use ranked.
+        std::vector<int> rank(size_t(span), -1);
+        for (int i = n - 1; i >= 0; --i) rank[size_t(slot(i))] = i;
+        for (int& r : rank) {
+            if (r < 0) continue;
+            keys.first.push_back(r);
+            r = keys.count++;
+        }
         keys.code.resize(size_t(n));
         for (int i = 0; i < n; ++i) keys.code[size_t(i)] = rank[size_t(slot(i))];
-        keys.count = next;
         return keys;
     }
     std::vector<int> first;
@@ -191,14 +199,16 @@ KeyCodes generalCodes(BaseArrayValue* array, int n) {
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return array->compare(a, b, 0, 0, 0) < 0; });
+    // The stable sort puts the first row of each run of equal keys first.
     KeyCodes keys;
     keys.code.resize(size_t(n));
-    int next = 0;
     for (int r = 0; r < n; ++r) {
-        if (r > 0 && array->compare(order[size_t(r - 1)], order[size_t(r)], 0, 0, 0) != 0) ++next;
-        keys.code[size_t(order[size_t(r)])] = next;
+        const int row = order[size_t(r)];
+        if (r == 0 || array->compare(order[size_t(r - 1)], row, 0, 0, 0) != 0)
+            keys.first.push_back(row);
+        keys.code[size_t(row)] = static_cast<int>(keys.first.size()) - 1;
     }
-    keys.count = n > 0 ? next + 1 : 0;
+    keys.count = static_cast<int>(keys.first.size());
     return keys;
 }
 
@@ -232,26 +242,21 @@ GroupIndex::GroupIndex(const std::vector<BaseArrayValue*>& keys, int rows) {
         });
     }
     groupOfRow_ = std::move(combined.code);
+    firstRow_ = std::move(combined.first);
     groups_ = combined.count;
-    findFirstRows();
-}
-
-void GroupIndex::findFirstRows() {
-    firstRow_.assign(size_t(groups_), -1);
-    const int n = rows();
-    for (int i = 0; i < n; ++i) {
-        int& first = firstRow_[size_t(groupOfRow_[size_t(i)])];
-        if (first < 0) first = i;
-    }
 }
 
 void GroupIndex::numberByFirstRow() {
     std::vector<int> renumbered(size_t(groups_), -1);
-    int next = 0;
+    std::vector<int> firstRows;
+    firstRows.reserve(size_t(groups_));
     for (int& g : groupOfRow_) {
         int& to = renumbered[size_t(g)];
-        if (to < 0) to = next++;
+        if (to < 0) {
+            to = static_cast<int>(firstRows.size());
+            firstRows.push_back(firstRow_[size_t(g)]);
+        }
         g = to;
     }
-    findFirstRows();
+    firstRow_ = std::move(firstRows);
 }

@@ -50,8 +50,6 @@ public:
     const std::vector<int>& firstRows() const { return firstRow_; }
 
 private:
-    void findFirstRows();
-
     int groups_ = 0;
     std::vector<int> groupOfRow_;
     std::vector<int> firstRow_;
