@@ -2,19 +2,20 @@
 #include "builtins/groupbuiltins.h"
 
 #include <cstring>
+#include <deque>
 #include <limits>
-#include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "arrays/arraysort.h"
 #include "arrays/basearrayvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "base/vunmessages.h"
+#include "builtins/groupindex.h"
 #include "builtins/statbuiltins.h"
 #include "builtins/statvalues.h"
 #include "values/callframe.h"
@@ -32,49 +33,237 @@ constexpr int kMaxGroupKeys = 99;
 
 const char* const kUnequalLengths = "Lengths of the arrays have to be equal\n";
 
-// One aggregated column: the function, the data column it reads and the
-// result column it fills, one element per run of equal keys. A null data
-// element takes part in no aggregate: Count counts the others, Sum, Mean,
-// Min and Max of a run without one are null.
-struct Aggregate {
-    Aggregate(int f, BaseArrayValue* d, ValueRef o) : function(f), data(d), out(std::move(o)) {}
-    int function;
-    BaseArrayValue* data;
-    ValueRef out;
-    // The running state of one run.
-    int count = 0;          // elements that are not null
-    int best = -1;          // Min and Max: the 0-based row of the extreme so far
-    long whole = 0;         // Sum of whole numbers
-    double real = 0.0;      // Sum and Mean of reals
-    ValueRef other;         // Sum of any other kind, by the script's addition
-    VunString text;         // Concat
-    bool textNull = false;  // Concat: the first element was null
-    // Sum of whole numbers: the totals of the runs, kept until the column
-    // type is known (a long column when one does not fit 32 bits).
-    std::vector<long> totals;
-    std::vector<char> totalNull;
-};
-
 BaseArrayValue* arrayOf(const ValueRef& v) { return static_cast<BaseArrayValue*>(v.get()); }
 
-// A new empty result column for `function` over `data`.
-ValueRef resultColumn(int function, BaseArrayValue* data) {
-    switch (function) {
-    case kMean: return ValueRef(new RarrayValue(0, 0.0));
-    case kCount: return ValueRef(new IarrayValue(0, 0));
-    case kConcat: return ValueRef(new SarrayValue(0, nullptr));
-    default: return ValueRef(data->makeEmpty());
+// True for the typed arrays whose null elements are exactly the bits of
+// their mask (read through NullBits).
+bool masksNulls(BaseArrayValue* array) {
+    const VType t = array->type();
+    return t == VTIarray || t == VTRarray || t == VTSarray;
+}
+
+// Calls `fn(row, group)` for each row of `index` whose element of `data`
+// is not null, in row order.
+template <class Fn>
+void forEachPresent(BaseArrayValue* data, const GroupIndex& index, Fn fn) {
+    const int* group = index.groupOfRow().data();
+    const int n = index.rows();
+    if (masksNulls(data)) {
+        const NullBits nulls(data);
+        for (int i = 0; i < n; ++i)
+            if (!nulls(i)) fn(i, group[i]);
+        return;
     }
+    for (int i = 0; i < n; ++i)
+        if (!data->isNull(i)) fn(i, group[i]);
 }
 
-void appendInteger(BaseArrayValue* column, int x) {
-    ValueRef v(new IntValue(x));
-    column->Insert(v.get(), "", -1, false);
+// The elements of a typed array at `rows` into `out` (as many elements as
+// `rows`); a row of -1 gives a null element.
+template <class ArrayValue, class Storage>
+ValueRef gatherTyped(ArrayValue* data, const std::vector<int>& rows, ArrayValue* out, Storage& to) {
+    ValueRef held(out);
+    const NullBits nulls(data);
+    const auto* from = data->storage().data;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int r = rows[k];
+        if (r >= 0) to.data[k] = from[r];
+        if (r < 0 || nulls(r)) out->setNull(static_cast<int>(k));
+    }
+    return held;
 }
 
-void appendReal(BaseArrayValue* column, double x) {
-    ValueRef v(new RealValue(x));
-    column->Insert(v.get(), "", -1, false);
+// A new column of the type of `data` holding its elements at `rows`
+// (0-based; -1 gives a null element).
+ValueRef gatherRows(BaseArrayValue* data, const std::vector<int>& rows) {
+    const int n = static_cast<int>(rows.size());
+    switch (data->type()) {
+    case VTIarray: {
+        auto* out = new IarrayValue(n, 0);
+        return gatherTyped(static_cast<IarrayValue*>(data), rows, out, out->storage());
+    }
+    case VTRarray: {
+        auto* out = new RarrayValue(n, 0.0);
+        return gatherTyped(static_cast<RarrayValue*>(data), rows, out, out->storage());
+    }
+    case VTSarray: {
+        auto* out = new SarrayValue(new StringArray(n));
+        return gatherTyped(static_cast<SarrayValue*>(data), rows, out, out->elementList());
+    }
+    default: break;
+    }
+    ValueRef column(data->makeEmpty());
+    for (int r : rows) {
+        if (r < 0) {
+            arrayOf(column)->appendNull();
+        } else {
+            arrayOf(column)->InsertFrom(data, r + 1, -1);
+        }
+    }
+    return column;
+}
+
+// The total (`long` or `double`) of each group's elements that are not
+// null into `totals`; returns how many each group has. Integer and real
+// arrays are read from their storage, other arrays element by element.
+template <class T>
+std::vector<int> groupTotals(BaseArrayValue* data, const GroupIndex& index,
+                             std::vector<T>& totals) {
+    const size_t groups = size_t(index.groups());
+    totals.assign(groups, T(0));
+    std::vector<int> counts(groups, 0);
+    auto add = [&](auto value) {
+        forEachPresent(data, index, [&](int i, int g) {
+            totals[size_t(g)] += value(i);
+            ++counts[size_t(g)];
+        });
+    };
+    if (data->type() == VTIarray) {
+        const int* values = static_cast<IarrayValue*>(data)->storage().data;
+        add([values](int i) { return static_cast<T>(values[i]); });
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (data->type() == VTRarray) {
+            const double* values = static_cast<RarrayValue*>(data)->storage().data;
+            add([values](int i) { return values[i]; });
+        } else {
+            add([data](int i) { return realAt(data, i); });
+        }
+    } else {
+        add([data](int i) { return wholeAt(data, i); });
+    }
+    return counts;
+}
+
+// Sum of whole numbers: a 64-bit total per group, the column an integer
+// array when every total fits 32 bits, else an array of longs.
+ValueRef wholeSumColumn(BaseArrayValue* data, const GroupIndex& index) {
+    std::vector<long> totals;
+    const std::vector<int> counts = groupTotals(data, index, totals);
+    std::vector<char> nulls(counts.size());
+    for (size_t g = 0; g < counts.size(); ++g) nulls[g] = counts[g] == 0 ? 1 : 0;
+    return ValueRef(wholeColumn(totals, nulls, WideForm::Long));
+}
+
+// The real totals of each group over the data columns of one call, and
+// how many elements each total has, made once per column: Sum, Mean and
+// Count of one column share one pass over it.
+class RealTotals {
+public:
+    struct Column {
+        BaseArrayValue* data = nullptr;
+        std::vector<double> totals;
+        std::vector<int> counts;
+    };
+    // The totals of `data`, made at the first request.
+    const Column& of(BaseArrayValue* data, const GroupIndex& index) {
+        if (const Column* known = find(data)) return *known;
+        Column& made = columns_.emplace_back();
+        made.data = data;
+        made.counts = groupTotals(data, index, made.totals);
+        return made;
+    }
+    // The totals of `data` when they are made already, else null.
+    const Column* find(BaseArrayValue* data) const {
+        for (const Column& c : columns_)
+            if (c.data == data) return &c;
+        return nullptr;
+    }
+
+private:
+    std::deque<Column> columns_;  // keeps its elements in place as it grows
+};
+
+// The sum (or with `mean` the mean) of each group as reals.
+ValueRef realSumColumn(const RealTotals::Column& sums, bool mean) {
+    const int n = static_cast<int>(sums.totals.size());
+    ValueRef held(new RarrayValue(n, 0.0));
+    auto* column = static_cast<RarrayValue*>(held.get());
+    for (int g = 0; g < n; ++g) {
+        const int count = sums.counts[size_t(g)];
+        column->storage().data[g] =
+            mean && count > 0 ? sums.totals[size_t(g)] / count : sums.totals[size_t(g)];
+        if (count == 0) column->setNull(g);
+    }
+    return held;
+}
+
+// Count: the elements of each group that are not null (from the totals
+// when they are made already).
+ValueRef countColumn(BaseArrayValue* data, const GroupIndex& index, const RealTotals& totals) {
+    if (const RealTotals::Column* known = totals.find(data))
+        return ValueRef(new IarrayValue(known->counts.data(), index.groups()));
+    std::vector<int> counts(size_t(index.groups()), 0);
+    forEachPresent(data, index, [&](int, int g) { ++counts[size_t(g)]; });
+    return ValueRef(new IarrayValue(counts.data(), index.groups()));
+}
+
+// Sum of other values: the script's addition, in row order.
+ValueRef valueSumColumn(BaseArrayValue* data, const GroupIndex& index) {
+    std::vector<ValueRef> sums(size_t(index.groups()));
+    forEachPresent(data, index, [&](int i, int g) {
+        ValueRef v = ValueRef::adopt(data->at(i + 1, nullptr));
+        if (!v) return;
+        ValueRef& sum = sums[size_t(g)];
+        if (!sum) {
+            sum = v;
+            return;
+        }
+        ValueRef next(::add(sum.get(), v.get(), nullptr));
+        if (next) sum = next;
+    });
+    ValueRef column(data->makeEmpty());
+    for (const ValueRef& sum : sums) {
+        if (!sum) {
+            arrayOf(column)->appendNull();
+        } else {
+            arrayOf(column)->Insert(sum.get(), "", -1, false);
+        }
+    }
+    return column;
+}
+
+// How Min and Max compare two elements: by the array's element
+// comparison (Group) or by the script's "<" and ">" (the keyed forms);
+// the two agree on integer and real arrays.
+enum class Extreme { Min, Max };
+enum class ExtremeOrder { Elements, Script };
+
+// The row of the smallest (largest) element that is not null in each
+// group, the earlier row on ties; -1 for a group without one.
+std::vector<int> extremeRows(BaseArrayValue* data, const GroupIndex& index, Extreme which,
+                             ExtremeOrder order) {
+    std::vector<int> best(size_t(index.groups()), -1);
+    const bool max = which == Extreme::Max;
+    auto keep = [&](auto before) {
+        forEachPresent(data, index, [&](int i, int g) {
+            int& b = best[size_t(g)];
+            if (b < 0 || (max ? before(b, i) : before(i, b))) b = i;
+        });
+    };
+    if (data->type() == VTIarray) {
+        const int* v = static_cast<IarrayValue*>(data)->storage().data;
+        keep([v](int a, int b) { return v[a] < v[b]; });
+    } else if (data->type() == VTRarray) {
+        const double* v = static_cast<RarrayValue*>(data)->storage().data;
+        keep([v](int a, int b) { return v[a] < v[b]; });
+    } else if (order == ExtremeOrder::Elements) {
+        keep([data](int a, int b) { return data->compare(a, b, 0, 0, 0) < 0; });
+    } else {
+        forEachPresent(data, index, [&](int i, int g) {
+            int& b = best[size_t(g)];
+            if (b < 0) {
+                b = i;
+                return;
+            }
+            const ValueRef candidate = ValueRef::adopt(data->at(i + 1, nullptr));
+            const ValueRef kept = ValueRef::adopt(data->at(b + 1, nullptr));
+            if (!candidate || !kept) return;
+            if (max ? gtl(candidate.get(), kept.get(), nullptr)
+                    : lsl(candidate.get(), kept.get(), nullptr))
+                b = i;
+        });
+    }
+    return best;
 }
 
 // The text of element `row` (0-based) of `data`; `null` tells whether it
@@ -87,128 +276,51 @@ VunString elementText(BaseArrayValue* data, int row, bool& null) {
     return v->asString(nullptr, nullptr);
 }
 
-// The first row of a run starts the aggregate's state.
-void startRun(Aggregate& a) {
-    a.count = 0;
-    a.best = -1;
-    a.whole = 0;
-    a.real = 0.0;
-    a.other = ValueRef();
-    a.text = VunString("");
-    a.textNull = false;
-}
-
-// Sum of one element that is not null.
-void addToSum(Aggregate& a, int row) {
-    switch (numberKind(a.data)) {
-    case NumberKind::Whole: a.whole += wholeAt(a.data, row); return;
-    case NumberKind::Real: a.real += realAt(a.data, row); return;
-    case NumberKind::None: break;
-    }
-    ValueRef v = ValueRef::adopt(a.data->at(row + 1, nullptr));
-    if (!v) return;
-    if (!a.other) {
-        a.other = v;
-        return;
-    }
-    ValueRef sum(::add(a.other.get(), v.get(), nullptr));
-    if (sum) a.other = sum;
-}
-
-// Row `row` (0-based) of the run folds into the aggregate's state; `first`
-// for the run's first row.
-void addToRun(Aggregate& a, int row, bool first, const VunString& separator) {
-    if (a.function == kConcat) {
+// Concat: the texts of each group's elements in row order, joined by
+// `separator`, a null element as an empty text; null when the group's
+// first element is.
+ValueRef concatColumn(BaseArrayValue* data, const GroupIndex& index, const VunString& separator) {
+    const int groups = index.groups();
+    auto* column = new SarrayValue(new StringArray(groups));
+    ValueRef held(column);
+    StringArray& texts = column->elementList();
+    std::vector<char> started(size_t(groups), 0);
+    const std::vector<int>& groupOfRow = index.groupOfRow();
+    for (int i = 0; i < index.rows(); ++i) {
+        const int g = groupOfRow[size_t(i)];
         bool null = false;
-        if (!first) a.text += separator;
-        a.text += elementText(a.data, row, null);
-        if (first) a.textNull = null;
-        return;
+        const VunString text = elementText(data, i, null);
+        if (started[size_t(g)] != 0) {
+            texts.data[g] += separator;
+            texts.data[g] += text;
+            continue;
+        }
+        started[size_t(g)] = 1;
+        texts.data[g] = text;
+        if (null) column->setNull(g);
     }
-    if (a.function == kFirst) {
-        if (first) a.best = row;
-        return;
-    }
-    if (a.data->isNull(row)) return;
-    ++a.count;
-    switch (a.function) {
-    case kSum: addToSum(a, row); break;
-    case kMean: a.real += realAt(a.data, row); break;
-    case kMin:
-        if (a.best < 0 || a.data->compare(row, a.best, 0, 0, 0) < 0) a.best = row;
-        break;
-    case kMax:
-        if (a.best < 0 || a.data->compare(row, a.best, 0, 0, 0) > 0) a.best = row;
-        break;
+    return held;
+}
+
+// The result column of group function `function` over `data`, one element
+// per group of `index`; `totals` keeps the real totals for the next columns.
+ValueRef aggregateColumn(int function, BaseArrayValue* data, const GroupIndex& index,
+                         const VunString& separator, ExtremeOrder order, RealTotals& totals) {
+    switch (function) {
+    case kCount: return countColumn(data, index, totals);
+    case kMean: return realSumColumn(totals.of(data, index), true);
+    case kConcat: return concatColumn(data, index, separator);
+    case kFirst: return gatherRows(data, index.firstRows());
+    case kMin: return gatherRows(data, extremeRows(data, index, Extreme::Min, order));
+    case kMax: return gatherRows(data, extremeRows(data, index, Extreme::Max, order));
     default: break;
     }
-}
-
-// The end of a run appends the aggregate's element.
-void endRun(Aggregate& a) {
-    BaseArrayValue* out = arrayOf(a.out);
-    switch (a.function) {
-    case kCount: appendInteger(out, a.count); return;
-    case kMean:
-        if (a.count == 0) {
-            out->appendNull();
-        } else {
-            appendReal(out, a.real / a.count);
-        }
-        return;
-    case kConcat: {
-        StringArray& texts = static_cast<SarrayValue*>(out)->elementList();
-        texts.insertAt(texts.size, a.text);
-        if (a.textNull) out->setNull(texts.size - 1);
-        return;
+    switch (numberKind(data)) {
+    case NumberKind::Whole: return wholeSumColumn(data, index);
+    case NumberKind::Real: return realSumColumn(totals.of(data, index), false);
+    case NumberKind::None: break;
     }
-    case kSum:
-        if (numberKind(a.data) == NumberKind::Whole) {
-            a.totals.push_back(a.whole);
-            a.totalNull.push_back(a.count == 0 ? 1 : 0);
-        } else if (a.count == 0) {
-            out->appendNull();
-        } else if (numberKind(a.data) == NumberKind::Real) {
-            appendReal(out, a.real);
-        } else {
-            out->Insert(a.other.get(), "", -1, false);
-        }
-        return;
-    default:
-        if (a.best < 0) {
-            out->appendNull();
-        } else {
-            out->InsertFrom(a.data, a.best + 1, -1);
-        }
-        return;
-    }
-}
-
-// After the last run: the sums of whole numbers become their column, an
-// integer array when every total fits 32 bits, else an array of longs.
-void endColumn(Aggregate& a) {
-    if (a.function != kSum || numberKind(a.data) != NumberKind::Whole) return;
-    a.out = ValueRef(wholeColumn(a.totals, a.totalNull, WideForm::Long));
-}
-
-// Walks rows 0..rows-1, whose keys are sorted, in runs of equal keys: each
-// run appends its keys to `keyColumns` and one element to every aggregate.
-void aggregateRuns(int rows, const KeyAttr* keys, int keyCount, std::vector<ValueRef>& keyColumns,
-                   std::vector<Aggregate>& aggregates, const VunString& separator) {
-    int start = 0;
-    while (start < rows) {
-        int end = start + 1;
-        while (end < rows && keys_compare(keys, keyCount, start, end) == 0) ++end;
-        for (int k = 0; k < keyCount; ++k)
-            arrayOf(keyColumns[k])->InsertFrom(keys[k].array, start + 1, -1);
-        for (Aggregate& a : aggregates) {
-            startRun(a);
-            for (int row = start; row < end; ++row) addToRun(a, row, row == start, separator);
-            endRun(a);
-        }
-        start = end;
-    }
-    for (Aggregate& a : aggregates) endColumn(a);
+    return valueSumColumn(data, index);
 }
 
 // A new table of `columns` under `names`; null after a message when a
@@ -221,20 +333,30 @@ Value* newTable(std::vector<ValueRef>& columns, const std::vector<VunString>& na
     return handOver(table.detach());
 }
 
-// The sum or mean by key: the sorted copies walked in runs.
-Value* aggregateSorted(Value* keys, Value* data, int function, const VunString& keyName,
-                       const VunString& dataName, Interpreter* I) {
-    ValueRef keyCopy(keys->makeCopy());
-    ValueRef dataCopy(data->makeCopy());
-    Value* companions[] = {dataCopy.get(), nullptr};
-    arrayOf(keyCopy)->Sort(0, 0, 0, companions, I, nullptr, nullptr, nullptr);
-    const KeyAttr sortedKeys[] = {KeyAttr{arrayOf(keyCopy)}, KeyAttr{}};
-    std::vector<ValueRef> columns{ValueRef(keyCopy->makeEmpty())};
-    std::vector<Aggregate> aggregates{Aggregate{function, arrayOf(dataCopy), ValueRef()}};
-    aggregates[0].out = resultColumn(function, arrayOf(dataCopy));
-    aggregateRuns(arrayOf(keyCopy)->size(0, -1), sortedKeys, 1, columns, aggregates, VunString(""));
-    columns.push_back(aggregates[0].out);
+// A keyed statistic: the key column (the first element of each group)
+// and the aggregate column under their names.
+Value* keyedTable(BaseArrayValue* keys, BaseArrayValue* data, int function, const GroupIndex& index,
+                  const VunString& keyName, const VunString& dataName) {
+    std::vector<ValueRef> columns{gatherRows(keys, index.firstRows())};
+    if (function == kCount) {
+        std::vector<int> counts(size_t(index.groups()), 0);
+        for (int g : index.groupOfRow()) ++counts[size_t(g)];
+        columns.emplace_back(new IarrayValue(counts.data(), index.groups()));
+    } else {
+        RealTotals totals;
+        columns.push_back(
+            aggregateColumn(function, data, index, VunString(""), ExtremeOrder::Script, totals));
+    }
     return newTable(columns, {keyName, dataName});
+}
+
+// The sum or mean by key, rows in ascending key order.
+Value* aggregateSorted(Value* keys, Value* data, int function, const VunString& keyName,
+                       const VunString& dataName) {
+    auto* keyArray = static_cast<BaseArrayValue*>(keys);
+    const GroupIndex index({keyArray}, keyArray->size(0, -1));
+    return keyedTable(keyArray, static_cast<BaseArrayValue*>(data), function, index, keyName,
+                      dataName);
 }
 
 // The key column's name of the forms in order of first appearance: the
@@ -246,55 +368,13 @@ VunString keyColumnName(Value* keys, const VunString& given) {
     return given;
 }
 
-// Orders positions of one array by its element comparison.
-struct PositionOrder {
-    BaseArrayValue* array;
-    bool operator()(int a, int b) const { return array->compare(a, b, 0, 0, 0) < 0; }
-};
-
 // Min, Max (`function`) or Count (`data` null) by key, rows in order of
 // first appearance of each key.
 Value* aggregateInOrder(BaseArrayValue* keys, BaseArrayValue* data, int function,
                         const VunString& keyName, const VunString& dataName) {
-    ValueRef keyColumn(keys->makeEmpty());
-    ValueRef dataColumn = resultColumn(function, data);
-    BaseArrayValue* out = arrayOf(dataColumn);
-    std::map<int, int, PositionOrder> rowOfKey(PositionOrder{keys});
-    const int n = keys->size(0, -1);
-    for (int i = 0; i < n; ++i) {
-        const auto found = rowOfKey.find(i);
-        if (found == rowOfKey.end()) {
-            rowOfKey.emplace(i, out->size(0, -1));
-            arrayOf(keyColumn)->InsertFrom(keys, i + 1, -1);
-            if (function == kCount) {
-                appendInteger(out, 1);
-            } else {
-                // A null element is the key's extreme only until another
-                // element comes.
-                out->InsertFrom(data, i + 1, -1);
-            }
-            continue;
-        }
-        const int row = found->second;
-        if (function == kCount) {
-            ++static_cast<IarrayValue*>(out)->storage().data[row];
-            continue;
-        }
-        if (data->isNull(i)) continue;
-        if (out->isNull(row)) {
-            out->UpdateFrom(row + 1, data, i + 1, nullptr);
-            continue;
-        }
-        // The script's own "<" and ">" decide, mixed types included.
-        const ValueRef candidate = ValueRef::adopt(data->at(i + 1, nullptr));
-        const ValueRef kept = ValueRef::adopt(out->at(row + 1, nullptr));
-        if (!candidate || !kept) continue;
-        if (function == kMin ? lsl(candidate.get(), kept.get(), nullptr)
-                             : gtl(candidate.get(), kept.get(), nullptr))
-            out->UpdateFrom(row + 1, data, i + 1, nullptr);
-    }
-    std::vector<ValueRef> columns{keyColumn, dataColumn};
-    return newTable(columns, {keyColumnName(keys, keyName), dataName});
+    GroupIndex index({keys}, keys->size(0, -1));
+    index.numberByFirstRow();
+    return keyedTable(keys, data, function, index, keyColumnName(keys, keyName), dataName);
 }
 
 Value* extremeByKey(int n, Value** arguments, Interpreter* I, int function) {
@@ -364,18 +444,6 @@ std::vector<VunString> functionTexts(BaseArrayValue* funcs) {
     return texts;
 }
 
-// The group-by columns of the copy, sorted together; the first key column
-// is linked to the copy while it sorts so that every exchange moves whole
-// rows.
-void sortRows(TableValue* copy, const KeyAttr* keys, int rows, int firstColumn) {
-    if (rows < 2) return;
-    BaseArrayValue* first = keys[0].array;
-    ValueRef extraHold(copy);  // so that the link takes no reference
-    first->setOfTable(copy, firstColumn, 0);
-    MultyKeyQuickSort(keys, 0, rows - 1);
-    first->setOfTable(nullptr, 0, 0);
-}
-
 }  // namespace
 
 Value* fSum_T(int n, Value** arguments, Interpreter* I) {
@@ -390,7 +458,7 @@ Value* fSum_T(int n, Value** arguments, Interpreter* I) {
         vun_wrer("%s", kUnequalLengths);
         return nullptr;
     }
-    return aggregateSorted(keys, data, kSum, keyName, dataName, I);
+    return aggregateSorted(keys, data, kSum, keyName, dataName);
 }
 
 Value* fMean_T(int n, Value** arguments, Interpreter* I) {
@@ -423,7 +491,7 @@ Value* fMean_T(int n, Value** arguments, Interpreter* I) {
             mean = std::numeric_limits<double>::quiet_NaN();
         return newFastReal(I, mean);
     }
-    return aggregateSorted(keys, data, kMean, keyName, meanName, I);
+    return aggregateSorted(keys, data, kMean, keyName, meanName);
 }
 
 Value* fMin_T(int n, Value** arguments, Interpreter* I) {
@@ -474,24 +542,18 @@ Value* fGroup(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
 
-    ValueRef copyHold(table->makeCopy());
-    auto* copy = static_cast<TableValue*>(copyHold.get());
     const int keyCount = static_cast<int>(keyNames.size());
-    std::vector<KeyAttr> keys(keyCount + 1);
-    std::vector<bool> isKey(copy->numCols() + 1, false);
-    int firstColumn = 0;
+    std::vector<BaseArrayValue*> keys;
+    std::vector<bool> isKey(table->numCols() + 1, false);
     for (int k = 0; k < keyCount; ++k) {
-        const int c = copy->colNumber(keyNames[k].cs());
+        const int c = table->colNumber(keyNames[k].cs());
         if (c <= 0) {
             vun_wrer("Invalid field %s to group by\n", keyNames[k].cs());
             return nullptr;
         }
-        keys[k].array = copy->AtCol(c);
+        keys.push_back(table->AtCol(c));
         isKey[c] = true;
-        if (k == 0) firstColumn = c;
     }
-    const int rows = copy->numRows();
-    sortRows(copy, keys.data(), rows, firstColumn);
 
     std::vector<int> dataColumns;
     if (given(targets)) {
@@ -500,7 +562,7 @@ Value* fGroup(int n, Value** arguments, Interpreter* I) {
             return nullptr;
         }
         for (const VunString& name : targetNames) {
-            const int c = copy->colNumber(name.cs());
+            const int c = table->colNumber(name.cs());
             if (c <= 0) {
                 vun_wrer("Invalid field %s to group\n", name.cs());
                 return nullptr;
@@ -508,7 +570,7 @@ Value* fGroup(int n, Value** arguments, Interpreter* I) {
             dataColumns.push_back(c);
         }
     } else {
-        for (int c = 1; c <= copy->numCols(); ++c)
+        for (int c = 1; c <= table->numCols(); ++c)
             if (!isKey[c]) dataColumns.push_back(c);
     }
     const int dataCount = static_cast<int>(dataColumns.size());
@@ -538,22 +600,24 @@ Value* fGroup(int n, Value** arguments, Interpreter* I) {
         return nullptr;
     }
 
+    // The rows stay where they are: each gets its group's number, and each
+    // result column is made in one pass over its data column.
+    const GroupIndex index(keys, table->numRows());
     std::vector<ValueRef> columns;
     std::vector<VunString> columnTitles;
     for (int k = 0; k < keyCount; ++k) {
-        columns.emplace_back(keys[k].array->makeEmpty());
+        columns.push_back(gatherRows(keys[size_t(k)], index.firstRows()));
         columnTitles.push_back(keyNames[k]);
     }
-    std::vector<Aggregate> aggregates;
+    RealTotals totals;
     for (int d = 0; d < dataCount; ++d) {
-        BaseArrayValue* data = copy->AtCol(dataColumns[d]);
-        aggregates.push_back(Aggregate{functions[d], data, resultColumn(functions[d], data)});
+        BaseArrayValue* data = table->AtCol(dataColumns[d]);
+        columns.push_back(
+            aggregateColumn(functions[d], data, index, separator, ExtremeOrder::Elements, totals));
         VunString title(kFunctionNames[functions[d]]);
         title += "_";
-        title += copy->colName(dataColumns[d]);
+        title += table->colName(dataColumns[d]);
         columnTitles.push_back(givenNames != nullptr ? givenNames->data[d] : title);
     }
-    aggregateRuns(rows, keys.data(), keyCount, columns, aggregates, separator);
-    for (Aggregate& a : aggregates) columns.push_back(a.out);
     return newTable(columns, columnTitles);
 }

@@ -1,8 +1,8 @@
 // The built-ins that aggregate data by key into a new table: the table
 // forms of Sum, Mean, Min, Max and Count, which take a key array and a data
 // array, and Group, which groups the rows of a table by some of its columns
-// and aggregates others. The arguments never change: where a form sorts, it
-// sorts private copies.
+// and aggregates others. The arguments never change: each row gets the
+// number of its group (GroupIndex) and the rows stay where they are.
 #pragma once
 
 class Interpreter;
