@@ -232,7 +232,7 @@ Value* CollectionValue::makeCopy() {
     auto* copy = new CollectionValue(0, nullptr);
     for (int i = 0; i < items->count; ++i) {
         ValueRef itemCopy = heldCopyOf(item(i));
-        copy->items->Add(itemCopy.get(), items->KeyAt(i), -1);
+        copy->items->addHeld(itemCopy.get(), items->entry(i)->key, -1);
     }
     if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
     return copy;
@@ -240,7 +240,7 @@ Value* CollectionValue::makeCopy() {
 
 CollectionValue* CollectionValue::makeIncRefCopy() {
     auto* copy = new CollectionValue(0, nullptr);
-    for (int i = 0; i < items->count; ++i) copy->items->Add(item(i), items->KeyAt(i), -1);
+    for (int i = 0; i < items->count; ++i) copy->items->addHeld(item(i), items->entry(i)->key, -1);
     if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
     return copy;
 }
@@ -250,7 +250,7 @@ Value* CollectionValue::makeInstanceFieldCopy(ClassInstanceValue* instance) {
     for (int i = 0; i < items->count; ++i) {
         Value* v = item(i);
         ValueRef itemCopy = heldCopy(v, v->makeInstanceFieldCopy(instance));
-        if (itemCopy) copy->items->Add(itemCopy.get(), items->KeyAt(i), -1);
+        if (itemCopy) copy->items->addHeld(itemCopy.get(), items->entry(i)->key, -1);
     }
     if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
     return copy;
@@ -343,9 +343,18 @@ int CollectionValue::Insert(Value* v, const char* name, int pos, bool replace) {
 }
 
 int CollectionValue::appendNamed(Value* v, const VunString& name) {
+    return fileNamed(v, name, false);
+}
+
+int CollectionValue::fileNamed(Value* v, const VunString& name, bool replace) {
     if (!isSharedLogical(v)) v->setFlag(inheritedFlags());
     noteChange();
-    return items->Insert(v, name, items->count, false) ? 1 : 0;
+    return items->Insert(v, name, items->count, replace) ? 1 : 0;
+}
+
+int CollectionValue::appendUnder(Value* v, const VunString& name, bool replace) {
+    if (type() != VTCollection) return Insert(v, name.cs(), -1, replace);
+    return fileNamed(v, name, replace);
 }
 
 bool CollectionValue::Delete(int pos, int count, int) {
@@ -466,8 +475,9 @@ Value* CollectionValue::appendAssign(Value* x, bool replace, Interpreter*) {
     const int n = other->items->count;  // counted first: `x` may be this
     for (int i = 0; i < n; ++i) {
         ValueRef copy = heldCopyOf(other->item(i));
-        const VunString name = other->items->KeyAt(i);
-        Insert(copy.get(), name.cs(), -1, replace);
+        // Held by value: replacing a name may drop the entry it came from.
+        const VunString name = other->items->entry(i)->key;
+        appendUnder(copy.get(), name, replace);
     }
     return this;
 }
@@ -642,7 +652,7 @@ bool CollectionValue::pickedPositions(Value* index, std::vector<int>& positions)
 bool CollectionValue::setName(const VunString& name, Value* v) {
     const int pos = name2index(name.cs(), -1);
     if (pos != -1) return set_at(pos, v);
-    return Insert(v, name.cs(), -1, false) > 0;
+    return appendUnder(v, name, false) > 0;
 }
 
 bool CollectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {

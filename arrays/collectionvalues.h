@@ -19,7 +19,10 @@
 // a name index of the non-empty names. Holds one reference per item.
 class CollectionValues : public TDictionary {
 public:
-    CollectionValues() = default;
+    // Room for a record's few items at first; doubles as items come.
+    static constexpr int kFirstRoom = 4;
+
+    CollectionValues() : TDictionary(kFirstRoom) {}
     ~CollectionValues() override;
 
     using TDictionary::Delete;
@@ -59,9 +62,8 @@ public:
     void exchange(int i, int j);
     Value* operator[](int i) { return getAt(i); }
     Value* operator[](const char* name) { return static_cast<Value*>(ValueAt(name)); }
-
-private:
-    // Adds one reference on `v` and files it under `name` (shared) at `pos`.
+    // Adds one reference on `v` and files it under `name` (shared) at `pos`
+    // (-1: the end), as Add does; the position, or -1.
     int addHeld(Value* v, const VunString& name, int pos);
 };
 
@@ -240,6 +242,11 @@ protected:
 private:
     Value* atName(const VunString& name, Interpreter* I);
     bool setName(const VunString& name, Value* v);
+    // appendNamed with the rule `replace` of Insert.
+    int fileNamed(Value* v, const VunString& name, bool replace);
+    // Insert(v, name, -1, replace), the entry sharing `name` where this is
+    // a plain collection (the kinds built on it insert by their own rules).
+    int appendUnder(Value* v, const VunString& name, bool replace);
 };
 
 // An array of values: unnamed items sharing one element type, fixed by the

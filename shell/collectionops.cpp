@@ -132,7 +132,8 @@ ValueRef popListItems(Interpreter* I) {
             ValueRef name = ValueRef::adopt(I->pop());
             ValueRef value = ValueRef::adopt(I->pop());
             ValueRef item = storedItem(I, value.get());
-            items->Insert(item.get(), itemName(name.get()).cs(), -1, false);
+            // The entry shares the name's text with the code's constant.
+            items->appendNamed(item.get(), itemName(name.get()));
             kind = 0;
             continue;
         }
