@@ -103,6 +103,7 @@ int CollectionValues::Add(void* item, const char* name, int pos) {
 }
 
 int CollectionValues::addHeld(Value* v, const VunString& name, int pos) {
+    if (limit == 0) reserve(kFirstRoom);
     if (v != nullptr) v->addRef();
     const int at = TDictionary::addShared(v, name, pos);
     if (at < 0 && v != nullptr) v->release();

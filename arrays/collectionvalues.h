@@ -19,10 +19,11 @@
 // a name index of the non-empty names. Holds one reference per item.
 class CollectionValues : public TDictionary {
 public:
-    // Room for a record's few items at first; doubles as items come.
+    // Room made at the first item, unless reserved before; doubles as
+    // items come.
     static constexpr int kFirstRoom = 4;
 
-    CollectionValues() : TDictionary(kFirstRoom) {}
+    CollectionValues() : TDictionary(0) {}
     ~CollectionValues() override;
 
     using TDictionary::Delete;
@@ -107,6 +108,8 @@ public:
     // Appends `n` unnamed copies (makeCopy) of `v`, or `n` nulls when `v`
     // is null.
     void appendCopies(Value* v, int n);
+    // Room for `n` items at least, for a builder that knows their number.
+    void reserve(int n) { items->reserve(n); }
 
     // A shallow copy: the same items (one more reference each) under the
     // same names, and a copy of the attribute list.

@@ -37,6 +37,14 @@ void TCollection::Grow() {
     limit += step;
 }
 
+void TCollection::reserve(int n) {
+    if (n <= limit) return;
+    void** grown = static_cast<void**>(std::realloc(items, sizeof(void*) * static_cast<size_t>(n)));
+    if (grown == nullptr) throw std::bad_alloc();
+    items = grown;
+    limit = n;
+}
+
 int TCollection::Insert(void* p) { return InsertAt(count, p); }
 
 int TCollection::InsertAt(int i, void* p) {
@@ -165,10 +173,13 @@ void TCollection::ForEach(void (*fn)(void*)) {
 namespace {
 
 // Every item of every collection has an entry, so entries come from a block
-// pool rather than the C allocator. Made on first use and never destroyed
-// (a dictionary may die after the static objects), like the string headers.
+// pool rather than the C allocator, each block just an entry: nothing reads
+// a freed entry, so its free-list link lives in it. Made on first use and
+// never destroyed (a dictionary may die after the static objects), like the
+// string headers.
 MemoryManager& entryPool() {
-    static MemoryManager* pool = new MemoryManager(500, sizeof(TDictItem));
+    static MemoryManager* pool =
+        new MemoryManager(500, sizeof(TDictItem), MemoryManager::Link::InObject);
     return *pool;
 }
 

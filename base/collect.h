@@ -55,6 +55,8 @@ public:
     void ForEach(void (*fn)(void*));
     // Adds `delta` slots (or `limit` when `delta` is 0).
     void Grow();
+    // Room for `n` slots at least; nothing changes when there is.
+    void reserve(int n);
 
     void** items;
     int sorted;
