@@ -380,9 +380,14 @@ Value* BaseArrayValue::Max() { return elementOrNull(this, maxInd()); }
 Value* BaseArrayValue::getFirstItem(Interpreter* I) {
     // Deeper nesting over one value than its levels is refused.
     if (loopDepth >= kLoopLevels) return nullptr;
-    loopPos[loopDepth++] = 0;
+    if (loopDepth > 0) {
+        if (outerLoopPos_ == nullptr) outerLoopPos_ = std::make_unique<int[]>(kLoopLevels - 1);
+        outerLoopPos_[loopDepth - 1] = loopPos_;
+    }
+    loopPos_ = 0;
+    ++loopDepth;
     if (size(0, -1) == 0) {
-        --loopDepth;
+        upLevel();
         return nullptr;
     }
     return at(1, I);
@@ -390,20 +395,21 @@ Value* BaseArrayValue::getFirstItem(Interpreter* I) {
 
 Value* BaseArrayValue::getNextItem(Interpreter* I) {
     if (loopDepth == 0) return nullptr;
-    const int pos = ++loopPos[loopDepth - 1];
+    const int pos = ++loopPos_;
     return pos < size(0, -1) ? at(pos + 1, I) : nullptr;
 }
 
 Value* BaseArrayValue::getCurrentItem(Interpreter* I) {
     if (loopDepth == 0) return nullptr;
-    return at(loopPos[loopDepth - 1] + 1, I);
+    return at(loopPos_ + 1, I);
 }
 
-int BaseArrayValue::getCurrentIndex() { return loopDepth == 0 ? 0 : loopPos[loopDepth - 1]; }
+int BaseArrayValue::getCurrentIndex() { return loopDepth == 0 ? 0 : loopPos_; }
 
 void BaseArrayValue::upLevel() {
     if (loopDepth == 0) return;
-    loopPos[--loopDepth] = 0;
+    --loopDepth;
+    loopPos_ = loopDepth > 0 ? outerLoopPos_[loopDepth - 1] : 0;
 }
 
 // ---- item-change hook -------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "containers/array.h"
 #include "values/values.h"
 
+#include <memory>
 #include <vector>
 
 // Position codes of script indexes besides a negative -k (length minus k).
@@ -477,16 +478,20 @@ protected:
         storage.data[j] = held;
     }
 
-    int loopPos[kLoopLevels] = {};    // 0-based position of each open loop level
-    int loopDepth = 0;                // open loop levels
-    int sortedMark = 0;               // 0 unknown, 1 ascending, 2 descending
-    VunBitSet* nullMask = nullptr;    // owned; bit i: element i is null
-    Value* ownerTable = nullptr;      // the table holding this array as a column
-    int tableColumn = 0;              // 1-based column in ownerTable
-    unsigned char holdsTableRef = 0;  // one reference held on ownerTable
-    int tableTag = 0;                 // third argument of setOfTable, stored only
-    Value* itemChangeFn = nullptr;    // held with one reference
-    unsigned changeCount_ = 0;        // see changeCount
+    // The loop state is kept small, as every string and collection carries
+    // it: the innermost level's position inline, the outer levels' in a
+    // block made at the first nested loop.
+    std::unique_ptr<int[]> outerLoopPos_;  // kLoopLevels - 1 positions, outermost first
+    VunBitSet* nullMask = nullptr;         // owned; bit i: element i is null
+    Value* ownerTable = nullptr;           // the table holding this array as a column
+    Value* itemChangeFn = nullptr;         // held with one reference
+    int loopPos_ = 0;                      // 0-based position of the innermost open loop
+    int loopDepth = 0;                     // open loop levels
+    int sortedMark = 0;                    // 0 unknown, 1 ascending, 2 descending
+    int tableColumn = 0;                   // 1-based column in ownerTable
+    int tableTag = 0;                      // third argument of setOfTable, stored only
+    unsigned changeCount_ = 0;             // see changeCount
+    unsigned char holdsTableRef = 0;       // one reference held on ownerTable
 
 private:
     // Drops the reference on the owning table (unlinking the table first

@@ -97,17 +97,18 @@ Value* CollectionValue::copyTree(CollectionValue* source, CollectionValue* copy,
         }
         const int i = level.next++;
         Value* item = from->item(i);
-        const char* name = level.names ? from->items->KeyAt(i) : "";
+        // A copy shares its source's item names.
+        const VunString name = level.names ? from->items->entry(i)->key : VunString("");
         if (isPlainHolder(item)) {
             auto* held = static_cast<CollectionValue*>(item);
             ValueRef child(emptyCopyOf(held));
-            level.copy->items->Add(child.get(), name, -1);
+            level.copy->items->addHeld(child.get(), name, -1);
             // `level` is not used past this push, which may move it.
             levels.push_back(
                 {held, static_cast<CollectionValue*>(child.get()), keepsNames(held), 0});
         } else {
             ValueRef itemCopy = heldCopyOf(item);
-            level.copy->items->Add(itemCopy.get(), name, -1);
+            level.copy->items->addHeld(itemCopy.get(), name, -1);
         }
     }
     return copy;
@@ -162,6 +163,7 @@ int CollectionValues::Add(void* item, const char* name, int pos) {
 }
 
 int CollectionValues::addHeld(Value* v, const VunString& name, int pos) {
+    if (limit == 0) reserve(kFirstRoom);
     if (v != nullptr) v->addRef();
     const int at = TDictionary::addShared(v, name, pos);
     if (at < 0 && v != nullptr) v->release();
@@ -291,7 +293,7 @@ Value* CollectionValue::makeCopy() { return copyTree(this, new CollectionValue(0
 
 CollectionValue* CollectionValue::makeIncRefCopy() {
     auto* copy = new CollectionValue(0, nullptr);
-    for (int i = 0; i < items->count; ++i) copy->items->Add(item(i), items->KeyAt(i), -1);
+    for (int i = 0; i < items->count; ++i) copy->items->addHeld(item(i), items->entry(i)->key, -1);
     if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
     return copy;
 }
@@ -301,7 +303,7 @@ Value* CollectionValue::makeInstanceFieldCopy(ClassInstanceValue* instance) {
     for (int i = 0; i < items->count; ++i) {
         Value* v = item(i);
         ValueRef itemCopy = heldCopy(v, v->makeInstanceFieldCopy(instance));
-        if (itemCopy) copy->items->Add(itemCopy.get(), items->KeyAt(i), -1);
+        if (itemCopy) copy->items->addHeld(itemCopy.get(), items->entry(i)->key, -1);
     }
     if (attlist() != nullptr) copy->Value::set_at(kAttlistName, attlist()->makeCopy());
     return copy;
@@ -394,9 +396,18 @@ int CollectionValue::Insert(Value* v, const char* name, int pos, bool replace) {
 }
 
 int CollectionValue::appendNamed(Value* v, const VunString& name) {
+    return fileNamed(v, name, false);
+}
+
+int CollectionValue::fileNamed(Value* v, const VunString& name, bool replace) {
     if (!isSharedLogical(v)) v->setFlag(inheritedFlags());
     noteChange();
-    return items->Insert(v, name, items->count, false) ? 1 : 0;
+    return items->Insert(v, name, items->count, replace) ? 1 : 0;
+}
+
+int CollectionValue::appendUnder(Value* v, const VunString& name, bool replace) {
+    if (type() != VTCollection) return Insert(v, name.cs(), -1, replace);
+    return fileNamed(v, name, replace);
 }
 
 bool CollectionValue::Delete(int pos, int count, int) {
@@ -524,8 +535,9 @@ Value* CollectionValue::appendAssign(Value* x, bool replace, Interpreter*) {
     const int n = other->items->count;  // counted first: `x` may be this
     for (int i = 0; i < n; ++i) {
         ValueRef copy = heldCopyOf(other->item(i));
-        const VunString name = other->items->KeyAt(i);
-        Insert(copy.get(), name.cs(), -1, replace);
+        // Held by value: replacing a name may drop the entry it came from.
+        const VunString name = other->items->entry(i)->key;
+        appendUnder(copy.get(), name, replace);
     }
     return this;
 }
@@ -700,7 +712,7 @@ bool CollectionValue::pickedPositions(Value* index, std::vector<int>& positions)
 bool CollectionValue::setName(const VunString& name, Value* v) {
     const int pos = name2index(name.cs(), -1);
     if (pos != -1) return set_at(pos, v);
-    return Insert(v, name.cs(), -1, false) > 0;
+    return appendUnder(v, name, false) > 0;
 }
 
 bool CollectionValue::setIndValue(Value* index, Value* v, Interpreter* I) {

@@ -19,7 +19,11 @@
 // a name index of the non-empty names. Holds one reference per item.
 class CollectionValues : public TDictionary {
 public:
-    CollectionValues() = default;
+    // Room made at the first item, unless reserved before; doubles as
+    // items come.
+    static constexpr int kFirstRoom = 4;
+
+    CollectionValues() : TDictionary(0) {}
     ~CollectionValues() override;
 
     using TDictionary::Delete;
@@ -59,9 +63,8 @@ public:
     void exchange(int i, int j);
     Value* operator[](int i) { return getAt(i); }
     Value* operator[](const char* name) { return static_cast<Value*>(ValueAt(name)); }
-
-private:
-    // Adds one reference on `v` and files it under `name` (shared) at `pos`.
+    // Adds one reference on `v` and files it under `name` (shared) at `pos`
+    // (-1: the end), as Add does; the position, or -1.
     int addHeld(Value* v, const VunString& name, int pos);
 };
 
@@ -105,6 +108,8 @@ public:
     // Appends `n` unnamed copies (makeCopy) of `v`, or `n` nulls when `v`
     // is null.
     void appendCopies(Value* v, int n);
+    // Room for `n` items at least, for a builder that knows their number.
+    void reserve(int n) { items->reserve(n); }
 
     // A shallow copy: the same items (one more reference each) under the
     // same names, and a copy of the attribute list.
@@ -253,6 +258,11 @@ protected:
 private:
     Value* atName(const VunString& name, Interpreter* I);
     bool setName(const VunString& name, Value* v);
+    // appendNamed with the rule `replace` of Insert.
+    int fileNamed(Value* v, const VunString& name, bool replace);
+    // Insert(v, name, -1, replace), the entry sharing `name` where this is
+    // a plain collection (the kinds built on it insert by their own rules).
+    int appendUnder(Value* v, const VunString& name, bool replace);
 };
 
 // An array of values: unnamed items sharing one element type, fixed by the

@@ -37,6 +37,14 @@ void TCollection::Grow() {
     limit += step;
 }
 
+void TCollection::reserve(int n) {
+    if (n <= limit) return;
+    void** grown = static_cast<void**>(std::realloc(items, sizeof(void*) * static_cast<size_t>(n)));
+    if (grown == nullptr) throw std::bad_alloc();
+    items = grown;
+    limit = n;
+}
+
 int TCollection::Insert(void* p) { return InsertAt(count, p); }
 
 int TCollection::InsertAt(int i, void* p) {
@@ -165,10 +173,13 @@ void TCollection::ForEach(void (*fn)(void*)) {
 namespace {
 
 // Every item of every collection has an entry, so entries come from a block
-// pool rather than the C allocator. Made on first use and never destroyed
-// (a dictionary may die after the static objects), like the string headers.
+// pool rather than the C allocator, each block just an entry: nothing reads
+// a freed entry, so its free-list link lives in it. Made on first use and
+// never destroyed (a dictionary may die after the static objects), like the
+// string headers.
 MemoryManager& entryPool() {
-    static MemoryManager* pool = new MemoryManager(500, sizeof(TDictItem));
+    static MemoryManager* pool =
+        new MemoryManager(500, sizeof(TDictItem), MemoryManager::Link::InObject);
     return *pool;
 }
 
@@ -191,12 +202,28 @@ void freeEntry(TDictItem* e) {
     entryPool().freemem(e);
 }
 
+// FNV-1a over the C text of a key, the bytes up to its first zero.
+unsigned long long keyHash(const char* key) {
+    unsigned long long h = 14695981039346656037ull;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p != 0; ++p)
+        h = (h ^ *p) * 1099511628211ull;
+    return h;
+}
+
+bool sameKey(const TDictItem* e, const char* key) {
+    const char* text = e->key.cs();
+    return text[0] == key[0] && std::strcmp(text, key) == 0;
+}
+
 }  // namespace
 
 TDictionary::TDictionary() : TCollection(10, 0) {}
 
+TDictionary::TDictionary(int reserve) : TCollection(reserve, 0) {}
+
 TDictionary::~TDictionary() {
     for (int i = 0; i < count; ++i) freeEntry(entry(i));
+    std::free(slots_);
 }
 
 int TDictionary::Add(void* value, const char* key, int i) {
@@ -209,10 +236,14 @@ int TDictionary::addShared(void* value, const VunString& key, int i) {
     // outside the array.
     if (i < 0 || i > count) return -1;
     TDictItem* e = newEntry(key, value);
-    if (!e->key.isEmpty()) nameIndex.insert(e->key, e);
     const int p = InsertAt(i, e);
     e->position = p;
     if (p != count - 1) updateIndexes(p + 1);
+    if (indexed_) {
+        if (!e->key.isEmpty()) indexEntry(e);
+    } else if (count > kIndexThreshold) {
+        buildIndex();
+    }
     return p;
 }
 
@@ -226,38 +257,116 @@ void TDictionary::dropEntry(int i) {
 
 void TDictionary::Delete(int i) {
     if (i < 0 || i >= count) return;
-    const TDictItem* e = entry(i);
-    // The key's node may belong to a later entry with the same key; that
-    // entry stays reachable.
-    if (!e->key.isEmpty() && nameIndex.value(e->key, nullptr) == e) nameIndex.remove(e->key);
+    // The key's slot may hold a later entry with the same key; that entry
+    // stays reachable.
+    unindexEntry(entry(i));
     dropEntry(i);
 }
 
 void TDictionary::Delete(const char* key) {
     TDictItem* e = at(key);
     if (e == nullptr) return;
-    nameIndex.remove(e->key);
+    unindexEntry(e);
     dropEntry(e->position);
 }
 
 void TDictionary::rekey(int i, const char* key) {
     VUN_CHECK(i >= 0 && i < count);
     TDictItem* e = entry(i);
-    if (!e->key.isEmpty() && nameIndex.value(e->key, nullptr) == e) nameIndex.remove(e->key);
+    unindexEntry(e);
     e->key = entryKey(key);
-    if (!e->key.isEmpty()) nameIndex.insert(e->key, e);
+    if (indexed_ && !e->key.isEmpty()) indexEntry(e);
+}
+
+TDictItem* TDictionary::find(const char* key) const {
+    if (indexed_) {
+        if (slots_ == nullptr) return nullptr;
+        return slots_[slotOf(key)];
+    }
+    // Without an index the last entry in order under the key answers, as
+    // the index answers the entry filed last.
+    for (int i = count - 1; i >= 0; --i) {
+        const TDictItem* e = entry(i);
+        if (e != nullptr && sameKey(e, key)) return const_cast<TDictItem*>(e);
+    }
+    return nullptr;
+}
+
+unsigned TDictionary::homeSlot(const char* key) const {
+    // The high bits of a multiplicative mix spread keys that differ only in
+    // their last bytes.
+    return static_cast<unsigned>((keyHash(key) * 11400714819323198485ull) >> (64 - slotBits_));
+}
+
+int TDictionary::slotOf(const char* key) const {
+    const unsigned mask = (1u << slotBits_) - 1;
+    unsigned s = homeSlot(key);
+    while (slots_[s] != nullptr && !sameKey(slots_[s], key)) s = (s + 1) & mask;
+    return static_cast<int>(s);
+}
+
+void TDictionary::indexEntry(TDictItem* e) {
+    // At most three quarters of the slots are used, so a search ends soon.
+    if (slots_ == nullptr || 4 * (indexedCount_ + 1) > 3 * (1 << slotBits_)) growIndex();
+    const int s = slotOf(e->key.cs());
+    if (slots_[s] == nullptr) ++indexedCount_;
+    slots_[s] = e;
+}
+
+void TDictionary::unindexEntry(const TDictItem* e) {
+    if (slots_ == nullptr || e->key.isEmpty()) return;
+    int hole = slotOf(e->key.cs());
+    if (slots_[hole] != e) return;
+    // Deletion by backward shift: each later entry of the probe run whose
+    // home slot does not lie between the hole and itself moves into the
+    // hole, so no search stops early at it.
+    const unsigned mask = (1u << slotBits_) - 1;
+    slots_[hole] = nullptr;
+    --indexedCount_;
+    for (unsigned j = (static_cast<unsigned>(hole) + 1) & mask; slots_[j] != nullptr;
+         j = (j + 1) & mask) {
+        const unsigned home = homeSlot(slots_[j]->key.cs());
+        // The distance from home to j against the distance from the hole to j.
+        if (((j - home) & mask) >= ((j - static_cast<unsigned>(hole)) & mask)) {
+            slots_[hole] = slots_[j];
+            slots_[j] = nullptr;
+            hole = static_cast<int>(j);
+        }
+    }
+}
+
+void TDictionary::buildIndex() {
+    indexed_ = true;
+    for (int i = 0; i < count; ++i) {
+        TDictItem* e = entry(i);
+        if (e != nullptr && !e->key.isEmpty()) indexEntry(e);
+    }
+}
+
+void TDictionary::growIndex() {
+    TDictItem** old = slots_;
+    const int oldSize = old != nullptr ? 1 << slotBits_ : 0;
+    const int bits = old != nullptr ? slotBits_ + 1 : 4;
+    auto* grown =
+        static_cast<TDictItem**>(std::calloc(static_cast<size_t>(1) << bits, sizeof(TDictItem*)));
+    if (grown == nullptr) throw std::bad_alloc();
+    slots_ = grown;
+    slotBits_ = static_cast<unsigned char>(bits);
+    for (int k = 0; k < oldSize; ++k) {
+        if (old[k] != nullptr) slots_[slotOf(old[k]->key.cs())] = old[k];
+    }
+    std::free(old);
 }
 
 TDictItem* TDictionary::at(const char* key) const {
     if (key == nullptr || *key == '\0') return nullptr;
-    return nameIndex.value(VunString(key), nullptr);
+    return find(key);
 }
 
 TDictItem* TDictionary::at(const VunString& key) const {
     // As at(key.cs()): the text up to its first zero byte names the entry.
     if (key.isNull() || key.cs()[0] == '\0') return nullptr;
-    if (static_cast<int>(std::strlen(key.cs())) != key.length()) return at(key.cs());
-    return nameIndex.value(key, nullptr);
+    return find(key.cs());
 }
 
 void* TDictionary::ValueAt(const char* key) const {

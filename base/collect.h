@@ -4,7 +4,6 @@
 #pragma once
 
 #include "base/vunstring.h"
-#include "containers/vunmap.h"
 
 // A growable array of item pointers. Subclasses decide an item's key
 // (`KeyOf`), the key order (`Compare`) and how an item is freed
@@ -56,6 +55,8 @@ public:
     void ForEach(void (*fn)(void*));
     // Adds `delta` slots (or `limit` when `delta` is 0).
     void Grow();
+    // Room for `n` slots at least; nothing changes when there is.
+    void reserve(int n);
 
     void** items;
     int sorted;
@@ -78,14 +79,22 @@ struct TDictItem {
     int position = -1;
 };
 
-// Entries in insertion order, reachable by position and, through the name
-// index, by key. The entries belong to the dictionary; their values do not.
+// Entries in insertion order, reachable by position and by key. The entries
+// belong to the dictionary; their values do not. A dictionary of up to
+// kIndexThreshold entries finds a key by a scan (faster than a hash for a
+// few names, and free of memory); past that it keeps a name index, a hash
+// of the entries by key text made once and kept from then on. Keys are
+// meant to be unique; where one repeats, the key finds the entry filed
+// under it last (a scan: the last such entry in order).
 class TDictionary : public TCollection {
 public:
+    // Entries up to which no name index is kept.
+    static constexpr int kIndexThreshold = 8;
+
     TDictionary();
     ~TDictionary() override;
 
-    // Drops entry `i` and its index node (when that node maps to it); the
+    // Drops entry `i` and its index slot (when that slot holds it); the
     // value is not freed. Out of range does nothing.
     void Delete(int i) override;
     // Adds an entry for `value` under `key` at `i` (-1: the end); a key that
@@ -115,10 +124,37 @@ public:
     void rekey(int i, const char* key);
 
     TDictItem* entry(int i) const { return static_cast<TDictItem*>(items[i]); }
+    // Whether keys are found through the name index (more than
+    // kIndexThreshold entries were held at some time).
+    bool hasNameIndex() const { return indexed_; }
+
+protected:
+    // An empty dictionary with room for `reserve` entries at first (0: none
+    // until the first entry), growing by doubling.
+    explicit TDictionary(int reserve);
 
 private:
     void dropEntry(int i);
+    // The entry filed last under the C text `key` (not empty); null when none.
+    TDictItem* find(const char* key) const;
+    // The slot where the search for `key` starts; needs slots.
+    unsigned homeSlot(const char* key) const;
+    // The slot of the entry under `key`, or the empty slot where the search
+    // ended; needs slots.
+    int slotOf(const char* key) const;
+    // Files `e` (a non-empty key) in the index, in place of an entry under
+    // the same key.
+    void indexEntry(TDictItem* e);
+    // Takes `e` out of the index when its key's slot holds it.
+    void unindexEntry(const TDictItem* e);
+    // Makes the index of every named entry, later entries over earlier ones.
+    void buildIndex();
+    // Doubles the slot table (the first: 16 slots) and files the entries again.
+    void growIndex();
 
-    VunMap<VunString, TDictItem*> nameIndex;
+    TDictItem** slots_ = nullptr;  // the name index: open addressing, linear probing
+    int indexedCount_ = 0;         // entries in the slots
+    unsigned char slotBits_ = 0;   // log2 of the slot count; 0 without slots
+    bool indexed_ = false;         // the index is kept (see kIndexThreshold)
     char emptyKey = 0;
 };

@@ -7,8 +7,11 @@ namespace {
 constexpr int kLinkSize = 8;
 }
 
-MemoryManager::MemoryManager(int count, int size)
-    : blocksPerChunk_(count), blockSize_(size + kLinkSize) {}
+MemoryManager::MemoryManager(int count, int size, Link link)
+    : blocksPerChunk_(count),
+      linkSize_(link == Link::InFront ? kLinkSize : 0),
+      blockSize_(link == Link::InFront ? size + kLinkSize : (size > kLinkSize ? size : kLinkSize)) {
+}
 
 MemoryManager::~MemoryManager() {
     while (chunks_ != nullptr) {
@@ -26,12 +29,12 @@ void* MemoryManager::getmem() {
     }
     Block* block = freeList_;
     freeList_ = block->next;
-    return reinterpret_cast<char*>(block) + kLinkSize;
+    return reinterpret_cast<char*>(block) + linkSize_;
 }
 
 void MemoryManager::freemem(void* p) {
     if (p == nullptr) return;
-    Block* block = reinterpret_cast<Block*>(static_cast<char*>(p) - kLinkSize);
+    Block* block = reinterpret_cast<Block*>(static_cast<char*>(p) - linkSize_);
     block->next = freeList_;
     freeList_ = block;
 }

@@ -5,14 +5,20 @@
 #include <new>
 
 // A pool of equal blocks taken from and returned to a free list, last freed
-// first reused. Each block carries an 8-byte link in front of the object;
-// chunks of `count` blocks come from the C allocator when the list runs dry.
-// The pool remembers every chunk and frees them all when destroyed.
-// Not thread-safe; constant-time get and free.
+// first reused. Each block carries an 8-byte link in front of the object,
+// so a freed object keeps its bytes; a pool for objects that nobody reads
+// once freed may keep the link in the object's first bytes instead, while
+// the block is free. Chunks of `count` blocks come from the C allocator when
+// the list runs dry. The pool remembers every chunk and frees them all when
+// destroyed. Not thread-safe; constant-time get and free.
 class MemoryManager {
 public:
-    // An empty pool for objects of `size` bytes, `count` blocks a chunk.
-    MemoryManager(int count, int size);
+    // Where a block keeps its free-list link.
+    enum class Link { InFront, InObject };
+
+    // An empty pool for objects of `size` bytes, `count` blocks a chunk; a
+    // block with the link in the object has room for the link at least.
+    MemoryManager(int count, int size, Link link = Link::InFront);
     ~MemoryManager();
     MemoryManager(const MemoryManager&) = delete;
     MemoryManager& operator=(const MemoryManager&) = delete;
@@ -39,6 +45,7 @@ private:
     Block* fill_list();
 
     int blocksPerChunk_;
+    int linkSize_;  // bytes in front of the object: 8, or 0 for Link::InObject
     int blockSize_;
     Block* freeList_ = nullptr;
     void* lastChunk_ = nullptr;

@@ -112,12 +112,23 @@ bool storeMultiIndexed(Value* target, int n, Value** indexes, Value* v, Interpre
     }
 }
 
+// The number of items above the argument marker: a named item is three
+// entries (value, name, name marker), any other item one.
+int listLength(const VunStack<Value*>& stack) {
+    int n = 0;
+    for (int k = stack.count - 1; k >= 0 && !isArgMarker(stack.items[k]); ++n)
+        k -= markerId(stack.items[k]) == kNameMarkerWord ? 3 : 1;
+    return n;
+}
+
 // Pops the items down to the argument marker into a new collection and
 // gives it its final form. Named items and variables follow storedItem.
 ValueRef popListItems(Interpreter* I) {
     VunStack<Value*>& stack = *I->valueStack;
     ValueRef list(new CollectionValue(0, nullptr));
     auto* items = static_cast<CollectionValue*>(list.get());
+    // A record's room is its size: a few slots, made once.
+    items->reserve(listLength(stack));
     int kind = 0;
     if (stack.count > 0 && markerId(stack.top()) != kArgMarkerWord &&
         markerId(stack.top()) != kNameMarkerWord) {
@@ -134,7 +145,8 @@ ValueRef popListItems(Interpreter* I) {
             ValueRef name = ValueRef::adopt(I->pop());
             ValueRef value = ValueRef::adopt(I->pop());
             ValueRef item = storedItem(I, value.get());
-            items->Insert(item.get(), itemName(name.get()).cs(), -1, false);
+            // The entry shares the name's text with the code's constant.
+            items->appendNamed(item.get(), itemName(name.get()));
             kind = 0;
             continue;
         }

@@ -138,8 +138,10 @@ protected:
     // This value when nothing else holds it, else a copy (count 0).
     StringValue* workingCopy();
 
-    VunString text_;
+    // First, so that it takes the spare bytes at the end of the array base
+    // and a string value stays a 104-byte block.
     unsigned char literal_ = 0;
+    VunString text_;
 };
 
 // A string value whose block comes from an interpreter's string pool.

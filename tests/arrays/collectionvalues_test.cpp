@@ -4,6 +4,7 @@
 #include "arrays/collectionvalues.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <random>
@@ -24,6 +25,11 @@
 #include "values/stringvalues.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of the bytes its allocator has handed out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace collectionvalues_test {
 
@@ -69,6 +75,36 @@ TEST(Collection, ADeeplyNestedCollectionIsFreedWhole) {
         }
     }
     EXPECT_EQ(CountedValue::destroyed, before + 1);
+}
+
+// Bytes taken from the C allocator and not given back.
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A record (a collection of three named items) costs a small block and its
+// entries: no name index and no room for ten items, which took some 600
+// bytes a record beside its items.
+TEST(Collection, ARecordOfThreeNamedItemsIsSmall) {
+    const VunString fields[] = {"id", "name", "v"};
+    ValueRef item(makeIntValue(1));
+    constexpr int kRecords = 4000;
+    std::vector<ValueRef> records;
+    records.reserve(kRecords);
+    const size_t before = heapInUse();
+    for (int r = 0; r < kRecords; ++r) {
+        ValueRef record(new CollectionValue(0, nullptr));
+        for (const VunString& name : fields)
+            static_cast<CollectionValue*>(record.get())->appendNamed(item.get(), name);
+        records.push_back(record);
+    }
+    EXPECT_LE((heapInUse() - before) / kRecords, 360u);
+    EXPECT_EQ(intAt(records.back().get(), 3), 1);
+    EXPECT_EQ(names(records.front().get()), "id,name,v");
 }
 
 TEST(Collection, ClashingNamesAreNumberedOrReplaced) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,90 @@ TEST(TDictionary, FreeAndDestructionLeaveValuesAlone) {
     EXPECT_EQ(values[0], 7);
     EXPECT_EQ(values[1], 8);
     EXPECT_EQ(values[2], 9);
+}
+
+// A dictionary checked against a list of its keys in order through a fixed
+// run of additions at any place, deletions by place and by key and
+// renamings, at sizes below, at and past the point where the name index is
+// made: every key finds its entry's position, every key that went finds
+// nothing. The index's deletions shift later entries of a probe run back;
+// a fault there loses keys that this catches.
+TEST(TDictionary, KeysFindTheirEntriesAcrossTheIndexThreshold) {
+    const int sizes[] = {3, TDictionary::kIndexThreshold, TDictionary::kIndexThreshold + 1, 60,
+                         3000};
+    for (int size : sizes) {
+        SCOPED_TRACE(size);
+        TDictionary d;
+        std::vector<std::string> model;  // keys in order, "" for unnamed
+        std::vector<std::string> gone;
+        std::mt19937 random(static_cast<unsigned>(size));
+        int next = 0;
+        auto fresh = [&next] { return "k" + std::to_string(next++); };
+        auto check = [&] {
+            ASSERT_EQ(d.count, static_cast<int>(model.size()));
+            for (int i = 0; i < d.count; ++i) {
+                ASSERT_STREQ(d.KeyAt(i), model[i].c_str());
+                ASSERT_EQ(d.entry(i)->position, i);
+                if (!model[i].empty()) {
+                    ASSERT_EQ(d.KeyIndex(model[i].c_str()), i) << model[i];
+                }
+            }
+            for (const std::string& k : gone) ASSERT_EQ(d.at(k.c_str()), nullptr) << k;
+        };
+        for (int i = 0; i < size; ++i) {
+            const std::string key = i % 7 == 3 ? "" : fresh();
+            const int at = static_cast<int>(random() % (model.size() + 1));
+            ASSERT_EQ(d.Add(&va, key.c_str(), at), at);
+            model.insert(model.begin() + at, key);
+        }
+        check();
+        for (int round = 0; round < size && !model.empty(); ++round) {
+            const int i = static_cast<int>(random() % model.size());
+            switch (random() % 3) {
+            case 0:
+                if (!model[i].empty()) gone.push_back(model[i]);
+                d.Delete(i);
+                model.erase(model.begin() + i);
+                break;
+            case 1:
+                if (model[i].empty()) continue;
+                gone.push_back(model[i]);
+                d.Delete(model[i].c_str());
+                model.erase(model.begin() + i);
+                break;
+            default: {
+                if (!model[i].empty()) gone.push_back(model[i]);
+                const std::string key = round % 5 == 0 ? "" : fresh();
+                d.rekey(i, key.c_str());
+                model[i] = key;
+            }
+            }
+            if (round % 97 == 0) check();
+        }
+        check();
+        EXPECT_EQ(d.hasNameIndex(), size > TDictionary::kIndexThreshold);
+    }
+}
+
+// Past the threshold a repeated key finds the entry filed under it last, as
+// a scan finds the last one below it; deleting that entry, or renaming it,
+// leaves the earlier one where it was.
+TEST(TDictionary, RepeatedKeysFindTheLastEntryOnBothSidesOfTheThreshold) {
+    for (int others : {0, TDictionary::kIndexThreshold + 4}) {
+        SCOPED_TRACE(others);
+        TDictionary d;
+        std::vector<std::string> keys;
+        for (int i = 0; i < others; ++i) keys.push_back("o" + std::to_string(i));
+        for (const std::string& k : keys) d.Add(&vc, k.c_str());
+        d.Add(&va, "k");
+        d.Add(&vb, "k");
+        EXPECT_EQ(d.ValueAt("k"), &vb);
+        EXPECT_EQ(d.KeyIndex("k"), others + 1);
+        d.rekey(others, "j");
+        EXPECT_EQ(d.ValueAt("j"), &va);
+        EXPECT_EQ(d.ValueAt("k"), &vb);
+        for (int i = 0; i < others; ++i) ASSERT_EQ(d.KeyIndex(keys[i].c_str()), i);
+    }
 }
 
 TEST(TDictionaryDeath, ValueAtOutOfRange) {

@@ -41,6 +41,25 @@ TEST(MemoryManager, LastFreedIsFirstReused) {
     EXPECT_NE(pool.getmem(), nullptr);
 }
 
+// A pool whose objects keep the link while free: each block is just the
+// object, and the blocks come back last freed first as in the other kind.
+TEST(MemoryManager, LinkInTheObjectMakesBlocksOfTheObjectSize) {
+    MemoryManager pool(3, 24, MemoryManager::Link::InObject);
+    EXPECT_EQ(pool.blockSize(), 24);
+    char* first = static_cast<char*>(pool.getmem());
+    const char* chunk = static_cast<const char*>(pool.lastChunk());
+    EXPECT_EQ(first - chunk, 48);
+    char* second = static_cast<char*>(pool.getmem());
+    EXPECT_EQ(first - second, 24);
+    pool.freemem(first);
+    pool.freemem(second);
+    EXPECT_EQ(pool.getmem(), second);
+    EXPECT_EQ(pool.getmem(), first);
+    EXPECT_EQ(pool.lastChunk(), chunk);
+    // Objects smaller than a link still get room for one.
+    EXPECT_EQ(MemoryManager(2, 4, MemoryManager::Link::InObject).blockSize(), 8);
+}
+
 TEST(MemoryManager, UnusedPoolAllocatesNothing) {
     MemoryManager pool(10, 8);
     EXPECT_EQ(pool.lastChunk(), nullptr);
