@@ -256,17 +256,30 @@ int BaseArrayValue::guessSort() {
 // ---- uniqueness ---------------------------------------------------------------------------
 
 void BaseArrayValue::Unique(int, int, Value** companions, Interpreter* I) {
-    for (int p = 0; p < size(0, -1) - 1;) {
-        if (compare(p, p + 1, 0, 0, 0) != 0) {
-            ++p;
-            continue;
-        }
-        Delete(p + 1, 1, 1);
-        for (Value** c = companions; c != nullptr && *c != nullptr; ++c) {
-            Value* companion = (*c)->getValue(I);
-            if (companion != nullptr && companion->isArray()) companion->Delete(p + 1, 1, 1);
+    const int n = size(0, -1);
+    // Each element is compared with the last one kept; the kept ones move to
+    // the front in one rearrangement and the rest go in one deletion, which
+    // keeps the work linear however many repeats there are.
+    std::vector<int> order;
+    std::vector<int> repeats;
+    order.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int p = 0; p < n; ++p) {
+        if (p == 0 || compare(order.back(), p, 0, 0, 0) != 0) {
+            order.push_back(p);
+        } else {
+            repeats.push_back(p);
         }
     }
+    if (repeats.empty()) return;
+    const int kept = static_cast<int>(order.size());
+    order.insert(order.end(), repeats.begin(), repeats.end());
+    std::vector<BaseArrayValue*> targets{this};
+    for (Value** c = companions; c != nullptr && *c != nullptr; ++c) {
+        Value* companion = (*c)->getValue(I);
+        if (companion != nullptr && companion->isArray())
+            targets.push_back(dynamic_cast<BaseArrayValue*>(companion));
+    }
+    moveByOrder(targets, order, kept);
 }
 
 Value* BaseArrayValue::Unique(Interpreter* I) {

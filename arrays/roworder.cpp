@@ -246,7 +246,8 @@ BaseArrayValue* rowHolder(BaseArrayValue* array) {
     return array;
 }
 
-void moveByOrder(const std::vector<BaseArrayValue*>& targets, const std::vector<int>& order) {
+void moveByOrder(const std::vector<BaseArrayValue*>& targets, const std::vector<int>& order,
+                 int keep) {
     const int n = static_cast<int>(order.size());
     std::vector<BaseArrayValue*> moved;
     for (BaseArrayValue* target : targets) {
@@ -254,6 +255,9 @@ void moveByOrder(const std::vector<BaseArrayValue*>& targets, const std::vector<
         BaseArrayValue* holder = rowHolder(target);
         if (std::find(moved.begin(), moved.end(), holder) != moved.end()) continue;
         moved.push_back(holder);
-        if (holder->size(0, -1) == n) holder->reorder(order.data(), n);
+        if (holder->size(0, -1) != n) continue;
+        holder->reorder(order.data(), n);
+        // A table deletes whole rows here, an array its own elements.
+        if (keep >= 0 && keep < n) holder->Delete(keep, n - keep, 1);
     }
 }

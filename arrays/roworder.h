@@ -35,5 +35,7 @@ BaseArrayValue* rowHolder(BaseArrayValue* array);
 // element order[k]): a table column moves the whole rows of its table
 // (rowHolder); a holder met again is not moved twice; one whose element
 // (row) count is not the size of `order` is left as it is. Null entries
-// are passed over.
-void moveByOrder(const std::vector<BaseArrayValue*>& targets, const std::vector<int>& order);
+// are passed over. With `keep` below that size, only the first `keep`
+// elements (rows) remain, the others deleted at once.
+void moveByOrder(const std::vector<BaseArrayValue*>& targets, const std::vector<int>& order,
+                 int keep = -1);

@@ -313,3 +313,24 @@ TEST(ArraySortStability, CompanionsFollowEqualKeysInOrder) {
 }
 
 }  // namespace roworder_test
+
+namespace roworder_test {
+
+// The repeats go in one rearrangement and one deletion (once one deletion
+// each, which took minutes on a million elements); the same positions
+// leave every companion, and a table column's table loses whole rows.
+TEST(UniqueInPlace, CompanionsAndTableRowsLoseTheSamePositions) {
+    ValueRef key(intArray({1, 1, 2, 2, 2, 3, 1}));
+    ValueRef along(textArray({"a", "b", "c", "d", "e", "f", "g"}));
+    Value* list[] = {along.get(), nullptr};
+    arrayOf(key)->Unique(1, 0, list, nullptr);
+    EXPECT_EQ(intsOf(key.get()), (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_EQ(textsOf(along.get()), (std::vector<std::string>{"a", "c", "f", "g"}));
+    ValueRef table = intTable({{"k", {5, 5, 6}}, {"v", {1, 2, 3}}});
+    ValueRef k = columnOf(table, "k");
+    arrayOf(k)->Unique(1, 0, nullptr, nullptr);
+    EXPECT_EQ(intsOf(asTable(table)->AtCol("k")), (std::vector<int>{5, 6}));
+    EXPECT_EQ(intsOf(asTable(table)->AtCol("v")), (std::vector<int>{1, 3}));
+}
+
+}  // namespace roworder_test
