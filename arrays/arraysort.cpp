@@ -1,10 +1,12 @@
 // Sorting, uniqueness, search and mapping of arrays: the direct block sort,
-// the general quicksort through the element interface (kept on an explicit
-// stack), the multi-key sort, the order guess, the two uniqueness forms,
-// Filter, ForEach (Collect) and Each.
+// the sorts through a row order (roworder.h: one key, several keys, a
+// script comparison), the order guess, the two uniqueness forms, Filter,
+// ForEach (Collect) and Each.
 #include "arrays/arraysort.h"
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/roworder.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
 #include "values/intvalues.h"
@@ -78,49 +81,48 @@ void blockSort(T* data, int lo, int hi, bool descending, VunBitSet* companion, L
     }
 }
 
-// The general quicksort of positions through a comparison and an exchange.
-// `compare(i, pivot, ok)` may clear `ok` to abandon the part being
-// partitioned; the enclosing parts go on. False when any part was abandoned.
-template <class Compare, class Swap>
-bool generalSort(int lo, int hi, Compare compare, Swap exchange) {
-    bool complete = true;
-    std::vector<std::pair<int, int>> parts;
-    parts.emplace_back(lo, hi);
-    while (!parts.empty()) {
-        auto [from, to] = parts.back();
-        parts.pop_back();
-        if (from >= to) continue;
-        int pivot = from + (to - from) / 2;
-        int i = from;
-        int j = to;
-        bool ok = true;
-        while (ok && i <= j) {
-            while (ok && compare(i, pivot, ok) < 0) ++i;
-            while (ok && compare(j, pivot, ok) > 0) --j;
-            if (!ok) break;
-            if (i < j) {
-                exchange(i, j);
-                // The pivot position follows its element.
-                if (pivot == i) {
-                    pivot = j;
-                } else if (pivot == j) {
-                    pivot = i;
-                }
-            }
-            if (i <= j) {
-                ++i;
-                --j;
-            }
+// Applies `order` (element k takes the old element order[k]) to `n`
+// positions by exchanges along its cycles: at most n - 1 calls of
+// `exchange(i, j)`.
+template <class Exchange>
+void exchangeByOrder(const int* order, int n, Exchange exchange) {
+    std::vector<char> placed(static_cast<std::size_t>(n), 0);
+    for (int start = 0; start < n; ++start) {
+        if (placed[std::size_t(start)] != 0) continue;
+        placed[std::size_t(start)] = 1;
+        // Position `at` holds the cycle's first element until it reaches
+        // the place whose order names `start`.
+        for (int at = start; order[at] != start; at = order[at]) {
+            exchange(at, order[at]);
+            placed[std::size_t(order[at])] = 1;
         }
-        if (!ok) {
-            complete = false;
-            continue;
-        }
-        // lo..j is sorted before i..hi.
-        parts.emplace_back(i, to);
-        parts.emplace_back(from, j);
     }
-    return complete;
+}
+
+// Moves `array` and each array or table among `companions` by `order`;
+// with `onSwap`, by exchanges along the cycles of `order`, each one heard.
+void moveAlong(BaseArrayValue* array, const std::vector<int>& order, Value** companions,
+               Interpreter* I, SwapCallback onSwap, void* onSwapData) {
+    std::vector<BaseArrayValue*> targets{array};
+    for (Value** c = companions; c != nullptr && *c != nullptr; ++c) {
+        Value* companion = (*c)->getValue(I);
+        if (companion != nullptr && (companion->isArray() || companion->type() == VTTable))
+            targets.push_back(dynamic_cast<BaseArrayValue*>(companion));
+    }
+    if (onSwap == nullptr) {
+        moveByOrder(targets, order);
+        return;
+    }
+    // Whoever listens to the exchanges hears each of them.
+    const int n = static_cast<int>(order.size());
+    for (BaseArrayValue*& target : targets)
+        if (target != nullptr && target->size(0, -1) != n) target = nullptr;
+    exchangeByOrder(order.data(), n, [&](int i, int j) {
+        array->swap(i, j, 1, nullptr);
+        onSwap(i, j, onSwapData);
+        for (std::size_t t = 1; t < targets.size(); ++t)
+            if (targets[t] != nullptr) targets[t]->swap(i, j, 1, nullptr);
+    });
 }
 
 // The array ForEach collects results of type `first` in.
@@ -145,7 +147,16 @@ void hsort(double* data, int lo, int hi, bool descending, bool, VunBitSet* compa
 }
 
 void hsort(VunString* data, int lo, int hi, bool descending, bool nocase, VunBitSet* companion) {
-    blockSort(data, lo, hi, descending, companion, TextLess{nocase});
+    if (companion != nullptr) {
+        blockSort(data, lo, hi, descending, companion, TextLess{nocase});
+        return;
+    }
+    // Texts equal without regard to case keep their order.
+    if (lo >= hi) return;
+    const TextLess less{nocase};
+    std::stable_sort(data + lo, data + hi + 1, [&](const VunString& a, const VunString& b) {
+        return descending ? less(b, a) : less(a, b);
+    });
 }
 
 int keysCompare(const KeyAttr* keys, int a, int b) {
@@ -159,10 +170,17 @@ int keysCompare(const KeyAttr* keys, int a, int b) {
 void keysSwap(const KeyAttr* keys, int a, int b) { keys[0].array->swap(a, b, 1, nullptr); }
 
 void MultyKeyQuickSort(const KeyAttr* keys, int lo, int hi) {
-    if (keys[0].array == nullptr) return;
-    generalSort(
-        lo, hi, [&](int i, int pivot, bool&) { return keysCompare(keys, i, pivot); },
-        [&](int i, int j) { keysSwap(keys, i, j); });
+    if (keys[0].array == nullptr || hi <= lo) return;
+    // The whole rows move through the first key, as keysSwap moves them.
+    BaseArrayValue* holder = rowHolder(keys[0].array);
+    const int n = holder->size(0, -1);
+    if (lo < 0 || hi >= n) return;
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.begin() + lo, 0);
+    const std::vector<int> part = keyOrder(keys, lo, hi - lo + 1);
+    std::copy(part.begin(), part.end(), order.begin() + lo);
+    std::iota(order.begin() + hi + 1, order.end(), hi + 1);
+    moveByOrder({holder}, order);
 }
 
 // ---- sorting ---------------------------------------------------------------------------
@@ -178,12 +196,24 @@ int BaseArrayValue::Sort(int descending, int numeric, int nocase, Value** compan
     const bool hasCompanions = companions != nullptr && companions[0] != nullptr;
     const bool direct = ownerTable == nullptr && nullMask == nullptr && onSwap == nullptr &&
                         compareFn == nullptr && !hasCompanions && !numeric;
+    if (direct && sortStorage(descending != 0, nocase != 0)) {
+        sortedMark = descending ? 2 : 1;
+        return sortedMark;
+    }
+    std::vector<int> order;
     bool complete = true;
-    if (!direct || !sortStorage(descending != 0, nocase != 0)) {
-        auto compare = [&](int i, int pivot, bool& ok) {
-            if (compareFn == nullptr) return this->compare(i, pivot, descending, numeric, nocase);
+    if (compareFn == nullptr) {
+        const KeyAttr keys[] = {KeyAttr{this, static_cast<unsigned char>(descending != 0),
+                                        static_cast<unsigned char>(numeric != 0), 0,
+                                        static_cast<unsigned char>(nocase != 0)},
+                                KeyAttr{}};
+        order = keyOrder(keys, 0, n);
+    } else {
+        order.resize(static_cast<std::size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        complete = stableOrder(order, [&](int i, int j, bool& ok) {
             ValueRef a = ValueRef::adopt(at(i + 1, I));
-            ValueRef b = ValueRef::adopt(at(pivot + 1, I));
+            ValueRef b = ValueRef::adopt(at(j + 1, I));
             Value* args[] = {a.get(), b.get()};
             ValueRef answer =
                 ValueRef::adopt(a && b ? callFunction(compareFn, 2, args, I) : nullptr);
@@ -192,21 +222,19 @@ int BaseArrayValue::Sort(int descending, int numeric, int nocase, Value** compan
                 return 0;
             }
             return static_cast<int>(integerOperand(answer.get()));
-        };
-        auto exchange = [&](int i, int j) {
-            swap(i, j, 1, nullptr);
-            if (onSwap != nullptr) onSwap(i, j, onSwapData);
-            for (Value** c = companions; hasCompanions && *c != nullptr; ++c) {
-                Value* companion = (*c)->getValue(I);
-                if (companion != nullptr && (companion->isArray() || companion->type() == VTTable))
-                    companion->swap(i, j, 1, nullptr);
-            }
-        };
-        complete = generalSort(0, n - 1, compare, exchange);
+        });
     }
-    // A comparison function that gave no integer leaves the order unknown.
+    // The comparison function may have changed the array: an order for
+    // another count is not applied.
+    if (complete && size(0, -1) == n) moveAlong(this, order, companions, I, onSwap, onSwapData);
+    // A comparison function that gave no integer leaves the array unsorted.
     sortedMark = !complete ? 0 : descending ? 2 : 1;
     return sortedMark;
+}
+
+void BaseArrayValue::reorder(const int* order, int n) {
+    if (n != size(0, -1)) return;
+    exchangeByOrder(order, n, [this](int i, int j) { swap(i, j, 0, nullptr); });
 }
 
 int BaseArrayValue::guessSort() {
@@ -228,17 +256,30 @@ int BaseArrayValue::guessSort() {
 // ---- uniqueness ---------------------------------------------------------------------------
 
 void BaseArrayValue::Unique(int, int, Value** companions, Interpreter* I) {
-    for (int p = 0; p < size(0, -1) - 1;) {
-        if (compare(p, p + 1, 0, 0, 0) != 0) {
-            ++p;
-            continue;
-        }
-        Delete(p + 1, 1, 1);
-        for (Value** c = companions; c != nullptr && *c != nullptr; ++c) {
-            Value* companion = (*c)->getValue(I);
-            if (companion != nullptr && companion->isArray()) companion->Delete(p + 1, 1, 1);
+    const int n = size(0, -1);
+    // Each element is compared with the last one kept; the kept ones move to
+    // the front in one rearrangement and the rest go in one deletion, which
+    // keeps the work linear however many repeats there are.
+    std::vector<int> order;
+    std::vector<int> repeats;
+    order.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int p = 0; p < n; ++p) {
+        if (p == 0 || compare(order.back(), p, 0, 0, 0) != 0) {
+            order.push_back(p);
+        } else {
+            repeats.push_back(p);
         }
     }
+    if (repeats.empty()) return;
+    const int kept = static_cast<int>(order.size());
+    order.insert(order.end(), repeats.begin(), repeats.end());
+    std::vector<BaseArrayValue*> targets{this};
+    for (Value** c = companions; c != nullptr && *c != nullptr; ++c) {
+        Value* companion = (*c)->getValue(I);
+        if (companion != nullptr && companion->isArray())
+            targets.push_back(dynamic_cast<BaseArrayValue*>(companion));
+    }
+    moveByOrder(targets, order, kept);
 }
 
 Value* BaseArrayValue::Unique(Interpreter* I) {

@@ -1,5 +1,5 @@
-// Direct in-place quicksort of a block of values, shared by the sorting of
-// integer, real and string arrays and by the multi-key sort.
+// Direct in-place sort of a block of values, used by the sorting of plain
+// integer, real and string arrays, and the key list of the multi-key sort.
 #pragma once
 
 #include "base/vunbitset.h"
@@ -23,7 +23,8 @@ struct KeyAttr {
 // `companion`, when given, has its bits exchanged with the values.
 // Integers by value, reals by `<` (a NaN stops both scans), texts by the
 // first byte as a signed character and then byte by byte (a null text as
-// the empty one).
+// the empty one). Texts without a companion are sorted stably instead, so
+// that texts equal without regard to case keep their order.
 void hsort(int* data, int lo, int hi, bool descending, bool nocase, VunBitSet* companion);
 void hsort(double* data, int lo, int hi, bool descending, bool nocase, VunBitSet* companion);
 void hsort(VunString* data, int lo, int hi, bool descending, bool nocase, VunBitSet* companion);
@@ -34,5 +35,7 @@ int keysCompare(const KeyAttr* keys, int a, int b);
 // Exchanges rows a and b through the first key's array (a table column
 // exchanges whole rows, which moves every key).
 void keysSwap(const KeyAttr* keys, int a, int b);
-// Sorts positions lo..hi (0-based, inclusive) by the key list.
+// Sorts positions lo..hi (0-based, inclusive) by the key list, stably: the
+// row order of the keys (keyOrder, roworder.h) moves the first key's array,
+// a table column moving its whole table, once.
 void MultyKeyQuickSort(const KeyAttr* keys, int lo, int hi);

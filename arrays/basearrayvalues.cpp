@@ -163,6 +163,14 @@ void BaseArrayValue::swapMaskBits(int i, int j, int count) {
     nullMask->swap(i, j);
 }
 
+void BaseArrayValue::reorderMask(const int* order, int n) {
+    if (nullMask == nullptr) return;
+    VunBitSet moved(n, 0);
+    for (int k = 0; k < n; ++k)
+        if (isNull(order[k])) moved.qSetBit(k);
+    *nullMask = std::move(moved);
+}
+
 bool BaseArrayValue::checkElementPosition(int& pos) {
     if (normPosition(pos, size(0, -1))) return true;
     rangeError(pos, false);

@@ -11,6 +11,9 @@
 // isNull, setNull, clearNull, compare, compareKey, swap, nameAt take 0-based.
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "base/vunbitset.h"
 #include "containers/array.h"
 #include "values/values.h"
@@ -295,6 +298,12 @@ public:
     // (`pos` unchanged when absent); otherwise halving in the sort order,
     // giving the first equal element, or the place where `key` would stand.
     virtual bool Search(Value* key, int& pos, bool binary);
+    // Rearranges the elements, with their null marks, so that element k
+    // (0-based) becomes the old element order[k]; `order` is a permutation
+    // of 0..n-1 and `n` the element count (any other `n` changes nothing).
+    // A table rearranges its rows. The typed arrays move their storage
+    // once; the default goes through `swap` along the cycles of `order`.
+    virtual void reorder(const int* order, int n);
     // `at` of the position `pos` a script's integer index gives (see
     // `scriptPosition`); past the end, the range error names `pos`.
     Value* atScriptPosition(long pos, Interpreter* I);
@@ -334,6 +343,8 @@ protected:
     void resizeMask(int n);
     // Swaps mask bits i and j when there is a mask (sized to `count` first).
     void swapMaskBits(int i, int j, int count);
+    // Rearranges the mask bits of `n` elements by `order` (see reorder).
+    void reorderMask(const int* order, int n);
 
     // The position step of every typed `at`: normalises `pos`; outside
     // 1..count the range error and false.
@@ -476,6 +487,18 @@ protected:
         T held = storage.data[i];
         storage.data[i] = storage.data[j];
         storage.data[j] = held;
+    }
+
+    // Rearranges the `n` stored elements and their null marks by `order`
+    // (see reorder): each element is moved once.
+    template <class T>
+    void reorderStored(Array<T>& storage, const int* order, int n) {
+        if (n != storage.size || n < 2) return;
+        noteChange();
+        reorderMask(order, n);
+        const auto held = std::make_unique<T[]>(std::size_t(n));
+        for (int k = 0; k < n; ++k) held[std::size_t(k)] = std::move(storage.data[k]);
+        for (int k = 0; k < n; ++k) storage.data[k] = std::move(held[std::size_t(order[k])]);
     }
 
     // The loop state is kept small, as every string and collection carries

@@ -442,6 +442,9 @@ void CollectionValue::swap(int i, int j, int rows, BaseArrayValue* other) {
         return;
     }
     noteChange();
+    // The null marks go with their items, so that a moved value is not
+    // read as null at its new place.
+    swapMaskBits(i, j, items->count);
     items->exchange(i, j);
 }
 

@@ -159,8 +159,7 @@ public:
     int appendNamed(Value* v, const VunString& name);
     bool setValue(Value* v, Interpreter* I) override;
     bool Delete(int pos, int count, int rows) override;
-    // Marked null, or an item that is the null value (a sort moves items,
-    // not the marks).
+    // Marked null, or an item that is the null value.
     bool isNull(int index) override;
     // With an array operand: element-wise (counts differ: false); with any
     // other operand `eq` is false and `neq` true.

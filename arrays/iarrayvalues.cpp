@@ -197,6 +197,8 @@ void IarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
     swapStored(*elements, i, j, rows, other);
 }
 
+void IarrayValue::reorder(const int* order, int n) { reorderStored(*elements, order, n); }
+
 void IarrayValue::insertOne(int pos, int v, bool null) { insertStored(*elements, pos, v, null); }
 
 int IarrayValue::Insert(Value* v, const char*, int at, bool) {

@@ -72,6 +72,7 @@ public:
     Value* appendAssign(Value* x, bool flag, Interpreter* I) override;
     int compare(int i, int j, int descending, int numeric, int nocase) override;
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
+    void reorder(const int* order, int n) override;
     int Insert(Value* v, const char* name, int at, bool flag) override;
     bool Delete(int pos, int count, int rows) override;
     VunString getTypePrefix() override;

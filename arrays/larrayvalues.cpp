@@ -436,6 +436,21 @@ void LarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
     }
 }
 
+void LarrayValue::reorder(const int* order, int n) {
+    if (nBits != 1) {
+        reorderStored(store, order, n);
+        return;
+    }
+    if (n != size(0, -1) || n < 2) return;
+    noteChange();
+    reorderMask(order, n);
+    VunBitSet& bits = *store.data[0];
+    VunBitSet moved(n, 0);
+    for (int k = 0; k < n; ++k)
+        if (bits.at(order[k])) moved.qSetBit(k);
+    bits = std::move(moved);
+}
+
 // ---- change ----------------------------------------------------------------------
 
 void LarrayValue::insertBits(int pos, const VunBitSet& bits) {

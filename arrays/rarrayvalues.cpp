@@ -155,6 +155,8 @@ void RarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
     swapStored(*elements, i, j, rows, other);
 }
 
+void RarrayValue::reorder(const int* order, int n) { reorderStored(*elements, order, n); }
+
 void RarrayValue::insertOne(int pos, double v, bool null) { insertStored(*elements, pos, v, null); }
 
 int RarrayValue::Insert(Value* v, const char*, int at, bool) {

@@ -212,6 +212,10 @@ void SarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
     swapStored<VunString>(*elements, i, j, rows, other);
 }
 
+void SarrayValue::reorder(const int* order, int n) {
+    reorderStored<VunString>(*elements, order, n);
+}
+
 void SarrayValue::insertOne(int pos, const VunString& s, bool null) {
     insertStored<VunString>(*elements, pos, s, null);
 }

@@ -97,6 +97,7 @@ public:
     Value* sub(Value* x) override;
     int compare(int i, int j, int descending, int numeric, int nocase) override;
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
+    void reorder(const int* order, int n) override;
     int Insert(Value* v, const char* name, int at, bool flag) override;
     bool Delete(int pos, int count, int rows) override;
     // Refusal reports "type mismatch\n".

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "arrays/arrayhelpers.h"
+#include "arrays/arraysort.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
+#include "arrays/roworder.h"
 #include "arrays/tablevalues.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
@@ -385,19 +387,14 @@ TableValue* TableValue::filter(VunStringVector& patterns) {
 // stable sort of row numbers, so the first of equal rows leads its run),
 // and the leader of every run is kept.
 static std::vector<int> firstOccurrences(const std::vector<BaseArrayValue*>& keys, int n) {
-    auto order = [&keys](int a, int b) {
-        for (BaseArrayValue* key : keys) {
-            const int c = key->compare(a, b, 0, 0, 0);
-            if (c != 0) return c;
-        }
-        return 0;
-    };
-    std::vector<int> rows(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) rows[size_t(i)] = i;
-    std::stable_sort(rows.begin(), rows.end(), [&order](int a, int b) { return order(a, b) < 0; });
+    std::vector<KeyAttr> list;
+    for (BaseArrayValue* key : keys) list.push_back(KeyAttr{key});
+    list.push_back(KeyAttr{});
+    const std::vector<int> rows = keyOrder(list.data(), 0, n);
     std::vector<char> leads(static_cast<size_t>(n), 0);
     for (size_t k = 0; k < rows.size(); ++k)
-        if (k == 0 || order(rows[k - 1], rows[k]) != 0) leads[size_t(rows[k])] = 1;
+        if (k == 0 || keysCompare(list.data(), rows[k - 1], rows[k]) != 0)
+            leads[size_t(rows[k])] = 1;
     std::vector<int> kept;
     for (int i = 0; i < n; ++i)
         if (leads[size_t(i)] != 0) kept.push_back(i);

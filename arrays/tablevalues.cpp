@@ -531,6 +531,15 @@ void TableValue::swap(int i, int j, int, BaseArrayValue* other) {
     indexesReordered();
 }
 
+void TableValue::reorder(const int* order, int n) {
+    if (n != numRows()) return;
+    for (int c = 0; c < numCols(); ++c) {
+        Value* column = item(c);
+        if (column->isArray()) static_cast<BaseArrayValue*>(column)->reorder(order, n);
+    }
+    indexesReordered();
+}
+
 int TableValue::Insert(Value* v, const char*, int, bool) {
     clearSortFlag();
     if (TableValue* table = asTable(v)) return addRow(table, nullptr, -1) ? 1 : 0;

@@ -267,6 +267,8 @@ public:
     bool deleteIndValue(Value* index) override;
     bool replaceWith(Value* v) override;
     void swap(int i, int j, int rows, BaseArrayValue* other) override;
+    // Rearranges the rows: each column moves once by `order`.
+    void reorder(const int* order, int n) override;
     Value* Name(const char* pattern, bool flag, Interpreter* I) override;
     int Insert(Value* v, const char* name, int pos, bool replace) override;
     bool Delete(int pos, int count, int rows) override;

@@ -136,9 +136,14 @@ Value* cmdSort(int n, Value** arguments, Interpreter* I) {
         if (first == nullptr) {
             first = static_cast<BaseArrayValue*>(v);
             firstArgument = argument;
-        } else {
-            companions.push_back(argument);
+            continue;
         }
+        // A companion moves element for element with the first array.
+        if (v->size(0, -1) != first->size(0, -1)) {
+            I->vun_wrer("size mismatch: %d vs %d\n", v->size(0, -1), first->size(0, -1));
+            return nullptr;
+        }
+        companions.push_back(argument);
     }
     if (first == nullptr) return wrarer("");
     companions.push_back(nullptr);
