@@ -66,7 +66,8 @@ Value* refuse(const char* format, Args... args) {
 // A packet nested deeper than any writer makes (damaged, or made to exhaust
 // the reader's stack): refused once, however deep.
 Value* tooDeepToRead() {
-    if (!readState.reported) return refuse("value nested too deeply to read\n");
+    if (!readState.reported) vun_wrer("value nested too deeply to read\n");
+    readState.reported = true;
     return nullptr;
 }
 

@@ -182,7 +182,11 @@ TEST(RandomDraws, WeightsGiveTheirShares) {
     ValueRef weights(ints({0, 3, 1}));
     ValueRef drawn = call(fRandom_freq, {weights.get(), makeIntValue(4000)});
     int counts[4] = {};
-    for (int k : intsOf(drawn)) ++counts[k];
+    // Held in a named vector: GCC 12 at -O3 takes the loop over a temporary
+    // for a delete of a pointer off the heap when the file is compiled in a
+    // batch with others.
+    const std::vector<int> draws = intsOf(drawn);
+    for (int k : draws) ++counts[k];
     EXPECT_EQ(counts[0] + counts[1], 0);
     EXPECT_NEAR(counts[2] / 4000.0, 0.75, 0.04);
     // All weights 0: always the last category.
