@@ -2,6 +2,9 @@
 // doubles with per-element null marks, built like the integer array.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "arrays/basearrayvalues.h"
 #include "containers/array.h"
 
@@ -12,6 +15,15 @@ class StringArray;
 class RarrayValue : public OrdinaryArrayValue {
 public:
     using Element = double;
+
+    // The bits of `x` as a key that tells reals apart as the element
+    // comparison does: -0 and +0 are one key.
+    static std::uint64_t keyBits(double x) {
+        if (x == 0.0) x = 0.0;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        return bits;
+    }
 
     // `n` elements, all `value`; -1 gives an array without an element block.
     RarrayValue(int n, double value, unsigned flags = kOrdinaryFlags);

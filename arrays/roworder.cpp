@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -53,10 +52,8 @@ std::uint64_t integerCode(int v) {
 // positive quiet one, after the infinity. The smallest code (-infinity's)
 // is above kNullCode.
 std::uint64_t realCode(double x) {
-    if (x == 0.0) x = 0.0;
     if (std::isnan(x)) x = std::numeric_limits<double>::quiet_NaN();
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
+    const std::uint64_t bits = RarrayValue::keyBits(x);
     return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 

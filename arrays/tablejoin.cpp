@@ -253,9 +253,9 @@ public:
         if (column_->type() == VTIarray) {
             const int v = static_cast<IarrayValue*>(column_)->item(i);
             if (!real_) return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
-            return bitsOf(static_cast<double>(v));
+            return RarrayValue::keyBits(static_cast<double>(v));
         }
-        return bitsOf(static_cast<RarrayValue*>(column_)->storage().data[i]);
+        return RarrayValue::keyBits(static_cast<RarrayValue*>(column_)->storage().data[i]);
     }
     std::string_view text(int i) const {
         const VunString& s = static_cast<SarrayValue*>(column_)->storage().data[i];
@@ -263,13 +263,6 @@ public:
     }
 
 private:
-    static std::uint64_t bitsOf(double v) {
-        if (v == 0) v = 0;  // -0 equals 0
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        return bits;
-    }
-
     BaseArrayValue* column_;
     bool real_;
 };

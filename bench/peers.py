@@ -433,16 +433,18 @@ def pandas_python(candidates):
     return None
 
 
-def csvparse_commands(vun, python, path):
-    """The csvparse task: (name, empty run, parsing run) of vun and pandas."""
-    commands = [("vun_lite", [vun, "-n", "-e", ""],
+def csvparse_commands(vun, python, path, counted="a", summed="a", name="vun_lite"):
+    """A CSV reading task: (name, empty run, parsing run) of vun and pandas,
+    each printing the rows of column `counted` and the sum of `summed`."""
+    commands = [(name, [vun, "-n", "-e", ""],
                  [vun, "-n", "-e", 'read table csv "%s", name="t", header=yes; '
-                  'string(Nof(t["a"])) + " " + string(Sum(t["a"]))' % path])]
+                  'string(Nof(t["%s"])) + " " + string(Sum(t["%s"]))'
+                  % (path, counted, summed)])]
     if python:
         commands.append(("pandas", [python, "-c", "import pandas"],
                          [python, "-c", "import pandas\n"
                           "t = pandas.read_csv(%r)\n"
-                          "print(len(t), int(t['a'].sum()))\n" % path]))
+                          "print(len(t), int(t[%r].sum()))\n" % (path, summed)]))
     return commands
 
 

@@ -41,7 +41,7 @@ import subprocess
 import sys
 import tempfile
 
-from peers import pandas_python
+from peers import csvparse_commands, pandas_python
 
 PATTERN = "GET /a[0-9]+/x"
 
@@ -131,14 +131,7 @@ def text_programs(task, vun, words, log):
 
 
 def csv_programs(vun, pandas_python, path):
-    programs = [("vun", [vun, "-n", "-e", ""],
-                 [vun, "-n", "-e", 'read table csv "%s", name="t", header=yes; '
-                  'string(Nof(t["id"])) + " " + string(Sum(t["g1k"]))' % path])]
-    if pandas_python:
-        programs.append(("pandas", [pandas_python, "-c", "import pandas"],
-                         [pandas_python, "-c", "import pandas\nt = pandas.read_csv(%r)\n"
-                          "print(len(t), int(t['g1k'].sum()))" % path]))
-    return programs
+    return csvparse_commands(vun, pandas_python, path, "id", "g1k", name="vun")
 
 
 def with_base(programs, vun, base):

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 #include <string_view>
 
@@ -149,12 +148,7 @@ KeyCodes realCodes(RarrayValue* array, int n) {
     const NullBits nulls(array);
     // 0: null, 1: a number, 2: not a number.
     auto kind = [&](int i) { return nulls(i) ? 0 : std::isnan(values[i]) ? 2 : 1; };
-    auto bits = [&](int i) {
-        uint64_t b = 0;
-        const double x = values[i] == 0.0 ? 0.0 : values[i];
-        std::memcpy(&b, &x, sizeof b);
-        return b;
-    };
+    auto bits = [&](int i) { return RarrayValue::keyBits(values[i]); };
     KeyCodes keys;
     std::vector<int> first;
     numberDistinct(

@@ -45,11 +45,8 @@ ValueRef privateIfShared(Value* v) {
 // one) named by a string, found through the site's cache: 1 stored, 0
 // refused, -1 no such store (the general path takes it).
 int storeNamedField(Value* container, Value* index, Value* v, const VunInstr* instr) {
-    if (index->type() != VTString || !container->hasFlag(kFlagClassInstance) ||
-        !container->isClassInstance())
-        return -1;
-    auto* instance = static_cast<ClassInstanceValue*>(container);
-    if (!instance->hasPlainFields()) return -1;
+    ClassInstanceValue* instance = ClassInstanceValue::plainFieldSite(container, index);
+    if (instance == nullptr) return -1;
     return instance->storeCachedField(static_cast<StringValue*>(index)->text().cs(), v,
                                       instr->memberCache);
 }

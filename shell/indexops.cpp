@@ -68,14 +68,9 @@ Value* elementAt(Interpreter& I, Value* container, Value* index, MemberSlotCache
     // code of an end-relative position.
     if (isPlainInt(index) && plainInt(index) < kFromEndPosition && readsByPosition(container))
         return container->at(plainInt(index), &I);
-    if (index->type() == VTString && container->hasFlag(kFlagClassInstance) &&
-        container->isClassInstance()) {
-        auto* instance = static_cast<ClassInstanceValue*>(container);
-        if (instance->hasPlainFields()) {
-            Value* field =
-                instance->cachedField(static_cast<StringValue*>(index)->text().cs(), cache);
-            if (field != nullptr) return field;
-        }
+    if (ClassInstanceValue* instance = ClassInstanceValue::plainFieldSite(container, index)) {
+        Value* field = instance->cachedField(static_cast<StringValue*>(index)->text().cs(), cache);
+        if (field != nullptr) return field;
     }
     return container->At(index, &I);
 }

@@ -406,6 +406,14 @@ bool ClassInstanceValue::hasPlainFields() const {
     return typeid(*this) == typeid(ClassInstanceValue);
 }
 
+ClassInstanceValue* ClassInstanceValue::plainFieldSite(Value* container, const Value* index) {
+    if (index->type() != VTString || !container->hasFlag(kFlagClassInstance) ||
+        !container->isClassInstance())
+        return nullptr;
+    auto* instance = static_cast<ClassInstanceValue*>(container);
+    return instance->hasPlainFields() ? instance : nullptr;
+}
+
 Value* ClassInstanceValue::cachedField(const char* name, MemberSlotCache& cache) {
     if (std::strcmp(name, kAttlistIndex) == 0) return nullptr;
     const int slot = slotIn(userClass, userClass->fields, name, cache);

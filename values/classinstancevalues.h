@@ -59,6 +59,9 @@ public:
     // kind with field access of its own), whose fields the cached forms
     // below may read and write.
     bool hasPlainFields() const;
+    // `container` as a plain instance whose field `index` (a string) the
+    // cached forms below may read or write; null for any other pair.
+    static ClassInstanceValue* plainFieldSite(Value* container, const Value* index);
     // The field `name` as `At` with a string index reads it, one reference
     // added; null when `name` is no field (or "attlist") or the field is
     // empty, for the caller to take the general path. `cache` remembers the
