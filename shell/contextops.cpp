@@ -83,6 +83,27 @@ Value* receiverOf(Interpreter* I, Value* object) {
     return referred != nullptr ? referred : held;
 }
 
+// ---- sequences run as one step ----
+
+// The instruction `k` places after the running one, or null past the end of
+// the code list.
+const VunInstr* ahead(const Interpreter* I, int k) {
+    const unsigned at = static_cast<unsigned>(I->pc + k);
+    return at < static_cast<unsigned>(I->code->count) ? I->code->at(static_cast<int>(at)) : nullptr;
+}
+
+bool isOperationAt(const VunInstr* instr, int op) {
+    return instr != nullptr && instr->kind == BcOperation && instr->opCode == op;
+}
+
+// The member name `instr` pushes as a constant string; null for any other
+// instruction.
+const char* pushedName(const VunInstr* instr) {
+    if (instr == nullptr || instr->kind != BcPushOperand || (instr->flags & VunInstr::kUnlink) != 0)
+        return nullptr;
+    return nameText(instr->operand);
+}
+
 // ---- method look-ups ----
 
 // 65: the method `name` of the object below it, an instance's found
@@ -107,18 +128,30 @@ Value* findMethod(Interpreter* I, Value* target, const char* name, MemberSlotCac
     return method;
 }
 
-OpStep methodOf(Interpreter* I, const VunInstr* instr) {
-    Value* name = I->pop();
-    Value* object = I->pop();
+// The method `text` of `object` (a variable stands for the value it
+// holds), found through `cache`; one reference, or null. A variable whose
+// value a built-in method changes in place gets a private copy of a shared
+// value now, before the context entered for the call takes the value it
+// holds.
+Value* methodFor(Interpreter* I, Value* object, const char* text, MemberSlotCache& cache) {
     Value* target = receiverOf(I, object);
     // Only a value made for the read is held here: a reference more on a
     // variable's own value would make it look shared to the unsharing below.
     const ValueRef made(target != nullptr && target->refCount() == 0 ? target : nullptr);
+    Value* method =
+        target != nullptr && text != nullptr ? findMethod(I, target, text, cache) : nullptr;
+    if (method != nullptr && isVariable(object) && changesMethodObject(method)) object->Unlink(I);
+    return method;
+}
+
+OpStep methodOf(Interpreter* I, const VunInstr* instr) {
+    Value* name = I->pop();
+    Value* object = I->pop();
     const char* text = nameText(name);
-    Value* method = target != nullptr && text != nullptr
-                        ? findMethod(I, target, text, instr->memberCache)
-                        : nullptr;
+    Value* method = methodFor(I, object, text, instr->memberCache);
     if (method == nullptr) {
+        Value* target = receiverOf(I, object);
+        const ValueRef made(target != nullptr && target->refCount() == 0 ? target : nullptr);
         I->vun_wrer("'%s' has no method '%s'\n",
                     target != nullptr ? target->Type(0).cs() : object->Type(0).cs(),
                     text != nullptr ? text : "");
@@ -126,10 +159,6 @@ OpStep methodOf(Interpreter* I, const VunInstr* instr) {
         object->release();
         return OpStep::Fail;
     }
-    // A variable whose value a built-in method changes in place gets a
-    // private copy of a shared value now, before the context entered for
-    // the call takes the value it holds.
-    if (isVariable(object) && changesMethodObject(method)) object->Unlink(I);
     I->valueStack->push(method);  // the look-up's reference moves to the stack
     name->release();
     object->release();
@@ -164,8 +193,7 @@ OpStep classMethodOf(Interpreter* I) {
 // Every entry of the class-context stack holds a reference of its own, the
 // class of an instance too, so that emptying the stacks after an overflow
 // releases exactly what was taken.
-void enterContext(Interpreter* I) {
-    Value* top = I->valueStack->top();
+void enterContext(Interpreter* I, Value* top) {
     Value* context = isVariable(top) ? receiverOf(I, top) : top->getValue(I);
     if (context == nullptr) context = top;
     needRoom(I->contextKinds);
@@ -200,6 +228,19 @@ void leaveContext(Interpreter* I) {
     if (kind != kContextObject) I->thisClassStack->pop()->release();
 }
 
+// 131 as the end of a method call: the end of the call's clean-up block
+// (142) that follows, reached in order, is its check point, taken here.
+OpStep leaveCallContext(Interpreter* I) {
+    leaveContext(I);
+    if (I->stepMode != 0 || I->inHandler || !isOperationAt(ahead(I, 1), OcEndGuard))
+        return OpStep::Next;
+    // As the general steps start 142: no error yet, its own flags.
+    ++I->pc;
+    I->errorFlag = 0;
+    I->curFlags = static_cast<short>(ahead(I, 0)->flags);
+    return OpStep::Check;
+}
+
 // 135: the value on top (it stays) is also entered as a plain class context.
 void enterPlain(Interpreter* I) {
     needRoom(I->thisClassStack);
@@ -218,13 +259,77 @@ void leavePlain(Interpreter* I) {
     I->contextKinds->pop();
 }
 
-// 132: `this`.
+// 132: `this`. A read of one of its fields by name that follows (`push
+// name; index`) runs here too when the field is a plain one of a script
+// class instance: its value is pushed in place of `this`. Anything else
+// (a property, a method, a name the class lacks, a full stack) leaves the
+// read to its own instruction.
 OpStep pushThis(Interpreter* I) {
     if (I->thisStack->isEmpty()) {
         I->vun_wrer("can not use 'this' outside method\n");
         return OpStep::Fail;
     }
-    I->push(I->thisStack->top());
+    Value* object = I->thisStack->top();
+    VunStack<Value*>* values = I->valueStack;
+    if (I->stepMode == 0 && values->count < values->capacity) {
+        const VunInstr* read = ahead(I, 2);
+        const VunInstr* name = isOperationAt(read, OcIndex) ? ahead(I, 1) : nullptr;
+        const char* text = pushedName(name);
+        ClassInstanceValue* instance =
+            text != nullptr ? ClassInstanceValue::plainFieldSite(object, name->operand) : nullptr;
+        if (Value* field =
+                instance != nullptr ? instance->cachedField(text, read->memberCache) : nullptr) {
+            if (field->type() != VTProperty) {
+                values->push(field);  // the read's reference moves to the stack
+                I->pc += 2;
+                return OpStep::Next;
+            }
+            field->release();
+        }
+    }
+    I->push(object);
+    return OpStep::Next;
+}
+
+// 85: the object on top (it stays) goes to the temporaries too. The method
+// look-up by name that follows (`push name; method`) runs here too when the
+// object is a script class instance that has the method: the method takes
+// the object's place. A look-up that fails is left to its own instruction,
+// which reports it.
+OpStep tempCopy(Interpreter* I) {
+    Value* top = I->valueStack->top();
+    I->tempStack->push(top);
+    top->addRef();
+    if (I->stepMode != 0) return OpStep::Next;
+    const VunInstr* look = ahead(I, 2);
+    const char* text = isOperationAt(look, OcMethod) ? pushedName(ahead(I, 1)) : nullptr;
+    if (text == nullptr) return OpStep::Next;
+    Value* target = receiverOf(I, top);
+    if (target == nullptr || !target->hasFlag(kFlagClassInstance) || !target->isClassInstance())
+        return OpStep::Next;
+    Value* method = methodFor(I, top, text, look->memberCache);
+    if (method == nullptr) return OpStep::Next;
+    I->valueStack->items[I->valueStack->count - 1] = method;  // the look-up's reference
+    top->release();
+    I->pc += 2;
+    return OpStep::Next;
+}
+
+// 83: the temporary on top goes back to the value stack. When it is the
+// object of a method call whose context follows (`enter context; drop the
+// temporary; drop`), the context is entered here and the temporary let go
+// of, with the value stack as those steps leave it.
+OpStep tempPush(Interpreter* I) {
+    if (I->tempStack->isEmpty()) throw EAssert();
+    Value* object = I->tempStack->top();
+    if (I->stepMode == 0 && isOperationAt(ahead(I, 1), OcEnterContext) &&
+        isOperationAt(ahead(I, 2), OcTempDrop) && isOperationAt(ahead(I, 3), OcDrop)) {
+        enterContext(I, object);
+        I->tempStack->pop()->release();
+        I->pc += 3;
+        return OpStep::Next;
+    }
+    I->push(object);
     return OpStep::Next;
 }
 
@@ -436,18 +541,12 @@ Interpreter::OpStep Interpreter::contextOp(VunInstr* instr) {
     case OcClassMethod: return classMethodOf(this);
 
     // ---- temporaries ----
-    case OcTempPush:
-        if (tempStack->isEmpty()) throw EAssert();
-        push(tempStack->top());
-        return OpStep::Next;
+    case OcTempPush: return tempPush(this);
     case OcTempMove:
         tempStack->push(valueStack->top());  // the reference moves
         valueStack->pop();
         return OpStep::Next;
-    case OcTempCopy:
-        tempStack->push(valueStack->top());
-        valueStack->top()->addRef();
-        return OpStep::Next;
+    case OcTempCopy: return tempCopy(this);
     case OcTempPrivate: privateTemporary(this); return OpStep::Next;
     case OcTempDrop:
         needEntries(tempStack);
@@ -497,8 +596,8 @@ Interpreter::OpStep Interpreter::contextOp(VunInstr* instr) {
     case OcSubstApply: applySubsts(this); return OpStep::Next;
 
     // ---- contexts ----
-    case OcEnterContext: enterContext(this); return OpStep::Next;
-    case OcLeaveContext: leaveContext(this); return OpStep::Next;
+    case OcEnterContext: enterContext(this, valueStack->top()); return OpStep::Next;
+    case OcLeaveContext: return leaveCallContext(this);
     case OcThis: return pushThis(this);
     case OcObjectItem: return objectItem(this, false);
     case OcObjectItemThis: return objectItem(this, true);

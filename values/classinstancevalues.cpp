@@ -340,7 +340,11 @@ bool ClassInstanceValue::storeIntercepted(Value* field, Value* v) {
 bool ClassInstanceValue::set_at(int position, Value* v) {
     int p = position;
     if (v == nullptr || !normPosition(p, fieldCount)) return false;
-    Value* field = fieldValues[p - 1];
+    return storeConverted(p - 1, v);
+}
+
+bool ClassInstanceValue::storeConverted(int index, Value* v) {
+    Value* field = fieldValues[index];
     if (field != nullptr && field->hasFlag(kFlagInterceptStore)) return storeIntercepted(field, v);
     ValueRef converted;
     if (field != nullptr && field->type() != VTNull && v->getType(0) != field->type()) {
@@ -354,7 +358,7 @@ bool ClassInstanceValue::set_at(int position, Value* v) {
         }
     }
     v->clearFlag(kFlagDefaultCopy);
-    return collection_set_at(p, v);
+    return set_field_at(index, v);
 }
 
 bool ClassInstanceValue::set_at(const char* name, Value* v) {
@@ -426,7 +430,7 @@ Value* ClassInstanceValue::cachedField(const char* name, MemberSlotCache& cache)
 int ClassInstanceValue::storeCachedField(const char* name, Value* v, MemberSlotCache& cache) {
     const int slot = slotIn(userClass, userClass->fields, name, cache);
     if (slot < 0 || slot >= fieldCount) return -1;
-    return set_at(slot + 1, v) ? 1 : 0;
+    return v != nullptr && storeConverted(slot, v) ? 1 : 0;
 }
 
 Value* ClassInstanceValue::cachedMethod(const char* name, MemberSlotCache& cache) {

@@ -53,6 +53,9 @@ public:
     // through its setValue; otherwise the old value is replaced (true).
     // False outside the fields.
     bool set_field_at(int index, Value* v);
+    // Stores `v` (not null) at 0-based `index` (inside the fields) as
+    // `set_at` does: converted to the type of the value held there.
+    bool storeConverted(int index, Value* v);
 
     // ---- look-ups remembered per site ----
     // True when this value is a plain instance of a script class (no derived
