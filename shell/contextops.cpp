@@ -129,12 +129,17 @@ Value* findMethod(Interpreter* I, Value* target, const char* name, MemberSlotCac
 }
 
 // The method `text` of `object` (a variable stands for the value it
-// holds), found through `cache`; one reference, or null. A variable whose
+// holds), found through `cache`; one reference, or null (also for an object
+// that is no script class instance when `instancesOnly`). A variable whose
 // value a built-in method changes in place gets a private copy of a shared
 // value now, before the context entered for the call takes the value it
 // holds.
-Value* methodFor(Interpreter* I, Value* object, const char* text, MemberSlotCache& cache) {
+Value* methodFor(Interpreter* I, Value* object, const char* text, MemberSlotCache& cache,
+                 bool instancesOnly = false) {
     Value* target = receiverOf(I, object);
+    if (instancesOnly && target != nullptr &&
+        !(target->hasFlag(kFlagClassInstance) && target->isClassInstance()))
+        return nullptr;
     // Only a value made for the read is held here: a reference more on a
     // variable's own value would make it look shared to the unsharing below.
     const ValueRef made(target != nullptr && target->refCount() == 0 ? target : nullptr);
@@ -304,10 +309,7 @@ OpStep tempCopy(Interpreter* I) {
     const VunInstr* look = ahead(I, 2);
     const char* text = isOperationAt(look, OcMethod) ? pushedName(ahead(I, 1)) : nullptr;
     if (text == nullptr) return OpStep::Next;
-    Value* target = receiverOf(I, top);
-    if (target == nullptr || !target->hasFlag(kFlagClassInstance) || !target->isClassInstance())
-        return OpStep::Next;
-    Value* method = methodFor(I, top, text, look->memberCache);
+    Value* method = methodFor(I, top, text, look->memberCache, true);
     if (method == nullptr) return OpStep::Next;
     I->valueStack->items[I->valueStack->count - 1] = method;  // the look-up's reference
     top->release();

@@ -419,7 +419,7 @@ ClassInstanceValue* ClassInstanceValue::plainFieldSite(Value* container, const V
 }
 
 Value* ClassInstanceValue::cachedField(const char* name, MemberSlotCache& cache) {
-    if (std::strcmp(name, kAttlistIndex) == 0) return nullptr;
+    if (name[0] == kAttlistIndex[0] && std::strcmp(name, kAttlistIndex) == 0) return nullptr;
     const int slot = slotIn(userClass, userClass->fields, name, cache);
     if (slot < 0 || slot >= fieldCount) return nullptr;
     Value* v = fieldValues[slot];
