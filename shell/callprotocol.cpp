@@ -425,8 +425,7 @@ bool Interpreter::enterLoopCall(VunInstr* instr) {
     return true;
 }
 
-Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param) {
-    if (!isVariableArgument(argument)) return argument->type() != VTUnknown ? argument : nullptr;
+Value* Interpreter::heldLoopArgument(Value* argument, const FunctionParam& param) {
     Value* held = argument->getValue(this);
     if (held == nullptr || held->type() == VTUnknown) return nullptr;
     // A value another running call took by reference is bound as a copy
@@ -450,7 +449,13 @@ Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param
 
 bool Interpreter::makeLoopCallRoom(int slots) {
     try {
-        if (loopCalls == nullptr) loopCalls = new LoopCall[kMaxRunDepth];
+        if (loopCalls == nullptr) {
+            loopCalls = new LoopCall[kMaxRunDepth];
+            for (int k = 0; k < kMaxRunDepth; ++k) {
+                loopCalls[k].pcOut = -1;
+                loopCalls[k].frame.pcOut = &loopCalls[k].pcOut;
+            }
+        }
         callStack->reserve(3);
         localStack->reserve(slots);
         return true;

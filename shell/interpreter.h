@@ -465,7 +465,7 @@ private:
         bool markedHere;    // the call set the function's in-try mark
         int iteratorDepth;  // the iterator and temporaries stacks when the
         int tempDepth;      // call began
-        int pcOut;          // the body's run frame's stop index (never read)
+        int pcOut;          // the stop index of `frame` (never read)
         PlainFrameMark mark;
         RunFrame frame;         // the body's run frame
         RunFrame* callerFrame;  // the caller's
@@ -524,7 +524,10 @@ private:
     // which may be a missed argument, and for a variable whose value would
     // be copied by anything but a number or a string, which may run script
     // code before the call has begun.
+    // Inline in shell/loopcalls.h for a value and for a variable holding a
+    // number that nothing else holds; `heldLoopArgument` for the rest.
     Value* loopCallArgument(Value* argument, const FunctionParam& param);
+    Value* heldLoopArgument(Value* argument, const FunctionParam& param);
     // The call by `instr` of `f` (`loopCallee`), which holds `function`
     // with one reference, on the `n` `args` (in parameter order), each
     // with one reference, all off the value stack, whose values for the

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "shell/interpreter.h"
+#include "shell/loopvalues.h"
 #include "shell/vuncode.h"
 #include "values/functionvalues.h"
 #include "values/scriptframe.h"
@@ -60,6 +61,22 @@ inline UserFunctionValue* Interpreter::loopCallee(Value* function, int n, const 
     return f;
 }
 
+inline Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam& param) {
+    if (!isVariableArgument(argument)) return argument->type() != VTUnknown ? argument : nullptr;
+    // The common variable, a global or a local of the calling frame holding
+    // a number that nothing else holds: the general binding would find
+    // nothing to copy (no other holder) and no mark to set or clear (a
+    // number passes by value), and bind the number itself.
+    Value* direct = directValue(this, argument);
+    if (direct != nullptr && direct->refCount() == 1 &&
+        (direct->type() == VTInteger || direct->type() == VTReal) &&
+        !direct->hasFlag(kFlagCopyOnAssign | kFlagCollection | kFlagClassInstance) &&
+        (param.flags & kParamReference) == 0) {
+        return direct;
+    }
+    return heldLoopArgument(argument, param);
+}
+
 // The local stack as a plain frame finds it; nothing pushed yet.
 inline void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
     const VunStack<Value*>* locals = I.localStack;
@@ -105,14 +122,16 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = pc;
-    m.valueCount = valueStack->count;
+    const int valueCount = valueStack->count;
+    m.valueCount = valueCount;
 
-    // The body's run, as `runSubCode` starts one.
+    // The body's run, as `runSubCode` starts one; the frame's `pcOut` is
+    // the record's own from its making (`makeLoopCallRoom`).
     ++runDepth;
     errorFlag = 0;
     inHandler = 0;
-    call.pcOut = -1;
-    call.frame = RunFrame{f->bodyEnd, &call.pcOut, valueStack->count};
+    call.frame.to = f->bodyEnd;
+    call.frame.cutBackDepth = valueCount;
     call.callerFrame = activeFrame;
     activeFrame = &call.frame;
     pc = f->bodyStart;
