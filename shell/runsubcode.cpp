@@ -368,7 +368,7 @@ DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fu
         Value* b;
         if (!decodePushed(record(at + 2), b, d.flags)) return d;
         if (record(at + 3)->opCode == OcSub) d.flags |= DecodedInstr::kSubtract;
-        d.op = kDecodedAddAssign;
+        d.op = (d.flags & DecodedInstr::kConstant) ? kDecodedAddAssignConstant : kDecodedAddAssign;
         d.a = first->operand;
         d.b = b;
         return d;
@@ -379,6 +379,9 @@ DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fu
         const unsigned test = static_cast<unsigned>(record(at + 2)->arg);
         Value* b;
         if (!decodePushed(record(test + 1), b, d.flags)) return d;
+        // A constant keeps its kind: one that is no plain integer never
+        // takes the sequence's test.
+        if ((d.flags & DecodedInstr::kConstant) && (b == nullptr || !isPlainInt(b))) return d;
         const VunInstr* jump = record(test + 3);
         // The sequence that follows runs from its entry without a test of
         // the list's end: the exit may be the end, not beyond it.
@@ -397,13 +400,6 @@ DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fu
         d.b = b;
     }
     return d;
-}
-
-// What the `b` of a decoded entry gives: the constant, or what the global
-// holds when pushing it needs nothing more (null otherwise).
-inline Value* decodedPushed(const DecodedInstr& d) {
-    if (d.flags & DecodedInstr::kConstant) return d.b;
-    return plainValue(static_cast<GlobalVariableValue*>(d.b)->heldValue());
 }
 
 // `g = v + x` (or `v - x`) where `v` is the number `g` holds: when nobody
@@ -831,8 +827,8 @@ int Interpreter::runLoop(int& current) {
                     if (end.how == DecodedEnd::kStopped) return stoppedAt();
                     if (end.how == DecodedEnd::kLeft) VUN_NEXT_SEQUENCE();
                     instr = static_cast<VunInstr*>(items[ip]);
-                    if (decoded[ip].op == kDecodedAddAssign) goto addAssignSeq;
-                    goto stepJumpUpSeq;
+                    if (decoded[ip].op == kDecodedStepUp) goto stepJumpUpSeq;
+                    goto addAssignSeq;
                 }
 #define VUN_COMPARE_JUMP_SEQUENCE(op)                                                             \
     {                                                                                             \
@@ -1307,33 +1303,39 @@ int Interpreter::runLoop(int& current) {
 // and calls nothing that reads the cursor, so like the inline cases it
 // leaves `pc` and `cursor` to the loop and sets `current` as they do.
 Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int ip, int& current) {
-    VunStack<Value*>* const stack = valueStack;
+    // The sequences push nothing: the room their pushes would need is
+    // measured once.
+    const int room = valueStack->capacity - valueStack->count;
     static void* const kDecoded[] = {
-        &&left,
-        &&left,
-        &&addAssign,
-        &&stepUp,
+        &&left, &&left, &&addAssign, &&addAssignConstant, &&stepUp,
     };
     static_assert(sizeof(kDecoded) / sizeof(kDecoded[0]) == kDecodedStepUp + 1);
+    const DecodedInstr* d;
+    Value* x;
     // The entry at the end of the list is unread: it leads back to the loop,
-    // which ends the run, without a test of its own here.
-#define VUN_NEXT_DECODED()              \
-    {                                   \
-        current = ip;                   \
-        goto* kDecoded[decoded[ip].op]; \
-    }
+    // which ends the run, without a test of its own here. `current` is set
+    // on the way out.
+#define VUN_NEXT_DECODED() \
+    { goto* kDecoded[decoded[ip].op]; }
     goto* kDecoded[decoded[ip].op];
 left:
+    current = ip;
     return {ip, DecodedEnd::kLeft};
-addAssign : {
-    const DecodedInstr& d = decoded[ip];
-    auto* g = static_cast<GlobalVariableValue*>(d.a);
+addAssignConstant:
+    d = &decoded[ip];
+    x = d->b;
+    goto addAssignWith;
+addAssign:
+    d = &decoded[ip];
+    x = plainValue(static_cast<GlobalVariableValue*>(d->b)->heldValue());
+addAssignWith : {
+    auto* g = static_cast<GlobalVariableValue*>(d->a);
     // `addInPlace` asks all that pushing the held number would (it takes
     // numbers with the ordinary flags only: no reference).
     Value* v = g->heldValue();
-    Value* x = v != nullptr ? decodedPushed(d) : nullptr;
-    if (x == nullptr || stack->capacity - stack->count < 3 ||
-        !addInPlace(g, v, x, (d.flags & DecodedInstr::kSubtract) != 0, this)) {
+    if (x == nullptr || v == nullptr || room < 3 ||
+        !addInPlace(g, v, x, (d->flags & DecodedInstr::kSubtract) != 0, this)) {
+        current = ip;
         return {ip, DecodedEnd::kUnfit};
     }
     ip += 5;
@@ -1342,14 +1344,16 @@ addAssign : {
 stepUp : {
     // The test's two pushes need room too: a step without it runs as its
     // records, which then push and fail at the test as ever.
-    const DecodedInstr& d = decoded[ip];
-    IntValue* counter = stack->capacity - stack->count >= 2
-                            ? stepHeldCounter(static_cast<GlobalVariableValue*>(d.a))
-                            : nullptr;
-    if (counter == nullptr) return {ip, DecodedEnd::kUnfit};
+    d = &decoded[ip];
+    IntValue* counter =
+        room >= 2 ? stepHeldCounter(static_cast<GlobalVariableValue*>(d->a)) : nullptr;
+    if (counter == nullptr) {
+        current = ip;
+        return {ip, DecodedEnd::kUnfit};
+    }
     // An interrupt or the end of a budget stops the run at the jump back.
     const int jumpAt = ip + 2;
-    ip = d.target;
+    ip = d->target;
     if (sigQuit != 0) {
         current = jumpAt;
         return {ip, DecodedEnd::kStopped};
@@ -1360,14 +1364,19 @@ stepUp : {
         if (stopFlag) return {ip, DecodedEnd::kStopped};
     }
     // Unless the counter is passed by reference, the test compares it, just
-    // stepped, without reading the variable again.
+    // stepped, without reading the variable again. A constant limit is a
+    // plain integer (`decodeAt`); a variable's is read after the step, which
+    // may have been its own.
     if (counter->hasFlag(kFlagReference)) VUN_NEXT_DECODED();
-    Value* b = decodedPushed(d);
-    if (b == nullptr || !isPlainInt(b)) VUN_NEXT_DECODED();
+    Value* b = d->b;
+    if ((d->flags & DecodedInstr::kConstant) == 0) {
+        b = plainValue(static_cast<GlobalVariableValue*>(b)->heldValue());
+        if (b == nullptr || !isPlainInt(b)) VUN_NEXT_DECODED();
+    }
     condition = counter->value() <= plainInt(b);
-    ip = condition ? d.body : d.exit;
-    if ((d.flags & DecodedInstr::kBackward) && ip <= d.target + 3 && sigQuit != 0) {
-        current = d.target + 3;
+    ip = condition ? d->body : d->exit;
+    if ((d->flags & DecodedInstr::kBackward) && ip <= d->target + 3 && sigQuit != 0) {
+        current = d->target + 3;
         return {ip, DecodedEnd::kStopped};
     }
     VUN_NEXT_DECODED();

@@ -213,8 +213,9 @@ public:
 enum DecodedOp : uint8_t {
     kDecodedUnread = 0,
     kDecodedRecord,     // the record's own case: no sequence decoded here
-    kDecodedAddAssign,  // `g = g + x` / `g = g - x` on a global `g` (`kFusionAddAssign`)
-    kDecodedStepUp,     // the counting step, the jump back and the test (`kFusionStepJumpUp`)
+    kDecodedAddAssign,  // `g = g + x` / `g = g - x` on globals `g` and `x` (`kFusionAddAssign`)
+    kDecodedAddAssignConstant,  // the same with a constant `x`
+    kDecodedStepUp,  // the counting step, the jump back and the test (`kFusionStepJumpUp`)
 };
 
 struct DecodedInstr {
