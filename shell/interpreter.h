@@ -16,6 +16,7 @@
 
 class VunCode;
 class VunInstr;
+struct DecodedInstr;
 class UserFunctionValue;
 struct FunctionParam;
 class ClassValue;
@@ -503,6 +504,19 @@ private:
     // index of the instruction being run, for an exception's report and
     // error action.
     int runLoop(int& current);
+    // Where `runDecoded` left off: at the entry `at`, which is no decoded
+    // sequence (`kLeft`: the loop goes on there), or whose sequence does
+    // not fit its operands (`kUnfit`: its records run), or where the run
+    // stops (`kStopped`: an interrupt, the end of a budget).
+    struct DecodedEnd {
+        enum How : int { kLeft, kUnfit, kStopped };
+        int at;
+        How how;
+    };
+    // Runs the decoded sequences of `decoded` (the code list's, shell/vuncode.h)
+    // from the entry `ip` for as long as each takes its inline form, as
+    // `runLoop`'s cases would; `current` follows them.
+    DecodedEnd runDecoded(const DecodedInstr* decoded, int ip, int& current);
     // The check point after an operation that went on (`failed` false) or the
     // failure path of one that failed: -1 to go on at `pc`, else the run's
     // result.

@@ -217,15 +217,19 @@ inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
 // else holds: the integer steps in place, as its `inc` does. The stepped
 // integer; null when the variable's own `inc` must run (the largest
 // integer, which steps to a 64-bit one, among them).
-inline IntValue* stepPlainCounter(Value* var) {
-    if (var->type() != VTGlobalVariable) return nullptr;
-    Value* v = static_cast<GlobalVariableValue*>(var)->heldValue();
+inline IntValue* stepHeldCounter(GlobalVariableValue* var) {
+    Value* v = var->heldValue();
     if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return nullptr;
     auto* n = static_cast<IntValue*>(v);
     int stepped;
     if (__builtin_add_overflow(n->value(), 1, &stepped)) return nullptr;
     n->setInt(stepped);
     return n;
+}
+// The same for any variable: null unless it is a global.
+inline IntValue* stepPlainCounter(Value* var) {
+    if (var->type() != VTGlobalVariable) return nullptr;
+    return stepHeldCounter(static_cast<GlobalVariableValue*>(var));
 }
 
 // A push whose inline case may take it: no unlinking of its operand first.
@@ -326,6 +330,78 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     return kFusionNone;
 }
 
+// Whether the plain push `push` gives `b` of a decoded entry: a constant
+// (`kConstant` in `flags`), or the value of a global variable.
+bool decodePushed(const VunInstr* push, Value*& b, uint8_t& flags) {
+    if (push->kind == BcPushOperand) {
+        b = push->operand;
+        flags |= DecodedInstr::kConstant;
+        return true;
+    }
+    b = push->operand;
+    return b != nullptr && b->type() == VTGlobalVariable;
+}
+
+// Whether the records of `items` from `from` to `to` are add-assign
+// sequences that decode (`decodeAt`), one after another.
+bool isDecodedBody(void* const* items, unsigned from, unsigned to, unsigned size) {
+    while (from < to) {
+        if (readFusion(items, from, size) != kFusionAddAssign) return false;
+        Value* b;
+        uint8_t flags = 0;
+        if (!decodePushed(static_cast<const VunInstr*>(items[from + 2]), b, flags)) return false;
+        from += 5;
+    }
+    return from == to;
+}
+
+// The decoded entry for the records of `items` that start at `at`: a
+// sequence the loop runs from the entry when `fusion` (the records'
+// `readFusion`) is one it decodes and its operands are globals or
+// constants; else the record's own case.
+DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fusion) {
+    const auto record = [&](unsigned k) { return static_cast<const VunInstr*>(items[k]); };
+    DecodedInstr d{};
+    d.op = kDecodedRecord;
+    const VunInstr* first = record(at);
+    if (fusion == kFusionAddAssign) {
+        Value* b;
+        if (!decodePushed(record(at + 2), b, d.flags)) return d;
+        if (record(at + 3)->opCode == OcSub) d.flags |= DecodedInstr::kSubtract;
+        d.op = (d.flags & DecodedInstr::kConstant) ? kDecodedAddAssignConstant : kDecodedAddAssign;
+        d.a = first->operand;
+        d.b = b;
+        return d;
+    }
+    if (fusion == kFusionStepJumpUp && first->operand->type() == VTGlobalVariable) {
+        // The test the jump leads back to: push the counter, push the
+        // limit, <=, a jump on the condition (`isCountingTestAt`).
+        const unsigned test = static_cast<unsigned>(record(at + 2)->arg);
+        Value* b;
+        if (!decodePushed(record(test + 1), b, d.flags)) return d;
+        // A constant keeps its kind: one that is no plain integer never
+        // takes the sequence's test.
+        if ((d.flags & DecodedInstr::kConstant) && (b == nullptr || !isPlainInt(b))) return d;
+        const VunInstr* jump = record(test + 3);
+        // The sequence that follows runs from its entry without a test of
+        // the list's end: the exit may be the end, not beyond it.
+        if (jump->arg < 0 || static_cast<unsigned>(jump->arg) > size) return d;
+        const bool onCondition = jump->opCode == OcJumpIfCond;
+        // Only a body that follows the test and is made of decoded sums
+        // runs from the entries: another would go back to the loop's
+        // records at each pass, which costs more than their own sequence.
+        if (onCondition || !isDecodedBody(items, test + 4, at, size)) return d;
+        d.op = kDecodedStepUp;
+        d.target = static_cast<int32_t>(test);
+        d.body = onCondition ? jump->arg : static_cast<int32_t>(test + 4);
+        d.exit = onCondition ? static_cast<int32_t>(test + 4) : jump->arg;
+        if (jump->arg <= static_cast<int32_t>(test + 3)) d.flags |= DecodedInstr::kBackward;
+        d.a = first->operand;
+        d.b = b;
+    }
+    return d;
+}
+
 // `g = v + x` (or `v - x`) where `v` is the number `g` holds: when nobody
 // else holds `v` and the operator would make a number of `v`'s own kind,
 // `v` takes the result in place and is stored back as the assignment
@@ -333,7 +409,10 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
 // operator would make a value of another kind (a plain sum that overflows,
 // a whole number that meets a real) or the assignment would not take its
 // short form.
-bool addInPlace(GlobalVariableValue* g, Value* v, Value* x, bool subtract, Interpreter* I) {
+// Inline in the loop's sequences, which run it once per pass of a summing
+// loop.
+__attribute__((always_inline)) inline bool addInPlace(GlobalVariableValue* g, Value* v, Value* x,
+                                                      bool subtract, Interpreter* I) {
     // A fresh result carries the ordinary flags only; `v` must read the same.
     if (v->refCount() != 1 || g->hasChangeHandler() ||
         (v->flags() & ~kFlagInPlace) != kOrdinaryFlags) {
@@ -724,13 +803,33 @@ int Interpreter::runLoop(int& current) {
                         &&callSumLocalSeq,
                         &&returnSeq,
                         &&returnLocalSeq,
+                        &&decodedSeq,
                     };
-                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) ==
-                                  kFusionReturnLocal + 1);
+                    static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionDecoded + 1);
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
+                    if (instr->fusion == kFusionAddAssign || instr->fusion == kFusionStepJumpUp) {
+                        const DecodedInstr d = decodeAt(items, ip, size, instr->fusion);
+                        if (d.op != kDecodedRecord) {
+                            code->decoded(size)[ip] = d;
+                            instr->fusion = kFusionDecoded;
+                        }
+                    }
                     continue;  // the same instruction, read
+                decodedSeq : {
+                    // The sequence and those that follow it run from their
+                    // decoded entries; one that does not fit its operands
+                    // runs as its records' sequence.
+                    const DecodedInstr* decoded = code->decoded(size);
+                    const DecodedEnd end = runDecoded(decoded, ip, current);
+                    ip = end.at;
+                    if (end.how == DecodedEnd::kStopped) return stoppedAt();
+                    if (end.how == DecodedEnd::kLeft) VUN_NEXT_SEQUENCE();
+                    instr = static_cast<VunInstr*>(items[ip]);
+                    if (decoded[ip].op == kDecodedStepUp) goto stepJumpUpSeq;
+                    goto addAssignSeq;
+                }
 #define VUN_COMPARE_JUMP_SEQUENCE(op)                                                             \
     {                                                                                             \
         Value* const a = inlinePushed(this, instr);                                               \
@@ -1197,6 +1296,94 @@ int Interpreter::runLoop(int& current) {
 }
 
 #undef VUN_NEXT_SEQUENCE
+
+// Each decoded sequence does what its records' sequence in `runLoop` does
+// (`addAssignSeq`, `stepJumpUpSeq`), on operands and targets read once, and
+// dispatches the next entry itself through the one table. It cannot fail
+// and calls nothing that reads the cursor, so like the inline cases it
+// leaves `pc` and `cursor` to the loop and sets `current` as they do.
+Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int ip, int& current) {
+    // The sequences push nothing: the room their pushes would need is
+    // measured once.
+    const int room = valueStack->capacity - valueStack->count;
+    static void* const kDecoded[] = {
+        &&left, &&left, &&addAssign, &&addAssignConstant, &&stepUp,
+    };
+    static_assert(sizeof(kDecoded) / sizeof(kDecoded[0]) == kDecodedStepUp + 1);
+    const DecodedInstr* d;
+    Value* x;
+    // The entry at the end of the list is unread: it leads back to the loop,
+    // which ends the run, without a test of its own here. `current` is set
+    // on the way out.
+#define VUN_NEXT_DECODED() \
+    { goto* kDecoded[decoded[ip].op]; }
+    goto* kDecoded[decoded[ip].op];
+left:
+    current = ip;
+    return {ip, DecodedEnd::kLeft};
+addAssignConstant:
+    d = &decoded[ip];
+    x = d->b;
+    goto addAssignWith;
+addAssign:
+    d = &decoded[ip];
+    x = plainValue(static_cast<GlobalVariableValue*>(d->b)->heldValue());
+addAssignWith : {
+    auto* g = static_cast<GlobalVariableValue*>(d->a);
+    // `addInPlace` asks all that pushing the held number would (it takes
+    // numbers with the ordinary flags only: no reference).
+    Value* v = g->heldValue();
+    if (x == nullptr || v == nullptr || room < 3 ||
+        !addInPlace(g, v, x, (d->flags & DecodedInstr::kSubtract) != 0, this)) {
+        current = ip;
+        return {ip, DecodedEnd::kUnfit};
+    }
+    ip += 5;
+    VUN_NEXT_DECODED();
+}
+stepUp : {
+    // The test's two pushes need room too: a step without it runs as its
+    // records, which then push and fail at the test as ever.
+    d = &decoded[ip];
+    IntValue* counter =
+        room >= 2 ? stepHeldCounter(static_cast<GlobalVariableValue*>(d->a)) : nullptr;
+    if (counter == nullptr) {
+        current = ip;
+        return {ip, DecodedEnd::kUnfit};
+    }
+    // An interrupt or the end of a budget stops the run at the jump back.
+    const int jumpAt = ip + 2;
+    ip = d->target;
+    if (sigQuit != 0) {
+        current = jumpAt;
+        return {ip, DecodedEnd::kStopped};
+    }
+    if (stepMode & kStepBudget) {
+        current = jumpAt;
+        spendOperation();
+        if (stopFlag) return {ip, DecodedEnd::kStopped};
+    }
+    // Unless the counter is passed by reference, the test compares it, just
+    // stepped, without reading the variable again. A constant limit is a
+    // plain integer (`decodeAt`); a variable's is read after the step, which
+    // may have been its own.
+    if (counter->hasFlag(kFlagReference)) VUN_NEXT_DECODED();
+    Value* b = d->b;
+    if ((d->flags & DecodedInstr::kConstant) == 0) {
+        b = plainValue(static_cast<GlobalVariableValue*>(b)->heldValue());
+        if (b == nullptr || !isPlainInt(b)) VUN_NEXT_DECODED();
+    }
+    condition = counter->value() <= plainInt(b);
+    ip = condition ? d->body : d->exit;
+    if ((d->flags & DecodedInstr::kBackward) && ip <= d->target + 3 && sigQuit != 0) {
+        current = d->target + 3;
+        return {ip, DecodedEnd::kStopped};
+    }
+    VUN_NEXT_DECODED();
+}
+#undef VUN_NEXT_DECODED
+}
+
 #undef VUN_LOOP_INLINE
 
 // Steps 1 to 3 of the check point, then the error state; -1 to go on.

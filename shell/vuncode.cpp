@@ -131,11 +131,24 @@ void VunCode::keep(Value* v) {
 void VunCode::truncate(int newCount) {
     if (newCount < 0) newCount = 0;
     if (newCount >= count) return;
+    const auto oldCount = static_cast<unsigned>(count);
     while (count > newCount) {
         --count;
         at(count)->release();
     }
     for (int i = std::max(0, newCount - kFusionReach); i < newCount; ++i) at(i)->fusion = 0;
+    // The decoded entries of the records given back, and of those whose
+    // sequences may have reached into them, are read again.
+    const unsigned from = static_cast<unsigned>(std::max(0, newCount - kFusionReach));
+    for (unsigned i = from; i < std::min(oldCount, decodedRoom_); ++i) decoded_[i] = DecodedInstr{};
+}
+
+void VunCode::growDecoded(unsigned size) {
+    const unsigned room = std::max(size, 2 * decodedRoom_);
+    auto grown = std::make_unique<DecodedInstr[]>(room);
+    std::copy(decoded_.get(), decoded_.get() + decodedRoom_, grown.get());
+    decoded_ = std::move(grown);
+    decodedRoom_ = room;
 }
 
 void VunCode::FreeItem(void* item) { delete static_cast<VunInstr*>(item); }

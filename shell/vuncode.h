@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/collect.h"
 #include "base/vtype.h"
@@ -80,6 +81,9 @@ enum Fusion : uint8_t {
     kFusionCallSumLocal,  // local
     kFusionReturn,        // push a value, return it
     kFusionReturnLocal,   // local
+    // An add-assign or counting-step sequence that runs from its decoded
+    // entry (`VunCode::decoded`).
+    kFusionDecoded,
 };
 static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
 
@@ -198,6 +202,38 @@ public:
     UserFunctionValue* function;
 };
 
+// The loop's decoding of the records that start at one index of the code
+// list (`VunCode::decoded`): what the loop runs there, with the operands
+// and jump targets it needs read out of the records, so that a common
+// sequence runs without reading them again. Made when the loop first
+// reads the sequence, whose first record's `fusion` then says
+// `kFusionDecoded`; the records stay the source of truth (entry i stands
+// for record i and the records after it that its sequence covers, and
+// `pc`, `current` and the cursor keep naming records).
+enum DecodedOp : uint8_t {
+    kDecodedUnread = 0,
+    kDecodedRecord,     // the record's own case: no sequence decoded here
+    kDecodedAddAssign,  // `g = g + x` / `g = g - x` on globals `g` and `x` (`kFusionAddAssign`)
+    kDecodedAddAssignConstant,  // the same with a constant `x`
+    kDecodedStepUp,  // the counting step, the jump back and the test (`kFusionStepJumpUp`)
+};
+
+struct DecodedInstr {
+    // Operand flags: `b` is a constant (not a global to read), the sum
+    // subtracts, the test's jump leads back.
+    static constexpr uint8_t kConstant = 0x1;
+    static constexpr uint8_t kSubtract = 0x2;
+    static constexpr uint8_t kBackward = 0x4;
+
+    DecodedOp op;
+    uint8_t flags;
+    int32_t target;  // a counting step: the index of the loop's test
+    int32_t body;    // the index where the test goes while the counter is within its limit
+    int32_t exit;    // the index where it goes once the counter passed the limit
+    Value* a;        // the global assigned to, or the counter
+    Value* b;        // the value added (a constant or a global), or the limit
+};
+
 // The shell's one code list: instruction pointers addressed by index, each
 // holding one reference taken by the list. Appends are amortised O(1) (the
 // array doubles); the tail is given back by lowering the count
@@ -230,7 +266,23 @@ public:
     // Destroys a record outright, whatever its count.
     void FreeItem(void* item) override;
 
+    // The loop's decoded entries, one per record index, with room for at
+    // least `size` + 1 of them. The entries at and past the list's end are
+    // always unread (`truncate` forgets those it gives back). The array
+    // moves only when it grows, that is when records were appended since
+    // the last call.
+    DecodedInstr* decoded(unsigned size) {
+        if (size >= decodedRoom_) growDecoded(size + 1);
+        return decoded_.get();
+    }
+
 private:
+    // Makes room for at least `size` decoded entries, keeping those made.
+    void growDecoded(unsigned size);
+
+    std::unique_ptr<DecodedInstr[]> decoded_;
+    unsigned decodedRoom_ = 0;
+
     // Doubles the array and moves the running interpreter's cursor with it,
     // so that a message written while code is added (a code file being
     // read) finds its instruction in the array that now holds it.

@@ -114,6 +114,29 @@ TEST_F(RunSubCodeTest, ASequenceIsReadAgainAfterTheListIsCutIntoIt) {
     EXPECT_EQ(ints(), (std::vector<long>{3}));
 }
 
+TEST_F(RunSubCodeTest, ADecodedSumIsReadAgainAfterTheListIsCutIntoIt) {
+    // g = g + 5 runs once, decoded with its operands; then the list is cut
+    // after the pushes, a subtraction follows them and many records after
+    // it (the decoded entries move). The old decoding would add again.
+    ValueRef g(new GlobalVariableValue("g", new IntValue(100000)));
+    const int first = pushVar(g.get(), BcPushOperand);
+    pushVar(g.get(), BcPushValue);
+    pushInt(5);
+    op(OcAdd);
+    op(OcAssign);
+    EXPECT_EQ(run(first), 1);
+    EXPECT_EQ(integerOperand(g->getValue(I)), 100005);
+    shell->code->truncate(first + 3);
+    op(OcSub);
+    op(OcAssign);
+    const int end = op(OcJump, kNoAddr);
+    for (int i = 0; i < 1000; ++i) op(OcNop);
+    at(end)->arg = next();
+    EXPECT_EQ(run(first), 1);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(integerOperand(g->getValue(I)), 100000);
+}
+
 TEST_F(RunSubCodeTest, AnAssignedSumLeavesAnotherHolderOfTheNumberAlone) {
     // g = g + 1 twice: first while `other` holds the number g holds, then
     // with the sum g alone holds.
