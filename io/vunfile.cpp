@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <utility>
 
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
@@ -364,8 +365,14 @@ Value* FileClassInstanceValue::getNextItem(Interpreter* I) {
     }
     FileValue* f = file();
     if (f == nullptr) return nullptr;
-    itemText_ = "";
-    if (f->Read(VunString("\n"), itemText_) < 0) return nullptr;
+    static const VunString lineEnd("\n");
+    // The line is read into a string of its own size, shared by the item.
+    VunString line;
+    if (f->Read(lineEnd, line) < 0) {
+        itemText_ = "";
+        return nullptr;
+    }
+    itemText_ = std::move(line);
     Value* item = new StringValue(itemText_);
     item->addRef();
     return item;
