@@ -4,7 +4,9 @@
 // node, so one expression object serves one match at a time.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -247,8 +249,7 @@ public:
             len = 1;
             return true;
         }
-        int p = 0;
-        while (p < n && !isBlankByte(text[p])) ++p;
+        const int p = firstBlank(text, n);
         if (p == n) return false;
         int e = p + 1;
         while (e < n && isBlankByte(text[e])) ++e;
@@ -285,6 +286,30 @@ private:
     // The bytes of "\\s": the blanks a run of ScanBlanks is made of.
     static bool isBlankByte(char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    }
+    // The position of the first blank in the `n` bytes at `text`, `n` when
+    // there is none. Eight bytes at a time: a word without a byte below
+    // 0x21 holds no blank and is passed whole; in the others the lowest
+    // such byte (the first in memory) is the candidate.
+    static int firstBlank(const char* text, int n) {
+        int p = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            while (p + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, text + p, sizeof w);
+                const std::uint64_t low = (w - kOnes * 0x21) & ~w & (kOnes * 0x80);
+                if (low == 0) {
+                    p += 8;
+                    continue;
+                }
+                const int at = p + std::countr_zero(low) / 8;
+                if (isBlankByte(text[at])) return at;
+                p = at + 1;
+            }
+        }
+        while (p < n && !isBlankByte(text[p])) ++p;
+        return p;
     }
 };
 

@@ -373,7 +373,8 @@ Value* FileClassInstanceValue::getNextItem(Interpreter* I) {
         return nullptr;
     }
     itemText_ = std::move(line);
-    Value* item = new StringValue(itemText_);
+    // From the interpreter's pool of strings: one value per line.
+    Value* item = newFastString(I, itemText_);
     item->addRef();
     return item;
 }
