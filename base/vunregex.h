@@ -4,6 +4,10 @@
 // node, so one expression object serves one match at a time.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "base/vunstring.h"
@@ -229,6 +233,31 @@ public:
     // expression; for tests and benchmarks that compare both ways.
     static void setLiteralJump(bool on);
 
+    // Whether the matches are found by a plain scan of the bytes (one
+    // literal byte, or a run of blanks): then plainMatch gives the same
+    // first match as match() with field 0, without the matcher's set-up.
+    bool hasPlainScan() const { return plainScan_ != ScanNone; }
+    // The first match of a plain-scan expression in the `n` bytes at
+    // `text`: [start, start + len). False when there is none. Inline: the
+    // field and split loops call it once per separator.
+    bool plainMatch(const char* text, int n, int& start, int& len) const {
+        if (plainScan_ == ScanByte) {
+            const void* at =
+                n > 0 ? std::memchr(text, scanByte_, static_cast<std::size_t>(n)) : nullptr;
+            if (at == nullptr) return false;
+            start = static_cast<int>(static_cast<const char*>(at) - text);
+            len = 1;
+            return true;
+        }
+        const int p = firstBlank(text, n);
+        if (p == n) return false;
+        int e = p + 1;
+        while (e < n && isBlankByte(text[e])) ++e;
+        start = p;
+        len = e - p;
+        return true;
+    }
+
 private:
     friend class RegexParser;
     friend class RegexMatcher;
@@ -237,9 +266,6 @@ private:
     // Finds the jump literal and the required literal of the tree, and
     // whether a plain scan finds the matches (plainScan_).
     void prepareSearch();
-    // The first match of a plain-scan expression in the `n` bytes at
-    // `text`: [start, start + len). False when there is none.
-    bool plainMatch(const char* text, int n, int& start, int& len) const;
 
     VunString pattern_;
     RegexNode* root_ = nullptr;
@@ -256,6 +282,35 @@ private:
     enum PlainScan : char { ScanNone, ScanByte, ScanBlanks };
     PlainScan plainScan_ = ScanNone;
     char scanByte_ = 0;
+
+    // The bytes of "\\s": the blanks a run of ScanBlanks is made of.
+    static bool isBlankByte(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    }
+    // The position of the first blank in the `n` bytes at `text`, `n` when
+    // there is none. Eight bytes at a time: a word without a byte below
+    // 0x21 holds no blank and is passed whole; in the others the lowest
+    // such byte (the first in memory) is the candidate.
+    static int firstBlank(const char* text, int n) {
+        int p = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            while (p + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, text + p, sizeof w);
+                const std::uint64_t low = (w - kOnes * 0x21) & ~w & (kOnes * 0x80);
+                if (low == 0) {
+                    p += 8;
+                    continue;
+                }
+                const int at = p + std::countr_zero(low) / 8;
+                if (isBlankByte(text[at])) return at;
+                p = at + 1;
+            }
+        }
+        while (p < n && !isBlankByte(text[p])) ++p;
+        return p;
+    }
 };
 
 // A compiled expression shared with the cache of recent patterns.

@@ -81,9 +81,6 @@ bool sameBytes(const char* a, const char* b, int n, bool caseBlind) {
     return true;
 }
 
-// The bytes of "\\s": the blanks a run of ScanBlanks is made of.
-bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 // A pattern of one byte that stands for itself: ASCII, not NUL, not an
 // operator of the pattern syntax, and not a letter under the case-blind
 // flag (which would also match its other case).
@@ -97,25 +94,6 @@ bool isPlainByte(char c, int flags, bool plainText) {
 }  // namespace
 
 void VunRegex::setLiteralJump(bool on) { literalJumpOn = on; }
-
-bool VunRegex::plainMatch(const char* text, int n, int& start, int& len) const {
-    if (plainScan_ == ScanByte) {
-        const void* at =
-            n > 0 ? std::memchr(text, scanByte_, static_cast<std::size_t>(n)) : nullptr;
-        if (at == nullptr) return false;
-        start = static_cast<int>(static_cast<const char*>(at) - text);
-        len = 1;
-        return true;
-    }
-    int p = 0;
-    while (p < n && !isBlankByte(text[p])) ++p;
-    if (p == n) return false;
-    int e = p + 1;
-    while (e < n && isBlankByte(text[e])) ++e;
-    start = p;
-    len = e - p;
-    return true;
-}
 
 void VunRegex::prepareSearch() {
     jump_ = jumpAlt_ = required_ = nullptr;

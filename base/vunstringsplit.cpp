@@ -160,6 +160,30 @@ VunString VunString::field(int n, char c) const {
     return at(p + 1, end - p - 1);
 }
 
+namespace {
+
+// Field n of `s` from position p, the separators found by `find(pos,
+// start, end)`: one leading separator skipped, then n separators passed.
+template <class Find>
+VunString fieldFrom(const VunString& s, int n, int p, Find find) {
+    int ms = 0;
+    int me = 0;
+    if (!find(p, ms, me)) return n == 0 ? s.at(p, s.length() - p) : VunString("");
+    if (ms == p) p = me;
+    for (int k = 0; k < n; ++k) {
+        if (!find(p, ms, me)) return VunString("");
+        p = me;
+    }
+    if (!find(p, ms, me)) return s.at(p, s.length() - p);
+    if (ms == p) {
+        p = me;
+        if (!find(p, ms, me)) return s.at(p, s.length() - p);
+    }
+    return s.at(p, ms - p);
+}
+
+}  // namespace
+
 VunString VunString::field(int n, const VunRegex& re, const VunString& start) const {
     int p = 0;
     if (!start.isEmpty()) {
@@ -168,21 +192,22 @@ VunString VunString::field(int n, const VunRegex& re, const VunString& start) co
         p = k + start.length();
     }
     if (n < 0) return VunString("");
-    int ms = 0;
-    int me = 0;
-    if (!findSeparator(*this, re, p, 0, ms, me))
-        return n == 0 ? at(p, length() - p) : VunString("");
-    if (ms == p) p = me;
-    for (int k = 0; k < n; ++k) {
-        if (!findSeparator(*this, re, p, 0, ms, me)) return VunString("");
-        p = me;
+    if (re.hasPlainScan()) {
+        // One byte or a run of blanks: the separators are found by a scan
+        // of the bytes, without a matcher run per separator.
+        const char* bytes = cs();
+        const int total = length();
+        return fieldFrom(*this, n, p, [&re, bytes, total](int pos, int& ms, int& me) {
+            int len = 0;
+            if (!re.plainMatch(bytes + pos, total - pos, ms, len)) return false;
+            ms += pos;
+            me = ms + len;
+            return true;
+        });
     }
-    if (!findSeparator(*this, re, p, 0, ms, me)) return at(p, length() - p);
-    if (ms == p) {
-        p = me;
-        if (!findSeparator(*this, re, p, 0, ms, me)) return at(p, length() - p);
-    }
-    return at(p, ms - p);
+    return fieldFrom(*this, n, p, [this, &re](int pos, int& ms, int& me) {
+        return findSeparator(*this, re, pos, 0, ms, me);
+    });
 }
 
 VunString VunString::truncated(int len, const VunString& ellipsis) const {

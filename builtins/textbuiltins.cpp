@@ -7,9 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "arrays/basearrayvalues.h"
 #include "arrays/collectionvalues.h"
@@ -72,10 +72,14 @@ SharedRegex plainPattern(const VunString& text) {
 // ---- Field ----
 
 // The field numbers of Field: one (a string result) or an integer array
-// (a string array result).
+// (a string array result), read in place from the argument.
 struct FieldNumbers {
-    std::vector<int> numbers;
+    const int* many = nullptr;  // the integer array's numbers when `several`
+    int count = 1;
+    int one = 0;
     bool several = false;
+
+    const int* data() const { return several ? many : &one; }
 };
 
 // Reads the field argument: an integer, an integer array, or a real taken
@@ -85,63 +89,87 @@ bool fieldNumbers(Value* field, FieldNumbers& out) {
     switch (field->type()) {
     case VTIarray: {
         const Array<int>& numbers = static_cast<IarrayValue*>(field)->storage();
-        out.numbers.assign(numbers.data, numbers.data + numbers.size);
+        out.many = numbers.data;
+        out.count = numbers.size;
         out.several = true;
         return true;
     }
-    case VTInteger: out.numbers.assign(1, static_cast<int>(integerOperand(field))); return true;
+    case VTInteger: out.one = static_cast<int>(integerOperand(field)); return true;
     case VTReal: {
         const double d = std::trunc(static_cast<RealValue*>(field)->value());
         if (!(d >= INT_MIN && d <= INT_MAX)) return false;
-        out.numbers.assign(1, static_cast<int>(d));
+        out.one = static_cast<int>(d);
         return true;
     }
     default: return false;
     }
 }
 
+// The 0-based field of a 1-based field number; numbers below 1 name no
+// field (-1), and taking one off stays in range.
+int fieldIndex(int number) { return number > 0 ? number - 1 : -1; }
+
 // The fields of one text: a string for one field number, a string array
 // for several.
 Value* fieldsOfText(const VunString& text, const FieldNumbers& f, const VunRegex& re,
                     const VunString& start, Interpreter* I) {
-    if (f.several)
-        return stringArray(
-            fieldA(text, f.numbers.data(), static_cast<int>(f.numbers.size()), re, start));
-    // Numbers below 1 name no field; taking one off stays in range.
-    return newFastString(I, text.field(f.numbers[0] > 0 ? f.numbers[0] - 1 : -1, re, start));
+    if (f.several) return stringArray(fieldA(text, f.data(), f.count, re, start));
+    return newFastString(I, text.field(fieldIndex(f.one), re, start));
 }
 
 // Reads the forms of Field in their order: (text, field), (text, start,
 // field), (text, field, delimiter), (text, start, field, delimiter); the
-// text a string, or a string array into `array` when `isArray`.
+// text a string, or a string array into `array` when `isArray`. A form
+// takes exactly as many arguments as it has parts, so only the forms of
+// `n` parts are tried. Of the two three-part forms, the one with a start
+// text is tried after the one with a delimiter: a call both fit has a
+// text in the field's place, which neither form accepts, so the order
+// does not change the outcome and the common call takes one attempt.
 bool fieldArguments(int n, Value** a, Interpreter* I, bool isArray, VunString& text, Value*& array,
                     VunString& start, Value*& field, VunString& delimiter) {
-    if (isArray) {
-        if (gefuar(0, a, n, I, "S_", &array, &field)) return true;
-        start = VunString();
-        if (gefuar(0, a, n, I, "Ss_", &array, &start, &field)) return true;
-        start = VunString();
-        return gefuar(0, a, n, I, "S_s", &array, &field, &delimiter) ||
-               gefuar(0, a, n, I, "Ss_s", &array, &start, &field, &delimiter);
+    switch (n) {
+    case 2:
+        return isArray ? gefuar(0, a, n, I, "S_", &array, &field)
+                       : gefuar(0, a, n, I, "s_", &text, &field);
+    case 3:
+        if (isArray ? gefuar(0, a, n, I, "S_s", &array, &field, &delimiter)
+                    : gefuar(0, a, n, I, "s_s", &text, &field, &delimiter))
+            return true;
+        delimiter = VunString();
+        return isArray ? gefuar(0, a, n, I, "Ss_", &array, &start, &field)
+                       : gefuar(0, a, n, I, "ss_", &text, &start, &field);
+    case 4:
+        return isArray ? gefuar(0, a, n, I, "Ss_s", &array, &start, &field, &delimiter)
+                       : gefuar(0, a, n, I, "ss_s", &text, &start, &field, &delimiter);
+    default: return false;
     }
-    if (gefuar(0, a, n, I, "s_", &text, &field)) return true;
-    start = VunString();
-    if (gefuar(0, a, n, I, "ss_", &text, &start, &field)) return true;
-    start = VunString();
-    return gefuar(0, a, n, I, "s_s", &text, &field, &delimiter) ||
-           gefuar(0, a, n, I, "ss_s", &text, &start, &field, &delimiter);
+}
+
+// The default delimiter of Field, runs of blanks: compiled once and kept
+// for the whole run (its matches are found by a plain scan, which writes
+// nothing into the expression, so every call may share it).
+const VunRegex& blankRuns() {
+    static const VunRegex* const re = new VunRegex(VunString("\\s+"), 0);
+    return *re;
 }
 
 // The delimiter pattern of Field: the argument, or the option
-// `delimiter` when the argument is empty.
-SharedRegex fieldPattern(VunString delimiter, Interpreter* I) {
+// `delimiter` when the argument is empty, or runs of blanks when neither
+// is given; a pattern from the cache is kept in `holder`. Null after the
+// engine's message.
+const VunRegex* fieldPattern(const VunString& delimiter, SharedRegex& holder, Interpreter* I) {
+    const VunString* text = &delimiter;
     if (delimiter.isEmpty()) {
         Value* option = geoptar("delimiter", I);
-        delimiter = option != nullptr && option->type() == VTString
-                        ? static_cast<StringValue*>(option)->text()
-                        : VunString("\\s+");
+        if (option == nullptr || option->type() != VTString) return &blankRuns();
+        text = &static_cast<StringValue*>(option)->text();
     }
-    return plainPattern(delimiter);
+    const VunString& blanks = blankRuns().pattern();
+    if (text->length() == blanks.length() &&
+        std::memcmp(text->cs(), blanks.cs(), static_cast<size_t>(blanks.length())) == 0)
+        return &blankRuns();
+    holder = plainPattern(*text);
+    return holder.get();
 }
 
 Value* field(int n, Value** arguments, Interpreter* I, bool isArray) {
@@ -154,15 +182,17 @@ Value* field(int n, Value** arguments, Interpreter* I, bool isArray) {
     if (!fieldArguments(n, arguments, I, isArray, text, array, start, fieldArgument, delimiter) ||
         !fieldNumbers(fieldArgument, numbers))
         return wrarer("");
-    SharedRegex re = fieldPattern(delimiter, I);
-    if (!re) return nullptr;
+    SharedRegex holder;
+    const VunRegex* re = fieldPattern(delimiter, holder, I);
+    if (re == nullptr) return nullptr;
     if (!isArray) return fieldsOfText(text, numbers, *re, start, I);
     auto* texts = static_cast<SarrayValue*>(array);
     const int count = texts->storage().size;
     if (!numbers.several) {
         auto* list = new StringArray(0);
+        const int index = fieldIndex(numbers.one);
         for (int i = 0; i < count; ++i)
-            list->insertAt(list->size, texts->text(i).field(numbers.numbers[0] - 1, *re, start));
+            list->insertAt(list->size, texts->text(i).field(index, *re, start));
         return stringArray(list);
     }
     Value* result = makeArrayValue(VTSarray);

@@ -177,28 +177,33 @@ bool FileValue::refill() {
 
 int64_t FileValue::Read(const VunString& delimiter, VunString& text) {
     if (!refill()) return -1;
-    if (text.isNull()) text = "";
     const int dl = delimiter.length();
-    if (dl == 0) {
-        text.append(buffer_[next_++]);
-        return 1;
-    }
     if (dl == 1) {
         const char d = delimiter[0];
         for (;;) {
             if (!refill()) break;
             const char* from = buffer_ + next_;
             const void* hit = std::memchr(from, d, size_t(filled_ - next_));
-            if (hit != nullptr) {
-                const int n = int(static_cast<const char*>(hit) - from);
+            const int n =
+                hit != nullptr ? int(static_cast<const char*>(hit) - from) : filled_ - next_;
+            // Most pieces lie whole in the buffer: an empty text takes them
+            // as one string of their size, without growing.
+            if (text.isEmpty())
+                text = VunString(from, n);
+            else
                 text.quickAdd(from, n);
-                next_ += n + 1;  // the delimiter is consumed
+            next_ += n;
+            if (hit != nullptr) {
+                ++next_;  // the delimiter is consumed
                 return text.length();
             }
-            text.quickAdd(from, filled_ - next_);
-            next_ = filled_;
         }
         return text.length();
+    }
+    if (text.isNull()) text = "";
+    if (dl == 0) {
+        text.append(buffer_[next_++]);
+        return 1;
     }
     // A longer delimiter: a matcher that knows, after a mismatch, how much of
     // the delimiter the bytes already seen still match, so that overlapping

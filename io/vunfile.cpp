@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <utility>
 
 #include "arrays/datevalues.h"
 #include "arrays/sarrayvalues.h"
@@ -364,9 +365,16 @@ Value* FileClassInstanceValue::getNextItem(Interpreter* I) {
     }
     FileValue* f = file();
     if (f == nullptr) return nullptr;
-    itemText_ = "";
-    if (f->Read(VunString("\n"), itemText_) < 0) return nullptr;
-    Value* item = new StringValue(itemText_);
+    static const VunString lineEnd("\n");
+    // The line is read into a string of its own size, shared by the item.
+    VunString line;
+    if (f->Read(lineEnd, line) < 0) {
+        itemText_ = "";
+        return nullptr;
+    }
+    itemText_ = std::move(line);
+    // From the interpreter's pool of strings: one value per line.
+    Value* item = newFastString(I, itemText_);
     item->addRef();
     return item;
 }

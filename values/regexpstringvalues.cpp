@@ -116,7 +116,32 @@ Value* BlobValue::asLarrayValue(Interpreter*) {
 
 // ---- numbers from text --------------------------------------------------------------
 
+namespace {
+
+// A plain decimal number of at most 18 digits, optionally signed, that
+// does not begin with 0 (which base 0 would read as octal), read without
+// strtol: the common number text of a field or a column. False for
+// anything else, which strtol then reads.
+bool plainDecimal(const char* text, long& out) {
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (*p < '1' || *p > '9') return false;
+    long value = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 18) return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (*p != '\0') return false;
+    out = negative ? -value : value;
+    return true;
+}
+
+}  // namespace
+
 bool str_to_long(const char* text, long& out, short base) {
+    if ((base == 0 || base == 10) && plainDecimal(text, out)) return true;
     char* end = nullptr;
     errno = 0;
     long whole = std::strtol(text, &end, base);

@@ -1,6 +1,7 @@
 // The operators of the language on string values: concatenation,
 // repetition, pattern match, membership, counting, comparison, byte and
 // range indexing, editing, conversions, the short text and the packet body.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -71,6 +72,14 @@ Value* orderByType(Value* v, bool (*decide)(int self, int other)) {
     return sharedLogical(decide(getVTypeWeight(VTString), getVTypeWeight(v->type())));
 }
 
+// Whether the non-empty `text` begins or ends with ASCII white space (the
+// bytes trimmedCopy takes off).
+bool spaceAtAnEnd(const VunString& text) {
+    const auto first = static_cast<unsigned char>(text.cs()[0]);
+    const auto last = static_cast<unsigned char>(text.cs()[text.length() - 1]);
+    return (first < 0x80 && std::isspace(first) != 0) || (last < 0x80 && std::isspace(last) != 0);
+}
+
 // A copy of `text` without leading and trailing ASCII white space.
 VunString trimmedCopy(const VunString& text) {
     VunString copy(text.cs(), text.length());
@@ -82,6 +91,15 @@ VunString trimmedCopy(const VunString& text) {
         copy.qTerminate();
     }
     return copy;
+}
+
+// The bytes to read a number from: `text` without white space at its
+// ends. A text with none there is read in place; otherwise the trimmed
+// copy is made in `holder`.
+const char* numberText(const VunString& text, VunString& holder) {
+    if (!text.isEmpty() && !spaceAtAnEnd(text)) return text.cs();
+    holder = trimmedCopy(text);
+    return holder.cs();
 }
 
 }  // namespace
@@ -414,9 +432,9 @@ Value* StringValue::asSmartLogicalValue(Interpreter* I) {
 }
 
 Value* StringValue::asIntValue(Interpreter*) {
-    VunString trimmed = trimmedCopy(text_);
+    VunString trimmed;
     long n = 0;
-    if (str_to_long(trimmed.cs(), n, 0)) {
+    if (str_to_long(numberText(text_, trimmed), n, 0)) {
         // Numbers beyond 32 bits widen to a 64-bit integer instead of wrapping.
         if (n >= -2147483647L - 1 && n <= 2147483647L) return new IntValue(static_cast<int>(n));
         return new BigIntValue(n);
@@ -426,9 +444,9 @@ Value* StringValue::asIntValue(Interpreter*) {
 }
 
 Value* StringValue::asRealValue(Interpreter*) {
-    VunString trimmed = trimmedCopy(text_);
+    VunString trimmed;
     char* end = nullptr;
-    double d = std::strtod(trimmed.cs(), &end);
+    double d = std::strtod(numberText(text_, trimmed), &end);
     if (*end == '\0') return new RealValue(d);
     wrin("Can not convert string '%s' to real\n", text_.cs());
     return makeTypedNull(VTReal);

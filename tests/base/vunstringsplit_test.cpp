@@ -137,6 +137,61 @@ TEST(VunStringSplit, FieldByExpression) {
     }
 }
 
+// Runs of blanks and one-byte delimiters are found by a scan of the bytes;
+// every field they give is the one the matcher gives for the same
+// language written as a set (which the scan does not take).
+TEST(VunStringSplit, FieldByPlainScanAsByTheMatcher) {
+    const struct {
+        const char* scanned;
+        const char* matched;
+    } patterns[] = {{"\\s+", "[ \t\n\r\f]+"}, {",", "[,]"}, {"\t", "[\t]"}, {"_", "[_]"}};
+    const std::string longLine = std::string(5000, 'x') + " y\t\tz";
+    const std::string texts[] = {
+        "",
+        " ",
+        " \t\r\n\f ",
+        "a",
+        "a b c",
+        "  lead, two",
+        "trail,two,,  ",
+        ",a,,b,",
+        "a,,,b",
+        "\tk\tv\t\tw\t",
+        "x\vy z",  // a vertical tab is no blank of \s
+        "mult\xc3\xa9 \xc3\xbc,\xe2\x82\xac_x",
+        std::string("nul\0 by,te\0_s", 13),
+        "head: a_b c,d",
+        longLine,
+    };
+    const char* starts[] = {"", ":", "a", "zz"};
+    for (const auto& pattern : patterns) {
+        const VunRegex scanned(VunString(pattern.scanned), 0);
+        const VunRegex matched(VunString(pattern.matched), 0);
+        ASSERT_TRUE(scanned.hasPlainScan()) << pattern.scanned;
+        ASSERT_FALSE(matched.hasPlainScan()) << pattern.matched;
+        for (const std::string& t : texts) {
+            const VunString text(t.data(), int(t.size()));
+            for (const char* start : starts) {
+                for (int n = -2; n <= 8; ++n) {
+                    SCOPED_TRACE(std::string(pattern.scanned) + " | " + t.substr(0, 40) + " | " +
+                                 start + " | " + std::to_string(n));
+                    const VunString a = text.field(n, scanned, VunString(start));
+                    const VunString b = text.field(n, matched, VunString(start));
+                    EXPECT_EQ(std::string(a.cs(), size_t(a.length())),
+                              std::string(b.cs(), size_t(b.length())));
+                    EXPECT_FALSE(a.isNull());
+                }
+            }
+        }
+    }
+    // The long line's fields past the buffer-sized first one.
+    const VunRegex blanks(VunString("\\s+"), 0);
+    const VunString text(longLine.c_str());
+    EXPECT_EQ(text.field(0, blanks, VunString()).length(), 5000);
+    EXPECT_EQ(text.field(2, blanks, VunString()), "z");
+    EXPECT_EQ(text.field(3, blanks, VunString()), "");
+}
+
 TEST(VunStringSplit, Truncated) {
     EXPECT_EQ(VunString("0123456789").truncated(5, VunString("...")), "01...");
     EXPECT_EQ(VunString("0123456789").truncated(5, VunString("1234567")), "12345");

@@ -91,6 +91,31 @@ TEST_F(FileValues, ReadByDelimiter) {
     FileValue big(open(longLine + "\nz"));
     EXPECT_EQ(lines(big, "\n"), (std::vector<std::string>{longLine, "z"}));
     big.Close();
+    // A line that begins near the end of the first buffer and ends in the
+    // second, read into a null text, into an empty one and appended to a
+    // text that holds bytes already: each gets the whole line, an empty
+    // line is an empty text (never the null one), NUL bytes stay.
+    const int k = FileValue::kBufferSize;
+    const std::string head(size_t(k - 4), 'h');
+    const std::string bytes = head + std::string("\nab\0cdef\n\nlast", 14);
+    // Each read gets a text of its own (null, empty, or holding "<<").
+    const char* starts[] = {nullptr, "", "<<"};
+    for (const char* start : starts) {
+        const std::string before = start != nullptr ? start : "";
+        SCOPED_TRACE(start != nullptr ? "\"" + before + "\"" : "null");
+        FileValue v(open(bytes));
+        const std::string expected[] = {head, std::string("ab\0cdef", 7), "", "last"};
+        for (const std::string& line : expected) {
+            VunString text(start);
+            const int64_t r = v.Read(VunString("\n"), text);
+            EXPECT_EQ(r, int64_t(before.size() + line.size()));
+            ASSERT_FALSE(text.isNull());
+            EXPECT_EQ(std::string(text.cs(), size_t(text.length())), before + line);
+        }
+        VunString after(start);
+        EXPECT_EQ(v.Read(VunString("\n"), after), -1);
+        v.Close();
+    }
     // A delimiter longer than any fixed hold.
     const std::string longDelimiter(3000, '-');
     FileValue d(open("a" + longDelimiter + "b"));

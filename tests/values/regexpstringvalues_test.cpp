@@ -122,6 +122,19 @@ TEST(StrToInt, Table) {
         {"3000000000", 0, false, -7},
         {"-2147483649", 0, false, -7},
         {"1e12", 0, false, -7},
+        // Plain decimals are read without the C library; a leading 0 is
+        // still octal under base 0.
+        {"+5", 0, true, 5},
+        {"-7", 0, true, -7},
+        {"-0", 0, true, 0},
+        {"007", 0, true, 7},
+        {"-010", 0, true, -8},
+        {"007", 10, true, 7},
+        {"-2147483648", 0, true, -2147483647 - 1},
+        {"2147483648", 0, false, -7},
+        {"123456789012345678", 0, false, -7},
+        {"12 ", 0, true, 12},
+        {"-", 0, false, -7},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
