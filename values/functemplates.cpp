@@ -223,15 +223,21 @@ bool BuildFunctionValue::parseExpansion(const VunString& text, FuncTemplate* rec
             optional = true;
             continue;
         }
-        VunString word = token.AsString();
-        const char* bar = std::strchr(word.cs(), '_');
+        // A plain name is read in place; any other token by its text form.
+        VunString spelled;
+        const char* word = token.text;
+        if (token.kind != LexName) {
+            spelled = token.AsString();
+            word = spelled.cs();
+        }
+        const char* bar = std::strchr(word, '_');
         if (bar == nullptr || record->nParams == FuncTemplate::kMaxParams) {
             if (token.kind == LexConstant) dropTemporary(token.value);
             return vun_wrer(kFormatMessage, text.cs());
         }
         if (record->nParams == record->room()) record->widen(FuncTemplate::kMaxParams);
         int j = record->nParams++;
-        const int typeLength = static_cast<int>(bar - word.cs());
+        const int typeLength = static_cast<int>(bar - word);
         record->names[j] = bar + 1;
         record->flags[j] = optional ? FuncTemplate::kOptional : 0;
         optional = false;
@@ -239,10 +245,10 @@ bool BuildFunctionValue::parseExpansion(const VunString& text, FuncTemplate* rec
         if (typeLength <= 1) {
             // Most parameters name their class by one letter ("i_count"):
             // that is an index, with no text to make.
-            cls = classes != nullptr ? classes[typeLength == 0 ? 0 : (unsigned char)word.cs()[0]]
+            cls = classes != nullptr ? classes[typeLength == 0 ? 0 : (unsigned char)word[0]]
                                      : nullptr;
         } else {
-            const VunString type(word.cs(), typeLength);
+            const VunString type(word, typeLength);
             void* found = vunHooks().classByShortName != nullptr
                               ? vunHooks().classByShortName(type.cs())
                               : nullptr;
