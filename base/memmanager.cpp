@@ -23,12 +23,13 @@ MemoryManager::~MemoryManager() {
 }
 
 void* MemoryManager::getmem() {
-    if (freeList_ == nullptr) {
-        freeList_ = fill_list();
-        if (freeList_ == nullptr) return nullptr;
-    }
     Block* block = freeList_;
-    freeList_ = block->next;
+    if (block != nullptr) {
+        freeList_ = block->next;
+    } else {
+        block = freshBlock();
+        if (block == nullptr) return nullptr;
+    }
     return reinterpret_cast<char*>(block) + linkSize_;
 }
 
@@ -39,27 +40,28 @@ void MemoryManager::freemem(void* p) {
     freeList_ = block;
 }
 
-MemoryManager::Block* MemoryManager::fill_list() {
+MemoryManager::Block* MemoryManager::freshBlock() {
+    if (freshLeft_ == 0 && !addChunk()) return nullptr;
+    // A fresh chunk is handed out from its end: block i-1 after block i.
+    --freshLeft_;
+    return reinterpret_cast<Block*>(static_cast<char*>(lastChunk_) +
+                                    static_cast<size_t>(freshLeft_) * blockSize_);
+}
+
+bool MemoryManager::addChunk() {
+    if (blocksPerChunk_ <= 0) return false;
     auto* record = static_cast<ChunkRecord*>(std::malloc(sizeof(ChunkRecord)));
-    if (record == nullptr) return nullptr;
-    char* chunk = static_cast<char*>(
-        std::malloc(static_cast<size_t>(blocksPerChunk_) * static_cast<size_t>(blockSize_)));
+    if (record == nullptr) return false;
+    void* chunk =
+        std::malloc(static_cast<size_t>(blocksPerChunk_) * static_cast<size_t>(blockSize_));
     if (chunk == nullptr) {
         std::free(record);
-        return nullptr;
+        return false;
     }
     record->chunk = chunk;
     record->previous = chunks_;
     chunks_ = record;
     lastChunk_ = chunk;
-
-    // Block i links to block i-1, block 0 ends the list; the list starts at
-    // the last block, so a fresh chunk is handed out from its end.
-    Block* previous = nullptr;
-    for (int i = 0; i < blocksPerChunk_; ++i) {
-        auto* block = reinterpret_cast<Block*>(chunk + static_cast<size_t>(i) * blockSize_);
-        block->next = previous;
-        previous = block;
-    }
-    return previous;
+    freshLeft_ = blocksPerChunk_;
+    return true;
 }

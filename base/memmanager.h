@@ -41,14 +41,21 @@ private:
         Block* next;
     };
 
-    // Allocates a chunk and links all its blocks, the last block first.
-    Block* fill_list();
+    // The next block never handed out, from the end of the newest chunk
+    // down; a new chunk when that one is used up; null when none can be
+    // allocated. Blocks are linked only once freed, so the pages of a chunk
+    // are touched as its blocks are first used, not all when it is made.
+    Block* freshBlock();
+    // Allocates a chunk of `blocksPerChunk_` fresh blocks; false when none
+    // could be allocated.
+    bool addChunk();
 
     int blocksPerChunk_;
     int linkSize_;  // bytes in front of the object: 8, or 0 for Link::InObject
     int blockSize_;
-    Block* freeList_ = nullptr;
+    Block* freeList_ = nullptr;  // freed blocks, the last freed first
     void* lastChunk_ = nullptr;
+    int freshLeft_ = 0;  // blocks of the newest chunk not yet handed out
     // Every chunk, so that the destructor can free them all. Chained through
     // a header kept outside the chunks, so the chunk layout is unchanged.
     struct ChunkRecord {

@@ -1,7 +1,8 @@
 // The handlers of the built-in catalogue, bound by name. The catalogue
 // tables name every handler; only those listed here exist in the program,
 // and a template whose handler is missing is left out of its callable.
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -51,8 +52,8 @@ struct HandlerBinding {
     BuiltinHandler handler;
 };
 
-// Sorted by name in byte order (checked at compile time below), so that a
-// look-up is a binary search.
+// Sorted by name in byte order (checked at compile time below), which keeps
+// the rows easy to find and free of duplicates.
 constexpr HandlerBinding kHandlers[] = {
     {"InitRandomSeedOnChange", InitRandomSeedOnChange},
     {"cmdClear", cmdClear},
@@ -511,13 +512,41 @@ constexpr bool sortedByName() {
 }
 static_assert(sortedByName(), "catalogue handlers must be sorted by name without duplicates");
 
+// The start-up binds every template of the catalogue by name, well over a
+// thousand look-ups: an open-addressing index over the table, made at
+// compile time, finds a name with one hash and one comparison as a rule.
+constexpr std::uint32_t nameHash(const char* name) {
+    std::uint32_t h = 2166136261u;
+    for (; *name != '\0'; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+    return h;
+}
+
+constexpr std::size_t kIndexSlots = 2048;  // a power of two, above twice the rows
+static_assert(std::size(kHandlers) * 2 < kIndexSlots);
+
+// Row number + 1 per slot, 0 for a free slot.
+struct HandlerIndex {
+    std::uint16_t slots[kIndexSlots] = {};
+};
+
+constexpr HandlerIndex makeIndex() {
+    HandlerIndex index;
+    for (std::size_t row = 0; row < std::size(kHandlers); ++row) {
+        std::size_t at = nameHash(kHandlers[row].name) & (kIndexSlots - 1);
+        while (index.slots[at] != 0) at = (at + 1) & (kIndexSlots - 1);
+        index.slots[at] = static_cast<std::uint16_t>(row + 1);
+    }
+    return index;
+}
+constexpr HandlerIndex kIndex = makeIndex();
+
 }  // namespace
 
 BuiltinHandler catalogueHandler(const char* name) {
     if (name == nullptr) return nullptr;
-    const auto* end = std::end(kHandlers);
-    const auto* at = std::lower_bound(
-        std::begin(kHandlers), end, name,
-        [](const HandlerBinding& binding, const char* key) { return lessName(binding.name, key); });
-    return at != end && std::strcmp(at->name, name) == 0 ? at->handler : nullptr;
+    for (std::size_t at = nameHash(name) & (kIndexSlots - 1);; at = (at + 1) & (kIndexSlots - 1)) {
+        const std::uint16_t row = kIndex.slots[at];
+        if (row == 0) return nullptr;
+        if (std::strcmp(kHandlers[row - 1].name, name) == 0) return kHandlers[row - 1].handler;
+    }
 }

@@ -169,6 +169,17 @@ void discardRecord(FuncTemplate* record) {
     delete record;
 }
 
+// Room for the parameters of the expansion `text`: each parameter's word
+// holds a "_", so there are as a rule no more parameters than "_"s (a
+// record widens when a text has more).
+int parameterRoom(const VunString& text) {
+    int room = 0;
+    for (const char* p = std::strchr(text.cs(), '_');
+         p != nullptr && room < FuncTemplate::kMaxParams; p = std::strchr(p + 1, '_'))
+        ++room;
+    return room;
+}
+
 }  // namespace
 
 bool BuildFunctionValue::addTemplateAt(int position, BuiltinHandler handler, const char* text,
@@ -185,7 +196,7 @@ bool BuildFunctionValue::addTemplateAt(int position, BuiltinHandler handler, con
     // fails adds nothing.
     FuncTemplate* records[kMaxTemplateExpansions] = {};
     for (int e = 0; e < count; ++e) {
-        records[e] = new FuncTemplate;
+        records[e] = new FuncTemplate(parameterRoom(expansions[e]));
         records[e]->strictCount = strictCount;
         records[e]->intRealMix = intRealMix;
         records[e]->handler = handler;
@@ -212,22 +223,32 @@ bool BuildFunctionValue::parseExpansion(const VunString& text, FuncTemplate* rec
             optional = true;
             continue;
         }
-        VunString word = token.AsString();
-        const char* bar = std::strchr(word.cs(), '_');
+        // A plain name is read in place; any other token by its text form.
+        VunString spelled;
+        const char* word = token.text;
+        if (token.kind != LexName) {
+            spelled = token.AsString();
+            word = spelled.cs();
+        }
+        const char* bar = std::strchr(word, '_');
         if (bar == nullptr || record->nParams == FuncTemplate::kMaxParams) {
             if (token.kind == LexConstant) dropTemporary(token.value);
             return vun_wrer(kFormatMessage, text.cs());
         }
+        if (record->nParams == record->room()) record->widen(FuncTemplate::kMaxParams);
         int j = record->nParams++;
-        VunString type(word.cs(), static_cast<int>(bar - word.cs()));
+        const int typeLength = static_cast<int>(bar - word);
         record->names[j] = bar + 1;
         record->flags[j] = optional ? FuncTemplate::kOptional : 0;
         optional = false;
         ClassValue* cls = nullptr;
-        if (type.length() <= 1) {
-            cls = classes != nullptr ? classes[type.length() == 0 ? 0 : (unsigned char)type[0]]
+        if (typeLength <= 1) {
+            // Most parameters name their class by one letter ("i_count"):
+            // that is an index, with no text to make.
+            cls = classes != nullptr ? classes[typeLength == 0 ? 0 : (unsigned char)word[0]]
                                      : nullptr;
         } else {
+            const VunString type(word, typeLength);
             void* found = vunHooks().classByShortName != nullptr
                               ? vunHooks().classByShortName(type.cs())
                               : nullptr;

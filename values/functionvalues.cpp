@@ -118,6 +118,57 @@ int RunableObjectValue::name2index(const char* name, int) {
 
 int RunableObjectValue::size(int, int) { return paramCount(); }
 
+// ---- FuncTemplate ------------------------------------------------------------------------------
+
+FuncTemplate::FuncTemplate(int room) { allocate(room); }
+
+FuncTemplate::FuncTemplate(const FuncTemplate& other)
+    : handler(other.handler),
+      nParams(other.nParams),
+      strictCount(other.strictCount),
+      intRealMix(other.intRealMix),
+      text(other.text) {
+    allocate(other.nParams);
+    std::copy(other.types, other.types + nParams, types);
+    std::copy(other.names, other.names + nParams, names);
+    std::copy(other.flags, other.flags + nParams, flags);
+}
+
+void FuncTemplate::allocate(int room) {
+    if (room <= 0) return;
+    // Types, then names, then flags: each part's alignment divides the
+    // size of the parts before it.
+    static_assert(alignof(VunString) <= sizeof(Value*));
+    const size_t n = static_cast<size_t>(room);
+    char* block =
+        static_cast<char*>(::operator new(n*(sizeof(Value*) + sizeof(VunString) + sizeof(short))));
+    types = reinterpret_cast<Value**>(block);
+    std::fill(types, types + n, nullptr);
+    names = reinterpret_cast<VunString*>(block + n * sizeof(Value*));
+    std::uninitialized_default_construct(names, names + n);
+    flags = reinterpret_cast<unsigned short*>(block + n * (sizeof(Value*) + sizeof(VunString)));
+    std::fill(flags, flags + n, 0);
+    room_ = room;
+}
+
+void FuncTemplate::widen(int room) {
+    if (room <= room_) return;
+    FuncTemplate wider(room);
+    std::copy(types, types + nParams, wider.types);
+    std::move(names, names + nParams, wider.names);
+    std::copy(flags, flags + nParams, wider.flags);
+    std::swap(types, wider.types);
+    std::swap(names, wider.names);
+    std::swap(flags, wider.flags);
+    std::swap(room_, wider.room_);
+}
+
+FuncTemplate::~FuncTemplate() {
+    if (types == nullptr) return;
+    std::destroy(names, names + room_);
+    ::operator delete(static_cast<void*>(types));
+}
+
 // ---- TemplateList ------------------------------------------------------------------------------
 
 TemplateList::~TemplateList() { FreeAll(); }

@@ -119,14 +119,32 @@ struct FuncTemplate {
     // The record holds a reference on the slot (every resolved default).
     static constexpr unsigned short kHeld = 8;
 
+    FuncTemplate() = default;
+    // Room for `room` parameters (0 to `kMaxParams`), none of them used yet.
+    explicit FuncTemplate(int room);
+    int room() const { return room_; }
+    // Gives the record room for `room` parameters, keeping those it has.
+    void widen(int room);
+    // A copy with room for just the parameters `other` uses.
+    FuncTemplate(const FuncTemplate& other);
+    FuncTemplate& operator=(const FuncTemplate&) = delete;
+    ~FuncTemplate();
+
     BuiltinHandler handler = nullptr;
     int nParams = 0;
     bool strictCount = false;
     bool intRealMix = false;
-    Value* types[kMaxParams] = {};  // ClassValue, or the default value
-    VunString names[kMaxParams];
-    unsigned short flags[kMaxParams] = {};
+    // The parameters 0 .. nParams-1, in one block the record owns with room
+    // for `room_` (made at once, not as each parameter comes): a program
+    // registers over a thousand records, most with a handful of parameters.
+    Value** types = nullptr;  // ClassValue, or the default value
+    VunString* names = nullptr;
+    unsigned short* flags = nullptr;
     VunString text;  // the registered text, on one record per text
+
+private:
+    void allocate(int room);
+    int room_ = 0;
 };
 
 // The overloads of a built-in; frees the records (the held slot values are

@@ -73,8 +73,11 @@ int str2op(const char* text) {
     if (first != 'i' && first != 's' &&
         ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_'))
         return -1;
+    // The scanner asks about every delimiter, most of which (",", "(",
+    // ";") are no operator: the first byte settles most questions without
+    // a call.
     for (const OpText& entry : kLookup)
-        if (std::strcmp(entry.text, text) == 0) return entry.op;
+        if (entry.text[0] == first && std::strcmp(entry.text, text) == 0) return entry.op;
     return -1;
 }
 

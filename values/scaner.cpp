@@ -27,8 +27,11 @@ bool Scaner::initsingleDivsTabReady = false;
 
 namespace {
 
-// The token buffer's size when a scanner is made.
-constexpr int kInitialBuffer = 4000;
+// The token buffer's size when a scanner is made; it doubles for a longer
+// token. Most tokens are short, and a small buffer comes and goes through
+// the allocator's caches: the start-up makes a scanner for each of some six
+// hundred argument templates.
+constexpr int kInitialBuffer = 256;
 // Longest logical bit string that makes one logical value.
 constexpr int kMaxLogicalBits = 32;
 

@@ -1,7 +1,10 @@
 #include "base/memmanager.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -71,4 +74,45 @@ TEST(MemoryManager, FreesEveryChunkOnDestruction) {
     std::vector<void*> blocks;
     for (int i = 0; i < 6; ++i) blocks.push_back(pool.getmem());
     for (void* p : blocks) EXPECT_NE(p, nullptr);
+}
+
+// Freed blocks come back before the fresh ones, and the fresh ones go on
+// down the chunk where they stopped.
+TEST(MemoryManager, FreedBlocksComeBeforeTheRestOfTheChunk) {
+    MemoryManager pool(4, 16);
+    char* a = static_cast<char*>(pool.getmem());
+    char* b = static_cast<char*>(pool.getmem());
+    EXPECT_EQ(a - b, 24);
+    pool.freemem(a);
+    EXPECT_EQ(pool.getmem(), a);
+    char* c = static_cast<char*>(pool.getmem());
+    EXPECT_EQ(b - c, 24);
+    char* d = static_cast<char*>(pool.getmem());
+    EXPECT_EQ(c - d, 24);
+    const void* chunk = pool.lastChunk();
+    EXPECT_EQ(d - static_cast<const char*>(chunk), 8);
+    pool.freemem(c);
+    EXPECT_EQ(pool.getmem(), c);
+    EXPECT_EQ(pool.lastChunk(), chunk);
+    EXPECT_NE(pool.getmem(), nullptr);
+    EXPECT_NE(pool.lastChunk(), chunk);
+}
+
+// A new chunk costs memory only as its blocks are used: taking one block of
+// an 8 MiB chunk leaves most of its pages untouched, so a program that makes
+// many pools and uses a few blocks of each starts without filling them.
+TEST(MemoryManager, NewChunkPagesAreTouchedOnlyWhenUsed) {
+    MemoryManager pool(131072, 56);
+    ASSERT_NE(pool.getmem(), nullptr);
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto start = reinterpret_cast<std::uintptr_t>(pool.lastChunk());
+    const std::uintptr_t end = start + static_cast<std::uintptr_t>(131072) * pool.blockSize();
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t pages = (end - first) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
+    std::uintptr_t touched = 0;
+    for (unsigned char r : resident) touched += r & 1;
+    // At most a huge page or two where the system backs memory with them.
+    EXPECT_LT(touched, pages / 2);
 }

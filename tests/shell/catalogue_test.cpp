@@ -313,6 +313,31 @@ TEST(CatalogueTablesTest, HandlerRegistryBindsOnlyWhatExists) {
     EXPECT_EQ(catalogueHandler(nullptr), nullptr);
 }
 
+// The look-up goes by the text, not by where it is stored: a name of the
+// tables read from a copy binds the same handler as the table's own text,
+// and a name one byte longer or shorter binds none of its own. The first
+// and last rows of the handler table bind as well.
+TEST(CatalogueTablesTest, HandlerLookUpGoesByTheText) {
+    EXPECT_EQ(catalogueHandler(std::string("InitRandomSeedOnChange").c_str()),
+              &InitRandomSeedOnChange);
+    EXPECT_NE(catalogueHandler(std::string("f_Socket").c_str()), nullptr);
+    int bound = 0;
+    for (const CatTable& table : allTables())
+        for (int i = 0; i < table.count; ++i) {
+            const char* handler = table.entries[i].handler;
+            if (handler == nullptr) continue;
+            SCOPED_TRACE(handler);
+            const BuiltinHandler found = catalogueHandler(handler);
+            EXPECT_EQ(catalogueHandler(std::string(handler).c_str()), found);
+            if (found == nullptr) continue;
+            ++bound;
+            const std::string longer = std::string(handler) + "_";
+            const BuiltinHandler other = catalogueHandler(longer.c_str());
+            EXPECT_TRUE(other == nullptr || other != found);
+        }
+    EXPECT_GT(bound, 400);
+}
+
 TEST(CatalogueTablesTest, EveryNamedHandlerOfTheTablesIsATextOfAnIdentifier) {
     for (const CatTable& table : allTables())
         for (int i = 0; i < table.count; ++i) {

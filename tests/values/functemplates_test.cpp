@@ -221,6 +221,8 @@ TEST_F(Templates, FailingTextsAddNothing) {
         {"{R_|I_ x", "assertion failed: wrong template format in '{R_|I_ x'\n"},
         {"i_ nounderscore", "assertion failed: wrong template format in 'i_ nounderscore'\n"},
         {"{i_|r_} bad", "assertion failed: wrong template format in 'i_ bad'\n"},
+        // The first expansion holds its default when the second fails.
+        {"{i_x=5|i_x=5 bad}", "assertion failed: wrong template format in 'i_x=5 bad'\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -236,6 +238,68 @@ TEST_F(Templates, TooManyParametersRefused) {
     for (int k = 0; k < 31; ++k) text += "i_ ";
     EXPECT_FALSE(add(text.c_str()));
     EXPECT_EQ(fn->templates.count, 0);
+}
+
+// Each record keeps the parameters of its own expansion, from none up to
+// the most a template may have, and a call with that many arguments fits.
+TEST_F(Templates, RecordsKeepTheirOwnParameters) {
+    // The expansions enter the list last first (the search runs from the
+    // end, so the first expansion is tried first).
+    ASSERT_TRUE(add("{s_a [r_b=1.5]|}", recordingHandler<3>));
+    std::string most;
+    for (int k = 0; k < FuncTemplate::kMaxParams; ++k) most += "i_p" + std::to_string(k) + " ";
+    ASSERT_TRUE(add(most.c_str(), recordingHandler<2>));
+    ASSERT_EQ(fn->templates.count, 3);
+    EXPECT_EQ(fn->templates.record(0)->nParams, 0);
+    const FuncTemplate* two = fn->templates.record(1);
+    ASSERT_EQ(two->nParams, 2);
+    EXPECT_EQ(std::string(two->names[0].cs()), "a");
+    EXPECT_EQ(std::string(two->names[1].cs()), "b");
+    EXPECT_EQ(two->types[0], classes['s']);
+    EXPECT_EQ(two->flags[0], 0);
+    EXPECT_EQ(two->flags[1], FuncTemplate::kOptional | FuncTemplate::kHasDefault |
+                                 FuncTemplate::kOwnsDefault | FuncTemplate::kHeld);
+    const FuncTemplate* all = fn->templates.record(2);
+    ASSERT_EQ(all->nParams, FuncTemplate::kMaxParams);
+    for (int k = 0; k < all->nParams; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(std::string(all->names[k].cs()), "p" + std::to_string(k));
+        EXPECT_EQ(all->types[k], classes['i']);
+        EXPECT_EQ(all->flags[k], 0);
+    }
+    std::vector<Value*> thirty;
+    for (int k = 0; k < FuncTemplate::kMaxParams; ++k) thirty.push_back(new IntValue(k));
+    EXPECT_EQ(call(thirty), 2);
+    EXPECT_EQ(seen.arguments.size(), static_cast<size_t>(FuncTemplate::kMaxParams));
+    EXPECT_EQ(call({}), 3);
+}
+
+// A record made with less room than a text needs widens and keeps what it
+// has; a copy has room for just the parameters in use.
+TEST(TemplateRecord, WidensAndCopiesItsParameters) {
+    FuncTemplate record(1);
+    EXPECT_EQ(record.room(), 1);
+    Value* marker = reinterpret_cast<Value*>(&record);
+    record.types[0] = marker;
+    record.names[0] = "first";
+    record.flags[0] = FuncTemplate::kOptional;
+    record.nParams = 1;
+    record.widen(3);
+    EXPECT_EQ(record.room(), 3);
+    EXPECT_EQ(record.types[0], marker);
+    EXPECT_EQ(std::string(record.names[0].cs()), "first");
+    EXPECT_EQ(record.flags[0], FuncTemplate::kOptional);
+    EXPECT_EQ(record.types[2], nullptr);
+    EXPECT_TRUE(record.names[2].isNull());
+    record.names[2] = "third";
+    record.widen(2);
+    EXPECT_EQ(record.room(), 3);
+    const FuncTemplate copy(record);
+    EXPECT_EQ(copy.room(), 1);
+    EXPECT_EQ(copy.nParams, 1);
+    EXPECT_EQ(copy.types[0], marker);
+    EXPECT_EQ(std::string(copy.names[0].cs()), "first");
+    EXPECT_EQ(FuncTemplate().room(), 0);
 }
 
 TEST_F(Templates, UnknownShortNameWarnsButAdds) {

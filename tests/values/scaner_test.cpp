@@ -251,6 +251,28 @@ TEST_F(ScanerTest, StringEscapes) {
     }
 }
 
+// A token longer than the first token buffer grows it and comes out whole,
+// in any number of doublings, and the next token reads as usual.
+TEST_F(ScanerTest, LongTokensGrowTheBuffer) {
+    for (int length : {255, 256, 257, 4000, 70000}) {
+        SCOPED_TRACE(length);
+        const std::string body(static_cast<size_t>(length), 'x');
+        scan("\"" + body + "\" 'q" + body + "' 12");
+        Lexem s = next();
+        ASSERT_EQ(s.kind, LexConstant);
+        const VunString& t = static_cast<StringValue*>(s.value)->text();
+        EXPECT_EQ(std::string(t.cs(), t.length()), body);
+        Lexem q = next();
+        ASSERT_EQ(q.kind, LexConstant);
+        const VunString& u = static_cast<StringValue*>(q.value)->text();
+        EXPECT_EQ(std::string(u.cs(), u.length()), "q" + body);
+        Lexem n = next();
+        ASSERT_EQ(n.kind, LexConstant);
+        EXPECT_EQ(intOf(n.value), 12);
+        EXPECT_EQ(next().kind, LexEnd);
+    }
+}
+
 TEST_P(ScanerBothWays, EscapedNewlineCountsAsALine) {
     scan("\"a\\\nb\" x");
     next();
