@@ -120,8 +120,8 @@ Value* BaseArrayValue::readName(Value* index, Interpreter* I) {
     const int pos = name2index(name.cs(), 0);
     if (pos > 0) return at(pos, I);
     if (name == "onItemChange") {
-        if (itemChangeFn != nullptr) itemChangeFn->addRef();
-        return itemChangeFn;
+        if (itemChangeFunction() != nullptr) itemChangeFunction()->addRef();
+        return itemChangeFunction();
     }
     if (name == "loop_ind") {
         Value* v = makeIntValue(getCurrentIndex() + 1);

@@ -188,8 +188,8 @@ Value* BaseArrayValue::make_comp_op(Value* other, int op) {
     // comparison with null itself (`x == null`).
     const bool nullsOut = other->type() != VTNull && op != OpMatch;
     // A column of a table with an index on it lets the index answer.
-    if (ownerTable != nullptr && ownerTable->type() == VTTable) {
-        if (Value* r = static_cast<TableValue*>(ownerTable)->filter(tableColumn - 1, op, other))
+    if (ownerTable() != nullptr && ownerTable()->type() == VTTable) {
+        if (Value* r = static_cast<TableValue*>(ownerTable())->filter(tableColumn() - 1, op, other))
             return r;
     }
     VunBitSet mask(n, 0);

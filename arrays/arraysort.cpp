@@ -189,12 +189,12 @@ bool BaseArrayValue::sortStorage(bool, bool) { return false; }
 
 int BaseArrayValue::Sort(int descending, int numeric, int nocase, Value** companions,
                          Interpreter* I, Value* compareFn, SwapCallback onSwap, void* onSwapData) {
-    if (ownerTable != nullptr && ownerTable->type() == VTTable)
-        static_cast<TableValue*>(ownerTable)->clearSortFlag();
+    if (ownerTable() != nullptr && ownerTable()->type() == VTTable)
+        static_cast<TableValue*>(ownerTable())->clearSortFlag();
     const int n = size(0, -1);
     if (n == 0) return 0;
     const bool hasCompanions = companions != nullptr && companions[0] != nullptr;
-    const bool direct = ownerTable == nullptr && nullMask == nullptr && onSwap == nullptr &&
+    const bool direct = ownerTable() == nullptr && nullMask == nullptr && onSwap == nullptr &&
                         compareFn == nullptr && !hasCompanions && !numeric;
     if (direct && sortStorage(descending != 0, nocase != 0)) {
         sortedMark = descending ? 2 : 1;
@@ -284,10 +284,10 @@ void BaseArrayValue::Unique(int, int, Value** companions, Interpreter* I) {
 
 Value* BaseArrayValue::Unique(Interpreter* I) {
     // A table column gives the whole rows of its table's first occurrences.
-    if (ownerTable != nullptr && ownerTable->type() == VTTable) {
-        ValueRef result(static_cast<TableValue*>(ownerTable)->Unique(tableColumn));
+    if (ownerTable() != nullptr && ownerTable()->type() == VTTable) {
+        ValueRef result(static_cast<TableValue*>(ownerTable())->Unique(tableColumn()));
         if (!result) return nullptr;
-        BaseArrayValue* column = static_cast<TableValue*>(result.get())->AtCol(tableColumn);
+        BaseArrayValue* column = static_cast<TableValue*>(result.get())->AtCol(tableColumn());
         if (column != nullptr) column->sortedMark = sortedMark;
         return handOver(result);
     }

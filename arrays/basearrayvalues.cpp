@@ -70,8 +70,14 @@ BaseArrayValue::BaseArrayValue(VType type, unsigned flags) : Value(type, flags) 
 BaseArrayValue::~BaseArrayValue() {
     delete nullMask;
     nullMask = nullptr;
-    if (holdsTableRef && ownerTable != nullptr) dropTableRef();
-    if (itemChangeFn != nullptr) itemChangeFn->release();
+    if (rare_ == nullptr) return;
+    if (rare_->holdsTableRef && rare_->table != nullptr) dropTableRef();
+    if (rare_->itemChangeFn != nullptr) rare_->itemChangeFn->release();
+}
+
+BaseArrayValue::RareState& BaseArrayValue::rareState() {
+    if (rare_ == nullptr) rare_ = std::make_unique<RareState>();
+    return *rare_;
 }
 
 void BaseArrayValue::setNullMask(const VunBitSet* mask) {
@@ -80,44 +86,49 @@ void BaseArrayValue::setNullMask(const VunBitSet* mask) {
 }
 
 void BaseArrayValue::setItemChangeFunction(Value* fn) {
-    if (fn == itemChangeFn) return;
+    if (fn == itemChangeFunction()) return;
     if (fn != nullptr) fn->addRef();
-    Value* old = itemChangeFn;
-    itemChangeFn = fn;
+    RareState& link = rareState();
+    Value* old = link.itemChangeFn;
+    link.itemChangeFn = fn;
     if (old != nullptr) old->release();
 }
 
 // ---- table link --------------------------------------------------------------------
 
 void BaseArrayValue::dropTableRef() {
-    Value* table = ownerTable;
+    Value* table = rare_->table;
     // A table that is itself a referencing column lets go of its own table
     // first, as the release idiom does.
     if (table->hasFlag(kFlagTableColumn)) unlinkTableColumn(table);
-    if (table->refCount() <= 1) ownerTable = nullptr;
+    if (table->refCount() <= 1) rare_->table = nullptr;
     table->release();
 }
 
 void BaseArrayValue::setOfTable(Value* table, int column, int tag) {
     clearFlag(kFlagTableColumn);
-    if (holdsTableRef && ownerTable != nullptr) dropTableRef();
-    holdsTableRef = 0;
+    // Unlinking an array that was never linked makes no rare state.
+    if (rare_ == nullptr && table == nullptr && column == 0 && tag == 0) return;
+    RareState& link = rareState();
+    if (link.holdsTableRef && link.table != nullptr) dropTableRef();
+    link.holdsTableRef = false;
     if (table != nullptr && table->refCount() <= 1) {
         setFlag(kFlagTableColumn);
-        holdsTableRef = 1;
+        link.holdsTableRef = true;
         table->addRef();
     }
-    ownerTable = table;
-    tableColumn = column;
-    tableTag = tag;
+    link.table = table;
+    link.column = column;
+    link.tag = tag;
 }
 
-Value* BaseArrayValue::OfTable() { return ownerTable; }
-int BaseArrayValue::IndInTable() { return tableColumn; }
+Value* BaseArrayValue::OfTable() { return ownerTable(); }
+int BaseArrayValue::IndInTable() { return tableColumn(); }
 
 VunString BaseArrayValue::column_name() {
-    if (ownerTable == nullptr) return "";
-    const char* name = ownerTable->nameAt(tableColumn - 1);
+    Value* table = ownerTable();
+    if (table == nullptr) return "";
+    const char* name = table->nameAt(tableColumn() - 1);
     return name != nullptr ? VunString(name) : VunString("");
 }
 
@@ -198,8 +209,8 @@ void BaseArrayValue::appendNullUpTo(int n) {
     needBlock(static_cast<int64_t>(n) - size(0, -1),
               hasFlag(kFlagCollection) ? kCollectionItemBytes : kElementBytes);
     while (size(0, -1) < n) appendNull();
-    if (ownerTable == nullptr || ownerTable->type() != VTTable) return;
-    auto* table = static_cast<TableValue*>(ownerTable);
+    if (ownerTable() == nullptr || ownerTable()->type() != VTTable) return;
+    auto* table = static_cast<TableValue*>(ownerTable());
     const int columns = table->numCols();
     for (int c = 1; c <= columns; ++c) {
         BaseArrayValue* array = table->AtCol(c);
@@ -389,8 +400,10 @@ Value* BaseArrayValue::getFirstItem(Interpreter* I) {
     // Deeper nesting over one value than its levels is refused.
     if (loopDepth >= kLoopLevels) return nullptr;
     if (loopDepth > 0) {
-        if (outerLoopPos_ == nullptr) outerLoopPos_ = std::make_unique<int[]>(kLoopLevels - 1);
-        outerLoopPos_[loopDepth - 1] = loopPos_;
+        RareState& rare = rareState();
+        if (rare.outerLoopPos == nullptr)
+            rare.outerLoopPos = std::make_unique<int[]>(kLoopLevels - 1);
+        rare.outerLoopPos[loopDepth - 1] = loopPos_;
     }
     loopPos_ = 0;
     ++loopDepth;
@@ -417,12 +430,13 @@ int BaseArrayValue::getCurrentIndex() { return loopDepth == 0 ? 0 : loopPos_; }
 void BaseArrayValue::upLevel() {
     if (loopDepth == 0) return;
     --loopDepth;
-    loopPos_ = loopDepth > 0 ? outerLoopPos_[loopDepth - 1] : 0;
+    loopPos_ = loopDepth > 0 ? rare_->outerLoopPos[loopDepth - 1] : 0;
 }
 
 // ---- item-change hook -------------------------------------------------------------------------
 
 bool BaseArrayValue::OnItemChange(Value* index, Value* v, void* op) {
+    Value* itemChangeFn = itemChangeFunction();
     if (itemChangeFn == nullptr) return true;
     if (op == nullptr && v == nullptr) return true;
     ValueRef combined;

@@ -72,12 +72,12 @@ public:
     // so that a table's column index can tell it is out of date.
     unsigned changeCount() const { return changeCount_; }
     void noteChange() { ++changeCount_; }
-    void setSortedMark(int mark) { sortedMark = mark; }
+    void setSortedMark(int mark) { sortedMark = static_cast<unsigned char>(mark); }
     // The null mask (bit i: element i is null); null before the first null.
     const VunBitSet* getNullMask() const { return nullMask; }
     // Replaces the mask by a copy of `mask` (none for null).
     void setNullMask(const VunBitSet* mask);
-    Value* itemChangeFunction() const { return itemChangeFn; }
+    Value* itemChangeFunction() const { return rare_ != nullptr ? rare_->itemChangeFn : nullptr; }
     // Holds `fn` (one reference) as the item-change function; null drops it.
     void setItemChangeFunction(Value* fn);
 
@@ -86,7 +86,7 @@ public:
     // carries flag 0x80000, only when nothing else holds the table (its count
     // is 0 or 1), so that no reference cycle arises. `tag` is stored only.
     void setOfTable(Value* table, int column, int tag);
-    int getTableTag() const { return tableTag; }
+    int getTableTag() const { return rare_ != nullptr ? rare_->tag : 0; }
 
     // Makes this array's mask the `n` bits of `mask` from `from` (a slice
     // read from another array's mask).
@@ -468,7 +468,7 @@ protected:
     template <class T>
     bool deleteStored(Array<T>& storage, int pos, int count, int rows) {
         if (count == 0) return true;
-        if (rows && ownerTable != nullptr) return ownerTable->Delete(pos, count, rows);
+        if (rows && ownerTable() != nullptr) return ownerTable()->Delete(pos, count, rows);
         if (!storage.Delete(pos, count)) return false;
         noteChange();
         removeMaskBits(pos, count);
@@ -478,8 +478,8 @@ protected:
     // for a table column when `rows` is set.
     template <class T>
     void swapStored(Array<T>& storage, int i, int j, int rows, BaseArrayValue* other) {
-        if (rows && ownerTable != nullptr) {
-            ownerTable->swap(i, j, rows, other);
+        if (rows && ownerTable() != nullptr) {
+            ownerTable()->swap(i, j, rows, other);
             return;
         }
         noteChange();
@@ -501,25 +501,42 @@ protected:
         for (int k = 0; k < n; ++k) storage.data[k] = std::move(held[std::size_t(order[k])]);
     }
 
+    // What only a table's column, an array with an item-change function or
+    // a value in nested loops over itself has, in a block made when first
+    // needed: plain strings and collections, the most numerous arrays, do
+    // not carry it.
+    struct RareState {
+        Value* table = nullptr;         // the table holding this array as a column
+        Value* itemChangeFn = nullptr;  // held with one reference
+        // The outer loop levels' positions, outermost first (kLoopLevels - 1).
+        std::unique_ptr<int[]> outerLoopPos;
+        int column = 0;              // 1-based column in `table`
+        int tag = 0;                 // third argument of setOfTable, stored only
+        bool holdsTableRef = false;  // one reference held on `table`
+    };
+
+    // The table holding this array as a column, or null.
+    Value* ownerTable() const { return rare_ != nullptr ? rare_->table : nullptr; }
+    // The 1-based column in ownerTable(); 0 when not a column.
+    int tableColumn() const { return rare_ != nullptr ? rare_->column : 0; }
+
     // The loop state is kept small, as every string and collection carries
-    // it: the innermost level's position inline, the outer levels' in a
-    // block made at the first nested loop.
-    std::unique_ptr<int[]> outerLoopPos_;  // kLoopLevels - 1 positions, outermost first
-    VunBitSet* nullMask = nullptr;         // owned; bit i: element i is null
-    Value* ownerTable = nullptr;           // the table holding this array as a column
-    Value* itemChangeFn = nullptr;         // held with one reference
-    int loopPos_ = 0;                      // 0-based position of the innermost open loop
-    int loopDepth = 0;                     // open loop levels
-    int sortedMark = 0;                    // 0 unknown, 1 ascending, 2 descending
-    int tableColumn = 0;                   // 1-based column in ownerTable
-    int tableTag = 0;                      // third argument of setOfTable, stored only
-    unsigned changeCount_ = 0;             // see changeCount
-    unsigned char holdsTableRef = 0;       // one reference held on ownerTable
+    // it: the innermost level's position inline, the outer levels' in the
+    // rare state. The small fields come last, so that a subclass may place
+    // a byte of its own in the tail padding.
+    VunBitSet* nullMask = nullptr;     // owned; bit i: element i is null
+    std::unique_ptr<RareState> rare_;  // null until first needed (see RareState)
+    int loopPos_ = 0;                  // 0-based position of the innermost open loop
+    unsigned changeCount_ = 0;         // see changeCount
+    unsigned char loopDepth = 0;       // open loop levels (at most kLoopLevels)
+    unsigned char sortedMark = 0;      // 0 unknown, 1 ascending, 2 descending
 
 private:
     // Drops the reference on the owning table (unlinking the table first
     // when it is itself a referencing column).
     void dropTableRef();
+    // The link block, made at the first call.
+    RareState& rareState();
 };
 
 // Unlinks `array` from its table when the table is alive (count above 0)

@@ -361,7 +361,7 @@ bool CollectionValue::set_at(int pos, Value* v) {
     normPosition(pos, n);
     if (pos < 1) return false;
     if (pos > n) {
-        if (ownerTable != nullptr) return false;
+        if (ownerTable() != nullptr) return false;
         appendNullUpTo(pos);
     }
     return storeAt(pos, v);
@@ -437,8 +437,8 @@ int CollectionValue::compare(int i, int j, int descending, int, int) {
 
 void CollectionValue::swap(int i, int j, int rows, BaseArrayValue* other) {
     if (item(i) == nullptr || item(j) == nullptr) return;
-    if (rows && ownerTable != nullptr) {
-        ownerTable->swap(i, j, rows, other);
+    if (rows && ownerTable() != nullptr) {
+        ownerTable()->swap(i, j, rows, other);
         return;
     }
     noteChange();
@@ -482,7 +482,7 @@ bool CollectionValue::isNull(int index) {
 }
 
 Value* CollectionValue::eq(Value* x) {
-    if (!x->isArray()) return ownerTable != nullptr ? nullptr : sharedLogical(false);
+    if (!x->isArray()) return ownerTable() != nullptr ? nullptr : sharedLogical(false);
     return sharedLogical(allElementsCompare(x, OpEq));
 }
 
@@ -591,9 +591,9 @@ Value* CollectionValue::ForEachDeep(Value* fn, Interpreter* I) {
 Value* CollectionValue::atName(const VunString& name, Interpreter* I) {
     Value* v = at(name.cs());
     if (v != nullptr) return v;
-    if (name == kItemChangeName && itemChangeFn != nullptr) {
-        itemChangeFn->addRef();
-        return itemChangeFn;
+    if (name == kItemChangeName && itemChangeFunction() != nullptr) {
+        itemChangeFunction()->addRef();
+        return itemChangeFunction();
     }
     // Read on the way to an assignment, a missing name becomes an empty
     // collection, so that assigning to a member of it builds the level.
@@ -644,7 +644,7 @@ Value* CollectionValue::gatherAt(const int* positions, int count, int n, Value**
         if (typed != array) result = ValueRef(typed);
     }
     if (result->isArray())
-        static_cast<BaseArrayValue*>(result.get())->setOfTable(ownerTable, tableColumn, 0);
+        static_cast<BaseArrayValue*>(result.get())->setOfTable(ownerTable(), tableColumn(), 0);
     return result.detach();
 }
 
@@ -991,7 +991,7 @@ bool ArrayValue::deleteIndValue(int n, Value** indexes) {
 }
 
 bool ArrayValue::Delete(int pos, int count, int rows) {
-    if (rows && ownerTable != nullptr) return ownerTable->Delete(pos, count, rows);
+    if (rows && ownerTable() != nullptr) return ownerTable()->Delete(pos, count, rows);
     return CollectionValue::Delete(pos, count, rows);
 }
 

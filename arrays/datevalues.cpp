@@ -94,7 +94,7 @@ Value* refuseSub() {
 }  // namespace
 
 MemoryManager& DateList() {
-    static MemoryManager pool(500, sizeof(DateValue));
+    static MemoryManager pool(500, sizeof(DateValue), MemoryManager::Link::InObject);
     return pool;
 }
 

@@ -423,8 +423,8 @@ int LarrayValue::compare(int i, int j, int descending, int, int) {
 }
 
 void LarrayValue::swap(int i, int j, int rows, BaseArrayValue* other) {
-    if (rows && ownerTable != nullptr) {
-        ownerTable->swap(i, j, rows, other);
+    if (rows && ownerTable() != nullptr) {
+        ownerTable()->swap(i, j, rows, other);
         return;
     }
     noteChange();
@@ -525,7 +525,7 @@ int LarrayValue::Insert(Value* v, const char*, int at, bool) {
 
 bool LarrayValue::Delete(int pos, int count, int rows) {
     if (count == 0) return true;
-    if (rows && ownerTable != nullptr) return ownerTable->Delete(pos, count, rows);
+    if (rows && ownerTable() != nullptr) return ownerTable()->Delete(pos, count, rows);
     const int n = size(0, -1);
     if (pos < 0 || pos >= n) return false;
     if (count > n - pos) count = n - pos;
@@ -586,7 +586,7 @@ Value* LarrayValue::nof(Value* key) {
 }
 
 Value* LarrayValue::eq(Value* x) {
-    if (ownerTable == nullptr && x->type() == VTLarray) {
+    if (ownerTable() == nullptr && x->type() == VTLarray) {
         auto* other = static_cast<LarrayValue*>(x);
         if (other->nBits != nBits) return sharedLogical(false);
         const int n = size(0, -1);
@@ -597,7 +597,7 @@ Value* LarrayValue::eq(Value* x) {
         }
         return sharedLogical(true);
     }
-    if (ownerTable == nullptr && isLogical(x) && nBits == 1) {
+    if (ownerTable() == nullptr && isLogical(x) && nBits == 1) {
         auto* v = static_cast<LogicalValue*>(x);
         if (v->count() == size(0, -1)) return sharedLogical(logicalBits(x) == oneBitSet());
     }

@@ -190,7 +190,7 @@ Value* SarrayValue::nmatch(Value* x) {
 }
 
 Value* SarrayValue::matchAssign(Value* x, Interpreter*) {
-    if (x->type() != VTString || ownerTable != nullptr) return nullptr;
+    if (x->type() != VTString || ownerTable() != nullptr) return nullptr;
     SharedRegex temp;
     const VunRegex* re = compiledPattern(x, temp);
     if (re == nullptr) return nullptr;

@@ -58,7 +58,7 @@ Value* BaseArrayValue::join(Value* x, int op, CollectionValue* keys, Interpreter
                          x->Type(1).cs());
                 return nullptr;
             }
-            return left->make_join(tableColumn, right, x->IndInTable(), op, keys, flag);
+            return left->make_join(tableColumn(), right, x->IndInTable(), op, keys, flag);
         }
     }
     if (x->type() == VTTable) vun_wrer("not implemented\n");
@@ -98,11 +98,11 @@ Value* BaseArrayValue::appendCol(Value* x, const char* name, const char* format)
 
 ColumnIndex* BaseArrayValue::getTableIndex() {
     TableValue* table = tableOf(this);
-    return table != nullptr ? table->getIndex(tableColumn - 1) : nullptr;
+    return table != nullptr ? table->getIndex(tableColumn() - 1) : nullptr;
 }
 
 void BaseArrayValue::updateIndex(int) {
-    if (TableValue* table = tableOf(this)) table->indexCellChanged(-1, tableColumn - 1);
+    if (TableValue* table = tableOf(this)) table->indexCellChanged(-1, tableColumn() - 1);
 }
 
 void BaseArrayValue::deleteIndex(int row) {

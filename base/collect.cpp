@@ -223,7 +223,7 @@ TDictionary::TDictionary(int reserve) : TCollection(reserve, 0) {}
 
 TDictionary::~TDictionary() {
     for (int i = 0; i < count; ++i) freeEntry(entry(i));
-    std::free(slots_);
+    if (slots_ != nullptr) std::free(&head());
 }
 
 int TDictionary::Add(void* value, const char* key, int i) {
@@ -239,7 +239,7 @@ int TDictionary::addShared(void* value, const VunString& key, int i) {
     const int p = InsertAt(i, e);
     e->position = p;
     if (p != count - 1) updateIndexes(p + 1);
-    if (indexed_) {
+    if (slots_ != nullptr) {
         if (!e->key.isEmpty()) indexEntry(e);
     } else if (count > kIndexThreshold) {
         buildIndex();
@@ -275,14 +275,11 @@ void TDictionary::rekey(int i, const char* key) {
     TDictItem* e = entry(i);
     unindexEntry(e);
     e->key = entryKey(key);
-    if (indexed_ && !e->key.isEmpty()) indexEntry(e);
+    if (slots_ != nullptr && !e->key.isEmpty()) indexEntry(e);
 }
 
 TDictItem* TDictionary::find(const char* key) const {
-    if (indexed_) {
-        if (slots_ == nullptr) return nullptr;
-        return slots_[slotOf(key)];
-    }
+    if (slots_ != nullptr) return slots_[slotOf(key)];
     // Without an index the last entry in order under the key answers, as
     // the index answers the entry filed last.
     for (int i = count - 1; i >= 0; --i) {
@@ -295,11 +292,11 @@ TDictItem* TDictionary::find(const char* key) const {
 unsigned TDictionary::homeSlot(const char* key) const {
     // The high bits of a multiplicative mix spread keys that differ only in
     // their last bytes.
-    return static_cast<unsigned>((keyHash(key) * 11400714819323198485ull) >> (64 - slotBits_));
+    return static_cast<unsigned>((keyHash(key) * 11400714819323198485ull) >> (64 - head().bits));
 }
 
 int TDictionary::slotOf(const char* key) const {
-    const unsigned mask = (1u << slotBits_) - 1;
+    const unsigned mask = (1u << head().bits) - 1;
     unsigned s = homeSlot(key);
     while (slots_[s] != nullptr && !sameKey(slots_[s], key)) s = (s + 1) & mask;
     return static_cast<int>(s);
@@ -307,9 +304,9 @@ int TDictionary::slotOf(const char* key) const {
 
 void TDictionary::indexEntry(TDictItem* e) {
     // At most three quarters of the slots are used, so a search ends soon.
-    if (slots_ == nullptr || 4 * (indexedCount_ + 1) > 3 * (1 << slotBits_)) growIndex();
+    if (4 * (head().used + 1) > 3 * (1 << head().bits)) growIndex();
     const int s = slotOf(e->key.cs());
-    if (slots_[s] == nullptr) ++indexedCount_;
+    if (slots_[s] == nullptr) ++head().used;
     slots_[s] = e;
 }
 
@@ -320,9 +317,9 @@ void TDictionary::unindexEntry(const TDictItem* e) {
     // Deletion by backward shift: each later entry of the probe run whose
     // home slot does not lie between the hole and itself moves into the
     // hole, so no search stops early at it.
-    const unsigned mask = (1u << slotBits_) - 1;
+    const unsigned mask = (1u << head().bits) - 1;
     slots_[hole] = nullptr;
-    --indexedCount_;
+    --head().used;
     for (unsigned j = (static_cast<unsigned>(hole) + 1) & mask; slots_[j] != nullptr;
          j = (j + 1) & mask) {
         const unsigned home = homeSlot(slots_[j]->key.cs());
@@ -336,7 +333,9 @@ void TDictionary::unindexEntry(const TDictItem* e) {
 }
 
 void TDictionary::buildIndex() {
-    indexed_ = true;
+    // The slots are made even when no entry has a name yet: their presence
+    // says that the index is kept.
+    growIndex();
     for (int i = 0; i < count; ++i) {
         TDictItem* e = entry(i);
         if (e != nullptr && !e->key.isEmpty()) indexEntry(e);
@@ -345,17 +344,21 @@ void TDictionary::buildIndex() {
 
 void TDictionary::growIndex() {
     TDictItem** old = slots_;
-    const int oldSize = old != nullptr ? 1 << slotBits_ : 0;
-    const int bits = old != nullptr ? slotBits_ + 1 : 4;
-    auto* grown =
-        static_cast<TDictItem**>(std::calloc(static_cast<size_t>(1) << bits, sizeof(TDictItem*)));
-    if (grown == nullptr) throw std::bad_alloc();
-    slots_ = grown;
-    slotBits_ = static_cast<unsigned char>(bits);
+    SlotTableHead* oldHead = old != nullptr ? &head() : nullptr;
+    const int oldSize = old != nullptr ? 1 << oldHead->bits : 0;
+    const int bits = old != nullptr ? oldHead->bits + 1 : 4;
+    static_assert(sizeof(SlotTableHead) == sizeof(TDictItem*), "the head takes one slot's room");
+    // One slot's room more, for the head in front of the slots.
+    auto* block = static_cast<TDictItem**>(
+        std::calloc((static_cast<size_t>(1) << bits) + 1, sizeof(TDictItem*)));
+    if (block == nullptr) throw std::bad_alloc();
+    slots_ = block + 1;
+    head().bits = bits;
+    head().used = oldHead != nullptr ? oldHead->used : 0;
     for (int k = 0; k < oldSize; ++k) {
         if (old[k] != nullptr) slots_[slotOf(old[k]->key.cs())] = old[k];
     }
-    std::free(old);
+    std::free(oldHead);
 }
 
 TDictItem* TDictionary::at(const char* key) const {
@@ -395,7 +398,7 @@ void TDictionary::setValueAt(int i, void* v) {
 }
 
 const char* TDictionary::KeyAt(int i) const {
-    if (i < 0 || i >= count || items[i] == nullptr) return &emptyKey;
+    if (i < 0 || i >= count || items[i] == nullptr) return VunString::emptyStr;
     return entry(i)->key.cs();
 }
 

@@ -126,7 +126,7 @@ public:
     TDictItem* entry(int i) const { return static_cast<TDictItem*>(items[i]); }
     // Whether keys are found through the name index (more than
     // kIndexThreshold entries were held at some time).
-    bool hasNameIndex() const { return indexed_; }
+    bool hasNameIndex() const { return slots_ != nullptr; }
 
 protected:
     // An empty dictionary with room for `reserve` entries at first (0: none
@@ -151,10 +151,16 @@ private:
     void buildIndex();
     // Doubles the slot table (the first: 16 slots) and files the entries again.
     void growIndex();
+    // The count of the index's used slots and log2 of its slot count, kept
+    // in front of the slots, so that a dictionary without an index (a
+    // record) carries one pointer for it. Needs slots.
+    struct SlotTableHead {
+        int used;
+        int bits;
+    };
+    SlotTableHead& head() const { return reinterpret_cast<SlotTableHead*>(slots_)[-1]; }
 
-    TDictItem** slots_ = nullptr;  // the name index: open addressing, linear probing
-    int indexedCount_ = 0;         // entries in the slots
-    unsigned char slotBits_ = 0;   // log2 of the slot count; 0 without slots
-    bool indexed_ = false;         // the index is kept (see kIndexThreshold)
-    char emptyKey = 0;
+    // The name index: open addressing, linear probing; null until kept (see
+    // kIndexThreshold).
+    TDictItem** slots_ = nullptr;
 };

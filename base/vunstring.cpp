@@ -139,7 +139,9 @@ const char* strnistr(const char* text, int textLen, const char* pattern, int pat
 // ---- Header pool ------------------------------------------------------
 
 void* StrData::operator new(std::size_t) {
-    if (strdatamem == nullptr) strdatamem = new MemoryManager(kHeaderPoolBlocks, kHeaderBlockSize);
+    if (strdatamem == nullptr)
+        strdatamem =
+            new MemoryManager(kHeaderPoolBlocks, kHeaderBlockSize, MemoryManager::Link::InObject);
     void* block = strdatamem->getmem();
     if (block == nullptr) throw std::bad_alloc();
     return block;

@@ -51,7 +51,8 @@ struct StrData {
     unsigned char option;  // per-string options (pattern flags of pattern strings)
     unsigned char flags;   // kNotOwned | kCopyOnWrite
 
-    // The header pool: 500 blocks of 24 bytes a chunk, made on the first
+    // The header pool: 500 blocks of 24 bytes a chunk (a free block keeps
+    // the pool's link in its own bytes), made on the first
     // header allocation and never destroyed.
     static MemoryManager* strdatamem;
 

@@ -3,6 +3,7 @@
 // entries closed by the argument marker.
 #include "shell/interpreter.h"
 
+#include <typeinfo>
 #include <utility>
 
 #include "arrays/collectionvalues.h"
@@ -14,6 +15,7 @@
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
 #include "values/nullvalues.h"
+#include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/valueoperators.h"
 #include "values/variablevalues.h"
@@ -49,6 +51,16 @@ int mergeKind(int running, int item) {
     return 0;
 }
 
+// The copy a list keeps of a value someone else holds. A pooled temporary
+// number is kept as a plain one: the same value and attributes, without the
+// link to the interpreter's pool that only temporaries need (8 bytes an item).
+Value* keptCopy(Value* v) {
+    if (typeid(*v) == typeid(FastIntValue)) return static_cast<IntValue*>(v)->IntValue::makeCopy();
+    if (typeid(*v) == typeid(FastRealValue))
+        return static_cast<RealValue*>(v)->RealValue::makeCopy();
+    return v->makeCopy();
+}
+
 // What a list item stores: a variable stands for its value, copied when
 // someone else holds that value too, so later changes of the variable leave
 // the list alone. A variable without a value stores a new null (the
@@ -57,7 +69,7 @@ ValueRef storedItem(Interpreter* I, Value* entry) {
     if (!isVariable(entry)) return ValueRef(entry);
     Value* v = entry->getValue(I);
     if (v == nullptr) return ValueRef(new NULLValue(VTUnknown));
-    return v->refCount() > 1 ? heldCopy(v, v->makeCopy()) : ValueRef(v);
+    return v->refCount() > 1 ? heldCopy(v, keptCopy(v)) : ValueRef(v);
 }
 
 // The text a named item is filed under: a string's text, else "".

@@ -82,10 +82,13 @@ void Interpreter::init() {
     realFormat = "";
     AllocSmallInts();
     liteParser = new LiteParser("", this, false, nullptr);
-    stringPool = new MemoryManager(kPoolChunk, sizeof(FastStringValue));
-    intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue));
-    realPool = new MemoryManager(kPoolChunk, sizeof(FastRealValue));
-    datePool = new MemoryManager(kPoolChunk, sizeof(FastDateValue));
+    // A freed value is never read again, so each block keeps its free-list
+    // link inside the freed object: a block is the object's size.
+    stringPool =
+        new MemoryManager(kPoolChunk, sizeof(FastStringValue), MemoryManager::Link::InObject);
+    intPool = new MemoryManager(kPoolChunk, sizeof(FastIntValue), MemoryManager::Link::InObject);
+    realPool = new MemoryManager(kPoolChunk, sizeof(FastRealValue), MemoryManager::Link::InObject);
+    datePool = new MemoryManager(kPoolChunk, sizeof(FastDateValue), MemoryManager::Link::InObject);
     noValue = new Value(kOrdinaryFlags);
     noValue->addRef();
     nullValue = new NULLValue(VTUnknown);

@@ -19,14 +19,15 @@
 static_assert(sizeof(IntValue) <= 40, "integers are 40-byte pool blocks");
 
 MemoryManager& IntList() {
-    static MemoryManager pool(1000, 40);
+    static MemoryManager pool(1000, 40, MemoryManager::Link::InObject);
     return pool;
 }
 
 MemoryManager& LongList() {
     // Never destroyed: a 64-bit value a static holds may be released after
     // the pool would have been, at the program's end.
-    static MemoryManager& pool = *new MemoryManager(1000, sizeof(BigIntValue));
+    static MemoryManager& pool =
+        *new MemoryManager(1000, sizeof(BigIntValue), MemoryManager::Link::InObject);
     return pool;
 }
 

@@ -21,7 +21,7 @@
 static_assert(sizeof(RealValue) <= 40, "reals are 40-byte pool blocks");
 
 MemoryManager& RealList() {
-    static MemoryManager pool(1000, 40);
+    static MemoryManager pool(1000, 40, MemoryManager::Link::InObject);
     return pool;
 }
 

@@ -267,6 +267,46 @@ TEST(BaseArray, ItemChangeWithoutFunctionOrValueIsAllowed) {
     EXPECT_EQ(static_cast<HookFunction*>(fn.get())->calls, 0);
 }
 
+// The table link, the item-change function and the outer loop positions are
+// kept together apart from the array; each keeps its own state whatever the
+// others do, and an array without any answers the defaults.
+TEST(BaseArray, TableLinkItemChangeAndOuterLoopsKeepTheirOwnState) {
+    const int values[] = {10, 20, 30};
+    ValueRef plain(new IarrayValue(values, 3));
+    auto* p = static_cast<BaseArrayValue*>(plain.get());
+    EXPECT_EQ(p->OfTable(), nullptr);
+    EXPECT_EQ(p->IndInTable(), 0);
+    EXPECT_EQ(p->getTableTag(), 0);
+    EXPECT_EQ(p->itemChangeFunction(), nullptr);
+    p->setOfTable(nullptr, 0, 0);
+    EXPECT_EQ(p->OfTable(), nullptr);
+
+    ValueRef table(new CollectionValue(0, nullptr, kOrdinaryFlags, VTTable));
+    ValueRef other(table.get());
+    ValueRef array(new IarrayValue(values, 3));
+    auto* a = static_cast<BaseArrayValue*>(array.get());
+    ValueRef fn(new HookFunction(nullptr));
+    ValueRef item = ValueRef::adopt(a->getFirstItem(nullptr));
+    item = ValueRef::adopt(a->getNextItem(nullptr));
+    item = ValueRef::adopt(a->getFirstItem(nullptr));  // an inner loop keeps position 1
+    EXPECT_EQ(integerOperand(item.get()), 10);
+    a->setItemChangeFunction(fn.get());
+    a->setOfTable(table.get(), 2, 7);
+    EXPECT_EQ(a->OfTable(), table.get());
+    EXPECT_EQ(a->IndInTable(), 2);
+    EXPECT_EQ(a->getTableTag(), 7);
+    EXPECT_EQ(a->itemChangeFunction(), fn.get());
+    a->upLevel();
+    EXPECT_EQ(a->getCurrentIndex(), 1);
+    a->setOfTable(nullptr, 0, 0);
+    EXPECT_EQ(a->OfTable(), nullptr);
+    EXPECT_EQ(a->itemChangeFunction(), fn.get());
+    EXPECT_EQ(fn->refCount(), 2);
+    a->setItemChangeFunction(nullptr);
+    EXPECT_EQ(fn->refCount(), 1);
+    EXPECT_EQ(table->refCount(), 2);
+}
+
 TEST(BaseArray, MembershipOfSingleValues) {
     ErrorSink sink;
     const int unsorted[] = {3, 1, 2};

@@ -86,25 +86,58 @@ size_t heapInUse() {
 #endif
 }
 
+// The names of the records the heap tests build.
+const VunString kRecordFields[] = {"id", "name", "v"};
+
+// Builds `n` records (record r's items made by `items(r)`, filed under
+// kRecordFields) into `records` and answers the heap bytes a record took.
+template <class Items>
+size_t heapPerRecord(int n, std::vector<ValueRef>& records, Items items) {
+    records.reserve(static_cast<size_t>(n));
+    const size_t before = heapInUse();
+    for (int r = 0; r < n; ++r) {
+        ValueRef record(new CollectionValue(0, nullptr));
+        auto* c = static_cast<CollectionValue*>(record.get());
+        const std::vector<ValueRef> values = items(r, c);
+        for (size_t k = 0; k < values.size(); ++k)
+            c->appendNamed(values[k].get(), kRecordFields[k]);
+        records.push_back(record);
+    }
+    return (heapInUse() - before) / static_cast<size_t>(n);
+}
+
 // A record (a collection of three named items) costs a small block and its
 // entries: no name index and no room for ten items, which took some 600
 // bytes a record beside its items.
 TEST(Collection, ARecordOfThreeNamedItemsIsSmall) {
-    const VunString fields[] = {"id", "name", "v"};
     ValueRef item(makeIntValue(1));
-    constexpr int kRecords = 4000;
     std::vector<ValueRef> records;
-    records.reserve(kRecords);
-    const size_t before = heapInUse();
-    for (int r = 0; r < kRecords; ++r) {
-        ValueRef record(new CollectionValue(0, nullptr));
-        for (const VunString& name : fields)
-            static_cast<CollectionValue*>(record.get())->appendNamed(item.get(), name);
-        records.push_back(record);
-    }
-    EXPECT_LE((heapInUse() - before) / kRecords, 360u);
+    const size_t bytes = heapPerRecord(4000, records, [&](int, CollectionValue*) {
+        return std::vector<ValueRef>{item, item, item};
+    });
+    EXPECT_LE(bytes, 360u);
     EXPECT_EQ(intAt(records.back().get(), 3), 1);
     EXPECT_EQ(names(records.front().get()), "id,name,v");
+}
+
+// A record as a script builds it, {id = i, name = "r" + string(i), v = i *
+// 0.5}, with its own integer, string and real and room for just its items:
+// the string and the collection carry no table-column state, and the pooled
+// values and string headers no link beside them. It took some 500 bytes a
+// record when they did.
+TEST(Collection, ARecordWithItsOwnValuesIsSmall) {
+    constexpr int kRecords = 20000;
+    std::vector<ValueRef> records;
+    const size_t bytes = heapPerRecord(kRecords, records, [](int r, CollectionValue* c) {
+        c->reserve(3);
+        return std::vector<ValueRef>{ValueRef(makeIntValue(r)),
+                                     ValueRef(new StringValue(("r" + std::to_string(r)).c_str())),
+                                     ValueRef(new RealValue(r * 0.5))};
+    });
+    EXPECT_LE(bytes, 480u);
+    ValueRef last = ValueRef::adopt(records.back()->at("name"));
+    EXPECT_EQ(last->asString(nullptr, nullptr), "r19999");
+    EXPECT_EQ(intAt(records.back().get(), 1), kRecords - 1);
 }
 
 TEST(Collection, ClashingNamesAreNumberedOrReplaced) {

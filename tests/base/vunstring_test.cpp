@@ -262,7 +262,9 @@ TEST(VunStringCapacity, HeadersComeFromThePool) {
     VunString s("x");
     ASSERT_NE(StrData::strdatamem, nullptr);
     EXPECT_EQ(StrData::strdatamem->blocksPerChunk(), 500);
-    EXPECT_EQ(StrData::strdatamem->blockSize(), 24 + 8);
+    // A freed header keeps the pool's link in its own bytes: no block is
+    // larger than a header.
+    EXPECT_EQ(StrData::strdatamem->blockSize(), 24);
 }
 
 // ---- Which q forms terminate ----------------------------------------------
