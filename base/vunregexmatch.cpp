@@ -530,6 +530,13 @@ bool RegexMatcher::requiredLiteralAbsent(int p) {
 bool RegexMatcher::search(int from, int& mpos, int& mlen) {
     RegexNode* root = re_.root_;
     if (root == nullptr) return false;
+    if (re_.plainScan_ != VunRegex::ScanNone) {
+        // One literal byte or a blank run: the plain scan finds the match
+        // the general search would.
+        if (from > len_ || !re_.plainMatch(start_ + from, len_ - from, mpos, mlen)) return false;
+        mpos += from;
+        return true;
+    }
     const bool quoteMode = (re_.flags() & (RegexSkipCCode | RegexSkipQuotes)) != 0;
     const bool jump = literalJumpOn && !quoteMode && re_.jump_ != nullptr;
     for (int p = from; p <= len_; ++p) {
@@ -693,7 +700,10 @@ private:
 bool expandTemplate(const VunRegex& re, const char* tmpl, int number, VunString& out, int& err) {
     for (const char* t = tmpl; *t != '\0'; ++t) {
         if (*t != '\\' || t[1] == '\0') {
-            out.append(*t);
+            // The bytes up to the next escape in one piece.
+            const char* run = t;
+            while (t[1] != '\0' && (t[1] != '\\' || t[2] == '\0')) ++t;
+            out.quickAdd(run, static_cast<int>(t - run) + 1);
             continue;
         }
         const char c = t[1];
@@ -720,6 +730,39 @@ bool expandTemplate(const VunRegex& re, const char* tmpl, int number, VunString&
     return true;
 }
 
+// The replacement of every match (or the first) of the plain-scan
+// expression `re` in `text` by the `tlen` bytes at `tmpl`: the matches are
+// counted first, so that the result is made once at its size. The number of
+// matches.
+int plainReplace(const VunRegex& re, const VunString& text, const char* tmpl, int tlen, bool all,
+                 VunString& out) {
+    const char* bytes = text.cs();
+    const int n = text.length();
+    int err = 0;
+    RegexMatcher matcher(re, bytes, n, err);
+    int matches = 0;
+    int matched = 0;
+    for (int pos = 0, start = 0, len = 0; matcher.search(pos, start, len); pos = start + len) {
+        ++matches;
+        matched += len;
+        if (!all) break;
+    }
+    const int size = n - matched + matches * tlen;
+    out = VunString::reserved(size);
+    char* to = out.chars();
+    int pos = 0;
+    for (int k = 0, start = 0, len = 0; k < matches; ++k, pos = start + len) {
+        matcher.search(pos, start, len);
+        std::memcpy(to, bytes + pos, static_cast<std::size_t>(start - pos));
+        to += start - pos;
+        std::memcpy(to, tmpl, static_cast<std::size_t>(tlen));
+        to += tlen;
+    }
+    std::memcpy(to, bytes + pos, static_cast<std::size_t>(n - pos));
+    out.qAssignLength(size);
+    return matches;
+}
+
 }  // namespace
 
 VunString VunRegex::replace(const VunString& text, const char* tmpl, int& err, bool all, int field,
@@ -727,7 +770,15 @@ VunString VunRegex::replace(const VunString& text, const char* tmpl, int& err, b
     VUN_CHECK(field >= 0);
     err = 0;
     int done = 0;
-    VunString out("");
+    VunString out;
+    if (plainScan_ != ScanNone && field == 0 && !text.isNull() &&
+        std::strchr(tmpl, '\\') == nullptr) {
+        // A literal byte or blank run replaced by plain bytes.
+        done = plainReplace(*this, text, tmpl, static_cast<int>(std::strlen(tmpl)), all, out);
+        if (count != nullptr) *count = done;
+        return out;
+    }
+    out = "";
     if (field > groupCount()) {
         err = RegexBadField;
         out += text;

@@ -176,8 +176,11 @@ Value* field(int n, Value** arguments, Interpreter* I, bool isArray) {
 // Splits `text` by the delimiter value `d` (a pattern value or a plain
 // text) as the options say; false after a pattern error.
 bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I) {
+    static OptionWord exact{"exact"};
+    static OptionWord groupOption{"field"};
+    static OptionWord skipEmptyEnds{"skipEmptyEnds"};
     const VunString& delimiterText = static_cast<StringValue*>(d)->text();
-    if (geoptlar("exact", I)) {
+    if (geoptlar(exact, I)) {
         if (delimiterText.isEmpty())
             split_empty(text, list);
         else
@@ -192,9 +195,9 @@ bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I)
     const VunRegex* re = compiledPattern(d, temp, true);
     if (re == nullptr) return false;
     int group = 0;
-    if (Value* option = geoptar("field", I); option != nullptr && option->type() == VTInteger)
+    if (Value* option = geoptar(groupOption, I); option != nullptr && option->type() == VTInteger)
         group = static_cast<int>(integerOperand(option));
-    splitA(text, list, *re, !geoptlar("skipEmptyEnds", I), group);
+    splitA(text, list, *re, !geoptlar(skipEmptyEnds, I), group);
     return true;
 }
 
