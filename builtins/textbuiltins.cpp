@@ -402,8 +402,9 @@ Value* fField_S(int n, Value** arguments, Interpreter* I) { return field(n, argu
 
 Value* fSplit_ssw(int n, Value** arguments, Interpreter* I) {
     VunString text;
-    if (!gefuar(0, arguments, n, I, "s?", &text)) return wrarer("");
-    Value* delimiter = argumentValue(1, arguments, n, I);
+    Value* delimiter = nullptr;
+    // The text and the delimiter (when given) in one reading.
+    if (!gefuar(0, arguments, n, I, n >= 2 ? "s_?" : "s?", &text, &delimiter)) return wrarer("");
     if (delimiter == nullptr || delimiter->type() != VTString) {
         delimiter = geoptar("delimiter", I);
         if (delimiter == nullptr || delimiter->type() != VTString) return wrarer("");
