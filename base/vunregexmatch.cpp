@@ -188,6 +188,12 @@ public:
     // reports it (look-around of the root taken off).
     bool search(int from, int& mpos, int& mlen);
     const char* start() const { return start_; }
+    // The byte that an expression of one literal byte finds; -1 for any
+    // other expression.
+    int plainByte() const {
+        return re_.plainScan_ == VunRegex::ScanByte ? static_cast<unsigned char>(re_.scanByte_)
+                                                    : -1;
+    }
 
 private:
     // A continuation: the node to try next; `skipLookBehind` when it is the
@@ -740,9 +746,20 @@ int plainReplace(const VunRegex& re, const VunString& text, const char* tmpl, in
     const int n = text.length();
     int err = 0;
     RegexMatcher matcher(re, bytes, n, err);
+    // The next match from `pos` on; one byte is found by memchr itself.
+    const int byte = matcher.plainByte();
+    const auto next = [&](int pos, int& start, int& len) {
+        if (byte < 0) return matcher.search(pos, start, len);
+        const void* at =
+            pos < n ? std::memchr(bytes + pos, byte, static_cast<std::size_t>(n - pos)) : nullptr;
+        if (at == nullptr) return false;
+        start = static_cast<int>(static_cast<const char*>(at) - bytes);
+        len = 1;
+        return true;
+    };
     int matches = 0;
     int matched = 0;
-    for (int pos = 0, start = 0, len = 0; matcher.search(pos, start, len); pos = start + len) {
+    for (int pos = 0, start = 0, len = 0; next(pos, start, len); pos = start + len) {
         ++matches;
         matched += len;
         if (!all) break;
@@ -752,7 +769,7 @@ int plainReplace(const VunRegex& re, const VunString& text, const char* tmpl, in
     char* to = out.chars();
     int pos = 0;
     for (int k = 0, start = 0, len = 0; k < matches; ++k, pos = start + len) {
-        matcher.search(pos, start, len);
+        next(pos, start, len);
         std::memcpy(to, bytes + pos, static_cast<std::size_t>(start - pos));
         to += start - pos;
         std::memcpy(to, tmpl, static_cast<std::size_t>(tlen));
