@@ -152,9 +152,11 @@ VunString SarrayValue::realFormat() {
 SarrayValue::~SarrayValue() {
     // Each text drops a count in its own header: the headers are fetched a
     // few texts early, as the gather does, before the block goes.
+    // A short array (a split's pieces) has nothing to fetch ahead: its
+    // block's own destruction releases the texts.
     constexpr int kAhead = 16;
     VunString* texts = elements->data;
-    const int n = elements->owns ? elements->size : 0;
+    const int n = elements->owns && elements->size > kAhead ? elements->size : 0;
     for (int k = 0; k < n; ++k) {
         if (k + kAhead < n) prefetchHeader(texts[k + kAhead]);
         texts[k] = VunString();

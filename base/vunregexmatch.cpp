@@ -166,6 +166,12 @@ public:
     // reports it (look-around of the root taken off).
     bool search(int from, int& mpos, int& mlen);
     const char* start() const { return start_; }
+    // The byte that an expression of one literal byte finds; -1 for any
+    // other expression.
+    int plainByte() const {
+        return re_.plainScan_ == VunRegex::ScanByte ? static_cast<unsigned char>(re_.scanByte_)
+                                                    : -1;
+    }
 
 private:
     // A continuation: the node to try next; `skipLookBehind` when it is the
@@ -508,6 +514,13 @@ bool RegexMatcher::requiredLiteralAbsent(int p) {
 bool RegexMatcher::search(int from, int& mpos, int& mlen) {
     RegexNode* root = re_.root_;
     if (root == nullptr) return false;
+    if (re_.plainScan_ != VunRegex::ScanNone) {
+        // One literal byte or a blank run: the plain scan finds the match
+        // the general search would.
+        if (from > len_ || !re_.plainMatch(start_ + from, len_ - from, mpos, mlen)) return false;
+        mpos += from;
+        return true;
+    }
     const bool quoteMode = (re_.flags() & (RegexSkipCCode | RegexSkipQuotes)) != 0;
     const bool jump = literalJumpOn && !quoteMode && re_.jump_ != nullptr;
     for (int p = from; p <= len_; ++p) {
@@ -671,7 +684,10 @@ private:
 bool expandTemplate(const VunRegex& re, const char* tmpl, int number, VunString& out, int& err) {
     for (const char* t = tmpl; *t != '\0'; ++t) {
         if (*t != '\\' || t[1] == '\0') {
-            out.append(*t);
+            // The bytes up to the next escape in one piece.
+            const char* run = t;
+            while (t[1] != '\0' && (t[1] != '\\' || t[2] == '\0')) ++t;
+            out.quickAdd(run, static_cast<int>(t - run) + 1);
             continue;
         }
         const char c = t[1];
@@ -698,6 +714,50 @@ bool expandTemplate(const VunRegex& re, const char* tmpl, int number, VunString&
     return true;
 }
 
+// The replacement of every match (or the first) of the plain-scan
+// expression `re` in `text` by the `tlen` bytes at `tmpl`: the matches are
+// counted first, so that the result is made once at its size. The number of
+// matches.
+int plainReplace(const VunRegex& re, const VunString& text, const char* tmpl, int tlen, bool all,
+                 VunString& out) {
+    const char* bytes = text.cs();
+    const int n = text.length();
+    int err = 0;
+    RegexMatcher matcher(re, bytes, n, err);
+    // The next match from `pos` on; one byte is found by memchr itself.
+    const int byte = matcher.plainByte();
+    const auto next = [&](int pos, int& start, int& len) {
+        if (byte < 0) return matcher.search(pos, start, len);
+        const void* at =
+            pos < n ? std::memchr(bytes + pos, byte, static_cast<std::size_t>(n - pos)) : nullptr;
+        if (at == nullptr) return false;
+        start = static_cast<int>(static_cast<const char*>(at) - bytes);
+        len = 1;
+        return true;
+    };
+    int matches = 0;
+    int matched = 0;
+    for (int pos = 0, start = 0, len = 0; next(pos, start, len); pos = start + len) {
+        ++matches;
+        matched += len;
+        if (!all) break;
+    }
+    const int size = n - matched + matches * tlen;
+    out = VunString::reserved(size);
+    char* to = out.chars();
+    int pos = 0;
+    for (int k = 0, start = 0, len = 0; k < matches; ++k, pos = start + len) {
+        next(pos, start, len);
+        std::memcpy(to, bytes + pos, static_cast<std::size_t>(start - pos));
+        to += start - pos;
+        std::memcpy(to, tmpl, static_cast<std::size_t>(tlen));
+        to += tlen;
+    }
+    std::memcpy(to, bytes + pos, static_cast<std::size_t>(n - pos));
+    out.qAssignLength(size);
+    return matches;
+}
+
 }  // namespace
 
 VunString VunRegex::replace(const VunString& text, const char* tmpl, int& err, bool all, int field,
@@ -705,7 +765,15 @@ VunString VunRegex::replace(const VunString& text, const char* tmpl, int& err, b
     VUN_CHECK(field >= 0);
     err = 0;
     int done = 0;
-    VunString out("");
+    VunString out;
+    if (plainScan_ != ScanNone && field == 0 && !text.isNull() &&
+        std::strchr(tmpl, '\\') == nullptr) {
+        // A literal byte or blank run replaced by plain bytes.
+        done = plainReplace(*this, text, tmpl, static_cast<int>(std::strlen(tmpl)), all, out);
+        if (count != nullptr) *count = done;
+        return out;
+    }
+    out = "";
     if (field > groupCount()) {
         err = RegexBadField;
         out += text;

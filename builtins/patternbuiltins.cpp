@@ -245,6 +245,18 @@ VunString replaceIn(const VunString& text, const VunRegex& expression, Value* re
 
 bool isReplacement(const Value* v) { return v->type() == VTString || v->type() == VTFunction; }
 
+// The options of Replace: every match or the first, the pattern literally.
+struct ReplaceOptions {
+    bool global;
+    bool exact;
+};
+
+ReplaceOptions replaceOptions(Interpreter* I) {
+    static OptionWord global{"global"};
+    static OptionWord exact{"exact"};
+    return {geoptlar(global, I), geoptlar(exact, I)};
+}
+
 }  // namespace
 
 bool new_n_match(const char* text, int length, const VunRegex& expression, Array<int>& spans,
@@ -336,8 +348,7 @@ Value* fMatch_S(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* fReplace(int n, Value** arguments, Interpreter* I) {
-    const bool global = geoptlar("global", I);
-    const bool exact = geoptlar("exact", I);
+    const auto [global, exact] = replaceOptions(I);
     VunString text;
     Value* find = nullptr;
     Value* replacement = nullptr;
@@ -377,8 +388,7 @@ Value* fReplace(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* fReplace_Sss(int n, Value** arguments, Interpreter* I) {
-    const bool global = geoptlar("global", I);
-    const bool exact = geoptlar("exact", I);
+    const auto [global, exact] = replaceOptions(I);
     Value* array = nullptr;
     Value* find = nullptr;
     Value* replacement = nullptr;
@@ -409,8 +419,7 @@ Value* fReplace_Sss(int n, Value** arguments, Interpreter* I) {
 }
 
 Value* fReplace_sSS(int n, Value** arguments, Interpreter* I) {
-    const bool global = geoptlar("global", I);
-    const bool exact = geoptlar("exact", I);
+    const auto [global, exact] = replaceOptions(I);
     VunString text;
     Value* patterns = nullptr;
     Value* replacements = nullptr;

@@ -206,8 +206,11 @@ Value* field(int n, Value** arguments, Interpreter* I, bool isArray) {
 // Splits `text` by the delimiter value `d` (a pattern value or a plain
 // text) as the options say; false after a pattern error.
 bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I) {
+    static OptionWord exact{"exact"};
+    static OptionWord groupOption{"field"};
+    static OptionWord skipEmptyEnds{"skipEmptyEnds"};
     const VunString& delimiterText = static_cast<StringValue*>(d)->text();
-    if (geoptlar("exact", I)) {
+    if (geoptlar(exact, I)) {
         if (delimiterText.isEmpty())
             split_empty(text, list);
         else
@@ -222,9 +225,9 @@ bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I)
     const VunRegex* re = compiledPattern(d, temp, true);
     if (re == nullptr) return false;
     int group = 0;
-    if (Value* option = geoptar("field", I); option != nullptr && option->type() == VTInteger)
+    if (Value* option = geoptar(groupOption, I); option != nullptr && option->type() == VTInteger)
         group = static_cast<int>(integerOperand(option));
-    splitA(text, list, *re, !geoptlar("skipEmptyEnds", I), group);
+    splitA(text, list, *re, !geoptlar(skipEmptyEnds, I), group);
     return true;
 }
 
@@ -429,8 +432,9 @@ Value* fField_S(int n, Value** arguments, Interpreter* I) { return field(n, argu
 
 Value* fSplit_ssw(int n, Value** arguments, Interpreter* I) {
     VunString text;
-    if (!gefuar(0, arguments, n, I, "s?", &text)) return wrarer("");
-    Value* delimiter = argumentValue(1, arguments, n, I);
+    Value* delimiter = nullptr;
+    // The text and the delimiter (when given) in one reading.
+    if (!gefuar(0, arguments, n, I, n >= 2 ? "s_?" : "s?", &text, &delimiter)) return wrarer("");
     if (delimiter == nullptr || delimiter->type() != VTString) {
         delimiter = geoptar("delimiter", I);
         if (delimiter == nullptr || delimiter->type() != VTString) return wrarer("");

@@ -9,6 +9,7 @@
 
 #include "arrays/arraysort.h"
 #include "arrays/basearrayvalues.h"
+#include "arrays/collectionvalues.h"
 #include "base/hooks.h"
 #include "base/vunstring.h"
 #include "values/foldervalue.h"
@@ -142,7 +143,20 @@ bool applyDataLetter(char letter, Value* v, va_list& outputs) {
 }
 
 // True for the letters that hand out the argument's value itself.
-bool isValueLetter(char letter) { return std::strchr("izuerZlsw", letter) == nullptr; }
+bool isValueLetter(char letter) {
+    switch (letter) {
+    case 'i':
+    case 'z':
+    case 'u':
+    case 'e':
+    case 'r':
+    case 'Z':
+    case 'l':
+    case 's':
+    case 'w': return false;
+    default: return letter != '\0';
+    }
+}
 
 // Whether a value letter accepts `v`.
 bool valueLetterAccepts(char letter, Value* v) {
@@ -244,6 +258,23 @@ Value* geoptar(int index, Interpreter* I) {
     return callable->getOptWord(index);
 }
 
+Value* geoptar(OptionWord& word, Interpreter* I) {
+    Value* running = callableNowRunning(I);
+    VunObjectValue* callable = asNamedObject(running);
+    if (callable == nullptr || callable->options == nullptr ||
+        callable->options->type() != VTCollection)
+        return running != nullptr ? running->getOptWord(const_cast<char*>(word.name)) : nullptr;
+    auto* options = static_cast<CollectionValue*>(callable->options);
+    const int count = options->size(0, 0);
+    if (word.options != options || word.count != count || word.position < 0 ||
+        word.position >= count || std::strcmp(options->nameAt(word.position), word.name) != 0) {
+        word.options = options;
+        word.count = count;
+        word.position = options->name2index(word.name, -1) - 1;
+    }
+    return word.position >= 0 ? callable->getOptWord(word.position) : nullptr;
+}
+
 namespace {
 
 bool isYes(const Value* v) {
@@ -256,6 +287,8 @@ bool isYes(const Value* v) {
 bool geoptlar(const char* name, Interpreter* I) { return isYes(geoptar(name, I)); }
 
 bool geoptlar(int index, Interpreter* I) { return isYes(geoptar(index, I)); }
+
+bool geoptlar(OptionWord& word, Interpreter* I) { return isYes(geoptar(word, I)); }
 
 FolderValue* rootFolder() {
     const VunHooks& hooks = vunHooks();

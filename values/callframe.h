@@ -51,6 +51,20 @@ Value* geoptar(int index, Interpreter* I);
 bool geoptlar(const char* name, Interpreter* I);
 bool geoptlar(int index, Interpreter* I);
 
+// An option word read by a handler on every call, declared once where it
+// is read (`static OptionWord exact{"exact"};`): the position the name had
+// in the running callable's options is remembered and tried first, its name
+// checked, so that a call costs no search while the options stay as they
+// are. The answer is always that of geoptar(name).
+struct OptionWord {
+    const char* name;
+    const void* options = nullptr;  // the options collection searched last
+    int count = -1;                 // its size then
+    int position = -1;              // the name's 0-based position then
+};
+Value* geoptar(OptionWord& word, Interpreter* I);
+bool geoptlar(OptionWord& word, Interpreter* I);
+
 // Stores `v` as the global variable `name` of the folder "out", made or
 // overwritten (the variable takes its own reference; a value of count 0
 // is freed when the store fails): the place of the extra results of

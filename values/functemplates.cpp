@@ -207,6 +207,7 @@ bool BuildFunctionValue::addTemplateAt(int position, BuiltinHandler handler, con
     }
     if (position < 0 || position > templates.count) position = templates.count;
     for (int e = 0; e < count; ++e) templates.InsertAt(position, records[e]);
+    ++templateGeneration_;
     records[count - 1]->text = text;
     return true;
 }
@@ -357,14 +358,22 @@ bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefa
 // default is held by the record and the no-value by the interpreter. False
 // (the list unchanged) when the record does not fit.
 bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, int& count,
-                                     Interpreter* I) {
+                                     Interpreter* I, bool typesFit) {
     Value* trial[FuncTemplate::kMaxParams];
     int filled = 0;
     for (int j = 0; j < t->nParams; ++j) {
         if (j < n) {
             bool useDefault = false;
-            if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I, t->intRealMix))
+            if (typesFit) {
+                // argsMatch's choice for an absent argument.
+                const unsigned short flags = t->flags[j];
+                useDefault = arguments[j]->type() == VTUnknown &&
+                             (flags & FuncTemplate::kOptional) != 0 &&
+                             (flags & FuncTemplate::kHasDefault) != 0 && t->types[j] != nullptr;
+            } else if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I,
+                                  t->intRealMix)) {
                 return false;
+            }
             trial[filled++] = useDefault ? t->types[j] : arguments[j];
         } else if ((t->flags[j] & FuncTemplate::kOptional) == 0) {
             return false;
@@ -379,19 +388,84 @@ bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, 
     return true;
 }
 
-BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Interpreter* I) {
-    for (int r = templates.count - 1; r >= 0; --r) {
-        FuncTemplate* t = templates.record(r);
-        if (t->strictCount && n > t->nParams) {
-            if (t->nParams == 0) return t->handler;
+namespace {
+
+// Whether record `t` fits or refuses `n` arguments by their types alone:
+// every parameter an argument meets takes any value, a type, or a default
+// that an optional argument of the same type replaces. A required constant
+// (compared by value) or an array class (asked of the value) depends on
+// more.
+bool decidedByTypes(const FuncTemplate* t, int n) {
+    const int last = std::min(n, t->nParams);
+    for (int j = 0; j < last; ++j) {
+        Value* slot = t->types[j];
+        if (slot == nullptr) continue;
+        if (isClassSlot(slot)) {
+            if (static_cast<ClassValue*>(slot)->typeCode == VTBaseArray) return false;
             continue;
         }
-        if (t->nParams == 0) return t->handler;
-        int count = n;
-        if (fitsInOrder(t, n, arguments, count, I)) {
+        if ((t->flags[j] & FuncTemplate::kOptional) == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildFunctionValue::argumentTypes(int n, Value** arguments, Interpreter* I,
+                                       ArgumentTypes& key) {
+    if (n > kChoiceArgs) return false;
+    key.n = n;
+    for (int k = 0; k < n; ++k) {
+        Value* passed = arguments[k];
+        if (passed->type() == VTUnknown) {
+            key.types[k] = VTUnknown;
+            continue;
+        }
+        // Read as argsMatch reads it; a value made for the reading is
+        // dropped again.
+        Value* resolved = passed->getValue(I);
+        const VType type = resolved != nullptr ? resolved->type() : VTUnknown;
+        dropTemporary(resolved, passed);
+        if (type == VTUnknown || type == VTSelection || type == VTClass) return false;
+        key.types[k] = type;
+    }
+    return true;
+}
+
+BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Interpreter* I) {
+    ArgumentTypes key;
+    const bool keyed = argumentTypes(n, arguments, I, key);
+    if (keyed) {
+        for (const TemplateChoice& c : choices_) {
+            if (c.generation != templateGeneration_ || !(c.key == key) ||
+                c.position >= templates.count || templates.record(c.position) != c.record)
+                continue;
+            FuncTemplate* t = c.record;
+            if (t->nParams == 0) return t->handler;
+            int count = n;
+            fitsInOrder(t, n, arguments, count, I, true);
             n = count;
             return t->handler;
         }
+    }
+    bool byTypes = keyed;
+    for (int r = templates.count - 1; r >= 0; --r) {
+        FuncTemplate* t = templates.record(r);
+        byTypes = byTypes && decidedByTypes(t, n);
+        int count = n;
+        bool fits = false;
+        if (t->strictCount && n > t->nParams)
+            fits = t->nParams == 0;
+        else
+            fits = t->nParams == 0 || fitsInOrder(t, n, arguments, count, I);
+        if (!fits) continue;
+        if (byTypes) {
+            TemplateChoice& c = choices_[nextChoice_];
+            nextChoice_ = (nextChoice_ + 1) % 2;
+            c = TemplateChoice{templateGeneration_, key, t, r};
+        }
+        n = count;
+        return t->handler;
     }
     return nullptr;
 }
@@ -569,6 +643,7 @@ void BuildFunctionValue::addTemplate(BuildFunctionValue* other) {
         }
         templates.Insert(copy);
     }
+    ++templateGeneration_;
     helpText += "\n";
     helpText += other->helpText;
     changes |= other->changes;

@@ -258,9 +258,44 @@ private:
     // The default of `word` for a parameter; null after the warning.
     Value* resolveDefault(const Lexem& token, const VunString& text, IndexedVunObjects* objects,
                           unsigned short& flags);
-    bool fitsInOrder(FuncTemplate* t, int n, Value** trial, int& count, Interpreter* I);
+    // With `typesFit` the argument types are known to fit the record (a
+    // choice remembered for them) and only the defaults are filled in.
+    bool fitsInOrder(FuncTemplate* t, int n, Value** trial, int& count, Interpreter* I,
+                     bool typesFit = false);
     bool fitsReordered(FuncTemplate* t, int n, Value** arguments, Value** trial, int& count,
                        Interpreter* I);
+
+    // Calls with at most this many arguments remember their overload.
+    static constexpr int kChoiceArgs = 8;
+    // The types of a call's arguments as the overload search sees them
+    // (each argument read through its variable).
+    struct ArgumentTypes {
+        int n = 0;
+        VType types[kChoiceArgs] = {};
+        bool operator==(const ArgumentTypes& o) const {
+            if (n != o.n) return false;
+            for (int k = 0; k < n; ++k)
+                if (types[k] != o.types[k]) return false;
+            return true;
+        }
+    };
+    // The overload the search chose for one list of argument types; valid
+    // while the overloads are those of `generation`.
+    struct TemplateChoice {
+        unsigned generation = 0;  // 0: empty
+        ArgumentTypes key;
+        FuncTemplate* record = nullptr;
+        int position = -1;  // of the record in `templates`
+    };
+    // The argument types of a call; false when the fit of an overload may
+    // depend on more than the types (a selection, a class value, too many
+    // arguments), so nothing is remembered for the call.
+    static bool argumentTypes(int n, Value** arguments, Interpreter* I, ArgumentTypes& key);
+    // Raised whenever the overloads change, so that no remembered choice
+    // outlives them.
+    unsigned templateGeneration_ = 1;
+    TemplateChoice choices_[2];
+    int nextChoice_ = 0;
 };
 
 // Places the default of parameter `index` of overload `overload` at position

@@ -673,6 +673,18 @@ struct ScanCase {
     int flags;
 };
 
+// A case compiled: the plain-scan pattern with its flags, the general one
+// without the plain-text flag; `ok` when both compiled.
+struct CompiledCase {
+    explicit CompiledCase(const ScanCase& c)
+        : plain(VunString(c.plain)),
+          general(VunString(c.general)),
+          ok(plain.compile(c.flags) == 0 && general.compile(c.flags & ~RegexPlainText) == 0) {}
+    VunRegex plain;
+    VunRegex general;
+    bool ok;
+};
+
 TEST(VunRegexPlainScan, MatchesAsTheGeneralMatcher) {
     const ScanCase cases[] = {
         {"\\s+", "[ \\t\\n\\r\\f]+", 0},
@@ -688,15 +700,55 @@ TEST(VunRegexPlainScan, MatchesAsTheGeneralMatcher) {
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(std::string(c.plain) + " flags " + std::to_string(c.flags));
-        VunRegex plain{VunString(c.plain)};
-        ASSERT_EQ(plain.compile(c.flags), 0);
-        VunRegex general{VunString(c.general)};
-        ASSERT_EQ(general.compile(c.flags & ~RegexPlainText), 0);
+        CompiledCase e(c);
+        ASSERT_TRUE(e.ok);
         for (const std::string& text : scanTexts()) {
             SCOPED_TRACE(text);
-            EXPECT_EQ(allMatches(plain, text), allMatches(general, text));
+            EXPECT_EQ(allMatches(e.plain, text), allMatches(e.general, text));
         }
     }
+}
+
+// Replacing by plain bytes (the result made at its size) gives what the
+// general replacement gives: every match and the first, replacements
+// shorter, longer and empty, NUL bytes in the text; a replacement with an
+// escape still expands it.
+TEST(VunRegexPlainScan, ReplacesAsTheGeneralMatcher) {
+    const ScanCase cases[] = {
+        {"\\s+", "[ \\t\\n\\r\\f]+", 0},
+        {"_", "[_]", 0},
+        {"a", "[aA]", RegexCaseBlind},
+        {".", "[.]", RegexPlainText},
+    };
+    const char* replacements[] = {"-", "", "<=>", "\\#"};
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(std::string(c.plain) + " flags " + std::to_string(c.flags));
+        CompiledCase e(c);
+        ASSERT_TRUE(e.ok);
+        for (const std::string& text : scanTexts()) {
+            const VunString subject(text.data(), static_cast<int>(text.size()));
+            for (const char* r : replacements) {
+                for (bool all : {true, false}) {
+                    SCOPED_TRACE(text + " by " + r + (all ? " all" : " first"));
+                    int plainErr = -1, generalErr = -1, plainCount = -1, generalCount = -1;
+                    const VunString a = e.plain.replace(subject, r, plainErr, all, 0, &plainCount);
+                    const VunString b =
+                        e.general.replace(subject, r, generalErr, all, 0, &generalCount);
+                    EXPECT_EQ(plainErr, generalErr);
+                    EXPECT_EQ(plainCount, generalCount);
+                    EXPECT_EQ(std::string(a.cs(), a.length()), std::string(b.cs(), b.length()));
+                }
+            }
+        }
+    }
+    // The numbers outside: "a_b__c" by "-" is "a-b--c" (three matches).
+    VunRegex under{VunString("_")};
+    ASSERT_EQ(under.compile(0), 0);
+    int err = -1, count = -1;
+    EXPECT_STREQ(under.replace(VunString("a_b__c"), "-", err, true, 0, &count).cs(), "a-b--c");
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(under.replace(VunString("a_b__c"), "-", err, false, 0, &count).cs(), "a-b__c");
+    EXPECT_EQ(count, 1);
 }
 
 TEST(VunRegexPlainScan, OperatorsAndGroupsKeepTheirMeaning) {

@@ -373,6 +373,48 @@ TEST_F(OptionWords, NothingWhenNothingRuns) {
     EXPECT_FALSE(geoptlar("password", nullptr));
 }
 
+// A remembered option word answers as the lookup by name whatever runs:
+// other callables with the options in another order or without the name,
+// an option added under the same name later, nothing running.
+TEST_F(OptionWords, RememberedWordAnswersAsTheName) {
+    static OptionWord count{"count"};
+    static OptionWord password{"password"};
+    BuildFunctionValue* other = new BuildFunctionValue("Other", nullptr);
+    other->addRef();
+    other->addOptionalArg("count", new IntValue(7));
+    other->addOptionalArg("password", new LogicalValue(0, 1));
+    BuildFunctionValue* bare = new BuildFunctionValue("Bare", nullptr);
+    bare->addRef();
+    bare->addOptionalArg("only", new LogicalValue(1, 1));
+    const auto countOf = [](Value* v) {
+        return v != nullptr && v->type() == VTInteger ? static_cast<IntValue*>(v)->value() : -1;
+    };
+    const struct {
+        BuildFunctionValue* running;
+        int count;  // -1: no such option
+        bool password;
+    } rows[] = {
+        {function_, 1, true}, {function_, 1, true}, {other, 7, false},    {function_, 1, true},
+        {bare, -1, false},    {other, 7, false},    {nullptr, -1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.running != nullptr ? row.running->name.cs() : "nothing");
+        RunningCallable running(row.running);
+        EXPECT_EQ(countOf(geoptar(count, nullptr)), row.count);
+        EXPECT_EQ(geoptar(count, nullptr), geoptar("count", nullptr));
+        EXPECT_EQ(geoptlar(password, nullptr), row.password);
+    }
+    // The same name added again: the lookup by name finds the later entry.
+    function_->addOptionalArg("count", new IntValue(9));
+    {
+        RunningCallable running(function_);
+        EXPECT_EQ(geoptar(count, nullptr), geoptar("count", nullptr));
+        EXPECT_EQ(geoptlar(password, nullptr), true);
+    }
+    bare->release();
+    other->release();
+}
+
 TEST(Wrarer, NamesTheHandlerOrTheRunningCallable) {
     BuildFunctionValue* mean = new BuildFunctionValue("Mean", nullptr);
     BuildFunctionValue* unnamed = new BuildFunctionValue("", nullptr);

@@ -376,6 +376,113 @@ TEST_F(Templates, ReorderedCallOfMoreThanThirtyFitsNothing) {
     for (Value* v : array) v->release();
 }
 
+// The overload found for a list of argument types is remembered; the
+// choice follows every change of the types at the same built-in (more
+// kinds than it remembers included), and the defaults are filled in on
+// every call as the search fills them.
+TEST_F(Templates, RememberedChoiceFollowsTheArgumentTypes) {
+    ASSERT_TRUE(add("s_ [i_n=4]", recordingHandler<1>));
+    ASSERT_TRUE(add("s_ s_d", recordingHandler<2>));
+    ASSERT_TRUE(add("i_ [r_k=2.5]", recordingHandler<3>));
+    ASSERT_TRUE(add("r_ s_d", recordingHandler<4>));
+    struct Row {
+        std::vector<Value*> args;
+        int handler;
+        size_t count;  // arguments the handler receives
+    };
+    const auto rows = [&] {
+        return std::vector<Row>{
+            {{new StringValue("a")}, 1, 2},
+            {{new StringValue("a"), new IntValue(9)}, 1, 2},
+            {{new StringValue("a"), new StringValue("_")}, 2, 2},
+            {{new StringValue("a"), interp->noValue}, 1, 2},
+            {{new IntValue(1)}, 3, 2},
+            {{new RealValue(1.5)}, 3, 2},
+            {{new RealValue(1.5), new StringValue("_")}, 4, 2},
+            {{interp->noValue}, 0, 0},
+            {{new IntValue(1), new StringValue("_")}, 4, 2},
+            {{new LogicalValue(1, 1)}, 0, 0},
+            {{new StringValue("a"), new RealValue(2.0)}, 1, 2},
+        };
+    };
+    // Twice round: the second time every list meets remembered choices.
+    for (int round = 0; round < 2; ++round) {
+        for (const Row& row : rows()) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", handler " << row.handler);
+            seen = Seen{};
+            sink.errors.clear();
+            ASSERT_EQ(call(row.args), row.handler);
+            EXPECT_EQ(seen.arguments.size(), row.count);
+            if (row.handler == 0)
+                EXPECT_EQ(sink.errors, "can not find suitable function template\n");
+        }
+    }
+    // Each type list twice in a row, so that the second call is answered
+    // by the remembered choice: the defaults are the record's.
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(call({new StringValue("a")}), 1);
+        ASSERT_EQ(seen.arguments.size(), 2u);
+        EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 4);
+        ASSERT_EQ(call({new StringValue("a"), interp->noValue}), 1);
+        EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 4);
+        ASSERT_EQ(call({new IntValue(3)}), 3);
+        ASSERT_EQ(seen.arguments.size(), 2u);
+        EXPECT_EQ(static_cast<RealValue*>(seen.arguments[1])->value(), 2.5);
+    }
+}
+
+TEST_F(Templates, RememberedChoiceFollowsAVariablesValue) {
+    ASSERT_TRUE(add("i_", recordingHandler<1>));
+    ASSERT_TRUE(add("s_", recordingHandler<2>));
+    auto* var = new GlobalVariableValue("v", new IntValue(4));
+    var->addRef();
+    EXPECT_EQ(call({var}), 1);
+    EXPECT_EQ(call({var}), 1);
+    var->setValue(new StringValue("x"), interp);
+    EXPECT_EQ(call({var}), 2);
+    EXPECT_EQ(call({var}), 2);
+    var->setValue(new IntValue(5), interp);
+    EXPECT_EQ(call({var}), 1);
+    var->release();
+}
+
+// A new overload is tried first from the next call on, whatever was
+// remembered before it came.
+TEST_F(Templates, RememberedChoiceDroppedWhenOverloadsChange) {
+    ASSERT_TRUE(add("i_", recordingHandler<1>));
+    EXPECT_EQ(call({new IntValue(1)}), 1);
+    EXPECT_EQ(call({new IntValue(1)}), 1);
+    ASSERT_TRUE(add("i_", recordingHandler<2>));
+    EXPECT_EQ(call({new IntValue(1)}), 2);
+    auto* other = new BuildFunctionValue("Bar", nullptr);
+    other->addRef();
+    ASSERT_TRUE(other->addTemplate(recordingHandler<3>, "i_", classes, globals, false, true));
+    fn->addTemplate(other);
+    EXPECT_EQ(call({new IntValue(1)}), 3);
+    other->release();
+}
+
+// Overloads whose fit depends on the values (a required word, any array)
+// are judged on every call, the same types notwithstanding.
+TEST_F(Templates, ValueDecidedOverloadsJudgedOnEveryCall) {
+    fn->addLocalRword("regexp", -1);
+    fn->addLocalRword("plain", -1);
+    ASSERT_TRUE(add("s_ _substring w_=regexp", recordingHandler<1>));
+    RWordValue* regexp = rwords().getRWord("regexp");
+    RWordValue* plain = rwords().getRWord("plain");
+    ASSERT_NE(regexp, nullptr);
+    ASSERT_NE(plain, nullptr);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), regexp}), 1);
+        EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), plain}), 0);
+    }
+    ASSERT_TRUE(add("N_", recordingHandler<2>));
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(call({new StringValue("x")}), 0);
+        EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), regexp}), 1);
+    }
+}
+
 TEST_F(Templates, HelpLines) {
     EXPECT_EQ(std::string(template2helpString("i_n [i_value=0]", fn).cs()),
               "  Foo( n=i [value=0] )");
