@@ -413,8 +413,9 @@ TEST_F(Templates, RememberedChoiceFollowsTheArgumentTypes) {
             sink.errors.clear();
             ASSERT_EQ(call(row.args), row.handler);
             EXPECT_EQ(seen.arguments.size(), row.count);
-            if (row.handler == 0)
+            if (row.handler == 0) {
                 EXPECT_EQ(sink.errors, "can not find suitable function template\n");
+            }
         }
     }
     // Each type list twice in a row, so that the second call is answered
