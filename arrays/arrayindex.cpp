@@ -1,6 +1,8 @@
 // Indexed access to arrays: reading, assigning and deleting through one
 // index value (a range, a list of positions, a logical mask, a logical bit
-// mask, a function, a position or a name), over the element interface.
+// mask, a function, a position or a name; reading and assigning also take
+// a selection, standing for the index it folds into), over the element
+// interface.
 #include "arrays/basearrayvalues.h"
 
 #include <algorithm>
@@ -25,6 +27,15 @@ constexpr int kLinearExclusions = 10;
 
 // The name an index names, for string indexes.
 VunString indexName(Value* index) { return index->asString(nullptr, nullptr); }
+
+// A selection used as an index stands for the one index it folds into, so
+// a[a > 1] reads or assigns through the mask of the elements above 1;
+// nothing when it folds into several indexes (or into a selection).
+ValueRef selectionIndex(Value* index) {
+    ValueRef folded = ValueRef::adopt(static_cast<SelectionValue*>(index)->foldedIndex());
+    if (folded && folded->type() == VTSelection) return ValueRef();
+    return folded;
+}
 
 // Whether the sorted list `sorted`, or the unsorted `list` when short,
 // holds `pos`.
@@ -142,6 +153,10 @@ Value* BaseArrayValue::At(Value* index, Interpreter* I) {
     case VTFunction: result = Filter(index, I); break;
     case VTInteger: return atScriptPosition(integerOperand(index), I);
     case VTString: return readName(index, I);
+    case VTSelection: {
+        const ValueRef folded = selectionIndex(index);
+        return folded ? At(folded.get(), I) : Value::At(index, I);
+    }
     default: return Value::At(index, I);
     }
     // New containers carry one reference for the caller.
@@ -268,6 +283,10 @@ bool BaseArrayValue::setIndValue(Value* index, Value* v, Interpreter* I) {
         }
         if (name == "attlist") return Value::set_at("attlist", v);
         return false;
+    }
+    case VTSelection: {
+        const ValueRef folded = selectionIndex(index);
+        return folded && setIndValue(folded.get(), v, I);
     }
     default: return false;
     }

@@ -17,6 +17,7 @@
 #include "values/intvalues.h"
 #include "values/optable.h"
 #include "values/realvalues.h"
+#include "values/stringvalues.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
 
@@ -139,6 +140,22 @@ Value* maskSelection(Value* array, const VunBitSet& mask) {
     return new SelectionValue(array, SelectionValue::SliceIndex, index.get(), kOrdinaryFlags);
 }
 
+namespace {
+
+// Whether an element match answered that the element matches. A string
+// match answers the matched text, empty when the pattern does not occur;
+// the match of an array with one value answers the selection of its
+// matching elements; the other matches a logical value. An element pair
+// that a match cannot compare (no answer) does not match either.
+bool matchFound(Value* answer) {
+    if (answer == nullptr || answer == sharedLogical(false)) return false;
+    if (answer->type() == VTString) return !static_cast<StringValue*>(answer)->text().isEmpty();
+    if (answer->type() == VTSelection || answer->isArray()) return answer->size(0, -1) > 0;
+    return true;
+}
+
+}  // namespace
+
 bool BaseArrayValue::allElementsCompare(Value* other, int op) {
     const ElementOp f = comparisonFunction(op);
     // A plain collection or array compared with an array by equality, an
@@ -176,7 +193,8 @@ bool BaseArrayValue::allElementsCompare(Value* other, int op) {
             continue;
         }
         ValueRef answer(f(element.get(), operand.get(), nullptr));
-        if (answer.get() == sharedLogical(false)) return false;
+        if (op == OpMatch ? !matchFound(answer.get()) : answer.get() == sharedLogical(false))
+            return false;
     }
 }
 

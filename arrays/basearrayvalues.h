@@ -229,7 +229,8 @@ public:
     virtual Value* make_inplace_op(Value* other, ElementOp f);
     // Comparison `op` (OpEq, OpLs, OpGt, OpLse, OpGte, OpMatch): an array
     // `other` of the same count compares true unless one element pair
-    // compares false (other counts: false); one value gives a selection of
+    // compares false (other counts: false; a match needs every pair to
+    // match, an empty matched text is no match); one value gives a selection of
     // the elements that compare so, by halving when the array is sorted.
     virtual Value* make_comp_op(Value* other, int op);
     // The array-with-array case of make_comp_op: whether `other` has as

@@ -234,6 +234,16 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
     return true;
 }
 
+Value* SelectionValue::foldedIndex() {
+    Value* values[kMaxLevels] = {};
+    int count = 0;
+    if (!makeIndex(values, count)) return nullptr;
+    Value* index = count == 0 ? values[0] : nullptr;
+    if (index != nullptr) values[0] = nullptr;  // handed to the caller
+    releaseIndexes(values);
+    return index;
+}
+
 Value* SelectionValue::MakeCopy(Interpreter* I) {
     if (container_ == nullptr) return nullptr;
     if (levelCount_ == 0) return container_->makeCopy();

@@ -293,23 +293,30 @@ Value* StringValue::neq(Value* v) {
     return nullptr;
 }
 
+// A character orders against a text by its code and the text's first byte
+// (CharValue); a text asks the character, so that "a" > c and c < "a" give
+// one answer.
 Value* StringValue::ls(Value* v) {
     if (v->type() == VTString) return sharedLogical(orderOf(text_, textOf(v)) < 0);
+    if (isCharacter(v)) return v->gt(this);
     return orderByType(v, [](int self, int other) { return self < other; });
 }
 
 Value* StringValue::lse(Value* v) {
     if (v->type() == VTString) return sharedLogical(orderOf(text_, textOf(v)) <= 0);
+    if (isCharacter(v)) return v->gte(this);
     return orderByType(v, [](int self, int other) { return other >= self; });
 }
 
 Value* StringValue::gt(Value* v) {
     if (v->type() == VTString) return sharedLogical(orderOf(text_, textOf(v)) > 0);
+    if (isCharacter(v)) return v->ls(this);
     return orderByType(v, [](int self, int other) { return other < self; });
 }
 
 Value* StringValue::gte(Value* v) {
     if (v->type() == VTString) return sharedLogical(orderOf(text_, textOf(v)) >= 0);
+    if (isCharacter(v)) return v->lse(this);
     return orderByType(v, [](int self, int other) { return self >= other; });
 }
 

@@ -16,6 +16,7 @@
 #include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/rarrayvalues.h"
+#include "arrays/sarrayvalues.h"
 #include "values/intvalues.h"
 #include "values/logvalues.h"
 #include "values/miscobjects.h"
@@ -889,6 +890,63 @@ TEST(ArrayText, WritesThroughTheArrayFormat) {
                                        static_cast<RWStyle>(c.style)));
         EXPECT_EQ(sink.out, c.want);
     }
+}
+
+// A match of two string arrays holds when every pair matches: a text the
+// pattern does not occur in answers an empty matched text, which is no
+// match, and so is a pair the match cannot compare.
+TEST(ArrayCompare, MatchOfTwoArraysNeedsEveryPairToMatch) {
+    ErrorSink sink;
+    struct Case {
+        std::vector<const char*> texts, patterns;
+        bool numberPattern;
+        const char* want;
+    };
+    const Case cases[] = {
+        {{"ab"}, {"x"}, false, "no"},
+        {{"ab"}, {"a"}, false, "yes"},
+        {{"ab", "cd"}, {"a", "d"}, false, "yes"},
+        {{"ab", "cd"}, {"a", "x"}, false, "no"},
+        {{"ab", "cd"}, {"x", "d"}, false, "no"},
+        {{"ab"}, {"a", "b"}, false, "no"},
+        {{"ab"}, {}, true, "no"},
+        {{}, {}, false, "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.texts.empty() ? "(none)" : c.texts[0]) + " ~ " +
+                     (c.patterns.empty() ? "(none)" : c.patterns[0]));
+        ValueRef texts(new SarrayValue(c.texts.data(), static_cast<int>(c.texts.size())));
+        ValueRef patterns(c.numberPattern ? static_cast<Value*>(ints({1}))
+                                          : new SarrayValue(c.patterns.data(),
+                                                            static_cast<int>(c.patterns.size())));
+        ValueRef answer(texts->match(patterns.get()));
+        EXPECT_EQ(text(answer.get()), c.want);
+    }
+}
+
+// A selection made by comparing an array indexes as its mask: the read
+// gives the selected elements and the store writes each of them, also
+// through a selection made from another array of the same length.
+TEST(ArrayIndex, SelectionIndexStandsForItsMask) {
+    ErrorSink sink;
+    ValueRef a(ints({1, 2, 3}));
+    ValueRef one(new IntValue(1));
+    ValueRef seven(new IntValue(7));
+    ValueRef above(a->gt(one.get()));
+    ASSERT_EQ(above->type(), VTSelection);
+    ValueRef read = ValueRef::adopt(a->At(above.get(), nullptr));
+    EXPECT_EQ(text(read.get()), "I:2 3");
+    EXPECT_TRUE(a->setIndValue(above.get(), seven.get(), nullptr));
+    EXPECT_EQ(text(a.get()), "I:1 7 7");
+
+    ValueRef other(ints({10, 20, 30}));
+    ValueRef pair(ints({30, 40}));
+    EXPECT_TRUE(other->setIndValue(above.get(), pair.get(), nullptr));
+    EXPECT_EQ(text(other.get()), "I:10 30 40");
+    // A longer array's mask has more bits than this one has elements.
+    ValueRef shorter(ints({5, 6}));
+    EXPECT_FALSE(shorter->setIndValue(above.get(), seven.get(), nullptr));
+    EXPECT_EQ(text(shorter.get()), "I:5 6");
 }
 
 }  // namespace

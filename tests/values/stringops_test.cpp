@@ -143,6 +143,29 @@ TEST_F(StringOpsTest, OrderAgainstOtherTypesFollowsTheTypeOrder) {
     EXPECT_EQ(describe(s->gt(I(1).get())), stringFirst ? "l:no" : "l:yes");
 }
 
+// A text ordered against a character gives the character's answer from
+// the other side: the character's code against the text's first byte.
+TEST_F(StringOpsTest, OrderAgainstACharacterAgreesWithTheCharacter) {
+    struct Row {
+        const char* text;
+        int code;
+    } rows[] = {{"a", 'b'}, {"c", 'b'}, {"b", 'b'}, {"", 'b'}, {"\xC3", 'b'}, {"ba", 'b'}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " against " + static_cast<char>(row.code));
+        ValueRef text = S(row.text);
+        ValueRef ch = C(row.code);
+        EXPECT_EQ(describe(text->gt(ch.get())), describe(ch->ls(text.get())));
+        EXPECT_EQ(describe(text->ls(ch.get())), describe(ch->gt(text.get())));
+        EXPECT_EQ(describe(text->gte(ch.get())), describe(ch->lse(text.get())));
+        EXPECT_EQ(describe(text->lse(ch.get())), describe(ch->gte(text.get())));
+    }
+    // The character b is above a and below c, from both sides.
+    EXPECT_EQ(describe(S("a")->gt(C('b').get())), "l:no");
+    EXPECT_EQ(describe(S("a")->ls(C('b').get())), "l:yes");
+    EXPECT_EQ(describe(S("c")->gt(C('b').get())), "l:yes");
+    EXPECT_EQ(describe(S("b")->gte(C('b').get())), "l:yes");
+}
+
 TEST_F(StringOpsTest, BytePositions) {
     ValueRef s = S("abc");
     struct Row {
