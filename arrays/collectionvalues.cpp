@@ -130,12 +130,6 @@ void appendTruncated(IarrayValue* ints, double x) {
     ints->Insert(number.get(), "", -1, false);
 }
 
-// True when `I` runs an instruction compiled as part of an assignment target.
-bool readForAssignment(Interpreter* I) {
-    const VunHooks& hooks = vunHooks();
-    return I != nullptr && hooks.inAssignTarget != nullptr && hooks.inAssignTarget(I);
-}
-
 }  // namespace
 
 // ---- CollectionValues ------------------------------------------------------------------------
@@ -327,7 +321,7 @@ const char* CollectionValue::nameAt(int i) { return items->KeyAt(i); }
 Value* CollectionValue::at(int pos, Interpreter* I) {
     if (!normPosition(pos, items->count)) return nullptr;
     Value* v = item(pos - 1);
-    if (v->refCount() > 1 && readForAssignment(I)) {
+    if (copyBeforeChange(v, I)) {
         ValueRef copy = heldCopyOf(v);
         if (copy.get() != v) {
             internal_set_at(pos, copy.get());
@@ -589,7 +583,10 @@ Value* CollectionValue::ForEachDeep(Value* fn, Interpreter* I) {
 // -------------------------------------------------------------------
 
 Value* CollectionValue::atName(const VunString& name, Interpreter* I) {
-    Value* v = at(name.cs());
+    // By position, so that a named item read on the way to a change inside
+    // it is made private as a positional one is.
+    const int pos = name == kAttlistName ? -1 : name2index(name.cs(), -1);
+    Value* v = pos >= 1 ? at(pos, I) : at(name.cs());
     if (v != nullptr) return v;
     if (name == kItemChangeName && itemChangeFunction() != nullptr) {
         itemChangeFunction()->addRef();

@@ -134,6 +134,9 @@ Value* TableValue::At(Value* index, Interpreter* I) {
         const int c = colNumber(name.cs());
         if (c > 0) {
             auto* column = static_cast<BaseArrayValue*>(item(c - 1));
+            // On the way to a change inside it, a column a variable holds
+            // too is replaced by a private copy: the variable keeps its own.
+            if (copyBeforeChange(column, I)) column = AtColUnlinked(c);
             column->setOfTable(this, c, 0);
             column->addRef();
             return column;

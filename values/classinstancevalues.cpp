@@ -309,14 +309,29 @@ Value* ClassInstanceValue::getAt(const char* name) {
     return position < 1 ? nullptr : fieldValues[position - 1];
 }
 
-Value* ClassInstanceValue::at(int position, Interpreter*) {
+Value* ClassInstanceValue::at(int position, Interpreter* I) {
     int p = position;
     if (!normPosition(p, fieldCount)) {
         rangeError(position, false);
         return nullptr;
     }
-    Value* v = fieldValues[p - 1];
-    if (v != nullptr) v->addRef();
+    return heldField(p - 1, I);
+}
+
+Value* ClassInstanceValue::heldField(int index, Interpreter* I) {
+    Value*& slot = fieldValues[index];
+    Value* v = slot;
+    if (v == nullptr) return nullptr;
+    if (v->refCount() > 1 && !v->hasFlag(kFlagInterceptStore) &&
+        copyBeforeChange(v, I != nullptr ? I : interp())) {
+        ValueRef copy = heldCopy(v, v->makeInstanceFieldCopy(this));
+        if (copy && copy.get() != v) {
+            v->release();
+            slot = copy.detach();
+            v = slot;
+        }
+    }
+    v->addRef();
     return v;
 }
 
@@ -422,9 +437,7 @@ Value* ClassInstanceValue::cachedField(const char* name, MemberSlotCache& cache)
     if (name[0] == kAttlistIndex[0] && std::strcmp(name, kAttlistIndex) == 0) return nullptr;
     const int slot = slotIn(userClass, userClass->fields, name, cache);
     if (slot < 0 || slot >= fieldCount) return nullptr;
-    Value* v = fieldValues[slot];
-    if (v != nullptr) v->addRef();
-    return v;
+    return heldField(slot, nullptr);
 }
 
 int ClassInstanceValue::storeCachedField(const char* name, Value* v, MemberSlotCache& cache) {

@@ -46,6 +46,12 @@ public:
     Value* fieldAt(int index) const {
         return index >= 0 && index < fieldCount ? fieldValues[index] : nullptr;
     }
+    // The field value at 0-based `index` (inside the fields) with one
+    // reference added; null when empty. Read on the way to a change inside
+    // it (`I`, or the instance's interpreter when null, runs an assignment
+    // target), a value others hold too is first replaced in the field by a
+    // private copy, so that the change reaches no other holder.
+    Value* heldField(int index, Interpreter* I);
     // Stores `v` at the (normalised) position without conversion; false
     // outside 1..fieldCount.
     bool collection_set_at(int position, Value* v);

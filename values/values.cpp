@@ -132,6 +132,11 @@ VunString Value::FullType() {
     return text;
 }
 
+bool readForAssignment(Interpreter* I) {
+    const VunHooks& hooks = vunHooks();
+    return I != nullptr && hooks.inAssignTarget != nullptr && hooks.inAssignTarget(I);
+}
+
 Value* Value::makeCopy() { return new Value(kOrdinaryFlags); }
 Value* Value::makeInstanceFieldCopy(ClassInstanceValue*) { return makeCopy(); }
 Value* Value::makeFastCopy(Interpreter*) { return makeCopy(); }

@@ -482,6 +482,20 @@ inline ValueRef heldCopy(Value* original, Value* copy) {
     return copy == original ? ValueRef::adopt(copy) : ValueRef(copy);
 }
 
+// True when `I` runs an instruction compiled as part of an assignment target.
+bool readForAssignment(Interpreter* I);
+
+// True when `v`, an element or field that a container holds, is read on the
+// way to a change inside it (part of an assignment target) and must first be
+// replaced in its container by a private copy: someone else holds it too and
+// it is not a value that changes in place (passed by reference, a
+// selection). Without it `s = r.items; r.items[2] = 0` would change `s`. A
+// value only its container holds costs one count test.
+inline bool copyBeforeChange(const Value* v, Interpreter* I) {
+    return v->refCount() > 1 && !v->hasFlag(kFlagInPlace | kFlagInPlaceAlways) &&
+           readForAssignment(I);
+}
+
 // Drops an intermediate result that is not the answer `keep`: it is deleted
 // when nobody holds it (a new value, count 0) and left alone when it is
 // shared (the shared logicals included). Null does nothing.

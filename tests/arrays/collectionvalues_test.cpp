@@ -659,6 +659,39 @@ TEST(Collection, SharedItemReadForAnAssignmentIsCopiedIntoItsSlot) {
     }
 }
 
+TEST(Collection, SharedNamedItemReadForAnAssignmentIsCopiedUnlessItChangesInPlace) {
+    struct Case {
+        bool marked;
+        unsigned flags;  // added to the shared item
+        bool copied;
+    } cases[] = {
+        {false, 0, false},
+        {true, 0, true},
+        {true, kFlagInPlace, false},
+        {true, kFlagInPlaceAlways, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.marked << " " << k.flags);
+        ErrorSink sink;
+        TargetMark mark(k.marked);
+        const int values[] = {1, 2};
+        ValueRef shared(new IarrayValue(values, 2));
+        shared->setFlag(k.flags);
+        ValueRef c(new CollectionValue(0, nullptr));
+        c->Insert(shared.get(), "items", -1, false);
+        ValueRef name(makeStringValue("items"));
+        ValueRef read = ValueRef::adopt(c->At(name.get(), mark.interp()));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read.get() != shared.get(), k.copied);
+        // The collection holds what the read handed out; the other holder
+        // keeps the value it had.
+        ValueRef slot = ValueRef::adopt(c->at("items"));
+        EXPECT_EQ(slot.get(), read.get());
+        EXPECT_EQ(shared->refCount(), k.copied ? 1 : 4);
+        EXPECT_EQ(intAt(read.get(), 2), 2);
+    }
+}
+
 TEST(Collection, MissingNameReadForAnAssignmentMakesALevel) {
     ErrorSink sink;
     ValueRef c(new CollectionValue(0, nullptr));

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1230,6 +1231,77 @@ TEST_F(Instances, StoreCachedFieldWritesTheSlotOfTheClassAtHand) {
     EXPECT_EQ(intOf(inst(b)->fieldAt(0)), 60);
     EXPECT_EQ(inst(a)->storeCachedField("zz", one.get(), site), -1);
     EXPECT_EQ(sink.errors, "");
+}
+
+// Every instruction is part of an assignment target while one lives.
+class TargetMark {
+public:
+    TargetMark() {
+        vunHooks().inAssignTarget = [](void*) { return true; };
+    }
+    ~TargetMark() { vunHooks().inAssignTarget = nullptr; }
+    TargetMark(const TargetMark&) = delete;
+    TargetMark& operator=(const TargetMark&) = delete;
+};
+
+TEST_F(Instances, SharedFieldReadForAChangeInsideItIsCopiedIntoItsSlot) {
+    UserClassValue* cls = point();
+    enum Read { Cached, ByName, ByPosition };
+    struct Case {
+        Read read;
+        bool marked;
+        unsigned flags;  // added to the field's value
+        bool shared;     // a variable holds the value too
+        bool copied;
+    } cases[] = {
+        {Cached, true, 0, true, true},
+        {ByName, true, 0, true, true},
+        {ByPosition, true, 0, true, true},
+        {Cached, false, 0, true, false},
+        {ByName, false, 0, true, false},
+        {Cached, true, 0, false, false},
+        {Cached, true, kFlagInPlace, true, false},
+        {ByName, true, kFlagInPlaceAlways, true, false},
+    };
+    ValueRef x(new StringValue("x"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << k.read << " " << k.marked << " " << k.flags << " " << k.shared);
+        ValueRef i = instanceOf(cls);
+        ValueRef own(new IntValue(41));
+        own->setFlag(k.flags);
+        ASSERT_TRUE(inst(i)->set_field_at(0, own.get()));
+        ValueRef other = k.shared ? own : ValueRef();
+        if (!k.shared) own = ValueRef();
+        Value* before = inst(i)->fieldAt(0);
+        const int held = before->refCount();
+        std::unique_ptr<TargetMark> mark(k.marked ? new TargetMark : nullptr);
+        MemberSlotCache site;
+        ValueRef read = ValueRef::adopt(k.read == Cached   ? inst(i)->cachedField("x", site)
+                                        : k.read == ByName ? i->At(x.get(), interp)
+                                                           : i->at(1, interp));
+        mark.reset();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read.get() != before, k.copied);
+        EXPECT_EQ(inst(i)->fieldAt(0), read.get());
+        EXPECT_EQ(intOf(read.get()), 41);
+        // The field and the read, and the test's two names of a value kept shared.
+        EXPECT_EQ(read->refCount(), k.shared && !k.copied ? 4 : 2);
+        if (k.copied) {
+            EXPECT_EQ(before->refCount(), held - 1);
+        }
+    }
+}
+
+TEST_F(Instances, PropertyFieldReadForAChangeIsNotCopied) {
+    UserClassValue* cls = point();
+    ValueRef i = instanceOf(cls);
+    ValueRef property(new PropertyValue(new IntValue(1), nullptr, false));
+    ASSERT_TRUE(property->hasFlag(kFlagInterceptStore));
+    ASSERT_TRUE(inst(i)->set_field_at(0, property.get()));
+    TargetMark mark;
+    ValueRef read = ValueRef::adopt(i->at(1, interp));
+    EXPECT_EQ(read.get(), property.get());
 }
 
 TEST_F(Instances, CachedMethodSeesReplacedAndOverridingMethods) {
