@@ -475,7 +475,7 @@ int Interpreter::leaveLoopCall(int result) {
     if (value == nullptr || value->type() == VTLocalVariable || value->type() == VTFunction)
         return leaveLoopCallFully(result);
     --stack->count;
-    return finishLoopCall(value);
+    return finishLoopCall(value, record);
 }
 
 int Interpreter::leaveLoopCallFully(int result) {

@@ -559,6 +559,8 @@ private:
     // becomes `activeFrame` again and `current` its call instruction, which
     // is the answer.
     VunInstr* backToCaller(int& current);
+    // The same for `call`, the innermost record.
+    VunInstr* backToCaller(const LoopCall& call, int& current);
     // The state the loop's end of a body leaves (`end` the instruction that
     // ended it): past every list, no error, the frame's stop index taken.
     void markEndOfBody(const VunInstr* end);
@@ -594,7 +596,8 @@ private:
     // left a class chain and no argument took a value back, so that no
     // code of the script's ran and no flag, frame or code list changed.
     static constexpr int kQuietCallEnd = 2;
-    int finishLoopCall(Value* value);
+    // `record` is the innermost call's, which the caller has at hand.
+    int finishLoopCall(Value* value, LoopCall& record);
     // `leaveLoopCall` by the general steps, for any end of the body.
     int leaveLoopCallFully(int result);
     // Room for a call made in the loop: its record, its entry on the call

@@ -74,8 +74,9 @@ int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& cu
     }
     v->addRef();
     markEndOfCallBody(end);
-    callInstr = backToCaller(current);
-    return finishLoopCall(v);
+    LoopCall& record = loopCalls[loopCallCount - 1];
+    callInstr = backToCaller(record, current);
+    return finishLoopCall(v, record);
 }
 
 template int Interpreter::returnInLoop<false>(const VunInstr* push, const VunInstr* end,

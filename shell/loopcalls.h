@@ -39,7 +39,10 @@ inline void Interpreter::markEndOfCallBody(const VunInstr* end) {
 }
 
 inline VunInstr* Interpreter::backToCaller(int& current) {
-    const LoopCall& call = loopCalls[loopCallCount - 1];
+    return backToCaller(loopCalls[loopCallCount - 1], current);
+}
+
+inline VunInstr* Interpreter::backToCaller(const LoopCall& call, int& current) {
     activeFrame = call.callerFrame;
     current = call.mark.callerPc;
     return call.instr;
@@ -110,7 +113,7 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     ++loopCallCount;
     cursor = nullptr;
     VunStack<Value*>* const locals = localStack;
-    const int firstParam = locals->count;
+    const int firstParam = m.localsCount;
     for (int k = 0; k < n; ++k) {
         Value* v = bound[k];
         v->addRef();
@@ -146,8 +149,7 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     }
 }
 
-inline int Interpreter::finishLoopCall(Value* value) {
-    LoopCall& record = loopCalls[loopCallCount - 1];
+inline int Interpreter::finishLoopCall(Value* value, LoopCall& record) {
     VunStack<Value*>* const stack = valueStack;
     const PlainFrameMark& m = record.mark;
     --runDepth;
