@@ -282,14 +282,19 @@ OpStep pushThis(Interpreter* I) {
         const char* text = pushedName(name);
         ClassInstanceValue* instance =
             text != nullptr ? ClassInstanceValue::plainFieldSite(object, name->operand) : nullptr;
-        if (Value* field =
-                instance != nullptr ? instance->cachedField(text, read->memberCache) : nullptr) {
-            if (field->type() != VTProperty) {
-                values->push(field);  // the read's reference moves to the stack
-                I->pc += 2;
-                return OpStep::Next;
+        if (instance != nullptr) {
+            // The read runs as its own instruction: whether it is part of an
+            // assignment target (a shared field is then made private first)
+            // is asked of the read, not of `this`.
+            I->pc += 2;
+            if (Value* field = instance->cachedField(text, read->memberCache)) {
+                if (field->type() != VTProperty) {
+                    values->push(field);  // the read's reference moves to the stack
+                    return OpStep::Next;
+                }
+                field->release();
             }
-            field->release();
+            I->pc -= 2;
         }
     }
     I->push(object);
