@@ -1,8 +1,7 @@
 // Indexed access to arrays: reading, assigning and deleting through one
 // index value (a range, a list of positions, a logical mask, a logical bit
-// mask, a function, a position or a name; reading and assigning also take
-// a selection, standing for the index it folds into), over the element
-// interface.
+// mask, a function, a position or a name; a selection stands for the
+// index it folds into), over the element interface.
 #include "arrays/basearrayvalues.h"
 
 #include <algorithm>
@@ -32,9 +31,7 @@ VunString indexName(Value* index) { return index->asString(nullptr, nullptr); }
 // a[a > 1] reads or assigns through the mask of the elements above 1;
 // nothing when it folds into several indexes (or into a selection).
 ValueRef selectionIndex(Value* index) {
-    ValueRef folded = ValueRef::adopt(static_cast<SelectionValue*>(index)->foldedIndex());
-    if (folded && folded->type() == VTSelection) return ValueRef();
-    return folded;
+    return ValueRef::adopt(static_cast<SelectionValue*>(index)->foldedIndex());
 }
 
 // Whether the sorted list `sorted`, or the unsorted `list` when short,
@@ -348,6 +345,10 @@ bool BaseArrayValue::deleteIndValue(int n, Value** indexes) {
     case VTString: {
         const int pos = name2index(indexName(index).cs(), 0);
         return pos > 0 && Delete(pos - 1, 1, 1);
+    }
+    case VTSelection: {
+        const ValueRef folded = selectionIndex(index);
+        return folded && deleteIndValue(folded.get());
     }
     default: return false;
     }

@@ -238,7 +238,10 @@ Value* SelectionValue::foldedIndex() {
     Value* values[kMaxLevels] = {};
     int count = 0;
     if (!makeIndex(values, count)) return nullptr;
-    Value* index = count == 0 ? values[0] : nullptr;
+    // A selection folded into would only be folded again.
+    Value* index = count == 0 && values[0] != nullptr && values[0]->type() != VTSelection
+                       ? values[0]
+                       : nullptr;
     if (index != nullptr) values[0] = nullptr;  // handed to the caller
     releaseIndexes(values);
     return index;

@@ -49,7 +49,8 @@ public:
     // The one index the selection folds into (a selection made by comparing
     // an array gives its mask), with one reference for the caller, so that
     // another one-index container can be read or assigned through it; null
-    // when the levels fold into more than one index or not at all.
+    // when the levels fold into more than one index, into a selection or
+    // not at all.
     Value* foldedIndex();
     // Turns the selection into that of the other elements of its container:
     // an integer array or a range becomes the positions it does not hold, a

@@ -6,6 +6,7 @@
 
 #include "arrays/arrayhelpers.h"
 #include "arrays/iarrayvalues.h"
+#include "arrays/indexvalues.h"
 #include "arrays/larrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "arrays/tablevalues.h"
@@ -580,6 +581,11 @@ bool TableValue::deleteIndValue(int n, Value** indexes) {
         return delCol(c);
     }
     if (index->type() == VTFunction) return deleteByFunction(index);
+    if (index->type() == VTSelection) {
+        // A selection of rows (t[t.u > 1]) deletes the rows it folds into.
+        const ValueRef rows = ValueRef::adopt(static_cast<SelectionValue*>(index)->foldedIndex());
+        return rows && deleteIndValue(rows.get());
+    }
     std::vector<int> rows;
     deletedRows(index, numRows(), rows);
     for (int c = 1; c <= numCols(); ++c) {

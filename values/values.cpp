@@ -629,8 +629,11 @@ Value* deletionTarget(Value* container, Interpreter* I) {
 }  // namespace
 
 bool del_at(Value* container, Value* index, Interpreter* I) {
-    // A selection index resolves to a new value, dropped afterwards.
-    Value* resolved[] = {index->getValue(I)};
+    // A selection index is handed on as it is: the container deletes the
+    // elements it selects (its value would be the selected data, which the
+    // container would misread as positions). Any other index resolves to a
+    // new value, dropped afterwards.
+    Value* resolved[] = {index->type() == VTSelection ? index : index->getValue(I)};
     if (resolved[0] == nullptr) return false;
     ValueRef held(resolved[0] != index ? resolved[0] : nullptr);
     return deletionTarget(container, I)->deleteIndValue(1, resolved);

@@ -387,6 +387,37 @@ TEST(Selection, DeletingByAFurtherIndexDeletesAmongTheSelected) {
     EXPECT_EQ(sink.text, "");
 }
 
+// delete x[sel]: a selection used as the index deletes the elements it
+// selects, in whichever array it was made (the deletion took the selected
+// values for positions). The values 3 1 2 are all valid positions, so
+// taking them for positions would delete other elements without a word.
+TEST(Selection, DeletingThroughASelectionIndexDeletesTheSelected) {
+    ErrorSink sink;
+    ValueRef other = positions({7, 8, 9});
+    const struct {
+        const char* name;
+        ValueRef container;  // the array the selection is made in; null: x itself
+        ValueRef index;
+        const char* content;
+    } cases[] = {
+        {"mask of the array itself", ValueRef(), mask("101"), "1"},
+        {"positions", ValueRef(), positions({1, 3}), "1"},
+        {"range", ValueRef(), range(2, 3), "3"},
+        {"mask that selects nothing", ValueRef(), mask("000"), "3 1 2"},
+        {"mask that selects everything", ValueRef(), mask("111"), ""},
+        {"mask made in another array", other, mask("011"), "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValueRef x = positions({3, 1, 2});
+        ValueRef s = select(c.container ? c.container.get() : x.get(), c.index.get());
+        EXPECT_TRUE(del_at(x.get(), s.get(), nullptr));
+        EXPECT_EQ(elements(x.get()), c.content);
+    }
+    EXPECT_EQ(elements(other.get()), "7 8 9");
+    EXPECT_EQ(sink.text, "");
+}
+
 TEST(Selection, FromAndToOfARange) {
     ErrorSink sink;
     ValueRef x = tens(10);
