@@ -317,7 +317,10 @@ bool SelectionValue::invert() {
         auto* range = static_cast<RangeValue*>(index);
         std::vector<int> rest;
         for (int p = 1; p < range->start() && p <= n; ++p) rest.push_back(p);
-        for (int p = std::max(range->end() + 1, 1); p <= n; ++p) rest.push_back(p);
+        // A range to the end of every array ends at the largest position:
+        // the positions after it are counted in 64 bits.
+        const long after = std::max(static_cast<long>(range->end()) + 1, 1L);
+        for (long p = after; p <= n; ++p) rest.push_back(static_cast<int>(p));
         inverted = newPositions(rest);
         break;
     }
