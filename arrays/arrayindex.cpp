@@ -30,9 +30,7 @@ VunString indexName(Value* index) { return index->asString(nullptr, nullptr); }
 // A selection used as an index stands for the one index it folds into, so
 // a[a > 1] reads or assigns through the mask of the elements above 1;
 // nothing when it folds into several indexes (or into a selection).
-ValueRef selectionIndex(Value* index) {
-    return ValueRef::adopt(static_cast<SelectionValue*>(index)->foldedIndex());
-}
+ValueRef selectionIndex(Value* index) { return static_cast<SelectionValue*>(index)->foldedIndex(); }
 
 // Whether the sorted list `sorted`, or the unsorted `list` when short,
 // holds `pos`.

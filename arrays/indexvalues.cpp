@@ -234,17 +234,17 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
     return true;
 }
 
-Value* SelectionValue::foldedIndex() {
+ValueRef SelectionValue::foldedIndex() {
     Value* values[kMaxLevels] = {};
     int count = 0;
-    if (!makeIndex(values, count)) return nullptr;
+    if (!makeIndex(values, count)) return ValueRef();
     // A selection folded into would only be folded again.
     Value* index = count == 0 && values[0] != nullptr && values[0]->type() != VTSelection
                        ? values[0]
                        : nullptr;
     if (index != nullptr) values[0] = nullptr;  // handed to the caller
     releaseIndexes(values);
-    return index;
+    return ValueRef::adopt(index);
 }
 
 Value* SelectionValue::MakeCopy(Interpreter* I) {

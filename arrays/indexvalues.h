@@ -47,11 +47,11 @@ public:
     // more dimensions than the container has.
     bool makeIndex(Value** values, int& count);
     // The one index the selection folds into (a selection made by comparing
-    // an array gives its mask), with one reference for the caller, so that
-    // another one-index container can be read or assigned through it; null
-    // when the levels fold into more than one index, into a selection or
-    // not at all.
-    Value* foldedIndex();
+    // an array gives its mask), held for the caller, so that another
+    // one-index container can be read, assigned or deleted through it;
+    // empty when the levels fold into more than one index, into a selection
+    // or not at all.
+    ValueRef foldedIndex();
     // Turns the selection into that of the other elements of its container:
     // an integer array or a range becomes the positions it does not hold, a
     // mask is inverted. Only one-level selections; false for anything else.

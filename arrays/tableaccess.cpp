@@ -583,7 +583,7 @@ bool TableValue::deleteIndValue(int n, Value** indexes) {
     if (index->type() == VTFunction) return deleteByFunction(index);
     if (index->type() == VTSelection) {
         // A selection of rows (t[t.u > 1]) deletes the rows it folds into.
-        const ValueRef rows = ValueRef::adopt(static_cast<SelectionValue*>(index)->foldedIndex());
+        const ValueRef rows = static_cast<SelectionValue*>(index)->foldedIndex();
         return rows && deleteIndValue(rows.get());
     }
     std::vector<int> rows;

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -164,10 +163,7 @@ const VunRegex* fieldPattern(const VunString& delimiter, SharedRegex& holder, In
         if (option == nullptr || option->type() != VTString) return &blankRuns();
         text = &static_cast<StringValue*>(option)->text();
     }
-    const VunString& blanks = blankRuns().pattern();
-    if (text->length() == blanks.length() &&
-        std::memcmp(text->cs(), blanks.cs(), static_cast<size_t>(blanks.length())) == 0)
-        return &blankRuns();
+    if (*text == blankRuns().pattern()) return &blankRuns();
     holder = plainPattern(*text);
     return holder.get();
 }
