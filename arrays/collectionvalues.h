@@ -110,6 +110,13 @@ public:
     void appendCopies(Value* v, int n);
     // Room for `n` items at least, for a builder that knows their number.
     void reserve(int n) { items->reserve(n); }
+    // The entry (name and item, no reference added) at 0-based `i`, read
+    // without a virtual call: for a look-up that checks a remembered
+    // position. Null outside.
+    const TDictItem* entryAt(int i) const {
+        return static_cast<unsigned>(i) < static_cast<unsigned>(items->count) ? items->entry(i)
+                                                                              : nullptr;
+    }
 
     // A shallow copy: the same items (one more reference each) under the
     // same names, and a copy of the attribute list.

@@ -405,15 +405,22 @@ namespace {
 // The 0-based position of `name` in `list`, one of the field or method lists
 // of `owner`: the position `cache` remembers when the entry there still has
 // the name, else the position a look-up finds (remembered); -1 when none.
+// The entry found is left in `found` (null for -1).
 int slotIn(const UserClassValue* owner, CollectionValue* list, const char* name,
-           MemberSlotCache& cache) {
-    const int slot = cache.slot;
-    if (cache.owner == owner && slot >= 0 && slot < list->size(0, -1)) {
-        const char* held = list->nameAt(slot);
-        if (held != nullptr && std::strcmp(held, name) == 0) return slot;
+           MemberSlotCache& cache, const TDictItem*& found) {
+    if (cache.owner == owner) {
+        const TDictItem* held = list->entryAt(cache.slot);
+        if (held != nullptr) {
+            const char* text = held->key.cs();
+            if (text == name || std::strcmp(text, name) == 0) {
+                found = held;
+                return cache.slot;
+            }
+        }
     }
     const int position = list->name2index(name, 0);
-    if (position < 1) return -1;
+    found = position >= 1 ? list->entryAt(position - 1) : nullptr;
+    if (found == nullptr) return -1;
     cache.owner = owner;
     cache.slot = position - 1;
     return position - 1;
@@ -425,34 +432,25 @@ bool ClassInstanceValue::hasPlainFields() const {
     return typeid(*this) == typeid(ClassInstanceValue);
 }
 
-ClassInstanceValue* ClassInstanceValue::plainFieldSite(Value* container, const Value* index) {
-    if (index->type() != VTString || !container->hasFlag(kFlagClassInstance) ||
-        !container->isClassInstance())
-        return nullptr;
-    auto* instance = static_cast<ClassInstanceValue*>(container);
-    return instance->hasPlainFields() ? instance : nullptr;
-}
-
 Value* ClassInstanceValue::cachedField(const char* name, MemberSlotCache& cache) {
     if (name[0] == kAttlistIndex[0] && std::strcmp(name, kAttlistIndex) == 0) return nullptr;
-    const int slot = slotIn(userClass, userClass->fields, name, cache);
+    const TDictItem* entry;
+    const int slot = slotIn(userClass, userClass->fields, name, cache, entry);
     if (slot < 0 || slot >= fieldCount) return nullptr;
     return heldField(slot, nullptr);
 }
 
 int ClassInstanceValue::storeCachedField(const char* name, Value* v, MemberSlotCache& cache) {
-    const int slot = slotIn(userClass, userClass->fields, name, cache);
+    const TDictItem* entry;
+    const int slot = slotIn(userClass, userClass->fields, name, cache, entry);
     if (slot < 0 || slot >= fieldCount) return -1;
     return v != nullptr && storeConverted(slot, v) ? 1 : 0;
 }
 
 Value* ClassInstanceValue::cachedMethod(const char* name, MemberSlotCache& cache) {
-    CollectionValue* members = userClass->members;
-    const int slot = slotIn(userClass, members, name, cache);
-    if (slot < 0) return nullptr;
-    Value* m = members->at(slot + 1, nullptr);
-    if (m != nullptr) m->release();  // borrowed: the list keeps its reference
-    return m;
+    const TDictItem* entry;
+    if (slotIn(userClass, userClass->members, name, cache, entry) < 0) return nullptr;
+    return static_cast<Value*>(entry->value);  // borrowed: the list keeps its reference
 }
 
 // An integer index value's number; false for other index types.

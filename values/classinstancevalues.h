@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "values/memberslotcache.h"
@@ -69,8 +70,15 @@ public:
     // below may read and write.
     bool hasPlainFields() const;
     // `container` as a plain instance whose field `index` (a string) the
-    // cached forms below may read or write; null for any other pair.
-    static ClassInstanceValue* plainFieldSite(Value* container, const Value* index);
+    // cached forms below may read or write; null for any other pair. Inline:
+    // every field read and store by name asks it first.
+    static ClassInstanceValue* plainFieldSite(Value* container, const Value* index) {
+        if (index->type() != VTString || !container->hasFlag(kFlagClassInstance)) return nullptr;
+        // A value of exactly this type is a class instance with plain fields.
+        return typeid(*container) == typeid(ClassInstanceValue)
+                   ? static_cast<ClassInstanceValue*>(container)
+                   : nullptr;
+    }
     // The field `name` as `At` with a string index reads it, one reference
     // added; null when `name` is no field (or "attlist") or the field is
     // empty, for the caller to take the general path. `cache` remembers the

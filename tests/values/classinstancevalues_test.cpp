@@ -1217,6 +1217,35 @@ TEST_F(Instances, CachedFieldOfAFieldAddedAfterTheInstance) {
     EXPECT_EQ(inst(early)->storeCachedField("z", z.get(), site), -1);
 }
 
+TEST_F(Instances, CachedLookUpsFollowRenamedMembers) {
+    UserClassValue* cls = point();
+    auto body = [](int, Value**, Interpreter*) { return held(new IntValue(0)); };
+    auto* norm = new Method(body);
+    cls->addMethod(norm, "norm", 0, false, false);
+    ValueRef a = instanceOf(cls);
+    MemberSlotCache fieldSite, methodSite;
+    ValueRef y = ValueRef::adopt(inst(a)->cachedField("y", fieldSite));
+    ASSERT_NE(y.get(), nullptr);
+    EXPECT_EQ(intOf(y.get()), 6);
+    ASSERT_EQ(inst(a)->cachedMethod("norm", methodSite), norm);
+    // The entries at the remembered positions take other names.
+    ASSERT_TRUE(cls->fields->rename(1, "w"));
+    const int at = cls->members->name2index("norm", 0);
+    ASSERT_GE(at, 1);
+    ASSERT_TRUE(cls->members->rename(at - 1, "gone"));
+    EXPECT_EQ(inst(a)->cachedField("y", fieldSite), nullptr);
+    EXPECT_EQ(inst(a)->storeCachedField("y", y.get(), fieldSite), -1);
+    EXPECT_EQ(inst(a)->cachedMethod("norm", methodSite), nullptr);
+    ValueRef w = ValueRef::adopt(inst(a)->cachedField("w", fieldSite));
+    ASSERT_NE(w.get(), nullptr);
+    EXPECT_EQ(intOf(w.get()), 6);
+    EXPECT_EQ(inst(a)->cachedMethod("gone", methodSite), norm);
+    // A name given as the class's own text of it is found as well.
+    ValueRef x = ValueRef::adopt(inst(a)->cachedField(cls->fields->nameAt(0), fieldSite));
+    ASSERT_NE(x.get(), nullptr);
+    EXPECT_EQ(intOf(x.get()), 5);
+}
+
 TEST_F(Instances, StoreCachedFieldWritesTheSlotOfTheClassAtHand) {
     UserClassValue* xy = point("XY");
     UserClassValue* yx = reversedPoint();
