@@ -46,7 +46,7 @@ constexpr int kLargestShortPacked = 120;
 
 template <int W>
 const unsigned char* IBinStream::take() {
-    if (length_ - nofReadBytes() < W) return nullptr;
+    if (bytesLeft() < W) return nullptr;
     const auto* b = reinterpret_cast<const unsigned char*>(cursor_);
     cursor_ += W;
     return b;
@@ -127,7 +127,7 @@ bool IBinStream::readPackedLength(int& n, bool* isNull) {
 
 long IBinStream::sgetn(char* p, long n) {
     VUN_CHECK(n >= 0);
-    long k = std::min(n, length_ - nofReadBytes());
+    long k = std::min(n, bytesLeft());
     if (k > 0) std::memcpy(p, cursor_, static_cast<size_t>(k));
     cursor_ += k;
     return k;
@@ -137,6 +137,12 @@ bool IBinStream::skip(long n) {
     if (n < 0 || n > bytesLeft()) return false;
     cursor_ += n;
     return true;
+}
+
+void IBinStream::endSectionAt(const char* p) {
+    if (p < cursor_) spent_ = std::max(spent_, cursor_);
+    cursor_ = p;
+    end_ = p < spent_ ? p : start_ + length_;
 }
 
 // ---- OBinStream -----------------------------------------------------------
@@ -287,7 +293,7 @@ bool BinSectionReader::fits() const {
 
 bool BinSectionReader::finish() {
     const bool ok = fits();
-    if (ok && !finished_) in_->cursor_ = in_->start_ + bodyStart_ + size_;
+    if (ok && !finished_) in_->endSectionAt(in_->start_ + bodyStart_ + size_);
     finished_ = true;
     return ok;
 }

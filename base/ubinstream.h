@@ -10,7 +10,11 @@
 // - a skippable section is an 8-byte little-endian count of the body bytes
 //   after it, written as a placeholder and patched when the body is done
 //   (BinSizeTag); a reader moves to the section's end whatever it consumed
-//   (BinSectionReader), so older readers skip fields newer writers add.
+//   (BinSectionReader), so older readers skip fields newer writers add;
+// - a byte is read once: when a damaged section's body ran past the
+//   section's stored end, the bytes it read there are spent, and while the
+//   cursor stands among them nothing is left to read (so nested damaged
+//   sections cannot make a reader go over the same bytes again and again).
 #pragma once
 
 #include <type_traits>
@@ -29,7 +33,8 @@ using Word32 = unsigned int;
 class IBinStream {
 public:
     // Over the `length` bytes at `bytes`.
-    IBinStream(const char* bytes, long length) : start_(bytes), cursor_(bytes), length_(length) {}
+    IBinStream(const char* bytes, long length)
+        : start_(bytes), cursor_(bytes), length_(length), end_(bytes + length), spent_(bytes) {}
     // Over the bytes of `s` (none for a null string). Nothing is copied.
     explicit IBinStream(const VunString& s) : IBinStream(s.cs(), s.length()) {}
     // A temporary string would die before the stream reads it.
@@ -77,8 +82,9 @@ public:
     // returns false and stays where it is. A stored length is compared with
     // what is left, never added to the position first.
     bool skip(long n);
-    // Bytes not yet read.
-    long bytesLeft() const { return length_ - nofReadBytes(); }
+    // Bytes that can still be read: those not yet read, none while the
+    // cursor stands among spent bytes.
+    long bytesLeft() const { return end_ - cursor_; }
 
     long nofReadBytes() const { return cursor_ - start_; }
     // Bytes in the buffer, read or not.
@@ -92,9 +98,19 @@ private:
     template <int W, typename T>
     bool readItem(T& v, bool bigEndian);
 
+    // Moves the cursor to `p`, the end of a section. Moving back from where
+    // the body stopped spends the bytes up to there.
+    void endSectionAt(const char* p);
+
     const char* start_;
     const char* cursor_;
     long length_;
+    // Where reading stops: the buffer's end, or the cursor itself while it
+    // stands before `spent_`.
+    const char* end_;
+    // The furthest point a section's body reached before the cursor was
+    // moved back to the section's end; the bytes before it have been read.
+    const char* spent_;
 
     friend class BinSectionReader;
 };
@@ -217,7 +233,10 @@ struct BinSizeTag {
 // when finished (at the latest when it goes out of scope, so every way out
 // of the body reader is covered) moves the cursor to the end of the section
 // whatever the body consumed, provided that end lies within the buffer;
-// otherwise the cursor stays where the body reader left it.
+// otherwise the cursor stays where the body reader left it. A body that ran
+// past the section's end (a damaged size) leaves those bytes spent: what
+// follows the section cannot be read until an enclosing section moves the
+// cursor beyond them.
 class BinSectionReader {
 public:
     explicit BinSectionReader(IBinStream* in);

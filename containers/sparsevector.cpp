@@ -62,7 +62,7 @@ bool sparseBinaryHeaderFits(IBinStream* in, int count, unsigned dimCode, int ent
     if (count < 0 || dimCode > (1u << 31)) return false;
     // The count comes from outside: the entries must lie in the input before
     // anything is allocated for them.
-    const long left = in->length() - in->nofReadBytes();
+    const long left = in->bytesLeft();
     return long(count) * entrySize <= left;
 }
 

@@ -81,7 +81,7 @@ bool readBinaryVectorHeader(IBinStream* i, int itemSize, int& n, bool& isNull) {
     if (length < 0) return false;
     // The length comes from outside: before anything is sized for it, the
     // input must hold that many items.
-    const long left = i->length() - i->nofReadBytes();
+    const long left = i->bytesLeft();
     if (long(length) * itemSize > left) return false;
     n = length;
     isNull = null;

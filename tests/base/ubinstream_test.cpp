@@ -508,6 +508,67 @@ TEST(BinSectionReader, ReaderPastTheEndIsMovedBack) {
     EXPECT_EQ(i.nofReadBytes(), 10);
 }
 
+// A body that ran past its section's end has read the bytes there: they
+// are not read a second time, and reading resumes only where an enclosing
+// section ends beyond them.
+TEST(BinSectionReader, BytesReadPastTheEndAreNotReadAgain) {
+    // An outer section of 15 bytes: an inner one claiming 1 body byte whose
+    // reader takes 4, then 2 bytes; then the marker behind the outer one.
+    const std::string in =
+        bytes("0F 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 61 62 63 64 65 66 67 7E");
+    IBinStream i(in.data(), static_cast<long>(in.size()));
+    BinSectionReader outer(&i);
+    {
+        BinSectionReader inner(&i);
+        unsigned int body = 0;
+        ASSERT_TRUE(i.read4(body));
+        EXPECT_TRUE(inner.finish());
+    }
+    EXPECT_EQ(i.nofReadBytes(), 17);
+    unsigned char b = 0;
+    EXPECT_EQ(i.bytesLeft(), 0);
+    EXPECT_FALSE(i.read1(b));
+    char run[2];
+    EXPECT_EQ(i.sgetn(run, 2), 0);
+    EXPECT_FALSE(i.skip(1));
+    EXPECT_TRUE(i.skip(0));
+    {
+        // A section cannot be opened there either, nor moves the cursor.
+        BinSectionReader spent(&i);
+        EXPECT_FALSE(spent.isOpen());
+    }
+    EXPECT_EQ(i.nofReadBytes(), 17);
+    EXPECT_EQ(i.length(), 24);
+    // The outer section ends beyond the spent bytes: reading goes on.
+    EXPECT_TRUE(outer.finish());
+    EXPECT_EQ(i.nofReadBytes(), 23);
+    EXPECT_EQ(i.bytesLeft(), 1);
+    ASSERT_TRUE(i.read1(b));
+    EXPECT_EQ(b, 0x7E);
+}
+
+TEST(BinSectionReader, SectionEndingAmongSpentBytesKeepsThemSpent) {
+    // An outer section of 10 bytes holding an empty inner one whose reader
+    // takes 6 bytes, 4 of them beyond the outer section's end.
+    const std::string in =
+        bytes("0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 61 62 63 64 65 66 67 68");
+    IBinStream i(in.data(), static_cast<long>(in.size()));
+    {
+        BinSectionReader outer(&i);
+        {
+            BinSectionReader inner(&i);
+            char body[6];
+            ASSERT_EQ(i.sgetn(body, 6), 6);
+        }
+        EXPECT_EQ(i.nofReadBytes(), 16);
+    }
+    // Moved forward to the outer end, which still lies among spent bytes.
+    EXPECT_EQ(i.nofReadBytes(), 18);
+    EXPECT_EQ(i.bytesLeft(), 0);
+    unsigned short two = 0;
+    EXPECT_FALSE(i.read2(two));
+}
+
 TEST(BinSectionReader, SizeRunningPastTheBufferLeavesTheCursor) {
     std::string in = sectionThenMarker("abc");
     in[0] = 5;  // claims 5 body bytes, 4 remain

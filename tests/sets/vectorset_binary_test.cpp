@@ -132,6 +132,23 @@ TEST(VectorSetBinary, BadTaggedForms) {
     EXPECT_EQ(used, 13);
 }
 
+TEST(VectorSetBinary, NestedShortBodiesAreReadOnce) {
+    // Mixed sets in the older form nested 27 deep, each of two members and
+    // a body that holds the count alone: every level's second member would
+    // start where the level below moved the stream back to, reading the
+    // levels below again (a million sets out of 1 KB). Those bytes
+    // are now spent: the second member cannot be read and the whole form is
+    // refused.
+    std::string chain;
+    for (int level = 0; level < 27; ++level)
+        chain += "07 01 0400000000000000 02000000 0000000000000000 ";
+    chain += "07 00 0000000000000000 07 00";
+    long used = 0;
+    const VunString form = fromHex(chain.c_str());
+    EXPECT_EQ(readForm(form, &used), nullptr);
+    EXPECT_LE(used, form.length());
+}
+
 TEST(VectorSetBinary, OlderForm) {
     // Type 5, two integer vectors in their older form (count, items).
     const VunString ints = fromHex("05 02000000 02000000 01000000 02000000 01000000 03000000");

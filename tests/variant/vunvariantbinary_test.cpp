@@ -264,6 +264,59 @@ TEST(VariantBinary, ChunkPastTheBufferFails) {
     EXPECT_TRUE(readFull(hexToBytes("F1 1E 01 00 00 00 00 00 00 00 80"), v));
 }
 
+// A collection of Int 5 whose chunk holds its count alone.
+constexpr const char* kShortCollection = "F1 04 01 00 01 00 00 00 00 00 00 00 81 21 05";
+
+TEST(VariantBinary, ShortChunkEndsThereAndItsBytesAreNotReadAgain) {
+    // Alone: the collection is read, the stream ends at the chunk's end and
+    // the Int 5 read past it cannot be read a second time as what follows.
+    const VunString alone = hexToBytes((std::string(kShortCollection) + " 21 07").c_str());
+    IBinStream in(alone);
+    VunVariant v;
+    ASSERT_TRUE(v.readBinary(&in));
+    ASSERT_EQ(v.atVVector().size(), 1);
+    EXPECT_EQ(v.atVVector()[0].atInt(), 5);
+    EXPECT_EQ(in.nofReadBytes(), 13);
+    EXPECT_FALSE(v.readBinary(&in));
+    // As the last element of a sound collection, whose chunk ends where the
+    // short one's reader stopped: both are read, and reading goes on.
+    const VunString inner = hexToBytes(
+        (std::string("F1 04 01 00 10 00 00 00 00 00 00 00 81 ") + kShortCollection + " 21 07")
+            .c_str());
+    IBinStream innerIn(inner);
+    ASSERT_TRUE(v.readBinary(&innerIn));
+    ASSERT_EQ(v.atVVector().size(), 1);
+    EXPECT_EQ(v.atVVector()[0].atVVector()[0].atInt(), 5);
+    ASSERT_TRUE(v.readBinary(&innerIn));
+    EXPECT_EQ(v.atInt(), 7);
+    EXPECT_EQ(innerIn.bytesLeft(), 0);
+}
+
+// The variants in `v`, itself included, through every collection level.
+long variantsIn(const VunVariant& v) {
+    long n = 1;
+    if (v.type() == vvVVector)
+        for (const VunVariant& e : v.atVVector()) n += variantsIn(e);
+    return n;
+}
+
+TEST(VariantBinary, NestedShortChunksAreReadOnce) {
+    // Collections of two elements nested 28 deep, each chunk holding the
+    // count alone: every level's second element would start where the level
+    // below moved the cursor back to, reading the levels below again, so
+    // that the bytes were read some 11 million times over into 1.6 million
+    // variants. The second element now finds those bytes spent.
+    std::string chain;
+    for (int level = 0; level < 28; ++level) chain += "F1 04 01 00 01 00 00 00 00 00 00 00 82 ";
+    chain += "00 00";
+    const VunString bytes = hexToBytes(chain.c_str());
+    IBinStream in(bytes);
+    VunVariant v;
+    EXPECT_FALSE(v.readBinary(&in));
+    EXPECT_LE(variantsIn(v), 2 * 28 + 2);
+    EXPECT_LE(in.nofReadBytes(), bytes.length());
+}
+
 // ---- Refusals --------------------------------------------------------------------------------
 
 TEST(VariantBinary, ReadsThatFail) {
