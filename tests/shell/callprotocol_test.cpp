@@ -14,6 +14,7 @@
 
 #include "base/exceptions.h"
 #include "base/vunregex.h"
+#include "base/vunsignal.h"
 #include "language/parser.h"
 #include "shell/restoredata.h"
 #include "shell/valueprinters.h"
@@ -667,6 +668,34 @@ TEST_F(RecursionTest, CallsRunInTheLoopLeaveEveryStackAsTheyFoundIt) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(integerOperand(r->getValue(I)), 611);
     expectAllStacksEmpty();
+}
+
+TEST_F(RecursionTest, AnInterruptStopsCallsRunOneAfterAnotherAtTheFirstEnd) {
+    // The flag is up when the run starts: nothing before the first call
+    // reads it, and the calls start and end without a check point of the
+    // loop's. The first end of a call stops the run, which lets go of every
+    // frame; `r` is never assigned (all 2^10 leaves would make it 1024).
+    const int from = shell->code->size();
+    ASSERT_TRUE(
+        compile("function walk(n)\nif n < 1 then\nreturn 1\nendif\n"
+                "return walk(n - 1) + walk(n - 1)\nendfunction\n"
+                "r = walk(10)\n"))
+        << messages;
+    const int holders = lookup("walk")->refCount();
+    int pcOut;
+    sigQuit = 1;
+    const int result = I->runSubCode(from, -1, pcOut);
+    const int flag = sigQuit;
+    sigQuit = 0;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(flag, 1) << "the interrupt is left to the prompt";
+    Value* r = lookup("r");
+    Value* held = r != nullptr ? r->getValue(I) : nullptr;
+    EXPECT_TRUE(held == nullptr || held->type() == VTUnknown) << integerOperand(held);
+    EXPECT_EQ(lookup("walk")->refCount(), holders);
+    EXPECT_EQ(I->callStack->count, 0);
+    EXPECT_EQ(I->localStack->count, 0);
+    EXPECT_EQ(I->runDepth, 0);
 }
 
 TEST_F(RecursionTest, AnOverflowInCallsRunInTheLoopLetsGoOfTheirArguments) {
