@@ -464,19 +464,7 @@ bool Interpreter::makeLoopCallRoom(int slots) {
     }
 }
 
-int Interpreter::leaveLoopCall(int result) {
-    LoopCall& record = loopCalls[loopCallCount - 1];
-    VunStack<Value*>* const stack = valueStack;
-    const PlainFrameMark& m = record.mark;
-    // The common end, told first: the body pushed a value that is neither a
-    // variable nor a function. Every other end takes the general steps.
-    Value* value =
-        result != 0 && stopFlag == 0 && stack->count > m.valueCount ? stack->top() : nullptr;
-    if (value == nullptr || value->type() == VTLocalVariable || value->type() == VTFunction)
-        return leaveLoopCallFully(result);
-    --stack->count;
-    return finishLoopCall(value, record);
-}
+int Interpreter::leaveLoopCall(int result) { return leaveLoopCallHere(result); }
 
 int Interpreter::leaveLoopCallFully(int result) {
     const LoopCall& record = loopCalls[loopCallCount - 1];

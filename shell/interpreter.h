@@ -585,11 +585,38 @@ private:
     // `kLocal` when `push` reads a local of the running frame.
     template <bool kLocal>
     int returnInLoop(const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr);
+    // Where `runCalls` left off: at `at`, a record it does not run (`kGoOn`:
+    // the loop goes on there as after any of its own sequences), or one
+    // whose sequence does not fit its operands (`kUnfit`: the loop runs it
+    // off its inline cases), or after the end of a call that the caller's
+    // check point must see (`kCallEnded`: `ended` and `callInstr` as
+    // `returnInLoop` gives them; `pc` is where the caller goes on).
+    struct CallsEnd {
+        enum How : int { kGoOn, kUnfit, kCallEnded };
+        int at;
+        How how;
+    };
+    // Runs the call and return sequences of calls made in the loop from the
+    // sequence at `ip`, one of them, together with what the bodies of such
+    // calls mostly hold between them (a comparison of a local with a
+    // constant and a jump forward on it, a sum of a local and a constant,
+    // + or - of two integers, the end of a body), for as long as each takes
+    // the loop's inline case and every call ends quietly: the steps and the
+    // state of the loop's own cases, without going back to the loop between
+    // them. `current` follows them.
+    CallsEnd runCalls(int ip, int& current, int& ended, VunInstr*& callInstr);
+    // Whether the check point after the quiet end of a call made in the loop
+    // (`kQuietCallEnd`) has nothing to do: no interrupt, and the caller's
+    // run goes on.
+    bool quietAfterQuietEnd() const;
     // 1 after the result of the innermost call made in the loop is pushed,
     // 0 after its failure was reported; the call and its frame are gone.
     // `kQuietCallEnd` in place of 1 when the end ran nothing but its own
     // steps (`finishLoopCall`).
     int leaveLoopCall(int result);
+    // `leaveLoopCall`, inline where the calls made in the loop end
+    // (shell/loopcalls.h).
+    int leaveLoopCallHere(int result);
     // `leaveLoopCall` after a body that ended well with `value` (one
     // reference, off the value stack), a value that is neither a variable
     // nor a function: 1, or `kQuietCallEnd` when no value went, no variable

@@ -1,7 +1,11 @@
 // The calls the instruction loop's call sequences start and its return
 // sequences end, out of the loop's body, so that the loop keeps its
 // registers for itself (and, in the profile-guided build, the layout of
-// its own code).
+// its own code). Once a call has started here, the records that follow
+// run here too for as long as they are calls, returns or what the bodies
+// of small recursive functions hold between them (`runCalls`): a recursion
+// goes down and back up without going back to the loop, in one function
+// whose registers hold what the calls need.
 #include "shell/interpreter.h"
 #include "shell/loopcalls.h"
 #include "shell/loopvalues.h"
@@ -9,7 +13,8 @@
 #include "values/functionvalues.h"
 
 template <int kAt, bool kLocal>
-bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
+__attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
+                                                                          int& current) {
     void* const* const items = code->items;
     const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
     VunStack<Value*>* const stack = valueStack;
@@ -57,14 +62,11 @@ bool Interpreter::startCallSequence(VunInstr* instr, int ip, int& current) {
     return true;
 }
 
-template bool Interpreter::startCallSequence<2, false>(VunInstr* instr, int ip, int& current);
-template bool Interpreter::startCallSequence<3, false>(VunInstr* instr, int ip, int& current);
-template bool Interpreter::startCallSequence<5, false>(VunInstr* instr, int ip, int& current);
-template bool Interpreter::startCallSequence<5, true>(VunInstr* instr, int ip, int& current);
-
 template <bool kLocal>
-int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& current,
-                              VunInstr*& callInstr) {
+__attribute__((always_inline)) inline int Interpreter::returnInLoop(const VunInstr* push,
+                                                                    const VunInstr* end,
+                                                                    int& current,
+                                                                    VunInstr*& callInstr) {
     Value* v = kLocal ? frameLocalPushed(this, push) : inlinePushed(this, push);
     // The untyped value is warned about; a variable or a function takes the
     // general end; a full stack raises.
@@ -79,7 +81,121 @@ int Interpreter::returnInLoop(const VunInstr* push, const VunInstr* end, int& cu
     return finishLoopCall(v, record);
 }
 
-template int Interpreter::returnInLoop<false>(const VunInstr* push, const VunInstr* end,
-                                              int& current, VunInstr*& callInstr);
-template int Interpreter::returnInLoop<true>(const VunInstr* push, const VunInstr* end,
-                                             int& current, VunInstr*& callInstr);
+Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
+                                            VunInstr*& callInstr) {
+    void* const* const items = code->items;
+    const unsigned size = static_cast<unsigned>(code->count);
+    VunStack<Value*>* const stack = valueStack;
+    const auto record = [&](int k) { return static_cast<VunInstr*>(items[ip + k]); };
+    // Whether the end of a call went on so quietly that the caller's check
+    // point has nothing to do (else the loop's check point follows).
+    const auto goesOn = [&] { return ended == kQuietCallEnd && quietAfterQuietEnd(); };
+    for (;;) {
+        if (static_cast<unsigned>(ip) >= size) return {ip, CallsEnd::kGoOn};
+        VunInstr* const instr = static_cast<VunInstr*>(items[ip]);
+        if (instr->kind != BcOperation) {
+            current = ip;
+            bool started;
+            switch (instr->fusion) {
+            case kFusionCall0: started = startCallSequence<2, false>(instr, ip, current); break;
+            case kFusionCall1: started = startCallSequence<3, false>(instr, ip, current); break;
+            case kFusionCallSum: started = startCallSequence<5, false>(instr, ip, current); break;
+            case kFusionCallSumLocal:
+                started = startCallSequence<5, true>(instr, ip, current);
+                break;
+            case kFusionReturn:
+            case kFusionReturnLocal:
+                if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
+                ended = instr->fusion == kFusionReturnLocal
+                            ? returnInLoop<true>(instr, record(1), current, callInstr)
+                            : returnInLoop<false>(instr, record(1), current, callInstr);
+                if (ended < 0) return {ip, CallsEnd::kUnfit};
+                if (!goesOn()) return {pc, CallsEnd::kCallEnded};
+                ip = pc;
+                continue;
+                // The local and the constant integer, compared; a jump back is
+                // the loop's, which tests for an interrupt there.
+#define VUN_COMPARE_LOCAL_JUMP(fusion, op)                                               \
+    case fusion: {                                                                       \
+        Value* const a = frameLocalPushed(this, instr);                                  \
+        if (a == nullptr || !isPlainInt(a) || stack->capacity - stack->count < 2)        \
+            return {ip, CallsEnd::kUnfit};                                               \
+        const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand)); \
+        const VunInstr* jump = record(3);                                                \
+        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;     \
+        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                  \
+        condition = holds;                                                               \
+        current = ip + 3;                                                                \
+        ip = to;                                                                         \
+        continue;                                                                        \
+    }
+                VUN_COMPARE_LOCAL_JUMP(kFusionCompareJumpLocal, OcCondEq)
+                VUN_COMPARE_LOCAL_JUMP(kFusionCompareLsJumpLocal, OcCondLs)
+                VUN_COMPARE_LOCAL_JUMP(kFusionCompareGtJumpLocal, OcCondGt)
+                VUN_COMPARE_LOCAL_JUMP(kFusionCompareLseJumpLocal, OcCondLse)
+                VUN_COMPARE_LOCAL_JUMP(kFusionCompareGteJumpLocal, OcCondGte)
+#undef VUN_COMPARE_LOCAL_JUMP
+            case kFusionSumLocal: {
+                Value* const a = frameLocalPushed(this, instr);
+                long number;
+                if (a == nullptr || !isPlainInt(a) || stack->capacity - stack->count < 2 ||
+                    !fastSum(record(2)->opCode, plainInt(a), plainInt(record(1)->operand),
+                             number)) {
+                    return {ip, CallsEnd::kUnfit};
+                }
+                // A new integer may fail to be made: that is the operator's
+                // failure, reported at it.
+                current = ip + 2;
+                Value* const v = intResultHere(static_cast<int>(number));
+                v->addRef();
+                stack->items[stack->count++] = v;
+                ip += 3;
+                continue;
+            }
+            default: return {ip, CallsEnd::kGoOn};
+            }
+            if (!started) return {ip, CallsEnd::kUnfit};
+            ip = pc;
+            continue;
+        }
+        current = ip;
+        switch (instr->opCode) {
+        case OcAdd:
+        case OcSub: {
+            // Two plain integers whose sum fits, as the loop's number case
+            // adds them.
+            if (stack->count < 2) return {ip, CallsEnd::kGoOn};
+            Value* const right = stack->items[stack->count - 1];
+            Value* const left = stack->items[stack->count - 2];
+            long number;
+            if (!isPlainInt(left) || !isPlainInt(right) ||
+                !fastSum(instr->opCode, plainInt(left), plainInt(right), number)) {
+                return {ip, CallsEnd::kGoOn};
+            }
+            Value* const result = intResultHere(static_cast<int>(number));
+            --stack->count;
+            stack->items[stack->count - 1] = result;
+            result->addRef();
+            left->releaseQuietly();
+            right->releaseQuietly();
+            ++ip;
+            continue;
+        }
+        case OcReturnValue:
+            // A value of no known type is warned about on the general path.
+            if (stack->count == 0 || stack->items[stack->count - 1]->type() == VTUnknown)
+                return {ip, CallsEnd::kGoOn};
+            [[fallthrough]];
+        case OcEnd:
+            // The end of the body of a call made in this loop ends the call.
+            if (loopCallCount == loopCallBase) return {ip, CallsEnd::kGoOn};
+            markEndOfCallBody(instr);
+            callInstr = backToCaller(current);
+            ended = leaveLoopCallHere(1);
+            if (!goesOn()) return {pc, CallsEnd::kCallEnded};
+            ip = pc;
+            continue;
+        default: return {ip, CallsEnd::kGoOn};
+        }
+    }
+}

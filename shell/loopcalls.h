@@ -7,6 +7,7 @@
 
 #include <typeinfo>
 
+#include "base/vunsignal.h"
 #include "shell/interpreter.h"
 #include "shell/loopvalues.h"
 #include "shell/vuncode.h"
@@ -36,6 +37,10 @@ inline void Interpreter::markEndOfCallBody(const VunInstr* end) {
     curFlags = static_cast<short>(end->flags);
     pendingCutBack = -1;
     pendingPcOut = kNoPcOut;
+}
+
+inline bool Interpreter::quietAfterQuietEnd() const {
+    return sigQuit == 0 && (activeFrame->to == -1 || pc < activeFrame->to);
 }
 
 inline VunInstr* Interpreter::backToCaller(int& current) {
@@ -149,7 +154,22 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     }
 }
 
-inline int Interpreter::finishLoopCall(Value* value, LoopCall& record) {
+inline int Interpreter::leaveLoopCallHere(int result) {
+    LoopCall& record = loopCalls[loopCallCount - 1];
+    VunStack<Value*>* const stack = valueStack;
+    const PlainFrameMark& m = record.mark;
+    // The common end, told first: the body pushed a value that is neither a
+    // variable nor a function. Every other end takes the general steps.
+    Value* value =
+        result != 0 && stopFlag == 0 && stack->count > m.valueCount ? stack->top() : nullptr;
+    if (value == nullptr || value->type() == VTLocalVariable || value->type() == VTFunction)
+        return leaveLoopCallFully(result);
+    --stack->count;
+    return finishLoopCall(value, record);
+}
+
+__attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* value,
+                                                                      LoopCall& record) {
     VunStack<Value*>* const stack = valueStack;
     const PlainFrameMark& m = record.mark;
     --runDepth;
@@ -165,7 +185,7 @@ inline int Interpreter::finishLoopCall(Value* value, LoopCall& record) {
     // the script's code), no variable left a class chain, no argument took
     // a value back. The caller then needs no full check point.
     bool quiet = !m.withLocals || popLocalSlots(f, this, this);
-    for (int k = m.nParams - 1; k >= 0; --k) {
+    const auto leaveParam = [&](int k) __attribute__((always_inline)) {
         Value* v = locals->pop();
         if (k < n) {
             quiet &= leaveClassChain(f->params[k].variable, v, this, this);
@@ -178,6 +198,12 @@ inline int Interpreter::finishLoopCall(Value* value, LoopCall& record) {
             }
         }
         quiet &= v->releaseQuietly();
+    };
+    // One parameter, the common frame, without the loop.
+    if (m.nParams == 1) {
+        leaveParam(0);
+    } else {
+        for (int k = m.nParams - 1; k >= 0; --k) leaveParam(k);
     }
     cursor =
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;

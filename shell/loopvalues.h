@@ -30,6 +30,17 @@ inline bool fastSum(int op, int a, int b, long& number) {
     return true;
 }
 
+// The condition of the compare-and-set operations 30..34 on two integers.
+inline bool fastCondition(int op, long a, long b) {
+    switch (op) {
+    case OcCondEq: return a == b;
+    case OcCondLs: return a < b;
+    case OcCondGt: return a > b;
+    case OcCondLse: return a <= b;
+    default: return a >= b;
+    }
+}
+
 // What the local variable `local` of the running call holds; null when its
 // slot lies outside the running frame's stack (its own cell's business).
 inline Value* frameLocalValue(Interpreter* I, const LocalVariableValue* local) {

@@ -91,17 +91,6 @@ inline bool fastBinary(int op, int a, int b, long& number, bool& logical) {
     }
 }
 
-// The condition of the compare-and-set operations 30..34 on two integers.
-inline bool fastCondition(int op, long a, long b) {
-    switch (op) {
-    case OcCondEq: return a == b;
-    case OcCondLs: return a < b;
-    case OcCondGt: return a > b;
-    case OcCondLse: return a <= b;
-    default: return a >= b;
-    }
-}
-
 // The numbers the loop computes on itself besides two plain integers:
 // 32-bit and 64-bit integers and reals. Characters and element counts keep
 // their own operators.
@@ -684,9 +673,7 @@ int Interpreter::runLoop(int& current) {
         // after a call: all the check point has to do after the quiet end
         // of a call made in the loop, which ran no code besides its own
         // steps (`kQuietCallEnd`).
-        const auto quietAfterQuietEnd = [&] {
-            return sigQuit == 0 && (activeFrame->to == -1 || pc < activeFrame->to);
-        };
+        const auto quietAfterQuietEnd = [&] { return Interpreter::quietAfterQuietEnd(); };
         // Whether the check point after a call that went on has nothing to
         // do: no error, stop, end of the run or frame change, no debugger or
         // budget that the call started, and no code added to the list read
@@ -949,33 +936,25 @@ int Interpreter::runLoop(int& current) {
                 }
                 // A call the loop runs itself takes its function and its
                 // argument straight from the pushes, which run only when it
-                // is another call.
-#define VUN_CALL_SEQUENCE(at, local)                                                          \
-    {                                                                                         \
-        if (stepMode != 0 || !startCallSequence<at, local>(instr, ip, current)) goto unfused; \
-        ip = pc;                                                                              \
-        VUN_NEXT_SEQUENCE();                                                                  \
-    }
+                // is another call; a value the body of a call made in this
+                // loop returns goes straight to the call's end. The calls
+                // and returns that follow, and what lies between them in
+                // their bodies, run there too (`runCalls`).
                 call0Seq:
-                    VUN_CALL_SEQUENCE(2, false);
                 call1Seq:
-                    VUN_CALL_SEQUENCE(3, false);
                 callSumSeq:
-                    VUN_CALL_SEQUENCE(5, false);
                 callSumLocalSeq:
-                    VUN_CALL_SEQUENCE(5, true);
-#undef VUN_CALL_SEQUENCE
-                // A value the body of a call made in this loop returns goes
-                // straight to the call's end.
                 returnSeq:
-                    if (stepMode != 0 || loopCallCount == loopCallBase) goto unfused;
-                    ended = returnInLoop<false>(instr, record(1), current, callInstr);
-                    goto returned;
-                returnLocalSeq:
-                    if (stepMode != 0 || loopCallCount == loopCallBase) goto unfused;
-                    ended = returnInLoop<true>(instr, record(1), current, callInstr);
-                returned:
-                    if (ended < 0) goto unfused;
+                returnLocalSeq : {
+                    if (stepMode != 0) goto unfused;
+                    const CallsEnd end = runCalls(ip, current, ended, callInstr);
+                    ip = end.at;
+                    if (end.how == CallsEnd::kGoOn) VUN_NEXT_SEQUENCE();
+                    if (end.how == CallsEnd::kUnfit) {
+                        instr = static_cast<VunInstr*>(items[ip]);
+                        current = ip;
+                        goto unfused;
+                    }
                     instr = callInstr;
                     step = ended != 0 ? OpStep::CheckAt : OpStep::Fail;
                     if (quietAfterCallEnd(ended)) {
@@ -983,6 +962,7 @@ int Interpreter::runLoop(int& current) {
                         VUN_NEXT_SEQUENCE();
                     }
                     goto afterStep;
+                }
                 }
             unfused:
                 if (instr->kind == BcPushOperand) {

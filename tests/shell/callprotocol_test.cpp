@@ -14,6 +14,7 @@
 
 #include "base/exceptions.h"
 #include "base/vunregex.h"
+#include "base/vunsignal.h"
 #include "language/parser.h"
 #include "shell/restoredata.h"
 #include "shell/valueprinters.h"
@@ -667,6 +668,56 @@ TEST_F(RecursionTest, CallsRunInTheLoopLeaveEveryStackAsTheyFoundIt) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(integerOperand(r->getValue(I)), 611);
     expectAllStacksEmpty();
+}
+
+TEST_F(RecursionTest, AnInterruptOrABudgetStopsCallsRunOneAfterAnother) {
+    // A recursion of 2^10 leaves, each returning 1, run by the loop's own
+    // calls; `r` is 1024 when it runs to the end. With the interrupt flag
+    // up when the run starts (nothing before the first call reads it, and
+    // the calls start and end without a check point of the loop's) the
+    // first end of a call stops the run; under an operation budget the run
+    // stops when the budget is spent. Either way `r` is never assigned and
+    // every frame goes.
+    struct Case {
+        const char* name;
+        bool interrupted;
+        long budget;  // 0: none
+        long r;       // -1: not assigned
+    } cases[] = {
+        {"to the end", false, 0, 1024},
+        {"an interrupt", true, 0, -1},
+        {"a budget of 50 operations", false, 50, -1},
+    };
+    const int from = shell->code->size();
+    ASSERT_TRUE(
+        compile("function walk(n)\nif n < 1 then\nreturn 1\nendif\n"
+                "return walk(n - 1) + walk(n - 1)\nendfunction\n"
+                "r = walk(10)\n"))
+        << messages;
+    const int holders = lookup("walk")->refCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Value* r = lookup("r");
+        if (r != nullptr) static_cast<GlobalVariableValue*>(r)->setValue(I->smallInts[0], I);
+        I->opBudget = c.budget;
+        I->stepMode = c.budget != 0 ? Interpreter::kStepBudget : 0;
+        sigQuit = c.interrupted ? 1 : 0;
+        int pcOut;
+        const int result = I->runSubCode(from, -1, pcOut);
+        const int flag = sigQuit;
+        sigQuit = 0;
+        I->stepMode = 0;
+        I->stopFlag = 0;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(flag, c.interrupted ? 1 : 0) << "the interrupt is left to the prompt";
+        r = lookup("r");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(integerOperand(r->getValue(I)), c.r < 0 ? 0 : c.r);
+        EXPECT_EQ(lookup("walk")->refCount(), holders);
+        EXPECT_EQ(I->callStack->count, 0);
+        EXPECT_EQ(I->localStack->count, 0);
+        EXPECT_EQ(I->runDepth, 0);
+    }
 }
 
 TEST_F(RecursionTest, AnOverflowInCallsRunInTheLoopLetsGoOfTheirArguments) {
