@@ -409,6 +409,16 @@ bool decidedByTypes(const FuncTemplate* t, int n) {
     return true;
 }
 
+// Whether a call with the `n` argument types `types` that record `t` takes has
+// defaults to fill in: a parameter beyond the arguments, or an absent
+// (untyped) argument. Otherwise the arguments stay as they are.
+bool fillsDefaults(const FuncTemplate* t, int n, const VType* types) {
+    if (t->nParams > n) return true;
+    for (int k = 0; k < n; ++k)
+        if (types[k] == VTUnknown) return true;
+    return false;
+}
+
 }  // namespace
 
 bool BuildFunctionValue::argumentTypes(int n, Value** arguments, Interpreter* I,
@@ -441,7 +451,7 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
                 c.position >= templates.count || templates.record(c.position) != c.record)
                 continue;
             FuncTemplate* t = c.record;
-            if (t->nParams == 0) return t->handler;
+            if (!c.fillsDefaults) return t->handler;
             int count = n;
             fitsInOrder(t, n, arguments, count, I, true);
             n = count;
@@ -462,7 +472,7 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
         if (byTypes) {
             TemplateChoice& c = choices_[nextChoice_];
             nextChoice_ = (nextChoice_ + 1) % 2;
-            c = TemplateChoice{templateGeneration_, key, t, r};
+            c = TemplateChoice{templateGeneration_, key, t, r, fillsDefaults(t, key.n, key.types)};
         }
         n = count;
         return t->handler;
