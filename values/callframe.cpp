@@ -237,7 +237,8 @@ bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* 
     va_end(outputs);
     if (refused) return false;
 
-    const int letters = static_cast<int>(std::strlen(codes));
+    // The walk usually ends at the end of the codes, which gives their count.
+    const int letters = static_cast<int>(*letter == '\0' ? letter - codes : std::strlen(codes));
     if (*letter == '\0' && argc == 0) return true;
     if (start >= argc) return false;
     if (letters > 0 && codes[letters - 1] == kSkipLetter) return true;

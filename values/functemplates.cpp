@@ -359,19 +359,29 @@ bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefa
 // (the list unchanged) when the record does not fit.
 bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, int& count,
                                      Interpreter* I, bool typesFit) {
+    if (typesFit) {
+        // The record took these types before, so every parameter beyond
+        // the arguments is optional: the defaults go in place.
+        for (int j = 0; j < t->nParams; ++j) {
+            const unsigned short flags = t->flags[j];
+            const bool withDefault = (flags & FuncTemplate::kHasDefault) != 0;
+            if (j >= n) {
+                arguments[j] = withDefault ? t->types[j] : valueContext(I)->noValue;
+            } else if (withDefault && arguments[j]->type() == VTUnknown &&
+                       (flags & FuncTemplate::kOptional) != 0 && t->types[j] != nullptr) {
+                // argsMatch's choice for an absent argument.
+                arguments[j] = t->types[j];
+            }
+        }
+        if (t->nParams > n) count = t->nParams;
+        return true;
+    }
     Value* trial[FuncTemplate::kMaxParams];
     int filled = 0;
     for (int j = 0; j < t->nParams; ++j) {
         if (j < n) {
             bool useDefault = false;
-            if (typesFit) {
-                // argsMatch's choice for an absent argument.
-                const unsigned short flags = t->flags[j];
-                useDefault = arguments[j]->type() == VTUnknown &&
-                             (flags & FuncTemplate::kOptional) != 0 &&
-                             (flags & FuncTemplate::kHasDefault) != 0 && t->types[j] != nullptr;
-            } else if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I,
-                                  t->intRealMix)) {
+            if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I, t->intRealMix)) {
                 return false;
             }
             trial[filled++] = useDefault ? t->types[j] : arguments[j];
