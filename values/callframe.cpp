@@ -288,14 +288,6 @@ Value* optionIn(CollectionValue* options, OptionWord& word) {
 
 }  // namespace
 
-Value* geoptar(OptionWord& word, Interpreter* I) {
-    Value* running = callableNowRunning(I);
-    CollectionValue* options = optionCollection(asNamedObject(running));
-    if (options == nullptr)
-        return running != nullptr ? running->getOptWord(const_cast<char*>(word.name)) : nullptr;
-    return optionIn(options, word);
-}
-
 void geoptars(OptionWord* words, int count, Value** values, Interpreter* I) {
     Value* running = callableNowRunning(I);
     CollectionValue* options = optionCollection(asNamedObject(running));
@@ -306,6 +298,12 @@ void geoptars(OptionWord* words, int count, Value** values, Interpreter* I) {
             values[k] = running != nullptr ? running->getOptWord(const_cast<char*>(words[k].name))
                                            : nullptr;
     }
+}
+
+Value* geoptar(OptionWord& word, Interpreter* I) {
+    Value* value = nullptr;
+    geoptars(&word, 1, &value, I);
+    return value;
 }
 
 bool isOptionYes(const Value* v) {
