@@ -143,6 +143,8 @@ public:
     // replaced in its slot by a private copy, so that the change reaches
     // this collection only.
     Value* at(int pos, Interpreter* I) override;
+    // The item at 0-based `i` (no reference added); null outside.
+    Value* item(int i) const { return items->getAt(i); }
     // "attlist": the attribute list; else the named item; one reference.
     Value* at(const char* name) override;
     bool set_at(int pos, Value* v) override;
@@ -237,8 +239,6 @@ public:
 protected:
     // The flag bits an item receives on insertion.
     unsigned inheritedFlags() const;
-    // The item at 0-based `i` (no reference added); null outside.
-    Value* item(int i) const { return items->getAt(i); }
     // Fills `copy` (empty, no reference) with a deep copy of the items of
     // `source`, names kept when `names`, and of the attribute lists; answers
     // `copy`. Plain collections and arrays inside are copied by this walk

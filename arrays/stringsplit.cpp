@@ -10,18 +10,18 @@ void appendPiece(StringArray* out, const char* bytes, int n) {
     out->insertAt(out->size, VunString(bytes, n));
 }
 
-}  // namespace
-
-int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty, int group) {
-    const char* bytes = text.cs();
-    const int n = text.length();
+// The split of the `n` bytes by the matches `find(at, cutStart, cutLen,
+// matchLen)` reports for the bytes from `at` on: the cut (the match, or the
+// span of the chosen group) and the whole match's length, both from `at`;
+// false when there is none.
+template <class Finder>
+int splitBy(const char* bytes, int n, StringArray* out, bool keepEmpty, Finder find) {
     int a = 0;       // start of the next piece
     int search = 0;  // where the next search starts
     bool first = true;
     while (true) {
-        int from = 0, len = 0, mstart = 0, mlen = 0, err = 0;
-        if (search > n ||
-            !re.match(bytes + search, from, len, mstart, mlen, err, n - search, group)) {
+        int cutStart = 0, cutLen = 0, mlen = 0;
+        if (search > n || !find(search, cutStart, cutLen, mlen)) {
             if (a < n) {
                 appendPiece(out, bytes + a, n - a);
                 return 0;
@@ -29,10 +29,7 @@ int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool kee
             break;
         }
         if (mlen == 0) return 0;
-        // With a group the cut is that group's span, otherwise the match.
-        bool useGroup = group > 0 && len >= 0;
-        int cutStart = search + (useGroup ? from : mstart);
-        int cutLen = useGroup ? len : mlen;
+        cutStart += search;
         int pieceLen = cutStart - a;
         if (!(first && pieceLen == 0 && !keepEmpty)) appendPiece(out, bytes + a, pieceLen);
         first = false;
@@ -42,6 +39,31 @@ int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool kee
     }
     if (keepEmpty && a == n) appendPiece(out, bytes + a, 0);
     return 0;
+}
+
+}  // namespace
+
+int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty, int group) {
+    const char* bytes = text.cs();
+    const int n = text.length();
+    // A literal byte or a run of blanks, cut by the whole match: found by
+    // the plain scan, without the matcher's set-up per piece.
+    if (group == 0 && re.hasPlainScan()) {
+        return splitBy(bytes, n, out, keepEmpty, [&](int at, int& cut, int& cutLen, int& mlen) {
+            if (!re.plainMatch(bytes + at, n - at, cut, mlen)) return false;
+            cutLen = mlen;
+            return true;
+        });
+    }
+    return splitBy(bytes, n, out, keepEmpty, [&](int at, int& cut, int& cutLen, int& mlen) {
+        int from = 0, len = 0, mstart = 0, err = 0;
+        if (!re.match(bytes + at, from, len, mstart, mlen, err, n - at, group)) return false;
+        // With a group the cut is that group's span, otherwise the match.
+        const bool useGroup = group > 0 && len >= 0;
+        cut = useGroup ? from : mstart;
+        cutLen = useGroup ? len : mlen;
+        return true;
+    });
 }
 
 int splitA(const VunString& text, StringArray* out, const VunString& sep, bool quotes) {

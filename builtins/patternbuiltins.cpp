@@ -252,9 +252,10 @@ struct ReplaceOptions {
 };
 
 ReplaceOptions replaceOptions(Interpreter* I) {
-    static OptionWord global{"global"};
-    static OptionWord exact{"exact"};
-    return {geoptlar(global, I), geoptlar(exact, I)};
+    static OptionWord words[] = {{"global"}, {"exact"}};
+    Value* options[2];
+    geoptars(words, 2, options, I);
+    return {isOptionYes(options[0]), isOptionYes(options[1])};
 }
 
 }  // namespace

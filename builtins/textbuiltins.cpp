@@ -159,7 +159,8 @@ const VunRegex& blankRuns() {
 const VunRegex* fieldPattern(const VunString& delimiter, SharedRegex& holder, Interpreter* I) {
     const VunString* text = &delimiter;
     if (delimiter.isEmpty()) {
-        Value* option = geoptar("delimiter", I);
+        static OptionWord delimiterOption{"delimiter"};
+        Value* option = geoptar(delimiterOption, I);
         if (option == nullptr || option->type() != VTString) return &blankRuns();
         text = &static_cast<StringValue*>(option)->text();
     }
@@ -202,11 +203,12 @@ Value* field(int n, Value** arguments, Interpreter* I, bool isArray) {
 // Splits `text` by the delimiter value `d` (a pattern value or a plain
 // text) as the options say; false after a pattern error.
 bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I) {
-    static OptionWord exact{"exact"};
-    static OptionWord groupOption{"field"};
-    static OptionWord skipEmptyEnds{"skipEmptyEnds"};
+    // exact, field, skipEmptyEnds: read together.
+    static OptionWord words[] = {{"exact"}, {"field"}, {"skipEmptyEnds"}};
+    Value* options[3];
+    geoptars(words, 3, options, I);
     const VunString& delimiterText = static_cast<StringValue*>(d)->text();
-    if (geoptlar(exact, I)) {
+    if (isOptionYes(options[0])) {
         if (delimiterText.isEmpty())
             split_empty(text, list);
         else
@@ -221,9 +223,9 @@ bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I)
     const VunRegex* re = compiledPattern(d, temp, true);
     if (re == nullptr) return false;
     int group = 0;
-    if (Value* option = geoptar(groupOption, I); option != nullptr && option->type() == VTInteger)
+    if (Value* option = options[1]; option != nullptr && option->type() == VTInteger)
         group = static_cast<int>(integerOperand(option));
-    splitA(text, list, *re, !geoptlar(skipEmptyEnds, I), group);
+    splitA(text, list, *re, !isOptionYes(options[2]), group);
     return true;
 }
 
@@ -432,7 +434,8 @@ Value* fSplit_ssw(int n, Value** arguments, Interpreter* I) {
     // The text and the delimiter (when given) in one reading.
     if (!gefuar(0, arguments, n, I, n >= 2 ? "s_?" : "s?", &text, &delimiter)) return wrarer("");
     if (delimiter == nullptr || delimiter->type() != VTString) {
-        delimiter = geoptar("delimiter", I);
+        static OptionWord delimiterOption{"delimiter"};
+        delimiter = geoptar(delimiterOption, I);
         if (delimiter == nullptr || delimiter->type() != VTString) return wrarer("");
     }
     auto list = std::make_unique<StringArray>(0);

@@ -237,7 +237,8 @@ bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* 
     va_end(outputs);
     if (refused) return false;
 
-    const int letters = static_cast<int>(std::strlen(codes));
+    // The walk usually ends at the end of the codes, which gives their count.
+    const int letters = static_cast<int>(*letter == '\0' ? letter - codes : std::strlen(codes));
     if (*letter == '\0' && argc == 0) return true;
     if (start >= argc) return false;
     if (letters > 0 && codes[letters - 1] == kSkipLetter) return true;
@@ -258,13 +259,23 @@ Value* geoptar(int index, Interpreter* I) {
     return callable->getOptWord(index);
 }
 
-Value* geoptar(OptionWord& word, Interpreter* I) {
-    Value* running = callableNowRunning(I);
-    VunObjectValue* callable = asNamedObject(running);
+namespace {
+
+// The options collection of a named callable, or null when the callable
+// keeps its options otherwise (the by-name path then answers).
+CollectionValue* optionCollection(VunObjectValue* callable) {
     if (callable == nullptr || callable->options == nullptr ||
         callable->options->type() != VTCollection)
-        return running != nullptr ? running->getOptWord(const_cast<char*>(word.name)) : nullptr;
-    auto* options = static_cast<CollectionValue*>(callable->options);
+        return nullptr;
+    return static_cast<CollectionValue*>(callable->options);
+}
+
+// The value of `word` among `options` (the collection of a named callable):
+// the remembered position when it still holds the name, else the name
+// looked up again. The item is read in place, as the callable's own
+// getOptWord reads it (a borrowed value, no copy: an option is read, not
+// changed).
+Value* optionIn(CollectionValue* options, OptionWord& word) {
     const int count = options->size(0, 0);
     if (word.options != options || word.count != count || word.position < 0 ||
         word.position >= count || std::strcmp(options->nameAt(word.position), word.name) != 0) {
@@ -272,23 +283,39 @@ Value* geoptar(OptionWord& word, Interpreter* I) {
         word.count = count;
         word.position = options->name2index(word.name, -1) - 1;
     }
-    return word.position >= 0 ? callable->getOptWord(word.position) : nullptr;
-}
-
-namespace {
-
-bool isYes(const Value* v) {
-    return v != nullptr && v->type() == VTLogical &&
-           static_cast<const LogicalValue*>(v)->bits() != 0;
+    return word.position >= 0 ? options->item(word.position) : nullptr;
 }
 
 }  // namespace
 
-bool geoptlar(const char* name, Interpreter* I) { return isYes(geoptar(name, I)); }
+void geoptars(OptionWord* words, int count, Value** values, Interpreter* I) {
+    Value* running = callableNowRunning(I);
+    CollectionValue* options = optionCollection(asNamedObject(running));
+    for (int k = 0; k < count; ++k) {
+        if (options != nullptr)
+            values[k] = optionIn(options, words[k]);
+        else
+            values[k] = running != nullptr ? running->getOptWord(const_cast<char*>(words[k].name))
+                                           : nullptr;
+    }
+}
 
-bool geoptlar(int index, Interpreter* I) { return isYes(geoptar(index, I)); }
+Value* geoptar(OptionWord& word, Interpreter* I) {
+    Value* value = nullptr;
+    geoptars(&word, 1, &value, I);
+    return value;
+}
 
-bool geoptlar(OptionWord& word, Interpreter* I) { return isYes(geoptar(word, I)); }
+bool isOptionYes(const Value* v) {
+    return v != nullptr && v->type() == VTLogical &&
+           static_cast<const LogicalValue*>(v)->bits() != 0;
+}
+
+bool geoptlar(const char* name, Interpreter* I) { return isOptionYes(geoptar(name, I)); }
+
+bool geoptlar(int index, Interpreter* I) { return isOptionYes(geoptar(index, I)); }
+
+bool geoptlar(OptionWord& word, Interpreter* I) { return isOptionYes(geoptar(word, I)); }
 
 FolderValue* rootFolder() {
     const VunHooks& hooks = vunHooks();

@@ -64,6 +64,12 @@ struct OptionWord {
 };
 Value* geoptar(OptionWord& word, Interpreter* I);
 bool geoptlar(OptionWord& word, Interpreter* I);
+// The option words of one call read together (the running callable and
+// its options found once): `values[k]` is geoptar(words[k]).
+void geoptars(OptionWord* words, int count, Value** values, Interpreter* I);
+// Whether an option value is a logical with a non-zero value (the answer
+// of geoptlar for it).
+bool isOptionYes(const Value* v);
 
 // Stores `v` as the global variable `name` of the folder "out", made or
 // overwritten (the variable takes its own reference; a value of count 0

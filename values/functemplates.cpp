@@ -359,19 +359,29 @@ bool argsMatch(Value* slot, Value* argument, unsigned short flags, bool& useDefa
 // (the list unchanged) when the record does not fit.
 bool BuildFunctionValue::fitsInOrder(FuncTemplate* t, int n, Value** arguments, int& count,
                                      Interpreter* I, bool typesFit) {
+    if (typesFit) {
+        // The record took these types before, so every parameter beyond
+        // the arguments is optional: the defaults go in place.
+        for (int j = 0; j < t->nParams; ++j) {
+            const unsigned short flags = t->flags[j];
+            const bool withDefault = (flags & FuncTemplate::kHasDefault) != 0;
+            if (j >= n) {
+                arguments[j] = withDefault ? t->types[j] : valueContext(I)->noValue;
+            } else if (withDefault && arguments[j]->type() == VTUnknown &&
+                       (flags & FuncTemplate::kOptional) != 0 && t->types[j] != nullptr) {
+                // argsMatch's choice for an absent argument.
+                arguments[j] = t->types[j];
+            }
+        }
+        if (t->nParams > n) count = t->nParams;
+        return true;
+    }
     Value* trial[FuncTemplate::kMaxParams];
     int filled = 0;
     for (int j = 0; j < t->nParams; ++j) {
         if (j < n) {
             bool useDefault = false;
-            if (typesFit) {
-                // argsMatch's choice for an absent argument.
-                const unsigned short flags = t->flags[j];
-                useDefault = arguments[j]->type() == VTUnknown &&
-                             (flags & FuncTemplate::kOptional) != 0 &&
-                             (flags & FuncTemplate::kHasDefault) != 0 && t->types[j] != nullptr;
-            } else if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I,
-                                  t->intRealMix)) {
+            if (!argsMatch(t->types[j], arguments[j], t->flags[j], useDefault, I, t->intRealMix)) {
                 return false;
             }
             trial[filled++] = useDefault ? t->types[j] : arguments[j];
@@ -409,6 +419,16 @@ bool decidedByTypes(const FuncTemplate* t, int n) {
     return true;
 }
 
+// Whether a call with the `n` argument types `types` that record `t` takes has
+// defaults to fill in: a parameter beyond the arguments, or an absent
+// (untyped) argument. Otherwise the arguments stay as they are.
+bool fillsDefaults(const FuncTemplate* t, int n, const VType* types) {
+    if (t->nParams > n) return true;
+    for (int k = 0; k < n; ++k)
+        if (types[k] == VTUnknown) return true;
+    return false;
+}
+
 }  // namespace
 
 bool BuildFunctionValue::argumentTypes(int n, Value** arguments, Interpreter* I,
@@ -441,7 +461,7 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
                 c.position >= templates.count || templates.record(c.position) != c.record)
                 continue;
             FuncTemplate* t = c.record;
-            if (t->nParams == 0) return t->handler;
+            if (!c.fillsDefaults) return t->handler;
             int count = n;
             fitsInOrder(t, n, arguments, count, I, true);
             n = count;
@@ -462,7 +482,7 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
         if (byTypes) {
             TemplateChoice& c = choices_[nextChoice_];
             nextChoice_ = (nextChoice_ + 1) % 2;
-            c = TemplateChoice{templateGeneration_, key, t, r};
+            c = TemplateChoice{templateGeneration_, key, t, r, fillsDefaults(t, key.n, key.types)};
         }
         n = count;
         return t->handler;

@@ -285,7 +285,8 @@ private:
         unsigned generation = 0;  // 0: empty
         ArgumentTypes key;
         FuncTemplate* record = nullptr;
-        int position = -1;  // of the record in `templates`
+        int position = -1;           // of the record in `templates`
+        bool fillsDefaults = false;  // the arguments need the record's defaults
     };
     // The argument types of a call; false when the fit of an overload may
     // depend on more than the types (a selection, a class value, too many

@@ -44,6 +44,46 @@ TEST(StringSplit, AtPatternMatches) {
     }
 }
 
+// A literal byte and a run of blanks are cut by the plain scan of the
+// bytes; the same language written so that the general matcher runs must
+// give the same pieces. The two fixed rows were checked with python3
+// ("_a__b_".split("_"), re.split(r"\s+", "\ta  b \n")).
+TEST(StringSplit, PlainScanCutsAsTheMatcher) {
+    const struct {
+        const char* plain;
+        const char* general;
+    } languages[] = {{"_", "[_]"}, {"\\s+", "[ \t\n\r\f]+"}, {",", "[,]"}};
+    const char* texts[] = {"",       "_",       "__",       "a",
+                           "a_b__c", "_a_",     "a,,b",     ",a,",
+                           " a  b ", "\ta\n b", "x \r\f y", "\xc3\xa9_\xc3\xa9",
+                           "  ",     "a_b,c d", "no-cuts!", ",_ _,"};
+    for (const auto& language : languages) {
+        VunRegex plain(VunString(language.plain), 0);
+        VunRegex general(VunString(language.general), 0);
+        ASSERT_TRUE(plain.hasPlainScan()) << language.plain;
+        ASSERT_FALSE(general.hasPlainScan()) << language.general;
+        for (const char* text : texts) {
+            for (const bool keepEmpty : {false, true}) {
+                SCOPED_TRACE(std::string(language.plain) + " / [" + text + "] " +
+                             (keepEmpty ? "keep" : "skip"));
+                StringArray byScan(0);
+                StringArray byMatcher(0);
+                splitA(VunString(text), &byScan, plain, keepEmpty, 0);
+                splitA(VunString(text), &byMatcher, general, keepEmpty, 0);
+                EXPECT_EQ(joined(byScan), joined(byMatcher));
+            }
+        }
+    }
+    VunRegex byte(VunString("_"), 0);
+    VunRegex blanks(VunString("\\s+"), 0);
+    StringArray out(0);
+    splitA(VunString("_a__b_"), &out, byte, true, 0);
+    EXPECT_EQ(joined(out), "5:|a||b|");
+    StringArray words(0);
+    splitA(VunString("\ta  b \n"), &words, blanks, true, 0);
+    EXPECT_EQ(joined(words), "4:|a|b|");
+}
+
 TEST(StringSplit, AtPlainSeparator) {
     struct Row {
         const char* text;

@@ -415,6 +415,43 @@ TEST_F(OptionWords, RememberedWordAnswersAsTheName) {
     other->release();
 }
 
+// Option words read together answer as each name read alone, whatever
+// runs: the callables of different option orders, one without some of the
+// names, nothing running, and an option added again under its name.
+TEST_F(OptionWords, GroupReadAnswersAsEachName) {
+    static OptionWord words[] = {{"password"}, {"count"}, {"zz"}, {"only"}};
+    const char* names[] = {"password", "count", "zz", "only"};
+    BuildFunctionValue* other = new BuildFunctionValue("Other", nullptr);
+    other->addRef();
+    other->addOptionalArg("count", new IntValue(7));
+    other->addOptionalArg("only", new LogicalValue(1, 1));
+    other->addOptionalArg("password", new LogicalValue(0, 1));
+    BuildFunctionValue* bare = new BuildFunctionValue("Bare", nullptr);
+    bare->addRef();
+    bare->addOptionalArg("only", new LogicalValue(1, 1));
+    BuildFunctionValue* order[] = {function_, other, function_, bare, nullptr, other, function_};
+    for (BuildFunctionValue* callable : order) {
+        SCOPED_TRACE(callable != nullptr ? callable->name.cs() : "nothing");
+        RunningCallable running(callable);
+        Value* values[4] = {};
+        geoptars(words, 4, values, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(names[k]);
+            EXPECT_EQ(values[k], geoptar(names[k], nullptr));
+            EXPECT_EQ(isOptionYes(values[k]), geoptlar(names[k], nullptr));
+        }
+    }
+    function_->addOptionalArg("only", new LogicalValue(1, 1));
+    {
+        RunningCallable running(function_);
+        Value* values[4] = {};
+        geoptars(words, 4, values, nullptr);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(values[k], geoptar(names[k], nullptr)) << names[k];
+    }
+    bare->release();
+    other->release();
+}
+
 TEST(Wrarer, NamesTheHandlerOrTheRunningCallable) {
     BuildFunctionValue* mean = new BuildFunctionValue("Mean", nullptr);
     BuildFunctionValue* unnamed = new BuildFunctionValue("", nullptr);

@@ -432,6 +432,41 @@ TEST_F(Templates, RememberedChoiceFollowsTheArgumentTypes) {
     }
 }
 
+// A remembered choice hands the handler the arguments the full search
+// handed it: the arguments given kept, the defaults filled in beyond them
+// and for absent ones, an optional parameter without a default given the
+// no-value. Each list is called twice in a row, the search answering the
+// first call and the remembered choice the second.
+TEST_F(Templates, RememberedChoiceHandsOverTheArgumentsOfTheSearch) {
+    ASSERT_TRUE(add("s_ [i_n=4] [s_t]", recordingHandler<1>));
+    const auto handedOver = [&](const std::vector<Value*>& args) {
+        for (Value* a : args) a->addRef();
+        std::string text = std::to_string(call(args)) + ":";
+        for (Value* v : seen.arguments)
+            text += v == interp->noValue ? std::string("none,")
+                                         : std::string(v->asString(nullptr, nullptr).cs()) + ",";
+        for (Value* a : args) a->release();
+        return text;
+    };
+    const struct {
+        std::vector<Value*> args;
+        std::string expected;
+    } rows[] = {
+        {{new StringValue("a")}, "1:a,4,none,"},
+        {{new StringValue("a"), new IntValue(9)}, "1:a,9,none,"},
+        {{new StringValue("a"), new IntValue(9), new StringValue("x")}, "1:a,9,x,"},
+        {{new StringValue("a"), interp->noValue, new StringValue("x")}, "1:a,4,x,"},
+        {{new StringValue("a"), interp->noValue}, "1:a,4,none,"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expected);
+        for (Value* a : row.args) a->addRef();
+        EXPECT_EQ(handedOver(row.args), row.expected);
+        EXPECT_EQ(handedOver(row.args), row.expected);
+        for (Value* a : row.args) a->release();
+    }
+}
+
 TEST_F(Templates, RememberedChoiceFollowsAVariablesValue) {
     ASSERT_TRUE(add("i_", recordingHandler<1>));
     ASSERT_TRUE(add("s_", recordingHandler<2>));
