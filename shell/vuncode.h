@@ -81,6 +81,9 @@ enum Fusion : uint8_t {
     kFusionCallSumLocal,  // local
     kFusionReturn,        // push a value, return it
     kFusionReturnLocal,   // local
+    // The add-assign sequence on a local of the running frame; it runs only
+    // from its decoded entry.
+    kFusionAddAssignLocal,
     // An add-assign or counting-step sequence that runs from its decoded
     // entry (`VunCode::decoded`).
     kFusionDecoded,
@@ -210,18 +213,40 @@ public:
 // `kFusionDecoded`; the records stay the source of truth (entry i stands
 // for record i and the records after it that its sequence covers, and
 // `pc`, `current` and the cursor keep naming records).
+//
+// The sequences come in three forms each, by where their operand `b`
+// comes from (`DecodedFrom`, added to the sequence's first form): a
+// constant, a global variable, or a local of the running frame (the cell
+// `bSlot` of the frame).
+enum DecodedFrom : uint8_t { kFromConstant = 0, kFromGlobal, kFromLocal, kFromKinds };
 enum DecodedOp : uint8_t {
     kDecodedUnread = 0,
-    kDecodedRecord,     // the record's own case: no sequence decoded here
-    kDecodedAddAssign,  // `g = g + x` / `g = g - x` on globals `g` and `x` (`kFusionAddAssign`)
-    kDecodedAddAssignConstant,  // the same with a constant `x`
-    kDecodedStepUp,  // the counting step, the jump back and the test (`kFusionStepJumpUp`)
+    kDecodedRecord,  // the record's own case: no sequence decoded here
+    // `g = g + x` / `g = g - x` on a global `g` (`kFusionAddAssign`)
+    kDecodedAddAssign,
+    // the same on a local of the running frame (`kFusionAddAssignLocal`)
+    kDecodedAddAssignLocal = kDecodedAddAssign + kFromKinds,
+    // the counting step, the jump back and the test (`kFusionStepJumpUp`)
+    kDecodedStepUp = kDecodedAddAssignLocal + kFromKinds,
+    // the same for a counter that is a local of the running frame
+    kDecodedStepUpLocal = kDecodedStepUp + kFromKinds,
+    kDecodedOps = kDecodedStepUpLocal + kFromKinds,
 };
 
+// The form of the sequence whose first form is `first` for an operand `b`
+// that comes `from` there.
+inline DecodedOp decodedForm(DecodedOp first, DecodedFrom from) {
+    return static_cast<DecodedOp>(static_cast<int>(first) + static_cast<int>(from));
+}
+// The first form of the sequence that `op` runs (`kDecodedAddAssign`, ...),
+// or `op` itself for an entry of no sequence.
+inline DecodedOp decodedSequence(DecodedOp op) {
+    if (op < kDecodedAddAssign) return op;
+    return static_cast<DecodedOp>(op - (op - kDecodedAddAssign) % kFromKinds);
+}
+
 struct DecodedInstr {
-    // Operand flags: `b` is a constant (not a global to read), the sum
-    // subtracts, the test's jump leads back.
-    static constexpr uint8_t kConstant = 0x1;
+    // Operand flags: the sum subtracts; the test's jump leads back.
     static constexpr uint8_t kSubtract = 0x2;
     static constexpr uint8_t kBackward = 0x4;
 
@@ -230,8 +255,10 @@ struct DecodedInstr {
     int32_t target;  // a counting step: the index of the loop's test
     int32_t body;    // the index where the test goes while the counter is within its limit
     int32_t exit;    // the index where it goes once the counter passed the limit
-    Value* a;        // the global assigned to, or the counter
-    Value* b;        // the value added (a constant or a global), or the limit
+    int32_t aSlot;   // the frame cell of `a` when it is a local
+    int32_t bSlot;   // the frame cell of `b` when it is a local
+    Value* a;        // the variable assigned to, or the counter
+    Value* b;        // the value added (a constant or a variable), or the limit
 };
 
 // The shell's one code list: instruction pointers addressed by index, each
