@@ -382,16 +382,26 @@ DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fu
     const auto record = [&](unsigned k) { return static_cast<const VunInstr*>(items[k]); };
     DecodedInstr d{};
     d.op = kDecodedRecord;
+    d.fusion = fusion;
     const VunInstr* first = record(at);
+    if (first->operand == nullptr) return d;
     const bool global = first->operand->type() == VTGlobalVariable;
     d.aSlot = frameSlot(first->operand);
     if (!global && d.aSlot < 0) return d;
     Value* b;
     DecodedFrom from;
+    // A constant compared keeps its kind: one that is no plain integer (or
+    // that stands for another value) never takes the sequence's test.
+    const auto plainConstant = [&] {
+        return from != kFromConstant ||
+               (b != nullptr && isPlainInt(b) && !b->hasFlag(kFlagReference));
+    };
     if (isAddAssign(fusion)) {
         if (!decodePushed(record(at + 2), b, d.bSlot, from) || b == nullptr) return d;
-        if (record(at + 3)->opCode == OcSub) d.flags |= DecodedInstr::kSubtract;
-        d.op = decodedForm(global ? kDecodedAddAssign : kDecodedAddAssignLocal, from);
+        const bool subtract = record(at + 3)->opCode == OcSub;
+        d.op = decodedForm(global ? (subtract ? kDecodedSubAssign : kDecodedAddAssign)
+                                  : (subtract ? kDecodedSubAssignLocal : kDecodedAddAssignLocal),
+                           from);
         d.a = first->operand;
         d.b = b;
         return d;
@@ -400,13 +410,7 @@ DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fu
         // The test the jump leads back to: push the counter, push the
         // limit, <=, a jump on the condition (`isCountingTestAt`).
         const unsigned test = static_cast<unsigned>(record(at + 2)->arg);
-        if (!decodePushed(record(test + 1), b, d.bSlot, from)) return d;
-        // A constant keeps its kind: one that is no plain integer (or that
-        // stands for another value) never takes the sequence's test.
-        if (from == kFromConstant &&
-            (b == nullptr || !isPlainInt(b) || b->hasFlag(kFlagReference))) {
-            return d;
-        }
+        if (!decodePushed(record(test + 1), b, d.bSlot, from) || !plainConstant()) return d;
         const VunInstr* jump = record(test + 3);
         // The sequence that follows runs from its entry without a test of
         // the list's end: the exit may be the end, not beyond it.
@@ -423,7 +427,38 @@ DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fu
         if (jump->arg <= static_cast<int32_t>(test + 3)) d.flags |= DecodedInstr::kBackward;
         d.a = first->operand;
         d.b = b;
+        return d;
     }
+    if (isCompareJump(fusion) && first->kind != BcPushOperand) {
+        // The test of a loop: the jump on the condition leads past the
+        // body, which follows the test, is made of decoded sums and ends
+        // with the jump back to the test.
+        const VunInstr* jump = record(at + 3);
+        const int end = jump->arg;
+        if (!decodePushed(record(at + 1), b, d.bSlot, from) || !plainConstant() ||
+            jump->opCode != OcJumpIfNotCond || end <= static_cast<int>(at) + 4 ||
+            static_cast<unsigned>(end) > size || !isOperation(record(end - 1), OcJump) ||
+            record(end - 1)->arg != static_cast<int>(at) ||
+            !isDecodedBody(items, at + 4, static_cast<unsigned>(end - 1), size)) {
+            return d;
+        }
+        d.op = decodedForm(global ? kDecodedCompare : kDecodedCompareLocal, from);
+        d.compare = static_cast<uint8_t>(record(at + 2)->opCode);
+        d.body = static_cast<int32_t>(at + 4);
+        d.exit = end;
+        d.a = first->operand;
+        d.b = b;
+    }
+    return d;
+}
+
+// The entry of the jump back to the loop's test at `test`, which a
+// compare-and-jump entry decoded.
+DecodedInstr decodedJumpBack(int test) {
+    DecodedInstr d{};
+    d.op = kDecodedJumpBack;
+    d.fusion = kFusionNone;
+    d.target = test;
     return d;
 }
 
@@ -855,10 +890,14 @@ int Interpreter::runLoop(int& current) {
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
-                    if (isAddAssign(instr->fusion) || instr->fusion == kFusionStepJumpUp) {
+                    if (isAddAssign(instr->fusion) || instr->fusion == kFusionStepJumpUp ||
+                        isCompareJump(instr->fusion)) {
                         const DecodedInstr d = decodeAt(items, ip, size, instr->fusion);
                         if (d.op != kDecodedRecord) {
-                            code->decoded(size)[ip] = d;
+                            DecodedInstr* const decoded = code->decoded(size);
+                            decoded[ip] = d;
+                            // A loop's test decodes the jump back with it.
+                            if (d.op >= kDecodedCompare) decoded[d.exit - 1] = decodedJumpBack(ip);
                             instr->fusion = kFusionDecoded;
                         }
                     }
@@ -876,12 +915,7 @@ int Interpreter::runLoop(int& current) {
                         if (end.how == DecodedEnd::kLeft) VUN_NEXT_SEQUENCE();
                         instr = static_cast<VunInstr*>(items[ip]);
                     }
-                    switch (decodedSequence(decoded[ip].op)) {
-                    case kDecodedStepUp:
-                    case kDecodedStepUpLocal: goto stepJumpUpSeq;
-                    case kDecodedAddAssign: goto addAssignSeq;
-                    default: goto unfused;
-                    }
+                    goto* kSequences[decoded[ip].fusion];
                 }
 #define VUN_COMPARE_JUMP_SEQUENCE(op)                                                             \
     {                                                                                             \
@@ -1373,9 +1407,9 @@ Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int
     const auto local = [&](int32_t slot) -> Value* {
         return static_cast<unsigned>(slot) < frameCells ? frame[slot] : nullptr;
     };
-    // A limit read from a variable: a plain integer that stands for no
-    // other value, or none.
-    const auto limit = [](Value* held) -> Value* {
+    // A number compared, read from a variable: a plain integer that stands
+    // for no other value, or none.
+    const auto plainIntOf = [](Value* held) -> Value* {
         return held != nullptr && isPlainInt(held) && !held->hasFlag(kFlagReference) ? held
                                                                                      : nullptr;
     };
@@ -1384,10 +1418,15 @@ Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int
     static void* const kDecoded[] = {
         &&left,
         &&left,
+        &&jumpBack,
         VUN_DECODED_FORMS(addAssign),
+        VUN_DECODED_FORMS(subAssign),
         VUN_DECODED_FORMS(addAssignLocal),
+        VUN_DECODED_FORMS(subAssignLocal),
         VUN_DECODED_FORMS(stepUp),
         VUN_DECODED_FORMS(stepUpLocal),
+        VUN_DECODED_FORMS(compare),
+        VUN_DECODED_FORMS(compareLocal),
     };
 #undef VUN_DECODED_FORMS
     static_assert(sizeof(kDecoded) / sizeof(kDecoded[0]) == kDecodedOps);
@@ -1426,35 +1465,73 @@ unfit:
     goto rest;
     VUN_DECODED_OPERAND(addAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
                         addAssignWith, unfit)
+    VUN_DECODED_OPERAND(subAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
+                        subAssignWith, unfit)
     VUN_DECODED_OPERAND(addAssignLocal, v = local(d->aSlot), x, , addAssignLocalWith, unfit)
+    VUN_DECODED_OPERAND(subAssignLocal, v = local(d->aSlot), x, , subAssignLocalWith, unfit)
     VUN_DECODED_OPERAND(stepUp,
                         counter = stepHeldInt(static_cast<GlobalVariableValue*>(d->a)->heldValue()),
-                        x, limit, stepped, stepped)
-    VUN_DECODED_OPERAND(stepUpLocal, counter = stepHeldInt(local(d->aSlot)), x, limit, stepped,
+                        x, plainIntOf, stepped, stepped)
+    VUN_DECODED_OPERAND(stepUpLocal, counter = stepHeldInt(local(d->aSlot)), x, plainIntOf, stepped,
                         stepped)
+    VUN_DECODED_OPERAND(compare,
+                        v = plainIntOf(static_cast<GlobalVariableValue*>(d->a)->heldValue()), x,
+                        plainIntOf, compared, unfit)
+    VUN_DECODED_OPERAND(compareLocal, v = plainIntOf(local(d->aSlot)), x, plainIntOf, compared,
+                        unfit)
 #undef VUN_DECODED_OPERAND
-addAssignWith:
     // A number pushed takes neither a link nor a reference: the kinds the
     // sum takes leave out links, the flags of `v` references. A constant
     // is never null (`decodeAt`).
-    if (v == nullptr || x->hasFlag(kFlagReference) ||
-        !addInPlace(static_cast<GlobalVariableValue*>(d->a), v, x,
-                    (d->flags & DecodedInstr::kSubtract) != 0, this)) {
-        goto unfit;
+#define VUN_DECODED_GLOBAL_SUM(subtract)                                                  \
+    {                                                                                     \
+        if (v == nullptr || x->hasFlag(kFlagReference) ||                                 \
+            !addInPlace(static_cast<GlobalVariableValue*>(d->a), v, x, subtract, this)) { \
+            goto unfit;                                                                   \
+        }                                                                                 \
+        d += 5;                                                                           \
+        VUN_NEXT_DECODED();                                                               \
     }
-    d += 5;
-    VUN_NEXT_DECODED();
-addAssignLocalWith:
     // The assignment to a local of a number of the held kind, which nothing
     // watches, keeps the held number's marks on the result: the number
     // taking it in place keeps its own.
-    if (v == nullptr || x->hasFlag(kFlagReference) || !takesSumInPlace(v) ||
-        static_cast<const LocalVariableValue*>(d->a)->changeHandler != nullptr ||
-        !sumInPlace(v, x, (d->flags & DecodedInstr::kSubtract) != 0)) {
-        goto unfit;
+#define VUN_DECODED_LOCAL_SUM(subtract)                                               \
+    {                                                                                 \
+        if (v == nullptr || x->hasFlag(kFlagReference) || !takesSumInPlace(v) ||      \
+            static_cast<const LocalVariableValue*>(d->a)->changeHandler != nullptr || \
+            !sumInPlace(v, x, subtract)) {                                            \
+            goto unfit;                                                               \
+        }                                                                             \
+        d += 5;                                                                       \
+        VUN_NEXT_DECODED();                                                           \
     }
-    d += 5;
+addAssignWith:
+    VUN_DECODED_GLOBAL_SUM(false)
+subAssignWith:
+    VUN_DECODED_GLOBAL_SUM(true)
+addAssignLocalWith:
+    VUN_DECODED_LOCAL_SUM(false)
+subAssignLocalWith:
+    VUN_DECODED_LOCAL_SUM(true)
+#undef VUN_DECODED_GLOBAL_SUM
+#undef VUN_DECODED_LOCAL_SUM
+compared:
+    // Both sides are plain integers (a constant is one, `decodeAt`); the
+    // test's two targets follow it.
+    if (v == nullptr) goto unfit;
+    condition = fastCondition(d->compare, plainInt(v), plainInt(x));
+    d = decoded + (condition ? d->body : d->exit);
     VUN_NEXT_DECODED();
+jumpBack : {
+    // An interrupt stops the run at the jump back.
+    const DecodedInstr* const jump = d;
+    d = decoded + jump->target;
+    if (sigQuit != 0) {
+        current = at(jump);
+        return {at(d), DecodedEnd::kStopped};
+    }
+    VUN_NEXT_DECODED();
+}
 stepped : {
     if (counter == nullptr) goto unfit;
     // An interrupt stops the run at the jump back.

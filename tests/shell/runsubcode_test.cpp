@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "tests/shell/runfixture.h"
 #include "values/logvalues.h"
 #include "values/realvalues.h"
+#include "values/valuemakers.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -63,10 +65,31 @@ protected:
         return result;
     }
 
+    // Makes the running frame one of the cells `cells`, above the local
+    // stack's top, each holding one reference; `closeFrame` releases them
+    // and puts the frame before back.
+    void openFrame(std::initializer_list<Value*> cells) {
+        VunStack<Value*>& locals = *I->localStack;
+        savedBase_ = locals.frameBase;
+        locals.frameBase = locals.count;
+        for (Value* cell : cells) {
+            cell->addRef();
+            locals.push(cell);
+        }
+    }
+    void closeFrame() {
+        VunStack<Value*>& locals = *I->localStack;
+        while (locals.count > locals.frameBase) locals.items[--locals.count]->release();
+        locals.frameBase = savedBase_;
+    }
+
     // The error line of the dispatcher's refusal of `number`.
     static std::string illegal(int number) {
         return errorLine("illegal instruction code " + std::to_string(number) + "\n");
     }
+
+private:
+    int savedBase_ = 0;
 };
 
 // ---- entry and exit ----
@@ -731,17 +754,10 @@ TEST_F(RunSubCodeTest, ALocalSumInACountingLoopEndsAsItsOperationsWould) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         shell->code->truncate(0);
-        VunStack<Value*>& locals = *I->localStack;
-        const int savedBase = locals.frameBase;
-        locals.frameBase = locals.count;
         Value* start = row.real ? static_cast<Value*>(new RealValue(row.start))
                                 : new IntValue(static_cast<int>(row.start));
         ValueRef holder(start);
-        for (Value* cell : {start, static_cast<Value*>(new IntValue(1)),
-                            static_cast<Value*>(new IntValue(100))}) {
-            cell->addRef();
-            locals.push(cell);
-        }
+        openFrame({start, new IntValue(1), new IntValue(100)});
         if (!row.shared) holder = ValueRef();
         const int test = pushVar(counter.get());
         if (row.limitLocal) {
@@ -764,9 +780,78 @@ TEST_F(RunSubCodeTest, ALocalSumInACountingLoopEndsAsItsOperationsWould) {
         if (holder) {
             EXPECT_EQ(numericOperand(holder.get()), row.start);
         }
-        for (int k = 0; k < 3; ++k) locals.items[locals.frameBase + k]->release();
-        locals.count = locals.frameBase;
-        locals.frameBase = savedBase;
+        closeFrame();
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, AWhileLoopOfSumsEndsAsItsOperationsWould) {
+    // while i < n: i = i + 1; s = s + i, with globals or with the locals of
+    // a frame (s, i, n), n a constant 100 or a variable. The counter starts
+    // as a plain integer or near the largest one (it widens in the middle);
+    // an operation budget or an interrupt ends the loop at the jump back.
+    struct Row {
+        const char* what;
+        bool locals;
+        bool limitVariable;
+        int start;
+        long budget;  // 0: none
+        bool interrupted;
+        long sum;
+        long counterAfter;
+    } rows[] = {
+        {"globals", false, true, 0, 0, false, 6050, 100},
+        {"a constant limit", false, false, 0, 0, false, 6050, 100},
+        {"locals", true, true, 0, 0, false, 6050, 100},
+        {"a counter that widens", true, true, 2147483600, 0, false, 1000 + 100L * 2147483600 + 5050,
+         2147483700},
+        {"a budget of two jumps", true, true, 0, 2, false, 1003, 2},
+        {"an interrupt", false, true, 0, 0, true, 1001, 1},
+        {"an interrupt on locals", true, true, 0, 0, true, 1001, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell->code->truncate(0);
+        const long limitValue = row.start == 0 ? 100 : 2147483700L;
+        ValueRef start(new IntValue(row.start));
+        ValueRef sum, counter, limit;
+        if (row.locals) {
+            openFrame({new IntValue(1000), start.get(), makeWholeValue(limitValue)});
+            sum = ValueRef(new LocalVariableValue("s", 0, -1));
+            counter = ValueRef(new LocalVariableValue("i", 1, -1));
+            limit = ValueRef(new LocalVariableValue("n", 2, -1));
+        } else {
+            sum = ValueRef(new GlobalVariableValue("s", new IntValue(1000)));
+            counter = ValueRef(new GlobalVariableValue("i", start.get()));
+            limit = ValueRef(new GlobalVariableValue("n", makeWholeValue(limitValue)));
+        }
+        start = ValueRef();
+        const int test = pushVar(counter.get());
+        if (row.limitVariable) {
+            pushVar(limit.get());
+        } else {
+            pushInt(static_cast<int>(limitValue));
+        }
+        op(OcCondLs);
+        const int exit = op(OcJumpIfNotCond);
+        for (Value* var : {counter.get(), sum.get()}) {
+            pushVar(var, BcPushOperand);
+            pushVar(var, BcPushValue);
+            if (var == counter.get()) {
+                pushInt(1);
+            } else {
+                pushVar(counter.get(), BcPushValue);
+            }
+            op(OcAdd);
+            op(OcAssign);
+        }
+        op(OcJump, test);
+        at(exit)->arg = next();
+        EXPECT_EQ(runWatched(test, row.budget, row.interrupted), 1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(integerOperand(sum->getValue(I)), row.sum);
+        EXPECT_EQ(integerOperand(counter->getValue(I)), row.counterAfter);
+        if (row.locals) closeFrame();
         clearStack();
     }
 }
