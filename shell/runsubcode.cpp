@@ -202,12 +202,12 @@ inline Value* plainHeldValue(Interpreter* I, const VunInstr* instr) {
     return plainValueOf(I, instr->operand);
 }
 
-// Operation 94 on a global variable holding a plain integer that nobody
-// else holds: the integer steps in place, as its `inc` does. The stepped
-// integer; null when the variable's own `inc` must run (the largest
-// integer, which steps to a 64-bit one, among them).
-inline IntValue* stepHeldCounter(GlobalVariableValue* var) {
-    Value* v = var->heldValue();
+// Operation 94 on a variable (a global, or a local of the running frame)
+// holding `v`, a plain integer that nobody else holds: the integer steps in
+// place, as the variable's `inc` does. The stepped integer; null when the
+// variable's own `inc` must run (the largest integer, which steps to a
+// 64-bit one, among them).
+inline IntValue* stepHeldInt(Value* v) {
     if (v == nullptr || !isPlainInt(v) || v->refCount() != 1) return nullptr;
     auto* n = static_cast<IntValue*>(v);
     int stepped;
@@ -218,7 +218,7 @@ inline IntValue* stepHeldCounter(GlobalVariableValue* var) {
 // The same for any variable: null unless it is a global.
 inline IntValue* stepPlainCounter(Value* var) {
     if (var->type() != VTGlobalVariable) return nullptr;
-    return stepHeldCounter(static_cast<GlobalVariableValue*>(var));
+    return stepHeldInt(static_cast<GlobalVariableValue*>(var)->heldValue());
 }
 
 // A push whose inline case may take it: no unlinking of its operand first.
@@ -310,35 +310,54 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
                                record(1)->kind == BcPushOperand;
         return firstSlot ? kFusionFirstParam : kFusionKnownParam;
     }
-    if (left >= 5 && first->operand->type() == VTGlobalVariable && record(1)->kind == BcPushValue &&
-        record(1)->operand == first->operand && isPlainPush(record(2)) &&
+    if (left >= 5 && record(1)->kind == BcPushValue && record(1)->operand == first->operand &&
+        isPlainPush(record(2)) &&
         (isOperation(record(3), OcAdd) || isOperation(record(3), OcSub)) &&
         isOperation(record(4), OcAssign)) {
-        return kFusionAddAssign;
+        if (first->operand->type() == VTGlobalVariable) return kFusionAddAssign;
+        if (isFrameLocalPush(record(1))) return kFusionAddAssignLocal;
     }
     return kFusionNone;
 }
 
-// Whether the plain push `push` gives `b` of a decoded entry: a constant
-// (`kConstant` in `flags`), or the value of a global variable.
-bool decodePushed(const VunInstr* push, Value*& b, uint8_t& flags) {
+// The frame cell of a variable that is a local of the running frame; -1 for
+// any other value.
+int frameSlot(const Value* var) {
+    if (var == nullptr || var->type() != VTLocalVariable) return -1;
+    const auto* local = static_cast<const LocalVariableValue*>(var);
+    return local->frameLevel == -1 ? local->slot : -1;
+}
+
+// Whether the plain push `push` gives `b` of a decoded entry: a constant,
+// the value of a global variable, or that of a local of the running frame
+// (its cell in `slot`); `from` tells which.
+bool decodePushed(const VunInstr* push, Value*& b, int32_t& slot, DecodedFrom& from) {
+    b = push->operand;
     if (push->kind == BcPushOperand) {
-        b = push->operand;
-        flags |= DecodedInstr::kConstant;
+        from = kFromConstant;
         return true;
     }
-    b = push->operand;
-    return b != nullptr && b->type() == VTGlobalVariable;
+    if (b == nullptr) return false;
+    from = kFromGlobal;
+    if (b->type() == VTGlobalVariable) return true;
+    from = kFromLocal;
+    slot = frameSlot(b);
+    return slot >= 0;
 }
+
+inline bool isAddAssign(uint8_t fusion) {
+    return fusion == kFusionAddAssign || fusion == kFusionAddAssignLocal;
+}
+
+DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fusion);
 
 // Whether the records of `items` from `from` to `to` are add-assign
 // sequences that decode (`decodeAt`), one after another.
 bool isDecodedBody(void* const* items, unsigned from, unsigned to, unsigned size) {
     while (from < to) {
-        if (readFusion(items, from, size) != kFusionAddAssign) return false;
-        Value* b;
-        uint8_t flags = 0;
-        if (!decodePushed(static_cast<const VunInstr*>(items[from + 2]), b, flags)) return false;
+        const uint8_t fusion = readFusion(items, from, size);
+        if (!isAddAssign(fusion) || decodeAt(items, from, size, fusion).op == kDecodedRecord)
+            return false;
         from += 5;
     }
     return from == to;
@@ -346,31 +365,41 @@ bool isDecodedBody(void* const* items, unsigned from, unsigned to, unsigned size
 
 // The decoded entry for the records of `items` that start at `at`: a
 // sequence the loop runs from the entry when `fusion` (the records'
-// `readFusion`) is one it decodes and its operands are globals or
-// constants; else the record's own case.
+// `readFusion`) is one it decodes and its operands are constants, globals
+// or locals of the running frame; else the record's own case.
 DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fusion) {
     const auto record = [&](unsigned k) { return static_cast<const VunInstr*>(items[k]); };
     DecodedInstr d{};
     d.op = kDecodedRecord;
+    d.fusion = fusion;
     const VunInstr* first = record(at);
-    if (fusion == kFusionAddAssign) {
-        Value* b;
-        if (!decodePushed(record(at + 2), b, d.flags)) return d;
-        if (record(at + 3)->opCode == OcSub) d.flags |= DecodedInstr::kSubtract;
-        d.op = (d.flags & DecodedInstr::kConstant) ? kDecodedAddAssignConstant : kDecodedAddAssign;
+    if (first->operand == nullptr) return d;
+    const bool global = first->operand->type() == VTGlobalVariable;
+    d.aSlot = frameSlot(first->operand);
+    if (!global && d.aSlot < 0) return d;
+    Value* b;
+    DecodedFrom from;
+    // A constant compared keeps its kind: one that is no plain integer (or
+    // that stands for another value) never takes the sequence's test.
+    const auto plainConstant = [&] {
+        return from != kFromConstant ||
+               (b != nullptr && isPlainInt(b) && !b->hasFlag(kFlagReference));
+    };
+    if (isAddAssign(fusion)) {
+        if (!decodePushed(record(at + 2), b, d.bSlot, from) || b == nullptr) return d;
+        const bool subtract = record(at + 3)->opCode == OcSub;
+        d.op = decodedForm(global ? (subtract ? kDecodedSubAssign : kDecodedAddAssign)
+                                  : (subtract ? kDecodedSubAssignLocal : kDecodedAddAssignLocal),
+                           from);
         d.a = first->operand;
         d.b = b;
         return d;
     }
-    if (fusion == kFusionStepJumpUp && first->operand->type() == VTGlobalVariable) {
+    if (fusion == kFusionStepJumpUp) {
         // The test the jump leads back to: push the counter, push the
         // limit, <=, a jump on the condition (`isCountingTestAt`).
         const unsigned test = static_cast<unsigned>(record(at + 2)->arg);
-        Value* b;
-        if (!decodePushed(record(test + 1), b, d.flags)) return d;
-        // A constant keeps its kind: one that is no plain integer never
-        // takes the sequence's test.
-        if ((d.flags & DecodedInstr::kConstant) && (b == nullptr || !isPlainInt(b))) return d;
+        if (!decodePushed(record(test + 1), b, d.bSlot, from) || !plainConstant()) return d;
         const VunInstr* jump = record(test + 3);
         // The sequence that follows runs from its entry without a test of
         // the list's end: the exit may be the end, not beyond it.
@@ -380,32 +409,62 @@ DecodedInstr decodeAt(void* const* items, unsigned at, unsigned size, uint8_t fu
         // runs from the entries: another would go back to the loop's
         // records at each pass, which costs more than their own sequence.
         if (onCondition || !isDecodedBody(items, test + 4, at, size)) return d;
-        d.op = kDecodedStepUp;
+        d.op = decodedForm(global ? kDecodedStepUp : kDecodedStepUpLocal, from);
         d.target = static_cast<int32_t>(test);
-        d.body = onCondition ? jump->arg : static_cast<int32_t>(test + 4);
-        d.exit = onCondition ? static_cast<int32_t>(test + 4) : jump->arg;
+        d.body = static_cast<int32_t>(test + 4);
+        d.exit = jump->arg;
         if (jump->arg <= static_cast<int32_t>(test + 3)) d.flags |= DecodedInstr::kBackward;
+        d.a = first->operand;
+        d.b = b;
+        return d;
+    }
+    if (isCompareJump(fusion) && first->kind != BcPushOperand) {
+        // The test of a loop: the jump on the condition leads past the
+        // body, which follows the test, is made of decoded sums and ends
+        // with the jump back to the test.
+        const VunInstr* jump = record(at + 3);
+        const int end = jump->arg;
+        if (!decodePushed(record(at + 1), b, d.bSlot, from) || !plainConstant() ||
+            jump->opCode != OcJumpIfNotCond || end <= static_cast<int>(at) + 4 ||
+            static_cast<unsigned>(end) > size || !isOperation(record(end - 1), OcJump) ||
+            record(end - 1)->arg != static_cast<int>(at) ||
+            !isDecodedBody(items, at + 4, static_cast<unsigned>(end - 1), size)) {
+            return d;
+        }
+        d.op = decodedForm(global ? kDecodedCompare : kDecodedCompareLocal, from);
+        d.compare = static_cast<uint8_t>(record(at + 2)->opCode);
+        d.body = static_cast<int32_t>(at + 4);
+        d.exit = end;
         d.a = first->operand;
         d.b = b;
     }
     return d;
 }
 
-// `g = v + x` (or `v - x`) where `v` is the number `g` holds: when nobody
-// else holds `v` and the operator would make a number of `v`'s own kind,
-// `v` takes the result in place and is stored back as the assignment
-// stores a number of the held type. False, with nothing changed, when the
-// operator would make a value of another kind (a plain sum that overflows,
-// a whole number that meets a real) or the assignment would not take its
-// short form.
+// The entry of the jump back to the loop's test at `test`, which a
+// compare-and-jump entry decoded.
+DecodedInstr decodedJumpBack(int test) {
+    DecodedInstr d{};
+    d.op = kDecodedJumpBack;
+    d.fusion = kFusionNone;
+    d.target = test;
+    return d;
+}
+
+// `v + x` (or `v - x`) into `v` itself, when the operator would make a
+// number of `v`'s own kind, exactly as the integer and real operators
+// compute it (`numberResult`). False, with nothing changed, when it would
+// make a value of another kind: a plain sum that overflows (it widens), a
+// whole number that meets a real, a value that is no number.
 // Inline in the loop's sequences, which run it once per pass of a summing
 // loop.
-__attribute__((always_inline)) inline bool addInPlace(GlobalVariableValue* g, Value* v, Value* x,
-                                                      bool subtract, Interpreter* I) {
-    // A fresh result carries the ordinary flags only; `v` must read the same.
-    if (v->refCount() != 1 || g->hasChangeHandler() ||
-        (v->flags() & ~kFlagInPlace) != kOrdinaryFlags) {
-        return false;
+__attribute__((always_inline)) inline bool sumInPlace(Value* v, Value* x, bool subtract) {
+    // A running sum past 32 bits and a plain addend (a counter) first.
+    if (v->type() == VTInteger && v->subtype() == kSubtypeLong && isPlainInt(x)) {
+        const auto a = static_cast<unsigned long>(static_cast<BigIntValue*>(v)->value());
+        const auto b = static_cast<unsigned long>(static_cast<long>(plainInt(x)));
+        static_cast<BigIntValue*>(v)->setInt(static_cast<long>(subtract ? a - b : a + b));
+        return true;
     }
     const Number l = numberKind(v);
     const Number r = numberKind(x);
@@ -432,11 +491,32 @@ __attribute__((always_inline)) inline bool addInPlace(GlobalVariableValue* g, Va
         const auto b = static_cast<unsigned long>(wholeNumber(x, r));
         static_cast<BigIntValue*>(v)->setInt(static_cast<long>(subtract ? a - b : a + b));
     }
-    // The assignment's short form (`storeSameNumber`) with the held number
-    // itself: nothing to swap, the variable becomes the current object of
-    // its type, the number loses its in-place mark.
+    return true;
+}
+
+// Whether `v`, which a local variable holds, may take the sum assigned to
+// that variable in place: nobody else holds it and, as a fresh result, it
+// carries the ordinary flags only (with the in-place mark at most, which
+// the assignment gives the result too).
+inline bool takesSumInPlace(const Value* v) {
+    return v->refCount() == 1 && (v->flags() & ~kFlagInPlace) == kOrdinaryFlags;
+}
+
+// `g = v + x` (or `v - x`) where `v` is the number the global `g` holds:
+// when nobody else holds `v` and the operator would make a number of `v`'s
+// own kind, `v` takes the result in place and is stored back as the
+// assignment stores a number of the held type (`storeSameNumber`: the
+// variable becomes the current object of its type). False, with nothing
+// changed, otherwise.
+__attribute__((always_inline)) inline bool addInPlace(GlobalVariableValue* g, Value* v, Value* x,
+                                                      bool subtract, Interpreter* I) {
+    // A number with the in-place mark takes the general path, which leaves
+    // a fresh number without it.
+    if (v->refCount() != 1 || v->flags() != kOrdinaryFlags || g->hasChangeHandler() ||
+        !sumInPlace(v, x, subtract)) {
+        return false;
+    }
     I->currentObjects[v->type()] = g;
-    v->clearFlag(kFlagInPlace);
     return true;
 }
 
@@ -790,32 +870,39 @@ int Interpreter::runLoop(int& current) {
                         &&callSumLocalSeq,
                         &&returnSeq,
                         &&returnLocalSeq,
+                        &&unfused,
                         &&decodedSeq,
                     };
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionDecoded + 1);
                     goto* kSequences[instr->fusion];
                 unread:
                     instr->fusion = readFusion(items, ip, size);
-                    if (instr->fusion == kFusionAddAssign || instr->fusion == kFusionStepJumpUp) {
+                    if (isAddAssign(instr->fusion) || instr->fusion == kFusionStepJumpUp ||
+                        isCompareJump(instr->fusion)) {
                         const DecodedInstr d = decodeAt(items, ip, size, instr->fusion);
                         if (d.op != kDecodedRecord) {
-                            code->decoded(size)[ip] = d;
+                            DecodedInstr* const decoded = code->decoded(size);
+                            decoded[ip] = d;
+                            // A loop's test decodes the jump back with it.
+                            if (d.op >= kDecodedCompare) decoded[d.exit - 1] = decodedJumpBack(ip);
                             instr->fusion = kFusionDecoded;
                         }
                     }
                     continue;  // the same instruction, read
                 decodedSeq : {
                     // The sequence and those that follow it run from their
-                    // decoded entries; one that does not fit its operands
+                    // decoded entries while neither the debugger nor a
+                    // budget watches; one that does not fit its operands
                     // runs as its records' sequence.
                     const DecodedInstr* decoded = code->decoded(size);
-                    const DecodedEnd end = runDecoded(decoded, ip, current);
-                    ip = end.at;
-                    if (end.how == DecodedEnd::kStopped) return stoppedAt();
-                    if (end.how == DecodedEnd::kLeft) VUN_NEXT_SEQUENCE();
-                    instr = static_cast<VunInstr*>(items[ip]);
-                    if (decoded[ip].op == kDecodedStepUp) goto stepJumpUpSeq;
-                    goto addAssignSeq;
+                    if (stepMode == 0) {
+                        const DecodedEnd end = runDecoded(decoded, ip, current);
+                        ip = end.at;
+                        if (end.how == DecodedEnd::kStopped) return stoppedAt();
+                        if (end.how == DecodedEnd::kLeft) VUN_NEXT_SEQUENCE();
+                        instr = static_cast<VunInstr*>(items[ip]);
+                    }
+                    goto* kSequences[decoded[ip].fusion];
                 }
 #define VUN_COMPARE_JUMP_SEQUENCE(op)                                                             \
     {                                                                                             \
@@ -1278,86 +1365,177 @@ int Interpreter::runLoop(int& current) {
 #undef VUN_NEXT_SEQUENCE
 
 // Each decoded sequence does what its records' sequence in `runLoop` does
-// (`addAssignSeq`, `stepJumpUpSeq`), on operands and targets read once, and
-// dispatches the next entry itself through the one table. It cannot fail
-// and calls nothing that reads the cursor, so like the inline cases it
-// leaves `pc` and `cursor` to the loop and sets `current` as they do.
+// (`addAssignSeq`, `stepJumpUpSeq`, and for locals the records' own cases),
+// on operands and targets read once, and dispatches the next entry itself
+// through the one table. It cannot fail and calls nothing that reads the
+// cursor, so like the inline cases it leaves `pc` and `cursor` to the loop
+// and sets `current` as they do. The loop calls it only while neither the
+// debugger nor a budget watches.
 Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int ip, int& current) {
-    // The sequences push nothing: the room their pushes would need is
-    // measured once.
-    const int room = valueStack->capacity - valueStack->count;
-    static void* const kDecoded[] = {
-        &&left, &&left, &&addAssign, &&addAssignConstant, &&stepUp,
+    // The sequences push nothing: the room their pushes would need (three
+    // at most) is measured once. Without it the records' sequence runs and
+    // fails as ever.
+    if (valueStack->capacity - valueStack->count < 3) {
+        current = ip;
+        return {ip, DecodedEnd::kUnfit};
+    }
+    // The running frame's cells, which nothing here adds or removes.
+    const VunStack<Value*>* locals = localStack;
+    Value* const* const frame = locals->items + locals->frameBase;
+    const auto frameCells = static_cast<unsigned>(locals->count - locals->frameBase);
+    // What the local in the frame cell `slot` holds (null without its cell).
+    const auto local = [&](int32_t slot) -> Value* {
+        return static_cast<unsigned>(slot) < frameCells ? frame[slot] : nullptr;
     };
-    static_assert(sizeof(kDecoded) / sizeof(kDecoded[0]) == kDecodedStepUp + 1);
-    const DecodedInstr* d;
+    // A number compared, read from a variable: a plain integer that stands
+    // for no other value, or none.
+    const auto plainIntOf = [](Value* held) -> Value* {
+        return held != nullptr && isPlainInt(held) && !held->hasFlag(kFlagReference) ? held
+                                                                                     : nullptr;
+    };
+    // One label per sequence and form of its operand `b` (`DecodedFrom`).
+#define VUN_DECODED_FORMS(label) &&label##Constant, &&label##Global, &&label##Local
+    static void* const kDecoded[] = {
+        &&left,
+        &&left,
+        &&jumpBack,
+        VUN_DECODED_FORMS(addAssign),
+        VUN_DECODED_FORMS(subAssign),
+        VUN_DECODED_FORMS(addAssignLocal),
+        VUN_DECODED_FORMS(subAssignLocal),
+        VUN_DECODED_FORMS(stepUp),
+        VUN_DECODED_FORMS(stepUpLocal),
+        VUN_DECODED_FORMS(compare),
+        VUN_DECODED_FORMS(compareLocal),
+    };
+#undef VUN_DECODED_FORMS
+    static_assert(sizeof(kDecoded) / sizeof(kDecoded[0]) == kDecodedOps);
+    // The entry being run; its index is worked out on the way out only.
+    const DecodedInstr* d = decoded + ip;
+    const auto at = [&](const DecodedInstr* e) { return static_cast<int>(e - decoded); };
+    Value* v;
     Value* x;
+    IntValue* counter;
     // The entry at the end of the list is unread: it leads back to the loop,
     // which ends the run, without a test of its own here. `current` is set
     // on the way out.
 #define VUN_NEXT_DECODED() \
-    { goto* kDecoded[decoded[ip].op]; }
-    goto* kDecoded[decoded[ip].op];
+    { goto* kDecoded[d->op]; }
+    VUN_NEXT_DECODED();
 left:
-    current = ip;
-    return {ip, DecodedEnd::kLeft};
-addAssignConstant:
-    d = &decoded[ip];
-    x = d->b;
-    goto addAssignWith;
-addAssign:
-    d = &decoded[ip];
-    x = plainValue(static_cast<GlobalVariableValue*>(d->b)->heldValue());
-addAssignWith : {
-    auto* g = static_cast<GlobalVariableValue*>(d->a);
-    // `addInPlace` asks all that pushing the held number would (it takes
-    // numbers with the ordinary flags only: no reference).
-    Value* v = g->heldValue();
-    if (x == nullptr || v == nullptr || room < 3 ||
-        !addInPlace(g, v, x, (d->flags & DecodedInstr::kSubtract) != 0, this)) {
-        current = ip;
-        return {ip, DecodedEnd::kUnfit};
+    current = at(d);
+    return {current, DecodedEnd::kLeft};
+unfit:
+    current = at(d);
+    return {current, DecodedEnd::kUnfit};
+    // The three forms of a sequence each read `b` (into `into`) in their
+    // own way after `read`, then share the rest of the sequence at `rest`;
+    // a variable's value goes through `held`, whose null leads to `none`.
+#define VUN_DECODED_OPERAND(label, read, into, held, rest, none)       \
+    label##Constant : read;                                            \
+    into = d->b;                                                       \
+    goto rest;                                                         \
+    label##Global : read;                                              \
+    into = held(static_cast<GlobalVariableValue*>(d->b)->heldValue()); \
+    if (into == nullptr) goto none;                                    \
+    goto rest;                                                         \
+    label##Local : read;                                               \
+    into = held(local(d->bSlot));                                      \
+    if (into == nullptr) goto none;                                    \
+    goto rest;
+    VUN_DECODED_OPERAND(addAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
+                        addAssignWith, unfit)
+    VUN_DECODED_OPERAND(subAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
+                        subAssignWith, unfit)
+    VUN_DECODED_OPERAND(addAssignLocal, v = local(d->aSlot), x, , addAssignLocalWith, unfit)
+    VUN_DECODED_OPERAND(subAssignLocal, v = local(d->aSlot), x, , subAssignLocalWith, unfit)
+    VUN_DECODED_OPERAND(stepUp,
+                        counter = stepHeldInt(static_cast<GlobalVariableValue*>(d->a)->heldValue()),
+                        x, plainIntOf, stepped, stepped)
+    VUN_DECODED_OPERAND(stepUpLocal, counter = stepHeldInt(local(d->aSlot)), x, plainIntOf, stepped,
+                        stepped)
+    VUN_DECODED_OPERAND(compare,
+                        v = plainIntOf(static_cast<GlobalVariableValue*>(d->a)->heldValue()), x,
+                        plainIntOf, compared, unfit)
+    VUN_DECODED_OPERAND(compareLocal, v = plainIntOf(local(d->aSlot)), x, plainIntOf, compared,
+                        unfit)
+#undef VUN_DECODED_OPERAND
+    // A number pushed takes neither a link nor a reference: the kinds the
+    // sum takes leave out links, the flags of `v` references. A constant
+    // is never null (`decodeAt`).
+#define VUN_DECODED_GLOBAL_SUM(subtract)                                                  \
+    {                                                                                     \
+        if (v == nullptr || x->hasFlag(kFlagReference) ||                                 \
+            !addInPlace(static_cast<GlobalVariableValue*>(d->a), v, x, subtract, this)) { \
+            goto unfit;                                                                   \
+        }                                                                                 \
+        d += 5;                                                                           \
+        VUN_NEXT_DECODED();                                                               \
     }
-    ip += 5;
+    // The assignment to a local of a number of the held kind, which nothing
+    // watches, keeps the held number's marks on the result: the number
+    // taking it in place keeps its own.
+#define VUN_DECODED_LOCAL_SUM(subtract)                                               \
+    {                                                                                 \
+        if (v == nullptr || x->hasFlag(kFlagReference) || !takesSumInPlace(v) ||      \
+            static_cast<const LocalVariableValue*>(d->a)->changeHandler != nullptr || \
+            !sumInPlace(v, x, subtract)) {                                            \
+            goto unfit;                                                               \
+        }                                                                             \
+        d += 5;                                                                       \
+        VUN_NEXT_DECODED();                                                           \
+    }
+addAssignWith:
+    VUN_DECODED_GLOBAL_SUM(false)
+subAssignWith:
+    VUN_DECODED_GLOBAL_SUM(true)
+addAssignLocalWith:
+    VUN_DECODED_LOCAL_SUM(false)
+subAssignLocalWith:
+    VUN_DECODED_LOCAL_SUM(true)
+#undef VUN_DECODED_GLOBAL_SUM
+#undef VUN_DECODED_LOCAL_SUM
+compared:
+    // Both sides are plain integers (a constant is one, `decodeAt`); the
+    // test's two targets follow it.
+    if (v == nullptr) goto unfit;
+    condition = fastCondition(d->compare, plainInt(v), plainInt(x));
+    d = decoded + (condition ? d->body : d->exit);
+    VUN_NEXT_DECODED();
+jumpBack : {
+    // An interrupt stops the run at the jump back.
+    const DecodedInstr* const jump = d;
+    d = decoded + jump->target;
+    if (sigQuit != 0) {
+        current = at(jump);
+        return {at(d), DecodedEnd::kStopped};
+    }
     VUN_NEXT_DECODED();
 }
-stepUp : {
-    // The test's two pushes need room too: a step without it runs as its
-    // records, which then push and fail at the test as ever.
-    d = &decoded[ip];
-    IntValue* counter =
-        room >= 2 ? stepHeldCounter(static_cast<GlobalVariableValue*>(d->a)) : nullptr;
-    if (counter == nullptr) {
-        current = ip;
-        return {ip, DecodedEnd::kUnfit};
-    }
-    // An interrupt or the end of a budget stops the run at the jump back.
-    const int jumpAt = ip + 2;
-    ip = d->target;
+stepped : {
+    if (counter == nullptr) goto unfit;
+    // An interrupt stops the run at the jump back.
+    const DecodedInstr* const step = d;
+    d = decoded + step->target;
     if (sigQuit != 0) {
-        current = jumpAt;
-        return {ip, DecodedEnd::kStopped};
-    }
-    if (stepMode & kStepBudget) {
-        current = jumpAt;
-        spendOperation();
-        if (stopFlag) return {ip, DecodedEnd::kStopped};
+        current = at(step) + 2;
+        return {at(d), DecodedEnd::kStopped};
     }
     // Unless the counter is passed by reference, the test compares it, just
-    // stepped, without reading the variable again. A constant limit is a
-    // plain integer (`decodeAt`); a variable's is read after the step, which
-    // may have been its own.
-    if (counter->hasFlag(kFlagReference)) VUN_NEXT_DECODED();
-    Value* b = d->b;
-    if ((d->flags & DecodedInstr::kConstant) == 0) {
-        b = plainValue(static_cast<GlobalVariableValue*>(b)->heldValue());
-        if (b == nullptr || !isPlainInt(b)) VUN_NEXT_DECODED();
+    // stepped, without reading the variable again. The limit `x` was read
+    // after the step, which may have been its own (a constant is a plain
+    // integer, `decodeAt`); without one the test's records run.
+    if (counter->hasFlag(kFlagReference) || x == nullptr) VUN_NEXT_DECODED();
+    condition = counter->value() <= plainInt(x);
+    // The body follows the test.
+    if (condition) [[likely]] {
+        d = decoded + step->body;
+        VUN_NEXT_DECODED();
     }
-    condition = counter->value() <= plainInt(b);
-    ip = condition ? d->body : d->exit;
-    if ((d->flags & DecodedInstr::kBackward) && ip <= d->target + 3 && sigQuit != 0) {
-        current = d->target + 3;
-        return {ip, DecodedEnd::kStopped};
+    d = decoded + step->exit;
+    if ((step->flags & DecodedInstr::kBackward) && sigQuit != 0) {
+        current = step->target + 3;
+        return {at(d), DecodedEnd::kStopped};
     }
     VUN_NEXT_DECODED();
 }

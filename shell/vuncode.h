@@ -81,8 +81,11 @@ enum Fusion : uint8_t {
     kFusionCallSumLocal,  // local
     kFusionReturn,        // push a value, return it
     kFusionReturnLocal,   // local
-    // An add-assign or counting-step sequence that runs from its decoded
-    // entry (`VunCode::decoded`).
+    // The add-assign sequence on a local of the running frame; it runs only
+    // from its decoded entry.
+    kFusionAddAssignLocal,
+    // An add-assign, counting-step or loop-test sequence that runs from its
+    // decoded entry (`VunCode::decoded`).
     kFusionDecoded,
 };
 static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
@@ -210,28 +213,58 @@ public:
 // `kFusionDecoded`; the records stay the source of truth (entry i stands
 // for record i and the records after it that its sequence covers, and
 // `pc`, `current` and the cursor keep naming records).
+//
+// The sequences come in three forms each, by where their operand `b`
+// comes from (`DecodedFrom`, added to the sequence's first form): a
+// constant, a global variable, or a local of the running frame (the cell
+// `bSlot` of the frame).
+enum DecodedFrom : uint8_t { kFromConstant = 0, kFromGlobal, kFromLocal, kFromKinds };
 enum DecodedOp : uint8_t {
     kDecodedUnread = 0,
-    kDecodedRecord,     // the record's own case: no sequence decoded here
-    kDecodedAddAssign,  // `g = g + x` / `g = g - x` on globals `g` and `x` (`kFusionAddAssign`)
-    kDecodedAddAssignConstant,  // the same with a constant `x`
-    kDecodedStepUp,  // the counting step, the jump back and the test (`kFusionStepJumpUp`)
+    kDecodedRecord,  // the record's own case: no sequence decoded here
+    // the jump back to a loop's test that a compare-and-jump entry decoded
+    // (on the jump's own record)
+    kDecodedJumpBack,
+    // `g = g + x` on a global `g` (`kFusionAddAssign`), and `g = g - x`
+    kDecodedAddAssign,
+    kDecodedSubAssign = kDecodedAddAssign + kFromKinds,
+    // the same on a local of the running frame (`kFusionAddAssignLocal`)
+    kDecodedAddAssignLocal = kDecodedSubAssign + kFromKinds,
+    kDecodedSubAssignLocal = kDecodedAddAssignLocal + kFromKinds,
+    // the counting step, the jump back and the test (`kFusionStepJumpUp`)
+    kDecodedStepUp = kDecodedSubAssignLocal + kFromKinds,
+    // the same for a counter that is a local of the running frame
+    kDecodedStepUpLocal = kDecodedStepUp + kFromKinds,
+    // the test of a loop whose body follows it: push a global, push `b`,
+    // compare, jump past the body on the condition (a compare-and-jump
+    // kind of `Fusion`)
+    kDecodedCompare = kDecodedStepUpLocal + kFromKinds,
+    // the same for a local of the running frame
+    kDecodedCompareLocal = kDecodedCompare + kFromKinds,
+    kDecodedOps = kDecodedCompareLocal + kFromKinds,
 };
 
+// The form of the sequence whose first form is `first` for an operand `b`
+// that comes `from` there.
+inline DecodedOp decodedForm(DecodedOp first, DecodedFrom from) {
+    return static_cast<DecodedOp>(static_cast<int>(first) + static_cast<int>(from));
+}
+
 struct DecodedInstr {
-    // Operand flags: `b` is a constant (not a global to read), the sum
-    // subtracts, the test's jump leads back.
-    static constexpr uint8_t kConstant = 0x1;
-    static constexpr uint8_t kSubtract = 0x2;
+    // Flags: the test's jump leads back.
     static constexpr uint8_t kBackward = 0x4;
 
     DecodedOp op;
     uint8_t flags;
-    int32_t target;  // a counting step: the index of the loop's test
-    int32_t body;    // the index where the test goes while the counter is within its limit
-    int32_t exit;    // the index where it goes once the counter passed the limit
-    Value* a;        // the global assigned to, or the counter
-    Value* b;        // the value added (a constant or a global), or the limit
+    uint8_t fusion;   // the records' own sequence (`Fusion`), which runs when the entry's does not
+    uint8_t compare;  // a test: its comparison (OcCondEq .. OcCondGte)
+    int32_t target;   // a counting step or a jump back: the index of the loop's test
+    int32_t body;     // the index where the test goes on its condition
+    int32_t exit;     // the index where it goes otherwise
+    int32_t aSlot;    // the frame cell of `a` when it is a local
+    int32_t bSlot;    // the frame cell of `b` when it is a local
+    Value* a;         // the variable assigned to, the counter, or the variable compared
+    Value* b;         // the value added (a constant or a variable), the limit, or the other side
 };
 
 // The shell's one code list: instruction pointers addressed by index, each

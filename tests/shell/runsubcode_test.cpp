@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <optional>
 
@@ -18,11 +19,20 @@
 #include "shell/vunio.h"
 #include "tests/shell/runfixture.h"
 #include "values/logvalues.h"
+#include "values/realvalues.h"
+#include "values/valuemakers.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+
+// An interrupt pending for as long as the guard lives.
+class SigQuitGuard {
+public:
+    SigQuitGuard() { sigQuit = 1; }
+    ~SigQuitGuard() { sigQuit = 0; }
+};
 
 class RunSubCodeTest : public RunFixture {
 protected:
@@ -30,10 +40,56 @@ protected:
     // error state and goes on).
     int checkPointOp() { return op(OcClearError); }
 
+    // The counting step of `counter` and the jump back to the loop's test
+    // at `test`, whose jump at `exit` leads past them.
+    void closeCountingLoop(Value* counter, int test, int exit) {
+        pushVar(counter, BcPushOperand);
+        op(OcLoopStep);
+        op(OcJump, test);
+        at(exit)->arg = next();
+    }
+    // Runs from `from` under an operation budget of `budget` operations (0:
+    // none), while an interrupt is pending when `interrupted`; the run's
+    // result. The budget and its stop are gone afterwards.
+    int runWatched(int from, long budget, bool interrupted) {
+        I->opBudget = budget;
+        I->stepMode = budget != 0 ? Interpreter::kStepBudget : 0;
+        int result;
+        {
+            std::optional<SigQuitGuard> interrupt;
+            if (interrupted) interrupt.emplace();
+            result = run(from);
+        }
+        I->stepMode = 0;
+        I->stopFlag = 0;
+        return result;
+    }
+
+    // Makes the running frame one of the cells `cells`, above the local
+    // stack's top, each holding one reference; `closeFrame` releases them
+    // and puts the frame before back.
+    void openFrame(std::initializer_list<Value*> cells) {
+        VunStack<Value*>& locals = *I->localStack;
+        savedBase_ = locals.frameBase;
+        locals.frameBase = locals.count;
+        for (Value* cell : cells) {
+            cell->addRef();
+            locals.push(cell);
+        }
+    }
+    void closeFrame() {
+        VunStack<Value*>& locals = *I->localStack;
+        while (locals.count > locals.frameBase) locals.items[--locals.count]->release();
+        locals.frameBase = savedBase_;
+    }
+
     // The error line of the dispatcher's refusal of `number`.
     static std::string illegal(int number) {
         return errorLine("illegal instruction code " + std::to_string(number) + "\n");
     }
+
+private:
+    int savedBase_ = 0;
 };
 
 // ---- entry and exit ----
@@ -620,12 +676,6 @@ TEST_F(RunSubCodeTest, ExceptionOfAPushIsReportedForThePush) {
 
 // ---- the interrupt flag ----
 
-class SigQuitGuard {
-public:
-    SigQuitGuard() { sigQuit = 1; }
-    ~SigQuitGuard() { sigQuit = 0; }
-};
-
 TEST_F(RunSubCodeTest, ACountingLoopRunsItsTestAfterTheStepAsTheOperationsWould) {
     // while test <= 3: push 7; j += 1; i += 1 (the counting step and its
     // jump back to the test). The test reads the counter just stepped,
@@ -662,24 +712,146 @@ TEST_F(RunSubCodeTest, ACountingLoopRunsItsTestAfterTheStepAsTheOperationsWould)
         pushInt(7);
         pushVar(other.get(), BcPushOperand);
         op(OcLoopStep);
-        pushVar(counter.get(), BcPushOperand);
-        op(OcLoopStep);
-        op(OcJump, test);
-        at(exit)->arg = next();
-        I->opBudget = row.budget;
-        I->stepMode = row.budget != 0 ? Interpreter::kStepBudget : 0;
-        {
-            std::optional<SigQuitGuard> interrupt;
-            if (row.interrupted) interrupt.emplace();
-            EXPECT_EQ(run(test), 1);
-        }
-        I->stepMode = 0;
-        I->stopFlag = 0;
+        closeCountingLoop(counter.get(), test, exit);
+        EXPECT_EQ(runWatched(test, row.budget, row.interrupted), 1);
         EXPECT_EQ(ints(), row.pushed);
         EXPECT_EQ(integerOperand(counter->getValue(I)), row.counterAfter);
         if (holder) {
             EXPECT_EQ(integerOperand(holder.get()), 1);
         }
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, ALocalSumInACountingLoopEndsAsItsOperationsWould) {
+    // In a frame of three cells (s, i, n): for i = 1, 100: s = s + i, with
+    // the sum, the counter and the limit locals. The sum starts as a plain
+    // integer, one about to widen past 32 bits, a real, or a number another
+    // holder keeps; an operation budget or an interrupt ends the loop at
+    // the jump back. Each ends as the operations one by one would end it.
+    struct Row {
+        const char* what;
+        double start;
+        bool real;
+        bool limitLocal;
+        bool shared;
+        long budget;  // 0: none
+        bool interrupted;
+        double sum;
+        long counterAfter;
+    } rows[] = {
+        {"a constant limit", 1000, false, false, false, 0, false, 6050, 101},
+        {"a local limit", 1000, false, true, false, 0, false, 6050, 101},
+        {"a sum that widens", 2147483000, false, true, false, 0, false, 2147488050, 101},
+        {"a real sum", 0.5, true, true, false, 0, false, 5050.5, 101},
+        {"a shared sum", 1000, false, true, true, 0, false, 6050, 101},
+        {"a budget of two jumps", 1000, false, true, false, 2, false, 1003, 3},
+        {"an interrupt", 1000, false, true, false, 0, true, 1001, 2},
+    };
+    ValueRef sum(new LocalVariableValue("s", 0, -1));
+    ValueRef counter(new LocalVariableValue("i", 1, -1));
+    ValueRef limit(new LocalVariableValue("n", 2, -1));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell->code->truncate(0);
+        Value* start = row.real ? static_cast<Value*>(new RealValue(row.start))
+                                : new IntValue(static_cast<int>(row.start));
+        ValueRef holder(start);
+        openFrame({start, new IntValue(1), new IntValue(100)});
+        if (!row.shared) holder = ValueRef();
+        const int test = pushVar(counter.get());
+        if (row.limitLocal) {
+            pushVar(limit.get());
+        } else {
+            pushInt(100);
+        }
+        op(OcCondLse);
+        const int exit = op(OcJumpIfNotCond);
+        pushVar(sum.get(), BcPushOperand);
+        pushVar(sum.get(), BcPushValue);
+        pushVar(counter.get(), BcPushValue);
+        op(OcAdd);
+        op(OcAssign);
+        closeCountingLoop(counter.get(), test, exit);
+        EXPECT_EQ(runWatched(test, row.budget, row.interrupted), 1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(numericOperand(sum->getValue(I)), row.sum);
+        EXPECT_EQ(integerOperand(counter->getValue(I)), row.counterAfter);
+        if (holder) {
+            EXPECT_EQ(numericOperand(holder.get()), row.start);
+        }
+        closeFrame();
+        clearStack();
+    }
+}
+
+TEST_F(RunSubCodeTest, AWhileLoopOfSumsEndsAsItsOperationsWould) {
+    // while i < n: i = i + 1; s = s + i, with globals or with the locals of
+    // a frame (s, i, n), n a constant 100 or a variable. The counter starts
+    // as a plain integer or near the largest one (it widens in the middle);
+    // an operation budget or an interrupt ends the loop at the jump back.
+    struct Row {
+        const char* what;
+        bool locals;
+        bool limitVariable;
+        int start;
+        long budget;  // 0: none
+        bool interrupted;
+        long sum;
+        long counterAfter;
+    } rows[] = {
+        {"globals", false, true, 0, 0, false, 6050, 100},
+        {"a constant limit", false, false, 0, 0, false, 6050, 100},
+        {"locals", true, true, 0, 0, false, 6050, 100},
+        {"a counter that widens", true, true, 2147483600, 0, false, 1000 + 100L * 2147483600 + 5050,
+         2147483700},
+        {"a budget of two jumps", true, true, 0, 2, false, 1003, 2},
+        {"an interrupt", false, true, 0, 0, true, 1001, 1},
+        {"an interrupt on locals", true, true, 0, 0, true, 1001, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell->code->truncate(0);
+        const long limitValue = row.start == 0 ? 100 : 2147483700L;
+        ValueRef start(new IntValue(row.start));
+        ValueRef sum, counter, limit;
+        if (row.locals) {
+            openFrame({new IntValue(1000), start.get(), makeWholeValue(limitValue)});
+            sum = ValueRef(new LocalVariableValue("s", 0, -1));
+            counter = ValueRef(new LocalVariableValue("i", 1, -1));
+            limit = ValueRef(new LocalVariableValue("n", 2, -1));
+        } else {
+            sum = ValueRef(new GlobalVariableValue("s", new IntValue(1000)));
+            counter = ValueRef(new GlobalVariableValue("i", start.get()));
+            limit = ValueRef(new GlobalVariableValue("n", makeWholeValue(limitValue)));
+        }
+        start = ValueRef();
+        const int test = pushVar(counter.get());
+        if (row.limitVariable) {
+            pushVar(limit.get());
+        } else {
+            pushInt(static_cast<int>(limitValue));
+        }
+        op(OcCondLs);
+        const int exit = op(OcJumpIfNotCond);
+        for (Value* var : {counter.get(), sum.get()}) {
+            pushVar(var, BcPushOperand);
+            pushVar(var, BcPushValue);
+            if (var == counter.get()) {
+                pushInt(1);
+            } else {
+                pushVar(counter.get(), BcPushValue);
+            }
+            op(OcAdd);
+            op(OcAssign);
+        }
+        op(OcJump, test);
+        at(exit)->arg = next();
+        EXPECT_EQ(runWatched(test, row.budget, row.interrupted), 1);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(integerOperand(sum->getValue(I)), row.sum);
+        EXPECT_EQ(integerOperand(counter->getValue(I)), row.counterAfter);
+        if (row.locals) closeFrame();
         clearStack();
     }
 }
