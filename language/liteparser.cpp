@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "arrays/collectionvalues.h"
 #include "base/vunmessages.h"
@@ -64,6 +65,8 @@ IndexedVunObjects* tableOf(Interpreter* I) { return I != nullptr ? globalObjects
 }  // namespace
 
 // ---- lifecycle ----
+
+LiteParser::HeldItems::~HeldItems() { releaseAll(items, count); }
 
 LiteParser::LiteParser(const char* text, Interpreter* I, bool createVariables, Value* context)
     : scanner(text, tableOf(I), true),
@@ -148,43 +151,51 @@ Value** LiteParser::eval() {
 }
 
 // ---- grammar ----
+//
+// An operation a substitution runs (an operator, a call, an index) may
+// throw: a text beyond memory, a built-in refusing its arguments. Each
+// level therefore holds what it has read in a ValueRef (a list in
+// HeldItems) while it reads on or runs it, so the exception passes up to
+// the instruction loop, which reports it, without leaving a value behind.
 
 Value* LiteParser::expression(bool& noProgress) {
     const int startPos = scanner.position();
     const Lexem first = token;
-    Value* v = E();
-    while (v != nullptr && isComparison(token)) {
+    ValueRef v = ValueRef::adopt(E());
+    while (v && isComparison(token)) {
         const int op = token.op;
         getLexem();
-        if (atEnd()) {
-            release(v);
-            return nullptr;
-        }
-        v = makeOp(op, v, E(), interpreter);
+        if (atEnd()) return nullptr;
+        v = operation(op, std::move(v), &LiteParser::E);
     }
     noProgress = scanner.position() == startPos && token.kind == first.kind &&
                  (token.kind != LexChar || token.ch == first.ch);
-    return v;
+    return v.detach();
+}
+
+ValueRef LiteParser::operation(int op, ValueRef left, Value* (LiteParser::*level)()) {
+    Value* right = (this->*level)();
+    return ValueRef::adopt(makeOp(op, left.detach(), right, interpreter));
 }
 
 Value* LiteParser::E() {
-    Value* v = T();
-    while (v != nullptr && isOperator(token, OpAdd, OpSub, OpAppend, OpAppendCol)) {
+    ValueRef v = ValueRef::adopt(T());
+    while (v && isOperator(token, OpAdd, OpSub, OpAppend, OpAppendCol)) {
         const int op = token.op;
         getLexem();
-        v = makeOp(op, v, T(), interpreter);
+        v = operation(op, std::move(v), &LiteParser::T);
     }
-    return v;
+    return v.detach();
 }
 
 Value* LiteParser::T() {
-    Value* v = F1();
-    while (v != nullptr && isOperator(token, OpMul, OpDiv, OpShl, OpShr, OpPower)) {
+    ValueRef v = ValueRef::adopt(F1());
+    while (v && isOperator(token, OpMul, OpDiv, OpShl, OpShr, OpPower)) {
         const int op = token.op;
         getLexem();
-        v = makeOp(op, v, F1(), interpreter);
+        v = operation(op, std::move(v), &LiteParser::F1);
     }
-    return v;
+    return v.detach();
 }
 
 Value* LiteParser::F1() {
@@ -192,12 +203,10 @@ Value* LiteParser::F1() {
     const int op = token.op;
     getLexem();
     if (atEnd()) return nullptr;
-    Value* operand = F2(true);
-    if (operand == nullptr) return nullptr;
+    const ValueRef operand = ValueRef::adopt(F2(true));
+    if (!operand) return nullptr;
     Value* current = operand->getValue(interpreter);
-    Value* result = held(op == OpNot ? current->nnot() : current->neg());
-    operand->release();
-    return result;
+    return held(op == OpNot ? current->nnot() : current->neg());
 }
 
 Value* LiteParser::F2(bool suffixes) {
@@ -283,70 +292,60 @@ Value* LiteParser::variableI(const char* name, IndexedVunObjects* table) {
     if (found == nullptr && table != nullptr && createVariables)
         found = held(table->addVariable(name, I, nullptr));
     if (found == nullptr) return held(new StringValue(name));
+    ValueRef value = ValueRef::adopt(found);
     if (context != nullptr) found->setValue(context, I);
-    return found;
+    return value.detach();
 }
 
 Value* LiteParser::memberI(Value* v) {
+    const ValueRef value = ValueRef::adopt(v);
     getLexem();
     if (atEnd()) {
         setError(kErrReported);
         vun_wrer("'.member' field expected\n");
-        release(v);
         return nullptr;
     }
     const VunString name = token.AsString();
     getLexem();
-    if (name.length() == 0 || atChar('(')) {
-        release(v);
-        return nullptr;
-    }
+    if (name.length() == 0 || atChar('(')) return nullptr;
     ValueRef index(new StringValue(name));
-    Value* result = v->getValue(interpreter)->At(index.get(), interpreter);
-    v->release();
-    return result;
+    return v->getValue(interpreter)->At(index.get(), interpreter);
 }
 
 Value* LiteParser::indexI(Value* v) {
+    const ValueRef value = ValueRef::adopt(v);
     Value* indexes[kMaxIndexes];
-    const int n = listI(']', indexes, kMaxIndexes);
-    Value* result = nullptr;
-    if (n == 1)
-        result = v->At(indexes[0], interpreter);
-    else if (n > 1)
-        result = v->At(n, indexes, interpreter);
-    if (n > 0) releaseAll(indexes, n);
-    v->release();
-    return result;
+    HeldItems read(indexes);
+    const int n = listI(']', read, kMaxIndexes);
+    if (n == 1) return v->At(indexes[0], interpreter);
+    if (n > 1) return v->At(n, indexes, interpreter);
+    return nullptr;
 }
 
 Value* LiteParser::argsI(Value* callable) {
     Value* args[kMaxArgs];
-    const int n = listI(')', args, kMaxArgs);
+    HeldItems read(args);
+    const int n = listI(')', read, kMaxArgs);
     if (n < 0) return nullptr;
-    Value* result = callable->run(n, args, interpreter);
-    releaseAll(args, n);
-    return result;
+    return callable->run(n, args, interpreter);
 }
 
 // The current token is the opening bracket. An empty list reads nothing;
 // more than `room` items fail the list.
-int LiteParser::listI(char closing, Value** items, int room) {
+int LiteParser::listI(char closing, HeldItems& items, int room) {
     getLexem();
-    int n = 0;
     while (!atChar(closing)) {
         bool noProgress = false;
-        Value* item = n < room && !atEnd() ? expression(noProgress) : nullptr;
+        Value* item = items.count < room && !atEnd() ? expression(noProgress) : nullptr;
         if (item == nullptr || noProgress) {
             release(item);
-            releaseAll(items, n);
             return -1;
         }
-        items[n++] = item;
+        items.items[items.count++] = item;
         if (atChar(',')) getLexem();
     }
     getLexem();
-    return n;
+    return items.count;
 }
 
 Value* LiteParser::constArrayI() {
@@ -375,13 +374,11 @@ Value* LiteParser::constArrayI() {
             getLexem();
         }
         bool noProgress = false;
-        Value* item = expression(noProgress);
-        if (item == nullptr || noProgress) {
-            release(item);
-            return nullptr;
-        }
-        items->Insert(item, name.length() > 0 ? name.cs() : "", -1, false);
-        item->release();  // the collection holds it now
+        const ValueRef item = ValueRef::adopt(expression(noProgress));
+        if (!item || noProgress) return nullptr;
+        // The collection takes a reference of its own; this one goes with
+        // `item`.
+        items->Insert(item.get(), name.length() > 0 ? name.cs() : "", -1, false);
         const VType t = item->type();
         if (common == 0)
             common = t;
@@ -420,22 +417,19 @@ Value* LiteParser::folderI(FolderValue* folder) {
 }
 
 Value* LiteParser::makeOp(int op, Value* left, Value* right, Interpreter* I) {
-    Value* result = nullptr;
-    if (left != nullptr && right != nullptr) {
-        Value* a = left->getValue(I);
-        Value* b = right->getValue(I);
-        switch (op) {
-        case OpAdd: result = add(a, b, I); break;
-        case OpSub: result = sub(a, b, I); break;
-        case OpMul: result = mul(a, b, I); break;
-        case OpDiv: result = dv(a, b, I); break;
-        default: break;
-        }
+    // Held first: the operator may throw.
+    const ValueRef heldLeft = ValueRef::adopt(left);
+    const ValueRef heldRight = ValueRef::adopt(right);
+    if (left == nullptr || right == nullptr) return nullptr;
+    Value* a = left->getValue(I);
+    Value* b = right->getValue(I);
+    switch (op) {
+    case OpAdd: return held(add(a, b, I));
+    case OpSub: return held(sub(a, b, I));
+    case OpMul: return held(mul(a, b, I));
+    case OpDiv: return held(dv(a, b, I));
+    default: return nullptr;
     }
-    held(result);
-    release(left);
-    release(right);
-    return result;
 }
 
 // ---- finding and expanding substitutions ----
@@ -474,6 +468,31 @@ private:
     bool* busy_ = nullptr;
 };
 
+// The first `count` substitutions of a table, whose values are released
+// when the holder goes unless `handOver` gave them to the caller first: a
+// walk that throws leaves no value behind in a table whose count its
+// caller never learns.
+class HeldSubsts {
+public:
+    HeldSubsts(SubstInfo* table, int count) : table_(table), count_(count) {}
+    ~HeldSubsts() {
+        for (int k = 0; k < count_; ++k) table_[k].value->release();
+    }
+    HeldSubsts(const HeldSubsts&) = delete;
+    HeldSubsts& operator=(const HeldSubsts&) = delete;
+    void add(const SubstInfo& s) { table_[count_++] = s; }
+    int count() const { return count_; }
+    int handOver() {
+        const int n = count_;
+        count_ = 0;
+        return n;
+    }
+
+private:
+    SubstInfo* table_;
+    int count_;
+};
+
 }  // namespace
 
 int evalString(const char* text, SubstInfo* table, int room, bool singleQuote, Interpreter* I) {
@@ -483,7 +502,7 @@ int evalString(const char* text, SubstInfo* table, int room, bool singleQuote, I
     LiteParser& parser = *lease;
     const int length = static_cast<int>(std::strlen(text));
     bool inQuotes = false;
-    int count = 0;
+    HeldSubsts recorded(table, 0);
     for (int i = 0; i < length; ++i) {
         const char c = text[i];
         if (c == '\'' && !singleQuote) {
@@ -494,19 +513,16 @@ int evalString(const char* text, SubstInfo* table, int room, bool singleQuote, I
             inQuotes = !inQuotes;
         } else if (c == '$' && (i == 0 || text[i - 1] != '\\') &&
                    (text[i + 1] == '(' || isNameStart(text[i + 1]))) {
-            if (count == room) break;  // a full table stops recording
+            if (recorded.count() == room) break;  // a full table stops recording
             int end = 0;
-            Value* v = parser.eval(end, i + 1);
-            if (v == nullptr) continue;
+            ValueRef v = ValueRef::adopt(parser.eval(end, i + 1));
+            if (!v) continue;
             Value* current = v->getValue(I);
-            if (current == nullptr || current->type() == 0) {
-                v->release();
-                continue;
-            }
-            table[count++] = SubstInfo{i, end - i, inQuotes, v};
+            if (current == nullptr || current->type() == 0) continue;
+            recorded.add(SubstInfo{i, end - i, inQuotes, v.detach()});
         }
     }
-    return count;
+    return recorded.handOver();
 }
 
 int evalString(const char* text, VunString& result, bool singleQuote, Interpreter* I) {
@@ -517,6 +533,7 @@ int evalString(const char* text, VunString& result, bool singleQuote, Interprete
         result = VunString(text != nullptr ? text : "");
         return result.length();
     }
+    const HeldSubsts values(table, n);
     result = VunString(text, table[0].start);
     int copied = table[0].start;  // text before `copied` is in the result
     for (int k = 0; k < n; ++k) {
@@ -528,7 +545,6 @@ int evalString(const char* text, VunString& result, bool singleQuote, Interprete
             result += s.value->getValue(I)->asPrintString(nullptr, nullptr);
             copied = s.start + s.length;
         }
-        s.value->release();
     }
     result += VunString(text + copied);
     return result.length();

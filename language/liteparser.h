@@ -7,6 +7,8 @@
 //
 // Every grammar level answers a value holding one reference for the
 // caller, or null for a failure; a failure anywhere fails the evaluation.
+// What a level holds while it calls on is released when an operation
+// throws as well.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@ class FolderValue;
 class IndexedVunObjects;
 class Interpreter;
 class Value;
+class ValueRef;
 
 class LiteParser {
 public:
@@ -88,12 +91,26 @@ public:
 private:
     bool atChar(char c) const { return token.kind == LexChar && token.ch == c; }
     bool atEnd() const { return token.kind == LexEnd; }
+    // The first `count` values of `items`, each holding one reference,
+    // released when the holder goes.
+    struct HeldItems {
+        explicit HeldItems(Value** items) : items(items) {}
+        ~HeldItems();
+        HeldItems(const HeldItems&) = delete;
+        HeldItems& operator=(const HeldItems&) = delete;
+        Value** items;
+        int count = 0;
+    };
+
     // Records the first real error.
     void setError(int code);
     // Reads the expressions of a list up to `closing` into `items` (room
-    // `room`); their number, or -1 after a failure (the items read are
-    // released).
-    int listI(char closing, Value** items, int room);
+    // `room`); their number, or -1 after a failure. The items read stay
+    // with `items`.
+    int listI(char closing, HeldItems& items, int room);
+    // `left` (`op`) the next operand, read by the grammar level `level`,
+    // combined by `makeOp`; `left` stays held while that operand is read.
+    ValueRef operation(int op, ValueRef left, Value* (LiteParser::*level)());
     Value* suffixesI(Value* value);
     Value* classI(Value* cls);
     void releaseResults();

@@ -373,9 +373,11 @@ OpStep compoundOnVariable(Interpreter& I, const VariableForm& form) {
 OpStep appendOnVariable(Interpreter& I) {
     ValueRef right = popped(I);
     ValueRef target = popped(I);
-    Value* item = right.get();
-    if (isVariable(item) || item->hasFlag(kFlagReference)) item = item->getValue(&I);
-    Value* result = item != nullptr ? target->appendAssign(item, false, &I) : nullptr;
+    const bool resolve = isVariable(right.get()) || right->hasFlag(kFlagReference);
+    // A selection's data is made for this append alone (see ResolvedOperand).
+    const ResolvedOperand item(resolve ? right.get() : nullptr, &I);
+    Value* appended = resolve ? item.get() : right.get();
+    Value* result = appended != nullptr ? target->appendAssign(appended, false, &I) : nullptr;
     return endCompound("//=", target, right, result, target.get());
 }
 
@@ -385,14 +387,14 @@ OpStep appendColumnOnVariable(Interpreter& I) {
     ValueRef right = popped(I);
     ValueRef target = popped(I);
     target->Unlink(&I);
-    Value* holder = target->getValue(&I);
-    Value* column = right->getValue(&I);
+    const ResolvedOperand holder(target.get(), &I);
+    const ResolvedOperand column(right.get(), &I);
     const VunString rightName = operandName(right.get());
     const VunString targetName = operandName(target.get());
-    Value* result = holder != nullptr && column != nullptr
-                        ? holder->appendAssignCol(column, rightName.cs(), targetName.cs(), &I)
+    Value* result = holder && column
+                        ? holder->appendAssignCol(column.get(), rightName.cs(), targetName.cs(), &I)
                         : nullptr;
-    return endCompound("///=", target, right, result, holder);
+    return endCompound("///=", target, right, result, holder.get());
 }
 
 // ---- compound assignment on an indexed element ----

@@ -240,58 +240,55 @@ Value* uminus(Value* left, Value*, Interpreter*) { return left != nullptr ? left
 
 namespace {
 
-// The operands of the operators that act on resolved values: both
-// `getValue` answers, or false when either operand is missing or resolves
-// to nothing (the operator then refuses instead of reaching through null).
-bool resolveBoth(Value* left, Value* right, Interpreter* I, Value*& a, Value*& b) {
-    if (left == nullptr || right == nullptr) return false;
-    a = left->getValue(I);
-    b = right->getValue(I);
-    return a != nullptr && b != nullptr;
+// An operator that acts on resolved values: `op` on both `getValue`
+// answers, or null when either operand is missing or resolves to nothing
+// (the operator then refuses instead of reaching through null). A resolved
+// operand is held while `op` runs: it may be a variable's value that the
+// call could replace, or a selection's data made for this call alone,
+// which goes afterwards unless it is the answer or the answer holds it.
+template <class Op>
+Value* onResolved(Value* left, Value* right, Interpreter* I, Op op) {
+    if (left == nullptr || right == nullptr) return nullptr;
+    ResolvedOperand a(left, I);
+    ResolvedOperand b(right, I);
+    if (!a || !b) return nullptr;
+    return b.keep(a.keep(op(a.get(), b.get())));
 }
 
 }  // namespace
 
 Value* append(Value* left, Value* right, Interpreter* I) {
-    Value *a, *b;
-    return resolveBoth(left, right, I, a, b) ? a->append(b) : nullptr;
+    return onResolved(left, right, I, [](Value* a, Value* b) { return a->append(b); });
 }
 
 Value* match(Value* left, Value* right, Interpreter* I) {
-    Value *a, *b;
-    return resolveBoth(left, right, I, a, b) ? a->match(b) : nullptr;
+    return onResolved(left, right, I, [](Value* a, Value* b) { return a->match(b); });
 }
 
 Value* nmatch(Value* left, Value* right, Interpreter* I) {
-    Value *a, *b;
-    return resolveBoth(left, right, I, a, b) ? a->nmatch(b) : nullptr;
+    return onResolved(left, right, I, [](Value* a, Value* b) { return a->nmatch(b); });
 }
 
 Value* pwr(Value* left, Value* right, Interpreter* I) {
-    Value *a, *b;
-    if (!resolveBoth(left, right, I, a, b)) return nullptr;
-    if (Value* r = a->power(b)) return r;
-    return b->_power(a);
+    return onResolved(left, right, I, [](Value* a, Value* b) {
+        if (Value* r = a->power(b)) return r;
+        return b->_power(a);
+    });
 }
 
 Value* in(Value* first, Value* second, Interpreter* I) {
-    Value *container, *item;
-    return resolveBoth(first, second, I, container, item) ? container->in(item) : nullptr;
+    return onResolved(first, second, I,
+                      [](Value* container, Value* item) { return container->in(item); });
 }
 
 Value* join(Value* first, Value* second, Interpreter* I) {
-    Value *a, *b;
-    return resolveBoth(first, second, I, a, b) ? b->join(a, 485, nullptr, I, false) : nullptr;
+    return onResolved(first, second, I,
+                      [I](Value* a, Value* b) { return b->join(a, 485, nullptr, I, false); });
 }
 
 Value* appendCol(Value* left, Value* right, const char* name, const char* format, Interpreter* I) {
-    Value *a, *b;
-    if (!resolveBoth(left, right, I, a, b)) return nullptr;
-    // A resolved operand may be a variable's value that the call could
-    // replace; hold it for the duration.
-    ValueRef holdA(a != left ? a : nullptr);
-    ValueRef holdB(b != right ? b : nullptr);
-    return a->appendCol(b, name, format);
+    return onResolved(left, right, I,
+                      [=](Value* a, Value* b) { return a->appendCol(b, name, format); });
 }
 
 Value* sw_eq(Value* caseValue, Value* subject, Interpreter* I) {

@@ -660,9 +660,11 @@ int rangeBound(long v, bool isEnd) {
 
 RangeValue* make_range(Value* from, Value* to, Interpreter* I) {
     if (from == nullptr || to == nullptr) return nullptr;
-    Value* a = from->getValue(I);
-    Value* b = to->getValue(I);
-    if (a->type() != VTInteger || b->type() != VTInteger) return nullptr;
-    return new RangeValue(rangeBound(integerOperand(a), false),
-                          rangeBound(integerOperand(b), true));
+    // A bound that is a selection resolves into data made for this test
+    // alone, or into nothing.
+    const ResolvedOperand a(from, I);
+    const ResolvedOperand b(to, I);
+    if (!a || !b || a->type() != VTInteger || b->type() != VTInteger) return nullptr;
+    return new RangeValue(rangeBound(integerOperand(a.get()), false),
+                          rangeBound(integerOperand(b.get()), true));
 }

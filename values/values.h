@@ -505,6 +505,49 @@ inline void dropTemporary(Value* temp, Value* keep = nullptr) {
     temp->release();
 }
 
+// What `operand` stands for (its `getValue`), held while an operation runs
+// on it. A variable answers its value, which the variable holds; a
+// selection answers a new value (count 0) that only its resolver holds,
+// and must not outlive the operation unless the operation kept it. The
+// answer, when it differs from the operand, carries one reference of the
+// holder's while the operation runs (an operation may take and drop
+// references of its own, which would destroy a new value in its hands) and
+// is released when the holder goes, which destroys a new value nobody
+// took. `keep` gives the hold up without that release when the answer is
+// the operation's result, which then goes out with the count the
+// operation gave it.
+class ResolvedOperand {
+public:
+    ResolvedOperand(Value* operand, Interpreter* I)
+        : resolved_(operand != nullptr ? operand->getValue(I) : nullptr),
+          held_(resolved_ != operand ? resolved_ : nullptr) {
+        if (held_ != nullptr) held_->addRef();
+    }
+    ~ResolvedOperand() {
+        if (held_ != nullptr) held_->release();
+    }
+    ResolvedOperand(const ResolvedOperand&) = delete;
+    ResolvedOperand& operator=(const ResolvedOperand&) = delete;
+
+    // The resolved value; null when the operand stands for nothing.
+    Value* get() const { return resolved_; }
+    Value* operator->() const { return resolved_; }
+    explicit operator bool() const { return resolved_ != nullptr; }
+    // `result`, after the hold on it is given up when it is the resolved
+    // value.
+    Value* keep(Value* result) {
+        if (held_ != nullptr && held_ == result) {
+            held_->setRefCount(held_->refCount() - 1);
+            held_ = nullptr;
+        }
+        return result;
+    }
+
+private:
+    Value* resolved_;
+    Value* held_;
+};
+
 // The free functions of the deletion statement: resolve through getValue and
 // ask the container's `deleteIndValue`.
 bool del_at(Value* container, Value* index, Interpreter* I);

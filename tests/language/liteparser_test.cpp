@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arrays/collectionvalues.h"
+#include "base/exceptions.h"
 #include "language/liteparser.h"
 #include "values/foldervalue.h"
 #include "tests/language/parsertest.h"
@@ -44,6 +45,14 @@ public:
     }
 };
 
+// A built-in that runs out of memory, as an operation inside a
+// substitution may.
+class ThrowingFunction : public BuildFunctionValue {
+public:
+    ThrowingFunction() : BuildFunctionValue(VunString("h"), nullptr) {}
+    Value* run(int, Value**, Interpreter*) override { throw EOutOfMemory(); }
+};
+
 class LiteParserTest : public parsertest::ParserFixture {
 protected:
     void SetUp() override {
@@ -58,6 +67,7 @@ protected:
         sum = new SumFunction();
         shell->objects->Insert(sum);
         shell->objects->Insert(new NestedFunction());
+        shell->objects->Insert(new ThrowingFunction());
     }
 
     std::string expand(const char* text, bool singleQuote = false) {
@@ -300,6 +310,54 @@ TEST_F(LiteParserTest, EvalCreatesVariablesAndTestExprIsFalse) {
     v->release();
     LiteParser parser("", shell->interpreter, false, nullptr);
     EXPECT_FALSE(parser.testExpr());
+}
+
+// An operation that throws inside a substitution leaves the exception to
+// the instruction loop, which reports it; what the parser held on the way
+// (here the variables x, t and a, each held once it is read) is released
+// as it passes, and so are the substitutions a table recorded before it.
+TEST_F(LiteParserTest, AThrowingOperationLeavesNothingHeld) {
+    const char* const texts[] = {
+        "$(x * h())",            // the left operand of "*"
+        "$(x + h())",            // of "+"
+        "$(x == h())",           // of a comparison
+        "$(t * 2111111111111)",  // both operands of an operator that throws
+        "$(1 - t * 2111111111111)",
+        "$f(x, h())",  // the arguments read so far
+        "$f(x, t * 2111111111111)",
+        "$a[x, h()]",  // the indexed value and its indexes
+        "$a[h()]",
+        "$({x, a, h()})",  // the elements of a constant array
+        "$x $t $(h())",    // substitutions recorded before the one that throws
+    };
+    Value* held[] = {lookup("x"), lookup("t"), lookup("a")};
+    int counts[3];
+    for (int k = 0; k < 3; ++k) counts[k] = held[k]->refCount();
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(expand(text), EOutOfMemory);
+        SubstInfo table[4];
+        EXPECT_THROW(evalString(text, table, 4, false, nullptr), EOutOfMemory);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(held[k]->refCount(), counts[k]);
+    }
+}
+
+// A name standing for its own text (names not looked up) is a new string
+// the operator's exception must not leave behind either; the sanitizer
+// build reports one that is.
+TEST_F(LiteParserTest, ANameAsTextIsReleasedWhenTheOperatorThrows) {
+    const char* const texts[] = {"ne * 2111111111111", "{ne * 2111111111111}", "f(ne, h())"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        LiteParser parser(text, shell->interpreter, false, nullptr);
+        parser.lookUp = 0;
+        EXPECT_THROW(parser.eval(), EOutOfMemory);
+        // The parser is used again after the exception.
+        parser.Reset("1, 2", false, nullptr);
+        Value** results = parser.eval();
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(intOf(results[1]), 2);
+    }
 }
 
 }  // namespace
