@@ -244,6 +244,7 @@ bool BuildFunctionValue::addTemplateWhenUsed(BuiltinHandler handler, const char*
     if (!parsesAlikeLater(text, classes, objects, *this))
         return addTemplate(handler, text, classes, objects, strictCount, intRealMix);
     kept_.push_back({handler, text, classes, templates.count, strictCount, intRealMix});
+    ++templateGeneration_;
     return true;
 }
 
@@ -535,7 +536,8 @@ bool BuildFunctionValue::argumentTypes(int n, Value** arguments, Interpreter* I,
 }
 
 BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Interpreter* I) {
-    parseKeptTemplates();
+    // A remembered choice is of the present generation only when no text
+    // was kept after the parse that chose it.
     ArgumentTypes key;
     const bool keyed = argumentTypes(n, arguments, I, key);
     if (keyed) {
@@ -551,6 +553,7 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
             return t->handler;
         }
     }
+    parseKeptTemplates();
     bool byTypes = keyed;
     for (int r = templates.count - 1; r >= 0; --r) {
         FuncTemplate* t = templates.record(r);

@@ -603,6 +603,18 @@ TEST_F(Templates, KeptTextsKeepTheirPlace) {
     later->release();
 }
 
+// A text kept after a call remembered its choice is parsed at the next
+// call, and being the later text it is tried first.
+TEST_F(Templates, TextKeptAfterACallIsTriedAtTheNext) {
+    fn->addTemplateWhenUsed(recordingHandler<1>, "i_a", classes, nullptr, false, true);
+    EXPECT_EQ(call({new IntValue(1)}), 1);
+    EXPECT_EQ(call({new IntValue(1)}), 1);
+    fn->addTemplateWhenUsed(recordingHandler<2>, "i_b", classes, nullptr, false, true);
+    EXPECT_EQ(fn->keptTemplateCount(), 1);
+    EXPECT_EQ(call({new IntValue(1)}), 2);
+    EXPECT_EQ(fn->keptTemplateCount(), 0);
+}
+
 TEST_F(Templates, HelpLines) {
     EXPECT_EQ(std::string(template2helpString("i_n [i_value=0]", fn).cs()),
               "  Foo( n=i [value=0] )");
