@@ -131,6 +131,9 @@ private:
 
     // A callable with `step`'s first template (none when its text is null).
     BuildFunctionValue* newFunction(const char* name, const CatEntry& step) const;
+    // Gives `callable` the first template of `step`, when it has one with a
+    // built handler.
+    void addFirstTemplate(BuildFunctionValue* callable, const CatEntry& step) const;
     IndexedVunObjects* scopeOf(const CatEntry& step) const {
         return (step.bits & cat::kObjects) != 0 ? shell_.objects : nullptr;
     }
@@ -188,8 +191,9 @@ void CatalogueWalker::apply(const CatEntry& step) {
     case CatOp::Switch: makeVariable(step, true); break;
     case CatOp::Template:
         if (callable_ != nullptr && handler(step.handler) != nullptr)
-            callable_->addTemplate(handler(step.handler), step.text, shell_.classes, scopeOf(step),
-                                   (step.bits & cat::kExact) != 0, (step.bits & cat::kStrict) == 0);
+            callable_->addTemplateWhenUsed(handler(step.handler), step.text, shell_.classes,
+                                           scopeOf(step), (step.bits & cat::kExact) != 0,
+                                           (step.bits & cat::kStrict) == 0);
         break;
     case CatOp::LateTemplate: addLateTemplate(step); break;
     case CatOp::LocalWords: addLocalWords(step); break;
@@ -263,13 +267,17 @@ void CatalogueWalker::makeScriptClass(const CatEntry& step) {
 }
 
 BuildFunctionValue* CatalogueWalker::newFunction(const char* name, const CatEntry& step) const {
-    BuiltinHandler first = handler(step.handler);
-    if (step.text != nullptr && first != nullptr)
-        return new BuildFunctionValue(name, first, step.text, shell_.classes, scopeOf(step),
-                                      kOrdinaryFlags, VTFunction);
+    auto* made = new BuildFunctionValue(name, nullptr, kOrdinaryFlags, VTFunction);
+    addFirstTemplate(made, step);
+    return made;
+}
+
+void CatalogueWalker::addFirstTemplate(BuildFunctionValue* callable, const CatEntry& step) const {
     // No first template, or one whose handler is not built: the templates
     // come with the steps after it.
-    return new BuildFunctionValue(name, nullptr, kOrdinaryFlags, VTFunction);
+    BuiltinHandler first = handler(step.handler);
+    if (step.text != nullptr && first != nullptr)
+        callable->addTemplateWhenUsed(first, step.text, shell_.classes, scopeOf(step), false, true);
 }
 
 void CatalogueWalker::makeMethod(const CatEntry& step, const char* name, bool classMethod) {
@@ -301,12 +309,8 @@ void CatalogueWalker::makeFunction(const CatEntry& step) {
 }
 
 void CatalogueWalker::makeCommand(const CatEntry& step) {
-    BuiltinHandler first = handler(step.handler);
-    if (step.text != nullptr && first != nullptr)
-        callable_ = new CommandValue(step.name, first, step.text, shell_.classes, scopeOf(step),
-                                     kOrdinaryFlags);
-    else
-        callable_ = new CommandValue(step.name, kOrdinaryFlags);
+    callable_ = new CommandValue(step.name, kOrdinaryFlags);
+    addFirstTemplate(callable_, step);
     shell_.objects->Insert(callable_);
     keep(step, callable_);
 }

@@ -230,10 +230,10 @@ void ClassInstanceValue::runDestructors() {
         if (destructor == nullptr) continue;
         auto* builtin = dynamic_cast<BuildFunctionValue*>(destructor);
         if (builtin != nullptr) {
-            if (builtin->templates.count == 0 || builtin->templates.record(0)->handler == nullptr)
-                continue;
+            const TemplateList& overloads = builtin->overloads();
+            if (overloads.count == 0 || overloads.record(0)->handler == nullptr) continue;
             Value* self = this;
-            dropTemporary(builtin->templates.record(0)->handler(1, &self, nullptr));
+            dropTemporary(overloads.record(0)->handler(1, &self, nullptr));
             continue;
         }
         Value* result;

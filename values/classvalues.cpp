@@ -303,8 +303,9 @@ void ClassValue::showing(bool withHeader) {
             head += memberName;
             auto* builtin = static_cast<BuildFunctionValue*>(member);
             auto* opts = static_cast<CollectionValue*>(builtin->options);
-            for (int k = 0; k < builtin->templates.count; ++k) {
-                VunString line = overloadLine(head, *builtin->templates.record(k));
+            const TemplateList& overloads = builtin->overloads();
+            for (int k = 0; k < overloads.count; ++k) {
+                VunString line = overloadLine(head, *overloads.record(k));
                 if (k == 0 && opts != nullptr && opts->size(0, -1) > 0) appendOptions(line, opts);
                 file(memberName, line);
             }

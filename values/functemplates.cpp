@@ -9,6 +9,7 @@
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/lexem.h"
+#include "values/optable.h"
 #include "values/scaner.h"
 #include "values/valuecontext.h"
 #include "values/valueoperators.h"
@@ -153,10 +154,112 @@ bool splitTemplate(const char* text, VunString* out, int& count) {
 
 // ---- parsing -----------------------------------------------------------------------------------
 
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isNameChar(char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_'; }
+
+// Whether the text after a "=" is a default that parses alike later: a
+// number of at most 9 digits (with a fraction or not), "yes", "no", a word
+// that is already a local reserved word of `fn` (those only grow) and no
+// operator, or a pattern constant of at most 64 bytes with no quote or
+// backslash in it (its value depends on its bytes alone).
+bool plainDefault(const char*& p, BuildFunctionValue& fn) {
+    if (*p == '\'') {
+        const char* close = ++p;
+        while (*close != '\0' && *close != '\'' && *close != '\\' && *close != '\n') ++close;
+        if (*close != '\'' || close - p > 64) return false;
+        p = close + 1;
+        return true;
+    }
+    if (isAsciiLetter(*p)) {
+        char word[Lexem::kMaxText + 1];
+        int n = 0;
+        for (; isNameChar(*p); ++p)
+            if (n < Lexem::kMaxText) word[n++] = *p;
+        word[n] = '\0';
+        OpType op;
+        return std::strcmp(word, "yes") == 0 || std::strcmp(word, "no") == 0 ||
+               (n < Lexem::kMaxText && !isOp(word, op) && fn.isLocalRword(word) >= 0);
+    }
+    const char* digits = p;
+    while (isAsciiDigit(*p)) ++p;
+    if (p == digits || p - digits > 9) return false;
+    if (*p != '.') return true;
+    digits = ++p;
+    while (isAsciiDigit(*p)) ++p;
+    return p != digits && p - digits <= 9;
+}
+
+// Whether parsing the plain (brace-free) `text` later gives the records
+// parsing it now gives, and neither can warn: only words "[" class-letter
+// "_" name "=" default "]" (each bracket, the letter and the default
+// optional) apart by blanks, every letter naming a class registered
+// already, at most the parameters a record holds. Such a parse reads only
+// the text and the class table's letter entries, which stay.
+bool plainParsesAlikeLater(const char* text, ClassValue** classes, BuildFunctionValue& fn) {
+    int params = 0;
+    const char* p = text;
+    for (;;) {
+        while (*p == ' ' || *p == '[' || *p == ']') ++p;
+        if (*p == '\0') return true;
+        const char* word = p;
+        if (isAsciiLetter(*p)) ++p;
+        if (*p != '_') return false;
+        if (classes[p == word ? 0 : static_cast<unsigned char>(*word)] == nullptr) return false;
+        while (isNameChar(*p)) ++p;
+        if (p - word > Lexem::kMaxText || ++params > FuncTemplate::kMaxParams) return false;
+        if (*p == '=' && !plainDefault(++p, fn)) return false;
+        if (*p != ' ' && *p != ']' && *p != '\0') return false;
+    }
+}
+
+// The same for any text with no object table to look words up in: a text
+// with brace groups when it splits and each of its expansions does.
+bool parsesAlikeLater(const char* text, ClassValue** classes, IndexedVunObjects* objects,
+                      BuildFunctionValue& fn) {
+    if (objects != nullptr || classes == nullptr) return false;
+    if (std::strchr(text, '{') == nullptr) return plainParsesAlikeLater(text, classes, fn);
+    VunString expansions[kMaxTemplateExpansions];
+    int count = 0;
+    if (!splitTemplate(text, expansions, count)) return false;
+    for (int e = 0; e < count; ++e)
+        if (!plainParsesAlikeLater(expansions[e].cs(), classes, fn)) return false;
+    return true;
+}
+
+}  // namespace
+
 bool BuildFunctionValue::addTemplate(BuiltinHandler handler, const char* text, ClassValue** classes,
                                      IndexedVunObjects* objects, bool strictCount,
                                      bool intRealMix) {
     return addTemplateAt(templates.count, handler, text, classes, objects, strictCount, intRealMix);
+}
+
+bool BuildFunctionValue::addTemplateWhenUsed(BuiltinHandler handler, const char* text,
+                                             ClassValue** classes, IndexedVunObjects* objects,
+                                             bool strictCount, bool intRealMix) {
+    if (!parsesAlikeLater(text, classes, objects, *this))
+        return addTemplate(handler, text, classes, objects, strictCount, intRealMix);
+    kept_.push_back({handler, text, classes, templates.count, strictCount, intRealMix});
+    ++templateGeneration_;
+    return true;
+}
+
+void BuildFunctionValue::parseKept() {
+    // Each text goes in where it was added: before the records parsed after
+    // it, after those of the kept texts before it.
+    std::vector<KeptTemplate> kept;
+    kept.swap(kept_);
+    int added = 0;
+    for (const KeptTemplate& k : kept) {
+        const int before = templates.count;
+        addTemplateAt(k.position + added, k.handler, k.text, k.classes, nullptr, k.strictCount,
+                      k.intRealMix);
+        added += templates.count - before;
+    }
 }
 
 namespace {
@@ -453,6 +556,8 @@ bool BuildFunctionValue::argumentTypes(int n, Value** arguments, Interpreter* I,
 }
 
 BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Interpreter* I) {
+    // A remembered choice is of the present generation only when no text
+    // was kept after the parse that chose it.
     ArgumentTypes key;
     const bool keyed = argumentTypes(n, arguments, I, key);
     if (keyed) {
@@ -468,6 +573,7 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
             return t->handler;
         }
     }
+    parseKeptTemplates();
     bool byTypes = keyed;
     for (int r = templates.count - 1; r >= 0; --r) {
         FuncTemplate* t = templates.record(r);
@@ -550,6 +656,7 @@ bool BuildFunctionValue::fitsReordered(FuncTemplate* t, int n, Value** arguments
 BuiltinHandler BuildFunctionValue::searchTemplateReorder(int& n, Value** arguments,
                                                          Interpreter* I) {
     if (n > kMaxCallArgs) return nullptr;
+    parseKeptTemplates();
     for (int r = templates.count - 1; r >= 0; --r) {
         FuncTemplate* t = templates.record(r);
         if (t->strictCount && n > t->nParams && t->nParams != 0) continue;
@@ -640,6 +747,7 @@ VunString template2helpString(const char* text, BuildFunctionValue* function) {
 }
 
 void BuildFunctionValue::buildPromptHelp() {
+    parseKeptTemplates();
     for (int r = 0; r < templates.count; ++r) {
         FuncTemplate* t = templates.record(r);
         if (t->text.isNull() || t->text.length() == 0) continue;
@@ -653,6 +761,8 @@ void BuildFunctionValue::addTemplate(BuildFunctionValue* other) {
         auto at = std::lower_bound(localRwords.begin(), localRwords.end(), id);
         if (at == localRwords.end() || *at != id) localRwords.insert(at, id);
     }
+    parseKeptTemplates();
+    other->parseKeptTemplates();
     for (int r = 0; r < other->templates.count; ++r) {
         FuncTemplate* copy = new FuncTemplate(*other->templates.record(r));
         copy->text = VunString();

@@ -273,6 +273,8 @@ bool BuildFunctionValue::addSearchPath(const char* paths, const char* from) {
 
 Value* BuildFunctionValue::getDefArg(int) { return nullptr; }
 
+// Records still kept as text hold no defaults yet, so only the parsed ones
+// are looked at.
 bool BuildFunctionValue::isDefaultArgument(const Value* v) const {
     for (int r = 0; r < templates.count; ++r) {
         const FuncTemplate* t = templates.record(r);
@@ -287,6 +289,7 @@ bool BuildFunctionValue::ReorderByType() { return reorder; }
 bool BuildFunctionValue::pushResult() { return true; }
 
 int BuildFunctionValue::name2index(const char* name, int ambiguous) {
+    parseKeptTemplates();
     int found = -1;
     for (int r = 0; r < templates.count; ++r) {
         FuncTemplate* t = templates.record(r);
@@ -522,6 +525,7 @@ void appendTemplateParam(VunString& text, const FuncTemplate& t, int j) {
 }  // namespace
 
 VunString BuildFunctionValue::asShortString(char*) {
+    parseKeptTemplates();
     VunString text = name;
     text += "(";
     for (int r = 0; r < templates.count; ++r) {

@@ -191,8 +191,24 @@ public:
     // Appends the overloads of `text`; false (nothing added) after a message.
     bool addTemplate(BuiltinHandler handler, const char* text, ClassValue** classes,
                      IndexedVunObjects* objects, bool strictCount, bool intRealMix);
+    // The same at `position` among the parsed records.
     bool addTemplateAt(int position, BuiltinHandler handler, const char* text, ClassValue** classes,
                        IndexedVunObjects* objects, bool strictCount, bool intRealMix);
+    // addTemplate for a `text` that lives as long as the built-in (a table's
+    // literal). A text whose parse cannot warn and reads nothing that later
+    // registrations or scripts change is kept as it is and parsed when the
+    // overloads are first needed; any other is parsed now (false: refused,
+    // after a message).
+    bool addTemplateWhenUsed(BuiltinHandler handler, const char* text, ClassValue** classes,
+                             IndexedVunObjects* objects, bool strictCount, bool intRealMix);
+    // Parses the texts kept by addTemplateWhenUsed into `templates`, each
+    // where it was added among the others; whatever reads `templates` calls
+    // it first.
+    void parseKeptTemplates() {
+        if (!kept_.empty()) parseKept();
+    }
+    // How many texts wait for their parse.
+    int keptTemplateCount() const { return static_cast<int>(kept_.size()); }
     // The handler of the first fitting overload (last record first), the
     // arguments completed with borrowed defaults; null when none fits.
     // `arguments` has room for 30.
@@ -244,7 +260,12 @@ public:
     VunString asShortString(char* format) override;
     void show(const char* name, const char* format, const char* format2, bool header) override;
 
-    TemplateList templates;
+    // The overloads, every kept text parsed.
+    TemplateList& overloads() {
+        parseKeptTemplates();
+        return templates;
+    }
+
     std::vector<int> localRwords;        // sorted ids, no duplicates
     std::vector<VunString> searchPaths;  // dotted preference names
     std::vector<VunString> searchFrom;   // texts parallel to searchPaths
@@ -252,6 +273,22 @@ public:
     bool reorder = false;
 
 private:
+    // The parsed overloads; the member functions that read them parse the
+    // kept texts first, the rest of the program reads them by overloads().
+    TemplateList templates;
+
+    // A template text waiting for its parse, with what addTemplate takes.
+    struct KeptTemplate {
+        BuiltinHandler handler;
+        const char* text;
+        ClassValue** classes;
+        int position;  // the count of parsed records when it was added
+        bool strictCount;
+        bool intRealMix;
+    };
+    void parseKept();
+    std::vector<KeptTemplate> kept_;  // in registration order
+
     // Parses one expansion into `record`; false after a message.
     bool parseExpansion(const VunString& text, FuncTemplate* record, ClassValue** classes,
                         IndexedVunObjects* objects);

@@ -230,7 +230,7 @@ TEST_F(CallTest, DefaultsABuiltInAddedToItsArgumentsAreReleased) {
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(ints(), (std::vector<long>{2}));
     clearStack();
-    Value* fallback = f->templates.record(0)->types[1];
+    Value* fallback = f->overloads().record(0)->types[1];
     const int held = fallback->refCount();
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(fallback->refCount(), held);

@@ -956,9 +956,9 @@ TEST_F(ClassRegistrationTest, WithEveryHandlerLateTemplatesNameTheirClasses) {
         BuildFunctionValue* f = constructor(row.owner);
         ASSERT_NE(f, nullptr);
         const FuncTemplate* found = nullptr;
-        for (int i = 0; i < f->templates.count; ++i)
-            if (std::strcmp(f->templates.record(i)->text.cs(), row.text) == 0)
-                found = f->templates.record(i);
+        for (int i = 0; i < f->overloads().count; ++i)
+            if (std::strcmp(f->overloads().record(i)->text.cs(), row.text) == 0)
+                found = f->overloads().record(i);
         ASSERT_NE(found, nullptr);
         if (row.parameter >= 0) {
             EXPECT_EQ(found->types[row.parameter], classOf(row.code));

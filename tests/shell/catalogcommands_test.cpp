@@ -528,8 +528,8 @@ TEST_F(CommandRegistration, QuitAndDeleteAreKeptByTheShell) {
     EXPECT_EQ(shell->catalogueRef(ShellRef::QuitCommand), quit);
     EXPECT_EQ(shell->catalogueRef(ShellRef::DeleteCommand), del);
     // Delete's one overload ("delete index") and its word.
-    ASSERT_EQ(del->templates.count, 1);
-    EXPECT_EQ(del->templates.record(0)->handler, &cmdDelete_ind);
+    ASSERT_EQ(del->overloads().count, 1);
+    EXPECT_EQ(del->overloads().record(0)->handler, &cmdDelete_ind);
     EXPECT_EQ(del->isLocalRword("index"), 408);
     EXPECT_EQ(std::string(quit->asShortString(nullptr).cs()), "quit([''],['0']);");
     // The other kept commands are kept once they are made.

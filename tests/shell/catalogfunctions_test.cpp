@@ -562,7 +562,7 @@ TEST_F(FunctionRegistrationTest, OrdIsMadeWithoutTemplatesAndEveryCallFails) {
     registerWith(catalogueHandler);
     BuildFunctionValue* ord = function("Ord");
     ASSERT_NE(ord, nullptr);
-    EXPECT_EQ(ord->templates.count, 0);
+    EXPECT_EQ(ord->overloads().count, 0);
     struct Row {
         const char* what;
         std::vector<Value*> arguments;
@@ -663,8 +663,8 @@ void PrintTo(const Attributes& a, std::ostream* os) {
 // with a known class or a default.
 void expectRecords(BuildFunctionValue* function, const std::vector<Attributes>& expected) {
     std::vector<Attributes> made;
-    for (int r = 0; r < function->templates.count; ++r) {
-        const FuncTemplate* record = function->templates.record(r);
+    for (int r = 0; r < function->overloads().count; ++r) {
+        const FuncTemplate* record = function->overloads().record(r);
         made.push_back({record->strictCount, record->intRealMix});
         for (int j = 0; j < record->nParams; ++j)
             EXPECT_NE(record->types[j], nullptr) << "parameter " << j << " of record " << r;
@@ -713,7 +713,7 @@ TEST_F(FunctionRegistrationTest, WithEveryHandlerBoundEachFunctionGetsAllItsStep
         }
     }
     // Ord has no handler in any binding: the registration never names one.
-    EXPECT_EQ(listedFunction("Ord")->templates.count, 0);
+    EXPECT_EQ(listedFunction("Ord")->overloads().count, 0);
 }
 
 }  // namespace

@@ -512,9 +512,9 @@ protected:
     // The registered template texts of `f`, in order.
     static std::vector<std::string> texts(BuildFunctionValue* f) {
         std::vector<std::string> out;
-        for (int i = 0; i < f->templates.count; ++i)
-            if (!f->templates.record(i)->text.isEmpty() || f->templates.record(i)->nParams == 0)
-                out.emplace_back(f->templates.record(i)->text.cs());
+        for (int i = 0; i < f->overloads().count; ++i)
+            if (!f->overloads().record(i)->text.isEmpty() || f->overloads().record(i)->nParams == 0)
+                out.emplace_back(f->overloads().record(i)->text.cs());
         return out;
     }
 };
@@ -565,8 +565,8 @@ TEST_F(FullCatalogueTest, TemplatesKeepTheirOrderAndAttributes) {
     EXPECT_EQ(string->isLocalRword("standard"), 490);
     // The first template given to the constructor: surplus arguments not
     // examined, integers and reals interchangeable.
-    EXPECT_FALSE(integer->templates.record(0)->strictCount);
-    EXPECT_TRUE(integer->templates.record(0)->intRealMix);
+    EXPECT_FALSE(integer->overloads().record(0)->strictCount);
+    EXPECT_TRUE(integer->overloads().record(0)->intRealMix);
     const struct {
         const char* name;
         bool strictCount;
@@ -576,10 +576,10 @@ TEST_F(FullCatalogueTest, TemplatesKeepTheirOrderAndAttributes) {
         SCOPED_TRACE(row.name);
         BuildFunctionValue* f = callable(row.name);
         ASSERT_NE(f, nullptr);
-        ASSERT_GE(f->templates.count, 1);
-        EXPECT_STREQ(f->templates.record(0)->text.cs(), "i_");
-        EXPECT_EQ(f->templates.record(0)->strictCount, row.strictCount);
-        EXPECT_EQ(f->templates.record(0)->intRealMix, row.intRealMix);
+        ASSERT_GE(f->overloads().count, 1);
+        EXPECT_STREQ(f->overloads().record(0)->text.cs(), "i_");
+        EXPECT_EQ(f->overloads().record(0)->strictCount, row.strictCount);
+        EXPECT_EQ(f->overloads().record(0)->intRealMix, row.intRealMix);
     }
 }
 
@@ -794,9 +794,9 @@ TEST_F(CatalogueTest, RandomSeedChangesThroughItsChangeFunction) {
     ASSERT_NE(seed, nullptr);
     auto* change = dynamic_cast<BuildFunctionValue*>(seed->changeHandler);
     ASSERT_NE(change, nullptr);
-    ASSERT_EQ(change->templates.count, 1);
-    EXPECT_EQ(change->templates.record(0)->handler, &InitRandomSeedOnChange);
-    EXPECT_EQ(change->templates.record(0)->nParams, 0);
+    ASSERT_EQ(change->overloads().count, 1);
+    EXPECT_EQ(change->overloads().record(0)->handler, &InitRandomSeedOnChange);
+    EXPECT_EQ(change->overloads().record(0)->nParams, 0);
 }
 
 TEST_F(CatalogueTest, ArgumentArraysAreCopiesAndEmptyForNull) {
@@ -848,17 +848,17 @@ TEST_F(CatalogueTest, QuitAndDeleteAreMadeOrdHasNoTemplateAndRegistersNoWordsTwi
     auto* quit = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("quit", false));
     ASSERT_NE(quit, nullptr);
     EXPECT_EQ(quit->type(), VTCommand);
-    ASSERT_GE(quit->templates.count, 1);
-    EXPECT_EQ(quit->templates.record(0)->handler, &cmdQuit);
+    ASSERT_GE(quit->overloads().count, 1);
+    EXPECT_EQ(quit->overloads().record(0)->handler, &cmdQuit);
     auto* del = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("delete", false));
     ASSERT_NE(del, nullptr);
-    ASSERT_EQ(del->templates.count, 1);
-    EXPECT_EQ(del->templates.record(0)->handler, &cmdDelete_ind);
+    ASSERT_EQ(del->overloads().count, 1);
+    EXPECT_EQ(del->overloads().record(0)->handler, &cmdDelete_ind);
     EXPECT_EQ(del->isLocalRword("index"), 408);
     if (functionCatalogue().count > 0) {
         auto* ord = dynamic_cast<BuildFunctionValue*>(shell->objects->atObj("Ord", false));
         ASSERT_NE(ord, nullptr);
-        EXPECT_EQ(ord->templates.count, 0);
+        EXPECT_EQ(ord->overloads().count, 0);
         FolderValue* math = folder("math");
         ASSERT_NE(math, nullptr);
         EXPECT_EQ(math->flags(), 8u);

@@ -179,11 +179,11 @@ TEST_F(Templates, OmittedPositionDoesNotFitTypedOptionalInOrder) {
 
 TEST_F(Templates, AlternativesGiveRecordsTriedInTextOrder) {
     ASSERT_TRUE(add("{R_|I_} r_percent"));
-    ASSERT_EQ(fn->templates.count, 2);
-    EXPECT_EQ(static_cast<ClassValue*>(fn->templates.record(1)->types[0])->typeCode, 'R');
-    EXPECT_EQ(static_cast<ClassValue*>(fn->templates.record(0)->types[0])->typeCode, 'I');
-    EXPECT_EQ(std::string(fn->templates.record(0)->text.cs()), "{R_|I_} r_percent");
-    EXPECT_TRUE(fn->templates.record(1)->text.isNull());
+    ASSERT_EQ(fn->overloads().count, 2);
+    EXPECT_EQ(static_cast<ClassValue*>(fn->overloads().record(1)->types[0])->typeCode, 'R');
+    EXPECT_EQ(static_cast<ClassValue*>(fn->overloads().record(0)->types[0])->typeCode, 'I');
+    EXPECT_EQ(std::string(fn->overloads().record(0)->text.cs()), "{R_|I_} r_percent");
+    EXPECT_TRUE(fn->overloads().record(1)->text.isNull());
 }
 
 TEST_F(Templates, LaterTextTriedFirst) {
@@ -228,7 +228,7 @@ TEST_F(Templates, FailingTextsAddNothing) {
         SCOPED_TRACE(row.text);
         sink.errors.clear();
         EXPECT_FALSE(add(row.text));
-        EXPECT_EQ(fn->templates.count, 0);
+        EXPECT_EQ(fn->overloads().count, 0);
         EXPECT_EQ(sink.errors, row.message);
     }
 }
@@ -237,7 +237,7 @@ TEST_F(Templates, TooManyParametersRefused) {
     std::string text;
     for (int k = 0; k < 31; ++k) text += "i_ ";
     EXPECT_FALSE(add(text.c_str()));
-    EXPECT_EQ(fn->templates.count, 0);
+    EXPECT_EQ(fn->overloads().count, 0);
 }
 
 // Each record keeps the parameters of its own expansion, from none up to
@@ -249,9 +249,9 @@ TEST_F(Templates, RecordsKeepTheirOwnParameters) {
     std::string most;
     for (int k = 0; k < FuncTemplate::kMaxParams; ++k) most += "i_p" + std::to_string(k) + " ";
     ASSERT_TRUE(add(most.c_str(), recordingHandler<2>));
-    ASSERT_EQ(fn->templates.count, 3);
-    EXPECT_EQ(fn->templates.record(0)->nParams, 0);
-    const FuncTemplate* two = fn->templates.record(1);
+    ASSERT_EQ(fn->overloads().count, 3);
+    EXPECT_EQ(fn->overloads().record(0)->nParams, 0);
+    const FuncTemplate* two = fn->overloads().record(1);
     ASSERT_EQ(two->nParams, 2);
     EXPECT_EQ(std::string(two->names[0].cs()), "a");
     EXPECT_EQ(std::string(two->names[1].cs()), "b");
@@ -259,7 +259,7 @@ TEST_F(Templates, RecordsKeepTheirOwnParameters) {
     EXPECT_EQ(two->flags[0], 0);
     EXPECT_EQ(two->flags[1], FuncTemplate::kOptional | FuncTemplate::kHasDefault |
                                  FuncTemplate::kOwnsDefault | FuncTemplate::kHeld);
-    const FuncTemplate* all = fn->templates.record(2);
+    const FuncTemplate* all = fn->overloads().record(2);
     ASSERT_EQ(all->nParams, FuncTemplate::kMaxParams);
     for (int k = 0; k < all->nParams; ++k) {
         SCOPED_TRACE(k);
@@ -304,14 +304,14 @@ TEST(TemplateRecord, WidensAndCopiesItsParameters) {
 
 TEST_F(Templates, UnknownShortNameWarnsButAdds) {
     EXPECT_TRUE(add("zzz_v"));
-    EXPECT_EQ(fn->templates.count, 1);
+    EXPECT_EQ(fn->overloads().count, 1);
     EXPECT_NE(sink.out.find("wrong type specification in 'zzz_v'"), std::string::npos);
     EXPECT_NE(sink.out.find("refers to an undefined class in 'zzz_v'"), std::string::npos);
 }
 
 TEST_F(Templates, ShortNameFindsTheClass) {
     ASSERT_TRUE(add("int_n"));
-    EXPECT_EQ(fn->templates.record(0)->types[0], classes['i']);
+    EXPECT_EQ(fn->overloads().record(0)->types[0], classes['i']);
 }
 
 TEST_F(Templates, StrictEmptyTemplateAcceptsAnyCount) {
@@ -517,6 +517,137 @@ TEST_F(Templates, ValueDecidedOverloadsJudgedOnEveryCall) {
         EXPECT_EQ(call({new StringValue("x")}), 0);
         EXPECT_EQ(call({new StringValue("ab"), new StringValue("b"), regexp}), 1);
     }
+}
+
+// A text kept by addTemplateWhenUsed gives, once used, the very records an
+// immediate parse gives: the listing, the parameter positions and the
+// chosen overload agree, for every kind of text kept and for those parsed
+// at once.
+TEST_F(Templates, TextsParsedWhenUsedMatchTextsParsedAtOnce) {
+    const char* texts[] = {"i_n",
+                           "",
+                           "_",
+                           "[i_a=5] r_b",
+                           "i_a [r_b=1.5]",
+                           "{R_|I_} i_position",
+                           "{i_a|s_a} [l_flag=yes]",
+                           "s_ [w_=simple]",
+                           "s_ [w_=unknownWord]",
+                           "int_n s_name",
+                           "s_ [s_delimiter='']",
+                           "r_ [s_format='$%.m'] [s_bad='(']",
+                           "i_ nounderscore"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        auto* now = new BuildFunctionValue("Foo", nullptr);
+        auto* later = new BuildFunctionValue("Foo", nullptr);
+        now->addRef();
+        later->addRef();
+        for (BuildFunctionValue* f : {now, later}) f->addLocalRword("simple", -1);
+        sink.errors.clear();
+        sink.out.clear();
+        now->addTemplate(recordingHandler<1>, text, classes, nullptr, false, true);
+        const std::string nowMessages = sink.errors + sink.out;
+        sink.errors.clear();
+        sink.out.clear();
+        later->addTemplateWhenUsed(recordingHandler<1>, text, classes, nullptr, false, true);
+        // Whatever a text has to say is said when it is registered.
+        EXPECT_EQ(sink.errors + sink.out, nowMessages);
+        EXPECT_EQ(std::string(later->asShortString(nullptr).cs()),
+                  std::string(now->asShortString(nullptr).cs()));
+        EXPECT_EQ(later->name2index("a", -2), now->name2index("a", -2));
+        EXPECT_EQ(later->name2index("position", -2), now->name2index("position", -2));
+        EXPECT_EQ(sink.errors + sink.out, nowMessages);
+        now->release();
+        later->release();
+    }
+}
+
+// Texts whose parse reads only the text wait for their first use; a text
+// with something to say, or one read against an object table, is parsed
+// when it is registered.
+TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
+    struct Row {
+        const char* text;
+        IndexedVunObjects* objects;
+        bool waits;
+    } rows[] = {
+        {"i_n [r_x=2]", nullptr, true},
+        {"{R_|I_} [l_all=no]", nullptr, true},
+        {"i_n", globals, false},             // names looked up in a table
+        {"q_v", nullptr, false},             // no class 'q': warns now
+        {"s_ [w_=simple]", nullptr, false},  // not a local word of Foo
+        {"i_n [s_sep=',']", nullptr, true},
+        {"i_n [s_sep='\\t']", nullptr, false},  // an escape in a pattern
+        {"int_n", nullptr, false},              // a class by its short name
+        {"{i_a|r_a", nullptr, false},           // a bad text: refused now
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto* f = new BuildFunctionValue("Foo", nullptr);
+        f->addRef();
+        sink.errors.clear();
+        sink.out.clear();
+        const bool refused = !f->addTemplateWhenUsed(recordingHandler<1>, row.text, classes,
+                                                     row.objects, false, true);
+        EXPECT_EQ(f->keptTemplateCount(), row.waits && !refused ? 1 : 0);
+        if (row.text[0] == 'q') {
+            EXPECT_NE(sink.out.find("refers to an undefined class in 'q_v'"), std::string::npos);
+        }
+        EXPECT_EQ(f->overloads().count > 0, !refused);
+        EXPECT_EQ(f->keptTemplateCount(), 0);
+        f->release();
+    }
+}
+
+// Kept texts stay ahead of any text added after them, whichever way it is
+// added, and the first call finds them.
+TEST_F(Templates, KeptTextsKeepTheirPlace) {
+    fn->addTemplateWhenUsed(recordingHandler<1>, "i_a", classes, nullptr, false, true);
+    fn->addTemplateWhenUsed(recordingHandler<2>, "{s_a|N_a}", classes, nullptr, false, true);
+    EXPECT_EQ(fn->keptTemplateCount(), 2);
+    // Parsed at once (a class by its short name), listed after the two kept
+    // ones.
+    fn->addTemplateWhenUsed(recordingHandler<3>, "int_a [s_s='x']", classes, nullptr, false, true);
+    EXPECT_EQ(fn->keptTemplateCount(), 2);
+    fn->addTemplateWhenUsed(recordingHandler<4>, "l_a", classes, nullptr, false, true);
+    ASSERT_TRUE(add("I_a", recordingHandler<5>));
+    EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()), "Foo(i)(N)(s)(i,['x'])(l)(I);");
+
+    // The first call parses a kept text, default included.
+    auto* later = new BuildFunctionValue("Bar", nullptr);
+    later->addRef();
+    later->addTemplateWhenUsed(recordingHandler<6>, "i_n [i_k=4]", classes, nullptr, false, true);
+    BuildFunctionValue* saved = fn;
+    fn = later;
+    EXPECT_EQ(call({new IntValue(7)}), 6);
+    ASSERT_EQ(seen.arguments.size(), 2u);
+    EXPECT_EQ(static_cast<IntValue*>(seen.arguments[1])->value(), 4);
+    fn = saved;
+    // Copies of the overloads of a function whose texts still wait.
+    auto* copy = new BuildFunctionValue("Baz", nullptr);
+    copy->addRef();
+    auto* source = new BuildFunctionValue("Src", nullptr);
+    source->addRef();
+    source->addTemplateWhenUsed(recordingHandler<1>, "r_x", classes, nullptr, false, true);
+    copy->addTemplateWhenUsed(recordingHandler<2>, "i_x", classes, nullptr, false, true);
+    copy->addTemplate(source);
+    EXPECT_EQ(std::string(copy->asShortString(nullptr).cs()), "Baz(i)(r);");
+    copy->release();
+    source->release();
+    later->release();
+}
+
+// A text kept after a call remembered its choice is parsed at the next
+// call, and being the later text it is tried first.
+TEST_F(Templates, TextKeptAfterACallIsTriedAtTheNext) {
+    fn->addTemplateWhenUsed(recordingHandler<1>, "i_a", classes, nullptr, false, true);
+    EXPECT_EQ(call({new IntValue(1)}), 1);
+    EXPECT_EQ(call({new IntValue(1)}), 1);
+    fn->addTemplateWhenUsed(recordingHandler<2>, "i_b", classes, nullptr, false, true);
+    EXPECT_EQ(fn->keptTemplateCount(), 1);
+    EXPECT_EQ(call({new IntValue(1)}), 2);
+    EXPECT_EQ(fn->keptTemplateCount(), 0);
 }
 
 TEST_F(Templates, HelpLines) {

@@ -131,7 +131,7 @@ TEST_F(Builtins, BoundObjectPushedForTheCallAndPoppedOnEveryWay) {
     ValueRef keep(object);
     fn->setLinkedValue(object, true);
     Value* seenThis = nullptr;
-    fn->templates.FreeAll();
+    fn->overloads().FreeAll();
     ASSERT_TRUE(fn->addTemplate(
         [](int, Value**, Interpreter* I) -> Value* {
             return I->thisStack->isEmpty() ? nullptr : I->thisStack->top();
@@ -142,7 +142,7 @@ TEST_F(Builtins, BoundObjectPushedForTheCallAndPoppedOnEveryWay) {
         seenThis = result.get();
     }
     EXPECT_EQ(seenThis, object);
-    fn->templates.FreeAll();
+    fn->overloads().FreeAll();
     ASSERT_TRUE(fn->addTemplate(countingHandler, "s_", classes, globals, true, true));
     ValueRef refused = ValueRef::adopt(call({new IntValue(1)}));
     EXPECT_FALSE(refused);
@@ -264,8 +264,8 @@ TEST_F(Builtins, OverloadsCopiedFromAnotherBuiltin) {
         other.addTemplate(countingHandler, "i_n [i_value=4]", classes, globals, false, true));
     other.buildPromptHelp();
     fn->addTemplate(&other);
-    EXPECT_EQ(fn->templates.count, 2);
-    EXPECT_TRUE(fn->templates.record(1)->text.isNull());
+    EXPECT_EQ(fn->overloads().count, 2);
+    EXPECT_TRUE(fn->overloads().record(1)->text.isNull());
     EXPECT_EQ(std::string(fn->helpText.cs()), "\n  G( n=i [value=4] )");
     ValueRef result = ValueRef::adopt(call({new IntValue(1)}));
     ASSERT_TRUE(result);

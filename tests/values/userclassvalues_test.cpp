@@ -115,13 +115,14 @@ TEST_F(ScriptClasses, ClassMethodsIsParentOfAndIsKidOf) {
         EXPECT_EQ(method->flags(), kOrdinaryFlags);
         EXPECT_EQ(method->classMethod, 1);
         EXPECT_EQ(method->ownerClass, a);
-        ASSERT_EQ(method->templates.count, 1);
-        EXPECT_EQ(method->templates.record(0)->nParams, 1);
+        ASSERT_EQ(method->overloads().count, 1);
+        EXPECT_EQ(method->overloads().record(0)->nParams, 1);
         EXPECT_EQ(a->getMethod(name), nullptr);  // not an instance method
     }
     EXPECT_NE(a->getClassMethod("IsParentOf"), a->getClassMethod("IsKidOf"));
     EXPECT_EQ(static_cast<BuildFunctionValue*>(a->getClassMethod("IsKidOf"))
-                  ->templates.record(0)
+                  ->overloads()
+                  .record(0)
                   ->handler,
               &fClassIsKidOf);
 }

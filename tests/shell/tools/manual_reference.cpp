@@ -156,8 +156,8 @@ private:
     static void addTemplates(std::vector<std::string>& lines, BuildFunctionValue* f,
                              const std::string& head) {
         bool any = false;
-        for (int r = 0; r < f->templates.count; ++r) {
-            const FuncTemplate* t = f->templates.record(r);
+        for (int r = 0; r < f->overloads().count; ++r) {
+            const FuncTemplate* t = f->overloads().record(r);
             if (t->text.isNull()) continue;
             if (!any) lines.push_back("Templates:");
             any = true;
