@@ -237,7 +237,8 @@ void leaveContext(Interpreter* I) {
 // (142) that follows, reached in order, is its check point, taken here.
 OpStep leaveCallContext(Interpreter* I) {
     leaveContext(I);
-    if (I->stepMode != 0 || I->inHandler || !isOperationAt(ahead(I, 1), OcEndGuard))
+    if ((I->stepMode & Interpreter::kStepAsk) != 0 || I->inHandler ||
+        !isOperationAt(ahead(I, 1), OcEndGuard))
         return OpStep::Next;
     // As the general steps start 142: no error yet, its own flags.
     ++I->pc;
@@ -276,7 +277,7 @@ OpStep pushThis(Interpreter* I) {
     }
     Value* object = I->thisStack->top();
     VunStack<Value*>* values = I->valueStack;
-    if (I->stepMode == 0 && values->count < values->capacity) {
+    if ((I->stepMode & Interpreter::kStepAsk) == 0 && values->count < values->capacity) {
         const VunInstr* read = ahead(I, 2);
         const VunInstr* name = isOperationAt(read, OcIndex) ? ahead(I, 1) : nullptr;
         const char* text = pushedName(name);
@@ -310,7 +311,7 @@ OpStep tempCopy(Interpreter* I) {
     Value* top = I->valueStack->top();
     I->tempStack->push(top);
     top->addRef();
-    if (I->stepMode != 0) return OpStep::Next;
+    if ((I->stepMode & Interpreter::kStepAsk) != 0) return OpStep::Next;
     const VunInstr* look = ahead(I, 2);
     const char* text = isOperationAt(look, OcMethod) ? pushedName(ahead(I, 1)) : nullptr;
     if (text == nullptr) return OpStep::Next;
@@ -329,7 +330,7 @@ OpStep tempCopy(Interpreter* I) {
 OpStep tempPush(Interpreter* I) {
     if (I->tempStack->isEmpty()) throw EAssert();
     Value* object = I->tempStack->top();
-    if (I->stepMode == 0 && isOperationAt(ahead(I, 1), OcEnterContext) &&
+    if ((I->stepMode & Interpreter::kStepAsk) == 0 && isOperationAt(ahead(I, 1), OcEnterContext) &&
         isOperationAt(ahead(I, 2), OcTempDrop) && isOperationAt(ahead(I, 3), OcDrop)) {
         enterContext(I, object);
         I->tempStack->pop()->release();

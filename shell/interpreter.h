@@ -590,9 +590,11 @@ private:
     // whose sequence does not fit its operands (`kUnfit`: the loop runs it
     // off its inline cases), or after the end of a call that the caller's
     // check point must see (`kCallEnded`: `ended` and `callInstr` as
-    // `returnInLoop` gives them; `pc` is where the caller goes on).
+    // `returnInLoop` gives them; `pc` is where the caller goes on), or when
+    // an operation budget ran out as a call began (`kStopped`: the stop
+    // flag is set, the call's body is the running one, at its start).
     struct CallsEnd {
-        enum How : int { kGoOn, kUnfit, kCallEnded };
+        enum How : int { kGoOn, kUnfit, kCallEnded, kStopped };
         int at;
         How how;
     };

@@ -156,6 +156,12 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             }
             if (!started) return {ip, CallsEnd::kUnfit};
             ip = pc;
+            // Under a budget each call spends one operation as it begins,
+            // so that an endless or exponential recursion ends too.
+            if ((stepMode & kStepBudget) != 0) {
+                spendOperation();
+                if (stopFlag) return {ip, CallsEnd::kStopped};
+            }
             continue;
         }
         current = ip;

@@ -679,14 +679,15 @@ int Interpreter::finishStep(RunFrame& frame, const VunInstr* instr, bool failed)
 // Everything else, and a fast path whose operands do not fit it, goes on to
 // the general switch.
 //
-// Calls are inline cases too, when neither the debugger nor a budget
-// watches: a call of a plain script function (`enterLoopCall`, or a call
-// sequence that hands its function and argument over without pushing them)
-// makes the body's frame `activeFrame` and runs the body here, in place of a
-// nested run; the end of such a body ends its call (`leaveLoopCall`) and
-// the caller goes on at its check point, as after a call of its own. Any
-// other end of the run of such a body returns to `runSubCode`, which ends
-// the call the same way.
+// Calls are inline cases too, when the debugger does not watch: a call of a
+// plain script function (`enterLoopCall`, or a call sequence that hands its
+// function and argument over without pushing them) makes the body's frame
+// `activeFrame` and runs the body here, in place of a nested run; the end
+// of such a body ends its call (`leaveLoopCall`) and the caller goes on at
+// its check point, as after a call of its own. Any other end of the run of
+// such a body returns to `runSubCode`, which ends the call the same way.
+// Under an operation budget each call the inline cases begin spends one
+// operation, the one the check point after the call would have spent.
 int Interpreter::runLoop(int& current) {
     VunStack<Value*>* const stack = valueStack;
     // The inline cases count instructions in `ip` and read the code list
@@ -729,6 +730,10 @@ int Interpreter::runLoop(int& current) {
     // An interrupt ends the run at a backward jump, so that a loop made only
     // of the inline cases stops too: one flag load, taken only on a jump back.
     const auto interruptedBack = [&](int from) { return ip <= from && sigQuit != 0; };
+    // The same for a jump back that the general path would not count (a
+    // compare-and-jump sequence's): under a budget it spends one operation
+    // too, so that a loop closed by such a jump ends.
+    const auto stopsBack = [&](int from) { return ip <= from && (sigQuit != 0 || budgetEnds()); };
     const auto stoppedAt = [&] {
         pc = ip;
         return stopped();
@@ -755,11 +760,12 @@ int Interpreter::runLoop(int& current) {
         // steps (`kQuietCallEnd`).
         const auto quietAfterQuietEnd = [&] { return Interpreter::quietAfterQuietEnd(); };
         // Whether the check point after a call that went on has nothing to
-        // do: no error, stop, end of the run or frame change, no debugger or
-        // budget that the call started, and no code added to the list read
-        // here. The next instruction's case follows.
+        // do: no error, stop, end of the run or frame change, no debugger
+        // that the call started, and no code added to the list read here.
+        // (A budget spent its operation for the call when the call began.)
+        // The next instruction's case follows.
         const auto quietAfterCall = [&] {
-            return errorFlag == 0 && stopFlag == 0 && stepMode == 0 && pc != -1 &&
+            return errorFlag == 0 && stopFlag == 0 && (stepMode & kStepAsk) == 0 && pc != -1 &&
                    quietAfterQuietEnd() && pendingCutBack < 0 && pendingPcOut == kNoPcOut &&
                    code->items == items && static_cast<unsigned>(code->count) == size;
         };
@@ -911,14 +917,14 @@ int Interpreter::runLoop(int& current) {
                          op)) {                                                                   \
             goto unfused;                                                                         \
         }                                                                                         \
-        if (interruptedBack(current)) return stoppedAt();                                         \
+        if (stopsBack(current)) return stoppedAt();                                               \
         VUN_NEXT_SEQUENCE();                                                                      \
     }
 #define VUN_COMPARE_LOCAL_JUMP_SEQUENCE(op)                                                   \
     {                                                                                         \
         if (!compareJump(frameLocalPushed(this, instr), false, record(1)->operand, true, op)) \
             goto unfused;                                                                     \
-        if (interruptedBack(current)) return stoppedAt();                                     \
+        if (stopsBack(current)) return stoppedAt();                                           \
         VUN_NEXT_SEQUENCE();                                                                  \
     }
                 // A sequence of a "local" kind reads its local and its
@@ -974,7 +980,7 @@ int Interpreter::runLoop(int& current) {
                     Value* const b = a != nullptr ? inlinePushed(this, record(1)) : nullptr;
                     if (compareJump(a, same, b, false,
                                     static_cast<const VunInstr*>(items[ip + 2])->opCode) &&
-                        interruptedBack(current)) {
+                        stopsBack(current)) {
                         return stoppedAt();
                     }
                     VUN_NEXT_SEQUENCE();
@@ -991,7 +997,7 @@ int Interpreter::runLoop(int& current) {
                     current = ip;
                     if (compareJump(counter, true, inlinePushed(this, record(1)), false,
                                     OcCondLse) &&
-                        interruptedBack(current)) {
+                        stopsBack(current)) {
                         return stoppedAt();
                     }
                     VUN_NEXT_SEQUENCE();
@@ -1026,17 +1032,19 @@ int Interpreter::runLoop(int& current) {
                 // is another call; a value the body of a call made in this
                 // loop returns goes straight to the call's end. The calls
                 // and returns that follow, and what lies between them in
-                // their bodies, run there too (`runCalls`).
+                // their bodies, run there too (`runCalls`), under a budget
+                // too: each call they begin spends one operation.
                 call0Seq:
                 call1Seq:
                 callSumSeq:
                 callSumLocalSeq:
                 returnSeq:
                 returnLocalSeq : {
-                    if (stepMode != 0) goto unfused;
+                    if (stepMode & kStepAsk) goto unfused;
                     const CallsEnd end = runCalls(ip, current, ended, callInstr);
                     ip = end.at;
                     if (end.how == CallsEnd::kGoOn) VUN_NEXT_SEQUENCE();
+                    if (end.how == CallsEnd::kStopped) return stoppedAt();
                     if (end.how == CallsEnd::kUnfit) {
                         instr = static_cast<VunInstr*>(items[ip]);
                         current = ip;
@@ -1206,8 +1214,8 @@ int Interpreter::runLoop(int& current) {
                     [[fallthrough]];
                 case OcEnd:
                     // The run ends past the list, as the general path and the
-                    // check point end it, when no debugger or budget watches.
-                    if (stepMode != 0) break;
+                    // check point end it, when no debugger watches.
+                    if (stepMode & kStepAsk) break;
                     if (loopCallCount == loopCallBase) return endOfBodyHere(instr);
                     // The body of a call made in this loop: the call ends and
                     // its caller goes on.
@@ -1221,10 +1229,16 @@ int Interpreter::runLoop(int& current) {
                     }
                     goto afterStep;
 
-                // ---- a call, when neither the debugger nor a budget watches ----
+                // ---- a call, when the debugger does not watch ----
                 case OcCall:
                 case OcCall2: {
-                    if (stepMode != 0) break;
+                    // Under a budget a call spends one operation as it
+                    // begins, where the general path spends it at the check
+                    // point after the call: an endless recursion ends too.
+                    if (stepMode != 0) {
+                        if (stepMode & kStepAsk) break;
+                        if (budgetEnds()) return stoppedAt();
+                    }
                     // The general path's entry, with the stop flag known clear.
                     pc = ip;
                     cursor = &code->items[ip];

@@ -720,6 +720,83 @@ TEST_F(RecursionTest, AnInterruptOrABudgetStopsCallsRunOneAfterAnother) {
     }
 }
 
+TEST_F(RecursionTest, ABudgetStopsEndlessAndExponentialRecursions) {
+    // Each runs for ever or for far longer than any test: the calls the
+    // loop makes itself spend one operation each as they begin, so a
+    // budget smaller than the depth limit ends the run with the stop flag,
+    // `r` never assigned, and every frame, temporary and context gone.
+    // Without that spending the recursions ran on to the depth limit.
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* function;  // its holders are the same after the stop
+    } cases[] = {
+        {"an endless recursion", "function f(n)\nreturn f(n + 1)\nendfunction\nr = f(0)\n", "f"},
+        {"fib(60)",
+         "function fib(n)\nif n < 2 then\nreturn n\nendif\n"
+         "return fib(n - 1) + fib(n - 2)\nendfunction\nr = fib(60)\n",
+         "fib"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int from = shell->code->size();
+        ASSERT_TRUE(compile(c.text)) << messages;
+        const int holders = lookup(c.function)->refCount();
+        static_cast<GlobalVariableValue*>(lookup("r"))->setValue(I->smallInts[0], I);
+        I->opBudget = 500;
+        I->stepMode = Interpreter::kStepBudget;
+        int pcOut;
+        const int result = I->runSubCode(from, -1, pcOut);
+        const int stopped = I->stopFlag;
+        const long left = I->opBudget;
+        I->stepMode = 0;
+        I->stopFlag = 0;
+        EXPECT_EQ(result, 1) << messages;
+        EXPECT_EQ(stopped, 1);
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(integerOperand(lookup("r")->getValue(I)), 0);
+        EXPECT_EQ(I->runDepth, 0);
+        // What the stopped run left on the value stack goes as the prompt
+        // lets it go; then nothing else holds the function.
+        I->cutBack(0);
+        EXPECT_EQ(lookup(c.function)->refCount(), holders);
+        expectAllStacksEmpty();
+    }
+}
+
+// The native stack's depth at each call of `probe()`, in call order.
+std::vector<std::uintptr_t> probedDepths;
+
+TEST_F(RecursionTest, UnderABudgetTheLoopMakesTheCallsItself) {
+    // A call the loop makes itself runs its body in the same native frame
+    // as its caller's, where the general path nests a run per call: a
+    // built-in called at every level of a recursion of 50 finds the native
+    // stack as deep at the bottom as at the top. Under a budget, too, which
+    // spends at least one operation per call and ends the run unstopped.
+    probedDepths.clear();
+    auto* probe = new BuildFunctionValue("probe", [](int, Value**, Interpreter* in) -> Value* {
+        probedDepths.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+        return in->intResult(0);
+    });
+    shell->objects->Insert(probe);
+    I->opBudget = 1000000;
+    I->stepMode = Interpreter::kStepBudget;
+    const int result = compileAndRun(
+        "function down(n)\nx = probe()\nif n < 1 then\nreturn 0\nendif\n"
+        "return down(n - 1)\nendfunction\nr = down(50)\n");
+    const long spent = 1000000 - I->opBudget;
+    I->stepMode = 0;
+    EXPECT_EQ(result, 1) << messages;
+    EXPECT_EQ(I->stopFlag, 0);
+    ASSERT_NE(lookup("r"), nullptr);
+    EXPECT_EQ(integerOperand(lookup("r")->getValue(I)), 0);
+    ASSERT_EQ(probedDepths.size(), 51u);
+    EXPECT_EQ(probedDepths.front(), probedDepths.back())
+        << "the native stack grew with the recursion";
+    EXPECT_GE(spent, 51);
+    expectAllStacksEmpty();
+}
+
 TEST_F(RecursionTest, AnOverflowInCallsRunInTheLoopLetsGoOfTheirArguments) {
     const int from = shell->code->size();
     ASSERT_TRUE(compile("function f(s)\nf(\"k\")\nendfunction\nf(\"k\")\n")) << messages;

@@ -193,6 +193,55 @@ TEST_F(RunBufferTest, AStackOverflowInANestedBufferLeavesTheOuterRunGoingOn) {
     EXPECT_EQ(I->callStack->count, 0);
 }
 
+// ---- the operation budget ----
+
+TEST_F(RunBufferTest, ABudgetStopsEndlessCallsOfFunctionsAndMethods) {
+    // As a host of untrusted text runs it: each text would run for ever, or
+    // until the depth limit. The calls the loop makes itself and the
+    // method calls' one-step sequences spend the budget too, so the run
+    // ends on the stop flag (a budget below the native depth limit of a
+    // method's recursion), `r` is never assigned and every call is gone.
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"an endless recursion", "function f(n)\nreturn f(n + 1)\nendfunction\nr = f(0)"},
+        {"fib(60)",
+         "function fib(n)\nif n < 2 then\nreturn n\nendif\n"
+         "return fib(n - 1) + fib(n - 2)\nendfunction\nr = fib(60)"},
+        {"a method that calls itself",
+         "class P\n  x = 1\n  function Down(d)\n    return this.Down(d + this.x)\n"
+         "  endfunction\nendclass\np = P()\nr = p.Down(0)"},
+        {"an endless loop of method calls",
+         "class P\n  x = 1\n  function Bump(d)\n    this.x = this.x + d\n"
+         "    return this.x\n  endfunction\nendclass\np = P()\n"
+         "while 1\n  p.Bump(1)\nendwhile\nr = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run("r = 0"), 0);
+        I->opBudget = 40;
+        I->stepMode |= Interpreter::kStepBudget;
+        const int status = run(c.text);
+        const int stopped = I->stopFlag;
+        const long left = I->opBudget;
+        I->stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
+        I->stopFlag = 0;
+        EXPECT_NE(status, kStatusStackOverflow) << out;
+        EXPECT_EQ(stopped, 1) << out;
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(intOf("r"), 0);
+        EXPECT_EQ(shell->localStack->count, 0);
+        EXPECT_EQ(I->callStack->count, 0);
+        EXPECT_EQ(I->tempStack->count, 0);
+        EXPECT_EQ(I->runDepth, 0);
+        // The values of the expressions the stop left unfinished, and the
+        // method's context, stay until the stacks are reset.
+        I->resetAfterOverflow();
+        out.clear();
+    }
+}
+
 TEST_F(RunBufferTest, OverflowResetCutsBackToTheMarksOnly) {
     auto* kept = new IntValue(1);
     I->push(kept);

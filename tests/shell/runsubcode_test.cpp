@@ -914,6 +914,49 @@ TEST_F(RunSubCodeTest, ConditionalJumpBackIsInterruptedAForwardJumpIsNot) {
     EXPECT_EQ(ints(), (std::vector<long>{2}));
 }
 
+TEST_F(RunSubCodeTest, ABudgetStopsALoopClosedByACompareAndJumpBack) {
+    // do: i += 1 while i < 100 (the sum-and-assign sequence, then a
+    // compare-and-jump sequence whose jump goes back). Neither sequence
+    // reaches a check point: under a budget the jump back spends one
+    // operation, so a budget of 5 ends the loop at its fifth jump back;
+    // without one it runs to its end. An endless loop of the same kind once
+    // ran on under any budget.
+    struct Row {
+        const char* what;
+        long budget;  // 0: none
+        int stopFlag;
+        long iAfter;
+    } rows[] = {
+        {"no budget", 0, 0, 100},
+        {"a budget of five jumps", 5, 1, 5},
+        {"a budget larger than the loop", 1000, 0, 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell->code->truncate(0);
+        ValueRef counter(new GlobalVariableValue("i", new IntValue(0)));
+        const int body = pushVar(counter.get(), BcPushOperand);
+        pushVar(counter.get());
+        pushInt(1);
+        op(OcAdd);
+        op(OcAssign);
+        pushVar(counter.get());
+        pushInt(100);
+        op(OcCondLs);
+        op(OcJumpIfCond, body);
+        I->opBudget = row.budget;
+        I->stepMode = row.budget != 0 ? Interpreter::kStepBudget : 0;
+        EXPECT_EQ(run(body), 1);
+        const int stopped = I->stopFlag;
+        I->stepMode = 0;
+        I->stopFlag = 0;
+        EXPECT_EQ(stopped, row.stopFlag);
+        EXPECT_EQ(integerOperand(counter->getValue(I)), row.iAfter);
+        EXPECT_TRUE(ints().empty());
+        clearStack();
+    }
+}
+
 // ---- limits ----
 
 TEST_F(RunSubCodeTest, FullValueStackRaisesStackOverflow) {
