@@ -897,11 +897,11 @@ int Interpreter::runLoop(int& current) {
                     continue;  // the same instruction, read
                 decodedSeq : {
                     // The sequence and those that follow it run from their
-                    // decoded entries while neither the debugger nor a
-                    // budget watches; one that does not fit its operands
-                    // runs as its records' sequence.
+                    // decoded entries while the debugger does not watch;
+                    // one that does not fit its operands runs as its
+                    // records' sequence.
                     const DecodedInstr* decoded = code->decoded(size);
-                    if (stepMode == 0) {
+                    if ((stepMode & kStepAsk) == 0) {
                         const DecodedEnd end = runDecoded(decoded, ip, current);
                         ip = end.at;
                         if (end.how == DecodedEnd::kStopped) return stoppedAt();
@@ -1401,6 +1401,24 @@ Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int
     const auto local = [&](int32_t slot) -> Value* {
         return static_cast<unsigned>(slot) < frameCells ? frame[slot] : nullptr;
     };
+    // An interrupt, or the end of an operation budget, stops the run at a
+    // jump back (`jumpAt`, which becomes `current`): under a budget each
+    // jump back spends one operation, as the records' jumps do, so that a
+    // host running untrusted text under a budget runs these entries too.
+    // Each pass reads one flag, as without a budget: the interrupt flag, or
+    // under a budget a flag that is always set, which leads every jump back
+    // to the budget.
+    static const volatile sig_atomic_t kAlwaysSet = 1;
+    const volatile sig_atomic_t* const stopWord =
+        (stepMode & kStepBudget) != 0 ? &kAlwaysSet : &sigQuit;
+    const auto stopsAtJumpBack = [&](int jumpAt) {
+        if (*stopWord == 0) [[likely]]
+            return false;
+        current = jumpAt;
+        if (sigQuit != 0) return true;
+        spendOperation();
+        return stopFlag != 0;
+    };
     // A number compared, read from a variable: a plain integer that stands
     // for no other value, or none.
     const auto plainIntOf = [](Value* held) -> Value* {
@@ -1517,24 +1535,16 @@ compared:
     d = decoded + (condition ? d->body : d->exit);
     VUN_NEXT_DECODED();
 jumpBack : {
-    // An interrupt stops the run at the jump back.
     const DecodedInstr* const jump = d;
     d = decoded + jump->target;
-    if (sigQuit != 0) {
-        current = at(jump);
-        return {at(d), DecodedEnd::kStopped};
-    }
+    if (stopsAtJumpBack(at(jump))) return {at(d), DecodedEnd::kStopped};
     VUN_NEXT_DECODED();
 }
 stepped : {
     if (counter == nullptr) goto unfit;
-    // An interrupt stops the run at the jump back.
     const DecodedInstr* const step = d;
     d = decoded + step->target;
-    if (sigQuit != 0) {
-        current = at(step) + 2;
-        return {at(d), DecodedEnd::kStopped};
-    }
+    if (stopsAtJumpBack(at(step) + 2)) return {at(d), DecodedEnd::kStopped};
     // Unless the counter is passed by reference, the test compares it, just
     // stepped, without reading the variable again. The limit `x` was read
     // after the step, which may have been its own (a constant is a plain
@@ -1547,10 +1557,8 @@ stepped : {
         VUN_NEXT_DECODED();
     }
     d = decoded + step->exit;
-    if ((step->flags & DecodedInstr::kBackward) && sigQuit != 0) {
-        current = step->target + 3;
+    if ((step->flags & DecodedInstr::kBackward) && stopsAtJumpBack(step->target + 3))
         return {at(d), DecodedEnd::kStopped};
-    }
     VUN_NEXT_DECODED();
 }
 #undef VUN_NEXT_DECODED
