@@ -272,18 +272,22 @@ CollectionValue* optionCollection(VunObjectValue* callable) {
 
 // The value of `word` among `options` (the collection of a named callable):
 // the remembered position when it still holds the name, else the name
-// looked up again. The item is read in place, as the callable's own
-// getOptWord reads it (a borrowed value, no copy: an option is read, not
-// changed).
+// looked up again. The entry there is read in place, name and item at once
+// (no virtual call), as the callable's own getOptWord reads it (a borrowed
+// value, no copy: an option is read, not changed). A collection of another
+// size is searched again, so that a name filed twice answers by its last
+// entry, as the look-up by name does.
 Value* optionIn(CollectionValue* options, OptionWord& word) {
-    const int count = options->size(0, 0);
-    if (word.options != options || word.count != count || word.position < 0 ||
-        word.position >= count || std::strcmp(options->nameAt(word.position), word.name) != 0) {
+    const int count = options->CollectionValue::size(0, 0);
+    const TDictItem* entry =
+        word.options == options && word.count == count ? options->entryAt(word.position) : nullptr;
+    if (entry == nullptr || std::strcmp(entry->key.cs(), word.name) != 0) {
         word.options = options;
         word.count = count;
         word.position = options->name2index(word.name, -1) - 1;
+        entry = options->entryAt(word.position);
     }
-    return word.position >= 0 ? options->item(word.position) : nullptr;
+    return entry != nullptr ? static_cast<Value*>(entry->value) : nullptr;
 }
 
 }  // namespace

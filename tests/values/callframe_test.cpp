@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "base/hooks.h"
 #include "values/functionvalues.h"
@@ -450,6 +451,51 @@ TEST_F(OptionWords, GroupReadAnswersAsEachName) {
     }
     bare->release();
     other->release();
+}
+
+// The remembered position of an option word answers only while its entry
+// has the name: after the options are renamed in place (the collection and
+// its size unchanged) or an item is replaced, the read gives what the name
+// gives now, step after step.
+TEST_F(OptionWords, RememberedPositionFollowsRenamesAndNewItems) {
+    static OptionWord word{"count"};
+    BuildFunctionValue* f = new BuildFunctionValue("Renamed", nullptr);
+    f->addRef();
+    f->addOptionalArg("count", new IntValue(1));
+    f->addOptionalArg("width", new IntValue(2));
+    auto* options = static_cast<CollectionValue*>(f->options);
+    RunningCallable running(f);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int expected;  // the integer read; -1: no such option
+    } steps[] = {
+        {"first read", [] {}, 1},
+        {"read again", [] {}, 1},
+        {"the name moves to the other entry",
+         [&] {
+             options->rename(0, "height");
+             options->rename(1, "count");
+         },
+         2},
+        {"its item replaced", [&] { options->set_at(2, new IntValue(5)); }, 5},
+        {"the name gone", [&] { options->rename(1, "other"); }, -1},
+        {"the name back at the first entry", [&] { options->rename(0, "count"); }, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        Value* value = nullptr;
+        geoptars(&word, 1, &value, nullptr);
+        EXPECT_EQ(value, geoptar("count", nullptr));
+        if (step.expected < 0) {
+            EXPECT_EQ(value, nullptr);
+        } else {
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(integerOperand(value), step.expected);
+        }
+    }
+    f->release();
 }
 
 TEST(Wrarer, NamesTheHandlerOrTheRunningCallable) {
