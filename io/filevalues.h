@@ -14,7 +14,7 @@
 #include "base/vunstring.h"
 #include "values/values.h"
 
-class FileValue : public Value {
+class FileValue final : public Value {
 public:
     static constexpr int kBufferSize = 8192;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <typeinfo>
 #include <unistd.h>
 #include <utime.h>
 #include <utility>
@@ -301,9 +302,16 @@ FileClassInstanceValue::~FileClassInstanceValue() { delete listing_; }
 Value* FileClassInstanceValue::makeCopy() { return new FileClassInstanceValue(*this); }
 
 FileValue* FileClassInstanceValue::file() {
-    Value* v = nullptr;
-    if (!geinar(this, "fobj", nullptr, "F", &v)) return nullptr;
-    return dynamic_cast<FileValue*>(v);
+    // The field's position is remembered: a line loop reads the file at
+    // every line. The value is the one the read by name gives.
+    Value* v = cachedField("fobj", fobjSlot_);
+    if (v == nullptr) return nullptr;
+    // The read's reference goes at once: a value that dies with it was
+    // only a temporary (as for `geinar`).
+    const bool temporary = v->refCount() <= 1;
+    v->release();
+    // FileValue has no subclasses (it is final): its type id alone tells.
+    return !temporary && typeid(*v) == typeid(FileValue) ? static_cast<FileValue*>(v) : nullptr;
 }
 
 void FileClassInstanceValue::setField(const char* name, Value* v) {

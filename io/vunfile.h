@@ -109,6 +109,7 @@ private:
     void setField(const char* name, Value* v);
 
     int kind_ = kFileUnknown;
+    MemberSlotCache fobjSlot_;  // where the class keeps `fobj`: a hint only
     VunString itemText_;
     SarrayValue* listing_ = nullptr;  // owned
     int listingAt_ = 0;

@@ -3,12 +3,14 @@
 // of the placeholder class.
 #include "io/vunfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "tests/values/callable_fixture.h"
@@ -160,6 +162,56 @@ TEST_F(InstanceFields, PlaceholderRecordsAreSharedByCopiesAndOutliveTheOriginal)
     UserClassValue* sub = nfile->make_new_subclass("NF2", classes);
     ASSERT_NE(dynamic_cast<NFileClassValue*>(sub), nullptr);
     EXPECT_TRUE(nfile->require_make_new_subclass());
+}
+
+// The open file of an instance is read at a remembered field position:
+// instances of classes that keep `fobj` at other positions, read in turn,
+// each give their own file value; a class without the field, or a field
+// holding another kind of value, gives none.
+TEST_F(InstanceFields, FileOfEachInstanceFollowsItsOwnClass) {
+    auto* first = new FileClassValue("fa", nullptr, classes);
+    first->addField(new StringValue(""), "name", 0, false);
+    first->addField(new IntValue(0), "fobj", 0, false);
+    auto* second = new FileClassValue("fb", nullptr, classes);
+    second->addField(new IntValue(0), "fobj", 0, false);
+    second->addField(new IntValue(1), "x", 0, false);
+    second->addField(new StringValue(""), "name", 0, false);
+    auto* bare = new FileClassValue("fc", nullptr, classes);
+    bare->addField(new StringValue(""), "name", 0, false);
+    auto make = [](FileClassValue* cls) {
+        return ValueRef::adopt(cls->makeInstance(nullptr, 0, 0));
+    };
+    ValueRef a = make(first);
+    ValueRef b = make(second);
+    ValueRef c = make(bare);
+    ValueRef notOpened = make(first);
+    auto* fa = static_cast<FileClassInstanceValue*>(a.get());
+    auto* fb = static_cast<FileClassInstanceValue*>(b.get());
+    auto* fc = static_cast<FileClassInstanceValue*>(c.get());
+    auto* fn = static_cast<FileClassInstanceValue*>(notOpened.get());
+    fa->setFile(open("/dev/null", O_RDONLY));
+    fb->setFile(open("/dev/null", O_RDONLY));
+    Value* fileOfA = fa->getAt("fobj");
+    Value* fileOfB = fb->getAt("fobj");
+    ASSERT_NE(fileOfA, nullptr);
+    ASSERT_NE(fileOfB, nullptr);
+    ASSERT_NE(fileOfA, fileOfB);
+    const struct {
+        FileClassInstanceValue* instance;
+        Value* expected;
+    } reads[] = {{fa, fileOfA}, {fb, fileOfB}, {fa, fileOfA}, {fc, nullptr},
+                 {fb, fileOfB}, {fn, nullptr}, {fa, fileOfA}};
+    for (int k = 0; k < static_cast<int>(std::size(reads)); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(reads[k].instance->file(), reads[k].expected);
+    }
+    // The read leaves the field's holders as they were.
+    EXPECT_EQ(fileOfA->refCount(), 1);
+    // A new file value replaces the old one at the same position.
+    fa->setFile(open("/dev/null", O_RDONLY));
+    Value* replaced = fa->getAt("fobj");
+    EXPECT_NE(replaced, nullptr);
+    EXPECT_EQ(fa->file(), replaced);
 }
 
 }  // namespace
