@@ -232,6 +232,10 @@ public:
     // order from the further arguments (one int per word).
     virtual void _addLocalRwords_(const char* text, ...);
     virtual void addOptionalArg(const char* name, Value* v);
+    // The options collection ('c'), made empty when first asked for: most
+    // built-ins have no options, and `options` stays null until one is
+    // added or a script reaches the collection.
+    CollectionValue* optionCollection();
     virtual bool addSearchPath(const char* paths, const char* from);
     virtual Value* getDefArg(int i);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "tests/values/callable_fixture.h"
 #include "values/nullvalues.h"
@@ -306,6 +307,63 @@ TEST_F(Builtins, ShortTextOfAFunctionWithOptionsAddedDirectly) {
     fn->addOptionalArg("style", new StringValue("html"));
     EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()),
               "Foo(_,[_]); # Options: [style=\"html\"]");
+}
+
+TEST_F(Builtins, OptionsCollectionMadeWhenFirstReached) {
+    // Nothing that only reads the options makes the collection.
+    EXPECT_EQ(fn->options, nullptr);
+    EXPECT_EQ(fn->isOptionWord("style"), -1);
+    EXPECT_EQ(fn->getOptWord(const_cast<char*>("style")), nullptr);
+    EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()), "Foo(_,[_]);");
+    EXPECT_EQ(std::string(fn->HintString().cs()), "");
+    EXPECT_EQ(fn->options, nullptr);
+
+    // The names of no options: an empty string array.
+    ValueRef names = ValueRef::adopt(fn->Name("", false, nullptr));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->type(), VTSarray);
+    EXPECT_EQ(names->size(0, -1), 0);
+
+    // "options" gives the one collection, empty, the same at every ask.
+    ValueRef optionsName(new StringValue("options"));
+    ValueRef first = ValueRef::adopt(fn->At(optionsName.get(), nullptr));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type(), VTCollection);
+    EXPECT_EQ(first->size(0, 0), 0);
+    EXPECT_EQ(first.get(), fn->options);
+    ValueRef second = ValueRef::adopt(fn->At(optionsName.get(), nullptr));
+    EXPECT_EQ(second.get(), first.get());
+
+    // An option set by name lands in that collection and is listed.
+    ValueRef styleName(new StringValue("style"));
+    ValueRef html(new StringValue("html"));
+    EXPECT_TRUE(fn->setIndValue(styleName.get(), html.get(), nullptr));
+    EXPECT_EQ(first->size(0, 0), 1);
+    EXPECT_EQ(fn->isOptionWord("style"), 1);
+    EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()),
+              "Foo(_,[_]); # Options: [style=\"html\"]");
+    ValueRef style = ValueRef::adopt(fn->At(styleName.get(), nullptr));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(std::string(style->asString(nullptr, nullptr).cs()), "html");
+}
+
+TEST_F(Builtins, AbsentOptionReadsAsFromAnEmptyCollection) {
+    // A name that is no option of a built-in without options reads as it
+    // reads from an empty options collection.
+    ValueRef empty(new CollectionValue(0, nullptr, kOrdinaryFlags));
+    for (const char* name : {"width", "style", ""}) {
+        SCOPED_TRACE(name);
+        ValueRef index(new StringValue(name));
+        BuildFunctionValue fresh("Bar", countingHandler);
+        ValueRef got = ValueRef::adopt(fresh.At(index.get(), nullptr));
+        ValueRef want = ValueRef::adopt(empty->At(index.get(), nullptr));
+        ASSERT_EQ(static_cast<bool>(got), static_cast<bool>(want));
+        if (got) {
+            EXPECT_EQ(got->type(), want->type());
+            EXPECT_EQ(std::string(got->asString(nullptr, nullptr).cs()),
+                      std::string(want->asString(nullptr, nullptr).cs()));
+        }
+    }
 }
 
 }  // namespace
