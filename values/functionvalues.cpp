@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -190,13 +191,26 @@ BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler han
     if (handler != nullptr) addTemplate(handler, "", nullptr, nullptr, false, true);
 }
 
-BuildFunctionValue::~BuildFunctionValue() {
+BuildFunctionValue::~BuildFunctionValue() { releaseHeldTypes(); }
+
+void BuildFunctionValue::releaseHeldTypes() {
     for (int r = 0; r < templates.count; ++r) {
         FuncTemplate* t = templates.record(r);
         for (int j = 0; j < t->nParams; ++j) {
-            if ((t->flags[j] & FuncTemplate::kHeld) != 0) t->types[j]->release();
+            if ((t->flags[j] & FuncTemplate::kHeld) == 0) continue;
+            t->flags[j] &= ~FuncTemplate::kHeld;
+            t->types[j]->release();
         }
     }
+}
+
+bool BuildFunctionValue::leaveAtExit() {
+    if (options != nullptr || header != nullptr || changeHandler != nullptr ||
+        itemChangeHandler != nullptr || attlist() != nullptr || hasFlag(kFlagHasId) ||
+        linkedValue != nullptr || !params.empty())
+        return false;
+    releaseHeldTypes();
+    return true;
 }
 
 int BuildFunctionValue::numLocalRwords() { return static_cast<int>(localRwords.size()); }
@@ -589,6 +603,14 @@ CommandValue::CommandValue(const VunString& name, unsigned flags)
     : BuildFunctionValue(name, nullptr, flags, VTCommand) {}
 
 bool CommandValue::pushResult() { return false; }
+
+bool leaveBuiltinAtExit(Value* v) {
+    if (v == nullptr || v->refCount() != 1 || (v->type() != VTFunction && v->type() != VTCommand))
+        return false;
+    const std::type_info& kind = typeid(*v);
+    if (kind != typeid(BuildFunctionValue) && kind != typeid(CommandValue)) return false;
+    return static_cast<BuildFunctionValue*>(v)->leaveAtExit();
+}
 
 // ---- registration from declaration text --------------------------------------------------------
 
