@@ -271,6 +271,11 @@ CollectionValue::CollectionValue(const char* query, bool twice, unsigned flags)
 
 CollectionValue::~CollectionValue() { delete items; }
 
+void CollectionValue::handOverItems(bool (*takes)(Value*)) {
+    for (int i = 0; i < items->count; ++i)
+        if (takes(item(i))) items->setValueAt(i, nullptr);
+}
+
 unsigned CollectionValue::inheritedFlags() const {
     // A table column's link flag belongs to the collection alone.
     return flags() & ~(kFlagCollection | kFlagTableColumn);

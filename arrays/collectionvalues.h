@@ -145,6 +145,9 @@ public:
     Value* at(int pos, Interpreter* I) override;
     // The item at 0-based `i` (no reference added); null outside.
     Value* item(int i) const { return items->getAt(i); }
+    // Empties, without releasing its item, every slot whose item `takes`
+    // answers true for: the caller has taken over that reference.
+    void handOverItems(bool (*takes)(Value*));
     // "attlist": the attribute list; else the named item; one reference.
     Value* at(const char* name) override;
     bool set_at(int pos, Value* v) override;

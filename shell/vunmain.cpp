@@ -7,8 +7,25 @@
 #include "base/misc.h"
 #include "base/vunsignal.h"
 #include "shell/vuninit.h"
+#include "values/valuecontext.h"
 
 const VunBuild* Current_Build = nullptr;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+}  // namespace
 
 int vunMain(int argc, char** argv, const VunBuild& build) {
     Current_Build = &build;
@@ -24,7 +41,11 @@ int vunMain(int argc, char** argv, const VunBuild& build) {
     shell->promptMode(true);
     shell->shutdown();
     const int status = shell->exitStatus;
+    // The process ends next: the built-ins that hold only memory are left
+    // to it. The address sanitizer's leak report wants every block freed.
+    LeaveBuiltinsAtExit = !kAddressSanitizer;
     delete shell;
+    LeaveBuiltinsAtExit = false;
     VunDone();
     return status;
 }

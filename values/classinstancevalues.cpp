@@ -24,6 +24,7 @@
 #include "values/vunstack.h"
 
 bool DestroyingShell = false;
+bool LeaveBuiltinsAtExit = false;
 
 namespace {
 

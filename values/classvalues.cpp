@@ -55,6 +55,9 @@ ClassValue::~ClassValue() {
     void** table = vunHooks().shellClassTable != nullptr ? vunHooks().shellClassTable() : nullptr;
     if (table != nullptr && isTableCode(typeCode) && table[typeCode] == this)
         table[typeCode] = nullptr;
+    // The built-in methods that hold only memory stay with the ending
+    // process.
+    if (LeaveBuiltinsAtExit && members->refCount() == 1) members->handOverItems(leaveBuiltinAtExit);
     members->release();
 }
 

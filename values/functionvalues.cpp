@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -187,18 +188,29 @@ BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler han
 BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler handler,
                                        unsigned flags, VType type)
     : RunableObjectValue(name, flags, type) {
-    options = new CollectionValue(0, nullptr, kOrdinaryFlags);
-    options->addRef();
     if (handler != nullptr) addTemplate(handler, "", nullptr, nullptr, false, true);
 }
 
-BuildFunctionValue::~BuildFunctionValue() {
+BuildFunctionValue::~BuildFunctionValue() { releaseHeldTypes(); }
+
+void BuildFunctionValue::releaseHeldTypes() {
     for (int r = 0; r < templates.count; ++r) {
         FuncTemplate* t = templates.record(r);
         for (int j = 0; j < t->nParams; ++j) {
-            if ((t->flags[j] & FuncTemplate::kHeld) != 0) t->types[j]->release();
+            if ((t->flags[j] & FuncTemplate::kHeld) == 0) continue;
+            t->flags[j] &= ~FuncTemplate::kHeld;
+            t->types[j]->release();
         }
     }
+}
+
+bool BuildFunctionValue::leaveAtExit() {
+    if (options != nullptr || header != nullptr || changeHandler != nullptr ||
+        itemChangeHandler != nullptr || attlist() != nullptr || hasFlag(kFlagHasId) ||
+        linkedValue != nullptr || !params.empty())
+        return false;
+    releaseHeldTypes();
+    return true;
 }
 
 int BuildFunctionValue::numLocalRwords() { return static_cast<int>(localRwords.size()); }
@@ -232,8 +244,16 @@ void BuildFunctionValue::_addLocalRwords_(const char* text, ...) {
     va_end(ids);
 }
 
+CollectionValue* BuildFunctionValue::optionCollection() {
+    if (options == nullptr) {
+        options = new CollectionValue(0, nullptr, kOrdinaryFlags);
+        options->addRef();
+    }
+    return static_cast<CollectionValue*>(options);
+}
+
 void BuildFunctionValue::addOptionalArg(const char* name, Value* v) {
-    static_cast<CollectionValue*>(options)->Insert(v, name, -1, false);
+    optionCollection()->Insert(v, name, -1, false);
 }
 
 namespace {
@@ -308,17 +328,18 @@ Value* BuildFunctionValue::At(Value* index, Interpreter* I) {
     const VunString* text = indexText(index);
     if (text == nullptr) return nullptr;
     if (*text == "options") {
-        options->addRef();
-        return options;
+        CollectionValue* collection = optionCollection();
+        collection->addRef();
+        return collection;
     }
     if (*text == "attlist") return Value::at("attlist");
-    return options->At(index, I);
+    return optionCollection()->At(index, I);
 }
 
 bool BuildFunctionValue::setIndValue(Value* index, Value* v, Interpreter* I) {
     const VunString* text = indexText(index);
     if (text != nullptr && *text == "attlist") return Value::set_at("attlist", v);
-    return options->setIndValue(index, v, I);
+    return optionCollection()->setIndValue(index, v, I);
 }
 
 int BuildFunctionValue::isLocalRword(const char* word) {
@@ -327,7 +348,9 @@ int BuildFunctionValue::isLocalRword(const char* word) {
     return std::binary_search(localRwords.begin(), localRwords.end(), id) ? id : -1;
 }
 
-int BuildFunctionValue::isOptionWord(const char* word) { return options->name2index(word, 0); }
+int BuildFunctionValue::isOptionWord(const char* word) {
+    return options != nullptr ? options->name2index(word, 0) : -1;
+}
 
 int BuildFunctionValue::isInSearchPath(const char* word, Value*& found, int& count,
                                        VunString* parts, bool) {
@@ -357,7 +380,7 @@ int BuildFunctionValue::isInSearchPath(const char* word, Value*& found, int& cou
 }
 
 Value* BuildFunctionValue::Name(const char* pattern, bool, Interpreter*) {
-    return options->Name(pattern, false, nullptr);
+    return optionCollection()->Name(pattern, false, nullptr);
 }
 
 namespace {
@@ -484,8 +507,9 @@ namespace {
 
 // Appends "name=default,..." of the options collection `options` (the
 // defaults as short texts) followed by `tail`, behind `head`; nothing when
-// there are no options.
+// there are no options (`options` null or empty).
 void appendOptionList(VunString& text, Value* options, const char* head, const char* tail) {
+    if (options == nullptr) return;
     CollectionValue* opts = static_cast<CollectionValue*>(options);
     int nOptions = opts->size(0, 0);
     if (nOptions <= 0) return;
@@ -579,6 +603,14 @@ CommandValue::CommandValue(const VunString& name, unsigned flags)
     : BuildFunctionValue(name, nullptr, flags, VTCommand) {}
 
 bool CommandValue::pushResult() { return false; }
+
+bool leaveBuiltinAtExit(Value* v) {
+    if (v == nullptr || v->refCount() != 1 || (v->type() != VTFunction && v->type() != VTCommand))
+        return false;
+    const std::type_info& kind = typeid(*v);
+    if (kind != typeid(BuildFunctionValue) && kind != typeid(CommandValue)) return false;
+    return static_cast<BuildFunctionValue*>(v)->leaveAtExit();
+}
 
 // ---- registration from declaration text --------------------------------------------------------
 

@@ -232,6 +232,10 @@ public:
     // order from the further arguments (one int per word).
     virtual void _addLocalRwords_(const char* text, ...);
     virtual void addOptionalArg(const char* name, Value* v);
+    // The options collection ('c'), made empty when first asked for: most
+    // built-ins have no options, and `options` stays null until one is
+    // added or a script reaches the collection.
+    CollectionValue* optionCollection();
     virtual bool addSearchPath(const char* paths, const char* from);
     virtual Value* getDefArg(int i);
 
@@ -259,6 +263,14 @@ public:
     // with every option and its default when there are options.
     VunString asShortString(char* format) override;
     void show(const char* name, const char* format, const char* format2, bool header) override;
+
+    // At the end of the process (LeaveBuiltinsAtExit): when this built-in
+    // holds nothing but its own memory — no options collection, header,
+    // handlers, attribute list, value id, bound value or parameters — drops
+    // the references its overloads hold on classes and defaults and answers
+    // true: the caller then leaves the rest for the process's end instead
+    // of destroying it. False, with nothing changed, otherwise.
+    bool leaveAtExit();
 
     // The overloads, every kept text parsed.
     TemplateList& overloads() {
@@ -288,6 +300,9 @@ private:
     };
     void parseKept();
     std::vector<KeptTemplate> kept_;  // in registration order
+
+    // Releases the classes and defaults the overloads hold, once.
+    void releaseHeldTypes();
 
     // Parses one expansion into `record`; false after a message.
     bool parseExpansion(const VunString& text, FuncTemplate* record, ClassValue** classes,
@@ -355,6 +370,13 @@ public:
     explicit CommandValue(const VunString& name, unsigned flags = kOrdinaryFlags);
     bool pushResult() override;
 };
+
+// At the end of the process (LeaveBuiltinsAtExit): true when `v` is a
+// built-in function or command (of these two classes themselves: a class
+// derived from them, a module's, may do more in its destructor) that only
+// its caller holds and that leaveAtExit leaves; the caller then drops it
+// without releasing it.
+bool leaveBuiltinAtExit(Value* v);
 
 // Registers a built-in function (`kind` 'f') or command from its declaration
 // text "name {option=default ...}" into `table`, scanned with `scope`'s

@@ -134,3 +134,10 @@ extern Interpreter* Current_Interpreter;
 // Set while the shell itself is being destroyed: instances then run no
 // destructor methods. Defined with the class instances.
 extern bool DestroyingShell;
+
+// Set by the program just before it destroys its shell at the end of the
+// process (never in a build with the address sanitizer, whose leak report
+// must see everything freed): the object tables then leave in memory the
+// built-in functions and commands that hold nothing but memory, instead of
+// freeing them one by one just before the process ends.
+extern bool LeaveBuiltinsAtExit;

@@ -13,6 +13,7 @@
 #include "values/aliasvalue.h"
 #include "values/classtable.h"
 #include "values/foldervalue.h"
+#include "values/functionvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
 #include "values/wordvalues.h"
@@ -305,6 +306,7 @@ IndexedVunObjects::~IndexedVunObjects() {
         items[i] = nullptr;
         if (object->type() == VTFolder) static_cast<FolderValue*>(object)->dropChildLinks();
         leaveClassChain(object);
+        if (LeaveBuiltinsAtExit && leaveBuiltinAtExit(object)) continue;
         FreeItem(object);
     }
     for (int i = 0; i < count; ++i) {

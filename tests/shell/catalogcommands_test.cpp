@@ -459,7 +459,7 @@ TEST(CommandCatalogue, DeclarationsGiveTheirOptions) {
             addCommand(&table, e->text, (e->bits & cat::kReorder) != 0, nullptr);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(std::string(made->name.cs()), r.name);
-        auto* options = static_cast<CollectionValue*>(made->options);
+        CollectionValue* options = made->optionCollection();
         std::vector<std::string> expected = wordsOf(r.options);
         ASSERT_EQ(options->size(0, 0), static_cast<int>(expected.size()));
         for (size_t k = 0; k < expected.size(); ++k) {

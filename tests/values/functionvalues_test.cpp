@@ -4,13 +4,16 @@
 // declaration text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "tests/values/callable_fixture.h"
 #include "values/nullvalues.h"
 #include "values/rwords.h"
+#include "values/valuecontext.h"
 
 namespace {
 
@@ -306,6 +309,191 @@ TEST_F(Builtins, ShortTextOfAFunctionWithOptionsAddedDirectly) {
     fn->addOptionalArg("style", new StringValue("html"));
     EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()),
               "Foo(_,[_]); # Options: [style=\"html\"]");
+}
+
+TEST_F(Builtins, OptionsCollectionMadeWhenFirstReached) {
+    // Nothing that only reads the options makes the collection.
+    EXPECT_EQ(fn->options, nullptr);
+    EXPECT_EQ(fn->isOptionWord("style"), -1);
+    EXPECT_EQ(fn->getOptWord(const_cast<char*>("style")), nullptr);
+    EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()), "Foo(_,[_]);");
+    EXPECT_EQ(std::string(fn->HintString().cs()), "");
+    EXPECT_EQ(fn->options, nullptr);
+
+    // The names of no options: an empty string array.
+    ValueRef names = ValueRef::adopt(fn->Name("", false, nullptr));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->type(), VTSarray);
+    EXPECT_EQ(names->size(0, -1), 0);
+
+    // "options" gives the one collection, empty, the same at every ask.
+    ValueRef optionsName(new StringValue("options"));
+    ValueRef first = ValueRef::adopt(fn->At(optionsName.get(), nullptr));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type(), VTCollection);
+    EXPECT_EQ(first->size(0, 0), 0);
+    EXPECT_EQ(first.get(), fn->options);
+    ValueRef second = ValueRef::adopt(fn->At(optionsName.get(), nullptr));
+    EXPECT_EQ(second.get(), first.get());
+
+    // An option set by name lands in that collection and is listed.
+    ValueRef styleName(new StringValue("style"));
+    ValueRef html(new StringValue("html"));
+    EXPECT_TRUE(fn->setIndValue(styleName.get(), html.get(), nullptr));
+    EXPECT_EQ(first->size(0, 0), 1);
+    EXPECT_EQ(fn->isOptionWord("style"), 1);
+    EXPECT_EQ(std::string(fn->asShortString(nullptr).cs()),
+              "Foo(_,[_]); # Options: [style=\"html\"]");
+    ValueRef style = ValueRef::adopt(fn->At(styleName.get(), nullptr));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(std::string(style->asString(nullptr, nullptr).cs()), "html");
+}
+
+TEST_F(Builtins, AbsentOptionReadsAsFromAnEmptyCollection) {
+    // A name that is no option of a built-in without options reads as it
+    // reads from an empty options collection.
+    ValueRef empty(new CollectionValue(0, nullptr, kOrdinaryFlags));
+    for (const char* name : {"width", "style", ""}) {
+        SCOPED_TRACE(name);
+        ValueRef index(new StringValue(name));
+        BuildFunctionValue fresh("Bar", countingHandler);
+        ValueRef got = ValueRef::adopt(fresh.At(index.get(), nullptr));
+        ValueRef want = ValueRef::adopt(empty->At(index.get(), nullptr));
+        ASSERT_EQ(static_cast<bool>(got), static_cast<bool>(want));
+        if (got) {
+            EXPECT_EQ(got->type(), want->type());
+            EXPECT_EQ(std::string(got->asString(nullptr, nullptr).cs()),
+                      std::string(want->asString(nullptr, nullptr).cs()));
+        }
+    }
+}
+
+// A built-in of a class of its own, as a module may make.
+class ModuleFunction : public BuildFunctionValue {
+public:
+    using BuildFunctionValue::BuildFunctionValue;
+};
+
+TEST_F(Builtins, LeftAtExitOnlyWhenHoldingNothingButMemory) {
+    struct Row {
+        const char* what;
+        std::function<void(BuildFunctionValue*, std::vector<ValueRef>&)> change;
+        bool left;
+    };
+    const Row rows[] = {
+        {"nothing added", [](BuildFunctionValue*, std::vector<ValueRef>&) {}, true},
+        {"an option",
+         [](BuildFunctionValue* f, std::vector<ValueRef>&) {
+             f->addOptionalArg("k", new IntValue(1));
+         },
+         false},
+        {"an empty options collection",
+         [](BuildFunctionValue* f, std::vector<ValueRef>&) { f->optionCollection(); }, false},
+        {"a change handler",
+         [](BuildFunctionValue* f, std::vector<ValueRef>&) {
+             f->changeHandler = new IntValue(1);
+             f->changeHandler->addRef();
+         },
+         false},
+        {"a header",
+         [](BuildFunctionValue* f, std::vector<ValueRef>&) {
+             f->header = new CollectionValue(0, nullptr, kOrdinaryFlags);
+             f->header->addRef();
+         },
+         false},
+        {"an attribute list",
+         [](BuildFunctionValue* f, std::vector<ValueRef>&) {
+             ValueRef list(new CollectionValue(0, nullptr, kOrdinaryFlags));
+             f->set_at("attlist", list.get());
+         },
+         false},
+        {"a second holder",
+         [](BuildFunctionValue* f, std::vector<ValueRef>& keep) { keep.emplace_back(f); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto* f =
+            new BuildFunctionValue("Kept", countingHandler, "s_text [i_n=2]", classes, globals);
+        f->addRef();
+        // The overload holds its default; the test holds it too, to watch.
+        const FuncTemplate* record = f->overloads().record(0);
+        ASSERT_EQ(record->nParams, 2);
+        ASSERT_NE(record->flags[1] & FuncTemplate::kHeld, 0);
+        ValueRef byDefault(record->types[1]);
+        ASSERT_EQ(byDefault->refCount(), 2);
+        std::vector<ValueRef> keep;
+        r.change(f, keep);
+        ASSERT_EQ(leaveBuiltinAtExit(f), r.left);
+        if (r.left) {
+            // The references on defaults and classes went; the rest stays
+            // whole, so releasing it here is the first and only free.
+            EXPECT_EQ(byDefault->refCount(), 1);
+            EXPECT_EQ(f->refCount(), 1);
+            EXPECT_EQ(std::string(f->name.cs()), "Kept");
+            EXPECT_EQ(f->overloads().count, 1);
+        } else {
+            EXPECT_EQ(byDefault->refCount(), 2);
+        }
+        keep.clear();
+        f->release();
+        EXPECT_EQ(byDefault->refCount(), 1);
+    }
+}
+
+TEST_F(Builtins, OnlyBuiltinsThemselvesAreLeftAtExit) {
+    // A command is left like a function; a class derived from them, other
+    // values and nothing are not.
+    auto* command = new CommandValue("Cmd", countingHandler, "_", classes, globals, kOrdinaryFlags);
+    command->addRef();
+    EXPECT_TRUE(leaveBuiltinAtExit(command));
+    command->release();
+    auto* derived = new ModuleFunction("Mod", countingHandler, "_", classes, globals);
+    derived->addRef();
+    EXPECT_FALSE(leaveBuiltinAtExit(derived));
+    derived->release();
+    ValueRef number(new IntValue(3));
+    EXPECT_FALSE(leaveBuiltinAtExit(number.get()));
+    EXPECT_FALSE(leaveBuiltinAtExit(nullptr));
+}
+
+TEST_F(Builtins, TableAtExitLeavesPlainBuiltinsAndFreesTheRest) {
+    // A table destroyed at the end of the process leaves the plain
+    // built-in in memory and destroys the one holding an option, which
+    // releases the option's value.
+    auto* table = new IndexedVunObjects(nullptr);
+    auto* plain = new BuildFunctionValue("Plain", countingHandler, "s_", classes, globals);
+    auto* holding = new BuildFunctionValue("Holding", countingHandler, "s_", classes, globals);
+    ValueRef held(new IntValue(7));
+    holding->addOptionalArg("held", held.get());
+    table->Insert(plain);
+    table->Insert(holding);
+    ASSERT_EQ(plain->refCount(), 1);
+    ASSERT_EQ(held->refCount(), 2);
+    LeaveBuiltinsAtExit = true;
+    delete table;
+    LeaveBuiltinsAtExit = false;
+    EXPECT_EQ(held->refCount(), 1);
+    EXPECT_EQ(plain->refCount(), 1);
+    EXPECT_EQ(std::string(plain->name.cs()), "Plain");
+    plain->release();
+}
+
+TEST_F(Builtins, ClassAtExitLeavesItsPlainBuiltinMethods) {
+    auto* cls = new ClassValue("kept", "kept", -1, nullptr);
+    cls->addRef();
+    auto* plain = new BuildFunctionValue("Plain", countingHandler, "_", classes, globals);
+    auto* holding = new BuildFunctionValue("Holding", countingHandler, "_", classes, globals);
+    ValueRef held(new IntValue(7));
+    holding->addOptionalArg("held", held.get());
+    cls->members->Insert(plain, "Plain", -1, false);
+    cls->members->Insert(holding, "Holding", -1, false);
+    ASSERT_EQ(plain->refCount(), 1);
+    LeaveBuiltinsAtExit = true;
+    cls->release();
+    LeaveBuiltinsAtExit = false;
+    EXPECT_EQ(held->refCount(), 1);
+    EXPECT_EQ(plain->refCount(), 1);
+    plain->release();
 }
 
 }  // namespace
