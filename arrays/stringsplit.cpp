@@ -1,4 +1,4 @@
-// The two splits of a text into a StringArray.
+// The splits of a text into a StringArray.
 #include "arrays/stringsplit.h"
 
 #include "arrays/sarrayvalues.h"
@@ -6,9 +6,7 @@
 
 namespace {
 
-void appendPiece(StringArray* out, const char* bytes, int n) {
-    out->insertAt(out->size, VunString(bytes, n));
-}
+void appendPiece(StringArray* out, const char* bytes, int n) { out->append(VunString(bytes, n)); }
 
 // The split of the `n` bytes by the matches `find(at, cutStart, cutLen,
 // matchLen)` reports for the bytes from `at` on: the cut (the match, or the
@@ -62,6 +60,18 @@ int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool kee
         const bool useGroup = group > 0 && len >= 0;
         cut = useGroup ? from : mstart;
         cutLen = useGroup ? len : mlen;
+        return true;
+    });
+}
+
+int splitA(const VunString& text, StringArray* out, const char* literal, int m, bool keepEmpty) {
+    const char* bytes = text.cs();
+    const int n = text.length();
+    return splitBy(bytes, n, out, keepEmpty, [&](int at, int& cut, int& cutLen, int& mlen) {
+        const char* found = findBytes(bytes + at, n - at, literal, m);
+        if (found == nullptr) return false;
+        cut = static_cast<int>(found - (bytes + at));
+        cutLen = mlen = m;
         return true;
     });
 }

@@ -13,6 +13,11 @@ class VunRegex;
 // cut, only with `keepEmpty`. A match of length 0 ends the split. Answers 0.
 int splitA(const VunString& text, StringArray* out, const VunRegex& re, bool keepEmpty, int group);
 
+// The same split at the occurrences of the `m` bytes at `literal` (m >= 1),
+// found by a plain search: what the split by a pattern that matches only
+// those bytes gives (VunRegex::isLiteral), with group 0.
+int splitA(const VunString& text, StringArray* out, const char* literal, int m, bool keepEmpty);
+
 // Appends the pieces of `text` between the occurrences of `sep`; an empty
 // `sep` gives one piece per byte. A separator at the very end adds no empty
 // last piece. With `quotes`, a separator inside a double-quoted stretch (an

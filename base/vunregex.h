@@ -221,6 +221,20 @@ public:
     VunString replace(const VunString& text, UserFunctionValue* func, int& err, Interpreter* interp,
                       bool all, int field, Array<int>* fields) const;
 
+    // Whether the `n` bytes at `pattern`, compiled with `flags` (0 or
+    // RegexPlainText), match exactly themselves and nothing else: every byte
+    // ASCII and not NUL, and with flags 0 none an operator of the syntax.
+    // Such a pattern's matches are those of a plain search for its bytes
+    // (see replaceBytes).
+    static bool isLiteral(const char* pattern, int n, int flags);
+    // `text` with the first (or every) occurrence of the `m` bytes at `find`
+    // (m >= 1) replaced by the `tlen` bytes at `to`, searched from the left
+    // and resumed after each occurrence: what replace() gives for a literal
+    // pattern (isLiteral) and a replacement without a backslash. Made in one
+    // allocation of its size; `count` (when given) gets the number replaced.
+    static VunString replaceBytes(const VunString& text, const char* find, int m, const char* to,
+                                  int tlen, bool all, int* count = nullptr);
+
     const VunString& pattern() const { return pattern_; }
     int flags() const { return flags_; }
     int groupCount() const { return groups_.size(); }
@@ -312,6 +326,16 @@ private:
         return p;
     }
 };
+
+// The first occurrence of the `m` bytes at `find` (m >= 1) in the `n` bytes
+// at `text`, null when none: strnstr, with one byte found by memchr in place
+// (the loops that cut or replace at a literal pattern call it per piece).
+inline const char* findBytes(const char* text, int n, const char* find, int m) {
+    if (m != 1) return strnstr(text, n, find, m);
+    if (n <= 0) return nullptr;
+    return static_cast<const char*>(
+        std::memchr(text, static_cast<unsigned char>(*find), static_cast<std::size_t>(n)));
+}
 
 // A compiled expression shared with the cache of recent patterns.
 using SharedRegex = std::shared_ptr<const VunRegex>;

@@ -3,12 +3,14 @@
 // skipping of the flags c and q), the walk of the tree with one continuation
 // node, and the replacement by template and by script function.
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "base/debug_env.h"
+#include "base/exceptions.h"
 #include "base/hooks.h"
 #include "base/vunmessages.h"
 #include "base/vunregex.h"
@@ -88,7 +90,26 @@ bool isPlainByte(char c, int flags, bool plainText) {
     const auto u = static_cast<unsigned char>(c);
     if (u == 0 || u >= 0x80) return false;
     if ((flags & RegexCaseBlind) != 0 && std::isalpha(u)) return false;
-    return plainText || std::strchr(".[]()*+?{}|^$\\", c) == nullptr;
+    if (plainText) return true;
+    // The operators, by a switch: VunRegex::isLiteral asks this for every
+    // byte of the delimiter of each Split and Replace call.
+    switch (c) {
+    case '.':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '?':
+    case '{':
+    case '}':
+    case '|':
+    case '^':
+    case '$':
+    case '\\': return false;
+    default: return true;
+    }
 }
 
 }  // namespace
@@ -714,9 +735,61 @@ bool expandTemplate(const VunRegex& re, const char* tmpl, int number, VunString&
     return true;
 }
 
+// The `n` bytes at `bytes` with the first (or every) match that
+// `next(pos, start, len)` finds from `pos` on (len >= 1) replaced by the
+// `tlen` bytes at `tmpl`, into `out`: the matches are counted first, so that
+// the result is made once at its size; the first ones are kept from the
+// count, so that only a text of many matches is searched twice. The number
+// of matches.
+template <class Next>
+int replaceMatches(const char* bytes, int n, const char* tmpl, int tlen, bool all, VunString& out,
+                   Next next) {
+    constexpr int kKept = 32;
+    int starts[kKept];
+    int lens[kKept];
+    int matches = 0;
+    long long size = n;
+    for (int pos = 0, start = 0, len = 0; next(pos, start, len); pos = start + len) {
+        if (matches < kKept) {
+            starts[matches] = start;
+            lens[matches] = len;
+        }
+        ++matches;
+        size += tlen - len;
+        if (!all) break;
+    }
+    if (size >= INT_MAX) throw EOutOfMemory();
+    out = VunString::reserved(static_cast<int>(size));
+    char* to = out.chars();
+    int pos = 0;
+    for (int k = 0, start = 0, len = 0; k < matches; ++k, pos = start + len) {
+        if (k < kKept) {
+            start = starts[k];
+            len = lens[k];
+        } else {
+            next(pos, start, len);
+        }
+        std::memcpy(to, bytes + pos, static_cast<std::size_t>(start - pos));
+        to += start - pos;
+        std::memcpy(to, tmpl, static_cast<std::size_t>(tlen));
+        to += tlen;
+    }
+    std::memcpy(to, bytes + pos, static_cast<std::size_t>(n - pos));
+    out.qAssignLength(static_cast<int>(size));
+    return matches;
+}
+
+// The next occurrence of the `m` bytes at `find` in the `n` bytes at
+// `bytes`, at or after `pos`.
+bool nextBytes(const char* bytes, int n, const char* find, int m, int pos, int& start) {
+    const char* at = findBytes(bytes + pos, n - pos, find, m);
+    if (at == nullptr) return false;
+    start = static_cast<int>(at - bytes);
+    return true;
+}
+
 // The replacement of every match (or the first) of the plain-scan
-// expression `re` in `text` by the `tlen` bytes at `tmpl`: the matches are
-// counted first, so that the result is made once at its size. The number of
+// expression `re` in `text` by the `tlen` bytes at `tmpl`. The number of
 // matches.
 int plainReplace(const VunRegex& re, const VunString& text, const char* tmpl, int tlen, bool all,
                  VunString& out) {
@@ -724,38 +797,14 @@ int plainReplace(const VunRegex& re, const VunString& text, const char* tmpl, in
     const int n = text.length();
     int err = 0;
     RegexMatcher matcher(re, bytes, n, err);
-    // The next match from `pos` on; one byte is found by memchr itself.
+    // One byte is found by memchr itself, a blank run by the plain search.
     const int byte = matcher.plainByte();
-    const auto next = [&](int pos, int& start, int& len) {
+    const char literal = static_cast<char>(byte);
+    return replaceMatches(bytes, n, tmpl, tlen, all, out, [&](int pos, int& start, int& len) {
         if (byte < 0) return matcher.search(pos, start, len);
-        const void* at =
-            pos < n ? std::memchr(bytes + pos, byte, static_cast<std::size_t>(n - pos)) : nullptr;
-        if (at == nullptr) return false;
-        start = static_cast<int>(static_cast<const char*>(at) - bytes);
         len = 1;
-        return true;
-    };
-    int matches = 0;
-    int matched = 0;
-    for (int pos = 0, start = 0, len = 0; next(pos, start, len); pos = start + len) {
-        ++matches;
-        matched += len;
-        if (!all) break;
-    }
-    const int size = n - matched + matches * tlen;
-    out = VunString::reserved(size);
-    char* to = out.chars();
-    int pos = 0;
-    for (int k = 0, start = 0, len = 0; k < matches; ++k, pos = start + len) {
-        next(pos, start, len);
-        std::memcpy(to, bytes + pos, static_cast<std::size_t>(start - pos));
-        to += start - pos;
-        std::memcpy(to, tmpl, static_cast<std::size_t>(tlen));
-        to += tlen;
-    }
-    std::memcpy(to, bytes + pos, static_cast<std::size_t>(n - pos));
-    out.qAssignLength(size);
-    return matches;
+        return nextBytes(bytes, n, &literal, 1, pos, start);
+    });
 }
 
 }  // namespace
@@ -792,6 +841,42 @@ VunString VunRegex::replace(const VunString& text, const char* tmpl, int& err, b
             goOn = run.advance(s, all);
         }
         run.copyRest(out);
+    }
+    if (count != nullptr) *count = done;
+    return out;
+}
+
+bool VunRegex::isLiteral(const char* pattern, int n, int flags) {
+    if (n < 1 || (flags & ~RegexPlainText) != 0) return false;
+    const bool plainText = (flags & RegexPlainText) != 0;
+    for (int i = 0; i < n; ++i)
+        if (!isPlainByte(pattern[i], 0, plainText)) return false;
+    return true;
+}
+
+VunString VunRegex::replaceBytes(const VunString& text, const char* find, int m, const char* to,
+                                 int tlen, bool all, int* count) {
+    VUN_CHECK(m >= 1 && tlen >= 0);
+    const char* bytes = text.cs();
+    const int n = text.length();
+    VunString out;
+    int done = 0;
+    if (m == tlen) {
+        // Same length: the text copied once, each occurrence written over.
+        out = VunString::reserved(n);
+        char* into = out.chars();
+        std::memcpy(into, bytes, static_cast<std::size_t>(n));
+        for (int pos = 0, start = 0; nextBytes(bytes, n, find, m, pos, start); pos = start + m) {
+            std::memcpy(into + start, to, static_cast<std::size_t>(m));
+            ++done;
+            if (!all) break;
+        }
+        out.qAssignLength(n);
+    } else {
+        done = replaceMatches(bytes, n, to, tlen, all, out, [&](int pos, int& start, int& len) {
+            len = m;
+            return nextBytes(bytes, n, find, m, pos, start);
+        });
     }
     if (count != nullptr) *count = done;
     return out;

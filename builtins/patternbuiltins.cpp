@@ -1,6 +1,7 @@
 // Match, Find on strings and Replace over the regular-expression engine.
 #include "builtins/patternbuiltins.h"
 
+#include <cstring>
 #include <memory>
 
 #include "arrays/arrayhelpers.h"
@@ -245,6 +246,30 @@ VunString replaceIn(const VunString& text, const VunRegex& expression, Value* re
 
 bool isReplacement(const Value* v) { return v->type() == VTString || v->type() == VTFunction; }
 
+// Replace of a pattern that matches only its own bytes by a plain text:
+// the text from `skip` on with the occurrences of those bytes replaced, by
+// a plain search and without a compiled pattern, into `out`. False (and
+// nothing done) for any other call, which takes the pattern engine: a
+// pattern value of its own, flags, an operator of the syntax, a byte
+// outside ASCII, a group field or field list, a replacement function or
+// one with escapes, a null text.
+bool literalReplace(const VunString& text, int skip, Value* find, Value* replacement, int field,
+                    Value* fieldList, bool global, bool exact, VunString& out) {
+    if (field != 0 || fieldList != nullptr || text.isNull() || replacement->type() != VTString)
+        return false;
+    auto* pattern = static_cast<StringValue*>(find);
+    if (!exact && pattern->isRegexp()) return false;
+    const VunString& bytes = pattern->text();
+    if (!VunRegex::isLiteral(bytes.cs(), bytes.length(),
+                             exact ? RegexPlainText : bytes.optionByte()))
+        return false;
+    const char* to = static_cast<StringValue*>(replacement)->text().cs();
+    if (std::strchr(to, '\\') != nullptr) return false;
+    out = VunRegex::replaceBytes(skip == 0 ? text : text.mid(skip), bytes.cs(), bytes.length(), to,
+                                 static_cast<int>(std::strlen(to)), global);
+    return true;
+}
+
 // The options of Replace: every match or the first, the pattern literally.
 struct ReplaceOptions {
     bool global;
@@ -367,20 +392,23 @@ Value* fReplace(int n, Value** arguments, Interpreter* I) {
         vun_wrer("offset out of bound\n");
         return nullptr;
     }
-    SharedRegex compiled;
-    const VunRegex* expression = getPattern(find, compiled, exact);
-    if (expression == nullptr) return nullptr;
-    std::unique_ptr<Array<int>> fields;
-    if (fieldList != nullptr)
-        fields = std::make_unique<Array<int>>(static_cast<IarrayValue*>(fieldList)->storage());
     // The bytes before the offset stay as they are.
     const int skip = offset - 1;
-    int error = 0;
-    VunString replaced = replaceIn(skip == 0 ? text : text.mid(skip), *expression, replacement,
-                                   global, field, fields.get(), I, error);
-    if (error != 0) {
-        RegError(error);
-        return nullptr;
+    VunString replaced;
+    if (!literalReplace(text, skip, find, replacement, field, fieldList, global, exact, replaced)) {
+        SharedRegex compiled;
+        const VunRegex* expression = getPattern(find, compiled, exact);
+        if (expression == nullptr) return nullptr;
+        std::unique_ptr<Array<int>> fields;
+        if (fieldList != nullptr)
+            fields = std::make_unique<Array<int>>(static_cast<IarrayValue*>(fieldList)->storage());
+        int error = 0;
+        replaced = replaceIn(skip == 0 ? text : text.mid(skip), *expression, replacement, global,
+                             field, fields.get(), I, error);
+        if (error != 0) {
+            RegError(error);
+            return nullptr;
+        }
     }
     if (skip == 0) return newFastString(I, replaced);
     VunString result = text.at(0, skip);

@@ -219,13 +219,22 @@ bool splitBy(const VunString& text, Value* d, StringArray* list, Interpreter* I)
         split_empty(text, list);
         return true;
     }
-    SharedRegex temp;
-    const VunRegex* re = compiledPattern(d, temp, true);
-    if (re == nullptr) return false;
     int group = 0;
     if (Value* option = options[1]; option != nullptr && option->type() == VTInteger)
         group = static_cast<int>(integerOperand(option));
-    splitA(text, list, *re, !isOptionYes(options[2]), group);
+    const bool keepEmpty = !isOptionYes(options[2]);
+    // A pattern that matches only its own bytes cuts where a plain search
+    // finds them, without a compiled pattern.
+    if (group == 0 && !static_cast<StringValue*>(d)->isRegexp() &&
+        VunRegex::isLiteral(delimiterText.cs(), delimiterText.length(),
+                            delimiterText.optionByte())) {
+        splitA(text, list, delimiterText.cs(), delimiterText.length(), keepEmpty);
+        return true;
+    }
+    SharedRegex temp;
+    const VunRegex* re = compiledPattern(d, temp, true);
+    if (re == nullptr) return false;
+    splitA(text, list, *re, keepEmpty, group);
     return true;
 }
 

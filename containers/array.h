@@ -97,6 +97,15 @@ public:
         }
     }
 
+    // Appends `value` by moving it into the slot after the last element
+    // (growing as insertAt does): a string moves its pointer, its header is
+    // not touched. `value` must not be an element of this array.
+    void append(T&& value) {
+        if (size == capacity) grow();
+        data[size] = std::move(value);
+        ++size;
+    }
+
     // Removes `n` elements from `pos` on, moving the later ones down; the
     // vacated slots at the end keep what they held. `n` is clamped to what
     // lies from `pos` to the end. 1 when done, 0 (and no change) when `pos`

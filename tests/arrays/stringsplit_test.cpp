@@ -84,6 +84,45 @@ TEST(StringSplit, PlainScanCutsAsTheMatcher) {
     EXPECT_EQ(joined(words), "4:|a|b|");
 }
 
+// A literal pattern is cut where a plain search finds its bytes; the
+// compiled pattern (a one-byte one in its set form, so that the general
+// matcher runs) must give the same pieces, with empty ends kept or not.
+// Fixed rows checked with python3: "ab__cd__".split("__") and
+// "aaaa".split("aa") (non-overlapping occurrences).
+TEST(StringSplit, LiteralCutsAsThePattern) {
+    const struct {
+        const char* literal;
+        const char* general;
+    } languages[] = {{"_", "[_]"}, {",", "[,]"}, {"__", "__"}, {"ab", "ab"}, {"a b", "a b"}};
+    const char* texts[] = {
+        "",         "_",     "__",   "___",  "a",  "a_b__c",  "_a_",
+        "a,,b",     ",a,",   "abab", "xaby", "ab", "a b a b", "\xc3\xa9_\xc3\xa9",
+        "no-cuts!", ",_ _,", "aab"};
+    for (const auto& language : languages) {
+        VunRegex general(VunString(language.general), 0);
+        ASSERT_FALSE(general.hasPlainScan()) << language.general;
+        const int m = static_cast<int>(std::string(language.literal).size());
+        ASSERT_TRUE(VunRegex::isLiteral(language.literal, m, 0));
+        for (const char* text : texts) {
+            for (const bool keepEmpty : {false, true}) {
+                SCOPED_TRACE(std::string(language.literal) + " / [" + text + "] " +
+                             (keepEmpty ? "keep" : "skip"));
+                StringArray byLiteral(0);
+                StringArray byMatcher(0);
+                EXPECT_EQ(splitA(VunString(text), &byLiteral, language.literal, m, keepEmpty), 0);
+                splitA(VunString(text), &byMatcher, general, keepEmpty, 0);
+                EXPECT_EQ(joined(byLiteral), joined(byMatcher));
+            }
+        }
+    }
+    StringArray out(0);
+    splitA(VunString("ab__cd__"), &out, "__", 2, true);
+    EXPECT_EQ(joined(out), "3:ab|cd|");
+    StringArray halves(0);
+    splitA(VunString("aaaa"), &halves, "aa", 2, true);
+    EXPECT_EQ(joined(halves), "3:||");
+}
+
 TEST(StringSplit, AtPlainSeparator) {
     struct Row {
         const char* text;

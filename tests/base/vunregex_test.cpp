@@ -775,6 +775,121 @@ TEST(VunRegexPlainScan, OperatorsAndGroupsKeepTheirMeaning) {
     EXPECT_EQ(allMatches(quoted, "\"a b\" c"), (std::vector<std::pair<int, int>>{{5, 1}}));
 }
 
+// ---- Literal patterns ----
+
+TEST(VunRegexLiteral, KnowsThePatternsThatMatchOnlyTheirBytes) {
+    const struct {
+        std::string pattern;
+        int flags;
+        bool literal;
+    } rows[] = {
+        {"_", 0, true},
+        {"ab c", 0, true},
+        {"-,;:/<>=#&%@!~'\"", 0, true},
+        {"GET /a", 0, true},
+        {"", 0, false},
+        {"", RegexPlainText, false},
+        {".", 0, false},
+        {"a.b", 0, false},
+        {"a*", 0, false},
+        {"\\s", 0, false},
+        {"\\_", 0, false},
+        {"(a)", 0, false},
+        {"a|b", 0, false},
+        {"^a", 0, false},
+        {"a$", 0, false},
+        {"]", 0, false},
+        {"}", 0, false},
+        {"\xc3\xa9", 0, false},
+        {std::string("a\0b", 3), 0, false},
+        {"a", RegexCaseBlind, false},
+        {"_", RegexCaseBlind, false},
+        {"_", RegexSkipQuotes, false},
+        {"_", RegexDotNewline, false},
+        {".", RegexPlainText, true},
+        {"a.b*(c)\\", RegexPlainText, true},
+        {"\xc3\xa9", RegexPlainText, false},
+        {".", RegexPlainText | RegexCaseBlind, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern + " flags " + std::to_string(row.flags));
+        EXPECT_EQ(VunRegex::isLiteral(row.pattern.data(), static_cast<int>(row.pattern.size()),
+                                      row.flags),
+                  row.literal);
+    }
+}
+
+// The plain search of a literal gives what the compiled pattern gives: the
+// same text and count for every match and the first, replacements shorter,
+// of the same length, longer and empty, matches next to each other, more
+// matches than are kept from the count (the text is searched again), NUL
+// bytes in the text. One-byte patterns are compared with their set form,
+// so that the general matcher (not the plain scan) answers.
+TEST(VunRegexLiteral, ReplacesAsTheCompiledPattern) {
+    const ScanCase cases[] = {
+        {"_", "[_]", 0},
+        {",", "[,]", 0},
+        {"__", "__", 0},
+        {"ab", "ab", 0},
+        {"a b", "a b", 0},
+        {"GET /a", "GET /a", 0},
+        {".", "[.]", RegexPlainText},
+        {"a.b", "a\\.b", RegexPlainText},
+        {"aa", "aa", 0},
+        {"-,;:/<>=#&%@!~'\"", "-,;:/<>=#&%@!~'\"", 0},
+    };
+    std::vector<std::string> texts = scanTexts();
+    texts.push_back("x-,;:/<>=#&%@!~'\"y-,;:/<>=#&%@!~'\"");
+    texts.push_back("aaaaa");
+    texts.push_back("ab_abab__ab");
+    texts.push_back("a.bxa.b.a.b");
+    texts.push_back(std::string(100, '_'));
+    std::string many;
+    for (int i = 0; i < 70; ++i) many += "ab_,a b.";
+    texts.push_back(many);
+    const char* replacements[] = {"", "-", "==", "<=>", "\xc3\xa9\xc3\xa9"};
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(std::string(c.plain) + " flags " + std::to_string(c.flags));
+        CompiledCase e(c);
+        ASSERT_TRUE(e.ok);
+        const int m = static_cast<int>(std::strlen(c.plain));
+        ASSERT_TRUE(VunRegex::isLiteral(c.plain, m, c.flags));
+        for (const std::string& text : texts) {
+            const VunString subject(text.data(), static_cast<int>(text.size()));
+            for (const char* r : replacements) {
+                for (bool all : {true, false}) {
+                    SCOPED_TRACE(text + " by " + r + (all ? " all" : " first"));
+                    int err = -1, count = -1, literalCount = -1;
+                    const VunString a = VunRegex::replaceBytes(subject, c.plain, m, r,
+                                                               static_cast<int>(std::strlen(r)),
+                                                               all, &literalCount);
+                    const VunString b = e.general.replace(subject, r, err, all, 0, &count);
+                    EXPECT_EQ(err, 0);
+                    EXPECT_EQ(literalCount, count);
+                    EXPECT_EQ(std::string(a.cs(), a.length()), std::string(b.cs(), b.length()));
+                    EXPECT_EQ(a.optionByte(), 0);
+                }
+            }
+        }
+    }
+    // Fixed rows, checked with python3 str.replace (and count):
+    // "a_b__c".replace("_", "-") and .replace("__", "=", 1), "aaaaa".replace("aa", "b").
+    int count = -1;
+    EXPECT_STREQ(VunRegex::replaceBytes(VunString("a_b__c"), "_", 1, "-", 1, true, &count).cs(),
+                 "a-b--c");
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(VunRegex::replaceBytes(VunString("a_b__c"), "__", 2, "=", 1, false, &count).cs(),
+                 "a_b=c");
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(VunRegex::replaceBytes(VunString("aaaaa"), "aa", 2, "b", 1, true, &count).cs(),
+                 "bba");
+    EXPECT_EQ(count, 2);
+    const VunString empty = VunRegex::replaceBytes(VunString(""), "_", 1, "-", 1, true, &count);
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_EQ(empty.length(), 0);
+    EXPECT_EQ(count, 0);
+}
+
 // ---- The cache of compiled patterns ----
 
 TEST(VunRegexCache, SameTextAndFlagsShareOneExpression) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/blockcache.h"
@@ -61,6 +62,16 @@ struct Tracked {
 };
 int Tracked::copies = 0;
 int Tracked::moves = 0;
+
+// An array whose grow is replaced, counting the calls.
+struct StepArray : Array<int> {
+    int grows = 0;
+    StepArray() : Array<int>(0) {}
+    void grow() override {
+        ++grows;
+        Array<int>::grow();
+    }
+};
 
 }  // namespace
 
@@ -245,14 +256,6 @@ TEST(Array, ClassElementsBuiltForEverySlotAndFreed) {
 }
 
 TEST(Array, VirtualGrowCanBeReplaced) {
-    struct StepArray : Array<int> {
-        int grows = 0;
-        StepArray() : Array<int>(0) {}
-        void grow() override {
-            ++grows;
-            Array<int>::grow();
-        }
-    };
     StepArray a;
     for (int i = 0; i < 25; ++i) a.insertAt(a.size, i);
     EXPECT_EQ(a.grows, 2);
@@ -312,6 +315,40 @@ TEST(Array, GrowMovesOwnedElementsAndCopiesLentOnes) {
     strings.grow();
     EXPECT_EQ(strings.data[0].cs(), other.cs());
     EXPECT_EQ(texts(strings), std::vector<std::string>({"kept"}));
+}
+
+// An append moves the value into the slot after the last element: a class
+// element is never copied (a string keeps its header and stays the one
+// holder), the array grows as an insert does, and a derived class's grow is
+// the one used.
+TEST(Array, AppendMovesTheValueIn) {
+    Array<Tracked> tracked(0);
+    Tracked::copies = Tracked::moves = 0;
+    for (int i = 0; i < 25; ++i) {
+        Tracked t;
+        t.value = i;
+        tracked.append(std::move(t));
+    }
+    EXPECT_EQ(Tracked::copies, 0);
+    EXPECT_EQ(tracked.size, 25);
+    EXPECT_EQ(tracked.capacity, 40);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(tracked.data[i].value, i);
+
+    Array<VunString> strings(0);
+    VunString piece("piece");
+    const char* bytes = piece.cs();
+    strings.append(std::move(piece));
+    EXPECT_TRUE(piece.isNull());
+    EXPECT_EQ(strings.data[0].cs(), bytes);
+    EXPECT_TRUE(strings.data[0].isUnlinked());
+    strings.insertAt(0, VunString("first"));
+    strings.append(VunString("last"));
+    EXPECT_EQ(texts(strings), std::vector<std::string>({"first", "piece", "last"}));
+
+    StepArray steps;
+    for (int i = 0; i < 21; ++i) steps.append(int(i));
+    EXPECT_EQ(steps.grows, 2);
+    EXPECT_EQ(steps.data[20], 20);
 }
 
 // The block a big array leaves behind as it grows is freed, not kept by the
