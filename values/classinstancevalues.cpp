@@ -502,8 +502,16 @@ bool ClassInstanceValue::addToNumberField(const char* name, const Value* x, bool
 
 // An integer index value's number; false for other index types.
 static bool integerIndex(Value* index, int& position) {
+    // The type first: a field name takes no cast, nor does a plain 32-bit
+    // integer (always an IntValue), the position the compiler gives a field
+    // of a known class.
+    if (index->type() != VTInteger) return false;
+    if (index->subtype() == 0) {
+        position = static_cast<IntValue*>(index)->value();
+        return true;
+    }
     auto* integer = dynamic_cast<IntValue*>(index);
-    if (integer == nullptr || index->type() != VTInteger) return false;
+    if (integer == nullptr) return false;
     position = integer->value();
     return true;
 }
