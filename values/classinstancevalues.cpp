@@ -462,9 +462,13 @@ bool ClassInstanceValue::addToNumberField(const char* name, const Value* x, bool
     if (slot < 0 || slot >= fieldCount) return false;
     Value* field = fieldValues[slot];
     if (field == nullptr) return false;
+    // The type code first: it spares the comparisons of class names that
+    // a type_info of another class may take.
     const std::type_info& kind = typeid(*field);
-    const bool real = kind == typeid(RealValue);
-    if (!real && kind != typeid(IntValue) && kind != typeid(FastIntValue)) return false;
+    const bool real = field->type() == VTReal && kind == typeid(RealValue);
+    if (!real &&
+        (field->type() != VTInteger || (kind != typeid(IntValue) && kind != typeid(FastIntValue))))
+        return false;
     double realSum = 0;
     int intSum = 0;
     if (real) {
