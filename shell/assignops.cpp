@@ -41,11 +41,20 @@ ValueRef privateIfShared(Value* v) {
     return copy ? copy : ValueRef(v);
 }
 
-// A store into the field of a script-class instance (not a variable holding
-// one) named by a string, found through the site's cache: 1 stored, 0
-// refused, -1 no such store (the general path takes it).
-int storeNamedField(Value* container, Value* index, Value* v, const VunInstr* instr) {
-    ClassInstanceValue* instance = ClassInstanceValue::plainFieldSite(container, index);
+// A store into the field of a script-class instance, or of the instance a
+// variable holds (made private first, as the variable's own element store
+// makes it), named by a string, found through the site's cache: 1 stored,
+// 0 refused, -1 no such store (the general path takes it).
+int storeNamedField(Interpreter& I, Value* container, Value* index, Value* v,
+                    const VunInstr* instr) {
+    if (index->type() != VTString) return -1;
+    if (container->type() == VTGlobalVariable) {
+        container = static_cast<GlobalVariableValue*>(container)->fieldStoreTarget(index);
+    } else if (container->type() == VTLocalVariable) {
+        container = static_cast<LocalVariableValue*>(container)->fieldStoreTarget(index, &I);
+    }
+    ClassInstanceValue* instance =
+        container != nullptr ? ClassInstanceValue::plainFieldSite(container, index) : nullptr;
     if (instance == nullptr) return -1;
     return instance->storeCachedField(static_cast<StringValue*>(index)->text().cs(), v,
                                       instr->memberCache);
@@ -215,7 +224,7 @@ OpStep assignIndexed(Interpreter& I, const VunInstr* instr) {
     }
     if (!container->OnItemChange(index.get(), value.get(), nullptr)) return OpStep::Next;
     ValueRef stored = value->hasFlag(kFlagCollection) ? privateIfShared(value.get()) : value;
-    const int field = storeNamedField(container.get(), index.get(), stored.get(), instr);
+    const int field = storeNamedField(I, container.get(), index.get(), stored.get(), instr);
     if (field > 0) return OpStep::Next;
     if (field == 0 || !storeElement(I, container.get(), index.get(), stored.get())) {
         SetIndexError(container.detach(), index.detach(), value.detach());

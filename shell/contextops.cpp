@@ -4,10 +4,13 @@
 // "$" substitutions. Every fixed table refuses a push beyond its room with
 // EStackOverflow before anything has moved, so an overflow leaves each stack
 // consistent for the run-buffer routine that empties them.
+#include <cstring>
+
 #include "arrays/collectionvalues.h"
 #include "base/exceptions.h"
 #include "language/liteparser.h"
 #include "shell/interpreter.h"
+#include "shell/loopvalues.h"
 #include "shell/runerrors.h"
 #include "shell/vuncode.h"
 #include "values/classinstancevalues.h"
@@ -265,9 +268,76 @@ void leavePlain(Interpreter* I) {
     I->contextKinds->pop();
 }
 
+// The number a push of a constant or of a variable's value (no unlinking)
+// gives, when the push needs nothing more than reading it; null for other
+// pushes and values.
+const Value* pushedNumber(Interpreter* I, const VunInstr* push) {
+    if (push == nullptr || (push->flags & VunInstr::kUnlink) != 0) return nullptr;
+    const Value* v;
+    if (push->kind == BcPushOperand) {
+        v = push->operand;
+    } else if (push->kind == BcPushValue) {
+        v = plainValueOf(I, push->operand);
+    } else {
+        return nullptr;
+    }
+    return v != nullptr && (v->type() == VTReal || v->type() == VTInteger) ? v : nullptr;
+}
+
+// The most values the records of a field update below stack up at once.
+constexpr int kFieldUpdateDepth = 4;
+
+// The update of a field of `object` (the running `this`) by a number that
+// `this` starts: `this.x = this.x + e` (or `- e`), compiled as `this; push
+// "x"; nop; this; push "x"; index; push e; + or -; indexed assignment` (the
+// target's read is the nop), or `this.x += e` (`-=`): `this; push "x";
+// nop; push e; += or -= on an element`. When the field holds a number that
+// can change in place (`addToNumberField`) it does so here; the number of
+// records after `this` that the update stands for, 0 when the records must
+// run one by one.
+int fieldUpdate(Interpreter* I, Value* object) {
+    const VunCode* code = I->code;
+    const unsigned at = static_cast<unsigned>(I->pc);
+    const unsigned count = static_cast<unsigned>(code->count);
+    if (at + 4 >= count) return 0;
+    const VunInstr* target = code->at(static_cast<int>(at + 1));
+    if (!isOperationAt(code->at(static_cast<int>(at + 2)), OcNop)) return 0;
+    const char* name = pushedName(target);
+    if (name == nullptr) return 0;
+    ClassInstanceValue* instance = ClassInstanceValue::plainFieldSite(object, target->operand);
+    if (instance == nullptr) return 0;
+    const VunInstr* push = code->at(static_cast<int>(at + 3));
+    const VunInstr* store = code->at(static_cast<int>(at + 4));
+    int taken = 4;
+    bool subtract;
+    if (isOperationAt(push, OcThis)) {
+        if (at + 8 >= count) return 0;
+        const VunInstr* sum = code->at(static_cast<int>(at + 7));
+        const char* read = pushedName(store);
+        store = code->at(static_cast<int>(at + 8));
+        if (read == nullptr || !isOperationAt(code->at(static_cast<int>(at + 5)), OcIndex) ||
+            !isOperationAt(store, OcIndexAssign) ||
+            !(isOperationAt(sum, OcAdd) || isOperationAt(sum, OcSub)) ||
+            (read != name && std::strcmp(read, name) != 0))
+            return 0;
+        subtract = sum->opCode == OcSub;
+        push = code->at(static_cast<int>(at + 6));
+        taken = 8;
+    } else if (isOperationAt(store, OcAddAssignInd) || isOperationAt(store, OcSubAssignInd)) {
+        subtract = store->opCode == OcSubAssignInd;
+    } else {
+        return 0;
+    }
+    const Value* x = pushedNumber(I, push);
+    if (x == nullptr || !instance->addToNumberField(name, x, subtract, store->memberCache))
+        return 0;
+    return taken;
+}
+
 // 132: `this`. A read of one of its fields by name that follows (`push
 // name; index`) runs here too when the field is a plain one of a script
-// class instance: its value is pushed in place of `this`. Anything else
+// class instance: its value is pushed in place of `this`; so does the
+// update of a number field that follows (`fieldUpdate`). Anything else
 // (a property, a method, a name the class lacks, a full stack) leaves the
 // read to its own instruction.
 OpStep pushThis(Interpreter* I) {
@@ -278,6 +348,14 @@ OpStep pushThis(Interpreter* I) {
     Value* object = I->thisStack->top();
     VunStack<Value*>* values = I->valueStack;
     if ((I->stepMode & Interpreter::kStepAsk) == 0 && values->count < values->capacity) {
+        // Updating in place pushes nothing; the records would push up to
+        // four values, and a stack without that room is left to refuse them.
+        if (values->count + kFieldUpdateDepth <= values->capacity) {
+            if (const int taken = fieldUpdate(I, object)) {
+                I->pc += taken;
+                return OpStep::Next;
+            }
+        }
         const VunInstr* read = ahead(I, 2);
         const VunInstr* name = isOperationAt(read, OcIndex) ? ahead(I, 1) : nullptr;
         const char* text = pushedName(name);

@@ -186,9 +186,9 @@ public:
     // common sequences, or none); for a call operation 0 or
     // `kCallNotInLoop`. Not written to code files.
     uint8_t fusion;
-    // Operations 65 (method), 68 (index read) and 73 (indexed assignment) on
-    // an instance of a script class: where the member was last found. Not
-    // written to code files.
+    // Operations 65 (method), 68 (index read), 73 (indexed assignment) and
+    // 183, 184 (+= and -= on an element) on an instance of a script class:
+    // where the member was last found. Not written to code files.
     mutable MemberSlotCache memberCache;
     int32_t contAddr;
     int32_t exitAddr;

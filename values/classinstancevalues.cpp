@@ -18,6 +18,7 @@
 #include "values/intvalues.h"
 #include "values/nullvalues.h"
 #include "values/pointervalue.h"
+#include "values/realvalues.h"
 #include "values/userclassvalues.h"
 #include "values/valuecontext.h"
 #include "values/valuemakers.h"
@@ -454,10 +455,68 @@ Value* ClassInstanceValue::cachedMethod(const char* name, MemberSlotCache& cache
     return static_cast<Value*>(entry->value);  // borrowed: the list keeps its reference
 }
 
+bool ClassInstanceValue::addToNumberField(const char* name, const Value* x, bool subtract,
+                                          MemberSlotCache& cache) {
+    if (name[0] == kAttlistIndex[0] && std::strcmp(name, kAttlistIndex) == 0) return false;
+    const TDictItem* entry;
+    const int slot = slotIn(userClass, userClass->fields, name, cache, entry);
+    if (slot < 0 || slot >= fieldCount) return false;
+    Value* field = fieldValues[slot];
+    if (field == nullptr) return false;
+    // The type code first: it spares the comparisons of class names that
+    // a type_info of another class may take.
+    const std::type_info& kind = typeid(*field);
+    const bool real = field->type() == VTReal && kind == typeid(RealValue);
+    if (!real &&
+        (field->type() != VTInteger || (kind != typeid(IntValue) && kind != typeid(FastIntValue))))
+        return false;
+    double realSum = 0;
+    int intSum = 0;
+    if (real) {
+        if (x->type() != VTReal && x->type() != VTInteger) return false;
+        const double a = static_cast<RealValue*>(field)->value();
+        const double b =
+            x->type() == VTReal ? static_cast<const RealValue*>(x)->value() : numericOperand(x);
+        realSum = subtract ? a - b : a + b;
+    } else {
+        if (field->subtype() != 0 || x->type() != VTInteger || x->subtype() != 0) return false;
+        const int a = static_cast<IntValue*>(field)->value();
+        const int b = static_cast<const IntValue*>(x)->value();
+        // A sum that does not fit 32 bits widens to a 64-bit integer.
+        if (subtract ? __builtin_sub_overflow(a, b, &intSum)
+                     : __builtin_add_overflow(a, b, &intSum))
+            return false;
+    }
+    // The store of a sum leaves a new ordinary number without attributes in
+    // the field: a number only the field holds, and that looks like one,
+    // changes in place; any other (shared with a variable, one of the shared
+    // small integers, with attributes or marks of its own) is replaced.
+    if (field->refCount() == 1 && (field->flags() & ~kFlagDefaultCopy) == kOrdinaryFlags &&
+        field->attlist() == nullptr) {
+        if (real) {
+            static_cast<RealValue*>(field)->setReal(realSum);
+        } else {
+            static_cast<IntValue*>(field)->setInt(intSum);
+        }
+        field->clearFlag(kFlagDefaultCopy);
+        return true;
+    }
+    const ValueRef sum(real ? static_cast<Value*>(new RealValue(realSum)) : new IntValue(intSum));
+    return set_field_at(slot, sum.get());
+}
+
 // An integer index value's number; false for other index types.
 static bool integerIndex(Value* index, int& position) {
+    // The type first: a field name takes no cast, nor does a plain 32-bit
+    // integer (always an IntValue), the position the compiler gives a field
+    // of a known class.
+    if (index->type() != VTInteger) return false;
+    if (index->subtype() == 0) {
+        position = static_cast<IntValue*>(index)->value();
+        return true;
+    }
     auto* integer = dynamic_cast<IntValue*>(index);
-    if (integer == nullptr || index->type() != VTInteger) return false;
+    if (integer == nullptr) return false;
     position = integer->value();
     return true;
 }

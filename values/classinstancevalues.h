@@ -91,6 +91,16 @@ public:
     // getMethod(name) with the position remembered in `cache`; no reference
     // added; null when the class has no such method.
     Value* cachedMethod(const char* name, MemberSlotCache& cache);
+    // `this.name = this.name + x` (or `- x`, or `+=`, `-=`) on the number
+    // the field holds, as the general steps leave it but without their
+    // operand pushes and look-ups: for a field found as `cachedField` finds
+    // it that holds a plain real or 32-bit integer, and an `x` that is a
+    // real or an integer (for an integer field a 32-bit one, and a result
+    // that fits 32 bits). A number only the field holds, ordinary and
+    // without attributes, changes in place (the class-default mark
+    // cleared); any other is replaced by a new one. False, with nothing
+    // changed, for anything else.
+    bool addToNumberField(const char* name, const Value* x, bool subtract, MemberSlotCache& cache);
 
     // ---- methods ----
     // Runs `method` with this instance as `this` and the running

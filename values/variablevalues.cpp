@@ -326,6 +326,12 @@ bool GlobalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
     return value_->setIndValue(index, v, I);
 }
 
+Value* GlobalVariableValue::fieldStoreTarget(Value* index) {
+    if (namesHandler(index)) return nullptr;
+    unlink(nullptr);
+    return value_;
+}
+
 bool GlobalVariableValue::SetIndValue(int n, Value** indexes, Value* v, Interpreter* I) {
     unlink(nullptr);
     if (value_ == nullptr) return false;
@@ -538,6 +544,11 @@ bool LocalVariableValue::SetIndValue(Value* index, Value* v, Interpreter* I) {
     if (index->type() == VTString && VunObjectValue::setIndValue(index, v, I)) return true;
     Value* held = widenedForStore(I, v);
     return held != nullptr && held->setIndValue(index, v, I);
+}
+
+Value* LocalVariableValue::fieldStoreTarget(Value* index, Interpreter* I) {
+    if (namesHandler(index)) return nullptr;
+    return privateForIndexing(I);
 }
 
 bool LocalVariableValue::SetIndValue(int n, Value** indexes, Value* v, Interpreter* I) {

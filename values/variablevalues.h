@@ -82,6 +82,10 @@ public:
 
     // Element assignment through the variable (the interpreter's form).
     bool SetIndValue(Value* index, Value* v, Interpreter* I);
+    // What SetIndValue stores a field named by the string `index` into: the
+    // held value, made private first as SetIndValue makes it; null when
+    // `index` names a handler of the variable or the variable holds nothing.
+    Value* fieldStoreTarget(Value* index);
     bool SetIndValue(int n, Value** indexes, Value* v, Interpreter* I);
     // Replaces a shared value (count above 1, neither 0x20 nor 1 << 21) by
     // a private copy: `makeFastCopy(I)` with an interpreter, else `makeCopy`.
@@ -156,6 +160,8 @@ public:
 
     // Element assignment through the variable; needs the interpreter.
     bool SetIndValue(Value* index, Value* v, Interpreter* I);
+    // The same as GlobalVariableValue::fieldStoreTarget.
+    Value* fieldStoreTarget(Value* index, Interpreter* I);
     bool SetIndValue(int n, Value** indexes, Value* v, Interpreter* I);
     // As the global form, on the cell, with `Current_Interpreter` for null.
     void unlink(Interpreter* I);

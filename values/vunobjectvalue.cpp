@@ -70,8 +70,10 @@ bool VunObjectValue::isNamedObject() { return true; }
 Value** VunObjectValue::handlerSlot(Value* index) {
     const VunString* text = indexText(index);
     if (text == nullptr) return nullptr;
-    if (*text == kOnChange && text->length() == 8) return &changeHandler;
-    if (*text == kOnItemChange && text->length() == 12) return &itemChangeHandler;
+    // The length first: most names (fields stored through a variable) are
+    // told apart by it alone.
+    if (text->length() == 8 && *text == kOnChange) return &changeHandler;
+    if (text->length() == 12 && *text == kOnItemChange) return &itemChangeHandler;
     return nullptr;
 }
 

@@ -72,6 +72,9 @@ public:
     // with the shared false value.
     bool OnChange(Value* v, void* compute) override;
     bool OnItemChange(Value* index, Value* item, void* compute) override;
+    // Whether the attribute name `index` selects one of the two handlers
+    // (an element store by that name sets the handler).
+    bool namesHandler(Value* index) { return handlerSlot(index) != nullptr; }
     bool OnDelete() override;
 
     // ---- fields, in order ----

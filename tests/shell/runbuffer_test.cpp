@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "tests/shell/shellrunfixture.h"
+#include "values/classinstancevalues.h"
+#include "values/realvalues.h"
 
 namespace {
 
@@ -239,6 +241,51 @@ TEST_F(RunBufferTest, ABudgetStopsEndlessCallsOfFunctionsAndMethods) {
         // method's context, stay until the stacks are reset.
         I->resetAfterOverflow();
         out.clear();
+    }
+}
+
+TEST_F(RunBufferTest, FieldUpdatesUnderABudgetCostWhatTheirStatementsCost) {
+    // A method updating two number fields of its instance on every call of
+    // a loop, run to the end without a budget and under one, and stopped by
+    // a small budget in the middle: the same fields, operations spent and
+    // stopping point as the instructions run one by one give.
+    struct Case {
+        const char* name;
+        long budget;  // 0: none
+        long spent;
+        bool stopped;
+        double balance;
+        int count;
+    } cases[] = {
+        {"no budget", 0, 0, false, 50.0, 100},
+        {"a large budget", 1000000, 300, false, 50.0, 100},
+        {"a budget of 100 operations", 100, 100, true, 16.5, 33},
+    };
+    ASSERT_EQ(run("class Acc\n  balance = 0.0\n  count = 0\n  function Dep(x)\n"
+                  "    this.balance = this.balance + x\n    this.count += 1\n"
+                  "  endfunction\nendclass\n"),
+              0)
+        << out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run("a = Acc()"), 0) << out;
+        I->opBudget = c.budget;
+        if (c.budget != 0) I->stepMode |= Interpreter::kStepBudget;
+        run("for i = 1, 100\n  r = a.Dep(0.5)\nendfor\n");
+        const int stopped = I->stopFlag;
+        const long spent = c.budget - I->opBudget;
+        I->stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
+        I->stopFlag = 0;
+        I->resetAfterOverflow();
+        EXPECT_EQ(stopped, c.stopped ? 1 : 0) << out;
+        EXPECT_EQ(spent, c.spent);
+        Value* a = shell->objects->existObject("a", true)->getValue(I);
+        ASSERT_TRUE(a->isClassInstance());
+        Value* balance = static_cast<ClassInstanceValue*>(a)->getAt("balance");
+        ASSERT_EQ(balance->type(), VTReal);
+        EXPECT_EQ(static_cast<RealValue*>(balance)->value(), c.balance);
+        Value* count = static_cast<ClassInstanceValue*>(a)->getAt("count");
+        EXPECT_EQ(integerOperand(count), c.count);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "values/propertyvalue.h"
 #include "values/userclassvalues.h"
 #include "values/valuecontext.h"
+#include "values/valuemakers.h"
 
 namespace {
 
@@ -1260,6 +1261,117 @@ TEST_F(Instances, StoreCachedFieldWritesTheSlotOfTheClassAtHand) {
     EXPECT_EQ(intOf(inst(b)->fieldAt(0)), 60);
     EXPECT_EQ(inst(a)->storeCachedField("zz", one.get(), site), -1);
     EXPECT_EQ(sink.errors, "");
+}
+
+TEST_F(Instances, AddToNumberFieldChangesAPlainNumberInPlaceAndReplacesOthers) {
+    UserClassValue* cls = point();
+    enum Extra { None, Shared, Attributes, InPlaceFlag, DefaultMark };
+    enum Outcome { InPlace, Replaced, Refused };
+    struct Case {
+        const char* label;
+        std::function<Value*()> field;  // the field's value; null: empty
+        std::function<Value*()> operand;
+        bool subtract;
+        Extra extra;
+        Outcome outcome;
+        const char* after;  // the field's text afterwards
+    };
+    auto real = [](double d) { return [d]() -> Value* { return new RealValue(d); }; };
+    auto integer = [](int n) { return [n]() -> Value* { return new IntValue(n); }; };
+    auto wide = [](long n) { return [n]() -> Value* { return new BigIntValue(n); }; };
+    Interpreter* I = interp;
+    const Case cases[] = {
+        {"real + real", real(1.5), real(0.25), false, None, InPlace, "1.750000"},
+        {"real - int", real(1.5), integer(2), true, None, InPlace, "-0.500000"},
+        {"real + 64-bit", real(0.5), wide(5000000000L), false, None, InPlace, "5000000000.500000"},
+        {"int + int", integer(5), integer(3), false, None, InPlace, "8"},
+        {"int - int", integer(5), integer(7), true, None, InPlace, "-2"},
+        {"pooled int", [I]() -> Value* { return new (I) FastIntValue(9, I); }, integer(1), false,
+         None, InPlace, "10"},
+        {"class default", real(2.0), real(1.0), false, DefaultMark, InPlace, "3.000000"},
+        {"shared real", real(1.0), real(1.0), false, Shared, Replaced, "2.000000"},
+        {"shared small int", [I]() -> Value* { return I->smallInts[5]; }, integer(1), false, None,
+         Replaced, "6"},
+        {"attributes", real(1.0), real(1.0), false, Attributes, Replaced, "2.000000"},
+        {"other flag", real(1.0), real(1.0), false, InPlaceFlag, Replaced, "2.000000"},
+        {"int overflow", integer(2147483647), integer(1), false, None, Refused, "2147483647"},
+        {"int underflow", integer(-2147483647 - 1), integer(1), true, None, Refused, "-2147483648"},
+        {"int + real", integer(5), real(0.5), false, None, Refused, "5"},
+        {"int + 64-bit", integer(5), wide(1), false, None, Refused, "5"},
+        {"64-bit field", wide(5), integer(1), false, None, Refused, "5"},
+        {"text field", []() -> Value* { return new StringValue("a"); }, integer(1), false, None,
+         Refused, "a"},
+        {"property", []() -> Value* { return new PropertyValue(new RealValue(1), nullptr, false); },
+         real(1.0), false, None, Refused, ""},
+        {"text operand", real(1.0), []() -> Value* { return new StringValue("2"); }, false, None,
+         Refused, "1.000000"},
+        {"logical operand", integer(1), []() -> Value* { return new LogicalValue(1, 1); }, false,
+         None, Refused, "1"},
+        {"empty", nullptr, integer(1), false, None, Refused, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        ValueRef i = instanceOf(cls);
+        ValueRef own(k.field ? k.field() : nullptr);
+        ASSERT_TRUE(inst(i)->set_field_at(0, own.get()));
+        if (k.extra == DefaultMark) own->setFlag(kFlagDefaultCopy);
+        if (k.extra == InPlaceFlag) own->setFlag(kFlagInPlace);
+        if (k.extra == Attributes) own->adoptAttlist(held(makeCollectionValue()));
+        const ValueRef other = k.extra == Shared || k.outcome == Refused ? own : ValueRef();
+        own = ValueRef();
+        Value* before = inst(i)->fieldAt(0);
+        const int holders = before != nullptr ? before->refCount() : 0;
+        ValueRef x(k.operand());
+        MemberSlotCache site;
+        EXPECT_EQ(inst(i)->addToNumberField("x", x.get(), k.subtract, site), k.outcome != Refused);
+        Value* now = inst(i)->fieldAt(0);
+        EXPECT_EQ(now == before, k.outcome != Replaced);
+        EXPECT_EQ(intOf(inst(i)->fieldAt(1)), 6);  // the other field is untouched
+        if (now == nullptr) continue;
+        if (*k.after != 0) {
+            EXPECT_EQ(textOf(now), k.after);
+        }
+        if (k.outcome == Refused) {
+            EXPECT_EQ(now->refCount(), holders);
+            continue;
+        }
+        // A sum as a store leaves it: only the field holds it, an ordinary
+        // value without attributes.
+        EXPECT_EQ(now->refCount(), 1);
+        EXPECT_EQ(now->flags(), kOrdinaryFlags);
+        EXPECT_EQ(now->attlist(), nullptr);
+        if (k.extra == Shared) {
+            EXPECT_EQ(textOf(other.get()), "1.000000");
+        }
+    }
+    EXPECT_EQ(intOf(I->smallInts[5]), 5);
+    EXPECT_EQ(sink.errors, "");
+}
+
+TEST_F(Instances, AddToNumberFieldFindsTheFieldOfTheClassAtHand) {
+    UserClassValue* xy = point("XY");
+    UserClassValue* yx = reversedPoint();
+    auto* m = new Method([](int, Value**, Interpreter*) { return held(new IntValue(0)); });
+    xy->addMethod(m, "norm", 0, false, false);
+    ValueRef a = instanceOf(xy), b = instanceOf(yx);
+    ValueRef one(new IntValue(1));
+    MemberSlotCache site;
+    // One site on instances of two classes with "x" at other positions.
+    EXPECT_TRUE(inst(a)->addToNumberField("x", one.get(), false, site));
+    EXPECT_TRUE(inst(b)->addToNumberField("x", one.get(), true, site));
+    EXPECT_TRUE(inst(a)->addToNumberField("x", one.get(), false, site));
+    EXPECT_EQ(intOf(inst(a)->fieldAt(0)), 7);
+    EXPECT_EQ(intOf(inst(a)->fieldAt(1)), 6);
+    EXPECT_EQ(intOf(inst(b)->fieldAt(1)), 49);
+    EXPECT_EQ(intOf(inst(b)->fieldAt(0)), 60);
+    // A renamed field is no longer found by its old name, the new one is.
+    ASSERT_TRUE(xy->fields->rename(0, "w"));
+    EXPECT_FALSE(inst(a)->addToNumberField("x", one.get(), false, site));
+    EXPECT_TRUE(inst(a)->addToNumberField("w", one.get(), false, site));
+    EXPECT_EQ(intOf(inst(a)->fieldAt(0)), 8);
+    // No fields: the attribute list, a method, a name the class lacks.
+    for (const char* name : {"attlist", "norm", "zz"})
+        EXPECT_FALSE(inst(a)->addToNumberField(name, one.get(), false, site)) << name;
 }
 
 // Every instruction is part of an assignment target while one lives.

@@ -3,6 +3,7 @@
 // that take assignments themselves, local cells in enclosing frames, links.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,54 @@ TEST_F(VariableTest, LocalCompoundAssignmentUnsharesWithThePool) {
     EXPECT_EQ(describe(var.getValue(nullptr)), "s:abc");
     EXPECT_NE(dynamic_cast<FastStringValue*>(var.getValue(nullptr)), nullptr);
     EXPECT_EQ(describe(shared.get()), "s:ab");
+}
+
+TEST_F(VariableTest, FieldStoreTargetIsTheHeldValueMadePrivate) {
+    // What a store of a named field through a variable goes into: the
+    // held value, unshared as the variable's own element store unshares
+    // it; nothing for the names of the variable's handlers (left to that
+    // store, which sets the handler) or a variable without a value.
+    struct Case {
+        const char* index;
+        bool local;
+        bool target;
+    } cases[] = {
+        {"x", false, true},
+        {"x", true, true},
+        {"onChange", false, false},
+        {"onChange", true, false},
+        {"onItemChange", false, false},
+        {"onItemChang", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << " " << c.local);
+        ValueRef shared = S("ab");
+        GlobalVariableValue other("other", shared.get());
+        std::unique_ptr<VariableValue> var;
+        if (c.local) {
+            pushCell(shared.get());
+            var.reset(new LocalVariableValue("l", 0, -1));
+        } else {
+            var.reset(new GlobalVariableValue("g", shared.get()));
+        }
+        ValueRef index = S(c.index);
+        Value* target =
+            c.local ? static_cast<LocalVariableValue*>(var.get())->fieldStoreTarget(index.get(),
+                                                                                    &interp)
+                    : static_cast<GlobalVariableValue*>(var.get())->fieldStoreTarget(index.get());
+        EXPECT_EQ(target != nullptr, c.target);
+        // Unshared only when there is a target; the other holder keeps its own.
+        EXPECT_EQ(var->getValue(nullptr) != shared.get(), c.target);
+        if (target != nullptr) {
+            EXPECT_EQ(target, var->getValue(nullptr));
+            EXPECT_EQ(describe(target), "s:ab");
+        }
+        EXPECT_EQ(other.getValue(nullptr), shared.get());
+        while (interp.localStack->count > 0) interp.localStack->pop()->release();
+    }
+    GlobalVariableValue empty("e", nullptr);
+    ValueRef x = S("x");
+    EXPECT_EQ(empty.fieldStoreTarget(x.get()), nullptr);
 }
 
 TEST_F(VariableTest, LocalDeepCopyKeepsNameSlotAndLevel) {
