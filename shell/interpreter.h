@@ -542,7 +542,8 @@ private:
     // number that nothing else holds; `heldLoopArgument` for the rest.
     Value* loopCallArgument(Value* argument, const FunctionParam& param);
     Value* heldLoopArgument(Value* argument, const FunctionParam& param);
-    // The call by `instr` of `f` (`loopCallee`), which holds `function`
+    // The call by `instr` of `f` (`loopCallee`, whose reading of the frame's
+    // counts it takes: `frameParams`, `frameLocals`), which holds `function`
     // with one reference, on the `n` `args` (in parameter order), each
     // with one reference, all off the value stack, whose values for the
     // parameters are `bound` (`loopCallArgument`): as `enterLoopCall` after

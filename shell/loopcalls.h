@@ -60,7 +60,8 @@ inline UserFunctionValue* Interpreter::loopCallee(Value* function, int n, const 
     auto* f = static_cast<UserFunctionValue*>(function);
     // A method's bound object goes on the this-stack, which may be full.
     if (f->linkedValue != nullptr || !f->hasPlainFrame(n)) return nullptr;
-    const int slots = f->paramCount() + static_cast<int>(f->locals.size());
+    // The frame's counts, as `hasPlainFrame` has just read them.
+    const int slots = f->frameParams + f->frameLocals;
     // Room first, so that nothing has changed when memory runs out.
     if (loopCalls == nullptr || callStack->count + 3 >= callStack->capacity ||
         localStack->count + slots >= localStack->capacity) {
@@ -112,8 +113,9 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     running->items[running->count++] = f;
     PlainFrameMark& m = call.mark;
     markPlainFrame(*this, m);
-    const int nLocals = static_cast<int>(f->locals.size());
-    m.nParams = f->paramCount();
+    // The frame's counts, read by `loopCallee`.
+    const int nLocals = f->frameLocals;
+    m.nParams = f->frameParams;
     m.withLocals = nLocals > 0;
     ++loopCallCount;
     cursor = nullptr;
