@@ -547,9 +547,10 @@ private:
     // with one reference, on the `n` `args` (in parameter order), each
     // with one reference, all off the value stack, whose values for the
     // parameters are `bound` (`loopCallArgument`): as `enterLoopCall` after
-    // its checks.
+    // its checks. `withRoom` when the value stack is known to have room
+    // for two more values.
     void beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound, int n,
-                       VunInstr* instr);
+                       VunInstr* instr, bool withRoom = false);
 
     // Ends the innermost call made in the loop, whose body's run ended with
     // `result` (1 or 0), after `backToCaller`; then the caller's check point
