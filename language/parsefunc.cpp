@@ -161,16 +161,19 @@ int Parser::functionDefinitionI(Definition& def, bool isStatic, bool isPrivate) 
         previous = ValueRef(f->MakeCopy());
         f->clearData(false, false);
         oldLocals.swap(f->locals);
+        f->forgetFrameFacts();
     }
     f->setParent(def.enclosing);
 
     int count = 0;
     if (!functionArgs(f, 0, count, false)) {
         f->locals.swap(oldLocals);
+        f->forgetFrameFacts();
         return failFunction(def, f);
     }
     if (strict && !check_prototype(static_cast<UserFunctionValue*>(previous.get()), f)) {
         f->locals.swap(oldLocals);
+        f->forgetFrameFacts();
         syntaxError("function '%s' declaration mismatch\n", name.cs());
         return failFunction(def, f);
     }
@@ -184,6 +187,7 @@ int Parser::functionDefinitionI(Definition& def, bool isStatic, bool isPrivate) 
     }
     if (atChar(';')) {
         f->locals.swap(oldLocals);
+        f->forgetFrameFacts();
         return prototypeEnd(def, f);
     }
     return functionBodyI(def, f);

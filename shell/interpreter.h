@@ -542,13 +542,15 @@ private:
     // number that nothing else holds; `heldLoopArgument` for the rest.
     Value* loopCallArgument(Value* argument, const FunctionParam& param);
     Value* heldLoopArgument(Value* argument, const FunctionParam& param);
-    // The call by `instr` of `f` (`loopCallee`), which holds `function`
+    // The call by `instr` of `f` (`loopCallee`, whose reading of the frame's
+    // counts it takes: `frameParams`, `frameLocals`), which holds `function`
     // with one reference, on the `n` `args` (in parameter order), each
     // with one reference, all off the value stack, whose values for the
     // parameters are `bound` (`loopCallArgument`): as `enterLoopCall` after
-    // its checks.
+    // its checks. `withRoom` when the value stack is known to have room
+    // for two more values.
     void beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound, int n,
-                       VunInstr* instr);
+                       VunInstr* instr, bool withRoom = false);
 
     // Ends the innermost call made in the loop, whose body's run ended with
     // `result` (1 or 0), after `backToCaller`; then the caller's check point

@@ -58,7 +58,8 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
     current = ip + kAt;
     pc = ip + kAt;
     curFlags = static_cast<short>(call->flags);
-    beginLoopCall(f, instr->operand, &arg, &bound, n, call);
+    // The stack has the room its pushes would have taken (two at least).
+    beginLoopCall(f, instr->operand, &arg, &bound, n, call, true);
     return true;
 }
 

@@ -40,7 +40,9 @@ inline void Interpreter::markEndOfCallBody(const VunInstr* end) {
 }
 
 inline bool Interpreter::quietAfterQuietEnd() const {
-    return sigQuit == 0 && (activeFrame->to == -1 || pc < activeFrame->to);
+    // `pc` is an index here; a frame's `to` of -1 (none) is the largest
+    // unsigned number.
+    return sigQuit == 0 && static_cast<unsigned>(pc) < static_cast<unsigned>(activeFrame->to);
 }
 
 inline VunInstr* Interpreter::backToCaller(int& current) {
@@ -60,7 +62,8 @@ inline UserFunctionValue* Interpreter::loopCallee(Value* function, int n, const 
     auto* f = static_cast<UserFunctionValue*>(function);
     // A method's bound object goes on the this-stack, which may be full.
     if (f->linkedValue != nullptr || !f->hasPlainFrame(n)) return nullptr;
-    const int slots = f->paramCount() + static_cast<int>(f->locals.size());
+    // The frame's counts, as `hasPlainFrame` has just read them.
+    const int slots = f->frameParams + f->frameLocals;
     // Room first, so that nothing has changed when memory runs out.
     if (loopCalls == nullptr || callStack->count + 3 >= callStack->capacity ||
         localStack->count + slots >= localStack->capacity) {
@@ -95,7 +98,7 @@ inline void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
 }
 
 inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Value** args,
-                                       Value** bound, int n, VunInstr* instr) {
+                                       Value** bound, int n, VunInstr* instr, bool withRoom) {
     // The steps of `runFunction`, `invoke` and `enterPlainFrame`, none of
     // which can fail now.
     LoopCall& call = loopCalls[loopCallCount];
@@ -112,8 +115,9 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     running->items[running->count++] = f;
     PlainFrameMark& m = call.mark;
     markPlainFrame(*this, m);
-    const int nLocals = static_cast<int>(f->locals.size());
-    m.nParams = f->paramCount();
+    // The frame's counts, read by `loopCallee`.
+    const int nLocals = f->frameLocals;
+    m.nParams = f->frameParams;
     m.withLocals = nLocals > 0;
     ++loopCallCount;
     cursor = nullptr;
@@ -148,7 +152,7 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     // has room for the default's two pushes: once that sequence is read,
     // the body starts after it.
     if (n > 0 && static_cast<unsigned>(pc) + 2ul < static_cast<unsigned long>(code->count) &&
-        valueStack->capacity - valueStack->count >= 2 &&
+        (withRoom || valueStack->capacity - valueStack->count >= 2) &&
         code->at(pc)->fusion == kFusionFirstParam) {
         pc += 3;
     }
@@ -185,6 +189,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     // the script's code), no variable left a class chain, no argument took
     // a value back. The caller then needs no full check point.
     bool quiet = !m.withLocals || popLocalSlots(f, this, this);
+    // The parameter's value leaves the frame (its release follows).
     const auto leaveParam = [&](int k) __attribute__((always_inline)) {
         Value* v = locals->pop();
         if (k < n) {
@@ -197,13 +202,24 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
                 quiet = false;
             }
         }
-        quiet &= v->releaseQuietly();
+        return v;
     };
-    // One parameter, the common frame, without the loop.
+    // Whether the record still holds its arguments.
+    bool argumentsHeld = true;
+    // One parameter, the common frame, without the loop. Its value is mostly
+    // the argument itself (a constant, a sum): the frame's reference and the
+    // record's go at once when neither is the last, a change of the count
+    // alone.
     if (m.nParams == 1) {
-        leaveParam(0);
+        Value* const v = leaveParam(0);
+        if (n == 1 && v == record.args[0] && !v->hasFlag(kFlagTableColumn) && v->refCount() > 2) {
+            v->setRefCount(v->refCount() - 2);
+            argumentsHeld = false;
+        } else {
+            quiet &= v->releaseQuietly();
+        }
     } else {
-        for (int k = m.nParams - 1; k >= 0; --k) leaveParam(k);
+        for (int k = m.nParams - 1; k >= 0; --k) quiet &= leaveParam(k)->releaseQuietly();
     }
     cursor =
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
@@ -220,7 +236,14 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     const int tempDepth = record.tempDepth;
     // A destructor the releases run may make calls of its own: they take
     // the slots above this record, which goes once its arguments have.
-    for (int k = n; k > 0;) quiet &= record.args[--k]->releaseQuietly();
+    // One argument, the common call, without the loop.
+    if (argumentsHeld) {
+        if (n == 1) {
+            quiet &= record.args[0]->releaseQuietly();
+        } else {
+            for (int k = n; k > 0;) quiet &= record.args[--k]->releaseQuietly();
+        }
+    }
     --loopCallCount;
     // The function is of the class that pushes its result (`loopCallee`).
     if (pc != notedPc) {

@@ -66,12 +66,15 @@ VunString RunableObjectValue::full_name() {
 
 void RunableObjectValue::clearData(bool, bool keepParams) {
     if (!keepParams) params.clear();
+    forgetFrameFacts();
 }
 
 Value* RunableObjectValue::MakeCopy() { return makeCopy(); }
 
 FunctionParam* RunableObjectValue::getParam(int i) {
     if (i < 0 || i >= paramCount()) return nullptr;
+    // The caller may change the parameter.
+    forgetFrameFacts();
     return &params[i];
 }
 
@@ -79,7 +82,10 @@ FunctionParam* RunableObjectValue::getParam(int i) {
 // so the answer is the named parameter itself.
 FunctionParam* RunableObjectValue::getParam(const char* name) {
     for (FunctionParam& p : params) {
-        if (p.name == name) return &p;
+        if (p.name == name) {
+            forgetFrameFacts();
+            return &p;
+        }
     }
     return nullptr;
 }
@@ -89,6 +95,7 @@ bool RunableObjectValue::addParam(const VunString& name, LocalVariableValue* var
     if (name2index(name.cs(), -1) != -1) return false;
     if (params.capacity() == 0) params.reserve(10);
     params.emplace_back(name, variable, flags, type, 0);
+    forgetFrameFacts();
     return true;
 }
 

@@ -97,6 +97,19 @@ public:
     Value* linkedValue = nullptr;      // the bound object; not counted
     unsigned changes = 0;
     unsigned char parentDeleted = 0;
+
+    // What a call's frame needs to know of the parameters, the locals, the
+    // parent and the captured cells (`UserFunctionValue::hasPlainFrame`),
+    // decided when first asked and forgotten by every change of one of them:
+    // each such change calls `forgetFrameFacts`.
+    void forgetFrameFacts() { frameLead = kFrameUnread; }
+    static constexpr int kFrameUnread = -2;
+    // The parameters from the first that are untyped and not passed by
+    // reference; -1 for a function with a parent or captured cells;
+    // `kFrameUnread` when not decided.
+    mutable int frameLead = kFrameUnread;
+    mutable int frameParams = 0;  // the parameters and
+    mutable int frameLocals = 0;  // the locals, when `frameLead` was decided
 };
 
 // True when `method`, found for a method call, changes the object it is
@@ -447,6 +460,8 @@ public:
     // `takesPlainCall` without asking whether this is a native module's
     // function, for a caller that knows it is not.
     bool hasPlainFrame(int n) const;
+    // Decides `frameLead`, `frameParams` and `frameLocals`; the lead.
+    int readFrameFacts() const;
     VunString getTypePrefix() override;
     // The class name followed directly by the stored declaration text (the
     // script's text after the word `function` or `macro`); the class name
@@ -487,14 +502,9 @@ private:
 };
 
 inline bool UserFunctionValue::hasPlainFrame(int n) const {
-    if (parentDeleted || bodyStart == kNoBody || parent != nullptr || captured != nullptr ||
-        n > paramCount()) {
-        return false;
-    }
-    for (int k = 0; k < n; ++k) {
-        if (params[k].type != VTUnknown || (params[k].flags & kParamReference) != 0) return false;
-    }
-    return true;
+    if (parentDeleted || bodyStart == kNoBody) return false;
+    const int lead = frameLead != kFrameUnread ? frameLead : readFrameFacts();
+    return n <= lead;
 }
 
 // The bodyStart of the nearest script function below the top of the

@@ -32,8 +32,24 @@ UserFunctionValue::~UserFunctionValue() {
 
 bool UserFunctionValue::isExternal() { return false; }
 
+int UserFunctionValue::readFrameFacts() const {
+    int lead = -1;
+    if (parent == nullptr && captured == nullptr) {
+        lead = 0;
+        while (lead < paramCount() && params[lead].type == VTUnknown &&
+               (params[lead].flags & kParamReference) == 0) {
+            ++lead;
+        }
+    }
+    frameParams = paramCount();
+    frameLocals = static_cast<int>(locals.size());
+    frameLead = lead;
+    return lead;
+}
+
 bool UserFunctionValue::addLocal(const VunString& name, LocalVariableValue* variable, int level) {
     locals.emplace_back(name, variable, 0, VTUnknown, level);
+    forgetFrameFacts();
     return true;
 }
 
@@ -74,6 +90,7 @@ TCollection* UserFunctionValue::LocalList() {
 
 void UserFunctionValue::setParent(UserFunctionValue* parentFunction) {
     parent = parentFunction;
+    forgetFrameFacts();
     if (parent == nullptr) return;
     if (parent->children == nullptr) parent->children = new TCollection(4, 4);
     if (name.length() > 0) parent->children->Insert(this);
@@ -102,6 +119,7 @@ void UserFunctionValue::detachFromParent(Interpreter* I) {
     for (const FunctionParam& p : parent->params) capture(p);
     for (const FunctionParam& p : parent->locals) capture(p);
     parent = nullptr;
+    forgetFrameFacts();
     VunStack<Value*>* self = context->thisStack;
     setLinkedValue(self->isEmpty() ? nullptr : self->top(), true);
 }
@@ -117,6 +135,7 @@ VunString UserFunctionValue::full_name() {
 void UserFunctionValue::clearData(bool clearLocals, bool keepParams) {
     if (!keepParams) params.clear();
     if (clearLocals) locals.clear();
+    forgetFrameFacts();
 }
 
 Value* UserFunctionValue::MakeCopy() {
@@ -197,6 +216,7 @@ bool UserFunctionValue::replaceWith(Value* v) {
     locals = other->locals;
     params = other->params;
     parent = other->parent;
+    forgetFrameFacts();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/values/callable_fixture.h"
@@ -370,6 +371,99 @@ TEST_F(ScriptFunctions, RedefinitionAndCopies) {
     EXPECT_EQ(c->bodyStart, 40);
     EXPECT_EQ(c->params[0].variable, g->params[0].variable);
     EXPECT_EQ(g->asLogicalValue(interp), sharedLogical(true));
+}
+
+// The facts of a plain frame are read once and kept: every change of the
+// parameters, the locals, the parent or the body that changes them is seen
+// by the next question. Each row starts from g(a, b), asked once first.
+TEST_F(ScriptFunctions, PlainFrameFactsFollowEveryChange) {
+    struct Row {
+        const char* what;
+        std::function<void(UserFunctionValue*)> change;
+        std::vector<bool> plainUpTo;  // hasPlainFrame(0), (1), ...
+        int params;
+        int locals;
+    } rows[] = {
+        {"nothing", [](UserFunctionValue*) {}, {true, true, true, false}, 2, 0},
+        {"a typed parameter added",
+         [](UserFunctionValue* g) {
+             g->addParam("c", new LocalVariableValue("c", 2, -1), 0, VTInteger);
+         },
+         {true, true, true, false},
+         3,
+         0},
+        {"an untyped parameter added",
+         [](UserFunctionValue* g) {
+             g->addParam("c", new LocalVariableValue("c", 2, -1), 0, VTUnknown);
+         },
+         {true, true, true, true, false},
+         3,
+         0},
+        {"a parameter by reference added",
+         [](UserFunctionValue* g) {
+             g->addParam("c", new LocalVariableValue("c", 2, -1), kParamReference, VTUnknown);
+         },
+         {true, true, true, false},
+         3,
+         0},
+        {"the first parameter made by reference",
+         [](UserFunctionValue* g) { g->getParam(0)->flags |= kParamReference; },
+         {true, false, false},
+         2,
+         0},
+        {"the second parameter typed, by name",
+         [](UserFunctionValue* g) { g->getParam("b")->type = VTInteger; },
+         {true, true, false},
+         2,
+         0},
+        {"a local added",
+         [](UserFunctionValue* g) { g->addLocal("t", new LocalVariableValue("t", 2, -1), 0); },
+         {true, true, true, false},
+         2,
+         1},
+        {"the parameters cleared",
+         [](UserFunctionValue* g) { g->clearData(false, false); },
+         {true, false},
+         0,
+         0},
+        {"a parent given", [this](UserFunctionValue* g) { g->setParent(f); }, {false, false}, 2, 0},
+        {"a parent given and taken back",
+         [this](UserFunctionValue* g) {
+             g->setParent(f);
+             EXPECT_FALSE(g->hasPlainFrame(0));
+             g->setParent(nullptr);
+         },
+         {true, true, true, false},
+         2,
+         0},
+        {"defined again with a typed parameter",
+         [this](UserFunctionValue* g) { g->replaceWith(makeFunction(50, "h", {"x"}, VTReal)); },
+         {true, false},
+         1,
+         0},
+        {"the body taken away",
+         [this](UserFunctionValue* g) {
+             ValueRef null(new NULLValue(VTUnknown));
+             g->setValue(null.get(), interp);
+         },
+         {false, false},
+         2,
+         0},
+        {"the parent deleted", [](UserFunctionValue* g) { g->parentDeleted = 1; }, {false}, 2, 0},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        UserFunctionValue* g = makeFunction(20, "g", {"a", "b"});
+        ASSERT_TRUE(g->hasPlainFrame(2));
+        row.change(g);
+        for (size_t n = 0; n < row.plainUpTo.size(); ++n) {
+            EXPECT_EQ(g->hasPlainFrame(static_cast<int>(n)), row.plainUpTo[n]) << "n = " << n;
+        }
+        if (row.plainUpTo.front()) {
+            EXPECT_EQ(g->frameParams, row.params);
+            EXPECT_EQ(g->frameLocals, row.locals);
+        }
+    }
 }
 
 TEST_F(ScriptFunctions, DisplayTexts) {
