@@ -10,7 +10,9 @@
 #include "shell/loopcalls.h"
 #include "shell/loopvalues.h"
 #include "shell/vuncode.h"
+#include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
+#include "values/stringvalues.h"
 
 template <int kAt, bool kLocal>
 __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
@@ -59,6 +61,67 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
     pc = ip + kAt;
     curFlags = static_cast<short>(call->flags);
     beginLoopCall(f, instr->operand, &arg, &bound, n, call);
+    return true;
+}
+
+bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
+    // The records (`kFusionMethodCall`): push the variable, copy it to the
+    // temporaries, push the method's name, look the method up, push the
+    // argument marker, push the argument (none or one), then the
+    // temporary back, the context entered, the temporary and the object
+    // dropped, and the call.
+    void* const* const items = code->items;
+    const auto record = [&](int k) { return static_cast<VunInstr*>(items[ip + k]); };
+    // What the variable holds, itself a plain instance of a script class
+    // (no link or reference to follow, no fields of a native kind).
+    Value* const held = plainValueOf(this, instr->operand);
+    if (held == nullptr || !held->hasFlag(kFlagClassInstance) ||
+        typeid(*held) != typeid(ClassInstanceValue)) {
+        return false;
+    }
+    auto* const object = static_cast<ClassInstanceValue*>(held);
+    VunInstr* const look = record(3);
+    const char* const name = static_cast<StringValue*>(record(2)->operand)->text().cs();
+    Value* const method = object->cachedMethod(name, look->memberCache);
+    // A method that changes its object would first give the variable a
+    // private copy of a shared value: the records do that.
+    if (method == nullptr || !isPlainScriptFunction(method) || changesMethodObject(method))
+        return false;
+    const int n = record(5)->kind != BcOperation ? 1 : 0;
+    VunInstr* const call = record(9 + n);
+    // The pushes the records make (the object, the name, the marker, the
+    // argument: three at most at once) and the context need room; without
+    // it the records run and fail as ever.
+    if (valueStack->capacity - valueStack->count < 3 || tempStack->count >= tempStack->capacity ||
+        thisStack->count >= thisStack->capacity ||
+        thisClassStack->count >= thisClassStack->capacity ||
+        contextKinds->count >= contextKinds->capacity) {
+        return false;
+    }
+    Value* arg = nullptr;
+    if (n == 1) {
+        arg = inlinePushed(this, record(5));
+        if (arg == nullptr) return false;
+    }
+    UserFunctionValue* const f = loopCallee(method, n, call);
+    if (f == nullptr) return false;
+    Value* bound = arg;
+    if (n == 1) {
+        bound = loopCallArgument(arg, f->params[0]);
+        if (bound == nullptr) return false;
+    }
+    // The references the pushes and the look-up would give the stack go
+    // to the call; the context holds the instance and its class as
+    // entering it does.
+    method->addRef();
+    if (arg != nullptr) arg->addRef();
+    pushInstanceContext(object);
+    // The call's own state, as the general path sets it for the call
+    // instruction; its start clears the cursor and the error flag.
+    current = ip + 9 + n;
+    pc = current;
+    curFlags = static_cast<short>(call->flags);
+    beginLoopCall(f, method, &arg, &bound, n, call);
     return true;
 }
 
