@@ -587,7 +587,7 @@ private:
     template <int kAt, bool kLocal>
     bool startCallSequence(VunInstr* instr, int ip, int& current);
     // The call sequence of a method of a script class instance that a
-    // variable holds (`a.M()` or `a.M(x)`, `kFusionMethodCall`), whose
+    // variable holds (`a.M(x, y)`, up to three arguments), whose
     // first record `instr`, at `ip`, pushes the variable: when the method
     // the look-up's site cache finds is a plain script function whose call
     // can run in the loop, the instance's context is entered and the call

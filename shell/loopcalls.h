@@ -260,31 +260,3 @@ inline void Interpreter::pushInstanceContext(ClassInstanceValue* instance) {
     cls->addRef();
     contextKinds->push(kContextInstance);
 }
-
-inline int Interpreter::leaveMethodContext(int ip) {
-    // The check point that the clean-up block's end takes must have nothing
-    // to do: no stop, interrupt or frame change waiting, and the run going
-    // on past it (`checkPoint` after the general steps of the two).
-    const int past = ip + 2;
-    if (stepMode != 0 || inHandler || stopFlag != 0 || sigQuit != 0 || past > code->count ||
-        pendingCutBack >= 0 || pendingPcOut != kNoPcOut ||
-        (activeFrame->to != -1 && past >= activeFrame->to)) {
-        return -1;
-    }
-    const VunInstr* const guard = code->at(ip + 1);
-    VunStack<int>* const kinds = contextKinds;
-    if (guard->kind != BcOperation || guard->opCode != OcEndGuard || kinds->count == 0 ||
-        kinds->top() != kContextInstance || thisStack->count == 0 || thisClassStack->count == 0) {
-        return -1;
-    }
-    // The state the general steps run the releases in (a destructor they
-    // run may look at it), and leave for the check point.
-    pc = ip;
-    cursor = &code->items[ip];
-    errorFlag = 0;
-    curFlags = static_cast<short>(guard->flags);
-    --kinds->count;
-    bool quiet = thisStack->pop()->releaseQuietly();
-    quiet &= thisClassStack->pop()->releaseQuietly();
-    return quiet ? 1 : 0;
-}

@@ -269,7 +269,7 @@ template <class Record>
 bool isMethodCallSequence(const Record& record, unsigned left) {
     const VunInstr* first = record(0);
     const VType held = first->operand != nullptr ? first->operand->type() : VTUnknown;
-    if (left < 11 || first->kind != BcPushOperand ||
+    if (left < 10 || first->kind != BcPushOperand ||
         (held != VTGlobalVariable && held != VTLocalVariable) ||
         !isOperation(record(1), OcTempCopy) || !isOperation(record(3), OcMethod)) {
         return false;
@@ -280,10 +280,12 @@ bool isMethodCallSequence(const Record& record, unsigned left) {
         marker->kind != BcPushOperand || !isPlainPush(marker) || !isArgMarker(marker->operand)) {
         return false;
     }
-    const unsigned at = isPlainPush(record(5)) ? 6 : 5;
-    return isOperation(record(at), OcTempPush) && isOperation(record(at + 1), OcEnterContext) &&
-           isOperation(record(at + 2), OcTempDrop) && isOperation(record(at + 3), OcDrop) &&
-           isCallOperation(record(at + 4));
+    // The arguments' pushes, none to `kMethodCallArgs`.
+    unsigned at = 5;
+    while (at < 5 + kMethodCallArgs && at + 5 < left && isPlainPush(record(at))) ++at;
+    return at + 5 <= left && isOperation(record(at), OcTempPush) &&
+           isOperation(record(at + 1), OcEnterContext) && isOperation(record(at + 2), OcTempDrop) &&
+           isOperation(record(at + 3), OcDrop) && isCallOperation(record(at + 4));
 }
 
 // The sequence that starts at `at` among the `size` records of `items`.

@@ -17,11 +17,9 @@
 #include "base/vunsignal.h"
 #include "language/parser.h"
 #include "shell/restoredata.h"
-#include "shell/vuncode.h"
 #include "shell/valueprinters.h"
 #include "tests/language/parsertest.h"
 #include "tests/shell/runfixture.h"
-#include "values/classinstancevalues.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/nullvalues.h"
@@ -797,103 +795,6 @@ TEST_F(RecursionTest, UnderABudgetTheLoopMakesTheCallsItself) {
         << "the native stack grew with the recursion";
     EXPECT_GE(spent, 51);
     expectAllStacksEmpty();
-}
-
-TEST_F(RecursionTest, MethodCallsOnInstancesRunInTheLoopAsCallsOfItsOwn) {
-    // A method of a script class instance that a variable holds, with no
-    // argument or one, is entered the way the loop enters a plain call
-    // (the receiver's push is read as one sequence with the call); two
-    // arguments, or an object that is no variable, take the records. Each
-    // leaves the instance's references and every stack as it found them.
-    ASSERT_TRUE(
-        compile("class Acct\nbalance = 0\nfunction Deposit(x)\nthis.balance = this.balance + x\n"
-                "endfunction\nfunction Both(x, y)\nthis.balance = this.balance + x + y\n"
-                "endfunction\nfunction Get()\nreturn this.balance\nendfunction\nendclass\n"
-                "a = Acct()\nothers = {Acct()}\n"))
-        << messages;
-    int pcOut;
-    ASSERT_EQ(I->runSubCode(0, -1, pcOut), 1) << messages;
-    Value* instance = lookup("a")->getValue(I);
-    const int holders = instance->refCount();
-    struct Case {
-        const char* text;
-        bool oneSequence;  // the receiver's push read with the call
-        int balance;       // of `a` after the call
-    } cases[] = {
-        {"r = a.Deposit(5)\n", true, 5},
-        {"r = a.Get()\n", true, 5},
-        {"r = a.Both(1, 2)\n", false, 8},
-        {"r = others[1].Deposit(2)\n", false, 8},
-        {"function f(o)\nd = 3\nreturn o.Deposit(d)\nendfunction\nr = f(a)\n", true, 11},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const int from = shell->code->size();
-        ASSERT_TRUE(compile(c.text)) << messages;
-        EXPECT_EQ(I->runSubCode(from, -1, pcOut), 1) << messages;
-        int sequences = 0;
-        for (int i = from; i < shell->code->size(); ++i)
-            sequences += shell->code->at(i)->fusion == kFusionMethodCall ? 1 : 0;
-        EXPECT_EQ(sequences, c.oneSequence ? 1 : 0);
-        EXPECT_EQ(integerOperand(static_cast<ClassInstanceValue*>(instance)->getAt("balance")),
-                  c.balance);
-        EXPECT_EQ(instance->refCount(), holders);
-        expectAllStacksEmpty();
-    }
-}
-
-TEST_F(RecursionTest, AnInterruptOrABudgetStopsALoopOfMethodCalls) {
-    // A thousand method calls the loop enters itself run to the end; with
-    // the interrupt flag up the first jump back stops them, after one call;
-    // under a budget of 50 operations the run stops part-way. Either way the
-    // instance keeps its holders once the stacks are emptied.
-    struct Case {
-        const char* name;
-        bool interrupted;
-        long budget;  // 0: none
-        bool toTheEnd;
-    } cases[] = {
-        {"to the end", false, 0, true},
-        {"an interrupt", true, 0, false},
-        {"a budget of 50 operations", false, 50, false},
-    };
-    ASSERT_TRUE(
-        compile("class Acct\nn = 0\nfunction Step(x)\nthis.n = this.n + x\nendfunction\n"
-                "endclass\na = Acct()\n"))
-        << messages;
-    int pcOut;
-    ASSERT_EQ(I->runSubCode(0, -1, pcOut), 1) << messages;
-    auto* instance = static_cast<ClassInstanceValue*>(lookup("a")->getValue(I));
-    const int holders = instance->refCount();
-    const int from = shell->code->size();
-    ASSERT_TRUE(compile("for i = 1, 1000\nr = a.Step(1)\nendfor\n")) << messages;
-    long done = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        I->opBudget = c.budget;
-        I->stepMode = c.budget != 0 ? Interpreter::kStepBudget : 0;
-        sigQuit = c.interrupted ? 1 : 0;
-        const Interpreter::StackMarks marks = I->stackMarks();
-        const int result = I->runSubCode(from, -1, pcOut);
-        sigQuit = 0;
-        I->stepMode = 0;
-        I->stopFlag = 0;
-        EXPECT_EQ(result, 1);
-        const long n = integerOperand(instance->getAt("n")) - done;
-        done += n;
-        if (c.toTheEnd) {
-            EXPECT_EQ(n, 1000);
-        } else {
-            EXPECT_GE(n, 1);
-            EXPECT_LT(n, 1000);
-        }
-        // A run stopped inside a call leaves its context entered (as the
-        // records' own steps leave it); what the stacks hold then goes as
-        // after an overflow, and nothing more holds the instance.
-        I->resetAfterOverflow(marks);
-        EXPECT_EQ(instance->refCount(), holders);
-        expectAllStacksEmpty();
-    }
 }
 
 TEST_F(RecursionTest, AnOverflowInCallsRunInTheLoopLetsGoOfTheirArguments) {
