@@ -10,6 +10,7 @@
 #include "base/exceptions.h"
 #include "language/liteparser.h"
 #include "shell/interpreter.h"
+#include "shell/loopcalls.h"
 #include "shell/loopvalues.h"
 #include "shell/runerrors.h"
 #include "shell/vuncode.h"
@@ -29,9 +30,10 @@ namespace {
 using OpStep = Interpreter::OpStep;
 
 // Context kinds recorded per entered context.
-constexpr int kContextClass = 0;     // a class or plain value on the class-context stack
-constexpr int kContextObject = 1;    // an object on the this-stack
-constexpr int kContextInstance = 2;  // an instance on the this-stack, its class on the other
+constexpr int kContextClass = Interpreter::kContextClass;    // a class or plain value
+constexpr int kContextObject = Interpreter::kContextObject;  // an object on the this-stack
+// An instance on the this-stack, its class on the class-context stack.
+constexpr int kContextInstance = Interpreter::kContextInstance;
 
 bool isVariable(const Value* v) {
     return v->type() == VTLocalVariable || v->type() == VTGlobalVariable;
@@ -214,15 +216,14 @@ void enterContext(Interpreter* I, Value* top) {
     }
     const bool instance = context->hasFlag(kFlagClassInstance) && context->isClassInstance();
     needRoom(I->thisStack);
-    if (instance) needRoom(I->thisClassStack);
+    if (instance) {
+        needRoom(I->thisClassStack);
+        I->pushInstanceContext(static_cast<ClassInstanceValue*>(context));
+        return;
+    }
     I->thisStack->push(context);
     context->addRef();
-    if (instance) {
-        Value* cls = static_cast<ClassInstanceValue*>(context)->userClass;
-        I->thisClassStack->push(cls);
-        cls->addRef();
-    }
-    I->contextKinds->push(instance ? kContextInstance : kContextObject);
+    I->contextKinds->push(kContextObject);
 }
 
 // 131: leaves the context 130 entered.

@@ -18,6 +18,7 @@ class VunCode;
 class VunInstr;
 struct DecodedInstr;
 class UserFunctionValue;
+class ClassInstanceValue;
 struct FunctionParam;
 class ClassValue;
 class IndexedVunObjects;
@@ -266,7 +267,14 @@ public:
     VunStack<Value*>* dirStack = nullptr;
     VunCode* code;
     // Per open method context: 0 a class pushed, 1 an object, 2 both.
+    static constexpr int kContextClass = 0;
+    static constexpr int kContextObject = 1;
+    static constexpr int kContextInstance = 2;
     VunStack<int>* contextKinds = nullptr;
+    // The context of a method call on `instance` (shell/loopcalls.h), with
+    // room for it known: the instance on the this-stack and its class on
+    // the class-context stack, each with a reference of its own.
+    void pushInstanceContext(ClassInstanceValue* instance);
     // Open "profile" blocks; absent until profiling starts.
     VunStack<ProfileEntry>* profileStack = nullptr;
     // Values to restore when a block ends.
@@ -580,6 +588,23 @@ private:
     // (`isFrameLocalPush`).
     template <int kAt, bool kLocal>
     bool startCallSequence(VunInstr* instr, int ip, int& current);
+    // The call sequence of a method of a script class instance that a
+    // variable holds (`a.M(x, y)`, up to three arguments), whose
+    // first record `instr`, at `ip`, pushes the variable: when the method
+    // the look-up's site cache finds is a plain script function whose call
+    // can run in the loop, the instance's context is entered and the call
+    // begun as the sequence's records would begin it, without their pushes
+    // (`pc` then the body's first instruction, `current` the call). False,
+    // with nothing changed, when the records are to run.
+    bool startMethodCall(VunInstr* instr, int ip, int& current);
+    // `leave_context` at `ip` followed by `end_guard`, reached in order with
+    // no debugger or budget watching, when the context left is an
+    // instance's: -1, with nothing changed, when the general steps must run
+    // it (any other context, or a check point with something to do); 1 when
+    // the context was left and the check point after the clean-up block has
+    // nothing to do; 0 when the context was left but a release may have run
+    // code, so that the check point must follow.
+    int leaveMethodContext(int ip);
     // The end of the innermost call made in the loop by the return `end` of
     // the value `push` pushes: -1, with nothing changed, when the general end
     // must take it; else `callInstr` and `current` follow the caller's call,

@@ -10,7 +10,9 @@
 #include "shell/loopcalls.h"
 #include "shell/loopvalues.h"
 #include "shell/vuncode.h"
+#include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
+#include "values/stringvalues.h"
 
 template <int kAt, bool kLocal>
 __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
@@ -61,6 +63,104 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
     // The stack has the room its pushes would have taken (two at least).
     beginLoopCall(f, instr->operand, &arg, &bound, n, call, true);
     return true;
+}
+
+bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
+    // The records (`kFusionMethodCall`): push the variable, copy it to the
+    // temporaries, push the method's name, look the method up, push the
+    // argument marker, push the arguments (none to three), then the
+    // temporary back, the context entered, the temporary and the object
+    // dropped, and the call.
+    void* const* const items = code->items;
+    const auto record = [&](int k) { return static_cast<VunInstr*>(items[ip + k]); };
+    // What the variable holds, itself a plain instance of a script class
+    // (no link or reference to follow, no fields of a native kind).
+    Value* const held = plainValueOf(this, instr->operand);
+    if (held == nullptr || !held->hasFlag(kFlagClassInstance) ||
+        typeid(*held) != typeid(ClassInstanceValue)) {
+        return false;
+    }
+    auto* const object = static_cast<ClassInstanceValue*>(held);
+    VunInstr* const look = record(3);
+    const char* const name = static_cast<StringValue*>(record(2)->operand)->text().cs();
+    Value* const method = object->cachedMethod(name, look->memberCache);
+    // A method that changes its object would first give the variable a
+    // private copy of a shared value: the records do that.
+    if (method == nullptr || !isPlainScriptFunction(method) || changesMethodObject(method))
+        return false;
+    // The rest, made for each count of arguments (a loop over a count
+    // known only here costs more than the call's own steps for one).
+    const auto begin = [&]<int n>() __attribute__((always_inline)) {
+        VunInstr* const call = record(9 + n);
+        // The pushes the records make (the object and the name, then the
+        // marker and the arguments) and the context need room; without it
+        // the records run and fail as ever.
+        if (valueStack->capacity - valueStack->count < 2 + n ||
+            tempStack->count >= tempStack->capacity || thisStack->count >= thisStack->capacity ||
+            thisClassStack->count >= thisClassStack->capacity ||
+            contextKinds->count >= contextKinds->capacity) {
+            return false;
+        }
+        // In parameter order: the last push is the first parameter's.
+        Value* args[n > 0 ? n : 1];
+        Value* bound[n > 0 ? n : 1];
+        for (int k = 0; k < n; ++k) {
+            args[k] = inlinePushed(this, record(4 + n - k));
+            if (args[k] == nullptr) return false;
+        }
+        UserFunctionValue* const f = loopCallee(method, n, call);
+        if (f == nullptr) return false;
+        for (int k = 0; k < n; ++k) {
+            bound[k] = loopCallArgument(args[k], f->params[k]);
+            if (bound[k] == nullptr) return false;
+        }
+        // The references the pushes and the look-up would give the stack
+        // go to the call; the context holds the instance and its class as
+        // entering it does.
+        method->addRef();
+        for (int k = 0; k < n; ++k) args[k]->addRef();
+        pushInstanceContext(object);
+        // The call's own state, as the general path sets it for the call
+        // instruction; its start clears the cursor and the error flag.
+        current = ip + 9 + n;
+        pc = current;
+        curFlags = static_cast<short>(call->flags);
+        beginLoopCall(f, method, args, bound, n, call);
+        return true;
+    };
+    static_assert(kMethodCallArgs == 3, "one case per count of arguments");
+    if (record(5)->kind == BcOperation) return begin.template operator()<0>();
+    if (record(6)->kind == BcOperation) return begin.template operator()<1>();
+    if (record(7)->kind == BcOperation) return begin.template operator()<2>();
+    return begin.template operator()<3>();
+}
+
+int Interpreter::leaveMethodContext(int ip) {
+    // The check point that the clean-up block's end takes must have nothing
+    // to do: no stop, interrupt or frame change waiting, and the run going
+    // on past it (`checkPoint` after the general steps of the two).
+    const int past = ip + 2;
+    if (stepMode != 0 || inHandler || stopFlag != 0 || sigQuit != 0 || past > code->count ||
+        pendingCutBack >= 0 || pendingPcOut != kNoPcOut ||
+        (activeFrame->to != -1 && past >= activeFrame->to)) {
+        return -1;
+    }
+    const VunInstr* const guard = code->at(ip + 1);
+    VunStack<int>* const kinds = contextKinds;
+    if (guard->kind != BcOperation || guard->opCode != OcEndGuard || kinds->count == 0 ||
+        kinds->top() != kContextInstance || thisStack->count == 0 || thisClassStack->count == 0) {
+        return -1;
+    }
+    // The state the general steps run the releases in (a destructor they
+    // run may look at it), and leave for the check point.
+    pc = ip;
+    cursor = &code->items[ip];
+    errorFlag = 0;
+    curFlags = static_cast<short>(guard->flags);
+    --kinds->count;
+    bool quiet = thisStack->pop()->releaseQuietly();
+    quiet &= thisClassStack->pop()->releaseQuietly();
+    return quiet ? 1 : 0;
 }
 
 template <bool kLocal>

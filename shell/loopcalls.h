@@ -11,8 +11,10 @@
 #include "shell/interpreter.h"
 #include "shell/loopvalues.h"
 #include "shell/vuncode.h"
+#include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
 #include "values/scriptframe.h"
+#include "values/userclassvalues.h"
 #include "values/vunstack.h"
 
 // Whether `function` is a script function of its own class, neither a macro
@@ -271,4 +273,13 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     cursor =
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
     return quiet ? kQuietCallEnd : 1;
+}
+
+inline void Interpreter::pushInstanceContext(ClassInstanceValue* instance) {
+    thisStack->push(instance);
+    instance->addRef();
+    Value* const cls = instance->userClass;
+    thisClassStack->push(cls);
+    cls->addRef();
+    contextKinds->push(kContextInstance);
 }

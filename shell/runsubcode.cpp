@@ -263,6 +263,31 @@ uint8_t callFusion(const Record& record, unsigned left) {
     return kFusionNone;
 }
 
+// Whether the `left` records `record` reads are a method call on the value
+// of the variable the first pushes (`kFusionMethodCall`).
+template <class Record>
+bool isMethodCallSequence(const Record& record, unsigned left) {
+    const VunInstr* first = record(0);
+    const VType held = first->operand != nullptr ? first->operand->type() : VTUnknown;
+    if (left < 10 || first->kind != BcPushOperand ||
+        (held != VTGlobalVariable && held != VTLocalVariable) ||
+        !isOperation(record(1), OcTempCopy) || !isOperation(record(3), OcMethod)) {
+        return false;
+    }
+    const VunInstr* name = record(2);
+    const VunInstr* marker = record(4);
+    if (name->kind != BcPushOperand || !isPlainPush(name) || name->operand->type() != VTString ||
+        marker->kind != BcPushOperand || !isPlainPush(marker) || !isArgMarker(marker->operand)) {
+        return false;
+    }
+    // The arguments' pushes, none to `kMethodCallArgs`.
+    unsigned at = 5;
+    while (at < 5 + kMethodCallArgs && at + 5 < left && isPlainPush(record(at))) ++at;
+    return at + 5 <= left && isOperation(record(at), OcTempPush) &&
+           isOperation(record(at + 1), OcEnterContext) && isOperation(record(at + 2), OcTempDrop) &&
+           isOperation(record(at + 3), OcDrop) && isCallOperation(record(at + 4));
+}
+
 // The sequence that starts at `at` among the `size` records of `items`.
 // Its pushes are plain (`isPlainPush`): the flag is fixed when compiled.
 uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
@@ -288,6 +313,7 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     if (left >= 2 && isOperation(record(1), OcReturnValue))
         return isFrameLocalPush(first) ? kFusionReturnLocal : kFusionReturn;
     if (first->kind != BcPushOperand) return kFusionNone;
+    if (isMethodCallSequence(record, left)) return kFusionMethodCall;
     // The function a push names is fixed: one that no call can run in the
     // loop (a built-in, a macro) keeps its pushes.
     if (isPlainScriptFunction(first->operand) && left >= 3 && record(1)->kind == BcPushOperand &&
@@ -876,6 +902,7 @@ int Interpreter::runLoop(int& current) {
                         &&callSumLocalSeq,
                         &&returnSeq,
                         &&returnLocalSeq,
+                        &&methodCallSeq,
                         &&unfused,
                         &&decodedSeq,
                     };
@@ -1058,6 +1085,14 @@ int Interpreter::runLoop(int& current) {
                     }
                     goto afterStep;
                 }
+                // A method of a script class instance that a variable
+                // holds: its context is entered and its call begun as the
+                // call of a plain function in the loop, without the
+                // records' pushes and look-up; the body runs here.
+                methodCallSeq:
+                    if (stepMode != 0 || !startMethodCall(instr, ip, current)) goto unfused;
+                    ip = pc;
+                    continue;
                 }
             unfused:
                 if (instr->kind == BcPushOperand) {
@@ -1254,6 +1289,21 @@ int Interpreter::runLoop(int& current) {
                         ip = pc;
                         continue;
                     }
+                    goto afterStep;
+                }
+
+                // ---- the end of a method call's context ----
+                case OcLeaveContext: {
+                    const int left = leaveMethodContext(ip);
+                    if (left < 0) break;
+                    if (left > 0) {
+                        ip += 2;
+                        continue;
+                    }
+                    // A release may have run code: the check point after
+                    // the clean-up block's end, as its general steps take it.
+                    pc = ip + 2;
+                    step = OpStep::CheckAt;
                     goto afterStep;
                 }
 

@@ -43,7 +43,9 @@ inline constexpr int kOpAssignAttributeBase = OcAddAssignAttr - OcAdd;
 inline constexpr int kNoAddr = 0x7fffffff;
 
 // How many records after its first the loop's longest fused sequence reads.
-inline constexpr int kFusionReach = 5;
+inline constexpr int kFusionReach = 12;
+// The most arguments a method call sequence (`kFusionMethodCall`) pushes.
+inline constexpr unsigned kMethodCallArgs = 3;
 // The common sequences the loop runs as one step, read once per first
 // instruction and kept in its `fusion`. Each runs only when every
 // instruction in it would take its own inline case, and then does exactly
@@ -81,6 +83,11 @@ enum Fusion : uint8_t {
     kFusionCallSumLocal,  // local
     kFusionReturn,        // push a value, return it
     kFusionReturnLocal,   // local
+    // A method call on the value of a variable: push the variable, copy it
+    // to the temporaries, push the method's name, look the method up, push
+    // the argument marker, push none to `kMethodCallArgs` arguments, push
+    // the temporary, enter its context, drop the temporary, drop, call.
+    kFusionMethodCall,
     // The add-assign sequence on a local of the running frame; it runs only
     // from its decoded entry.
     kFusionAddAssignLocal,
@@ -88,7 +95,8 @@ enum Fusion : uint8_t {
     // decoded entry (`VunCode::decoded`).
     kFusionDecoded,
 };
-static_assert(kFusionReach >= 5, "the longest sequence reads five records after its first");
+static_assert(kFusionReach >= 9 + kMethodCallArgs,
+              "the longest sequence reads twelve records after its first");
 
 // Whether `fusion` is a compare-and-jump sequence, of any comparison.
 inline bool isCompareJump(uint8_t fusion) {

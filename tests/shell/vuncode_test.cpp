@@ -500,23 +500,23 @@ TEST(VunCodeTest, LoweringTheCountGivesBackTheTail) {
 
 TEST(VunCodeTest, DecodedEntriesPastTheEndAreUnreadAndThoseCutIntoAreForgotten) {
     VunCode code(4);
-    for (int i = 0; i < 10; ++i) code.append(new VunInstr(OcNop, i));
-    DecodedInstr* decoded = code.decoded(10);
-    for (int i = 0; i < 10; ++i) decoded[i].op = kDecodedRecord;
-    EXPECT_EQ(decoded[10].op, kDecodedUnread) << "the end of the list";
-    // Cutting to 8 forgets the entries whose sequences may reach past the
+    for (int i = 0; i < 20; ++i) code.append(new VunInstr(OcNop, i));
+    DecodedInstr* decoded = code.decoded(20);
+    for (int i = 0; i < 20; ++i) decoded[i].op = kDecodedRecord;
+    EXPECT_EQ(decoded[20].op, kDecodedUnread) << "the end of the list";
+    // Cutting to 16 forgets the entries whose sequences may reach past the
     // new end (kFusionReach of them) and those given back.
-    code.truncate(8);
-    for (int i = 0; i < 10; ++i) {
+    code.truncate(16);
+    for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(decoded[i].op, i < 8 - kFusionReach ? kDecodedRecord : kDecodedUnread);
+        EXPECT_EQ(decoded[i].op, i < 16 - kFusionReach ? kDecodedRecord : kDecodedUnread);
     }
     // Growing keeps what was decoded.
     for (int i = 0; i < 1000; ++i) code.append(new VunInstr(OcNop, i));
     decoded = code.decoded(static_cast<unsigned>(code.size()));
     for (int i = 0; i <= code.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(decoded[i].op, i < 8 - kFusionReach ? kDecodedRecord : kDecodedUnread);
+        EXPECT_EQ(decoded[i].op, i < 16 - kFusionReach ? kDecodedRecord : kDecodedUnread);
     }
 }
 
