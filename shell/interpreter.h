@@ -510,8 +510,11 @@ private:
     };
     // The body of `runSubCode`, in `activeFrame`; `current` follows the
     // index of the instruction being run, for an exception's report and
-    // error action.
-    int runLoop(int& current);
+    // error action. The three loops below start on a cache line of their
+    // own, so that their hot paths keep one layout whatever code the
+    // linker puts before them (a shift of a few bytes changed the add
+    // loop's speed by a tenth).
+    [[gnu::aligned(64)]] int runLoop(int& current);
     // Where `runDecoded` left off: at the entry `at`, which is no decoded
     // sequence (`kLeft`: the loop goes on there), or whose sequence does
     // not fit its operands (`kUnfit`: its records run), or where the run
@@ -524,7 +527,7 @@ private:
     // Runs the decoded sequences of `decoded` (the code list's, shell/vuncode.h)
     // from the entry `ip` for as long as each takes its inline form, as
     // `runLoop`'s cases would; `current` follows them.
-    DecodedEnd runDecoded(const DecodedInstr* decoded, int ip, int& current);
+    [[gnu::aligned(64)]] DecodedEnd runDecoded(const DecodedInstr* decoded, int ip, int& current);
     // The check point after an operation that went on (`failed` false) or the
     // failure path of one that failed: -1 to go on at `pc`, else the run's
     // result.
@@ -633,7 +636,7 @@ private:
     // the loop's inline case and every call ends quietly: the steps and the
     // state of the loop's own cases, without going back to the loop between
     // them. `current` follows them.
-    CallsEnd runCalls(int ip, int& current, int& ended, VunInstr*& callInstr);
+    [[gnu::aligned(64)]] CallsEnd runCalls(int ip, int& current, int& ended, VunInstr*& callInstr);
     // Whether the check point after the quiet end of a call made in the loop
     // (`kQuietCallEnd`) has nothing to do: no interrupt, and the caller's
     // run goes on.
