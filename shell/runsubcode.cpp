@@ -1088,9 +1088,15 @@ int Interpreter::runLoop(int& current) {
                 // A method of a script class instance that a variable
                 // holds: its context is entered and its call begun as the
                 // call of a plain function in the loop, without the
-                // records' pushes and look-up; the body runs here.
+                // records' pushes and look-up; the body runs here. Under a
+                // budget the call spends one operation as it begins, as a
+                // call the loop runs itself does.
                 methodCallSeq:
-                    if (stepMode != 0 || !startMethodCall(instr, ip, current)) goto unfused;
+                    if (stepMode != 0) {
+                        if (stepMode & kStepAsk) goto unfused;
+                        if (budgetEnds()) return stoppedAt();
+                    }
+                    if (!startMethodCall(instr, ip, current)) goto unfused;
                     ip = pc;
                     continue;
                 }
