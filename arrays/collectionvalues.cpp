@@ -326,7 +326,10 @@ const char* CollectionValue::nameAt(int i) { return items->KeyAt(i); }
 Value* CollectionValue::at(int pos, Interpreter* I) {
     if (!normPosition(pos, items->count)) return nullptr;
     Value* v = item(pos - 1);
-    if (copyBeforeChange(v, I)) {
+    // An item that takes the stores made to its slot (a preference, a
+    // property) stays: its copy is its current reading, another kind of
+    // value, which would take its place.
+    if (!v->hasFlag(kFlagInterceptStore) && copyBeforeChange(v, I)) {
         ValueRef copy = heldCopyOf(v);
         if (copy.get() != v) {
             internal_set_at(pos, copy.get());

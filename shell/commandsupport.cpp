@@ -66,8 +66,9 @@ PagerScope::~PagerScope() {
 }
 
 PreferenceValue* stylePreference(Interpreter* I) {
-    Value* v = systemValue(I, "table.options.style");
-    return v != nullptr && v->type() == VTPreference ? static_cast<PreferenceValue*>(v) : nullptr;
+    // A preference's chosen values (one choice, a set of choices) share its
+    // type code; only the preference itself names the styles.
+    return dynamic_cast<PreferenceValue*>(systemValue(I, "table.options.style"));
 }
 
 int styleWord(Value* v, PreferenceValue* styles) {

@@ -21,6 +21,7 @@
 #include "values/foldervalue.h"
 #include "values/intvalues.h"
 #include "values/miscobjects.h"
+#include "values/preferencevalue.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
 #include "values/variablevalues.h"
@@ -669,6 +670,8 @@ TEST(Collection, SharedNamedItemReadForAnAssignmentIsCopiedUnlessItChangesInPlac
         {true, 0, true},
         {true, kFlagInPlace, false},
         {true, kFlagInPlaceAlways, false},
+        // An item that takes its slot's stores is assigned through, not replaced.
+        {true, kFlagInterceptStore, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.marked << " " << k.flags);
@@ -690,6 +693,31 @@ TEST(Collection, SharedNamedItemReadForAnAssignmentIsCopiedUnlessItChangesInPlac
         EXPECT_EQ(shared->refCount(), k.copied ? 1 : 4);
         EXPECT_EQ(intAt(read.get(), 2), 2);
     }
+}
+
+// A class option is a preference held by the options collection and by its
+// readers. Its copy is an instance of its current choice, so copying it into
+// its slot on the way to an assignment lost the option: the slot then held
+// one chosen value, which no longer takes the stores made to the option.
+TEST(Collection, SharedPreferenceReadForAnAssignmentStaysInItsSlot) {
+    ErrorSink sink;
+    TargetMark mark(true);
+    ValueRef styles(new PreferenceValue("plain|csv|html", 0, kOrdinaryFlags, nullptr));
+    ValueRef options(new CollectionValue(0, nullptr));
+    options->Insert(styles.get(), "style", -1, false);
+    ValueRef name(makeStringValue("style"));
+    ValueRef read = ValueRef::adopt(options->At(name.get(), mark.interp()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.get(), styles.get());
+    ValueRef slot = ValueRef::adopt(options->at("style"));
+    EXPECT_EQ(slot.get(), styles.get());
+    EXPECT_FALSE(slot->isPreferenceInstance());
+    // A store into the slot still chooses through the preference.
+    ValueRef csv(makeStringValue("csv"));
+    EXPECT_TRUE(options->set_at("style", csv.get()));
+    ValueRef after = ValueRef::adopt(options->at("style"));
+    EXPECT_EQ(after.get(), styles.get());
+    EXPECT_EQ(static_cast<PreferenceValue*>(styles.get())->current(), 1);
 }
 
 TEST(Collection, MissingNameReadForAnAssignmentMakesALevel) {
