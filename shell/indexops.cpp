@@ -216,7 +216,8 @@ OpStep currentObject(Interpreter& I) {
     return OpStep::Next;
 }
 
-// 60: object, name -> the attribute. A missing attribute ends the run.
+// 60: object, name -> the attribute. A missing attribute is a failure like
+// any other: an enclosing try block catches it with the message.
 OpStep attributeRead(Interpreter& I) {
     ValueRef name = ValueRef::adopt(I.pop());
     ValueRef object = ValueRef::adopt(I.pop());
@@ -228,7 +229,7 @@ OpStep attributeRead(Interpreter& I) {
     Value* attribute = target ? target->attlistAt(name.get(), &I) : nullptr;
     if (attribute == nullptr) {
         I.vun_wrer("attlist has no member '%s'\n", name->asString(nullptr, nullptr).cs());
-        return OpStep::Abort;
+        return OpStep::Fail;
     }
     pushOwned(I, attribute);
     return OpStep::Next;
