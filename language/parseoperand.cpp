@@ -540,8 +540,11 @@ int Parser::attributeI() {
         if (name.isEmpty()) {
             return syntaxError("'attlist' member expected\n");
         }
-        if (!nextToken()) return 0;
+        // Emitted before the next token is read, which may lie on the next
+        // line: a failed read names the line it is on.
         pushString(name);
+        addInstr(BcOperation, OcAttribute);
+        return nextToken() ? 1 : 0;
     }
     addInstr(BcOperation, OcAttribute);
     return 1;

@@ -12,6 +12,7 @@
 #include "shell/vuncode.h"
 #include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
+#include "values/propertyvalue.h"
 #include "values/stringvalues.h"
 #include "values/valuemakers.h"
 #include "values/valueoperators.h"
@@ -431,26 +432,86 @@ const ElementForm* elementForm(int op) {
     return op == OcAppendColAssignInd ? &kAppendColumn : nullptr;
 }
 
+// What a compound assignment stores in place of `current`: for "+=" on a
+// null value the right operand itself, else the form's operator on the
+// two; null when the operator refuses them.
+ValueRef combined(Interpreter& I, const ElementForm& form, bool isAdd, Value* current,
+                  const ValueRef& right) {
+    if (isAdd && current->type() == VTNull) return right;
+    Interpreter* passed = form.passInterpreter ? &I : nullptr;
+    return ValueRef(form.compute(current, right.get(), passed));
+}
+
 // 183..190, 202, 203: container, index, right -> nothing. An operator that
 // refuses its operands fails the instruction and leaves the element as it
-// was (storing an unknown-type value in its place would lose it).
+// was (storing an unknown-type value in its place would lose it). An
+// element that is a property stands for the value it reads, and the store
+// goes through its write handler, as `a = a + b` does.
 OpStep compoundOnElement(Interpreter& I, const ElementForm& form, bool isAdd) {
     ElementOperands ops;
     if (!popElementOperands(I, ops)) return OpStep::Fail;
-    Value* element = ops.element.get();
-    Value* right = ops.value.get();
-    ValueRef fresh;
-    if (isAdd && element->type() == VTNull) {
-        fresh = ops.value;
-    } else {
-        Interpreter* passed = form.passInterpreter ? &I : nullptr;
-        fresh = ValueRef(form.compute(element, right, passed));
+    if (ops.element->type() == VTProperty &&
+        !static_cast<PropertyValue*>(ops.element.get())->indexed()) {
+        Value* holder = ops.container->getValue(&I);
+        ops.element = ValueRef::adopt(
+            holder != nullptr ? static_cast<PropertyValue*>(ops.element.get())->readFor(holder, &I)
+                              : nullptr);
+        if (!ops.element) {
+            GetIndexError(ops.container.detach(), ops.index.detach());
+            return OpStep::Fail;
+        }
     }
+    ValueRef fresh = combined(I, form, isAdd, ops.element.get(), ops.value);
     if (fresh && isAdd && !ops.container->OnItemChange(ops.index.get(), fresh.get(), nullptr))
         return OpStep::Next;
     if (!fresh || !storeElement(I, ops.container.get(), ops.index.get(), fresh.get())) {
         OpAssignIndexError(form.text, ops.container.detach(), ops.index.detach(),
                            ops.value.detach());
+        return OpStep::Fail;
+    }
+    return OpStep::Next;
+}
+
+// ---- compound assignment through a property ----
+
+// The element form computing what the variable form `op` stores; null for
+// a form without one ("~=").
+const ElementForm* propertyForm(int op) {
+    if (op >= OcAddAssign && op <= OcBitOrAssign)
+        return elementForm(op - OcAddAssign + OcAddAssignInd);
+    if (op == OcAppendAssign) return elementForm(OcAppendAssignInd);
+    return op == OcAppendColAssign ? elementForm(OcAppendColAssignInd) : nullptr;
+}
+
+// A variable form's target that is a property: 134 pushed it and left its
+// instance on the this-stack for the store.
+bool propertyTarget(Interpreter& I) {
+    const VunStack<Value*>& stack = *I.valueStack;
+    return stack.count >= 2 && stack.items[stack.count - 2]->type() == VTProperty &&
+           !I.thisStack->isEmpty();
+}
+
+// The variable forms on a property: target, right -> nothing. `p op= x`
+// means `p = p op x`: the value is read through the read handler and the
+// result written through the write handler, which takes the instance off
+// the this-stack; every failure takes it off too.
+OpStep compoundOnProperty(Interpreter& I, int op) {
+    ValueRef right = popped(I);
+    ValueRef target = popped(I);
+    auto* property = static_cast<PropertyValue*>(target.get());
+    const ElementForm* form = propertyForm(op);
+    const char* text = form != nullptr ? form->text : variableForm(op)->text;
+    ValueRef current = ValueRef::adopt(property->readFor(I.thisStack->top(), &I));
+    ValueRef fresh = form != nullptr && current
+                         ? combined(I, *form, op == OcAddAssign, current.get(), right)
+                         : ValueRef();
+    if (!fresh) {
+        I.thisStack->pop()->release();
+        BinaryOpAssignError(text, target.detach(), right.detach());
+        return OpStep::Fail;
+    }
+    if (!property->setValue(fresh.get(), &I)) {
+        AssignError(target.detach(), fresh.detach());
         return OpStep::Fail;
     }
     return OpStep::Next;
@@ -508,11 +569,16 @@ Interpreter::OpStep Interpreter::assignOp(VunInstr* instr) {
     case OcMultiIndexAssignExpr: return assignMultiIndexedInExpression(*this);
     case OcAttributeAssign: return assignAttribute(*this);
     case OcAttributeAssign2: return assignAttributeInExpression(*this);
-    case OcAppendAssign: return appendOnVariable(*this);
-    case OcAppendColAssign: return appendColumnOnVariable(*this);
+    case OcAppendAssign:
+        return propertyTarget(*this) ? compoundOnProperty(*this, op) : appendOnVariable(*this);
+    case OcAppendColAssign:
+        return propertyTarget(*this) ? compoundOnProperty(*this, op)
+                                     : appendColumnOnVariable(*this);
     default: break;
     }
-    if (const VariableForm* form = variableForm(op)) return compoundOnVariable(*this, *form);
+    if (const VariableForm* form = variableForm(op))
+        return propertyTarget(*this) ? compoundOnProperty(*this, op)
+                                     : compoundOnVariable(*this, *form);
     if (const ElementForm* form = elementForm(op))
         return compoundOnElement(*this, *form, op == OcAddAssignInd);
     if (const AttributeForm* form = attributeForm(op)) return compoundOnAttribute(*this, *form);

@@ -75,30 +75,10 @@ Value* elementAt(Interpreter& I, Value* container, Value* index, MemberSlotCache
     return container->At(index, &I);
 }
 
-// Keeps `object` on the this-stack (one reference) for as long as it lives.
-class ThisEntry {
-public:
-    ThisEntry(Interpreter& I, Value* object) : I_(I) {
-        I_.thisStack->push(object);
-        object->addRef();
-    }
-    ~ThisEntry() { I_.thisStack->pop()->release(); }
-    ThisEntry(const ThisEntry&) = delete;
-    ThisEntry& operator=(const ThisEntry&) = delete;
-
-private:
-    Interpreter& I_;
-};
-
 // The value a plain property computes for `container`, one reference owned;
-// null when it yields none. A read through a method hands over the method's
-// reference; a read of a field gives the field as the instance stores it.
+// null when it yields none.
 ValueRef propertyValue(Interpreter& I, PropertyValue* property, Value* container) {
-    ThisEntry entry(I, container);
-    Value* v = property->getValue(&I);
-    if (v == nullptr) return ValueRef();
-    const bool readsField = property->onRead()->type() == VTInteger;
-    return readsField ? ValueRef(v) : ValueRef::adopt(v);
+    return ValueRef::adopt(property->readFor(container, &I));
 }
 
 // ---- element reads ----
@@ -236,7 +216,8 @@ OpStep currentObject(Interpreter& I) {
     return OpStep::Next;
 }
 
-// 60: object, name -> the attribute. A missing attribute ends the run.
+// 60: object, name -> the attribute. A missing attribute is a failure like
+// any other: an enclosing try block catches it with the message.
 OpStep attributeRead(Interpreter& I) {
     ValueRef name = ValueRef::adopt(I.pop());
     ValueRef object = ValueRef::adopt(I.pop());
@@ -248,7 +229,7 @@ OpStep attributeRead(Interpreter& I) {
     Value* attribute = target ? target->attlistAt(name.get(), &I) : nullptr;
     if (attribute == nullptr) {
         I.vun_wrer("attlist has no member '%s'\n", name->asString(nullptr, nullptr).cs());
-        return OpStep::Abort;
+        return OpStep::Fail;
     }
     pushOwned(I, attribute);
     return OpStep::Next;

@@ -89,6 +89,18 @@ Value* PropertyValue::getValue(Interpreter* I) {
     return onRead_->run(0, nullptr, I);
 }
 
+Value* PropertyValue::readFor(Value* self, Interpreter* I) {
+    if (I == nullptr) I = Current_Interpreter;
+    ValueContext* context = valueContext(I);
+    if (context == nullptr || context->thisStack == nullptr) return nullptr;
+    context->thisStack->push(self);
+    self->addRef();
+    Value* v = getValue(I);
+    if (v != nullptr && isFieldPosition(onRead_)) v->addRef();
+    popInstance(I);
+    return v;
+}
+
 bool PropertyValue::setValue(Value* v, Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     Value* self = instance(I);

@@ -14,6 +14,7 @@
 #include "tests/shell/runfixture.h"
 #include "values/nullvalues.h"
 #include "values/functionvalues.h"
+#include "values/propertyvalue.h"
 #include "values/wordvalues.h"
 
 namespace assignops_test {
@@ -893,6 +894,44 @@ TEST_F(AssignOps, CompoundAssignOnAnIntegerVariable) {
         ASSERT_EQ(run(from), 1);
         EXPECT_EQ(depth(), 0);
         EXPECT_EQ(intOf(x->getValue(I)), row.expected);
+    }
+}
+
+// A property target (134 leaves its instance on the this-stack) is read
+// through its read handler and written through its write handler; a
+// refused operation leaves the value and takes the instance off as well.
+TEST_F(AssignOps, CompoundAssignThroughAProperty) {
+    struct Row {
+        OpCode code;
+        const char* right;  // null: the integer 5
+        bool done;
+        int expected;
+    } rows[] = {
+        {OcAddAssign, nullptr, true, 17}, {OcSubAssign, nullptr, true, 7},
+        {OcMulAssign, nullptr, true, 60}, {OcDivAssign, nullptr, true, 2},
+        {OcSubAssign, "a", false, 12},    {OcMatchAssign, nullptr, false, 12},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        const int numbers[] = {12};
+        ValueRef instance(new IarrayValue(numbers, 1));
+        ValueRef one(new IntValue(1));
+        ValueRef property(new PropertyValue(one.get(), one.get(), false));
+        I->thisStack->push(instance.get());
+        instance->addRef();
+        const int from = next();
+        pushValue(property.get());
+        if (row.right != nullptr)
+            pushString(row.right);
+        else
+            pushInt(5);
+        op(row.code);
+        EXPECT_EQ(run(from), row.done ? 1 : 0);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(I->thisStack->count, 0);
+        EXPECT_EQ(itemOf(instance.get(), 1), row.expected);
+        if (!row.done) EXPECT_THAT(out, HasSubstr("type mismatch in: property "));
+        out.clear();
     }
 }
 

@@ -677,24 +677,23 @@ TEST_F(IndexOpsTest, AttributeReadOfVariableUnlinksAndReadsItsValue) {
     EXPECT_EQ(box->attributeNames, std::vector<std::string>{"size"});
 }
 
-TEST_F(IndexOpsTest, MissingAttributeEndsTheRunEvenInsideATryBlock) {
+TEST_F(IndexOpsTest, MissingAttributeIsCaughtByATryBlock) {
     setting("error.message", new StringValue(""));
     Box* box = keep(new Box);
-    const int first = pushInt(600);  // below the operands: no cut-back
+    pushInt(600);  // dropped by the cut-back
     pushValue(box);
     pushString("colour");
     const int read = op(OcAttribute);
-    const int handler = pushInt(1);
+    pushInt(2);  // skipped
+    const int handler = pushInt(3);
     setTargets(read, {.tryAt = handler});
-    EXPECT_EQ(run(first), 0);
-    EXPECT_EQ(I->pc, read);
-    EXPECT_EQ(pcOut, -1);
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(pcOut, handler);
     ASSERT_EQ(depth(), 1);
-    EXPECT_EQ(topInt(), 600);
-    // Collected by the try block, yet its handler is not entered.
+    EXPECT_EQ(topInt(), 3);
     EXPECT_EQ(settingText("error.message"), errorLine("attlist has no member 'colour'"));
     EXPECT_EQ(out, "");
-    EXPECT_EQ(box->refCount(), 2);
+    EXPECT_EQ(box->refCount(), 2);  // the test's and the push instruction's: none kept
 }
 
 // ---- 123: the size "$" stands for ----

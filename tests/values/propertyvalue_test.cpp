@@ -164,6 +164,38 @@ TEST_F(Properties, MethodHandlers) {
     Current_Interpreter = nullptr;
 }
 
+TEST_F(Properties, ReadForAnInstanceHandsOverOneReferenceAndLeavesTheStack) {
+    ValueRef self(new FakeInstance);
+    ValueRef other(new FakeInstance);
+    push(other.get());  // an entry below, which the read leaves alone
+    ValueRef two = I(2);
+    ValueRef byField(new PropertyValue(two.get(), nullptr, false));
+    ValueRef field =
+        ValueRef::adopt(static_cast<PropertyValue*>(byField.get())->readFor(self.get(), &interp_));
+    EXPECT_EQ(describe(field.get()), "i:20");
+    ValueRef stored = ValueRef::adopt(self->at(2, &interp_));
+    EXPECT_EQ(field.get(), stored.get());
+    EXPECT_EQ(stored->refCount(), 3);  // the instance's, `field`'s and `stored`'s
+    EXPECT_EQ(interp_.thisStack->count, 1);
+    EXPECT_EQ(interp_.thisStack->top(), other.get());
+
+    ValueRef result = S("read");
+    auto* getter = new Method("getX", result.get());
+    ValueRef byMethod(new PropertyValue(getter, nullptr, false));
+    const int held = result->refCount();
+    ValueRef read =
+        ValueRef::adopt(static_cast<PropertyValue*>(byMethod.get())->readFor(self.get(), &interp_));
+    EXPECT_EQ(read.get(), result.get());
+    EXPECT_EQ(result->refCount(), held + 1);  // exactly the caller's reference
+    EXPECT_EQ(getter->calls, std::vector<int>{0});
+    EXPECT_EQ(interp_.thisStack->count, 1);
+
+    ValueRef none(new PropertyValue(nullptr, nullptr, false));
+    EXPECT_EQ(static_cast<PropertyValue*>(none.get())->readFor(self.get(), &interp_), nullptr);
+    EXPECT_EQ(interp_.thisStack->count, 1);
+    interp_.thisStack->pop()->release();
+}
+
 TEST_F(Properties, TextWithoutAValueIsNull) {
     ValueRef none(new PropertyValue(new Method("getX", nullptr), nullptr, false));
     ValueRef self(new FakeInstance);
