@@ -91,12 +91,16 @@ Value* PropertyValue::getValue(Interpreter* I) {
 
 Value* PropertyValue::readFor(Value* self, Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
+    if (onRead_ == nullptr) return nullptr;
+    // A field is read from `self` itself: `at` hands over the reference the
+    // caller takes, so a field made on the fly (an element of an integer
+    // array) lives as long as the caller holds it.
+    if (isFieldPosition(onRead_)) return self->at(fieldPosition(onRead_), I);
     ValueContext* context = valueContext(I);
     if (context == nullptr || context->thisStack == nullptr) return nullptr;
     context->thisStack->push(self);
     self->addRef();
-    Value* v = getValue(I);
-    if (v != nullptr && isFieldPosition(onRead_)) v->addRef();
+    Value* v = onRead_->run(0, nullptr, I);
     popInstance(I);
     return v;
 }

@@ -21,6 +21,7 @@ namespace assignops_test {
 
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -906,10 +907,14 @@ TEST_F(AssignOps, CompoundAssignThroughAProperty) {
         const char* right;  // null: the integer 5
         bool done;
         int expected;
+        const char* refused;  // the end of the message when not done
     } rows[] = {
-        {OcAddAssign, nullptr, true, 17}, {OcSubAssign, nullptr, true, 7},
-        {OcMulAssign, nullptr, true, 60}, {OcDivAssign, nullptr, true, 2},
-        {OcSubAssign, "a", false, 12},    {OcMatchAssign, nullptr, false, 12},
+        {OcAddAssign, nullptr, true, 17, nullptr},
+        {OcSubAssign, nullptr, true, 7, nullptr},
+        {OcMulAssign, nullptr, true, 60, nullptr},
+        {OcDivAssign, nullptr, true, 2, nullptr},
+        {OcSubAssign, "a", false, 12, " -= (\"a\") \n"},
+        {OcMatchAssign, nullptr, false, 12, " ~= (5) \n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -930,7 +935,11 @@ TEST_F(AssignOps, CompoundAssignThroughAProperty) {
         EXPECT_EQ(depth(), 0);
         EXPECT_EQ(I->thisStack->count, 0);
         EXPECT_EQ(itemOf(instance.get(), 1), row.expected);
-        if (!row.done) EXPECT_THAT(out, HasSubstr("type mismatch in: property "));
+        // The property's own type name is the fixture's class table's.
+        if (!row.done) {
+            EXPECT_THAT(out, HasSubstr("type mismatch in: "));
+            EXPECT_THAT(out, EndsWith(row.refused));
+        }
         out.clear();
     }
 }
