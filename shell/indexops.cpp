@@ -216,8 +216,9 @@ OpStep currentObject(Interpreter& I) {
     return OpStep::Next;
 }
 
-// 60: object, name -> the attribute. A missing attribute is a failure like
-// any other: an enclosing try block catches it with the message.
+// 60: object, name -> the attribute. A missing attribute ends the run, also
+// inside a try block; its message is then printed, as the block's onError
+// branch, which would read it, never runs.
 OpStep attributeRead(Interpreter& I) {
     ValueRef name = ValueRef::adopt(I.pop());
     ValueRef object = ValueRef::adopt(I.pop());
@@ -228,8 +229,8 @@ OpStep attributeRead(Interpreter& I) {
     }
     Value* attribute = target ? target->attlistAt(name.get(), &I) : nullptr;
     if (attribute == nullptr) {
-        I.vun_wrer("attlist has no member '%s'\n", name->asString(nullptr, nullptr).cs());
-        return OpStep::Fail;
+        I.runEndingError("attlist has no member '%s'\n", name->asString(nullptr, nullptr).cs());
+        return OpStep::Abort;
     }
     pushOwned(I, attribute);
     return OpStep::Next;

@@ -157,7 +157,7 @@ void Interpreter::errorLocation(VunString& file, int& line, const VunInstr* inst
     line = instr->line + 1;
 }
 
-long Interpreter::vwrer(const VunInstr* instr, const char* format, va_list args) {
+long Interpreter::vwrer(const VunInstr* instr, const char* format, va_list args, bool showInTry) {
     if (muteErrors) return 0;
     const Value* formatValue = settingValue("error.format");
     VunString tmpl = formatValue != nullptr && formatValue->type() == VTString
@@ -179,7 +179,7 @@ long Interpreter::vwrer(const VunInstr* instr, const char* format, va_list args)
         decorated += "\n";
     if (inTryBlock()) {
         collectError(decorated);
-        return 0;
+        if (!showInTry) return 0;
     }
     if (countScriptErrors) scriptErrorReported = true;
     if (isSwitchOn(ShellSwitch::Error)) {
@@ -201,6 +201,14 @@ int Interpreter::vun_wrer(const char* format, ...) {
     va_list args;
     va_start(args, format);
     vwrer(nullptr, format, args);
+    va_end(args);
+    return 0;
+}
+
+int Interpreter::runEndingError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vwrer(nullptr, format, args, true);
     va_end(args);
     return 0;
 }

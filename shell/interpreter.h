@@ -157,12 +157,18 @@ public:
     // is on. Nothing while `muteErrors` is set. Returns 0. A message outside
     // a try block sets `scriptErrorReported` while `countScriptErrors` is
     // on.
-    long vwrer(const VunInstr* instr, const char* format, va_list args);
+    // With `showInTry` the message is printed inside a try block as well
+    // (besides being appended): for a failure that ends the run at once,
+    // whose onError branch never runs to read it.
+    long vwrer(const VunInstr* instr, const char* format, va_list args, bool showInTry = false);
     // `vwrer` with an explicit instruction; 0.
     int iwrer(const VunInstr* instr, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // `vwrer` for the current instruction; 0, so that a caller reports and
     // fails in one statement.
     int vun_wrer(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // `vun_wrer` for a failure that ends the run at once, also inside a try
+    // block: the message is printed there too.
+    int runEndingError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // "out of memory\n", or "out of memory in '%s()'\n" with the name of
     // `function` when it is not null, written on the memory reserve (given
     // back for the report and taken again after it); when even that finds

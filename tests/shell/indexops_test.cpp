@@ -677,23 +677,25 @@ TEST_F(IndexOpsTest, AttributeReadOfVariableUnlinksAndReadsItsValue) {
     EXPECT_EQ(box->attributeNames, std::vector<std::string>{"size"});
 }
 
-TEST_F(IndexOpsTest, MissingAttributeIsCaughtByATryBlock) {
+TEST_F(IndexOpsTest, MissingAttributeEndsTheRunEvenInsideATryBlockAndShowsWhy) {
     setting("error.message", new StringValue(""));
     Box* box = keep(new Box);
-    pushInt(600);  // dropped by the cut-back
+    const int first = pushInt(600);  // below the operands: no cut-back
     pushValue(box);
     pushString("colour");
     const int read = op(OcAttribute);
-    pushInt(2);  // skipped
-    const int handler = pushInt(3);
+    const int handler = pushInt(1);
     setTargets(read, {.tryAt = handler});
-    ASSERT_EQ(run(), 1);
-    EXPECT_EQ(pcOut, handler);
+    EXPECT_EQ(run(first), 0);
+    EXPECT_EQ(I->pc, read);
+    EXPECT_EQ(pcOut, -1);
     ASSERT_EQ(depth(), 1);
-    EXPECT_EQ(topInt(), 3);
+    EXPECT_EQ(topInt(), 600);
+    // The handler is not entered: the message is printed as well as
+    // collected, or nothing would say why the run ended.
     EXPECT_EQ(settingText("error.message"), errorLine("attlist has no member 'colour'"));
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(box->refCount(), 2);  // the test's and the push instruction's: none kept
+    EXPECT_EQ(out, errorLine("attlist has no member 'colour'"));
+    EXPECT_EQ(box->refCount(), 2);
 }
 
 // ---- 123: the size "$" stands for ----
