@@ -302,8 +302,9 @@ OpStep assignMultiIndexedInExpression(Interpreter& I) {
 // stands for; false after the message.
 bool storeAttribute(Interpreter& I, Value* object, ValueRef& name, Value* value) {
     object->Unlink(&I);
-    Value* holder = object->getValue(&I);
-    if (holder == nullptr) holder = object;
+    // A selection stands for a new value, held while the store runs.
+    const ResolvedOperand resolved(object, &I);
+    Value* holder = resolved ? resolved.get() : object;
     if (attributeList(holder)->setIndValue(name.get(), value, &I)) return true;
     holder->addRef();
     BinaryOpError("::", holder, name.detach());
@@ -370,8 +371,9 @@ OpStep compoundOnVariable(Interpreter& I, const VariableForm& form) {
     ValueRef right = popped(I);
     ValueRef target = popped(I);
     // The hook computes the prospective value from the current one, so it
-    // is asked only when there is a current value.
-    if (form.hook != nullptr && target->getValue(&I) != nullptr &&
+    // is asked only when there is a current value. A selection answers a
+    // new value, which the test drops again.
+    if (form.hook != nullptr && ResolvedOperand(target.get(), &I) &&
         !target->OnChange(right.get(), reinterpret_cast<void*>(form.hook)))
         return OpStep::Next;
     Value* result = (target.get()->*form.assign)(right.get(), &I);
