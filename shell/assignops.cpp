@@ -454,10 +454,10 @@ OpStep compoundOnElement(Interpreter& I, const ElementForm& form, bool isAdd) {
     if (!popElementOperands(I, ops)) return OpStep::Fail;
     if (ops.element->type() == VTProperty &&
         !static_cast<PropertyValue*>(ops.element.get())->indexed()) {
-        Value* holder = ops.container->getValue(&I);
+        const ResolvedOperand holder(ops.container.get(), &I);
         ops.element = ValueRef::adopt(
-            holder != nullptr ? static_cast<PropertyValue*>(ops.element.get())->readFor(holder, &I)
-                              : nullptr);
+            holder ? static_cast<PropertyValue*>(ops.element.get())->readFor(holder.get(), &I)
+                   : nullptr);
         if (!ops.element) {
             GetIndexError(ops.container.detach(), ops.index.detach());
             return OpStep::Fail;

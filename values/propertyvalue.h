@@ -30,9 +30,10 @@ public:
 
     Value* makeCopy() override;
     Value* getValue(Interpreter* I) override;
-    // The value read for the instance `self`, which is on the this-stack
-    // for the read only; one reference for the caller (a field read gains
-    // one, a method's result is handed over). Null when it reads none.
+    // The value read for the instance `self`, one reference for the caller:
+    // a field is read from `self` by position (the reference its `at`
+    // hands over), a read method runs with `self` on the this-stack for the
+    // read only (its result handed over). Null when it reads none.
     Value* readFor(Value* self, Interpreter* I);
     bool setValue(Value* v, Interpreter* I) override;
     Value* resolve_pointer(Interpreter* I) override;
