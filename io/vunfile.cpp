@@ -207,6 +207,15 @@ Value* methodObject(Interpreter* I) {
     return object != nullptr ? object->getValue(I) : nullptr;
 }
 
+// A class made for a subclass, or null (and nothing kept) when the class
+// table had no free code for it.
+template <class Class>
+UserClassValue* registeredOrNull(Class* cls) {
+    if (cls->registered()) return cls;
+    dropTemporary(cls);
+    return nullptr;
+}
+
 FileClassInstanceValue* asFileInstance(Value* v) {
     return v != nullptr && v->hasFlag(kFlagClassInstance) ? dynamic_cast<FileClassInstanceValue*>(v)
                                                           : nullptr;
@@ -413,7 +422,23 @@ Value* FileClassValue::makeInstance(Interpreter*, int, int) {
     return new FileClassInstanceValue(this);
 }
 
-VunString FileClassValue::asString(const char*, const char*) { return name; }
+UserClassValue* FileClassValue::make_new_subclass(const VunString& name, ClassValue** classTable) {
+    return registeredOrNull(new FileClassValue(name, this, classTable));
+}
+
+Value* FileClassValue::getConstructor() {
+    Value* own = UserClassValue::getConstructor();
+    return own != nullptr || parent == nullptr ? own : parent->getConstructor();
+}
+
+Value* FileClassValue::initInstance(int n, Value** arguments, Interpreter* I, Value* constructor) {
+    return UserClassValue::initInstance(n, arguments, I,
+                                        constructor != nullptr ? constructor : getConstructor());
+}
+
+VunString FileClassValue::asString(const char* format, const char* format2) {
+    return parent == nullptr ? name : UserClassValue::asString(format, format2);
+}
 
 Value* FileClassValue::current(Interpreter* I) {
     VunObjectValue* object = getCurrent(I);
@@ -959,10 +984,7 @@ NFileClassValue::NFileClassValue(const VunString& name, UserClassValue* parent,
 Value* NFileClassValue::makeInstance(Interpreter*, int, int) { return new FileClassInstance(this); }
 
 UserClassValue* NFileClassValue::make_new_subclass(const VunString& name, ClassValue** classTable) {
-    auto* cls = new NFileClassValue(name, this, classTable, false);
-    if (cls->registered()) return cls;
-    dropTemporary(cls);
-    return nullptr;
+    return registeredOrNull(new NFileClassValue(name, this, classTable, false));
 }
 
 bool NFileClassValue::require_make_new_subclass() { return true; }

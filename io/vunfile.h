@@ -71,7 +71,16 @@ public:
     Value* getNextItem(Interpreter* I) override;
     Value* getCurrentItem(Interpreter* I) override;
     Value* makeInstance(Interpreter* I, int subtype, int style) override;
-    // The class's name, as every built-in class shows.
+    // A class declared on this one is again a file class, so that its
+    // instances are files; null when the class table is full.
+    UserClassValue* make_new_subclass(const VunString& name, ClassValue** classTable) override;
+    // The class's own constructor; a derived class without one opens its
+    // file with the constructor it inherits.
+    Value* getConstructor() override;
+    // Runs `constructor`, or without one the inherited constructor.
+    Value* initInstance(int n, Value** arguments, Interpreter* I, Value* constructor) override;
+    // The class's name, as every built-in class shows; a derived class
+    // shows its declaration, as every script class does.
     VunString asString(const char* format, const char* format2) override;
 
 private:
