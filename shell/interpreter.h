@@ -385,7 +385,8 @@ public:
     };
     // The marks of the stacks and records as they are now.
     StackMarks stackMarks() const;
-    // After a stack overflow ended a run: cuts every stack back to `marks`
+    // After a stack overflow ended a run, or a stop (quit, an interrupt,
+    // the end of a budget) left it: cuts every stack back to `marks`
     // (releasing the values above them), undoes and drops the restore
     // records and the "$" records made since, and puts the error state back
     // as it was. A nested buffer's overflow so leaves the runs around it

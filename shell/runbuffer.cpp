@@ -84,6 +84,12 @@ RunOutcome runAppendedCode(VUNShell& shell, int first) {
     RunOutcome outcome;
     try {
         outcome = interp.runSubCode(first, -1, pcOut) != 0 ? RunOutcome::Ended : RunOutcome::Failed;
+        // A run stopped on the way (quit, an interrupt, the end of an
+        // operation budget) returns from wherever it was: the contexts of
+        // the calls it was in and the operands of its unfinished
+        // expressions go, as a finished run leaves them, so that a later
+        // `this` finds no instance and nothing stays held.
+        if (interp.stopFlag != 0 || sigQuit != 0) interp.resetAfterOverflow(marks);
     } catch (const EStackOverflow&) {
         interp.resetAfterOverflow(marks);
         interp.vun_wrer("stack overflow\n");

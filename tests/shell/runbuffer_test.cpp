@@ -238,8 +238,9 @@ TEST_F(RunBufferTest, ABudgetStopsEndlessCallsOfFunctionsAndMethods) {
         EXPECT_EQ(I->tempStack->count, 0);
         EXPECT_EQ(I->runDepth, 0);
         // The values of the expressions the stop left unfinished, and the
-        // method's context, stay until the stacks are reset.
-        I->resetAfterOverflow();
+        // method's context, went with the run.
+        EXPECT_EQ(shell->valueStack->count, 0);
+        EXPECT_EQ(I->thisStack->count, 0);
         out.clear();
     }
 }
@@ -286,6 +287,59 @@ TEST_F(RunBufferTest, FieldUpdatesUnderABudgetCostWhatTheirStatementsCost) {
         EXPECT_EQ(static_cast<RealValue*>(balance)->value(), c.balance);
         Value* count = static_cast<ClassInstanceValue*>(a)->getAt("count");
         EXPECT_EQ(integerOperand(count), c.count);
+    }
+}
+
+TEST_F(RunBufferTest, ARunStoppedInsideAMethodLeavesTheStacksAsAFinishedRunDoes) {
+    // Each text stops in the middle of a method call of `p`: by the end of
+    // an operation budget, by an interrupt, by quit, and by an interrupt in
+    // a buffer the method runs. Afterwards no context of the call is left:
+    // `this` at the prompt is refused, and `p` is held by its variable
+    // alone, as after a call that returned.
+    struct Case {
+        const char* name;
+        const char* call;
+        long budget;  // 0: none
+        bool interruptInNested;
+    } cases[] = {
+        {"the end of a budget", "r = p.Spin()", 40, false},
+        {"an interrupt", "r = 1 + p.Stop(1)", 0, false},
+        {"quit", "r = 1 + p.Stop(2)", 0, false},
+        {"an interrupt in a nested buffer", "r = 1 + p.Stop(3)", 0, true},
+    };
+    ASSERT_EQ(run("class P\n  x = 1\n  function Spin()\n    while 1\n      this.x = this.x + 1\n"
+                  "    endwhile\n  endfunction\n  function Stop(how)\n"
+                  "    if how == 1 then\n      interrupt()\n    endif\n"
+                  "    if how == 2 then\n      quitSeven()\n    endif\n"
+                  "    if how == 3 then\n      nested()\n    endif\n"
+                  "    return this.x\n  endfunction\nendclass\np = P()\nr = 0"),
+              0)
+        << out;
+    Value* p = shell->objects->existObject("p", true)->getValue(I);
+    ASSERT_NE(p, nullptr);
+    const int held = p->refCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen().interruptInside = c.interruptInNested;
+        seen().nestedText = "probe()";
+        I->opBudget = c.budget;
+        if (c.budget != 0) I->stepMode |= Interpreter::kStepBudget;
+        run(c.call);
+        I->stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
+        I->stopFlag = 0;
+        QuitShell = 0;
+        EXPECT_EQ(intOf("r"), 0);
+        EXPECT_EQ(I->thisStack->count, 0);
+        EXPECT_EQ(I->thisClassStack->count, 0);
+        EXPECT_EQ(I->contextKinds->count, 0);
+        EXPECT_EQ(shell->valueStack->count, 0);
+        EXPECT_EQ(I->iteratorStack->count, 0);
+        EXPECT_EQ(I->callStack->count, 0);
+        EXPECT_EQ(p->refCount(), held);
+        out.clear();
+        EXPECT_EQ(run("t = this"), 1);
+        EXPECT_NE(out.find("can not use 'this' outside method"), std::string::npos) << out;
+        out.clear();
     }
 }
 
