@@ -299,15 +299,16 @@ OpStep assignMultiIndexedInExpression(Interpreter& I) {
 // ---- attribute assignment ----
 
 // Stores `value` under `name` in the attribute list of the value `object`
-// stands for; false after the message.
+// stands for; false after the message. The failure ends the run, also
+// inside a try block, whose onError branch then never runs: the message is
+// printed there as well as kept.
 bool storeAttribute(Interpreter& I, Value* object, ValueRef& name, Value* value) {
     object->Unlink(&I);
     // A selection stands for a new value, held while the store runs.
     const ResolvedOperand resolved(object, &I);
     Value* holder = resolved ? resolved.get() : object;
     if (attributeList(holder)->setIndValue(name.get(), value, &I)) return true;
-    holder->addRef();
-    BinaryOpError("::", holder, name.detach());
+    I.runEndingError("type mismatch in: %s :: %s\n", rvalue(holder).cs(), rvalue(name.get()).cs());
     return false;
 }
 

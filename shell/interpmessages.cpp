@@ -179,7 +179,11 @@ long Interpreter::vwrer(const VunInstr* instr, const char* format, va_list args,
         decorated += "\n";
     if (inTryBlock()) {
         collectError(decorated);
-        if (!showInTry) return 0;
+        // A failure that ends the run skips the onError branch of a try
+        // block only when the block is in that run; a try block around the
+        // call of the function that ends takes the failed call as any other.
+        const VunInstr* at = code != nullptr && pc < code->size() ? code->at(pc) : nullptr;
+        if (!showInTry || at == nullptr || at->tryAddr == kNoAddr) return 0;
     }
     if (countScriptErrors) scriptErrorReported = true;
     if (isSwitchOn(ShellSwitch::Error)) {

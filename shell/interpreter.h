@@ -157,9 +157,9 @@ public:
     // is on. Nothing while `muteErrors` is set. Returns 0. A message outside
     // a try block sets `scriptErrorReported` while `countScriptErrors` is
     // on.
-    // With `showInTry` the message is printed inside a try block as well
-    // (besides being appended): for a failure that ends the run at once,
-    // whose onError branch never runs to read it.
+    // With `showInTry` the message is printed inside a try block of the
+    // running code as well (besides being appended): for a failure that
+    // ends the run at once, whose onError branch never runs to read it.
     long vwrer(const VunInstr* instr, const char* format, va_list args, bool showInTry = false);
     // `vwrer` with an explicit instruction; 0.
     int iwrer(const VunInstr* instr, const char* format, ...) __attribute__((format(printf, 3, 4)));
