@@ -556,10 +556,48 @@ int Interpreter::numRunning(Value* v) const {
 
 // ---- hooks of the value layer ----
 
+namespace {
+
+// Code that the value layer runs for an instruction (the body of a
+// property's read or write method, of an operator method, field
+// initialisers) is inside the try block that instruction is in, as the body
+// of a function the instruction calls is: while it runs, the function on
+// top of the call stack carries the in-try mark when the instruction is in
+// a try block or the function below it has the mark. Its failures then go
+// to error.message and the block's onError branch, not to the session.
+class InTryForNativeRun {
+public:
+    explicit InTryForNativeRun(Interpreter& I) {
+        VunStack<Value*>* calls = I.callStack;
+        if (calls->count == 0) return;
+        Value* running = calls->top();
+        if (running == nullptr || running->hasFlag(Interpreter::kInTryMark)) return;
+        const VunInstr* at = I.pc >= 0 && I.pc < I.code->size() ? I.code->at(I.pc) : nullptr;
+        Value* below = calls->count > 1 ? calls->items[calls->count - 2] : nullptr;
+        if ((at == nullptr || at->tryAddr == kNoAddr) &&
+            (below == nullptr || !below->hasFlag(Interpreter::kInTryMark)))
+            return;
+        running->setFlag(Interpreter::kInTryMark);
+        marked_ = running;
+    }
+    ~InTryForNativeRun() {
+        if (marked_ != nullptr) marked_->clearFlag(Interpreter::kInTryMark);
+    }
+    InTryForNativeRun(const InTryForNativeRun&) = delete;
+    InTryForNativeRun& operator=(const InTryForNativeRun&) = delete;
+
+private:
+    Value* marked_ = nullptr;
+};
+
+}  // namespace
+
 void Interpreter::installCallHooks(VunHooks& hooks) {
     hooks.runSubCode = [](void* interp, int from, int to, int) {
+        auto* I = static_cast<Interpreter*>(interp);
+        const InTryForNativeRun inTry(*I);
         int pcOut;
-        return static_cast<Interpreter*>(interp)->runSubCode(from, to, pcOut);
+        return I->runSubCode(from, to, pcOut);
     };
     hooks.codeSlot = [](void* interp, int at) -> void** {
         auto* I = static_cast<Interpreter*>(interp);
