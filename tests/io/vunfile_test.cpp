@@ -164,6 +164,28 @@ TEST_F(InstanceFields, PlaceholderRecordsAreSharedByCopiesAndOutliveTheOriginal)
     EXPECT_TRUE(nfile->require_make_new_subclass());
 }
 
+// A class declared on a file class is again one: its instances are file
+// instances, and without a constructor of its own it has the one it
+// inherits (also two levels down); one of its own comes first.
+TEST_F(InstanceFields, ASubclassOfTheFileClassMakesFilesAndInheritsTheConstructor) {
+    auto* base = new FileClassValue("fd", nullptr, classes);
+    base->addMethod(new BuildFunctionValue("", fFile, "", classes, nullptr), "fd", 0, false, false);
+    Value* constructor = base->getConstructor();
+    ASSERT_NE(constructor, nullptr);
+    EXPECT_FALSE(base->require_make_new_subclass());
+    auto* sub = dynamic_cast<FileClassValue*>(base->make_new_subclass("fd2", classes));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->getConstructor(), constructor);
+    ValueRef instance = ValueRef::adopt(sub->makeInstance(nullptr, 0, 0));
+    EXPECT_NE(dynamic_cast<FileClassInstanceValue*>(instance.get()), nullptr);
+    auto* deeper = dynamic_cast<FileClassValue*>(sub->make_new_subclass("fd3", classes));
+    ASSERT_NE(deeper, nullptr);
+    EXPECT_EQ(deeper->getConstructor(), constructor);
+    auto* own = new BuildFunctionValue("", fFile, "", classes, nullptr);
+    deeper->addMethod(own, "fd3", 0, false, false);
+    EXPECT_EQ(deeper->getConstructor(), own);
+}
+
 // The open file of an instance is read at a remembered field position:
 // instances of classes that keep `fobj` at other positions, read in turn,
 // each give their own file value; a class without the field, or a field
