@@ -565,29 +565,23 @@ namespace {
 // top of the call stack carries the in-try mark when the instruction is in
 // a try block or the function below it has the mark. Its failures then go
 // to error.message and the block's onError branch, not to the session.
-class InTryForNativeRun {
+bool calledInTry(const Interpreter& I) {
+    const VunInstr* at = I.pc >= 0 && I.pc < I.code->size() ? I.code->at(I.pc) : nullptr;
+    if (at != nullptr && at->tryAddr != kNoAddr) return true;
+    const VunStack<Value*>* calls = I.callStack;
+    return calls->count > 1 && calls->items[calls->count - 2]->hasFlag(Interpreter::kInTryMark);
+}
+
+// Holds the in-try mark on `f` while it lives.
+class InTryMark {
 public:
-    explicit InTryForNativeRun(Interpreter& I) {
-        VunStack<Value*>* calls = I.callStack;
-        if (calls->count == 0) return;
-        Value* running = calls->top();
-        if (running == nullptr || running->hasFlag(Interpreter::kInTryMark)) return;
-        const VunInstr* at = I.pc >= 0 && I.pc < I.code->size() ? I.code->at(I.pc) : nullptr;
-        Value* below = calls->count > 1 ? calls->items[calls->count - 2] : nullptr;
-        if ((at == nullptr || at->tryAddr == kNoAddr) &&
-            (below == nullptr || !below->hasFlag(Interpreter::kInTryMark)))
-            return;
-        running->setFlag(Interpreter::kInTryMark);
-        marked_ = running;
-    }
-    ~InTryForNativeRun() {
-        if (marked_ != nullptr) marked_->clearFlag(Interpreter::kInTryMark);
-    }
-    InTryForNativeRun(const InTryForNativeRun&) = delete;
-    InTryForNativeRun& operator=(const InTryForNativeRun&) = delete;
+    explicit InTryMark(Value* f) : f_(f) { f_->setFlag(Interpreter::kInTryMark); }
+    ~InTryMark() { f_->clearFlag(Interpreter::kInTryMark); }
+    InTryMark(const InTryMark&) = delete;
+    InTryMark& operator=(const InTryMark&) = delete;
 
 private:
-    Value* marked_ = nullptr;
+    Value* f_;
 };
 
 }  // namespace
@@ -595,8 +589,11 @@ private:
 void Interpreter::installCallHooks(VunHooks& hooks) {
     hooks.runSubCode = [](void* interp, int from, int to, int) {
         auto* I = static_cast<Interpreter*>(interp);
-        const InTryForNativeRun inTry(*I);
         int pcOut;
+        Value* running = I->callStack->count > 0 ? I->callStack->top() : nullptr;
+        if (running == nullptr || running->hasFlag(kInTryMark) || !calledInTry(*I))
+            return I->runSubCode(from, to, pcOut);
+        const InTryMark inTry(running);
         return I->runSubCode(from, to, pcOut);
     };
     hooks.codeSlot = [](void* interp, int at) -> void** {
