@@ -167,7 +167,8 @@ public:
     // fails in one statement.
     int vun_wrer(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // `vun_wrer` for a failure that ends the run at once, also inside a try
-    // block: the message is printed there too.
+    // block: the message is printed there too when the block is in the
+    // running code (a try block around a call takes the failed call).
     int runEndingError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // "out of memory\n", or "out of memory in '%s()'\n" with the name of
     // `function` when it is not null, written on the memory reserve (given
