@@ -37,8 +37,13 @@ struct PlainFrameMark {
     int localsBase;   // the local stack's frame base,
     int localsTop;    // entry count
     int localsCount;  // and count
-    int nParams;      // the function's parameters when the call began
-    bool withLocals;  // it had locals besides
+    // The function's parameter and local records when the call began, which
+    // the frame's end reads whatever the function became meanwhile (the
+    // function keeps them while the call runs).
+    const FunctionParam* params;
+    const FunctionParam* locals;
+    int nParams;
+    int nLocals;
     bool pushedThis;  // the frame pushed the bound object
     int callerPc;     // `pc` when the frame began
     int valueCount;   // the value-stack count when the body began

@@ -117,10 +117,14 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     running->items[running->count++] = f;
     PlainFrameMark& m = call.mark;
     markPlainFrame(*this, m);
-    // The frame's counts, read by `loopCallee`.
+    // The frame's counts, read by `loopCallee`, and its records, which the
+    // end reads.
     const int nLocals = f->frameLocals;
+    const FunctionParam* const params = f->params.data();
+    m.params = params;
+    m.locals = f->locals.data();
     m.nParams = f->frameParams;
-    m.withLocals = nLocals > 0;
+    m.nLocals = nLocals;
     ++loopCallCount;
     cursor = nullptr;
     VunStack<Value*>* const locals = localStack;
@@ -129,10 +133,12 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
         Value* v = bound[k];
         v->addRef();
         locals->items[firstParam + k] = v;
-        takeInterceptMark(f->params[k].variable, v);
+        takeInterceptMark(params[k].variable, v);
     }
     locals->count = firstParam + n;
-    if (n < m.nParams || nLocals > 0) pushUnboundSlots(f, this, n);
+    if (n < m.nParams || nLocals > 0) {
+        pushUnboundSlots(FrameRecords(params, m.locals, m.nParams, nLocals), this, n);
+    }
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = pc;
@@ -190,12 +196,12 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     // Whether only these steps ran: no value went (its destructor may run
     // the script's code), no variable left a class chain, no argument took
     // a value back. The caller then needs no full check point.
-    bool quiet = !m.withLocals || popLocalSlots(f, this, this);
+    bool quiet = m.nLocals == 0 || popLocalSlots(m.locals, m.nLocals, this, this);
     // The parameter's value leaves the frame (its release follows).
     const auto leaveParam = [&](int k) __attribute__((always_inline)) {
         Value* v = locals->pop();
         if (k < n) {
-            quiet &= leaveClassChain(f->params[k].variable, v, this, this);
+            quiet &= leaveClassChain(m.params[k].variable, v, this, this);
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = record.args[k];
