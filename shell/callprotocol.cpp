@@ -456,6 +456,7 @@ bool Interpreter::makeLoopCallRoom(int slots) {
             for (int k = 0; k < kMaxRunDepth; ++k) {
                 loopCalls[k].pcOut = -1;
                 loopCalls[k].frame.pcOut = &loopCalls[k].pcOut;
+                loopCalls[k].mark.pushedThis = false;
             }
         }
         callStack->reserve(3);
@@ -471,8 +472,9 @@ int Interpreter::leaveLoopCall(int result) { return leaveLoopCallHere(result); }
 int Interpreter::leaveLoopCallFully(int result) {
     const LoopCall& record = loopCalls[loopCallCount - 1];
     // From here the call's own objects hold what the record held, as they
-    // do for a call run by `runFunction`.
-    ActiveCall call{record.function};
+    // do for a call run by `runFunction`, and the function in any case.
+    if (!record.heldFunction) record.f->addRef();
+    ActiveCall call{record.f};
     call.callee = record.f;
     call.onCallStack = true;
     call.markedHere = record.markedHere;
@@ -517,7 +519,7 @@ void Interpreter::unwindLoopCalls(int callBase) {
         for (int k = record.nArgs; k > 0;) record.args[--k]->release();
         if (record.markedHere) record.f->clearFlag(kInTryMark);
         callStack->pop();
-        record.function->release();
+        if (record.heldFunction) record.f->release();
     }
 }
 
