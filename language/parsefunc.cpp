@@ -155,8 +155,17 @@ int Parser::functionDefinitionI(Definition& def, bool isStatic, bool isPrivate) 
     ValueRef hold(f);
     ValueRef previous;
     // A redefinition's old locals stay out of the way of the new parameter
-    // names; a prototype gives them back, a body replaces them.
+    // names; a prototype gives them back, a body replaces them. Replaced,
+    // they are kept while a call of the function runs (its frame's end
+    // reads them).
     std::vector<FunctionParam> oldLocals;
+    struct RetiredLocals {
+        UserFunctionValue* f;
+        std::vector<FunctionParam>& records;
+        ~RetiredLocals() {
+            if (!records.empty()) f->retireRecords(records);
+        }
+    } retiredLocals{f, oldLocals};
     if (!def.isNew) {
         previous = ValueRef(f->MakeCopy());
         f->clearData(false, false);

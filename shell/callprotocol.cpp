@@ -103,9 +103,12 @@ bool enterPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** argume
                      PlainFrameMark& m) {
     VunStack<Value*>* locals = I.localStack;
     I.cursor = nullptr;
-    m.nParams = f->paramCount();
-    m.withLocals = !f->locals.empty();
-    locals->reserve(m.nParams + static_cast<int>(f->locals.size()));
+    const FrameRecords records(f);
+    m.params = records.params;
+    m.locals = records.locals;
+    m.nParams = records.nParams;
+    m.nLocals = records.nLocals;
+    locals->reserve(m.nParams + m.nLocals);
     // Room for the calls the body makes.
     I.callStack->reserve(2);
     locals->entryCount = locals->count;
@@ -117,13 +120,13 @@ bool enterPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** argume
     }
     const int firstParam = locals->count;
     for (int k = 0; k < n; ++k) {
-        const FunctionParam& param = f->params[k];
+        const FunctionParam& param = m.params[k];
         Value* v = boundArgument(f, param, arguments[k], &I, &I);
         if (v == nullptr) return false;
         locals->push(v);
         takeInterceptMark(param.variable, v);
     }
-    if (n < m.nParams || m.withLocals) pushUnboundSlots(f, &I, n);
+    if (n < m.nParams || m.nLocals > 0) pushUnboundSlots(records, &I, n);
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = I.pc;
@@ -135,18 +138,17 @@ bool enterPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** argume
 // one reference, null when the body failed; the parameters and locals are
 // popped, a variable given for a value passed by reference takes the final
 // value back. `restorePlainFrame` comes after.
-Value* leavePlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** arguments, int ok,
-                       const PlainFrameMark& m) {
+Value* leavePlainFrame(Interpreter& I, int n, Value** arguments, int ok, const PlainFrameMark& m) {
     I.pc = m.callerPc;
     Value* result = ok != 0 ? takeBodyResult(&I, &I, m.valueCount) : nullptr;
     VunStack<Value*>* locals = I.localStack;
     locals->entryCount = locals->count;
     locals->frameBase = m.localsBase;
-    if (m.withLocals) popLocalSlots(f, &I, &I);
+    if (m.nLocals > 0) popLocalSlots(m.locals, m.nLocals, &I, &I);
     for (int k = m.nParams - 1; k >= 0; --k) {
         Value* v = locals->pop();
         if (k < n) {
-            leaveClassChain(f->params[k].variable, v, &I, &I);
+            leaveClassChain(m.params[k].variable, v, &I, &I);
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = arguments[k];
@@ -181,7 +183,7 @@ Value* runPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** argume
     if (!enterPlainFrame(I, f, n, arguments, m)) return nullptr;
     int pcOut;
     const int ok = I.runSubCode(f->bodyStart, f->bodyEnd, pcOut);
-    return leavePlainFrame(I, f, n, arguments, ok, m);
+    return leavePlainFrame(I, n, arguments, ok, m);
 }
 
 // Pops the arguments down to the marker into `args` (the top one first, so
@@ -454,6 +456,7 @@ bool Interpreter::makeLoopCallRoom(int slots) {
             for (int k = 0; k < kMaxRunDepth; ++k) {
                 loopCalls[k].pcOut = -1;
                 loopCalls[k].frame.pcOut = &loopCalls[k].pcOut;
+                loopCalls[k].mark.pushedThis = false;
             }
         }
         callStack->reserve(3);
@@ -469,8 +472,9 @@ int Interpreter::leaveLoopCall(int result) { return leaveLoopCallHere(result); }
 int Interpreter::leaveLoopCallFully(int result) {
     const LoopCall& record = loopCalls[loopCallCount - 1];
     // From here the call's own objects hold what the record held, as they
-    // do for a call run by `runFunction`.
-    ActiveCall call{record.function};
+    // do for a call run by `runFunction`, and the function in any case.
+    if (!record.heldFunction) record.f->addRef();
+    ActiveCall call{record.f};
     call.callee = record.f;
     call.onCallStack = true;
     call.markedHere = record.markedHere;
@@ -480,7 +484,6 @@ int Interpreter::leaveLoopCallFully(int result) {
     const int iteratorDepth = record.iteratorDepth;
     const int tempDepth = record.tempDepth;
     const int flags = record.instr->flags;
-    UserFunctionValue* f = record.f;
     // The record's slot is free again: a destructor the releases below run
     // may make calls of its own.
     --loopCallCount;
@@ -489,7 +492,7 @@ int Interpreter::leaveLoopCallFully(int result) {
         Value* value;
         {
             PlainFrameGuard guard(*this, mark);
-            value = leavePlainFrame(*this, f, args.count(), args.data(), result, mark);
+            value = leavePlainFrame(*this, args.count(), args.data(), result, mark);
         }
         if (value == nullptr) throw ERunFunction();
         call.unpushed = value;
@@ -516,7 +519,7 @@ void Interpreter::unwindLoopCalls(int callBase) {
         for (int k = record.nArgs; k > 0;) record.args[--k]->release();
         if (record.markedHere) record.f->clearFlag(kInTryMark);
         callStack->pop();
-        record.function->release();
+        if (record.heldFunction) record.f->release();
     }
 }
 

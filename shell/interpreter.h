@@ -37,8 +37,13 @@ struct PlainFrameMark {
     int localsBase;   // the local stack's frame base,
     int localsTop;    // entry count
     int localsCount;  // and count
-    int nParams;      // the function's parameters when the call began
-    bool withLocals;  // it had locals besides
+    // The function's parameter and local records when the call began, which
+    // the frame's end reads whatever the function became meanwhile (the
+    // function keeps them while the call runs).
+    const FunctionParam* params;
+    const FunctionParam* locals;
+    int nParams;
+    int nLocals;
     bool pushedThis;  // the frame pushed the bound object
     int callerPc;     // `pc` when the frame began
     int valueCount;   // the value-stack count when the body began
@@ -474,11 +479,15 @@ private:
     // body ends, and the caller's frame to go back to.
     struct LoopCall {
         static constexpr int kArgs = 8;
-        Value* function;       // popped from the value stack; one reference
-        UserFunctionValue* f;  // the same, as a script function
-        VunInstr* instr;       // the call instruction
-        Value* args[kArgs];    // in parameter order (the stack's top first); a reference each
+        // The function called; one reference when `heldFunction`, else
+        // none: a function a record of the running code pushes (the code
+        // list holds the record, and its operand, for as long as that code
+        // runs).
+        UserFunctionValue* f;
+        VunInstr* instr;     // the call instruction
+        Value* args[kArgs];  // in parameter order (the stack's top first); a reference each
         int nArgs;
+        bool heldFunction;
         bool markedHere;    // the call set the function's in-try mark
         int iteratorDepth;  // the iterator and temporaries stacks when the
         int tempDepth;      // call began
@@ -563,7 +572,9 @@ private:
     Value* heldLoopArgument(Value* argument, const FunctionParam& param);
     // The call by `instr` of `f` (`loopCallee`, whose reading of the frame's
     // counts it takes: `frameParams`, `frameLocals`), which holds `function`
-    // with one reference, on the `n` `args` (in parameter order), each
+    // (`f` itself) with one reference, or holds no reference to `f` when
+    // `function` is null (`f` is the operand of a push record of the
+    // running code, which holds it), on the `n` `args` (in parameter order), each
     // with one reference, all off the value stack, whose values for the
     // parameters are `bound` (`loopCallArgument`): as `enterLoopCall` after
     // its checks. `withRoom` when the value stack is known to have room

@@ -29,11 +29,11 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
         if (arg == nullptr) return false;
     } else if constexpr (kAt == 5) {
         // A "local" sum adds a constant integer to a local of the frame.
-        Value* a = kLocal ? frameLocalPushed(this, record(2)) : inlinePushed(this, record(2));
+        Value* a = kLocal ? frameLocalInt(this, record(2)) : inlinePushed(this, record(2));
         Value* b = kLocal         ? record(3)->operand
                    : a != nullptr ? inlinePushed(this, record(3))
                                   : nullptr;
-        if (a == nullptr || !isPlainInt(a) || (!kLocal && (b == nullptr || !isPlainInt(b))) ||
+        if (a == nullptr || (!kLocal && (!isPlainInt(a) || b == nullptr || !isPlainInt(b))) ||
             !fastSum(record(4)->opCode, plainInt(a), plainInt(b), number)) {
             return false;
         }
@@ -52,8 +52,9 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
         arg = intResultHere(static_cast<int>(number));
         bound = arg;
     }
-    // The references the pushes would give the stack go to the call.
-    instr->operand->addRef();
+    // The reference the argument's push would give the stack goes to the
+    // call; the function's push record holds the function while its code
+    // runs, which is at least as long as the call.
     if (arg != nullptr) arg->addRef();
     // The call's own state, as the general path sets it for the call
     // instruction; its start clears the cursor and the error flag.
@@ -61,7 +62,7 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
     pc = ip + kAt;
     curFlags = static_cast<short>(call->flags);
     // The stack has the room its pushes would have taken (two at least).
-    beginLoopCall(f, instr->operand, &arg, &bound, n, call, true);
+    beginLoopCall(f, nullptr, &arg, &bound, n, call, true);
     return true;
 }
 
@@ -191,9 +192,22 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
     // Whether the end of a call went on so quietly that the caller's check
     // point has nothing to do (else the loop's check point follows).
     const auto goesOn = [&] { return ended == kQuietCallEnd && quietAfterQuietEnd(); };
+    // The record at `at` when it is the first of a `fusion` sequence, or
+    // the operation `op`; else null. A case that knows what mostly follows
+    // it goes on there without the dispatch.
+    const auto sequenceAt = [&](int at, uint8_t fusion) -> VunInstr* {
+        if (static_cast<unsigned>(at) >= size) return nullptr;
+        VunInstr* const next = static_cast<VunInstr*>(items[at]);
+        return next->kind != BcOperation && next->fusion == fusion ? next : nullptr;
+    };
+    const auto operationAt = [&](int at, int op) -> VunInstr* {
+        if (static_cast<unsigned>(at) >= size) return nullptr;
+        VunInstr* const next = static_cast<VunInstr*>(items[at]);
+        return next->kind == BcOperation && next->opCode == op ? next : nullptr;
+    };
     for (;;) {
         if (static_cast<unsigned>(ip) >= size) return {ip, CallsEnd::kGoOn};
-        VunInstr* const instr = static_cast<VunInstr*>(items[ip]);
+        VunInstr* instr = static_cast<VunInstr*>(items[ip]);
         if (instr->kind != BcOperation) {
             current = ip;
             bool started;
@@ -206,6 +220,7 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 break;
             case kFusionReturn:
             case kFusionReturnLocal:
+            returnSequence:
                 if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
                 ended = instr->fusion == kFusionReturnLocal
                             ? returnInLoop<true>(instr, record(1), current, callInstr)
@@ -216,19 +231,22 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 continue;
                 // The local and the constant integer, compared; a jump back is
                 // the loop's, which tests for an interrupt there.
-#define VUN_COMPARE_LOCAL_JUMP(fusion, op)                                               \
-    case fusion: {                                                                       \
-        Value* const a = frameLocalPushed(this, instr);                                  \
-        if (a == nullptr || !isPlainInt(a) || stack->capacity - stack->count < 2)        \
-            return {ip, CallsEnd::kUnfit};                                               \
-        const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand)); \
-        const VunInstr* jump = record(3);                                                \
-        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;     \
-        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                  \
-        condition = holds;                                                               \
-        current = ip + 3;                                                                \
-        ip = to;                                                                         \
-        continue;                                                                        \
+#define VUN_COMPARE_LOCAL_JUMP(fusion, op)                                                     \
+    case fusion: {                                                                             \
+        Value* const a = frameLocalInt(this, instr);                                           \
+        if (a == nullptr || stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit}; \
+        const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand));       \
+        const VunInstr* jump = record(3);                                                      \
+        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;           \
+        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                        \
+        condition = holds;                                                                     \
+        current = ip + 3;                                                                      \
+        ip = to;                                                                               \
+        /* A base case mostly returns a local at once. */                                      \
+        instr = sequenceAt(ip, kFusionReturnLocal);                                            \
+        if (instr == nullptr) continue;                                                        \
+        current = ip;                                                                          \
+        goto returnSequence;                                                                   \
     }
                 VUN_COMPARE_LOCAL_JUMP(kFusionCompareJumpLocal, OcCondEq)
                 VUN_COMPARE_LOCAL_JUMP(kFusionCompareLsJumpLocal, OcCondLs)
@@ -237,9 +255,9 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 VUN_COMPARE_LOCAL_JUMP(kFusionCompareGteJumpLocal, OcCondGte)
 #undef VUN_COMPARE_LOCAL_JUMP
             case kFusionSumLocal: {
-                Value* const a = frameLocalPushed(this, instr);
+                Value* const a = frameLocalInt(this, instr);
                 long number;
-                if (a == nullptr || !isPlainInt(a) || stack->capacity - stack->count < 2 ||
+                if (a == nullptr || stack->capacity - stack->count < 2 ||
                     !fastSum(record(2)->opCode, plainInt(a), plainInt(record(1)->operand),
                              number)) {
                     return {ip, CallsEnd::kUnfit};
@@ -286,7 +304,11 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             left->releaseQuietly();
             right->releaseQuietly();
             ++ip;
-            continue;
+            // The sum of two calls' results is mostly returned at once.
+            instr = operationAt(ip, OcReturnValue);
+            if (instr == nullptr) continue;
+            current = ip;
+            [[fallthrough]];
         }
         case OcReturnValue:
             // A value of no known type is warned about on the general path.

@@ -90,12 +90,17 @@ inline Value* Interpreter::loopCallArgument(Value* argument, const FunctionParam
     return heldLoopArgument(argument, param);
 }
 
-// The local stack as a plain frame finds it; nothing pushed yet.
-inline void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
+// The local stack as a frame finds it.
+inline void markFrameLocals(const Interpreter& I, PlainFrameMark& m) {
     const VunStack<Value*>* locals = I.localStack;
     m.localsBase = locals->frameBase;
     m.localsTop = locals->entryCount;
     m.localsCount = locals->count;
+}
+
+// The local stack as a plain frame finds it; nothing pushed yet.
+inline void markPlainFrame(Interpreter& I, PlainFrameMark& m) {
+    markFrameLocals(I, m);
     m.pushedThis = false;
 }
 
@@ -104,8 +109,8 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     // The steps of `runFunction`, `invoke` and `enterPlainFrame`, none of
     // which can fail now.
     LoopCall& call = loopCalls[loopCallCount];
-    call.function = function;
     call.f = f;
+    call.heldFunction = function != nullptr;
     call.instr = instr;
     call.nArgs = n;
     call.iteratorDepth = iteratorStack->count;
@@ -115,12 +120,18 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     if (call.markedHere) f->setFlag(kInTryMark);
     VunStack<Value*>* const running = callStack;
     running->items[running->count++] = f;
+    // A call made in the loop pushes no bound object (`loopCallee`): its
+    // record's mark says so from its making (`makeLoopCallRoom`).
     PlainFrameMark& m = call.mark;
-    markPlainFrame(*this, m);
-    // The frame's counts, read by `loopCallee`.
+    markFrameLocals(*this, m);
+    // The frame's counts, read by `loopCallee`, and its records, which the
+    // end reads.
     const int nLocals = f->frameLocals;
+    const FunctionParam* const params = f->params.data();
+    m.params = params;
+    m.locals = f->locals.data();
     m.nParams = f->frameParams;
-    m.withLocals = nLocals > 0;
+    m.nLocals = nLocals;
     ++loopCallCount;
     cursor = nullptr;
     VunStack<Value*>* const locals = localStack;
@@ -129,10 +140,12 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
         Value* v = bound[k];
         v->addRef();
         locals->items[firstParam + k] = v;
-        takeInterceptMark(f->params[k].variable, v);
+        takeInterceptMark(params[k].variable, v);
     }
     locals->count = firstParam + n;
-    if (n < m.nParams || nLocals > 0) pushUnboundSlots(f, this, n);
+    if (n < m.nParams || nLocals > 0) {
+        pushUnboundSlots(FrameRecords(params, m.locals, m.nParams, nLocals), this, n);
+    }
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = pc;
@@ -190,12 +203,12 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     // Whether only these steps ran: no value went (its destructor may run
     // the script's code), no variable left a class chain, no argument took
     // a value back. The caller then needs no full check point.
-    bool quiet = !m.withLocals || popLocalSlots(f, this, this);
+    bool quiet = m.nLocals == 0 || popLocalSlots(m.locals, m.nLocals, this, this);
     // The parameter's value leaves the frame (its release follows).
     const auto leaveParam = [&](int k) __attribute__((always_inline)) {
         Value* v = locals->pop();
         if (k < n) {
-            quiet &= leaveClassChain(f->params[k].variable, v, this, this);
+            quiet &= leaveClassChain(m.params[k].variable, v, this, this);
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = record.args[k];
@@ -223,8 +236,8 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     } else {
         for (int k = m.nParams - 1; k >= 0; --k) quiet &= leaveParam(k)->releaseQuietly();
     }
-    cursor =
-        static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
+    // The call instruction, which the code list holds while its code runs.
+    cursor = &code->items[pc];
     // Whatever the body left above the frame goes too, by plain releases.
     if (locals->count > m.localsCount) quiet = false;
     LocalStackMark::restore(this, m.localsBase, m.localsTop, m.localsCount);
@@ -232,7 +245,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     // `deliverResult` and `endCall`.
     if (record.markedHere) f->clearFlag(kInTryMark);
     callStack->pop();
-    Value* const function = record.function;
+    const bool heldFunction = record.heldFunction;
     const int notedPc = m.callerPc;
     const int iteratorDepth = record.iteratorDepth;
     const int tempDepth = record.tempDepth;
@@ -255,7 +268,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
         if (value->type() == VTSelection) value->setFlag(kFlagReference);
         if (stack->count >= stack->capacity) {
             value->release();
-            function->release();
+            if (heldFunction) f->release();
             throw EStackOverflow();
         }
         stack->items[stack->count++] = value;
@@ -268,7 +281,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
         tempStack->pop()->release();
         quiet = false;
     }
-    quiet &= function->releaseQuietly();
+    if (heldFunction) quiet &= f->releaseQuietly();
     ++pc;
     cursor =
         static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;

@@ -12,7 +12,7 @@
 #include "values/vunstack.h"
 
 // A plain 32-bit integer: type 'i', subtype 0 (not 64-bit, not a character).
-inline bool isPlainInt(const Value* v) { return v->type() == VTInteger && v->subtype() == 0; }
+inline bool isPlainInt(const Value* v) { return v->hasPlainType(VTInteger); }
 inline int plainInt(const Value* v) { return static_cast<const IntValue*>(v)->value(); }
 
 // The fast integer forms of + (`op` OcAdd) and - (OcSub), which the
@@ -101,6 +101,14 @@ inline bool isIntConstantPush(const VunInstr* instr) {
 // `inlinePushed` for a push that `isFrameLocalPush`.
 inline Value* frameLocalPushed(Interpreter* I, const VunInstr* instr) {
     return plainValue(frameLocalValue(I, static_cast<const LocalVariableValue*>(instr->operand)));
+}
+
+// `frameLocalPushed` when what it pushes is a plain integer, which is no
+// link; null otherwise.
+inline Value* frameLocalInt(Interpreter* I, const VunInstr* instr) {
+    Value* v = frameLocalValue(I, static_cast<const LocalVariableValue*>(instr->operand));
+    if (v == nullptr || !isPlainInt(v) || v->hasFlag(kFlagReference)) return nullptr;
+    return v;
 }
 
 inline Value* Interpreter::intResultHere(int n) {

@@ -497,6 +497,18 @@ public:
     TCollection* children = nullptr;          // not owning
     std::vector<Value*>* captured = nullptr;  // one reference each
 
+    // Lets `records` (`params` or `locals`, or the storage taken out of
+    // them) change: the end of a call takes down the frame its start built,
+    // reading the records the start read (their addresses kept with the
+    // call), so while a call of this function runs they move to `retired`
+    // and `records` is left empty; otherwise they stay, to change in place,
+    // and the records retired before go. Called before every change of
+    // the vectors' records or storage.
+    void retireRecords(std::vector<FunctionParam>& records);
+    // The records of definitions replaced while calls of the function ran;
+    // null when none.
+    std::vector<std::vector<FunctionParam>>* retired = nullptr;
+
 private:
     friend class ScriptCall;
 };

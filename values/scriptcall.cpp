@@ -63,11 +63,11 @@ void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* 
     if (cls != nullptr) vunHooks().classDeleteObj(cls, variable, I);
 }
 
-bool popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
+bool popLocalSlots(const FunctionParam* locals, int nLocals, Interpreter* I, ValueContext* C) {
     bool quiet = true;
-    for (int k = static_cast<int>(f->locals.size()) - 1; k >= 0; --k) {
+    for (int k = nLocals - 1; k >= 0; --k) {
         Value* v = C->localStack->pop();
-        quiet &= leaveClassChain(f->locals[k].variable, v, I, C);
+        quiet &= leaveClassChain(locals[k].variable, v, I, C);
         quiet &= v->releaseQuietly();
     }
     return quiet;
@@ -78,7 +78,7 @@ bool popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C) {
 class ScriptCall {
 public:
     ScriptCall(UserFunctionValue* f, Interpreter* I, ValueContext* C)
-        : f_(f), I_(I), C_(C), locals_(C_->localStack), saved_(C) {}
+        : f_(f), I_(I), C_(C), records_(f), locals_(C_->localStack), saved_(C) {}
 
     ~ScriptCall() {
         saved_.restore();
@@ -100,6 +100,8 @@ private:
     UserFunctionValue* f_;
     Interpreter* I_;
     ValueContext* C_;  // I_ as the value layer reads it
+    // The records the frame is built from, as the call found them.
+    FrameRecords records_;
     VunStack<Value*>* locals_;
     LocalStackMark saved_;
     int firstParam_ = 0;
@@ -119,7 +121,7 @@ void ScriptCall::pushFrameBase(int base) {
 // Forced inline into `run`'s loop: a call per argument costs about as much
 // as binding it.
 [[gnu::always_inline]] inline bool ScriptCall::bindArgument(int k, Value* argument) {
-    const FunctionParam& param = f_->params[k];
+    const FunctionParam& param = records_.params[k];
     Value* v = boundArgument(f_, param, argument, I_, C_);
     if (v == nullptr) return false;
     // An untyped parameter takes any value: its type is not asked.
@@ -146,8 +148,8 @@ void ScriptCall::pushFrameBase(int base) {
 }
 
 Value* ScriptCall::run(int n, Value** arguments) {
-    int nParams = f_->paramCount();
-    int nLocals = static_cast<int>(f_->locals.size());
+    const int nParams = records_.nParams;
+    const int nLocals = records_.nLocals;
     int nCaptured = f_->captured != nullptr ? static_cast<int>(f_->captured->size()) : 0;
     locals_->reserve(nCaptured + nParams + nLocals);
     C_->callStack->reserve(2);
@@ -189,7 +191,7 @@ Value* ScriptCall::run(int n, Value** arguments) {
         ++C_->frameBases->count;
         hiddenBase_ = false;
     }
-    if (n < nParams || !f_->locals.empty()) pushUnboundSlots(f_, C_, n);
+    if (n < nParams || nLocals > 0) pushUnboundSlots(records_, C_, n);
     locals_->entryCount = locals_->count;
     locals_->frameBase = firstParam_;
     int savedPc = C_->pc;
@@ -207,13 +209,14 @@ Value* ScriptCall::run(int n, Value** arguments) {
     return result;
 }
 
-void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n) {
-    for (int k = n; k < f->paramCount(); ++k) {
+void pushUnboundSlots(const FrameRecords& frame, ValueContext* C, int n) {
+    for (int k = n; k < frame.nParams; ++k) {
         C->noValue->addRef();
         C->localStack->push(C->noValue);
     }
-    for (FunctionParam& local : f->locals) {
-        if (local.variable != nullptr) local.variable->clearFlag(kFlagInterceptStore);
+    for (int k = 0; k < frame.nLocals; ++k) {
+        LocalVariableValue* const variable = frame.locals[k].variable;
+        if (variable != nullptr) variable->clearFlag(kFlagInterceptStore);
         C->noValue->addRef();
         C->localStack->push(C->noValue);
     }
@@ -254,12 +257,11 @@ Value* takeAnyBodyResult(Interpreter* I, ValueContext* C, int valueCount) {
 // Pops the locals and parameters, writing reference arguments back. Inline:
 // `run` is its only caller.
 inline void ScriptCall::writeBack(int n, Value** arguments) {
-    int nParams = f_->paramCount();
-    if (!f_->locals.empty()) popLocalSlots(f_, I_, C_);
-    for (int k = nParams - 1; k >= 0; --k) {
+    if (records_.nLocals > 0) popLocalSlots(records_.locals, records_.nLocals, I_, C_);
+    for (int k = records_.nParams - 1; k >= 0; --k) {
         Value* v = locals_->pop();
         if (k < n) {
-            const FunctionParam& param = f_->params[k];
+            const FunctionParam& param = records_.params[k];
             leaveClassChain(param.variable, v, I_, C_);
             Value* argument = arguments[k];
             if ((param.flags & kParamReference) != 0) {

@@ -114,10 +114,28 @@ inline bool takesValueBack(Value* argument, const Value* v, Interpreter* I) {
     return given != nullptr && passedByKind(given);
 }
 
-// Pushes the untyped value for the parameters of `f` from `n` on and for
-// each of its locals, whose variables stop intercepting stores. `C` is `I`
-// as the value layer reads it, here and below.
-void pushUnboundSlots(UserFunctionValue* f, ValueContext* C, int n);
+// The records a frame is built from and taken down by: the parameters and
+// locals of its function as the call's start found them, which the
+// function keeps while the call runs whatever it becomes meanwhile
+// (`UserFunctionValue::retireRecords`).
+struct FrameRecords {
+    explicit FrameRecords(const UserFunctionValue* f)
+        : params(f->params.data()),
+          locals(f->locals.data()),
+          nParams(f->paramCount()),
+          nLocals(static_cast<int>(f->locals.size())) {}
+    FrameRecords(const FunctionParam* params, const FunctionParam* locals, int nParams, int nLocals)
+        : params(params), locals(locals), nParams(nParams), nLocals(nLocals) {}
+    const FunctionParam* params;
+    const FunctionParam* locals;
+    int nParams;
+    int nLocals;
+};
+
+// Pushes the untyped value for the parameters of `frame` from `n` on and
+// for each of its locals, whose variables stop intercepting stores. `C` is
+// `I` as the value layer reads it, here and below.
+void pushUnboundSlots(const FrameRecords& frame, ValueContext* C, int n);
 
 // `leaveClassChain` for a variable in a chain or current object of its class.
 void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I);
@@ -138,10 +156,10 @@ inline bool leaveClassChain(LocalVariableValue* variable, Value* value, Interpre
     return false;
 }
 
-// Pops the locals of `f`'s frame, the last first, each leaving its class
-// chain: true when only the counts of their values changed (none went and
-// none left a chain).
-bool popLocalSlots(UserFunctionValue* f, Interpreter* I, ValueContext* C);
+// Pops the `nLocals` locals of a frame, the last first, each leaving its
+// class chain: true when only the counts of their values changed (none
+// went and none left a chain).
+bool popLocalSlots(const FunctionParam* locals, int nLocals, Interpreter* I, ValueContext* C);
 
 // `takeBodyResult` for every case: a stopped run, nothing pushed, a local
 // variable or a function pushed.

@@ -28,6 +28,36 @@ UserFunctionValue::~UserFunctionValue() {
         delete captured;
     }
     delete children;
+    delete retired;
+}
+
+namespace {
+
+// Whether a call of `f` runs in the running interpreter: every running call
+// has its function on the call stack until its frame is taken down.
+bool runsNow(const UserFunctionValue* f) {
+    if (Current_Interpreter == nullptr) return false;
+    const VunStack<Value*>* running = valueContext(Current_Interpreter)->callStack;
+    if (running == nullptr) return false;
+    for (int k = running->count - 1; k >= 0; --k) {
+        if (running->items[k] == f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void UserFunctionValue::retireRecords(std::vector<FunctionParam>& records) {
+    if (!runsNow(this)) {
+        delete retired;
+        retired = nullptr;
+        return;
+    }
+    if (records.capacity() == 0) return;
+    if (retired == nullptr) retired = new std::vector<std::vector<FunctionParam>>;
+    // The storage moves: the addresses the running calls hold stay valid.
+    retired->push_back(std::move(records));
+    records = std::vector<FunctionParam>();
 }
 
 bool UserFunctionValue::isExternal() { return false; }
@@ -133,8 +163,14 @@ VunString UserFunctionValue::full_name() {
 }
 
 void UserFunctionValue::clearData(bool clearLocals, bool keepParams) {
-    if (!keepParams) params.clear();
-    if (clearLocals) locals.clear();
+    if (!keepParams) {
+        retireRecords(params);
+        params.clear();
+    }
+    if (clearLocals) {
+        retireRecords(locals);
+        locals.clear();
+    }
     forgetFrameFacts();
 }
 
@@ -209,11 +245,14 @@ Value* UserFunctionValue::getLocalValue(const char* pname, Interpreter* I, bool 
 bool UserFunctionValue::replaceWith(Value* v) {
     if (v == nullptr || v->type() != type() || !v->isUser()) return false;
     auto* other = static_cast<UserFunctionValue*>(v);
+    if (other == this) return true;
     bodyStart = other->bodyStart;
     bodyEnd = other->bodyEnd;
     sourceStart = other->sourceStart;
     sourceEnd = other->sourceEnd;
+    retireRecords(locals);
     locals = other->locals;
+    retireRecords(params);
     params = other->params;
     parent = other->parent;
     forgetFrameFacts();

@@ -10,6 +10,10 @@
 // conversions carry none, and whoever keeps one adds a reference.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "base/vtype.h"
 #include "base/vunstring.h"
 
@@ -111,6 +115,17 @@ public:
     int refCount() const { return refCount_; }
     VType type() const { return type_; }
     int subtype() const { return subtype_; }
+    // Whether the value is of type `type` with subtype 0: the type and the
+    // subtype lie side by side (`type_`, `subtype_`), read as one word in
+    // one comparison, as the hot paths of the loop test their integers.
+    bool hasPlainType(VType type) const {
+        static_assert(
+            sizeof(VType) == 4 && sizeof(int) == 4 && std::endian::native == std::endian::little,
+            "the type is the word's low half");
+        uint64_t both;
+        std::memcpy(&both, &type_, sizeof both);
+        return both == static_cast<uint32_t>(type);
+    }
     unsigned flags() const { return flags_; }
     void setFlags(unsigned flags) { flags_ = (flags & ~kFlagHasId) | (flags_ & kFlagHasId); }
     void setFlag(unsigned bits) { flags_ |= bits; }
@@ -424,6 +439,7 @@ private:
     static char deferredAttlistMark;
 
     int refCount_ = 0;
+    // Side by side, in this order (`hasPlainType`).
     VType type_;
     int subtype_ = 0;
     unsigned flags_;

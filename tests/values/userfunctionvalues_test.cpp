@@ -466,6 +466,75 @@ TEST_F(ScriptFunctions, PlainFrameFactsFollowEveryChange) {
     }
 }
 
+// A function defined again while its call runs: the call's end takes down
+// the frame its start built (two parameters and a local here), whatever the
+// new definition holds, and reads the records it was built from; those are
+// kept while the call runs and go at the next change once none runs.
+TEST_F(ScriptFunctions, ACallTakesDownItsOwnFrameWhateverTheFunctionBecomes) {
+    struct Row {
+        const char* what;
+        std::function<void(UserFunctionValue*)> change;
+        int params;
+        int locals;
+    } rows[] = {
+        {"more parameters and locals",
+         [](UserFunctionValue* g) {
+             g->clearData(true, false);
+             for (const char* p : {"x", "y", "z"})
+                 g->addParam(p, new LocalVariableValue(p, g->paramCount(), -1), 0, VTUnknown);
+             for (const char* l : {"s", "t", "u", "v"})
+                 g->addLocal(l, new LocalVariableValue(l, 3 + g->frameLocals, -1), 1);
+         },
+         3, 4},
+        {"no parameter and no local", [](UserFunctionValue* g) { g->clearData(true, false); }, 0,
+         0},
+        {"defined again by another function",
+         [this](UserFunctionValue* g) {
+             UserFunctionValue* h = makeFunction(60, "h", {"p", "q", "r", "s", "t"});
+             h->addLocal("w", new LocalVariableValue("w", 5, -1), 1);
+             g->replaceWith(h);
+         },
+         5, 1},
+    };
+    // The class's own step that takes a variable out of its chain.
+    auto* const savedDelete = vunHooks().classDeleteObj;
+    vunHooks().classDeleteObj = [](void* cls, void* object, void* interp) {
+        static_cast<ClassValue*>(cls)->DeleteObj(static_cast<VunObjectValue*>(object),
+                                                 static_cast<Interpreter*>(interp));
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        UserFunctionValue* g = makeFunction(20, "g", {"a", "b"});
+        g->addLocal("t", new LocalVariableValue("t", 2, -1), 1);
+        LocalVariableValue* const a = g->params[0].variable;
+        const FunctionParam* const built = g->params.data();
+        ValueRef seven(new IntValue(7));
+        body = [&](Interpreter* I, int) {
+            // The parameter becomes the current object of its type: the
+            // frame's end must take it out again.
+            interp->currentObjects[VTInteger] = a;
+            row.change(g);
+            EXPECT_NE(g->retired, nullptr);
+            // The records the call was built from are still there.
+            EXPECT_EQ(built[0].variable, a);
+            g->readFrameFacts();
+            EXPECT_EQ(g->frameParams, row.params);
+            EXPECT_EQ(g->frameLocals, row.locals);
+            // The caller's frame lies below this one, untouched.
+            EXPECT_EQ(I->localStack->count - I->localStack->frameBase, 3);
+            return 1;
+        };
+        ValueRef result = ValueRef::adopt(call(g, {seven.get(), seven.get()}));
+        EXPECT_EQ(interp->currentObjects[VTInteger], nullptr);
+        ASSERT_NE(g->retired, nullptr);
+        // No call runs now: the next change lets the old records go.
+        g->clearData(false, false);
+        EXPECT_EQ(g->retired, nullptr);
+        body = nullptr;
+    }
+    vunHooks().classDeleteObj = savedDelete;
+}
+
 TEST_F(ScriptFunctions, DisplayTexts) {
     new ClassValue("function", "func", VTFunction, classes);
     new ClassValue("macro", "macro", VTMacro, classes);
