@@ -238,44 +238,58 @@ def check_compressed_table_read_where_no_file_can_be_made(program):
         box.remove()
 
 
-def check_start_loads_no_compression_library(program):
+def loaded_at_start(program, box):
     """The dynamic loader's list of what it loads for the program (what
-    ldd shows) names neither zlib nor libbz2."""
+    ldd shows)."""
+    proc = subprocess.run([program.path], env=box.env({"LD_TRACE_LOADED_OBJECTS": "1"}),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+    out = proc.stdout.decode("utf-8", "replace")
+    result = Result(["LD_TRACE_LOADED_OBJECTS=1"], out, proc.stderr.decode(), proc.returncode)
+    expect_true(proc.returncode == 0 and "libc.so" in out, "loader list", result)
+    return result
+
+
+def check_start_loads_no_compression_library(program):
+    """Neither zlib nor libbz2 is loaded at start, except zlib where the
+    MySQL client library (which needs it) comes with the program."""
     box = Sandbox()
     try:
-        proc = subprocess.run([program.path], env=box.env({"LD_TRACE_LOADED_OBJECTS": "1"}),
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
-        out = proc.stdout.decode("utf-8", "replace")
-        result = Result(["LD_TRACE_LOADED_OBJECTS=1"], out, proc.stderr.decode(), proc.returncode)
-        expect_true(proc.returncode == 0 and "libc.so" in out, "loader list", result)
-        expect_true("libz." not in out and "libbz2." not in out, "compression library", result)
+        result = loaded_at_start(program, box)
+        expect_true("libbz2." not in result.out, "libbz2", result)
+        if "libmariadb" not in result.out:
+            expect_true("libz." not in result.out, "zlib", result)
     finally:
         box.remove()
 
 
 def check_compression_library_that_cannot_load_fails_the_read(program):
-    """Unreadable libz.so.1 and libbz2.so.1.0 come first on the loader's
-    path: the program starts and reads a plain file, and each compressed
-    read fails with the loader's reason after the file's name."""
+    """Unreadable libbz2.so.1.0 and libz.so.1 (the latter only where no
+    client library loads zlib at start) come first on the loader's path:
+    the program starts and reads a plain file, and each compressed read
+    fails with the loader's reason after the file's name."""
     box = Sandbox()
     try:
+        rows = [("h.bz2", "libbz2.so.1", bz2.compress(b"hello\n"))]
+        fakes = ["libbz2.so.1.0", "libbz2.so.1"]
+        if "libmariadb" not in loaded_at_start(program, box).out:
+            rows.append(("h.gz", "libz.so.1", gzip.compress(b"hello\n", mtime=0)))
+            fakes.append("libz.so.1")
         fake = box.path("fakelib")
         os.mkdir(fake)
-        for name in ("libz.so.1", "libbz2.so.1.0", "libbz2.so.1"):
+        for name in fakes:
             open(os.path.join(fake, name), "wb").close()
         env = {"LD_LIBRARY_PATH": fake}
-        with open(os.path.join(box.work, "h.gz"), "wb") as f:
-            f.write(gzip.compress(b"hello\n", mtime=0))
-        with open(os.path.join(box.work, "h.bz2"), "wb") as f:
-            f.write(bz2.compress(b"hello\n"))
+        for name, _, data in rows:
+            with open(os.path.join(box.work, name), "wb") as f:
+                f.write(data)
         box.write("p.txt", "plain\n")
         box.write("t.vun", 'read string "p.txt", name = "c"\nc\nquit\n')
         result = program.run(["-n", "t.vun"], box=box, cwd=box.work, env=env)
         expect(result, out=" Info> string 'c' (6 bytes) is loaded\nplain\n\n")
 
         def check_row(row):
-            name, library = row
+            name, library, _ = row
             box.write("t.vun", 'read string "%s", name = "c"\n"not reached"\nquit\n' % name)
             result = program.run(["-n", "t.vun"], box=box, cwd=box.work, env=env)
             expect_true(result.code == 1, "exit code", result)
@@ -283,7 +297,7 @@ def check_compression_library_that_cannot_load_fails_the_read(program):
             expect_true("not reached" not in result.out, "went on", result)
             expect_true(not copies(box), "copies left: %r" % copies(box), result)
 
-        each([("h.gz", "libz.so.1"), ("h.bz2", "libbz2.so.1")], check_row)
+        each(rows, check_row)
     finally:
         box.remove()
 
