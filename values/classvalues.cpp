@@ -117,10 +117,15 @@ int ClassValue::addMethod(Value* function, const char* name, unsigned flags, boo
             return 1;
         }
         result = members->set_at(pos, function) ? 1 : 0;
+    } else if (named != nullptr) {
+        // The member's key shares the method's own name (registration adds
+        // a few hundred methods; each copy of a name is an allocation).
+        if (named->name != name) named->name = name;
+        result = members->appendNamed(function, named->name);
     } else {
         result = members->Insert(function, name, -1, false);
     }
-    if (named != nullptr) named->name = name;
+    if (named != nullptr && named->name != name) named->name = name;
     if (this->name == name) function->setFlag(kFlagNullFirstArgRuns);
     if (function->type() == VTFunction && isUser() && named != nullptr)
         static_cast<RunableObjectValue*>(function)->ownerClass = this;

@@ -66,6 +66,37 @@ TEST(OptionWordsTest, PluralSharesTheNumber) {
     EXPECT_EQ(words.count, 3);
 }
 
+TEST(OptionWordsTest, EveryPluralRuleIsRegistered) {
+    // The plural a word is registered with is the one `plural` gives, for
+    // each rule, for the longest word formed in place and for longer ones.
+    const std::string longest(60, 'w');
+    const std::string longer(200, 'q');
+    struct Row {
+        std::string word;
+        std::string plural;
+    } rows[] = {
+        {"matrix", "matrices"},
+        {"key", "keys"},
+        {"y", "ys"},
+        {"entry", "entries"},
+        {"class", "classes"},
+        {"table", "tables"},
+        {longest, longest + "s"},
+        {longer + "y", longer + "ies"},
+    };
+    Rwords words;
+    int id = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word.size());
+        EXPECT_EQ(std::string(plural(VunString(row.word.c_str())).cs()), row.plural);
+        EXPECT_EQ(words.addRword(row.word.c_str(), ++id, true), id);
+        EXPECT_EQ(words.getRWordID(row.word.c_str()), id);
+        EXPECT_EQ(words.getRWordID(row.plural.c_str()), id);
+    }
+    EXPECT_EQ(words.count, 16);
+    EXPECT_EQ(words.byId().count, 8);
+}
+
 TEST(OptionWordsTest, DeleteOutsideLeavesBothOrders) {
     Rwords words;
     words.addRword("a");
