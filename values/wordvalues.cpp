@@ -109,6 +109,29 @@ Rwords::~Rwords() {
 
 void* Rwords::KeyOf(void* item) { return const_cast<char*>(asRword(item)->name.cs()); }
 
+bool Rwords::Search(void* key, int& i) {
+    if (!sorted || duplicates) return TStringCollection::Search(key, i);
+    // The name order is that of TStringCollection::Compare: descending by
+    // strcmp, so a key that compares greater lies before.
+    const char* text = static_cast<const char*>(key);
+    int lo = 0;
+    int hi = count - 1;
+    while (hi >= lo) {
+        const int mid = (lo + hi) >> 1;
+        const int c = std::strcmp(text, asRword(items[mid])->name.cs());
+        if (c == 0) {
+            i = mid;
+            return true;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    i = lo;
+    return false;
+}
+
 // The registry holds one reference on each word it lists, so that a word
 // passed around as a value (an argument, a default) and released again
 // stays alive while it is registered.

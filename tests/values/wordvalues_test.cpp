@@ -97,6 +97,23 @@ TEST(OptionWordsTest, EveryPluralRuleIsRegistered) {
     EXPECT_EQ(words.byId().count, 8);
 }
 
+TEST(OptionWordsTest, SearchAgreesWithTheCollectionSearch) {
+    // The registry's own search finds what the general search of the
+    // collection finds, at the same place, for words present and absent
+    // (before the first, between, after the last, empty, prefixes).
+    Rwords words;
+    for (const char* w : {"mid", "alpha", "zeta", "beta", "omega", "gamma", "b", "z"})
+        words.addRword(w);
+    for (const char* probe : {"mid", "alpha", "zeta", "beta", "omega", "gamma", "b", "z", "", "a",
+                              "zz", "bet", "betas", "m", "n", "~", "Alpha"}) {
+        SCOPED_TRACE(probe);
+        int own = -7, general = -9;
+        const bool found = words.Search(const_cast<char*>(probe), own);
+        EXPECT_EQ(found, words.TCollection::Search(const_cast<char*>(probe), general));
+        EXPECT_EQ(own, general);
+    }
+}
+
 TEST(OptionWordsTest, DeleteOutsideLeavesBothOrders) {
     Rwords words;
     words.addRword("a");
