@@ -949,7 +949,7 @@ NFileClassValue::NFileClassValue(const VunString& name, UserClassValue* parent,
     : UserClassValue(name, parent, classTable, 0, kOrdinaryFlags) {
     if (!withMembers) return;
     auto* file = new BuildFunctionValue("", fNFile, "", classTable, nullptr);
-    file->addTemplate(fNFile, "s_name [p_mode]", classTable, nullptr, false, true);
+    file->addTemplateWhenUsed(fNFile, "s_name [p_mode]", classTable, nullptr, false, true);
     addMethod(file, "file", 0, false, false);
     addNFileMethod(this, "Open", fNFileOpen, "s_name [p_mode]", classTable);
     addNFileMethod(this, "Close", fNFileClose, "", classTable);

@@ -189,7 +189,9 @@ BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler han
                                        const char* templateText, ClassValue** classes,
                                        IndexedVunObjects* objects, unsigned flags, VType type)
     : BuildFunctionValue(name, nullptr, flags, type) {
-    addTemplate(handler, templateText, classes, objects, false, true);
+    // Parsed at first use when the parse cannot differ then (the modules
+    // and classes registered at start make their methods this way).
+    addTemplateWhenUsed(handler, templateText, classes, objects, false, true);
 }
 
 BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler handler,

@@ -59,7 +59,8 @@ BuildFunctionValue* makeMethod(const MethodRow& row, ClassValue** classes) {
                                       VTFunction);
     auto* f = new BuildFunctionValue(VunString(""), nullptr, kMethodFlags, VTFunction);
     for (const MethodTemplate& t : row.templates)
-        if (t.handler != nullptr) f->addTemplate(t.handler, t.text, classes, nullptr, false, true);
+        if (t.handler != nullptr)
+            f->addTemplateWhenUsed(t.handler, t.text, classes, nullptr, false, true);
     return f;
 }
 
@@ -83,8 +84,10 @@ bool registerClusterModule(IndexedVunObjects& objects, ClassValue** classes, Vun
     VunObjectValue* split = objects.atObj("Split", false);
     auto* global = dynamic_cast<BuildFunctionValue*>(split);
     if (global != nullptr) {
-        global->addTemplate(fSplit_U, "U_cluster i_nClusters", classes, nullptr, false, true);
-        global->addTemplate(fSplit_U, "U_cluster r_threshold", classes, nullptr, false, true);
+        global->addTemplateWhenUsed(fSplit_U, "U_cluster i_nClusters", classes, nullptr, false,
+                                    true);
+        global->addTemplateWhenUsed(fSplit_U, "U_cluster r_threshold", classes, nullptr, false,
+                                    true);
     }
 
     RegisterDefaultConstructor(VType(kClusterTypeCode), makeBlankCluster);

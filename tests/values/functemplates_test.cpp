@@ -600,6 +600,45 @@ TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
     }
 }
 
+// A text given when the built-in is made waits by the same rules, says what
+// it has to say at once, and reads as the text parsed at once.
+TEST_F(Templates, TextsGivenAtConstructionWaitLikeAddedTexts) {
+    struct Row {
+        const char* text;
+        IndexedVunObjects* objects;
+        bool waits;
+    } rows[] = {
+        {"i_n [r_x=2]", nullptr, true},
+        {"{R_|I_} [l_all=no]", nullptr, true},
+        {"", nullptr, true},
+        {"i_n", globals, false},
+        {"q_v", nullptr, false},
+        {"int_n", nullptr, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        sink.errors.clear();
+        sink.out.clear();
+        auto* now = new BuildFunctionValue("Foo", nullptr);
+        now->addRef();
+        now->addTemplate(recordingHandler<1>, row.text, classes, row.objects, false, true);
+        const std::string nowMessages = sink.errors + sink.out;
+        sink.errors.clear();
+        sink.out.clear();
+        auto* made =
+            new BuildFunctionValue("Foo", recordingHandler<1>, row.text, classes, row.objects);
+        made->addRef();
+        EXPECT_EQ(sink.errors + sink.out, nowMessages);
+        EXPECT_EQ(made->keptTemplateCount(), row.waits ? 1 : 0);
+        EXPECT_EQ(std::string(made->asShortString(nullptr).cs()),
+                  std::string(now->asShortString(nullptr).cs()));
+        EXPECT_EQ(made->overloads().count, now->overloads().count);
+        EXPECT_EQ(made->keptTemplateCount(), 0);
+        now->release();
+        made->release();
+    }
+}
+
 // Kept texts stay ahead of any text added after them, whichever way it is
 // added, and the first call finds them.
 TEST_F(Templates, KeptTextsKeepTheirPlace) {
