@@ -565,7 +565,7 @@ TEST_F(Templates, TextsParsedWhenUsedMatchTextsParsedAtOnce) {
 
 // Texts whose parse reads only the text wait for their first use; a text
 // with something to say, or one read against an object table, is parsed
-// when it is registered.
+// when it is registered, also when given as the built-in is made.
 TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
     struct Row {
         const char* text;
@@ -581,6 +581,7 @@ TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
         {"i_n [s_sep='\\t']", nullptr, false},  // an escape in a pattern
         {"int_n", nullptr, false},              // a class by its short name
         {"{i_a|r_a", nullptr, false},           // a bad text: refused now
+        {"", nullptr, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -594,48 +595,24 @@ TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
         if (row.text[0] == 'q') {
             EXPECT_NE(sink.out.find("refers to an undefined class in 'q_v'"), std::string::npos);
         }
-        EXPECT_EQ(f->overloads().count > 0, !refused);
-        EXPECT_EQ(f->keptTemplateCount(), 0);
-        f->release();
-    }
-}
-
-// A text given when the built-in is made waits by the same rules, says what
-// it has to say at once, and reads as the text parsed at once.
-TEST_F(Templates, TextsGivenAtConstructionWaitLikeAddedTexts) {
-    struct Row {
-        const char* text;
-        IndexedVunObjects* objects;
-        bool waits;
-    } rows[] = {
-        {"i_n [r_x=2]", nullptr, true},
-        {"{R_|I_} [l_all=no]", nullptr, true},
-        {"", nullptr, true},
-        {"i_n", globals, false},
-        {"q_v", nullptr, false},
-        {"int_n", nullptr, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        sink.errors.clear();
-        sink.out.clear();
-        auto* now = new BuildFunctionValue("Foo", nullptr);
-        now->addRef();
-        now->addTemplate(recordingHandler<1>, row.text, classes, row.objects, false, true);
-        const std::string nowMessages = sink.errors + sink.out;
+        const std::string said = sink.errors + sink.out;
+        // A built-in made with the text keeps it by the same rule and says
+        // the same when it is made.
         sink.errors.clear();
         sink.out.clear();
         auto* made =
             new BuildFunctionValue("Foo", recordingHandler<1>, row.text, classes, row.objects);
         made->addRef();
-        EXPECT_EQ(sink.errors + sink.out, nowMessages);
-        EXPECT_EQ(made->keptTemplateCount(), row.waits ? 1 : 0);
+        EXPECT_EQ(sink.errors + sink.out, said);
+        EXPECT_EQ(made->keptTemplateCount(), f->keptTemplateCount());
         EXPECT_EQ(std::string(made->asShortString(nullptr).cs()),
-                  std::string(now->asShortString(nullptr).cs()));
-        EXPECT_EQ(made->overloads().count, now->overloads().count);
+                  std::string(f->asShortString(nullptr).cs()));
+        EXPECT_EQ(f->overloads().count > 0, !refused);
+        EXPECT_EQ(made->overloads().count, f->overloads().count);
+        EXPECT_EQ(f->keptTemplateCount(), 0);
         EXPECT_EQ(made->keptTemplateCount(), 0);
-        now->release();
         made->release();
+        f->release();
     }
 }
 
