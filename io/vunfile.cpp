@@ -932,8 +932,8 @@ namespace {
 
 void addNFileMethod(UserClassValue* cls, const char* name, BuiltinHandler handler,
                     const char* templateText, ClassValue** classTable) {
-    cls->addMethod(new BuildFunctionValue("", handler, templateText, classTable, nullptr), name, 0,
-                   false, false);
+    cls->addMethod(BuildFunctionValue::withLiteralTemplate("", handler, templateText, classTable),
+                   name, 0, false, false);
 }
 
 FileClassInstance* nfileReceiver(Interpreter* I) {

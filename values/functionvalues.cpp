@@ -189,9 +189,17 @@ BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler han
                                        const char* templateText, ClassValue** classes,
                                        IndexedVunObjects* objects, unsigned flags, VType type)
     : BuildFunctionValue(name, nullptr, flags, type) {
-    // Parsed at first use when the parse cannot differ then (the modules
-    // and classes registered at start make their methods this way).
-    addTemplateWhenUsed(handler, templateText, classes, objects, false, true);
+    addTemplate(handler, templateText, classes, objects, false, true);
+}
+
+BuildFunctionValue* BuildFunctionValue::withLiteralTemplate(const VunString& name,
+                                                            BuiltinHandler handler,
+                                                            const char* templateText,
+                                                            ClassValue** classes,
+                                                            IndexedVunObjects* objects) {
+    auto* made = new BuildFunctionValue(name, nullptr);
+    made->addTemplateWhenUsed(handler, templateText, classes, objects, false, true);
+    return made;
 }
 
 BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler handler,

@@ -53,10 +53,11 @@ constexpr MethodRow kMethods[] = {
 };
 
 BuildFunctionValue* makeMethod(const MethodRow& row, ClassValue** classes) {
+    // The methods take the ordinary flags, as withLiteralTemplate gives them.
+    static_assert(kMethodFlags == kOrdinaryFlags);
     if (!row.late)
-        return new BuildFunctionValue(VunString(""), row.templates[0].handler,
-                                      row.templates[0].text, classes, nullptr, kMethodFlags,
-                                      VTFunction);
+        return BuildFunctionValue::withLiteralTemplate(VunString(""), row.templates[0].handler,
+                                                       row.templates[0].text, classes);
     auto* f = new BuildFunctionValue(VunString(""), nullptr, kMethodFlags, VTFunction);
     for (const MethodTemplate& t : row.templates)
         if (t.handler != nullptr)
