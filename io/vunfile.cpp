@@ -957,8 +957,8 @@ namespace {
 
 void addNFileMethod(UserClassValue* cls, const char* name, BuiltinHandler handler,
                     const char* templateText, ClassValue** classTable) {
-    cls->addMethod(new BuildFunctionValue("", handler, templateText, classTable, nullptr), name, 0,
-                   false, false);
+    cls->addMethod(BuildFunctionValue::withLiteralTemplate("", handler, templateText, classTable),
+                   name, 0, false, false);
 }
 
 FileClassInstance* nfileReceiver(Interpreter* I) {
@@ -974,7 +974,7 @@ NFileClassValue::NFileClassValue(const VunString& name, UserClassValue* parent,
     : UserClassValue(name, parent, classTable, 0, kOrdinaryFlags) {
     if (!withMembers) return;
     auto* file = new BuildFunctionValue("", fNFile, "", classTable, nullptr);
-    file->addTemplate(fNFile, "s_name [p_mode]", classTable, nullptr, false, true);
+    file->addTemplateWhenUsed(fNFile, "s_name [p_mode]", classTable, nullptr, false, true);
     addMethod(file, "file", 0, false, false);
     addNFileMethod(this, "Open", fNFileOpen, "s_name [p_mode]", classTable);
     addNFileMethod(this, "Close", fNFileClose, "", classTable);

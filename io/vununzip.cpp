@@ -4,6 +4,7 @@
 #include "io/vununzip.h"
 
 #include <bzlib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,82 @@
 namespace unzip {
 
 State gz;
+
+namespace {
+
+// zlib (deflate, and the CRC of the bytes written) and libbz2 are opened the
+// first time a file needs them instead of being linked into the programs:
+// most runs decompress nothing, and each library a program links costs every
+// start its mappings, page faults and symbol bindings. They are opened by
+// their sonames, found as the dynamic loader finds the libraries a program
+// links (never in the current folder), and stay loaded for the process.
+struct ZlibCalls {
+    decltype(&::inflateInit2_) initInflate = nullptr;
+    decltype(&::inflate) inflate = nullptr;
+    decltype(&::inflateEnd) inflateEnd = nullptr;
+    decltype(&::crc32) crc32 = nullptr;
+};
+
+struct Bzip2Calls {
+    decltype(&::BZ2_bzDecompressInit) decompressInit = nullptr;
+    decltype(&::BZ2_bzDecompress) decompress = nullptr;
+    decltype(&::BZ2_bzDecompressEnd) decompressEnd = nullptr;
+};
+
+ZlibCalls zlibCalls;
+Bzip2Calls bzip2Calls;
+
+// The first of `names` (null-terminated) the loader opens; else fails with
+// the loader's text for the last one tried.
+void* openLibrary(const char* const* names) {
+    for (const char* const* name = names; *name != nullptr; ++name) {
+        if (void* library = dlopen(*name, RTLD_NOW | RTLD_LOCAL)) return library;
+        if (name[1] == nullptr) fail(dlerror());
+    }
+    fail("no library to open");
+}
+
+// `call` bound to `symbol` of `library`; fails with the loader's text.
+template <typename Call>
+void bindCall(void* library, const char* symbol, Call& call) {
+    dlerror();
+    call = reinterpret_cast<Call>(dlsym(library, symbol));
+    if (call == nullptr) {
+        const char* why = dlerror();
+        fail(why != nullptr ? why : symbol);
+    }
+}
+
+// zlib's calls, opened on first use; fails (its message written) when the
+// library or one of them is missing.
+const ZlibCalls& zlib() {
+    if (zlibCalls.crc32 != nullptr) return zlibCalls;
+    static const char* const names[] = {"libz.so.1", nullptr};
+    void* library = openLibrary(names);
+    ZlibCalls calls;
+    bindCall(library, "inflateInit2_", calls.initInflate);
+    bindCall(library, "inflate", calls.inflate);
+    bindCall(library, "inflateEnd", calls.inflateEnd);
+    bindCall(library, "crc32", calls.crc32);
+    zlibCalls = calls;
+    return zlibCalls;
+}
+
+// libbz2's calls, as `zlib`. Debian names the library libbz2.so.1.0, other
+// systems libbz2.so.1.
+const Bzip2Calls& bzip2() {
+    if (bzip2Calls.decompressEnd != nullptr) return bzip2Calls;
+    static const char* const names[] = {"libbz2.so.1.0", "libbz2.so.1", nullptr};
+    void* library = openLibrary(names);
+    Bzip2Calls calls;
+    bindCall(library, "BZ2_bzDecompressInit", calls.decompressInit);
+    bindCall(library, "BZ2_bzDecompress", calls.decompress);
+    bindCall(library, "BZ2_bzDecompressEnd", calls.decompressEnd);
+    bzip2Calls = calls;
+    return bzip2Calls;
+}
+
+}  // namespace
 
 int fillInbuf(bool eofOk) {
     gz.insize = 0;
@@ -99,7 +176,7 @@ void writeOut(const unsigned char* bytes, unsigned n) {
 
 void flushWindow(unsigned n) {
     if (n == 0) return;
-    gz.crc = uint32_t(crc32(gz.crc, gz.window, n));
+    gz.crc = uint32_t(zlib().crc32(gz.crc, gz.window, n));
     writeOut(gz.window, n);
 }
 
@@ -231,7 +308,7 @@ int detectMethod() {
 // Frees zlib's state however the decoding ends.
 struct InflateGuard {
     z_stream& zs;
-    ~InflateGuard() { inflateEnd(&zs); }
+    ~InflateGuard() { zlibCalls.inflateEnd(&zs); }
 };
 
 // Makes the bytes between inptr and insize available, refilling when none
@@ -244,8 +321,10 @@ void needInput() {
 
 // The raw deflate stream of the member, through the window.
 void inflateStream() {
+    const ZlibCalls& z = zlib();
     z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK) fail("out of memory");
+    if (z.initInflate(&zs, -15, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK)
+        fail("out of memory");
     InflateGuard guard{zs};
     unsigned outcnt = 0;
     for (;;) {
@@ -254,7 +333,7 @@ void inflateStream() {
         zs.avail_in = gz.insize - gz.inptr;
         zs.next_out = gz.window + outcnt;
         zs.avail_out = kWindowFlush - outcnt;
-        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const int rc = z.inflate(&zs, Z_NO_FLUSH);
         // Bytes zlib did not use (read ahead past the stream) stay for the
         // trailer.
         gz.inptr = gz.insize - zs.avail_in;
@@ -313,13 +392,14 @@ void unzipMember() {
 
 struct Bzip2Guard {
     bz_stream& bs;
-    ~Bzip2Guard() { BZ2_bzDecompressEnd(&bs); }
+    ~Bzip2Guard() { bzip2Calls.decompressEnd(&bs); }
 };
 
 // The first bzip2 stream of the file, through the window.
 void unbzip2() {
+    const Bzip2Calls& bz = bzip2();
     bz_stream bs{};
-    if (BZ2_bzDecompressInit(&bs, 0, 0) != BZ_OK) fail("out of memory");
+    if (bz.decompressInit(&bs, 0, 0) != BZ_OK) fail("out of memory");
     Bzip2Guard guard{bs};
     for (;;) {
         needInput();
@@ -327,7 +407,7 @@ void unbzip2() {
         bs.avail_in = gz.insize - gz.inptr;
         bs.next_out = reinterpret_cast<char*>(gz.window);
         bs.avail_out = kWindowFlush;
-        const int rc = BZ2_bzDecompress(&bs);
+        const int rc = bz.decompress(&bs);
         gz.inptr = gz.insize - bs.avail_in;
         flushWindow(kWindowFlush - bs.avail_out);
         if (rc == BZ_STREAM_END) return;

@@ -2,7 +2,9 @@
 // signature of a known compressed format (gzip, the first entry of a PKZIP
 // archive, pack, compress, LZH, bzip2) is decompressed into a temporary
 // copy before its reader reads a byte; the reader then reads the copy.
-// Deflate goes through zlib and bzip2 through libbz2; pack, LZW and LZH
+// Deflate goes through zlib and bzip2 through libbz2, both opened when a
+// file first needs them (a library that cannot be opened fails that file
+// with the loader's reason after its name); pack, LZW and LZH
 // are decoded here (vununzip.cpp: recognition, headers, deflate, stored,
 // bzip2; unpack.cpp, unlzw.cpp, unlzh.cpp: the other decoders).
 #pragma once

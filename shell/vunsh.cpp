@@ -154,6 +154,12 @@ void VUNShell::DoneClasses() {
         ClassValue* cls = classes[i];
         if (cls == nullptr) continue;
         const bool last = cls->refCount() <= 1;
+        // A built-in class that holds only memory stays with the ending
+        // process, as the plain built-ins do.
+        if (last && LeaveBuiltinsAtExit && leaveClassAtExit(cls)) {
+            classes[i] = nullptr;
+            continue;
+        }
         cls->release();
         if (last) classes[i] = nullptr;
     }

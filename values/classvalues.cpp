@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
@@ -59,6 +60,41 @@ ClassValue::~ClassValue() {
     // process.
     if (LeaveBuiltinsAtExit && members->refCount() == 1) members->handOverItems(leaveBuiltinAtExit);
     members->release();
+}
+
+namespace {
+
+// An option value that holds nothing but memory (see leaveClassAtExit).
+bool optionHoldsOnlyMemory(Value* v) {
+    if (v == nullptr || v == sharedLogical(true) || v == sharedLogical(false)) return true;
+    if (v->attlist() != nullptr || v->hasFlag(kFlagHasId)) return false;
+    const std::type_info& kind = typeid(*v);
+    return kind == typeid(IntValue) || kind == typeid(RealValue) || kind == typeid(StringValue) ||
+           kind == typeid(RegexpStringValue);
+}
+
+}  // namespace
+
+bool leaveClassAtExit(Value* v) {
+    if (v == nullptr || v->refCount() != 1 || v->type() != VTClass ||
+        typeid(*v) != typeid(ClassValue))
+        return false;
+    auto* cls = static_cast<ClassValue*>(v);
+    if (cls->header != nullptr || cls->changeHandler != nullptr ||
+        cls->itemChangeHandler != nullptr || cls->attlist() != nullptr || cls->hasFlag(kFlagHasId))
+        return false;
+    if (cls->options != nullptr) {
+        auto* options = static_cast<CollectionValue*>(cls->options);
+        if (options->refCount() != 1 || options->attlist() != nullptr) return false;
+        for (int i = 0, n = options->size(0, 0); i < n; ++i)
+            if (!optionHoldsOnlyMemory(options->item(i))) return false;
+    }
+    CollectionValue* members = cls->members;
+    if (members->refCount() != 1 || members->attlist() != nullptr) return false;
+    members->handOverItems(leaveBuiltinAtExit);
+    for (int i = 0, n = members->size(0, 0); i < n; ++i)
+        if (members->item(i) != nullptr) return false;
+    return true;
 }
 
 bool ClassValue::isTableCode(int code) { return code >= 0 && code < ValueContext::kClassSlots; }
@@ -117,10 +153,15 @@ int ClassValue::addMethod(Value* function, const char* name, unsigned flags, boo
             return 1;
         }
         result = members->set_at(pos, function) ? 1 : 0;
+    } else if (named != nullptr) {
+        // The member's key shares the method's own name (registration adds
+        // a few hundred methods; each copy of a name is an allocation).
+        if (named->name != name) named->name = name;
+        result = members->appendNamed(function, named->name);
     } else {
         result = members->Insert(function, name, -1, false);
     }
-    if (named != nullptr) named->name = name;
+    if (named != nullptr && named->name != name) named->name = name;
     if (this->name == name) function->setFlag(kFlagNullFirstArgRuns);
     if (function->type() == VTFunction && isUser() && named != nullptr)
         static_cast<RunableObjectValue*>(function)->ownerClass = this;

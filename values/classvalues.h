@@ -131,6 +131,17 @@ public:
     CollectionValue* members;  // owned
 };
 
+// At the end of the process (LeaveBuiltinsAtExit): true when `v` is the
+// last reference on a built-in class (exactly ClassValue) that holds
+// nothing but memory: no header, change handler, attribute list or value
+// id; options that are numbers, texts or patterns of their own (no
+// attribute list, no value id) or the shared logical values; members that
+// are all plain built-ins (`leaveBuiltinAtExit`, which releases what their
+// overloads hold). The caller then leaves the class to the process instead
+// of destroying it. The members are handed over even when the answer is
+// false; the class's destructor then destroys the rest as before.
+bool leaveClassAtExit(Value* v);
+
 // Installs in `hooks` the class services that the lower layers reach
 // through base/hooks.h and a class object answers: the empty value of a
 // class (`makeInstance`), its current-object chain, its name, short name

@@ -192,6 +192,16 @@ BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler han
     addTemplate(handler, templateText, classes, objects, false, true);
 }
 
+BuildFunctionValue* BuildFunctionValue::withLiteralTemplate(const VunString& name,
+                                                            BuiltinHandler handler,
+                                                            const char* templateText,
+                                                            ClassValue** classes,
+                                                            IndexedVunObjects* objects) {
+    auto* made = new BuildFunctionValue(name, nullptr);
+    made->addTemplateWhenUsed(handler, templateText, classes, objects, false, true);
+    return made;
+}
+
 BuildFunctionValue::BuildFunctionValue(const VunString& name, BuiltinHandler handler,
                                        unsigned flags, VType type)
     : RunableObjectValue(name, flags, type) {

@@ -198,6 +198,13 @@ public:
     // With one overload of the empty template when `handler` is not null.
     BuildFunctionValue(const VunString& name, BuiltinHandler handler,
                        unsigned flags = kOrdinaryFlags, VType type = VTFunction);
+    // As the first constructor (ordinary flags, a function) for a
+    // `templateText` that lives as long as the built-in (a literal): the text
+    // waits for the first use where addTemplateWhenUsed allows. The classes
+    // and modules registered at start make their methods this way.
+    static BuildFunctionValue* withLiteralTemplate(const VunString& name, BuiltinHandler handler,
+                                                   const char* templateText, ClassValue** classes,
+                                                   IndexedVunObjects* objects = nullptr);
     ~BuildFunctionValue() override;
 
     // ---- templates ----

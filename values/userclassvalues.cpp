@@ -159,9 +159,10 @@ UserClassValue::UserClassValue(const VunString& name, UserClassValue* parent,
     : ClassValue(name, "", typeCode == 0 ? genvtype(0, classTable) : typeCode, classTable, flags) {
     registered_ = isTableCode(this->typeCode);
     setParent(parent);
-    addClassMethod(new BuildFunctionValue("", fClassIsParentOf, "_class", classTable, nullptr),
-                   "IsParentOf");
-    addClassMethod(new BuildFunctionValue("", fClassIsKidOf, "_class", classTable, nullptr),
+    addClassMethod(
+        BuildFunctionValue::withLiteralTemplate("", fClassIsParentOf, "_class", classTable),
+        "IsParentOf");
+    addClassMethod(BuildFunctionValue::withLiteralTemplate("", fClassIsKidOf, "_class", classTable),
                    "IsKidOf");
 }
 

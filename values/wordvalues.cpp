@@ -50,6 +50,40 @@ int TStringCollection::Compare(void* key1, void* key2) {
 
 namespace {
 
+// How the plural of a word of `n` bytes is formed: its first `kept` bytes,
+// then `ending`. "x" becomes "ces"; "y" after a vowel (or alone) takes "s",
+// after anything else becomes "ies"; "s" takes "es"; the rest take "s".
+struct PluralForm {
+    int kept;
+    const char* ending;
+};
+
+PluralForm pluralForm(const char* word, int n) {
+    if (n == 0) return {0, ""};
+    const char last = word[n - 1];
+    if (last == 'x') return {n - 1, "ces"};
+    if (last == 'y') {
+        const char before = n > 1 ? word[n - 2] : 'a';
+        if (std::strchr("aouei", before) != nullptr) return {n, "s"};
+        return {n - 1, "ies"};
+    }
+    if (last == 's') return {n, "es"};
+    return {n, "s"};
+}
+
+// Room for the plurals formed in place; longer ones go through strings.
+constexpr int kPluralRoom = 64;
+
+// The plural of `word` as `form` says, into `out` (kPluralRoom bytes);
+// false when it does not fit.
+bool formPlural(const char* word, const PluralForm& form, char* out) {
+    const size_t ending = std::strlen(form.ending);
+    if (static_cast<size_t>(form.kept) + ending >= kPluralRoom) return false;
+    std::memcpy(out, word, static_cast<size_t>(form.kept));
+    std::memcpy(out + form.kept, form.ending, ending + 1);
+    return true;
+}
+
 // The first number handed out when none is asked for.
 constexpr int kFirstOptionWord = 400;
 
@@ -74,6 +108,29 @@ Rwords::~Rwords() {
 }
 
 void* Rwords::KeyOf(void* item) { return const_cast<char*>(asRword(item)->name.cs()); }
+
+bool Rwords::Search(void* key, int& i) {
+    if (!sorted || duplicates) return TStringCollection::Search(key, i);
+    // The name order is that of TStringCollection::Compare: descending by
+    // strcmp, so a key that compares greater lies before.
+    const char* text = static_cast<const char*>(key);
+    int lo = 0;
+    int hi = count - 1;
+    while (hi >= lo) {
+        const int mid = (lo + hi) >> 1;
+        const int c = std::strcmp(text, asRword(items[mid])->name.cs());
+        if (c == 0) {
+            i = mid;
+            return true;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    i = lo;
+    return false;
+}
 
 // The registry holds one reference on each word it lists, so that a word
 // passed around as a value (an argument, a default) and released again
@@ -125,7 +182,16 @@ int Rwords::addRword(const char* word, int id, bool withPlural) {
         number = id;
         Insert(new RWordValue(word, number));
     }
-    if (withPlural) addRword(plural(VunString(word)).cs(), number, false);
+    if (withPlural) {
+        // Formed in place: a registration adds a hundred words with their
+        // plurals, and temporary strings were most of its cost.
+        char formed[kPluralRoom];
+        const PluralForm form = pluralForm(word, static_cast<int>(std::strlen(word)));
+        if (formPlural(word, form, formed))
+            addRword(formed, number, false);
+        else
+            addRword(plural(VunString(word)).cs(), number, false);
+    }
     return number;
 }
 
@@ -139,13 +205,6 @@ Rwords& rwords() {
 VunString plural(const VunString& word) {
     const int n = word.length();
     if (n == 0) return word;
-    const char last = word[n - 1];
-    if (last == 'x') return word.mid(0, n - 1) + "ces";
-    if (last == 'y') {
-        const char before = n > 1 ? word[n - 2] : 'a';
-        if (std::strchr("aouei", before) != nullptr) return word + "s";
-        return word.mid(0, n - 1) + "ies";
-    }
-    if (last == 's') return word + "es";
-    return word + "s";
+    const PluralForm form = pluralForm(word.cs(), n);
+    return (form.kept == n ? word : word.mid(0, form.kept)) + form.ending;
 }

@@ -98,6 +98,9 @@ public:
     // collection.
     void Delete(int index) override;
     void* KeyOf(void* item) override;
+    // As the collection's search, the texts compared directly (registration
+    // and the compiler look option words up by the thousand).
+    bool Search(void* key, int& i) override;
     void FreeItem(void* item) override;
 
     // The companion index by number.

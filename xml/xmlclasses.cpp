@@ -44,7 +44,7 @@ XmlClassInstanceValue* methodDocument(Interpreter* I) {
 // says what it changes in place (`BuildFunctionValue::changes`).
 void addBuiltinMethod(UserClassValue* cls, const char* name, BuiltinHandler handler,
                       const char* templateText, ClassValue** classTable, unsigned changes = 0) {
-    auto* method = new BuildFunctionValue("", handler, templateText, classTable, nullptr);
+    auto* method = BuildFunctionValue::withLiteralTemplate("", handler, templateText, classTable);
     method->changes = changes;
     cls->addMethod(method, name, 0, false, false);
 }

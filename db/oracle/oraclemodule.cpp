@@ -39,8 +39,8 @@ OracleCursorInstance* methodCursor(Interpreter* I) {
 
 void addCursorMethod(UserClassValue* cls, const char* name, BuiltinHandler handler,
                      const char* templateText, ClassValue** classTable) {
-    cls->addMethod(new BuildFunctionValue("", handler, templateText, classTable, nullptr), name, 0,
-                   false, false);
+    cls->addMethod(BuildFunctionValue::withLiteralTemplate("", handler, templateText, classTable),
+                   name, 0, false, false);
 }
 
 Value* fCursor(int n, Value** arguments, Interpreter* I) {

@@ -53,13 +53,15 @@ constexpr MethodRow kMethods[] = {
 };
 
 BuildFunctionValue* makeMethod(const MethodRow& row, ClassValue** classes) {
+    // The methods take the ordinary flags, as withLiteralTemplate gives them.
+    static_assert(kMethodFlags == kOrdinaryFlags);
     if (!row.late)
-        return new BuildFunctionValue(VunString(""), row.templates[0].handler,
-                                      row.templates[0].text, classes, nullptr, kMethodFlags,
-                                      VTFunction);
+        return BuildFunctionValue::withLiteralTemplate(VunString(""), row.templates[0].handler,
+                                                       row.templates[0].text, classes);
     auto* f = new BuildFunctionValue(VunString(""), nullptr, kMethodFlags, VTFunction);
     for (const MethodTemplate& t : row.templates)
-        if (t.handler != nullptr) f->addTemplate(t.handler, t.text, classes, nullptr, false, true);
+        if (t.handler != nullptr)
+            f->addTemplateWhenUsed(t.handler, t.text, classes, nullptr, false, true);
     return f;
 }
 
@@ -83,8 +85,10 @@ bool registerClusterModule(IndexedVunObjects& objects, ClassValue** classes, Vun
     VunObjectValue* split = objects.atObj("Split", false);
     auto* global = dynamic_cast<BuildFunctionValue*>(split);
     if (global != nullptr) {
-        global->addTemplate(fSplit_U, "U_cluster i_nClusters", classes, nullptr, false, true);
-        global->addTemplate(fSplit_U, "U_cluster r_threshold", classes, nullptr, false, true);
+        global->addTemplateWhenUsed(fSplit_U, "U_cluster i_nClusters", classes, nullptr, false,
+                                    true);
+        global->addTemplateWhenUsed(fSplit_U, "U_cluster r_threshold", classes, nullptr, false,
+                                    true);
     }
 
     RegisterDefaultConstructor(VType(kClusterTypeCode), makeBlankCluster);

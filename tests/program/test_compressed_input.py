@@ -2,10 +2,13 @@
 object file made by write, a compressed text object file of a function,
 damaged ones that fail with the decoder's message, a compressed table read
 where the working folder takes no file, and plain and compressed files of
-sizes around the read block read whole as a string. Each run is in a fresh
+sizes around the read block read whole as a string. zlib and libbz2 are not
+loaded at start but with the first file that needs them; when one cannot be
+loaded, the read fails with the loader's reason and the run goes on. Each run is in a fresh
 working folder, and no decompressed copy (vun_tmp_files_*) is left there or
 in the temporary folder."""
 
+import bz2
 import gzip
 import io
 import os
@@ -231,6 +234,70 @@ def check_compressed_table_read_where_no_file_can_be_made(program):
         # Once: "write error processing file ..." and no table.
         expect(result, out=" Info> table 't' (2 rows, 2 columns) is loaded\n{2,4}\n")
         expect_true(not copies(box), "copies left: %r" % copies(box), result)
+    finally:
+        box.remove()
+
+
+def loaded_at_start(program, box):
+    """The dynamic loader's list of what it loads for the program (what
+    ldd shows)."""
+    proc = subprocess.run([program.path], env=box.env({"LD_TRACE_LOADED_OBJECTS": "1"}),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+    out = proc.stdout.decode("utf-8", "replace")
+    result = Result(["LD_TRACE_LOADED_OBJECTS=1"], out, proc.stderr.decode(), proc.returncode)
+    expect_true(proc.returncode == 0 and "libc.so" in out, "loader list", result)
+    return result
+
+
+def check_start_loads_no_compression_library(program):
+    """Neither zlib nor libbz2 is loaded at start, except zlib where the
+    MySQL client library (which needs it) comes with the program."""
+    box = Sandbox()
+    try:
+        result = loaded_at_start(program, box)
+        expect_true("libbz2." not in result.out, "libbz2", result)
+        if "libmariadb" not in result.out:
+            expect_true("libz." not in result.out, "zlib", result)
+    finally:
+        box.remove()
+
+
+def check_compression_library_that_cannot_load_fails_the_read(program):
+    """Unreadable libbz2.so.1.0 and libz.so.1 (the latter only where no
+    client library loads zlib at start) come first on the loader's path:
+    the program starts and reads a plain file, and each compressed read
+    fails with the loader's reason after the file's name."""
+    box = Sandbox()
+    try:
+        rows = [("h.bz2", "libbz2.so.1", bz2.compress(b"hello\n"))]
+        fakes = ["libbz2.so.1.0", "libbz2.so.1"]
+        if "libmariadb" not in loaded_at_start(program, box).out:
+            rows.append(("h.gz", "libz.so.1", gzip.compress(b"hello\n", mtime=0)))
+            fakes.append("libz.so.1")
+        fake = box.path("fakelib")
+        os.mkdir(fake)
+        for name in fakes:
+            open(os.path.join(fake, name), "wb").close()
+        env = {"LD_LIBRARY_PATH": fake}
+        for name, _, data in rows:
+            with open(os.path.join(box.work, name), "wb") as f:
+                f.write(data)
+        box.write("p.txt", "plain\n")
+        box.write("t.vun", 'read string "p.txt", name = "c"\nc\nquit\n')
+        result = program.run(["-n", "t.vun"], box=box, cwd=box.work, env=env)
+        expect(result, out=" Info> string 'c' (6 bytes) is loaded\nplain\n\n")
+
+        def check_row(row):
+            name, library, _ = row
+            box.write("t.vun", 'read string "%s", name = "c"\n"not reached"\nquit\n' % name)
+            result = program.run(["-n", "t.vun"], box=box, cwd=box.work, env=env)
+            expect_true(result.code == 1, "exit code", result)
+            expect_true(("%s: %s/%s" % (name, fake, library)) in result.out, "reason", result)
+            expect_true("not reached" not in result.out, "went on", result)
+            expect_true(not copies(box), "copies left: %r" % copies(box), result)
+
+        each(rows, check_row)
     finally:
         box.remove()
 

@@ -70,6 +70,35 @@ TEST_F(Classes, ForwardDeclarationKeepsTheDefinedMethod) {
     EXPECT_EQ(cls->getMethod("none"), nullptr);
 }
 
+TEST_F(Classes, MethodTakesItsMemberNameAndKeepsEachKey) {
+    // A method named otherwise takes the member's name; one object added to
+    // two classes under two names leaves each class its own key, and
+    // renaming it (as the second addition does) changes no key.
+    ClassValue* first = classes['i'];
+    ClassValue* second = classes['r'];
+    auto* method = new BuildFunctionValue("made", makeSeven);
+    ValueRef keep(method);
+    first->addMethod(method, "twice", 0, false, false);
+    EXPECT_EQ(method->name, "twice");
+    second->addMethod(method, "thrice", 0, false, false);
+    EXPECT_EQ(method->name, "thrice");
+    EXPECT_EQ(first->getMethod("twice"), method);
+    EXPECT_EQ(first->getMethod("thrice"), nullptr);
+    EXPECT_EQ(second->getMethod("thrice"), method);
+    const int at = first->members->name2index("twice", 0);
+    ASSERT_GE(at, 1);
+    EXPECT_STREQ(first->members->nameAt(at - 1), "twice");
+    method->name(0) = 'T';
+    EXPECT_EQ(method->name, "Thrice");
+    EXPECT_STREQ(first->members->nameAt(at - 1), "twice");
+    EXPECT_EQ(second->getMethod("thrice"), method);
+    // A method already named so is filed under that name.
+    auto* same = new BuildFunctionValue("norm", makeSeven);
+    first->addMethod(same, "norm", 0, false, false);
+    EXPECT_EQ(first->getMethod("norm"), same);
+    EXPECT_EQ(same->name, "norm");
+}
+
 TEST_F(Classes, PrivateMethodAndDestructor) {
     ClassValue* cls = classes['l'];
     auto* destructor = new BuildFunctionValue("", makeSeven);

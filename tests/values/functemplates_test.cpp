@@ -565,7 +565,8 @@ TEST_F(Templates, TextsParsedWhenUsedMatchTextsParsedAtOnce) {
 
 // Texts whose parse reads only the text wait for their first use; a text
 // with something to say, or one read against an object table, is parsed
-// when it is registered.
+// when it is registered, also when given as the built-in is made from a
+// literal.
 TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
     struct Row {
         const char* text;
@@ -581,6 +582,7 @@ TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
         {"i_n [s_sep='\\t']", nullptr, false},  // an escape in a pattern
         {"int_n", nullptr, false},              // a class by its short name
         {"{i_a|r_a", nullptr, false},           // a bad text: refused now
+        {"", nullptr, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -594,10 +596,40 @@ TEST_F(Templates, OnlyQuietSelfContainedTextsWait) {
         if (row.text[0] == 'q') {
             EXPECT_NE(sink.out.find("refers to an undefined class in 'q_v'"), std::string::npos);
         }
+        const std::string said = sink.errors + sink.out;
+        // A built-in made with the literal text keeps it by the same rule and
+        // says the same when it is made.
+        sink.errors.clear();
+        sink.out.clear();
+        auto* made = BuildFunctionValue::withLiteralTemplate("Foo", recordingHandler<1>, row.text,
+                                                             classes, row.objects);
+        made->addRef();
+        EXPECT_EQ(sink.errors + sink.out, said);
+        EXPECT_EQ(made->keptTemplateCount(), f->keptTemplateCount());
+        EXPECT_EQ(std::string(made->asShortString(nullptr).cs()),
+                  std::string(f->asShortString(nullptr).cs()));
         EXPECT_EQ(f->overloads().count > 0, !refused);
+        EXPECT_EQ(made->overloads().count, f->overloads().count);
         EXPECT_EQ(f->keptTemplateCount(), 0);
+        EXPECT_EQ(made->keptTemplateCount(), 0);
+        made->release();
         f->release();
     }
+}
+
+// The constructor with a template parses it at once and keeps its own copy
+// of the text: a caller's text may go right after (a plug-in module may
+// build it), and the built-in still lists and calls its overload.
+TEST_F(Templates, ConstructorTextMayGoRightAfter) {
+    auto* text = new std::string("i_n [r_x=2]");
+    auto* f = new BuildFunctionValue("Foo", recordingHandler<1>, text->c_str(), classes, nullptr);
+    f->addRef();
+    EXPECT_EQ(f->keptTemplateCount(), 0);
+    delete text;
+    EXPECT_EQ(f->overloads().count, 1);
+    EXPECT_EQ(f->overloads().record(0)->nParams, 2);
+    EXPECT_EQ(std::string(f->overloads().record(0)->text.cs()), "i_n [r_x=2]");
+    f->release();
 }
 
 // Kept texts stay ahead of any text added after them, whichever way it is

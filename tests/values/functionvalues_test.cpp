@@ -12,6 +12,7 @@
 #include "arrays/iarrayvalues.h"
 #include "tests/values/callable_fixture.h"
 #include "values/nullvalues.h"
+#include "values/regexpstringvalues.h"
 #include "values/rwords.h"
 #include "values/valuecontext.h"
 
@@ -476,6 +477,113 @@ TEST_F(Builtins, TableAtExitLeavesPlainBuiltinsAndFreesTheRest) {
     EXPECT_EQ(plain->refCount(), 1);
     EXPECT_EQ(std::string(plain->name.cs()), "Plain");
     plain->release();
+}
+
+// A class of its own kind (as a module's would be).
+class DerivedClass : public ClassValue {
+public:
+    using ClassValue::ClassValue;
+};
+
+TEST_F(Builtins, BuiltinClassLeftAtExitOnlyWhenHoldingNothingButMemory) {
+    struct Row {
+        const char* what;
+        std::function<ClassValue*()> make;
+        std::function<void(ClassValue*, std::vector<ValueRef>&)> change;
+        bool left;
+    };
+    const auto plainClass = [] { return new ClassValue("kept", "kept", -1, nullptr); };
+    const auto nothing = [](ClassValue*, std::vector<ValueRef>&) {};
+    const Row rows[] = {
+        {"a plain method only", plainClass, nothing, true},
+        {"options of numbers, texts, patterns and truth values", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>&) {
+             c->addOptionalArg("n", new IntValue(1));
+             c->addOptionalArg("r", new RealValue(0.5));
+             c->addOptionalArg("s", new StringValue("%s"));
+             c->addOptionalArg("p", new RegexpStringValue("a+", 0));
+             c->addOptionalArg("yes", sharedLogical(true));
+         },
+         true},
+        {"an option holding a collection", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>&) {
+             c->addOptionalArg("c", new CollectionValue(0, nullptr, kOrdinaryFlags));
+         },
+         false},
+        {"an option text with an attribute list", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>&) {
+             auto* text = new StringValue("x");
+             ValueRef list(new CollectionValue(0, nullptr, kOrdinaryFlags));
+             static_cast<Value*>(text)->set_at("attlist", list.get());
+             ASSERT_NE(text->attlist(), nullptr);
+             c->addOptionalArg("s", text);
+         },
+         false},
+        {"a script function among the methods", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>&) {
+             c->members->Insert(new UserFunctionValue(5, "m"), "m", -1, false);
+         },
+         false},
+        {"a method holding an option", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>&) {
+             auto* holding =
+                 new BuildFunctionValue("Holding", countingHandler, "_", nullptr, nullptr);
+             holding->addOptionalArg("held", new IntValue(7));
+             c->members->Insert(holding, "Holding", -1, false);
+         },
+         false},
+        {"a change handler", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>&) {
+             c->changeHandler = new IntValue(1);
+             c->changeHandler->addRef();
+         },
+         false},
+        {"an attribute list", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>&) {
+             ValueRef list(new CollectionValue(0, nullptr, kOrdinaryFlags));
+             c->Value::set_at("attlist", list.get());
+             ASSERT_NE(c->attlist(), nullptr);
+         },
+         false},
+        {"a second holder", plainClass,
+         [](ClassValue* c, std::vector<ValueRef>& keep) { keep.emplace_back(c); }, false},
+        {"a class of another kind",
+         [] { return static_cast<ClassValue*>(new DerivedClass("kept", "kept", -1, nullptr)); },
+         nothing, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ClassValue* cls = r.make();
+        cls->addRef();
+        // The plain method's overload holds its default.
+        auto* plain =
+            new BuildFunctionValue("Plain", countingHandler, "s_text [i_n=2]", classes, globals);
+        cls->members->Insert(plain, "Plain", -1, false);
+        const FuncTemplate* record = plain->overloads().record(0);
+        ASSERT_EQ(record->nParams, 2);
+        ValueRef byDefault(record->types[1]);
+        ASSERT_EQ(byDefault->refCount(), 2);
+        std::vector<ValueRef> keep;
+        r.change(cls, keep);
+        const bool left = leaveClassAtExit(cls);
+        EXPECT_EQ(left, r.left);
+        if (left) {
+            // Nothing was destroyed: the class and its method are whole.
+            EXPECT_EQ(cls->refCount(), 1);
+            EXPECT_EQ(std::string(cls->name.cs()), "kept");
+            EXPECT_EQ(plain->refCount(), 1);
+        }
+        // A plain method is handed over (its hold on the default released)
+        // unless the class was refused before its members were looked at.
+        const bool handedOver = cls->members->item(0) == nullptr;
+        EXPECT_EQ(byDefault->refCount(), handedOver ? 1 : 2);
+        if (r.left) {
+            EXPECT_TRUE(handedOver);
+        }
+        keep.clear();
+        cls->release();
+        if (handedOver) plain->release();
+    }
 }
 
 TEST_F(Builtins, ClassAtExitLeavesItsPlainBuiltinMethods) {

@@ -66,6 +66,54 @@ TEST(OptionWordsTest, PluralSharesTheNumber) {
     EXPECT_EQ(words.count, 3);
 }
 
+TEST(OptionWordsTest, EveryPluralRuleIsRegistered) {
+    // The plural a word is registered with is the one `plural` gives, for
+    // each rule, for the longest word formed in place and for longer ones.
+    const std::string longest(60, 'w');
+    const std::string longer(200, 'q');
+    struct Row {
+        std::string word;
+        std::string plural;
+    } rows[] = {
+        {"matrix", "matrices"},
+        {"key", "keys"},
+        {"y", "ys"},
+        {"entry", "entries"},
+        {"class", "classes"},
+        {"table", "tables"},
+        {longest, longest + "s"},
+        {longer + "y", longer + "ies"},
+    };
+    Rwords words;
+    int id = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word.size());
+        EXPECT_EQ(std::string(plural(VunString(row.word.c_str())).cs()), row.plural);
+        EXPECT_EQ(words.addRword(row.word.c_str(), ++id, true), id);
+        EXPECT_EQ(words.getRWordID(row.word.c_str()), id);
+        EXPECT_EQ(words.getRWordID(row.plural.c_str()), id);
+    }
+    EXPECT_EQ(words.count, 16);
+    EXPECT_EQ(words.byId().count, 8);
+}
+
+TEST(OptionWordsTest, SearchAgreesWithTheCollectionSearch) {
+    // The registry's own search finds what the general search of the
+    // collection finds, at the same place, for words present and absent
+    // (before the first, between, after the last, empty, prefixes).
+    Rwords words;
+    for (const char* w : {"mid", "alpha", "zeta", "beta", "omega", "gamma", "b", "z"})
+        words.addRword(w);
+    for (const char* probe : {"mid", "alpha", "zeta", "beta", "omega", "gamma", "b", "z", "", "a",
+                              "zz", "bet", "betas", "m", "n", "~", "Alpha"}) {
+        SCOPED_TRACE(probe);
+        int own = -7, general = -9;
+        const bool found = words.Search(const_cast<char*>(probe), own);
+        EXPECT_EQ(found, words.TCollection::Search(const_cast<char*>(probe), general));
+        EXPECT_EQ(own, general);
+    }
+}
+
 TEST(OptionWordsTest, DeleteOutsideLeavesBothOrders) {
     Rwords words;
     words.addRword("a");
