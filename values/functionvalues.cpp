@@ -569,13 +569,21 @@ void BuiltinCallSite::aim(BuildFunctionValue* b) {
     if (former != nullptr) former->release();
 }
 
+bool BuiltinCallSite::fits(int n, Value** arguments, Interpreter* I) const {
+    if (n != n_) return false;
+    for (int k = 0; k < n; ++k) {
+        Value* a = arguments[k];
+        if (a->type() != passed_[k]) return false;
+        // The kinds remembered are those `siteKind` gives, so the same type
+        // is one of them.
+        const Value* v = argumentValue(a, I);
+        if (v == nullptr || v->type() != held_[k] || v->hasFlag(kFlagReference)) return false;
+    }
+    return true;
+}
+
 VType BuiltinCallSite::siteKind(Value* argument, Interpreter* I) {
-    Value* v = argument;
-    const VType passed = argument->type();
-    if (passed == VTGlobalVariable)
-        v = static_cast<GlobalVariableValue*>(argument)->heldValue();
-    else if (passed == VTLocalVariable)
-        v = argument->getValue(I);
+    const Value* v = argumentValue(argument, I);
     if (v == nullptr || v->hasFlag(kFlagReference)) return VTUnknown;
     // The types whose every value reads as itself (no `getValue` of their
     // own) and is never a selection, a link or a view.

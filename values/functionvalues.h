@@ -198,13 +198,7 @@ public:
     // nothing chosen yet.
     void aim(BuildFunctionValue* b);
     // Whether the `n` arguments are of the kinds of the remembered choice.
-    bool fits(int n, Value** arguments, Interpreter* I) const {
-        if (n != n_) return false;
-        for (int k = 0; k < n; ++k)
-            if (arguments[k]->type() != passed_[k] || siteKind(arguments[k], I) != held_[k])
-                return false;
-        return true;
-    }
+    bool fits(int n, Value** arguments, Interpreter* I) const;
     // The type of the value `argument` stands for (itself, or what the
     // variable holds) when a call place may key its choice on it: a plain
     // value whose reading gives itself; VTUnknown for anything else.
