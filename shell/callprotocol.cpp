@@ -49,10 +49,6 @@ public:
     }
     Value** data() { return items_; }
     int count() const { return count_; }
-    // Room for `count` entries (at most the inline room): the entries past
-    // the arguments are not the array's, which neither holds nor releases
-    // them.
-    bool hasRoom(int count) const { return count <= capacity_; }
 
     // Releases the arguments, the last one first.
     void release() {
@@ -285,15 +281,14 @@ BuiltinCallSite* siteAt(const Interpreter& I, int callIndex) {
 }
 
 // Runs the built-in `site` calls: with arguments of the kinds of the last
-// call there, the overload chosen then, on the call's own argument array;
-// otherwise its `run`, remembering the choice at the call place.
+// call there, the overload chosen then, on the call's own argument array
+// (a call place remembers calls of at most 8 arguments, which the array
+// holds in its 32 slots of its own, room for every default); otherwise its
+// `run`, remembering the choice at the call place.
+static_assert(BuiltinCallSite::kArgs <= CallArguments::kInline &&
+              kMaxCallArgs <= CallArguments::kInline);
 Value* runAtSite(Interpreter& I, BuiltinCallSite& site, CallArguments& args) {
-    BuildFunctionValue* builtin = site.callee();
-    const int n = args.count();
-    if (builtin->takesSiteChoice(site) && site.fits(n, args.data(), &I) &&
-        args.hasRoom(kMaxCallArgs))
-        return builtin->runSiteChoice(site, args.data(), &I);
-    return builtin->runRecorded(n, args.data(), &I, site);
+    return site.callee()->runAt(site, args.count(), args.data(), &I);
 }
 
 // Steps 3 to 7 of the call: resolve, mark, run, take the result. Throws

@@ -548,9 +548,10 @@ void BuildFunctionValue::rememberAtSite(BuiltinCallSite& site, BuiltinHandler ha
     site.generation_ = templateGeneration_;
 }
 
-Value* BuildFunctionValue::runSiteChoice(const BuiltinCallSite& site, Value** arguments,
-                                         Interpreter* I) {
-    std::copy(site.defaults_, site.defaults_ + (site.count_ - site.n_), arguments + site.n_);
+Value* BuildFunctionValue::runAt(BuiltinCallSite& site, int n, Value** arguments, Interpreter* I) {
+    if (!takesSiteChoice(site) || !site.fits(n, arguments, I))
+        return runCall(n, arguments, I, &site);
+    std::copy(site.defaults_, site.defaults_ + (site.count_ - n), arguments + n);
     return runHandler(site.handler_, site.count_, arguments, I);
 }
 

@@ -329,10 +329,12 @@ public:
         return site.callee_ == this && site.generation_ == templateGeneration_ &&
                linkedValue == nullptr && !reorder;
     }
-    // The remembered choice of `site` run on `arguments` (the caller's,
-    // with room for 30): its defaults put after the arguments, then the
-    // steps of `run` that follow the choice of the overload.
-    Value* runSiteChoice(const BuiltinCallSite& site, Value** arguments, Interpreter* I);
+    // The call at `site` of its callee, this built-in, on the caller's
+    // `n` arguments (an array with room for 30): when the remembered choice
+    // may run it (`takesSiteChoice` and `fits`), the choice's defaults are
+    // put after the arguments and the steps of `run` that follow the choice
+    // of the overload run; otherwise `runRecorded`.
+    Value* runAt(BuiltinCallSite& site, int n, Value** arguments, Interpreter* I);
     VunString HintString() override;
     // The name, then the parameters of each overload in registration order:
     // "Foo(s)(i,[r]);" (see `appendTemplateParam`), then " # Options: [...]"

@@ -692,8 +692,7 @@ protected:
         shortWay = fn->takesSiteChoice(site) && site.fits(n, array, interp);
         seen = Seen{};
         StackCounts before = counts();
-        Value* result = shortWay ? fn->runSiteChoice(site, array, interp)
-                                 : fn->runRecorded(n, array, interp, site);
+        Value* result = fn->runAt(site, n, array, interp);
         EXPECT_EQ(counts(), before);
         std::string text = std::to_string(result != nullptr ? seen.which : 0) + ":";
         for (Value* v : seen.arguments) {
