@@ -262,9 +262,40 @@ void markInTry(Interpreter& I, ActiveCall& call) {
     I.cursor = I.pc >= 0 && I.pc < I.code->size() ? &I.code->items[I.pc] : nullptr;
 }
 
+// The call place of the call instruction at `callIndex` for the built-in
+// `callee`, aimed at it when it was another's or none was made (it is made
+// on the first call of a built-in there); null when `callee` is no built-in
+// or the place cannot be made.
+BuiltinCallSite* builtinSite(Interpreter& I, int callIndex, Value* callee) {
+    if (callee->type() != VTFunction && callee->type() != VTCommand) return nullptr;
+    auto* builtin = dynamic_cast<BuildFunctionValue*>(callee);
+    if (builtin == nullptr || callIndex < 0 || callIndex >= I.code->size()) return nullptr;
+    VunInstr* instr = I.code->at(callIndex);
+    if (instr->callSite == nullptr) instr->callSite = new (std::nothrow) BuiltinCallSite;
+    if (instr->callSite != nullptr) instr->callSite->aim(builtin);
+    return instr->callSite;
+}
+
+// The call place of the call instruction at `callIndex`; null when none
+// was made.
+BuiltinCallSite* siteAt(const Interpreter& I, int callIndex) {
+    return callIndex >= 0 && callIndex < I.code->size() ? I.code->at(callIndex)->callSite : nullptr;
+}
+
+// Runs the built-in `site` calls: with arguments of the kinds of the last
+// call there, the overload chosen then, on the call's own argument array
+// (a call place remembers calls of at most 8 arguments, which the array
+// holds in its 32 slots of its own, room for every default); otherwise its
+// `run`, remembering the choice at the call place.
+static_assert(BuiltinCallSite::kArgs <= CallArguments::kInline &&
+              kMaxCallArgs <= CallArguments::kInline);
+Value* runAtSite(Interpreter& I, BuiltinCallSite& site, CallArguments& args) {
+    return site.callee()->runAt(site, args.count(), args.data(), &I);
+}
+
 // Steps 3 to 7 of the call: resolve, mark, run, take the result. Throws
 // ERunFunction / EUnknownFunction for a refused or unknown call.
-void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags,
+void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, int callIndex,
             bool baseConstructor) {
     Value* function = call.function;
     Value* callee = function->type() == VTFunction ? function : function->getValue(&I);
@@ -292,12 +323,22 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags,
         args.release();
         return;
     }
-    // A script function whose call needs none of the rarer frame steps
-    // takes the plain frame.
-    auto* script = isScriptFunction(callee) ? static_cast<UserFunctionValue*>(callee) : nullptr;
-    Value* result = script != nullptr && script->takesPlainCall(args.count())
-                        ? runPlainFrame(I, script, args.count(), args.data())
-                        : callee->run(args.count(), args.data(), &I);
+    // The built-in of the call place, as the last time; a script function
+    // whose call needs none of the rarer frame steps takes the plain frame.
+    BuiltinCallSite* site = siteAt(I, callIndex);
+    Value* result;
+    if (site != nullptr && site->callee() == callee) {
+        result = runAtSite(I, *site, args);
+    } else if (isScriptFunction(callee)) {
+        auto* script = static_cast<UserFunctionValue*>(callee);
+        result = script->takesPlainCall(args.count())
+                     ? runPlainFrame(I, script, args.count(), args.data())
+                     : callee->run(args.count(), args.data(), &I);
+    } else if ((site = builtinSite(I, callIndex, callee)) != nullptr) {
+        result = runAtSite(I, *site, args);
+    } else {
+        result = callee->run(args.count(), args.data(), &I);
+    }
     if (result == nullptr) throw ERunFunction();
     call.unpushed = result;
     deliverResult(I, call, args, result, flags, notedPc);
@@ -386,7 +427,7 @@ int Interpreter::runFunction(int flags, int callIndex, bool baseConstructor) {
     if (valueStack->count == 0) throw EAssert();
     ActiveCall call{pop()};
     try {
-        invoke(*this, call, args, flags, baseConstructor);
+        invoke(*this, call, args, flags, callIndex, baseConstructor);
         endCall(*this, call, iteratorDepth, tempDepth);
         return 1;
     } catch (...) {

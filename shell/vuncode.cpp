@@ -40,6 +40,7 @@ void VunInstr::init_defaults() {
     substFlag = 0;
     fusion = 0;
     memberCache = MemberSlotCache();
+    callSite = nullptr;
     contAddr = kNoAddr;
     exitAddr = kNoAddr;
     tryAddr = kNoAddr;
@@ -81,6 +82,8 @@ VunInstr::~VunInstr() {
         }
         break;
     }
+    delete callSite;
+    callSite = nullptr;
     if (function != nullptr) function->release();
     function = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "shell/opcodes.h"
 #include "values/memberslotcache.h"
 
+class BuiltinCallSite;
 class CodeImage;
 class FolderValue;
 class Interpreter;
@@ -198,6 +199,10 @@ public:
     // 183, 184 (+= and -= on an element) on an instance of a script class:
     // where the member was last found. Not written to code files.
     mutable MemberSlotCache memberCache;
+    // A call operation's remembered choice of the built-in it calls (made
+    // by the call boundary on its first call of one; owned). Not written
+    // to code files.
+    BuiltinCallSite* callSite;
     int32_t contAddr;
     int32_t exitAddr;
     int32_t tryAddr;

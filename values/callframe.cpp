@@ -17,6 +17,7 @@
 #include "values/logvalues.h"
 #include "values/realvalues.h"
 #include "values/stringvalues.h"
+#include "values/variablevalues.h"
 #include "values/vunobjects.h"
 #include "values/valuecontext.h"
 #include "values/vunobjectvalue.h"
@@ -47,11 +48,17 @@ bool truncatedReal(double d, T lo, double hiExclusive, T& out) {
 constexpr double kIntLimit = 2147483648.0;            // 2^31
 constexpr double kLongLimit = 9223372036854775808.0;  // 2^63
 
+// The value of the integer `v` (type 'i'), a plain 32-bit one read in
+// place.
+long integerOf(const Value* v) {
+    return v->subtype() == 0 ? static_cast<const IntValue*>(v)->value() : integerOperand(v);
+}
+
 // The 64-bit value of an integer of either width (type 'i', or the 64-bit
 // code 'e').
 bool wideInteger(Value* v, long& out) {
     if (v->type() == VTInteger) {
-        out = integerOperand(v);
+        out = integerOf(v);
         return true;
     }
     if (v->type() == VTLong) {
@@ -82,11 +89,11 @@ bool applyDataLetter(char letter, Value* v, va_list& outputs) {
             return true;
         }
         if (v->type() != VTInteger) return false;
-        *va_arg(outputs, int*) = low32(integerOperand(v));
+        *va_arg(outputs, int*) = low32(integerOf(v));
         return true;
     case 'z':
         if (v->type() != VTInteger) return false;
-        *va_arg(outputs, int*) = low32(integerOperand(v));
+        *va_arg(outputs, int*) = low32(integerOf(v));
         return true;
     case 'u':
         if (v->type() == VTReal) {
@@ -97,7 +104,7 @@ bool applyDataLetter(char letter, Value* v, va_list& outputs) {
         }
         // A count that does not fit a non-negative int is refused, not wrapped.
         if (v->type() != VTInteger) return false;
-        wide = integerOperand(v);
+        wide = integerOf(v);
         if (wide < 0 || wide > INT_MAX) return false;
         *va_arg(outputs, int*) = static_cast<int>(wide);
         return true;
@@ -190,7 +197,7 @@ bool matchArgument(char letter, Value** slot, Interpreter* I, va_list& outputs) 
         *va_arg(outputs, Value**) = passed;
         return true;
     }
-    Value* v = isVariable(passed) ? passed->getValue(I) : passed;
+    Value* v = argumentValue(passed, I);
     if (v == nullptr) return false;
     if (v->hasFlag(kFlagReference)) {
         Value* selected = v->getValue(I);

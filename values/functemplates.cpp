@@ -2,6 +2,7 @@
 // FuncTemplate records, choosing the overload that fits a call (in argument
 // order or in any order) and the help line of a template text.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/hooks.h"
@@ -244,7 +245,7 @@ bool BuildFunctionValue::addTemplateWhenUsed(BuiltinHandler handler, const char*
     if (!parsesAlikeLater(text, classes, objects, *this))
         return addTemplate(handler, text, classes, objects, strictCount, intRealMix);
     kept_.push_back({handler, text, classes, templates.count, strictCount, intRealMix});
-    ++templateGeneration_;
+    templateGeneration_ = newTemplateGeneration();
     return true;
 }
 
@@ -310,7 +311,7 @@ bool BuildFunctionValue::addTemplateAt(int position, BuiltinHandler handler, con
     }
     if (position < 0 || position > templates.count) position = templates.count;
     for (int e = 0; e < count; ++e) templates.InsertAt(position, records[e]);
-    ++templateGeneration_;
+    templateGeneration_ = newTemplateGeneration();
     records[count - 1]->text = text;
     return true;
 }
@@ -555,11 +556,26 @@ bool BuildFunctionValue::argumentTypes(int n, Value** arguments, Interpreter* I,
     return true;
 }
 
+unsigned BuildFunctionValue::newTemplateGeneration() {
+    // 0 is no generation: a call place that chose nothing has it.
+    static std::atomic<unsigned> last{0};
+    unsigned next = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (next == 0) next = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return next;
+}
+
 BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Interpreter* I) {
+    bool byTypes = false;
+    return chooseTemplate(n, arguments, I, byTypes);
+}
+
+BuiltinHandler BuildFunctionValue::chooseTemplate(int& n, Value** arguments, Interpreter* I,
+                                                  bool& byTypes) {
     // A remembered choice is of the present generation only when no text
     // was kept after the parse that chose it.
     ArgumentTypes key;
     const bool keyed = argumentTypes(n, arguments, I, key);
+    byTypes = keyed;
     if (keyed) {
         for (const TemplateChoice& c : choices_) {
             if (c.generation != templateGeneration_ || !(c.key == key) ||
@@ -574,7 +590,6 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
         }
     }
     parseKeptTemplates();
-    bool byTypes = keyed;
     for (int r = templates.count - 1; r >= 0; --r) {
         FuncTemplate* t = templates.record(r);
         byTypes = byTypes && decidedByTypes(t, n);
@@ -593,6 +608,7 @@ BuiltinHandler BuildFunctionValue::searchTemplate(int& n, Value** arguments, Int
         n = count;
         return t->handler;
     }
+    byTypes = false;
     return nullptr;
 }
 
@@ -773,7 +789,7 @@ void BuildFunctionValue::addTemplate(BuildFunctionValue* other) {
         }
         templates.Insert(copy);
     }
-    ++templateGeneration_;
+    templateGeneration_ = newTemplateGeneration();
     helpText += "\n";
     helpText += other->helpText;
     changes |= other->changes;

@@ -489,6 +489,16 @@ void unshareChanged(unsigned changes, int n, Value** arguments, Interpreter* I) 
 }  // namespace
 
 Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
+    return runCall(n, callerArguments, I, nullptr);
+}
+
+Value* BuildFunctionValue::runRecorded(int n, Value** callerArguments, Interpreter* I,
+                                       BuiltinCallSite& site) {
+    return runCall(n, callerArguments, I, &site);
+}
+
+Value* BuildFunctionValue::runCall(int n, Value** callerArguments, Interpreter* I,
+                                   BuiltinCallSite* site) {
     ThisBinding binding(linkedValue, I);
     CallList list(n, callerArguments);
     Value** arguments = list.data();
@@ -504,12 +514,20 @@ Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
         dropTemporary(first, arguments[0]);
     }
     int& count = list.count();
-    BuiltinHandler handler =
-        reorder ? searchTemplateReorder(count, arguments, I) : searchTemplate(count, arguments, I);
+    bool byTypes = false;
+    BuiltinHandler handler = reorder ? searchTemplateReorder(count, arguments, I)
+                                     : chooseTemplate(count, arguments, I, byTypes);
     if (handler == nullptr) {
         vun_wrer("can not find suitable function template\n");
         return nullptr;
     }
+    if (site != nullptr && byTypes)
+        rememberAtSite(*site, handler, n, callerArguments, count, arguments, I);
+    return runHandler(handler, count, arguments, I);
+}
+
+Value* BuildFunctionValue::runHandler(BuiltinHandler handler, int count, Value** arguments,
+                                      Interpreter* I) {
     if (!valueContext(I)->breset()) {
         vun_wrer("buffer allocation failed\n");
         return nullptr;
@@ -518,6 +536,85 @@ Value* BuildFunctionValue::run(int n, Value** callerArguments, Interpreter* I) {
     Value* result = handler(count, arguments, I);
     if (result != nullptr) result->addRef();
     return result;
+}
+
+void BuildFunctionValue::rememberAtSite(BuiltinCallSite& site, BuiltinHandler handler, int n,
+                                        Value** callerArguments, int count, Value** chosen,
+                                        Interpreter* I) {
+    site.generation_ = 0;
+    if (site.callee_ != this || linkedValue != nullptr || n > BuiltinCallSite::kArgs) return;
+    for (int k = 0; k < n; ++k) {
+        // The search saw what each argument stands for, which the call
+        // place compares.
+        const VType held = BuiltinCallSite::siteKind(callerArguments[k], I);
+        if (held == VTUnknown || chosen[k] != callerArguments[k]) return;
+        site.passed_[k] = callerArguments[k]->type();
+        site.held_[k] = held;
+    }
+    std::copy(chosen + n, chosen + count, site.defaults_);
+    site.n_ = n;
+    site.count_ = count;
+    site.handler_ = handler;
+    site.generation_ = templateGeneration_;
+}
+
+Value* BuildFunctionValue::runAt(BuiltinCallSite& site, int n, Value** arguments, Interpreter* I) {
+    if (!takesSiteChoice(site) || !site.fits(n, arguments, I))
+        return runCall(n, arguments, I, &site);
+    std::copy(site.defaults_, site.defaults_ + (site.count_ - n), arguments + n);
+    return runHandler(site.handler_, site.count_, arguments, I);
+}
+
+// ---- BuiltinCallSite ---------------------------------------------------------------------------
+
+BuiltinCallSite::~BuiltinCallSite() {
+    if (callee_ != nullptr) callee_->release();
+}
+
+void BuiltinCallSite::aim(BuildFunctionValue* b) {
+    generation_ = 0;
+    if (b == callee_) return;
+    if (b != nullptr) b->addRef();
+    BuildFunctionValue* former = callee_;
+    callee_ = b;
+    if (former != nullptr) former->release();
+}
+
+bool BuiltinCallSite::fits(int n, Value** arguments, Interpreter* I) const {
+    if (n != n_) return false;
+    for (int k = 0; k < n; ++k) {
+        Value* a = arguments[k];
+        if (a->type() != passed_[k]) return false;
+        // The kinds remembered are those `siteKind` gives, so the same type
+        // is one of them.
+        const Value* v = argumentValue(a, I);
+        if (v == nullptr || v->type() != held_[k] || v->hasFlag(kFlagReference)) return false;
+    }
+    return true;
+}
+
+VType BuiltinCallSite::siteKind(Value* argument, Interpreter* I) {
+    const Value* v = argumentValue(argument, I);
+    if (v == nullptr || v->hasFlag(kFlagReference)) return VTUnknown;
+    // The types whose every value reads as itself (no `getValue` of their
+    // own) and is never a selection, a link or a view.
+    switch (const VType type = v->type()) {
+    case VTInteger:
+    case VTLong:
+    case VTReal:
+    case VTString:
+    case VTLogical:
+    case VTDate:
+    case VTRword:
+    case VTIarray:
+    case VTRarray:
+    case VTSarray:
+    case VTLarray:
+    case VTMatrix:
+    case VTTable:
+    case VTCollection: return type;
+    default: return VTUnknown;
+    }
 }
 
 namespace {

@@ -172,6 +172,53 @@ public:
 
 // Room of the argument array a caller hands to a built-in.
 inline constexpr int kMaxCallArgs = 30;
+
+class BuildFunctionValue;
+
+// What one call place of the program (a call instruction) remembers of the
+// built-in it calls: the overload the search chose there for the kinds of
+// the arguments, with the defaults that complete them, so that the next
+// calls made there with arguments of the same kinds run that overload's
+// handler on the caller's own argument array, without the search. Only
+// calls whose choice the argument types decide alone are remembered, with
+// at most `kArgs` arguments, each a plain value or a variable holding one
+// (`siteKind`): no selection, link, view, absent argument or null. The
+// choice holds while the built-in's overloads are those of `generation`.
+class BuiltinCallSite {
+public:
+    static constexpr int kArgs = 8;
+
+    BuiltinCallSite() = default;
+    // Releases the callee.
+    ~BuiltinCallSite();
+    BuiltinCallSite(const BuiltinCallSite&) = delete;
+    BuiltinCallSite& operator=(const BuiltinCallSite&) = delete;
+
+    // Makes `b` the callee (one reference, the former one released) with
+    // nothing chosen yet.
+    void aim(BuildFunctionValue* b);
+    // Whether the `n` arguments are of the kinds of the remembered choice.
+    bool fits(int n, Value** arguments, Interpreter* I) const;
+    // The type of the value `argument` stands for (itself, or what the
+    // variable holds) when a call place may key its choice on it: a plain
+    // value whose reading gives itself; VTUnknown for anything else.
+    static VType siteKind(Value* argument, Interpreter* I);
+
+    BuildFunctionValue* callee() const { return callee_; }
+
+private:
+    friend class BuildFunctionValue;
+
+    BuildFunctionValue* callee_ = nullptr;  // one reference
+    unsigned generation_ = 0;               // 0: nothing chosen
+    int n_ = -1;                            // the arguments of the call
+    int count_ = 0;                         // with the defaults
+    BuiltinHandler handler_ = nullptr;
+    VType passed_[kArgs] = {};  // each argument's own type
+    VType held_[kArgs] = {};    // the type of what it stands for
+    // The entries at n .. count-1, borrowed from the overload.
+    Value* defaults_[FuncTemplate::kMaxParams] = {};
+};
 // Most brace groups and expansions of one template text.
 inline constexpr int kMaxTemplateGroups = 10;
 inline constexpr int kMaxTemplateExpansions = 10;
@@ -277,6 +324,24 @@ public:
     Value* Name(const char* pattern, bool flag, Interpreter* I) override;
     Value* run(int n, Value** arguments, Interpreter* I) override;
     using Value::run;
+    // `run` for a call made at `site`, whose callee this is: the same steps
+    // and answer; when the call may take the short way next time, the site
+    // remembers the overload chosen.
+    Value* runRecorded(int n, Value** arguments, Interpreter* I, BuiltinCallSite& site);
+    // Whether the site's remembered choice may run this call (the arguments
+    // already seen to fit it): the site's callee is this built-in, the
+    // choice was made for the overloads it has now, in argument order, and
+    // it has no bound value.
+    bool takesSiteChoice(const BuiltinCallSite& site) const {
+        return site.callee_ == this && site.generation_ == templateGeneration_ &&
+               linkedValue == nullptr && !reorder;
+    }
+    // The call at `site` of its callee, this built-in, on the caller's
+    // `n` arguments (an array with room for 30): when the remembered choice
+    // may run it (`takesSiteChoice` and `fits`), the choice's defaults are
+    // put after the arguments and the steps of `run` that follow the choice
+    // of the overload run; otherwise `runRecorded`.
+    Value* runAt(BuiltinCallSite& site, int n, Value** arguments, Interpreter* I);
     VunString HintString() override;
     // The name, then the parameters of each overload in registration order:
     // "Foo(s)(i,[r]);" (see `appendTemplateParam`), then " # Options: [...]"
@@ -364,9 +429,24 @@ private:
     // depend on more than the types (a selection, a class value, too many
     // arguments), so nothing is remembered for the call.
     static bool argumentTypes(int n, Value** arguments, Interpreter* I, ArgumentTypes& key);
-    // Raised whenever the overloads change, so that no remembered choice
-    // outlives them.
-    unsigned templateGeneration_ = 1;
+    // `searchTemplate`, telling in `byTypes` whether the argument types
+    // alone decided the choice.
+    BuiltinHandler chooseTemplate(int& n, Value** arguments, Interpreter* I, bool& byTypes);
+    // The steps of `run`, remembering the choice at `site` when there is
+    // one; then the steps after the choice (`runHandler`).
+    Value* runCall(int n, Value** arguments, Interpreter* I, BuiltinCallSite* site);
+    Value* runHandler(BuiltinHandler handler, int count, Value** arguments, Interpreter* I);
+    // Remembers at `site` the choice of `handler` for the caller's `n`
+    // arguments, completed in `chosen` up to `count`, when the call may
+    // take the short way.
+    void rememberAtSite(BuiltinCallSite& site, BuiltinHandler handler, int n,
+                        Value** callerArguments, int count, Value** chosen, Interpreter* I);
+    // A number no other state of the overloads of any built-in has had.
+    static unsigned newTemplateGeneration();
+    // Changed whenever the overloads change, so that no remembered choice
+    // outlives them; unique among all built-ins, so that a call place
+    // never takes one built-in's choice for another's.
+    unsigned templateGeneration_ = newTemplateGeneration();
     TemplateChoice choices_[2];
     int nextChoice_ = 0;
 };

@@ -109,6 +109,17 @@ private:
     Value* value_ = nullptr;  // one reference held
 };
 
+// What the argument `passed` of a call stands for: a variable's value (a
+// global's read in place, the same as its getValue), any other value
+// itself; null for a variable without a value.
+inline Value* argumentValue(Value* passed, Interpreter* I) {
+    switch (passed->type()) {
+    case VTGlobalVariable: return static_cast<GlobalVariableValue*>(passed)->heldValue();
+    case VTLocalVariable: return passed->getValue(I);
+    default: return passed;
+    }
+}
+
 // Ends the views of `context->cellViews` whose cells lie at `count` or
 // above on the local-variable stack, which is being cut back to `count`
 // cells: each keeps an empty cell of its own from then on (slot -1) and

@@ -20,6 +20,7 @@
 #include "shell/valueprinters.h"
 #include "tests/language/parsertest.h"
 #include "tests/shell/runfixture.h"
+#include "values/callframe.h"
 #include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/nullvalues.h"
@@ -234,6 +235,47 @@ TEST_F(CallTest, DefaultsABuiltInAddedToItsArgumentsAreReleased) {
     const int held = fallback->refCount();
     ASSERT_EQ(run(), 1);
     EXPECT_EQ(fallback->refCount(), held);
+}
+
+TEST_F(CallTest, ACallPlaceHoldsTheBuiltInItCallsUntilItsInstructionGoes) {
+    // The call instruction remembers the overload the call chose, with one
+    // reference on the built-in; a variable naming another function at the
+    // same instruction is followed, and the instruction's end lets go.
+    new ClassValue("integer", "int", VTInteger, shell->classes);
+    auto* sum = new BuildFunctionValue(
+        "sum",
+        [](int n, Value** a, Interpreter* in) -> Value* {
+            int x = 0;
+            int y = 0;
+            if (!gefuar(0, a, n, in, "ii", &x, &y)) return nullptr;
+            return in->intResult(x + y);
+        },
+        "i_x [i_y=5]", shell->classes, shell->objects);
+    sum->addRef();
+    FakeCallable* other = fake("other");
+    other->body = [](int n, Value**, Interpreter* in) { return handOver(in->intResult(100 + n)); };
+    auto* name = new GlobalVariableValue("g", sum);
+    shell->objects->Insert(name);
+    const int held = sum->refCount();
+    pushVar(name, BcPushVariable);
+    pushValue(Parser::newArgMarker());
+    pushInt(1);
+    const int callIndex = op(OcCall);
+    const std::vector<long> expected[] = {{6}, {6}, {101}, {6}, {6}};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        if (k == 2) name->setValue(other, I);
+        if (k == 3) name->setValue(sum, I);
+        ASSERT_EQ(run(), 1) << out;
+        EXPECT_EQ(ints(), expected[k]);
+        clearStack();
+        EXPECT_EQ(sum->refCount(), held + (k == 2 ? 0 : 1)) << "the variable and the call place";
+    }
+    EXPECT_NE(at(callIndex)->callSite, nullptr);
+    shell->code->truncate(callIndex);
+    EXPECT_EQ(sum->refCount(), held);
+    expectStacksEmpty();
+    sum->release();
 }
 
 // ---- unknown and refused calls ----
@@ -791,8 +833,11 @@ TEST_F(RecursionTest, UnderABudgetTheLoopMakesTheCallsItself) {
     ASSERT_NE(lookup("r"), nullptr);
     EXPECT_EQ(integerOperand(lookup("r")->getValue(I)), 0);
     ASSERT_EQ(probedDepths.size(), 51u);
-    EXPECT_EQ(probedDepths.front(), probedDepths.back())
-        << "the native stack grew with the recursion";
+    // The first call at the call place chooses the built-in's overload, in
+    // frames of its own; every call after it takes the choice remembered
+    // there, at one depth.
+    for (size_t k = 2; k < probedDepths.size(); ++k)
+        EXPECT_EQ(probedDepths[1], probedDepths[k]) << "the native stack grew with the recursion";
     EXPECT_GE(spent, 51);
     expectAllStacksEmpty();
 }

@@ -700,4 +700,157 @@ TEST_F(Templates, PromptHelpJoinsRegisteredTexts) {
     EXPECT_EQ(std::string(fn->helpText.cs()), "  Foo( n=i [value=0] )\n  Foo( {R|I} position=i )");
 }
 
+// Calls made at one call place, as the call boundary makes them: the
+// remembered choice when the place may take it, else the full call, which
+// remembers the choice for the next. What the handler gets must be what
+// the full search hands it.
+class CallPlace : public Templates {
+protected:
+    void SetUp() override {
+        Templates::SetUp();
+        site.aim(fn);
+    }
+    // "handler:argument,...," (each argument read through its variable;
+    // "none" for the no-value) of a call with `args`, each held by the
+    // array as the interpreter holds them; `shortWay` tells whether the
+    // remembered choice ran it.
+    std::string callAt(std::vector<Value*> args, bool& shortWay) {
+        Value* array[kMaxCallArgs] = {};
+        const int n = static_cast<int>(args.size());
+        for (int k = 0; k < n; ++k) {
+            args[k]->addRef();
+            array[k] = args[k];
+        }
+        shortWay = fn->takesSiteChoice(site) && site.fits(n, array, interp);
+        seen = Seen{};
+        StackCounts before = counts();
+        Value* result = fn->runAt(site, n, array, interp);
+        EXPECT_EQ(counts(), before);
+        std::string text = std::to_string(result != nullptr ? seen.which : 0) + ":";
+        for (Value* v : seen.arguments) {
+            Value* read = v->getValue(interp);
+            text += v == interp->noValue ? std::string("none")
+                                         : std::string(read->asString(nullptr, nullptr).cs());
+            text += ",";
+        }
+        if (result != nullptr) result->release();
+        for (int k = 0; k < n; ++k) array[k]->release();
+        return text;
+    }
+
+    BuiltinCallSite site;
+};
+
+TEST_F(CallPlace, RemembersTheChoiceOfTheArgumentKinds) {
+    ASSERT_TRUE(add("s_ [i_n=4] [s_t]", recordingHandler<1>));
+    ASSERT_TRUE(add("i_ [i_n=7]", recordingHandler<2>));
+    auto* var = new GlobalVariableValue("v", new StringValue("x"));
+    var->addRef();
+    auto* marked = new StringValue("m");
+    marked->setFlag(kFlagReference);
+    marked->addRef();
+    // One call place, call after call: whether the remembered choice ran
+    // the call, and what the handler got.
+    const struct {
+        std::vector<Value*> args;
+        bool shortWay;
+        std::string handedOver;
+        std::function<void()> after = nullptr;
+    } calls[] = {
+        {{new StringValue("a")}, false, "1:a,4,none,"},
+        {{new StringValue("b")}, true, "1:b,4,none,"},
+        {{new IntValue(5)}, false, "2:5,7,"},
+        {{new IntValue(6)}, true, "2:6,7,"},
+        {{new RealValue(6.5)}, false, "2:6.500000,7,"},
+        // A variable is another kind than the value it holds, and each
+        // call reads what it holds now.
+        {{var}, false, "1:x,4,none,"},
+        {{var}, true, "1:x,4,none,", [&] { var->setValue(new IntValue(3), interp); }},
+        {{var}, false, "2:3,7,"},
+        {{var}, true, "2:3,7,"},
+        {{new StringValue("a"), new IntValue(9)}, false, "1:a,9,none,"},
+        {{new StringValue("b"), new IntValue(8)}, true, "1:b,8,none,"},
+        {{new StringValue("b"), new IntValue(8), new StringValue("t")}, false, "1:b,8,t,"},
+        // An absent argument and a value that stands for another are never
+        // remembered: each call takes the search.
+        {{new StringValue("a"), interp->noValue}, false, "1:a,4,none,"},
+        {{new StringValue("a"), interp->noValue}, false, "1:a,4,none,"},
+        {{marked}, false, "1:m,4,none,"},
+        {{marked}, false, "1:m,4,none,"},
+        {{new StringValue("c")}, false, "1:c,4,none,"},
+        {{new StringValue("d")}, true, "1:d,4,none,"},
+    };
+    int row = 0;
+    for (const auto& c : calls) {
+        SCOPED_TRACE(row++);
+        bool shortWay = false;
+        EXPECT_EQ(callAt(c.args, shortWay), c.handedOver);
+        EXPECT_EQ(shortWay, c.shortWay);
+        if (c.after) c.after();
+    }
+    marked->release();
+    var->release();
+}
+
+TEST_F(CallPlace, ChoiceDroppedWhenOverloadsBindingOrCalleeChange) {
+    ASSERT_TRUE(add("i_", recordingHandler<1>));
+    bool shortWay = false;
+    EXPECT_EQ(callAt({new IntValue(1)}, shortWay), "1:1,");
+    EXPECT_EQ(callAt({new IntValue(2)}, shortWay), "1:2,");
+    EXPECT_TRUE(shortWay);
+    // A later overload is tried first, from the next call on.
+    ASSERT_TRUE(add("i_", recordingHandler<2>));
+    EXPECT_EQ(callAt({new IntValue(3)}, shortWay), "2:3,");
+    EXPECT_FALSE(shortWay);
+    fn->addTemplateWhenUsed(recordingHandler<3>, "i_b", classes, nullptr, false, true);
+    EXPECT_EQ(callAt({new IntValue(4)}, shortWay), "3:4,");
+    EXPECT_FALSE(shortWay);
+    EXPECT_EQ(callAt({new IntValue(5)}, shortWay), "3:5,");
+    EXPECT_TRUE(shortWay);
+    // A bound built-in runs with its object on the this-stack: never the
+    // short way.
+    auto* object = new StringValue("o");
+    object->addRef();
+    fn->setLinkedValue(object, false);
+    EXPECT_EQ(callAt({new IntValue(6)}, shortWay), "3:6,");
+    EXPECT_FALSE(shortWay);
+    EXPECT_EQ(callAt({new IntValue(7)}, shortWay), "3:7,");
+    EXPECT_FALSE(shortWay);
+    fn->setLinkedValue(nullptr, true);
+    object->release();
+    EXPECT_EQ(callAt({new IntValue(8)}, shortWay), "3:8,");
+    EXPECT_FALSE(shortWay);
+    EXPECT_EQ(callAt({new IntValue(9)}, shortWay), "3:9,");
+    EXPECT_TRUE(shortWay);
+    // Aimed at another built-in with the same overloads, the place has
+    // chosen nothing for it; the first built-in's choice is not taken.
+    auto* other = new BuildFunctionValue("Bar", nullptr);
+    other->addRef();
+    ASSERT_TRUE(other->addTemplate(recordingHandler<4>, "i_", classes, globals, false, true));
+    site.aim(other);
+    EXPECT_FALSE(other->takesSiteChoice(site));
+    EXPECT_FALSE(fn->takesSiteChoice(site));
+    site.aim(fn);
+    EXPECT_FALSE(fn->takesSiteChoice(site));
+    other->release();
+}
+
+TEST_F(CallPlace, HoldsItsCalleeUntilAimedElsewhereOrGone) {
+    const int held = fn->refCount();
+    auto* other = new BuildFunctionValue("Bar", nullptr);
+    other->addRef();
+    {
+        BuiltinCallSite place;
+        place.aim(fn);
+        EXPECT_EQ(fn->refCount(), held + 1);
+        place.aim(fn);
+        EXPECT_EQ(fn->refCount(), held + 1);
+        place.aim(other);
+        EXPECT_EQ(fn->refCount(), held);
+        EXPECT_EQ(other->refCount(), 2);
+    }
+    EXPECT_EQ(other->refCount(), 1);
+    other->release();
+}
+
 }  // namespace
