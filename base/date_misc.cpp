@@ -558,5 +558,10 @@ bool string_to_date_by_format(const char* text, Tdatetime* date, const TDateForm
         }
     }
     if (clock12 != 0) date->hour = static_cast<unsigned char>(clock12 % 12 + (pmSeen ? 12 : 0));
+    // A day past its month's end (30 February, 31 April) is no date: held as
+    // read it would show as written but count as a day of the next month.
+    // Without a year in the format the year is 0, a leap year, so 29
+    // February reads.
+    if (date->day > month_days(date->month, date->year)) return false;
     return text[r.j] == '\0';
 }

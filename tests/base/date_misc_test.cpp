@@ -83,6 +83,19 @@ TEST(DateMisc, Reading) {
         {"", "", "1.1.0 0:0:0"},
         {"x", "", "-"},
         {"5", "%D.%M", "-"},
+        // A day past its month's end is refused, as python's strptime refuses
+        // it; without a year (year 0, a leap year) 29 February reads.
+        {"02/30/2001", "%MM/%DD/%Y", "-"},
+        {"04/31/2001", "%MM/%DD/%Y", "-"},
+        {"02/29/2001", "%MM/%DD/%Y", "-"},
+        {"02/29/1900", "%MM/%DD/%Y", "-"},
+        {"02/29/2000", "%MM/%DD/%Y", "29.2.2000 0:0:0"},
+        {"02/29/2400", "%MM/%DD/%Y", "29.2.2400 0:0:0"},
+        {"04/30/2001", "%MM/%DD/%Y", "30.4.2001 0:0:0"},
+        {"31-Dec-99", "%DD-%m-%YY", "31.12.1999 0:0:0"},
+        {"31 June", "%D %mm", "-"},
+        {"29.02", "%DD.%MM", "29.2.0 0:0:0"},
+        {"31", "%DD", "31.1.0 0:0:0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " | " + row.format);
