@@ -429,7 +429,9 @@ void parse_date_format(TDateFormatItem* items, int& count, const char* format) {
 
 VunString date_to_string(Tdatetime date, const TDateFormatItem* items, int count) {
     VunString out("");
-    int hour12 = date.hour > 12 ? date.hour - 12 : date.hour;
+    // The 12-hour clock: noon and midnight are 12 (12 pm, 12 am), as a reader of
+    // the text (ours included) expects; 13 to 23 are 1 to 11 pm.
+    int hour12 = date.hour % 12 == 0 ? 12 : date.hour % 12;
     for (int i = 0; i < count; ++i) {
         switch (items[i].kind) {
         case kDay: appendNumber(out, date.day); break;
@@ -453,7 +455,7 @@ VunString date_to_string(Tdatetime date, const TDateFormatItem* items, int count
         }
         case kHour2: appendTwoDigits(out, date.hour); break;
         case kHour: appendNumber(out, date.hour); break;
-        case kHour12Two: appendTwoDigits(out, date.hour == 0 ? 12 : hour12); break;
+        case kHour12Two: appendTwoDigits(out, hour12); break;
         case kHour12: appendNumber(out, hour12); break;
         case kAmPm: appendText(out, date.hour < 12 ? "am" : "pm"); break;
         case kMinute2: appendTwoDigits(out, date.minute); break;
@@ -474,7 +476,10 @@ bool string_to_date_by_format(const char* text, Tdatetime* date, const TDateForm
     if (count == 0 || items == nullptr) return *text == '\0';
     if (*text == '\0') return false;
     DateReader r{text};
-    bool twelveHourRead = false, pmSeen = false;
+    // The 12-hour items and %pm may come in either order, so the hour they
+    // make is set once both are known: 12 am is midnight (0), 12 pm noon.
+    int clock12 = 0;  // the 12-hour clock's reading, 1 to 12; 0 when none
+    bool pmSeen = false;
     for (int i = 0; i < count; ++i) {
         int v = 0;
         switch (items[i].kind) {
@@ -524,17 +529,14 @@ bool string_to_date_by_format(const char* text, Tdatetime* date, const TDateForm
             if (!(items[i].kind == kHour12Two ? r.fixed(2, v) : r.oneOrTwo(v, isZeroToThree)) ||
                 !inRange(v, 1, 12))
                 return false;
-            date->hour = static_cast<unsigned char>(pmSeen ? v + 12 : v);
-            twelveHourRead = true;
+            clock12 = v;
             break;
         case kAmPm: {
             VunString word = r.upper(2);
-            if (word.equals(VunString("PM"))) {
+            if (word.equals(VunString("PM")))
                 pmSeen = true;
-                if (twelveHourRead) date->hour = static_cast<unsigned char>(date->hour + 12);
-            } else if (!word.equals(VunString("AM"))) {
+            else if (!word.equals(VunString("AM")))
                 return false;
-            }
             break;
         }
         case kMinute2:
@@ -555,5 +557,11 @@ bool string_to_date_by_format(const char* text, Tdatetime* date, const TDateForm
             break;
         }
     }
+    if (clock12 != 0) date->hour = static_cast<unsigned char>(clock12 % 12 + (pmSeen ? 12 : 0));
+    // A day past its month's end (30 February, 31 April) is no date: held as
+    // read it would show as written but count as a day of the next month.
+    // Without a year in the format the year is 0, a leap year, so 29
+    // February reads.
+    if (date->day > month_days(date->month, date->year)) return false;
     return text[r.j] == '\0';
 }

@@ -139,7 +139,14 @@ bool weightedCorrelation(const double* x, const double* y, const double* w, int 
         vx += w[i] * dx * dx;
         vy += w[i] * dy * dy;
     }
-    if (vx * vy == 0.0) return false;
+    // A constant array has no correlation, also when its mean was rounded
+    // (0.7, 0.7, 0.7 leaves deviations of 1e-16, which gave any number).
+    auto varies = [n](const double* v) {
+        for (int i = 1; i < n; ++i)
+            if (!(v[i] == v[0])) return true;
+        return false;
+    };
+    if (vx * vy == 0.0 || !varies(x) || !varies(y)) return false;
     r = cov / std::sqrt(vx * vy);
     return true;
 }

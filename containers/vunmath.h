@@ -357,32 +357,49 @@ inline bool vunCalcMeanSquaresOverflowsafe(int n, const double* x, const double*
 // Pearson correlation of the pairs (x[i], y[i]); a pair marked in either
 // mask (may be null) is left out and n counts the pairs kept. No pair: 1.0,
 // outputs untouched. Otherwise the covariance (population form) goes to
-// `covariance` and `ok` tells whether the product of the two spreads was
-// large enough (|D| >= 1e-100, or NaN); when it was not (a constant array)
-// the result is -infinity. `scaled` selects the form built on the scaled
-// means; the plain form sums first and scales by n*n in double.
+// `covariance` and `ok` tells whether both arrays vary and the product of
+// their spreads is at least 1e-100 (or NaN); when not (a constant array)
+// the result is -infinity. The spreads are sums of squared deviations from
+// the means (two passes, corrected for a rounded mean): the one-pass form
+// E[xy] - E[x]E[y] cancels the digits of a shifted array away (1e8 + 1,
+// 1e8 + 2, ... gave no result, and a constant array of 0.7 gave NaN).
+// `scaled` selects means built from terms scaled by 1/n (no large
+// intermediate sums) or from plain sums.
 inline double vunCorrNull(int n, const double* x, const double* y, const VunBitSet* nullsX,
                           const VunBitSet* nullsY, bool scaled, double* covariance, bool* ok) {
     const int kept = vunmath_detail::countPairs(n, nullsX, nullsY);
     if (kept == 0) return 1.0;
-    double numerator;
-    double spread;
-    if (scaled) {
-        const vunmath_detail::PairSums s =
-            vunmath_detail::sumPairs(n, x, y, nullsX, nullsY, 1.0 / kept);
-        numerator = s.xy - s.x * s.y;
-        if (covariance) *covariance = numerator;
-        spread = (s.xx - s.x * s.x) * (s.yy - s.y * s.y);
-    } else {
-        const vunmath_detail::PairSums s = vunmath_detail::sumPairs(n, x, y, nullsX, nullsY, 1.0);
-        const double m = kept;
-        numerator = m * s.xy - s.x * s.y;
-        if (covariance) *covariance = numerator / (m * m);
-        spread = (m * s.xx - s.x * s.x) * (m * s.yy - s.y * s.y);
+    const vunmath_detail::PairSums s =
+        vunmath_detail::sumPairs(n, x, y, nullsX, nullsY, scaled ? 1.0 / kept : 1.0);
+    const double mx = scaled ? s.x : s.x / kept;
+    const double my = scaled ? s.y : s.y / kept;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    bool xVaries = false, yVaries = false;
+    int first = -1;
+    for (int i = 0; i < n; ++i) {
+        if (vunmath_detail::isMasked(nullsX, i) || vunmath_detail::isMasked(nullsY, i)) continue;
+        if (first < 0) first = i;
+        xVaries = xVaries || !(x[i] == x[first]);
+        yVaries = yVaries || !(y[i] == y[first]);
+        const double dx = x[i] - mx;
+        const double dy = y[i] - my;
+        sx += dx;
+        sy += dy;
+        sxx += dx * dx;
+        syy += dy * dy;
+        sxy += dx * dy;
     }
-    const bool defined = !(std::fabs(spread) < 1e-100);
+    // The sums of the deviations correct for a mean that was rounded.
+    sxx -= sx * sx / kept;
+    syy -= sy * sy / kept;
+    sxy -= sx * sy / kept;
+    if (covariance) *covariance = sxy / kept;
+    const double spread = sxx * syy;
+    const bool defined = xVaries && yVaries && !(spread < 1e-100);
     if (ok) *ok = defined;
-    return defined ? numerator / std::sqrt(spread) : -std::numeric_limits<double>::infinity();
+    if (!defined) return -std::numeric_limits<double>::infinity();
+    const double r = sxy / std::sqrt(spread);
+    return r > 1.0 ? 1.0 : r < -1.0 ? -1.0 : r;  // rounding may pass the bounds by an ulp
 }
 
 // vunCorrNull over every pair.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/datevalues.h"
@@ -348,16 +349,119 @@ struct FieldText {
         if (given != nullptr) return given->isNull() ? VunString("") : *given;
         return cells != nullptr ? cells->cell(data, size) : VunString(data, size);
     }
+    // The field read into row `row` of a number column, whose number does
+    // not give it back: its text is kept.
+    void keepText(int row) const {
+        if (cells != nullptr) cells->keepNumberText(row, data, size);
+    }
 };
+
+// The number column `numbers` as a column of its cells' texts as the file
+// has them: each number's shortest text (which gives back every cell written
+// plainly), or the text kept for the cell. The general conversion writes
+// the numbers by "%g" (3.14159265358979 became 3.14159, 007 became 7).
+[[gnu::noinline, gnu::cold]] BaseArrayValue* textsOfNumbers(BaseArrayValue* numbers,
+                                                            TextCells& cells, Interpreter* I) {
+    const int n = numbers->size(0, -1);
+    std::vector<VunString> texts(static_cast<size_t>(n));
+    const VType type = numbers->type();
+    for (int i = 0; i < n; ++i) {
+        if (numbers->isNull(i)) continue;
+        char buffer[400];
+        char* end = buffer;
+        if (type == VTIarray) {
+            end = std::to_chars(buffer, buffer + sizeof buffer,
+                                static_cast<IarrayValue*>(numbers)->item(i))
+                      .ptr;
+        } else if (type == VTRarray) {
+            const double x = static_cast<RarrayValue*>(numbers)->item(i);
+            // Fixed, as plain cells are written (1e-05 was 0.00001); a number
+            // beyond what a buffer holds fixed was kept as its text.
+            const std::to_chars_result got =
+                std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
+            end = got.ec == std::errc() ? got.ptr
+                                        : std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
+        } else {
+            Value* cell = numbers->at(i + 1, I);  // held once
+            if (cell != nullptr) {
+                texts[static_cast<size_t>(i)] = cell->asString(nullptr, nullptr);
+                cell->release();
+            }
+            continue;
+        }
+        texts[static_cast<size_t>(i)] = VunString(buffer, static_cast<int>(end - buffer));
+    }
+    // A kept text of a null cell ("nan", read as no number) is its text again.
+    std::vector<bool> kept(static_cast<size_t>(n), false);
+    for (size_t j = 0; j < cells.numberTexts(); ++j) {
+        const int row = cells.numberRow(j);
+        if (row < 0 || row >= n) continue;
+        texts[static_cast<size_t>(row)] = cells.numberText(j);
+        kept[static_cast<size_t>(row)] = true;
+    }
+    cells.dropNumberTexts();
+    auto* strings = new SarrayValue(texts.data(), n);
+    for (int i = 0; i < n; ++i)
+        if (numbers->isNull(i) && !kept[static_cast<size_t>(i)]) strings->setNull(i);
+    strings->addRef();
+    numbers->release();  // drops its table link first
+    return strings;
+}
+
+// O(1) tests after a read: whether a number's shortest text gives back the
+// text it was read from. A whole number (read whole by from_chars: an
+// optional '-' and digits) is given back without a leading zero, unless it
+// has 16 digits or more (a real column may hold it) or is -0.
+bool wholeGivenBack(const char* data, int size) {
+    const bool negative = *data == '-';
+    const int digits = size - (negative ? 1 : 0);
+    const char first = data[negative ? 1 : 0];
+    return digits > 0 && digits < 16 && (first != '0' || (digits == 1 && !negative));
+}
+
+// A real read whole by from_chars ([-]digits[.digits][e...]) is given back
+// without an exponent, without a leading zero and, after a point, without a
+// trailing 0.
+[[gnu::noinline]] bool realGivenBack(const char* data, int size) {
+    const char* p = data + (*data == '-' ? 1 : 0);
+    const char* end = data + size;
+    if (p == end || std::memchr(p, 'e', size_t(end - p)) != nullptr ||
+        std::memchr(p, 'E', size_t(end - p)) != nullptr)
+        return false;
+    const auto* point = static_cast<const char*>(std::memchr(p, '.', size_t(end - p)));
+    if (point == nullptr) return wholeGivenBack(data, size);
+    const long whole = point - p;
+    return whole > 0 && (*p != '0' || whole == 1) && end - point > 1 && end[-1] != '0';
+}
+
+}  // namespace
+
+bool numberTextGivenBack(const char* data, int size) {
+    if (size <= 0) return false;
+    const char* end = data + size;
+    long whole = 0;
+    std::from_chars_result got = std::from_chars(data, end, whole);
+    if (got.ec == std::errc() && got.ptr == end) return wholeGivenBack(data, size);
+    double real = 0;
+    got = std::from_chars(data, end, real);
+    return got.ec == std::errc() && got.ptr == end && std::isfinite(real) &&
+           realGivenBack(data, size);
+}
+
+namespace {
 
 // The whole field read as a decimal integer; false when it is not one or
 // does not fit a long. A plain form (an optional '-' and digits) is read
 // straight from the bytes; other forms strtol takes (blanks, '+') are read
 // by it.
-bool readWhole(const FieldText& field, long& value) {
+bool readWhole(const FieldText& field, long& value, bool& plain) {
     const char* end = field.data + field.size;
     const std::from_chars_result got = std::from_chars(field.data, end, value);
-    if (got.ec == std::errc() && got.ptr == end) return true;
+    if (got.ec == std::errc() && got.ptr == end) {
+        plain = wholeGivenBack(field.data, field.size);
+        return true;
+    }
+    plain = false;
     const VunString& text = field.text();
     const char* s = text.cs();
     char* stop = nullptr;
@@ -371,7 +475,7 @@ bool readWhole(const FieldText& field, long& value) {
 // number and the power of ten to divide by are exact doubles, so the one
 // division is the correctly rounded value that strtod gives too. False for
 // any other form.
-bool readShortDecimal(const char* p, const char* end, double& value) {
+bool readShortDecimal(const char* p, const char* end, double& value, bool& plain) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = p < end && *p == '-';
@@ -396,6 +500,11 @@ bool readShortDecimal(const char* p, const char* end, double& value) {
         count += decimals;
     }
     if (p != end || count == 0 || count > 15) return false;
+    // Its shortest text gives it back: digits before the point without a
+    // leading zero, and after a point digits that end in no 0.
+    const int wholeDigits = count - decimals;
+    plain = wholeDigits > 0 && (*first != '0' || wholeDigits == 1) &&
+            (end[-1] != '.' && (decimals == 0 ? !(negative && *first == '0') : end[-1] != '0'));
     const double whole = static_cast<double>(digits);
     const double magnitude = decimals > 0 ? whole / kPowers[decimals] : whole;
     value = negative ? -magnitude : magnitude;
@@ -406,11 +515,15 @@ bool readShortDecimal(const char* p, const char* end, double& value) {
 // whole. A finite decimal number is read straight from the bytes (to the
 // same correctly rounded value); infinities, NaNs, hexadecimal forms and
 // numbers beyond the range are read by strtod.
-bool readReal(const FieldText& field, double& value) {
+bool readReal(const FieldText& field, double& value, bool& plain) {
     const char* end = field.data + field.size;
-    if (readShortDecimal(field.data, end, value)) return true;
+    if (readShortDecimal(field.data, end, value, plain)) return true;
     const std::from_chars_result got = std::from_chars(field.data, end, value);
-    if (got.ec == std::errc() && got.ptr == end && std::isfinite(value)) return true;
+    if (got.ec == std::errc() && got.ptr == end && std::isfinite(value)) {
+        plain = realGivenBack(field.data, field.size);
+        return true;
+    }
+    plain = false;
     const VunString& text = field.text();
     const char* s = text.cs();
     char* stop = nullptr;
@@ -438,21 +551,28 @@ Fit appendTyped(BaseArrayValue* column, const FieldText& field, Interpreter* I) 
     case VTLong:
     case VTInteger: {
         long value = 0;
-        if (field.size == 0 || !readWhole(field, value)) return Fit::Convert;
+        bool plain = false;
+        if (field.size == 0 || !readWhole(field, value, plain)) return Fit::Convert;
         if (type == VTLong) {
             ValueRef item(new BigIntValue(value));
             column->Insert(item.get(), "", -1, false);
+            if (!plain) field.keepText(column->size(0, -1) - 1);
             return Fit::Appended;
         }
         // A number beyond 32 bits turns the column to 64-bit integers.
         if (value < INT_MIN || value > INT_MAX) return Fit::Convert;
-        static_cast<IarrayValue*>(column)->appendItem(static_cast<int>(value));
+        auto* integers = static_cast<IarrayValue*>(column);
+        integers->appendItem(static_cast<int>(value));
+        if (!plain) field.keepText(integers->storage().size - 1);
         return Fit::Appended;
     }
     case VTReal: {
         double value = 0;
-        if (field.size == 0 || !readReal(field, value)) return Fit::Convert;
-        static_cast<RarrayValue*>(column)->appendItem(value);
+        bool plain = false;
+        if (field.size == 0 || !readReal(field, value, plain)) return Fit::Convert;
+        auto* reals = static_cast<RarrayValue*>(column);
+        reals->appendItem(value);
+        if (!plain) field.keepText(reals->storage().size - 1);
         return Fit::Appended;
     }
     default: break;
@@ -481,7 +601,10 @@ void appendText(int k, const FieldText& field, Array<VType>& types, Array<BaseAr
         // 64 bits) makes the column a string column, so the loop ends.
         if (target == now || (now == VTReal && target != VTString)) target = VTString;
         if (now == VTLong && target == VTInteger) target = VTString;
-        columns.data[k] = convertColumn(target, column, I);
+        if (target == VTString && field.cells != nullptr && now != VTDate)
+            columns.data[k] = textsOfNumbers(column, *field.cells, I);
+        else
+            columns.data[k] = convertColumn(target, column, I);
         if (k < types.size) types.data[k] = target;
     }
     columns.data[k]->appendNull();

@@ -126,6 +126,11 @@ private:
 // the scanner's bytes, and only a string cell is copied into a string, or
 // shares the string of an equal cell through `cells` (the column's store;
 // null: none).
+// Whether the shortest text of the number read from the `size` bytes at
+// `data` gives those bytes back as they are (12, -3.25, 0.5 do; 007, 1.50,
+// +5, 1e3 and texts that are no number do not).
+bool numberTextGivenBack(const char* data, int size);
+
 void appendField(int k, const FieldScaner& scanner, Array<VType>& types,
                  Array<BaseArrayValue*>& columns, TextCells* cells, Interpreter* I);
 // Appends the field `text` to column `k` of `columns` by the column's

@@ -125,22 +125,39 @@ public:
             columns_.data[k]->appendNull();
             ++nullFields_[static_cast<size_t>(k)];
         }
-        if (first) convertColumns(types_, columns_, I_, -1);
+        if (first) {
+            // The texts of the first line, kept for the number columns they
+            // make (later lines keep theirs as they are appended).
+            for (int k = 0; k < count(); ++k) {
+                const VType type = types_.data[k];
+                if (type != VTInteger && type != VTLong && type != VTReal) continue;
+                BaseArrayValue* column = columns_.data[k];
+                if (column->type() != VTSarray || column->size(0, -1) == 0 || column->isNull(0))
+                    continue;
+                const VunString& text = static_cast<SarrayValue*>(column)->text(0);
+                if (!numberTextGivenBack(text.cs(), text.length()))
+                    cells_[static_cast<size_t>(k)].keepNumberText(0, text.cs(), text.length());
+            }
+            convertColumns(types_, columns_, I_, -1);
+        }
     }
 
-    // Types again each string column whose first element is null, from its
-    // first element that is not, then hands every column to `table`.
+    // Types again each string column whose first element is null, by the
+    // type that every one of its other elements fits (the first of them
+    // alone made "", "12", "abc" an integer column and lost "abc"), then
+    // hands every column to `table`.
     void finish(TableValue* table) {
         for (int k = 0; k < count(); ++k) {
             BaseArrayValue* column = columns_.data[k];
             if (column->type() != VTSarray || column->size(0, -1) == 0 || !column->isNull(0))
                 continue;
             auto* texts = static_cast<SarrayValue*>(column);
-            for (int i = 1; i < texts->size(0, -1); ++i) {
-                if (texts->isNull(i)) continue;
-                columns_.data[k] = convertColumn(guessType(texts->text(i), false, I_), column, I_);
-                break;
-            }
+            VType type = VTUnknown;
+            for (int i = 1; i < texts->size(0, -1) && type != VTString; ++i)
+                if (!texts->isNull(i))
+                    type = widerGuess(type, guessType(texts->text(i), false, I_));
+            if (type != VTUnknown && type != VTString)
+                columns_.data[k] = convertColumn(type, column, I_);
         }
         for (int k = 0; k < count(); ++k) {
             warnUnread(k);

@@ -106,3 +106,21 @@ void TextCells::judge() {
     std::vector<Slot>().swap(slots_);
     kept_ = 0;
 }
+
+void TextCells::keepNumberText(int row, const char* data, int size) {
+    if (!numberRows_.empty() && row <= numberRows_.back()) return;  // kept already
+    numberBytes_.append(data, static_cast<size_t>(size));
+    numberRows_.push_back(row);
+    numberEnds_.push_back(numberBytes_.size());
+}
+
+VunString TextCells::numberText(size_t j) const {
+    const size_t from = j == 0 ? 0 : numberEnds_[j - 1];
+    return VunString(numberBytes_.data() + from, static_cast<int>(numberEnds_[j] - from));
+}
+
+void TextCells::dropNumberTexts() {
+    std::string().swap(numberBytes_);
+    std::vector<int>().swap(numberRows_);
+    std::vector<size_t>().swap(numberEnds_);
+}

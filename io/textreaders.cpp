@@ -218,6 +218,13 @@ BaseArrayValue* generalArray(VType element, BaseArrayValue* array, Interpreter* 
 
 }  // namespace
 
+VType widerGuess(VType column, VType cell) {
+    auto number = [](VType t) { return t == VTInteger || t == VTLong || t == VTReal; };
+    if (column == VTUnknown || column == cell) return cell;
+    if (number(column) && number(cell)) return column == VTReal || cell == VTReal ? VTReal : VTLong;
+    return VTString;
+}
+
 BaseArrayValue* convertColumn(VType type, BaseArrayValue* array, Interpreter* I) {
     if (elementTypeOf(array) == type) return array;
     Value* converted = nullptr;

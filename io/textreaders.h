@@ -76,6 +76,11 @@ inline VType guessType(const VunString& text, bool quoted, Interpreter* I) {
     return text.isNull() ? VTString : guessType(text.cs(), text.length(), quoted, I);
 }
 
+// The type of a column from the guesses of its cells so far (VTUnknown
+// before the first): every cell must fit it, so integers widen to 64 bits or
+// to reals and any other mix makes texts.
+VType widerGuess(VType column, VType cell);
+
 // Reads `text` by the current date format of `I`'s shell into `date`
 // (a Tdatetime); false when it does not read whole.
 bool parseCurrentDate(const char* text, void* date, Interpreter* I);

@@ -563,23 +563,6 @@ void ExcelImport::skipEmptyRows() {
 
 // ---- Reading a table -----------------------------------------------------------
 
-namespace {
-
-bool isNumberGuess(VType type) { return type == VTInteger || type == VTLong || type == VTReal; }
-
-// The type of a column from the guesses of its cells so far: every cell
-// must fit it, so integers widen to 64 bits or to reals and any other mix
-// makes texts. (The last cell alone used to decide, and a 64-bit integer
-// above a 32-bit one became null.)
-VType widerGuess(VType column, VType cell) {
-    if (column == VTUnknown || column == cell) return cell;
-    if (isNumberGuess(column) && isNumberGuess(cell))
-        return column == VTReal || cell == VTReal ? VTReal : VTLong;
-    return VTString;
-}
-
-}  // namespace
-
 bool TableValue::fromExcel(const char*, const char* path) {
     ExcelImport sheet(path, nullptr);
     VunString names;

@@ -301,16 +301,18 @@ Value* BaseIntValue<T>::mulAssign(Value* x, Interpreter*) {
 template <class T>
 Value* BaseIntValue<T>::divAssign(Value* x, Interpreter*) {
     if (x == nullptr || x->type() != VTInteger) return nullptr;
-    // A 32-bit integer divides by the low 32 bits of the operand, so the
-    // zero test looks at those bits too (a 64-bit 2**32 is a zero divisor).
-    long b = integerOperand(x);
-    if constexpr (sizeof(T) != sizeof(long)) b = wrap32(b);
+    // The whole operand divides, as in x = x / v: a 64-bit divisor whose low
+    // 32 bits are 0 (2**32) is no zero divisor, and one whose low 32 bits
+    // are 1 does not leave a 32-bit target unchanged.
+    const long b = integerOperand(x);
     if (b == 0) return refuseDivisionByZeroInPlace();
     long q = divWrap(value_, b);
     if constexpr (sizeof(T) == sizeof(long)) {
         value_ = q;
     } else {
-        if (!fitsInt(q)) return new BigIntValue(q);  // the smallest by -1
+        // A 64-bit divisor gives a 64-bit quotient, as the other in-place
+        // forms and the division do; so does the smallest by -1.
+        if (isLong(x) || !fitsInt(q)) return new BigIntValue(q);
         value_ = static_cast<int>(q);
     }
     return this;

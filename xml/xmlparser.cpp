@@ -744,8 +744,9 @@ bool VXMLParser::endRun(VXMLNode* node, int from, int to, VunString& collected, 
     if (blank && !mixed) {
         // Kept aside without a copy: most such runs are the indentation of
         // element-only content and are dropped.
-        if (to > from && pendingBlanks_.size() - pendingBase < kMaxPendingBlanks)
-            pendingBlanks_.push_back({child, from, to});
+        if ((to > from || !collected.isEmpty()) &&
+            pendingBlanks_.size() - pendingBase < kMaxPendingBlanks)
+            pendingBlanks_.push_back({child, from, to, std::move(collected)});
         collected = VunString();
         return true;
     }
@@ -757,9 +758,11 @@ bool VXMLParser::endRun(VXMLNode* node, int from, int to, VunString& collected, 
         for (size_t i = pendingBase; i < pendingBlanks_.size();) {
             const int at = pendingBlanks_[i].child;
             VunString gap("");
-            for (; i < pendingBlanks_.size() && pendingBlanks_[i].child == at; ++i)
-                appendBytes(gap, text + pendingBlanks_[i].from,
-                            pendingBlanks_[i].to - pendingBlanks_[i].from);
+            // Read as any text is: line ends normalised.
+            for (; i < pendingBlanks_.size() && pendingBlanks_[i].child == at; ++i) {
+                gap += pendingBlanks_[i].before;
+                if (!appendText(gap, pendingBlanks_[i].from, pendingBlanks_[i].to)) return false;
+            }
             VXMLNode* kid = node->newInstance(VunString(""));
             kid->kind = kXmlNodeText;
             kid->text = gap;

@@ -401,11 +401,13 @@ private:
     VunString declaration_;        // the XML declaration as read
     VunString doctype_;            // the DOCTYPE as read
     // White-space runs between children whose element may still turn out to
-    // have mixed content: the child they precede and their bytes.
+    // have mixed content: the child they precede, their bytes, and the
+    // decoded white space before a comment inside the run (mostly empty).
     struct PendingBlank {
         int child;
         int from;
         int to;
+        VunString before;
     };
     std::vector<PendingBlank> pendingBlanks_;
     VunString lexText_;

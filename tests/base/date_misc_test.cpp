@@ -58,7 +58,7 @@ TEST(DateMisc, Writing) {
     EXPECT_EQ(formatted(d, "%D.%M.%YY %hh:%UU %pm"), "5.3.01 01:07 pm");
     EXPECT_EQ(formatted(d, "%W, %mm %D"), "Monday, March 5");
     EXPECT_EQ(formatted(d, "%w %m %HH:%SS"), "Mon Mar 13:09");
-    EXPECT_EQ(formatted(Tdatetime{5, 3, 2001, 0, 0, 0}, "%hh %h %pm"), "12 0 am");
+    EXPECT_EQ(formatted(Tdatetime{5, 3, 2001, 0, 0, 0}, "%hh %h %pm"), "12 12 am");
 }
 
 TEST(DateMisc, Reading) {
@@ -83,11 +83,55 @@ TEST(DateMisc, Reading) {
         {"", "", "1.1.0 0:0:0"},
         {"x", "", "-"},
         {"5", "%D.%M", "-"},
+        // A day past its month's end is refused, as python's strptime refuses
+        // it; without a year (year 0, a leap year) 29 February reads.
+        {"02/30/2001", "%MM/%DD/%Y", "-"},
+        {"04/31/2001", "%MM/%DD/%Y", "-"},
+        {"02/29/2001", "%MM/%DD/%Y", "-"},
+        {"02/29/1900", "%MM/%DD/%Y", "-"},
+        {"02/29/2000", "%MM/%DD/%Y", "29.2.2000 0:0:0"},
+        {"02/29/2400", "%MM/%DD/%Y", "29.2.2400 0:0:0"},
+        {"04/30/2001", "%MM/%DD/%Y", "30.4.2001 0:0:0"},
+        {"31-Dec-99", "%DD-%m-%YY", "31.12.1999 0:0:0"},
+        {"31 June", "%D %mm", "-"},
+        {"29.02", "%DD.%MM", "29.2.0 0:0:0"},
+        {"31", "%DD", "31.1.0 0:0:0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " | " + row.format);
         EXPECT_EQ(read(row.text, row.format), row.expected);
     }
+}
+
+// The 12-hour clock: midnight is 12 am and noon 12 pm, written and read back.
+// The texts are python's datetime strftime("%I:%M %p") (lower-cased) and
+// str(int(strftime("%I"))) for the hours of 5 March 2001 at minute 7.
+TEST(DateMisc, TwelveHourClockWritesAndReadsEveryHour) {
+    struct Row {
+        int hour;
+        const char* twoDigits;  // %hh:%UU %pm
+        const char* plain;      // %h %pm
+    } rows[] = {
+        {0, "12:07 am", "12 am"},  {1, "01:07 am", "1 am"},  {11, "11:07 am", "11 am"},
+        {12, "12:07 pm", "12 pm"}, {13, "01:07 pm", "1 pm"}, {23, "11:07 pm", "11 pm"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.hour);
+        Tdatetime d{5, 3, 2001, static_cast<unsigned char>(row.hour), 7, 0};
+        EXPECT_EQ(formatted(d, "%hh:%UU %pm"), row.twoDigits);
+        EXPECT_EQ(formatted(d, "%h %pm"), row.plain);
+        const std::string minutes = "1.1.0 " + std::to_string(row.hour) + ":7:0";
+        const std::string hourOnly = "1.1.0 " + std::to_string(row.hour) + ":0:0";
+        EXPECT_EQ(read(row.twoDigits, "%hh:%UU %pm"), minutes);
+        EXPECT_EQ(read(row.plain, "%h %pm"), hourOnly);
+    }
+    // %pm before the hour, in upper case, as python's strptime("%p %I:%M") reads.
+    EXPECT_EQ(read("AM 12:05", "%pm %hh:%UU"), "1.1.0 0:5:0");
+    EXPECT_EQ(read("PM 12:05", "%pm %hh:%UU"), "1.1.0 12:5:0");
+    EXPECT_EQ(read("PM 11:05", "%pm %h:%UU"), "1.1.0 23:5:0");
+    // Without %pm a 12-hour reading is the morning's; the 24-hour items ignore it.
+    EXPECT_EQ(read("12:05", "%hh:%UU"), "1.1.0 0:5:0");
+    EXPECT_EQ(read("12:05 PM", "%HH:%UU %pm"), "1.1.0 12:5:0");
 }
 
 TEST(DateMisc, AddingInEachUnit) {

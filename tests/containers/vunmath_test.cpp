@@ -248,6 +248,35 @@ TEST(VunCorr, PearsonInBothForms) {
         {"opposed", {1, 2, 3}, {3, 2, 1}, -1.0, -2.0 / 3, true},
         {"constant", {1, 1, 1}, {1, 2, 3}, -std::numeric_limits<double>::infinity(), 0.0, false},
         {"one pair", {5}, {7}, -std::numeric_limits<double>::infinity(), 0.0, false},
+        // Shifted arrays keep their digits (numpy.corrcoef and numpy.cov with
+        // bias=True give these); the one-pass form lost them and had no result.
+        {"shifted by 1e8",
+         {100000001.0, 100000002.0, 100000003.0, 100000005.0},
+         {1, 2, 3, 5.5},
+         0.9980827590608692,
+         2.46875,
+         true},
+        {"shifted by 1e12",
+         {1000000000001.0, 1000000000002.0, 1000000000003.0},
+         {1, 2, 3},
+         1.0,
+         2.0 / 3,
+         true},
+        {"shifted by 1e15", {1e15 + 1, 1e15 + 3, 1e15 + 2}, {0.5, 1.5, 1.0}, 1.0, 1.0 / 3, true},
+        // A constant array whose mean rounds (0.7 * 3 / 3 is not 0.7) is
+        // still constant: it gave NaN, 0 or nothing depending on the value.
+        {"constant 0.7",
+         {1.0, 2.5, 3.0},
+         {0.7, 0.7, 0.7},
+         -std::numeric_limits<double>::infinity(),
+         0.0,
+         false},
+        {"constant 123.456",
+         {-7.0, 2.5, 30.0, 0.125, 9.0},
+         {123.456, 123.456, 123.456, 123.456, 123.456},
+         -std::numeric_limits<double>::infinity(),
+         0.0,
+         false},
     };
     for (const Row& r : rows) {
         for (bool scaled : {false, true}) {

@@ -415,6 +415,71 @@ TEST_F(TextReadersTest, CsvNumberFieldsReadAsTheCLibraryReadsThem) {
     }
 }
 
+// A CSV column that reads as numbers until a cell of text comes is a column
+// of the texts as the file has them, as pandas.read_csv(dtype=str) and
+// python's csv module give them: the numbers read so far were written anew
+// by "%g" (3.14159265358979 became 3.14159, 3000000000 became 3e+09, 007
+// became 7). A column whose first cell is empty takes the type that all its
+// other cells fit: the first of them alone typed "", "12", "abc" as integers
+// and lost "abc".
+TEST_F(TextReadersTest, CsvColumnsKeepTheirCellsAsWritten) {
+    struct Row {
+        const char* cells;     // the column's cells, one a line
+        VType type;            // the column read
+        const char* expected;  // its cells, "|" between them, "-" a null
+    } rows[] = {
+        {"3.14159265358979\n1234567.5\n0.1\nx\n007\n", VTSarray,
+         "3.14159265358979|1234567.5|0.1|x|007"},
+        {"3000000000\n007\n+5\n1e3\n-0\nx\n", VTSarray, "3000000000|007|+5|1e3|-0|x"},
+        {"007\n1.50\n\nx\n", VTSarray, "007|1.50|-|x"},
+        {"12\n0x10\n2.50\nabc\n", VTSarray, "12|0x10|2.50|abc"},
+        {"\n12\nabc\n7\n", VTSarray, "-|12|abc|7"},
+        {"\n1.5\n2\n", VTRarray, "-|1.5|2"},
+        {"\n12\n3000000000\n", VTArray, "-|12|3000000000"},
+        {"\n\n7\n", VTIarray, "-|-|7"},
+        {"1\n2.5\n", VTRarray, "1|2.5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cells);
+        auto* table = new TableValue();
+        ValueRef hold(table);
+        // A second column keeps the empty cells of the first one on their lines.
+        std::string text = "x,k\n";
+        int line = 0;
+        for (const char* c = row.cells; *c != '\0'; ++line) {
+            const char* end = std::strchr(c, '\n');
+            text += std::string(c, end) + "," + std::to_string(line) + "\n";
+            c = end + 1;
+        }
+        ASSERT_TRUE(read(table, text, false, 7, true, ","));
+        BaseArrayValue* column = table->AtCol(1);
+        ASSERT_EQ(column->type(), row.type);
+        std::string got;
+        for (int i = 0; i < column->size(0, -1); ++i) {
+            if (i > 0) got += "|";
+            if (column->isNull(i)) {
+                got += "-";
+                continue;
+            }
+            if (row.type == VTRarray) {
+                char number[40];
+                std::snprintf(number, sizeof number, "%.17g",
+                              static_cast<RarrayValue*>(column)->item(i));
+                got += number;
+                continue;
+            }
+            if (row.type == VTSarray) {
+                got += textOf(static_cast<SarrayValue*>(column)->text(i));
+                continue;
+            }
+            Value* cell = column->at(i + 1, I);  // held once
+            got += textOf(cell->asString(nullptr, nullptr));
+            cell->release();
+        }
+        EXPECT_EQ(got, row.expected);
+    }
+}
+
 TEST_F(TextReadersTest, TableColumnCountMessage) {
     ValueRef table(new TableValue());
     bool abandoned = false;

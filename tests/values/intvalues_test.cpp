@@ -211,8 +211,14 @@ TEST_F(IntValues, InPlaceOperationsKeepTheirWidthOrAnswerAWiderValue) {
         {I(100000), "mulAssign", I(100000), "e:10000000000", "i:100000", ""},
         {I(7), "divAssign", I(-2), "i:-3", "i:-3", ""},
         {I(7), "divAssign", I(0), "-", "i:7", "division by zero\n"},
-        // The low 32 bits of 2**32 are 0: a zero divisor for a 32-bit target.
-        {I(7), "divAssign", L(4294967296L), "-", "i:7", "division by zero\n"},
+        // A 64-bit divisor divides whole, as in 7 / 4294967296 (python's
+        // int(7 / 4294967296) and the truncated quotients below): its low
+        // 32 bits (0 for 2**32, 1 for -(2**63 - 1)) gave "division by zero"
+        // and 7.
+        {I(7), "divAssign", L(4294967296L), "e:0", "i:7", ""},
+        {I(7), "divAssign", L(-LONG_MAX), "e:0", "i:7", ""},
+        {I(INT_MAX), "divAssign", L(4294967297L), "e:0", "i:2147483647", ""},
+        {I(-9), "divAssign", L(2L), "e:-4", "i:-9", ""},
         {I(INT_MIN), "divAssign", I(-1), "e:2147483648", "i:-2147483648", ""},
         {L(7), "divAssign", L(4294967296L), "e:0", "e:0", ""},
         {L(LONG_MIN), "divAssign", I(-1), "e:" + std::to_string(LONG_MIN),

@@ -81,6 +81,16 @@ TEST_F(XmlLax, ValuesAreDecodedAsXmlReadsThem) {
         {"<p> <b>x</b> <i>y</i>!</p>", "p(\" \",b(\"x\"),\" \",i(\"y\"),\"!\")"},
         {"<p>\n  <b>x</b>\n  <i>y</i>\n</p>", "p(b(\"x\"),i(\"y\"))"},
         {"<p><b/>&#32;<i/></p>", "p(b,\" \",i)"},
+        // The white space kept aside until the content shows it is mixed is
+        // read like the rest of the text: its line ends normalised, and the
+        // blanks on both sides of a comment kept (python's xml.dom.minidom
+        // gives these same texts). A document saved with CR LF line ends
+        // kept its carriage returns there.
+        {"<r>\r\n<a/>x</r>", "r(\"\n\",a,\"x\")"},
+        {"<r>\r\n<a/>\r<b/>x</r>", "r(\"\n\",a,\"\n\",b,\"x\")"},
+        {"<r><a/> <!-- c --> <b/>x</r>", "r(a,\"  \",b,\"x\")"},
+        {"<r><a/>\r\n<!-- c -->\r\n<b/>x</r>", "r(a,\"\n\n\",b,\"x\")"},
+        {"<r> \r\n <a/>&#10;</r>", "r(\" \n \",a,\"\n\")"},
         // Non-ASCII names.
         {"<\xC3\xA9t\xC3\xA9 \xC3\xA0=\"1\"/>", "\xC3\xA9t\xC3\xA9{\xC3\xA0=1}"},
     };
