@@ -281,6 +281,12 @@ public:
     // room for it known: the instance on the this-stack and its class on
     // the class-context stack, each with a reference of its own.
     void pushInstanceContext(ClassInstanceValue* instance);
+    // `this` at `ip` (its record `instr`): when it starts the update of a
+    // number field of the running instance (see `fieldUpdate` in
+    // shell/contextops.cpp), the update is made; the number of records
+    // after `this` it stood for, 0 when the records are to run. The form
+    // is read from the records once and kept in `instr->fusion`.
+    int thisFieldUpdate(VunInstr* instr, int ip);
     // Open "profile" blocks; absent until profiling starts.
     VunStack<ProfileEntry>* profileStack = nullptr;
     // Values to restore when a block ends.
@@ -614,6 +620,15 @@ private:
     // nothing to do; 0 when the context was left but a release may have run
     // code, so that the check point must follow.
     int leaveMethodContext(int ip);
+    // The element-assignment sequence (`kFusionElementAssign`) at `ip`:
+    // when the container is a plain collection and the index a plain
+    // integer, the element is read as the read's record reads it and, when
+    // the variable can take it without its general steps (`storeSameType`),
+    // stored; the index of the record to go on at (past the sequence, or
+    // the assignment's own record with the target and the element pushed
+    // for it). -1, with nothing changed, when the records are to run.
+    // `current` follows the record that may fail.
+    int readElementInto(int ip, int& current);
     // The end of the innermost call made in the loop by the return `end` of
     // the value `push` pushes: -1, with nothing changed, when the general end
     // must take it; else `callInstr` and `current` follow the caller's call,

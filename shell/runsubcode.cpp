@@ -288,6 +288,32 @@ bool isMethodCallSequence(const Record& record, unsigned left) {
            isOperation(record(at + 3), OcDrop) && isCallOperation(record(at + 4));
 }
 
+// Whether the `left` records `record` reads are the assignment to a
+// variable of an element read by one index from the value of a variable
+// (`kFusionElementAssign`): the target's push, the push of the container's
+// value, two no-ops or none, the index's push, the read and the assignment.
+template <class Record>
+bool isElementAssignSequence(const Record& record, unsigned left) {
+    const auto isVariableOperand = [](const VunInstr* push) {
+        const VType held = push->operand != nullptr ? push->operand->type() : VTUnknown;
+        return held == VTGlobalVariable || held == VTLocalVariable;
+    };
+    const VunInstr* container = record(1);
+    if (left < 5 || !isVariableOperand(record(0)) || container->kind != BcPushValue ||
+        !isPlainPush(container) || !isVariableOperand(container)) {
+        return false;
+    }
+    unsigned at = 2;
+    if (isOperation(record(2), OcNop)) {
+        if (left < 7 || !isOperation(record(3), OcNop)) return false;
+        at = 4;
+    }
+    const VunInstr* read = record(at + 1);
+    return isPlainPush(record(at)) && isOperation(read, OcIndex) &&
+           (read->flags & (VunInstr::kUnlink | VunInstr::kAssignTarget)) == 0 &&
+           isOperation(record(at + 2), OcAssign);
+}
+
 // The sequence that starts at `at` among the `size` records of `items`.
 // Its pushes are plain (`isPlainPush`): the flag is fixed when compiled.
 uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
@@ -314,6 +340,7 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         return isFrameLocalPush(first) ? kFusionReturnLocal : kFusionReturn;
     if (first->kind != BcPushOperand) return kFusionNone;
     if (isMethodCallSequence(record, left)) return kFusionMethodCall;
+    if (isElementAssignSequence(record, left)) return kFusionElementAssign;
     // The function a push names is fixed: one that no call can run in the
     // loop (a built-in, a macro) keeps its pushes.
     if (isPlainScriptFunction(first->operand) && left >= 3 && record(1)->kind == BcPushOperand &&
@@ -531,7 +558,7 @@ inline bool takesSumInPlace(const Value* v) {
 // `g = v + x` (or `v - x`) where `v` is the number the global `g` holds:
 // when nobody else holds `v` and the operator would make a number of `v`'s
 // own kind, `v` takes the result in place and is stored back as the
-// assignment stores a number of the held type (`storeSameNumber`: the
+// assignment stores a number of the held type (`storeSameType`: the
 // variable becomes the current object of its type). False, with nothing
 // changed, otherwise.
 __attribute__((always_inline)) inline bool addInPlace(GlobalVariableValue* g, Value* v, Value* x,
@@ -904,6 +931,7 @@ int Interpreter::runLoop(int& current) {
                         &&returnLocalSeq,
                         &&methodCallSeq,
                         &&unfused,
+                        &&elementAssignSeq,
                         &&decodedSeq,
                     };
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionDecoded + 1);
@@ -1099,6 +1127,17 @@ int Interpreter::runLoop(int& current) {
                     if (!startMethodCall(instr, ip, current)) goto unfused;
                     ip = pc;
                     continue;
+                // An element of a plain collection that a variable holds,
+                // read by an integer, into a variable: read and stored
+                // without the records' pushes, or handed to the
+                // assignment's own record.
+                elementAssignSeq : {
+                    if (stepMode & kStepAsk) goto unfused;
+                    const int next = readElementInto(ip, current);
+                    if (next < 0) goto unfused;
+                    ip = next;
+                    VUN_NEXT_SEQUENCE();
+                }
                 }
             unfused:
                 if (instr->kind == BcPushOperand) {
@@ -1222,7 +1261,7 @@ int Interpreter::runLoop(int& current) {
                     Value* value = stack->items[stack->count - 1];
                     Value* target = stack->items[stack->count - 2];
                     if (target->type() == VTGlobalVariable &&
-                        static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
+                        static_cast<GlobalVariableValue*>(target)->storeSameType(value, this)) {
                         stack->count -= 2;
                         target->release();
                         value->release();
@@ -1296,6 +1335,15 @@ int Interpreter::runLoop(int& current) {
                         continue;
                     }
                     goto afterStep;
+                }
+
+                // ---- `this`, and the update of a field it starts ----
+                case OcThis: {
+                    if ((stepMode & kStepAsk) != 0 || instr->fusion == kFusionNone) break;
+                    const int taken = thisFieldUpdate(instr, ip);
+                    if (taken == 0) break;
+                    ip += taken + 1;
+                    continue;
                 }
 
                 // ---- the end of a method call's context ----

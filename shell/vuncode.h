@@ -91,6 +91,10 @@ enum Fusion : uint8_t {
     // The add-assign sequence on a local of the running frame; it runs only
     // from its decoded entry.
     kFusionAddAssignLocal,
+    // An element read into a variable: push the variable, push the value
+    // of a variable (the container), none or two no-ops, push the index,
+    // read the element, assign it to the variable.
+    kFusionElementAssign,
     // An add-assign, counting-step or loop-test sequence that runs from its
     // decoded entry (`VunCode::decoded`).
     kFusionDecoded,
@@ -108,6 +112,12 @@ inline bool isCompareJump(uint8_t fusion) {
 // script function that the loop can run in place (a built-in, a macro): its
 // calls take the general path without asking again.
 inline constexpr uint8_t kCallNotInLoop = kFusionNone;
+
+// The `fusion` of a `this` operation once the records after it were read:
+// the number of them that the update of a field it starts stands for
+// (`this.x = this.x + e` eight, `this.x += e` four), or `kFusionNone`.
+inline constexpr uint8_t kThisFieldUpdate = 8;
+inline constexpr uint8_t kThisFieldCompound = 4;
 
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
