@@ -612,6 +612,13 @@ private:
     // (`pc` then the body's first instruction, `current` the call). False,
     // with nothing changed, when the records are to run.
     bool startMethodCall(VunInstr* instr, int ip, int& current);
+    // The same for an object that an expression left on top of the value
+    // stack (`c[i].M(x)`, `f().M()`): the records from the `temp_copy` at
+    // `ip` on; the object leaves the stack for the context.
+    bool startMethodCallOnTop(int ip, int& current);
+    // The call of both: `held` the object, `at` the `temp_copy` record,
+    // `onTop` when the object is the value on top of the stack.
+    bool beginMethodCall(Value* held, int at, bool onTop, int& current);
     // `leave_context` at `ip` followed by `end_guard`, reached in order with
     // no debugger or budget watching, when the context left is an
     // instance's: -1, with nothing changed, when the general steps must run

@@ -263,6 +263,29 @@ uint8_t callFusion(const Record& record, unsigned left) {
     return kFusionNone;
 }
 
+// Whether the `left` records `record` reads are the end of a method call
+// on the value pushed before them: copy it to the temporaries, push the
+// method's name, look the method up, push the argument marker, push none
+// to `kMethodCallArgs` arguments, push the temporary, enter its context,
+// drop the temporary, drop, call.
+template <class Record>
+bool isMethodCallTail(const Record& record, unsigned left) {
+    if (left < 9 || !isOperation(record(0), OcTempCopy) || !isOperation(record(2), OcMethod))
+        return false;
+    const VunInstr* name = record(1);
+    const VunInstr* marker = record(3);
+    if (name->kind != BcPushOperand || !isPlainPush(name) || name->operand->type() != VTString ||
+        marker->kind != BcPushOperand || !isPlainPush(marker) || !isArgMarker(marker->operand)) {
+        return false;
+    }
+    // The arguments' pushes, none to `kMethodCallArgs`.
+    unsigned at = 4;
+    while (at < 4 + kMethodCallArgs && at + 5 < left && isPlainPush(record(at))) ++at;
+    return at + 5 <= left && isOperation(record(at), OcTempPush) &&
+           isOperation(record(at + 1), OcEnterContext) && isOperation(record(at + 2), OcTempDrop) &&
+           isOperation(record(at + 3), OcDrop) && isCallOperation(record(at + 4));
+}
+
 // Whether the `left` records `record` reads are a method call on the value
 // of the variable the first pushes (`kFusionMethodCall`).
 template <class Record>
@@ -270,22 +293,10 @@ bool isMethodCallSequence(const Record& record, unsigned left) {
     const VunInstr* first = record(0);
     const VType held = first->operand != nullptr ? first->operand->type() : VTUnknown;
     if (left < 10 || first->kind != BcPushOperand ||
-        (held != VTGlobalVariable && held != VTLocalVariable) ||
-        !isOperation(record(1), OcTempCopy) || !isOperation(record(3), OcMethod)) {
+        (held != VTGlobalVariable && held != VTLocalVariable)) {
         return false;
     }
-    const VunInstr* name = record(2);
-    const VunInstr* marker = record(4);
-    if (name->kind != BcPushOperand || !isPlainPush(name) || name->operand->type() != VTString ||
-        marker->kind != BcPushOperand || !isPlainPush(marker) || !isArgMarker(marker->operand)) {
-        return false;
-    }
-    // The arguments' pushes, none to `kMethodCallArgs`.
-    unsigned at = 5;
-    while (at < 5 + kMethodCallArgs && at + 5 < left && isPlainPush(record(at))) ++at;
-    return at + 5 <= left && isOperation(record(at), OcTempPush) &&
-           isOperation(record(at + 1), OcEnterContext) && isOperation(record(at + 2), OcTempDrop) &&
-           isOperation(record(at + 3), OcDrop) && isCallOperation(record(at + 4));
+    return isMethodCallTail([&](unsigned k) { return record(k + 1); }, left - 1);
 }
 
 // Whether the `left` records `record` reads are the assignment to a
@@ -1343,6 +1354,25 @@ int Interpreter::runLoop(int& current) {
                     const int taken = thisFieldUpdate(instr, ip);
                     if (taken == 0) break;
                     ip += taken + 1;
+                    continue;
+                }
+
+                // ---- a method call on the value an expression left ----
+                case OcTempCopy: {
+                    // Not under a budget or the debugger: the records' own
+                    // steps count and show the call.
+                    if (stepMode != 0 || instr->fusion == kFusionNone) break;
+                    if (instr->fusion == kFusionUnread) {
+                        const auto record = [&](unsigned k) {
+                            return static_cast<const VunInstr*>(items[ip + k]);
+                        };
+                        instr->fusion = isMethodCallTail(record, size - static_cast<unsigned>(ip))
+                                            ? kFusionMethodCall
+                                            : kFusionNone;
+                        if (instr->fusion == kFusionNone) break;
+                    }
+                    if (!startMethodCallOnTop(ip, current)) break;
+                    ip = pc;
                     continue;
                 }
 

@@ -202,7 +202,10 @@ public:
     // The loop's reading of the instructions that start here, made when it
     // first runs this one: 0 not read yet, else a `Fusion` (one of its
     // common sequences, or none); for a call operation 0 or
-    // `kCallNotInLoop`. Not written to code files.
+    // `kCallNotInLoop`; for `this` 0, `kThisFieldUpdate`,
+    // `kThisFieldCompound` or `kFusionNone`; for `temp_copy` 0,
+    // `kFusionMethodCall` (the end of a method call on the value before it)
+    // or `kFusionNone`. Not written to code files.
     uint8_t fusion;
     // Operations 65 (method), 68 (index read), 73 (indexed assignment) and
     // 183, 184 (+= and -= on an element) on an instance of a script class:

@@ -238,24 +238,25 @@ bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
 bool GlobalVariableValue::storeSameType(Value* w, Interpreter* I) {
     if (changeHandler != nullptr || value_ == nullptr || I == nullptr) return false;
     const VType t = w->type();
-    if (value_->type() != t || t == VTUnknown || t == VTSelection) return false;
-    // A selection's store and a table column go through setValue, and so
-    // does a store that the held value takes itself.
-    if (w->hasFlag(kFlagSelectionStores | kFlagCollection) ||
-        (hasFlag(kFlagInterceptStore) && heldTakesStore(value_, w))) {
-        return false;
-    }
-    // The loop that calls this goes on as after a store that ran no code:
-    // a value given up that others do not hold (other than a number) may
-    // run a destructor as it goes, after which the general steps test the
-    // stop flag and read the code list again.
-    if (value_ != w && t != VTInteger && t != VTReal &&
-        (value_->refCount() <= 1 || value_->hasFlag(kFlagTableColumn))) {
-        return false;
+    // A selection's store and a table column go through setValue.
+    if (value_->type() != t || w->hasFlag(kFlagSelectionStores | kFlagCollection)) return false;
+    // A number, the common store, needs no more: it neither takes a store
+    // itself nor runs code as it goes.
+    if (t != VTInteger && t != VTReal) {
+        // A value of no known type is refused; a held value may take the
+        // store itself. The loop that calls this goes on as after a store
+        // that ran no code: a value given up that others do not hold may
+        // run a destructor as it goes, after which the general steps test
+        // the stop flag and read the code list again.
+        if (t == VTUnknown || t == VTSelection || t < 0 || t >= ValueContext::kClassSlots ||
+            (hasFlag(kFlagInterceptStore) && heldTakesStore(value_, w)) ||
+            (value_ != w && (value_->refCount() <= 1 || value_->hasFlag(kFlagTableColumn)))) {
+            return false;
+        }
     }
     // What setValue does for a value of the held type: no conversion, the
     // variable becomes the current object of its type.
-    if (t >= 0 && t < ValueContext::kClassSlots) valueContext(I)->currentObjects[t] = this;
+    valueContext(I)->currentObjects[t] = this;
     storeHeld(value_, w);
     setFlag(w->flags() & kFlagInterceptStore);
     w->clearFlag(kFlagInPlace);
