@@ -636,6 +636,12 @@ private:
     // for it). -1, with nothing changed, when the records are to run.
     // `current` follows the record that may fail.
     int readElementInto(int ip, int& current);
+    // `index` at `ip` (its record `instr`) on a plain collection and a plain
+    // integer, or on a script class instance and a field name, read as the
+    // general read reads them: 1 when the element took the operands'
+    // place, 0 when it did but their release may have run code, -1 with
+    // nothing changed when the general read is to run.
+    int indexInLoop(VunInstr* instr, int ip);
     // The end of the innermost call made in the loop by the return `end` of
     // the value `push` pushes: -1, with nothing changed, when the general end
     // must take it; else `callInstr` and `current` follow the caller's call,

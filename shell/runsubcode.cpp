@@ -1348,6 +1348,27 @@ int Interpreter::runLoop(int& current) {
                     goto afterStep;
                 }
 
+                // ---- an element of a plain collection, a field by name ----
+                case OcIndex: {
+                    // A position, or a name on an instance: others (keys of
+                    // a dictionary) go to the general read at once.
+                    if ((stepMode & kStepAsk) != 0 ||
+                        (!isPlainInt(stack->items[stack->count - 1]) &&
+                         !stack->items[stack->count - 2]->hasFlag(kFlagClassInstance))) {
+                        break;
+                    }
+                    const int read = indexInLoop(instr, ip);
+                    if (read < 0) break;
+                    if (read > 0) {
+                        ++ip;
+                        continue;
+                    }
+                    // A release may have run code: the general steps' end,
+                    // from the state they ran it in (`pc` at the read).
+                    step = OpStep::Next;
+                    goto afterStep;
+                }
+
                 // ---- `this`, and the update of a field it starts ----
                 case OcThis: {
                     if ((stepMode & kStepAsk) != 0 || instr->fusion == kFusionNone) break;
