@@ -3,10 +3,13 @@
 // inside an expression, and the compound assignments on each of those
 // targets. Every store asks the target's change hook first; a hook that
 // answers false skips the store without an error.
+#include <typeinfo>
+
 #include "arrays/collectionvalues.h"
 #include "base/exceptions.h"
 #include "shell/indexoperands.h"
 #include "shell/interpreter.h"
+#include "shell/loopvalues.h"
 #include "shell/runerrors.h"
 #include "shell/valueprinters.h"
 #include "shell/vuncode.h"
@@ -554,6 +557,48 @@ OpStep compoundOnAttribute(Interpreter& I, const AttributeForm& form) {
 }
 
 }  // namespace
+
+int Interpreter::readElementInto(int ip, int& current) {
+    void* const* const items = code->items;
+    const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
+    // The index's push follows the container's, or the two no-ops after it
+    // (`isElementAssignSequence`).
+    const int at = record(2)->kind == BcOperation ? 4 : 2;
+    VunStack<Value*>* const stack = valueStack;
+    // The room the records' pushes would take.
+    if (stack->capacity - stack->count < 3) return -1;
+    Value* const container = plainValueOf(this, record(1)->operand);
+    Value* const index = container != nullptr ? inlinePushed(this, record(at)) : nullptr;
+    // A plain collection reads a position by `at`, which answers nothing,
+    // with nothing changed, for a position outside it; a position from
+    // 0x40000000 up is left to the read, which decodes it.
+    if (index == nullptr || !isPlainInt(index) || plainInt(index) >= kFromEndPosition ||
+        typeid(*container) != typeid(CollectionValue)) {
+        return -1;
+    }
+    // The read's failures (memory running out) are reported at it.
+    current = ip + at + 1;
+    Value* const element = container->at(plainInt(index), this);
+    if (element == nullptr || element->type() == VTProperty) {
+        // Nothing read, or a property, which the read evaluates.
+        if (element != nullptr) element->release();
+        current = ip;
+        return -1;
+    }
+    Value* const target = record(0)->operand;
+    current = ip + at + 2;
+    if (target->type() == VTGlobalVariable &&
+        static_cast<GlobalVariableValue*>(target)->storeSameType(element, this)) {
+        element->release();  // the variable holds it
+        return ip + at + 3;
+    }
+    // Any other store is the assignment's: the stack as the records leave
+    // it for the assignment's record.
+    stack->items[stack->count++] = target;
+    target->addRef();
+    stack->items[stack->count++] = element;  // the read's reference moves to the stack
+    return ip + at + 2;
+}
 
 Interpreter::OpStep Interpreter::assignOp(VunInstr* instr) {
     const int op = instr->opCode;

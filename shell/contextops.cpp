@@ -288,51 +288,57 @@ const Value* pushedNumber(Interpreter* I, const VunInstr* push) {
 // The most values the records of a field update below stack up at once.
 constexpr int kFieldUpdateDepth = 4;
 
-// The update of a field of `object` (the running `this`) by a number that
-// `this` starts: `this.x = this.x + e` (or `- e`), compiled as `this; push
-// "x"; nop; this; push "x"; index; push e; + or -; indexed assignment` (the
-// target's read is the nop), or `this.x += e` (`-=`): `this; push "x";
-// nop; push e; += or -= on an element`. When the field holds a number that
-// can change in place (`addToNumberField`) it does so here; the number of
-// records after `this` that the update stands for, 0 when the records must
-// run one by one.
-int fieldUpdate(Interpreter* I, Value* object) {
-    const VunCode* code = I->code;
-    const unsigned at = static_cast<unsigned>(I->pc);
+// The form of the update of a field that `this` at `at` starts: `this.x =
+// this.x + e` (or `- e`), compiled as `this; push "x"; nop; this; push
+// "x"; index; push e; + or -; indexed assignment` (the target's read is the
+// nop), or `this.x += e` (`-=`): `this; push "x"; nop; push e; += or -= on
+// an element`. The number of records after `this` that the update stands
+// for (`kThisFieldUpdate` or `kThisFieldCompound`), `kFusionNone` when the
+// records are no update. Compiled records do not change, so the form is
+// read once.
+uint8_t fieldUpdateForm(const VunCode* code, unsigned at) {
     const unsigned count = static_cast<unsigned>(code->count);
-    if (at + 4 >= count) return 0;
+    if (at + 4 >= count) return kFusionNone;
     const VunInstr* target = code->at(static_cast<int>(at + 1));
-    if (!isOperationAt(code->at(static_cast<int>(at + 2)), OcNop)) return 0;
     const char* name = pushedName(target);
-    if (name == nullptr) return 0;
-    ClassInstanceValue* instance = ClassInstanceValue::plainFieldSite(object, target->operand);
-    if (instance == nullptr) return 0;
+    if (name == nullptr || !isOperationAt(code->at(static_cast<int>(at + 2)), OcNop))
+        return kFusionNone;
     const VunInstr* push = code->at(static_cast<int>(at + 3));
     const VunInstr* store = code->at(static_cast<int>(at + 4));
-    int taken = 4;
-    bool subtract;
     if (isOperationAt(push, OcThis)) {
-        if (at + 8 >= count) return 0;
+        if (at + 8 >= count) return kFusionNone;
         const VunInstr* sum = code->at(static_cast<int>(at + 7));
         const char* read = pushedName(store);
-        store = code->at(static_cast<int>(at + 8));
         if (read == nullptr || !isOperationAt(code->at(static_cast<int>(at + 5)), OcIndex) ||
-            !isOperationAt(store, OcIndexAssign) ||
+            !isOperationAt(code->at(static_cast<int>(at + 8)), OcIndexAssign) ||
             !(isOperationAt(sum, OcAdd) || isOperationAt(sum, OcSub)) ||
             (read != name && std::strcmp(read, name) != 0))
-            return 0;
-        subtract = sum->opCode == OcSub;
-        push = code->at(static_cast<int>(at + 6));
-        taken = 8;
-    } else if (isOperationAt(store, OcAddAssignInd) || isOperationAt(store, OcSubAssignInd)) {
-        subtract = store->opCode == OcSubAssignInd;
-    } else {
-        return 0;
+            return kFusionNone;
+        return kThisFieldUpdate;
     }
+    const bool compound =
+        isOperationAt(store, OcAddAssignInd) || isOperationAt(store, OcSubAssignInd);
+    return compound ? kThisFieldCompound : static_cast<uint8_t>(kFusionNone);
+}
+
+// The update of a field of `object` (the running `this`) by a number that
+// the `this` at `at` starts, whose records have the form `form`
+// (`fieldUpdateForm`): when the field holds a number that can change in
+// place (`addToNumberField`) it does so here; false when the records must
+// run one by one.
+bool fieldUpdate(Interpreter* I, Value* object, unsigned at, uint8_t form) {
+    const VunCode* code = I->code;
+    const VunInstr* target = code->at(static_cast<int>(at + 1));
+    ClassInstanceValue* instance = ClassInstanceValue::plainFieldSite(object, target->operand);
+    if (instance == nullptr) return false;
+    const bool compound = form == kThisFieldCompound;
+    const VunInstr* push = code->at(static_cast<int>(at + (compound ? 3 : 6)));
+    const VunInstr* store = code->at(static_cast<int>(at + form));
+    const bool subtract = compound ? store->opCode == OcSubAssignInd
+                                   : code->at(static_cast<int>(at + 7))->opCode == OcSub;
     const Value* x = pushedNumber(I, push);
-    if (x == nullptr || !instance->addToNumberField(name, x, subtract, store->memberCache))
-        return 0;
-    return taken;
+    return x != nullptr &&
+           instance->addToNumberField(nameText(target->operand), x, subtract, store->memberCache);
 }
 
 // 132: `this`. A read of one of its fields by name that follows (`push
@@ -349,13 +355,9 @@ OpStep pushThis(Interpreter* I) {
     Value* object = I->thisStack->top();
     VunStack<Value*>* values = I->valueStack;
     if ((I->stepMode & Interpreter::kStepAsk) == 0 && values->count < values->capacity) {
-        // Updating in place pushes nothing; the records would push up to
-        // four values, and a stack without that room is left to refuse them.
-        if (values->count + kFieldUpdateDepth <= values->capacity) {
-            if (const int taken = fieldUpdate(I, object)) {
-                I->pc += taken;
-                return OpStep::Next;
-            }
+        if (const int taken = I->thisFieldUpdate(I->code->at(I->pc), I->pc)) {
+            I->pc += taken;
+            return OpStep::Next;
         }
         const VunInstr* read = ahead(I, 2);
         const VunInstr* name = isOperationAt(read, OcIndex) ? ahead(I, 1) : nullptr;
@@ -617,6 +619,18 @@ void Interpreter::releaseSubsts(int keep) {
     }
     if (nSubsts > keep) nSubsts = keep;
     if (keep == 0) substOverflow = false;
+}
+
+int Interpreter::thisFieldUpdate(VunInstr* instr, int ip) {
+    if (instr->fusion == kFusionUnread) instr->fusion = fieldUpdateForm(code, ip);
+    const uint8_t form = instr->fusion;
+    // Updating in place pushes nothing; the records would push up to four
+    // values, and a stack without that room is left to refuse them.
+    if (form == kFusionNone || thisStack->isEmpty() ||
+        valueStack->count + kFieldUpdateDepth > valueStack->capacity) {
+        return 0;
+    }
+    return fieldUpdate(this, thisStack->top(), static_cast<unsigned>(ip), form) ? form : 0;
 }
 
 // ---- the dispatcher of this family ----

@@ -2,6 +2,9 @@
 // one index or by several, deletion of elements, the current object of a
 // class, attribute reads, the size "$" stands for inside brackets, and the
 // built-in conversions the compiler turns into single instructions.
+#include <typeinfo>
+
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/indexvalues.h"
 #include "arrays/matrixvalues.h"
@@ -365,6 +368,52 @@ OpStep indexOf(Interpreter& I, bool inverted) {
 }
 
 }  // namespace
+
+int Interpreter::indexInLoop(VunInstr* instr, int ip) {
+    VunStack<Value*>* const stack = valueStack;
+    Value* const index = stack->items[stack->count - 1];
+    Value* const container = stack->items[stack->count - 2];
+    // A position of a plain collection (`elementAt`'s read by position; a
+    // position from 0x40000000 up is left to it), or a field by name.
+    Value* element;
+    if (isPlainInt(index)) {
+        if (plainInt(index) >= kFromEndPosition || typeid(*container) != typeid(CollectionValue))
+            return -1;
+        element = container->at(plainInt(index), this);
+    } else if (ClassInstanceValue* instance =
+                   ClassInstanceValue::plainFieldSite(container, index)) {
+        element = instance->cachedField(static_cast<StringValue*>(index)->text().cs(),
+                                        instr->memberCache);
+    } else {
+        return -1;
+    }
+    // Nothing there, or a property, which the read evaluates: the general
+    // read, which finds the same.
+    if (element == nullptr || element->type() == VTProperty) {
+        if (element != nullptr) element->release();
+        return -1;
+    }
+    // The read's reference moves to the stack; the operands go.
+    --stack->count;
+    stack->items[stack->count - 1] = element;
+    const auto goesQuietly = [](const Value* v) {
+        return v->refCount() > 1 && !v->hasFlag(kFlagTableColumn);
+    };
+    if (goesQuietly(container) && goesQuietly(index)) {
+        container->releaseQuietly();
+        index->releaseQuietly();
+        return 1;
+    }
+    // An operand that goes may run code (a destructor): in the state the
+    // general read runs it in.
+    pc = ip;
+    cursor = &code->items[ip];
+    errorFlag = 0;
+    curFlags = static_cast<short>(instr->flags);
+    container->release();
+    index->release();
+    return 0;
+}
 
 Interpreter::OpStep Interpreter::indexOp(VunInstr* instr) {
     switch (instr->opCode) {

@@ -287,6 +287,12 @@ public:
     // room for it known: the instance on the this-stack and its class on
     // the class-context stack, each with a reference of its own.
     void pushInstanceContext(ClassInstanceValue* instance);
+    // `this` at `ip` (its record `instr`): when it starts the update of a
+    // number field of the running instance (see `fieldUpdate` in
+    // shell/contextops.cpp), the update is made; the number of records
+    // after `this` it stood for, 0 when the records are to run. The form
+    // is read from the records once and kept in `instr->fusion`.
+    int thisFieldUpdate(VunInstr* instr, int ip);
     // Open "profile" blocks; absent until profiling starts.
     VunStack<ProfileEntry>* profileStack = nullptr;
     // Values to restore when a block ends.
@@ -619,6 +625,13 @@ private:
     // (`pc` then the body's first instruction, `current` the call). False,
     // with nothing changed, when the records are to run.
     bool startMethodCall(VunInstr* instr, int ip, int& current);
+    // The same for an object that an expression left on top of the value
+    // stack (`c[i].M(x)`, `f().M()`): the records from the `temp_copy` at
+    // `ip` on; the object leaves the stack for the context.
+    bool startMethodCallOnTop(int ip, int& current);
+    // The call of both: `held` the object, `at` the `temp_copy` record,
+    // `onTop` when the object is the value on top of the stack.
+    bool beginMethodCall(Value* held, int at, bool onTop, int& current);
     // `leave_context` at `ip` followed by `end_guard`, reached in order with
     // no debugger or budget watching, when the context left is an
     // instance's: -1, with nothing changed, when the general steps must run
@@ -627,6 +640,21 @@ private:
     // nothing to do; 0 when the context was left but a release may have run
     // code, so that the check point must follow.
     int leaveMethodContext(int ip);
+    // The element-assignment sequence (`kFusionElementAssign`) at `ip`:
+    // when the container is a plain collection and the index a plain
+    // integer, the element is read as the read's record reads it and, when
+    // the variable can take it without its general steps (`storeSameType`),
+    // stored; the index of the record to go on at (past the sequence, or
+    // the assignment's own record with the target and the element pushed
+    // for it). -1, with nothing changed, when the records are to run.
+    // `current` follows the record that may fail.
+    int readElementInto(int ip, int& current);
+    // `index` at `ip` (its record `instr`) on a plain collection and a plain
+    // integer, or on a script class instance and a field name, read as the
+    // general read reads them: 1 when the element took the operands'
+    // place, 0 when it did but their release may have run code, -1 with
+    // nothing changed when the general read is to run.
+    int indexInLoop(VunInstr* instr, int ip);
     // The end of the innermost call made in the loop by the return `end` of
     // the value `push` pushes: -1, with nothing changed, when the general end
     // must take it; else `callInstr` and `current` follow the caller's call,

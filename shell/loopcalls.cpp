@@ -66,24 +66,20 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
     return true;
 }
 
-bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
-    // The records (`kFusionMethodCall`): push the variable, copy it to the
+__attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* held, int at,
+                                                                        bool onTop, int& current) {
+    // The records from `at` (`isMethodCallTail`): copy the object to the
     // temporaries, push the method's name, look the method up, push the
     // argument marker, push the arguments (none to three), then the
     // temporary back, the context entered, the temporary and the object
     // dropped, and the call.
-    void* const* const items = code->items;
-    const auto record = [&](int k) { return static_cast<VunInstr*>(items[ip + k]); };
-    // What the variable holds, itself a plain instance of a script class
-    // (no link or reference to follow, no fields of a native kind).
-    Value* const held = plainValueOf(this, instr->operand);
-    if (held == nullptr || !held->hasFlag(kFlagClassInstance) ||
-        typeid(*held) != typeid(ClassInstanceValue)) {
+    if (!held->hasFlag(kFlagClassInstance) || typeid(*held) != typeid(ClassInstanceValue))
         return false;
-    }
+    void* const* const items = code->items;
+    const auto record = [&](int k) { return static_cast<VunInstr*>(items[at + k]); };
     auto* const object = static_cast<ClassInstanceValue*>(held);
-    VunInstr* const look = record(3);
-    const char* const name = static_cast<StringValue*>(record(2)->operand)->text().cs();
+    VunInstr* const look = record(2);
+    const char* const name = static_cast<StringValue*>(record(1)->operand)->text().cs();
     Value* const method = object->cachedMethod(name, look->memberCache);
     // A method that changes its object would first give the variable a
     // private copy of a shared value: the records do that.
@@ -92,11 +88,12 @@ bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
     // The rest, made for each count of arguments (a loop over a count
     // known only here costs more than the call's own steps for one).
     const auto begin = [&]<int n>() __attribute__((always_inline)) {
-        VunInstr* const call = record(9 + n);
-        // The pushes the records make (the object and the name, then the
-        // marker and the arguments) and the context need room; without it
-        // the records run and fail as ever.
-        if (valueStack->capacity - valueStack->count < 2 + n ||
+        VunInstr* const call = record(8 + n);
+        // The pushes the records make (the object unless it is on the
+        // stack, the name, then the marker, the arguments and the
+        // temporary) and the context need room; without it the records run
+        // and fail as ever.
+        if (valueStack->capacity - valueStack->count < (onTop ? 2 : 3) + n ||
             tempStack->count >= tempStack->capacity || thisStack->count >= thisStack->capacity ||
             thisClassStack->count >= thisClassStack->capacity ||
             contextKinds->count >= contextKinds->capacity) {
@@ -106,7 +103,7 @@ bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
         Value* args[n > 0 ? n : 1];
         Value* bound[n > 0 ? n : 1];
         for (int k = 0; k < n; ++k) {
-            args[k] = inlinePushed(this, record(4 + n - k));
+            args[k] = inlinePushed(this, record(3 + n - k));
             if (args[k] == nullptr) return false;
         }
         UserFunctionValue* const f = loopCallee(method, n, call);
@@ -117,23 +114,39 @@ bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
         }
         // The references the pushes and the look-up would give the stack
         // go to the call; the context holds the instance and its class as
-        // entering it does.
+        // entering it does. An object on the stack leaves it: its
+        // reference goes with the drop, once the context holds it.
         method->addRef();
         for (int k = 0; k < n; ++k) args[k]->addRef();
         pushInstanceContext(object);
+        if (onTop) {
+            --valueStack->count;
+            object->releaseQuietly();
+        }
         // The call's own state, as the general path sets it for the call
         // instruction; its start clears the cursor and the error flag.
-        current = ip + 9 + n;
+        current = at + 8 + n;
         pc = current;
         curFlags = static_cast<short>(call->flags);
         beginLoopCall(f, method, args, bound, n, call);
         return true;
     };
     static_assert(kMethodCallArgs == 3, "one case per count of arguments");
-    if (record(5)->kind == BcOperation) return begin.template operator()<0>();
-    if (record(6)->kind == BcOperation) return begin.template operator()<1>();
-    if (record(7)->kind == BcOperation) return begin.template operator()<2>();
+    if (record(4)->kind == BcOperation) return begin.template operator()<0>();
+    if (record(5)->kind == BcOperation) return begin.template operator()<1>();
+    if (record(6)->kind == BcOperation) return begin.template operator()<2>();
     return begin.template operator()<3>();
+}
+
+bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
+    // What the variable holds, itself a plain instance of a script class
+    // (no link or reference to follow, no fields of a native kind).
+    Value* const held = plainValueOf(this, instr->operand);
+    return held != nullptr && beginMethodCall(held, ip + 1, false, current);
+}
+
+bool Interpreter::startMethodCallOnTop(int ip, int& current) {
+    return beginMethodCall(valueStack->top(), ip, true, current);
 }
 
 int Interpreter::leaveMethodContext(int ip) {

@@ -263,6 +263,29 @@ uint8_t callFusion(const Record& record, unsigned left) {
     return kFusionNone;
 }
 
+// Whether the `left` records `record` reads are the end of a method call
+// on the value pushed before them: copy it to the temporaries, push the
+// method's name, look the method up, push the argument marker, push none
+// to `kMethodCallArgs` arguments, push the temporary, enter its context,
+// drop the temporary, drop, call.
+template <class Record>
+bool isMethodCallTail(const Record& record, unsigned left) {
+    if (left < 9 || !isOperation(record(0), OcTempCopy) || !isOperation(record(2), OcMethod))
+        return false;
+    const VunInstr* name = record(1);
+    const VunInstr* marker = record(3);
+    if (name->kind != BcPushOperand || !isPlainPush(name) || name->operand->type() != VTString ||
+        marker->kind != BcPushOperand || !isPlainPush(marker) || !isArgMarker(marker->operand)) {
+        return false;
+    }
+    // The arguments' pushes, none to `kMethodCallArgs`.
+    unsigned at = 4;
+    while (at < 4 + kMethodCallArgs && at + 5 < left && isPlainPush(record(at))) ++at;
+    return at + 5 <= left && isOperation(record(at), OcTempPush) &&
+           isOperation(record(at + 1), OcEnterContext) && isOperation(record(at + 2), OcTempDrop) &&
+           isOperation(record(at + 3), OcDrop) && isCallOperation(record(at + 4));
+}
+
 // Whether the `left` records `record` reads are a method call on the value
 // of the variable the first pushes (`kFusionMethodCall`).
 template <class Record>
@@ -270,22 +293,36 @@ bool isMethodCallSequence(const Record& record, unsigned left) {
     const VunInstr* first = record(0);
     const VType held = first->operand != nullptr ? first->operand->type() : VTUnknown;
     if (left < 10 || first->kind != BcPushOperand ||
-        (held != VTGlobalVariable && held != VTLocalVariable) ||
-        !isOperation(record(1), OcTempCopy) || !isOperation(record(3), OcMethod)) {
+        (held != VTGlobalVariable && held != VTLocalVariable)) {
         return false;
     }
-    const VunInstr* name = record(2);
-    const VunInstr* marker = record(4);
-    if (name->kind != BcPushOperand || !isPlainPush(name) || name->operand->type() != VTString ||
-        marker->kind != BcPushOperand || !isPlainPush(marker) || !isArgMarker(marker->operand)) {
+    return isMethodCallTail([&](unsigned k) { return record(k + 1); }, left - 1);
+}
+
+// Whether the `left` records `record` reads are the assignment to a
+// variable of an element read by one index from the value of a variable
+// (`kFusionElementAssign`): the target's push, the push of the container's
+// value, two no-ops or none, the index's push, the read and the assignment.
+template <class Record>
+bool isElementAssignSequence(const Record& record, unsigned left) {
+    const auto isVariableOperand = [](const VunInstr* push) {
+        const VType held = push->operand != nullptr ? push->operand->type() : VTUnknown;
+        return held == VTGlobalVariable || held == VTLocalVariable;
+    };
+    const VunInstr* container = record(1);
+    if (left < 5 || !isVariableOperand(record(0)) || container->kind != BcPushValue ||
+        !isPlainPush(container) || !isVariableOperand(container)) {
         return false;
     }
-    // The arguments' pushes, none to `kMethodCallArgs`.
-    unsigned at = 5;
-    while (at < 5 + kMethodCallArgs && at + 5 < left && isPlainPush(record(at))) ++at;
-    return at + 5 <= left && isOperation(record(at), OcTempPush) &&
-           isOperation(record(at + 1), OcEnterContext) && isOperation(record(at + 2), OcTempDrop) &&
-           isOperation(record(at + 3), OcDrop) && isCallOperation(record(at + 4));
+    unsigned at = 2;
+    if (isOperation(record(2), OcNop)) {
+        if (left < 7 || !isOperation(record(3), OcNop)) return false;
+        at = 4;
+    }
+    const VunInstr* read = record(at + 1);
+    return isPlainPush(record(at)) && isOperation(read, OcIndex) &&
+           (read->flags & (VunInstr::kUnlink | VunInstr::kAssignTarget)) == 0 &&
+           isOperation(record(at + 2), OcAssign);
 }
 
 // The sequence that starts at `at` among the `size` records of `items`.
@@ -314,6 +351,7 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         return isFrameLocalPush(first) ? kFusionReturnLocal : kFusionReturn;
     if (first->kind != BcPushOperand) return kFusionNone;
     if (isMethodCallSequence(record, left)) return kFusionMethodCall;
+    if (isElementAssignSequence(record, left)) return kFusionElementAssign;
     // The function a push names is fixed: one that no call can run in the
     // loop (a built-in, a macro) keeps its pushes.
     if (isPlainScriptFunction(first->operand) && left >= 3 && record(1)->kind == BcPushOperand &&
@@ -531,7 +569,7 @@ inline bool takesSumInPlace(const Value* v) {
 // `g = v + x` (or `v - x`) where `v` is the number the global `g` holds:
 // when nobody else holds `v` and the operator would make a number of `v`'s
 // own kind, `v` takes the result in place and is stored back as the
-// assignment stores a number of the held type (`storeSameNumber`: the
+// assignment stores a number of the held type (`storeSameType`: the
 // variable becomes the current object of its type). False, with nothing
 // changed, otherwise.
 __attribute__((always_inline)) inline bool addInPlace(GlobalVariableValue* g, Value* v, Value* x,
@@ -904,6 +942,7 @@ int Interpreter::runLoop(int& current) {
                         &&returnLocalSeq,
                         &&methodCallSeq,
                         &&unfused,
+                        &&elementAssignSeq,
                         &&decodedSeq,
                     };
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionDecoded + 1);
@@ -1099,6 +1138,17 @@ int Interpreter::runLoop(int& current) {
                     if (!startMethodCall(instr, ip, current)) goto unfused;
                     ip = pc;
                     continue;
+                // An element of a plain collection that a variable holds,
+                // read by an integer, into a variable: read and stored
+                // without the records' pushes, or handed to the
+                // assignment's own record.
+                elementAssignSeq : {
+                    if (stepMode & kStepAsk) goto unfused;
+                    const int next = readElementInto(ip, current);
+                    if (next < 0) goto unfused;
+                    ip = next;
+                    VUN_NEXT_SEQUENCE();
+                }
                 }
             unfused:
                 if (instr->kind == BcPushOperand) {
@@ -1222,7 +1272,7 @@ int Interpreter::runLoop(int& current) {
                     Value* value = stack->items[stack->count - 1];
                     Value* target = stack->items[stack->count - 2];
                     if (target->type() == VTGlobalVariable &&
-                        static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
+                        static_cast<GlobalVariableValue*>(target)->storeSameType(value, this)) {
                         stack->count -= 2;
                         target->release();
                         value->release();
@@ -1296,6 +1346,55 @@ int Interpreter::runLoop(int& current) {
                         continue;
                     }
                     goto afterStep;
+                }
+
+                // ---- an element of a plain collection, a field by name ----
+                case OcIndex: {
+                    // A position, or a name on an instance: others (keys of
+                    // a dictionary) go to the general read at once.
+                    if ((stepMode & kStepAsk) != 0 ||
+                        (!isPlainInt(stack->items[stack->count - 1]) &&
+                         !stack->items[stack->count - 2]->hasFlag(kFlagClassInstance))) {
+                        break;
+                    }
+                    const int read = indexInLoop(instr, ip);
+                    if (read < 0) break;
+                    if (read > 0) {
+                        ++ip;
+                        continue;
+                    }
+                    // A release may have run code: the general steps' end,
+                    // from the state they ran it in (`pc` at the read).
+                    step = OpStep::Next;
+                    goto afterStep;
+                }
+
+                // ---- `this`, and the update of a field it starts ----
+                case OcThis: {
+                    if ((stepMode & kStepAsk) != 0 || instr->fusion == kFusionNone) break;
+                    const int taken = thisFieldUpdate(instr, ip);
+                    if (taken == 0) break;
+                    ip += taken + 1;
+                    continue;
+                }
+
+                // ---- a method call on the value an expression left ----
+                case OcTempCopy: {
+                    // Not under a budget or the debugger: the records' own
+                    // steps count and show the call.
+                    if (stepMode != 0 || instr->fusion == kFusionNone) break;
+                    if (instr->fusion == kFusionUnread) {
+                        const auto record = [&](unsigned k) {
+                            return static_cast<const VunInstr*>(items[ip + k]);
+                        };
+                        instr->fusion = isMethodCallTail(record, size - static_cast<unsigned>(ip))
+                                            ? kFusionMethodCall
+                                            : kFusionNone;
+                        if (instr->fusion == kFusionNone) break;
+                    }
+                    if (!startMethodCallOnTop(ip, current)) break;
+                    ip = pc;
+                    continue;
                 }
 
                 // ---- the end of a method call's context ----

@@ -92,6 +92,10 @@ enum Fusion : uint8_t {
     // The add-assign sequence on a local of the running frame; it runs only
     // from its decoded entry.
     kFusionAddAssignLocal,
+    // An element read into a variable: push the variable, push the value
+    // of a variable (the container), none or two no-ops, push the index,
+    // read the element, assign it to the variable.
+    kFusionElementAssign,
     // An add-assign, counting-step or loop-test sequence that runs from its
     // decoded entry (`VunCode::decoded`).
     kFusionDecoded,
@@ -109,6 +113,12 @@ inline bool isCompareJump(uint8_t fusion) {
 // script function that the loop can run in place (a built-in, a macro): its
 // calls take the general path without asking again.
 inline constexpr uint8_t kCallNotInLoop = kFusionNone;
+
+// The `fusion` of a `this` operation once the records after it were read:
+// the number of them that the update of a field it starts stands for
+// (`this.x = this.x + e` eight, `this.x += e` four), or `kFusionNone`.
+inline constexpr uint8_t kThisFieldUpdate = 8;
+inline constexpr uint8_t kThisFieldCompound = 4;
 
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
@@ -193,7 +203,10 @@ public:
     // The loop's reading of the instructions that start here, made when it
     // first runs this one: 0 not read yet, else a `Fusion` (one of its
     // common sequences, or none); for a call operation 0 or
-    // `kCallNotInLoop`. Not written to code files.
+    // `kCallNotInLoop`; for `this` 0, `kThisFieldUpdate`,
+    // `kThisFieldCompound` or `kFusionNone`; for `temp_copy` 0,
+    // `kFusionMethodCall` (the end of a method call on the value before it)
+    // or `kFusionNone`. Not written to code files.
     uint8_t fusion;
     // Operations 65 (method), 68 (index read), 73 (indexed assignment) and
     // 183, 184 (+= and -= on an element) on an instance of a script class:

@@ -235,12 +235,25 @@ bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
     return true;
 }
 
-bool GlobalVariableValue::storeSameNumber(Value* w, Interpreter* I) {
+bool GlobalVariableValue::storeSameType(Value* w, Interpreter* I) {
     if (changeHandler != nullptr || value_ == nullptr || I == nullptr) return false;
     const VType t = w->type();
-    if ((t != VTInteger && t != VTReal) || value_->type() != t) return false;
     // A selection's store and a table column go through setValue.
-    if (w->hasFlag(kFlagSelectionStores | kFlagCollection)) return false;
+    if (value_->type() != t || w->hasFlag(kFlagSelectionStores | kFlagCollection)) return false;
+    // A number, the common store, needs no more: it neither takes a store
+    // itself nor runs code as it goes.
+    if (t != VTInteger && t != VTReal) {
+        // A value of no known type is refused; a held value may take the
+        // store itself. The loop that calls this goes on as after a store
+        // that ran no code: a value given up that others do not hold may
+        // run a destructor as it goes, after which the general steps test
+        // the stop flag and read the code list again.
+        if (t == VTUnknown || t == VTSelection || t < 0 || t >= ValueContext::kClassSlots ||
+            (hasFlag(kFlagInterceptStore) && heldTakesStore(value_, w)) ||
+            (value_ != w && (value_->refCount() <= 1 || value_->hasFlag(kFlagTableColumn)))) {
+            return false;
+        }
+    }
     // What setValue does for a value of the held type: no conversion, the
     // variable becomes the current object of its type.
     valueContext(I)->currentObjects[t] = this;

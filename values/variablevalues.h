@@ -94,11 +94,15 @@ public:
     // The held value without a virtual call (`getValue`), for the
     // instruction loop; no reference added.
     Value* heldValue() const { return value_; }
-    // The short form of `setValue(w, I)` for the instruction loop: stores an
-    // integer or real `w` in place of a value of the same type when no change
-    // handler watches the variable, with every effect `setValue` has then.
-    // False, with nothing done, when `setValue` must decide.
-    bool storeSameNumber(Value* w, Interpreter* I);
+    // The short form of `setValue(w, I)` for the instruction loop: stores
+    // `w` in place of a value of the same type (a number, a string, an
+    // instance of the same class, null...) when no change handler watches
+    // the variable, with every effect `setValue` has then. False, with
+    // nothing done, when `setValue` or the assignment must decide: a value
+    // of no known type (refused), a collection or a selection (a table
+    // column leaves its table, a selection stores what it selects), a store
+    // that a held preference takes.
+    bool storeSameType(Value* w, Interpreter* I);
     // Whether a change handler watches the variable.
     bool hasChangeHandler() const { return changeHandler != nullptr; }
 

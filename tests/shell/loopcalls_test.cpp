@@ -45,10 +45,11 @@ protected:
 };
 
 TEST_F(MethodCalls, UpToThreeArgumentsOnAVariableRunAsOneSequence) {
-    // A method of a script class instance that a variable holds, with up
-    // to three arguments, is entered the way the loop enters a plain call
-    // (the receiver's push is read as one sequence with the call); four
-    // arguments, or an object that is no variable, take the records. Each
+    // A method of a script class instance that a variable holds, or that
+    // an expression leaves on the stack, with up to three arguments, is
+    // entered the way the loop enters a plain call (the receiver's push, or
+    // the copy of the value on top, is read as one sequence with the call);
+    // four arguments take the records. Each
     // leaves the instance's and the class's references and the stacks as
     // it found them, and gives each argument to its own parameter.
     ASSERT_EQ(run("class Acct\nbalance = 0\nfunction Deposit(x)\n"
@@ -65,6 +66,12 @@ TEST_F(MethodCalls, UpToThreeArgumentsOnAVariableRunAsOneSequence) {
     const int holders = instance->refCount();
     Value* cls = static_cast<ClassInstanceValue*>(instance)->userClass;
     const int classHolders = cls->refCount();
+    Value* other = valueOf("others");
+    ASSERT_NE(other, nullptr);
+    Value* element = other->at(1, I);
+    ASSERT_NE(element, nullptr);
+    element->release();
+    const int elementHolders = element->refCount();
     struct Case {
         const char* text;
         bool oneSequence;  // the receiver's push read with the call
@@ -74,7 +81,9 @@ TEST_F(MethodCalls, UpToThreeArgumentsOnAVariableRunAsOneSequence) {
         {"r = a.Get()\n", true, 5},
         {"r = a.Both(7, 2)\n", true, 10},
         {"r = a.Three(1, 2, 3)\n", true, 123},
-        {"r = others[1].Deposit(2)\n", false, 123},
+        {"r = others[1].Deposit(2)\n", true, 123},
+        {"r = others[1].Both(3, 1)\n", true, 123},
+        {"function one()\nreturn others[1]\nendfunction\nr = one().Three(4, 5, 6)\n", true, 123},
         {"function f(o)\nd = 3\nreturn o.Deposit(d)\nendfunction\nr = f(a)\n", true, 126},
         {"r = a.Four(1, 2, 3, 4)\n", false, 1234},
     };
@@ -86,8 +95,16 @@ TEST_F(MethodCalls, UpToThreeArgumentsOnAVariableRunAsOneSequence) {
         EXPECT_EQ(field("a", "balance"), c.balance);
         EXPECT_EQ(instance->refCount(), holders);
         EXPECT_EQ(cls->refCount(), classHolders);
+        EXPECT_EQ(element->refCount(), elementHolders);
         expectContextsAndCallsGone();
     }
+    // The element's own field, as the calls of its rows left it: 2, 2 + 3 - 1,
+    // then 456.
+    Value* now = other->at(1, I);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, element);
+    EXPECT_EQ(integerOperand(static_cast<ClassInstanceValue*>(now)->getAt("balance")), 456);
+    now->release();
 }
 
 TEST_F(MethodCalls, AnInterruptOrABudgetStopsALoopOfThem) {

@@ -270,16 +270,10 @@ TEST_F(RunBufferTest, FieldUpdatesUnderABudgetCostWhatTheirStatementsCost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(run("a = Acc()"), 0) << out;
-        I->opBudget = c.budget;
-        if (c.budget != 0) I->stepMode |= Interpreter::kStepBudget;
-        run("for i = 1, 100\n  r = a.Dep(0.5)\nendfor\n");
-        const int stopped = I->stopFlag;
-        const long spent = c.budget - I->opBudget;
-        I->stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
-        I->stopFlag = 0;
-        I->resetAfterOverflow();
-        EXPECT_EQ(stopped, c.stopped ? 1 : 0) << out;
-        EXPECT_EQ(spent, c.spent);
+        const BudgetRun done =
+            runWithBudget("for i = 1, 100\n  r = a.Dep(0.5)\nendfor\n", c.budget);
+        EXPECT_EQ(done.stopped, c.stopped) << out;
+        EXPECT_EQ(done.spent, c.spent);
         Value* a = shell->objects->existObject("a", true)->getValue(I);
         ASSERT_TRUE(a->isClassInstance());
         Value* balance = static_cast<ClassInstanceValue*>(a)->getAt("balance");

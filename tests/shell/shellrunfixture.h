@@ -83,6 +83,25 @@ protected:
         return shell->runBuffer(I, parser, const_cast<char*>(name), copy(text), -1, 1, nullptr);
     }
 
+    // What a run of `text` under an operation budget of `budget` (0: none)
+    // did: whether the budget stopped it, and the operations it spent.
+    // Afterwards the budget is taken away and the stacks are emptied as
+    // after an overflow.
+    struct BudgetRun {
+        bool stopped;
+        long spent;
+    };
+    BudgetRun runWithBudget(const char* text, long budget) {
+        I->opBudget = budget;
+        if (budget != 0) I->stepMode |= Interpreter::kStepBudget;
+        run(text);
+        const BudgetRun done{I->stopFlag != 0, budget - I->opBudget};
+        I->stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
+        I->stopFlag = 0;
+        I->resetAfterOverflow();
+        return done;
+    }
+
     // A C-allocated copy for a buffer to take over.
     static char* copy(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
 

@@ -149,6 +149,99 @@ TEST_F(VariableTest, ClassChainsFollowTheTypeOfTheValue) {
     EXPECT_EQ(interp.currentObjects[VTString], &var);
 }
 
+TEST_F(VariableTest, StoreOfTheHeldTypeTakesWhatSetValueStoresWithoutFurtherSteps) {
+    // The loop's short store: a value of the held type, when setValue would
+    // only store it (no conversion, no class chain moved, no handler, no
+    // value taking the store itself, nothing freed that may run code), with
+    // the effects setValue has then; anything else untouched, for setValue.
+    enum Held { kHeldInt, kHeldString, kHeldLastString, kHeldUnknown, kHeldHolder };
+    enum Given { kInt, kReal, kString, kUnknown, kStoresSelected, kCollectionFlag, kChosen };
+    struct Case {
+        const char* what;
+        Held held;
+        Given given;
+        bool watched;  // a change handler
+        bool stored;
+    } cases[] = {
+        {"int over int", kHeldInt, kInt, false, true},
+        {"string over a shared string", kHeldString, kString, false, true},
+        {"string over the last holder's string", kHeldLastString, kString, false, false},
+        {"another type", kHeldInt, kReal, false, false},
+        {"another type, a string", kHeldInt, kString, false, false},
+        {"no known type", kHeldUnknown, kUnknown, false, false},
+        {"a selection's store", kHeldString, kStoresSelected, false, false},
+        {"a collection", kHeldString, kCollectionFlag, false, false},
+        {"a handler watches", kHeldInt, kInt, true, false},
+        {"a held value that takes the store", kHeldHolder, kChosen, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValueRef held;
+        ValueRef other;  // a second holder of the held value
+        switch (c.held) {
+        case kHeldInt: held = I(1); break;
+        case kHeldString: held = S("old"); break;
+        case kHeldLastString: held = S("old"); break;
+        case kHeldUnknown: held = ValueRef(new Value(kOrdinaryFlags)); break;
+        case kHeldHolder:
+            held = ValueRef(new PreferenceValue("none|break|exit|quit", 1,
+                                                kOrdinaryFlags | kFlagInterceptStore, nullptr));
+            break;
+        }
+        ValueRef w;
+        switch (c.given) {
+        case kInt: w = I(2); break;
+        case kReal: w = R(2.5); break;
+        case kString: w = S("new"); break;
+        case kUnknown: w = ValueRef(new Value(kOrdinaryFlags)); break;
+        case kStoresSelected:
+            w = S("new");
+            w->setFlag(kFlagSelectionStores);
+            break;
+        case kCollectionFlag:
+            w = S("new");
+            w->setFlag(kFlagCollection);
+            break;
+        case kChosen:
+            w = ValueRef(new PreferenceInstanceValue(static_cast<PreferenceValue*>(held.get()), 3,
+                                                     kOrdinaryFlags));
+            break;
+        }
+        w->setFlag(kFlagInPlace);
+        GlobalVariableValue var("v", held.get());
+        if (c.held != kHeldLastString) other = held;
+        held = ValueRef();
+        Value* before = var.getValue(nullptr);
+        const int count = before->refCount();
+        ValueRef handler;
+        if (c.watched) {
+            handler = S("handler");
+            var.changeHandler = handler.get();
+        }
+        interp.currentObjects[w->type()] = nullptr;
+        EXPECT_EQ(var.storeSameType(w.get(), &interp), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(var.getValue(nullptr), w.get());
+            EXPECT_EQ(w->refCount(), 2);
+            EXPECT_FALSE(w->hasFlag(kFlagInPlace));
+            EXPECT_EQ(interp.currentObjects[w->type()], &var);
+        } else {
+            EXPECT_EQ(var.getValue(nullptr), before);
+            EXPECT_EQ(before->refCount(), count);
+            EXPECT_EQ(w->refCount(), 1);
+            EXPECT_TRUE(w->hasFlag(kFlagInPlace));
+            EXPECT_EQ(interp.currentObjects[w->type()], nullptr);
+        }
+        var.changeHandler = nullptr;
+    }
+    // Without an interpreter, or a value, setValue decides.
+    GlobalVariableValue empty("e", nullptr);
+    ValueRef x = I(3);
+    EXPECT_FALSE(empty.storeSameType(x.get(), &interp));
+    GlobalVariableValue var("v", I(1).get());
+    EXPECT_FALSE(var.storeSameType(x.get(), nullptr));
+}
+
 TEST_F(VariableTest, SharedStringIsCopiedBeforeAnyChange) {
     ValueRef shared = S("ab");
     GlobalVariableValue a("a", shared.get());
