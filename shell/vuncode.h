@@ -91,6 +91,13 @@ enum Fusion : uint8_t {
     // The add-assign sequence on a local of the running frame; it runs only
     // from its decoded entry.
     kFusionAddAssignLocal,
+    // Plain pushes (and the no-operations between them) up to a call whose
+    // function is a pushed constant that no call runs in the loop (a
+    // built-in): the function, the argument marker and the arguments
+    // pushed, with whatever the statement pushed before them, then the
+    // call (`Interpreter::runBuiltinCalls`). At most `kFusionReach` records
+    // after the first.
+    kFusionBuiltinCall,
     // An add-assign, counting-step or loop-test sequence that runs from its
     // decoded entry (`VunCode::decoded`).
     kFusionDecoded,
