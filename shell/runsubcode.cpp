@@ -350,6 +350,7 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
         return isFrameLocalPush(first) ? kFusionReturnLocal : kFusionReturn;
     if (isBuiltinCallSequence(record, left)) return kFusionBuiltinCall;
     if (first->kind != BcPushOperand) return kFusionNone;
+    if (left >= 2 && isOperation(record(1), OcForInNext)) return kFusionForInNext;
     if (isMethodCallSequence(record, left)) return kFusionMethodCall;
     // The function a push names is fixed: one that no call can run in the
     // loop (a built-in, a macro) keeps its pushes.
@@ -942,6 +943,7 @@ int Interpreter::runLoop(int& current) {
                         &&methodCallSeq,
                         &&unfused,
                         &&builtinCallSeq,
+                        &&forInNextSeq,
                         &&decodedSeq,
                     };
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionDecoded + 1);
@@ -1151,6 +1153,34 @@ int Interpreter::runLoop(int& current) {
                     step = end.step;
                     goto afterStep;
                 }
+                // The step of a `for x in set` loop: the variable's push
+                // as its inline case makes it, then the general steps of
+                // the operation; when the set gave its next item and
+                // nothing waits (no stop, no interrupt, the same code
+                // list), the next sequence follows at once, as after the
+                // loop's own jumps.
+                forInNextSeq:
+                    if (stepMode != 0 || stack->count >= stack->capacity) goto unfused;
+                    pushHere(instr->operand);
+                    instr = static_cast<VunInstr*>(items[++ip]);
+                    current = ip;
+                    pc = ip;
+                    cursor = &code->items[ip];
+                    errorFlag = 0;
+                    curFlags = static_cast<short>(instr->flags);
+                    step = controlOp(instr);
+                    if (stopFlag == 0 && sigQuit == 0 && code->items == items &&
+                        static_cast<unsigned>(code->count) == size) {
+                        if (step == OpStep::Jump) {
+                            ip = pc;
+                            VUN_NEXT_SEQUENCE();
+                        }
+                        if (step == OpStep::Next) {
+                            ip = ++pc;
+                            VUN_NEXT_SEQUENCE();
+                        }
+                    }
+                    goto afterStep;
                 }
             unfused:
                 if (instr->kind == BcPushOperand) {
@@ -1737,22 +1767,35 @@ Interpreter::BuiltinCallsEnd Interpreter::runBuiltinCalls(int ip, int& current) 
                 return {pc, BuiltinCallsEnd::kChecked, OpStep::Fail, next};
             if (!quiet()) return {pc, BuiltinCallsEnd::kChecked, OpStep::CheckAt, next};
         } else if (isOperation(next, OcNof) || isOperation(next, OcToInt) ||
-                   isOperation(next, OcToReal)) {
-            // `Nof`, `integer` and `real` of the result, which take no
-            // inline case: the loop's general steps for an operation.
+                   isOperation(next, OcToReal) || isOperation(next, OcAssign)) {
+            // `Nof`, `integer` and `real` of the result and its assignment:
+            // the loop's inline case of the assignment of a number to a
+            // global, else the loop's general steps for an operation.
             current = at;
-            pc = at;
-            cursor = &code->items[at];
-            errorFlag = 0;
-            curFlags = static_cast<short>(next->flags);
-            const OpStep step = indexOp(next);
-            // Anything but a plain step on, or a code list that changed,
-            // goes back to the loop's own steps after the operation.
-            if (step != OpStep::Next || stopFlag != 0 || code->items != items ||
-                static_cast<unsigned>(code->count) != size) {
-                return {pc, BuiltinCallsEnd::kChecked, step, next};
+            Value* const value = stack->items[stack->count - 1];
+            Value* const target =
+                next->opCode == OcAssign ? stack->items[stack->count - 2] : nullptr;
+            if (target != nullptr && target->type() == VTGlobalVariable &&
+                static_cast<GlobalVariableValue*>(target)->storeSameNumber(value, this)) {
+                stack->count -= 2;
+                target->release();
+                value->release();
+                pc = at + 1;
+            } else {
+                pc = at;
+                cursor = &code->items[at];
+                errorFlag = 0;
+                curFlags = static_cast<short>(next->flags);
+                const OpStep step = target != nullptr ? assignOp(next) : indexOp(next);
+                // Anything but a plain step on, or a code list that
+                // changed, goes back to the loop's own steps after the
+                // operation.
+                if (step != OpStep::Next || stopFlag != 0 || code->items != items ||
+                    static_cast<unsigned>(code->count) != size) {
+                    return {pc, BuiltinCallsEnd::kChecked, step, next};
+                }
+                ++pc;
             }
-            ++pc;
         } else {
             break;
         }

@@ -98,6 +98,9 @@ enum Fusion : uint8_t {
     // call (`Interpreter::runBuiltinCalls`). At most `kFusionReach` records
     // after the first.
     kFusionBuiltinCall,
+    // The step of a `for x in set` loop: push the loop's variable, take
+    // the set's next item into it (`for_in_next`).
+    kFusionForInNext,
     // An add-assign, counting-step or loop-test sequence that runs from its
     // decoded entry (`VunCode::decoded`).
     kFusionDecoded,

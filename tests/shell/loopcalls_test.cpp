@@ -42,7 +42,6 @@ protected:
         EXPECT_EQ(I->thisStack->count, 0);
         EXPECT_EQ(I->thisClassStack->count, 0);
         EXPECT_EQ(I->contextKinds->count, 0);
-        EXPECT_EQ(I->tempStack->count, 0);
         EXPECT_EQ(I->callStack->count, 0);
         EXPECT_EQ(I->localStack->count, 0);
         EXPECT_EQ(I->runDepth, 0);
@@ -192,7 +191,9 @@ protected:
         int n;          // the global `n` after the run (INT_MIN: no integer)
         int calls;      // of `tick`
         int values;     // left on the value stack
-        int sequences;  // records read as the start of a line's built-in call
+        int temps;      // left on the temporaries' stack
+        int sequences;  // records read as the start of a line's built-in
+                        // call or of the step of a `for x in set` loop
     };
     // Runs `text` with the loop's own sequences, or with `records` under an
     // operation budget that never ends, under which the loop runs every
@@ -201,6 +202,7 @@ protected:
         const size_t printedFrom = out.size();
         const int codeFrom = shell->code->size();
         const int valuesFrom = I->valueStack->count;
+        const int tempsFrom = I->tempStack->count;
         ticks() = 0;
         // The debugger shows a line that differs from the one it showed
         // last: each run starts with none shown.
@@ -217,10 +219,14 @@ protected:
         QuitShell = 0;
         int sequences = 0;
         for (int i = codeFrom; i < shell->code->size(); ++i)
-            sequences += shell->code->at(i)->fusion == kFusionBuiltinCall ? 1 : 0;
-        const Outcome o{status,  out.substr(printedFrom),           intOf("n"),
-                        ticks(), I->valueStack->count - valuesFrom, sequences};
-        EXPECT_EQ(I->tempStack->count, 0);
+            sequences += shell->code->at(i)->fusion == kFusionBuiltinCall ||
+                                 shell->code->at(i)->fusion == kFusionForInNext
+                             ? 1
+                             : 0;
+        const Outcome o{
+            status,   out.substr(printedFrom),           intOf("n"),
+            ticks(),  I->valueStack->count - valuesFrom, I->tempStack->count - tempsFrom,
+            sequences};
         EXPECT_EQ(I->callStack->count, 0);
         EXPECT_EQ(I->localStack->count, 0);
         EXPECT_EQ(I->runDepth, 0);
@@ -236,6 +242,7 @@ protected:
         EXPECT_EQ(fast.n, records.n);
         EXPECT_EQ(fast.calls, records.calls);
         EXPECT_EQ(fast.values, records.values);
+        EXPECT_EQ(fast.temps, records.temps);
         return fast;
     }
 
@@ -300,6 +307,20 @@ TEST_F(BuiltinLineCalls, LinesAnswerAsTheirRecords) {
          3, 3},
         {"an error inside, not caught",
          "n = 0\nfor i = 1, 3\nn = n + argc(fail(), 1)\nn = n + 1\nendfor\nprint n\n", 0, 2},
+        {"loops over collections",
+         "n = 0\nc = {1, 2, 3}\nfor x in c\nn = n + argc(x, x)\nendfor\nd = {\"ab\", \"c\"}\n"
+         "for x in d\nn = n + argc(x)\nendfor\n",
+         8, 4},
+        {"a loop's variable that is a local, changed in the loop",
+         "function f(c)\ns = 0\nfor x in c\nx = x * 10\ns = s + argc(x) + x\nendfor\n"
+         "return s\nendfunction\nn = f({1, 2, 3})\n",
+         63, 2},
+        {"loops inside loops, one broken off, then another over the same collection",
+         "n = 0\nc = {1, 2, 3}\nfor x in c\nfor y in c\nn = n + x * y\nendfor\nendfor\n"
+         "for x in c\nif x == 2 then\nbreak\nendif\nendfor\nfor x in c\nn = n + x\nendfor\n",
+         42, 4},
+        {"an interrupt inside a loop over a collection",
+         "n = 0\nc = {1, 2, 3, 4, 5}\nfor x in c\nn = n + tick()\nendfor\n", 2, 2, 3},
         {"an interrupt inside the tenth call", "n = 0\nfor i = 1, 100\nn = n + tick()\nendfor\n", 9,
          1, 10},
     };
