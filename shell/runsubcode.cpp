@@ -1752,17 +1752,21 @@ Interpreter::BuiltinCallsEnd Interpreter::runBuiltinCalls(int ip, int& current) 
     const auto goOn = [](int to) {
         return BuiltinCallsEnd{to, BuiltinCallsEnd::kGoOn, OpStep::Next, nullptr};
     };
+    // The state the loop's general steps give an operation at `at`.
+    const auto enterStep = [&](const VunInstr* op) {
+        current = at;
+        pc = at;
+        cursor = &code->items[at];
+        errorFlag = 0;
+        curFlags = static_cast<short>(op->flags);
+    };
     VunInstr* next = record(at);
     for (;;) {
         if (isCallOperation(next)) {
             // The loop's call case with neither debugger nor budget
             // watching; after the first, a call of which the last result
             // was an argument (`Replace(Field(l, 9), ...)`).
-            current = at;
-            pc = at;
-            cursor = &code->items[at];
-            errorFlag = 0;
-            curFlags = static_cast<short>(next->flags);
+            enterStep(next);
             if (!runFunction(curFlags, pc, false))
                 return {pc, BuiltinCallsEnd::kChecked, OpStep::Fail, next};
             if (!quiet()) return {pc, BuiltinCallsEnd::kChecked, OpStep::CheckAt, next};
@@ -1782,10 +1786,7 @@ Interpreter::BuiltinCallsEnd Interpreter::runBuiltinCalls(int ip, int& current) 
                 value->release();
                 pc = at + 1;
             } else {
-                pc = at;
-                cursor = &code->items[at];
-                errorFlag = 0;
-                curFlags = static_cast<short>(next->flags);
+                enterStep(next);
                 const OpStep step = target != nullptr ? assignOp(next) : indexOp(next);
                 // Anything but a plain step on, or a code list that
                 // changed, goes back to the loop's own steps after the

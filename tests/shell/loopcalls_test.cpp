@@ -307,6 +307,8 @@ TEST_F(BuiltinLineCalls, LinesAnswerAsTheirRecords) {
          3, 3},
         {"an error inside, not caught",
          "n = 0\nfor i = 1, 3\nn = n + argc(fail(), 1)\nn = n + 1\nendfor\nprint n\n", 0, 2},
+        {"a built-in that runs a buffer of its own",
+         "n = 0\nfor i = 1, 3\nn = n + argc(nested(), i)\nendfor\n", 6, 1},
         {"loops over collections",
          "n = 0\nc = {1, 2, 3}\nfor x in c\nn = n + argc(x, x)\nendfor\nd = {\"ab\", \"c\"}\n"
          "for x in d\nn = n + argc(x)\nendfor\n",
