@@ -256,7 +256,8 @@ TEST_F(BuiltinLineCalls, LinesAnswerAsTheirRecords) {
     // Each line shape that calls a built-in, run by the loop's sequence and
     // by the records one by one: the same output, values and stack. `n`
     // is the number the text leaves in `n`; `sequences` the records read
-    // as the start of a built-in call (0: the line's records run as ever).
+    // as the start of a built-in call or of a for-in step (0: the line's
+    // records run as ever).
     struct Case {
         const char* name;
         const char* text;
