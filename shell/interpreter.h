@@ -538,13 +538,15 @@ private:
     // run), every call ended quietly and the loop goes on at the record
     // `at` (`kGoOn`), or the call `call` ended with `step` (CheckAt or
     // Fail) and the loop's check point or failure path follows (`kChecked`).
+    // Sixteen bytes, so that it comes back in registers.
     struct BuiltinCallsEnd {
-        enum How : int { kUnfit, kGoOn, kChecked };
+        enum How : unsigned char { kUnfit, kGoOn, kChecked };
         int at;
         How how;
         OpStep step;
         VunInstr* call;
     };
+    static_assert(sizeof(BuiltinCallsEnd) == 16);
     // The sequence of pushes and a call of a built-in that starts at `ip`
     // (`kFusionBuiltinCall`), while neither the debugger nor a budget
     // watches: the pushes made at once, the call made through
