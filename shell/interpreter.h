@@ -551,6 +551,30 @@ private:
     // from the entry `ip` for as long as each takes its inline form, as
     // `runLoop`'s cases would; `current` follows them.
     [[gnu::aligned(64)]] DecodedEnd runDecoded(const DecodedInstr* decoded, int ip, int& current);
+    // Where `runBuiltinCalls` left off: nothing done (`kUnfit`: the records
+    // run), every call ended quietly and the loop goes on at the record
+    // `at` (`kGoOn`), or the call `call` ended with `step` (CheckAt or
+    // Fail) and the loop's check point or failure path follows (`kChecked`).
+    // Sixteen bytes, so that it comes back in registers.
+    struct BuiltinCallsEnd {
+        enum How : unsigned char { kUnfit, kGoOn, kChecked };
+        int at;
+        How how;
+        OpStep step;
+        VunInstr* call;
+    };
+    static_assert(sizeof(BuiltinCallsEnd) == 16);
+    // The sequence of pushes and a call of a built-in that starts at `ip`
+    // (`kFusionBuiltinCall`), while neither the debugger nor a budget
+    // watches: the pushes made at once, the call made through
+    // `runFunction` as the loop's call case makes it, and after a quiet end
+    // what commonly follows it in a line, each as its records' inline cases
+    // do it: another call of a function no call runs in the loop, `g = g +`
+    // (or `-`) the result on a number nobody else holds (a global or a local
+    // of the running frame), and the comparison of the result with a
+    // constant plain integer with its jump forward. `current` follows the
+    // records run.
+    [[gnu::noinline]] BuiltinCallsEnd runBuiltinCalls(int ip, int& current);
     // The check point after an operation that went on (`failed` false) or the
     // failure path of one that failed: -1 to go on at `pc`, else the run's
     // result.

@@ -325,6 +325,42 @@ bool isElementAssignSequence(const Record& record, unsigned left) {
            isOperation(record(at + 2), OcAssign);
 }
 
+// The no-operations the loop's inline cases step over.
+inline bool isInlineNop(const VunInstr* instr) {
+    if (instr->kind != BcOperation) return false;
+    const int op = instr->opCode;
+    return op == OcNop || op == OcNop102 || op == OcNop120 || op == OcNop121;
+}
+
+// Whether the `left` records `record` reads are plain pushes and inline
+// no-operations up to a call, at most `kFusionReach` records after the
+// first, whose function, the push before the nearest argument marker, is a
+// constant that no call runs in the loop (`kFusionBuiltinCall`): a
+// built-in, a macro, a native module's function. The function a push of
+// its operand pushes never changes, so the call always takes the general
+// path (`runFunction`).
+template <class Record>
+bool isBuiltinCallSequence(const Record& record, unsigned left) {
+    unsigned k = 0;
+    unsigned marker = 0;
+    for (; k < left && k <= static_cast<unsigned>(kFusionReach); ++k) {
+        const VunInstr* r = record(k);
+        if (r->kind == BcOperation) {
+            if (isInlineNop(r)) continue;
+            break;
+        }
+        if (!isPlainPush(r) || r->operand == nullptr) return false;
+        if (r->kind == BcPushOperand && isArgMarker(r->operand)) marker = k;
+    }
+    if (k >= left || k > static_cast<unsigned>(kFusionReach) || marker == 0 ||
+        !isCallOperation(record(k))) {
+        return false;
+    }
+    const VunInstr* function = record(marker - 1);
+    return function->kind == BcPushOperand && !isArgMarker(function->operand) &&
+           !isPlainScriptFunction(function->operand);
+}
+
 // The sequence that starts at `at` among the `size` records of `items`.
 // Its pushes are plain (`isPlainPush`): the flag is fixed when compiled.
 uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
@@ -349,7 +385,9 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     }
     if (left >= 2 && isOperation(record(1), OcReturnValue))
         return isFrameLocalPush(first) ? kFusionReturnLocal : kFusionReturn;
+    if (isBuiltinCallSequence(record, left)) return kFusionBuiltinCall;
     if (first->kind != BcPushOperand) return kFusionNone;
+    if (left >= 2 && isOperation(record(1), OcForInNext)) return kFusionForInNext;
     if (isMethodCallSequence(record, left)) return kFusionMethodCall;
     if (isElementAssignSequence(record, left)) return kFusionElementAssign;
     // The function a push names is fixed: one that no call can run in the
@@ -943,6 +981,8 @@ int Interpreter::runLoop(int& current) {
                         &&methodCallSeq,
                         &&unfused,
                         &&elementAssignSeq,
+                        &&builtinCallSeq,
+                        &&forInNextSeq,
                         &&decodedSeq,
                     };
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionDecoded + 1);
@@ -1149,6 +1189,48 @@ int Interpreter::runLoop(int& current) {
                     ip = next;
                     VUN_NEXT_SEQUENCE();
                 }
+                // Pushes up to a call of a built-in, and what follows a
+                // quiet end of that call in the line: the records run
+                // while the debugger or a budget watches, so that they see
+                // every instruction and operation as ever.
+                builtinCallSeq : {
+                    if (stepMode != 0) goto unfused;
+                    const BuiltinCallsEnd end = runBuiltinCalls(ip, current);
+                    if (end.how == BuiltinCallsEnd::kUnfit) goto unfused;
+                    ip = end.at;
+                    if (end.how == BuiltinCallsEnd::kGoOn) VUN_NEXT_SEQUENCE();
+                    instr = end.call;
+                    step = end.step;
+                    goto afterStep;
+                }
+                // The step of a `for x in set` loop: the variable's push
+                // as its inline case makes it, then the general steps of
+                // the operation; when the set gave its next item and
+                // nothing waits (no stop, no interrupt, the same code
+                // list), the next sequence follows at once, as after the
+                // loop's own jumps.
+                forInNextSeq:
+                    if (stepMode != 0 || stack->count >= stack->capacity) goto unfused;
+                    pushHere(instr->operand);
+                    instr = static_cast<VunInstr*>(items[++ip]);
+                    current = ip;
+                    pc = ip;
+                    cursor = &code->items[ip];
+                    errorFlag = 0;
+                    curFlags = static_cast<short>(instr->flags);
+                    step = controlOp(instr);
+                    if (stopFlag == 0 && sigQuit == 0 && code->items == items &&
+                        static_cast<unsigned>(code->count) == size) {
+                        if (step == OpStep::Jump) {
+                            ip = pc;
+                            VUN_NEXT_SEQUENCE();
+                        }
+                        if (step == OpStep::Next) {
+                            ip = ++pc;
+                            VUN_NEXT_SEQUENCE();
+                        }
+                    }
+                    goto afterStep;
                 }
             unfused:
                 if (instr->kind == BcPushOperand) {
@@ -1717,6 +1799,176 @@ stepped : {
     VUN_NEXT_DECODED();
 }
 #undef VUN_NEXT_DECODED
+}
+
+Interpreter::BuiltinCallsEnd Interpreter::runBuiltinCalls(int ip, int& current) {
+    void* const* const items = code->items;
+    const auto size = static_cast<unsigned>(code->count);
+    VunStack<Value*>* const stack = valueStack;
+    const auto record = [&](int k) { return static_cast<VunInstr*>(items[k]); };
+    // The pushes, each read as its inline case reads it, go into the free
+    // slots above the top and count only once all were read: a push that
+    // its inline case does not take (a link, a reference, a variable
+    // without a value) or a full stack leaves the whole line to the
+    // records, with nothing done. The records up to the call are pushes
+    // and no-operations (`isBuiltinCallSequence`).
+    const int base = stack->count;
+    int n = 0;
+    int at = ip;
+    for (;; ++at) {
+        const VunInstr* r = record(at);
+        if (r->kind == BcOperation) {
+            if (isInlineNop(r)) continue;
+            break;
+        }
+        Value* const v = inlinePushed(this, r);
+        if (v == nullptr || base + n >= stack->capacity) {
+            current = ip;
+            return {ip, BuiltinCallsEnd::kUnfit, OpStep::Next, nullptr};
+        }
+        stack->items[base + n++] = v;
+    }
+    for (int k = 0; k < n; ++k) stack->items[base + k]->addRef();
+    stack->count = base + n;
+    // Whether the call's check point has nothing to do, as `runLoop`'s
+    // `quietAfterCall` tells it: the records that follow run here too.
+    const auto quiet = [&] {
+        return errorFlag == 0 && stopFlag == 0 && (stepMode & kStepAsk) == 0 && pc != -1 &&
+               quietAfterQuietEnd() && pendingCutBack < 0 && pendingPcOut == kNoPcOut &&
+               code->items == items && static_cast<unsigned>(code->count) == size;
+    };
+    // Whether the call at the top of the stack takes the general path in
+    // the loop's call case too: its function, below the nearest argument
+    // marker, is no plain script function (`enterLoopCall`).
+    const auto generalCall = [&] {
+        const int top = stack->count;
+        for (int k = 0; k <= LoopCall::kArgs && top - k >= 2; ++k) {
+            if (isArgMarker(stack->items[top - 1 - k]))
+                return !isPlainScriptFunction(stack->items[top - 2 - k]);
+        }
+        return true;
+    };
+    const auto goOn = [](int to) {
+        return BuiltinCallsEnd{to, BuiltinCallsEnd::kGoOn, OpStep::Next, nullptr};
+    };
+    // The state the loop's general steps give an operation at `at`.
+    const auto enterStep = [&](const VunInstr* op) {
+        current = at;
+        pc = at;
+        cursor = &code->items[at];
+        errorFlag = 0;
+        curFlags = static_cast<short>(op->flags);
+    };
+    VunInstr* next = record(at);
+    for (;;) {
+        if (isCallOperation(next)) {
+            // The loop's call case with neither debugger nor budget
+            // watching; after the first, a call of which the last result
+            // was an argument (`Replace(Field(l, 9), ...)`).
+            enterStep(next);
+            if (!runFunction(curFlags, pc, false))
+                return {pc, BuiltinCallsEnd::kChecked, OpStep::Fail, next};
+            if (!quiet()) return {pc, BuiltinCallsEnd::kChecked, OpStep::CheckAt, next};
+        } else if (isOperation(next, OcNof) || isOperation(next, OcToInt) ||
+                   isOperation(next, OcToReal) || isOperation(next, OcAssign)) {
+            // `Nof`, `integer` and `real` of the result and its assignment:
+            // the loop's inline case of the assignment of a number to a
+            // global, else the loop's general steps for an operation.
+            current = at;
+            Value* const value = stack->items[stack->count - 1];
+            Value* const target =
+                next->opCode == OcAssign ? stack->items[stack->count - 2] : nullptr;
+            if (target != nullptr && target->type() == VTGlobalVariable &&
+                static_cast<GlobalVariableValue*>(target)->storeSameType(value, this)) {
+                stack->count -= 2;
+                target->release();
+                value->release();
+                pc = at + 1;
+            } else {
+                enterStep(next);
+                const OpStep step = target != nullptr ? assignOp(next) : indexOp(next);
+                // Anything but a plain step on, or a code list that
+                // changed, goes back to the loop's own steps after the
+                // operation.
+                if (step != OpStep::Next || stopFlag != 0 || code->items != items ||
+                    static_cast<unsigned>(code->count) != size) {
+                    return {pc, BuiltinCallsEnd::kChecked, step, next};
+                }
+                ++pc;
+            }
+        } else {
+            break;
+        }
+        at = pc;
+        if (static_cast<unsigned>(at) >= size) return goOn(at);
+        next = record(at);
+        // The next step must be one the loop would take the same way: a
+        // call whose function is no plain script function, with the
+        // values it needs on the stack, and only while nothing watches.
+        if (stepMode != 0 || (next->kind == BcOperation && stack->count < opNeeds(next->opCode)) ||
+            (isCallOperation(next) && !generalCall())) {
+            return goOn(at);
+        }
+    }
+    const int count = stack->count;
+    // `g = g + r` (or `-`) on the result `r`: the stack holds the variable,
+    // the number it held when pushed and the result. When the variable
+    // still holds that number, nobody else does and the sum keeps its kind,
+    // the number takes the sum in place, as the loop's add-assign sequences
+    // do: the records would make the sum and store it as a number of the
+    // held type.
+    if (isSumOperation(next) && static_cast<unsigned>(at) + 1 < size &&
+        isOperation(record(at + 1), OcAssign) && count >= 3) {
+        Value* const x = stack->items[count - 1];
+        Value* const v = stack->items[count - 2];
+        Value* const target = stack->items[count - 3];
+        const bool subtract = next->opCode == OcSub;
+        bool summed = false;
+        if (v->refCount() == 2 && !x->hasFlag(kFlagReference)) {
+            if (target->type() == VTGlobalVariable) {
+                auto* const g = static_cast<GlobalVariableValue*>(target);
+                summed = g->heldValue() == v && v->flags() == kOrdinaryFlags &&
+                         !g->hasChangeHandler() && sumInPlace(v, x, subtract);
+                if (summed) currentObjects[v->type()] = g;
+            } else if (target->type() == VTLocalVariable) {
+                // The assignment to a local of a number of the held kind,
+                // which nothing watches, keeps the held number's marks.
+                const auto* const local = static_cast<const LocalVariableValue*>(target);
+                summed = local->frameLevel == -1 && frameLocalValue(this, local) == v &&
+                         local->changeHandler == nullptr &&
+                         (v->flags() & ~kFlagInPlace) == kOrdinaryFlags &&
+                         sumInPlace(v, x, subtract);
+            }
+        }
+        if (!summed) return goOn(at);
+        stack->count = count - 3;
+        x->releaseQuietly();
+        v->releaseQuietly();
+        target->releaseQuietly();
+        current = at + 1;
+        return goOn(at + 2);
+    }
+    // The result compared with a constant plain integer and a jump forward
+    // on the condition (`if Length(l) > 3`): the push, the comparison and
+    // the jump of their inline cases.
+    if (next->kind == BcPushOperand && isPlainPush(next) && next->operand != nullptr &&
+        isPlainInt(next->operand) && static_cast<unsigned>(at) + 2 < size && count >= 1 &&
+        count < stack->capacity) {
+        const VunInstr* const compare = record(at + 1);
+        const VunInstr* const jump = record(at + 2);
+        Value* const x = stack->items[count - 1];
+        if (compare->kind == BcOperation && compare->opCode >= OcCondEq &&
+            compare->opCode <= OcCondGte &&
+            (isOperation(jump, OcJumpIfCond) || isOperation(jump, OcJumpIfNotCond)) &&
+            jump->arg > at + 2 && isPlainInt(x)) {
+            condition = fastCondition(compare->opCode, plainInt(x), plainInt(next->operand));
+            stack->count = count - 1;
+            x->release();
+            current = at + 2;
+            return goOn((condition != 0) == (jump->opCode == OcJumpIfCond) ? jump->arg : at + 3);
+        }
+    }
+    return goOn(at);
 }
 
 #undef VUN_LOOP_INLINE

@@ -96,6 +96,16 @@ enum Fusion : uint8_t {
     // of a variable (the container), none or two no-ops, push the index,
     // read the element, assign it to the variable.
     kFusionElementAssign,
+    // Plain pushes (and the no-operations between them) up to a call whose
+    // function is a pushed constant that no call runs in the loop (a
+    // built-in): the function, the argument marker and the arguments
+    // pushed, with whatever the statement pushed before them, then the
+    // call (`Interpreter::runBuiltinCalls`). At most `kFusionReach` records
+    // after the first.
+    kFusionBuiltinCall,
+    // The step of a `for x in set` loop: push the loop's variable, take
+    // the set's next item into it (`for_in_next`).
+    kFusionForInNext,
     // An add-assign, counting-step or loop-test sequence that runs from its
     // decoded entry (`VunCode::decoded`).
     kFusionDecoded,

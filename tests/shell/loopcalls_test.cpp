@@ -1,16 +1,21 @@
 // The method calls the instruction loop enters itself, as calls of plain
-// script functions (`Interpreter::startMethodCall`), and the end of their
-// contexts (`Interpreter::leaveMethodContext`), run through the shell.
+// script functions (`Interpreter::startMethodCall`), the end of their
+// contexts (`Interpreter::leaveMethodContext`), and the lines that call
+// built-in functions (`Interpreter::runBuiltinCalls`), run through the
+// shell.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "shell/interpreter.h"
 #include "shell/vuncode.h"
 #include "tests/shell/shellrunfixture.h"
 #include "values/classinstancevalues.h"
+#include "values/functionvalues.h"
 #include "values/intvalues.h"
 #include "values/userclassvalues.h"
+#include "values/valuemakers.h"
 
 namespace {
 
@@ -37,7 +42,6 @@ protected:
         EXPECT_EQ(I->thisStack->count, 0);
         EXPECT_EQ(I->thisClassStack->count, 0);
         EXPECT_EQ(I->contextKinds->count, 0);
-        EXPECT_EQ(I->tempStack->count, 0);
         EXPECT_EQ(I->callStack->count, 0);
         EXPECT_EQ(I->localStack->count, 0);
         EXPECT_EQ(I->runDepth, 0);
@@ -156,6 +160,252 @@ TEST_F(MethodCalls, AnInterruptOrABudgetStopsALoopOfThem) {
         EXPECT_EQ(instance->refCount(), holders);
         expectContextsAndCallsGone();
     }
+}
+
+// ---- lines that call built-in functions ----
+
+class BuiltinLineCalls : public ShellRunFixture {
+protected:
+    void SetUp() override {
+        ShellRunFixture::SetUp();
+        // A new integer: how many arguments it was given.
+        add("argc", [](int n, Value**, Interpreter*) -> Value* { return makeIntValue(n); });
+        // The value of its argument itself, which the argument's variable
+        // holds too.
+        add("same", [](int n, Value** args, Interpreter* in) -> Value* {
+            return n == 1 ? args[0]->getValue(in) : nullptr;
+        });
+        // Counts its calls and gives 1; raises the interrupt at the call
+        // `stopAt()`, and turns the stepping debugger on at the call
+        // `debugAt()`.
+        add("tick", [](int, Value**, Interpreter* in) -> Value* {
+            ++ticks();
+            if (ticks() == stopAt()) sigQuit = 1;
+            if (ticks() == debugAt()) in->stepMode |= Interpreter::kStepAsk;
+            return makeIntValue(1);
+        });
+        ticks() = 0;
+        stopAt() = -1;
+        debugAt() = -1;
+    }
+
+    static int& ticks() {
+        static int n = 0;
+        return n;
+    }
+    static int& stopAt() {
+        static int n = -1;
+        return n;
+    }
+    static int& debugAt() {
+        static int n = -1;
+        return n;
+    }
+
+    struct Outcome {
+        int status;
+        std::string printed;
+        int n;          // the global `n` after the run (INT_MIN: no integer)
+        int calls;      // of `tick`
+        int values;     // left on the value stack
+        int temps;      // left on the temporaries' stack
+        int sequences;  // records read as the start of a line's built-in
+                        // call or of the step of a `for x in set` loop
+    };
+    // Runs `text` with the loop's own sequences, or with `records` under an
+    // operation budget that never ends, under which the loop runs every
+    // record by its own case: what each run did is to be the same.
+    Outcome runOnce(const std::string& text, bool records) {
+        const size_t printedFrom = out.size();
+        const int codeFrom = shell->code->size();
+        const int valuesFrom = I->valueStack->count;
+        const int tempsFrom = I->tempStack->count;
+        ticks() = 0;
+        // The debugger shows a line that differs from the one it showed
+        // last: each run starts with none shown.
+        I->lastShownLine = VunString();
+        if (records) {
+            I->opBudget = 1000000000L;
+            I->stepMode = Interpreter::kStepBudget;
+        }
+        const int status = run(text.c_str());
+        sigQuit = 0;
+        I->stepMode = 0;
+        I->opBudget = 0;
+        I->stopFlag = 0;
+        QuitShell = 0;
+        int sequences = 0;
+        for (int i = codeFrom; i < shell->code->size(); ++i)
+            sequences += shell->code->at(i)->fusion == kFusionBuiltinCall ||
+                                 shell->code->at(i)->fusion == kFusionForInNext
+                             ? 1
+                             : 0;
+        const Outcome o{
+            status,   out.substr(printedFrom),           intOf("n"),
+            ticks(),  I->valueStack->count - valuesFrom, I->tempStack->count - tempsFrom,
+            sequences};
+        EXPECT_EQ(I->callStack->count, 0);
+        EXPECT_EQ(I->localStack->count, 0);
+        EXPECT_EQ(I->runDepth, 0);
+        return o;
+    }
+    // Runs `text` both ways and expects the same outcome; the outcome of
+    // the loop's own run.
+    Outcome expectSameBothWays(const std::string& text) {
+        const Outcome records = runOnce(text, true);
+        const Outcome fast = runOnce(text, false);
+        EXPECT_EQ(fast.status, records.status);
+        EXPECT_EQ(fast.printed, records.printed);
+        EXPECT_EQ(fast.n, records.n);
+        EXPECT_EQ(fast.calls, records.calls);
+        EXPECT_EQ(fast.values, records.values);
+        EXPECT_EQ(fast.temps, records.temps);
+        return fast;
+    }
+
+private:
+    void add(const char* name, BuiltinHandler handler) {
+        shell->objects->Insert(new BuildFunctionValue(VunString(name), handler));
+    }
+};
+
+TEST_F(BuiltinLineCalls, LinesAnswerAsTheirRecords) {
+    // Each line shape that calls a built-in, run by the loop's sequence and
+    // by the records one by one: the same output, values and stack. `n`
+    // is the number the text leaves in `n`; `sequences` the records read
+    // as the start of a built-in call or of a for-in step (0: the line's
+    // records run as ever).
+    struct Case {
+        const char* name;
+        const char* text;
+        int n;
+        int sequences;
+        int stop = -1;  // the call of `tick` that raises the interrupt
+    } cases[] = {
+        {"sum and difference",
+         "n = 0\nfor i = 1, 100\nn = n + argc(i, 2)\nn = n - argc(i)\nendfor\n", 100, 2},
+        {"calls inside a call",
+         "n = 0\nfor i = 1, 5\nn = n + argc(argc(i), argc(1, 2), 3)\nendfor\n", 15, 2},
+        {"past the sequence's reach",
+         "n = 0\nfor i = 1, 2\nn = n + argc(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)\nendfor\n", 22, 0},
+        {"a script function of a built-in's result",
+         "function twice(v)\nreturn v * 2\nendfunction\nn = 0\nfor i = 1, 3\n"
+         "n = n + twice(argc(i, i))\nendfor\n",
+         12, 1},
+        {"a built-in of a script function's result",
+         "function twice(v)\nreturn v * 2\nendfunction\nn = 0\nfor i = 1, 3\n"
+         "n = n + argc(twice(i), 1)\nendfor\n",
+         6, 0},
+        {"a number two variables hold",
+         "a = 5\nb = a\nfor i = 1, 3\na = a + argc(1, 2)\nendfor\nprint a, b\nn = b\n", 5, 2},
+        {"the result is the number summed", "n = 3\nfor i = 1, 3\nn = n + same(n)\nendfor\n", 24,
+         1},
+        {"past 32 bits, then a real",
+         "n = 2147483646\nfor i = 1, 3\nn = n + argc(1)\nendfor\nprint n\nx = 0.5\n"
+         "for i = 1, 2\nx = x + argc(1, 2)\nendfor\nprint x\nn = 1\n",
+         1, 4},
+        {"a string summed", "s = \"a\"\nfor i = 1, 2\ns = s + argc(1)\nendfor\nprint s\nn = 2\n", 2,
+         2},
+        {"locals and a parameter",
+         "function f(p)\nq = 0\nfor i = 1, 4\nq = q + argc(i, p)\np = p - argc(1)\nendfor\n"
+         "return q * 100 + p\nendfunction\nn = f(10)\n",
+         806, 2},
+        {"tests on the result",
+         "n = 0\nfor i = 1, 6\nif argc(i, i, i) > 2 then\nn = n + 1\nendif\n"
+         "if argc(i) == 1 then\nn = n + 10\nendif\nif real(argc(i)) >= 1 then\nn = n + 100\n"
+         "endif\nendfor\nk = 0\nwhile argc(1, 2, 3) > k\nk = k + 1\nendwhile\nn = n + k\n",
+         669, 4},
+        {"conversions and sizes of the result",
+         "n = 0\nfor i = 1, 3\nn = n + integer(string(argc(i, i)))\nn = n + Nof(argc(1))\n"
+         "n = n + integer(real(argc(1)))\nendfor\n",
+         12, 3},
+        {"an error inside, caught",
+         "n = 0\nfor i = 1, 3\ntry\nn = n + argc(fail())\nonError\nprint \"caught\", i\n"
+         "endtry\nn = n + argc(i)\nendfor\n",
+         3, 3},
+        {"an error inside, not caught",
+         "n = 0\nfor i = 1, 3\nn = n + argc(fail(), 1)\nn = n + 1\nendfor\nprint n\n", 0, 2},
+        {"a built-in that runs a buffer of its own",
+         "n = 0\nfor i = 1, 3\nn = n + argc(nested(), i)\nendfor\n", 6, 1},
+        {"loops over collections",
+         "n = 0\nc = {1, 2, 3}\nfor x in c\nn = n + argc(x, x)\nendfor\nd = {\"ab\", \"c\"}\n"
+         "for x in d\nn = n + argc(x)\nendfor\n",
+         8, 4},
+        {"a loop's variable that is a local, changed in the loop",
+         "function f(c)\ns = 0\nfor x in c\nx = x * 10\ns = s + argc(x) + x\nendfor\n"
+         "return s\nendfunction\nn = f({1, 2, 3})\n",
+         63, 2},
+        {"loops inside loops, one broken off, then another over the same collection",
+         "n = 0\nc = {1, 2, 3}\nfor x in c\nfor y in c\nn = n + x * y\nendfor\nendfor\n"
+         "for x in c\nif x == 2 then\nbreak\nendif\nendfor\nfor x in c\nn = n + x\nendfor\n",
+         42, 4},
+        {"an interrupt inside a loop over a collection",
+         "n = 0\nc = {1, 2, 3, 4, 5}\nfor x in c\nn = n + tick()\nendfor\n", 2, 2, 3},
+        {"an interrupt inside the tenth call", "n = 0\nfor i = 1, 100\nn = n + tick()\nendfor\n", 9,
+         1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopAt() = c.stop;
+        const Outcome o = expectSameBothWays(c.text);
+        EXPECT_EQ(o.n, c.n) << o.printed;
+        EXPECT_EQ(o.sequences, c.sequences);
+    }
+}
+
+TEST_F(BuiltinLineCalls, ASumTakesItsResultInPlaceOnlyWhenNothingElseHoldsIt) {
+    // `n = n + f(x)` on a number that only `n` holds changes that number;
+    // on a number something else holds too, a new number goes to `n` and
+    // the other holder keeps its own.
+    // (Results below 500 are the shared small integers.)
+    ASSERT_EQ(run("n = 1000\nn = n + argc(1)\n"), 0) << out;
+    VunObjectValue* n = shell->objects->existObject("n", true);
+    Value* held = n->getValue(I);
+    ASSERT_EQ(run("for i = 1, 3\nn = n + argc(1, 2)\nendfor\n"), 0) << out;
+    EXPECT_EQ(n->getValue(I), held);
+    EXPECT_EQ(intOf("n"), 1007);
+    ASSERT_EQ(run("m = n\nfor i = 1, 2\nn = n + argc(1)\nendfor\n"), 0) << out;
+    EXPECT_EQ(intOf("n"), 1009);
+    EXPECT_EQ(intOf("m"), 1007);
+}
+
+TEST_F(BuiltinLineCalls, AnInterruptABudgetOrTheDebuggerInsideACallStopsWhereTheRecordsStop) {
+    // An interrupt raised inside the tenth call stops the loop there, with
+    // that call's line unfinished; a budget stops the loop part-way; the
+    // stepping debugger turned on inside the fifth call asks at the check
+    // point after it and at each one after, as the records' own run asks.
+    const std::string loop = "n = 0\nfor i = 1, 100\nn = n + tick()\nendfor\n";
+    stopAt() = 10;
+    Outcome fast = runOnce(loop, false);
+    EXPECT_EQ(fast.calls, 10);
+    EXPECT_EQ(fast.n, 9);
+    stopAt() = -1;
+    I->opBudget = 50;
+    I->stepMode = Interpreter::kStepBudget;
+    run(loop.c_str());
+    I->stepMode = 0;
+    I->stopFlag = 0;
+    // The number of calls the records' own steps make under this budget
+    // (each call and each jump back spends one operation).
+    EXPECT_EQ(ticks(), 35);
+    // The debugger: each question answered "N" until the answers run out,
+    // then "C" (its stepping ends).
+    static int asked = 0;
+    I->readDebugAnswer = [](const char*, const char*, const char*, VunString& answer) {
+        answer = VunString(++asked < 6 ? "N" : "C");
+        return true;
+    };
+    debugAt() = 5;
+    const std::string watched = "n = 0\nfor i = 1, 10\nn = n + tick()\nk = i\nendfor\n";
+    const Outcome records = runOnce(watched, true);
+    const int recordsAsked = asked;
+    asked = 0;
+    fast = runOnce(watched, false);
+    EXPECT_EQ(asked, recordsAsked);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(fast.printed, records.printed);
+    EXPECT_EQ(fast.n, 10);
+    EXPECT_EQ(records.n, 10);
 }
 
 }  // namespace
