@@ -1872,8 +1872,9 @@ Interpreter::BuiltinCallsEnd Interpreter::runBuiltinCalls(int ip, int& current) 
         } else if (isOperation(next, OcNof) || isOperation(next, OcToInt) ||
                    isOperation(next, OcToReal) || isOperation(next, OcAssign)) {
             // `Nof`, `integer` and `real` of the result and its assignment:
-            // the loop's inline case of the assignment of a number to a
-            // global, else the loop's general steps for an operation.
+            // the loop's inline case of the store into a global of a value
+            // of the type it holds, else the loop's general steps for an
+            // operation.
             current = at;
             Value* const value = stack->items[stack->count - 1];
             Value* const target =
