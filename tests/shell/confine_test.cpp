@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,37 @@ TEST(ConfinedShell, FilesOutsideAreNeitherTouchedNorDeletedNorEnciphered) {
                     std::filesystem::directory_iterator();
             // Unconfined, the script does change the folder.
             EXPECT_EQ(asItWas, confined);
+        }
+    }
+}
+
+// No command reaches the system shell: neither a command line of the script
+// nor the editor or browser a command starts, which would write anywhere.
+// The temporary files of "edit" and "web" may be made (TMPDIR is the folder
+// inside, as in the fuzz targets), so only the confinement stops the command.
+TEST(ConfinedShell, NoSystemCommandRuns) {
+    const char* scripts[] = {
+        "unix touch OUT/ran\n",
+        "x = Unix(\"touch OUT/ran\")\n",
+        "shell.editor = \"touch OUT/ran; true\"\nx = 7\nedit x\n",
+        "shell.browser = \"touch OUT/ran; true\"\nt = table()\nweb t\n",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        for (const bool confined : {false, true}) {
+            SCOPED_TRACE(confined ? "confined" : "unconfined");
+            ConfineFolders folders;
+            const std::string text = withOutside(script, folders.outside());
+            expectInConfinedChild(
+                folders.inside(),
+                [&] {
+                    ::setenv("TMPDIR", folders.inside().c_str(), 1);
+                    runInShell(text);
+                    return true;
+                },
+                confined);
+            // Unconfined, the command does run.
+            EXPECT_EQ(folders.outsideUntouched(), confined);
         }
     }
 }
