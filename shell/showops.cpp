@@ -204,8 +204,9 @@ int substituteExpression(Interpreter* I) {
 
 int textOfValue(Interpreter* I) {
     ValueRef popped = ValueRef::adopt(I->pop());
-    Value* v = popped->getValue(I);
-    I->push(makeStringValue(v != nullptr ? v->asString(nullptr, nullptr) : VunString("")));
+    // A selection stands for a new value, which goes after the read.
+    const ResolvedOperand v(popped.get(), I);
+    I->push(makeStringValue(v ? v->asString(nullptr, nullptr) : VunString("")));
     return 1;
 }
 
