@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/arrayhelpers.h"
@@ -39,16 +40,18 @@ VunString expanded(const VunString& text, bool singleQuote, Interpreter* I) {
     return hooks.expandText(text.isNull() ? "" : text.cs(), singleQuote, I);
 }
 
-// Hands `text` to the process environment in a copy that lasts as long as
-// the process: the environment keeps the very pointer it is given.
+// Sets the process environment from `text`, "name=value"; a text without
+// "=" removes the variable it names, as putenv does. The C library keeps
+// the copies setenv makes for as long as the process, so that nothing is
+// lost when the variable is set again or removed (a copy handed to putenv
+// was, once the environment let go of it).
 Value* putEnvironment(const VunString& text) {
-    char* lasting = strdup(text.isNull() ? "" : text.cs());
-    if (lasting == nullptr) return sharedLogical(false);
-    if (putenv(lasting) != 0) {
-        std::free(lasting);
-        return sharedLogical(false);
-    }
-    return sharedLogical(true);
+    const std::string whole = text.isNull() ? std::string() : std::string(text.cs());
+    const size_t equals = whole.find('=');
+    const int status = equals == std::string::npos
+                           ? unsetenv(whole.c_str())
+                           : setenv(whole.substr(0, equals).c_str(), whole.c_str() + equals + 1, 1);
+    return sharedLogical(status == 0);
 }
 
 bool isDate(Value* v) { return v != nullptr && v->type() == VTDate; }

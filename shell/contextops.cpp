@@ -601,11 +601,11 @@ void recordSubst(Interpreter* I, const VunInstr* instr) {
 // 125: the "$" substitutions of the string on top (it stays) replace the
 // records.
 void applySubsts(Interpreter* I) {
-    Value* top = I->valueStack->top();
-    Value* v = top->getValue(I);
-    if (v == nullptr || v->type() != VTString) return;
+    // A selection on top stands for a new value, which goes after the read.
+    const ResolvedOperand v(I->valueStack->top(), I);
+    if (!v || v->type() != VTString) return;
     // The text is held while the substitutions run code that may change it.
-    const VunString text = static_cast<StringValue*>(v)->text();
+    const VunString text = static_cast<StringValue*>(v.get())->text();
     I->releaseSubsts();
     I->nSubsts = evalString(text.cs(), I->substs, Interpreter::kSubstRoom, false, I);
 }

@@ -143,9 +143,27 @@ int runSubstStatement(Interpreter* I, const VunString& text) {
     const int status = I->runBuffer(I, nullptr, name, statement, -1, 0, nullptr);
     I->pc = savedPc;
     I->cursor = I->pc >= 0 && I->pc < I->code->size() ? &I->code->items[I->pc] : nullptr;
-    if (status != 0) return 0;
+    VunStack<Value*>* stack = I->valueStack;
+    const auto dropDownTo = [stack](int count) {
+        while (stack->count > count) {
+            if (Value* v = stack->pop()) v->release();
+        }
+    };
+    if (status != 0) {
+        // A failed text leaves nothing for the expression to take.
+        dropDownTo(depth);
+        return 0;
+    }
+    // The expression takes one value: that of the text's last statement.
+    // Each earlier expression statement left its own, which would otherwise
+    // become operands of what follows.
+    if (stack->count > depth + 1) {
+        Value* last = stack->pop();
+        dropDownTo(depth);
+        stack->push(last);  // the reference moves
+    }
     // The expression still needs a value when the statement left none.
-    if (I->valueStack->count == depth) I->push(I->noValue);
+    if (stack->count == depth) I->push(I->noValue);
     return 1;
 }
 
@@ -186,8 +204,9 @@ int substituteExpression(Interpreter* I) {
 
 int textOfValue(Interpreter* I) {
     ValueRef popped = ValueRef::adopt(I->pop());
-    Value* v = popped->getValue(I);
-    I->push(makeStringValue(v != nullptr ? v->asString(nullptr, nullptr) : VunString("")));
+    // A selection stands for a new value, which goes after the read.
+    const ResolvedOperand v(popped.get(), I);
+    I->push(makeStringValue(v ? v->asString(nullptr, nullptr) : VunString("")));
     return 1;
 }
 

@@ -41,6 +41,11 @@ bool System(const VunString& command, int& status, VunString& output, bool merge
 }
 
 int runShellCommand(const char* command) {
+    // A confined process starts no command: as when no child can be made.
+    if (isConfined()) {
+        vun_wrer("can not execute System command: %s\n", command);
+        return -1;
+    }
     const CryptPasswordHidden hidden;
     return std::system(command);
 }

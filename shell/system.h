@@ -14,4 +14,6 @@ bool System(const VunString& command, int& status, VunString& output, bool merge
 // Runs `command` through the system shell with the session's descriptors,
 // as std::system does, and gives its wait status. A command started by
 // either routine inherits the environment less the text cipher's password.
+// A confined process (base/confine.h) runs nothing: this routine answers -1
+// after "can not execute System command: %s\n", and System false.
 int runShellCommand(const char* command);

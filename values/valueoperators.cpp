@@ -21,18 +21,22 @@ bool nullRight(Value* left, Value* right, Value** result) {
     return true;
 }
 
-// Runs `op` on an operand `c` that convert made: the source itself with a
-// reference added, or a new value with count 0. The operation may take and
-// drop references of its own (an array walking its elements does), which
-// would destroy a new value in its hands, so `c` is held while it runs;
-// afterwards `c` is given up unless it is the answer, which keeps the count
-// convert gave it.
+// Runs `op` on the operand `c` that `source->convert` answered: the source
+// itself with a reference added, a new value with count 0, or a value that
+// others hold, which comes without a reference (a class instance's
+// conversion method may answer one of its fields, or a shared value). The
+// operation may take and drop references of its own (an array walking its
+// elements does), which would destroy a new value in its hands, so `c` is
+// held while it runs; afterwards the reference convert gave, or the new
+// value, is given up unless it is the answer, which keeps the count convert
+// gave it. A value held by others is left as it was.
 template <class Op>
-Value* onConverted(Value* c, Op op) {
+Value* onConverted(Value* source, Value* c, Op op) {
+    const bool heldByOthers = c != source && c->refCount() > 0;
     c->addRef();
     Value* r = op(c);
     c->setRefCount(c->refCount() - 1);
-    if (r != c) c->release();
+    if (r != c && !heldByOthers) c->release();
     return r;
 }
 
@@ -49,12 +53,12 @@ bool refusedWithMessage(unsigned long reportedBefore) {
 template <class Op>
 Value* withConversions(Value* left, Value* right, Interpreter* I, Op op) {
     if (Value* c = right->convert(left->type(), I)) {
-        Value* r = onConverted(c, [&](Value* x) { return op(left, x); });
+        Value* r = onConverted(right, c, [&](Value* x) { return op(left, x); });
         if (r != nullptr) return r;
     }
     Value* c = left->convert(right->type(), I);
     if (c == nullptr) return nullptr;
-    return onConverted(c, [&](Value* x) { return op(x, right); });
+    return onConverted(left, c, [&](Value* x) { return op(x, right); });
 }
 
 // The logical-value attempt of land and lor: both operands' logical forms.

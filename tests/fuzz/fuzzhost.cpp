@@ -160,14 +160,19 @@ void startBudget(Interpreter& interp) {
     interp.stepMode |= Interpreter::kStepBudget;
 }
 
-// What one input's run leaves behind goes: the flags, the current folder
-// and the global names it made.
+// What one input's run leaves behind goes: the flags, the instruction
+// position, what its stacks still hold, the current folder and the global
+// names it made. A run that `quit` or the budget stopped ends with values
+// on the stacks and with the position after the stopping call (`quit`
+// leaves -1 + 1, naming the code list's first instruction), which the next
+// input's built-ins would otherwise read as their own.
 void resetAfterRun(Host& h) {
     Interpreter& interp = *h.shell->interpreter;
     interp.stepMode &= static_cast<unsigned char>(~Interpreter::kStepBudget);
+    interp.resetAfterOverflow();
+    interp.pc = -1;
+    interp.cursor = nullptr;
     interp.stopFlag = 0;
-    interp.errorFlag = 0;
-    interp.inHandler = 0;
     QuitShell = 0;
     sigQuit = 0;
     h.shell->exitStatus = 0;
@@ -193,7 +198,9 @@ void runScript(const uint8_t* data, size_t size) {
     startBudget(interp);
     static char name[] = "fuzz";
     char* text = _newStr(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    h.shell->runBuffer(&interp, nullptr, name, text, -1, 0, nullptr);
+    // Shown as the programs run a script: a bare expression statement's
+    // value is shown (and the output dropped), not left on the value stack.
+    h.shell->runBuffer(&interp, nullptr, name, text, -1, 1, nullptr);
     resetAfterRun(h);
 }
 

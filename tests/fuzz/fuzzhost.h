@@ -29,10 +29,12 @@ inline constexpr size_t kHeapPerShell = size_t{256} << 20;
 VUNShell& shell();
 Interpreter& interpreter();
 
-// Runs `size` bytes as one script buffer named "fuzz": compiled and run
+// Runs `size` bytes as one script buffer named "fuzz", as the programs run
+// a script (bare expression statements show their values): compiled and run
 // with the operation budget; `quit` ends this input only. Afterwards the
-// run's state is reset: the stop, quit and error flags, the current folder
-// and the global names the input made.
+// run's state is reset: the stop, quit and error flags, the instruction
+// position, the stacks, the current folder and the global names the input
+// made.
 void runScript(const uint8_t* data, size_t size);
 
 // Reads `size` bytes as a compiled-code image (magic included) into the

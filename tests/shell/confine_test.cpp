@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,10 @@ long modificationTime(const std::string& path) {
 
 }  // namespace
 
+// Also no command reaches the system shell, which would write anywhere:
+// neither a command line of the script nor the editor or browser that "edit"
+// and "web" start. Their temporary files may be made (TMPDIR is the folder
+// inside, as in the fuzz targets), so only the confinement stops the command.
 TEST(ConfinedShell, WritesOutsideTheFolderAreRefused) {
     const char* scripts[] = {
         "t = 7\nwrite t, \"OUT/t\"\n",                   // binary object file
@@ -76,6 +81,10 @@ TEST(ConfinedShell, WritesOutsideTheFolderAreRefused) {
         "write history \"OUT/h\"\n",                     // the session's lines
         "f = file(\"OUT/f.txt\", w, new=yes)\n",         // the file class
         "f = file(\"../OUTNAME/g.txt\", w, new=yes)\n",  // from the folder inside
+        "unix touch OUT/ran\n",                          // system commands
+        "x = Unix(\"touch OUT/ran\")\n",
+        "shell.editor = \"touch OUT/ran; true\"\nx = 7\nedit x\n",
+        "shell.browser = \"touch OUT/ran; true\"\nt = table()\nweb t\n",
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
@@ -86,6 +95,7 @@ TEST(ConfinedShell, WritesOutsideTheFolderAreRefused) {
             expectInConfinedChild(
                 folders.inside(),
                 [&] {
+                    ::setenv("TMPDIR", folders.inside().c_str(), 1);
                     runInShell(text);
                     return true;
                 },

@@ -313,7 +313,11 @@ TEST_F(ShowOps, DollarTextWithoutValueRunsAsAStatement) {
     } rows[] = {
         {"leaves nothing: the no-value", 0, 0, 1, 1},
         {"leaves a value", 1, 0, 1, 1},
+        // Several expression statements: the last one's value is the
+        // expression's, the others are not left below it.
+        {"leaves three values: the last", 3, 0, 1, 1},
         {"fails", 0, 1, 0, 0},
+        {"fails after leaving values", 2, 1, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -335,7 +339,7 @@ TEST_F(ShowOps, DollarTextWithoutValueRunsAsAStatement) {
         EXPECT_EQ(I->pc, row.result) << "the position is restored (then advanced on success)";
         ASSERT_EQ(depth(), row.depth);
         if (row.depth == 1) {
-            EXPECT_EQ(top(), row.pushes == 0 ? I->noValue : I->intResult(40));
+            EXPECT_EQ(top(), row.pushes == 0 ? I->noValue : I->intResult(40 + row.pushes - 1));
         }
         clearStack();
     }

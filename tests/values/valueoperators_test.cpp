@@ -144,6 +144,45 @@ TEST_F(Operators, ARefusalWithAMessageEndsAddAndSub) {
     EXPECT_EQ(sink.errors, "");
 }
 
+// A value whose integer form is a number it keeps, answered without a
+// reference for the caller, as a class instance's conversion method answers
+// one of its fields.
+class KeepsItsNumber : public ProbeValue {
+public:
+    explicit KeepsItsNumber(int n) : number(new IntValue(n)) {}
+    Value* asIntValue(Interpreter*) override { return number.get(); }
+    ValueRef number;
+};
+
+TEST_F(Operators, AConvertedOperandThatOthersHoldKeepsItsCount) {
+    // The right operand does not convert to the left's kind; the left's
+    // integer form is then asked with the right, in either order of the
+    // conversion's own operand.
+    const struct {
+        const char* name;
+        BinaryOp op;
+        bool numberLeft;
+        int answer;
+    } rows[] = {
+        {"kept - 1", sub, false, 9},
+        {"kept + 1", add, false, 11},
+        {"1 + kept", add, true, 11},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ValueRef kept(new KeepsItsNumber(10));
+        Value* number = static_cast<KeepsItsNumber*>(kept.get())->number.get();
+        ValueRef one(new IntValue(1));
+        ValueRef r(row.numberLeft ? row.op(one.get(), kept.get(), nullptr)
+                                  : row.op(kept.get(), one.get(), nullptr));
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->type(), VTInteger);
+        EXPECT_EQ(static_cast<IntValue*>(r.get())->value(), row.answer);
+        EXPECT_EQ(number->refCount(), 1) << "the number is still its holder's alone";
+        EXPECT_EQ(static_cast<IntValue*>(number)->value(), 10);
+    }
+}
+
 TEST_F(Operators, ComparisonsOfUnlikeKindsFollowTheTypeOrder) {
     ValueRef a(makeStringValue("a"));
     ValueRef one(makeIntValue(1));
