@@ -56,9 +56,9 @@ void put16(char* out, int v) {
 
 }  // namespace
 
-Value::Value(unsigned flags) : type_(VTUnknown), flags_(flags) {}
+Value::Value(unsigned flags) : flags_(flags) { initTypeWord(VTUnknown); }
 
-Value::Value(VType type, unsigned flags) : type_(type), flags_(flags) {}
+Value::Value(VType type, unsigned flags) : flags_(flags) { initTypeWord(type); }
 
 void Value::unlinkFromTable() {
     if (ValueTableUnlinker != nullptr) ValueTableUnlinker(this);

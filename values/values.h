@@ -434,14 +434,28 @@ private:
     template <class Op>
     Value* assignOnElement(Value* index, Interpreter* I, Op op);
 
+    // Sets the type and a zero subtype with one store of the width at which
+    // `hasPlainType` reads them back: a read that spans two narrower stores
+    // still on their way to memory cannot take its bytes from them and
+    // waits, and the loop tests the integers it has just made.
+    void initTypeWord(VType type) {
+        const uint64_t both = static_cast<uint32_t>(type);
+        std::memcpy(&type_, &both, sizeof both);
+    }
+
     // What `attlist_` holds while a list is deferred: an address no value has.
     static Value* deferredMark() { return reinterpret_cast<Value*>(&deferredAttlistMark); }
     static char deferredAttlistMark;
 
-    int refCount_ = 0;
-    // Side by side, in this order (`hasPlainType`).
+    // The type and the subtype side by side, in this order, at the first
+    // 8-byte boundary after the table pointer: `hasPlainType` reads them as
+    // one aligned word, which then never spans two cache lines or pages
+    // (every value block is 8-byte aligned; at offset 12 the word of some
+    // blocks, such as every fourth block of the integer pool, lay across a
+    // line, a read split in two).
     VType type_;
-    int subtype_ = 0;
+    int subtype_;
+    int refCount_ = 0;
     unsigned flags_;
     // A collection value, held with one reference; deferredMark() while the
     // value keeps its attributes itself.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
 
 #include "arrays/basearrayvalues.h"
 #include "value_test_support.h"
@@ -411,6 +412,52 @@ TEST_F(ValueRoot, GetTypeAnswersTypeSubtypeThenZero) {
     EXPECT_EQ(v->getType(1), VTLong);
     EXPECT_EQ(v->getType(2), VTUnknown);
     EXPECT_EQ(v->getType(-1), VTUnknown);
+}
+
+TEST_F(ValueRoot, PlainTypeIsTheTypeWithSubtypeZero) {
+    // The count and the flags lie next to the type word: odd values in them
+    // must not change the answer.
+    ValueRef counted(makeIntValue(3));
+    counted->setRefCount(VTInteger);
+    counted->setFlag(kFlagReference | kFlagInPlaceAlways | kFlagResolveResult);
+    ValueRef changed(new ProbeValue(VTInteger));
+    changed->setSubtype(VTLong);
+    changed->setSubtype(0);
+    struct Row {
+        const char* what;
+        Value* v;
+        VType type;
+        bool plain;
+    } rows[] = {
+        {"integer", makeIntValue(7), VTInteger, true},
+        {"integer as a real", makeIntValue(7), VTReal, false},
+        {"64-bit integer", new BigIntValue(7), VTInteger, false},
+        {"character", new CharValue('A'), VTInteger, false},
+        {"element count", new NofIntValue(3), VTInteger, false},
+        {"real", new RealValue(0.5), VTReal, true},
+        {"untyped", new Value(kOrdinaryFlags), VTUnknown, true},
+        {"date", new Value(VTDate, kOrdinaryFlags), VTDate, true},
+        {"typed null", makeTypedNull(VTInteger), VTInteger, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.v->hasPlainType(row.type), row.plain);
+        ValueRef drop(row.v);
+    }
+    EXPECT_TRUE(counted->hasPlainType(VTInteger));
+    counted->setRefCount(1);
+    counted->clearFlag(kFlagReference | kFlagInPlaceAlways | kFlagResolveResult);
+    EXPECT_TRUE(changed->hasPlainType(VTInteger));
+    changed->setSubtype(VTChar);
+    EXPECT_FALSE(changed->hasPlainType(VTInteger));
+    // Wherever the block lies in a cache line.
+    alignas(64) unsigned char line[64 + sizeof(IntValue)];
+    for (size_t at = 0; at + sizeof(IntValue) <= sizeof line; at += alignof(IntValue)) {
+        SCOPED_TRACE(at);
+        auto* v = ::new (line + at) IntValue(9);
+        EXPECT_TRUE(v->hasPlainType(VTInteger));
+        v->~IntValue();
+    }
 }
 
 TEST_F(ValueRoot, LogicalFormOfTheRoot) {
