@@ -103,12 +103,9 @@ bool enterPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** argume
                      PlainFrameMark& m) {
     VunStack<Value*>* locals = I.localStack;
     I.cursor = nullptr;
-    const FrameRecords records(f);
-    m.params = records.params;
-    m.locals = records.locals;
-    m.nParams = records.nParams;
-    m.nLocals = records.nLocals;
-    locals->reserve(m.nParams + m.nLocals);
+    m.records = FrameRecords(f);
+    const FrameRecords& records = m.records;
+    locals->reserve(records.nParams + records.nLocals);
     // Room for the calls the body makes.
     I.callStack->reserve(2);
     locals->entryCount = locals->count;
@@ -120,13 +117,13 @@ bool enterPlainFrame(Interpreter& I, UserFunctionValue* f, int n, Value** argume
     }
     const int firstParam = locals->count;
     for (int k = 0; k < n; ++k) {
-        const FunctionParam& param = m.params[k];
+        const FunctionParam& param = records.params[k];
         Value* v = boundArgument(f, param, arguments[k], &I, &I);
         if (v == nullptr) return false;
         locals->push(v);
         takeInterceptMark(param.variable, v);
     }
-    if (n < m.nParams || m.nLocals > 0) pushUnboundSlots(records, &I, n);
+    if (n < records.nParams || records.nLocals > 0) pushUnboundSlots(records, &I, n);
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = I.pc;
@@ -144,11 +141,12 @@ Value* leavePlainFrame(Interpreter& I, int n, Value** arguments, int ok, const P
     VunStack<Value*>* locals = I.localStack;
     locals->entryCount = locals->count;
     locals->frameBase = m.localsBase;
-    if (m.nLocals > 0) popLocalSlots(m.locals, m.nLocals, &I, &I);
-    for (int k = m.nParams - 1; k >= 0; --k) {
+    const FrameRecords& records = m.records;
+    if (records.nLocals > 0) popLocalSlots(records.locals, records.nLocals, &I, &I);
+    for (int k = records.nParams - 1; k >= 0; --k) {
         Value* v = locals->pop();
         if (k < n) {
-            leaveClassChain(m.params[k].variable, v, &I, &I);
+            leaveClassChain(records.params[k].variable, v, &I, &I);
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = arguments[k];

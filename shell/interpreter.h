@@ -10,6 +10,7 @@
 
 #include "base/hooks.h"
 #include "base/vunstring.h"
+#include "values/scriptframe.h"
 #include "values/valuecontext.h"
 #include "values/values.h"
 #include "values/vunstack.h"
@@ -40,10 +41,7 @@ struct PlainFrameMark {
     // The function's parameter and local records when the call began, which
     // the frame's end reads whatever the function became meanwhile (the
     // function keeps them while the call runs).
-    const FunctionParam* params;
-    const FunctionParam* locals;
-    int nParams;
-    int nLocals;
+    FrameRecords records;
     bool pushedThis;  // the frame pushed the bound object
     int callerPc;     // `pc` when the frame began
     int valueCount;   // the value-stack count when the body began

@@ -128,10 +128,8 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     // end reads.
     const int nLocals = f->frameLocals;
     const FunctionParam* const params = f->params.data();
-    m.params = params;
-    m.locals = f->locals.data();
-    m.nParams = f->frameParams;
-    m.nLocals = nLocals;
+    FrameRecords& records = m.records;
+    records = FrameRecords(params, f->locals.data(), f->frameParams, nLocals);
     ++loopCallCount;
     cursor = nullptr;
     VunStack<Value*>* const locals = localStack;
@@ -143,9 +141,7 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
         takeInterceptMark(params[k].variable, v);
     }
     locals->count = firstParam + n;
-    if (n < m.nParams || nLocals > 0) {
-        pushUnboundSlots(FrameRecords(params, m.locals, m.nParams, nLocals), this, n);
-    }
+    if (n < records.nParams || nLocals > 0) pushUnboundSlots(records, this, n);
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = pc;
@@ -191,6 +187,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
                                                                       LoopCall& record) {
     VunStack<Value*>* const stack = valueStack;
     const PlainFrameMark& m = record.mark;
+    const FrameRecords& records = m.records;
     --runDepth;
 
     // `leavePlainFrame` and `restorePlainFrame`.
@@ -203,12 +200,12 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     // Whether only these steps ran: no value went (its destructor may run
     // the script's code), no variable left a class chain, no argument took
     // a value back. The caller then needs no full check point.
-    bool quiet = m.nLocals == 0 || popLocalSlots(m.locals, m.nLocals, this, this);
+    bool quiet = records.nLocals == 0 || popLocalSlots(records.locals, records.nLocals, this, this);
     // The parameter's value leaves the frame (its release follows).
     const auto leaveParam = [&](int k) __attribute__((always_inline)) {
         Value* v = locals->pop();
         if (k < n) {
-            quiet &= leaveClassChain(m.params[k].variable, v, this, this);
+            quiet &= leaveClassChain(records.params[k].variable, v, this, this);
             // No parameter is by reference: only a variable given for a
             // value passed by reference takes the final value back.
             Value* argument = record.args[k];
@@ -225,7 +222,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     // the argument itself (a constant, a sum): the frame's reference and the
     // record's go at once when neither is the last, a change of the count
     // alone.
-    if (m.nParams == 1) {
+    if (records.nParams == 1) {
         Value* const v = leaveParam(0);
         if (n == 1 && v == record.args[0] && !v->hasFlag(kFlagTableColumn) && v->refCount() > 2) {
             v->setRefCount(v->refCount() - 2);
@@ -234,7 +231,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
             quiet &= v->releaseQuietly();
         }
     } else {
-        for (int k = m.nParams - 1; k >= 0; --k) quiet &= leaveParam(k)->releaseQuietly();
+        for (int k = records.nParams - 1; k >= 0; --k) quiet &= leaveParam(k)->releaseQuietly();
     }
     // The call instruction, which the code list holds while its code runs.
     cursor = &code->items[pc];

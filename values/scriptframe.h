@@ -119,6 +119,7 @@ inline bool takesValueBack(Value* argument, const Value* v, Interpreter* I) {
 // function keeps while the call runs whatever it becomes meanwhile
 // (`UserFunctionValue::retireRecords`).
 struct FrameRecords {
+    FrameRecords() = default;
     explicit FrameRecords(const UserFunctionValue* f)
         : params(f->params.data()),
           locals(f->locals.data()),
@@ -126,10 +127,10 @@ struct FrameRecords {
           nLocals(static_cast<int>(f->locals.size())) {}
     FrameRecords(const FunctionParam* params, const FunctionParam* locals, int nParams, int nLocals)
         : params(params), locals(locals), nParams(nParams), nLocals(nLocals) {}
-    const FunctionParam* params;
-    const FunctionParam* locals;
-    int nParams;
-    int nLocals;
+    const FunctionParam* params = nullptr;
+    const FunctionParam* locals = nullptr;
+    int nParams = 0;
+    int nLocals = 0;
 };
 
 // Pushes the untyped value for the parameters of `frame` from `n` on and
