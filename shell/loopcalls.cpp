@@ -182,13 +182,20 @@ __attribute__((always_inline)) inline int Interpreter::returnInLoop(const VunIns
                                                                     const VunInstr* end,
                                                                     int& current,
                                                                     VunInstr*& callInstr) {
-    Value* v = kLocal ? frameLocalPushed(this, push) : inlinePushed(this, push);
-    // The untyped value is warned about; a variable or a function takes the
-    // general end; a full stack raises.
-    if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
-        v->type() == VTFunction || valueStack->count >= valueStack->capacity) {
-        return -1;
+    // A plain integer, the common base case, is told by one test of its
+    // type word.
+    Value* v = kLocal ? frameLocalInt(this, push) : nullptr;
+    if (v == nullptr) {
+        v = kLocal ? frameLocalPushed(this, push) : inlinePushed(this, push);
+        // The untyped value is warned about; a variable or a function takes
+        // the general end.
+        if (v == nullptr || v->type() == VTUnknown || v->type() == VTLocalVariable ||
+            v->type() == VTFunction) {
+            return -1;
+        }
     }
+    // A full stack raises on the general path.
+    if (valueStack->count >= valueStack->capacity) return -1;
     v->addRef();
     markEndOfCallBody(end);
     LoopCall& record = loopCalls[loopCallCount - 1];
@@ -311,14 +318,35 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 return {ip, CallsEnd::kGoOn};
             }
             Value* const result = intResultHere(static_cast<int>(number));
+            result->addRef();
+            ++ip;
+            // The sum of two calls' results is mostly returned at once: when
+            // the body's end would take it as the call's result (see
+            // `leaveLoopCallHere`: no stop, the sum above the values the
+            // frame found), it goes to the call's end with the reference
+            // the stack would hold, without the push, the pop and the tests
+            // of its type (a plain integer).
+            instr = operationAt(ip, OcReturnValue);
+            if (instr != nullptr && loopCallCount != loopCallBase && stopFlag == 0) {
+                LoopCall& call = loopCalls[loopCallCount - 1];
+                if (stack->count - 1 > call.mark.valueCount) {
+                    stack->count -= 2;
+                    // Plain integers: their releases run no code.
+                    left->releaseQuietly();
+                    right->releaseQuietly();
+                    current = ip;
+                    markEndOfCallBody(instr);
+                    callInstr = backToCaller(call, current);
+                    ended = finishLoopCall(result, call);
+                    if (!goesOn()) return {pc, CallsEnd::kCallEnded};
+                    ip = pc;
+                    continue;
+                }
+            }
             --stack->count;
             stack->items[stack->count - 1] = result;
-            result->addRef();
             left->releaseQuietly();
             right->releaseQuietly();
-            ++ip;
-            // The sum of two calls' results is mostly returned at once.
-            instr = operationAt(ip, OcReturnValue);
             if (instr == nullptr) continue;
             current = ip;
             [[fallthrough]];
