@@ -489,10 +489,11 @@ Value* CatalogueWalker::makeValue(const CatValue& value) const {
 // start: each waits as its step in the static table, with its name, the
 // table it goes into and the list position it would have taken, and is made
 // when its name is first looked up, or with the rest of its table when the
-// table is walked as a whole (listings, completion, `names`...). A
-// callable the shell keeps a reference to, one whose options need the
-// state of the start, and the last made callable of each kind (which
-// becomes its class's current object) are made at start as before.
+// table is walked as a whole (listings, completion, `Name()`...). The
+// callables the shell keeps references to (code and plug-in modules use
+// them directly), those whose options need the state of the start, and the
+// last made callable of each kind (which becomes its class's current
+// object) are made at start as before.
 class LateCatalogue final : public PendingObjects {
 public:
     LateCatalogue(VUNShell& shell, CatalogueBinding binding, const CatTable& functions,
@@ -650,11 +651,16 @@ private:
             const Waiting& earlier = waiting_[static_cast<std::size_t>(j)];
             if (earlier.into == into && earlier.added > 0) position += earlier.added;
         }
+        // Made as the registration makes it: this shell's registration
+        // flags apply (the tables read them from the current shell).
         busy_ = true;
         const short flags = shell_.objectFlags;
+        VUNShell* const current = Current_Shell;
         shell_.objectFlags = 5;
+        Current_Shell = &shell_;
         const int before = into->count;
         walker_.walkOne(tables_[entry.which], entry.at);
+        Current_Shell = current;
         shell_.objectFlags = flags;
         busy_ = false;
         entry.added = into->count - before;

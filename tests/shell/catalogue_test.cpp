@@ -912,6 +912,11 @@ TEST_F(CatalogueTest, BuiltInsMadeAtFirstLookUpTakeTheirPlaceInTheList) {
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(std::string(found->name.cs()), name);
         EXPECT_EQ(found->owner, shell->objects);
+        // The flags of one made at start (the current object of its class).
+        ClassValue* cls = shell->classes[found->type()];
+        ASSERT_NE(cls, nullptr);
+        ASSERT_NE(cls->getCurrent(shell->interpreter), nullptr);
+        EXPECT_EQ(found->flags(), cls->getCurrent(shell->interpreter)->flags());
         commandSeen |= found->type() == VTCommand;
         const std::vector<std::string> now = listedAsIs(shell->objects);
         EXPECT_TRUE(inOrderWithin(now, expected));
@@ -952,6 +957,33 @@ TEST_F(CatalogueTest, WaitingBuiltInNamesBehaveAsRegisteredOnes) {
     withVariable.push_back(taken);
     EXPECT_EQ(listed(shell->objects), withVariable);
     EXPECT_EQ(shell->objects->atObj(dropped.c_str(), false), nullptr);
+}
+
+// The commands the shell keeps references to (`read`, `help`, `write`,
+// `show`) are the objects their names find, before and after a walk over the
+// whole table makes the rest.
+TEST_F(CatalogueTest, CommandsTheShellKeepsAreTheOnesTheirNamesFind) {
+    struct Row {
+        const char* name;
+        Value* VUNShell::*field;
+    };
+    const Row rows[] = {{"read", &VUNShell::readCommand},
+                        {"help", &VUNShell::helpCommand},
+                        {"write", &VUNShell::writeCommand},
+                        {"show", &VUNShell::showCommand}};
+    for (bool whole : {false, true}) {
+        build(0);
+        if (whole) shell->objects->complete();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (whole ? " after the whole table" : " by name"));
+            // Set from the start: code and modules use them directly.
+            EXPECT_NE((*shell).*(row.field), nullptr);
+            VunObjectValue* found = shell->objects->atObj(row.name, false);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->type(), VTCommand);
+            EXPECT_EQ((*shell).*(row.field), found);
+        }
+    }
 }
 
 // The current object of the function and command classes is the last one
