@@ -71,6 +71,7 @@ Value* namesOfObjects() {
     FolderValue* root = rootFolder();
     std::vector<VunString> names;
     if (root != nullptr && root->table != nullptr) {
+        root->table->complete();
         names.reserve(static_cast<std::size_t>(root->table->count));
         for (int i = 0; i < root->table->count; ++i) {
             VunObjectValue* object = root->table->atObj(i);

@@ -22,7 +22,10 @@ namespace {
 // take back everything it filed.
 class FilingSnapshot {
 public:
+    // Built-ins still waiting are made first: made during the compile, they
+    // would count as filed by it.
     FilingSnapshot(VunObjects* table, ClassValue** classes) : table_(table), classes_(classes) {
+        table_->complete();
         for (int i = 0; i < table_->count; ++i) objects_.insert(table_->atObj(i));
         if (classes_ != nullptr) slots_.assign(classes_, classes_ + CompileContext::kClassCount);
     }

@@ -3,7 +3,11 @@
 // `IndexedVunObjects::addDefObjects`, which runs them in order.
 #include "shell/catalogue.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "arrays/basearrayvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -63,6 +67,8 @@ bool callableHasHandler(const CatTable& table, int at, const CatTable& lateSourc
     return false;
 }
 
+class LateCatalogue;
+
 // Applies the steps of the tables to one shell.
 class CatalogueWalker {
 public:
@@ -71,30 +77,69 @@ public:
         : shell_(shell), programArgs_(programArgs), scriptArgs_(scriptArgs), bind_(binding) {}
 
     // Applies the steps [from, to) of `table`; `lateSource` is the table
-    // holding the late templates of its constructors.
-    void walk(const CatTable& table, int from, int to, const CatTable& lateSource) {
-        for (int i = from; i < to; ++i) {
-            const CatEntry& step = table.entries[i];
-            if (catMakesCallable(step.op)) {
-                const char* className = step.op == CatOp::Constructor && step.name != nullptr
-                                            ? step.name
-                                        : class_ != nullptr ? class_->name.cs()
-                                                            : nullptr;
-                skipping_ = (step.bits & cat::kAlwaysMade) == 0 &&
-                            !callableHasHandler(table, i, lateSource, className, bind_);
-                callable_ = nullptr;
-                if (skipping_) continue;
-            } else if (catMakes(step.op)) {
-                skipping_ = false;
-                callable_ = nullptr;
-            } else if (skipping_ && belongsToCallable(step)) {
-                continue;
-            }
-            apply(step);
+    // holding the late templates of its constructors. With `late`, the
+    // callables it takes wait there instead of being made.
+    void walk(const CatTable& table, int from, int to, const CatTable& lateSource,
+              LateCatalogue* late = nullptr);
+
+    // Makes the callable of the making step `at` of `table` with the steps
+    // that add to it (the others were applied when the table was walked).
+    void walkOne(const CatTable& table, int at) {
+        const CatEntry& step = table.entries[at];
+        callable_ = nullptr;
+        skipping_ = (step.bits & cat::kAlwaysMade) == 0 &&
+                    !callableHasHandler(table, at, table, nullptr, bind_);
+        if (skipping_) return;
+        apply(step);
+        for (int i = at + 1; i < table.count && !catMakes(table.entries[i].op); ++i)
+            if (belongsToCallable(table.entries[i])) apply(table.entries[i]);
+        callable_ = nullptr;
+    }
+
+    // The table a callable made by `step` goes into.
+    IndexedVunObjects* destinationOf(const CatEntry& step) const {
+        if ((step.bits & cat::kInShell) != 0) {
+            auto* folder = static_cast<FolderValue*>(shell_.catalogueRef(ShellRef::ShellFolder));
+            if (folder != nullptr) return folder->table;
         }
+        return shell_.objects;
+    }
+
+    // Whether the callable of step `at` gets made (a template with a bound
+    // handler, or made always).
+    bool callableMade(const CatTable& table, int at) const {
+        return (table.entries[at].bits & cat::kAlwaysMade) != 0 ||
+               callableHasHandler(table, at, table, nullptr, bind_);
     }
 
 private:
+    // Applies step `i` of `table` (see `walk`).
+    void walkStep(const CatTable& table, int i, const CatTable& lateSource, LateCatalogue* late) {
+        const CatEntry& step = table.entries[i];
+        if (catMakesCallable(step.op)) {
+            const char* className = step.op == CatOp::Constructor && step.name != nullptr
+                                        ? step.name
+                                    : class_ != nullptr ? class_->name.cs()
+                                                        : nullptr;
+            callable_ = nullptr;
+            // A callable that waits is passed over like one without a
+            // handler: only the steps that add to it wait with it.
+            skipping_ = waits(late, table, i) ||
+                        ((step.bits & cat::kAlwaysMade) == 0 &&
+                         !callableHasHandler(table, i, lateSource, className, bind_));
+            if (skipping_) return;
+        } else if (catMakes(step.op)) {
+            skipping_ = false;
+            callable_ = nullptr;
+        } else if (skipping_ && belongsToCallable(step)) {
+            return;
+        }
+        apply(step);
+    }
+
+    // Whether `late` takes the callable of step `at` of `table`.
+    bool waits(LateCatalogue* late, const CatTable& table, int at);
+
     // Steps that add to "the callable" (skipped with it).
     static bool belongsToCallable(const CatEntry& step) {
         switch (step.op) {
@@ -440,6 +485,223 @@ Value* CatalogueWalker::makeValue(const CatValue& value) const {
     return nullptr;
 }
 
+// The global functions and commands of the catalogue that are not made at
+// start: each waits as its step in the static table, with its name, the
+// table it goes into and the list position it would have taken, and is made
+// when its name is first looked up, or with the rest of its table when the
+// table is walked as a whole (listings, completion, `Name()`...). The
+// callables the shell keeps references to (code and plug-in modules use
+// them directly), those whose options need the state of the start, and the
+// last made callable of each kind (which becomes its class's current
+// object) are made at start as before.
+class LateCatalogue final : public PendingObjects {
+public:
+    LateCatalogue(VUNShell& shell, CatalogueBinding binding, const CatTable& functions,
+                  const CatTable& commands)
+        : shell_(shell), walker_(shell, nullptr, nullptr, binding) {
+        tables_[0] = functions;
+        tables_[1] = commands;
+        waiting_.reserve(static_cast<std::size_t>(functions.count + commands.count) / 2);
+        std::fill(std::begin(slots_), std::end(slots_), -1);
+        findLastMade();
+    }
+    ~LateCatalogue() override { detach(); }
+    LateCatalogue(const LateCatalogue&) = delete;
+    LateCatalogue& operator=(const LateCatalogue&) = delete;
+
+    // Takes the callable of step `at` of the table `which` (0 functions, 1
+    // commands) when it can wait; true when it does.
+    bool take(const CatTable& table, int at) {
+        const int which = table.entries == tables_[0].entries   ? 0
+                          : table.entries == tables_[1].entries ? 1
+                                                                : -1;
+        if (which < 0) return false;
+        const CatEntry& step = table.entries[at];
+        if (step.ref != ShellRef::None || at == lastMade_[which][0] || at == lastMade_[which][1] ||
+            !optionsAreConstant(table, at))
+            return false;
+        const char* name = step.op == CatOp::DeclaredCommand ? step.text : step.name;
+        if (name == nullptr) return false;
+        int length = 0;
+        while (name[length] != '\0' && name[length] != ' ' && name[length] != '{') ++length;
+        if (length == 0) return false;
+        IndexedVunObjects* into = walker_.destinationOf(step);
+        Waiting entry;
+        entry.which = static_cast<unsigned char>(which);
+        entry.at = at;
+        entry.name = name;
+        entry.length = length;
+        entry.into = into;
+        entry.anchor = into->count;
+        const std::size_t slot = hashOf(name, length) & (kSlots - 1);
+        entry.next = slots_[slot];
+        slots_[slot] = static_cast<int>(waiting_.size());
+        waiting_.push_back(entry);
+        ++left_;
+        into->pending = this;
+        return true;
+    }
+
+    bool makeNamed(IndexedVunObjects& table, const char* name) override {
+        if (busy_ || name == nullptr) return false;
+        const int length = static_cast<int>(std::strlen(name));
+        bool made = false;
+        // The chain runs from the latest entry back: gather first, then make
+        // in registration order.
+        int found[8];
+        int n = 0;
+        for (int k = slots_[hashOf(name, length) & (kSlots - 1)]; k >= 0;
+             k = waiting_[static_cast<std::size_t>(k)].next) {
+            const Waiting& entry = waiting_[static_cast<std::size_t>(k)];
+            if (entry.into == &table && entry.added < 0 && entry.length == length &&
+                std::memcmp(entry.name, name, static_cast<std::size_t>(length)) == 0 && n < 8)
+                found[n++] = k;
+        }
+        for (int i = n - 1; i >= 0; --i) made |= make(found[i]);
+        return made;
+    }
+
+    void makeAll(IndexedVunObjects& table) override {
+        if (busy_) return;
+        for (std::size_t k = 0; k < waiting_.size(); ++k)
+            if (waiting_[k].into == &table && waiting_[k].added < 0) make(static_cast<int>(k));
+    }
+
+    void tableGone(IndexedVunObjects& table) override {
+        for (Waiting& entry : waiting_)
+            if (entry.into == &table) {
+                if (entry.added < 0) --left_;
+                entry.into = nullptr;
+                entry.added = 0;
+            }
+    }
+
+private:
+    struct Waiting {
+        const char* name;  // the name, `length` bytes (the start of a declaration)
+        int length;
+        int at;                   // the making step in its table
+        int anchor;               // the list count of `into` when the step was reached
+        int added = -1;           // the list entries its making added; -1 still waiting
+        int next = -1;            // the previous entry of the same hash slot
+        IndexedVunObjects* into;  // where it goes; null once that table is gone
+        unsigned char which;      // 0 the function table, 1 the command table
+    };
+    static constexpr std::size_t kSlots = 1024;
+
+    static std::uint32_t hashOf(const char* name, int length) {
+        std::uint32_t h = 2166136261u;
+        for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+        return h;
+    }
+
+    // Options whose default is made from the state of the start (the
+    // table class's style, the start-up switches) are made at start.
+    static bool optionsAreConstant(const CatTable& table, int at) {
+        for (int i = at + 1; i < table.count && !catMakes(table.entries[i].op); ++i) {
+            const CatEntry& step = table.entries[i];
+            if (step.op != CatOp::Option) continue;
+            switch (step.value.kind) {
+            case CatValueKind::None:
+            case CatValueKind::Integer:
+            case CatValueKind::Real:
+            case CatValueKind::String:
+            case CatValueKind::Regexp:
+            case CatValueKind::Logical:
+            case CatValueKind::Preference:
+            case CatValueKind::TypedNull:
+            case CatValueKind::Bare: break;
+            default: return false;
+            }
+        }
+        return true;
+    }
+
+    // The last step of each kind (function, command) that makes a callable:
+    // the object made last becomes its class's current object, so it is
+    // made at start. Functions made after the function table (in the
+    // command table) are the later ones.
+    void findLastMade() {
+        bool seenFunction = false;
+        bool seenCommand = false;
+        for (int which = 1; which >= 0; --which) {
+            const CatTable& table = tables_[which];
+            for (int i = table.count - 1; i >= 0 && !(seenFunction && seenCommand); --i) {
+                const CatOp op = table.entries[i].op;
+                const bool function = op == CatOp::Function || op == CatOp::DeclaredFunction;
+                const bool command = op == CatOp::Command || op == CatOp::DeclaredCommand;
+                if ((function && seenFunction) || (command && seenCommand) ||
+                    !(function || command) || !walker_.callableMade(table, i))
+                    continue;
+                lastMade_[which][function ? 0 : 1] = i;
+                (function ? seenFunction : seenCommand) = true;
+            }
+        }
+    }
+
+    // Makes entry `k` at its place in its table's list; true when it made
+    // an object.
+    bool make(int k) {
+        Waiting& entry = waiting_[static_cast<std::size_t>(k)];
+        IndexedVunObjects* into = entry.into;
+        if (into == nullptr || entry.added >= 0) return false;
+        entry.added = 0;
+        int position = entry.anchor;
+        for (int j = 0; j < k; ++j) {
+            const Waiting& earlier = waiting_[static_cast<std::size_t>(j)];
+            if (earlier.into == into && earlier.added > 0) position += earlier.added;
+        }
+        // Made as the registration makes it: this shell's registration
+        // flags apply (the tables read them from the current shell).
+        busy_ = true;
+        const short flags = shell_.objectFlags;
+        VUNShell* const current = Current_Shell;
+        shell_.objectFlags = 5;
+        Current_Shell = &shell_;
+        const int before = into->count;
+        walker_.walkOne(tables_[entry.which], entry.at);
+        Current_Shell = current;
+        shell_.objectFlags = flags;
+        busy_ = false;
+        entry.added = into->count - before;
+        into->placeLate(before, std::min(position, before));
+        if (--left_ == 0) detach();
+        return entry.added > 0;
+    }
+
+    // Nothing more is made: the tables stop asking.
+    void detach() {
+        for (Waiting& entry : waiting_) {
+            if (entry.into != nullptr && entry.into->pending == this) entry.into->pending = nullptr;
+            entry.into = nullptr;
+        }
+        left_ = 0;
+    }
+
+    VUNShell& shell_;
+    CatalogueWalker walker_;
+    CatTable tables_[2] = {};
+    int lastMade_[2][2] = {{-1, -1}, {-1, -1}};
+    std::vector<Waiting> waiting_;
+    int slots_[kSlots];
+    int left_ = 0;
+    bool busy_ = false;
+};
+
+bool CatalogueWalker::waits(LateCatalogue* late, const CatTable& table, int at) {
+    if (late == nullptr) return false;
+    const CatOp op = table.entries[at].op;
+    if (op != CatOp::Function && op != CatOp::DeclaredFunction && op != CatOp::Command &&
+        op != CatOp::DeclaredCommand)
+        return false;
+    return late->take(table, at);
+}
+
+void CatalogueWalker::walk(const CatTable& table, int from, int to, const CatTable& lateSource,
+                           LateCatalogue* late) {
+    for (int i = from; i < to; ++i) walkStep(table, i, lateSource, late);
+}
+
 // The index of the first script-like class step of `table` (its count when
 // there is none).
 int scriptClassStart(const CatTable& table) {
@@ -474,9 +736,13 @@ void registerCatalogue(VUNShell& shell, StringArray* programArgs, StringArray* s
     const CatTable settings = settingsCatalogue();
     walker.walk(settings, 0, settings.count, classes);
     const CatTable functions = functionCatalogue();
-    walker.walk(functions, 0, functions.count, classes);
     const CatTable commands = commandCatalogue();
-    walker.walk(commands, 0, commands.count, classes);
+    // The global functions and commands wait for their first use.
+    auto* late = new LateCatalogue(shell, binding, functions, commands);
+    delete shell.lateCatalogue;
+    shell.lateCatalogue = late;
+    walker.walk(functions, 0, functions.count, classes, late);
+    walker.walk(commands, 0, commands.count, classes, late);
     // The script-like classes take the codes from 899 down.
     walker.walk(classes, scriptClasses, classes.count, classes);
 

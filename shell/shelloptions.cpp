@@ -346,6 +346,7 @@ void VUNShell::add_defines(const StringArray& defines) {
 }
 
 void VUNShell::buildInlineHelp() {
+    objects->complete();
     for (int i = 0; i < objects->count; ++i) {
         auto* function = dynamic_cast<BuildFunctionValue*>(objects->atObj(i));
         // Commands are built-ins too, but only functions get prompt help.

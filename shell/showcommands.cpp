@@ -274,6 +274,7 @@ Value* cmdShowClass(int n, Value** arguments, Interpreter* I) {
 
 void showChilds(VunObjects* table, const VunString& parent, const VunString& prefix, bool& shown,
                 const VunString& indent, Interpreter* I) {
+    table->complete();
     for (int k = 0; k < table->count; ++k) {
         VunObjectValue* object = table->atObj(k);
         if (object == nullptr) continue;

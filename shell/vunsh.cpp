@@ -122,6 +122,9 @@ VUNShell::~VUNShell() {
     searchPath.reset();
     if (logSession) writeSessionLog();
     setShellState(kShellDestroying);
+    // Nothing waiting is made while the shell goes.
+    delete lateCatalogue;
+    lateCatalogue = nullptr;
     delete sources;
     delete code;
     DestroyingShell = true;

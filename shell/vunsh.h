@@ -19,6 +19,7 @@
 class ClassValue;
 class FolderValue;
 class IndexedVunObjects;
+class PendingObjects;
 class Interpreter;
 class Sources;
 class StringArray;
@@ -240,6 +241,9 @@ public:
     // "-l": the command history is written to "seslog.vun" at the end.
     bool logSession = false;
     Parser* parser = nullptr;  // owned; the prompt's compiler
+    // The built-ins of the catalogue not made yet (owned; made by
+    // `registerCatalogue`, stopped before the tables go).
+    PendingObjects* lateCatalogue = nullptr;
 
     // Objects the catalogue registers; null until they are registered. Not
     // owned (the object table holds them).

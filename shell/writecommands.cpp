@@ -404,6 +404,7 @@ bool writeTextOut(Interpreter* I, Value* value, int style, bool toObject, VunStr
 template <class Writable, class Write>
 Value* writeFolderObjects(VunObjects* objects, Interpreter* I, bool recursive,
                           const VunString& path, const Writable& writable, const Write& write) {
+    if (objects != nullptr) objects->complete();
     for (int k = 0; objects != nullptr && k < objects->count; ++k) {
         VunObjectValue* entry = objects->atObj(k);
         if (entry == nullptr) continue;

@@ -561,6 +561,7 @@ Value* ClassValue::asCollectionValue(Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     auto* result = new CollectionValue(0, nullptr, kOrdinaryFlags);
     VunObjects* table = I != nullptr ? valueContext(I)->objects : nullptr;
+    if (table != nullptr) table->complete();
     for (int i = 0; table != nullptr && i < table->count; ++i) {
         VunObjectValue* object = table->atObj(i);
         Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;

@@ -111,6 +111,7 @@ bool FolderValue::setIndValue(int n, Value** indexes, Value* v, Interpreter* I) 
 Value* FolderValue::Name(const char* pattern, bool, Interpreter*) {
     const bool all = pattern == nullptr || pattern[0] == '\0';
     std::vector<VunString> names;
+    table->complete();
     names.reserve(table->count);
     for (int i = 0; i < table->count; ++i) {
         VunString name = table->atObj(i)->obj_name(false);

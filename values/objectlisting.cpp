@@ -67,6 +67,7 @@ public:
     // Only `code` counted when it is given (0..899), else every type.
     explicit InstanceSummary(Interpreter* I, int code = -1) : entries_(kTypeCodes) {
         VunObjects* table = I != nullptr ? valueContext(I)->objects : nullptr;
+        if (table != nullptr) table->complete();
         for (int i = 0; table != nullptr && i < table->count; ++i) {
             VunObjectValue* object = table->atObj(i);
             Value* v = object != nullptr ? object->getValue(nullptr) : nullptr;
@@ -143,6 +144,7 @@ ClassValue* shellClassAt(int code) {
 
 // Walks the table's name index; false when a visit stopped the walk.
 bool walk(IndexedVunObjects& table, FilterVisit visit, FilterData& data) {
+    table.complete();
     if (table.index == nullptr || table.count == 0) return true;
     return table.index->LeftRightWalk(visit, check_node, &data, table.index->rootNode());
 }

@@ -3,6 +3,7 @@
 // names, and the order of destruction (plug-in modules last).
 #include "values/vunobjects.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -295,6 +296,8 @@ IndexedVunObjects::IndexedVunObjects(VUNShell* shell, FolderValue* folder)
       index(new BTree<const char*, VunObjectValue*>()) {}
 
 IndexedVunObjects::~IndexedVunObjects() {
+    if (pending != nullptr) pending->tableGone(*this);
+    pending = nullptr;
     delete index;
     index = nullptr;
     // Plug-in modules go after every object that may still use them.
@@ -324,6 +327,9 @@ IndexedVunObjects::~IndexedVunObjects() {
 int IndexedVunObjects::Insert(void* object) {
     VunObjectValue* named = static_cast<VunObjectValue*>(object);
     if (named == nullptr) return false;
+    // A waiting built-in of the same name comes first, as it would have
+    // been registered before anything a script files.
+    if (pending != nullptr) pending->makeNamed(*this, named->name.cs());
     const unsigned mask = registrationMask();
     const int position = VunObjects::Insert(object);
     named->owner = this;
@@ -368,18 +374,36 @@ void IndexedVunObjects::Delete(int position) {
         index->Delete(object->name.cs());
 }
 
-void IndexedVunObjects::Delete(const char* name) { index->Delete(name); }
+void IndexedVunObjects::Delete(const char* name) {
+    if (pending != nullptr) pending->makeNamed(*this, name);
+    index->Delete(name);
+}
 
 VunObjectValue* IndexedVunObjects::atObj(int position) { return VunObjects::atObj(position); }
 
-VunObjectValue* IndexedVunObjects::atObj(const char* name, bool up) {
+VunObjectValue* IndexedVunObjects::findNamed(const char* name) {
     VunObjectValue* hit = nullptr;
     int position = 0;
     if (index->Search(name, hit, position)) return hit;
+    if (pending != nullptr && pending->makeNamed(*this, name) && index->Search(name, hit, position))
+        return hit;
+    return nullptr;
+}
+
+VunObjectValue* IndexedVunObjects::atObj(const char* name, bool up) {
+    if (VunObjectValue* hit = findNamed(name)) return hit;
     if (!up || ownerFolder == nullptr) return nullptr;
     for (FolderValue* f = ownerFolder->parent; f != nullptr; f = f->parent)
-        if (f->table->index->Search(name, hit, position)) return hit;
+        if (f->table != nullptr)
+            if (VunObjectValue* hit = f->table->findNamed(name)) return hit;
     return nullptr;
+}
+
+void IndexedVunObjects::placeLate(int from, int position) {
+    if (from < 0 || from > count || position < 0 || position > from) return;
+    for (int i = from; i < count; ++i)
+        if (items[i] != nullptr) leaveClassChain(static_cast<VunObjectValue*>(items[i]));
+    std::rotate(items + position, items + from, items + count);
 }
 
 // ---- free functions ----

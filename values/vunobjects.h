@@ -50,6 +50,10 @@ public:
     virtual void removeFromList(const char* name);
     // Deletion by the user; false when refused or absent.
     virtual bool remove(const char* name, Interpreter* I, int unused);
+    // Makes whatever the table answers for but has not made yet; a plain
+    // table has nothing waiting. Every walk over a whole table that can
+    // meet built-ins calls it first.
+    virtual void complete() {}
     // Renaming by path, of a named object onto another, of a variable onto
     // another variable.
     virtual bool rename(const char* oldName, const char* newName, Interpreter* I);
@@ -114,6 +118,23 @@ protected:
     VunObjects* startTable(bool fromRoot, FolderValue*& folder);
 };
 
+// Objects a table answers for before they exist: the built-in catalogue
+// makes a callable when its name is first looked up, and everything still
+// waiting when the table is first walked as a whole. Whatever it makes is
+// placed in the table's list where registering it at start would have put
+// it, so lists and listings keep their order.
+class PendingObjects {
+public:
+    virtual ~PendingObjects() = default;
+    // Makes the waiting objects named `name` of `table` (inserted into it);
+    // true when one was made.
+    virtual bool makeNamed(IndexedVunObjects& table, const char* name) = 0;
+    // Makes every object of `table` still waiting.
+    virtual void makeAll(IndexedVunObjects& table) = 0;
+    // `table` goes: nothing more is made for it.
+    virtual void tableGone(IndexedVunObjects& table) = 0;
+};
+
 class IndexedVunObjects : public VunObjects {
 public:
     // The global table: owned by the root folder once the shell sets it.
@@ -137,6 +158,16 @@ public:
 
     // Appends `v` to `links`, records the slot in the variable; the slot.
     int storeLink(VariableValue* v);
+    // Makes every object `pending` still holds back for this table.
+    void complete() override {
+        if (pending != nullptr) pending->makeAll(*this);
+    }
+    // Moves the entries from list position `from` to the end (objects just
+    // inserted) to `position`, and takes them out of their classes'
+    // current-object chains: an object made late must not become its
+    // class's current object, which it would not have been when made at
+    // start.
+    void placeLate(int from, int position);
     // Registers the built-in catalogue into this (the shell's global) table:
     // reserved words, classes, settings, functions, commands and modules, in
     // that order. `programArgs` and `scriptArgs` become `shell.vunArgs` and
@@ -147,8 +178,13 @@ public:
     FolderValue* ownerFolder;                    // the folder whose table this is
     TCollection* links;                          // variable slots; no references
     BTree<const char*, VunObjectValue*>* index;  // the name index
+    // What the table answers for but has not made yet; null when nothing
+    // waits (not owned).
+    PendingObjects* pending = nullptr;
 
 private:
+    // The index entry of `name`, made first when it is still waiting.
+    VunObjectValue* findNamed(const char* name);
     // The object's name with the first character upper-cased, filed when
     // the index takes it.
     void addPlural(VunObjectValue* object);

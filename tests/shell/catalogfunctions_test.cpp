@@ -535,6 +535,7 @@ protected:
     // name would not do: the plural of a class may hold a function's name.
     std::set<std::string> listedFunctions() {
         std::set<std::string> names;
+        shell->objects->complete();
         for (int i = 0; i < shell->objects->count; ++i) {
             VunObjectValue* object = shell->objects->atObj(i);
             if (!object->isPlural() && dynamic_cast<BuildFunctionValue*>(object) != nullptr)
@@ -546,6 +547,7 @@ protected:
     // The function `name` of the global table's list (not a plural of the
     // same name); null when there is none.
     BuildFunctionValue* listedFunction(const char* name) {
+        shell->objects->complete();
         for (int i = 0; i < shell->objects->count; ++i) {
             VunObjectValue* object = shell->objects->atObj(i);
             if (!object->isPlural() && std::strcmp(object->name.cs(), name) == 0)

@@ -352,6 +352,31 @@ TEST(CatalogueTablesTest, EveryNamedHandlerOfTheTablesIsATextOfAnIdentifier) {
 
 // ---- the registration ----
 
+// Whether `part` is `whole` with entries left out, the rest in order.
+bool inOrderWithin(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    std::size_t at = 0;
+    for (const std::string& name : part) {
+        while (at < whole.size() && whole[at] != name) ++at;
+        if (at == whole.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// The entries of `whole` missing from `part` (both in table order).
+std::vector<std::string> missingFrom(const std::vector<std::string>& part,
+                                     const std::vector<std::string>& whole) {
+    std::vector<std::string> missing;
+    std::size_t at = 0;
+    for (const std::string& name : whole) {
+        if (at < part.size() && part[at] == name)
+            ++at;
+        else
+            missing.push_back(name);
+    }
+    return missing;
+}
+
 class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override { InitLogicalValues(); }
@@ -385,12 +410,37 @@ protected:
     }
     // The names of the objects of `table`'s list, plural entries left out.
     static std::vector<std::string> listed(IndexedVunObjects* table) {
+        table->complete();
         std::vector<std::string> names;
         for (int i = 0; i < table->count; ++i) {
             VunObjectValue* object = table->atObj(i);
             if (!object->isPlural()) names.emplace_back(object->name.cs());
         }
         return names;
+    }
+
+    // The names of `table`'s list as it stands (nothing waiting made first),
+    // plural entries left out.
+    static std::vector<std::string> listedAsIs(IndexedVunObjects* table) {
+        std::vector<std::string> names;
+        for (int i = 0; i < table->count; ++i) {
+            VunObjectValue* object = table->atObj(i);
+            if (!object->isPlural()) names.emplace_back(object->name.cs());
+        }
+        return names;
+    }
+
+    // The waiting built-ins whose name is their own: not also the plural of
+    // a class (filed first, it keeps the name, as it does at start).
+    std::vector<std::string> waitingOwnNames(const std::vector<std::string>& expected) {
+        std::vector<std::string> own;
+        for (const std::string& name : missingFrom(listedAsIs(shell->objects), expected)) {
+            std::string singular = name;
+            singular[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+            if (singular == name || shell->getClassByName(singular.c_str()) == nullptr)
+                own.push_back(name);
+        }
+        return own;
     }
 
     HooksGuard guard;
@@ -841,6 +891,128 @@ TEST_F(CatalogueTest, DeletingABuiltInIsRefusedAndAScriptVariableIsNot) {
     // Made after the catalogue, a variable keeps its user bit.
     shell->objects->Insert(new GlobalVariableValue("mine", new IntValue(1)));
     EXPECT_TRUE(shell->objects->remove("mine", shell->interpreter, 0));
+}
+
+// Global functions and commands are made when their names are first looked
+// up, each at the place of the list it has when everything is registered
+// at once: whatever was looked up before, and in whatever order, the whole
+// list comes out in table order, with what a script filed after it.
+TEST_F(CatalogueTest, BuiltInsMadeAtFirstLookUpTakeTheirPlaceInTheList) {
+    build(0);
+    const std::vector<std::string> expected = expectedObjects().global;
+    const std::vector<std::string> atStart = listedAsIs(shell->objects);
+    ASSERT_TRUE(inOrderWithin(atStart, expected));
+    const std::vector<std::string> waiting = waitingOwnNames(expected);
+    ASSERT_GE(waiting.size(), 4u);
+    bool commandSeen = false;
+    for (std::size_t k : {waiting.size() - 1, std::size_t{0}, waiting.size() / 2, std::size_t{1}}) {
+        const std::string& name = waiting[k];
+        SCOPED_TRACE(name);
+        VunObjectValue* found = shell->objects->atObj(name.c_str(), false);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(std::string(found->name.cs()), name);
+        EXPECT_EQ(found->owner, shell->objects);
+        // The flags of one made at start (the current object of its class).
+        ClassValue* cls = shell->classes[found->type()];
+        ASSERT_NE(cls, nullptr);
+        ASSERT_NE(cls->getCurrent(shell->interpreter), nullptr);
+        EXPECT_EQ(found->flags(), cls->getCurrent(shell->interpreter)->flags());
+        commandSeen |= found->type() == VTCommand;
+        const std::vector<std::string> now = listedAsIs(shell->objects);
+        EXPECT_TRUE(inOrderWithin(now, expected));
+        EXPECT_EQ(std::count(now.begin(), now.end(), name), 1);
+        // A second look-up finds the same object and makes nothing more.
+        EXPECT_EQ(shell->objects->atObj(name.c_str(), false), found);
+        EXPECT_EQ(listedAsIs(shell->objects).size(), now.size());
+    }
+    EXPECT_TRUE(commandSeen) << "the commands wait too";
+    ASSERT_TRUE(shell->objects->Insert(new GlobalVariableValue("mine", new IntValue(1))));
+    std::vector<std::string> withMine = expected;
+    withMine.push_back("mine");
+    EXPECT_EQ(listed(shell->objects), withMine);
+    // Made whole, the table asks nothing more.
+    EXPECT_EQ(shell->objects->pending, nullptr);
+}
+
+// A name a built-in still waiting has is the built-in's: a script object
+// filed under it meets the built-in as it would at start, and a name taken
+// out of the index stays out.
+TEST_F(CatalogueTest, WaitingBuiltInNamesBehaveAsRegisteredOnes) {
+    build(0);
+    const std::vector<std::string> expected = expectedObjects().global;
+    const std::vector<std::string> waiting = waitingOwnNames(expected);
+    ASSERT_GE(waiting.size(), 2u);
+    const std::string& taken = waiting[0];
+    EXPECT_FALSE(shell->objects->Insert(new GlobalVariableValue(taken.c_str(), new IntValue(1))));
+    VunObjectValue* builtIn = shell->objects->atObj(taken.c_str(), false);
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_NE(builtIn->type(), VTGlobalVariable);
+    EXPECT_FALSE(shell->objects->remove(taken.c_str(), shell->interpreter, 0));
+    const std::string& dropped = waiting[1];
+    shell->objects->Delete(dropped.c_str());
+    EXPECT_EQ(shell->objects->atObj(dropped.c_str(), false), nullptr);
+    // The list keeps both built-ins at their places and the refused
+    // variable after them, as a refused insertion does.
+    std::vector<std::string> withVariable = expected;
+    withVariable.push_back(taken);
+    EXPECT_EQ(listed(shell->objects), withVariable);
+    EXPECT_EQ(shell->objects->atObj(dropped.c_str(), false), nullptr);
+}
+
+// The commands the shell keeps references to (`read`, `help`, `write`,
+// `show`) are the objects their names find, before and after a walk over the
+// whole table makes the rest.
+TEST_F(CatalogueTest, CommandsTheShellKeepsAreTheOnesTheirNamesFind) {
+    struct Row {
+        const char* name;
+        Value* VUNShell::*field;
+    };
+    const Row rows[] = {{"read", &VUNShell::readCommand},
+                        {"help", &VUNShell::helpCommand},
+                        {"write", &VUNShell::writeCommand},
+                        {"show", &VUNShell::showCommand}};
+    for (bool whole : {false, true}) {
+        build(0);
+        if (whole) shell->objects->complete();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (whole ? " after the whole table" : " by name"));
+            // Set from the start: code and modules use them directly.
+            EXPECT_NE((*shell).*(row.field), nullptr);
+            VunObjectValue* found = shell->objects->atObj(row.name, false);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->type(), VTCommand);
+            EXPECT_EQ((*shell).*(row.field), found);
+        }
+    }
+}
+
+// The current object of the function and command classes is the last one
+// registered, and built-ins made later leave it so.
+TEST_F(CatalogueTest, LateBuiltInsLeaveTheCurrentObjectsAsRegistered) {
+    build(0);
+    const std::vector<std::string> waiting =
+        missingFrom(listedAsIs(shell->objects), expectedObjects().global);
+    std::map<VType, VunObjectValue*> current;
+    for (VType type : {VTFunction, VTCommand}) {
+        ClassValue* cls = shell->classes[type];
+        ASSERT_NE(cls, nullptr);
+        current[type] = cls->getCurrent(shell->interpreter);
+        ASSERT_NE(current[type], nullptr);
+    }
+    for (const std::string& name : waiting)
+        ASSERT_NE(shell->objects->atObj(name.c_str(), false), nullptr);
+    shell->objects->complete();
+    std::map<VType, VunObjectValue*> last;
+    for (int i = 0; i < shell->objects->count; ++i) {
+        VunObjectValue* object = shell->objects->atObj(i);
+        if (object->type() == VTFunction || object->type() == VTCommand)
+            last[object->type()] = object;
+    }
+    for (VType type : {VTFunction, VTCommand}) {
+        SCOPED_TRACE(static_cast<char>(type));
+        EXPECT_EQ(shell->classes[type]->getCurrent(shell->interpreter), current[type]);
+        EXPECT_EQ(last[type], current[type]);
+    }
 }
 
 TEST_F(CatalogueTest, QuitAndDeleteAreMadeOrdHasNoTemplateAndRegistersNoWordsTwice) {

@@ -79,6 +79,7 @@ public:
         : descriptions_(descriptions), classes_(classes) {}
 
     void walkTable(IndexedVunObjects* table, const std::string& prefix) {
+        table->complete();
         std::vector<VunObjectValue*> objects;
         for (int i = 0; i < table->count; ++i) {
             VunObjectValue* object = table->atObj(i);
@@ -250,6 +251,7 @@ private:
     void addFolder(FolderValue* folder, const std::string& name) {
         std::vector<std::string> lines;
         std::vector<std::string> members;
+        folder->table->complete();
         for (int i = 0; i < folder->table->count; ++i) {
             VunObjectValue* object = folder->table->atObj(i);
             if (object != nullptr) members.push_back(name + "." + str(object->name));
