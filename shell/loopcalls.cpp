@@ -6,6 +6,7 @@
 // of small recursive functions hold between them (`runCalls`): a recursion
 // goes down and back up without going back to the loop, in one function
 // whose registers hold what the calls need.
+#include "arrays/collectionvalues.h"
 #include "shell/interpreter.h"
 #include "shell/loopcalls.h"
 #include "shell/loopvalues.h"
@@ -13,6 +14,25 @@
 #include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
 #include "values/stringvalues.h"
+
+namespace {
+
+// The method `name` of `object`'s class, borrowed, as `cachedMethod` finds
+// it: read here without a call when the site's cache names the class and
+// the entry there is filed under the very text the site pushes (member
+// names are one text, `memberName`), else by `cachedMethod`.
+__attribute__((always_inline)) inline Value* siteMethod(ClassInstanceValue* object,
+                                                        const char* name,
+                                                        MemberSlotCache& cache) {
+    UserClassValue* const cls = object->userClass;
+    if (cache.owner == cls) {
+        const TDictItem* const held = cls->members->entryAt(cache.slot);
+        if (held != nullptr && held->key.cs() == name) return static_cast<Value*>(held->value);
+    }
+    return object->cachedMethod(name, cache);
+}
+
+}  // namespace
 
 template <int kAt, bool kLocal>
 __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
@@ -80,7 +100,7 @@ __attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* h
     auto* const object = static_cast<ClassInstanceValue*>(held);
     VunInstr* const look = record(2);
     const char* const name = static_cast<StringValue*>(record(1)->operand)->text().cs();
-    Value* const method = object->cachedMethod(name, look->memberCache);
+    Value* const method = siteMethod(object, name, look->memberCache);
     // A method that changes its object would first give the variable a
     // private copy of a shared value: the records do that.
     if (method == nullptr || !isPlainScriptFunction(method) || changesMethodObject(method))

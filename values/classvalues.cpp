@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <typeinfo>
 
 #include "arrays/collectionvalues.h"
@@ -137,6 +139,19 @@ bool isBodilessScriptFunction(Value* v) {
 
 }  // namespace
 
+VunString memberName(const char* name) {
+    constexpr std::size_t kMostNames = 1u << 16;
+    // Held for the process's life; each key views the text of its string,
+    // which nobody else can change (a holder's write copies a shared text).
+    static auto* const names = new std::unordered_map<std::string_view, VunString>();
+    const std::string_view key(name);
+    const auto found = names->find(key);
+    if (found != names->end()) return found->second;
+    VunString text(name);
+    if (names->size() < kMostNames) names->emplace(std::string_view(text.cs(), key.size()), text);
+    return text;
+}
+
 int ClassValue::addMethod(Value* function, const char* name, unsigned flags, bool classMethod,
                           bool isPrivate) {
     if (isPrivate) function->setFlag(kFlagPrivateMember);
@@ -155,8 +170,15 @@ int ClassValue::addMethod(Value* function, const char* name, unsigned flags, boo
         result = members->set_at(pos, function) ? 1 : 0;
     } else if (named != nullptr) {
         // The member's key shares the method's own name (registration adds
-        // a few hundred methods; each copy of a name is an allocation).
-        if (named->name != name) named->name = name;
+        // a few hundred methods; each copy of a name is an allocation); a
+        // script class's, the one the method-call sites push.
+        // (`name` may be the text of the name replaced: it follows.)
+        if (isUser()) {
+            named->name = memberName(name);
+            name = named->name.cs();
+        } else if (named->name != name) {
+            named->name = name;
+        }
         result = members->appendNamed(function, named->name);
     } else {
         result = members->Insert(function, name, -1, false);

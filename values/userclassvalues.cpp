@@ -243,7 +243,12 @@ bool UserClassValue::addField(Value* v, const char* name, int size, bool isPriva
     if (fields->name2index(name, 0) >= 1) return true;
     fieldSizes->insertAt(-1, size);
     if (isPrivate) v->setFlag(kFlagPrivateMember);
-    fields->Insert(v, name, -1, false);
+    // Filed under the name the compiler's member sites push.
+    if (fields->type() == VTCollection) {
+        fields->appendNamed(v, memberName(name));
+    } else {
+        fields->Insert(v, name, -1, false);
+    }
     return true;
 }
 
