@@ -288,6 +288,51 @@ const Value* pushedNumber(Interpreter* I, const VunInstr* push) {
 // The most values the records of a field update below stack up at once.
 constexpr int kFieldUpdateDepth = 4;
 
+// Whether the `this` at `at` starts a class's field initialiser `x = v`
+// with a constant number or text `v`: `this; push the field's position;
+// push v; store if empty` (the instance being made is `this`).
+bool isFieldInitialiser(const VunCode* code, unsigned at) {
+    const VunInstr* position = code->at(static_cast<int>(at + 1));
+    const VunInstr* push = code->at(static_cast<int>(at + 2));
+    if (position->kind != BcPushOperand || push->kind != BcPushOperand ||
+        ((position->flags | push->flags) & VunInstr::kUnlink) != 0 ||
+        !isPlainInt(position->operand) ||
+        !isOperationAt(code->at(static_cast<int>(at + 3)), OcIndexAssignIfNull)) {
+        return false;
+    }
+    Value* const v = push->operand;
+    return (v->type() == VTInteger || v->type() == VTReal || v->type() == VTString) &&
+           !v->isArray();
+}
+
+// The initialiser that the `this` at `at` starts (`isFieldInitialiser`)
+// on `object`, a plain instance (which watches no item changes) whose
+// field there is still an untyped empty value that takes stores as they
+// come: the read of the field, then the store of the constant, as the
+// records make them, without their pushes. False, with nothing changed, for the records
+// to run.
+bool fieldInitialise(Interpreter* I, Value* object, unsigned at) {
+    if (!object->hasFlag(kFlagClassInstance) || typeid(*object) != typeid(ClassInstanceValue))
+        return false;
+    auto* const instance = static_cast<ClassInstanceValue*>(object);
+    const VunCode* code = I->code;
+    Value* const index = code->at(static_cast<int>(at + 1))->operand;
+    Value* const value = code->at(static_cast<int>(at + 2))->operand;
+    const int position = plainInt(index);
+    if (position < 1 || position > instance->fieldCount) return false;
+    Value* const field = instance->fieldAt(position - 1);
+    if (field == nullptr || field->type() != VTNull || field->getType(0) != VTNull ||
+        field->hasFlag(kFlagInterceptStore)) {
+        return false;
+    }
+    // The store's record reads the element first (a shared value becomes
+    // the instance's own); an empty one takes the constant, which an
+    // untyped field stores as it is.
+    const ValueRef element = ValueRef::adopt(instance->At(index, I));
+    if (element && element->type() != VTNull && !element->hasFlag(kFlagDefaultCopy)) return true;
+    return element && instance->setIndValue(index, value, I);
+}
+
 // The form of the update of a field that `this` at `at` starts: `this.x =
 // this.x + e` (or `- e`), compiled as `this; push "x"; nop; this; push
 // "x"; index; push e; + or -; indexed assignment` (the target's read is the
@@ -298,6 +343,7 @@ constexpr int kFieldUpdateDepth = 4;
 // read once.
 uint8_t fieldUpdateForm(const VunCode* code, unsigned at) {
     const unsigned count = static_cast<unsigned>(code->count);
+    if (at + 3 < count && isFieldInitialiser(code, at)) return kThisFieldInit;
     if (at + 4 >= count) return kFusionNone;
     const VunInstr* target = code->at(static_cast<int>(at + 1));
     const char* name = pushedName(target);
@@ -629,6 +675,13 @@ int Interpreter::thisFieldUpdate(VunInstr* instr, int ip) {
     if (form == kFusionNone || thisStack->isEmpty() ||
         valueStack->count + kFieldUpdateDepth > valueStack->capacity) {
         return 0;
+    }
+    // An initialiser's records run while a budget or the debugger watches:
+    // their own steps count and show.
+    if (form == kThisFieldInit) {
+        return stepMode == 0 && fieldInitialise(this, thisStack->top(), static_cast<unsigned>(ip))
+                   ? form
+                   : 0;
     }
     return fieldUpdate(this, thisStack->top(), static_cast<unsigned>(ip), form) ? form : 0;
 }

@@ -494,10 +494,15 @@ Value* UserClassValue::initInstance(int n, Value** arguments, Interpreter* I, Va
     Value* instance = context->thisStack->isEmpty() ? nullptr : context->thisStack->top();
     if (constructor == nullptr && !defaultContructor(instance, n, arguments, I, false))
         return nullptr;
-    // Every ancestor's initialisers run, the most distant first.
-    const std::vector<UserClassValue*> chain = classChain(this);
-    for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
-        if (!runFieldInitialisers(*c, instance, I)) return nullptr;
+    // Every ancestor's initialisers run, the most distant first; a class
+    // without a parent, the common one, needs no list of them.
+    if (parent == nullptr) {
+        if (!runFieldInitialisers(this, instance, I)) return nullptr;
+    } else {
+        const std::vector<UserClassValue*> chain = classChain(this);
+        for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+            if (!runFieldInitialisers(*c, instance, I)) return nullptr;
+        }
     }
     if (constructor == nullptr) {
         return defaultContructor(instance, n, arguments, I, true) ? sharedLogical(true) : nullptr;

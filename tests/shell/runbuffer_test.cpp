@@ -284,6 +284,59 @@ TEST_F(RunBufferTest, FieldUpdatesUnderABudgetCostWhatTheirStatementsCost) {
     }
 }
 
+TEST_F(RunBufferTest, InstancesMadeUnderABudgetCostWhatTheirInitialisersRecordsCost) {
+    // Instances made in a loop by two classes whose initialisers run the
+    // same records: constants, which the loop may store without the
+    // records' pushes, and a global's values, which it never does. Without
+    // a budget, under a large one and stopped by a small one, both spend
+    // the same operations and stop at the same pass: a budget sees every
+    // record of an initialiser.
+    ASSERT_EQ(run("zero = 0.0\nnone = 0\nname = \"n\"\n"
+                  "class Fixed\n  balance = 0.0\n  count = 0\n  owner = \"n\"\nendclass\n"
+                  "class Read\n  balance = zero\n  count = none\n  owner = name\nendclass\n"),
+              0)
+        << out;
+    struct Case {
+        const char* name;
+        long budget;  // 0: none
+        bool stopped;
+    } cases[] = {
+        {"no budget", 0, false},
+        {"a large budget", 1000000, false},
+        {"a budget of 100 operations", 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BudgetRun fixed = runWithBudget(
+            "made = 0\nfor i = 1, 200\n  k = Fixed()\n  made = i\nendfor\n", c.budget);
+        const int fixedMade = intOf("made");
+        const BudgetRun read =
+            runWithBudget("made = 0\nfor i = 1, 200\n  k = Read()\n  made = i\nendfor\n", c.budget);
+        EXPECT_EQ(fixed.stopped, c.stopped) << out;
+        EXPECT_EQ(read.stopped, c.stopped) << out;
+        EXPECT_EQ(fixed.spent, read.spent);
+        EXPECT_EQ(fixedMade, intOf("made"));
+        if (c.stopped) {
+            EXPECT_LT(fixedMade, 200);
+        } else {
+            EXPECT_EQ(fixedMade, 200);
+        }
+    }
+    // Each instance starts with the constants and keeps its changes apart.
+    ASSERT_EQ(run("p = Fixed()\nq = Fixed()\np.balance = p.balance + 1.5\np.count += 2\n"
+                  "p.owner = \"p\"\n"),
+              0)
+        << out;
+    auto* p = static_cast<ClassInstanceValue*>(shell->objects->existObject("p", true)->getValue(I));
+    auto* q = static_cast<ClassInstanceValue*>(shell->objects->existObject("q", true)->getValue(I));
+    EXPECT_EQ(static_cast<RealValue*>(p->getAt("balance"))->value(), 1.5);
+    EXPECT_EQ(static_cast<RealValue*>(q->getAt("balance"))->value(), 0.0);
+    EXPECT_EQ(integerOperand(p->getAt("count")), 2);
+    EXPECT_EQ(integerOperand(q->getAt("count")), 0);
+    EXPECT_STREQ(p->getAt("owner")->asString(nullptr, nullptr).cs(), "p");
+    EXPECT_STREQ(q->getAt("owner")->asString(nullptr, nullptr).cs(), "n");
+}
+
 TEST_F(RunBufferTest, ARunStoppedInsideAMethodLeavesTheStacksAsAFinishedRunDoes) {
     // Each text stops in the middle of a method call of `p`: by the end of
     // an operation budget, by an interrupt, by quit, and by an interrupt in
