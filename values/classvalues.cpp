@@ -170,15 +170,8 @@ int ClassValue::addMethod(Value* function, const char* name, unsigned flags, boo
         result = members->set_at(pos, function) ? 1 : 0;
     } else if (named != nullptr) {
         // The member's key shares the method's own name (registration adds
-        // a few hundred methods; each copy of a name is an allocation); a
-        // script class's, the one the method-call sites push.
-        // (`name` may be the text of the name replaced: it follows.)
-        if (isUser()) {
-            named->name = memberName(name);
-            name = named->name.cs();
-        } else if (named->name != name) {
-            named->name = name;
-        }
+        // a few hundred methods; each copy of a name is an allocation).
+        if (named->name != name) named->name = name;
         result = members->appendNamed(function, named->name);
     } else {
         result = members->Insert(function, name, -1, false);

@@ -243,8 +243,9 @@ bool UserClassValue::addField(Value* v, const char* name, int size, bool isPriva
     if (fields->name2index(name, 0) >= 1) return true;
     fieldSizes->insertAt(-1, size);
     if (isPrivate) v->setFlag(kFlagPrivateMember);
-    // Filed under the name the compiler's member sites push.
-    if (fields->type() == VTCollection) {
+    // A class compiled from a script's text files it under the name the
+    // compiler's member sites push.
+    if (initStart != kNoInit && fields->type() == VTCollection) {
         fields->appendNamed(v, memberName(name));
     } else {
         fields->Insert(v, name, -1, false);
