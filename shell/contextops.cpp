@@ -686,6 +686,57 @@ int Interpreter::thisFieldUpdate(VunInstr* instr, int ip) {
     return fieldUpdate(this, thisStack->top(), static_cast<unsigned>(ip), form) ? form : 0;
 }
 
+Value* Interpreter::fieldUpdateBody(const UserFunctionValue* f, Value* object, Value* argument) {
+    int at = f->bodyStart;
+    if (at < 0 || f->bodyEnd > code->count || at + 3 > f->bodyEnd) return nullptr;
+    // The first parameter's default, which a value of a known type does
+    // not want, comes first.
+    const VunInstr* const first = code->at(at);
+    if (first->kind == BcPushOperand && !f->params.empty() &&
+        first->operand == f->params[0].variable) {
+        if (argument == nullptr || argument->type() == VTUnknown ||
+            !isOperationAt(code->at(at + 2), OcAssignIfUnknown)) {
+            return nullptr;
+        }
+        at += 3;
+    }
+    VunInstr* const head = code->at(at);
+    if (!isOperationAt(head, OcThis)) return nullptr;
+    if (head->fusion == kFusionUnread)
+        head->fusion = fieldUpdateForm(code, static_cast<unsigned>(at));
+    const uint8_t form = head->fusion;
+    if ((form != kThisFieldUpdate && form != kThisFieldCompound) || at + form + 3 != f->bodyEnd)
+        return nullptr;
+    // The body's end: the push of the null it returns, then its end.
+    const VunInstr* const result = code->at(at + form + 1);
+    if (result->kind != BcPushOperand || (result->flags & VunInstr::kUnlink) != 0 ||
+        !isOperationAt(code->at(at + form + 2), OcEnd)) {
+        return nullptr;
+    }
+    // The update's operand: the first parameter, which holds the argument's
+    // bound value, or a constant; the records would push up to four values
+    // and the null.
+    const VunInstr* const push = code->at(at + (form == kThisFieldCompound ? 3 : 6));
+    const bool parameter = push->kind == BcPushValue && argument != nullptr && !f->params.empty() &&
+                           push->operand == f->params[0].variable;
+    if ((push->flags & VunInstr::kUnlink) != 0 || (!parameter && push->kind != BcPushOperand) ||
+        valueStack->count + kFieldUpdateDepth + 1 > valueStack->capacity) {
+        return nullptr;
+    }
+    const Value* const x = parameter ? plainValue(argument) : push->operand;
+    if (x == nullptr || (x->type() != VTReal && x->type() != VTInteger)) return nullptr;
+    const VunInstr* const target = code->at(at + 1);
+    ClassInstanceValue* const instance =
+        ClassInstanceValue::plainFieldSite(object, target->operand);
+    if (instance == nullptr) return nullptr;
+    const VunInstr* const store = code->at(at + form);
+    const bool subtract = form == kThisFieldCompound ? store->opCode == OcSubAssignInd
+                                                     : code->at(at + 7)->opCode == OcSub;
+    return instance->addToNumberField(nameText(target->operand), x, subtract, store->memberCache)
+               ? result->operand
+               : nullptr;
+}
+
 // ---- the dispatcher of this family ----
 
 Interpreter::OpStep Interpreter::contextOp(VunInstr* instr) {

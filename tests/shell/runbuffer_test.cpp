@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "tests/shell/shellrunfixture.h"
 #include "values/classinstancevalues.h"
@@ -247,31 +248,38 @@ TEST_F(RunBufferTest, ABudgetStopsEndlessCallsOfFunctionsAndMethods) {
 
 TEST_F(RunBufferTest, FieldUpdatesUnderABudgetCostWhatTheirStatementsCost) {
     // A method updating two number fields of its instance on every call of
-    // a loop, run to the end without a budget and under one, and stopped by
-    // a small budget in the middle: the same fields, operations spent and
-    // stopping point as the instructions run one by one give.
+    // a loop, and one whose body is one such update (which the loop may
+    // make without entering the call), run to the end without a budget and
+    // under one, and stopped by a small budget in the middle: the same
+    // fields, operations spent and stopping point as the instructions run
+    // one by one give.
     struct Case {
         const char* name;
+        const char* loop;
         long budget;  // 0: none
         long spent;
         bool stopped;
         double balance;
         int count;
     } cases[] = {
-        {"no budget", 0, 0, false, 50.0, 100},
-        {"a large budget", 1000000, 300, false, 50.0, 100},
-        {"a budget of 100 operations", 100, 100, true, 16.5, 33},
+        {"no budget", "r = a.Dep(0.5)", 0, 0, false, 50.0, 100},
+        {"a large budget", "r = a.Dep(0.5)", 1000000, 300, false, 50.0, 100},
+        {"a budget of 100 operations", "r = a.Dep(0.5)", 100, 100, true, 16.5, 33},
+        {"one update, no budget", "r = a.Add(0.5)", 0, 0, false, 50.0, 0},
+        {"one update, a large budget", "r = a.Add(0.5)", 1000000, 300, false, 50.0, 0},
+        {"one update, a budget of 100", "r = a.Add(0.5)", 100, 100, true, 16.5, 0},
     };
     ASSERT_EQ(run("class Acc\n  balance = 0.0\n  count = 0\n  function Dep(x)\n"
                   "    this.balance = this.balance + x\n    this.count += 1\n"
+                  "  endfunction\n  function Add(x)\n    this.balance = this.balance + x\n"
                   "  endfunction\nendclass\n"),
               0)
         << out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(run("a = Acc()"), 0) << out;
-        const BudgetRun done =
-            runWithBudget("for i = 1, 100\n  r = a.Dep(0.5)\nendfor\n", c.budget);
+        const std::string loop = std::string("for i = 1, 100\n  ") + c.loop + "\nendfor\n";
+        const BudgetRun done = runWithBudget(loop.c_str(), c.budget);
         EXPECT_EQ(done.stopped, c.stopped) << out;
         EXPECT_EQ(done.spent, c.spent);
         Value* a = shell->objects->existObject("a", true)->getValue(I);
