@@ -699,6 +699,7 @@ Value* Interpreter::fieldUpdateBody(const UserFunctionValue* f, Value* object, V
             return nullptr;
         }
         at += 3;
+        if (at >= f->bodyEnd) return nullptr;
     }
     VunInstr* const head = code->at(at);
     if (!isOperationAt(head, OcThis)) return nullptr;
