@@ -309,8 +309,8 @@ bool isFieldInitialiser(const VunCode* code, unsigned at) {
 // on `object`, a plain instance (which watches no item changes) whose
 // field there is still an untyped empty value that takes stores as they
 // come: the read of the field, then the store of the constant, as the
-// records make them, without their pushes. False, with nothing changed, for the records
-// to run.
+// records make them, without their pushes. False, with nothing changed,
+// for the records to run.
 bool fieldInitialise(Interpreter* I, Value* object, unsigned at) {
     if (!object->hasFlag(kFlagClassInstance) || typeid(*object) != typeid(ClassInstanceValue))
         return false;
