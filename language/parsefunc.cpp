@@ -244,6 +244,9 @@ int Parser::fileTopLevelFunction(UserFunctionValue* f) {
 }
 
 int Parser::addMethodI(UserFunctionValue* f, bool classMethod, bool isPrivate) {
+    // The class files the method under its name's text, the one the method
+    // call sites push.
+    f->name = memberName(f->name.cs());
     if (currentClass->addMethod(f, f->name.cs(), 0, classMethod, isPrivate)) return 1;
     return syntaxError("can not add method '%s' to class '%s'\n", f->name.cs(),
                        currentClass->name.cs());

@@ -895,7 +895,7 @@ int Parser::memberI(int valueFlag) {
         }
         if (cls != nullptr && cls->isUser() && static_cast<UserClassValue*>(cls)->compileMembers)
             return classMemberI(static_cast<UserClassValue*>(cls), name, false);
-        pushString(name);
+        pushMemberName(name);
         addInstr(OcIndex, 1);
         return 1;
     }
@@ -987,7 +987,7 @@ int Parser::methodCall(Value* method, const VunString& name, Value* object, bool
             isVariableValue(receiver->operand))
             receiver->kind = BcPushOperand;
         addInstr(BcOperation, OcTempCopy);
-        pushString(name);
+        pushMemberName(name);
         addInstr(BcOperation, OcMethod);
     } else {
         if (context) addInstr(BcOperation, OcTempCopy);

@@ -1020,6 +1020,11 @@ VunInstr* Parser::pushString(const VunString& text) {
     return addInstr(BcPushOperand, new StringValue(text));
 }
 
+VunInstr* Parser::pushMemberName(const VunString& name) {
+    if (!codeGeneration) return nullptr;
+    return addInstr(BcPushOperand, new StringValue(memberName(name.cs())));
+}
+
 VunInstr* Parser::pushInt(int n) {
     if (!codeGeneration) return nullptr;
     return addInstr(BcPushOperand, new IntValue(n));

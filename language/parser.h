@@ -194,6 +194,9 @@ public:
     VunInstr* pushNoValue();
     // Pushes a new string constant.
     VunInstr* pushString(const VunString& text);
+    // Pushes a member name after a dot, as the script class member lists
+    // file it (`memberName`).
+    VunInstr* pushMemberName(const VunString& name);
     // Pushes a new integer constant.
     VunInstr* pushInt(int n);
 

@@ -288,6 +288,51 @@ const Value* pushedNumber(Interpreter* I, const VunInstr* push) {
 // The most values the records of a field update below stack up at once.
 constexpr int kFieldUpdateDepth = 4;
 
+// Whether the `this` at `at` starts a class's field initialiser `x = v`
+// with a constant number or text `v`: `this; push the field's position;
+// push v; store if empty` (the instance being made is `this`).
+bool isFieldInitialiser(const VunCode* code, unsigned at) {
+    const VunInstr* position = code->at(static_cast<int>(at + 1));
+    const VunInstr* push = code->at(static_cast<int>(at + 2));
+    if (position->kind != BcPushOperand || push->kind != BcPushOperand ||
+        ((position->flags | push->flags) & VunInstr::kUnlink) != 0 ||
+        !isPlainInt(position->operand) ||
+        !isOperationAt(code->at(static_cast<int>(at + 3)), OcIndexAssignIfNull)) {
+        return false;
+    }
+    Value* const v = push->operand;
+    return (v->type() == VTInteger || v->type() == VTReal || v->type() == VTString) &&
+           !v->isArray();
+}
+
+// The initialiser that the `this` at `at` starts (`isFieldInitialiser`)
+// on `object`, a plain instance (which watches no item changes) whose
+// field there is still an untyped empty value that takes stores as they
+// come: the read of the field, then the store of the constant, as the
+// records make them, without their pushes. False, with nothing changed,
+// for the records to run.
+bool fieldInitialise(Interpreter* I, Value* object, unsigned at) {
+    if (!object->hasFlag(kFlagClassInstance) || typeid(*object) != typeid(ClassInstanceValue))
+        return false;
+    auto* const instance = static_cast<ClassInstanceValue*>(object);
+    const VunCode* code = I->code;
+    Value* const index = code->at(static_cast<int>(at + 1))->operand;
+    Value* const value = code->at(static_cast<int>(at + 2))->operand;
+    const int position = plainInt(index);
+    if (position < 1 || position > instance->fieldCount) return false;
+    Value* const field = instance->fieldAt(position - 1);
+    if (field == nullptr || field->type() != VTNull || field->getType(0) != VTNull ||
+        field->hasFlag(kFlagInterceptStore)) {
+        return false;
+    }
+    // The store's record reads the element first (a shared value becomes
+    // the instance's own); an empty one takes the constant, which an
+    // untyped field stores as it is.
+    const ValueRef element = ValueRef::adopt(instance->At(index, I));
+    if (element && element->type() != VTNull && !element->hasFlag(kFlagDefaultCopy)) return true;
+    return element && instance->setIndValue(index, value, I);
+}
+
 // The form of the update of a field that `this` at `at` starts: `this.x =
 // this.x + e` (or `- e`), compiled as `this; push "x"; nop; this; push
 // "x"; index; push e; + or -; indexed assignment` (the target's read is the
@@ -298,6 +343,7 @@ constexpr int kFieldUpdateDepth = 4;
 // read once.
 uint8_t fieldUpdateForm(const VunCode* code, unsigned at) {
     const unsigned count = static_cast<unsigned>(code->count);
+    if (at + 3 < count && isFieldInitialiser(code, at)) return kThisFieldInit;
     if (at + 4 >= count) return kFusionNone;
     const VunInstr* target = code->at(static_cast<int>(at + 1));
     const char* name = pushedName(target);
@@ -630,7 +676,66 @@ int Interpreter::thisFieldUpdate(VunInstr* instr, int ip) {
         valueStack->count + kFieldUpdateDepth > valueStack->capacity) {
         return 0;
     }
+    // An initialiser's records run while a budget or the debugger watches:
+    // their own steps count and show.
+    if (form == kThisFieldInit) {
+        return stepMode == 0 && fieldInitialise(this, thisStack->top(), static_cast<unsigned>(ip))
+                   ? form
+                   : 0;
+    }
     return fieldUpdate(this, thisStack->top(), static_cast<unsigned>(ip), form) ? form : 0;
+}
+
+Value* Interpreter::fieldUpdateBody(const UserFunctionValue* f, Value* object, Value* argument) {
+    int at = f->bodyStart;
+    if (at < 0 || f->bodyEnd > code->count || at + 3 > f->bodyEnd) return nullptr;
+    // The first parameter's default, which a value of a known type does
+    // not want, comes first.
+    const VunInstr* const first = code->at(at);
+    if (first->kind == BcPushOperand && !f->params.empty() &&
+        first->operand == f->params[0].variable) {
+        if (argument == nullptr || argument->type() == VTUnknown ||
+            !isOperationAt(code->at(at + 2), OcAssignIfUnknown)) {
+            return nullptr;
+        }
+        at += 3;
+        if (at >= f->bodyEnd) return nullptr;
+    }
+    VunInstr* const head = code->at(at);
+    if (!isOperationAt(head, OcThis)) return nullptr;
+    if (head->fusion == kFusionUnread)
+        head->fusion = fieldUpdateForm(code, static_cast<unsigned>(at));
+    const uint8_t form = head->fusion;
+    if ((form != kThisFieldUpdate && form != kThisFieldCompound) || at + form + 3 != f->bodyEnd)
+        return nullptr;
+    // The body's end: the push of the null it returns, then its end.
+    const VunInstr* const result = code->at(at + form + 1);
+    if (result->kind != BcPushOperand || (result->flags & VunInstr::kUnlink) != 0 ||
+        !isOperationAt(code->at(at + form + 2), OcEnd)) {
+        return nullptr;
+    }
+    // The update's operand: the first parameter, which holds the argument's
+    // bound value, or a constant; the records would push up to four values
+    // and the null.
+    const VunInstr* const push = code->at(at + (form == kThisFieldCompound ? 3 : 6));
+    const bool parameter = push->kind == BcPushValue && argument != nullptr && !f->params.empty() &&
+                           push->operand == f->params[0].variable;
+    if ((push->flags & VunInstr::kUnlink) != 0 || (!parameter && push->kind != BcPushOperand) ||
+        valueStack->count + kFieldUpdateDepth + 1 > valueStack->capacity) {
+        return nullptr;
+    }
+    const Value* const x = parameter ? plainValue(argument) : push->operand;
+    if (x == nullptr || (x->type() != VTReal && x->type() != VTInteger)) return nullptr;
+    const VunInstr* const target = code->at(at + 1);
+    ClassInstanceValue* const instance =
+        ClassInstanceValue::plainFieldSite(object, target->operand);
+    if (instance == nullptr) return nullptr;
+    const VunInstr* const store = code->at(at + form);
+    const bool subtract = form == kThisFieldCompound ? store->opCode == OcSubAssignInd
+                                                     : code->at(at + 7)->opCode == OcSub;
+    return instance->addToNumberField(nameText(target->operand), x, subtract, store->memberCache)
+               ? result->operand
+               : nullptr;
 }
 
 // ---- the dispatcher of this family ----

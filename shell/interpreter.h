@@ -291,6 +291,14 @@ public:
     // after `this` it stood for, 0 when the records are to run. The form
     // is read from the records once and kept in `instr->fusion`.
     int thisFieldUpdate(VunInstr* instr, int ip);
+    // The body of the method `f` called on `object` (with `argument` the
+    // value its first parameter would take, or null), when the body is
+    // nothing but the update of a number field of `this` by that parameter
+    // or by a constant (`this.x = this.x + p`, `this.x += p`) and the null
+    // every body returns at its end: the update made as its records make it,
+    // without a frame; the null it returns (borrowed). Null, with nothing
+    // changed, when the body is to run.
+    Value* fieldUpdateBody(const UserFunctionValue* f, Value* object, Value* argument);
     // Open "profile" blocks; absent until profiling starts.
     VunStack<ProfileEntry>* profileStack = nullptr;
     // Values to restore when a block ends.
@@ -662,6 +670,12 @@ private:
     // nothing to do; 0 when the context was left but a release may have run
     // code, so that the check point must follow.
     int leaveMethodContext(int ip);
+    // Whether the `leave_context` record at `ip` (with the end of the
+    // clean-up block after it) ends a method call's context with a check
+    // point that has nothing to do: no debugger or budget watching, no
+    // handler running, no stop, interrupt or frame change waiting, the run
+    // going on past the block.
+    bool leavesContextQuietly(int ip) const;
     // The element-assignment sequence (`kFusionElementAssign`) at `ip`:
     // when the container is a plain collection and the index a plain
     // integer, the element is read as the read's record reads it and, when

@@ -6,6 +6,7 @@
 // of small recursive functions hold between them (`runCalls`): a recursion
 // goes down and back up without going back to the loop, in one function
 // whose registers hold what the calls need.
+#include "arrays/collectionvalues.h"
 #include "shell/interpreter.h"
 #include "shell/loopcalls.h"
 #include "shell/loopvalues.h"
@@ -13,6 +14,24 @@
 #include "values/classinstancevalues.h"
 #include "values/functionvalues.h"
 #include "values/stringvalues.h"
+
+namespace {
+
+// The method `name` of `object`'s class, borrowed, as `cachedMethod` finds
+// it: read here without a call when the site's cache names the class and
+// the entry there is filed under the very text the site pushes (member
+// names are one text, `memberName`), else by `cachedMethod`.
+__attribute__((always_inline)) inline Value* siteMethod(ClassInstanceValue* object,
+                                                        const char* name, MemberSlotCache& cache) {
+    UserClassValue* const cls = object->userClass;
+    if (cache.owner == cls) {
+        const TDictItem* const held = cls->members->entryAt(cache.slot);
+        if (held != nullptr && held->key.cs() == name) return static_cast<Value*>(held->value);
+    }
+    return object->cachedMethod(name, cache);
+}
+
+}  // namespace
 
 template <int kAt, bool kLocal>
 __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
@@ -80,7 +99,7 @@ __attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* h
     auto* const object = static_cast<ClassInstanceValue*>(held);
     VunInstr* const look = record(2);
     const char* const name = static_cast<StringValue*>(record(1)->operand)->text().cs();
-    Value* const method = object->cachedMethod(name, look->memberCache);
+    Value* const method = siteMethod(object, name, look->memberCache);
     // A method that changes its object would first give the variable a
     // private copy of a shared value: the records do that.
     if (method == nullptr || !isPlainScriptFunction(method) || changesMethodObject(method))
@@ -111,6 +130,36 @@ __attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* h
         for (int k = 0; k < n; ++k) {
             bound[k] = loopCallArgument(args[k], f->params[k]);
             if (bound[k] == nullptr) return false;
+        }
+        // A body that only updates a number field of the instance by the
+        // argument or a constant runs here, without a frame or a context,
+        // when the run goes on past the call's clean-up at once (and the
+        // argument is bound as it is, held elsewhere): the instance, the
+        // stacks and the result as the call leaves them for the store that
+        // follows.
+        if constexpr (n <= 1) {
+            const int leave = at + 9 + n;
+            Value* const argument = n == 1 ? bound[0] : nullptr;
+            if ((n == 0 || argument == args[0] || argument == directValue(this, args[0])) &&
+                (!onTop || object->refCount() > 1) && leave + 1 < code->count &&
+                code->at(leave)->kind == BcOperation && code->at(leave)->opCode == OcLeaveContext &&
+                leavesContextQuietly(leave)) {
+                if (Value* const result = fieldUpdateBody(f, object, argument)) {
+                    if (onTop) {
+                        --valueStack->count;
+                        object->releaseQuietly();
+                    }
+                    result->addRef();
+                    valueStack->items[valueStack->count++] = result;
+                    // The state the context's end leaves, the store next.
+                    cursor = &code->items[leave];
+                    errorFlag = 0;
+                    curFlags = static_cast<short>(code->at(leave + 1)->flags);
+                    pc = leave + 2;
+                    current = pc;
+                    return true;
+                }
+            }
         }
         // The references the pushes and the look-up would give the stack
         // go to the call; the context holds the instance and its class as
@@ -149,7 +198,7 @@ bool Interpreter::startMethodCallOnTop(int ip, int& current) {
     return beginMethodCall(valueStack->top(), ip, true, current);
 }
 
-int Interpreter::leaveMethodContext(int ip) {
+bool Interpreter::leavesContextQuietly(int ip) const {
     // The check point that the clean-up block's end takes must have nothing
     // to do: no stop, interrupt or frame change waiting, and the run going
     // on past it (`checkPoint` after the general steps of the two).
@@ -157,14 +206,19 @@ int Interpreter::leaveMethodContext(int ip) {
     if (stepMode != 0 || inHandler || stopFlag != 0 || sigQuit != 0 || past > code->count ||
         pendingCutBack >= 0 || pendingPcOut != kNoPcOut ||
         (activeFrame->to != -1 && past >= activeFrame->to)) {
+        return false;
+    }
+    const VunInstr* const guard = code->at(ip + 1);
+    return guard->kind == BcOperation && guard->opCode == OcEndGuard;
+}
+
+int Interpreter::leaveMethodContext(int ip) {
+    VunStack<int>* const kinds = contextKinds;
+    if (!leavesContextQuietly(ip) || kinds->count == 0 || kinds->top() != kContextInstance ||
+        thisStack->count == 0 || thisClassStack->count == 0) {
         return -1;
     }
     const VunInstr* const guard = code->at(ip + 1);
-    VunStack<int>* const kinds = contextKinds;
-    if (guard->kind != BcOperation || guard->opCode != OcEndGuard || kinds->count == 0 ||
-        kinds->top() != kContextInstance || thisStack->count == 0 || thisClassStack->count == 0) {
-        return -1;
-    }
     // The state the general steps run the releases in (a destructor they
     // run may look at it), and leave for the check point.
     pc = ip;

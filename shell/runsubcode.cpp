@@ -622,6 +622,24 @@ __attribute__((always_inline)) inline bool addInPlace(GlobalVariableValue* g, Va
     return true;
 }
 
+// The assignment's inline store: the value on top of `stack` into the
+// global below it when the global takes it as a value of the type it holds
+// (`storeSameType`); both leave the stack. False, with nothing changed, for
+// any other target or store.
+__attribute__((always_inline)) inline bool storeOnTopSameType(VunStack<Value*>* stack,
+                                                              Interpreter* I) {
+    Value* const value = stack->items[stack->count - 1];
+    Value* const target = stack->items[stack->count - 2];
+    if (target->type() != VTGlobalVariable ||
+        !static_cast<GlobalVariableValue*>(target)->storeSameType(value, I)) {
+        return false;
+    }
+    stack->count -= 2;
+    target->release();
+    value->release();
+    return true;
+}
+
 // Puts the program counter and the cursor back on the instruction
 // `current` whose operation threw: its handler may have moved them (a
 // nested run does), and its message and error action belong to it.
@@ -1350,19 +1368,12 @@ int Interpreter::runLoop(int& current) {
                 case OcNop121: ++ip; continue;
 
                 // ---- a number into a global variable, the counting step ----
-                case OcAssign: {
-                    Value* value = stack->items[stack->count - 1];
-                    Value* target = stack->items[stack->count - 2];
-                    if (target->type() == VTGlobalVariable &&
-                        static_cast<GlobalVariableValue*>(target)->storeSameType(value, this)) {
-                        stack->count -= 2;
-                        target->release();
-                        value->release();
+                case OcAssign:
+                    if (storeOnTopSameType(stack, this)) {
                         ++ip;
                         continue;
                     }
                     break;
-                }
                 case OcAssignIfUnknown: {
                     // A parameter's default is not wanted once the parameter has a
                     // value of a known type.
@@ -1485,6 +1496,15 @@ int Interpreter::runLoop(int& current) {
                     if (left < 0) break;
                     if (left > 0) {
                         ip += 2;
+                        // `r = o.M(...)`: the result's store into a global
+                        // follows; its inline case runs here at once (any
+                        // other store, at its own turn).
+                        if (static_cast<unsigned>(ip) >= size) continue;
+                        instr = static_cast<VunInstr*>(items[ip]);
+                        if (instr->kind == BcOperation && instr->opCode == OcAssign &&
+                            stack->count >= 2 && storeOnTopSameType(stack, this)) {
+                            ++ip;
+                        }
                         continue;
                     }
                     // A release may have run code: the check point after
@@ -1876,18 +1896,12 @@ Interpreter::BuiltinCallsEnd Interpreter::runBuiltinCalls(int ip, int& current) 
             // of the type it holds, else the loop's general steps for an
             // operation.
             current = at;
-            Value* const value = stack->items[stack->count - 1];
-            Value* const target =
-                next->opCode == OcAssign ? stack->items[stack->count - 2] : nullptr;
-            if (target != nullptr && target->type() == VTGlobalVariable &&
-                static_cast<GlobalVariableValue*>(target)->storeSameType(value, this)) {
-                stack->count -= 2;
-                target->release();
-                value->release();
+            const bool assign = next->opCode == OcAssign;
+            if (assign && storeOnTopSameType(stack, this)) {
                 pc = at + 1;
             } else {
                 enterStep(next);
-                const OpStep step = target != nullptr ? assignOp(next) : indexOp(next);
+                const OpStep step = assign ? assignOp(next) : indexOp(next);
                 // Anything but a plain step on, or a code list that
                 // changed, goes back to the loop's own steps after the
                 // operation.

@@ -126,9 +126,11 @@ inline constexpr uint8_t kCallNotInLoop = kFusionNone;
 
 // The `fusion` of a `this` operation once the records after it were read:
 // the number of them that the update of a field it starts stands for
-// (`this.x = this.x + e` eight, `this.x += e` four), or `kFusionNone`.
+// (`this.x = this.x + e` eight, `this.x += e` four, a class's initialiser
+// `x = constant` three), or `kFusionNone`.
 inline constexpr uint8_t kThisFieldUpdate = 8;
 inline constexpr uint8_t kThisFieldCompound = 4;
+inline constexpr uint8_t kThisFieldInit = 3;
 
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
@@ -214,7 +216,7 @@ public:
     // first runs this one: 0 not read yet, else a `Fusion` (one of its
     // common sequences, or none); for a call operation 0 or
     // `kCallNotInLoop`; for `this` 0, `kThisFieldUpdate`,
-    // `kThisFieldCompound` or `kFusionNone`; for `temp_copy` 0,
+    // `kThisFieldCompound`, `kThisFieldInit` or `kFusionNone`; for `temp_copy` 0,
     // `kFusionMethodCall` (the end of a method call on the value before it)
     // or `kFusionNone`. Not written to code files.
     uint8_t fusion;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <typeinfo>
 
 #include "arrays/collectionvalues.h"
@@ -136,6 +138,19 @@ bool isBodilessScriptFunction(Value* v) {
 }
 
 }  // namespace
+
+VunString memberName(const char* name) {
+    constexpr std::size_t kMostNames = 1u << 16;
+    // Held for the process's life; each key views the text of its string,
+    // which nobody else can change (a holder's write copies a shared text).
+    static auto* const names = new std::unordered_map<std::string_view, VunString>();
+    const std::string_view key(name);
+    const auto found = names->find(key);
+    if (found != names->end()) return found->second;
+    VunString text(name);
+    if (names->size() < kMostNames) names->emplace(std::string_view(text.cs(), key.size()), text);
+    return text;
+}
 
 int ClassValue::addMethod(Value* function, const char* name, unsigned flags, bool classMethod,
                           bool isPrivate) {

@@ -142,6 +142,13 @@ public:
 // false; the class's destructor then destroys the rest as before.
 bool leaveClassAtExit(Value* v);
 
+// The one string of the member name `name` that a script class's member
+// lists file it under and the compiler's member sites push: a site's cached
+// look-up then finds its own name in the list's entry by the address of
+// the text alone, without comparing bytes. A fresh string once very many
+// names are held (a program that makes names without end).
+VunString memberName(const char* name);
+
 // Installs in `hooks` the class services that the lower layers reach
 // through base/hooks.h and a class object answers: the empty value of a
 // class (`makeInstance`), its current-object chain, its name, short name

@@ -243,7 +243,13 @@ bool UserClassValue::addField(Value* v, const char* name, int size, bool isPriva
     if (fields->name2index(name, 0) >= 1) return true;
     fieldSizes->insertAt(-1, size);
     if (isPrivate) v->setFlag(kFlagPrivateMember);
-    fields->Insert(v, name, -1, false);
+    // A class compiled from a script's text files it under the name the
+    // compiler's member sites push.
+    if (initStart != kNoInit && fields->type() == VTCollection) {
+        fields->appendNamed(v, memberName(name));
+    } else {
+        fields->Insert(v, name, -1, false);
+    }
     return true;
 }
 
@@ -489,10 +495,15 @@ Value* UserClassValue::initInstance(int n, Value** arguments, Interpreter* I, Va
     Value* instance = context->thisStack->isEmpty() ? nullptr : context->thisStack->top();
     if (constructor == nullptr && !defaultContructor(instance, n, arguments, I, false))
         return nullptr;
-    // Every ancestor's initialisers run, the most distant first.
-    const std::vector<UserClassValue*> chain = classChain(this);
-    for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
-        if (!runFieldInitialisers(*c, instance, I)) return nullptr;
+    // Every ancestor's initialisers run, the most distant first; a class
+    // without a parent, the common one, needs no list of them.
+    if (parent == nullptr) {
+        if (!runFieldInitialisers(this, instance, I)) return nullptr;
+    } else {
+        const std::vector<UserClassValue*> chain = classChain(this);
+        for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+            if (!runFieldInitialisers(*c, instance, I)) return nullptr;
+        }
     }
     if (constructor == nullptr) {
         return defaultContructor(instance, n, arguments, I, true) ? sharedLogical(true) : nullptr;

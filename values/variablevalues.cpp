@@ -235,8 +235,8 @@ bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
     return true;
 }
 
-bool GlobalVariableValue::storeSameType(Value* w, Interpreter* I) {
-    if (changeHandler != nullptr || value_ == nullptr || I == nullptr) return false;
+bool GlobalVariableValue::storeSameType(Value* w, ValueContext* context) {
+    if (changeHandler != nullptr || value_ == nullptr || context == nullptr) return false;
     const VType t = w->type();
     // A selection's store and a table column go through setValue.
     if (value_->type() != t || w->hasFlag(kFlagSelectionStores | kFlagCollection)) return false;
@@ -256,7 +256,7 @@ bool GlobalVariableValue::storeSameType(Value* w, Interpreter* I) {
     }
     // What setValue does for a value of the held type: no conversion, the
     // variable becomes the current object of its type.
-    valueContext(I)->currentObjects[t] = this;
+    context->currentObjects[t] = this;
     storeHeld(value_, w);
     setFlag(w->flags() & kFlagInterceptStore);
     w->clearFlag(kFlagInPlace);

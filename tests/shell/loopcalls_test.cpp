@@ -7,13 +7,17 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
+#include "arrays/collectionvalues.h"
 #include "shell/interpreter.h"
 #include "shell/vuncode.h"
 #include "tests/shell/shellrunfixture.h"
 #include "values/classinstancevalues.h"
+#include "values/classvalues.h"
 #include "values/functionvalues.h"
 #include "values/intvalues.h"
+#include "values/stringvalues.h"
 #include "values/userclassvalues.h"
 #include "values/valuemakers.h"
 
@@ -109,6 +113,60 @@ TEST_F(MethodCalls, UpToThreeArgumentsOnAVariableRunAsOneSequence) {
     EXPECT_EQ(now, element);
     EXPECT_EQ(integerOperand(static_cast<ClassInstanceValue*>(now)->getAt("balance")), 456);
     now->release();
+}
+
+TEST_F(MethodCalls, MemberSitesPushTheTextTheClassesFileTheirMembersUnder) {
+    // The name a method call or a field read after a dot pushes is the very
+    // text (one address) under which the script classes' member lists file
+    // that member, for two classes with the member, for a subclass's copy,
+    // and for a class declared after the site was compiled; the cached
+    // look-ups then find a name without comparing its bytes.
+    ASSERT_EQ(run("function early(o)\nreturn o.Total(1)\nendfunction\n"
+                  "class One\ntotal = 1\nfunction Total(x)\nreturn this.total + x\nendfunction\n"
+                  "endclass\nclass Two\nlabel = \"\"\ntotal = 2\n"
+                  "function Total(x)\nreturn this.total * x\nendfunction\nendclass\n"
+                  "class Three(One)\nextra = 0\nendclass\n"
+                  "a = One()\nb = Two()\nc = Three()\n"),
+              0)
+        << out;
+    const int from = shell->code->size();
+    ASSERT_EQ(run("objs = {a, b, c}\nr = early(b)\ns = 0\nfor k = 1, 3\n  o = objs[k]\n"
+                  "  r = r + o.Total(k)\n  s = s + o.total\nendfor\n"),
+              0)
+        << out;
+    EXPECT_EQ(integerOperand(valueOf("r")), 2 + 2 + 4 + 4);
+    EXPECT_EQ(integerOperand(valueOf("s")), 4);
+    // The texts of the member names pushed from `from` on (a site's name
+    // push is followed by its look-up).
+    std::vector<const char*> total, method;
+    for (int i = from; i + 1 < shell->code->size(); ++i) {
+        const VunInstr* push = shell->code->at(i);
+        const VunInstr* next = shell->code->at(i + 1);
+        if (push->kind != BcPushOperand || push->operand->type() != VTString ||
+            next->kind != BcOperation || (next->opCode != OcMethod && next->opCode != OcIndex))
+            continue;
+        const char* text = static_cast<StringValue*>(push->operand)->text().cs();
+        if (std::string(text) == "total") total.push_back(text);
+        if (std::string(text) == "Total") method.push_back(text);
+    }
+    ASSERT_EQ(total.size(), 1u);
+    ASSERT_EQ(method.size(), 1u);
+    for (const char* name : {"a", "b", "c"}) {
+        SCOPED_TRACE(name);
+        UserClassValue* cls = static_cast<ClassInstanceValue*>(valueOf(name))->userClass;
+        const int field = cls->fields->name2index("total", 0);
+        const int member = cls->members->name2index("Total", 0);
+        ASSERT_GE(field, 1);
+        ASSERT_GE(member, 1);
+        EXPECT_EQ(cls->fields->entryAt(field - 1)->key.cs(), total[0]);
+        EXPECT_EQ(cls->members->entryAt(member - 1)->key.cs(), method[0]);
+    }
+    // The function compiled before the classes pushes the same text too.
+    const VunString early = memberName("Total");
+    EXPECT_EQ(early.cs(), method[0]);
+    // A name no class has is one text too; names differing in case are two.
+    EXPECT_EQ(memberName("missing").cs(), memberName("missing").cs());
+    EXPECT_NE(memberName("total").cs(), memberName("Total").cs());
 }
 
 TEST_F(MethodCalls, AnInterruptOrABudgetStopsALoopOfThem) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "tests/shell/shellrunfixture.h"
 #include "values/classinstancevalues.h"
@@ -247,31 +248,38 @@ TEST_F(RunBufferTest, ABudgetStopsEndlessCallsOfFunctionsAndMethods) {
 
 TEST_F(RunBufferTest, FieldUpdatesUnderABudgetCostWhatTheirStatementsCost) {
     // A method updating two number fields of its instance on every call of
-    // a loop, run to the end without a budget and under one, and stopped by
-    // a small budget in the middle: the same fields, operations spent and
-    // stopping point as the instructions run one by one give.
+    // a loop, and one whose body is one such update (which the loop may
+    // make without entering the call), run to the end without a budget and
+    // under one, and stopped by a small budget in the middle: the same
+    // fields, operations spent and stopping point as the instructions run
+    // one by one give.
     struct Case {
         const char* name;
+        const char* loop;
         long budget;  // 0: none
         long spent;
         bool stopped;
         double balance;
         int count;
     } cases[] = {
-        {"no budget", 0, 0, false, 50.0, 100},
-        {"a large budget", 1000000, 300, false, 50.0, 100},
-        {"a budget of 100 operations", 100, 100, true, 16.5, 33},
+        {"no budget", "r = a.Dep(0.5)", 0, 0, false, 50.0, 100},
+        {"a large budget", "r = a.Dep(0.5)", 1000000, 300, false, 50.0, 100},
+        {"a budget of 100 operations", "r = a.Dep(0.5)", 100, 100, true, 16.5, 33},
+        {"one update, no budget", "r = a.Add(0.5)", 0, 0, false, 50.0, 0},
+        {"one update, a large budget", "r = a.Add(0.5)", 1000000, 300, false, 50.0, 0},
+        {"one update, a budget of 100", "r = a.Add(0.5)", 100, 100, true, 16.5, 0},
     };
     ASSERT_EQ(run("class Acc\n  balance = 0.0\n  count = 0\n  function Dep(x)\n"
                   "    this.balance = this.balance + x\n    this.count += 1\n"
+                  "  endfunction\n  function Add(x)\n    this.balance = this.balance + x\n"
                   "  endfunction\nendclass\n"),
               0)
         << out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(run("a = Acc()"), 0) << out;
-        const BudgetRun done =
-            runWithBudget("for i = 1, 100\n  r = a.Dep(0.5)\nendfor\n", c.budget);
+        const std::string loop = std::string("for i = 1, 100\n  ") + c.loop + "\nendfor\n";
+        const BudgetRun done = runWithBudget(loop.c_str(), c.budget);
         EXPECT_EQ(done.stopped, c.stopped) << out;
         EXPECT_EQ(done.spent, c.spent);
         Value* a = shell->objects->existObject("a", true)->getValue(I);
@@ -282,6 +290,59 @@ TEST_F(RunBufferTest, FieldUpdatesUnderABudgetCostWhatTheirStatementsCost) {
         Value* count = static_cast<ClassInstanceValue*>(a)->getAt("count");
         EXPECT_EQ(integerOperand(count), c.count);
     }
+}
+
+TEST_F(RunBufferTest, InstancesMadeUnderABudgetCostWhatTheirInitialisersRecordsCost) {
+    // Instances made in a loop by two classes whose initialisers run the
+    // same records: constants, which the loop may store without the
+    // records' pushes, and a global's values, which it never does. Without
+    // a budget, under a large one and stopped by a small one, both spend
+    // the same operations and stop at the same pass: a budget sees every
+    // record of an initialiser.
+    ASSERT_EQ(run("zero = 0.0\nnone = 0\nname = \"n\"\n"
+                  "class Fixed\n  balance = 0.0\n  count = 0\n  owner = \"n\"\nendclass\n"
+                  "class Read\n  balance = zero\n  count = none\n  owner = name\nendclass\n"),
+              0)
+        << out;
+    struct Case {
+        const char* name;
+        long budget;  // 0: none
+        bool stopped;
+    } cases[] = {
+        {"no budget", 0, false},
+        {"a large budget", 1000000, false},
+        {"a budget of 100 operations", 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BudgetRun fixed = runWithBudget(
+            "made = 0\nfor i = 1, 200\n  k = Fixed()\n  made = i\nendfor\n", c.budget);
+        const int fixedMade = intOf("made");
+        const BudgetRun read =
+            runWithBudget("made = 0\nfor i = 1, 200\n  k = Read()\n  made = i\nendfor\n", c.budget);
+        EXPECT_EQ(fixed.stopped, c.stopped) << out;
+        EXPECT_EQ(read.stopped, c.stopped) << out;
+        EXPECT_EQ(fixed.spent, read.spent);
+        EXPECT_EQ(fixedMade, intOf("made"));
+        if (c.stopped) {
+            EXPECT_LT(fixedMade, 200);
+        } else {
+            EXPECT_EQ(fixedMade, 200);
+        }
+    }
+    // Each instance starts with the constants and keeps its changes apart.
+    ASSERT_EQ(run("p = Fixed()\nq = Fixed()\np.balance = p.balance + 1.5\np.count += 2\n"
+                  "p.owner = \"p\"\n"),
+              0)
+        << out;
+    auto* p = static_cast<ClassInstanceValue*>(shell->objects->existObject("p", true)->getValue(I));
+    auto* q = static_cast<ClassInstanceValue*>(shell->objects->existObject("q", true)->getValue(I));
+    EXPECT_EQ(static_cast<RealValue*>(p->getAt("balance"))->value(), 1.5);
+    EXPECT_EQ(static_cast<RealValue*>(q->getAt("balance"))->value(), 0.0);
+    EXPECT_EQ(integerOperand(p->getAt("count")), 2);
+    EXPECT_EQ(integerOperand(q->getAt("count")), 0);
+    EXPECT_STREQ(p->getAt("owner")->asString(nullptr, nullptr).cs(), "p");
+    EXPECT_STREQ(q->getAt("owner")->asString(nullptr, nullptr).cs(), "n");
 }
 
 TEST_F(RunBufferTest, ARunStoppedInsideAMethodLeavesTheStacksAsAFinishedRunDoes) {
