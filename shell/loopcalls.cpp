@@ -16,7 +16,8 @@
 
 template <int kAt, bool kLocal>
 __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
-                                                                          int& current) {
+                                                                          int& current,
+                                                                          Value* known) {
     void* const* const items = code->items;
     const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
     VunStack<Value*>* const stack = valueStack;
@@ -29,7 +30,9 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
         if (arg == nullptr) return false;
     } else if constexpr (kAt == 5) {
         // A "local" sum adds a constant integer to a local of the frame.
-        Value* a = kLocal ? frameLocalInt(this, record(2)) : inlinePushed(this, record(2));
+        Value* a = !kLocal            ? inlinePushed(this, record(2))
+                   : known != nullptr ? known
+                                      : frameLocalInt(this, record(2));
         Value* b = kLocal         ? record(3)->operand
                    : a != nullptr ? inlinePushed(this, record(3))
                                   : nullptr;
@@ -178,13 +181,11 @@ int Interpreter::leaveMethodContext(int ip) {
 }
 
 template <bool kLocal>
-__attribute__((always_inline)) inline int Interpreter::returnInLoop(const VunInstr* push,
-                                                                    const VunInstr* end,
-                                                                    int& current,
-                                                                    VunInstr*& callInstr) {
+__attribute__((always_inline)) inline int Interpreter::returnInLoop(
+    const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr, Value* known) {
     // A plain integer, the common base case, is told by one test of its
-    // type word.
-    Value* v = kLocal ? frameLocalInt(this, push) : nullptr;
+    // type word (or was, by the record before).
+    Value* v = !kLocal ? nullptr : known != nullptr ? known : frameLocalInt(this, push);
     if (v == nullptr) {
         v = kLocal ? frameLocalPushed(this, push) : inlinePushed(this, push);
         // The untyped value is warned about; a variable or a function takes
@@ -225,6 +226,9 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
         VunInstr* const next = static_cast<VunInstr*>(items[at]);
         return next->kind == BcOperation && next->opCode == op ? next : nullptr;
     };
+    // What the return sequence's push reads, when the record before read it
+    // (`returnInLoop`); null when it is to be read.
+    Value* known = nullptr;
     for (;;) {
         if (static_cast<unsigned>(ip) >= size) return {ip, CallsEnd::kGoOn};
         VunInstr* instr = static_cast<VunInstr*>(items[ip]);
@@ -232,19 +236,28 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             current = ip;
             bool started;
             switch (instr->fusion) {
-            case kFusionCall0: started = startCallSequence<2, false>(instr, ip, current); break;
-            case kFusionCall1: started = startCallSequence<3, false>(instr, ip, current); break;
-            case kFusionCallSum: started = startCallSequence<5, false>(instr, ip, current); break;
+            case kFusionCall0:
+                started = startCallSequence<2, false>(instr, ip, current, nullptr);
+                break;
+            case kFusionCall1:
+                started = startCallSequence<3, false>(instr, ip, current, nullptr);
+                break;
+            case kFusionCallSum:
+                started = startCallSequence<5, false>(instr, ip, current, nullptr);
+                break;
             case kFusionCallSumLocal:
-                started = startCallSequence<5, true>(instr, ip, current);
+                known = nullptr;
+            callSumLocal:
+                started = startCallSequence<5, true>(instr, ip, current, known);
                 break;
             case kFusionReturn:
             case kFusionReturnLocal:
+                known = nullptr;
             returnSequence:
                 if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
                 ended = instr->fusion == kFusionReturnLocal
-                            ? returnInLoop<true>(instr, record(1), current, callInstr)
-                            : returnInLoop<false>(instr, record(1), current, callInstr);
+                            ? returnInLoop<true>(instr, record(1), current, callInstr, known)
+                            : returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
                 if (ended < 0) return {ip, CallsEnd::kUnfit};
                 if (!goesOn()) return {pc, CallsEnd::kCallEnded};
                 ip = pc;
@@ -262,11 +275,22 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
         condition = holds;                                                                     \
         current = ip + 3;                                                                      \
         ip = to;                                                                               \
-        /* A base case mostly returns a local at once. */                                      \
+        /* A base case mostly returns a local at once, and the other case calls */             \
+        /* with a sum of one. When that local is the one just compared, it */                  \
+        /* holds the value read: nothing ran since, and a local's slot and */                  \
+        /* level never change. */                                                              \
+        Value* const compared = instr->operand;                                                \
         instr = sequenceAt(ip, kFusionReturnLocal);                                            \
-        if (instr == nullptr) continue;                                                        \
+        if (instr != nullptr) {                                                                \
+            current = ip;                                                                      \
+            known = instr->operand == compared ? a : nullptr;                                  \
+            goto returnSequence;                                                               \
+        }                                                                                      \
+        instr = sequenceAt(ip, kFusionCallSumLocal);                                           \
+        if (instr == nullptr || record(2)->operand != compared) continue;                      \
         current = ip;                                                                          \
-        goto returnSequence;                                                                   \
+        known = a;                                                                             \
+        goto callSumLocal;                                                                     \
     }
                 VUN_COMPARE_LOCAL_JUMP(kFusionCompareJumpLocal, OcCondEq)
                 VUN_COMPARE_LOCAL_JUMP(kFusionCompareLsJumpLocal, OcCondLs)
