@@ -213,13 +213,13 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
     // Whether the end of a call went on so quietly that the caller's check
     // point has nothing to do (else the loop's check point follows).
     const auto goesOn = [&] { return ended == kQuietCallEnd && quietAfterQuietEnd(); };
-    // The record at `at` when it is the first of a `fusion` sequence, or
-    // the operation `op`; else null. A case that knows what mostly follows
-    // it goes on there without the dispatch.
-    const auto sequenceAt = [&](int at, uint8_t fusion) -> VunInstr* {
+    // The record at `at` when it is no operation (its `fusion` tells its
+    // sequence), or the operation `op`; else null. A case that knows what
+    // mostly follows it goes on there without the dispatch.
+    const auto sequenceAt = [&](int at) -> VunInstr* {
         if (static_cast<unsigned>(at) >= size) return nullptr;
         VunInstr* const next = static_cast<VunInstr*>(items[at]);
-        return next->kind != BcOperation && next->fusion == fusion ? next : nullptr;
+        return next->kind != BcOperation ? next : nullptr;
     };
     const auto operationAt = [&](int at, int op) -> VunInstr* {
         if (static_cast<unsigned>(at) >= size) return nullptr;
@@ -264,8 +264,8 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 continue;
                 // The local and the constant integer, compared; a jump back is
                 // the loop's, which tests for an interrupt there.
-#define VUN_COMPARE_LOCAL_JUMP(fusion, op)                                                     \
-    case fusion: {                                                                             \
+#define VUN_COMPARE_LOCAL_JUMP(sequence, op)                                                   \
+    case sequence: {                                                                           \
         Value* const a = frameLocalInt(this, instr);                                           \
         if (a == nullptr || stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit}; \
         const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand));       \
@@ -280,14 +280,14 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
         /* holds the value read: nothing ran since, and a local's slot and */                  \
         /* level never change. */                                                              \
         Value* const compared = instr->operand;                                                \
-        instr = sequenceAt(ip, kFusionReturnLocal);                                            \
-        if (instr != nullptr) {                                                                \
+        instr = sequenceAt(ip);                                                                \
+        if (instr == nullptr) continue;                                                        \
+        if (instr->fusion == kFusionReturnLocal) {                                             \
             current = ip;                                                                      \
             known = instr->operand == compared ? a : nullptr;                                  \
             goto returnSequence;                                                               \
         }                                                                                      \
-        instr = sequenceAt(ip, kFusionCallSumLocal);                                           \
-        if (instr == nullptr || record(2)->operand != compared) continue;                      \
+        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue;  \
         current = ip;                                                                          \
         known = a;                                                                             \
         goto callSumLocal;                                                                     \
