@@ -643,9 +643,10 @@ private:
     // one made by two pushes and + or - (each length has its own copy of
     // the call's start, made for its count of arguments); `kLocal` when the
     // first push of the sum reads a local of the running frame
-    // (`isFrameLocalPush`).
+    // (`isFrameLocalPush`); `known` what it reads when the record just
+    // before read that local (null when not).
     template <int kAt, bool kLocal>
-    bool startCallSequence(VunInstr* instr, int ip, int& current);
+    bool startCallSequence(VunInstr* instr, int ip, int& current, Value* known);
     // The call sequence of a method of a script class instance that a
     // variable holds (`a.M(x, y)`, up to three arguments), whose
     // first record `instr`, at `ip`, pushes the variable: when the method
@@ -695,9 +696,11 @@ private:
     // the value `push` pushes: -1, with nothing changed, when the general end
     // must take it; else `callInstr` and `current` follow the caller's call,
     // and 1 (or `kQuietCallEnd`) when it went on, 0 when it failed.
-    // `kLocal` when `push` reads a local of the running frame.
+    // `kLocal` when `push` reads a local of the running frame; `known` what
+    // it reads when the record just before read that local (null when not).
     template <bool kLocal>
-    int returnInLoop(const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr);
+    int returnInLoop(const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr,
+                     Value* known);
     // Where `runCalls` left off: at `at`, a record it does not run (`kGoOn`:
     // the loop goes on there as after any of its own sequences), or one
     // whose sequence does not fit its operands (`kUnfit`: the loop runs it

@@ -35,7 +35,8 @@ __attribute__((always_inline)) inline Value* siteMethod(ClassInstanceValue* obje
 
 template <int kAt, bool kLocal>
 __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
-                                                                          int& current) {
+                                                                          int& current,
+                                                                          Value* known) {
     void* const* const items = code->items;
     const auto record = [&](int k) { return static_cast<const VunInstr*>(items[ip + k]); };
     VunStack<Value*>* const stack = valueStack;
@@ -48,7 +49,9 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
         if (arg == nullptr) return false;
     } else if constexpr (kAt == 5) {
         // A "local" sum adds a constant integer to a local of the frame.
-        Value* a = kLocal ? frameLocalInt(this, record(2)) : inlinePushed(this, record(2));
+        Value* a = !kLocal            ? inlinePushed(this, record(2))
+                   : known != nullptr ? known
+                                      : frameLocalInt(this, record(2));
         Value* b = kLocal         ? record(3)->operand
                    : a != nullptr ? inlinePushed(this, record(3))
                                   : nullptr;
@@ -232,13 +235,11 @@ int Interpreter::leaveMethodContext(int ip) {
 }
 
 template <bool kLocal>
-__attribute__((always_inline)) inline int Interpreter::returnInLoop(const VunInstr* push,
-                                                                    const VunInstr* end,
-                                                                    int& current,
-                                                                    VunInstr*& callInstr) {
+__attribute__((always_inline)) inline int Interpreter::returnInLoop(
+    const VunInstr* push, const VunInstr* end, int& current, VunInstr*& callInstr, Value* known) {
     // A plain integer, the common base case, is told by one test of its
-    // type word.
-    Value* v = kLocal ? frameLocalInt(this, push) : nullptr;
+    // type word (or was, by the record before).
+    Value* v = !kLocal ? nullptr : known != nullptr ? known : frameLocalInt(this, push);
     if (v == nullptr) {
         v = kLocal ? frameLocalPushed(this, push) : inlinePushed(this, push);
         // The untyped value is warned about; a variable or a function takes
@@ -266,19 +267,22 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
     // Whether the end of a call went on so quietly that the caller's check
     // point has nothing to do (else the loop's check point follows).
     const auto goesOn = [&] { return ended == kQuietCallEnd && quietAfterQuietEnd(); };
-    // The record at `at` when it is the first of a `fusion` sequence, or
-    // the operation `op`; else null. A case that knows what mostly follows
-    // it goes on there without the dispatch.
-    const auto sequenceAt = [&](int at, uint8_t fusion) -> VunInstr* {
+    // The record at `at` when it is no operation (its `fusion` tells its
+    // sequence), or the operation `op`; else null. A case that knows what
+    // mostly follows it goes on there without the dispatch.
+    const auto sequenceAt = [&](int at) -> VunInstr* {
         if (static_cast<unsigned>(at) >= size) return nullptr;
         VunInstr* const next = static_cast<VunInstr*>(items[at]);
-        return next->kind != BcOperation && next->fusion == fusion ? next : nullptr;
+        return next->kind != BcOperation ? next : nullptr;
     };
     const auto operationAt = [&](int at, int op) -> VunInstr* {
         if (static_cast<unsigned>(at) >= size) return nullptr;
         VunInstr* const next = static_cast<VunInstr*>(items[at]);
         return next->kind == BcOperation && next->opCode == op ? next : nullptr;
     };
+    // What the return sequence's push reads, when the record before read it
+    // (`returnInLoop`); null when it is to be read.
+    Value* known = nullptr;
     for (;;) {
         if (static_cast<unsigned>(ip) >= size) return {ip, CallsEnd::kGoOn};
         VunInstr* instr = static_cast<VunInstr*>(items[ip]);
@@ -286,27 +290,36 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             current = ip;
             bool started;
             switch (instr->fusion) {
-            case kFusionCall0: started = startCallSequence<2, false>(instr, ip, current); break;
-            case kFusionCall1: started = startCallSequence<3, false>(instr, ip, current); break;
-            case kFusionCallSum: started = startCallSequence<5, false>(instr, ip, current); break;
+            case kFusionCall0:
+                started = startCallSequence<2, false>(instr, ip, current, nullptr);
+                break;
+            case kFusionCall1:
+                started = startCallSequence<3, false>(instr, ip, current, nullptr);
+                break;
+            case kFusionCallSum:
+                started = startCallSequence<5, false>(instr, ip, current, nullptr);
+                break;
             case kFusionCallSumLocal:
-                started = startCallSequence<5, true>(instr, ip, current);
+                known = nullptr;
+            callSumLocal:
+                started = startCallSequence<5, true>(instr, ip, current, known);
                 break;
             case kFusionReturn:
             case kFusionReturnLocal:
+                known = nullptr;
             returnSequence:
                 if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
                 ended = instr->fusion == kFusionReturnLocal
-                            ? returnInLoop<true>(instr, record(1), current, callInstr)
-                            : returnInLoop<false>(instr, record(1), current, callInstr);
+                            ? returnInLoop<true>(instr, record(1), current, callInstr, known)
+                            : returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
                 if (ended < 0) return {ip, CallsEnd::kUnfit};
                 if (!goesOn()) return {pc, CallsEnd::kCallEnded};
                 ip = pc;
                 continue;
                 // The local and the constant integer, compared; a jump back is
                 // the loop's, which tests for an interrupt there.
-#define VUN_COMPARE_LOCAL_JUMP(fusion, op)                                                     \
-    case fusion: {                                                                             \
+#define VUN_COMPARE_LOCAL_JUMP(sequence, op)                                                   \
+    case sequence: {                                                                           \
         Value* const a = frameLocalInt(this, instr);                                           \
         if (a == nullptr || stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit}; \
         const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand));       \
@@ -316,11 +329,22 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
         condition = holds;                                                                     \
         current = ip + 3;                                                                      \
         ip = to;                                                                               \
-        /* A base case mostly returns a local at once. */                                      \
-        instr = sequenceAt(ip, kFusionReturnLocal);                                            \
+        /* A base case mostly returns a local at once, and the other case calls */             \
+        /* with a sum of one. When that local is the one just compared, it */                  \
+        /* holds the value read: nothing ran since, and a local's slot and */                  \
+        /* level never change. */                                                              \
+        Value* const compared = instr->operand;                                                \
+        instr = sequenceAt(ip);                                                                \
         if (instr == nullptr) continue;                                                        \
+        if (instr->fusion == kFusionReturnLocal) {                                             \
+            current = ip;                                                                      \
+            known = instr->operand == compared ? a : nullptr;                                  \
+            goto returnSequence;                                                               \
+        }                                                                                      \
+        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue;  \
         current = ip;                                                                          \
-        goto returnSequence;                                                                   \
+        known = a;                                                                             \
+        goto callSumLocal;                                                                     \
     }
                 VUN_COMPARE_LOCAL_JUMP(kFusionCompareJumpLocal, OcCondEq)
                 VUN_COMPARE_LOCAL_JUMP(kFusionCompareLsJumpLocal, OcCondLs)

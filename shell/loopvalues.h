@@ -45,9 +45,13 @@ inline bool fastCondition(int op, long a, long b) {
 // slot lies outside the running frame's stack (its own cell's business).
 inline Value* frameLocalValue(Interpreter* I, const LocalVariableValue* local) {
     const VunStack<Value*>* locals = I->localStack;
-    const int slot = local->slot;
-    if (slot < 0 || slot >= locals->count - locals->frameBase) return nullptr;
-    return locals->items[locals->frameBase + slot];
+    // 0 <= slot < count - frameBase in one 64-bit comparison: a negative
+    // slot, taken as unsigned, lies above any frame's size, and a negative
+    // size (a count under the base) holds no slot.
+    const long slot = static_cast<unsigned>(local->slot);
+    const long base = locals->frameBase;
+    if (slot >= static_cast<long>(locals->count) - base) return nullptr;
+    return locals->items[base + slot];
 }
 
 // What `var` holds when it is a global or a local of the running call, read
