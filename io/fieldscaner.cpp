@@ -415,41 +415,63 @@ struct FieldText {
 
 // The form of a decimal written [-]digits[.digits], without an exponent:
 // `whole` digits before the point, the first of them `first`, and with a
-// point `decimals` digits after it, the last of them `last`. Its number
-// gives the text back when the text has at most 15 digits (a double keeps
-// 15, so that its shortest text has these digits), no leading zero and no
-// bare point; then the number with `decimals` decimals is the text, and
-// without a trailing 0 after the point and unless it is "-0" its shortest
-// text is too.
-NumberForm decimalForm(bool negative, int whole, char first, bool point, int decimals, char last) {
+// point `decimals` digits after it, the last of them `last`;
+// `significant` of its digits count from the first that is not 0. Its
+// number gives the text back only when the text has no leading zero and no
+// bare point. Written with `decimals` decimals, it does when the text has
+// at most 15 digits (a double keeps 15). Its shortest text is the text
+// without a trailing 0 after the point, unless it is "-0", when it has at
+// most 15 significant digits or, after a point, `most`: 17 for a text the
+// short reader did not take (a double's shortest text has at most 17; a
+// text of 16 or 17 is taken as written by a writer of shortest texts, and
+// a whole number of 16 or more digits as one a real column may come to
+// hold).
+NumberForm decimalForm(bool negative, int whole, char first, bool point, int decimals, char last,
+                       int significant, int most) {
     NumberForm form;
-    if (whole == 0 || whole + decimals > 15 || (first == '0' && whole > 1)) return form;
+    if (whole == 0 || (first == '0' && whole > 1)) return form;
     if (!point) {
-        form.shortest = !(negative && first == '0');
+        form.shortest = significant <= 15 && !(negative && first == '0');
     } else if (decimals > 0) {
-        form.fixed = decimals;
-        form.shortest = last != '0';
+        if (whole + decimals <= 15) form.fixed = decimals;
+        form.shortest = significant <= most && last != '0';
     }
     return form;
 }
 
 // The form of a whole number read whole by from_chars (an optional '-'
-// and digits).
+// and digits). One of 16 digits or more is not given back: a real column
+// may come to hold it.
 NumberForm wholeForm(const char* data, int size) {
     const bool negative = *data == '-';
     const int digits = size - (negative ? 1 : 0);
-    return decimalForm(negative, digits, data[negative ? 1 : 0], false, 0, data[size - 1]);
+    return decimalForm(negative, digits, data[negative ? 1 : 0], false, 0, data[size - 1], digits,
+                       15);
 }
 
-// Whether the shortest text of `value` (fixed, as a plain cell is written)
-// is the `size` bytes at `data`: the exact test for the longer forms a
-// decimal's form does not judge.
-[[gnu::noinline]] bool shortestTextIs(double value, const char* data, int size) {
-    char buffer[400];
-    const std::to_chars_result got =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return got.ec == std::errc() && got.ptr - buffer == size &&
-           std::memcmp(buffer, data, static_cast<size_t>(size)) == 0;
+// The form of a finite decimal that from_chars read whole and the short
+// reader did not: an exponent is not given back.
+[[gnu::noinline]] NumberForm longDecimalForm(const char* data, const char* end) {
+    const bool negative = *data == '-';
+    const char* first = data + (negative ? 1 : 0);
+    const char* p = first;
+    int digits = 0;
+    int zeros = 0;  // the 0s before the first other digit
+    const auto scanDigits = [&] {
+        for (; p < end && static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') < 10; ++p) {
+            if (*p == '0' && zeros == digits) ++zeros;
+            ++digits;
+        }
+    };
+    scanDigits();
+    const int whole = digits;
+    const bool point = p < end && *p == '.';
+    if (point) {
+        ++p;
+        scanDigits();
+    }
+    if (p != end || whole == 0) return NumberForm{};
+    return decimalForm(negative, whole, *first, point, digits - whole, end[-1], digits - zeros, 17);
 }
 
 // A whole number written plainly (an optional '-' and digits), read from
@@ -525,7 +547,7 @@ bool readWhole(const FieldText& field, long& value, NumberForm& form) {
     }
     const int count = whole + decimals;
     if (p != end || count == 0 || count > 15) return false;
-    form = decimalForm(negative, whole, *first, point, decimals, end[-1]);
+    form = decimalForm(negative, whole, *first, point, decimals, end[-1], count, 15);
     const double magnitude = decimals > 0 ? static_cast<double>(digits) / kPowers[decimals]
                                           : static_cast<double>(digits);
     value = negative ? -magnitude : magnitude;
@@ -540,7 +562,7 @@ bool readWhole(const FieldText& field, long& value, NumberForm& form) {
     if (readShortDecimal(data, end, value, form)) return true;
     const std::from_chars_result got = std::from_chars(data, end, value);
     if (got.ec != std::errc() || got.ptr != end || !std::isfinite(value)) return false;
-    form.shortest = shortestTextIs(value, data, static_cast<int>(end - data));
+    form = longDecimalForm(data, end);
     return true;
 }
 
