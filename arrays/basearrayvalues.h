@@ -386,6 +386,17 @@ protected:
         storage.insertAt(pos, v);
         if (null) setNull(pos);
     }
+    // Appends `v` after the last element, not null. Without a null mask
+    // there is no bit to make room for: the value goes straight in.
+    template <class T>
+    void appendStored(Array<T>& storage, const T& v) {
+        if (nullMask != nullptr) {
+            insertStored(storage, storage.size, v, false);
+            return;
+        }
+        noteChange();
+        storage.append(T(v));
+    }
     // InsertFrom between two arrays of one kind: element `sourcePos`
     // (1-based) of `source` (the storage of `from`) with its null mark at
     // `at` (0-based, -1 appends).

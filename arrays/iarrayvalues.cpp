@@ -188,7 +188,9 @@ BaseArrayValue* IarrayValue::widenInTable() {
 }
 
 int IarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
-    if (isNull(i) || isNull(j)) return BaseArrayValue::compare(i, j, descending, numeric, nocase);
+    // Without a null mask no element is null: the look-ups are spared.
+    if (nullMask != nullptr && (isNull(i) || isNull(j)))
+        return BaseArrayValue::compare(i, j, descending, numeric, nocase);
     const int result = threeWay(elements->data[i], elements->data[j]);
     return descending ? -result : result;
 }

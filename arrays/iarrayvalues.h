@@ -41,7 +41,7 @@ public:
     int item(int i) const { return elements->data[i]; }
     const Array<int>& storage() const { return *elements; }
     // Appends `v` as a new last element (not null).
-    void appendItem(int v) { insertOne(elements->size, v, false); }
+    void appendItem(int v) { appendStored(*elements, v); }
     // Set by the interpreter's negated index: the array then selects the
     // positions it does not list.
     bool isExcluding() const { return excluding != 0; }

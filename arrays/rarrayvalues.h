@@ -54,7 +54,7 @@ public:
     double item(int i) const { return elements->data[i]; }
     const Array<double>& storage() const { return *elements; }
     // Appends `v` as a new last element (not null).
-    void appendItem(double v) { insertOne(elements->size, v, false); }
+    void appendItem(double v) { appendStored(*elements, v); }
     // Replaces the stored value of element `i` (0-based, inside the array).
     void setItem(int i, double v) { elements->data[i] = v; }
     // The stored double of element `i` for code working on the storage; a

@@ -197,7 +197,9 @@ bool SarrayValue::set_at(int pos, Value* v) {
 }
 
 int SarrayValue::compare(int i, int j, int descending, int numeric, int nocase) {
-    if (isNull(i) || isNull(j)) return BaseArrayValue::compare(i, j, descending, numeric, nocase);
+    // Without a null mask no element is null: the look-ups are spared.
+    if (nullMask != nullptr && (isNull(i) || isNull(j)))
+        return BaseArrayValue::compare(i, j, descending, numeric, nocase);
     const VunString& a = elements->data[i];
     const VunString& b = elements->data[j];
     int result;

@@ -57,7 +57,7 @@ public:
     const VunString& text(int i) const { return elements->data[i]; }
     const StringArray& storage() const { return *elements; }
     // Appends `text` as a new last element (not null).
-    void appendItem(const VunString& text) { insertOne(elements->size, text, false); }
+    void appendItem(const VunString& text) { appendStored<VunString>(*elements, text); }
     // The element list itself, for routines that append texts to it (the
     // pattern split); texts appended this way are not null.
     StringArray& elementList() { return *elements; }

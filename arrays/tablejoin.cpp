@@ -218,7 +218,8 @@ struct KeyRun {
 // integer column give its value as a real.
 class JoinKeys {
 public:
-    JoinKeys(BaseArrayValue* column, bool realKeys) : column_(column), real_(realKeys) {}
+    JoinKeys(BaseArrayValue* column, bool realKeys)
+        : column_(column), mask_(column->getNullMask()), real_(realKeys) {}
 
     // False when the column is of another kind, or holds a key the index's
     // order and the search could tell apart differently: a NaN, a text
@@ -246,7 +247,9 @@ public:
         }
     }
     bool isText() const { return column_->type() == VTSarray; }
-    bool isNull(int i) const { return column_->isNull(i); }
+    // A column without a null mask (most key columns) has no null to ask
+    // for.
+    bool isNull(int i) const { return mask_ != nullptr && column_->isNull(i); }
     // The number key of element `i`: the integer, or the bits of the real
     // (-0 taken as 0).
     std::uint64_t number(int i) const {
@@ -264,6 +267,7 @@ public:
 
 private:
     BaseArrayValue* column_;
+    const VunBitSet* mask_;
     bool real_;
 };
 

@@ -349,22 +349,24 @@ struct FieldText {
         if (given != nullptr) return given->isNull() ? VunString("") : *given;
         return cells != nullptr ? cells->cell(data, size) : VunString(data, size);
     }
-    // The field read into row `row` of a number column, whose number does
-    // not give it back: its text is kept.
-    void keepText(int row) const {
-        if (cells != nullptr) cells->keepNumberText(row, data, size);
+    // The number cell just read into row `row` of a number column, written
+    // in the form `form`.
+    void noteNumber(int row, NumberForm form) const {
+        if (cells != nullptr) cells->noteNumber(row, form, data, size);
     }
 };
 
 // The number column `numbers` as a column of its cells' texts as the file
-// has them: each number's shortest text (which gives back every cell written
-// plainly), or the text kept for the cell. The general conversion writes
-// the numbers by "%g" (3.14159265358979 became 3.14159, 007 became 7).
+// has them: each number written by the rule of `cells` (its shortest text,
+// or its digits to the column's count of decimals), or the text kept for
+// the cell. The general conversion writes the numbers by "%g"
+// (3.14159265358979 became 3.14159, 007 became 7).
 [[gnu::noinline, gnu::cold]] BaseArrayValue* textsOfNumbers(BaseArrayValue* numbers,
                                                             TextCells& cells, Interpreter* I) {
     const int n = numbers->size(0, -1);
     std::vector<VunString> texts(static_cast<size_t>(n));
     const VType type = numbers->type();
+    const int decimals = cells.numberDecimals();
     for (int i = 0; i < n; ++i) {
         if (numbers->isNull(i)) continue;
         char buffer[400];
@@ -378,7 +380,10 @@ struct FieldText {
             // Fixed, as plain cells are written (1e-05 was 0.00001); a number
             // beyond what a buffer holds fixed was kept as its text.
             const std::to_chars_result got =
-                std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
+                decimals >= 0
+                    ? std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed,
+                                    decimals)
+                    : std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
             end = got.ec == std::errc() ? got.ptr
                                         : std::to_chars(buffer, buffer + sizeof buffer, x).ptr;
         } else {
@@ -408,60 +413,100 @@ struct FieldText {
     return strings;
 }
 
-// O(1) tests after a read: whether a number's shortest text gives back the
-// text it was read from. A whole number (read whole by from_chars: an
-// optional '-' and digits) is given back without a leading zero, unless it
-// has 16 digits or more (a real column may hold it) or is -0.
-bool wholeGivenBack(const char* data, int size) {
+// The form of a decimal written [-]digits[.digits], without an exponent:
+// `whole` digits before the point, the first of them `first`, and with a
+// point `decimals` digits after it, the last of them `last`;
+// `significant` of its digits count from the first that is not 0. Its
+// number gives the text back only when the text has no leading zero and no
+// bare point. Written with `decimals` decimals, it does when the text has
+// at most 15 digits (a double keeps 15). Its shortest text is the text
+// without a trailing 0 after the point, unless it is "-0", when it has at
+// most 15 significant digits or, after a point, `most`: 17 for a text the
+// short reader did not take (a double's shortest text has at most 17; a
+// text of 16 or 17 is taken as written by a writer of shortest texts, and
+// a whole number of 16 or more digits as one a real column may come to
+// hold).
+NumberForm decimalForm(bool negative, int whole, char first, bool point, int decimals, char last,
+                       int significant, int most) {
+    NumberForm form;
+    if (whole == 0 || (first == '0' && whole > 1)) return form;
+    if (!point) {
+        form.shortest = significant <= 15 && !(negative && first == '0');
+    } else if (decimals > 0) {
+        if (whole + decimals <= 15) form.fixed = decimals;
+        form.shortest = significant <= most && last != '0';
+    }
+    return form;
+}
+
+// The form of a whole number read whole by from_chars (an optional '-'
+// and digits). One of 16 digits or more is not given back: a real column
+// may come to hold it.
+NumberForm wholeForm(const char* data, int size) {
     const bool negative = *data == '-';
     const int digits = size - (negative ? 1 : 0);
-    const char first = data[negative ? 1 : 0];
-    return digits > 0 && digits < 16 && (first != '0' || (digits == 1 && !negative));
+    return decimalForm(negative, digits, data[negative ? 1 : 0], false, 0, data[size - 1], digits,
+                       15);
 }
 
-// A real read whole by from_chars ([-]digits[.digits][e...]) is given back
-// without an exponent, without a leading zero and, after a point, without a
-// trailing 0.
-[[gnu::noinline]] bool realGivenBack(const char* data, int size) {
-    const char* p = data + (*data == '-' ? 1 : 0);
-    const char* end = data + size;
-    if (p == end || std::memchr(p, 'e', size_t(end - p)) != nullptr ||
-        std::memchr(p, 'E', size_t(end - p)) != nullptr)
-        return false;
-    const auto* point = static_cast<const char*>(std::memchr(p, '.', size_t(end - p)));
-    if (point == nullptr) return wholeGivenBack(data, size);
-    const long whole = point - p;
-    return whole > 0 && (*p != '0' || whole == 1) && end - point > 1 && end[-1] != '0';
+// The form of a finite decimal that from_chars read whole and the short
+// reader did not: an exponent is not given back.
+[[gnu::noinline]] NumberForm longDecimalForm(const char* data, const char* end) {
+    const bool negative = *data == '-';
+    const char* first = data + (negative ? 1 : 0);
+    const char* p = first;
+    int digits = 0;
+    int zeros = 0;  // the 0s before the first other digit
+    const auto scanDigits = [&] {
+        for (; p < end && static_cast<unsigned>(static_cast<unsigned char>(*p) - '0') < 10; ++p) {
+            if (*p == '0' && zeros == digits) ++zeros;
+            ++digits;
+        }
+    };
+    scanDigits();
+    const int whole = digits;
+    const bool point = p < end && *p == '.';
+    if (point) {
+        ++p;
+        scanDigits();
+    }
+    if (p != end || whole == 0) return NumberForm{};
+    return decimalForm(negative, whole, *first, point, digits - whole, end[-1], digits - zeros, 17);
 }
 
-}  // namespace
-
-bool numberTextGivenBack(const char* data, int size) {
-    if (size <= 0) return false;
-    const char* end = data + size;
-    long whole = 0;
-    std::from_chars_result got = std::from_chars(data, end, whole);
-    if (got.ec == std::errc() && got.ptr == end) return wholeGivenBack(data, size);
-    double real = 0;
-    got = std::from_chars(data, end, real);
-    return got.ec == std::errc() && got.ptr == end && std::isfinite(real) &&
-           realGivenBack(data, size);
+// A whole number written plainly (an optional '-' and digits), read from
+// the bytes at `data` .. `end` with its form; false for any other text or
+// one beyond a long.
+[[gnu::always_inline]] inline bool readPlainWhole(const char* data, const char* end, long& value,
+                                                  NumberForm& form) {
+    // Up to 18 digits cannot overflow: they are summed straight; longer
+    // texts are left to from_chars, which checks the range.
+    const bool negative = data < end && *data == '-';
+    const char* p = data + (negative ? 1 : 0);
+    if (p < end && end - p <= 18) {
+        long sum = 0;
+        unsigned d = 0;
+        const char* q = p;
+        while (q < end && (d = static_cast<unsigned char>(*q) - '0') < 10) {
+            sum = sum * 10 + d;
+            ++q;
+        }
+        if (q != end) return false;
+        value = negative ? -sum : sum;
+    } else {
+        const std::from_chars_result got = std::from_chars(data, end, value);
+        if (got.ec != std::errc() || got.ptr != end) return false;
+    }
+    form = wholeForm(data, static_cast<int>(end - data));
+    return true;
 }
-
-namespace {
 
 // The whole field read as a decimal integer; false when it is not one or
-// does not fit a long. A plain form (an optional '-' and digits) is read
-// straight from the bytes; other forms strtol takes (blanks, '+') are read
-// by it.
-bool readWhole(const FieldText& field, long& value, bool& plain) {
-    const char* end = field.data + field.size;
-    const std::from_chars_result got = std::from_chars(field.data, end, value);
-    if (got.ec == std::errc() && got.ptr == end) {
-        plain = wholeGivenBack(field.data, field.size);
-        return true;
-    }
-    plain = false;
+// does not fit a long. A plain form is read straight from the bytes; other
+// forms strtol takes (blanks, '+') are read by it, and their numbers do not
+// give them back.
+bool readWhole(const FieldText& field, long& value, NumberForm& form) {
+    if (readPlainWhole(field.data, field.data + field.size, value, form)) return true;
     const VunString& text = field.text();
     const char* s = text.cs();
     char* stop = nullptr;
@@ -475,7 +520,8 @@ bool readWhole(const FieldText& field, long& value, bool& plain) {
 // number and the power of ten to divide by are exact doubles, so the one
 // division is the correctly rounded value that strtod gives too. False for
 // any other form.
-bool readShortDecimal(const char* p, const char* end, double& value, bool& plain) {
+[[gnu::always_inline]] inline bool readShortDecimal(const char* p, const char* end, double& value,
+                                                    NumberForm& form) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = p < end && *p == '-';
@@ -488,48 +534,64 @@ bool readShortDecimal(const char* p, const char* end, double& value, bool& plain
         digits = digits * 10 + d;
         ++p;
     }
-    int count = static_cast<int>(p - first);
+    const int whole = static_cast<int>(p - first);
     int decimals = 0;
-    if (p < end && *p == '.') {
-        const char* point = ++p;
+    const bool point = p < end && *p == '.';
+    if (point) {
+        const char* after = ++p;
         while (p < end && (d = static_cast<unsigned char>(*p) - '0') < 10) {
             digits = digits * 10 + d;
             ++p;
         }
-        decimals = static_cast<int>(p - point);
-        count += decimals;
+        decimals = static_cast<int>(p - after);
     }
+    const int count = whole + decimals;
     if (p != end || count == 0 || count > 15) return false;
-    // Its shortest text gives it back: digits before the point without a
-    // leading zero, and after a point digits that end in no 0.
-    const int wholeDigits = count - decimals;
-    plain = wholeDigits > 0 && (*first != '0' || wholeDigits == 1) &&
-            (end[-1] != '.' && (decimals == 0 ? !(negative && *first == '0') : end[-1] != '0'));
-    const double whole = static_cast<double>(digits);
-    const double magnitude = decimals > 0 ? whole / kPowers[decimals] : whole;
+    form = decimalForm(negative, whole, *first, point, decimals, end[-1], count, 15);
+    const double magnitude = decimals > 0 ? static_cast<double>(digits) / kPowers[decimals]
+                                          : static_cast<double>(digits);
     value = negative ? -magnitude : magnitude;
     return true;
 }
 
+// A finite decimal number read whole from the bytes at `data` .. `end`
+// (to the correctly rounded value strtod gives) with its form; false for
+// any other text.
+[[gnu::always_inline]] inline bool readDecimal(const char* data, const char* end, double& value,
+                                               NumberForm& form) {
+    if (readShortDecimal(data, end, value, form)) return true;
+    const std::from_chars_result got = std::from_chars(data, end, value);
+    if (got.ec != std::errc() || got.ptr != end || !std::isfinite(value)) return false;
+    form = longDecimalForm(data, end);
+    return true;
+}
+
 // The whole field read as a real; false when strtod does not take it
-// whole. A finite decimal number is read straight from the bytes (to the
-// same correctly rounded value); infinities, NaNs, hexadecimal forms and
-// numbers beyond the range are read by strtod.
-bool readReal(const FieldText& field, double& value, bool& plain) {
-    const char* end = field.data + field.size;
-    if (readShortDecimal(field.data, end, value, plain)) return true;
-    const std::from_chars_result got = std::from_chars(field.data, end, value);
-    if (got.ec == std::errc() && got.ptr == end && std::isfinite(value)) {
-        plain = realGivenBack(field.data, field.size);
-        return true;
-    }
-    plain = false;
+// whole. A finite decimal number is read straight from the bytes;
+// infinities, NaNs, hexadecimal forms and numbers beyond the range are read
+// by strtod, and their numbers do not give them back.
+bool readReal(const FieldText& field, double& value, NumberForm& form) {
+    if (readDecimal(field.data, field.data + field.size, value, form)) return true;
     const VunString& text = field.text();
     const char* s = text.cs();
     char* stop = nullptr;
     value = std::strtod(s, &stop);
     return stop == s + text.length();
 }
+
+}  // namespace
+
+NumberForm numberForm(const char* data, int size, bool real) {
+    NumberForm form;
+    long whole = 0;
+    double value = 0;
+    if (size > 0 && !(real ? readDecimal(data, data + size, value, form)
+                           : readPlainWhole(data, data + size, whole, form)))
+        form = NumberForm{};
+    return form;
+}
+
+namespace {
 
 Fit appendTyped(BaseArrayValue* column, const FieldText& field, Interpreter* I) {
     const VType type = columnType(column);
@@ -551,28 +613,28 @@ Fit appendTyped(BaseArrayValue* column, const FieldText& field, Interpreter* I) 
     case VTLong:
     case VTInteger: {
         long value = 0;
-        bool plain = false;
-        if (field.size == 0 || !readWhole(field, value, plain)) return Fit::Convert;
+        NumberForm form;
+        if (field.size == 0 || !readWhole(field, value, form)) return Fit::Convert;
         if (type == VTLong) {
             ValueRef item(new BigIntValue(value));
             column->Insert(item.get(), "", -1, false);
-            if (!plain) field.keepText(column->size(0, -1) - 1);
+            field.noteNumber(column->size(0, -1) - 1, form);
             return Fit::Appended;
         }
         // A number beyond 32 bits turns the column to 64-bit integers.
         if (value < INT_MIN || value > INT_MAX) return Fit::Convert;
         auto* integers = static_cast<IarrayValue*>(column);
         integers->appendItem(static_cast<int>(value));
-        if (!plain) field.keepText(integers->storage().size - 1);
+        field.noteNumber(integers->storage().size - 1, form);
         return Fit::Appended;
     }
     case VTReal: {
         double value = 0;
-        bool plain = false;
-        if (field.size == 0 || !readReal(field, value, plain)) return Fit::Convert;
+        NumberForm form;
+        if (field.size == 0 || !readReal(field, value, form)) return Fit::Convert;
         auto* reals = static_cast<RarrayValue*>(column);
         reals->appendItem(value);
-        if (!plain) field.keepText(reals->storage().size - 1);
+        field.noteNumber(reals->storage().size - 1, form);
         return Fit::Appended;
     }
     default: break;

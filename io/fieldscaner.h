@@ -8,10 +8,10 @@
 #include "base/vtype.h"
 #include "base/vunstring.h"
 #include "containers/array.h"
+#include "io/textcells.h"
 
 class BaseArrayValue;
 class Interpreter;
-class TextCells;
 class VunRegex;
 
 class FieldScaner {
@@ -121,16 +121,18 @@ private:
     VunRegex* regex_ = nullptr;  // owned
 };
 
+// How the number of a real column (`real`) or an integer column read from
+// the `size` bytes at `data` writes them back (see `NumberForm`): 12,
+// -3.25, 0.5 are their numbers' shortest texts, 1.50 is 1.5 with two
+// decimals; 007, +5, 1e3 and texts that are no number are written by
+// neither.
+NumberForm numberForm(const char* data, int size, bool real);
+
 // Appends the current field of `scanner` (its text and null flags) to
 // column `k`, as the form below does; a numeric field is read straight from
 // the scanner's bytes, and only a string cell is copied into a string, or
 // shares the string of an equal cell through `cells` (the column's store;
 // null: none).
-// Whether the shortest text of the number read from the `size` bytes at
-// `data` gives those bytes back as they are (12, -3.25, 0.5 do; 007, 1.50,
-// +5, 1e3 and texts that are no number do not).
-bool numberTextGivenBack(const char* data, int size);
-
 void appendField(int k, const FieldScaner& scanner, Array<VType>& types,
                  Array<BaseArrayValue*>& columns, TextCells* cells, Interpreter* I);
 // Appends the field `text` to column `k` of `columns` by the column's

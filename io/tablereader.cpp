@@ -135,8 +135,9 @@ public:
                 if (column->type() != VTSarray || column->size(0, -1) == 0 || column->isNull(0))
                     continue;
                 const VunString& text = static_cast<SarrayValue*>(column)->text(0);
-                if (!numberTextGivenBack(text.cs(), text.length()))
-                    cells_[static_cast<size_t>(k)].keepNumberText(0, text.cs(), text.length());
+                cells_[static_cast<size_t>(k)].noteNumber(
+                    0, numberForm(text.cs(), text.length(), type == VTReal), text.cs(),
+                    text.length());
             }
             convertColumns(types_, columns_, I_, -1);
         }

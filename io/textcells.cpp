@@ -107,6 +107,31 @@ void TextCells::judge() {
     kept_ = 0;
 }
 
+void TextCells::settleNumber(int row, NumberForm form, const char* data, int size) {
+    switch (rule_) {
+    case NumberRule::None:
+        if (form.fixed >= 0) {
+            fixed_ = form.fixed;
+            rule_ = form.shortest ? NumberRule::Open : NumberRule::Fixed;
+            return;
+        }
+        rule_ = NumberRule::Shortest;
+        break;
+    case NumberRule::Open:
+        if (form.fixed == fixed_) {
+            rule_ = NumberRule::Fixed;
+            return;
+        }
+        if (form.shortest) {
+            rule_ = NumberRule::Shortest;
+            return;
+        }
+        break;
+    default: break;
+    }
+    if (!form.shortest || rule_ != NumberRule::Shortest) keepNumberText(row, data, size);
+}
+
 void TextCells::keepNumberText(int row, const char* data, int size) {
     if (!numberRows_.empty() && row <= numberRows_.back()) return;  // kept already
     numberBytes_.append(data, static_cast<size_t>(size));
@@ -123,4 +148,6 @@ void TextCells::dropNumberTexts() {
     std::string().swap(numberBytes_);
     std::vector<int>().swap(numberRows_);
     std::vector<size_t>().swap(numberEnds_);
+    rule_ = NumberRule::None;
+    fixed_ = -1;
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "io/fieldscaner.h"
 
 namespace textcells_test {
 
@@ -98,6 +101,43 @@ TEST(TextCells, UniqueTextsSwitchTheStoreOff) {
     EXPECT_LT(unique.looked(), 200000);
     EXPECT_TRUE(words.isOn());
     EXPECT_EQ(words.shared(), 200000 - 4);
+}
+
+// The cells of a number column keep their texts only where the column's
+// rule (each number's shortest text, or the count of decimals the cells
+// share) does not give them back: a column written by "%.6f" keeps none.
+TEST(TextCells, NumberCellsKeepTheTextsTheirRuleDoesNotGiveBack) {
+    struct Row {
+        std::vector<std::string> cells;
+        bool real;
+        std::vector<int> kept;  // the rows whose texts are kept
+        int decimals;           // the column's count of decimals, -1: shortest texts
+    } rows[] = {
+        {{"0.123457", "0.500000", "12.000000", "-0.000000"}, true, {}, 6},
+        {{"1.5", "2.25", "3.10"}, true, {2}, -1},
+        {{"1.5", "2.5", "3.0", "4.25"}, true, {3}, 1},
+        {{"1.5", "2.5"}, true, {}, -1},
+        {{"12", "007", "-0", "5", "1234567890123456"}, false, {1, 2, 4}, -1},
+        {{"0.30000000000000004", "0.1", "1e3", "0.123456789012345678"}, true, {2, 3}, -1},
+        {{"2.50", ".5", "5.", "+5", "0x10", "inf"}, true, {1, 2, 3, 4, 5}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cells.front());
+        TextCells cells;
+        for (size_t i = 0; i < row.cells.size(); ++i) {
+            const std::string& text = row.cells[i];
+            const int size = static_cast<int>(text.size());
+            cells.noteNumber(static_cast<int>(i), numberForm(text.data(), size, row.real),
+                             text.data(), size);
+        }
+        std::vector<int> kept;
+        for (size_t j = 0; j < cells.numberTexts(); ++j) {
+            kept.push_back(cells.numberRow(j));
+            EXPECT_EQ(stored(cells.numberText(j)), row.cells[size_t(cells.numberRow(j))]);
+        }
+        EXPECT_EQ(kept, row.kept);
+        EXPECT_EQ(cells.numberDecimals(), row.decimals);
+    }
 }
 
 }  // namespace textcells_test

@@ -438,6 +438,17 @@ TEST_F(TextReadersTest, CsvColumnsKeepTheirCellsAsWritten) {
         {"\n12\n3000000000\n", VTArray, "-|12|3000000000"},
         {"\n\n7\n", VTIarray, "-|-|7"},
         {"1\n2.5\n", VTRarray, "1|2.5"},
+        // Cells that share a count of decimals, as "%.6f" writes them, and
+        // cells whose decimals differ from those of the cells before.
+        {"0.500000\n-0.000000\n12.125000\nx\n", VTSarray, "0.500000|-0.000000|12.125000|x"},
+        {"1.5\n2.5\n3.0\n4.25\n5.10\nx\n", VTSarray, "1.5|2.5|3.0|4.25|5.10|x"},
+        {"1.5\n2.25\n3.10\n4.0\nx\n", VTSarray, "1.5|2.25|3.10|4.0|x"},
+        {"1\n2\n0.500000\nx\n", VTSarray, "1|2|0.500000|x"},
+        // More digits than a double keeps, and a double's shortest text.
+        {"0.123456789012345678\n1.5\nx\n", VTSarray, "0.123456789012345678|1.5|x"},
+        {"12345678901.1234567\n-553.81986623717739348649\nx\n", VTSarray,
+         "12345678901.1234567|-553.81986623717739348649|x"},
+        {"0.30000000000000004\n0.1\nx\n", VTSarray, "0.30000000000000004|0.1|x"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.cells);
