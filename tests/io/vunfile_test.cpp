@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "io/filevalues.h"
 #include "tests/values/callable_fixture.h"
 #include "values/intvalues.h"
 #include "values/realvalues.h"
