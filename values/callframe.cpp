@@ -252,6 +252,37 @@ bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* 
     return k == argc && letters == argc - start;
 }
 
+namespace {
+
+// What the argument `passed` stands for when plainArguments takes it; null
+// for an argument it hands back.
+Value* plainValue(Value* passed, Interpreter* I) {
+    if (passed->type() == VTUnknown) return nullptr;
+    Value* v = argumentValue(passed, I);
+    if (v == nullptr || v->hasFlag(kFlagReference) || (v != passed && v->refCount() == 0))
+        return nullptr;
+    return v;
+}
+
+}  // namespace
+
+bool plainArguments(Value** arguments, int argc, Interpreter* I, Value** values) {
+    if (arguments == nullptr) return false;
+    for (int k = 0; k < argc; ++k) {
+        Value* v = plainValue(arguments[k], I);
+        if (v == nullptr) return false;
+        values[k] = v;
+    }
+    return true;
+}
+
+bool plainInteger(Value* passed, Interpreter* I, int& out) {
+    const Value* v = plainValue(passed, I);
+    if (v == nullptr || v->type() != VTInteger || v->subtype() != 0) return false;
+    out = low32(static_cast<const IntValue*>(v)->value());
+    return true;
+}
+
 Value* geoptar(const char* name, Interpreter* I) {
     Value* callable = callableNowRunning(I);
     if (callable == nullptr || name == nullptr) return nullptr;

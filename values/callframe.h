@@ -41,6 +41,21 @@ class VunObjectValue;
 // exactly when `argc` is 0.
 bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* codes, ...);
 
+// The values the `argc` arguments stand for, read as gefuar reads them
+// when nothing has to be resolved: each argument present (not the absent
+// optional value), a value or a variable holding one, no view (flag 0x80)
+// and no view's fresh result. True with `values[k]` the value argument k
+// stands for (borrowed, `arguments` unchanged) when all are such; false
+// otherwise, `values` partly written: the handler then reads its
+// arguments by gefuar, which resolves the rest (without an argument array:
+// false). A handler's short way for its common call, so that it skips the
+// letter walk and its outputs.
+bool plainArguments(Value** arguments, int argc, Interpreter* I, Value** values);
+// The low 32 bits of the plain 32-bit integer the argument `passed` stands
+// for, read as plainArguments reads it (what the "i" and "z" letters give
+// for it); false for any other argument.
+bool plainInteger(Value* passed, Interpreter* I, int& out);
+
 // The current value of the option word `name` of the running call (no
 // reference added); null when nothing runs or the running callable has no
 // such option.

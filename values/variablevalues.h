@@ -101,7 +101,8 @@ public:
     // nothing done, when `setValue` or the assignment must decide: a value
     // of no known type (refused), a collection or a selection (a table
     // column leaves its table, a selection stores what it selects), a store
-    // that a held preference takes.
+    // that a held preference takes, a held value nobody else holds whose
+    // freeing could run code (anything but a plain text).
     bool storeSameType(Value* w, Interpreter* I);
     // Whether a change handler watches the variable.
     bool hasChangeHandler() const { return changeHandler != nullptr; }
