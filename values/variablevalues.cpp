@@ -243,7 +243,7 @@ namespace {
 // the two plain kinds (no class instance, no pattern), no attributes, no
 // table it belongs to, no change function, so nothing it lets go of can
 // run code or change the code being run.
-bool freesQuietly(Value* v) {
+[[gnu::noinline]] bool freesQuietly(Value* v) {
     if (typeid(*v) != typeid(FastStringValue) && typeid(*v) != typeid(StringValue)) return false;
     auto* text = static_cast<StringValue*>(v);
     return text->attlist() == nullptr && text->OfTable() == nullptr &&
