@@ -11,6 +11,7 @@ class Interpreter;
 class Value;
 class FolderValue;
 class VunObjectValue;
+class VunString;
 
 // Matches the arguments from position `start` to `argc` - 1 of `arguments`
 // against the letters of `codes` and stores the converted values through the
@@ -76,6 +77,14 @@ struct OptionWord {
     const void* options = nullptr;  // the options collection searched last
     int count = -1;                 // its size then
     int position = -1;              // the name's 0-based position then
+    // The bytes of the name of the entry found there, when it is exactly
+    // `name` (else null), and one more holder of them (made on the first
+    // find, kept for the program's life as the word itself): held, they are
+    // neither freed nor written in place (a write to a shared string makes
+    // a copy), so an entry whose name has these very bytes is still named
+    // `name`, which spares comparing the text on every call.
+    const char* mark = nullptr;
+    VunString* holder = nullptr;
 };
 Value* geoptar(OptionWord& word, Interpreter* I);
 bool geoptlar(OptionWord& word, Interpreter* I);

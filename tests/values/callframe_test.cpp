@@ -558,6 +558,64 @@ TEST_F(OptionWords, RememberedPositionFollowsRenamesAndNewItems) {
     f->release();
 }
 
+// A remembered option word holds the bytes of the name it found, which a
+// copy of the options shares: each callable still answers by its own
+// options, and a name renamed away and back between two reads, or moved to
+// another place of a copy, answers where it is now.
+TEST_F(OptionWords, SharedNameBytesAnswerByTheRunningCallable) {
+    static OptionWord count{"count"};
+    auto* options = static_cast<CollectionValue*>(function_->options);
+    BuildFunctionValue* twin = new BuildFunctionValue("Twin", nullptr);
+    twin->addRef();
+    CollectionValue* copy = options->makeIncRefCopy();
+    copy->addRef();
+    twin->options = copy;
+    copy->set_at(3, new IntValue(4));
+    const struct {
+        const char* what;
+        BuildFunctionValue* running;
+        std::function<void()> change;
+        int expected;  // the integer read; -1: no such option
+    } steps[] = {
+        {"the first callable", function_, [] {}, 1},
+        {"its twin", twin, [] {}, 4},
+        {"the first again", function_, [] {}, 1},
+        {"renamed away and back", function_,
+         [&] {
+             options->rename(2, "other");
+             options->rename(2, "count");
+         },
+         1},
+        {"the twin's name moved to another entry", twin,
+         [&] {
+             copy->rename(2, "x");
+             copy->rename(0, "count");
+         },
+         -2},
+        {"the twin's name gone", twin, [&] { copy->rename(0, "y"); }, -1},
+        {"the first once more", function_, [] {}, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        RunningCallable running(step.running);
+        Value* value = nullptr;
+        geoptars(&count, 1, &value, nullptr);
+        EXPECT_EQ(value, geoptar("count", nullptr));
+        if (step.expected == -1) {
+            EXPECT_EQ(value, nullptr);
+        } else if (step.expected == -2) {
+            // The first entry's item: a logical, not the integer.
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->type(), VTLogical);
+        } else {
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(integerOperand(value), step.expected);
+        }
+    }
+    twin->release();
+}
+
 TEST(Wrarer, NamesTheHandlerOrTheRunningCallable) {
     BuildFunctionValue* mean = new BuildFunctionValue("Mean", nullptr);
     BuildFunctionValue* unnamed = new BuildFunctionValue("", nullptr);
