@@ -281,7 +281,9 @@ Value* fNof_(int n, Value** arguments, Interpreter* I) {
 
 Value* fLength_(int n, Value** arguments, Interpreter* I) {
     Value* object = nullptr;
-    if (n != 1 || !gefuar(0, arguments, n, I, "_", &object)) return wrarer("");
+    if (n != 1 ||
+        (!plainArguments(arguments, 1, I, &object) && !gefuar(0, arguments, n, I, "_", &object)))
+        return wrarer("");
     return object->length();
 }
 

@@ -270,6 +270,27 @@ bool literalReplace(const VunString& text, int skip, Value* find, Value* replace
     return true;
 }
 
+// The common call of Replace read without the letter walk: a text, two
+// values and three plain integers, none of them to resolve, which is what
+// "s__iii" reads from them. False (nothing known) for any other call,
+// which gefuar reads.
+bool replaceArguments(int n, Value** arguments, Interpreter* I, VunString& text, Value*& find,
+                      Value*& replacement, int& field, int& offset, int& returnField) {
+    Value* v[3];
+    int numbers[3];
+    if (n != 6 || !plainArguments(arguments, 3, I, v) || v[0]->type() != VTString ||
+        !plainInteger(arguments[3], I, numbers[0]) || !plainInteger(arguments[4], I, numbers[1]) ||
+        !plainInteger(arguments[5], I, numbers[2]))
+        return false;
+    text = static_cast<StringValue*>(v[0])->text();
+    find = v[1];
+    replacement = v[2];
+    field = numbers[0];
+    offset = numbers[1];
+    returnField = numbers[2];
+    return true;
+}
+
 // The options of Replace: every match or the first, the pattern literally.
 struct ReplaceOptions {
     bool global;
@@ -382,7 +403,8 @@ Value* fReplace(int n, Value** arguments, Interpreter* I) {
     Value* fieldList = nullptr;
     int offset = 1;
     int returnField = 0;
-    if ((!gefuar(0, arguments, n, I, "s__iii", &text, &find, &replacement, &field, &offset,
+    if ((!replaceArguments(n, arguments, I, text, find, replacement, field, offset, returnField) &&
+         !gefuar(0, arguments, n, I, "s__iii", &text, &find, &replacement, &field, &offset,
                  &returnField) &&
          !gefuar(0, arguments, n, I, "s__Iii", &text, &find, &replacement, &fieldList, &offset,
                  &returnField)) ||

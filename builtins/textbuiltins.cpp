@@ -126,6 +126,16 @@ Value* fieldsOfText(const VunString& text, const FieldNumbers& f, const VunRegex
 // does not change the outcome and the common call takes one attempt.
 bool fieldArguments(int n, Value** a, Interpreter* I, bool isArray, VunString& text, Value*& array,
                     VunString& start, Value*& field, VunString& delimiter) {
+    // The text and a field number, with a delimiter or not, read without
+    // the letter walk when nothing is to resolve ("s_" / "s_s").
+    Value* v[3];
+    if (!isArray && (n == 2 || n == 3) && plainArguments(a, n, I, v) && v[0]->type() == VTString &&
+        (n == 2 || v[2]->type() == VTString)) {
+        text = static_cast<StringValue*>(v[0])->text();
+        field = v[1];
+        if (n == 3) delimiter = static_cast<StringValue*>(v[2])->text();
+        return true;
+    }
     switch (n) {
     case 2:
         return isArray ? gefuar(0, a, n, I, "S_", &array, &field)
@@ -440,8 +450,15 @@ Value* fField_S(int n, Value** arguments, Interpreter* I) { return field(n, argu
 Value* fSplit_ssw(int n, Value** arguments, Interpreter* I) {
     VunString text;
     Value* delimiter = nullptr;
-    // The text and the delimiter (when given) in one reading.
-    if (!gefuar(0, arguments, n, I, n >= 2 ? "s_?" : "s?", &text, &delimiter)) return wrarer("");
+    // The text and the delimiter (when given) in one reading: as they are
+    // when nothing is to resolve, else by the letters.
+    Value* v[2];
+    if (n >= 1 && plainArguments(arguments, n >= 2 ? 2 : 1, I, v) && v[0]->type() == VTString) {
+        text = static_cast<StringValue*>(v[0])->text();
+        if (n >= 2) delimiter = v[1];
+    } else if (!gefuar(0, arguments, n, I, n >= 2 ? "s_?" : "s?", &text, &delimiter)) {
+        return wrarer("");
+    }
     if (delimiter == nullptr || delimiter->type() != VTString) {
         static OptionWord delimiterOption{"delimiter"};
         delimiter = geoptar(delimiterOption, I);

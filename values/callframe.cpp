@@ -252,6 +252,37 @@ bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* 
     return k == argc && letters == argc - start;
 }
 
+namespace {
+
+// What the argument `passed` stands for when plainArguments takes it; null
+// for an argument it hands back.
+Value* plainValue(Value* passed, Interpreter* I) {
+    if (passed->type() == VTUnknown) return nullptr;
+    Value* v = argumentValue(passed, I);
+    if (v == nullptr || v->hasFlag(kFlagReference) || (v != passed && v->refCount() == 0))
+        return nullptr;
+    return v;
+}
+
+}  // namespace
+
+bool plainArguments(Value** arguments, int argc, Interpreter* I, Value** values) {
+    if (arguments == nullptr) return false;
+    for (int k = 0; k < argc; ++k) {
+        Value* v = plainValue(arguments[k], I);
+        if (v == nullptr) return false;
+        values[k] = v;
+    }
+    return true;
+}
+
+bool plainInteger(Value* passed, Interpreter* I, int& out) {
+    const Value* v = plainValue(passed, I);
+    if (v == nullptr || v->type() != VTInteger || v->subtype() != 0) return false;
+    out = low32(static_cast<const IntValue*>(v)->value());
+    return true;
+}
+
 Value* geoptar(const char* name, Interpreter* I) {
     Value* callable = callableNowRunning(I);
     if (callable == nullptr || name == nullptr) return nullptr;
@@ -277,24 +308,44 @@ CollectionValue* optionCollection(VunObjectValue* callable) {
     return static_cast<CollectionValue*>(callable->options);
 }
 
-// The value of `word` among `options` (the collection of a named callable):
-// the remembered position when it still holds the name, else the name
-// looked up again. The entry there is read in place, name and item at once
-// (no virtual call), as the callable's own getOptWord reads it (a borrowed
-// value, no copy: an option is read, not changed). A collection of another
-// size is searched again, so that a name filed twice answers by its last
-// entry, as the look-up by name does.
-Value* optionIn(CollectionValue* options, OptionWord& word) {
-    const int count = options->CollectionValue::size(0, 0);
-    const TDictItem* entry =
-        word.options == options && word.count == count ? options->entryAt(word.position) : nullptr;
+// The value of `word` among `options` (the collection of a named callable)
+// when the remembered position does not answer at once (see optionIn):
+// the name compared there, or looked up again. The entry there is read in
+// place, name and item at once (no virtual call), as the callable's own
+// getOptWord reads it (a borrowed value, no copy: an option is read, not
+// changed). A collection of another size is searched again, so that a name
+// filed twice answers by its last entry, as the look-up by name does.
+[[gnu::noinline]] Value* findOption(CollectionValue* options, OptionWord& word, int count,
+                                    const TDictItem* entry) {
     if (entry == nullptr || std::strcmp(entry->key.cs(), word.name) != 0) {
         word.options = options;
         word.count = count;
         word.position = options->name2index(word.name, -1) - 1;
         entry = options->entryAt(word.position);
     }
-    return entry != nullptr ? static_cast<Value*>(entry->value) : nullptr;
+    word.mark = nullptr;
+    if (entry == nullptr) return nullptr;
+    // Only a name that is exactly the word's becomes its mark.
+    if (std::strcmp(entry->key.cs(), word.name) == 0 && !entry->key.isEmpty()) {
+        if (word.holder == nullptr)
+            word.holder = new VunString(entry->key);
+        else
+            *word.holder = entry->key;
+        word.mark = word.holder->cs();
+    }
+    return static_cast<Value*>(entry->value);
+}
+
+// The value of `word` among `options`, of `count` entries: the remembered
+// entry, when its name has the very bytes the word holds
+// (`OptionWord::mark`, a buffer no other string has while the word keeps
+// it), else findOption.
+inline Value* optionIn(CollectionValue* options, int count, OptionWord& word) {
+    const TDictItem* entry =
+        word.options == options && word.count == count ? options->entryAt(word.position) : nullptr;
+    if (entry != nullptr && word.mark != nullptr && entry->key.cs() == word.mark)
+        return static_cast<Value*>(entry->value);
+    return findOption(options, word, count, entry);
 }
 
 }  // namespace
@@ -302,9 +353,11 @@ Value* optionIn(CollectionValue* options, OptionWord& word) {
 void geoptars(OptionWord* words, int count, Value** values, Interpreter* I) {
     Value* running = callableNowRunning(I);
     CollectionValue* options = optionCollection(asNamedObject(running));
+    // Reading the options changes none of them: their number is read once.
+    const int entries = options != nullptr ? options->CollectionValue::size(0, 0) : 0;
     for (int k = 0; k < count; ++k) {
         if (options != nullptr)
-            values[k] = optionIn(options, words[k]);
+            values[k] = optionIn(options, entries, words[k]);
         else
             values[k] = running != nullptr ? running->getOptWord(const_cast<char*>(words[k].name))
                                            : nullptr;

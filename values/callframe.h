@@ -11,6 +11,7 @@ class Interpreter;
 class Value;
 class FolderValue;
 class VunObjectValue;
+class VunString;
 
 // Matches the arguments from position `start` to `argc` - 1 of `arguments`
 // against the letters of `codes` and stores the converted values through the
@@ -41,6 +42,21 @@ class VunObjectValue;
 // exactly when `argc` is 0.
 bool gefuar(int start, Value** arguments, int argc, Interpreter* I, const char* codes, ...);
 
+// The values the `argc` arguments stand for, read as gefuar reads them
+// when nothing has to be resolved: each argument present (not the absent
+// optional value), a value or a variable holding one, no view (flag 0x80)
+// and no view's fresh result. True with `values[k]` the value argument k
+// stands for (borrowed, `arguments` unchanged) when all are such; false
+// otherwise, `values` partly written: the handler then reads its
+// arguments by gefuar, which resolves the rest (without an argument array:
+// false). A handler's short way for its common call, so that it skips the
+// letter walk and its outputs.
+bool plainArguments(Value** arguments, int argc, Interpreter* I, Value** values);
+// The low 32 bits of the plain 32-bit integer the argument `passed` stands
+// for, read as plainArguments reads it (what the "i" and "z" letters give
+// for it); false for any other argument.
+bool plainInteger(Value* passed, Interpreter* I, int& out);
+
 // The current value of the option word `name` of the running call (no
 // reference added); null when nothing runs or the running callable has no
 // such option.
@@ -61,6 +77,14 @@ struct OptionWord {
     const void* options = nullptr;  // the options collection searched last
     int count = -1;                 // its size then
     int position = -1;              // the name's 0-based position then
+    // The bytes of the name of the entry found there, when it is exactly
+    // `name` (else null), and one more holder of them (made on the first
+    // find, kept for the program's life as the word itself): held, they are
+    // neither freed nor written in place (a write to a shared string makes
+    // a copy), so an entry whose name has these very bytes is still named
+    // `name`, which spares comparing the text on every call.
+    const char* mark = nullptr;
+    VunString* holder = nullptr;
 };
 Value* geoptar(OptionWord& word, Interpreter* I);
 bool geoptlar(OptionWord& word, Interpreter* I);

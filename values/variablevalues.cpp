@@ -3,6 +3,8 @@
 // and compound assignment, and the link slots.
 #include "values/variablevalues.h"
 
+#include <typeinfo>
+
 #include "arrays/basearrayvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "base/hooks.h"
@@ -235,6 +237,21 @@ bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
     return true;
 }
 
+namespace {
+
+// A plain text whose freeing frees only its own bytes: a string value of
+// the two plain kinds (no class instance, no pattern), no attributes, no
+// table it belongs to, no change function, so nothing it lets go of can
+// run code or change the code being run.
+[[gnu::noinline]] bool freesQuietly(Value* v) {
+    if (typeid(*v) != typeid(FastStringValue) && typeid(*v) != typeid(StringValue)) return false;
+    auto* text = static_cast<StringValue*>(v);
+    return text->attlist() == nullptr && text->OfTable() == nullptr &&
+           text->itemChangeFunction() == nullptr;
+}
+
+}  // namespace
+
 bool GlobalVariableValue::storeSameType(Value* w, ValueContext* context) {
     if (changeHandler != nullptr || value_ == nullptr || context == nullptr) return false;
     const VType t = w->type();
@@ -247,10 +264,12 @@ bool GlobalVariableValue::storeSameType(Value* w, ValueContext* context) {
         // store itself. The loop that calls this goes on as after a store
         // that ran no code: a value given up that others do not hold may
         // run a destructor as it goes, after which the general steps test
-        // the stop flag and read the code list again.
+        // the stop flag and read the code list again; a plain text frees
+        // only its bytes (a string result stored over the one before).
         if (t == VTUnknown || t == VTSelection || t < 0 || t >= ValueContext::kClassSlots ||
             (hasFlag(kFlagInterceptStore) && heldTakesStore(value_, w)) ||
-            (value_ != w && (value_->refCount() <= 1 || value_->hasFlag(kFlagTableColumn)))) {
+            (value_ != w && ((value_->refCount() <= 1 && !freesQuietly(value_)) ||
+                             value_->hasFlag(kFlagTableColumn)))) {
             return false;
         }
     }

@@ -101,8 +101,10 @@ public:
     // nothing done, when `setValue` or the assignment must decide: a value
     // of no known type (refused), a collection or a selection (a table
     // column leaves its table, a selection stores what it selects), a store
-    // that a held preference takes. `context` is the running interpreter's
-    // (the loop passes itself: no look-up of it on every store).
+    // that a held preference takes, a held value nobody else holds whose
+    // freeing could run code (anything but a plain text). `context` is the
+    // running interpreter's (the loop passes itself: no look-up of it on
+    // every store).
     bool storeSameType(Value* w, ValueContext* context);
     // Whether a change handler watches the variable.
     bool hasChangeHandler() const { return changeHandler != nullptr; }

@@ -315,6 +315,62 @@ TEST(Gefuar, ViewHandedOutReplacesItsArgument) {
     arguments[0]->release();
 }
 
+// The short read of a handler's common call: an argument it takes is read
+// to the very value the "_" letter hands out (and a plain integer to what
+// "z" stores), leaving the argument array as it is; any argument that needs
+// resolving (absent, a view, a variable holding a view) is handed back.
+TEST(PlainArguments, AgreeWithTheLettersOrHandBack) {
+    struct Case {
+        const char* what;
+        Make make;
+        bool plain;
+        bool integer;
+    };
+    const Case cases[] = {
+        {"text", text("a_b"), true, false},
+        {"integer", integer(-5), true, true},
+        {"integer past 32 bits", wide(1L << 40), true, false},
+        {"real", real(2.0), true, false},
+        {"integer array", intArray(), true, false},
+        {"variable holding a text", variable(text("v")), true, false},
+        {"variable holding an integer", variable(integer(9)), true, true},
+        {"absent", absent(), false, false},
+        {"view", view(3), false, false},
+        {"variable holding a view", variable(view(4)), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value* arguments[2] = {new StringValue("first"), c.make()};
+        for (Value* v : arguments) v->addRef();
+        Value* before = arguments[1];
+        Value* read[2] = {nullptr, nullptr};
+        ASSERT_EQ(plainArguments(arguments, 2, nullptr, read), c.plain);
+        EXPECT_EQ(arguments[1], before);
+        if (c.plain) {
+            EXPECT_EQ(read[0], arguments[0]);
+            Value* lettered = nullptr;
+            ASSERT_TRUE(gefuar(1, arguments, 2, nullptr, "_", &lettered));
+            EXPECT_EQ(read[1], lettered);
+            int n = -7;
+            EXPECT_EQ(plainInteger(arguments[1], nullptr, n), c.integer);
+            int z = -7;
+            if (c.integer) {
+                ASSERT_TRUE(gefuar(1, arguments, 2, nullptr, "z", &z));
+                EXPECT_EQ(n, z);
+            }
+        }
+        if (!c.plain) {
+            int n = -7;
+            EXPECT_FALSE(plainInteger(arguments[1], nullptr, n));
+            EXPECT_EQ(n, -7);
+        }
+        // Only the first argument, a plain text, is read in every case.
+        EXPECT_TRUE(plainArguments(arguments, 1, nullptr, read));
+        for (Value* v : arguments) v->release();
+    }
+    EXPECT_FALSE(plainArguments(nullptr, 0, nullptr, nullptr));
+}
+
 // Installs a running callable through the hooks.
 class RunningCallable {
 public:
@@ -479,6 +535,10 @@ TEST_F(OptionWords, RememberedPositionFollowsRenamesAndNewItems) {
          },
          2},
         {"its item replaced", [&] { options->set_at(2, new IntValue(5)); }, 5},
+        {"renamed to a name of its length", [&] { options->rename(1, "counx"); }, -1},
+        {"renamed to a longer name it begins", [&] { options->rename(1, "counts"); }, -1},
+        {"renamed to a shorter name", [&] { options->rename(1, "coun"); }, -1},
+        {"its name again", [&] { options->rename(1, "count"); }, 5},
         {"the name gone", [&] { options->rename(1, "other"); }, -1},
         {"the name back at the first entry", [&] { options->rename(0, "count"); }, 1},
     };
@@ -496,6 +556,64 @@ TEST_F(OptionWords, RememberedPositionFollowsRenamesAndNewItems) {
         }
     }
     f->release();
+}
+
+// A remembered option word holds the bytes of the name it found, which a
+// copy of the options shares: each callable still answers by its own
+// options, and a name renamed away and back between two reads, or moved to
+// another place of a copy, answers where it is now.
+TEST_F(OptionWords, SharedNameBytesAnswerByTheRunningCallable) {
+    static OptionWord count{"count"};
+    auto* options = static_cast<CollectionValue*>(function_->options);
+    BuildFunctionValue* twin = new BuildFunctionValue("Twin", nullptr);
+    twin->addRef();
+    CollectionValue* copy = options->makeIncRefCopy();
+    copy->addRef();
+    twin->options = copy;
+    copy->set_at(3, new IntValue(4));
+    const struct {
+        const char* what;
+        BuildFunctionValue* running;
+        std::function<void()> change;
+        int expected;  // the integer read; -1: no such option
+    } steps[] = {
+        {"the first callable", function_, [] {}, 1},
+        {"its twin", twin, [] {}, 4},
+        {"the first again", function_, [] {}, 1},
+        {"renamed away and back", function_,
+         [&] {
+             options->rename(2, "other");
+             options->rename(2, "count");
+         },
+         1},
+        {"the twin's name moved to another entry", twin,
+         [&] {
+             copy->rename(2, "x");
+             copy->rename(0, "count");
+         },
+         -2},
+        {"the twin's name gone", twin, [&] { copy->rename(0, "y"); }, -1},
+        {"the first once more", function_, [] {}, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        RunningCallable running(step.running);
+        Value* value = nullptr;
+        geoptars(&count, 1, &value, nullptr);
+        EXPECT_EQ(value, geoptar("count", nullptr));
+        if (step.expected == -1) {
+            EXPECT_EQ(value, nullptr);
+        } else if (step.expected == -2) {
+            // The first entry's item: a logical, not the integer.
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->type(), VTLogical);
+        } else {
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(integerOperand(value), step.expected);
+        }
+    }
+    twin->release();
 }
 
 TEST(Wrarer, NamesTheHandlerOrTheRunningCallable) {

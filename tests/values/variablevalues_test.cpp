@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "scalar_fixture.h"
 #include "shell/interpreter.h"
 #include "value_test_support.h"
 #include "values/preferencevalue.h"
+#include "values/regexpstringvalues.h"
 #include "values/variablevalues.h"
 #include "values/vunobjects.h"
 
@@ -152,9 +154,18 @@ TEST_F(VariableTest, ClassChainsFollowTheTypeOfTheValue) {
 TEST_F(VariableTest, StoreOfTheHeldTypeTakesWhatSetValueStoresWithoutFurtherSteps) {
     // The loop's short store: a value of the held type, when setValue would
     // only store it (no conversion, no class chain moved, no handler, no
-    // value taking the store itself, nothing freed that may run code), with
+    // value taking the store itself, nothing freed that may run code: a
+    // plain text nobody else holds frees only its bytes), with
     // the effects setValue has then; anything else untouched, for setValue.
-    enum Held { kHeldInt, kHeldString, kHeldLastString, kHeldUnknown, kHeldHolder };
+    enum Held {
+        kHeldInt,
+        kHeldString,
+        kHeldLastString,
+        kHeldLastAttributed,
+        kHeldLastPattern,
+        kHeldUnknown,
+        kHeldHolder
+    };
     enum Given { kInt, kReal, kString, kUnknown, kStoresSelected, kCollectionFlag, kChosen };
     struct Case {
         const char* what;
@@ -165,7 +176,10 @@ TEST_F(VariableTest, StoreOfTheHeldTypeTakesWhatSetValueStoresWithoutFurtherStep
     } cases[] = {
         {"int over int", kHeldInt, kInt, false, true},
         {"string over a shared string", kHeldString, kString, false, true},
-        {"string over the last holder's string", kHeldLastString, kString, false, false},
+        {"string over the last holder's string", kHeldLastString, kString, false, true},
+        {"string over the last holder's string with attributes", kHeldLastAttributed, kString,
+         false, false},
+        {"string over the last holder's pattern", kHeldLastPattern, kString, false, false},
         {"another type", kHeldInt, kReal, false, false},
         {"another type, a string", kHeldInt, kString, false, false},
         {"no known type", kHeldUnknown, kUnknown, false, false},
@@ -182,6 +196,11 @@ TEST_F(VariableTest, StoreOfTheHeldTypeTakesWhatSetValueStoresWithoutFurtherStep
         case kHeldInt: held = I(1); break;
         case kHeldString: held = S("old"); break;
         case kHeldLastString: held = S("old"); break;
+        case kHeldLastAttributed:
+            held = S("old");
+            held->adoptAttlist(ValueRef(new CollectionValue(0, nullptr)).detach());
+            break;
+        case kHeldLastPattern: held = ValueRef(new RegexpStringValue(VunString("o+"), 0)); break;
         case kHeldUnknown: held = ValueRef(new Value(kOrdinaryFlags)); break;
         case kHeldHolder:
             held = ValueRef(new PreferenceValue("none|break|exit|quit", 1,
@@ -209,7 +228,9 @@ TEST_F(VariableTest, StoreOfTheHeldTypeTakesWhatSetValueStoresWithoutFurtherStep
         }
         w->setFlag(kFlagInPlace);
         GlobalVariableValue var("v", held.get());
-        if (c.held != kHeldLastString) other = held;
+        const bool last = c.held == kHeldLastString || c.held == kHeldLastAttributed ||
+                          c.held == kHeldLastPattern;
+        if (!last) other = held;
         held = ValueRef();
         Value* before = var.getValue(nullptr);
         const int count = before->refCount();
