@@ -447,15 +447,11 @@ private:
     static Value* deferredMark() { return reinterpret_cast<Value*>(&deferredAttlistMark); }
     static char deferredAttlistMark;
 
-    // The type and the subtype side by side, in this order, at the first
-    // 8-byte boundary after the table pointer: `hasPlainType` reads them as
-    // one aligned word, which then never spans two cache lines or pages
-    // (every value block is 8-byte aligned; at offset 12 the word of some
-    // blocks, such as every fourth block of the integer pool, lay across a
-    // line, a read split in two).
+    int refCount_ = 0;
+    // The type and the subtype side by side, in this order: `hasPlainType`
+    // reads them as one word, which `initTypeWord` writes.
     VType type_;
     int subtype_;
-    int refCount_ = 0;
     unsigned flags_;
     // A collection value, held with one reference; deferredMark() while the
     // value keeps its attributes itself.
