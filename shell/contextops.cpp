@@ -367,24 +367,35 @@ uint8_t fieldUpdateForm(const VunCode* code, unsigned at) {
     return compound ? kThisFieldCompound : static_cast<uint8_t>(kFusionNone);
 }
 
-// The update of a field of `object` (the running `this`) by a number that
-// the `this` at `at` starts, whose records have the form `form`
-// (`fieldUpdateForm`): when the field holds a number that can change in
-// place (`addToNumberField`) it does so here; false when the records must
-// run one by one.
-bool fieldUpdate(Interpreter* I, Value* object, unsigned at, uint8_t form) {
-    const VunCode* code = I->code;
+// The push of the number the field update at `at` of form `form`
+// (`fieldUpdateForm`) adds or subtracts.
+const VunInstr* fieldUpdateOperand(const VunCode* code, unsigned at, uint8_t form) {
+    return code->at(static_cast<int>(at + (form == kThisFieldCompound ? 3 : 6)));
+}
+
+// The field update at `at` of form `form` made on `object` with the number
+// `x`: when the field holds a number that can change in place
+// (`addToNumberField`) it does so here; false, with nothing changed, when
+// the records must run one by one.
+__attribute__((always_inline)) inline bool updateFieldBy(const VunCode* code, Value* object,
+                                                         unsigned at, uint8_t form,
+                                                         const Value* x) {
     const VunInstr* target = code->at(static_cast<int>(at + 1));
     ClassInstanceValue* instance = ClassInstanceValue::plainFieldSite(object, target->operand);
     if (instance == nullptr) return false;
-    const bool compound = form == kThisFieldCompound;
-    const VunInstr* push = code->at(static_cast<int>(at + (compound ? 3 : 6)));
     const VunInstr* store = code->at(static_cast<int>(at + form));
-    const bool subtract = compound ? store->opCode == OcSubAssignInd
-                                   : code->at(static_cast<int>(at + 7))->opCode == OcSub;
-    const Value* x = pushedNumber(I, push);
-    return x != nullptr &&
-           instance->addToNumberField(nameText(target->operand), x, subtract, store->memberCache);
+    const bool subtract = form == kThisFieldCompound
+                              ? store->opCode == OcSubAssignInd
+                              : code->at(static_cast<int>(at + 7))->opCode == OcSub;
+    return instance->addToNumberField(nameText(target->operand), x, subtract, store->memberCache);
+}
+
+// The update of a field of `object` (the running `this`) by a number that
+// the `this` at `at` starts, whose records have the form `form`: false when
+// the records must run one by one.
+bool fieldUpdate(Interpreter* I, Value* object, unsigned at, uint8_t form) {
+    const Value* x = pushedNumber(I, fieldUpdateOperand(I->code, at, form));
+    return x != nullptr && updateFieldBy(I->code, object, at, form, x);
 }
 
 // 132: `this`. A read of one of its fields by name that follows (`push
@@ -717,7 +728,7 @@ Value* Interpreter::fieldUpdateBody(const UserFunctionValue* f, Value* object, V
     // The update's operand: the first parameter, which holds the argument's
     // bound value, or a constant; the records would push up to four values
     // and the null.
-    const VunInstr* const push = code->at(at + (form == kThisFieldCompound ? 3 : 6));
+    const VunInstr* const push = fieldUpdateOperand(code, static_cast<unsigned>(at), form);
     const bool parameter = push->kind == BcPushValue && argument != nullptr && !f->params.empty() &&
                            push->operand == f->params[0].variable;
     if ((push->flags & VunInstr::kUnlink) != 0 || (!parameter && push->kind != BcPushOperand) ||
@@ -726,16 +737,8 @@ Value* Interpreter::fieldUpdateBody(const UserFunctionValue* f, Value* object, V
     }
     const Value* const x = parameter ? plainValue(argument) : push->operand;
     if (x == nullptr || (x->type() != VTReal && x->type() != VTInteger)) return nullptr;
-    const VunInstr* const target = code->at(at + 1);
-    ClassInstanceValue* const instance =
-        ClassInstanceValue::plainFieldSite(object, target->operand);
-    if (instance == nullptr) return nullptr;
-    const VunInstr* const store = code->at(at + form);
-    const bool subtract = form == kThisFieldCompound ? store->opCode == OcSubAssignInd
-                                                     : code->at(at + 7)->opCode == OcSub;
-    return instance->addToNumberField(nameText(target->operand), x, subtract, store->memberCache)
-               ? result->operand
-               : nullptr;
+    return updateFieldBy(code, object, static_cast<unsigned>(at), form, x) ? result->operand
+                                                                           : nullptr;
 }
 
 // ---- the dispatcher of this family ----
