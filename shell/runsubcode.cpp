@@ -562,7 +562,8 @@ DecodedInstr decodedJumpBack(int test) {
 // loop.
 __attribute__((always_inline)) inline bool sumInPlace(Value* v, Value* x, bool subtract) {
     // A running sum past 32 bits and a plain addend (a counter) first.
-    if (v->type() == VTInteger && v->subtype() == kSubtypeLong && isPlainInt(x)) {
+    if (__builtin_expect(v->type() == VTInteger && v->subtype() == kSubtypeLong && isPlainInt(x),
+                         1)) {
         const auto a = static_cast<unsigned long>(static_cast<BigIntValue*>(v)->value());
         const auto b = static_cast<unsigned long>(static_cast<long>(plainInt(x)));
         static_cast<BigIntValue*>(v)->setInt(static_cast<long>(subtract ? a - b : a + b));
@@ -1705,6 +1706,10 @@ Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int
     Value* v;
     Value* x;
     IntValue* counter;
+    // The counting step this run last went on from to its body: when the
+    // run comes back to it, each entry of the body ran its own tests once
+    // (`repeatBody`).
+    const DecodedInstr* bodyRan = nullptr;
     // The entry at the end of the list is unread: it leads back to the loop,
     // which ends the run, without a test of its own here. `current` is set
     // on the way out.
@@ -1717,73 +1722,108 @@ left:
 unfit:
     current = at(d);
     return {current, DecodedEnd::kUnfit};
-    // The three forms of a sequence each read `b` (into `into`) in their
-    // own way after `read`, then share the rest of the sequence at `rest`;
-    // a variable's value goes through `held`, whose null leads to `none`.
-#define VUN_DECODED_OPERAND(label, read, into, held, rest, none)       \
-    label##Constant : read;                                            \
-    into = d->b;                                                       \
-    goto rest;                                                         \
-    label##Global : read;                                              \
-    into = held(static_cast<GlobalVariableValue*>(d->b)->heldValue()); \
-    if (into == nullptr) goto none;                                    \
-    goto rest;                                                         \
-    label##Local : read;                                               \
-    into = held(local(d->bSlot));                                      \
-    if (into == nullptr) goto none;                                    \
-    goto rest;
-    VUN_DECODED_OPERAND(addAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
-                        addAssignWith, unfit)
-    VUN_DECODED_OPERAND(subAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
-                        subAssignWith, unfit)
-    VUN_DECODED_OPERAND(addAssignLocal, v = local(d->aSlot), x, , addAssignLocalWith, unfit)
-    VUN_DECODED_OPERAND(subAssignLocal, v = local(d->aSlot), x, , subAssignLocalWith, unfit)
-    VUN_DECODED_OPERAND(stepUp,
-                        counter = stepHeldInt(static_cast<GlobalVariableValue*>(d->a)->heldValue()),
-                        x, plainIntOf, stepped, stepped)
-    VUN_DECODED_OPERAND(stepUpLocal, counter = stepHeldInt(local(d->aSlot)), x, plainIntOf, stepped,
-                        stepped)
-    VUN_DECODED_OPERAND(compare,
-                        v = plainIntOf(static_cast<GlobalVariableValue*>(d->a)->heldValue()), x,
-                        plainIntOf, compared, unfit)
-    VUN_DECODED_OPERAND(compareLocal, v = plainIntOf(local(d->aSlot)), x, plainIntOf, compared,
-                        unfit)
-#undef VUN_DECODED_OPERAND
     // A number pushed takes neither a link nor a reference: the kinds the
     // sum takes leave out links, the flags of `v` references. A constant
-    // is never null (`decodeAt`).
-#define VUN_DECODED_GLOBAL_SUM(subtract)                                                  \
-    {                                                                                     \
-        if (v == nullptr || x->hasFlag(kFlagReference) ||                                 \
-            !addInPlace(static_cast<GlobalVariableValue*>(d->a), v, x, subtract, this)) { \
-            goto unfit;                                                                   \
-        }                                                                                 \
-        d += 5;                                                                           \
-        VUN_NEXT_DECODED();                                                               \
+    // is never null (`decodeAt`). The common case (a number nobody else
+    // holds takes the sum) runs straight on to the next dispatch.
+#define VUN_DECODED_GLOBAL_SUM(subtract)                                               \
+    {                                                                                  \
+        if (v != nullptr && !x->hasFlag(kFlagReference) &&                             \
+            addInPlace(static_cast<GlobalVariableValue*>(d->a), v, x, subtract, this)) \
+            [[likely]] {                                                               \
+            d += 5;                                                                    \
+            VUN_NEXT_DECODED();                                                        \
+        }                                                                              \
+        goto unfit;                                                                    \
     }
     // The assignment to a local of a number of the held kind, which nothing
     // watches, keeps the held number's marks on the result: the number
     // taking it in place keeps its own.
 #define VUN_DECODED_LOCAL_SUM(subtract)                                               \
     {                                                                                 \
-        if (v == nullptr || x->hasFlag(kFlagReference) || !takesSumInPlace(v) ||      \
-            static_cast<const LocalVariableValue*>(d->a)->changeHandler != nullptr || \
-            !sumInPlace(v, x, subtract)) {                                            \
-            goto unfit;                                                               \
+        if (v != nullptr && !x->hasFlag(kFlagReference) && takesSumInPlace(v) &&      \
+            static_cast<const LocalVariableValue*>(d->a)->changeHandler == nullptr && \
+            sumInPlace(v, x, subtract)) [[likely]] {                                  \
+            d += 5;                                                                   \
+            VUN_NEXT_DECODED();                                                       \
         }                                                                             \
-        d += 5;                                                                       \
-        VUN_NEXT_DECODED();                                                           \
+        goto unfit;                                                                   \
     }
-addAssignWith:
-    VUN_DECODED_GLOBAL_SUM(false)
-subAssignWith:
-    VUN_DECODED_GLOBAL_SUM(true)
-addAssignLocalWith:
-    VUN_DECODED_LOCAL_SUM(false)
-subAssignLocalWith:
-    VUN_DECODED_LOCAL_SUM(true)
+    // The counting step's end, once `counter` (null: the records' step
+    // runs) and the limit `x` were read: the jump back and the test.
+    // Unless the counter is passed by reference, the test compares it, just
+    // stepped, without reading the variable again. The limit `x` was read
+    // after the step, which may have been its own (a constant is a plain
+    // integer, `decodeAt`); without one the test's records run. The body
+    // follows the test. The targets are worked out only where the run goes.
+#define VUN_DECODED_STEPPED()                                                             \
+    {                                                                                     \
+        if (counter == nullptr) [[unlikely]]                                              \
+            goto unfit;                                                                   \
+        const DecodedInstr* const step = d;                                               \
+        const bool tested = x != nullptr && !counter->hasFlag(kFlagReference);            \
+        const bool goesOn = tested && counter->value() <= plainInt(x);                    \
+        if (stopsAtJumpBack(at(step) + 2)) [[unlikely]]                                   \
+            return {step->target, DecodedEnd::kStopped};                                  \
+        if (!tested) [[unlikely]] {                                                       \
+            d = decoded + step->target;                                                   \
+            VUN_NEXT_DECODED();                                                           \
+        }                                                                                 \
+        condition = goesOn;                                                               \
+        if (goesOn) [[likely]] {                                                          \
+            if (step == bodyRan) goto repeatBody;                                         \
+            bodyRan = step;                                                               \
+            d = decoded + step->body;                                                     \
+            VUN_NEXT_DECODED();                                                           \
+        }                                                                                 \
+        d = decoded + step->exit;                                                         \
+        if ((step->flags & DecodedInstr::kBackward) && stopsAtJumpBack(step->target + 3)) \
+            return {at(d), DecodedEnd::kStopped};                                         \
+        VUN_NEXT_DECODED();                                                               \
+    }
+    // The three forms of a sequence each read `b` (into `into`) in their
+    // own way after `read`, then run the rest of the sequence, `rest`, each
+    // a copy of its own: a form that ran into a shared tail would take one
+    // more jump per pass, and the tail's branches would be foretold for
+    // all three forms at once. A variable's value goes through `held`,
+    // whose null leads to `none`.
+#define VUN_DECODED_OPERAND(label, read, into, held, rest, none)       \
+    label##Constant : read;                                            \
+    into = d->b;                                                       \
+    if (into == nullptr) __builtin_unreachable();                      \
+    rest;                                                              \
+    label##Global : read;                                              \
+    into = held(static_cast<GlobalVariableValue*>(d->b)->heldValue()); \
+    if (into == nullptr) [[unlikely]]                                  \
+        none;                                                          \
+    rest;                                                              \
+    label##Local : read;                                               \
+    into = held(local(d->bSlot));                                      \
+    if (into == nullptr) [[unlikely]]                                  \
+        none;                                                          \
+    rest;
+    VUN_DECODED_OPERAND(addAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
+                        VUN_DECODED_GLOBAL_SUM(false), goto unfit)
+    VUN_DECODED_OPERAND(subAssign, v = static_cast<GlobalVariableValue*>(d->a)->heldValue(), x, ,
+                        VUN_DECODED_GLOBAL_SUM(true), goto unfit)
+    VUN_DECODED_OPERAND(addAssignLocal, v = local(d->aSlot), x, , VUN_DECODED_LOCAL_SUM(false),
+                        goto unfit)
+    VUN_DECODED_OPERAND(subAssignLocal, v = local(d->aSlot), x, , VUN_DECODED_LOCAL_SUM(true),
+                        goto unfit)
+    VUN_DECODED_OPERAND(stepUp,
+                        counter = stepHeldInt(static_cast<GlobalVariableValue*>(d->a)->heldValue()),
+                        x, plainIntOf, VUN_DECODED_STEPPED(), (void)0)
+    VUN_DECODED_OPERAND(stepUpLocal, counter = stepHeldInt(local(d->aSlot)), x, plainIntOf,
+                        VUN_DECODED_STEPPED(), (void)0)
+    VUN_DECODED_OPERAND(compare,
+                        v = plainIntOf(static_cast<GlobalVariableValue*>(d->a)->heldValue()), x,
+                        plainIntOf, goto compared, goto unfit)
+    VUN_DECODED_OPERAND(compareLocal, v = plainIntOf(local(d->aSlot)), x, plainIntOf, goto compared,
+                        goto unfit)
+#undef VUN_DECODED_OPERAND
 #undef VUN_DECODED_GLOBAL_SUM
 #undef VUN_DECODED_LOCAL_SUM
+#undef VUN_DECODED_STEPPED
 compared:
     // Both sides are plain integers (a constant is one, `decodeAt`); the
     // test's two targets follow it.
@@ -1791,31 +1831,96 @@ compared:
     condition = fastCondition(d->compare, plainInt(v), plainInt(x));
     d = decoded + (condition ? d->body : d->exit);
     VUN_NEXT_DECODED();
+    // The passes of a counting loop whose body ran once in this run, each
+    // sum from its own entry, and came back to the step (`counter`, the
+    // limit `x`, both just read, and the test passed). Nothing but these
+    // entries runs here, and they change numbers in place only: what the
+    // entries tested on the first pass (which value each variable holds,
+    // that nobody else holds it, its flags, a change handler, the counter
+    // and the limit) stays true, so the passes run the numbers alone, in the
+    // entries' order. The variable last summed into is already the current
+    // object of its type. A sum or a step that does not fit its number, a
+    // stop at the jump back, or the end of the loop leave as the entries do.
+repeatBody : {
+    const DecodedInstr* const step = d;
+    const DecodedInstr* const body = decoded + step->body;
+    // The sums' numbers and signs, read once (a longer body, or one of
+    // other entries, goes on from its entries).
+    constexpr int kRepeatedSums = 4;
+    Value* sums[kRepeatedSums];
+    Value* added[kRepeatedSums];
+    bool subtracts[kRepeatedSums];
+    GlobalVariableValue* globals[kRepeatedSums];  // the global summed into, or null
+    int n = 0;
+    for (const DecodedInstr* e = body; e != step; e += 5, ++n) {
+        const int op = e->op;
+        if (n == kRepeatedSums || e > step || op < kDecodedAddAssign || op >= kDecodedStepUp) {
+            d = body;
+            VUN_NEXT_DECODED();
+        }
+        const int rel = op - kDecodedAddAssign;
+        const int form = rel % kFromKinds;
+        const int kind = rel / kFromKinds;
+        globals[n] = kind >= 2 ? nullptr : static_cast<GlobalVariableValue*>(e->a);
+        sums[n] = kind >= 2 ? local(e->aSlot) : globals[n]->heldValue();
+        added[n] = form == kFromConstant ? e->b
+                   : form == kFromGlobal ? static_cast<GlobalVariableValue*>(e->b)->heldValue()
+                                         : local(e->bSlot);
+        subtracts[n] = (kind & 1) != 0;
+    }
+    // The step and the test of one pass: false at the loop's end; the
+    // step that does not fit and the stop leave from here.
+#define VUN_REPEATED_STEP()                                               \
+    {                                                                     \
+        int stepped;                                                      \
+        if (__builtin_add_overflow(counter->value(), 1, &stepped)) {      \
+            d = step;                                                     \
+            goto unfit;                                                   \
+        }                                                                 \
+        counter->setInt(stepped);                                         \
+        if (*stopWord != 0 && stopsAtJumpBack(at(step) + 2)) [[unlikely]] \
+            return {step->target, DecodedEnd::kStopped};                  \
+        if (stepped > plainInt(x)) break;                                 \
+    }
+    if (n == 1) {
+        // One sum, the common body, with its numbers held here.
+        Value* const sum = sums[0];
+        Value* const addend = added[0];
+        const bool subtract = subtracts[0];
+        for (;;) {
+            if (!sumInPlace(sum, addend, subtract)) [[unlikely]] {
+                d = body;
+                goto unfit;
+            }
+            VUN_REPEATED_STEP()
+        }
+    } else {
+        for (;;) {
+            for (int k = 0; k < n; ++k) {
+                if (!sumInPlace(sums[k], added[k], subtracts[k])) [[unlikely]] {
+                    // The globals summed into on this pass are the current
+                    // objects of their types, as their entries leave them.
+                    for (int j = 0; j < k; ++j) {
+                        if (globals[j] != nullptr) currentObjects[sums[j]->type()] = globals[j];
+                    }
+                    d = body + 5 * k;
+                    goto unfit;
+                }
+            }
+            VUN_REPEATED_STEP()
+        }
+    }
+#undef VUN_REPEATED_STEP
+    condition = 0;
+    d = decoded + step->exit;
+    if ((step->flags & DecodedInstr::kBackward) && stopsAtJumpBack(step->target + 3))
+        return {at(d), DecodedEnd::kStopped};
+    VUN_NEXT_DECODED();
+}
 jumpBack : {
     const DecodedInstr* const jump = d;
     d = decoded + jump->target;
     if (stopsAtJumpBack(at(jump))) return {at(d), DecodedEnd::kStopped};
-    VUN_NEXT_DECODED();
-}
-stepped : {
-    if (counter == nullptr) goto unfit;
-    const DecodedInstr* const step = d;
-    d = decoded + step->target;
-    if (stopsAtJumpBack(at(step) + 2)) return {at(d), DecodedEnd::kStopped};
-    // Unless the counter is passed by reference, the test compares it, just
-    // stepped, without reading the variable again. The limit `x` was read
-    // after the step, which may have been its own (a constant is a plain
-    // integer, `decodeAt`); without one the test's records run.
-    if (counter->hasFlag(kFlagReference) || x == nullptr) VUN_NEXT_DECODED();
-    condition = counter->value() <= plainInt(x);
-    // The body follows the test.
-    if (condition) [[likely]] {
-        d = decoded + step->body;
-        VUN_NEXT_DECODED();
-    }
-    d = decoded + step->exit;
-    if ((step->flags & DecodedInstr::kBackward) && stopsAtJumpBack(step->target + 3))
-        return {at(d), DecodedEnd::kStopped};
     VUN_NEXT_DECODED();
 }
 #undef VUN_NEXT_DECODED

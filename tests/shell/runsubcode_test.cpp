@@ -728,7 +728,9 @@ TEST_F(RunSubCodeTest, ALocalSumInACountingLoopEndsAsItsOperationsWould) {
     // the sum, the counter and the limit locals. The sum starts as a plain
     // integer, one about to widen past 32 bits, a real, or a number another
     // holder keeps; an operation budget or an interrupt ends the loop at
-    // the jump back. Each ends as the operations one by one would end it.
+    // the jump back, on the first passes or on those the loop repeats on
+    // the numbers alone. Each ends as the operations one by one would end
+    // it.
     struct Row {
         const char* what;
         double start;
@@ -746,6 +748,9 @@ TEST_F(RunSubCodeTest, ALocalSumInACountingLoopEndsAsItsOperationsWould) {
         {"a real sum", 0.5, true, true, false, 0, false, 5050.5, 101},
         {"a shared sum", 1000, false, true, true, 0, false, 6050, 101},
         {"a budget of two jumps", 1000, false, true, false, 2, false, 1003, 3},
+        {"a budget that ends the repeated passes", 1000, false, true, false, 50, false, 2275, 51},
+        {"a budget that ends a widening sum's passes", 2147483000, false, false, false, 60, false,
+         2147484830, 61},
         {"an interrupt", 1000, false, true, false, 0, true, 1001, 2},
     };
     ValueRef sum(new LocalVariableValue("s", 0, -1));
