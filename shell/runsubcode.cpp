@@ -1710,6 +1710,8 @@ Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int
     // run comes back to it, each entry of the body ran its own tests once
     // (`repeatBody`).
     const DecodedInstr* bodyRan = nullptr;
+    // The counting step whose body the run found it cannot repeat that way.
+    const DecodedInstr* notRepeated = nullptr;
     // The entry at the end of the list is unread: it leads back to the loop,
     // which ends the run, without a test of its own here. `current` is set
     // on the way out.
@@ -1772,7 +1774,7 @@ unfit:
         condition = goesOn;                                                               \
         if (goesOn) [[likely]] {                                                          \
             if (step == bodyRan) goto repeatBody;                                         \
-            bodyRan = step;                                                               \
+            if (step != notRepeated) bodyRan = step;                                      \
             d = decoded + step->body;                                                     \
             VUN_NEXT_DECODED();                                                           \
         }                                                                                 \
@@ -1853,11 +1855,14 @@ repeatBody : {
     GlobalVariableValue* globals[kRepeatedSums];  // the global summed into, or null
     int n = 0;
     for (const DecodedInstr* e = body; e != step; e += 5, ++n) {
-        const int op = e->op;
-        if (n == kRepeatedSums || e > step || op < kDecodedAddAssign || op >= kDecodedStepUp) {
+        if (n == kRepeatedSums || e > step || e->op < kDecodedAddAssign ||
+            e->op >= kDecodedStepUp) {
+            notRepeated = step;
+            bodyRan = nullptr;
             d = body;
             VUN_NEXT_DECODED();
         }
+        const int op = e->op;
         const int rel = op - kDecodedAddAssign;
         const int form = rel % kFromKinds;
         const int kind = rel / kFromKinds;
