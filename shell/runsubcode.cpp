@@ -569,6 +569,14 @@ __attribute__((always_inline)) inline bool sumInPlace(Value* v, Value* x, bool s
         static_cast<BigIntValue*>(v)->setInt(static_cast<long>(subtract ? a - b : a + b));
         return true;
     }
+    // A plain real and a real (a real step), as the general case below
+    // adds them, without its conversions.
+    if (v->hasPlainType(VTReal) && x->type() == VTReal) {
+        const double a = static_cast<RealValue*>(v)->value();
+        const double b = static_cast<RealValue*>(x)->value();
+        static_cast<RealValue*>(v)->setReal(subtract ? a - b : a + b);
+        return true;
+    }
     const Number l = numberKind(v);
     const Number r = numberKind(x);
     if (l == Number::Other || r == Number::Other) return false;
