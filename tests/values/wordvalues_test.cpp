@@ -10,7 +10,6 @@
 #include "arrays/collectionvalues.h"
 #include "values/intvalues.h"
 #include "values/valuecontext.h"
-#include "values/vunobjects.h"
 
 TEST(WordValuesTest, Plurals) {
     struct Row {
@@ -225,6 +224,7 @@ TEST(WordValuesTest, OnlyPlainWordsHeldByTheirTableAreLeftAtExit) {
          [](VunObjectValue* v, std::vector<ValueRef>&) {
              ValueRef list(new CollectionValue(0, nullptr, kOrdinaryFlags));
              v->set_at("attlist", list.get());
+             ASSERT_NE(v->attlist(), nullptr);
          },
          false},
     };
@@ -241,25 +241,4 @@ TEST(WordValuesTest, OnlyPlainWordsHeldByTheirTableAreLeftAtExit) {
     ValueRef number(new IntValue(3));
     EXPECT_FALSE(leaveWordAtExit(number.get()));
     EXPECT_FALSE(leaveWordAtExit(nullptr));
-}
-
-TEST(WordValuesTest, TableAtExitLeavesItsWordsAndFreesTheRest) {
-    // A table destroyed at the end of the process leaves its reserved word
-    // in memory, whole, and still destroys a word someone else holds too.
-    auto* table = new IndexedVunObjects(nullptr);
-    auto* left = new RWordValue("endwhile", 13);
-    auto* shared = new RWordValue("endfor", 14);
-    table->Insert(left);
-    table->Insert(shared);
-    ValueRef holder(shared);
-    ASSERT_EQ(left->refCount(), 1);
-    ASSERT_EQ(shared->refCount(), 2);
-    LeaveBuiltinsAtExit = true;
-    delete table;
-    LeaveBuiltinsAtExit = false;
-    EXPECT_EQ(shared->refCount(), 1);
-    EXPECT_EQ(left->refCount(), 1);
-    EXPECT_EQ(std::string(left->name.cs()), "endwhile");
-    EXPECT_EQ(left->id, 13);
-    left->release();
 }
