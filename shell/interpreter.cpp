@@ -131,7 +131,9 @@ Interpreter::~Interpreter() {
     delete frameBases;
     delete contextKinds;
     delete codeSources;
-    FreeSmallInts();
+    // At the end of the process the shared integers, which are only memory,
+    // stay with it; a holder that lets one go later leaves it counted.
+    if (!LeaveBuiltinsAtExit) FreeSmallInts();
     // Values the substitution parser still holds may come from the pools.
     delete liteParser;
     delete intPool;

@@ -6,6 +6,7 @@
 #include "base/debug_env.h"
 #include "base/misc.h"
 #include "base/vunsignal.h"
+#include "shell/exitmemory.h"
 #include "shell/vuninit.h"
 #include "values/valuecontext.h"
 
@@ -42,9 +43,12 @@ int vunMain(int argc, char** argv, const VunBuild& build) {
     shell->shutdown();
     const int status = shell->exitStatus;
     // The process ends next: the built-ins that hold only memory are left
-    // to it. The address sanitizer's leak report wants every block freed.
+    // to it, and what the teardown deletes keeps its blocks. The address
+    // sanitizer's leak report wants every block freed.
     LeaveBuiltinsAtExit = !kAddressSanitizer;
+    KeepHeapAtExit = !kAddressSanitizer;
     delete shell;
+    KeepHeapAtExit = false;
     LeaveBuiltinsAtExit = false;
     VunDone();
     return status;

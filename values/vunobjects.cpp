@@ -309,7 +309,8 @@ IndexedVunObjects::~IndexedVunObjects() {
         items[i] = nullptr;
         if (object->type() == VTFolder) static_cast<FolderValue*>(object)->dropChildLinks();
         leaveClassChain(object);
-        if (LeaveBuiltinsAtExit && leaveBuiltinAtExit(object)) continue;
+        if (LeaveBuiltinsAtExit && (leaveBuiltinAtExit(object) || leaveWordAtExit(object)))
+            continue;
         FreeItem(object);
     }
     for (int i = 0; i < count; ++i) {

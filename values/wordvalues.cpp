@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "values/packetbytes.h"
 #include "values/valuemakers.h"
@@ -16,6 +17,16 @@ bool PluralValue::showInList() { return false; }
 
 RWordValue::RWordValue(const VunString& name, int id, unsigned flags)
     : VunObjectValue(name, VTRword, flags), id(id) {}
+
+bool leaveWordAtExit(Value* v) {
+    if (v == nullptr || v->refCount() != 1) return false;
+    const std::type_info& kind = typeid(*v);
+    if (kind != typeid(RWordValue) && kind != typeid(PluralValue)) return false;
+    auto* word = static_cast<VunObjectValue*>(v);
+    return word->header == nullptr && word->options == nullptr && word->changeHandler == nullptr &&
+           word->itemChangeHandler == nullptr && word->attlist() == nullptr &&
+           !word->hasFlag(kFlagHasId);
+}
 
 Value* RWordValue::makeDeepCopy() { return new RWordValue(name, id, flags()); }
 

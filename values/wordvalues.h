@@ -39,6 +39,13 @@ public:
     int id;  // the reserved-word number
 };
 
+// At the end of the process (LeaveBuiltinsAtExit): true when `v` is a plural
+// entry or a reserved-word value that only its table holds and that carries
+// nothing of its own (header, options, change functions, attribute list,
+// value id). Such a value is only memory; the table leaves it to the ending
+// process instead of destroying it.
+bool leaveWordAtExit(Value* v);
+
 // Reserved-word numbers of the two list markers the compiler pushes: the
 // argument marker ("term") below a call's arguments and a list's items or
 // indexes, and the name marker ("set_name") above a named item's name.

@@ -10,7 +10,7 @@ import subprocess
 import sys
 
 import vunprog
-from vunprog import Result, Sandbox, expect_true, main
+from vunprog import Result, Sandbox, each, expect_true, main
 
 NOBODY = 65534
 
@@ -100,6 +100,35 @@ def check_a_failing_output_leaves_source_and_old_output_in_place(program):
                     "files left: %r" % sorted(os.listdir(box.work)), result)
     finally:
         box.remove()
+
+
+def check_files_left_open_when_the_session_ends_hold_everything_written(program):
+    # The end of the process deletes every object of the session; a file still
+    # open must be written out whole on the way, however the session ends.
+    big = "x" * 70000
+    script = ('w = file("open.txt", w, new=yes)\n'
+              'w.Write("first\\n")\n'
+              'w.Write("' + big + '")\n'
+              'w.Write("\\nlast\\n")\n'
+              'k = {f = file("kept.txt", w, new=yes)}\n'
+              'k.f.Write("in a collection\\n")\n')
+    want = b"first\n" + big.encode() + b"\nlast\n"
+    # How the session ends: quit, quit with a code, the end of the script.
+    endings = [("quit\n", 0), ('quit "", 4\n', 4), ("", 0)]
+
+    def one(row):
+        box = Sandbox()
+        try:
+            box.write("t.vun", script + row[0])
+            result = program.run(["-n", "t.vun"], box=box)
+            expect_true(result.code == row[1], "exit status %r for %r" % (result.code, row[0]))
+            expect_true(read(box, "open.txt") == want, "open.txt whole after %r" % row[0])
+            expect_true(read(box, "kept.txt") == b"in a collection\n",
+                        "kept.txt whole after %r" % row[0])
+        finally:
+            box.remove()
+
+    each(endings, one)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/collect.h"
 #include "interpreter_fixture.h"
@@ -128,6 +129,31 @@ TEST(InterpreterState, FreeSmallIntsLeavesValuesOthersHold) {
     EXPECT_EQ(held->value(), 7);
     held->release();
     I.AllocSmallInts();  // the destructor frees them again
+}
+
+TEST(InterpreterState, AnInterpreterEndingWithTheProcessLeavesItsSmallInts) {
+    // Destroyed at the end of the process, the interpreter keeps its
+    // reference on each shared integer: a holder letting one go later
+    // leaves it alive and whole. Otherwise the holder's is the last one.
+    for (bool atExit : {false, true}) {
+        SCOPED_TRACE(atExit ? "at the end of the process" : "during the process");
+        auto* I = new Interpreter(nullptr, nullptr, nullptr, nullptr);
+        std::vector<IntValue*> held(I->smallInts, I->smallInts + Interpreter::kSmallInts);
+        for (IntValue* v : held) v->addRef();
+        LeaveBuiltinsAtExit = atExit;
+        delete I;
+        LeaveBuiltinsAtExit = false;
+        for (int i = 0; i < Interpreter::kSmallInts; ++i) {
+            ASSERT_EQ(held[i]->refCount(), atExit ? 2 : 1) << i;
+            ASSERT_EQ(held[i]->value(), i);
+        }
+        // The test gives back what it holds, and at the end of the process
+        // what the interpreter left.
+        for (IntValue* v : held) {
+            if (atExit) v->release();
+            v->release();
+        }
+    }
 }
 
 TEST(InterpreterState, SharedValuesSurviveEveryHoldersRelease) {

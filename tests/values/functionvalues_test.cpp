@@ -15,6 +15,7 @@
 #include "values/regexpstringvalues.h"
 #include "values/rwords.h"
 #include "values/valuecontext.h"
+#include "values/wordvalues.h"
 
 namespace {
 
@@ -459,24 +460,37 @@ TEST_F(Builtins, OnlyBuiltinsThemselvesAreLeftAtExit) {
 
 TEST_F(Builtins, TableAtExitLeavesPlainBuiltinsAndFreesTheRest) {
     // A table destroyed at the end of the process leaves the plain
-    // built-in in memory and destroys the one holding an option, which
-    // releases the option's value.
+    // built-in and the reserved word in memory, destroys the built-in
+    // holding an option, which releases the option's value, and lets go
+    // of a word someone else holds too.
     auto* table = new IndexedVunObjects(nullptr);
     auto* plain = new BuildFunctionValue("Plain", countingHandler, "s_", classes, globals);
     auto* holding = new BuildFunctionValue("Holding", countingHandler, "s_", classes, globals);
+    auto* word = new RWordValue("endwhile", 13);
+    auto* sharedWord = new RWordValue("endfor", 14);
     ValueRef held(new IntValue(7));
     holding->addOptionalArg("held", held.get());
     table->Insert(plain);
     table->Insert(holding);
+    table->Insert(word);
+    table->Insert(sharedWord);
+    ValueRef wordHolder(sharedWord);
     ASSERT_EQ(plain->refCount(), 1);
     ASSERT_EQ(held->refCount(), 2);
+    ASSERT_EQ(word->refCount(), 1);
+    ASSERT_EQ(sharedWord->refCount(), 2);
     LeaveBuiltinsAtExit = true;
     delete table;
     LeaveBuiltinsAtExit = false;
     EXPECT_EQ(held->refCount(), 1);
     EXPECT_EQ(plain->refCount(), 1);
     EXPECT_EQ(std::string(plain->name.cs()), "Plain");
+    EXPECT_EQ(word->refCount(), 1);
+    EXPECT_EQ(std::string(word->name.cs()), "endwhile");
+    EXPECT_EQ(word->id, 13);
+    EXPECT_EQ(sharedWord->refCount(), 1);
     plain->release();
+    word->release();
 }
 
 // A class of its own kind (as a module's would be).

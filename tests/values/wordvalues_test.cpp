@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "arrays/collectionvalues.h"
+#include "values/intvalues.h"
+#include "values/valuecontext.h"
 
 TEST(WordValuesTest, Plurals) {
     struct Row {
@@ -182,3 +188,57 @@ TEST(OptionWordsTest, RegistryHoldsAReferenceOnEachWord) {
 }
 
 TEST(OptionWordsTest, ProcessRegistryIsOne) { EXPECT_EQ(&rwords(), &rwords()); }
+
+TEST(WordValuesTest, OnlyPlainWordsHeldByTheirTableAreLeftAtExit) {
+    // A reserved word or a plural entry is left to the ending process only
+    // while its table is its sole holder and it carries nothing of its own.
+    struct Row {
+        const char* what;
+        std::function<VunObjectValue*()> make;
+        std::function<void(VunObjectValue*, std::vector<ValueRef>&)> change;
+        bool left;
+    };
+    auto word = [] { return new RWordValue("while", 12); };
+    auto plural = [] { return new PluralValue("Integer", nullptr); };
+    auto nothing = [](VunObjectValue*, std::vector<ValueRef>&) {};
+    const Row rows[] = {
+        {"a reserved word", word, nothing, true},
+        {"a plural entry", plural, nothing, true},
+        {"a word with a second holder", word,
+         [](VunObjectValue* v, std::vector<ValueRef>& keep) { keep.emplace_back(v); }, false},
+        {"a plural with a second holder", plural,
+         [](VunObjectValue* v, std::vector<ValueRef>& keep) { keep.emplace_back(v); }, false},
+        {"a word with options", word,
+         [](VunObjectValue* v, std::vector<ValueRef>&) {
+             v->options = new CollectionValue(0, nullptr, kOrdinaryFlags);
+             v->options->addRef();
+         },
+         false},
+        {"a word with a change function", word,
+         [](VunObjectValue* v, std::vector<ValueRef>&) {
+             v->changeHandler = new IntValue(1);
+             v->changeHandler->addRef();
+         },
+         false},
+        {"a word with an attribute list", word,
+         [](VunObjectValue* v, std::vector<ValueRef>&) {
+             ValueRef list(new CollectionValue(0, nullptr, kOrdinaryFlags));
+             v->set_at("attlist", list.get());
+             ASSERT_NE(v->attlist(), nullptr);
+         },
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        VunObjectValue* v = r.make();
+        v->addRef();
+        std::vector<ValueRef> keep;
+        r.change(v, keep);
+        EXPECT_EQ(leaveWordAtExit(v), r.left);
+        keep.clear();
+        v->release();
+    }
+    ValueRef number(new IntValue(3));
+    EXPECT_FALSE(leaveWordAtExit(number.get()));
+    EXPECT_FALSE(leaveWordAtExit(nullptr));
+}
