@@ -660,9 +660,18 @@ private:
     // stack (`c[i].M(x)`, `f().M()`): the records from the `temp_copy` at
     // `ip` on; the object leaves the stack for the context.
     bool startMethodCallOnTop(int ip, int& current);
-    // The call of both: `held` the object, `at` the `temp_copy` record,
-    // `onTop` when the object is the value on top of the stack.
-    bool beginMethodCall(Value* held, int at, bool onTop, int& current);
+    // The same for the call sequence whose result is assigned to a global
+    // (`kFusionAssignMethodCall`), whose first record `instr`, at `ip`,
+    // pushes the global: the call's records from the push of the variable
+    // after it; the global is pushed when its call runs a frame, and the
+    // result stored into it as its assignment stores it when the call
+    // needs none.
+    bool startAssignedMethodCall(VunInstr* instr, int ip, int& current);
+    // The call of all three: `held` the object, `at` the `temp_copy`
+    // record, `onTop` when the object is the value on top of the stack,
+    // `target` the global assigned the result (null when the records push
+    // it, or there is none).
+    bool beginMethodCall(Value* held, int at, bool onTop, int& current, Value* target);
     // `leave_context` at `ip` followed by `end_guard`, reached in order with
     // no debugger or budget watching, when the context left is an
     // instance's: -1, with nothing changed, when the general steps must run
@@ -677,6 +686,11 @@ private:
     // handler running, no stop, interrupt or frame change waiting, the run
     // going on past the block.
     bool leavesContextQuietly(int ip) const;
+    // Whether the check point that the end of a clean-up block, at `past`,
+    // takes has nothing to do: no debugger or budget watching, no handler
+    // running, no stop, interrupt, cut-back or frame change waiting, the run
+    // going on past it (`checkPoint` after the general steps of the two).
+    bool quietCheckPoint(int past) const;
     // The element-assignment sequence (`kFusionElementAssign`) at `ip`:
     // when the container is a plain collection and the index a plain
     // integer, the element is read as the read's record reads it and, when

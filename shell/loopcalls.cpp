@@ -33,6 +33,12 @@ __attribute__((always_inline)) inline Value* siteMethod(ClassInstanceValue* obje
 
 }  // namespace
 
+__attribute__((always_inline)) inline bool Interpreter::quietCheckPoint(int past) const {
+    return stepMode == 0 && !inHandler && stopFlag == 0 && sigQuit == 0 && past <= code->count &&
+           pendingCutBack < 0 && pendingPcOut == kNoPcOut &&
+           (activeFrame->to == -1 || past < activeFrame->to);
+}
+
 template <int kAt, bool kLocal>
 __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunInstr* instr, int ip,
                                                                           int& current,
@@ -89,7 +95,8 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
 }
 
 __attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* held, int at,
-                                                                        bool onTop, int& current) {
+                                                                        bool onTop, int& current,
+                                                                        Value* target) {
     // The records from `at` (`isMethodCallTail`): copy the object to the
     // temporaries, push the method's name, look the method up, push the
     // argument marker, push the arguments (none to three), then the
@@ -111,11 +118,12 @@ __attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* h
     // known only here costs more than the call's own steps for one).
     const auto begin = [&]<int n>() __attribute__((always_inline)) {
         VunInstr* const call = record(8 + n);
-        // The pushes the records make (the object unless it is on the
-        // stack, the name, then the marker, the arguments and the
-        // temporary) and the context need room; without it the records run
-        // and fail as ever.
-        if (valueStack->capacity - valueStack->count < (onTop ? 2 : 3) + n ||
+        // The pushes the records make (the target given, the object unless
+        // it is on the stack, the name, then the marker, the arguments and
+        // the temporary) and the context need room; without it the records
+        // run and fail as ever.
+        if (valueStack->capacity - valueStack->count <
+                (onTop ? 2 : 3) + n + (target != nullptr ? 1 : 0) ||
             tempStack->count >= tempStack->capacity || thisStack->count >= thisStack->capacity ||
             thisClassStack->count >= thisClassStack->capacity ||
             contextKinds->count >= contextKinds->capacity) {
@@ -143,22 +151,58 @@ __attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* h
         if constexpr (n <= 1) {
             const int leave = at + 9 + n;
             Value* const argument = n == 1 ? bound[0] : nullptr;
+            // (The records after an assigned call's were read with it.)
             if ((n == 0 || argument == args[0] || argument == directValue(this, args[0])) &&
-                (!onTop || object->refCount() > 1) && leave + 1 < code->count &&
-                code->at(leave)->kind == BcOperation && code->at(leave)->opCode == OcLeaveContext &&
-                leavesContextQuietly(leave)) {
+                (!onTop || object->refCount() > 1) &&
+                (target != nullptr
+                     ? quietCheckPoint(leave + 2)
+                     : leave + 1 < code->count && code->at(leave)->kind == BcOperation &&
+                           code->at(leave)->opCode == OcLeaveContext &&
+                           leavesContextQuietly(leave))) {
                 if (Value* const result = fieldUpdateBody(f, object, argument)) {
+                    VunStack<Value*>* const stack = valueStack;
                     if (onTop) {
-                        --valueStack->count;
+                        --stack->count;
                         object->releaseQuietly();
                     }
-                    result->addRef();
-                    valueStack->items[valueStack->count++] = result;
-                    // The state the context's end leaves, the store next.
+                    // The state the context's end leaves.
                     cursor = &code->items[leave];
                     errorFlag = 0;
                     curFlags = static_cast<short>(code->at(leave + 1)->flags);
-                    pc = leave + 2;
+                    // `r = o.M(x)`: the assignment's inline store of the
+                    // result into the global given or pushed below, made
+                    // here as its record would make it; any other store,
+                    // or none, at its own record, with the target (when
+                    // given) and the result pushed for it.
+                    const int next = leave + 2;
+                    bool stored;
+                    if (target != nullptr) {
+                        stored =
+                            static_cast<GlobalVariableValue*>(target)->storeSameType(result, this);
+                        if (!stored) {
+                            target->addRef();
+                            stack->items[stack->count++] = target;
+                        }
+                    } else {
+                        Value* const below =
+                            stack->count > 0 ? stack->items[stack->count - 1] : nullptr;
+                        stored =
+                            next < code->count && code->at(next)->kind == BcOperation &&
+                            code->at(next)->opCode == OcAssign && below != nullptr &&
+                            below->type() == VTGlobalVariable &&
+                            static_cast<GlobalVariableValue*>(below)->storeSameType(result, this);
+                        if (stored) {
+                            --stack->count;
+                            below->release();
+                        }
+                    }
+                    if (stored) {
+                        pc = next + 1;
+                    } else {
+                        result->addRef();
+                        stack->items[stack->count++] = result;
+                        pc = next;
+                    }
                     current = pc;
                     return true;
                 }
@@ -170,6 +214,11 @@ __attribute__((always_inline)) inline bool Interpreter::beginMethodCall(Value* h
         // reference goes with the drop, once the context holds it.
         method->addRef();
         for (int k = 0; k < n; ++k) args[k]->addRef();
+        // The target's push, below what the call leaves for its assignment.
+        if (target != nullptr) {
+            target->addRef();
+            valueStack->items[valueStack->count++] = target;
+        }
         pushInstanceContext(object);
         if (onTop) {
             --valueStack->count;
@@ -194,23 +243,28 @@ bool Interpreter::startMethodCall(VunInstr* instr, int ip, int& current) {
     // What the variable holds, itself a plain instance of a script class
     // (no link or reference to follow, no fields of a native kind).
     Value* const held = plainValueOf(this, instr->operand);
-    return held != nullptr && beginMethodCall(held, ip + 1, false, current);
+    return held != nullptr && beginMethodCall(held, ip + 1, false, current, nullptr);
 }
 
 bool Interpreter::startMethodCallOnTop(int ip, int& current) {
-    return beginMethodCall(valueStack->top(), ip, true, current);
+    return beginMethodCall(valueStack->top(), ip, true, current, nullptr);
+}
+
+bool Interpreter::startAssignedMethodCall(VunInstr* instr, int ip, int& current) {
+    // The object as `startMethodCall` reads it from the push after the
+    // target's.
+    Value* const held = plainValueOf(this, code->at(ip + 1)->operand);
+    // The sequence's reading found the global's push (its own copy of the
+    // call's start, made for a target).
+    Value* const target = instr->operand;
+    if (target == nullptr) __builtin_unreachable();
+    return held != nullptr && beginMethodCall(held, ip + 2, false, current, target);
 }
 
 bool Interpreter::leavesContextQuietly(int ip) const {
     // The check point that the clean-up block's end takes must have nothing
-    // to do: no stop, interrupt or frame change waiting, and the run going
-    // on past it (`checkPoint` after the general steps of the two).
-    const int past = ip + 2;
-    if (stepMode != 0 || inHandler || stopFlag != 0 || sigQuit != 0 || past > code->count ||
-        pendingCutBack >= 0 || pendingPcOut != kNoPcOut ||
-        (activeFrame->to != -1 && past >= activeFrame->to)) {
-        return false;
-    }
+    // to do.
+    if (!quietCheckPoint(ip + 2)) return false;
     const VunInstr* const guard = code->at(ip + 1);
     return guard->kind == BcOperation && guard->opCode == OcEndGuard;
 }

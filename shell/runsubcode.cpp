@@ -299,6 +299,28 @@ bool isMethodCallSequence(const Record& record, unsigned left) {
     return isMethodCallTail([&](unsigned k) { return record(k + 1); }, left - 1);
 }
 
+// Whether the `left` records `record` reads push a global variable, as
+// itself, then run a method call sequence on the value of a variable
+// (`isMethodCallSequence`) whose call's context ends (`leave_context`,
+// `end_guard`) before the assignment of the result (`assign`): the
+// statement `r = a.M(x)` (`kFusionAssignMethodCall`).
+template <class Record>
+bool isAssignedMethodCallSequence(const Record& record, unsigned left) {
+    const VunInstr* target = record(0);
+    if (left < 14 || target->kind != BcPushOperand || !isPlainPush(target) ||
+        target->operand == nullptr || target->operand->type() != VTGlobalVariable ||
+        !isMethodCallSequence([&](unsigned k) { return record(k + 1); }, left - 1)) {
+        return false;
+    }
+    // The call follows the arguments' pushes: the records from the
+    // `temp_copy` (third) on, as `isMethodCallTail` reads them.
+    unsigned call = 6;
+    while (!isCallOperation(record(call + 4))) ++call;
+    call += 4;
+    return call + 3 < left && isOperation(record(call + 1), OcLeaveContext) &&
+           isOperation(record(call + 2), OcEndGuard) && isOperation(record(call + 3), OcAssign);
+}
+
 // Whether the `left` records `record` reads are the assignment to a
 // variable of an element read by one index from the value of a variable
 // (`kFusionElementAssign`): the target's push, the push of the container's
@@ -389,6 +411,7 @@ uint8_t readFusion(void* const* items, unsigned at, unsigned size) {
     if (first->kind != BcPushOperand) return kFusionNone;
     if (left >= 2 && isOperation(record(1), OcForInNext)) return kFusionForInNext;
     if (isMethodCallSequence(record, left)) return kFusionMethodCall;
+    if (isAssignedMethodCallSequence(record, left)) return kFusionAssignMethodCall;
     if (isElementAssignSequence(record, left)) return kFusionElementAssign;
     // The function a push names is fixed: one that no call can run in the
     // loop (a built-in, a macro) keeps its pushes.
@@ -1010,6 +1033,7 @@ int Interpreter::runLoop(int& current) {
                         &&elementAssignSeq,
                         &&builtinCallSeq,
                         &&forInNextSeq,
+                        &&assignedMethodCallSeq,
                         &&decodedSeq,
                     };
                     static_assert(sizeof(kSequences) / sizeof(kSequences[0]) == kFusionDecoded + 1);
@@ -1204,7 +1228,16 @@ int Interpreter::runLoop(int& current) {
                     }
                     if (!startMethodCall(instr, ip, current)) goto unfused;
                     ip = pc;
-                    continue;
+                    VUN_NEXT_SEQUENCE();
+                // The same with the push of the global the result is
+                // assigned to: the call's result goes straight into it when
+                // the call runs no frame. Under a budget or the debugger,
+                // and for any call that does not begin here, the push runs
+                // as its record and the call's sequence follows.
+                assignedMethodCallSeq:
+                    if (stepMode != 0 || !startAssignedMethodCall(instr, ip, current)) goto unfused;
+                    ip = pc;
+                    VUN_NEXT_SEQUENCE();
                 // An element of a plain collection that a variable holds,
                 // read by an integer, into a variable: read and stored
                 // without the records' pushes, or handed to the

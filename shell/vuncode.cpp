@@ -139,10 +139,10 @@ void VunCode::truncate(int newCount) {
         --count;
         at(count)->release();
     }
-    for (int i = std::max(0, newCount - kFusionReach); i < newCount; ++i) at(i)->fusion = 0;
+    for (int i = std::max(0, newCount - kFusionLookAhead); i < newCount; ++i) at(i)->fusion = 0;
     // The decoded entries of the records given back, and of those whose
     // sequences may have reached into them, are read again.
-    const unsigned from = static_cast<unsigned>(std::max(0, newCount - kFusionReach));
+    const unsigned from = static_cast<unsigned>(std::max(0, newCount - kFusionLookAhead));
     for (unsigned i = from; i < std::min(oldCount, decodedRoom_); ++i) decoded_[i] = DecodedInstr{};
 }
 

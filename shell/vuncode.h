@@ -47,6 +47,11 @@ inline constexpr int kNoAddr = 0x7fffffff;
 inline constexpr int kFusionReach = 12;
 // The most arguments a method call sequence (`kFusionMethodCall`) pushes.
 inline constexpr unsigned kMethodCallArgs = 3;
+// How many records after its first a sequence's reading may look at: the
+// assigned method call's (`kFusionAssignMethodCall`) reads up to its
+// assignment. A shortened code list reads again the sequences that may
+// have reached into what it gave back.
+inline constexpr int kFusionLookAhead = 13 + static_cast<int>(kMethodCallArgs);
 // The common sequences the loop runs as one step, read once per first
 // instruction and kept in its `fusion`. Each runs only when every
 // instruction in it would take its own inline case, and then does exactly
@@ -106,12 +111,18 @@ enum Fusion : uint8_t {
     // The step of a `for x in set` loop: push the loop's variable, take
     // the set's next item into it (`for_in_next`).
     kFusionForInNext,
+    // A method call's result assigned to a global: push the global (the
+    // target), the method call sequence on a variable's value
+    // (`kFusionMethodCall`), then the end of the call's context
+    // (`leave_context`, `end_guard`) and `assign`.
+    kFusionAssignMethodCall,
     // An add-assign, counting-step or loop-test sequence that runs from its
     // decoded entry (`VunCode::decoded`).
     kFusionDecoded,
 };
 static_assert(kFusionReach >= 9 + kMethodCallArgs,
               "the longest sequence reads twelve records after its first");
+static_assert(kFusionLookAhead >= kFusionReach, "every sequence's reading is forgotten");
 
 // Whether `fusion` is a compare-and-jump sequence, of any comparison.
 inline bool isCompareJump(uint8_t fusion) {

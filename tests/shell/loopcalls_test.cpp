@@ -35,11 +35,22 @@ protected:
         auto* instance = static_cast<ClassInstanceValue*>(valueOf(object));
         return integerOperand(instance->getAt(name));
     }
-    // How many records from `from` on start a method call sequence.
+    // How many records from `from` on start a method call sequence (on a
+    // variable, or the same with the push of the global its result is
+    // assigned to).
     int methodSequences(int from) {
         int n = 0;
+        for (int i = from; i < shell->code->size(); ++i) {
+            const uint8_t kind = shell->code->at(i)->fusion;
+            n += kind == kFusionMethodCall || kind == kFusionAssignMethodCall ? 1 : 0;
+        }
+        return n;
+    }
+    // How many records from `from` on start an assigned method call.
+    int assignedSequences(int from) {
+        int n = 0;
         for (int i = from; i < shell->code->size(); ++i)
-            n += shell->code->at(i)->fusion == kFusionMethodCall ? 1 : 0;
+            n += shell->code->at(i)->fusion == kFusionAssignMethodCall ? 1 : 0;
         return n;
     }
     void expectContextsAndCallsGone() {
@@ -113,6 +124,76 @@ TEST_F(MethodCalls, UpToThreeArgumentsOnAVariableRunAsOneSequence) {
     EXPECT_EQ(now, element);
     EXPECT_EQ(integerOperand(static_cast<ClassInstanceValue*>(now)->getAt("balance")), 456);
     now->release();
+}
+
+TEST_F(MethodCalls, AnAssignedResultGoesIntoItsGlobalAsTheAssignmentStoresIt) {
+    // `r = a.M(x)` is read as one sequence from the push of `r`: a body of
+    // one field update stores its null into `r` without pushing either; any
+    // other target's value, a body that runs a frame or a receiver that is
+    // no instance leave the store to the assignment's record, with `r`
+    // pushed as its record pushes it. Every row leaves the stacks, the
+    // instance's, the target variable's and the held values' references as
+    // the records leave them.
+    ASSERT_EQ(run("class Acct\nbalance = 0\nfunction Deposit(x)\n"
+                  "this.balance = this.balance + x\nendfunction\n"
+                  "function Get()\nreturn this.balance\nendfunction\n"
+                  "function Both(x, y)\nthis.balance = this.balance + x - y\nendfunction\n"
+                  "endclass\na = Acct()\nkeep = {a}\nr = 0\ntext = \"held\"\n"),
+              0)
+        << out;
+    Value* instance = valueOf("a");
+    ASSERT_NE(instance, nullptr);
+    const int holders = instance->refCount();
+    VunObjectValue* target = shell->objects->existObject("r", true);
+    ASSERT_NE(target, nullptr);
+    // The variable's holders: the objects' list and the records that push
+    // it (each row's records stay in the code list).
+    int targetHolders = target->refCount();
+    Value* text = valueOf("text");
+    ASSERT_NE(text, nullptr);
+    const int textHolders = text->refCount();
+    struct Case {
+        const char* text;
+        int assigned;  // sequences read from the target's push
+        long balance;  // of `a` after the row
+        VType result;  // of what `r` holds after the row
+    } cases[] = {
+        // A number held: the assignment's record stores the null.
+        {"r = a.Deposit(5)\n", 1, 5, VTNull},
+        // Null over null, ten times round.
+        {"for k = 1, 10\nr = a.Deposit(1)\nendfor\n", 1, 15, VTNull},
+        // A text, then the instance itself, given up for the null.
+        {"r = text\nr = a.Deposit(2)\n", 1, 17, VTNull},
+        {"r = a\nr = a.Deposit(3)\n", 1, 20, VTNull},
+        // Bodies that run a frame: a value returned, two arguments.
+        {"r = a.Get()\n", 1, 20, VTInteger},
+        {"for k = 1, 3\nr = a.Both(k, 1)\nendfor\n", 1, 23, VTNull},
+        // The instance's own variable as the target; then back.
+        {"a = a.Deposit(1)\na = keep[1]\n", 1, 24, VTNull},
+        // A receiver that is no instance, in try.
+        {"n = 4\ntry\nr = n.Deposit(1)\nonError\nr = a.Deposit(1)\nendtry\n", 2, 25, VTNull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int from = shell->code->size();
+        const int values = I->valueStack->count;
+        EXPECT_EQ(run(c.text), 0) << out;
+        EXPECT_EQ(assignedSequences(from), c.assigned);
+        EXPECT_EQ(field("a", "balance"), c.balance);
+        Value* held = valueOf("r");
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->type(), c.result);
+        EXPECT_EQ(I->valueStack->count, values);
+        EXPECT_EQ(valueOf("a"), instance);
+        EXPECT_EQ(instance->refCount(), holders);
+        for (int i = from; i < shell->code->size(); ++i) {
+            const VunInstr* record = shell->code->at(i);
+            if (record->kind != BcOperation && record->operand == target) ++targetHolders;
+        }
+        EXPECT_EQ(target->refCount(), targetHolders);
+        EXPECT_EQ(text->refCount(), textHolders);
+        expectContextsAndCallsGone();
+    }
 }
 
 TEST_F(MethodCalls, MemberSitesPushTheTextTheClassesFileTheirMembersUnder) {

@@ -500,23 +500,31 @@ TEST(VunCodeTest, LoweringTheCountGivesBackTheTail) {
 
 TEST(VunCodeTest, DecodedEntriesPastTheEndAreUnreadAndThoseCutIntoAreForgotten) {
     VunCode code(4);
-    for (int i = 0; i < 20; ++i) code.append(new VunInstr(OcNop, i));
-    DecodedInstr* decoded = code.decoded(20);
-    for (int i = 0; i < 20; ++i) decoded[i].op = kDecodedRecord;
-    EXPECT_EQ(decoded[20].op, kDecodedUnread) << "the end of the list";
-    // Cutting to 16 forgets the entries whose sequences may reach past the
-    // new end (kFusionReach of them) and those given back.
-    code.truncate(16);
-    for (int i = 0; i < 20; ++i) {
+    constexpr int kCount = 30, kCut = 24;
+    for (int i = 0; i < kCount; ++i) code.append(new VunInstr(OcNop, i));
+    DecodedInstr* decoded = code.decoded(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        decoded[i].op = kDecodedRecord;
+        code[i]->fusion = kFusionMethodCall;
+    }
+    EXPECT_EQ(decoded[kCount].op, kDecodedUnread) << "the end of the list";
+    // Cutting forgets the entries and the sequences read from records whose
+    // reading may reach past the new end (kFusionLookAhead of them, the
+    // farthest any sequence reads) and those given back.
+    code.truncate(kCut);
+    for (int i = 0; i < kCount; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(decoded[i].op, i < 16 - kFusionReach ? kDecodedRecord : kDecodedUnread);
+        EXPECT_EQ(decoded[i].op, i < kCut - kFusionLookAhead ? kDecodedRecord : kDecodedUnread);
+        if (i < kCut) {
+            EXPECT_EQ(code[i]->fusion, i < kCut - kFusionLookAhead ? kFusionMethodCall : 0);
+        }
     }
     // Growing keeps what was decoded.
     for (int i = 0; i < 1000; ++i) code.append(new VunInstr(OcNop, i));
     decoded = code.decoded(static_cast<unsigned>(code.size()));
     for (int i = 0; i <= code.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(decoded[i].op, i < 16 - kFusionReach ? kDecodedRecord : kDecodedUnread);
+        EXPECT_EQ(decoded[i].op, i < kCut - kFusionLookAhead ? kDecodedRecord : kDecodedUnread);
     }
 }
 
