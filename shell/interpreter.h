@@ -501,6 +501,7 @@ private:
         int nArgs;
         bool heldFunction;
         bool markedHere;    // the call set the function's in-try mark
+        bool oneSlot;       // one argument, bound to the frame's only slot
         int iteratorDepth;  // the iterator and temporaries stacks when the
         int tempDepth;      // call began
         int pcOut;          // the stop index of `frame` (never read)
@@ -617,6 +618,11 @@ private:
     // for two more values.
     void beginLoopCall(UserFunctionValue* f, Value* function, Value** args, Value** bound, int n,
                        VunInstr* instr, bool withRoom = false);
+    // The records at the start of the body of `f` in the running code that
+    // a call whose first parameter has a value of a known type passes over:
+    // 3 when the body starts with the first parameter's default sequence
+    // (`kFusionFirstParam`), else 0 (also while that record is unread).
+    int firstParamSkip(const UserFunctionValue* f);
 
     // Ends the innermost call made in the loop, whose body's run ended with
     // `result` (1 or 0), after `backToCaller`; then the caller's check point
@@ -756,7 +762,9 @@ private:
     // code of the script's ran and no flag, frame or code list changed.
     static constexpr int kQuietCallEnd = 2;
     // `record` is the innermost call's, which the caller has at hand.
-    int finishLoopCall(Value* value, LoopCall& record);
+    // `plainInt` when `value` is a plain integer and the value stack has
+    // room for it.
+    int finishLoopCall(Value* value, LoopCall& record, bool plainInt = false);
     // `leaveLoopCall` by the general steps, for any end of the body.
     int leaveLoopCallFully(int result);
     // Room for a call made in the loop: its record, its entry on the call

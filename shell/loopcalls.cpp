@@ -294,6 +294,7 @@ __attribute__((always_inline)) inline int Interpreter::returnInLoop(
     // A plain integer, the common base case, is told by one test of its
     // type word (or was, by the record before).
     Value* v = !kLocal ? nullptr : known != nullptr ? known : frameLocalInt(this, push);
+    const bool plainInt = v != nullptr;
     if (v == nullptr) {
         v = kLocal ? frameLocalPushed(this, push) : inlinePushed(this, push);
         // The untyped value is warned about; a variable or a function takes
@@ -309,7 +310,7 @@ __attribute__((always_inline)) inline int Interpreter::returnInLoop(
     markEndOfCallBody(end);
     LoopCall& record = loopCalls[loopCallCount - 1];
     callInstr = backToCaller(record, current);
-    return finishLoopCall(v, record);
+    return finishLoopCall(v, record, plainInt);
 }
 
 Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
@@ -469,7 +470,8 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                     current = ip;
                     markEndOfCallBody(instr);
                     callInstr = backToCaller(call, current);
-                    ended = finishLoopCall(result, call);
+                    // Two values went: the sum has their room.
+                    ended = finishLoopCall(result, call, true);
                     if (!goesOn()) return {pc, CallsEnd::kCallEnded};
                     ip = pc;
                     continue;

@@ -141,7 +141,11 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
         takeInterceptMark(params[k].variable, v);
     }
     locals->count = firstParam + n;
-    if (n < records.nParams || nLocals > 0) pushUnboundSlots(records, this, n);
+    const bool unbound = n < records.nParams || nLocals > 0;
+    if (unbound) pushUnboundSlots(records, this, n);
+    // Then the frame is the argument's slot alone (`n` is at most the
+    // parameters' count).
+    call.oneSlot = n == 1 && !unbound;
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = pc;
@@ -162,11 +166,22 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     // when the parameter has a value of a known type and the value stack
     // has room for the default's two pushes: once that sequence is read,
     // the body starts after it.
-    if (n > 0 && static_cast<unsigned>(pc) + 2ul < static_cast<unsigned long>(code->count) &&
-        (withRoom || valueStack->capacity - valueStack->count >= 2) &&
-        code->at(pc)->fusion == kFusionFirstParam) {
-        pc += 3;
-    }
+    if (n > 0 && (withRoom || valueStack->capacity - valueStack->count >= 2))
+        pc += firstParamSkip(f);
+}
+
+inline int Interpreter::firstParamSkip(const UserFunctionValue* f) {
+    if (f->bodySkip >= 0) return f->bodySkip;
+    const int at = f->bodyStart;
+    if (static_cast<unsigned>(at) + 2ul >= static_cast<unsigned long>(code->count)) return 0;
+    // The loop reads the record's sequence when it first runs it; until
+    // then the body starts at its first record. Once read, the sequence
+    // is the same whenever it is read again (the records decide it), so
+    // it is kept with the function's frame facts.
+    const uint8_t fusion = code->at(at)->fusion;
+    if (fusion == kFusionUnread) return 0;
+    f->bodySkip = fusion == kFusionFirstParam ? 3 : 0;
+    return f->bodySkip;
 }
 
 inline int Interpreter::leaveLoopCallHere(int result) {
@@ -184,17 +199,99 @@ inline int Interpreter::leaveLoopCallHere(int result) {
 }
 
 __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* value,
-                                                                      LoopCall& record) {
+                                                                      LoopCall& record,
+                                                                      bool plainInt) {
     VunStack<Value*>* const stack = valueStack;
     const PlainFrameMark& m = record.mark;
     const FrameRecords& records = m.records;
     --runDepth;
 
     // `leavePlainFrame` and `restorePlainFrame`.
-    UserFunctionValue* const f = record.f;
-    const int n = record.nArgs;
     pc = m.callerPc;
     VunStack<Value*>* const locals = localStack;
+    // `deliverResult` and `endCall`, once the frame and the record are gone
+    // (what the record held is read before it goes: a call a destructor
+    // makes may take its slot): the result pushed (released when a
+    // destructor the frame's end ran moved `pc` from `notedPc`), what the
+    // body left on the iterator and temporaries stacks released, then the
+    // function `f` when the call held it; the index of the record after the
+    // call. `quiet` as below. Whatever code a release here runs finds the
+    // cursor at the call instruction: set before the first such release
+    // when `atCall` is false (the frame's end ran none).
+    const auto deliver = [&](bool quiet, bool atCall, UserFunctionValue* f, bool heldFunction,
+                             int notedPc, int iteratorDepth, int tempDepth)
+        __attribute__((always_inline)) {
+        // Only code that ran may have moved `pc`.
+        if (atCall && pc != notedPc) {
+            value->release();
+            quiet = false;
+        } else if (plainInt) {
+            stack->items[stack->count++] = value;
+        } else {
+            if (value->type() == VTSelection) value->setFlag(kFlagReference);
+            if (stack->count >= stack->capacity) {
+                if (!atCall) cursor = &code->items[pc];
+                value->release();
+                if (heldFunction) f->release();
+                throw EStackOverflow();
+            }
+            stack->items[stack->count++] = value;
+        }
+        if (iteratorStack->count > iteratorDepth || tempStack->count > tempDepth) {
+            if (!atCall) cursor = &code->items[pc];
+            atCall = true;
+            while (iteratorStack->count > iteratorDepth) iteratorStack->pop()->release();
+            while (tempStack->count > tempDepth) tempStack->pop()->release();
+            quiet = false;
+        }
+        if (heldFunction) {
+            if (!atCall && (f->refCount() <= 1 || f->hasFlag(kFlagTableColumn)))
+                cursor = &code->items[pc];
+            quiet &= f->releaseQuietly();
+        }
+        ++pc;
+        cursor = static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc]
+                                                                                : nullptr;
+        return quiet ? kQuietCallEnd : 1;
+    };
+    // The common frame, told first: one parameter whose value takes
+    // nothing back (no reference marks) and is in no class chain, no
+    // local, nothing above the frame, no pointer to a frame cell; its value
+    // (the argument itself, a constant or a sum, or the number a variable
+    // given holds) and the argument are held by others too. Its end then
+    // changes counts only, so no code runs before the result is delivered,
+    // and the steps below come down to putting the local stack back.
+    if (record.oneSlot && locals->count == m.localsCount + 1 && cellViews.empty()) {
+        Value* const v = locals->items[m.localsCount];
+        Value* const argument = record.args[0];
+        const bool same = v == argument;
+        if (!v->hasFlag(kFlagTableColumn | kFlagCopyOnAssign) &&
+            (same ? v->refCount() > 2
+                  : v->refCount() > 1 && argument->refCount() > 1 &&
+                        !argument->hasFlag(kFlagTableColumn)) &&
+            !hasClassChain(records.params[0].variable, v, this)) {
+            // The frame's reference and the record's.
+            if (same) {
+                v->setRefCount(v->refCount() - 2);
+            } else {
+                v->setRefCount(v->refCount() - 1);
+                argument->setRefCount(argument->refCount() - 1);
+            }
+            locals->count = m.localsCount;
+            locals->entryCount = m.localsTop;
+            locals->frameBase = m.localsBase;
+            UserFunctionValue* const f = record.f;
+            if (record.markedHere) f->clearFlag(kInTryMark);
+            callStack->pop();
+            const bool heldFunction = record.heldFunction;
+            const int iteratorDepth = record.iteratorDepth;
+            const int tempDepth = record.tempDepth;
+            --loopCallCount;
+            return deliver(true, false, f, heldFunction, m.callerPc, iteratorDepth, tempDepth);
+        }
+    }
+    UserFunctionValue* const f = record.f;
+    const int n = record.nArgs;
     locals->entryCount = locals->count;
     locals->frameBase = m.localsBase;
     // Whether only these steps ran: no value went (its destructor may run
@@ -239,7 +336,6 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     if (locals->count > m.localsCount) quiet = false;
     LocalStackMark::restore(this, m.localsBase, m.localsTop, m.localsCount);
 
-    // `deliverResult` and `endCall`.
     if (record.markedHere) f->clearFlag(kInTryMark);
     callStack->pop();
     const bool heldFunction = record.heldFunction;
@@ -258,31 +354,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
     }
     --loopCallCount;
     // The function is of the class that pushes its result (`loopCallee`).
-    if (pc != notedPc) {
-        value->release();
-        quiet = false;
-    } else {
-        if (value->type() == VTSelection) value->setFlag(kFlagReference);
-        if (stack->count >= stack->capacity) {
-            value->release();
-            if (heldFunction) f->release();
-            throw EStackOverflow();
-        }
-        stack->items[stack->count++] = value;
-    }
-    while (iteratorStack->count > iteratorDepth) {
-        iteratorStack->pop()->release();
-        quiet = false;
-    }
-    while (tempStack->count > tempDepth) {
-        tempStack->pop()->release();
-        quiet = false;
-    }
-    if (heldFunction) quiet &= f->releaseQuietly();
-    ++pc;
-    cursor =
-        static_cast<unsigned>(pc) < static_cast<unsigned>(code->count) ? &code->items[pc] : nullptr;
-    return quiet ? kQuietCallEnd : 1;
+    return deliver(quiet, true, f, heldFunction, notedPc, iteratorDepth, tempDepth);
 }
 
 inline void Interpreter::pushInstanceContext(ClassInstanceValue* instance) {

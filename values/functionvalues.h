@@ -102,7 +102,10 @@ public:
     // parent and the captured cells (`UserFunctionValue::hasPlainFrame`),
     // decided when first asked and forgotten by every change of one of them:
     // each such change calls `forgetFrameFacts`.
-    void forgetFrameFacts() { frameLead = kFrameUnread; }
+    void forgetFrameFacts() {
+        frameLead = kFrameUnread;
+        bodySkip = kFrameUnread;
+    }
     static constexpr int kFrameUnread = -2;
     // The parameters from the first that are untyped and not passed by
     // reference; -1 for a function with a parent or captured cells;
@@ -110,6 +113,13 @@ public:
     mutable int frameLead = kFrameUnread;
     mutable int frameParams = 0;  // the parameters and
     mutable int frameLocals = 0;  // the locals, when `frameLead` was decided
+    // The records at the start of the body that a call whose first
+    // parameter has a value passes over (its default's sequence), decided
+    // by the instruction loop from the body's first record and forgotten
+    // with the facts above: the records of a body change only when the
+    // function is defined again, which forgets them. `kFrameUnread` when
+    // not decided.
+    mutable int bodySkip = kFrameUnread;
 };
 
 // True when `method`, found for a method call, changes the object it is

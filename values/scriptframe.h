@@ -141,18 +141,23 @@ void pushUnboundSlots(const FrameRecords& frame, ValueContext* C, int n);
 // `leaveClassChain` for a variable in a chain or current object of its class.
 void leaveClassChainOf(LocalVariableValue* variable, Value* value, Interpreter* I);
 
+// Whether `variable`, holding `value`, is in a current-object chain or the
+// current object of its value's class, which it leaves with its frame.
+inline bool hasClassChain(const LocalVariableValue* variable, const Value* value,
+                          const ValueContext* C) {
+    if (variable == nullptr || value == nullptr) return false;
+    // A variable in no chain that is no class's current object has nothing
+    // to leave: the common case, told without the class lookup.
+    const int type = value->type();
+    return variable->prevObject != nullptr || variable->nextObject != nullptr ||
+           (type >= 0 && type < ValueContext::kClassSlots && C->currentObjects[type] == variable);
+}
+
 // Unlinks `variable` from the current-object chain of its value's class,
 // as a frame's parameter or local leaves it: true when it had none to leave.
 inline bool leaveClassChain(LocalVariableValue* variable, Value* value, Interpreter* I,
                             const ValueContext* C) {
-    if (variable == nullptr || value == nullptr) return true;
-    // A variable in no chain that is no class's current object has nothing
-    // to leave: the common case, told without the class lookup.
-    const int type = value->type();
-    if (variable->prevObject == nullptr && variable->nextObject == nullptr &&
-        (type < 0 || type >= ValueContext::kClassSlots || C->currentObjects[type] != variable)) {
-        return true;
-    }
+    if (!hasClassChain(variable, value, C)) return true;
     leaveClassChainOf(variable, value, I);
     return false;
 }

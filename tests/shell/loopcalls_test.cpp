@@ -301,6 +301,82 @@ TEST_F(MethodCalls, AnInterruptOrABudgetStopsALoopOfThem) {
     }
 }
 
+TEST_F(MethodCalls, AFrameOfItsArgumentAloneGivesBackWhatTheCallHeld) {
+    // A call made in the loop whose frame is its one argument's slot ends
+    // by changing counts alone when its value and the argument are held
+    // by others too; any other end takes the general steps. Either way
+    // every value and variable the call was given is held as before once
+    // it ended: a constant, a sum, the number or the text a variable
+    // holds, a collection and an instance given by a variable, the same
+    // value given down a recursion, the argument returned, and a method's.
+    // The calls are made by functions compiled once, so that the code the
+    // test runs holds no more references to the variables as it goes.
+    struct Case {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"byConstant", "return one(7)"},
+        {"byNumber", "return one(n)"},
+        {"byText", "return one(t)"},
+        {"byCollection", "return one(c)"},
+        {"byInstance", "return one(acct)"},
+        {"byWide", "return one(wide)"},
+        {"byLoop",
+         "local s = 0\nfor i = 1, 3\ns = s + one(t) + one(n) + one(i + 1)\nendfor\n"
+         "return s"},
+        {"byRecursion", "return down(n)"},
+        {"byWideSum", "return down(wide - 2999999990)"},
+        {"byTextBack", "local x = id(t)\nreturn 0"},
+        {"byCollectionBack", "local x = id(c)\nreturn 0"},
+        {"byMethod", "return acct.Add(n)"},
+        {"byMethodConstant", "return acct.Add(4)"},
+    };
+    std::string text =
+        "function one(a)\nreturn 1\nendfunction\n"
+        "function id(a)\nreturn a\nendfunction\n"
+        "function down(a)\nif a < 1 then\nreturn 0\nendif\nreturn down(a - 1)\nendfunction\n"
+        "class Acct\nbalance = 0\nfunction Add(x)\nreturn x + 1\nendfunction\nendclass\n"
+        "n = 2.5\nt = \"text\"\nc = {1, 2}\nacct = Acct()\nwide = 3000000000\n";
+    for (const Case& c : cases)
+        text += std::string("function ") + c.name + "()\n" + c.body + "\nendfunction\n";
+    // A variable's value, shared with the code's constant, is made its own
+    // by the first call that binds it; the first run of each function reads
+    // its sequences.
+    for (const Case& c : cases) text += std::string("r = ") + c.name + "()\n";
+    ASSERT_EQ(run(text.c_str()), 0) << out;
+    const char* const held[] = {"n", "t", "c", "acct", "wide"};
+    std::vector<VunObjectValue*> variables;
+    std::vector<Value*> values;
+    std::vector<int> holders;
+    std::vector<int> variableHolders;
+    for (const char* name : held) {
+        VunObjectValue* variable = shell->objects->existObject(name, true);
+        ASSERT_NE(variable, nullptr) << name;
+        Value* v = variable->getValue(I);
+        ASSERT_NE(v, nullptr) << name;
+        variables.push_back(variable);
+        values.push_back(v);
+        holders.push_back(v->refCount());
+        variableHolders.push_back(variable->refCount());
+    }
+    // Each line calls one of the functions three times.
+    std::vector<std::string> lines;
+    for (const Case& c : cases) {
+        lines.push_back(std::string("for k = 1, 3\nr = ") + c.name + "()\nendfor\n");
+    }
+    for (size_t j = 0; j < lines.size(); ++j) {
+        SCOPED_TRACE(cases[j].name);
+        EXPECT_EQ(run(lines[j].c_str()), 0) << out;
+        for (size_t k = 0; k < values.size(); ++k) {
+            EXPECT_EQ(variables[k]->getValue(I), values[k]) << held[k];
+            EXPECT_EQ(values[k]->refCount(), holders[k]) << held[k];
+            EXPECT_EQ(variables[k]->refCount(), variableHolders[k]) << held[k];
+        }
+        expectContextsAndCallsGone();
+        EXPECT_EQ(I->valueStack->count, 0);
+    }
+}
+
 // ---- lines that call built-in functions ----
 
 class BuiltinLineCalls : public ShellRunFixture {
