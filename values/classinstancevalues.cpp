@@ -146,18 +146,28 @@ bool isBeingFilled(Value* def) {
 ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
     : Value(static_cast<VType>(cls->typeCode), flags | kFlagClassInstance),
       userClass(cls),
-      // A class without fields (the node classes of documents) costs no block.
-      fieldValues(cls->fieldCount() > 0 ? new Value*[cls->fieldCount()]() : nullptr),
+      fieldValues(cls->fieldCount() > kInlineFields ? new Value*[cls->fieldCount()]()
+                                                    : inlineFields),
       fieldCount(cls->fieldCount()) {
     userClass->addRef();
     FillingClass filling(cls);
-    for (int i = 0; i < fieldCount; ++i) {
-        Value* def = cls->fieldDefault(i);
-        if (def == nullptr) continue;
-        ValueRef copy = isBeingFilled(def) ? ValueRef(def) : heldCopy(def, def->makeCopy());
-        if (!copy) continue;
-        copy->setFlag(kFlagDefaultCopy);
-        fieldValues[i] = copy.detach();
+    try {
+        for (int i = 0; i < fieldCount; ++i) {
+            Value* def = cls->fieldDefault(i);
+            if (def == nullptr) continue;
+            ValueRef copy = isBeingFilled(def) ? ValueRef(def) : heldCopy(def, def->makeCopy());
+            if (!copy) continue;
+            copy->setFlag(kFlagDefaultCopy);
+            fieldValues[i] = copy.detach();
+        }
+    } catch (...) {
+        // No destructor runs for a constructor that throws (a copy out of
+        // memory): what was taken so far goes here.
+        for (int i = 0; i < fieldCount; ++i)
+            if (fieldValues[i] != nullptr) fieldValues[i]->release();
+        if (fieldValues != inlineFields) delete[] fieldValues;
+        userClass->release();
+        throw;
     }
 }
 
@@ -174,6 +184,7 @@ ClassInstanceValue::~ClassInstanceValue() {
     for (int i = 0; i < fieldCount; ++i) {
         if (fieldValues[i] != nullptr) fieldValues[i]->release();
     }
+    if (fieldValues != inlineFields) delete[] fieldValues;
     userClass->release();
 }
 

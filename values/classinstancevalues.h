@@ -187,10 +187,17 @@ public:
     // Reads the entry count and the named field packets (packet layer).
     int from_bin_packet(char* in, int left, int magic, int version) override;
 
-    UserClassValue* userClass;              // one reference held
-    std::unique_ptr<Value*[]> fieldValues;  // one reference per entry; entries may be null
-    int fieldCount;                         // the class's field count when made
-    int reserved = 0;                       // not used by the instance itself
+    // Instances of classes with up to this many fields keep the fields in
+    // the instance itself: no block of their own to allocate, free and
+    // reach through one more cache line.
+    static constexpr int kInlineFields = 2;
+
+    UserClassValue* userClass;  // one reference held
+    // One reference per entry; entries may be null. `inlineFields`, or a
+    // block of its own for a class of more fields.
+    Value** fieldValues;
+    int fieldCount;    // the class's field count when made
+    int reserved = 0;  // not used by the instance itself
     // Pointer values and bound functions that refer to this instance (not
     // counted); made on first use.
     std::unique_ptr<std::vector<Value*>> safePointers;
@@ -198,6 +205,7 @@ public:
     Interpreter* interpreter = nullptr;
 
 private:
+    Value* inlineFields[kInlineFields] = {};
     // The running interpreter, recorded in `interpreter` on first use.
     Interpreter* interp();
     // Copies the fields and the attribute list of `source` into this new
