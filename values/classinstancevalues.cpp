@@ -146,10 +146,10 @@ bool isBeingFilled(Value* def) {
 ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
     : Value(static_cast<VType>(cls->typeCode), flags | kFlagClassInstance),
       userClass(cls),
-      fieldValues(cls->fieldCount() > kInlineFields ? new Value*[cls->fieldCount()]()
-                                                    : inlineFields),
       fieldCount(cls->fieldCount()) {
+    if (fieldCount > 1) fieldBlock = new Value*[fieldCount]();
     userClass->addRef();
+    Value** const fieldValues = fieldSlots();
     FillingClass filling(cls);
     try {
         for (int i = 0; i < fieldCount; ++i) {
@@ -165,7 +165,7 @@ ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
         // memory): what was taken so far goes here.
         for (int i = 0; i < fieldCount; ++i)
             if (fieldValues[i] != nullptr) fieldValues[i]->release();
-        if (fieldValues != inlineFields) delete[] fieldValues;
+        if (fieldCount > 1) delete[] fieldBlock;
         userClass->release();
         throw;
     }
@@ -181,10 +181,11 @@ ClassInstanceValue::~ClassInstanceValue() {
     if (interpreter == nullptr) interpreter = Current_Interpreter;
     if (!DestroyingShell) runDestructors();
     detachSafePointers();
+    Value** const fieldValues = fieldSlots();
     for (int i = 0; i < fieldCount; ++i) {
         if (fieldValues[i] != nullptr) fieldValues[i]->release();
     }
-    if (fieldValues != inlineFields) delete[] fieldValues;
+    if (fieldCount > 1) delete[] fieldBlock;
     userClass->release();
 }
 
@@ -196,7 +197,7 @@ Interpreter* ClassInstanceValue::interp() {
 void ClassInstanceValue::copyFieldsFrom(const ClassInstanceValue& source) {
     const int n = fieldCount < source.fieldCount ? fieldCount : source.fieldCount;
     for (int i = 0; i < n; ++i) {
-        Value* f = source.fieldValues[i];
+        Value* f = source.fieldSlots()[i];
         // A property stays the copy's own (made from the class default).
         if (f == nullptr || f->type() == VTProperty) continue;
         Value* copy =
@@ -319,7 +320,7 @@ const char* ClassInstanceValue::nameAt(int index) { return userClass->fieldName(
 
 Value* ClassInstanceValue::getAt(const char* name) {
     int position = name2index(name, 0);
-    return position < 1 ? nullptr : fieldValues[position - 1];
+    return position < 1 ? nullptr : fieldSlots()[position - 1];
 }
 
 Value* ClassInstanceValue::at(int position, Interpreter* I) {
@@ -332,7 +333,7 @@ Value* ClassInstanceValue::at(int position, Interpreter* I) {
 }
 
 Value* ClassInstanceValue::heldField(int index, Interpreter* I) {
-    Value*& slot = fieldValues[index];
+    Value*& slot = fieldSlots()[index];
     Value* v = slot;
     if (v == nullptr) return nullptr;
     if (v->refCount() > 1 && !v->hasFlag(kFlagInterceptStore) &&
@@ -372,7 +373,7 @@ bool ClassInstanceValue::set_at(int position, Value* v) {
 }
 
 bool ClassInstanceValue::storeConverted(int index, Value* v) {
-    Value* field = fieldValues[index];
+    Value* field = fieldSlots()[index];
     if (field != nullptr && field->hasFlag(kFlagInterceptStore)) return storeIntercepted(field, v);
     ValueRef converted;
     if (field != nullptr && field->type() != VTNull && v->getType(0) != field->type()) {
@@ -401,7 +402,7 @@ bool ClassInstanceValue::collection_set_at(int position, Value* v) {
 
 bool ClassInstanceValue::set_field_at(int index, Value* v) {
     if (index < 0 || index >= fieldCount) return false;
-    Value*& slot = fieldValues[index];
+    Value*& slot = fieldSlots()[index];
     if (slot != nullptr && slot->hasFlag(kFlagInterceptStore)) return storeIntercepted(slot, v);
     if (slot == v) return true;
     if (v != nullptr) v->addRef();
@@ -472,7 +473,7 @@ bool ClassInstanceValue::addToNumberField(const char* name, const Value* x, bool
     const TDictItem* entry;
     const int slot = slotIn(userClass, userClass->fields, name, cache, entry);
     if (slot < 0 || slot >= fieldCount) return false;
-    Value* field = fieldValues[slot];
+    Value* field = fieldSlots()[slot];
     if (field == nullptr) return false;
     // The type code first: it spares the comparisons of class names that
     // a type_info of another class may take.
@@ -669,7 +670,7 @@ Value* ClassInstanceValue::fieldwiseEq(Value* x) {
     if (x == nullptr || x->type() != type() || x->size(0, -1) != fieldCount)
         return sharedLogical(false);
     for (int i = 0; i < fieldCount; ++i) {
-        Value* mine = fieldValues[i];
+        Value* mine = fieldSlots()[i];
         ValueRef theirs = ValueRef::adopt(x->at(i + 1, nullptr));
         if (mine == nullptr || !theirs) return sharedLogical(false);
         Value* r = mine->eq(theirs.get());
@@ -740,7 +741,7 @@ VunString ClassInstanceValue::asString(const char*, const char*) {
         if (i > 0) text += ",";
         text += userClass->fieldName(i);
         text += " = ";
-        if (fieldValues[i] != nullptr) text += fieldValues[i]->asString(nullptr, nullptr);
+        if (Value* f = fieldSlots()[i]) text += f->asString(nullptr, nullptr);
     }
     text += "}";
     return text;
