@@ -118,6 +118,9 @@ TEST_F(Instances, FieldsAreMarkedCopiesOfTheDefaults) {
 }
 
 TEST_F(Instances, EveryFieldCountKeepsItsFieldsApartThroughCopiesAndStores) {
+    // An instance of a class of one field is one allocation of 72 bytes
+    // (a chunk of 80), its one field slot inside it.
+    EXPECT_LE(sizeof(ClassInstanceValue), 72u);
     // Classes of 0 to 5 integer fields (field k starts as k + 1): fields
     // kept in the instance or in a block of their own behave alike.
     for (int count = 0; count <= 5; ++count) {
@@ -130,6 +133,10 @@ TEST_F(Instances, EveryFieldCountKeepsItsFieldsApartThroughCopiesAndStores) {
         }
         ValueRef i = instanceOf(cls);
         ASSERT_EQ(i->size(0, -1), count);
+        // One field lies inside the instance; more have a block of their own.
+        const auto* self = reinterpret_cast<const char*>(i.get());
+        const auto* slots = reinterpret_cast<const char*>(inst(i)->fieldSlots());
+        EXPECT_EQ(slots >= self && slots < self + sizeof(ClassInstanceValue), count <= 1);
         EXPECT_EQ(inst(i)->fieldAt(count), nullptr);
         for (int k = 0; k < count; ++k) {
             ValueRef v(new IntValue(100 * (k + 1)));
