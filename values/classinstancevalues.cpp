@@ -230,17 +230,45 @@ Value* ClassInstanceValue::makeEmpty() { return new ClassInstanceValue(userClass
 
 // ---- destruction ---------------------------------------------------------
 
+namespace {
+
+// The member "~" + the name of `c`, as `getMethod` finds it under that
+// text (a member list's names are unique), without making the text: every
+// instance that goes asks it of each class of its chain. Null when none.
+Value* destructorOf(const UserClassValue* c) {
+    const char* name = c->name.cs();
+    const std::size_t length = std::strlen(name);
+    CollectionValue* members = c->members;
+    for (int i = members->size(0, -1) - 1; i >= 0; --i) {
+        const char* key = members->nameAt(i);
+        if (key[0] == '~' && std::strncmp(key + 1, name, length) == 0 && key[length + 1] == '\0')
+            return members->item(i);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ClassInstanceValue::runDestructors() {
     Interpreter* I = interpreter;
-    std::vector<const UserClassValue*> seen;
+    // The classes met so far: a few in the instance's own frame, the rest
+    // (a chain longer than any written by hand) in a list.
+    constexpr int kChainHere = 8;
+    const UserClassValue* chainHere[kChainHere];
+    std::vector<const UserClassValue*> chainMore;
+    int chainCount = 0;
     for (UserClassValue* c = userClass; c != nullptr; c = c->parent) {
         // A parent chain made to turn back on itself ends at a repeat.
-        for (const UserClassValue* s : seen)
+        for (int k = 0; k < chainCount && k < kChainHere; ++k)
+            if (chainHere[k] == c) return;
+        for (const UserClassValue* s : chainMore)
             if (s == c) return;
-        seen.push_back(c);
-        VunString name("~");
-        name += c->name;
-        Value* destructor = c->getMethod(name.cs());
+        if (chainCount < kChainHere)
+            chainHere[chainCount] = c;
+        else
+            chainMore.push_back(c);
+        ++chainCount;
+        Value* destructor = destructorOf(c);
         if (destructor == nullptr) continue;
         auto* builtin = dynamic_cast<BuildFunctionValue*>(destructor);
         if (builtin != nullptr) {
