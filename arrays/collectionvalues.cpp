@@ -364,9 +364,23 @@ bool CollectionValue::set_at(int pos, Value* v) {
     if (pos < 1) return false;
     if (pos > n) {
         if (ownerTable() != nullptr) return false;
-        appendNullUpTo(pos);
+        // The positions before `pos` are padded with nulls; `v` itself is
+        // appended as it is, without a null made first in its place, and is
+        // not marked null.
+        if (pos - 1 > n) appendNullUpTo(pos - 1);
+        return appendStored(v);
     }
     return storeAt(pos, v);
+}
+
+bool CollectionValue::appendStored(Value* v) {
+    const int at = items->count;
+    noteChange();
+    if (items->addHeld(v, VunString(), -1) < 0) return false;
+    // A mask that reaches past the end (left by a deletion) may mark the
+    // new position.
+    if (BaseArrayValue::isNull(at)) clearNull(at);
+    return true;
 }
 
 bool CollectionValue::set_at(const char* name, Value* v) {

@@ -252,6 +252,9 @@ protected:
     // Stores `v` in the slot of 1-based `pos` (inside), releasing the old
     // item; a slot holding a forwarding item writes through it instead.
     bool storeAt(int pos, Value* v);
+    // Appends `v` (one reference added) as the item after the last, under
+    // no name, as a store one past the end keeps it: its flags unchanged.
+    bool appendStored(Value* v);
     // Appends a copy of `v` when something else holds it, else `v` itself.
     bool appendOwnedOrCopy(Value* v, const char* name, bool replace);
     // A chained read with a first index selecting several positions: the

@@ -181,6 +181,12 @@ struct VunHooks {
     // range ran to its end, 0 when an error abandoned it. Default: null
     // (no code list: a script function's body cannot run).
     int (*runSubCode)(void* interp, int from, int to, int pc) = nullptr;
+    // Makes the field initialisers of a class, instructions `from` to `to`
+    // of the code list of `interp`, on `instance` (an opaque Value pointer,
+    // the running `this`) without running the instructions, where they
+    // allow it; non-zero when made, 0 when the instructions are to run
+    // (`Interpreter::constantFieldInitialisers`). Default: null (they run).
+    int (*constantFieldInitialisers)(void* interp, int from, int to, void* instance) = nullptr;
     // The callable on top of the call stack of `interp` (null: the running
     // interpreter), an opaque Value pointer; null when none runs. Built-ins
     // read the options and the name of their own call through it. Default:

@@ -325,6 +325,16 @@ bool fieldInitialise(Interpreter* I, Value* object, unsigned at) {
         field->hasFlag(kFlagInterceptStore)) {
         return false;
     }
+    // An empty default only the instance holds, the common case: the read
+    // hands it out as it is and the store puts the constant (with no
+    // default mark) in its place, which is all the two steps do to it.
+    if (field->refCount() == 1 && field->hasFlag(kFlagDefaultCopy)) {
+        value->clearFlag(kFlagDefaultCopy);
+        value->addRef();
+        instance->fieldSlots()[position - 1] = value;
+        field->release();
+        return true;
+    }
     // The store's record reads the element first (a shared value becomes
     // the instance's own); an empty one takes the constant, which an
     // untyped field stores as it is.
@@ -695,6 +705,38 @@ int Interpreter::thisFieldUpdate(VunInstr* instr, int ip) {
                    : 0;
     }
     return fieldUpdate(this, thisStack->top(), static_cast<unsigned>(ip), form) ? form : 0;
+}
+
+bool Interpreter::constantFieldInitialisers(int from, int to, Value* instance) {
+    if (stepMode != 0 || from < 0 || to > code->count || from >= to) return false;
+    // The records first, with nothing changed: constant initialisers
+    // (`this; push position; push constant; store-if-empty`), forward jumps
+    // over the methods' bodies, the no-operation that ends a method, and
+    // the end record last.
+    for (int at = from; at < to - 1;) {
+        const VunInstr* instr = code->at(at);
+        if (isOperationAt(instr, OcThis) && at + 4 < to &&
+            isFieldInitialiser(code, static_cast<unsigned>(at))) {
+            at += 4;
+        } else if (isOperationAt(instr, OcJump) && instr->arg > at && instr->arg < to) {
+            at = instr->arg;
+        } else if (isOperationAt(instr, OcNop120) || isOperationAt(instr, OcNop)) {
+            ++at;
+        } else {
+            return false;
+        }
+    }
+    if (!isOperationAt(code->at(to - 1), OcEnd)) return false;
+    for (int at = from; at < to - 1;) {
+        const VunInstr* instr = code->at(at);
+        if (isOperationAt(instr, OcThis)) {
+            if (!fieldInitialise(this, instance, static_cast<unsigned>(at))) return false;
+            at += 4;
+        } else {
+            at = isOperationAt(instr, OcJump) ? instr->arg : at + 1;
+        }
+    }
+    return true;
 }
 
 Value* Interpreter::fieldUpdateBody(const UserFunctionValue* f, Value* object, Value* argument) {

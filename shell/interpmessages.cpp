@@ -92,6 +92,12 @@ void Interpreter::makeCurrent() {
     installConsoleHooks(hooks);
     installCallHooks(hooks);
     installAskHook(hooks);
+    hooks.constantFieldInitialisers = [](void* interp, int from, int to, void* instance) {
+        return static_cast<Interpreter*>(interp)->constantFieldInitialisers(
+                   from, to, static_cast<Value*>(instance))
+                   ? 1
+                   : 0;
+    };
     hooks.initProfileInfo = [](void* interp) {
         static_cast<Interpreter*>(interp)->init_profile_info();
     };

@@ -299,6 +299,14 @@ public:
     // without a frame; the null it returns (borrowed). Null, with nothing
     // changed, when the body is to run.
     Value* fieldUpdateBody(const UserFunctionValue* f, Value* object, Value* argument);
+    // A class's field initialisers, records `from` to `to` (the class body:
+    // constant initialisers, jumps over the methods' bodies, the end), on
+    // `instance`, the running `this`: when every initialiser is a constant
+    // one (`kThisFieldInit`) and no budget or debugger watches, each is
+    // made as its records make it, without a nested run of the records;
+    // true then. False when the records are to run: a store-if-empty that
+    // was made already is then one the records leave as it is.
+    bool constantFieldInitialisers(int from, int to, Value* instance);
     // Open "profile" blocks; absent until profiling starts.
     VunStack<ProfileEntry>* profileStack = nullptr;
     // Values to restore when a block ends.

@@ -146,18 +146,28 @@ bool isBeingFilled(Value* def) {
 ClassInstanceValue::ClassInstanceValue(UserClassValue* cls, unsigned flags)
     : Value(static_cast<VType>(cls->typeCode), flags | kFlagClassInstance),
       userClass(cls),
-      // A class without fields (the node classes of documents) costs no block.
-      fieldValues(cls->fieldCount() > 0 ? new Value*[cls->fieldCount()]() : nullptr),
       fieldCount(cls->fieldCount()) {
+    if (fieldCount > 1) fieldBlock = new Value*[fieldCount]();
     userClass->addRef();
+    Value** const fieldValues = fieldSlots();
     FillingClass filling(cls);
-    for (int i = 0; i < fieldCount; ++i) {
-        Value* def = cls->fieldDefault(i);
-        if (def == nullptr) continue;
-        ValueRef copy = isBeingFilled(def) ? ValueRef(def) : heldCopy(def, def->makeCopy());
-        if (!copy) continue;
-        copy->setFlag(kFlagDefaultCopy);
-        fieldValues[i] = copy.detach();
+    try {
+        for (int i = 0; i < fieldCount; ++i) {
+            Value* def = cls->fieldDefault(i);
+            if (def == nullptr) continue;
+            ValueRef copy = isBeingFilled(def) ? ValueRef(def) : heldCopy(def, def->makeCopy());
+            if (!copy) continue;
+            copy->setFlag(kFlagDefaultCopy);
+            fieldValues[i] = copy.detach();
+        }
+    } catch (...) {
+        // No destructor runs for a constructor that throws (a copy out of
+        // memory): what was taken so far goes here.
+        for (int i = 0; i < fieldCount; ++i)
+            if (fieldValues[i] != nullptr) fieldValues[i]->release();
+        if (fieldCount > 1) delete[] fieldBlock;
+        userClass->release();
+        throw;
     }
 }
 
@@ -171,9 +181,11 @@ ClassInstanceValue::~ClassInstanceValue() {
     if (interpreter == nullptr) interpreter = Current_Interpreter;
     if (!DestroyingShell) runDestructors();
     detachSafePointers();
+    Value** const fieldValues = fieldSlots();
     for (int i = 0; i < fieldCount; ++i) {
         if (fieldValues[i] != nullptr) fieldValues[i]->release();
     }
+    if (fieldCount > 1) delete[] fieldBlock;
     userClass->release();
 }
 
@@ -185,7 +197,7 @@ Interpreter* ClassInstanceValue::interp() {
 void ClassInstanceValue::copyFieldsFrom(const ClassInstanceValue& source) {
     const int n = fieldCount < source.fieldCount ? fieldCount : source.fieldCount;
     for (int i = 0; i < n; ++i) {
-        Value* f = source.fieldValues[i];
+        Value* f = source.fieldSlots()[i];
         // A property stays the copy's own (made from the class default).
         if (f == nullptr || f->type() == VTProperty) continue;
         Value* copy =
@@ -218,17 +230,45 @@ Value* ClassInstanceValue::makeEmpty() { return new ClassInstanceValue(userClass
 
 // ---- destruction ---------------------------------------------------------
 
+namespace {
+
+// The member "~" + the name of `c`, as `getMethod` finds it under that
+// text (a member list's names are unique), without making the text: every
+// instance that goes asks it of each class of its chain. Null when none.
+Value* destructorOf(const UserClassValue* c) {
+    const char* name = c->name.cs();
+    const std::size_t length = std::strlen(name);
+    CollectionValue* members = c->members;
+    for (int i = members->size(0, -1) - 1; i >= 0; --i) {
+        const char* key = members->nameAt(i);
+        if (key[0] == '~' && std::strncmp(key + 1, name, length) == 0 && key[length + 1] == '\0')
+            return members->item(i);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ClassInstanceValue::runDestructors() {
     Interpreter* I = interpreter;
-    std::vector<const UserClassValue*> seen;
+    // The classes met so far: a few in the instance's own frame, the rest
+    // (a chain longer than any written by hand) in a list.
+    constexpr int kChainHere = 8;
+    const UserClassValue* chainHere[kChainHere];
+    std::vector<const UserClassValue*> chainMore;
+    int chainCount = 0;
     for (UserClassValue* c = userClass; c != nullptr; c = c->parent) {
         // A parent chain made to turn back on itself ends at a repeat.
-        for (const UserClassValue* s : seen)
+        for (int k = 0; k < chainCount && k < kChainHere; ++k)
+            if (chainHere[k] == c) return;
+        for (const UserClassValue* s : chainMore)
             if (s == c) return;
-        seen.push_back(c);
-        VunString name("~");
-        name += c->name;
-        Value* destructor = c->getMethod(name.cs());
+        if (chainCount < kChainHere)
+            chainHere[chainCount] = c;
+        else
+            chainMore.push_back(c);
+        ++chainCount;
+        Value* destructor = destructorOf(c);
         if (destructor == nullptr) continue;
         auto* builtin = dynamic_cast<BuildFunctionValue*>(destructor);
         if (builtin != nullptr) {
@@ -308,7 +348,7 @@ const char* ClassInstanceValue::nameAt(int index) { return userClass->fieldName(
 
 Value* ClassInstanceValue::getAt(const char* name) {
     int position = name2index(name, 0);
-    return position < 1 ? nullptr : fieldValues[position - 1];
+    return position < 1 ? nullptr : fieldSlots()[position - 1];
 }
 
 Value* ClassInstanceValue::at(int position, Interpreter* I) {
@@ -321,7 +361,7 @@ Value* ClassInstanceValue::at(int position, Interpreter* I) {
 }
 
 Value* ClassInstanceValue::heldField(int index, Interpreter* I) {
-    Value*& slot = fieldValues[index];
+    Value*& slot = fieldSlots()[index];
     Value* v = slot;
     if (v == nullptr) return nullptr;
     if (v->refCount() > 1 && !v->hasFlag(kFlagInterceptStore) &&
@@ -361,7 +401,7 @@ bool ClassInstanceValue::set_at(int position, Value* v) {
 }
 
 bool ClassInstanceValue::storeConverted(int index, Value* v) {
-    Value* field = fieldValues[index];
+    Value* field = fieldSlots()[index];
     if (field != nullptr && field->hasFlag(kFlagInterceptStore)) return storeIntercepted(field, v);
     ValueRef converted;
     if (field != nullptr && field->type() != VTNull && v->getType(0) != field->type()) {
@@ -390,7 +430,7 @@ bool ClassInstanceValue::collection_set_at(int position, Value* v) {
 
 bool ClassInstanceValue::set_field_at(int index, Value* v) {
     if (index < 0 || index >= fieldCount) return false;
-    Value*& slot = fieldValues[index];
+    Value*& slot = fieldSlots()[index];
     if (slot != nullptr && slot->hasFlag(kFlagInterceptStore)) return storeIntercepted(slot, v);
     if (slot == v) return true;
     if (v != nullptr) v->addRef();
@@ -461,7 +501,7 @@ bool ClassInstanceValue::addToNumberField(const char* name, const Value* x, bool
     const TDictItem* entry;
     const int slot = slotIn(userClass, userClass->fields, name, cache, entry);
     if (slot < 0 || slot >= fieldCount) return false;
-    Value* field = fieldValues[slot];
+    Value* field = fieldSlots()[slot];
     if (field == nullptr) return false;
     // The type code first: it spares the comparisons of class names that
     // a type_info of another class may take.
@@ -658,7 +698,7 @@ Value* ClassInstanceValue::fieldwiseEq(Value* x) {
     if (x == nullptr || x->type() != type() || x->size(0, -1) != fieldCount)
         return sharedLogical(false);
     for (int i = 0; i < fieldCount; ++i) {
-        Value* mine = fieldValues[i];
+        Value* mine = fieldSlots()[i];
         ValueRef theirs = ValueRef::adopt(x->at(i + 1, nullptr));
         if (mine == nullptr || !theirs) return sharedLogical(false);
         Value* r = mine->eq(theirs.get());
@@ -729,7 +769,7 @@ VunString ClassInstanceValue::asString(const char*, const char*) {
         if (i > 0) text += ",";
         text += userClass->fieldName(i);
         text += " = ";
-        if (fieldValues[i] != nullptr) text += fieldValues[i]->asString(nullptr, nullptr);
+        if (Value* f = fieldSlots()[i]) text += f->asString(nullptr, nullptr);
     }
     text += "}";
     return text;

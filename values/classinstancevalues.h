@@ -45,8 +45,14 @@ public:
     Value* getAt(const char* name);
     // The field value at 0-based `index` without a reference; null outside.
     Value* fieldAt(int index) const {
-        return index >= 0 && index < fieldCount ? fieldValues[index] : nullptr;
+        return index >= 0 && index < fieldCount ? fieldSlots()[index] : nullptr;
     }
+    // The `fieldCount` field slots, one reference per entry; entries may be
+    // null. A class of one field (the common record of one value) keeps it
+    // in the instance itself: no block of its own to allocate, free and
+    // reach through one more cache line.
+    Value** fieldSlots() { return fieldCount > 1 ? fieldBlock : &singleField; }
+    Value* const* fieldSlots() const { return fieldCount > 1 ? fieldBlock : &singleField; }
     // The field value at 0-based `index` (inside the fields) with one
     // reference added; null when empty. Read on the way to a change inside
     // it (`I`, or the instance's interpreter when null, runs an assignment
@@ -187,10 +193,9 @@ public:
     // Reads the entry count and the named field packets (packet layer).
     int from_bin_packet(char* in, int left, int magic, int version) override;
 
-    UserClassValue* userClass;              // one reference held
-    std::unique_ptr<Value*[]> fieldValues;  // one reference per entry; entries may be null
-    int fieldCount;                         // the class's field count when made
-    int reserved = 0;                       // not used by the instance itself
+    UserClassValue* userClass;  // one reference held
+    int fieldCount;             // the class's field count when made
+    int reserved = 0;           // not used by the instance itself
     // Pointer values and bound functions that refer to this instance (not
     // counted); made on first use.
     std::unique_ptr<std::vector<Value*>> safePointers;
@@ -198,6 +203,11 @@ public:
     Interpreter* interpreter = nullptr;
 
 private:
+    // The slots (fieldSlots): the one field itself, or the block of more.
+    union {
+        Value* singleField = nullptr;
+        Value** fieldBlock;
+    };
     // The running interpreter, recorded in `interpreter` on first use.
     Interpreter* interp();
     // Copies the fields and the attribute list of `source` into this new

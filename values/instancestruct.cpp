@@ -84,7 +84,7 @@ int ClassInstanceValue::packInto(char* buffer, int length, std::vector<const voi
     int offset = 0;
     for (int i = 0; i < fieldCount; ++i) {
         const char* name = userClass->fieldName(i);
-        Value* v = fieldValues[i];
+        Value* v = fieldSlots()[i];
         const int size = userClass->declaredSize(i);
         const int room = length - offset;
         if (v != nullptr && v->isClassInstance()) {
@@ -139,7 +139,7 @@ int ClassInstanceValue::sizeWithin(std::vector<const void*>& chain) {
     chain.push_back(this);
     int offset = 0;
     for (int i = 0; i < fieldCount; ++i) {
-        Value* v = fieldValues[i];
+        Value* v = fieldSlots()[i];
         const int size = userClass->declaredSize(i);
         if (v == nullptr) {
         } else if (v->isClassInstance()) {

@@ -135,6 +135,10 @@ bool runFieldInitialisers(UserClassValue* cls, Value* instance, Interpreter* I) 
     if (runner == nullptr || instance == nullptr) return false;
     ValueContext* context = valueContext(I);
     StackEntry self(context->thisStack, instance);
+    // Constant initialisers are made without a nested run of their code.
+    auto constants = vunHooks().constantFieldInitialisers;
+    if (constants != nullptr && constants(I, cls->initStart, cls->initEnd, instance) != 0)
+        return true;
     const int savedPc = context->pc;
     void** savedCursor = context->cursor;
     const int ok = runner(I, cls->initStart, cls->initEnd, cls->initStart);

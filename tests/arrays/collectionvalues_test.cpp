@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -192,6 +193,44 @@ TEST(Collection, StoreBeyondTheEndPadsWithNulls) {
     ValueRef hold(table.get());
     static_cast<BaseArrayValue*>(column.get())->setOfTable(table.get(), 1, 0);
     EXPECT_FALSE(column->set_at(5, v.get()));
+}
+
+TEST(Collection, AStoreOnePastTheEndIsNotMarkedNull) {
+    // {position stored, count before, positions marked null after}: one past
+    // the end, with a gap of nulls before it, and at the end again.
+    struct Case {
+        int count;
+        int at;
+        std::vector<int> nulls;  // 0-based
+    };
+    const Case cases[] = {{0, 1, {}}, {3, 4, {}}, {1, 4, {1, 2}}, {2, 3, {}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.at);
+        ValueRef c = numbers(k.count);
+        auto* array = static_cast<BaseArrayValue*>(c.get());
+        ValueRef v(makeIntValue(50));
+        const unsigned before = array->changeCount();
+        const unsigned flags = v->flags();
+        ASSERT_TRUE(c->set_at(k.at, v.get()));
+        EXPECT_NE(array->changeCount(), before);
+        ASSERT_EQ(c->size(0, -1), k.at);
+        EXPECT_EQ(intAt(c.get(), k.at), 50);
+        EXPECT_EQ(v->refCount(), 2);
+        EXPECT_EQ(v->flags(), flags);
+        for (int i = 0; i < k.at; ++i) {
+            const bool null = std::find(k.nulls.begin(), k.nulls.end(), i) != k.nulls.end();
+            EXPECT_EQ(c->isNull(i), null) << i;
+        }
+    }
+    // A mask left longer than the items by a deletion marks no new item.
+    ValueRef c = numbers(3);
+    c->setNull(2);
+    ASSERT_TRUE(c->Delete(2, 1, 1));  // 0-based: the third item
+    ASSERT_EQ(c->size(0, -1), 2);
+    ValueRef v(makeIntValue(7));
+    ASSERT_TRUE(c->set_at(3, v.get()));
+    EXPECT_FALSE(c->isNull(2));
+    EXPECT_EQ(intAt(c.get(), 3), 7);
 }
 
 TEST(Collection, AttributeListIsNotAnItem) {

@@ -47,6 +47,7 @@ COMPILED_EXCEPTIONS = {
     "script_args_none": "prints the script arguments, whose first is the file it runs from",
     "silent_args": "prints the name of the file it runs from",
     "member_sites_redeclared": "declares two classes of one name, which a code file keeps as one",
+    "instances_redeclared": "declares three classes of one name, which a code file keeps as one",
 }
 
 

@@ -117,6 +117,55 @@ TEST_F(Instances, FieldsAreMarkedCopiesOfTheDefaults) {
     EXPECT_EQ(p->safePointers, nullptr);
 }
 
+TEST_F(Instances, EveryFieldCountKeepsItsFieldsApartThroughCopiesAndStores) {
+    // An instance of a class of one field is one allocation of 72 bytes
+    // (a chunk of 80), its one field slot inside it.
+    EXPECT_LE(sizeof(ClassInstanceValue), 72u);
+    // Classes of 0 to 5 integer fields (field k starts as k + 1): fields
+    // kept in the instance or in a block of their own behave alike.
+    for (int count = 0; count <= 5; ++count) {
+        SCOPED_TRACE(count);
+        const std::string name = "F" + std::to_string(count);
+        UserClassValue* cls = UserClassValue::create(name.c_str(), nullptr, classes);
+        for (int k = 0; k < count; ++k) {
+            const std::string field = "f" + std::to_string(k);
+            cls->addField(new IntValue(k + 1), field.c_str(), 0, false);
+        }
+        ValueRef i = instanceOf(cls);
+        ASSERT_EQ(i->size(0, -1), count);
+        // One field lies inside the instance; more have a block of their own.
+        const auto* self = reinterpret_cast<const char*>(i.get());
+        const auto* slots = reinterpret_cast<const char*>(inst(i)->fieldSlots());
+        EXPECT_EQ(slots >= self && slots < self + sizeof(ClassInstanceValue), count <= 1);
+        EXPECT_EQ(inst(i)->fieldAt(count), nullptr);
+        for (int k = 0; k < count; ++k) {
+            ValueRef v(new IntValue(100 * (k + 1)));
+            ASSERT_TRUE(inst(i)->set_at(k + 1, v.get()));
+            EXPECT_EQ(v->refCount(), 2);
+        }
+        ValueRef copy(i->makeCopy());
+        for (int k = 0; k < count; ++k) {
+            ValueRef v(new IntValue(-k));
+            ASSERT_TRUE(inst(copy)->set_at(k + 1, v.get()));
+        }
+        ValueRef fresh = instanceOf(cls);
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(intOf(inst(i)->fieldAt(k)), 100 * (k + 1));
+            EXPECT_EQ(intOf(inst(copy)->fieldAt(k)), -k);
+            EXPECT_EQ(intOf(inst(fresh)->fieldAt(k)), k + 1);
+            EXPECT_EQ(inst(i)->fieldAt(k)->refCount(), 1);
+        }
+        // The last holder frees the fields: each field value held by the
+        // test too is left with the test's reference alone.
+        ValueRef kept(inst(i)->fieldAt(0));
+        i = ValueRef();
+        if (count > 0) {
+            EXPECT_EQ(kept->refCount(), 1);
+        }
+    }
+}
+
 TEST_F(Instances, MakeEmptyHasDefaultFieldsAndFlags13) {
     UserClassValue* cls = point();
     ValueRef i = instanceOf(cls);
