@@ -75,8 +75,11 @@ private:
 // One call in progress: what the failure path and an unwinding stack
 // overflow must undo.
 struct ActiveCall {
-    Value* function;            // popped from the value stack; one reference
-    Value* callee = nullptr;    // its resolution; borrowed
+    Value* function;          // popped from the value stack; one reference
+    Value* callee = nullptr;  // its resolution; borrowed
+    // The resolution held while the call runs: a selection standing for
+    // the function resolves into a new value, which goes with the call.
+    ValueRef heldCallee;
     bool onCallStack = false;   // the callee was pushed on the call stack
     bool markedHere = false;    // this call set the callee's in-try mark
     Value* unpushed = nullptr;  // a result not yet on the value stack; one reference
@@ -297,6 +300,7 @@ void invoke(Interpreter& I, ActiveCall& call, CallArguments& args, int flags, in
             bool baseConstructor) {
     Value* function = call.function;
     Value* callee = function->type() == VTFunction ? function : function->getValue(&I);
+    if (callee != function) call.heldCallee = ValueRef(callee);
     // Nothing to put on the call stack: the message is written with the
     // caller's routing and the stack is left as it was.
     if (callee == nullptr) throw EUnknownFunction();

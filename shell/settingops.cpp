@@ -40,9 +40,10 @@ int setOption(Interpreter& I) {
     ValueRef value = ValueRef::adopt(I.pop());
     ValueRef option = ValueRef::adopt(I.pop());
     const bool accepted = option->OnChange(value.get(), nullptr);
-    // An option without a value reads as the untyped value.
-    Value* current = option->getValue(&I);
-    if (current == nullptr) current = I.noValue;
+    // An option without a value reads as the untyped value. A selection
+    // stands for a new value, which goes once the record has its copy.
+    const ResolvedOperand resolved(option.get(), &I);
+    Value* current = resolved ? resolved.get() : I.noValue;
     if (current->type() == VTUnknown) I.warn("unknown option '%s'\n", option->obj_name(false).cs());
     keepSetting(I, new RestoreData(option.get(), current, nullptr, &I, accepted));
     if (accepted && !option->setValue(value.get(), &I))
