@@ -277,8 +277,9 @@ void CollectionValue::handOverItems(bool (*takes)(Value*)) {
 }
 
 unsigned CollectionValue::inheritedFlags() const {
-    // A table column's link flag belongs to the collection alone.
-    return flags() & ~(kFlagCollection | kFlagTableColumn);
+    // A table column's link flag and the code's constant mark belong to the
+    // collection alone.
+    return flags() & ~(kFlagCollection | kFlagTableColumn | kFlagCodeConstant);
 }
 
 bool CollectionValue::isSimple() {

@@ -685,6 +685,7 @@ VunInstr* Parser::addInstr(ByteCodeType kind, Value* operand, bool valueWanted, 
     }
     if (kind == BcPushOperand && valueWanted) kind = BcPushValue;
     if (operand != nullptr) operand->addRef();
+    if (kind == BcPushOperand || kind == BcPushValue) markCodeConstant(operand);
     auto* instr = new VunInstr(kind, operand);
     instr->flags |= static_cast<unsigned short>(flags);
     if (assignTarget) instr->flags |= VunInstr::kAssignTarget;
@@ -994,6 +995,7 @@ void Parser::set_new_operand(VunInstr* instr, Value* operand) {
     if (operand != nullptr) operand->addRef();
     if (instr->operand != nullptr) instr->operand->release();
     instr->operand = operand;
+    if (instr->kind == BcPushOperand || instr->kind == BcPushValue) markCodeConstant(operand);
 }
 
 Value* Parser::newArgMarker() { return new RWordValue(VunString("term"), kArgMarker); }

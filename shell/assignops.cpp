@@ -38,11 +38,38 @@ bool isVariable(const Value* v) {
 // Takes over the reference a popped stack entry held.
 ValueRef popped(Interpreter& I) { return ValueRef::adopt(I.pop()); }
 
-// A private copy of `v` when someone besides the caller holds it, else `v`.
-ValueRef privateIfShared(Value* v) {
-    if (v->refCount() <= 1) return ValueRef(v);
+// A private copy of `v`, without the code's constant mark; `v` itself when
+// it cannot be copied.
+ValueRef privateCopy(Value* v) {
     ValueRef copy = heldCopy(v, v->makeCopy());
-    return copy ? copy : ValueRef(v);
+    if (!copy) return ValueRef(v);
+    if (copy.get() != v) copy->clearFlag(kFlagCodeConstant);
+    return copy;
+}
+
+// A private copy of `v` when someone besides the caller holds it, else `v`.
+ValueRef privateIfShared(Value* v) { return v->refCount() <= 1 ? ValueRef(v) : privateCopy(v); }
+
+// Whether `v` is the set of the innermost `for x in set` loop, which an
+// assignment to the loop variable writes into.
+bool isLoopSet(const Interpreter& I, const Value* v) {
+    const VunStack<Value*>* loops = I.iteratorStack;
+    return loops != nullptr && loops->count > 0 && loops->items[loops->count - 1] == v;
+}
+
+// A store into the temporary `target` that is a constant the compiled code
+// holds changes a private copy, which takes the constant's place in
+// `target`: the code must read the same value the next time it runs, and
+// the change goes with the temporary. A loop's set is the variable's value
+// the loop runs over and keeps the store. One flag test for any other value.
+[[gnu::noinline]] void replaceConstant(const Interpreter& I, ValueRef& target) {
+    Value* v = target.get();
+    if (!isVariable(v) && !isLoopSet(I, v)) target = privateCopy(v);
+}
+
+inline void privateIfConstant(const Interpreter& I, ValueRef& target) {
+    if (target->hasFlag(kFlagCodeConstant)) [[unlikely]]
+        replaceConstant(I, target);
 }
 
 // A store into the field of a script-class instance, or of the instance a
@@ -226,6 +253,7 @@ OpStep assignIndexed(Interpreter& I, const VunInstr* instr) {
         SetIndexError(container.detach(), index.detach(), value.detach());
         return OpStep::Fail;
     }
+    privateIfConstant(I, container);
     if (!container->OnItemChange(index.get(), value.get(), nullptr)) return OpStep::Next;
     ValueRef stored = value->hasFlag(kFlagCollection) ? privateIfShared(value.get()) : value;
     const int field = storeNamedField(I, container.get(), index.get(), stored.get(), instr);
@@ -241,6 +269,7 @@ OpStep assignIndexed(Interpreter& I, const VunInstr* instr) {
 OpStep assignIndexedInExpression(Interpreter& I) {
     ValueRef index = popped(I);
     ValueRef container = popped(I);
+    privateIfConstant(I, container);
     ValueRef value = popped(I);
     if (container->OnItemChange(index.get(), value.get(), nullptr) &&
         !storeElement(I, container.get(), index.get(), value.get())) {
@@ -262,6 +291,7 @@ OpStep assignIndexedIfNull(Interpreter& I) {
     if (!ops.container->OnItemChange(ops.index.get(), value, nullptr)) return OpStep::Next;
     if (value->type() == VTUnknown) return OpStep::Next;
     ValueRef stored = value->isArray() ? privateIfShared(value) : ops.value;
+    privateIfConstant(I, ops.container);
     if (!storeElement(I, ops.container.get(), ops.index.get(), stored.get())) {
         SetIndexError(ops.container.detach(), ops.index.detach(), ops.value.detach());
         return OpStep::Fail;
@@ -276,6 +306,7 @@ OpStep assignMultiIndexed(Interpreter& I) {
     IndexOperands indexes(I);
     const int n = indexes.count();
     ValueRef container = popped(I);
+    privateIfConstant(I, container);
     if (!storeElement(I, container.get(), n, indexes.items(), value.get())) {
         indexes.handOver();
         SetMulIndexError(container.detach(), n, indexes.items(), value.detach());
@@ -288,6 +319,7 @@ OpStep assignMultiIndexed(Interpreter& I) {
 OpStep assignMultiIndexedInExpression(Interpreter& I) {
     IndexOperands indexes(I);
     ValueRef container = popped(I);
+    privateIfConstant(I, container);
     ValueRef value = popped(I);
     if (!storeElement(I, container.get(), indexes.count(), indexes.items(), value.get())) {
         const int n = indexes.count();
@@ -309,9 +341,11 @@ bool storeAttribute(Interpreter& I, Value* object, ValueRef& name, Value* value)
     object->Unlink(&I);
     // A selection stands for a new value, held while the store runs.
     const ResolvedOperand resolved(object, &I);
-    Value* holder = resolved ? resolved.get() : object;
-    if (attributeList(holder)->setIndValue(name.get(), value, &I)) return true;
-    I.runEndingError("type mismatch in: %s :: %s\n", rvalue(holder).cs(), rvalue(name.get()).cs());
+    ValueRef holder(resolved ? resolved.get() : object);
+    privateIfConstant(I, holder);
+    if (attributeList(holder.get())->setIndValue(name.get(), value, &I)) return true;
+    I.runEndingError("type mismatch in: %s :: %s\n", rvalue(holder.get()).cs(),
+                     rvalue(name.get()).cs());
     return false;
 }
 
@@ -374,6 +408,7 @@ OpStep endCompound(const char* text, ValueRef& target, ValueRef& right, Value* r
 OpStep compoundOnVariable(Interpreter& I, const VariableForm& form) {
     ValueRef right = popped(I);
     ValueRef target = popped(I);
+    privateIfConstant(I, target);
     // The hook computes the prospective value from the current one, so it
     // is asked only when there is a current value. A selection answers a
     // new value, which the test drops again.
@@ -389,6 +424,7 @@ OpStep compoundOnVariable(Interpreter& I, const VariableForm& form) {
 OpStep appendOnVariable(Interpreter& I) {
     ValueRef right = popped(I);
     ValueRef target = popped(I);
+    privateIfConstant(I, target);
     const bool resolve = isVariable(right.get()) || right->hasFlag(kFlagReference);
     // A selection's data is made for this append alone (see ResolvedOperand).
     const ResolvedOperand item(resolve ? right.get() : nullptr, &I);
@@ -402,6 +438,7 @@ OpStep appendOnVariable(Interpreter& I) {
 OpStep appendColumnOnVariable(Interpreter& I) {
     ValueRef right = popped(I);
     ValueRef target = popped(I);
+    privateIfConstant(I, target);
     target->Unlink(&I);
     const ResolvedOperand holder(target.get(), &I);
     const ResolvedOperand column(right.get(), &I);
@@ -470,6 +507,7 @@ OpStep compoundOnElement(Interpreter& I, const ElementForm& form, bool isAdd) {
     ValueRef fresh = combined(I, form, isAdd, ops.element.get(), ops.value);
     if (fresh && isAdd && !ops.container->OnItemChange(ops.index.get(), fresh.get(), nullptr))
         return OpStep::Next;
+    privateIfConstant(I, ops.container);
     if (!fresh || !storeElement(I, ops.container.get(), ops.index.get(), fresh.get())) {
         OpAssignIndexError(form.text, ops.container.detach(), ops.index.detach(),
                            ops.value.detach());
@@ -546,10 +584,11 @@ OpStep compoundOnAttribute(Interpreter& I, const AttributeForm& form) {
     ValueRef name = popped(I);
     ValueRef object = popped(I);
     object->Unlink(&I);
-    Value* holder = object->getValue(&I);
-    if (holder == nullptr) holder = object.get();
-    attributeList(holder);
-    if ((holder->*form.assign)(right.get(), name.get(), &I) == nullptr) {
+    Value* read = object->getValue(&I);
+    ValueRef holder(read != nullptr ? read : object.get());
+    privateIfConstant(I, holder);
+    attributeList(holder.get());
+    if ((holder.get()->*form.assign)(right.get(), name.get(), &I) == nullptr) {
         OpAssignAttError(form.text, object.detach(), name.detach(), right.detach());
         return OpStep::Fail;
     }

@@ -365,6 +365,9 @@ bool readOperand(VunInstr& instr, CodeImage& in) {
     if (operand == nullptr) return false;
     operand->addRef();
     instr.operand = operand;
+    // A constant read back is marked as the compiler marks it.
+    if (made && (instr.kind == BcPushOperand || instr.kind == BcPushValue))
+        markCodeConstant(operand);
     if (owner != nullptr) {
         owner->addRef();
         instr.function = owner;

@@ -2,6 +2,7 @@
 // code list that holds them.
 #include "shell/vuncode.h"
 
+#include "arrays/collectionvalues.h"
 #include "language/compilecontext.h"
 #include "shell/sources.h"
 #include "values/functionvalues.h"
@@ -10,6 +11,54 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
+
+namespace {
+
+// Whether a pushed value of type `type` is data the code holds as its own.
+bool isDataConstant(VType type) {
+    switch (type) {
+    case VTInteger:
+    case VTLong:
+    case VTReal:
+    case VTString:
+    case VTBlob:
+    case VTChar:
+    case VTDate:
+    case VTIarray:
+    case VTRarray:
+    case VTSarray:
+    case VTLarray:
+    case VTBaseArray:
+    case VTArray:
+    case VTCollection:
+    case VTTable:
+    case VTMatrix:
+    case VTSparseRVector:
+    case VTSparseIVector:
+    case VTInfint: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void markCodeConstant(Value* operand) {
+    if (operand == nullptr || !isDataConstant(operand->type())) return;
+    // Nested collections are walked with a list, not by recursion: a long
+    // literal nesting must not run out of native stack.
+    std::vector<Value*> left{operand};
+    while (!left.empty()) {
+        Value* v = left.back();
+        left.pop_back();
+        if (v == nullptr || !isDataConstant(v->type()) || v->hasFlag(kFlagCodeConstant)) continue;
+        v->setFlag(kFlagCodeConstant);
+        if (auto* collection = dynamic_cast<CollectionValue*>(v)) {
+            const int n = collection->size(0, -1);
+            for (int i = 0; i < n; ++i) left.push_back(collection->item(i));
+        }
+    }
+}
 
 VunInstr::VunInstr() : kind(BcOperation), opCode(OcNop), operand(nullptr) { init_defaults(); }
 

@@ -143,6 +143,13 @@ inline constexpr uint8_t kThisFieldUpdate = 8;
 inline constexpr uint8_t kThisFieldCompound = 4;
 inline constexpr uint8_t kThisFieldInit = 3;
 
+// Marks `operand`, a value the compiled code pushes, as the code's own
+// constant (kFlagCodeConstant) when it is data (a number, a text, an array, a
+// collection and the items of a collection, at any depth): a store through a
+// temporary then changes a private copy and the code reads the same value
+// every time it runs. Names, variables, callables and markers are left alone.
+void markCodeConstant(Value* operand);
+
 // One compiled instruction. Reference counted by its holders (the code
 // list, jump tables, compiler blocks): `addRef` / `release`; a record is
 // destroyed when the count falls to 0 or below. Not copyable.

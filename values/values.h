@@ -87,6 +87,10 @@ inline constexpr unsigned kFlagHasId = 1u << 30;
 inline constexpr unsigned kFlagOwnsTarget = 1u << 20;
 // As kFlagInPlace.
 inline constexpr unsigned kFlagInPlaceAlways = 1u << 21;
+// A constant the compiled code holds (a literal, a constant collection):
+// a store into it through a temporary changes a private copy instead, so
+// the code reads the same value every time it runs.
+inline constexpr unsigned kFlagCodeConstant = 1u << 22;
 // Operator result replaced by getValue.
 inline constexpr unsigned kFlagResolveResult = 1u << 31;
 

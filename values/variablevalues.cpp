@@ -194,7 +194,7 @@ GlobalVariableValue::GlobalVariableValue(const VunString& name, Value* v, unsign
     : VariableValue(name, VTGlobalVariable, flags), value_(v) {
     if (v == nullptr) return;
     v->addRef();
-    setFlag(v->flags() & ~kFlagCollection);
+    setFlag(v->flags() & ~(kFlagCollection | kFlagCodeConstant));
 }
 
 GlobalVariableValue::GlobalVariableValue(const char* name, Value* v, unsigned flags)

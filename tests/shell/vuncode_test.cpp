@@ -9,10 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "arrays/collectionvalues.h"
 #include "shell/sources.h"
 #include "values/functionvalues.h"
+#include "values/intvalues.h"
 #include "values/optable.h"
+#include "values/stringvalues.h"
 #include "values/values.h"
+#include "values/variablevalues.h"
+#include "values/wordvalues.h"
 
 namespace {
 
@@ -584,6 +589,53 @@ TEST(SourcesTest, KeepsInsertionOrderWhateverTheAddresses) {
     Source* again = new Source(nullptr, "t");
     EXPECT_EQ(sources.Insert(again), 3);
     EXPECT_EQ(sources.items[1], records[2]);
+}
+
+// ---- the code's constants ----
+
+TEST(CodeConstantTest, DataAndEveryNestedItemAreMarked) {
+    // {{1, "a"}, 2}: the outer collection, the inner one and every item.
+    ValueRef inner(new CollectionValue(0, nullptr));
+    ValueRef one(new IntValue(1));
+    ValueRef text(new StringValue(VunString("a")));
+    auto* innerList = static_cast<CollectionValue*>(inner.get());
+    innerList->Insert(one.get(), "", -1, false);
+    innerList->Insert(text.get(), "", -1, false);
+    ValueRef outer(new CollectionValue(0, nullptr));
+    ValueRef two(new IntValue(2));
+    auto* outerList = static_cast<CollectionValue*>(outer.get());
+    outerList->Insert(inner.get(), "", -1, false);
+    outerList->Insert(two.get(), "", -1, false);
+    markCodeConstant(outer.get());
+    for (Value* v : {outer.get(), inner.get(), one.get(), text.get(), two.get()})
+        EXPECT_TRUE(v->hasFlag(kFlagCodeConstant)) << v->Type(0).cs();
+    markCodeConstant(nullptr);  // nothing to mark
+}
+
+TEST(CodeConstantTest, NamesVariablesAndMarkersAreLeftAlone) {
+    ValueRef word(new RWordValue(VunString("term"), 300));
+    ValueRef variable(new GlobalVariableValue(VunString("x"), nullptr, kOrdinaryFlags));
+    for (Value* v : {word.get(), variable.get()}) {
+        markCodeConstant(v);
+        EXPECT_FALSE(v->hasFlag(kFlagCodeConstant)) << v->Type(0).cs();
+    }
+}
+
+TEST(CodeConstantTest, TheMarkStaysWithTheConstant) {
+    // What a marked collection takes in later, a variable holding it and a
+    // copy of it are the script's own values, not the code's.
+    ValueRef list(new CollectionValue(0, nullptr));
+    markCodeConstant(list.get());
+    ValueRef later(new IntValue(3));
+    static_cast<CollectionValue*>(list.get())->Insert(later.get(), "", -1, false);
+    EXPECT_FALSE(later->hasFlag(kFlagCodeConstant));
+    ValueRef variable(new GlobalVariableValue(VunString("x"), list.get(), kOrdinaryFlags));
+    EXPECT_FALSE(variable->hasFlag(kFlagCodeConstant));
+    ValueRef copy = heldCopy(list.get(), list->makeCopy());
+    ASSERT_TRUE(copy);
+    for (int i = 0; i < copy->size(0, -1); ++i)
+        EXPECT_FALSE(
+            static_cast<CollectionValue*>(copy.get())->item(i)->hasFlag(kFlagCodeConstant));
 }
 
 }  // namespace
