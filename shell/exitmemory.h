@@ -6,9 +6,8 @@
 // by one.
 #pragma once
 
-// True while the program's last teardown runs: the global operator delete
-// then leaves the block where it is. vunMain sets it around the final
-// deletion of the shell; a build with the address sanitizer never sets it
-// (its leak report wants every block freed) and keeps the runtime's own
-// operator delete.
+// True while the program's last teardown runs: the programs' global operator
+// delete (programs/exitheap.cpp) then leaves the block where it is. vunMain sets it around the
+// final deletion of the shell; a build with the address sanitizer never sets it (its leak report
+// wants every block freed) and keeps the runtime's own operator delete.
 extern bool KeepHeapAtExit;
