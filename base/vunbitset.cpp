@@ -608,6 +608,9 @@ VunBitSet& VunBitSet::remove(int fr, int n) {
         const unsigned moved = bitsFrom(cells, used, long(c) * kCellBits + n);
         cells[c] = c == first ? (cells[c] & keep) | (moved & ~keep) : moved;
     }
+    // The cells past the new size drop their bits too: a later growth
+    // takes them as they are.
+    if (used > last) std::memset(cells + last, 0, sizeof(unsigned) * size_t(used - last));
     data_->size_ = newSize;
     qClearRem_h();
     VUN_CHECK(isCorrect());

@@ -129,6 +129,33 @@ TEST(VunBitSet, RemoveMatchesBitByBitOnLongSets) {
     }
 }
 
+// A removal once left the bits of the cells past the new size in place: a
+// later insertion that grew the set again failed the set's own
+// consistency check, and a growth within those cells found old bits.
+TEST(VunBitSet, RemoveThenGrowFindsNoDroppedBits) {
+    VunBitSet big(300, 1);
+    for (int fr : {0, 5, 31, 32, 100}) {
+        for (int n : {1, 31, 32, 33, 64, 65, 150}) {
+            SCOPED_TRACE(testing::Message() << fr << ", " << n);
+            // Grown by a part of a cell, into cells the removal emptied
+            // (the set itself: a copy takes only the cells in use).
+            for (int more : {5, 40}) {
+                SCOPED_TRACE(more);
+                VunBitSet shifted(big);
+                shifted.remove(fr, n);
+                shifted.insertAt(0, false, more);
+                EXPECT_TRUE(shifted.isCorrect());
+                EXPECT_EQ(shifted.bitWeight(), 300 - n);
+                VunBitSet grown(big);
+                grown.remove(fr, n);
+                grown.resizeDataSafe(300 - n + more, false);
+                EXPECT_TRUE(grown.isCorrect());
+                EXPECT_EQ(grown.bitWeight(), 300 - n);
+            }
+        }
+    }
+}
+
 TEST(VunBitSet, ResizeDataSafe) {
     VunBitSet b;
     b.resizeDataSafe(12, true);
