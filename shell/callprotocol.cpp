@@ -79,7 +79,7 @@ struct ActiveCall {
     Value* callee = nullptr;  // its resolution; borrowed
     // The resolution held while the call runs: a selection standing for
     // the function resolves into a new value, which goes with the call.
-    ValueRef heldCallee;
+    ValueRef heldCallee{};
     bool onCallStack = false;   // the callee was pushed on the call stack
     bool markedHere = false;    // this call set the callee's in-try mark
     Value* unpushed = nullptr;  // a result not yet on the value stack; one reference

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "base/exceptions.h"
@@ -40,24 +41,22 @@ TEST(MemLimits, SizesThatCannotBeBlocksAreRefused) {
     }
 }
 
-// The check in a child whose address space is capped below what it uses
-// already: nothing large fits, small blocks still pass without asking.
+// The check in a child whose address space is capped a little above what it
+// uses already: a large block does not fit, small blocks still pass without
+// asking. The cap leaves room for what the check itself allocates (its
+// reads of /proc): the sanitizers' allocator maps memory as it goes, and a
+// cap below what is mapped made that depend on the tests run before.
 TEST(MemLimits, TheAddressSpaceLimitBoundsABlock) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Once capped, the child can map nothing new, and the sanitizers'
-        // allocator maps memory as it goes, depending on what ran before.
-        // The check runs once under a finite cap that leaves room, so
-        // that what it allocates (and the sanitizers record of it) is
-        // already mapped when it runs again under the low cap.
-        struct rlimit wide;
-        if (getrlimit(RLIMIT_AS, &wide) != 0) _exit(2);
-        if (wide.rlim_max == RLIM_INFINITY) wide.rlim_max = RLIM_INFINITY - 1;
-        wide.rlim_cur = wide.rlim_max;
-        if (setrlimit(RLIMIT_AS, &wide) != 0) _exit(2);
-        (void)blockFits(int64_t{256} << 20, 1);
-        struct rlimit limit = {size_t{64} << 20, size_t{64} << 20};
+        long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "re");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(2);
+        std::fclose(statm);
+        const auto used = static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t cap = used + (size_t{16} << 20);
+        struct rlimit limit = {cap, cap};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
         const bool large = blockFits(int64_t{256} << 20, 1);
         const bool small = blockFits(1024, 1);
