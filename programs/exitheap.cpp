@@ -7,18 +7,7 @@
 
 #include "shell/exitmemory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VUN_OWN_DELETE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VUN_OWN_DELETE 0
-#endif
-#endif
-#ifndef VUN_OWN_DELETE
-#define VUN_OWN_DELETE 1
-#endif
-
-#if VUN_OWN_DELETE
+#if !VUN_ADDRESS_SANITIZER
 // The C++ runtime's operator new takes its blocks from malloc, and its other
 // forms of delete (nothrow, array) come here, so free is the matching
 // release. The aligned forms stay the runtime's.
