@@ -255,7 +255,10 @@ int Parser::addMethodI(UserFunctionValue* f, bool classMethod, bool isPrivate) {
 // "function name(...);": the parameter code stays behind J, no body.
 int Parser::prototypeEnd(Definition& def, UserFunctionValue* f) {
     if (!nextToken()) return 0;
-    if (def.isNew) f->bodyStart = UserFunctionValue::kNoBody;
+    if (def.isNew) {
+        f->bodyStart = UserFunctionValue::kNoBody;
+        f->forgetLoopLead();
+    }
     if (def.jump != nullptr) def.jump->arg = codeCount();
     localNames->FreeAll();
     upLocalLevel();
@@ -266,6 +269,7 @@ int Parser::prototypeEnd(Definition& def, UserFunctionValue* f) {
 int Parser::functionBodyI(Definition& def, UserFunctionValue* f) {
     f->clearData(true, true);
     f->bodyStart = def.bodyFrom;
+    f->forgetLoopLead();
     functions.push_back(f);
     loopKinds.push_back(0);
     blocks.emplace_back(CodeBlock::kBody);

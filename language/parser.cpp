@@ -1179,6 +1179,7 @@ void Parser::end_composition(UserFunctionValue* f, UserFunctionValue* parent, Vu
     if (jump != nullptr) jump->arg = end;
     f->bodyStart = start;
     f->bodyEnd = end;
+    f->forgetLoopLead();
     f->sourceStart = f->sourceEnd = scaner->source() + scaner->position() + offsetCorrection;
     for (int i = start; i < end; ++i)
         if (code->at(i)->exitAddr == kNoAddr) code->at(i)->exitAddr = end;

@@ -513,7 +513,8 @@ bool Interpreter::makeLoopCallRoom(int slots) {
 int Interpreter::leaveLoopCall(int result) { return leaveLoopCallHere(result); }
 
 int Interpreter::leaveLoopCallFully(int result) {
-    const LoopCall& record = loopCalls[loopCallCount - 1];
+    LoopCall& record = loopCalls[loopCallCount - 1];
+    record.completeOneSlot();
     // From here the call's own objects hold what the record held, as they
     // do for a call run by `runFunction`, and the function in any case.
     if (!record.heldFunction) record.f->addRef();
@@ -557,6 +558,7 @@ void Interpreter::unwindLoopCalls(int callBase) {
     // What the frame's guard and `abandonCall` let go of in a nested run.
     while (loopCallCount > callBase) {
         LoopCall& record = loopCalls[--loopCallCount];
+        record.completeOneSlot();
         --runDepth;
         restorePlainFrame(*this, record.mark);
         for (int k = record.nArgs; k > 0;) record.args[--k]->release();

@@ -508,8 +508,19 @@ private:
         Value* args[kArgs];  // in parameter order (the stack's top first); a reference each
         int nArgs;
         bool heldFunction;
-        bool markedHere;    // the call set the function's in-try mark
-        bool oneSlot;       // one argument, bound to the frame's only slot
+        bool markedHere;  // the call set the function's in-try mark
+        // One argument, bound to the frame's only slot. The start of such a
+        // call leaves `nArgs` and the records' locals and counts as they
+        // were (one argument, one parameter, no local): every end but the
+        // short one writes them first (`completeOneSlot`).
+        bool oneSlot;
+        void completeOneSlot() {
+            if (!oneSlot) return;
+            nArgs = 1;
+            mark.records.locals = nullptr;
+            mark.records.nParams = 1;
+            mark.records.nLocals = 0;
+        }
         int iteratorDepth;  // the iterator and temporaries stacks when the
         int tempDepth;      // call began
         int pcOut;          // the stop index of `frame` (never read)

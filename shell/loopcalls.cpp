@@ -75,15 +75,22 @@ __attribute__((always_inline)) inline bool Interpreter::startCallSequence(VunIns
         if (bound == nullptr) return false;
     } else if constexpr (kAt == 5) {
         // A new integer may fail to be made: that is the operator's
-        // failure, reported at it, with nothing else done.
-        current = ip + 4;
-        arg = intResultHere(static_cast<int>(number));
+        // failure, reported at it, with nothing else done. A small one is
+        // always there.
+        const int sum = static_cast<int>(number);
+        if (sum >= 0 && sum < kSmallInts) {
+            arg = smallInts[sum];
+        } else {
+            current = ip + 4;
+            arg = newInt(sum);
+        }
         bound = arg;
     }
     // The reference the argument's push would give the stack goes to the
     // call; the function's push record holds the function while its code
-    // runs, which is at least as long as the call.
-    if (arg != nullptr) arg->addRef();
+    // runs, which is at least as long as the call. (Both ways above give
+    // an argument or fail.)
+    if constexpr (kAt != 2) arg->addRef();
     // The call's own state, as the general path sets it for the call
     // instruction; its start clears the cursor and the error flag.
     current = ip + kAt;

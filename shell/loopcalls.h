@@ -62,10 +62,11 @@ inline UserFunctionValue* Interpreter::loopCallee(Value* function, int n, const 
     // path. A run as deep as runs may nest raises there too.
     if ((instr->flags & VunInstr::kResolveResult) != 0 || runDepth >= kMaxRunDepth) return nullptr;
     auto* f = static_cast<UserFunctionValue*>(function);
-    // A method's bound object goes on the this-stack, which may be full.
-    if (f->linkedValue != nullptr || !f->hasPlainFrame(n)) return nullptr;
-    // The frame's counts, as `hasPlainFrame` has just read them.
-    const int slots = f->frameParams + f->frameLocals;
+    // A method's bound object goes on the this-stack, which may be full:
+    // `hasLoopFrame` is false for it.
+    if (!f->hasLoopFrame(n)) return nullptr;
+    // The frame's size, kept with the test's answer.
+    const int slots = f->frameSlots;
     // Room first, so that nothing has changed when memory runs out.
     if (loopCalls == nullptr || callStack->count + 3 >= callStack->capacity ||
         localStack->count + slots >= localStack->capacity) {
@@ -112,7 +113,6 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     call.f = f;
     call.heldFunction = function != nullptr;
     call.instr = instr;
-    call.nArgs = n;
     call.iteratorDepth = iteratorStack->count;
     call.tempDepth = tempStack->count;
     for (int k = 0; k < n; ++k) call.args[k] = args[k];
@@ -124,12 +124,23 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
     // record's mark says so from its making (`makeLoopCallRoom`).
     PlainFrameMark& m = call.mark;
     markFrameLocals(*this, m);
-    // The frame's counts, read by `loopCallee`, and its records, which the
-    // end reads.
-    const int nLocals = f->frameLocals;
+    // The frame's records, which the end reads, and its counts, read by
+    // `loopCallee`. Slots left unbound: parameters past `n` or locals. `n`
+    // is at most the parameters' count (`loopCallee`), so there are none
+    // when it is the frame's size; a frame of one such slot needs no more
+    // than the parameters' records (`completeOneSlot`).
     const FunctionParam* const params = f->params.data();
     FrameRecords& records = m.records;
-    records = FrameRecords(params, f->locals.data(), f->frameParams, nLocals);
+    records.params = params;
+    const bool unbound = n != f->frameSlots;
+    const bool oneSlot = n == 1 && !unbound;
+    call.oneSlot = oneSlot;
+    if (!oneSlot) {
+        call.nArgs = n;
+        records.locals = f->locals.data();
+        records.nParams = f->frameParams;
+        records.nLocals = f->frameLocals;
+    }
     ++loopCallCount;
     cursor = nullptr;
     VunStack<Value*>* const locals = localStack;
@@ -141,11 +152,7 @@ inline void Interpreter::beginLoopCall(UserFunctionValue* f, Value* function, Va
         takeInterceptMark(params[k].variable, v);
     }
     locals->count = firstParam + n;
-    const bool unbound = n < records.nParams || nLocals > 0;
     if (unbound) pushUnboundSlots(records, this, n);
-    // Then the frame is the argument's slot alone (`n` is at most the
-    // parameters' count).
-    call.oneSlot = n == 1 && !unbound;
     locals->entryCount = locals->count;
     locals->frameBase = firstParam;
     m.callerPc = pc;
@@ -270,13 +277,10 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
                   : v->refCount() > 1 && argument->refCount() > 1 &&
                         !argument->hasFlag(kFlagTableColumn)) &&
             !hasClassChain(records.params[0].variable, v, this)) {
-            // The frame's reference and the record's.
-            if (same) {
-                v->setRefCount(v->refCount() - 2);
-            } else {
-                v->setRefCount(v->refCount() - 1);
-                argument->setRefCount(argument->refCount() - 1);
-            }
+            // The frame's reference and the record's (two of one value
+            // when the argument is the slot's value).
+            v->setRefCount(v->refCount() - 1);
+            argument->setRefCount(argument->refCount() - 1);
             locals->count = m.localsCount;
             locals->entryCount = m.localsTop;
             locals->frameBase = m.localsBase;
@@ -291,6 +295,7 @@ __attribute__((always_inline)) inline int Interpreter::finishLoopCall(Value* val
         }
     }
     UserFunctionValue* const f = record.f;
+    record.completeOneSlot();
     const int n = record.nArgs;
     locals->entryCount = locals->count;
     locals->frameBase = m.localsBase;

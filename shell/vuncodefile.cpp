@@ -293,6 +293,7 @@ void undoRead(CodeImage& in, VunCode& code) {
             if (f->bodyStart != kCodeNoIndex && f->bodyStart >= in.base) {
                 f->bodyStart = kCodeNoIndex;
                 f->bodyEnd = kCodeNoIndex;
+                f->forgetLoopLead();
             }
         } else if (isScriptClass(v)) {
             auto* cls = static_cast<UserClassValue*>(v);

@@ -299,7 +299,7 @@ void ClassInstanceValue::detachSafePointers() {
             pointer->setLinkedValue(null, false);
         } else if (auto* f = dynamic_cast<RunableObjectValue*>(p)) {
             f->setLinkedValue(nullptr, false);
-            f->parentDeleted = 1;
+            f->markParentDeleted();
         }
     }
     safePointers.reset();

@@ -103,12 +103,14 @@ void RunableObjectValue::setLinkedValue(Value* v, bool unregister) {
     if (v == linkedValue) return;
     if (unregister && linkedValue != nullptr) linkedValue->delSafePointer(this);
     linkedValue = v;
+    forgetLoopLead();
     if (v != nullptr) v->addSafePointer(this);
 }
 
 void RunableObjectValue::delSafePointer(Value* pointer) {
     if (pointer == linkedValue) {
         linkedValue = nullptr;
+        forgetLoopLead();
         return;
     }
     // A pointer to this callable registered as a counted reference.

@@ -105,6 +105,7 @@ public:
     void forgetFrameFacts() {
         frameLead = kFrameUnread;
         bodySkip = kFrameUnread;
+        loopLead = kFrameUnread;
     }
     static constexpr int kFrameUnread = -2;
     // The parameters from the first that are untyped and not passed by
@@ -120,6 +121,20 @@ public:
     // function is defined again, which forgets them. `kFrameUnread` when
     // not decided.
     mutable int bodySkip = kFrameUnread;
+    // For a call the instruction loop runs in place, in one test: the lead
+    // above when nothing is bound (`linkedValue`), the parent is alive and
+    // there is a body, else -1; `frameSlots` the parameters and locals
+    // together. `kFrameUnread` when not decided; forgotten with the facts
+    // above and by every change of the binding, the parent's life or the
+    // body's start (`forgetLoopLead`).
+    mutable int loopLead = kFrameUnread;
+    mutable int frameSlots = 0;
+    void forgetLoopLead() { loopLead = kFrameUnread; }
+    // The function's parent (the object it was bound to) is gone.
+    void markParentDeleted() {
+        parentDeleted = 1;
+        forgetLoopLead();
+    }
 };
 
 // True when `method`, found for a method call, changes the object it is
@@ -559,6 +574,15 @@ public:
     bool hasPlainFrame(int n) const;
     // Decides `frameLead`, `frameParams` and `frameLocals`; the lead.
     int readFrameFacts() const;
+    // Whether a call with `n` arguments made in the instruction loop can
+    // take the plain frame: `hasPlainFrame(n)` with nothing bound, told by
+    // `loopLead` (decided here when unread). `frameSlots` holds the frame's
+    // size when true.
+    bool hasLoopFrame(int n) const {
+        return n <= loopLead || (loopLead == kFrameUnread && n <= readLoopLead());
+    }
+    // Decides `loopLead` (and `frameSlots`); the lead.
+    int readLoopLead() const;
     VunString getTypePrefix() override;
     // The class name followed directly by the stored declaration text (the
     // script's text after the word `function` or `macro`); the class name

@@ -77,6 +77,14 @@ int UserFunctionValue::readFrameFacts() const {
     return lead;
 }
 
+int UserFunctionValue::readLoopLead() const {
+    const bool plain = linkedValue == nullptr && !parentDeleted && bodyStart != kNoBody;
+    const int lead = !plain ? -1 : frameLead != kFrameUnread ? frameLead : readFrameFacts();
+    frameSlots = frameParams + frameLocals;
+    loopLead = lead;
+    return lead;
+}
+
 bool UserFunctionValue::addLocal(const VunString& name, LocalVariableValue* variable, int level) {
     locals.emplace_back(name, variable, 0, VTUnknown, level);
     forgetFrameFacts();
@@ -262,6 +270,7 @@ bool UserFunctionValue::replaceWith(Value* v) {
 bool UserFunctionValue::setValue(Value* v, Interpreter*) {
     if (v != nullptr && v->type() == VTNull) {
         bodyStart = kNoBody;
+        forgetLoopLead();
         return true;
     }
     return v != nullptr && v->type() == VTFunction;

@@ -330,10 +330,16 @@ TEST_F(MethodCalls, AFrameOfItsArgumentAloneGivesBackWhatTheCallHeld) {
         {"byCollectionBack", "local x = id(c)\nreturn 0"},
         {"byMethod", "return acct.Add(n)"},
         {"byMethodConstant", "return acct.Add(4)"},
+        // The record of the wider call before, at the same depth, is the
+        // one the call of one slot takes again.
+        {"byCollectionAfterWider", "local w = two(n, c)\nreturn one(c)"},
+        {"byTextBackAfterWider", "local w = two(t, n)\nlocal x = id(t)\nreturn w"},
+        {"byInstanceAfterWider", "local w = two(acct, t)\nreturn one(acct) + w"},
     };
     std::string text =
         "function one(a)\nreturn 1\nendfunction\n"
         "function id(a)\nreturn a\nendfunction\n"
+        "function two(a, b)\nlocal x = 1\nreturn x + 1\nendfunction\n"
         "function down(a)\nif a < 1 then\nreturn 0\nendif\nreturn down(a - 1)\nendfunction\n"
         "class Acct\nbalance = 0\nfunction Add(x)\nreturn x + 1\nendfunction\nendclass\n"
         "n = 2.5\nt = \"text\"\nc = {1, 2}\nacct = Acct()\nwide = 3000000000\n";

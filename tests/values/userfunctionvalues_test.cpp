@@ -377,12 +377,14 @@ TEST_F(ScriptFunctions, RedefinitionAndCopies) {
 // parameters, the locals, the parent or the body that changes them is seen
 // by the next question. Each row starts from g(a, b), asked once first.
 TEST_F(ScriptFunctions, PlainFrameFactsFollowEveryChange) {
+    ValueRef bound(new IntValue(3));
     struct Row {
         const char* what;
         std::function<void(UserFunctionValue*)> change;
         std::vector<bool> plainUpTo;  // hasPlainFrame(0), (1), ...
         int params;
         int locals;
+        bool bound = false;  // bound to an object, which the loop's calls do not take
     } rows[] = {
         {"nothing", [](UserFunctionValue*) {}, {true, true, true, false}, 2, 0},
         {"a typed parameter added",
@@ -449,20 +451,66 @@ TEST_F(ScriptFunctions, PlainFrameFactsFollowEveryChange) {
          {false, false},
          2,
          0},
-        {"the parent deleted", [](UserFunctionValue* g) { g->parentDeleted = 1; }, {false}, 2, 0},
+        {"the parent deleted", [](UserFunctionValue* g) { g->markParentDeleted(); }, {false}, 2, 0},
+        // A bound function keeps its plain frame, but a call made in the
+        // loop pushes no bound object: only the loop's answer changes.
+        {"bound to an object",
+         [&bound](UserFunctionValue* g) { g->setLinkedValue(bound.get(), true); },
+         {true, true, true, false},
+         2,
+         0,
+         true},
+        {"bound, then a local added",
+         [&bound](UserFunctionValue* g) {
+             g->setLinkedValue(bound.get(), true);
+             g->addLocal("t", new LocalVariableValue("t", 2, -1), 0);
+         },
+         {true, true, true, false},
+         2,
+         1,
+         true},
+        {"bound and set free",
+         [&bound](UserFunctionValue* g) {
+             g->setLinkedValue(bound.get(), true);
+             EXPECT_FALSE(g->hasLoopFrame(0));
+             g->setLinkedValue(nullptr, true);
+         },
+         {true, true, true, false},
+         2,
+         0},
+        {"bound to an object that goes",
+         [](UserFunctionValue* g) {
+             ValueRef object(new IntValue(4));
+             g->setLinkedValue(object.get(), true);
+             EXPECT_FALSE(g->hasLoopFrame(0));
+             object->delSafePointer(g);
+             g->delSafePointer(object.get());
+         },
+         {true, true, true, false},
+         2,
+         0},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.what);
         UserFunctionValue* g = makeFunction(20, "g", {"a", "b"});
+        // Both answers are read, and kept, before the change.
         ASSERT_TRUE(g->hasPlainFrame(2));
+        ASSERT_TRUE(g->hasLoopFrame(2));
+        EXPECT_EQ(g->frameSlots, 2);
         row.change(g);
         for (size_t n = 0; n < row.plainUpTo.size(); ++n) {
             EXPECT_EQ(g->hasPlainFrame(static_cast<int>(n)), row.plainUpTo[n]) << "n = " << n;
+            EXPECT_EQ(g->hasLoopFrame(static_cast<int>(n)), row.plainUpTo[n] && !row.bound)
+                << "n = " << n;
         }
         if (row.plainUpTo.front()) {
             EXPECT_EQ(g->frameParams, row.params);
             EXPECT_EQ(g->frameLocals, row.locals);
         }
+        if (g->hasLoopFrame(0)) {
+            EXPECT_EQ(g->frameSlots, row.params + row.locals);
+        }
+        if (g->linkedValue != nullptr) g->setLinkedValue(nullptr, true);
     }
 }
 
