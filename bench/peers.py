@@ -55,7 +55,9 @@
            printed; time and peak memory
 
 Each task runs in every program that is installed (a missing peer is
-skipped), the results are checked to agree, and the times and the ratios
+skipped), the programs taking turns run by run so that a change in the
+machine's load falls on each alike (the start-up row makes 20 times as many
+runs: a start lasts about a millisecond), the results are checked to agree, and the times and the ratios
 vun / peer are printed, by wall time and by processor time. It measures; it
 passes or fails nothing.
 
@@ -75,6 +77,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+# Runs of the start-up row per --repeat.
+STARTUP_RUNS = 20
 
 
 def vun_tasks(n, m, f, s, j):
@@ -283,6 +288,25 @@ def measured_run(command, repeat, env):
     return statistics.median(times), statistics.median(cpu_times), peak / 1024.0, out
 
 
+def alternating_runs(commands, repeat, env, run=time_run):
+    """Runs the (name, command) pairs in turn, one run each, `repeat` times
+    over, so that a change in the machine's load falls on every program
+    alike, and gives per name the medians of the measures `run` makes (the
+    largest, for a peak memory) with the output of the last run."""
+    samples = {name: [] for name, _ in commands}
+    for _ in range(repeat):
+        for name, command in commands:
+            samples[name].append(run(command, 1, env))
+    results = {}
+    for name, runs in samples.items():
+        columns = list(zip(*runs))
+        measures = [statistics.median(column) for column in columns[:2]]
+        if len(columns) == 4:
+            measures.append(max(columns[2]))
+        results[name] = tuple(measures) + (runs[-1][-1],)
+    return results
+
+
 def object_rows(programs, n, instances, wanted, repeat, env):
     """Prints the methods, records and dict rows: time, and peak memory
     with its ratio vun / peer."""
@@ -299,10 +323,12 @@ def object_rows(programs, n, instances, wanted, repeat, env):
         "task", "program", "seconds", "vun/this", "cpu s", "vun/this", "peak MB", "vun/this",
         "result"))
     for task in tasks:
+        commands = [(name, command(path)(OBJECT_TASKS[name](n, instances)[task]))
+                    for name, path, command, _ in programs]
+        results = alternating_runs(commands, repeat, env, measured_run)
         first = None
-        for name, path, command, _ in programs:
-            text = OBJECT_TASKS[name](n, instances)[task]
-            seconds, cpu, peak, out = measured_run(command(path)(text), repeat, env)
+        for name, _ in commands:
+            seconds, cpu, peak, out = results[name]
             if first is None:
                 first = (seconds, cpu, peak)
             agrees = "agrees" if same_result(out, expected[task]) else "DIFFERS: %r" % out
@@ -453,19 +479,15 @@ def kernel_times(commands, repeat, env):
     less the medians of its empty run, the runs of all programs taken in
     turn `repeat` times (so that a change in the machine's load falls on
     each alike), and the output of the last parsing run."""
-    samples = {name: ([], [], [], []) for name, _, _ in commands}
-    outputs = {}
-    for _ in range(repeat):
-        for name, empty, parse in commands:
-            empty_wall, empty_cpu, _ = time_run(empty, 1, env)
-            wall, cpu, outputs[name] = time_run(parse, 1, env)
-            for values, value in zip(samples[name], (empty_wall, empty_cpu, wall, cpu)):
-                values.append(value)
+    turns = []
+    for name, empty, parse in commands:
+        turns += [((name, "empty"), empty), ((name, "parse"), parse)]
+    results = alternating_runs(turns, repeat, env)
     kernel = {}
-    for name, (empty_wall, empty_cpu, wall, cpu) in samples.items():
-        kernel[name] = (max(statistics.median(wall) - statistics.median(empty_wall), 1e-6),
-                        max(statistics.median(cpu) - statistics.median(empty_cpu), 1e-6),
-                        outputs[name])
+    for name, _, _ in commands:
+        empty_wall, empty_cpu, _ = results[(name, "empty")]
+        wall, cpu, out = results[(name, "parse")]
+        kernel[name] = (max(wall - empty_wall, 1e-6), max(cpu - empty_cpu, 1e-6), out)
     return kernel
 
 
@@ -622,10 +644,14 @@ def main():
         for task in ("loop", "calls", "sum", "real", "fib", "sort", "join", "stats", "startup"):
             if wanted is not None and task not in wanted:
                 continue
+            # A start lasts about a millisecond: many more runs make its median firm.
+            runs = options.repeat * (STARTUP_RUNS if task == "startup" else 1)
+            commands = [(name, command(path)(tasks(n, m, f, s, j)[task]))
+                        for name, path, command, tasks in programs]
+            results = alternating_runs(commands, runs, env)
             vun_time = vun_cpu = None
-            for name, path, command, tasks in programs:
-                seconds, cpu, out = time_run(command(path)(tasks(n, m, f, s, j)[task]),
-                                             options.repeat, env)
+            for name, _ in commands:
+                seconds, cpu, out = results[name]
                 if vun_time is None:
                     vun_time, vun_cpu = seconds, cpu
                 agrees = "agrees" if same_result(out, expected[task]) else "DIFFERS: %r" % out
@@ -642,8 +668,10 @@ def main():
         csv_expected = write_csv(csv_path, options.c)
         vun_time = vun_cpu = None
         read_times = {}
-        for name, command in csvread_commands(options.vun, python, csv_path):
-            seconds, cpu, out = time_run(command, options.repeat, env)
+        commands = csvread_commands(options.vun, python, csv_path)
+        results = alternating_runs(commands, options.repeat, env)
+        for name, _ in commands:
+            seconds, cpu, out = results[name]
             read_times[name] = (seconds, cpu)
             if vun_time is None:
                 vun_time, vun_cpu = seconds, cpu

@@ -344,13 +344,7 @@ int Parser::pipeReturnI() {
         return 0;
     }
     addInstr(BcOperation, OcPipeOut);
-    const int kinds = loopKinds.empty() ? 0 : loopKinds.back();
-    if ((kinds & CodeBlock::kSwitch) != 0) {
-        addInstr(BcOperation, OcSwap);
-        addInstr(BcOperation, OcDrop);
-    }
-    if ((kinds & CodeBlock::kForIn) != 0) addInstr(BcOperation, OcIteratorDrop);
-    if ((kinds & CodeBlock::kForStep) != 0) addInstr(BcOperation, OcTempDrop);
+    addReturnCleanups(true);
     if (!nextToken()) return 0;
     restoreLinks();
     addInstr(BcOperation, OcReturnValue);

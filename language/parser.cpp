@@ -600,24 +600,39 @@ int Parser::integerOf(Value* v) {
     return 0;
 }
 
+// What the blocks around a `return` keep on the run-time stacks goes: a
+// switch's subject (under the returned value when that is on top), a for-in
+// loop's iterator, a stepped loop's temporary.
+void Parser::addReturnCleanups(bool valueOnTop) {
+    const int kinds = loopKinds.empty() ? 0 : loopKinds.back();
+    if ((kinds & CodeBlock::kSwitch) != 0) {
+        if (valueOnTop) addInstr(BcOperation, OcSwap);
+        addInstr(BcOperation, OcDrop);
+    }
+    if ((kinds & CodeBlock::kForIn) != 0) addInstr(BcOperation, OcIteratorDrop);
+    if ((kinds & CodeBlock::kForStep) != 0) addInstr(BcOperation, OcTempDrop);
+}
+
+// The value is computed before the loops' state goes: an error in it that
+// the function survives (a try block inside the loop, an error action that
+// goes on) must find the loop's iterator still there, and the value may
+// read the loop's position.
 int Parser::returnI() {
     if (functions.empty()) {
         setError(EvalReturn);
         vun_wrer("can not 'return' outside a function or a macro");
         return 0;
     }
-    const int kinds = loopKinds.empty() ? 0 : loopKinds.back();
-    if ((kinds & CodeBlock::kSwitch) != 0) addInstr(BcOperation, OcDrop);
-    if ((kinds & CodeBlock::kForIn) != 0) addInstr(BcOperation, OcIteratorDrop);
-    if ((kinds & CodeBlock::kForStep) != 0) addInstr(BcOperation, OcTempDrop);
     if (getLexem() == nullptr) return readFailed();
     restoreLinks();
     int empty = 0;
     if (!expression(empty, 1, 0, nullptr)) return 0;
     if (empty) {
+        addReturnCleanups(false);
         if (codeGeneration) addInstr(BcPushOperand, new Value(kOrdinaryFlags));
         addInstr(BcOperation, OcEnd);
     } else {
+        addReturnCleanups(true);
         addInstr(BcOperation, OcReturnValue);
     }
     return 1;

@@ -204,6 +204,7 @@ public:
 
     int breakContinueI(bool isBreak);
     int returnI();
+    void addReturnCleanups(bool valueOnTop);
     int profileI();
     int endprofileI();
     // Brackets of a call while profiling is on: 145 before the call; after

@@ -373,7 +373,7 @@ TEST_F(ParserCoreTest, ReturnAtTopLevelIsStatus23) {
     EXPECT_EQ(messages, " Error> can not 'return' outside a function or a macro (stdin:1)\n");
 }
 
-TEST_F(ParserCoreTest, ReturnInsideAFunctionDropsTheLoopStateFirst) {
+TEST_F(ParserCoreTest, ReturnInsideAFunctionDropsTheLoopStateAfterItsValue) {
     UserFunctionValue* f = defineFunction("f", {});
     struct Case {
         const char* text;
@@ -384,7 +384,11 @@ TEST_F(ParserCoreTest, ReturnInsideAFunctionDropsTheLoopStateFirst) {
         {"return 4", 0, {push("4"), op(OcReturnValue)}},
         {"return 4",
          CodeBlock::kSwitch | CodeBlock::kForIn | CodeBlock::kForStep,
-         {op(OcDrop), op(OcIteratorDrop), op(OcTempDrop), push("4"), op(OcReturnValue)}},
+         {push("4"), op(OcSwap), op(OcDrop), op(OcIteratorDrop), op(OcTempDrop),
+          op(OcReturnValue)}},
+        {"return",
+         CodeBlock::kSwitch | CodeBlock::kForIn | CodeBlock::kForStep,
+         {op(OcDrop), op(OcIteratorDrop), op(OcTempDrop), push("<none>"), op(OcEnd)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
