@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "builtins/argbuiltins.h"
 #include "builtins/arraybuiltins.h"
@@ -540,6 +541,48 @@ constexpr HandlerIndex makeIndex() {
 }
 constexpr HandlerIndex kIndex = makeIndex();
 
+// The rows as the program keeps them, made from `kHandlers` at compile time:
+// the names in one pool of characters and the handlers in an array of their
+// own, so that only the handlers' addresses are relocated at start.
+constexpr std::size_t namePoolSize() {
+    std::size_t size = 0;
+    for (const HandlerBinding& row : kHandlers)
+        size += std::char_traits<char>::length(row.name) + 1;
+    return size;
+}
+
+struct HandlerNames {
+    std::uint16_t at[std::size(kHandlers)] = {};
+    char pool[namePoolSize()] = {};
+};
+
+constexpr HandlerNames makeNames() {
+    HandlerNames names;
+    std::size_t used = 0;
+    for (std::size_t row = 0; row < std::size(kHandlers); ++row) {
+        names.at[row] = static_cast<std::uint16_t>(used);
+        for (const char* c = kHandlers[row].name;; ++c) {
+            names.pool[used++] = *c;
+            if (*c == '\0') break;
+        }
+    }
+    return names;
+}
+constexpr HandlerNames kNames = makeNames();
+static_assert(namePoolSize() <= 0xffff);
+
+struct HandlerFunctions {
+    BuiltinHandler at[std::size(kHandlers)] = {};
+};
+
+constexpr HandlerFunctions makeFunctions() {
+    HandlerFunctions functions;
+    for (std::size_t row = 0; row < std::size(kHandlers); ++row)
+        functions.at[row] = kHandlers[row].handler;
+    return functions;
+}
+constexpr HandlerFunctions kFunctions = makeFunctions();
+
 }  // namespace
 
 BuiltinHandler catalogueHandler(const char* name) {
@@ -547,6 +590,6 @@ BuiltinHandler catalogueHandler(const char* name) {
     for (std::size_t at = nameHash(name) & (kIndexSlots - 1);; at = (at + 1) & (kIndexSlots - 1)) {
         const std::uint16_t row = kIndex.slots[at];
         if (row == 0) return nullptr;
-        if (std::strcmp(kHandlers[row - 1].name, name) == 0) return kHandlers[row - 1].handler;
+        if (std::strcmp(kNames.pool + kNames.at[row - 1], name) == 0) return kFunctions.at[row - 1];
     }
 }
