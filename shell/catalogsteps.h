@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "base/vtype.h"
 #include "shell/catalogue.h"
+#include "shell/cataloguehandlernames.h"
 
 namespace cat {
 
@@ -33,6 +35,38 @@ struct CatStep {
     ShellLink link = ShellLink::Commands;
     CatStepValue value = {};
 };
+
+// The names of the program's handlers in their sorted order.
+constexpr const char* kHandlerNames[] = {
+#define VUN_HANDLER_NAME(name) #name,
+    VUN_CATALOGUE_HANDLERS(VUN_HANDLER_NAME)
+#undef VUN_HANDLER_NAME
+};
+
+constexpr int compareNames(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
+// The row of the handler `name` among `kHandlerNames` plus one; 0 for none.
+constexpr unsigned short handlerRowOf(const char* name) {
+    if (name == nullptr) return 0;
+    std::size_t low = 0;
+    std::size_t high = std::size(kHandlerNames);
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        const int order = compareNames(kHandlerNames[mid], name);
+        if (order == 0) return static_cast<unsigned short>(mid + 1);
+        if (order < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return 0;
+}
 
 // The room the texts of `steps` take in a pool, each with its end byte.
 template <std::size_t N>
@@ -88,6 +122,7 @@ struct CatPack {
             e.textDistance = place(s.text, entryAt);
             e.extraDistance = place(s.extra, entryAt);
             e.handlerDistance = place(s.handler, entryAt);
+            e.handlerRow = handlerRowOf(s.handler);
         }
     }
 

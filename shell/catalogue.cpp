@@ -38,30 +38,40 @@ constexpr const char* kWebErrorFormat =
 // The date class's default format, parsed once into the shell's items.
 constexpr const char* kDefaultDateFormat = "%MM/%DD/%Y";
 
+BuiltinHandler programHandler(const char* name);
+
+// The handler of `step` under `bind`: with the program's own binding, the
+// row the table found when it was compiled (a name with no row there is
+// left to the handlers of the folders above); any other binding goes by the
+// name.
+BuiltinHandler handlerOf(const CatEntry& step, CatalogueBinding bind) {
+    if (bind == programHandler && step.handlerRow != 0) return catalogueHandlerAt(step.handlerRow);
+    const char* name = step.handler();
+    return name != nullptr ? bind(name) : nullptr;
+}
+
 // Whether the callable made by `table.entries[at]` gets a template with a
 // bound handler: its own first template, a `Template` step before the next
 // making step, or (for a constructor) a late template of its class anywhere
 // in `lateSource`.
 bool callableHasHandler(const CatTable& table, int at, const CatTable& lateSource,
                         const char* className, CatalogueBinding bind) {
-    auto bound = [bind](const char* handler) {
-        return handler != nullptr && bind(handler) != nullptr;
-    };
+    auto bound = [bind](const CatEntry& step) { return handlerOf(step, bind) != nullptr; };
     const CatEntry& step = table.entries[at];
     const bool ownTemplate = step.op != CatOp::DeclaredFunction &&
                              step.op != CatOp::DeclaredCommand &&
                              (step.text() != nullptr || step.op == CatOp::OptionsChange ||
                               step.op == CatOp::ClassChange || step.op == CatOp::VariableChange);
-    if (ownTemplate && bound(step.handler())) return true;
+    if (ownTemplate && bound(step)) return true;
     for (int i = at + 1; i < table.count && !catMakes(table.entries[i].op); ++i) {
         const CatEntry& next = table.entries[i];
-        if (next.op == CatOp::Template && bound(next.handler())) return true;
+        if (next.op == CatOp::Template && bound(next)) return true;
     }
     if (step.op != CatOp::Constructor || className == nullptr) return false;
     for (int i = 0; i < lateSource.count; ++i) {
         const CatEntry& late = lateSource.entries[i];
         if (late.op == CatOp::LateTemplate && std::strcmp(late.name(), className) == 0 &&
-            bound(late.handler()))
+            bound(late))
             return true;
     }
     return false;
@@ -189,10 +199,8 @@ private:
     // The constructor of the class `name`; null when it has none.
     BuildFunctionValue* constructorOf(const char* name) const;
 
-    // The handler of `name`; null for none.
-    BuiltinHandler handler(const char* name) const {
-        return name != nullptr ? bind_(name) : nullptr;
-    }
+    // The handler of `step`; null for none.
+    BuiltinHandler handler(const CatEntry& step) const { return handlerOf(step, bind_); }
 
     VUNShell& shell_;
     StringArray* programArgs_;
@@ -235,8 +243,8 @@ void CatalogueWalker::apply(const CatEntry& step) {
     case CatOp::Variable: makeVariable(step, false); break;
     case CatOp::Switch: makeVariable(step, true); break;
     case CatOp::Template:
-        if (callable_ != nullptr && handler(step.handler()) != nullptr)
-            callable_->addTemplateWhenUsed(handler(step.handler()), step.text(), shell_.classes,
+        if (callable_ != nullptr && handler(step) != nullptr)
+            callable_->addTemplateWhenUsed(handler(step), step.text(), shell_.classes,
                                            scopeOf(step), (step.bits & cat::kExact) != 0,
                                            (step.bits & cat::kStrict) == 0);
         break;
@@ -320,7 +328,7 @@ BuildFunctionValue* CatalogueWalker::newFunction(const char* name, const CatEntr
 void CatalogueWalker::addFirstTemplate(BuildFunctionValue* callable, const CatEntry& step) const {
     // No first template, or one whose handler is not built: the templates
     // come with the steps after it.
-    BuiltinHandler first = handler(step.handler());
+    BuiltinHandler first = handler(step);
     if (step.text() != nullptr && first != nullptr)
         callable->addTemplateWhenUsed(first, step.text(), shell_.classes, scopeOf(step), false,
                                       true);
@@ -364,8 +372,7 @@ void CatalogueWalker::makeCommand(const CatEntry& step) {
 void CatalogueWalker::makeChangeFunction(const CatEntry& step) {
     VunObjectValue* holder = step.op == CatOp::VariableChange ? variable_ : class_;
     if (holder == nullptr) return;
-    auto* function =
-        new BuildFunctionValue("", handler(step.handler()), kOrdinaryFlags, VTFunction);
+    auto* function = new BuildFunctionValue("", handler(step), kOrdinaryFlags, VTFunction);
     callable_ = function;
     if (step.op == CatOp::OptionsChange) {
         // The item-change function of the options collection.
@@ -425,7 +432,7 @@ BuildFunctionValue* CatalogueWalker::constructorOf(const char* name) const {
 }
 
 void CatalogueWalker::addLateTemplate(const CatEntry& step) {
-    BuiltinHandler late = handler(step.handler());
+    BuiltinHandler late = handler(step);
     BuildFunctionValue* constructor = constructorOf(step.name());
     if (late == nullptr || constructor == nullptr) return;
     constructor->addTemplate(late, step.text(), shell_.classes, scopeOf(step),

@@ -215,6 +215,10 @@ struct CatEntry : CatPlaced {
     int textDistance = 0;
     int extraDistance = 0;
     int handlerDistance = 0;
+    // The handler's row among the program's handlers plus one, found when
+    // the table was compiled (`catalogueHandlerAt`); 0: the program has no
+    // handler of that name, or the step names none.
+    unsigned short handlerRow = 0;
 
     const char* name() const { return textAt(nameDistance); }
     const char* text() const { return textAt(textDistance); }
@@ -242,6 +246,9 @@ CatTable settingsCatalogue();
 
 // The handler bound to `name`; null when the program has none (yet).
 BuiltinHandler catalogueHandler(const char* name);
+// The handler of `CatEntry::handlerRow` `row`; null for 0. Binds what
+// `catalogueHandler` binds to the entry's handler name.
+BuiltinHandler catalogueHandlerAt(int row);
 
 // Looks a handler up by name: `catalogueHandler`, or a stand-in.
 using CatalogueBinding = BuiltinHandler (*)(const char* name);

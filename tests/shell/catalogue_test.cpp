@@ -392,6 +392,29 @@ TEST(CatalogueTablesTest, HandlerRegistryBindsOnlyWhatExists) {
     EXPECT_EQ(catalogueHandler(nullptr), nullptr);
 }
 
+// Each row of the tables knows its handler's place among the program's
+// handlers from the compiler; that place binds exactly what the name binds,
+// and a name the program has no handler for has none.
+TEST(CatalogueTablesTest, HandlerRowsFoundAtCompileTimeBindWhatTheNamesBind) {
+    int withRow = 0;
+    int withoutRow = 0;
+    for (const CatTable& table : allTables())
+        for (int i = 0; i < table.count; ++i) {
+            const CatEntry& e = table.entries[i];
+            SCOPED_TRACE(e.handler() != nullptr ? e.handler() : "<no handler>");
+            const BuiltinHandler byName = catalogueHandler(e.handler());
+            EXPECT_EQ(catalogueHandlerAt(e.handlerRow), byName);
+            EXPECT_EQ(e.handlerRow != 0, byName != nullptr);
+            if (e.handler() != nullptr) ++(e.handlerRow != 0 ? withRow : withoutRow);
+        }
+    EXPECT_GT(withRow, 400);
+    EXPECT_GT(withoutRow, 0) << "the tables name handlers the program does not have";
+    EXPECT_EQ(catalogueHandlerAt(0), nullptr);
+    EXPECT_EQ(catalogueHandlerAt(-1), nullptr);
+    EXPECT_EQ(catalogueHandlerAt(1 << 15), nullptr);
+    EXPECT_EQ(packed::kPacked.entries[0].handlerRow, 0) << "fFirst is no handler of the program";
+}
+
 // The look-up goes by the text, not by where it is stored: a name of the
 // tables read from a copy binds the same handler as the table's own text,
 // and a name one byte longer or shorter binds none of its own. The first
