@@ -26,7 +26,7 @@ constexpr const char* kErrorOnly = "error";
 // callables around them could be made. Callables made with their first
 // template carry it in the making step; the methods of "basearray",
 // "database" and the sparse vectors are made without templates.
-constexpr CatEntry kClassSteps[] = {
+constexpr CatStep kClassSteps[] = {
     classObject("globalvariable", "&", VTGlobalVariable),
     constructor("", "fGlobalVariable"),
     classObject("localvariable", "%", VTLocalVariable),
@@ -355,6 +355,8 @@ constexpr CatEntry kClassSteps[] = {
     method("~socket", "", "f_Socket"),
 };
 
+constexpr CatPack<std::size(kClassSteps), poolSize(kClassSteps)> kClasses{kClassSteps};
+
 }  // namespace
 
-CatTable classCatalogue() { return {kClassSteps, static_cast<int>(std::size(kClassSteps))}; }
+CatTable classCatalogue() { return kClasses.table(); }

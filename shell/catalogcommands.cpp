@@ -11,7 +11,7 @@ namespace {
 using namespace cat;
 
 // The 28 commands, `Sprintf` between `sprintf` and `write`.
-constexpr CatEntry kCommands[] = {
+constexpr CatStep kCommandSteps[] = {
     declaredCommand("show {format='' delimiter='' header=no all=no names='' output=null}", 0,
                     ShellRef::ShowCommand),
     localWords("stack version history index object class directory", "405 406 407 408 411 435 460"),
@@ -148,6 +148,8 @@ constexpr CatEntry kCommands[] = {
     command("clear", "", "cmdClear"),
 };
 
+constexpr CatPack<std::size(kCommandSteps), poolSize(kCommandSteps)> kCommands{kCommandSteps};
+
 }  // namespace
 
-CatTable commandCatalogue() { return {kCommands, static_cast<int>(std::size(kCommands))}; }
+CatTable commandCatalogue() { return kCommands.table(); }

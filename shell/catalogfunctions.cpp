@@ -4,6 +4,8 @@
 // minimiser.
 #include "shell/catalogsteps.h"
 
+#include <iterator>
+
 #include "base/vtype.h"
 #include "values/values.h"
 
@@ -16,11 +18,11 @@ constexpr unsigned kExactStrict = kExact | kStrict;
 
 // Every template of these functions is made with the same attributes, so
 // their rows spell only the text and the handler.
-constexpr CatEntry es(const char* text, const char* handler) {
+constexpr CatStep es(const char* text, const char* handler) {
     return templ(text, handler, kExactStrict);
 }
 
-constexpr CatEntry kFunctions[] = {
+constexpr CatStep kFunctionSteps[] = {
     // ---- data, names and text (first part) ----
     function("Ord", "", nullptr, kAlwaysMade),
     function("Blob", "_s", "fBlob"),
@@ -528,8 +530,8 @@ constexpr CatEntry kFunctions[] = {
     function("CloseConsole", "", "fCloseConsole"),
 };
 
+constexpr CatPack<std::size(kFunctionSteps), poolSize(kFunctionSteps)> kFunctions{kFunctionSteps};
+
 }  // namespace
 
-CatTable functionCatalogue() {
-    return {kFunctions, static_cast<int>(sizeof kFunctions / sizeof kFunctions[0])};
-}
+CatTable functionCatalogue() { return kFunctions.table(); }

@@ -9,7 +9,7 @@ namespace {
 
 using namespace cat;
 
-constexpr CatEntry kSettings[] = {
+constexpr CatStep kSettingSteps[] = {
     folder("misc", ShellRef::MiscFolder),
     variable("misc.tcp_transfer_timeout", integer(30)),
     variable("misc.mail_transfer_timeout", integer(30)),
@@ -55,6 +55,8 @@ constexpr CatEntry kSettings[] = {
     variable("translateString", text(".:*#"), kFlags13, ShellRef::TranslateStringVar),
 };
 
+constexpr CatPack<std::size(kSettingSteps), poolSize(kSettingSteps)> kSettings{kSettingSteps};
+
 }  // namespace
 
-CatTable settingsCatalogue() { return {kSettings, static_cast<int>(std::size(kSettings))}; }
+CatTable settingsCatalogue() { return kSettings.table(); }

@@ -38,30 +38,40 @@ constexpr const char* kWebErrorFormat =
 // The date class's default format, parsed once into the shell's items.
 constexpr const char* kDefaultDateFormat = "%MM/%DD/%Y";
 
+BuiltinHandler programHandler(const char* name);
+
+// The handler of `step` under `bind`: with the program's own binding, the
+// row the table found when it was compiled (a name with no row there is
+// left to the handlers of the folders above); any other binding goes by the
+// name.
+BuiltinHandler handlerOf(const CatEntry& step, CatalogueBinding bind) {
+    if (bind == programHandler && step.handlerRow != 0) return catalogueHandlerAt(step.handlerRow);
+    const char* name = step.handler();
+    return name != nullptr ? bind(name) : nullptr;
+}
+
 // Whether the callable made by `table.entries[at]` gets a template with a
 // bound handler: its own first template, a `Template` step before the next
 // making step, or (for a constructor) a late template of its class anywhere
 // in `lateSource`.
 bool callableHasHandler(const CatTable& table, int at, const CatTable& lateSource,
                         const char* className, CatalogueBinding bind) {
-    auto bound = [bind](const char* handler) {
-        return handler != nullptr && bind(handler) != nullptr;
-    };
+    auto bound = [bind](const CatEntry& step) { return handlerOf(step, bind) != nullptr; };
     const CatEntry& step = table.entries[at];
     const bool ownTemplate = step.op != CatOp::DeclaredFunction &&
                              step.op != CatOp::DeclaredCommand &&
-                             (step.text != nullptr || step.op == CatOp::OptionsChange ||
+                             (step.text() != nullptr || step.op == CatOp::OptionsChange ||
                               step.op == CatOp::ClassChange || step.op == CatOp::VariableChange);
-    if (ownTemplate && bound(step.handler)) return true;
+    if (ownTemplate && bound(step)) return true;
     for (int i = at + 1; i < table.count && !catMakes(table.entries[i].op); ++i) {
         const CatEntry& next = table.entries[i];
-        if (next.op == CatOp::Template && bound(next.handler)) return true;
+        if (next.op == CatOp::Template && bound(next)) return true;
     }
     if (step.op != CatOp::Constructor || className == nullptr) return false;
     for (int i = 0; i < lateSource.count; ++i) {
         const CatEntry& late = lateSource.entries[i];
-        if (late.op == CatOp::LateTemplate && std::strcmp(late.name, className) == 0 &&
-            bound(late.handler))
+        if (late.op == CatOp::LateTemplate && std::strcmp(late.name(), className) == 0 &&
+            bound(late))
             return true;
     }
     return false;
@@ -117,8 +127,8 @@ private:
     void walkStep(const CatTable& table, int i, const CatTable& lateSource, LateCatalogue* late) {
         const CatEntry& step = table.entries[i];
         if (catMakesCallable(step.op)) {
-            const char* className = step.op == CatOp::Constructor && step.name != nullptr
-                                        ? step.name
+            const char* className = step.op == CatOp::Constructor && step.name() != nullptr
+                                        ? step.name()
                                     : class_ != nullptr ? class_->name.cs()
                                                         : nullptr;
             callable_ = nullptr;
@@ -150,7 +160,7 @@ private:
         case CatOp::Reorder:
         case CatOp::HereDoc:
         case CatOp::Changes: return true;
-        case CatOp::LocalWords: return step.text == nullptr;
+        case CatOp::LocalWords: return step.text() == nullptr;
         default: return false;
         }
     }
@@ -160,7 +170,7 @@ private:
     // A script-like class on the next free code from 899 down.
     void makeScriptClass(const CatEntry& step);
     void makeMethod(const CatEntry& step, const char* name, bool classMethod);
-    // The constructor of the class, or of the earlier class `step.name`.
+    // The constructor of the class, or of the earlier class `step.name()`.
     void makeConstructor(const CatEntry& step);
     void addMethodTo(ClassValue* owner, const CatEntry& step, const char* name, bool classMethod);
     void makeFunction(const CatEntry& step);
@@ -189,10 +199,8 @@ private:
     // The constructor of the class `name`; null when it has none.
     BuildFunctionValue* constructorOf(const char* name) const;
 
-    // The handler of `name`; null for none.
-    BuiltinHandler handler(const char* name) const {
-        return name != nullptr ? bind_(name) : nullptr;
-    }
+    // The handler of `step`; null for none.
+    BuiltinHandler handler(const CatEntry& step) const { return handlerOf(step, bind_); }
 
     VUNShell& shell_;
     StringArray* programArgs_;
@@ -208,17 +216,17 @@ void CatalogueWalker::apply(const CatEntry& step) {
     switch (step.op) {
     case CatOp::Class: makeClass(step); break;
     case CatOp::Constructor: makeConstructor(step); break;
-    case CatOp::Method: makeMethod(step, step.name, false); break;
-    case CatOp::ClassMethod: makeMethod(step, step.name, true); break;
+    case CatOp::Method: makeMethod(step, step.name(), false); break;
+    case CatOp::ClassMethod: makeMethod(step, step.name(), true); break;
     case CatOp::Function: makeFunction(step); break;
     case CatOp::DeclaredFunction:
-        callable_ = addFunction(shell_.objects, step.text, nullptr);
+        callable_ = addFunction(shell_.objects, step.text(), nullptr);
         keep(step, callable_);
         break;
     case CatOp::Command: makeCommand(step); break;
     case CatOp::DeclaredCommand:
         callable_ =
-            addCommand(shell_.objects, step.text, (step.bits & cat::kReorder) != 0, nullptr);
+            addCommand(shell_.objects, step.text(), (step.bits & cat::kReorder) != 0, nullptr);
         keep(step, callable_);
         break;
     case CatOp::OptionsChange:
@@ -229,26 +237,26 @@ void CatalogueWalker::apply(const CatEntry& step) {
     case CatOp::Field:
         if (auto* cls = dynamic_cast<UserClassValue*>(class_)) {
             Value* v = makeValue(step.value);
-            if (v != nullptr) cls->addField(v, step.name, static_cast<int>(step.bits), false);
+            if (v != nullptr) cls->addField(v, step.name(), static_cast<int>(step.bits), false);
         }
         break;
     case CatOp::Variable: makeVariable(step, false); break;
     case CatOp::Switch: makeVariable(step, true); break;
     case CatOp::Template:
-        if (callable_ != nullptr && handler(step.handler) != nullptr)
-            callable_->addTemplateWhenUsed(handler(step.handler), step.text, shell_.classes,
+        if (callable_ != nullptr && handler(step) != nullptr)
+            callable_->addTemplateWhenUsed(handler(step), step.text(), shell_.classes,
                                            scopeOf(step), (step.bits & cat::kExact) != 0,
                                            (step.bits & cat::kStrict) == 0);
         break;
     case CatOp::LateTemplate: addLateTemplate(step); break;
     case CatOp::LocalWords: addLocalWords(step); break;
     case CatOp::SearchPath:
-        if (callable_ != nullptr) callable_->addSearchPath(step.name, step.extra);
+        if (callable_ != nullptr) callable_->addSearchPath(step.name(), step.extra());
         break;
     case CatOp::Option:
         if (callable_ != nullptr) {
             Value* v = makeValue(step.value);
-            if (v != nullptr) callable_->addOptionalArg(step.name, v);
+            if (v != nullptr) callable_->addOptionalArg(step.name(), v);
         }
         break;
     case CatOp::Flags:
@@ -267,19 +275,19 @@ void CatalogueWalker::apply(const CatEntry& step) {
     case CatOp::ClassOption:
         if (class_ != nullptr) {
             Value* v = makeValue(step.value);
-            if (v != nullptr) class_->addOptionalArg(step.name, v);
+            if (v != nullptr) class_->addOptionalArg(step.name(), v);
         }
         break;
     }
 }
 
 void CatalogueWalker::makeClass(const CatEntry& step) {
-    ClassValue* base = step.extra != nullptr ? shell_.getClassByName(step.extra) : nullptr;
+    ClassValue* base = step.extra() != nullptr ? shell_.getClassByName(step.extra()) : nullptr;
     const unsigned flags = (step.bits & cat::kFlags13) != 0
                                ? kOrdinaryFlags
                                : static_cast<unsigned short>(shell_.objectFlags);
     class_ =
-        new ClassValue(step.name, step.text != nullptr ? step.text : "",
+        new ClassValue(step.name(), step.text() != nullptr ? step.text() : "",
                        static_cast<int>(step.bits & cat::kCodeMask), shell_.classes, flags, base);
     if ((step.bits & cat::kInTable) != 0) shell_.objects->Insert(class_);
     keep(step, class_);
@@ -289,7 +297,7 @@ void CatalogueWalker::makeScriptClass(const CatEntry& step) {
     const unsigned flags = (step.bits & cat::kFlags13) != 0
                                ? kOrdinaryFlags
                                : static_cast<unsigned short>(shell_.objectFlags);
-    const VunString name(step.name);
+    const VunString name(step.name());
     UserClassValue* made = nullptr;
     if ((step.bits & cat::kKindNFile) != 0) {
         auto* nfile = new NFileClassValue(name, nullptr, shell_.classes, true);
@@ -302,8 +310,8 @@ void CatalogueWalker::makeScriptClass(const CatEntry& step) {
     }
     class_ = made;
     if (made == nullptr) return;
-    if (step.text != nullptr) {
-        std::strncpy(made->shortName, step.text, sizeof made->shortName - 1);
+    if (step.text() != nullptr) {
+        std::strncpy(made->shortName, step.text(), sizeof made->shortName - 1);
         made->shortName[sizeof made->shortName - 1] = '\0';
     }
     made->setFlags(flags);
@@ -320,9 +328,10 @@ BuildFunctionValue* CatalogueWalker::newFunction(const char* name, const CatEntr
 void CatalogueWalker::addFirstTemplate(BuildFunctionValue* callable, const CatEntry& step) const {
     // No first template, or one whose handler is not built: the templates
     // come with the steps after it.
-    BuiltinHandler first = handler(step.handler);
-    if (step.text != nullptr && first != nullptr)
-        callable->addTemplateWhenUsed(first, step.text, shell_.classes, scopeOf(step), false, true);
+    BuiltinHandler first = handler(step);
+    if (step.text() != nullptr && first != nullptr)
+        callable->addTemplateWhenUsed(first, step.text(), shell_.classes, scopeOf(step), false,
+                                      true);
 }
 
 void CatalogueWalker::makeMethod(const CatEntry& step, const char* name, bool classMethod) {
@@ -330,7 +339,7 @@ void CatalogueWalker::makeMethod(const CatEntry& step, const char* name, bool cl
 }
 
 void CatalogueWalker::makeConstructor(const CatEntry& step) {
-    ClassValue* owner = step.name != nullptr ? shell_.getClassByName(step.name) : class_;
+    ClassValue* owner = step.name() != nullptr ? shell_.getClassByName(step.name()) : class_;
     if (owner != nullptr) addMethodTo(owner, step, owner->name.cs(), false);
 }
 
@@ -348,13 +357,13 @@ void CatalogueWalker::makeFunction(const CatEntry& step) {
         auto* folder = static_cast<FolderValue*>(shell_.catalogueRef(ShellRef::ShellFolder));
         if (folder != nullptr) table = folder->table;
     }
-    callable_ = newFunction(step.name, step);
+    callable_ = newFunction(step.name(), step);
     table->Insert(callable_);
     keep(step, callable_);
 }
 
 void CatalogueWalker::makeCommand(const CatEntry& step) {
-    callable_ = new CommandValue(step.name, kOrdinaryFlags);
+    callable_ = new CommandValue(step.name(), kOrdinaryFlags);
     addFirstTemplate(callable_, step);
     shell_.objects->Insert(callable_);
     keep(step, callable_);
@@ -363,7 +372,7 @@ void CatalogueWalker::makeCommand(const CatEntry& step) {
 void CatalogueWalker::makeChangeFunction(const CatEntry& step) {
     VunObjectValue* holder = step.op == CatOp::VariableChange ? variable_ : class_;
     if (holder == nullptr) return;
-    auto* function = new BuildFunctionValue("", handler(step.handler), kOrdinaryFlags, VTFunction);
+    auto* function = new BuildFunctionValue("", handler(step), kOrdinaryFlags, VTFunction);
     callable_ = function;
     if (step.op == CatOp::OptionsChange) {
         // The item-change function of the options collection.
@@ -385,7 +394,7 @@ void CatalogueWalker::makeChangeFunction(const CatEntry& step) {
 }
 
 void CatalogueWalker::makeFolder(const CatEntry& step) {
-    auto* folder = new FolderValue(step.name, shell_.rootFolder, true);
+    auto* folder = new FolderValue(step.name(), shell_.rootFolder, true);
     keep(step, folder);
     shell_.objects->Insert(folder);
     folder->setFlags(8);
@@ -405,7 +414,7 @@ IndexedVunObjects* CatalogueWalker::tableOf(const char* path, VunString& last) c
 
 void CatalogueWalker::makeVariable(const CatEntry& step, bool isSwitch) {
     VunString name;
-    IndexedVunObjects* table = tableOf(step.name, name);
+    IndexedVunObjects* table = tableOf(step.name(), name);
     const unsigned flags = (step.bits & cat::kFlags13) != 0
                                ? kOrdinaryFlags
                                : static_cast<unsigned short>(shell_.objectFlags);
@@ -423,19 +432,19 @@ BuildFunctionValue* CatalogueWalker::constructorOf(const char* name) const {
 }
 
 void CatalogueWalker::addLateTemplate(const CatEntry& step) {
-    BuiltinHandler late = handler(step.handler);
-    BuildFunctionValue* constructor = constructorOf(step.name);
+    BuiltinHandler late = handler(step);
+    BuildFunctionValue* constructor = constructorOf(step.name());
     if (late == nullptr || constructor == nullptr) return;
-    constructor->addTemplate(late, step.text, shell_.classes, scopeOf(step),
+    constructor->addTemplate(late, step.text(), shell_.classes, scopeOf(step),
                              (step.bits & cat::kExact) != 0, (step.bits & cat::kStrict) == 0);
 }
 
 void CatalogueWalker::addLocalWords(const CatEntry& step) {
-    BuildFunctionValue* target = step.text != nullptr ? constructorOf(step.text) : callable_;
-    if (target == nullptr || step.name == nullptr || step.extra == nullptr) return;
+    BuildFunctionValue* target = step.text() != nullptr ? constructorOf(step.text()) : callable_;
+    if (target == nullptr || step.name() == nullptr || step.extra() == nullptr) return;
     // Word k takes number k; the same pairing `_addLocalRwords_` makes.
-    const char* word = step.name;
-    const char* number = step.extra;
+    const char* word = step.name();
+    const char* number = step.extra();
     for (;;) {
         while (*word == ' ') ++word;
         while (*number == ' ') ++number;
@@ -457,11 +466,11 @@ Value* CatalogueWalker::makeValue(const CatValue& value) const {
     case CatValueKind::None: return nullptr;
     case CatValueKind::Integer: return new IntValue(static_cast<int>(value.integer));
     case CatValueKind::Real: return new RealValue(value.real);
-    case CatValueKind::String: return new StringValue(value.text);
-    case CatValueKind::Regexp: return new RegexpStringValue(value.text, 0, value.flags);
+    case CatValueKind::String: return new StringValue(value.text());
+    case CatValueKind::Regexp: return new RegexpStringValue(value.text(), 0, value.flags);
     case CatValueKind::Logical: return sharedLogical(value.integer != 0);
     case CatValueKind::Preference:
-        return new PreferenceValue(value.text, static_cast<int>(value.integer), value.flags,
+        return new PreferenceValue(value.text(), static_cast<int>(value.integer), value.flags,
                                    nullptr);
     case CatValueKind::TypedNull: return new NULLValue(static_cast<VType>(value.integer));
     case CatValueKind::Bare: return new Value(kOrdinaryFlags);
@@ -520,7 +529,7 @@ public:
         if (step.ref != ShellRef::None || at == lastMade_[which][0] || at == lastMade_[which][1] ||
             !optionsAreConstant(table, at))
             return false;
-        const char* name = step.op == CatOp::DeclaredCommand ? step.text : step.name;
+        const char* name = step.op == CatOp::DeclaredCommand ? step.text() : step.name();
         if (name == nullptr) return false;
         int length = 0;
         while (name[length] != '\0' && name[length] != ' ' && name[length] != '{') ++length;

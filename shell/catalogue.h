@@ -155,12 +155,31 @@ enum class CatValueKind : unsigned char {
                   // the script arguments (1)
 };
 
-struct CatValue {
+// The tables hold no address: a text of an entry is kept as its distance
+// from the structure that holds it to its place in the table's pool of
+// texts (0: none), so the tables are plain read-only data that the loader
+// neither relocates nor copies at start. Such a structure is only read
+// where its table put it; it cannot be copied.
+class CatPlaced {
+public:
+    constexpr CatPlaced() = default;
+    CatPlaced(const CatPlaced&) = delete;
+    CatPlaced& operator=(const CatPlaced&) = delete;
+
+protected:
+    // The text `distance` bytes past this structure; null for 0.
+    const char* textAt(int distance) const {
+        return distance == 0 ? nullptr : reinterpret_cast<const char*>(this) + distance;
+    }
+};
+
+struct CatValue : CatPlaced {
     CatValueKind kind = CatValueKind::None;
     long long integer = 0;
     double real = 0;
-    const char* text = nullptr;
     unsigned flags = 13;
+    int textDistance = 0;
+    const char* text() const { return textAt(textDistance); }
 };
 
 // Bits of `CatEntry::bits`.
@@ -181,19 +200,31 @@ constexpr unsigned kKindNFile = 0x40000;  // script-like class "FILE"
 constexpr unsigned kKindFile = 0x80000;   // script-like class "file"
 }  // namespace cat
 
-// One registration step.
-struct CatEntry {
-    CatOp op;
-    const char* name = nullptr;
-    const char* text = nullptr;
-    const char* extra = nullptr;
-    const char* handler = nullptr;  // the handler's name; null: none
-    unsigned bits = 0;
+// One registration step, as the tables hold it (`cat::CatPack` makes them
+// from the steps the tables spell).
+struct CatEntry : CatPlaced {
+    CatOp op = CatOp::Class;
     // The shell field that keeps the object the step makes.
     ShellRef ref = ShellRef::None;
     // The switch whose link number the shell keeps (`Switch` steps).
     ShellLink link = ShellLink::Commands;
-    CatValue value = {};
+    unsigned bits = 0;
+    CatValue value;
+    // Distances of the texts below (see `CatPlaced`).
+    int nameDistance = 0;
+    int textDistance = 0;
+    int extraDistance = 0;
+    int handlerDistance = 0;
+    // The handler's row among the program's handlers plus one, found when
+    // the table was compiled (`catalogueHandlerAt`); 0: the program has no
+    // handler of that name, or the step names none.
+    unsigned short handlerRow = 0;
+
+    const char* name() const { return textAt(nameDistance); }
+    const char* text() const { return textAt(textDistance); }
+    const char* extra() const { return textAt(extraDistance); }
+    // The handler's name; null: none.
+    const char* handler() const { return textAt(handlerDistance); }
 };
 
 // A table: its steps and their number.
@@ -215,6 +246,9 @@ CatTable settingsCatalogue();
 
 // The handler bound to `name`; null when the program has none (yet).
 BuiltinHandler catalogueHandler(const char* name);
+// The handler of `CatEntry::handlerRow` `row`; null for 0. Binds what
+// `catalogueHandler` binds to the entry's handler name.
+BuiltinHandler catalogueHandlerAt(int row);
 
 // Looks a handler up by name: `catalogueHandler`, or a stand-in.
 using CatalogueBinding = BuiltinHandler (*)(const char* name);

@@ -79,26 +79,26 @@ ClassTableView readTable() {
         }
         view.classAt.push_back(static_cast<int>(view.classes.size()) - 1);
         // A constructor step naming its class belongs to that earlier class.
-        const std::string owner = e.op == CatOp::Constructor && e.name != nullptr ? str(e.name)
-                                  : view.classes.empty()                          ? ""
-                                                         : view.classes.back()->name;
+        const std::string owner = e.op == CatOp::Constructor && e.name() != nullptr ? str(e.name())
+                                  : view.classes.empty()                            ? ""
+                                                         : view.classes.back()->name();
         if (makesCallable(e.op)) {
-            const std::string name = e.op == CatOp::Constructor ? owner : str(e.name);
-            view.callables.push_back({owner, name, e.op, e.text != nullptr, {}, {}});
+            const std::string name = e.op == CatOp::Constructor ? owner : str(e.name());
+            view.callables.push_back({owner, name, e.op, e.text() != nullptr, {}, {}});
             current = &view.callables.back();
-            if (e.text != nullptr) current->templates.push_back(e.text);
+            if (e.text() != nullptr) current->templates.push_back(e.text());
             continue;
         }
         switch (e.op) {
         case CatOp::Template:
-            if (current != nullptr) current->templates.push_back(str(e.text));
+            if (current != nullptr) current->templates.push_back(str(e.text()));
             break;
         case CatOp::LateTemplate:
-            if (Callable* c = view.constructorOf(str(e.name))) c->templates.push_back(e.text);
+            if (Callable* c = view.constructorOf(str(e.name()))) c->templates.push_back(e.text());
             break;
         case CatOp::LocalWords: {
-            Callable* c = e.text != nullptr ? view.constructorOf(e.text) : current;
-            if (c != nullptr) c->words.push_back(str(e.name) + "=" + str(e.extra));
+            Callable* c = e.text() != nullptr ? view.constructorOf(e.text()) : current;
+            if (c != nullptr) c->words.push_back(str(e.name()) + "=" + str(e.extra()));
             break;
         }
         case CatOp::SearchPath:
@@ -161,10 +161,10 @@ TEST(CatalogClassesTest, TheFortyFourClassesComeInOrderWithTheirNamesCodesAndBas
         const ClassRow& row = kClassRows[i];
         const CatEntry& e = *classes[i];
         SCOPED_TRACE(row.name);
-        EXPECT_STREQ(e.name, row.name);
-        EXPECT_STREQ(e.text, row.shortName);
+        EXPECT_STREQ(e.name(), row.name);
+        EXPECT_STREQ(e.text(), row.shortName);
         EXPECT_EQ(static_cast<int>(e.bits & cat::kCodeMask), row.code);
-        EXPECT_EQ(str(e.extra), str(row.base));
+        EXPECT_EQ(str(e.extra()), str(row.base));
         EXPECT_EQ((e.bits & cat::kInTable) != 0, row.inserted);
         // Only "preference" is made with the ordinary flags.
         EXPECT_EQ((e.bits & cat::kFlags13) != 0, std::strcmp(row.name, "preference") == 0);
@@ -181,14 +181,14 @@ TEST(CatalogClassesTest, ThirtyEightClassesAreInsertedWithDistinctCodesAndShortN
     std::set<unsigned> codes;
     std::map<std::string, std::vector<std::string>> byShortName;
     for (const CatEntry* e : classes) {
-        SCOPED_TRACE(e->name);
+        SCOPED_TRACE(e->name());
         if ((e->bits & cat::kInTable) != 0) ++inserted;
         EXPECT_TRUE(codes.insert(e->bits & cat::kCodeMask).second);
         EXPECT_LT(e->bits & cat::kCodeMask, 900u);
-        ASSERT_NE(e->text, nullptr);
-        EXPECT_GE(std::strlen(e->text), 1u);
-        EXPECT_LE(std::strlen(e->text), 3u);
-        byShortName[e->text].push_back(e->name);
+        ASSERT_NE(e->text(), nullptr);
+        EXPECT_GE(std::strlen(e->text()), 1u);
+        EXPECT_LE(std::strlen(e->text()), 3u);
+        byShortName[e->text()].push_back(e->name());
     }
     EXPECT_EQ(inserted, 38);
     // Two pairs share a short name.
@@ -282,7 +282,7 @@ TEST(CatalogClassesTest, EveryBuiltinClassHasItsConstructorAndMethodsWithTheirTe
     std::vector<const Callable*> builtin;
     std::set<std::string> scriptLike;
     for (const CatEntry* e : view.classes)
-        if (e->op == CatOp::ScriptClass) scriptLike.insert(e->name);
+        if (e->op == CatOp::ScriptClass) scriptLike.insert(e->name());
     for (const Callable& c : view.callables)
         if (scriptLike.count(c.owner) == 0) builtin.push_back(&c);
     ASSERT_EQ(builtin.size(), std::size(kBuiltinCallables));
@@ -354,9 +354,9 @@ TEST(CatalogClassesTest, LateTemplatesComeRightAfterTheClassTheyWaitFor) {
         ASSERT_LT(next, std::size(rows));
         const Row& row = rows[next++];
         SCOPED_TRACE(row.text);
-        EXPECT_STREQ(e.name, row.owner);
-        EXPECT_STREQ(e.text, row.text);
-        EXPECT_STREQ(view.classes[view.classAt[i]]->name, row.after);
+        EXPECT_STREQ(e.name(), row.owner);
+        EXPECT_STREQ(e.text(), row.text);
+        EXPECT_STREQ(view.classes[view.classAt[i]]->name(), row.after);
         // Only class options and other late steps stand between the class
         // and the template, so no callable of that class can hold it back.
         for (int k = i - 1; !isClassStep(table.entries[k]); --k) {
@@ -369,7 +369,7 @@ TEST(CatalogClassesTest, LateTemplatesComeRightAfterTheClassTheyWaitFor) {
         bool made = false;
         for (int k = 0; k < i; ++k)
             made = made || (table.entries[k].op == CatOp::Constructor &&
-                            std::strcmp(view.classes[view.classAt[k]]->name, row.owner) == 0);
+                            std::strcmp(view.classes[view.classAt[k]]->name(), row.owner) == 0);
         EXPECT_TRUE(made);
     }
     EXPECT_EQ(next, std::size(rows));
@@ -382,7 +382,7 @@ int classNamedBy(const std::string& type, const std::vector<const CatEntry*>& ma
         const int code = static_cast<int>(e->bits & cat::kCodeMask);
         if (type.size() <= 1 && code == (type.empty() ? 0 : static_cast<unsigned char>(type[0])))
             return code;
-        if (type.size() > 1 && e->op == CatOp::Class && type == e->text) return code;
+        if (type.size() > 1 && e->op == CatOp::Class && type == e->text()) return code;
     }
     return -1;
 }
@@ -393,13 +393,13 @@ TEST(CatalogClassesTest, EveryTemplateNamesOnlyClassesMadeBeforeIt) {
     for (int i = 0; i < table.count; ++i) {
         const CatEntry& e = table.entries[i];
         const bool templ = e.op == CatOp::Template || e.op == CatOp::LateTemplate ||
-                           (makesCallable(e.op) && e.text != nullptr);
+                           (makesCallable(e.op) && e.text() != nullptr);
         if (!templ) continue;
-        SCOPED_TRACE(str(e.text));
+        SCOPED_TRACE(str(e.text()));
         const std::vector<const CatEntry*> made(view.classes.begin(),
                                                 view.classes.begin() + view.classAt[i] + 1);
         std::string word;
-        const std::string text = str(e.text) + " ";
+        const std::string text = str(e.text()) + " ";
         for (char ch : text) {
             if (ch != ' ') {
                 if (ch != '[' && ch != ']') word += ch;
@@ -427,16 +427,16 @@ TEST(CatalogClassesTest, LocalWordsBelongToTheirCallablesWithTheirNumbers) {
         const CatEntry& e = table.entries[i];
         if (e.op != CatOp::LocalWords) continue;
         ++registrations;
-        if (std::strcmp(e.name, "url") == 0) {
+        if (std::strcmp(e.name(), "url") == 0) {
             // Right after the string constructor is made.
             EXPECT_EQ(table.entries[i - 1].op, CatOp::Constructor);
-            EXPECT_STREQ(view.classes[view.classAt[i]]->name, "string");
+            EXPECT_STREQ(view.classes[view.classAt[i]]->name(), "string");
         }
-        if (std::strcmp(e.name, "standard") == 0) {
+        if (std::strcmp(e.name(), "standard") == 0) {
             // Just before the template whose parameter takes it.
             EXPECT_EQ(table.entries[i + 1].op, CatOp::LateTemplate);
-            EXPECT_STREQ(table.entries[i + 1].text, "d_ w_format");
-            EXPECT_STREQ(e.text, "string");
+            EXPECT_STREQ(table.entries[i + 1].text(), "d_ w_format");
+            EXPECT_STREQ(e.text(), "string");
         }
     }
     EXPECT_EQ(registrations, 5);
@@ -473,10 +473,10 @@ TEST(CatalogClassesTest, ClassOptionsHoldTheirDefaults) {
         ASSERT_LT(next, std::size(rows));
         const Row& row = rows[next++];
         SCOPED_TRACE(std::string(row.owner) + "." + row.name);
-        EXPECT_STREQ(view.classes[view.classAt[i]]->name, row.owner);
-        EXPECT_STREQ(e.name, row.name);
+        EXPECT_STREQ(view.classes[view.classAt[i]]->name(), row.owner);
+        EXPECT_STREQ(e.name(), row.name);
         EXPECT_EQ(e.value.kind, row.kind);
-        EXPECT_STREQ(e.value.text, row.text);
+        EXPECT_STREQ(e.value.text(), row.text);
         EXPECT_EQ(e.value.integer, row.current);
         EXPECT_EQ(e.value.flags, row.flags);
     }
@@ -487,7 +487,7 @@ TEST(CatalogClassesTest, TheDateClassMakesItsOptionsAndChangeFunctionsBeforeItsC
     const CatTable table = classCatalogue();
     int i = 0;
     while (
-        !(table.entries[i].op == CatOp::Class && std::strcmp(table.entries[i].name, "date") == 0))
+        !(table.entries[i].op == CatOp::Class && std::strcmp(table.entries[i].name(), "date") == 0))
         ++i;
     struct Row {
         CatOp op;
@@ -509,8 +509,8 @@ TEST(CatalogClassesTest, TheDateClassMakesItsOptionsAndChangeFunctionsBeforeItsC
         const CatEntry& e = table.entries[++i];
         SCOPED_TRACE(i);
         EXPECT_EQ(e.op, row.op);
-        EXPECT_EQ(str(e.name), str(row.name));
-        EXPECT_EQ(str(e.handler), str(row.handler));
+        EXPECT_EQ(str(e.name()), str(row.name));
+        EXPECT_EQ(str(e.handler()), str(row.handler));
     }
 }
 
@@ -522,7 +522,7 @@ TEST(CatalogClassesTest, TheSelectionConstructorPassesSelectionsAndIsKeptByTheSh
         if (e.ref == ShellRef::SelectionMethod) {
             ++refs;
             EXPECT_EQ(e.op, CatOp::Constructor);
-            EXPECT_STREQ(e.handler, "fSelection");
+            EXPECT_STREQ(e.handler(), "fSelection");
             EXPECT_EQ(table.entries[i + 1].op, CatOp::Flags);
             EXPECT_EQ(table.entries[i + 1].bits, 0x2000u);
         }
@@ -536,12 +536,12 @@ TEST(CatalogClassesTest, StepsCarryHandlersExactlyWhereTheyMakeTemplates) {
         const CatEntry& e = table.entries[i];
         SCOPED_TRACE(i);
         const bool makesTemplate = e.op == CatOp::Template || e.op == CatOp::LateTemplate ||
-                                   (makesCallable(e.op) && e.text != nullptr);
+                                   (makesCallable(e.op) && e.text() != nullptr);
         if (makesTemplate) {
-            ASSERT_NE(e.handler, nullptr);
-            EXPECT_EQ(e.handler[0], 'f') << e.handler;
+            ASSERT_NE(e.handler(), nullptr);
+            EXPECT_EQ(e.handler()[0], 'f') << e.handler();
         } else {
-            EXPECT_EQ(e.handler, nullptr);
+            EXPECT_EQ(e.handler(), nullptr);
         }
         if (e.op == CatOp::Template) {
             EXPECT_EQ(e.bits & ~(cat::kExact | cat::kStrict | cat::kObjects), 0u);
@@ -554,7 +554,7 @@ TEST(CatalogClassesTest, TemplateAttributesAreThoseOfTheTypedConstructors) {
     std::map<std::string, unsigned> attributes;
     for (int i = 0; i < table.count; ++i)
         if (table.entries[i].op == CatOp::Template && table.entries[i].bits != 0)
-            attributes[table.entries[i].handler] |= table.entries[i].bits;
+            attributes[table.entries[i].handler()] |= table.entries[i].bits;
     const std::map<std::string, unsigned> expected = {
         {"fRarray_ir", cat::kExact | cat::kStrict},
         {"fRarray_irr", cat::kExact | cat::kStrict},
@@ -586,8 +586,8 @@ TEST(CatalogClassesTest, TheFourScriptLikeClassesFollowInOrder) {
     ASSERT_EQ(scripts.size(), std::size(rows));
     for (size_t i = 0; i < scripts.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
-        EXPECT_STREQ(scripts[i]->name, rows[i].name);
-        EXPECT_STREQ(scripts[i]->text, rows[i].shortName);
+        EXPECT_STREQ(scripts[i]->name(), rows[i].name);
+        EXPECT_STREQ(scripts[i]->text(), rows[i].shortName);
         EXPECT_EQ(scripts[i]->bits, rows[i].bits);
         EXPECT_EQ(scripts[i]->ref, rows[i].ref);
     }
@@ -631,22 +631,23 @@ TEST(CatalogClassesTest, ScriptLikeClassesHaveTheirFieldsInOrder) {
         ASSERT_LT(next, std::size(rows));
         const Row& row = rows[next++];
         SCOPED_TRACE(std::string(row.owner) + "." + row.name);
-        EXPECT_STREQ(view.classes[view.classAt[i]]->name, row.owner);
-        EXPECT_STREQ(e.name, row.name);
+        EXPECT_STREQ(view.classes[view.classAt[i]]->name(), row.owner);
+        EXPECT_STREQ(e.name(), row.name);
         EXPECT_EQ(e.value.kind, row.kind);
         EXPECT_EQ(e.value.integer, row.integer);
         EXPECT_EQ(e.bits, row.size);
         if (e.value.kind == CatValueKind::String) {
-            EXPECT_STREQ(e.value.text, "");
+            EXPECT_STREQ(e.value.text(), "");
         }
     }
     EXPECT_EQ(next, std::size(rows));
     const CatEntry* type = nullptr;
     for (int i = 0; i < table.count; ++i)
-        if (table.entries[i].op == CatOp::Field && std::strcmp(table.entries[i].name, "type") == 0)
+        if (table.entries[i].op == CatOp::Field &&
+            std::strcmp(table.entries[i].name(), "type") == 0)
             type = &table.entries[i];
     ASSERT_NE(type, nullptr);
-    EXPECT_STREQ(type->value.text, "unknown|f|d|l|c|p|stdin|stdout");
+    EXPECT_STREQ(type->value.text(), "unknown|f|d|l|c|p|stdin|stdout");
     EXPECT_EQ(type->value.flags, 8u);
 }
 
@@ -741,13 +742,13 @@ TEST(CatalogClassesTest, SearchPathsAndTheirNameRestrictions) {
     for (int i = 0; i < table.count; ++i) {
         const CatEntry& e = table.entries[i];
         if (e.op != CatOp::SearchPath) continue;
-        SCOPED_TRACE(e.name);
-        ++byPath[e.name];
-        const bool shell = std::strcmp(e.name, "shell") == 0;
-        EXPECT_EQ(str(e.extra), shell ? std::string("error") : str(nullptr));
+        SCOPED_TRACE(e.name());
+        ++byPath[e.name()];
+        const bool shell = std::strcmp(e.name(), "shell") == 0;
+        EXPECT_EQ(str(e.extra()), shell ? std::string("error") : str(nullptr));
         if (shell) {
             ++restricted;
-            EXPECT_STREQ(view.classes[view.classAt[i]]->name, "file");
+            EXPECT_STREQ(view.classes[view.classAt[i]]->name(), "file");
         }
     }
     const std::map<std::string, int> expected = {
@@ -764,8 +765,8 @@ TEST(CatalogClassesTest, FileOptionsHoldLogicalDefaults) {
     for (int i = 0; i < table.count; ++i) {
         const CatEntry& e = table.entries[i];
         if (e.op != CatOp::Option) continue;
-        EXPECT_EQ(e.value.kind, CatValueKind::Logical) << e.name;
-        seen.push_back(std::string(e.name) + "=" + std::to_string(e.value.integer));
+        EXPECT_EQ(e.value.kind, CatValueKind::Logical) << e.name();
+        seen.push_back(std::string(e.name()) + "=" + std::to_string(e.value.integer));
     }
     const std::vector<std::string> expected = {"new=0",    "delete=0", "append=1", "new=0",
                                                "delete=0", "append=1", "end=0",    "line=0"};

@@ -35,8 +35,8 @@ bool makesCallable(CatOp op) {
 // The name of the callable a making step makes: its own name, or the first
 // word of its declaration.
 std::string callableName(const CatEntry& e) {
-    if (e.op == CatOp::Command) return str(e.name);
-    std::string text = str(e.text);
+    if (e.op == CatOp::Command) return str(e.name());
+    std::string text = str(e.text());
     return text.substr(0, text.find_first_of(" {"));
 }
 
@@ -140,7 +140,7 @@ TEST(CommandCatalogue, DeclarationsVerbatim) {
         const CatEntry* e = makingStep(r.name);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->op, r.op);
-        EXPECT_EQ(str(e->text), r.declaration);
+        EXPECT_EQ(str(e->text()), r.declaration);
     }
 }
 
@@ -174,8 +174,8 @@ TEST(CommandCatalogue, CommandsMadeDirectly) {
         const CatEntry* e = makingStep(r.name);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->op, CatOp::Command);
-        EXPECT_EQ(str(e->text), str(r.text));
-        EXPECT_EQ(str(e->handler), str(r.handler));
+        EXPECT_EQ(str(e->text()), str(r.text));
+        EXPECT_EQ(str(e->handler()), str(r.handler));
     }
 }
 
@@ -251,8 +251,8 @@ TEST(CommandCatalogue, LocalWordsWithTheirNumbers) {
     for (size_t i = 0; i < found.size(); ++i) {
         SCOPED_TRACE(rows[i].callable);
         EXPECT_EQ(found[i].callable, rows[i].callable);
-        EXPECT_EQ(str(found[i].entry->name), rows[i].words);
-        EXPECT_EQ(str(found[i].entry->extra), rows[i].numbers);
+        EXPECT_EQ(str(found[i].entry->name()), rows[i].words);
+        EXPECT_EQ(str(found[i].entry->extra()), rows[i].numbers);
     }
 }
 
@@ -262,8 +262,8 @@ TEST(CommandCatalogue, OneNumberPerWord) {
     std::map<std::string, int> numberOf;
     for (const Step& s : stepsOf(CatOp::LocalWords)) {
         SCOPED_TRACE(s.callable);
-        std::vector<std::string> words = wordsOf(s.entry->name);
-        std::vector<std::string> numbers = wordsOf(s.entry->extra);
+        std::vector<std::string> words = wordsOf(s.entry->name());
+        std::vector<std::string> numbers = wordsOf(s.entry->extra());
         ASSERT_EQ(words.size(), numbers.size());
         for (size_t k = 0; k < words.size(); ++k) {
             int number = std::stoi(numbers[k]);
@@ -344,14 +344,14 @@ TEST(CommandCatalogue, Overloads) {
     size_t count = 0;
     for (const Step& s : steps()) {
         const CatEntry& e = *s.entry;
-        const bool first = e.op == CatOp::Command && e.text != nullptr;
+        const bool first = e.op == CatOp::Command && e.text() != nullptr;
         if (e.op != CatOp::Template && !first) continue;
-        SCOPED_TRACE(s.callable + " " + str(e.text));
+        SCOPED_TRACE(s.callable + " " + str(e.text()));
         ASSERT_LT(count, std::size(rows));
         const Row& r = rows[count++];
         EXPECT_EQ(s.callable, r.callable);
-        EXPECT_EQ(str(e.text), r.text);
-        EXPECT_EQ(str(e.handler), r.handler);
+        EXPECT_EQ(str(e.text()), r.text);
+        EXPECT_EQ(str(e.handler()), r.handler);
         EXPECT_EQ(first ? 0u : e.bits, r.bits);
     }
     EXPECT_EQ(count, std::size(rows));
@@ -379,8 +379,8 @@ TEST(CommandCatalogue, SearchPaths) {
     for (size_t i = 0; i < found.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(found[i].callable, rows[i].callable);
-        EXPECT_EQ(str(found[i].entry->name), rows[i].paths);
-        EXPECT_EQ(str(found[i].entry->extra), str(rows[i].names));
+        EXPECT_EQ(str(found[i].entry->name()), rows[i].paths);
+        EXPECT_EQ(str(found[i].entry->extra()), str(rows[i].names));
     }
 }
 
@@ -392,7 +392,7 @@ TEST(CommandCatalogue, SearchPathsSitBetweenTheOverloadsTheyServe) {
         if (s.callable != "write" || makesCallable(s.entry->op)) continue;
         if (s.entry->op == CatOp::SearchPath || s.entry->op == CatOp::Template)
             writeSteps.push_back(
-                str(s.entry->op == CatOp::SearchPath ? s.entry->name : s.entry->handler));
+                str(s.entry->op == CatOp::SearchPath ? s.entry->name() : s.entry->handler()));
     }
     EXPECT_EQ(writeSteps,
               (std::vector<std::string>{"cmdWriteBinary", "cmdWriteHistory", "cmdWriteHistory",
@@ -404,18 +404,18 @@ TEST(CommandCatalogue, OptionsAddedDirectly) {
     std::vector<Step> found = stepsOf(CatOp::Option);
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].callable, "show");
-    EXPECT_EQ(str(found[0].entry->name), "style");
+    EXPECT_EQ(str(found[0].entry->name()), "style");
     EXPECT_EQ(found[0].entry->value.kind, CatValueKind::TableStyle);
 
     EXPECT_EQ(found[1].callable, "web");
-    EXPECT_EQ(str(found[1].entry->name), "style");
+    EXPECT_EQ(str(found[1].entry->name()), "style");
     EXPECT_EQ(found[1].entry->value.kind, CatValueKind::Preference);
-    EXPECT_EQ(str(found[1].entry->value.text), "html|xml");
+    EXPECT_EQ(str(found[1].entry->value.text()), "html|xml");
     EXPECT_EQ(found[1].entry->value.integer, 0);
     EXPECT_EQ(found[1].entry->value.flags, 13u);
 
     EXPECT_EQ(found[2].callable, "sort");
-    EXPECT_EQ(str(found[2].entry->name), "compare");
+    EXPECT_EQ(str(found[2].entry->name()), "compare");
     EXPECT_EQ(found[2].entry->value.kind, CatValueKind::TypedNull);
     EXPECT_EQ(found[2].entry->value.integer, VTFunction);
 }
@@ -428,7 +428,7 @@ TEST(CommandCatalogue, FlagBitsAndHereDocument) {
     std::vector<Step> hereDoc = stepsOf(CatOp::HereDoc);
     ASSERT_EQ(hereDoc.size(), 1u);
     EXPECT_EQ(hereDoc[0].callable, "read");
-    EXPECT_EQ(str(hereDoc[0].entry->name), "input");
+    EXPECT_EQ(str(hereDoc[0].entry->name()), "input");
 }
 
 // What the declarations give when they are registered: the options in
@@ -456,7 +456,7 @@ TEST(CommandCatalogue, DeclarationsGiveTheirOptions) {
         ASSERT_NE(e, nullptr);
         IndexedVunObjects table(nullptr);
         BuildFunctionValue* made =
-            addCommand(&table, e->text, (e->bits & cat::kReorder) != 0, nullptr);
+            addCommand(&table, e->text(), (e->bits & cat::kReorder) != 0, nullptr);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(std::string(made->name.cs()), r.name);
         CollectionValue* options = made->optionCollection();
@@ -503,8 +503,8 @@ TEST_F(CommandRegistration, MadeExactlyWhenAHandlerExists) {
     std::map<std::string, bool> hasHandler;
     for (const Step& s : steps()) {
         const CatEntry& e = *s.entry;
-        const bool first = e.op == CatOp::Command && e.text != nullptr;
-        if ((e.op == CatOp::Template || first) && catalogueHandler(e.handler) != nullptr)
+        const bool first = e.op == CatOp::Command && e.text() != nullptr;
+        if ((e.op == CatOp::Template || first) && catalogueHandler(e.handler()) != nullptr)
             hasHandler[s.callable] = true;
     }
     EXPECT_TRUE(hasHandler["quit"]);

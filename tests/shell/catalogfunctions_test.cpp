@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <span>
 #include <cstring>
 #include <map>
 #include <string>
@@ -77,9 +78,9 @@ const std::map<std::string, int> kWordNumbers = {
     {"range", 493},        {"rmsd", 494},      {"tanimoto", 495},  {"diff", 496},
 };
 
-std::vector<CatEntry> table() {
+std::span<const CatEntry> table() {
     CatTable t = functionCatalogue();
-    return std::vector<CatEntry>(t.entries, t.entries + t.count);
+    return {t.entries, static_cast<size_t>(t.count)};
 }
 
 std::vector<std::string> blankSeparated(const char* text) {
@@ -96,13 +97,13 @@ std::vector<std::string> blankSeparated(const char* text) {
 
 // The steps that follow the making step of `name`, up to the next making
 // step; empty when the table does not make `name`.
-std::vector<CatEntry> stepsOf(const char* name) {
-    std::vector<CatEntry> all = table();
+std::span<const CatEntry> stepsOf(const char* name) {
+    const std::span<const CatEntry> all = table();
     for (size_t i = 0; i < all.size(); ++i) {
-        if (!catMakes(all[i].op) || std::strcmp(all[i].name, name) != 0) continue;
+        if (!catMakes(all[i].op) || std::strcmp(all[i].name(), name) != 0) continue;
         size_t end = i + 1;
         while (end < all.size() && !catMakes(all[end].op)) ++end;
-        return std::vector<CatEntry>(all.begin() + i + 1, all.begin() + end);
+        return all.subspan(i + 1, end - i - 1);
     }
     return {};
 }
@@ -110,7 +111,7 @@ std::vector<CatEntry> stepsOf(const char* name) {
 const CatEntry* makingStepOf(const char* name) {
     CatTable t = functionCatalogue();
     for (int i = 0; i < t.count; ++i) {
-        if (catMakes(t.entries[i].op) && std::strcmp(t.entries[i].name, name) == 0)
+        if (catMakes(t.entries[i].op) && std::strcmp(t.entries[i].name(), name) == 0)
             return &t.entries[i];
     }
     return nullptr;
@@ -133,18 +134,18 @@ std::vector<Tpl> templatesOf(const char* name) {
     std::vector<Tpl> out;
     const CatEntry* making = makingStepOf(name);
     if (making == nullptr) return out;
-    if (making->op == CatOp::Function && making->text != nullptr)
-        out.push_back({making->text, making->handler ? making->handler : "", 0});
+    if (making->op == CatOp::Function && making->text() != nullptr)
+        out.push_back({making->text(), making->handler() ? making->handler() : "", 0});
     for (const CatEntry& e : stepsOf(name)) {
-        if (e.op == CatOp::Template) out.push_back({e.text, e.handler, e.bits});
+        if (e.op == CatOp::Template) out.push_back({e.text(), e.handler(), e.bits});
     }
     return out;
 }
 
-std::vector<CatEntry> stepsOfKind(const char* name, CatOp op) {
-    std::vector<CatEntry> out;
+std::vector<const CatEntry*> stepsOfKind(const char* name, CatOp op) {
+    std::vector<const CatEntry*> out;
     for (const CatEntry& e : stepsOf(name)) {
-        if (e.op == op) out.push_back(e);
+        if (e.op == op) out.push_back(&e);
     }
     return out;
 }
@@ -152,7 +153,7 @@ std::vector<CatEntry> stepsOfKind(const char* name, CatOp op) {
 TEST(FunctionCatalogueTest, FunctionsComeInRegistrationOrder) {
     std::vector<std::string> names;
     for (const CatEntry& e : table()) {
-        if (catMakesCallable(e.op)) names.push_back(e.name);
+        if (catMakesCallable(e.op)) names.push_back(e.name());
     }
     std::vector<std::string> expected(std::begin(kOrder), std::end(kOrder));
     EXPECT_EQ(names, expected);
@@ -175,9 +176,10 @@ TEST(FunctionCatalogueTest, CountsTheGlobalFunctionsWithTheDeclaredOnes) {
     std::vector<std::string> commandFunctions;
     for (int i = 0; i < commands.count; ++i) {
         const CatEntry& e = commands.entries[i];
-        if (e.op == CatOp::Function) commandFunctions.push_back(e.name);
+        if (e.op == CatOp::Function) commandFunctions.push_back(e.name());
         // A declared function is named by the first word of its declaration.
-        if (e.op == CatOp::DeclaredFunction) commandFunctions.push_back(blankSeparated(e.text)[0]);
+        if (e.op == CatOp::DeclaredFunction)
+            commandFunctions.push_back(blankSeparated(e.text())[0]);
     }
     EXPECT_EQ(commandFunctions, std::vector<std::string>{"Sprintf"});
     EXPECT_EQ(functions + declared + static_cast<int>(commandFunctions.size()), 125);
@@ -187,7 +189,7 @@ TEST(FunctionCatalogueTest, TheFolderMathComesRightBeforeMinimize) {
     std::vector<std::string> made;
     int folders = 0;
     for (const CatEntry& e : table()) {
-        if (catMakes(e.op)) made.push_back(e.name);
+        if (catMakes(e.op)) made.push_back(e.name());
         folders += e.op == CatOp::Folder;
     }
     EXPECT_EQ(folders, 1);
@@ -205,7 +207,7 @@ TEST(FunctionCatalogueTest, OnlyTheListedFunctionsGetTheirFirstTemplateInTheCons
     };
     std::vector<std::string> withFirst;
     for (const CatEntry& e : table()) {
-        if (e.op == CatOp::Function && e.text != nullptr) withFirst.push_back(e.name);
+        if (e.op == CatOp::Function && e.text() != nullptr) withFirst.push_back(e.name());
     }
     EXPECT_EQ(withFirst, expected);
 }
@@ -213,20 +215,20 @@ TEST(FunctionCatalogueTest, OnlyTheListedFunctionsGetTheirFirstTemplateInTheCons
 TEST(FunctionCatalogueTest, OrdIsAlwaysMadeWithOneEmptyTemplateWithoutHandler) {
     const CatEntry* ord = makingStepOf("Ord");
     ASSERT_NE(ord, nullptr);
-    EXPECT_STREQ(ord->text, "");
-    EXPECT_EQ(ord->handler, nullptr);
+    EXPECT_STREQ(ord->text(), "");
+    EXPECT_EQ(ord->handler(), nullptr);
     EXPECT_EQ(ord->bits, cat::kAlwaysMade);
     EXPECT_TRUE(stepsOf("Ord").empty());
     for (const CatEntry& e : table()) {
-        SCOPED_TRACE(e.name ? e.name : "");
-        if (e.op == CatOp::Function && std::strcmp(e.name, "Ord") != 0) {
+        SCOPED_TRACE(e.name() ? e.name() : "");
+        if (e.op == CatOp::Function && std::strcmp(e.name(), "Ord") != 0) {
             EXPECT_EQ(e.bits & cat::kAlwaysMade, 0u);
             EXPECT_EQ(e.bits & cat::kInShell, 0u);
-            EXPECT_EQ(e.text == nullptr, e.handler == nullptr);
+            EXPECT_EQ(e.text() == nullptr, e.handler() == nullptr);
         }
         if (e.op == CatOp::Template) {
-            ASSERT_NE(e.text, nullptr);
-            ASSERT_NE(e.handler, nullptr);
+            ASSERT_NE(e.text(), nullptr);
+            ASSERT_NE(e.handler(), nullptr);
         }
     }
 }
@@ -337,9 +339,9 @@ TEST(FunctionCatalogueTest, EachLocalWordHasItsOneNumber) {
     std::map<std::string, int> seen;
     for (const CatEntry& e : table()) {
         if (e.op != CatOp::LocalWords) continue;
-        SCOPED_TRACE(e.name);
-        std::vector<std::string> words = blankSeparated(e.name);
-        std::vector<std::string> numbers = blankSeparated(e.extra);
+        SCOPED_TRACE(e.name());
+        std::vector<std::string> words = blankSeparated(e.name());
+        std::vector<std::string> numbers = blankSeparated(e.extra());
         ASSERT_EQ(words.size(), numbers.size());
         for (size_t i = 0; i < words.size(); ++i) {
             int number = std::stoi(numbers[i]);
@@ -362,9 +364,9 @@ TEST(FunctionCatalogueTest, WordsComeBeforeTheTemplatesWhoseDefaultsNameThem) {
     for (const CatEntry& e : table()) {
         if (catMakes(e.op)) words.clear();
         if (e.op == CatOp::LocalWords) {
-            for (std::string& w : blankSeparated(e.name)) words.push_back(w);
+            for (std::string& w : blankSeparated(e.name())) words.push_back(w);
         }
-        const char* text = e.op == CatOp::Template ? e.text : nullptr;
+        const char* text = e.op == CatOp::Template ? e.text() : nullptr;
         for (const char* p = text; p != nullptr && (p = std::strstr(p, "w_=")) != nullptr;) {
             p += 3;
             size_t n = std::strcspn(p, " ]");
@@ -378,11 +380,11 @@ TEST(FunctionCatalogueTest, WordsComeBeforeTheTemplatesWhoseDefaultsNameThem) {
 }
 
 TEST(FunctionCatalogueTest, AskRegistersItsWordAfterItsTemplates) {
-    std::vector<CatEntry> steps = stepsOf("Ask");
+    const std::span<const CatEntry> steps = stepsOf("Ask");
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().op, CatOp::LocalWords);
-    EXPECT_STREQ(steps.back().name, "simple");
-    EXPECT_STREQ(steps.back().extra, "404");
+    EXPECT_STREQ(steps.back().name(), "simple");
+    EXPECT_STREQ(steps.back().extra(), "404");
 }
 
 TEST(FunctionCatalogueTest, DeclarationTextsAreVerbatim) {
@@ -395,7 +397,7 @@ TEST(FunctionCatalogueTest, DeclarationTextsAreVerbatim) {
     };
     std::vector<std::pair<std::string, std::string>> declared;
     for (const CatEntry& e : table()) {
-        if (e.op == CatOp::DeclaredFunction) declared.emplace_back(e.name, e.text);
+        if (e.op == CatOp::DeclaredFunction) declared.emplace_back(e.name(), e.text());
     }
     EXPECT_EQ(declared, expected);
 }
@@ -421,13 +423,13 @@ TEST(FunctionCatalogueTest, OptionsCarryTypedDefaults) {
     int total = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.function) + "." + row.option);
-        std::vector<CatEntry> options = stepsOfKind(row.function, CatOp::Option);
+        std::vector<const CatEntry*> options = stepsOfKind(row.function, CatOp::Option);
         ASSERT_EQ(options.size(), 1u);
-        const CatEntry& o = options[0];
-        EXPECT_STREQ(o.name, row.option);
+        const CatEntry& o = *options[0];
+        EXPECT_STREQ(o.name(), row.option);
         EXPECT_EQ(o.value.kind, row.kind);
         EXPECT_EQ(o.value.integer, row.integer);
-        EXPECT_STREQ(o.value.text, row.text);
+        EXPECT_STREQ(o.value.text(), row.text);
         EXPECT_EQ(o.value.flags, 13u);
     }
     for (const CatEntry& e : table()) total += e.op == CatOp::Option;
@@ -435,27 +437,27 @@ TEST(FunctionCatalogueTest, OptionsCarryTypedDefaults) {
 }
 
 TEST(FunctionCatalogueTest, MinimizeHasItsOptionsSearchPathAndAnyArgumentOrder) {
-    std::vector<CatEntry> options = stepsOfKind("Minimize", CatOp::Option);
+    std::vector<const CatEntry*> options = stepsOfKind("Minimize", CatOp::Option);
     ASSERT_EQ(options.size(), 4u);
-    EXPECT_STREQ(options[0].name, "method");
-    EXPECT_EQ(options[0].value.kind, CatValueKind::Preference);
-    EXPECT_STREQ(options[0].value.text, "auto|gradient|newton|simplex");
-    EXPECT_EQ(options[0].value.integer, 0);
-    EXPECT_EQ(options[0].value.flags, 13u);
-    EXPECT_STREQ(options[1].name, "mncalls");
-    EXPECT_EQ(options[1].value.kind, CatValueKind::Integer);
-    EXPECT_EQ(options[1].value.integer, 100);
-    EXPECT_STREQ(options[2].name, "tolgrad");
-    EXPECT_EQ(options[2].value.kind, CatValueKind::Real);
-    EXPECT_DOUBLE_EQ(options[2].value.real, 1e-10);
-    EXPECT_STREQ(options[3].name, "printIterations");
-    EXPECT_EQ(options[3].value.kind, CatValueKind::Logical);
-    EXPECT_EQ(options[3].value.integer, 0);
+    EXPECT_STREQ(options[0]->name(), "method");
+    EXPECT_EQ(options[0]->value.kind, CatValueKind::Preference);
+    EXPECT_STREQ(options[0]->value.text(), "auto|gradient|newton|simplex");
+    EXPECT_EQ(options[0]->value.integer, 0);
+    EXPECT_EQ(options[0]->value.flags, 13u);
+    EXPECT_STREQ(options[1]->name(), "mncalls");
+    EXPECT_EQ(options[1]->value.kind, CatValueKind::Integer);
+    EXPECT_EQ(options[1]->value.integer, 100);
+    EXPECT_STREQ(options[2]->name(), "tolgrad");
+    EXPECT_EQ(options[2]->value.kind, CatValueKind::Real);
+    EXPECT_DOUBLE_EQ(options[2]->value.real, 1e-10);
+    EXPECT_STREQ(options[3]->name(), "printIterations");
+    EXPECT_EQ(options[3]->value.kind, CatValueKind::Logical);
+    EXPECT_EQ(options[3]->value.integer, 0);
 
-    std::vector<CatEntry> paths = stepsOfKind("Minimize", CatOp::SearchPath);
+    std::vector<const CatEntry*> paths = stepsOfKind("Minimize", CatOp::SearchPath);
     ASSERT_EQ(paths.size(), 1u);
-    EXPECT_STREQ(paths[0].name, "Minimize.options.method");
-    EXPECT_EQ(paths[0].extra, nullptr);
+    EXPECT_STREQ(paths[0]->name(), "Minimize.options.method");
+    EXPECT_EQ(paths[0]->extra(), nullptr);
     EXPECT_EQ(stepsOfKind("Minimize", CatOp::Reorder).size(), 1u);
 
     int reorders = 0;
@@ -469,8 +471,8 @@ TEST(FunctionCatalogueTest, SearchPathsFlagsAndShellReferences) {
     std::map<std::string, ShellRef> refs;
     std::string current;
     for (const CatEntry& e : table()) {
-        if (catMakes(e.op)) current = e.name;
-        if (e.op == CatOp::SearchPath) paths[current] = e.name;
+        if (catMakes(e.op)) current = e.name();
+        if (e.op == CatOp::SearchPath) paths[current] = e.name();
         if (e.op == CatOp::Flags) flags[current] |= e.bits;
         if (e.ref != ShellRef::None) refs[current] = e.ref;
     }
@@ -581,7 +583,7 @@ TEST_F(FunctionRegistrationTest, OrdIsMadeWithoutTemplatesAndEveryCallFails) {
     }
 }
 
-bool hasHandler(const CatEntry& step) { return catalogueHandler(step.handler) != nullptr; }
+bool hasHandler(const CatEntry& step) { return catalogueHandler(step.handler()) != nullptr; }
 
 // A function is made only when one of its templates has a handler the
 // program binds; the others stay out of the table until their handlers come.
@@ -589,15 +591,15 @@ TEST_F(FunctionRegistrationTest, OnlyFunctionsWithABoundHandlerAreMade) {
     registerWith(catalogueHandler);
     int made = 0;
     const std::set<std::string> listed = listedFunctions();
-    std::vector<CatEntry> all = table();
+    const std::span<const CatEntry> all = table();
     for (size_t i = 0; i < all.size(); ++i) {
         if (!catMakesCallable(all[i].op)) continue;
         bool bound = (all[i].bits & cat::kAlwaysMade) != 0 ||
                      (all[i].op == CatOp::Function && hasHandler(all[i]));
         for (size_t k = i + 1; k < all.size() && !catMakes(all[k].op); ++k)
             bound = bound || (all[k].op == CatOp::Template && hasHandler(all[k]));
-        SCOPED_TRACE(all[i].name);
-        EXPECT_EQ(listed.count(all[i].name), bound ? 1u : 0u);
+        SCOPED_TRACE(all[i].name());
+        EXPECT_EQ(listed.count(all[i].name()), bound ? 1u : 0u);
         made += bound;
     }
     EXPECT_GE(made, 1) << "Ord at least";
@@ -620,13 +622,13 @@ int expansions(const char* text) {
 void expectStep(BuildFunctionValue* function, const CatEntry& step) {
     switch (step.op) {
     case CatOp::Option: {
-        std::string option = step.name;
+        std::string option = step.name();
         EXPECT_NE(function->getOptWord(option.data()), nullptr) << option;
         break;
     }
     case CatOp::LocalWords: {
-        std::vector<std::string> words = blankSeparated(step.name);
-        std::vector<std::string> numbers = blankSeparated(step.extra);
+        std::vector<std::string> words = blankSeparated(step.name());
+        std::vector<std::string> numbers = blankSeparated(step.extra());
         for (size_t k = 0; k < words.size(); ++k)
             EXPECT_EQ(function->isLocalRword(words[k].c_str()), std::stoi(numbers[k])) << words[k];
         break;
@@ -686,27 +688,27 @@ TEST_F(FunctionRegistrationTest, WithEveryHandlerBoundEachFunctionGetsAllItsStep
     auto addRecords = [&records](const char* text, Attributes attributes) {
         records.insert(records.end(), expansions(text), attributes);
     };
-    std::vector<CatEntry> all = table();
+    const std::span<const CatEntry> all = table();
     for (size_t i = 0; i < all.size(); ++i) {
         const CatEntry& step = all[i];
         if (catMakesCallable(step.op)) {
-            SCOPED_TRACE(step.name);
-            current = listedFunction(step.name);
+            SCOPED_TRACE(step.name());
+            current = listedFunction(step.name());
             ASSERT_NE(current, nullptr);
             records.clear();
             // A first template given to the constructor: surplus arguments
             // not examined, integers and reals interchangeable.
-            if (step.op == CatOp::Function && step.text != nullptr && step.handler != nullptr)
-                addRecords(step.text, {false, true});
+            if (step.op == CatOp::Function && step.text() != nullptr && step.handler() != nullptr)
+                addRecords(step.text(), {false, true});
             if (step.op == CatOp::DeclaredFunction) {
-                for (std::string& option : declaredOptionNames(step.text))
+                for (std::string& option : declaredOptionNames(step.text()))
                     EXPECT_NE(current->getOptWord(option.data()), nullptr) << option;
             }
         } else if (current != nullptr) {
             SCOPED_TRACE(current->name.cs());
             expectStep(current, step);
             if (step.op == CatOp::Template)
-                addRecords(step.text, {(step.bits & kExact) != 0, (step.bits & kStrict) == 0});
+                addRecords(step.text(), {(step.bits & kExact) != 0, (step.bits & kStrict) == 0});
         }
         const bool last = i + 1 == all.size() || catMakes(all[i + 1].op);
         if (current != nullptr && last) {

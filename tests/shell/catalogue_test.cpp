@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "base/date_misc.h"
 #include "base/hooks.h"
 #include "io/vunfile.h"
+#include "shell/catalogsteps.h"
 #include "shell/commands.h"
 #include "shell/vunsh.h"
 #include "values/classvalues.h"
@@ -83,17 +85,18 @@ bool callableMade(const CatTable& table, int at, const char* className) {
     if ((step.bits & cat::kAlwaysMade) != 0) return true;
     const bool ownTemplate = step.op != CatOp::DeclaredFunction &&
                              step.op != CatOp::DeclaredCommand &&
-                             (step.text != nullptr || step.op == CatOp::OptionsChange ||
+                             (step.text() != nullptr || step.op == CatOp::OptionsChange ||
                               step.op == CatOp::ClassChange || step.op == CatOp::VariableChange);
-    if (ownTemplate && bound(step.handler)) return true;
+    if (ownTemplate && bound(step.handler())) return true;
     for (int i = at + 1; i < table.count && !catMakes(table.entries[i].op); ++i)
-        if (table.entries[i].op == CatOp::Template && bound(table.entries[i].handler)) return true;
+        if (table.entries[i].op == CatOp::Template && bound(table.entries[i].handler()))
+            return true;
     if (step.op != CatOp::Constructor) return false;
     const CatTable classes = classCatalogue();
     for (int i = 0; i < classes.count; ++i) {
         const CatEntry& late = classes.entries[i];
-        if (late.op == CatOp::LateTemplate && std::strcmp(late.name, className) == 0 &&
-            bound(late.handler))
+        if (late.op == CatOp::LateTemplate && std::strcmp(late.name(), className) == 0 &&
+            bound(late.handler()))
             return true;
     }
     return false;
@@ -145,9 +148,9 @@ void countValue(const CatValue& value, Counts& c) {
 
 void countWords(const CatEntry& step, Counts& c) {
     ++c.wordRegistrations;
-    const std::vector<std::string> words = splitAt(step.name, ' ');
-    const std::vector<std::string> numbers = splitAt(step.extra, ' ');
-    EXPECT_EQ(words.size(), numbers.size()) << step.name;
+    const std::vector<std::string> words = splitAt(step.name(), ' ');
+    const std::vector<std::string> numbers = splitAt(step.extra(), ' ');
+    EXPECT_EQ(words.size(), numbers.size()) << step.name();
     for (size_t k = 0; k < words.size() && k < numbers.size(); ++k) {
         const long number = std::stol(numbers[k]);
         c.numbersOfWord[words[k]].insert(number);
@@ -156,7 +159,7 @@ void countWords(const CatEntry& step, Counts& c) {
 }
 
 void countStep(const CatEntry& step, Counts& c) {
-    const bool ownTemplate = step.text != nullptr;
+    const bool ownTemplate = step.text() != nullptr;
     switch (step.op) {
     case CatOp::Class: ++c.classes; break;
     case CatOp::ScriptClass: ++c.scriptClasses; break;
@@ -175,7 +178,7 @@ void countStep(const CatEntry& step, Counts& c) {
         break;
     case CatOp::DeclaredFunction:
         ++c.globalFunctions;
-        c.declarationOptions += declaredOptions(step.text);
+        c.declarationOptions += declaredOptions(step.text());
         break;
     case CatOp::Command:
         ++c.commands;
@@ -183,7 +186,7 @@ void countStep(const CatEntry& step, Counts& c) {
         break;
     case CatOp::DeclaredCommand:
         ++c.commands;
-        c.declarationOptions += declaredOptions(step.text);
+        c.declarationOptions += declaredOptions(step.text());
         break;
     case CatOp::OptionsChange:
     case CatOp::ClassChange:
@@ -202,7 +205,7 @@ void countStep(const CatEntry& step, Counts& c) {
     case CatOp::LateTemplate: ++c.addedTemplates; break;
     case CatOp::LocalWords: countWords(step, c); break;
     case CatOp::SearchPath:
-        c.searchPaths += static_cast<int>(splitAt(step.name, ' ').size());
+        c.searchPaths += static_cast<int>(splitAt(step.name(), ' ').size());
         break;
     case CatOp::Option:
     case CatOp::ClassOption:
@@ -301,6 +304,82 @@ TEST(CatalogueTablesTest, StepsAfterTheFirstScriptLikeClassAreAllOfScriptLikeCla
     }
 }
 
+// A small table packed as the catalogue's tables are: every text reads back
+// as spelled (null stays null, the empty text stays empty), the values keep
+// their numbers, and every text lies inside the packed object itself, after
+// its rows: the table holds no address, so it needs no relocation at start.
+namespace packed {
+using namespace cat;
+constexpr CatStep kSteps[] = {
+    function("First", "s_ [i_n=1]", "fFirst", kAlwaysMade),
+    templ("", "fEmpty", kExact),
+    option("sep", text("")),
+    option("choice", preference("a|b", 1, 5)),
+    localWords("one two", "401 402", "owner"),
+    reorder(),
+    variable("v", real(-2.5), kFlags13, ShellRef::TranslateStringVar),
+};
+constexpr CatPack<std::size(kSteps), poolSize(kSteps)> kPacked{kSteps};
+}  // namespace packed
+
+TEST(CatalogueTablesTest, PackedTablesKeepEveryTextInsideThemselves) {
+    struct Row {
+        CatOp op;
+        const char* name;
+        const char* text;
+        const char* extra;
+        const char* handler;
+        const char* valueText;
+        unsigned bits;
+    };
+    const Row rows[] = {
+        {CatOp::Function, "First", "s_ [i_n=1]", nullptr, "fFirst", nullptr, cat::kAlwaysMade},
+        {CatOp::Template, nullptr, "", nullptr, "fEmpty", nullptr, cat::kExact},
+        {CatOp::Option, "sep", nullptr, nullptr, nullptr, "", 0},
+        {CatOp::Option, "choice", nullptr, nullptr, nullptr, "a|b", 0},
+        {CatOp::LocalWords, "one two", "owner", "401 402", nullptr, nullptr, 0},
+        {CatOp::Reorder, nullptr, nullptr, nullptr, nullptr, nullptr, 0},
+        {CatOp::Variable, "v", nullptr, nullptr, nullptr, nullptr, cat::kFlags13},
+    };
+    const CatTable table = packed::kPacked.table();
+    ASSERT_EQ(table.count, static_cast<int>(std::size(rows)));
+    const char* begin = reinterpret_cast<const char*>(&packed::kPacked);
+    const char* rowsEnd = reinterpret_cast<const char*>(table.entries + table.count);
+    const char* end = begin + sizeof packed::kPacked;
+    // "<null>" for null, so that a null read back as "" (or the reverse) fails.
+    auto spelled = [&](const char* text) {
+        if (text == nullptr) return std::string("<null>");
+        EXPECT_TRUE(text >= rowsEnd && text < end) << text;
+        return std::string(text);
+    };
+    auto same = [](const char* text) {
+        return text == nullptr ? std::string("<null>") : std::string(text);
+    };
+    for (int i = 0; i < table.count; ++i) {
+        SCOPED_TRACE(i);
+        const CatEntry& e = table.entries[i];
+        const Row& row = rows[i];
+        EXPECT_EQ(e.op, row.op);
+        EXPECT_EQ(spelled(e.name()), same(row.name));
+        EXPECT_EQ(spelled(e.text()), same(row.text));
+        EXPECT_EQ(spelled(e.extra()), same(row.extra));
+        EXPECT_EQ(spelled(e.handler()), same(row.handler));
+        EXPECT_EQ(spelled(e.value.text()), same(row.valueText));
+        EXPECT_EQ(e.bits, row.bits);
+    }
+    EXPECT_EQ(table.entries[3].value.kind, CatValueKind::Preference);
+    EXPECT_EQ(table.entries[3].value.integer, 1);
+    EXPECT_EQ(table.entries[3].value.flags, 5u);
+    EXPECT_EQ(table.entries[6].value.kind, CatValueKind::Real);
+    EXPECT_DOUBLE_EQ(table.entries[6].value.real, -2.5);
+    EXPECT_EQ(table.entries[6].ref, ShellRef::TranslateStringVar);
+    // The pool holds each text once with its end byte, nothing more.
+    EXPECT_EQ(
+        sizeof packed::kPacked.pool,
+        std::string("First s_ [i_n=1] fFirst  fEmpty sep  choice a|b one two owner 401 402 v ")
+            .size());
+}
+
 TEST(CatalogueTablesTest, HandlerRegistryBindsOnlyWhatExists) {
     EXPECT_EQ(catalogueHandler("cmdQuit"), &cmdQuit);
     EXPECT_EQ(catalogueHandler("InitRandomSeedOnChange"), &InitRandomSeedOnChange);
@@ -311,6 +390,29 @@ TEST(CatalogueTablesTest, HandlerRegistryBindsOnlyWhatExists) {
         EXPECT_EQ(catalogueHandler(name), nullptr);
     }
     EXPECT_EQ(catalogueHandler(nullptr), nullptr);
+}
+
+// Each row of the tables knows its handler's place among the program's
+// handlers from the compiler; that place binds exactly what the name binds,
+// and a name the program has no handler for has none.
+TEST(CatalogueTablesTest, HandlerRowsFoundAtCompileTimeBindWhatTheNamesBind) {
+    int withRow = 0;
+    int withoutRow = 0;
+    for (const CatTable& table : allTables())
+        for (int i = 0; i < table.count; ++i) {
+            const CatEntry& e = table.entries[i];
+            SCOPED_TRACE(e.handler() != nullptr ? e.handler() : "<no handler>");
+            const BuiltinHandler byName = catalogueHandler(e.handler());
+            EXPECT_EQ(catalogueHandlerAt(e.handlerRow), byName);
+            EXPECT_EQ(e.handlerRow != 0, byName != nullptr);
+            if (e.handler() != nullptr) ++(e.handlerRow != 0 ? withRow : withoutRow);
+        }
+    EXPECT_GT(withRow, 400);
+    EXPECT_GT(withoutRow, 0) << "the tables name handlers the program does not have";
+    EXPECT_EQ(catalogueHandlerAt(0), nullptr);
+    EXPECT_EQ(catalogueHandlerAt(-1), nullptr);
+    EXPECT_EQ(catalogueHandlerAt(1 << 15), nullptr);
+    EXPECT_EQ(packed::kPacked.entries[0].handlerRow, 0) << "fFirst is no handler of the program";
 }
 
 // The look-up goes by the text, not by where it is stored: a name of the
@@ -324,7 +426,7 @@ TEST(CatalogueTablesTest, HandlerLookUpGoesByTheText) {
     int bound = 0;
     for (const CatTable& table : allTables())
         for (int i = 0; i < table.count; ++i) {
-            const char* handler = table.entries[i].handler;
+            const char* handler = table.entries[i].handler();
             if (handler == nullptr) continue;
             SCOPED_TRACE(handler);
             const BuiltinHandler found = catalogueHandler(handler);
@@ -341,7 +443,7 @@ TEST(CatalogueTablesTest, HandlerLookUpGoesByTheText) {
 TEST(CatalogueTablesTest, EveryNamedHandlerOfTheTablesIsATextOfAnIdentifier) {
     for (const CatTable& table : allTables())
         for (int i = 0; i < table.count; ++i) {
-            const char* handler = table.entries[i].handler;
+            const char* handler = table.entries[i].handler();
             if (handler == nullptr) continue;
             SCOPED_TRACE(handler);
             ASSERT_NE(handler[0], '\0');
@@ -460,40 +562,40 @@ void expectFromTable(const CatTable& table, int end, Expected& e, int start = 0)
     for (int i = start; i < end; ++i) {
         const CatEntry& step = table.entries[i];
         if (step.op == CatOp::Class || step.op == CatOp::ScriptClass) {
-            className = step.name;
-            if ((step.bits & cat::kInTable) != 0) e.global.push_back(step.name);
+            className = step.name();
+            if ((step.bits & cat::kInTable) != 0) e.global.push_back(step.name());
             continue;
         }
         const bool made = !catMakesCallable(step.op) || callableMade(table, i, className.c_str());
         switch (step.op) {
         case CatOp::Constructor:
         case CatOp::Method: {
-            const std::string method = step.op == CatOp::Constructor ? className : step.name;
+            const std::string method = step.op == CatOp::Constructor ? className : step.name();
             (made ? e.methods : e.notMade).emplace_back(className, method);
             break;
         }
         case CatOp::Function:
             if (!made) break;
             if ((step.bits & cat::kInShell) != 0)
-                e.folders["shell"].push_back(step.name);
+                e.folders["shell"].push_back(step.name());
             else
-                e.global.push_back(step.name);
+                e.global.push_back(step.name());
             break;
         case CatOp::DeclaredFunction:
         case CatOp::DeclaredCommand:
-            if (made) e.global.push_back(declaredName(step.text));
+            if (made) e.global.push_back(declaredName(step.text()));
             break;
         case CatOp::Command:
-            if (made) e.global.push_back(step.name);
+            if (made) e.global.push_back(step.name());
             break;
-        case CatOp::Folder: e.global.push_back(step.name); break;
+        case CatOp::Folder: e.global.push_back(step.name()); break;
         case CatOp::Variable:
         case CatOp::Switch: {
-            const char* dot = std::strrchr(step.name, '.');
+            const char* dot = std::strrchr(step.name(), '.');
             if (dot == nullptr)
-                e.global.push_back(step.name);
+                e.global.push_back(step.name());
             else
-                e.folders[std::string(step.name, dot - step.name)].push_back(dot + 1);
+                e.folders[std::string(step.name(), dot - step.name())].push_back(dot + 1);
             break;
         }
         default: break;
