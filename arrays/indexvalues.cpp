@@ -129,7 +129,9 @@ void SelectionValue::attach(Value* container, Interpreter* I) {
     container_ = viewed;
     if (container_ != nullptr) {
         container_->addRef();
-        container_->setFlag(kFlagInPlace);
+        // A constant of the code is never changed in place: a variable that
+        // holds it still makes its own copy before a store.
+        if (!container_->hasFlag(kFlagCodeConstant)) container_->setFlag(kFlagInPlace);
     }
 }
 
@@ -257,9 +259,13 @@ Value* SelectionValue::MakeCopy(Interpreter* I) {
     Value* result = container_->At(count + 1, values, I);
     releaseIndexes(values);
     if (result == nullptr) return nullptr;
-    Value* list = attlist() != nullptr ? attlist()->makeCopy() : nullptr;
-    if (list != nullptr) list->addRef();
-    result->adoptAttlist(list);
+    // A new value takes the selection's attributes; an item the container
+    // holds (the read of one named item answers it) keeps its own.
+    if (result->refCount() <= 1) {
+        Value* list = attlist() != nullptr ? attlist()->makeCopy() : nullptr;
+        if (list != nullptr) list->addRef();
+        result->adoptAttlist(list);
+    }
     // The read handed over one reference; the copy goes out without one.
     result->setRefCount(result->refCount() - 1);
     return result;

@@ -156,6 +156,8 @@ int Parser::l_value(int& empty, int start, OpType op, int valueFlag, VType decla
         is_loop_index_var(target->operand, loopVars)) {
         loopVar = ValueRef(target->operand);
         last = rewriteLoopTarget(start, last);
+        // The store goes into the innermost loop's set.
+        if (!loopWrites.empty()) loopWrites.back() = 1;
     }
 
     // The value.

@@ -399,6 +399,7 @@ int Parser::forInI() {
     if (!loopVariableI(*this, item)) return 0;
     if (!nextToken()) return 0;  // over "in"
 
+    const int setStart = codeCount();
     if (!conditionI(*this))
         return fail(*this, EvalReported, "wrong set in a 'for x in set' statement\n");
     // An indexed set is iterated as a selection of its container, not a copy.
@@ -422,6 +423,7 @@ int Parser::forInI() {
         addInstr(BcOperation, OcAssign);
     }
 
+    const int firstAt = codeCount();
     VunInstr* start = addInstr(OcForInFirst, kNoAddr);
     const int body = codeCount();
     if (index != nullptr && codeGeneration) {
@@ -429,9 +431,13 @@ int Parser::forInI() {
         addInstr(BcOperation, OcLoopPosStore);
     }
     loopVars.push_back(item);
+    loopWrites.push_back(0);
     const int ok = loopBodyI(*this, RwEndfor, EvalOpenFor, "'endfor' expected");
+    const bool writes = loopWrites.back() != 0;
     loopVars.pop_back();
+    loopWrites.pop_back();
     if (!ok) return 0;
+    if (writes && codeGeneration) unshareLoopSet(setStart, firstAt);
 
     const int nextStep = codeCount();
     if (codeGeneration) addInstr(BcPushOperand, item);
@@ -446,6 +452,43 @@ int Parser::forInI() {
     popBlock(*this);
     --openDepth;
     return 1;
+}
+
+// A store into the loop variable writes into the set itself, which must
+// then be the loop's own, as an element store makes a variable's value its
+// own first: the variable the set is read from (or the root of the path it
+// is read through, `c.a`, `b[2:3]`) is unlinked before it is read, so that
+// a value shared with another variable or held by the code as a constant
+// is copied, and one held only by it is not. A set read from an enclosing
+// loop's variable is that loop's current item, which is written in place:
+// the enclosing loop's set becomes its own instead. Any other set (a
+// constant, a call's result) is copied by the first step when someone else
+// holds it.
+void Parser::unshareLoopSet(int setStart, int firstAt) {
+    // The last instruction of the set's code, past the no-ops that follow
+    // the push of a loop variable.
+    int lastAt = firstAt - 1;
+    while (lastAt > setStart && code->at(lastAt)->kind == BcOperation &&
+           code->at(lastAt)->opCode == OcNop)
+        --lastAt;
+    VunInstr* root = setStart < firstAt ? code->at(setStart) : nullptr;
+    const VunInstr* last = code->at(lastAt);
+    // The set is the variable's value itself, or a selection of it (the
+    // last read of an indexed set selects).
+    const bool readsRoot =
+        lastAt == setStart ||
+        (last->kind == BcOperation && (last->opCode == OcSelect || last->opCode == OcMultiSelect));
+    if (root == nullptr || !readsRoot || !isPushInstr(root) || !isVariableValue(root->operand)) {
+        code->at(firstAt)->flags |= VunInstr::kUnlink;
+        return;
+    }
+    for (size_t i = loopVars.size(); i-- > 0;) {
+        if (loopVars[i] == root->operand) {
+            loopWrites[i] = 1;
+            return;
+        }
+    }
+    root->flags |= VunInstr::kUnlink;
 }
 
 // ---- switch ----

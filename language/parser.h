@@ -819,7 +819,8 @@ public:
     std::vector<int> loopKinds;                 // per open body, the OR of the loop kinds around it
     std::vector<UserFunctionValue*> functions;  // being compiled, innermost last
     std::vector<Value*> loopVars;               // variables of the enclosing for-in loops
-    std::vector<Value*> compositions;           // the parameter of each open composition
+    std::vector<char> loopWrites;      // per enclosing for-in loop: its body stores into its set
+    std::vector<Value*> compositions;  // the parameter of each open composition
     std::vector<SavedPos> positions;
 
     static constexpr int kMaxConditionals = 10;
@@ -909,6 +910,10 @@ private:
     // The target pushes a loop variable: rewritten to the element of the
     // iterated container; the new last instruction of the target.
     VunInstr* rewriteLoopTarget(int start, VunInstr* last);
+    // A for-in loop whose body stores into its set, compiled from
+    // `setStart` up to its first step at `firstAt`, gets a set of its own:
+    // see the definition.
+    void unshareLoopSet(int setStart, int firstAt);
     // The value's type becomes the target variable's type binding; the
     // variable when a preference was assigned (it becomes its holder).
     Value* bindTargetType(VunInstr* target, VunInstr* value);

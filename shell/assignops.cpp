@@ -38,15 +38,6 @@ bool isVariable(const Value* v) {
 // Takes over the reference a popped stack entry held.
 ValueRef popped(Interpreter& I) { return ValueRef::adopt(I.pop()); }
 
-// A private copy of `v`, without the code's constant mark; `v` itself when
-// it cannot be copied.
-ValueRef privateCopy(Value* v) {
-    ValueRef copy = heldCopy(v, v->makeCopy());
-    if (!copy) return ValueRef(v);
-    if (copy.get() != v) copy->clearFlag(kFlagCodeConstant);
-    return copy;
-}
-
 // A private copy of `v` when someone besides the caller holds it, else `v`.
 ValueRef privateIfShared(Value* v) { return v->refCount() <= 1 ? ValueRef(v) : privateCopy(v); }
 

@@ -180,6 +180,12 @@ OpStep forInFirst(Interpreter& I, const VunInstr* instr) {
         I.vun_wrer("non-variable in 'for x in set' loop\n");
         return OpStep::Abort;
     }
+    // A body that stores into the set runs over a set of its own when the
+    // code holds it as a constant or anyone else holds it too; the variable
+    // a set is read from was made private by its push.
+    if ((instr->flags & VunInstr::kUnlink) != 0 &&
+        (set->refCount() > 1 || set->hasFlag(kFlagCodeConstant))) [[unlikely]]
+        set = privateCopy(set.get());
     if (!get_first(set.get(), target, &I)) {
         I.pc = instr->arg;
         return OpStep::Jump;

@@ -374,7 +374,12 @@ int Interpreter::indexInLoop(VunInstr* instr, int ip) {
     Value* const index = stack->items[stack->count - 1];
     Value* const container = stack->items[stack->count - 2];
     // A position of a plain collection (`elementAt`'s read by position; a
-    // position from 0x40000000 up is left to it), or a field by name.
+    // position from 0x40000000 up is left to it), or a field by name. The
+    // read asks whether the running instruction is part of an assignment
+    // target (an element read there is made private first): it must be
+    // this one, not the last the general path ran, which may be the
+    // target's read when this read is on the right side.
+    pc = ip;
     Value* element;
     if (isPlainInt(index)) {
         if (plainInt(index) >= kFromEndPosition || typeid(*container) != typeid(CollectionValue))

@@ -512,6 +512,15 @@ inline ValueRef heldCopy(Value* original, Value* copy) {
     return copy == original ? ValueRef::adopt(copy) : ValueRef(copy);
 }
 
+// A private copy of `v` (makeCopy), without the code's constant mark; `v`
+// itself when it cannot be copied.
+inline ValueRef privateCopy(Value* v) {
+    ValueRef copy = heldCopy(v, v->makeCopy());
+    if (!copy) return ValueRef(v);
+    if (copy.get() != v) copy->clearFlag(kFlagCodeConstant);
+    return copy;
+}
+
 // True when `I` runs an instruction compiled as part of an assignment target.
 bool readForAssignment(Interpreter* I);
 

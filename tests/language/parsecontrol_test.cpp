@@ -304,6 +304,51 @@ TEST_F(ControlTest, ForInLoop) {
     }
 }
 
+// A body that stores through the loop variable writes into the set: the
+// variable the set is read from (or the root of its path) is unlinked
+// before it is read; a set that is no variable is copied by the first step
+// when shared; a set read from an enclosing loop's variable makes that
+// loop's set private instead. A body that only reads leaves every flag off.
+TEST_F(ControlTest, ForInStoresUnshareTheSet) {
+    struct Row {
+        const char* text;
+        std::vector<const char*> unlinked;  // variables whose pushes unlink
+        int firstSteps;                     // first steps that copy a shared set
+    };
+    const Row rows[] = {
+        {"for x in s y = x endfor", {}, 0},
+        {"for x in s x = 0 endfor", {"s"}, 0},
+        {"for x in s x += 1 endfor", {"s"}, 0},
+        {"for x in s x[1] = 0 endfor", {"s"}, 0},
+        {"for x in s.a x = 0 endfor", {"s"}, 0},
+        {"for x in s[2:3] x = 0 endfor", {"s"}, 0},
+        {"for x in {1, 2} x = 0 endfor", {}, 1},
+        {"for x in s + 1 x = 0 endfor", {}, 1},
+        {"for x in f(s) x = 0 endfor", {}, 1},
+        {"for x in s for y in x y = 0 endfor endfor", {"s"}, 0},
+        {"for x in s for y in x z = y endfor endfor", {}, 0},
+        {"for x in s for y in t y = 0 endfor endfor", {"t"}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ASSERT_TRUE(compile(row.text)) << messages;
+        SCOPED_TRACE("emitted:\n" + listing());
+        std::vector<std::string> unlinked;
+        int firstSteps = 0;
+        for (const VunInstr* in : emitted()) {
+            if ((in->flags & VunInstr::kUnlink) == 0) continue;
+            // An index read of an assignment target carries the flag too.
+            if (in->kind == BcOperation) {
+                if (in->opCode == OcForInFirst) ++firstSteps;
+            } else {
+                unlinked.push_back(parsertest::describe(in->operand));
+            }
+        }
+        EXPECT_EQ(unlinked, std::vector<std::string>(row.unlinked.begin(), row.unlinked.end()));
+        EXPECT_EQ(firstSteps, row.firstSteps);
+    }
+}
+
 TEST_F(ControlTest, ForInBreakAndContinue) {
     expectCase({"for x in s\nif y then break endif\ncontinue\nendfor",
                 {push("x"), push("s", 1), jump(OcForInFirst, 11), push("y", 1),
