@@ -325,114 +325,191 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
     void* const* const items = code->items;
     const unsigned size = static_cast<unsigned>(code->count);
     VunStack<Value*>* const stack = valueStack;
-    const auto record = [&](int k) { return static_cast<VunInstr*>(items[ip + k]); };
+    const auto record = [&](int k) __attribute__((always_inline)) {
+        return static_cast<VunInstr*>(items[ip + k]);
+    };
     // Whether the end of a call went on so quietly that the caller's check
     // point has nothing to do (else the loop's check point follows).
-    const auto goesOn = [&] { return ended == kQuietCallEnd && quietAfterQuietEnd(); };
+    const auto goesOn = [&]() __attribute__((always_inline)) {
+        return ended == kQuietCallEnd && quietAfterQuietEnd();
+    };
     // The record at `at` when it is no operation (its `fusion` tells its
     // sequence), or the operation `op`; else null. A case that knows what
     // mostly follows it goes on there without the dispatch.
-    const auto sequenceAt = [&](int at) -> VunInstr* {
+    const auto sequenceAt = [&](int at) __attribute__((always_inline))->VunInstr* {
         if (static_cast<unsigned>(at) >= size) return nullptr;
         VunInstr* const next = static_cast<VunInstr*>(items[at]);
         return next->kind != BcOperation ? next : nullptr;
     };
-    const auto operationAt = [&](int at, int op) -> VunInstr* {
+    const auto operationAt = [&](int at, int op) __attribute__((always_inline))->VunInstr* {
         if (static_cast<unsigned>(at) >= size) return nullptr;
         VunInstr* const next = static_cast<VunInstr*>(items[at]);
         return next->kind == BcOperation && next->opCode == op ? next : nullptr;
     };
+    // The record the run is at.
+    VunInstr* instr = nullptr;
     // What the return sequence's push reads, when the record before read it
     // (`returnInLoop`); null when it is to be read.
     Value* known = nullptr;
+    // A sum just made, a plain integer, is mostly returned at once by the
+    // record after it: it goes to the call's end with the reference the
+    // stack would hold, without the push, the pop and the tests of its
+    // type, when the body's end would take it as the call's result (see
+    // `leaveLoopCallHere`: a call of this loop runs, no stop, and with the
+    // sum in place `count` values are on the stack, above those the frame
+    // found). The call's record then; null otherwise.
+    const auto takesSumAtOnce = [&](int count) __attribute__((always_inline))->LoopCall* {
+        if (loopCallCount == loopCallBase || stopFlag != 0) return nullptr;
+        LoopCall* const call = &loopCalls[loopCallCount - 1];
+        return count > call->mark.valueCount ? call : nullptr;
+    };
+    // That end, by the return `instr` at `ip`; whether the run goes on here.
+    // (Formatted by hand: the tool takes the pointers for products.)
+    // clang-format off
+    const auto returnSum = [&](LoopCall* call, Value* sum) __attribute__((always_inline)) {
+        // clang-format on
+        current = ip;
+        markEndOfCallBody(instr);
+        callInstr = backToCaller(*call, current);
+        ended = finishLoopCall(sum, *call, true);
+        if (!goesOn()) return false;
+        ip = pc;
+        return true;
+    };
+#define VUN_CALLS_OTHER8 &&other, &&other, &&other, &&other, &&other, &&other, &&other, &&other
+#define VUN_CALLS_OTHER32 VUN_CALLS_OTHER8, VUN_CALLS_OTHER8, VUN_CALLS_OTHER8, VUN_CALLS_OTHER8
+    // The case of each sequence a record that is no operation starts, by
+    // its `fusion`: one jump through a table of every value the field can
+    // hold; the values no case here runs go back to the loop.
+    // clang-format off
+    static void* const kCases[256] = {
+        &&other, &&other,                       // unread, none
+        &&other, &&other, &&other, &&other, &&other,  // compare and jump
+        // the same of a local and a constant integer, by comparison
+        &&compareEqLocal, &&compareLsLocal, &&compareGtLocal, &&compareLseLocal, &&compareGteLocal,
+        &&other, &&sumLocal,                    // sums
+        &&other, &&other,                       // counting steps
+        &&other, &&other,                       // parameters' defaults
+        &&other,                                // add-assign
+        &&call0, &&call1, &&callSum, &&callSumLocalRead,
+        &&returnPlain, &&returnLocal,
+        // method calls, add-assign of a local, element reads, built-in
+        // calls, `for in`, assigned method calls, decoded entries
+        &&other, &&other, &&other, &&other, &&other, &&other, &&other,
+        VUN_CALLS_OTHER32, VUN_CALLS_OTHER32, VUN_CALLS_OTHER32, VUN_CALLS_OTHER32,
+        VUN_CALLS_OTHER32, VUN_CALLS_OTHER32, VUN_CALLS_OTHER32,
+    };
+    // clang-format on
+#undef VUN_CALLS_OTHER32
+#undef VUN_CALLS_OTHER8
+    static_assert(kFusionCompareJumpLocal == 7 && kFusionSumLocal == 13 && kFusionCall0 == 19 &&
+                      kFusionReturnLocal == 24 && kFusionDecoded == 31,
+                  "the table above names each sequence at its value");
+    // A local compared with a constant right after a call began: the call's
+    // start found the value stack's room for its own pushes (two at least),
+    // which the compare's two pushes would take; nothing was pushed since.
+    static void* const kComparesWithRoom[] = {
+        &&compareEqLocalWithRoom,  &&compareLsLocalWithRoom,  &&compareGtLocalWithRoom,
+        &&compareLseLocalWithRoom, &&compareGteLocalWithRoom,
+    };
     for (;;) {
         if (static_cast<unsigned>(ip) >= size) return {ip, CallsEnd::kGoOn};
-        VunInstr* instr = static_cast<VunInstr*>(items[ip]);
+        instr = static_cast<VunInstr*>(items[ip]);
+        current = ip;
         if (instr->kind != BcOperation) {
-            current = ip;
             bool started;
-            switch (instr->fusion) {
-            case kFusionCall0:
-                started = startCallSequence<2, false>(instr, ip, current, nullptr);
-                break;
-            case kFusionCall1:
-                started = startCallSequence<3, false>(instr, ip, current, nullptr);
-                break;
-            case kFusionCallSum:
-                started = startCallSequence<5, false>(instr, ip, current, nullptr);
-                break;
-            case kFusionCallSumLocal:
-                known = nullptr;
-            callSumLocal:
-                started = startCallSequence<5, true>(instr, ip, current, known);
-                break;
-            case kFusionReturn:
-            case kFusionReturnLocal:
-                known = nullptr;
-            returnSequence:
-                if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
-                ended = instr->fusion == kFusionReturnLocal
-                            ? returnInLoop<true>(instr, record(1), current, callInstr, known)
-                            : returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
-                if (ended < 0) return {ip, CallsEnd::kUnfit};
-                if (!goesOn()) return {pc, CallsEnd::kCallEnded};
-                ip = pc;
-                continue;
-                // The local and the constant integer, compared; a jump back is
-                // the loop's, which tests for an interrupt there.
-#define VUN_COMPARE_LOCAL_JUMP(sequence, op)                                                   \
-    case sequence: {                                                                           \
-        Value* const a = frameLocalInt(this, instr);                                           \
-        if (a == nullptr || stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit}; \
-        const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand));       \
-        const VunInstr* jump = record(3);                                                      \
-        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;           \
-        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                        \
-        condition = holds;                                                                     \
-        current = ip + 3;                                                                      \
-        ip = to;                                                                               \
-        /* A base case mostly returns a local at once, and the other case calls */             \
-        /* with a sum of one. When that local is the one just compared, it */                  \
-        /* holds the value read: nothing ran since, and a local's slot and */                  \
-        /* level never change. */                                                              \
-        Value* const compared = instr->operand;                                                \
-        instr = sequenceAt(ip);                                                                \
-        if (instr == nullptr) continue;                                                        \
-        if (instr->fusion == kFusionReturnLocal) {                                             \
-            current = ip;                                                                      \
-            known = instr->operand == compared ? a : nullptr;                                  \
-            goto returnSequence;                                                               \
-        }                                                                                      \
-        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue;  \
-        current = ip;                                                                          \
-        known = a;                                                                             \
-        goto callSumLocal;                                                                     \
+            goto* kCases[instr->fusion];
+        call0:
+            started = startCallSequence<2, false>(instr, ip, current, nullptr);
+            goto callBegun;
+        call1:
+            started = startCallSequence<3, false>(instr, ip, current, nullptr);
+            goto callBegun;
+        callSum:
+            started = startCallSequence<5, false>(instr, ip, current, nullptr);
+            goto callBegun;
+        callSumLocalRead:
+            known = nullptr;
+        callSumLocal:
+            started = startCallSequence<5, true>(instr, ip, current, known);
+            goto callBegun;
+        returnPlain:
+        returnLocal:
+            known = nullptr;
+        returnSequence:
+            if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
+            ended = instr->fusion == kFusionReturnLocal
+                        ? returnInLoop<true>(instr, record(1), current, callInstr, known)
+                        : returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
+            if (ended < 0) return {ip, CallsEnd::kUnfit};
+            if (!goesOn()) return {pc, CallsEnd::kCallEnded};
+            ip = pc;
+            continue;
+            // The local and the constant integer, compared; a jump back is
+            // the loop's, which tests for an interrupt there.
+#define VUN_COMPARE_LOCAL_JUMP(label, op)                                                     \
+    label:                                                                                    \
+    if (stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit};                    \
+    label##WithRoom : {                                                                       \
+        Value* const a = frameLocalInt(this, instr);                                          \
+        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                      \
+        const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand));      \
+        const VunInstr* jump = record(3);                                                     \
+        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;          \
+        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                       \
+        condition = holds;                                                                    \
+        current = ip + 3;                                                                     \
+        ip = to;                                                                              \
+        /* A base case mostly returns a local at once, and the other case calls */            \
+        /* with a sum of one. When that local is the one just compared, it */                 \
+        /* holds the value read: nothing ran since, and a local's slot and */                 \
+        /* level never change. */                                                             \
+        Value* const compared = instr->operand;                                               \
+        instr = sequenceAt(ip);                                                               \
+        if (instr == nullptr) continue;                                                       \
+        if (instr->fusion == kFusionReturnLocal) {                                            \
+            current = ip;                                                                     \
+            known = instr->operand == compared ? a : nullptr;                                 \
+            goto returnSequence;                                                              \
+        }                                                                                     \
+        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue; \
+        current = ip;                                                                         \
+        known = a;                                                                            \
+        goto callSumLocal;                                                                    \
     }
-                VUN_COMPARE_LOCAL_JUMP(kFusionCompareJumpLocal, OcCondEq)
-                VUN_COMPARE_LOCAL_JUMP(kFusionCompareLsJumpLocal, OcCondLs)
-                VUN_COMPARE_LOCAL_JUMP(kFusionCompareGtJumpLocal, OcCondGt)
-                VUN_COMPARE_LOCAL_JUMP(kFusionCompareLseJumpLocal, OcCondLse)
-                VUN_COMPARE_LOCAL_JUMP(kFusionCompareGteJumpLocal, OcCondGte)
+            VUN_COMPARE_LOCAL_JUMP(compareEqLocal, OcCondEq)
+            VUN_COMPARE_LOCAL_JUMP(compareLsLocal, OcCondLs)
+            VUN_COMPARE_LOCAL_JUMP(compareGtLocal, OcCondGt)
+            VUN_COMPARE_LOCAL_JUMP(compareLseLocal, OcCondLse)
+            VUN_COMPARE_LOCAL_JUMP(compareGteLocal, OcCondGte)
 #undef VUN_COMPARE_LOCAL_JUMP
-            case kFusionSumLocal: {
-                Value* const a = frameLocalInt(this, instr);
-                long number;
-                if (a == nullptr || stack->capacity - stack->count < 2 ||
-                    !fastSum(record(2)->opCode, plainInt(a), plainInt(record(1)->operand),
-                             number)) {
-                    return {ip, CallsEnd::kUnfit};
+        sumLocal : {
+            Value* const a = frameLocalInt(this, instr);
+            long number;
+            if (a == nullptr || stack->capacity - stack->count < 2 ||
+                !fastSum(record(2)->opCode, plainInt(a), plainInt(record(1)->operand), number)) {
+                return {ip, CallsEnd::kUnfit};
+            }
+            // A new integer may fail to be made: that is the operator's
+            // failure, reported at it.
+            current = ip + 2;
+            Value* const v = intResultHere(static_cast<int>(number));
+            v->addRef();
+            ip += 3;
+            // (The stack has room for the push.)
+            instr = operationAt(ip, OcReturnValue);
+            if (instr != nullptr) {
+                if (LoopCall* const call = takesSumAtOnce(stack->count + 1)) {
+                    if (!returnSum(call, v)) return {pc, CallsEnd::kCallEnded};
+                    continue;
                 }
-                // A new integer may fail to be made: that is the operator's
-                // failure, reported at it.
-                current = ip + 2;
-                Value* const v = intResultHere(static_cast<int>(number));
-                v->addRef();
-                stack->items[stack->count++] = v;
-                ip += 3;
-                continue;
             }
-            default: return {ip, CallsEnd::kGoOn};
-            }
+            stack->items[stack->count++] = v;
+            continue;
+        }
+        other:
+            return {ip, CallsEnd::kGoOn};
+        callBegun:
             if (!started) return {ip, CallsEnd::kUnfit};
             ip = pc;
             // Under a budget each call spends one operation as it begins,
@@ -441,9 +518,16 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 spendOperation();
                 if (stopFlag) return {ip, CallsEnd::kStopped};
             }
-            continue;
+            // A body mostly begins with a test of its parameter.
+            instr = sequenceAt(ip);
+            if (instr == nullptr) continue;
+            current = ip;
+            const unsigned compare = instr->fusion - static_cast<unsigned>(kFusionCompareJumpLocal);
+            if (compare >
+                static_cast<unsigned>(kFusionCompareGteJumpLocal - kFusionCompareJumpLocal))
+                goto* kCases[instr->fusion];
+            goto* kComparesWithRoom[compare];
         }
-        current = ip;
         switch (instr->opCode) {
         case OcAdd:
         case OcSub: {
@@ -460,27 +544,15 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             Value* const result = intResultHere(static_cast<int>(number));
             result->addRef();
             ++ip;
-            // The sum of two calls' results is mostly returned at once: when
-            // the body's end would take it as the call's result (see
-            // `leaveLoopCallHere`: no stop, the sum above the values the
-            // frame found), it goes to the call's end with the reference
-            // the stack would hold, without the push, the pop and the tests
-            // of its type (a plain integer).
+            // (Two values go: the sum has their room.)
             instr = operationAt(ip, OcReturnValue);
-            if (instr != nullptr && loopCallCount != loopCallBase && stopFlag == 0) {
-                LoopCall& call = loopCalls[loopCallCount - 1];
-                if (stack->count - 1 > call.mark.valueCount) {
+            if (instr != nullptr) {
+                if (LoopCall* const call = takesSumAtOnce(stack->count - 1)) {
                     stack->count -= 2;
                     // Plain integers: their releases run no code.
                     left->releaseQuietly();
                     right->releaseQuietly();
-                    current = ip;
-                    markEndOfCallBody(instr);
-                    callInstr = backToCaller(call, current);
-                    // Two values went: the sum has their room.
-                    ended = finishLoopCall(result, call, true);
-                    if (!goesOn()) return {pc, CallsEnd::kCallEnded};
-                    ip = pc;
+                    if (!returnSum(call, result)) return {pc, CallsEnd::kCallEnded};
                     continue;
                 }
             }

@@ -762,6 +762,56 @@ TEST_F(RecursionTest, AnInterruptOrABudgetStopsCallsRunOneAfterAnother) {
     }
 }
 
+TEST_F(RecursionTest, AnInterruptOrABudgetStopsASumReturnedAtOnce) {
+    // `x = step(x)` a hundred times, each body the sum of its parameter and
+    // a constant returned at once, which goes straight to the call's end;
+    // and a count down whose body first tests its parameter right after
+    // the call began. An interrupt stops the run at the first check point
+    // the loop reaches, a budget when it is spent: the variables as the
+    // operations one by one leave them, every frame gone.
+    struct Case {
+        const char* name;
+        bool interrupted;
+        long budget;  // 0: none
+        long x;
+        long i;
+        long d;  // -1: not assigned
+    } cases[] = {
+        {"to the end", false, 0, 100, 101, 0},
+        {"an interrupt", true, 0, 0, 1, -1},
+        {"a budget of 50 operations", false, 50, 24, 25, -1},
+        {"a budget that ends in the count down", false, 230, 100, 101, -1},
+        {"a budget that lasts", false, 700, 100, 101, 0},
+    };
+    const int from = shell->code->size();
+    ASSERT_TRUE(
+        compile("function step(a)\nreturn a + 1\nendfunction\n"
+                "function down(n)\nif n < 1 then\nreturn 0\nendif\n"
+                "return down(n - 1)\nendfunction\n"
+                "x = 0\nd = -1\nfor i = 1, 100\nx = step(x)\nendfor\nd = down(60)\n"))
+        << messages;
+    const int holders = lookup("step")->refCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        I->opBudget = c.budget;
+        I->stepMode = c.budget != 0 ? Interpreter::kStepBudget : 0;
+        sigQuit = c.interrupted ? 1 : 0;
+        int pcOut;
+        const int result = I->runSubCode(from, -1, pcOut);
+        sigQuit = 0;
+        I->stepMode = 0;
+        I->stopFlag = 0;
+        EXPECT_EQ(result, 1) << messages;
+        EXPECT_EQ(integerOperand(lookup("x")->getValue(I)), c.x);
+        EXPECT_EQ(integerOperand(lookup("i")->getValue(I)), c.i);
+        EXPECT_EQ(integerOperand(lookup("d")->getValue(I)), c.d);
+        EXPECT_EQ(I->runDepth, 0);
+        I->cutBack(0);
+        EXPECT_EQ(lookup("step")->refCount(), holders);
+        expectAllStacksEmpty();
+    }
+}
+
 TEST_F(RecursionTest, ABudgetStopsEndlessAndExponentialRecursions) {
     // Each runs for ever or for far longer than any test: the calls the
     // loop makes itself spend one operation each as they begin, so a
