@@ -185,6 +185,9 @@ Value* extreme(int n, Value** arguments, Interpreter* I, Extreme which) {
     }
     Value* matrix = nullptr;
     if (gefuar(0, arguments, n, I, "M", &matrix)) {
+        // A matrix argument that holds no matrix (an empty selection) has
+        // no extreme.
+        if (matrix == nullptr) return wrarer("");
         auto* m = static_cast<MatrixValue*>(matrix);
         return max ? m->Max() : m->Min();
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "arrays/collectionvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -662,9 +663,40 @@ void appendTemplateParam(VunString& text, const FuncTemplate& t, int j) {
     if (optional) text += "]";
 }
 
+// The built-ins whose short text is being made, innermost last. A script
+// may store a built-in among the options of itself or of another built-in
+// whose options lead back to it: such a built-in is then shown by its name
+// alone instead of being expanded again without end.
+class ShownNow {
+public:
+    explicit ShownNow(const BuildFunctionValue* shown) : open_(!isOpen(shown)) {
+        if (open_) stack().push_back(shown);
+    }
+    ~ShownNow() {
+        if (open_) stack().pop_back();
+    }
+    ShownNow(const ShownNow&) = delete;
+    ShownNow& operator=(const ShownNow&) = delete;
+    // False when the built-in's text is being made further out.
+    bool open() const { return open_; }
+
+private:
+    static std::vector<const BuildFunctionValue*>& stack() {
+        thread_local std::vector<const BuildFunctionValue*> shown;
+        return shown;
+    }
+    static bool isOpen(const BuildFunctionValue* shown) {
+        const auto& now = stack();
+        return std::find(now.begin(), now.end(), shown) != now.end();
+    }
+    bool open_;
+};
+
 }  // namespace
 
 VunString BuildFunctionValue::asShortString(char*) {
+    const ShownNow shown(this);
+    if (!shown.open()) return name;
     parseKeptTemplates();
     VunString text = name;
     text += "(";

@@ -4,13 +4,16 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "arrays/datevalues.h"
 #include "base/confine.h"
 #include "base/hooks.h"
 #include "base/misc.h"
@@ -23,6 +26,9 @@
 #include "shell/vuninit.h"
 #include "shell/vunsh.h"
 #include "Test/unittests.h"
+#include "values/functionvalues.h"
+#include "values/intvalues.h"
+#include "values/realvalues.h"
 #include "values/vunobjects.h"
 #include "values/vunobjectvalue.h"
 
@@ -50,6 +56,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __ubsan_defa
 
 // The sanitizers' count of heap bytes in use; absent from a plain build.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+// The leak sanitizer's check on demand (nonzero when it reported a leak);
+// absent from a plain build.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace fuzzhost {
 namespace {
@@ -58,7 +67,15 @@ struct Host {
     std::string root;  // the private folder
     VUNShell* shell = nullptr;
     int baseNames = 0;  // entries of the global table after start-up
-    int inputs = 0;     // inputs served by this shell
+    // Those entries, in address order: a built-in the catalogue makes at
+    // its first use takes its place among them and moves the later ones
+    // past `baseNames`.
+    std::vector<const VunObjectValue*> startObjects;
+    int inputs = 0;  // inputs served by this shell
+    // With VUN_FUZZ_LEAKS set, the folder the inputs of a shell that lost
+    // memory are written to, and those inputs; else empty.
+    std::string leakFolder;
+    std::vector<std::string> served;
 };
 
 void dropOutput(const char*, size_t) {}
@@ -96,7 +113,11 @@ void makeShell(Host& host) {
         hooks.outWrite = dropOutput;
         hooks.outFlush = noFlush;
     }
-    host.baseNames = host.shell->objects->count;
+    IndexedVunObjects* table = host.shell->objects;
+    host.baseNames = table->count;
+    host.startObjects.clear();
+    for (int i = 0; i < table->count; ++i) host.startObjects.push_back(table->atObj(i));
+    std::sort(host.startObjects.begin(), host.startObjects.end());
     host.inputs = 0;
 }
 
@@ -110,6 +131,9 @@ Host& host() {
     static Host* made = [] {
         auto* h = new Host;
         h->root = makeRoot();
+        // Named from the folder the process started in.
+        if (const char* folder = std::getenv("VUN_FUZZ_LEAKS"))
+            h->leakFolder = std::filesystem::absolute(folder).string();
         // The private folder goes with the process.
         std::atexit([] { std::filesystem::remove_all(host().root); });
         setenv("HOME", h->root.c_str(), 1);
@@ -120,18 +144,44 @@ Host& host() {
         static char* args[] = {name, nullptr};
         set_vun_signal_handler(1, args);
         makeShell(*h);
+        // The live shell goes before the leak check at the process's end,
+        // as the programs delete theirs before they return: what it owns
+        // is then freed, and what the check still finds was lost by the
+        // inputs, not kept by the host. Handlers run in the reverse order
+        // of their registration and static objects go in the reverse
+        // order of their making, so the value pools are made first: they
+        // must outlive the shell whose values use their blocks.
+        IntList();
+        RealList();
+        DateList();
+        std::atexit([] {
+            Host& made = host();
+            if (made.shell != nullptr) dropShell(made);
+        });
         return h;
     }();
     return *made;
 }
 
-// Removes the global names an input added, newest first.
+// A built-in function or command the catalogue made at its first use (of
+// these two classes themselves; a script makes neither).
+bool madeByCatalogue(const VunObjectValue* object) {
+    const std::type_info& kind = typeid(*object);
+    return kind == typeid(BuildFunctionValue) || kind == typeid(CommandValue);
+}
+
+// Removes the global names an input added, newest first: the entries past
+// the start-up count that are neither start-up entries moved there nor
+// built-ins made at their first use, which belong to the shell.
 void dropNewNames(Host& h) {
     IndexedVunObjects* table = h.shell->objects;
     std::vector<std::string> names;
     for (int i = table->count - 1; i >= h.baseNames; --i) {
         VunObjectValue* object = table->atObj(i);
-        if (object != nullptr && !object->name.isEmpty()) names.emplace_back(object->name.cs());
+        if (object == nullptr || object->name.isEmpty() || madeByCatalogue(object) ||
+            std::binary_search(h.startObjects.begin(), h.startObjects.end(), object))
+            continue;
+        names.emplace_back(object->name.cs());
     }
     for (const std::string& name : names) {
         if (table->atObj(name.c_str(), false) != nullptr)
@@ -181,6 +231,35 @@ void resetAfterRun(Host& h) {
     dropNewNames(h);
 }
 
+// With a leak folder, the input is kept until its shell goes.
+void noteInput(Host& h, const uint8_t* data, size_t size) {
+    if (!h.leakFolder.empty()) h.served.emplace_back(reinterpret_cast<const char*>(data), size);
+}
+
+// With a leak folder, once a shell has gone: a leak check, which sees only
+// what the inputs lost, as nothing of the shell is left. After a report the
+// inputs that shell served are written to the folder, in order
+// (input-0000, ...), and the process ends: replaying them names the leak.
+void checkLeaks(Host& h) {
+    if (h.leakFolder.empty()) return;
+    std::vector<std::string> inputs;
+    inputs.swap(h.served);
+    if (__lsan_do_recoverable_leak_check == nullptr || __lsan_do_recoverable_leak_check() == 0)
+        return;
+    std::filesystem::create_directories(h.leakFolder);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/input-%04zu", i);
+        if (FILE* out = std::fopen((h.leakFolder + name).c_str(), "wb")) {
+            std::fwrite(inputs[i].data(), 1, inputs[i].size(), out);
+            std::fclose(out);
+        }
+    }
+    std::fprintf(stderr, "fuzz host: a shell lost memory; its %zu inputs are in %s\n",
+                 inputs.size(), h.leakFolder.c_str());
+    std::abort();
+}
+
 bool& readerSaid() {
     static bool said = false;
     return said;
@@ -194,6 +273,7 @@ void noteOutput(const char*, size_t n) {
 
 void runScript(const uint8_t* data, size_t size) {
     Host& h = host();
+    noteInput(h, data, size);
     Interpreter& interp = *h.shell->interpreter;
     startBudget(interp);
     static char name[] = "fuzz";
@@ -206,6 +286,7 @@ void runScript(const uint8_t* data, size_t size) {
 
 int runCodeImage(const uint8_t* data, size_t size, bool& said) {
     Host& h = host();
+    noteInput(h, data, size);
     VunHooks& hooks = vunHooks();
     void (*const output)(const char*, size_t) = hooks.outWrite;
     readerSaid() = false;
@@ -231,6 +312,7 @@ void endInput() {
     Host& h = host();
     if (++h.inputs < kInputsPerShell && heapInUse() < kHeapPerShell) return;
     dropShell(h);
+    checkLeaks(h);
     makeShell(h);
 }
 

@@ -47,6 +47,10 @@ int runCodeImage(const uint8_t* data, size_t size, bool& said);
 
 // Marks the end of one input: every kInputsPerShell inputs, or once the
 // heap in use passes kHeapPerShell, the shell is replaced by a new one.
+// With VUN_FUZZ_LEAKS=FOLDER in the environment, each replaced shell is
+// followed by a leak check; after a report the inputs that shell served are
+// written to FOLDER and the process ends. The shell live at the process's
+// end is deleted before the sanitizer's own check at exit.
 void endInput();
 
 }  // namespace fuzzhost

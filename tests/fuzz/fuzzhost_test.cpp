@@ -8,6 +8,8 @@
 #include <string>
 
 #include "shell/interpreter.h"
+#include "shell/vunsh.h"
+#include "values/vunobjects.h"
 
 namespace {
 
@@ -57,6 +59,21 @@ TEST(FuzzHost, EachInputEndsWithTheStateOfAFreshRun) {
         // The next input runs as if it came first.
         runText("z = 2\n");
         expectCleanState(I);
+    }
+}
+
+// The names an input made go after it; the shell's own stay, also when the
+// input's first use of built-ins made them then and moved the start-up
+// entries after them (the clustering module's class is among the last).
+TEST(FuzzHost, AnInputTakesOnlyTheNamesItMadeAway) {
+    runText(
+        "function g()\n    return Sin(1) + Cos(1) + Tan(1) + Sqrt(4) + Abs(-1)\nendfunction\n"
+        "x = g()\nprint Replace.global\n");
+    IndexedVunObjects& table = *fuzzhost::shell().objects;
+    EXPECT_EQ(table.atObj("g", false), nullptr);
+    for (const char* name : {"Sin", "Cos", "Tan", "Sqrt", "Abs", "Replace", "Cluster"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(table.atObj(name, false), nullptr);
     }
 }
 
