@@ -111,6 +111,9 @@ struct ElementOperands {
     ValueRef value;
     ValueRef index;
     ValueRef container;
+    // The value the container stands for, held while the element is: a
+    // selection answers a new value of its own.
+    ValueRef holder;
     ValueRef element;
 };
 
@@ -120,8 +123,8 @@ bool popElementOperands(Interpreter& I, ElementOperands& ops) {
     ops.value = popped(I);
     ops.index = popped(I);
     ops.container = popped(I);
-    Value* holder = ops.container->getValue(&I);
-    if (holder != nullptr) ops.element = ValueRef::adopt(holder->At(ops.index.get(), &I));
+    ops.holder = ValueRef(ops.container->getValue(&I));
+    if (ops.holder) ops.element = ValueRef::adopt(ops.holder->At(ops.index.get(), &I));
     if (ops.element) return true;
     GetIndexError(ops.container.detach(), ops.index.detach());
     return false;
