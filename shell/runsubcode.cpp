@@ -291,11 +291,10 @@ bool isMethodCallTail(const Record& record, unsigned left) {
 template <class Record>
 bool isMethodCallSequence(const Record& record, unsigned left) {
     const VunInstr* first = record(0);
-    const VType held = first->operand != nullptr ? first->operand->type() : VTUnknown;
-    if (left < 10 || first->kind != BcPushOperand ||
-        (held != VTGlobalVariable && held != VTLocalVariable)) {
-        return false;
-    }
+    // Only a push's operand is a value: the record's kind is read first.
+    if (left < 10 || first->kind != BcPushOperand || first->operand == nullptr) return false;
+    const VType held = first->operand->type();
+    if (held != VTGlobalVariable && held != VTLocalVariable) return false;
     return isMethodCallTail([&](unsigned k) { return record(k + 1); }, left - 1);
 }
 
