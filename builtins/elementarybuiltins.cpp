@@ -12,6 +12,7 @@
 #include "arrays/rarrayvalues.h"
 #include "base/exceptions.h"
 #include "base/vunmessages.h"
+#include "builtins/statvalues.h"
 #include "builtins/vunmath.h"
 #include "containers/vunmath.h"
 #include "containers/vunmatrix.h"
@@ -265,13 +266,39 @@ double modulo(double x, double d) {
 double nearestRemainder(double x, double d) { return x - d * std::floor(x / d + 0.5); }
 
 using Reduction = double (*)(double, double);
+using WholeReduction = long (*)(long, long);
 
-// The integer scalar form of Mod or Remainder: computed in doubles and
-// truncated; a divider of 0 is wrong arguments.
-Value* reducedInt(int n, Value** arguments, Interpreter* I, Reduction reduce) {
-    int x = 0, d = kDefaultDivider;
-    if (!withSecond(n, arguments, I, "i", "ii", &x, &d) || d == 0) return wrarer("");
-    return newFastInt(I, static_cast<int>(reduce(x, d)));
+// The integer forms of the two reductions, exact over 64 bits: doubles would
+// lose the low digits of an integer beyond 2^53. For 32-bit operands they
+// give the numbers the real forms give. `d` is not 0.
+
+// x % d made non-negative by adding |d| (the smallest x by -1 cannot
+// overflow: the remainder is 0).
+long wholeModulo(long x, long d) {
+    if (d == -1) return 0;
+    const long m = x % d;
+    if (m >= 0) return m;
+    const unsigned long magnitude =
+        d < 0 ? 0UL - static_cast<unsigned long>(d) : static_cast<unsigned long>(d);
+    return static_cast<long>(static_cast<unsigned long>(m) + magnitude);
+}
+
+// x - d * floor(x / d + 1/2), with the floor of the exact quotient
+// (2x + d) / 2d, in 128 bits.
+long wholeNearestRemainder(long x, long d) {
+    const __int128 numerator = __int128(2) * x + d;
+    const __int128 denominator = __int128(2) * d;
+    __int128 q = numerator / denominator;
+    if (numerator % denominator != 0 && ((numerator < 0) != (denominator < 0))) --q;
+    return static_cast<long>(x - q * d);
+}
+
+// The integer scalar form of Mod or Remainder: a divider of 0 is wrong
+// arguments; a result beyond 32 bits is a 64-bit integer.
+Value* reducedInt(int n, Value** arguments, Interpreter* I, WholeReduction reduce) {
+    long x = 0, d = kDefaultDivider;
+    if (!withSecond(n, arguments, I, "e", "ee", &x, &d) || d == 0) return wrarer("");
+    return newWholeNumber(I, reduce(x, d));
 }
 
 Value* reducedReal(int n, Value** arguments, Interpreter* I, Reduction reduce) {
@@ -281,12 +308,16 @@ Value* reducedReal(int n, Value** arguments, Interpreter* I, Reduction reduce) {
 }
 
 // The integer-array form: the divider is checked before anything changes.
-Value* reducedInts(int n, Value** arguments, Interpreter* I, Reduction reduce) {
+// An element whose result does not fit 32 bits (Mod of a negative element
+// by a divider beyond 32 bits) is refused as wrong arguments.
+Value* reducedInts(int n, Value** arguments, Interpreter* I, WholeReduction reduce) {
     Value* array = nullptr;
-    int d = kDefaultDivider;
-    if (!withSecond(n, arguments, I, "I", "Ii", &array, &d) || d == 0) return wrarer("");
+    long d = kDefaultDivider;
+    if (!withSecond(n, arguments, I, "I", "Ie", &array, &d) || d == 0) return wrarer("");
     return stepArray<IarrayValue>(arguments[0], array, nullptr, [=](int& x) {
-        x = static_cast<int>(reduce(x, d));
+        const long r = reduce(x, d);
+        if (r < INT_MIN || r > INT_MAX) return false;
+        x = static_cast<int>(r);
         return true;
     });
 }
@@ -414,25 +445,25 @@ Value* fCeil_Rr(int n, Value** arguments, Interpreter* I) {
 // ---- Mod and Remainder --------------------------------------------------------------
 
 Value* fMod_i(int n, Value** arguments, Interpreter* I) {
-    return reducedInt(n, arguments, I, modulo);
+    return reducedInt(n, arguments, I, wholeModulo);
 }
 Value* fMod_r(int n, Value** arguments, Interpreter* I) {
     return reducedReal(n, arguments, I, modulo);
 }
 Value* fMod_I(int n, Value** arguments, Interpreter* I) {
-    return reducedInts(n, arguments, I, modulo);
+    return reducedInts(n, arguments, I, wholeModulo);
 }
 Value* fMod_R(int n, Value** arguments, Interpreter* I) {
     return reducedReals(n, arguments, I, modulo);
 }
 Value* fRemainder_i(int n, Value** arguments, Interpreter* I) {
-    return reducedInt(n, arguments, I, nearestRemainder);
+    return reducedInt(n, arguments, I, wholeNearestRemainder);
 }
 Value* fRemainder_r(int n, Value** arguments, Interpreter* I) {
     return reducedReal(n, arguments, I, nearestRemainder);
 }
 Value* fRemainder_I(int n, Value** arguments, Interpreter* I) {
-    return reducedInts(n, arguments, I, nearestRemainder);
+    return reducedInts(n, arguments, I, wholeNearestRemainder);
 }
 Value* fRemainder_R(int n, Value** arguments, Interpreter* I) {
     return reducedReals(n, arguments, I, nearestRemainder);

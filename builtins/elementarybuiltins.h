@@ -34,6 +34,8 @@ Value* fCeil_Rr(int n, Value** arguments, Interpreter* I);
 
 // Mod and Remainder divide by 360 when no divider is given. An integer
 // divider of 0 has no integer result: wrong arguments, nothing changed.
+// The integer forms are exact for every 64-bit integer; an element of an
+// integer array whose result does not fit 32 bits is refused.
 Value* fMod_i(int n, Value** arguments, Interpreter* I);
 Value* fMod_r(int n, Value** arguments, Interpreter* I);
 Value* fMod_I(int n, Value** arguments, Interpreter* I);
