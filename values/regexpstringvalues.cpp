@@ -145,7 +145,10 @@ bool str_to_long(const char* text, long& out, short base) {
     char* end = nullptr;
     errno = 0;
     long whole = std::strtol(text, &end, base);
-    if (*end == '\0' && errno != ERANGE) {
+    if (*end == '\0') {
+        // A whole number beyond 64 bits is refused: read as a real it would
+        // round to the smallest integer on the negative side.
+        if (errno == ERANGE) return false;
         out = whole;
         return true;
     }

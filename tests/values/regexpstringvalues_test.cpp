@@ -1,6 +1,8 @@
 // Pattern strings, blobs, the integer parser and the pattern split.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "arrays/sarrayvalues.h"
 #include "base/vunregex.h"
 #include "scalar_fixture.h"
@@ -140,6 +142,37 @@ TEST(StrToInt, Table) {
         SCOPED_TRACE(row.text);
         int out = -7;
         EXPECT_EQ(str_to_int(row.text, out, row.base), row.ok);
+        EXPECT_EQ(out, row.value);
+    }
+}
+
+// The 64-bit reader at the two ends of its range: a whole number beyond it
+// is refused on either side (the text one below the smallest integer was
+// read as the smallest integer, through its nearest real).
+TEST(StrToLong, RangeEnds) {
+    struct Row {
+        const char* text;
+        bool ok;
+        long value;
+    } rows[] = {
+        {"9223372036854775807", true, LONG_MAX},
+        {"-9223372036854775808", true, LONG_MIN},
+        {"9223372036854775808", false, -7},
+        {"-9223372036854775809", false, -7},
+        {"-9223372036854776000", false, -7},
+        {"-99999999999999999999", false, -7},
+        {"0x7fffffffffffffff", true, LONG_MAX},
+        {"-0x8000000000000000", true, LONG_MIN},
+        {"0x8000000000000000", false, -7},
+        // A real text is rounded half up within the range.
+        {"1234.5", true, 1235},
+        {"-2.5", true, -2},
+        {"1e19", false, -7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        long out = -7;
+        EXPECT_EQ(str_to_long(row.text, out, 0), row.ok);
         EXPECT_EQ(out, row.value);
     }
 }
