@@ -265,15 +265,101 @@ VunString cut(const VunString& text, int maxLength) {
 char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// The text with every byte (`index` 0) or the byte at the 1-based `index`
-// mapped by `map`; an index outside the text changes nothing.
+// The length of the well-formed UTF-8 sequence at `at` (at most `left`
+// bytes), or 0: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+int utf8SequenceLength(const unsigned char* at, int left) {
+    const unsigned char lead = at[0];
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < length || at[1] < low || at[1] > high) return 0;
+    for (int k = 2; k < length; ++k)
+        if ((at[k] & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// True when `text` holds a byte above 127 and is well-formed UTF-8 as a
+// whole: its case is then mapped by characters, not by Latin-1 bytes.
+bool isUtf8Text(const VunString& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.cs());
+    const int n = text.length();
+    bool wide = false;
+    for (int i = 0; i < n;) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = utf8SequenceLength(bytes + i, n - i);
+        if (length == 0) return false;
+        wide = true;
+        i += length;
+    }
+    return wide;
+}
+
+// True for the Latin-1 letters with a partner of the other case in
+// Latin-1: 0xC0..0xDE and 0xE0..0xFE without the signs 0xD7 and 0xF7
+// (0xDF and 0xFF have no such partner).
+bool hasLatinPartner(unsigned char c) {
+    return c >= 0xC0 && c != 0xD7 && c != 0xDF && c != 0xF7 && c != 0xFF;
+}
+
+// Maps the character at `i` of the UTF-8 text `bytes` (`n` bytes) by `map`
+// and answers its length. ASCII, and the letters of U+00C0..U+00FE that
+// have a partner (encoded C3 80..C3 BE), change case as their Latin-1
+// bytes do; other characters stay as they are.
+int mapUtf8Character(char* bytes, int i, int n, char (*map)(char)) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+        bytes[i] = map(bytes[i]);
+        return 1;
+    }
+    const int length = utf8SequenceLength(reinterpret_cast<unsigned char*>(bytes) + i, n - i);
+    if (lead == 0xC3 && length == 2) {
+        const auto latin =
+            static_cast<unsigned char>(static_cast<unsigned char>(bytes[i + 1]) + 0x40);
+        if (hasLatinPartner(latin))
+            bytes[i + 1] = static_cast<char>(static_cast<unsigned char>(map(char(latin))) - 0x40);
+    }
+    return length > 0 ? length : 1;
+}
+
+// The text with every character (`whole`) or the one at the 1-based byte
+// `index` mapped by `map`; an index outside the text changes nothing. A
+// UTF-8 text (isUtf8Text) is mapped by characters, so that no sequence is
+// broken; any other text byte by byte.
 VunString caseMapped(const VunString& text, int index, char (*map)(char), bool whole) {
     VunString out(text);
+    const bool utf8 = isUtf8Text(text);
     if (whole) {
         char* bytes = out.chars();
-        for (int i = 0; i < out.length(); ++i) bytes[i] = map(bytes[i]);
+        const int n = out.length();
+        for (int i = 0; i < n;) {
+            if (!utf8) {
+                bytes[i] = map(bytes[i]);
+                ++i;
+            } else {
+                i += mapUtf8Character(bytes, i, n, map);
+            }
+        }
     } else if (index >= 1 && index <= text.length()) {
-        out(index - 1) = map(text[index - 1]);
+        if (utf8) {
+            mapUtf8Character(out.chars(), index - 1, out.length(), map);
+        } else {
+            out(index - 1) = map(text[index - 1]);
+        }
     }
     return out;
 }

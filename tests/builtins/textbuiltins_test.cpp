@@ -183,4 +183,44 @@ TEST_F(TextHandlersTest, MoneyHandlerRefusesNotANumber) {
                                new StringValue("$%.m")}));
 }
 
+// Case over UTF-8 text goes by characters: the Latin-1 byte rules broke
+// the sequences (Tolower of "É", C3 89, gave E3 89; Toupper of "€" made its
+// lead byte E2 into C2). The letters U+00C0..U+00FE change case as python's
+// str.upper and str.lower do; characters without a one-to-one partner
+// there stay; a text that is not UTF-8 keeps the byte rules.
+TEST_F(TextHandlersTest, CaseOfUtf8TextKeepsEverySequence) {
+    struct Row {
+        const char* text;
+        const char* upper;
+        const char* lower;
+    } rows[] = {
+        {"ÀÖØÞàöøþ", "ÀÖØÞÀÖØÞ", "àöøþàöøþ"},
+        {"Köln, ÉTÉ à", "KÖLN, ÉTÉ À", "köln, été à"},
+        // ß and ÿ have no partner of one character; the signs are no letters.
+        {"ß ÿ × ÷", "ß ÿ × ÷", "ß ÿ × ÷"},
+        // Other scripts and signs are left whole.
+        {"€ Жж 中 😀 x", "€ Жж 中 😀 X", "€ Жж 中 😀 x"},
+        // Latin-1 bytes (not UTF-8): 0xE9 and 0xC9 are the two cases of é.
+        {"\xe9t\xc9", "\xc9T\xc9", "\xe9t\xe9"},
+        // A broken sequence makes the whole text Latin-1 bytes.
+        {"\xc3\x89 \xc3", "\xc3\x89 \xc3", "\xe3\x89 \xe3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ValueRef upper =
+            call(fToupper_s, {new StringValue(row.text), new Value(VTUnknown, kOrdinaryFlags)});
+        ValueRef lower =
+            call(fTolower_s, {new StringValue(row.text), new Value(VTUnknown, kOrdinaryFlags)});
+        ASSERT_TRUE(upper && lower);
+        EXPECT_EQ(text(upper), row.upper);
+        EXPECT_EQ(text(lower), row.lower);
+    }
+    // The index form maps the character that begins at the byte; a byte
+    // inside a character changes nothing.
+    ValueRef second = call(fToupper_s, {new StringValue("aé"), new IntValue(2)});
+    EXPECT_EQ(text(second), "aÉ");
+    ValueRef inside = call(fToupper_s, {new StringValue("aé"), new IntValue(3)});
+    EXPECT_EQ(text(inside), "aé");
+}
+
 }  // namespace
