@@ -17,6 +17,16 @@ bool isStringType(VType type) { return type == VTString || type == VTSarray; }
 // everything below 'A' (digits, '.', flags, '%'), '{' to 127 and non-ASCII.
 bool isSkippedBeforeConversion(unsigned char c) { return c < 'A' || c > 'z'; }
 
+// The first conversion letter of `fmt` after its first '%', flags, width
+// and precision; null when the format ends before one.
+const char* conversionLetter(const char* fmt) {
+    const char* c = std::strchr(fmt, '%');
+    if (c == nullptr) return nullptr;
+    for (++c; *c != '\0' && isSkippedBeforeConversion(static_cast<unsigned char>(*c)); ++c) {
+    }
+    return *c != '\0' ? c : nullptr;
+}
+
 // Copies `fmt` into `fixed` with the 'L' at `at` written as "lld".
 void writeLongLongForm(const char* fmt, const char* at, char* fixed) {
     const size_t head = static_cast<size_t>(at - fmt);
@@ -85,4 +95,15 @@ bool validFormat(const char* fmt, VType type, char* fixed) {
     if (!conversionFits(c, type, &rest)) return false;
     const char* percent = std::strchr(rest, '%');
     return percent == nullptr || percent[1] == '\0';
+}
+
+bool longFormOfIntegerFormat(const char* fmt, char* wide) {
+    if (fmt == nullptr || !validFormat(fmt, VTInteger, nullptr)) return false;
+    const char* c = conversionLetter(fmt);
+    if (c == nullptr || std::strchr("diuxX", *c) == nullptr) return false;
+    const size_t head = static_cast<size_t>(c - fmt);
+    std::memcpy(wide, fmt, head);
+    std::memcpy(wide + head, "ll", 2);
+    std::strcpy(wide + head + 2, c);
+    return true;
 }

@@ -19,3 +19,9 @@
 // it must have room for strlen(fmt) + 3 bytes) receives the format with that
 // 'L' replaced by "lld"; the result is still false.
 bool validFormat(const char* fmt, VType type, char* fixed);
+
+// For a format that fits the integer type ('i') and converts with d, i, u,
+// x or X, `wide` (room for strlen(fmt) + 3 bytes) receives the format with
+// "ll" before the conversion letter, the same format for a 64-bit value;
+// false (and `wide` untouched) for any other format.
+bool longFormOfIntegerFormat(const char* fmt, char* wide);

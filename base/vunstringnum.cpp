@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "base/confine.h"
 #include "base/replacingfile.h"
@@ -160,9 +162,17 @@ VunString ui64toa(unsigned long v) { return shortIntegerText("%lu", v); }
 
 VunString i64toa(long v, const char* fmt) {
     char buf[1048];
-    if (fmt != nullptr && *fmt != '\0' && validFormat(fmt, VTLong, nullptr)) {
-        // The format holds exactly one "lld" conversion (validFormat). A
-        // format the C formatter refuses (a width beyond int) falls back too.
+    std::string wide;
+    if (fmt != nullptr && *fmt != '\0' && !validFormat(fmt, VTLong, nullptr)) {
+        // An integer format ("%x", "%012d") is written for the 64-bit value,
+        // so that both widths of integer follow one format.
+        wide.resize(std::strlen(fmt) + 3);
+        fmt = longFormOfIntegerFormat(fmt, wide.data()) ? wide.c_str() : nullptr;
+    }
+    if (fmt != nullptr && *fmt != '\0') {
+        // The format holds exactly one "lld" conversion (validFormat), or
+        // the one of an integer format with "ll" put in. A format the C
+        // formatter refuses (a width beyond int) falls back too.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if (std::snprintf(buf, sizeof buf, fmt, static_cast<long long>(v)) >= 0)

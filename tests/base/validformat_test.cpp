@@ -71,6 +71,26 @@ TEST(ValidFormat, LongDoubleLetterIsRewrittenForTheLongType) {
     EXPECT_STREQ(other, "untouched");
 }
 
+TEST(ValidFormat, IntegerFormatsHaveALongForm) {
+    struct Row {
+        const char* format;
+        const char* wide;  // null: no long form
+    } rows[] = {
+        {"%d", "%lld"},         {"<%-+08x>", "<%-+08llx>"},
+        {"%5.3i%", "%5.3lli%"}, {"%u", "%llu"},
+        {"%X", "%llX"},         {"%c", nullptr},
+        {"%f", nullptr},        {"%*d", nullptr},
+        {"%d%d", nullptr},      {"%lld", nullptr},
+        {"plain", nullptr},     {nullptr, nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.format != nullptr ? r.format : "(null)");
+        char wide[32] = "untouched";
+        EXPECT_EQ(longFormOfIntegerFormat(r.format, wide), r.wide != nullptr);
+        EXPECT_STREQ(wide, r.wide != nullptr ? r.wide : "untouched");
+    }
+}
+
 TEST(ValidFormat, DateFormatsFitWhenTheyParseToAnItem) {
     struct Row {
         const char* format;

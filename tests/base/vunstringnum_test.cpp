@@ -218,6 +218,31 @@ TEST(IntegerTexts, I64toaUsesOnlyFormatsThatFitTheLongType) {
     }
 }
 
+// An integer format (the integer class's display format) is written for
+// the 64-bit value: it was ignored, so that 3000000000 showed in decimal
+// among numbers shown in hexadecimal.
+TEST(IntegerTexts, I64toaWritesAnIntegerFormatForTheWholeValue) {
+    struct Row {
+        long value;
+        const char* format;
+        const char* text;
+    } rows[] = {
+        {3000000000L, "%x", "b2d05e00"},
+        {3000000000L, "%012d", "003000000000"},
+        {-1L, "%X", "FFFFFFFFFFFFFFFF"},
+        {-3000000000L, "%u", "18446744070709551616"},
+        {LONG_MIN, "%-21d|", "-9223372036854775808 |"},
+        {LONG_MAX, "%#x", "0x7fffffffffffffff"},
+        {5L, "<%+6i>", "<    +5>"},
+        // A character conversion has no 64-bit form: the plain digits.
+        {3000000000L, "%c", "3000000000"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.format);
+        EXPECT_EQ(str(i64toa(r.value, r.format)), r.text);
+    }
+}
+
 TEST(IntegerTexts, I64toaCutsAnOversizedTextWithinItsBuffer) {
     EXPECT_EQ(i64toa(5, "%2000lld").length(), 1047);
 }
