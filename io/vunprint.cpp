@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "arrays/collectionvalues.h"
 #include "arrays/iarrayvalues.h"
 #include "arrays/rarrayvalues.h"
 #include "arrays/sarrayvalues.h"
@@ -134,6 +135,12 @@ std::string glueFloat(const std::string& d, int decpt, bool alternate, bool eFor
     return body;
 }
 
+// True for an array of values whose elements are integers (the form an
+// integer array takes when its numbers outgrow 32 bits).
+bool isArrayOfIntegers(Value* v) {
+    return v->type() == VTArray && static_cast<ArrayValue*>(v)->getElementType() == VTInteger;
+}
+
 // One run of the engine over its arguments.
 class PrintfRun {
 public:
@@ -155,6 +162,7 @@ private:
     bool readConversion(const char* f, int n, int& pos, Conversion& c, int& letter);
     bool convert(Conversion c, int letter);
     bool integerConversion(const Conversion& c, int letter, Value* v);
+    bool wholeElementFields(const Conversion& c, int letter, Value* array);
     bool floatConversion(const Conversion& c, int letter, Value* v);
     bool stringConversion(const Conversion& c, Value* v);
     // One integer, one real, one text as a field.
@@ -320,10 +328,25 @@ bool PrintfRun::convert(Conversion c, int letter) {
 bool PrintfRun::integerConversion(const Conversion& c, int letter, Value* v) {
     if (v == nullptr) return argumentError();
     if (v->type() == VTInteger) return integerField(c, letter, integerOperand(v));
-    if (v->type() != VTIarray || letter == 'o' || letter == 'O') return argumentError();
+    if (letter == 'o' || letter == 'O') return argumentError();
+    if (isArrayOfIntegers(v)) return wholeElementFields(c, letter, v);
+    if (v->type() != VTIarray) return argumentError();
     const Array<int>& items = static_cast<IarrayValue*>(v)->storage();
     for (int i = 0; i < items.size; ++i)
         if (!integerField(c, letter, items.data[i])) return false;
+    return true;
+}
+
+// An integer array that outgrew 32 bits is an array of values whose
+// elements are integers; its elements are written as those of an integer
+// array are (a null element, which stores no number, as 0).
+bool PrintfRun::wholeElementFields(const Conversion& c, int letter, Value* array) {
+    const int n = array->size(0, -1);
+    for (int i = 0; i < n; ++i) {
+        ValueRef item = ValueRef::adopt(array->at(i + 1, nullptr));
+        const long value = item && isIntegerValue(item.get()) ? integerOperand(item.get()) : 0;
+        if (!integerField(c, letter, value)) return false;
+    }
     return true;
 }
 
