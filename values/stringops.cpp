@@ -3,6 +3,7 @@
 // range indexing, editing, conversions, the short text and the packet body.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -481,7 +482,12 @@ Value* StringValue::asSarrayValue(Interpreter*) { return makeTextArray(VunString
 Value* StringValue::asArray() { return makeTextArray(VunString(text_.cs())); }
 
 Value* StringValue::asIarrayValue(Interpreter*) {
-    int v = static_cast<int>(std::strtol(text_.cs(), nullptr, 10));
+    errno = 0;
+    const long n = std::strtol(text_.cs(), nullptr, 10);
+    // A number beyond 32 bits is a null element, as it is when a string
+    // array's element converts: cut to its low bits it would be another number.
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return makeNullIntArray();
+    const int v = static_cast<int>(n);
     return makeIntArray(&v, 1);
 }
 

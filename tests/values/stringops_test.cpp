@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "arrays/datevalues.h"
+#include "arrays/iarrayvalues.h"
 #include "arrays/sarrayvalues.h"
 #include "base/exceptions.h"
 #include "base/vunregex.h"
@@ -422,6 +423,30 @@ TEST_F(StringOpsTest, PairingAndArrays) {
     EXPECT_EQ(elements(pair.get()), "s:a,s:b");
     ValueRef ints(S("12x")->asIarrayValue(nullptr));
     EXPECT_EQ(elements(ints.get()), "i:12");
+}
+
+// A text whose number does not fit 32 bits makes a null element: it was
+// cut to its low 32 bits (iarray("3000000000") held -1294967296).
+TEST_F(StringOpsTest, IntegerArrayOfATextBeyond32Bits) {
+    struct Row {
+        const char* text;
+        bool null;
+        int value;
+    } rows[] = {
+        {"2147483647", false, 2147483647}, {"-2147483648", false, -2147483647 - 1},
+        {"2147483648", true, 0},           {"3000000000", true, 0},
+        {"-2147483649", true, 0},          {"99999999999999999999", true, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        ValueRef ints(S(r.text)->asIarrayValue(nullptr));
+        auto* array = static_cast<IarrayValue*>(ints.get());
+        ASSERT_EQ(array->storage().size, 1);
+        EXPECT_EQ(array->isNull(0), r.null);
+        if (!r.null) {
+            EXPECT_EQ(array->item(0), r.value);
+        }
+    }
 }
 
 TEST_F(StringOpsTest, InfoShortTextAndPrint) {
