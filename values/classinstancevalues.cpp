@@ -238,7 +238,8 @@ namespace {
 Value* destructorOf(const UserClassValue* c) {
     const char* name = c->name.cs();
     const std::size_t length = std::strlen(name);
-    CollectionValue* members = c->members;
+    // A script class's members never wait to be made.
+    CollectionValue* members = c->membersMade();
     for (int i = members->size(0, -1) - 1; i >= 0; --i) {
         const char* key = members->nameAt(i);
         if (key[0] == '~' && std::strncmp(key + 1, name, length) == 0 && key[length + 1] == '\0')
@@ -491,7 +492,7 @@ int ClassInstanceValue::storeCachedField(const char* name, Value* v, MemberSlotC
 
 Value* ClassInstanceValue::cachedMethod(const char* name, MemberSlotCache& cache) {
     const TDictItem* entry;
-    if (slotIn(userClass, userClass->members, name, cache, entry) < 0) return nullptr;
+    if (slotIn(userClass, userClass->members(), name, cache, entry) < 0) return nullptr;
     return static_cast<Value*>(entry->value);  // borrowed: the list keeps its reference
 }
 
@@ -594,7 +595,7 @@ Value* ClassInstanceValue::Name(const char* pattern, bool flag, Interpreter* I) 
     VunString destructor("~");
     destructor += userClass->name;
     const bool all = pattern == nullptr || pattern[0] == '\0';
-    CollectionValue* members = userClass->members;
+    CollectionValue* members = userClass->members();
     for (int i = 0, n = members->size(0, -1); i < n; ++i) {
         const char* member = members->nameAt(i);
         if (userClass->name == member || destructor == member) continue;
