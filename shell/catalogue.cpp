@@ -93,12 +93,12 @@ bool belongsToCallable(const CatEntry& step) {
 }
 
 // Whether the making step `step` makes a member of the class named `name`:
-// a constructor, method or class method among the class's own steps
-// (`own`), or a constructor named for that class anywhere.
+// a constructor or method among the class's own steps (`own`), or a
+// constructor named for that class anywhere. (A class method is filed
+// apart from the members, and made at start.)
 bool makesMemberOf(const CatEntry& step, bool own, const char* name) {
     switch (step.op) {
-    case CatOp::Method:
-    case CatOp::ClassMethod: return own;
+    case CatOp::Method: return own;
     case CatOp::Constructor:
         return step.name() == nullptr ? own : std::strcmp(step.name(), name) == 0;
     default: return false;
@@ -387,6 +387,7 @@ void CatalogueWalker::makeScriptClass(const CatEntry& step) {
     made->setFlags(flags);
     if ((step.bits & cat::kInTable) != 0) shell_.objects->Insert(made);
     keep(step, made);
+    if (lateMembers_ != nullptr) takeMembers(step);
 }
 
 BuildFunctionValue* CatalogueWalker::newFunction(const VunString& name,
@@ -801,7 +802,9 @@ public:
     // table, wait when they can.
     void take(ClassValue& cls, const CatEntry& step) {
         const auto at = static_cast<int>(&step - table_.entries);
-        if (at < 0 || at >= table_.count || step.op != CatOp::Class) return;
+        if (at < 0 || at >= table_.count ||
+            (step.op != CatOp::Class && step.op != CatOp::ScriptClass))
+            return;
         int end = at + 1;
         while (end < table_.count && table_.entries[end].op != CatOp::Class &&
                table_.entries[end].op != CatOp::ScriptClass)
@@ -845,7 +848,6 @@ private:
         switch (step.op) {
         case CatOp::Constructor:
         case CatOp::Method:
-        case CatOp::ClassMethod:
         case CatOp::Template:
         case CatOp::LateTemplate: return (step.bits & cat::kObjects) == 0;
         case CatOp::Option: return constantDefault(step.value);
@@ -902,8 +904,7 @@ void CatalogueWalker::walk(const CatTable& table, int from, int to, const CatTab
 bool CatalogueWalker::waitsWithMembers(const CatTable& table, int at) const {
     if (table.entries != lateMembers_->table().entries) return false;
     const CatEntry& step = table.entries[at];
-    if (step.op == CatOp::Method || step.op == CatOp::ClassMethod ||
-        (step.op == CatOp::Constructor && step.name() == nullptr))
+    if (step.op == CatOp::Method || (step.op == CatOp::Constructor && step.name() == nullptr))
         return class_ != nullptr && class_->membersWait();
     const char* target = constructorTarget(step);
     if (target == nullptr) return false;

@@ -25,8 +25,7 @@ __attribute__((always_inline)) inline Value* siteMethod(ClassInstanceValue* obje
                                                         const char* name, MemberSlotCache& cache) {
     UserClassValue* const cls = object->userClass;
     if (cache.owner == cls) {
-        // A script class's members never wait to be made.
-        const TDictItem* const held = cls->membersMade()->entryAt(cache.slot);
+        const TDictItem* const held = cls->members()->entryAt(cache.slot);
         if (held != nullptr && held->key.cs() == name) return static_cast<Value*>(held->value);
     }
     return object->cachedMethod(name, cache);

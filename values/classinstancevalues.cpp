@@ -235,11 +235,10 @@ namespace {
 // The member "~" + the name of `c`, as `getMethod` finds it under that
 // text (a member list's names are unique), without making the text: every
 // instance that goes asks it of each class of its chain. Null when none.
-Value* destructorOf(const UserClassValue* c) {
+Value* destructorOf(UserClassValue* c) {
     const char* name = c->name.cs();
     const std::size_t length = std::strlen(name);
-    // A script class's members never wait to be made.
-    CollectionValue* members = c->membersMade();
+    CollectionValue* members = c->members();
     for (int i = members->size(0, -1) - 1; i >= 0; --i) {
         const char* key = members->nameAt(i);
         if (key[0] == '~' && std::strncmp(key + 1, name, length) == 0 && key[length + 1] == '\0')

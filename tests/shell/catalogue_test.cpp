@@ -721,12 +721,14 @@ std::vector<std::string> describeMembers(ClassValue* cls) {
     return lines;
 }
 
-// The names of the built-in classes of the class table, in table order.
+// The names of the built-in and script-like classes of the class table, in
+// table order.
 std::vector<std::string> builtInClassNames() {
     std::vector<std::string> names;
     const CatTable classes = classCatalogue();
     for (int i = 0; i < classes.count; ++i)
-        if (classes.entries[i].op == CatOp::Class) names.emplace_back(classes.entries[i].name());
+        if (classes.entries[i].op == CatOp::Class || classes.entries[i].op == CatOp::ScriptClass)
+            names.emplace_back(classes.entries[i].name());
     return names;
 }
 
@@ -745,6 +747,13 @@ TEST_F(FullCatalogueTest, MembersMadeAtFirstUseAreAlikeInAnyOrderOfUse) {
         waiting += cls->membersWait() ? 1 : 0;
     }
     EXPECT_GT(waiting, names.size() / 2);
+    // The class methods of a script-like class are there while its members
+    // wait.
+    ClassValue* file = shell->getClassByName("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->membersWait());
+    EXPECT_NE(file->getClassMethod("Exist"), nullptr);
+    EXPECT_NE(file->getClassMethod("Touch"), nullptr);
     std::map<std::string, std::vector<std::string>> forward;
     for (const std::string& name : names)
         forward[name] = describeMembers(shell->getClassByName(name.c_str()));
