@@ -77,7 +77,65 @@ bool callableHasHandler(const CatTable& table, int at, const CatTable& lateSourc
     return false;
 }
 
+// Steps that add to "the callable" (skipped with it).
+bool belongsToCallable(const CatEntry& step) {
+    switch (step.op) {
+    case CatOp::Template:
+    case CatOp::SearchPath:
+    case CatOp::Option:
+    case CatOp::Flags:
+    case CatOp::Reorder:
+    case CatOp::HereDoc:
+    case CatOp::Changes: return true;
+    case CatOp::LocalWords: return step.text() == nullptr;
+    default: return false;
+    }
+}
+
+// Whether the making step `step` makes a member of the class named `name`:
+// a constructor or method among the class's own steps (`own`), or a
+// constructor named for that class anywhere. (A class method is filed
+// apart from the members, and made at start.)
+bool makesMemberOf(const CatEntry& step, bool own, const char* name) {
+    switch (step.op) {
+    case CatOp::Method: return own;
+    case CatOp::Constructor:
+        return step.name() == nullptr ? own : std::strcmp(step.name(), name) == 0;
+    default: return false;
+    }
+}
+
+// The class whose constructor the step `step` adds to from elsewhere (a
+// late template, local words given for a class, a constructor named for
+// a class); null for any other step.
+const char* constructorTarget(const CatEntry& step) {
+    switch (step.op) {
+    case CatOp::LateTemplate: return step.name();
+    case CatOp::LocalWords: return step.text();
+    case CatOp::Constructor: return step.name();
+    default: return nullptr;
+    }
+}
+
+// Whether an option default is made the same whenever it is made: not from
+// the state of the start (the table class's style, the start-up switches).
+bool constantDefault(const CatValue& value) {
+    switch (value.kind) {
+    case CatValueKind::None:
+    case CatValueKind::Integer:
+    case CatValueKind::Real:
+    case CatValueKind::String:
+    case CatValueKind::Regexp:
+    case CatValueKind::Logical:
+    case CatValueKind::Preference:
+    case CatValueKind::TypedNull:
+    case CatValueKind::Bare: return true;
+    default: return false;
+    }
+}
+
 class LateCatalogue;
+class LateMembers;
 
 // Applies the steps of the tables to one shell.
 class CatalogueWalker {
@@ -106,6 +164,18 @@ public:
         callable_ = nullptr;
     }
 
+    // Makes the members of `cls`, made by the class step `at` of the class
+    // table `table` whose own steps end before `end`: its member steps, and
+    // the steps before `limit` elsewhere in the table that add to its
+    // constructor, in table order (the order of a start that makes them).
+    // `lateSteps` are the steps of the table that add to a constructor from
+    // elsewhere, in table order.
+    void walkMembers(const CatTable& table, int at, int end, int limit, ClassValue& cls,
+                     const std::vector<int>& lateSteps);
+
+    // With `late`, the class table's members wait there where they can.
+    void setLateMembers(LateMembers* late) { lateMembers_ = late; }
+
     // The table a callable made by `step` goes into.
     IndexedVunObjects* destinationOf(const CatEntry& step) const {
         if ((step.bits & cat::kInShell) != 0) {
@@ -126,6 +196,13 @@ private:
     // Applies step `i` of `table` (see `walk`).
     void walkStep(const CatTable& table, int i, const CatTable& lateSource, LateCatalogue* late) {
         const CatEntry& step = table.entries[i];
+        if (lateMembers_ != nullptr && waitsWithMembers(table, i)) {
+            if (catMakes(step.op)) {
+                skipping_ = true;
+                callable_ = nullptr;
+            }
+            return;
+        }
         if (catMakesCallable(step.op)) {
             const char* className = step.op == CatOp::Constructor && step.name() != nullptr
                                         ? step.name()
@@ -149,30 +226,21 @@ private:
 
     // Whether `late` takes the callable of step `at` of `table`.
     bool waits(LateCatalogue* late, const CatTable& table, int at);
-
-    // Steps that add to "the callable" (skipped with it).
-    static bool belongsToCallable(const CatEntry& step) {
-        switch (step.op) {
-        case CatOp::Template:
-        case CatOp::SearchPath:
-        case CatOp::Option:
-        case CatOp::Flags:
-        case CatOp::Reorder:
-        case CatOp::HereDoc:
-        case CatOp::Changes: return true;
-        case CatOp::LocalWords: return step.text() == nullptr;
-        default: return false;
-        }
-    }
+    // Whether step `at` of `table` adds to the members of a class that
+    // waits for them (`lateMembers_` makes it with them).
+    bool waitsWithMembers(const CatTable& table, int at) const;
 
     void apply(const CatEntry& step);
     void makeClass(const CatEntry& step);
+    // Lets the members of the class `step` made wait when they can.
+    void takeMembers(const CatEntry& step);
     // A script-like class on the next free code from 899 down.
     void makeScriptClass(const CatEntry& step);
     void makeMethod(const CatEntry& step, const char* name, bool classMethod);
     // The constructor of the class, or of the earlier class `step.name()`.
     void makeConstructor(const CatEntry& step);
-    void addMethodTo(ClassValue* owner, const CatEntry& step, const char* name, bool classMethod);
+    void addMethodTo(ClassValue* owner, const CatEntry& step, const VunString& name,
+                     bool classMethod);
     void makeFunction(const CatEntry& step);
     void makeCommand(const CatEntry& step);
     void makeChangeFunction(const CatEntry& step);
@@ -185,7 +253,7 @@ private:
     }
 
     // A callable with `step`'s first template (none when its text is null).
-    BuildFunctionValue* newFunction(const char* name, const CatEntry& step) const;
+    BuildFunctionValue* newFunction(const VunString& name, const CatEntry& step) const;
     // Gives `callable` the first template of `step`, when it has one with a
     // built handler.
     void addFirstTemplate(BuildFunctionValue* callable, const CatEntry& step) const;
@@ -206,6 +274,7 @@ private:
     StringArray* programArgs_;
     StringArray* scriptArgs_;
     CatalogueBinding bind_;
+    LateMembers* lateMembers_ = nullptr;
     ClassValue* class_ = nullptr;
     BuildFunctionValue* callable_ = nullptr;
     VunObjectValue* variable_ = nullptr;
@@ -291,6 +360,7 @@ void CatalogueWalker::makeClass(const CatEntry& step) {
                        static_cast<int>(step.bits & cat::kCodeMask), shell_.classes, flags, base);
     if ((step.bits & cat::kInTable) != 0) shell_.objects->Insert(class_);
     keep(step, class_);
+    if (lateMembers_ != nullptr) takeMembers(step);
 }
 
 void CatalogueWalker::makeScriptClass(const CatEntry& step) {
@@ -317,9 +387,11 @@ void CatalogueWalker::makeScriptClass(const CatEntry& step) {
     made->setFlags(flags);
     if ((step.bits & cat::kInTable) != 0) shell_.objects->Insert(made);
     keep(step, made);
+    if (lateMembers_ != nullptr) takeMembers(step);
 }
 
-BuildFunctionValue* CatalogueWalker::newFunction(const char* name, const CatEntry& step) const {
+BuildFunctionValue* CatalogueWalker::newFunction(const VunString& name,
+                                                 const CatEntry& step) const {
     auto* made = new BuildFunctionValue(name, nullptr, kOrdinaryFlags, VTFunction);
     addFirstTemplate(made, step);
     return made;
@@ -340,14 +412,17 @@ void CatalogueWalker::makeMethod(const CatEntry& step, const char* name, bool cl
 
 void CatalogueWalker::makeConstructor(const CatEntry& step) {
     ClassValue* owner = step.name() != nullptr ? shell_.getClassByName(step.name()) : class_;
-    if (owner != nullptr) addMethodTo(owner, step, owner->name.cs(), false);
+    if (owner != nullptr) addMethodTo(owner, step, owner->name, false);
 }
 
-void CatalogueWalker::addMethodTo(ClassValue* owner, const CatEntry& step, const char* name,
+void CatalogueWalker::addMethodTo(ClassValue* owner, const CatEntry& step, const VunString& name,
                                   bool classMethod) {
     if (owner == nullptr) return;
-    callable_ = newFunction("", step);
-    owner->addMethod(callable_, name, 0, classMethod, false);
+    // A method is made with the name its class files it under, which
+    // `addMethod` would otherwise give it as a second string; a class
+    // method keeps the empty name it has always had.
+    callable_ = newFunction(classMethod ? VunString("") : name, step);
+    owner->addMethod(callable_, name.cs(), 0, classMethod, false);
     keep(step, callable_);
 }
 
@@ -609,19 +684,7 @@ private:
     static bool optionsAreConstant(const CatTable& table, int at) {
         for (int i = at + 1; i < table.count && !catMakes(table.entries[i].op); ++i) {
             const CatEntry& step = table.entries[i];
-            if (step.op != CatOp::Option) continue;
-            switch (step.value.kind) {
-            case CatValueKind::None:
-            case CatValueKind::Integer:
-            case CatValueKind::Real:
-            case CatValueKind::String:
-            case CatValueKind::Regexp:
-            case CatValueKind::Logical:
-            case CatValueKind::Preference:
-            case CatValueKind::TypedNull:
-            case CatValueKind::Bare: break;
-            default: return false;
-            }
+            if (step.op == CatOp::Option && !constantDefault(step.value)) return false;
         }
         return true;
     }
@@ -706,9 +769,197 @@ bool CatalogueWalker::waits(LateCatalogue* late, const CatTable& table, int at) 
     return late->take(table, at);
 }
 
+// The members of the built-in classes that are not made at start. A class
+// waits when the steps that make its members (and those elsewhere that add
+// to its constructor) keep nothing in the shell, parse no template with the
+// object table at hand and give their options constant defaults; its
+// members are made when they are first asked for (`ClassValue::members`),
+// in the order registering them at start gives. Members asked for while
+// the class table is walked (a derived class copies its base's) are made
+// with the steps walked so far, and the walk makes the rest as before. The
+// shell keeps this until its classes are gone, so that members asked for
+// while it is deleted are made too.
+class LateMembers final : public PendingMembers {
+public:
+    LateMembers(VUNShell& shell, CatalogueBinding binding, const CatTable& classes)
+        : shell_(shell), walker_(shell, nullptr, nullptr, binding), table_(classes) {
+        for (int i = 0; i < classes.count; ++i)
+            if (constructorTarget(classes.entries[i]) != nullptr) lateSteps_.push_back(i);
+    }
+    ~LateMembers() override {
+        for (Waiting& entry : waiting_)
+            if (entry.cls != nullptr) entry.cls->waitForMembers(nullptr);
+    }
+    LateMembers(const LateMembers&) = delete;
+    LateMembers& operator=(const LateMembers&) = delete;
+
+    const CatTable& table() const { return table_; }
+
+    // The walk of the class table has applied the steps before `at`.
+    void reach(int at) { reached_ = at; }
+
+    // Lets the members of `cls`, made by the class step `step` of the
+    // table, wait when they can.
+    void take(ClassValue& cls, const CatEntry& step) {
+        const auto at = static_cast<int>(&step - table_.entries);
+        if (at < 0 || at >= table_.count ||
+            (step.op != CatOp::Class && step.op != CatOp::ScriptClass))
+            return;
+        int end = at + 1;
+        while (end < table_.count && table_.entries[end].op != CatOp::Class &&
+               table_.entries[end].op != CatOp::ScriptClass)
+            ++end;
+        if (!canWait(at, end, cls.name.cs())) return;
+        waiting_.push_back({&cls, at, end});
+        cls.waitForMembers(this);
+    }
+
+    void makeMembers(ClassValue& cls) override {
+        for (Waiting& entry : waiting_) {
+            if (entry.cls != &cls) continue;
+            entry.cls = nullptr;
+            // Made as the registration makes them (see LateCatalogue::make).
+            const short flags = shell_.objectFlags;
+            VUNShell* const current = Current_Shell;
+            shell_.objectFlags = 5;
+            Current_Shell = &shell_;
+            walker_.walkMembers(table_, entry.at, entry.end, reached_, cls, lateSteps_);
+            Current_Shell = current;
+            shell_.objectFlags = flags;
+            return;
+        }
+    }
+
+    void classGone(ClassValue& cls) override {
+        for (Waiting& entry : waiting_)
+            if (entry.cls == &cls) entry.cls = nullptr;
+    }
+
+private:
+    struct Waiting {
+        ClassValue* cls;  // null once made or gone
+        int at;           // its class step
+        int end;          // the step after its own steps
+    };
+
+    // Whether a step that adds to a member can be applied later alike.
+    static bool madeAlikeLater(const CatEntry& step) {
+        if (step.ref != ShellRef::None) return false;
+        switch (step.op) {
+        case CatOp::Constructor:
+        case CatOp::Method:
+        case CatOp::Template:
+        case CatOp::LateTemplate: return (step.bits & cat::kObjects) == 0;
+        case CatOp::Option: return constantDefault(step.value);
+        default: return true;
+        }
+    }
+
+    // Whether the members of the class `name` made by step `at` (its own
+    // steps end before `end`) can wait.
+    bool canWait(int at, int end, const char* name) const {
+        bool member = false;
+        for (int i = at + 1; i < end; ++i) {
+            const CatEntry& step = table_.entries[i];
+            if (catMakes(step.op)) member = makesMemberOf(step, true, name);
+            const bool adds = member || addsToConstructorOf(step, name);
+            if (adds && !madeAlikeLater(step)) return false;
+        }
+        for (int i : lateSteps_) {
+            if (i < end) continue;
+            const CatEntry& step = table_.entries[i];
+            if (!addsToConstructorOf(step, name)) continue;
+            if (!madeAlikeLater(step)) return false;
+            if (!catMakes(step.op)) continue;
+            for (int j = i + 1; j < table_.count && !catMakes(table_.entries[j].op); ++j)
+                if (!madeAlikeLater(table_.entries[j])) return false;
+        }
+        return true;
+    }
+
+    // Whether `step` adds to the constructor of the class `name` from
+    // elsewhere.
+    static bool addsToConstructorOf(const CatEntry& step, const char* name) {
+        const char* target = constructorTarget(step);
+        return target != nullptr && std::strcmp(target, name) == 0;
+    }
+
+    VUNShell& shell_;
+    CatalogueWalker walker_;
+    CatTable table_;
+    std::vector<int> lateSteps_;
+    std::vector<Waiting> waiting_;
+    int reached_ = 0;
+};
+
 void CatalogueWalker::walk(const CatTable& table, int from, int to, const CatTable& lateSource,
                            LateCatalogue* late) {
-    for (int i = from; i < to; ++i) walkStep(table, i, lateSource, late);
+    const bool classes = lateMembers_ != nullptr && table.entries == lateMembers_->table().entries;
+    for (int i = from; i < to; ++i) {
+        if (classes) lateMembers_->reach(i);
+        walkStep(table, i, lateSource, late);
+    }
+}
+
+bool CatalogueWalker::waitsWithMembers(const CatTable& table, int at) const {
+    if (table.entries != lateMembers_->table().entries) return false;
+    const CatEntry& step = table.entries[at];
+    if (step.op == CatOp::Method || (step.op == CatOp::Constructor && step.name() == nullptr))
+        return class_ != nullptr && class_->membersWait();
+    const char* target = constructorTarget(step);
+    if (target == nullptr) return false;
+    ClassValue* cls = shell_.getClassByName(target);
+    return cls != nullptr && cls->membersWait();
+}
+
+void CatalogueWalker::takeMembers(const CatEntry& step) {
+    if (class_ != nullptr) lateMembers_->take(*class_, step);
+}
+
+void CatalogueWalker::walkMembers(const CatTable& table, int at, int end, int limit,
+                                  ClassValue& cls, const std::vector<int>& lateSteps) {
+    const char* name = cls.name.cs();
+    class_ = &cls;
+    callable_ = nullptr;
+    skipping_ = true;
+    // Within the steps of a callable of `cls` (`skipping_` false once made).
+    bool member = false;
+    auto take = [&](int i) {
+        const CatEntry& step = table.entries[i];
+        if (catMakes(step.op)) {
+            member = makesMemberOf(step, i < end, name);
+            if (member) {
+                walkStep(table, i, table, nullptr);
+            } else {
+                skipping_ = true;
+                callable_ = nullptr;
+            }
+        } else if (belongsToCallable(step)) {
+            if (member && !skipping_) apply(step);
+        } else {
+            const char* target = constructorTarget(step);
+            if (target != nullptr && std::strcmp(target, name) == 0) apply(step);
+        }
+    };
+    int done = std::min(end, limit);
+    for (int i = at + 1; i < done; ++i) take(i);
+    // The steps after the class's own that add to its constructor, each
+    // with the steps after it up to the next making step (those of a
+    // constructor it makes, and more that add to the constructor).
+    for (int i : lateSteps) {
+        if (i < done) continue;
+        if (i >= limit) break;
+        member = false;
+        skipping_ = true;
+        callable_ = nullptr;
+        int j = i;
+        do take(j++);
+        while (j < limit && !catMakes(table.entries[j].op));
+        done = j;
+    }
+    class_ = nullptr;
+    callable_ = nullptr;
+    skipping_ = false;
 }
 
 // The index of the first script-like class step of `table` (its count when
@@ -739,6 +990,11 @@ void registerCatalogue(VUNShell& shell, StringArray* programArgs, StringArray* s
 
     CatalogueWalker walker(shell, programArgs, scriptArgs, binding);
     const CatTable classes = classCatalogue();
+    // Most built-in classes' members wait for their first use.
+    auto* lateMembers = new LateMembers(shell, binding, classes);
+    delete shell.lateMembers;
+    shell.lateMembers = lateMembers;
+    walker.setLateMembers(lateMembers);
     const int scriptClasses = scriptClassStart(classes);
     walker.walk(classes, 0, scriptClasses, classes);
     parseDefaultDateFormat(shell);
@@ -754,6 +1010,7 @@ void registerCatalogue(VUNShell& shell, StringArray* programArgs, StringArray* s
     walker.walk(commands, 0, commands.count, classes, late);
     // The script-like classes take the codes from 899 down.
     walker.walk(classes, scriptClasses, classes.count, classes);
+    lateMembers->reach(classes.count);
 
     if (Current_Build != nullptr && Current_Build->initModules != nullptr)
         Current_Build->initModules(&shell);

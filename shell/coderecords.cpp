@@ -326,8 +326,8 @@ int write_user_class(UserClassValue* cls, OBinStream& out, bool* written) {
     n += writeString(cls->name, out);
     n += writeString(parent != nullptr ? parent->name : VunString(""), out);
     n += writeInt16(cls->numSelfUserMethods(), out);
-    for (int i = 0, count = cls->members->size(0, -1); i < count; ++i) {
-        Value* m = memberAt(cls->members, i);
+    for (int i = 0, count = cls->members()->size(0, -1); i < count; ++i) {
+        Value* m = memberAt(cls->members(), i);
         if (isScriptFunction(m) && cls->is_self_method(m))
             n += write_user_function(static_cast<UserFunctionValue*>(m), out);
     }

@@ -183,8 +183,8 @@ OpStep classMethodOf(Interpreter* I) {
     I->valueStack->count -= 2;
     auto* userClass = static_cast<UserClassValue*>(cls);
     const char* text = nameText(name);
-    const int position = text != nullptr ? userClass->members->name2index(text, 0) : -1;
-    Value* method = position >= 1 ? userClass->members->at(position, I) : nullptr;
+    const int position = text != nullptr ? userClass->members()->name2index(text, 0) : -1;
+    Value* method = position >= 1 ? userClass->members()->at(position, I) : nullptr;
     if (method == nullptr) {
         I->vun_wrer("'%s' has no method '%s'\n", userClass->name.cs(), text != nullptr ? text : "");
         name->release();

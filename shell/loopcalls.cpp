@@ -25,7 +25,9 @@ __attribute__((always_inline)) inline Value* siteMethod(ClassInstanceValue* obje
                                                         const char* name, MemberSlotCache& cache) {
     UserClassValue* const cls = object->userClass;
     if (cache.owner == cls) {
-        const TDictItem* const held = cls->members->entryAt(cache.slot);
+        // A method look-up's cache names a class only once `cachedMethod`
+        // has asked for (and so made) its members.
+        const TDictItem* const held = cls->membersMade()->entryAt(cache.slot);
         if (held != nullptr && held->key.cs() == name) return static_cast<Value*>(held->value);
     }
     return object->cachedMethod(name, cache);

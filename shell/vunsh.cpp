@@ -140,6 +140,8 @@ VUNShell::~VUNShell() {
     rootFolder->table = nullptr;
     delete rootFolder;
     DoneClasses();
+    delete lateMembers;
+    lateMembers = nullptr;
     delete[] classes;
     delete blankValue;
     delete zeroValue;

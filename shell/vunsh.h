@@ -19,6 +19,7 @@
 class ClassValue;
 class FolderValue;
 class IndexedVunObjects;
+class PendingMembers;
 class PendingObjects;
 class Interpreter;
 class Sources;
@@ -244,6 +245,9 @@ public:
     // The built-ins of the catalogue not made yet (owned; made by
     // `registerCatalogue`, stopped before the tables go).
     PendingObjects* lateCatalogue = nullptr;
+    // The members of built-in classes not made yet (owned; made by
+    // `registerCatalogue`, kept until the classes are gone).
+    PendingMembers* lateMembers = nullptr;
 
     // Objects the catalogue registers; null until they are registered. Not
     // owned (the object table holds them).

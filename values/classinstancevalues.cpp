@@ -235,10 +235,10 @@ namespace {
 // The member "~" + the name of `c`, as `getMethod` finds it under that
 // text (a member list's names are unique), without making the text: every
 // instance that goes asks it of each class of its chain. Null when none.
-Value* destructorOf(const UserClassValue* c) {
+Value* destructorOf(UserClassValue* c) {
     const char* name = c->name.cs();
     const std::size_t length = std::strlen(name);
-    CollectionValue* members = c->members;
+    CollectionValue* members = c->members();
     for (int i = members->size(0, -1) - 1; i >= 0; --i) {
         const char* key = members->nameAt(i);
         if (key[0] == '~' && std::strncmp(key + 1, name, length) == 0 && key[length + 1] == '\0')
@@ -491,7 +491,7 @@ int ClassInstanceValue::storeCachedField(const char* name, Value* v, MemberSlotC
 
 Value* ClassInstanceValue::cachedMethod(const char* name, MemberSlotCache& cache) {
     const TDictItem* entry;
-    if (slotIn(userClass, userClass->members, name, cache, entry) < 0) return nullptr;
+    if (slotIn(userClass, userClass->members(), name, cache, entry) < 0) return nullptr;
     return static_cast<Value*>(entry->value);  // borrowed: the list keeps its reference
 }
 
@@ -594,7 +594,7 @@ Value* ClassInstanceValue::Name(const char* pattern, bool flag, Interpreter* I) 
     VunString destructor("~");
     destructor += userClass->name;
     const bool all = pattern == nullptr || pattern[0] == '\0';
-    CollectionValue* members = userClass->members;
+    CollectionValue* members = userClass->members();
     for (int i = 0, n = members->size(0, -1); i < n; ++i) {
         const char* member = members->nameAt(i);
         if (userClass->name == member || destructor == member) continue;

@@ -39,11 +39,11 @@ ClassValue::ClassValue(const VunString& name, const char* shortName, int typeCod
     std::strncpy(this->shortName, shortName != nullptr ? shortName : "", 3);
     this->shortName[3] = '\0';
     if (parent != nullptr) {
-        members = parent->members->makeIncRefCopy();
+        members_ = parent->members()->makeIncRefCopy();
     } else {
-        members = new CollectionValue(0, nullptr, kOrdinaryFlags);
+        members_ = new CollectionValue(0, nullptr, kOrdinaryFlags);
     }
-    members->addRef();
+    members_->addRef();
     // The slot takes one reference; the previous holder of an occupied slot
     // keeps its own reference. A code outside the table stores nothing.
     if (inTable) {
@@ -55,13 +55,21 @@ ClassValue::ClassValue(const VunString& name, const char* shortName, int typeCod
 }
 
 ClassValue::~ClassValue() {
+    if (pendingMembers_ != nullptr) pendingMembers_->classGone(*this);
     void** table = vunHooks().shellClassTable != nullptr ? vunHooks().shellClassTable() : nullptr;
     if (table != nullptr && isTableCode(typeCode) && table[typeCode] == this)
         table[typeCode] = nullptr;
     // The built-in methods that hold only memory stay with the ending
     // process.
-    if (LeaveBuiltinsAtExit && members->refCount() == 1) members->handOverItems(leaveBuiltinAtExit);
-    members->release();
+    if (LeaveBuiltinsAtExit && members_->refCount() == 1)
+        members_->handOverItems(leaveBuiltinAtExit);
+    members_->release();
+}
+
+void ClassValue::makePendingMembers() {
+    PendingMembers* maker = pendingMembers_;
+    pendingMembers_ = nullptr;
+    maker->makeMembers(*this);
 }
 
 namespace {
@@ -91,7 +99,8 @@ bool leaveClassAtExit(Value* v) {
         for (int i = 0, n = options->size(0, 0); i < n; ++i)
             if (!optionHoldsOnlyMemory(options->item(i))) return false;
     }
-    CollectionValue* members = cls->members;
+    // Members that still wait are never made for the end.
+    CollectionValue* members = cls->membersMade();
     if (members->refCount() != 1 || members->attlist() != nullptr) return false;
     members->handOverItems(leaveBuiltinAtExit);
     for (int i = 0, n = members->size(0, 0); i < n; ++i)
@@ -113,9 +122,9 @@ void ClassValue::addOptionalArg(const char* name, Value* v) {
 }
 
 Value* ClassValue::getMethod(const char* name) {
-    int pos = members->name2index(name, 0);
+    int pos = members()->name2index(name, 0);
     if (pos < 1) return nullptr;
-    Value* m = members->at(pos, nullptr);
+    Value* m = members()->at(pos, nullptr);
     if (m != nullptr) m->release();  // borrowed: the collection keeps its reference
     return m;
 }
@@ -159,7 +168,7 @@ int ClassValue::addMethod(Value* function, const char* name, unsigned flags, boo
     function->setFlags(flags | 0x400d | (function->flags() & kFlagPrivateMember));
     VunObjectValue* named = asNamedObject(function);
     int result;
-    int pos = members->name2index(name, 0);
+    int pos = members()->name2index(name, 0);
     if (pos >= 1) {
         Value* existing = getMethod(name);
         if (function->type() == VTFunction && function->isUser() && existing != nullptr &&
@@ -167,14 +176,14 @@ int ClassValue::addMethod(Value* function, const char* name, unsigned flags, boo
             isBodilessScriptFunction(function) && !isBodilessScriptFunction(existing)) {
             return 1;
         }
-        result = members->set_at(pos, function) ? 1 : 0;
+        result = members()->set_at(pos, function) ? 1 : 0;
     } else if (named != nullptr) {
         // The member's key shares the method's own name (registration adds
         // a few hundred methods; each copy of a name is an allocation).
         if (named->name != name) named->name = name;
-        result = members->appendNamed(function, named->name);
+        result = members()->appendNamed(function, named->name);
     } else {
-        result = members->Insert(function, name, -1, false);
+        result = members()->Insert(function, name, -1, false);
     }
     if (named != nullptr && named->name != name) named->name = name;
     if (this->name == name) function->setFlag(kFlagNullFirstArgRuns);
@@ -306,7 +315,7 @@ bool isOperatorStart(char c) { return c != '\0' && std::strchr("+-*/=!^&[<>%|,("
 }  // namespace
 
 void ClassValue::showing(bool withHeader) {
-    if (members->size(0, -1) == 0) return;
+    if (members()->size(0, -1) == 0) return;
     if (withHeader) {
         VunString head("Class: ");
         head += obj_name(false);
@@ -342,10 +351,10 @@ void ClassValue::showing(bool withHeader) {
         group->text += "\n";
         ++group->lines;
     };
-    for (int i = 0, n = members->size(0, -1); i < n; ++i) {
-        Value* member = memberAt(members, i);
+    for (int i = 0, n = members()->size(0, -1); i < n; ++i) {
+        Value* member = memberAt(members(), i);
         if (member == nullptr || !is_self_method(member)) continue;
-        const char* memberName = members->nameAt(i);
+        const char* memberName = members()->nameAt(i);
         if (memberName == nullptr) memberName = "";
         VunString head(member->hasFlag(kFlagPrivateMember) ? "private " : "");
         const bool function = member->type() == VTFunction;
@@ -707,9 +716,9 @@ void installClassHooks(VunHooks& hooks) {
     };
     hooks.className = [](const void* cls) { return asClass(cls)->name; };
     hooks.classShortName = [](const void* cls) { return VunString(asClass(cls)->shortName); };
-    hooks.classMethodCount = [](const void* cls) { return asClass(cls)->members->size(0, -1); };
+    hooks.classMethodCount = [](const void* cls) { return asClass(cls)->members()->size(0, -1); };
     hooks.classMethodName = [](const void* cls, int i) {
-        const char* name = asClass(cls)->members->nameAt(i);
+        const char* name = asClass(cls)->members()->nameAt(i);
         return VunString(name != nullptr ? name : "");
     };
 }

@@ -7,8 +7,22 @@
 
 #include "values/vunobjectvalue.h"
 
+class ClassValue;
 class CollectionValue;
 struct VunHooks;
+
+// Makes the members of a class that waits for them: the built-in catalogue
+// registers the members of most built-in classes when they are first asked
+// for (`ClassValue::members`), not at every start.
+class PendingMembers {
+public:
+    virtual ~PendingMembers() = default;
+    // Files the waiting members of `cls`, in the order registering them at
+    // start would have given them; called once per class.
+    virtual void makeMembers(ClassValue& cls) = 0;
+    // `cls` goes: nothing more is made for it.
+    virtual void classGone(ClassValue& cls) = 0;
+};
 
 class ClassValue : public VunObjectValue {
 public:
@@ -125,10 +139,31 @@ public:
     // made with any other code (-1 from a full table) takes no entry.
     static bool isTableCode(int code);
 
+    // The members by name (constructor, destructor, operators, methods);
+    // owned. Members that wait (`waitForMembers`) are made first.
+    CollectionValue* members() {
+        if (pendingMembers_ != nullptr) makePendingMembers();
+        return members_;
+    }
+    // The members made so far, without making those that wait (the end of
+    // the process, and a class's own registration).
+    CollectionValue* membersMade() const { return members_; }
+    // `maker` makes the members when they are first asked for; null: they
+    // no longer wait.
+    void waitForMembers(PendingMembers* maker) { pendingMembers_ = maker; }
+    bool membersWait() const { return pendingMembers_ != nullptr; }
+
     int typeCode;
     char shortName[4] = {};
     ClassValue** classTable;
-    CollectionValue* members;  // owned
+
+protected:
+    CollectionValue* members_;  // owned; see `members`
+
+private:
+    void makePendingMembers();
+
+    PendingMembers* pendingMembers_ = nullptr;
 };
 
 // At the end of the process (LeaveBuiltinsAtExit): true when `v` is the

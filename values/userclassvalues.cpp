@@ -202,9 +202,9 @@ void UserClassValue::setParent(UserClassValue* p) {
     if (p != nullptr) {
         fields = p->fields->makeIncRefCopy();
         fieldSizes = std::make_unique<Array<int>>(*p->fieldSizes);
-        members->release();
-        members = static_cast<CollectionValue*>(p->members->makeCopy());
-        members->addRef();
+        members_->release();
+        members_ = static_cast<CollectionValue*>(p->members()->makeCopy());
+        members_->addRef();
         classMethods = static_cast<CollectionValue*>(p->classMethods->makeCopy());
         classFields = p->classFields->makeIncRefCopy();
     } else {
@@ -229,7 +229,7 @@ void UserClassValue::addParent(UserClassValue* p) {
     // The appended fields have no declared size: they count as 0, and a
     // field added later keeps its size at its own position.
     while (fieldSizes->size < fieldCount()) fieldSizes->insertAt(-1, 0);
-    members->appendAssign(p->members, false, nullptr);
+    members()->appendAssign(p->members(), false, nullptr);
     classFields->appendAssign(p->classFields, false, nullptr);
     classMethods->appendAssign(p->classMethods, false, nullptr);
 }
@@ -334,8 +334,8 @@ int UserClassValue::addClassMethod(Value* function, const char* name) {
 
 int UserClassValue::numSelfUserMethods() {
     int n = 0;
-    for (int i = 0, count = members->size(0, -1); i < count; ++i) {
-        Value* m = itemAt(members, i);
+    for (int i = 0, count = members()->size(0, -1); i < count; ++i) {
+        Value* m = itemAt(members(), i);
         if (isScriptFunction(m) && is_self_method(m)) ++n;
     }
     return n;
@@ -363,8 +363,8 @@ int UserClassValue::numSelfUserClassFields() {
 }
 
 bool UserClassValue::has_forwards() {
-    for (int i = 0, count = members->size(0, -1); i < count; ++i)
-        if (isForwardDeclaration(itemAt(members, i))) return true;
+    for (int i = 0, count = members()->size(0, -1); i < count; ++i)
+        if (isForwardDeclaration(itemAt(members(), i))) return true;
     return false;
 }
 

@@ -916,7 +916,7 @@ TEST_F(ClassRegistrationTest, NoConstructorOrMethodIsMadeWithoutItsHandler) {
                             : withSparseMethods.count(row.name) != 0 ? 10
                             : std::string(row.name) == "database"    ? 4
                                                                      : 0;
-        EXPECT_EQ(cls->members->size(0, 0), methods + (constructor ? 1 : 0));
+        EXPECT_EQ(cls->members()->size(0, 0), methods + (constructor ? 1 : 0));
         EXPECT_EQ(cls->getConstructor() != nullptr, constructor);
     }
 }

@@ -693,12 +693,111 @@ TEST_F(FullCatalogueTest, EveryRowIsMadeInTableOrder) {
     EXPECT_EQ(folder("shell")->table->count - 11, 2);  // 11 settings, 2 functions
     int methods = 0;
     for (int code = 0; code < VUNShell::kClassCount; ++code)
-        if (shell->classes[code] != nullptr) methods += shell->classes[code]->members->size(0, 0);
+        if (shell->classes[code] != nullptr) methods += shell->classes[code]->members()->size(0, 0);
     // The built-in classes' 61, the 4 methods of "basearray" that each of
     // its 5 derived classes starts with, and the members of the script-like
     // classes: "FILE" 3 (its own constructor adds them), "file" 18,
     // "vunsocket" 12 and "socket" 9.
     EXPECT_EQ(methods, 61 + 4 * 5 + 3 + 18 + 12 + 9);
+}
+
+// The members of `cls` as a list shows them: each member's name, flags,
+// local words, search paths and the texts of its templates, in list order.
+std::vector<std::string> describeMembers(ClassValue* cls) {
+    std::vector<std::string> lines;
+    CollectionValue* members = cls->members();
+    for (int i = 0, n = members->size(0, -1); i < n; ++i) {
+        std::string line = members->nameAt(i);
+        Value* member = members->item(i);
+        line += " flags " + std::to_string(member->flags());
+        if (auto* f = dynamic_cast<BuildFunctionValue*>(member)) {
+            for (int id : f->localRwords) line += " w" + std::to_string(id);
+            line += " paths " + std::to_string(f->searchPaths.size());
+            for (int r = 0; r < f->overloads().count; ++r)
+                line += " [" + std::string(f->overloads().record(r)->text.cs()) + "]";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The names of the built-in and script-like classes of the class table, in
+// table order.
+std::vector<std::string> builtInClassNames() {
+    std::vector<std::string> names;
+    const CatTable classes = classCatalogue();
+    for (int i = 0; i < classes.count; ++i)
+        if (classes.entries[i].op == CatOp::Class || classes.entries[i].op == CatOp::ScriptClass)
+            names.emplace_back(classes.entries[i].name());
+    return names;
+}
+
+// The members of most built-in classes are made when they are first asked
+// for. Whatever class is asked first (a derived class before its base, a
+// class whose constructor gets templates from steps far after it, or the
+// other way round), every class ends with the members, templates and words
+// that registering them all at start gave, and none is made twice.
+TEST_F(FullCatalogueTest, MembersMadeAtFirstUseAreAlikeInAnyOrderOfUse) {
+    const std::vector<std::string> names = builtInClassNames();
+    ASSERT_FALSE(names.empty());
+    std::size_t waiting = 0;
+    for (const std::string& name : names) {
+        ClassValue* cls = shell->getClassByName(name.c_str());
+        ASSERT_NE(cls, nullptr) << name;
+        waiting += cls->membersWait() ? 1 : 0;
+    }
+    EXPECT_GT(waiting, names.size() / 2);
+    // The class methods of a script-like class are there while its members
+    // wait.
+    ClassValue* file = shell->getClassByName("file");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->membersWait());
+    EXPECT_NE(file->getClassMethod("Exist"), nullptr);
+    EXPECT_NE(file->getClassMethod("Touch"), nullptr);
+    std::map<std::string, std::vector<std::string>> forward;
+    for (const std::string& name : names)
+        forward[name] = describeMembers(shell->getClassByName(name.c_str()));
+    for (const std::string& name : names)
+        EXPECT_FALSE(shell->getClassByName(name.c_str())->membersWait()) << name;
+
+    shell.reset();
+    build(0);
+    std::map<std::string, std::vector<std::string>> backward;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        backward[*name] = describeMembers(shell->getClassByName(name->c_str()));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(forward[name], backward[name]);
+    }
+    // The constructor of "string" takes templates and words from the steps
+    // of later classes; "rarray" starts with the members of "basearray".
+    const std::vector<std::string>& string = forward["string"];
+    const auto constructor =
+        std::find_if(string.begin(), string.end(),
+                     [](const std::string& line) { return line.rfind("string flags", 0) == 0; });
+    ASSERT_NE(constructor, string.end());
+    EXPECT_NE(constructor->find("w455 w490"), std::string::npos) << *constructor;
+    EXPECT_NE(constructor->find("[c_ w_=url] [M_ [s_translate]]"), std::string::npos);
+    ASSERT_GE(forward["rarray"].size(), forward["basearray"].size());
+    EXPECT_TRUE(std::equal(forward["basearray"].begin(), forward["basearray"].end(),
+                           forward["rarray"].begin()));
+}
+
+// A class whose members still wait when the shell goes is deleted with
+// them unmade, and members first asked for while other objects go are made.
+TEST_F(FullCatalogueTest, MembersStillWaitingWhenTheShellGoesAreLeftOrMade) {
+    ClassValue* date = shell->getClassByName("date");
+    ASSERT_NE(date, nullptr);
+    ASSERT_TRUE(date->membersWait());
+    shell.reset();
+    build(0);
+    ClassValue* matrix = shell->getClassByName("matrix");
+    ASSERT_NE(matrix, nullptr);
+    matrix->addRef();
+    shell.reset();
+    // The class outlived the shell: its members no longer wait.
+    EXPECT_FALSE(matrix->membersWait());
+    matrix->release();
 }
 
 TEST_F(FullCatalogueTest, TemplatesKeepTheirOrderAndAttributes) {

@@ -189,7 +189,7 @@ public:
             auto* cls = static_cast<UserClassValue*>(v);
             if (cls->initStart != UserClassValue::kNoInit)
                 ranges.emplace_back(cls->initStart, cls->initEnd);
-            for (CollectionValue* list : {cls->members, cls->classMethods}) {
+            for (CollectionValue* list : {cls->members(), cls->classMethods}) {
                 if (list == nullptr) continue;
                 for (int i = 0, n = list->size(0, -1); i < n; ++i) visit(memberAt(list, i));
             }

@@ -236,11 +236,11 @@ TEST_F(MethodCalls, MemberSitesPushTheTextTheClassesFileTheirMembersUnder) {
         SCOPED_TRACE(name);
         UserClassValue* cls = static_cast<ClassInstanceValue*>(valueOf(name))->userClass;
         const int field = cls->fields->name2index("total", 0);
-        const int member = cls->members->name2index("Total", 0);
+        const int member = cls->members()->name2index("Total", 0);
         ASSERT_GE(field, 1);
         ASSERT_GE(member, 1);
         EXPECT_EQ(cls->fields->entryAt(field - 1)->key.cs(), total[0]);
-        EXPECT_EQ(cls->members->entryAt(member - 1)->key.cs(), method[0]);
+        EXPECT_EQ(cls->members()->entryAt(member - 1)->key.cs(), method[0]);
     }
     // The function compiled before the classes pushes the same text too.
     const VunString early = memberName("Total");

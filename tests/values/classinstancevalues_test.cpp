@@ -1280,9 +1280,9 @@ TEST_F(Instances, CachedLookUpsFollowRenamedMembers) {
     ASSERT_EQ(inst(a)->cachedMethod("norm", methodSite), norm);
     // The entries at the remembered positions take other names.
     ASSERT_TRUE(cls->fields->rename(1, "w"));
-    const int at = cls->members->name2index("norm", 0);
+    const int at = cls->members()->name2index("norm", 0);
     ASSERT_GE(at, 1);
-    ASSERT_TRUE(cls->members->rename(at - 1, "gone"));
+    ASSERT_TRUE(cls->members()->rename(at - 1, "gone"));
     EXPECT_EQ(inst(a)->cachedField("y", fieldSite), nullptr);
     EXPECT_EQ(inst(a)->storeCachedField("y", y.get(), fieldSite), -1);
     EXPECT_EQ(inst(a)->cachedMethod("norm", methodSite), nullptr);

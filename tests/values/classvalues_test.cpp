@@ -85,12 +85,12 @@ TEST_F(Classes, MethodTakesItsMemberNameAndKeepsEachKey) {
     EXPECT_EQ(first->getMethod("twice"), method);
     EXPECT_EQ(first->getMethod("thrice"), nullptr);
     EXPECT_EQ(second->getMethod("thrice"), method);
-    const int at = first->members->name2index("twice", 0);
+    const int at = first->members()->name2index("twice", 0);
     ASSERT_GE(at, 1);
-    EXPECT_STREQ(first->members->nameAt(at - 1), "twice");
+    EXPECT_STREQ(first->members()->nameAt(at - 1), "twice");
     method->name(0) = 'T';
     EXPECT_EQ(method->name, "Thrice");
-    EXPECT_STREQ(first->members->nameAt(at - 1), "twice");
+    EXPECT_STREQ(first->members()->nameAt(at - 1), "twice");
     EXPECT_EQ(second->getMethod("thrice"), method);
     // A method already named so is filed under that name.
     auto* same = new BuildFunctionValue("norm", makeSeven);

@@ -535,7 +535,7 @@ TEST_F(Builtins, BuiltinClassLeftAtExitOnlyWhenHoldingNothingButMemory) {
          false},
         {"a script function among the methods", plainClass,
          [](ClassValue* c, std::vector<ValueRef>&) {
-             c->members->Insert(new UserFunctionValue(5, "m"), "m", -1, false);
+             c->members()->Insert(new UserFunctionValue(5, "m"), "m", -1, false);
          },
          false},
         {"a method holding an option", plainClass,
@@ -543,7 +543,7 @@ TEST_F(Builtins, BuiltinClassLeftAtExitOnlyWhenHoldingNothingButMemory) {
              auto* holding =
                  new BuildFunctionValue("Holding", countingHandler, "_", nullptr, nullptr);
              holding->addOptionalArg("held", new IntValue(7));
-             c->members->Insert(holding, "Holding", -1, false);
+             c->members()->Insert(holding, "Holding", -1, false);
          },
          false},
         {"a change handler", plainClass,
@@ -572,7 +572,7 @@ TEST_F(Builtins, BuiltinClassLeftAtExitOnlyWhenHoldingNothingButMemory) {
         // The plain method's overload holds its default.
         auto* plain =
             new BuildFunctionValue("Plain", countingHandler, "s_text [i_n=2]", classes, globals);
-        cls->members->Insert(plain, "Plain", -1, false);
+        cls->members()->Insert(plain, "Plain", -1, false);
         const FuncTemplate* record = plain->overloads().record(0);
         ASSERT_EQ(record->nParams, 2);
         ValueRef byDefault(record->types[1]);
@@ -589,7 +589,7 @@ TEST_F(Builtins, BuiltinClassLeftAtExitOnlyWhenHoldingNothingButMemory) {
         }
         // A plain method is handed over (its hold on the default released)
         // unless the class was refused before its members were looked at.
-        const bool handedOver = cls->members->item(0) == nullptr;
+        const bool handedOver = cls->members()->item(0) == nullptr;
         EXPECT_EQ(byDefault->refCount(), handedOver ? 1 : 2);
         if (r.left) {
             EXPECT_TRUE(handedOver);
@@ -607,8 +607,8 @@ TEST_F(Builtins, ClassAtExitLeavesItsPlainBuiltinMethods) {
     auto* holding = new BuildFunctionValue("Holding", countingHandler, "_", classes, globals);
     ValueRef held(new IntValue(7));
     holding->addOptionalArg("held", held.get());
-    cls->members->Insert(plain, "Plain", -1, false);
-    cls->members->Insert(holding, "Holding", -1, false);
+    cls->members()->Insert(plain, "Plain", -1, false);
+    cls->members()->Insert(holding, "Holding", -1, false);
     ASSERT_EQ(plain->refCount(), 1);
     LeaveBuiltinsAtExit = true;
     cls->release();

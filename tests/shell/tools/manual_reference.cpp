@@ -194,7 +194,7 @@ private:
     }
 
     void addMembers(std::vector<std::string>& lines, ClassValue* cls, Value* constructor) {
-        CollectionValue* members = cls->members;
+        CollectionValue* members = cls->members();
         const int n = members != nullptr ? members->size(0, 0) : 0;
         bool any = false;
         for (int k = 1; k <= n; ++k) {
