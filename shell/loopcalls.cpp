@@ -324,6 +324,9 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                                             VunInstr*& callInstr) {
     void* const* const items = code->items;
     const unsigned size = static_cast<unsigned>(code->count);
+    // The loop's decoded entries of the records, which a call's test reads
+    // (`kDecodedCallTest`); nothing here adds records.
+    DecodedInstr* const decoded = code->decoded(size);
     VunStack<Value*>* const stack = valueStack;
     const auto record = [&](int k) __attribute__((always_inline)) {
         return static_cast<VunInstr*>(items[ip + k]);
@@ -412,6 +415,12 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
         &&compareEqLocalWithRoom,  &&compareLsLocalWithRoom,  &&compareGtLocalWithRoom,
         &&compareLseLocalWithRoom, &&compareGteLocalWithRoom,
     };
+    // The same from the test's decoded entry, by its comparison.
+    static void* const kDecodedCompares[] = {
+        &&compareEqLocalDecoded,  &&compareLsLocalDecoded,  &&compareGtLocalDecoded,
+        &&compareLseLocalDecoded, &&compareGteLocalDecoded,
+    };
+    static_assert(OcCondGte - OcCondEq == 4, "one entry per comparison");
     for (;;) {
         if (static_cast<unsigned>(ip) >= size) return {ip, CallsEnd::kGoOn};
         instr = static_cast<VunInstr*>(items[ip]);
@@ -434,26 +443,30 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             started = startCallSequence<5, true>(instr, ip, current, known);
             goto callBegun;
         returnPlain:
+            if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
+            ended = returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
+            goto returnEnded;
         returnLocal:
             known = nullptr;
-        returnSequence:
+        returnLocalKnown:
             if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
-            ended = instr->fusion == kFusionReturnLocal
-                        ? returnInLoop<true>(instr, record(1), current, callInstr, known)
-                        : returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
+            ended = returnInLoop<true>(instr, record(1), current, callInstr, known);
+        returnEnded:
             if (ended < 0) return {ip, CallsEnd::kUnfit};
             if (!goesOn()) return {pc, CallsEnd::kCallEnded};
             ip = pc;
             continue;
             // The local and the constant integer, compared; a jump back is
             // the loop's, which tests for an interrupt there.
-#define VUN_COMPARE_LOCAL_JUMP(label, op)                                                     \
+#define VUN_COMPARE_LOCAL_JUMP(label, cmp)                                                    \
     label:                                                                                    \
     if (stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit};                    \
     label##WithRoom : {                                                                       \
+        if (decoded[ip].op == kDecodedUnread) decoded[ip] = decodeCallTest(items, ip, size);  \
+        if (decoded[ip].op == kDecodedCallTest) goto label##Decoded;                          \
         Value* const a = frameLocalInt(this, instr);                                          \
         if (a == nullptr) return {ip, CallsEnd::kUnfit};                                      \
-        const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand));      \
+        const bool holds = fastCondition(cmp, plainInt(a), plainInt(record(1)->operand));     \
         const VunInstr* jump = record(3);                                                     \
         const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;          \
         if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                       \
@@ -470,9 +483,33 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
         if (instr->fusion == kFusionReturnLocal) {                                            \
             current = ip;                                                                     \
             known = instr->operand == compared ? a : nullptr;                                 \
-            goto returnSequence;                                                              \
+            goto returnLocalKnown;                                                            \
         }                                                                                     \
         if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue; \
+        current = ip;                                                                         \
+        known = a;                                                                            \
+        goto callSumLocal;                                                                    \
+    }                                                                                         \
+    /* The same from the decoded entry, which read the records once: the */                   \
+    /* jump's targets, and what the records there do with the local. */                       \
+    label##Decoded : {                                                                        \
+        const DecodedInstr* const test = decoded + ip;                                        \
+        Value* const a = frameCellInt(this, test->aSlot);                                     \
+        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                      \
+        const bool holds = fastCondition(cmp, plainInt(a), plainInt(test->b));                \
+        condition = holds;                                                                    \
+        current = ip + 3;                                                                     \
+        if (holds) {                                                                          \
+            ip = test->body;                                                                  \
+            if ((test->flags & DecodedInstr::kBodyReturnsLocal) == 0) continue;               \
+            instr = static_cast<VunInstr*>(items[ip]);                                        \
+            current = ip;                                                                     \
+            known = a;                                                                        \
+            goto returnLocalKnown;                                                            \
+        }                                                                                     \
+        ip = test->exit;                                                                      \
+        if ((test->flags & DecodedInstr::kExitCallsWithLocal) == 0) continue;                 \
+        instr = static_cast<VunInstr*>(items[ip]);                                            \
         current = ip;                                                                         \
         known = a;                                                                            \
         goto callSumLocal;                                                                    \
@@ -519,6 +556,10 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 if (stopFlag) return {ip, CallsEnd::kStopped};
             }
             // A body mostly begins with a test of its parameter.
+            if (static_cast<unsigned>(ip) < size && decoded[ip].op == kDecodedCallTest) {
+                current = ip;
+                goto* kDecodedCompares[decoded[ip].compare - OcCondEq];
+            }
             instr = sequenceAt(ip);
             if (instr == nullptr) continue;
             current = ip;
