@@ -324,9 +324,6 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                                             VunInstr*& callInstr) {
     void* const* const items = code->items;
     const unsigned size = static_cast<unsigned>(code->count);
-    // The loop's decoded entries of the records, which a call's test reads
-    // (`kDecodedCallTest`); nothing here adds records.
-    DecodedInstr* const decoded = code->decoded(size);
     VunStack<Value*>* const stack = valueStack;
     const auto record = [&](int k) __attribute__((always_inline)) {
         return static_cast<VunInstr*>(items[ip + k]);
@@ -354,6 +351,8 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
     // What the return sequence's push reads, when the record before read it
     // (`returnInLoop`); null when it is to be read.
     Value* known = nullptr;
+    // The decoded entry of a test of a local (`kDecodedCallTest`).
+    DecodedInstr* test;
     // A sum just made, a plain integer, is mostly returned at once by the
     // record after it: it goes to the call's end with the reference the
     // stack would hold, without the push, the pop and the tests of its
@@ -415,12 +414,6 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
         &&compareEqLocalWithRoom,  &&compareLsLocalWithRoom,  &&compareGtLocalWithRoom,
         &&compareLseLocalWithRoom, &&compareGteLocalWithRoom,
     };
-    // The same from the test's decoded entry, by its comparison.
-    static void* const kDecodedCompares[] = {
-        &&compareEqLocalDecoded,  &&compareLsLocalDecoded,  &&compareGtLocalDecoded,
-        &&compareLseLocalDecoded, &&compareGteLocalDecoded,
-    };
-    static_assert(OcCondGte - OcCondEq == 4, "one entry per comparison");
     for (;;) {
         if (static_cast<unsigned>(ip) >= size) return {ip, CallsEnd::kGoOn};
         instr = static_cast<VunInstr*>(items[ip]);
@@ -458,61 +451,57 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             continue;
             // The local and the constant integer, compared; a jump back is
             // the loop's, which tests for an interrupt there.
-#define VUN_COMPARE_LOCAL_JUMP(label, cmp)                                                    \
-    label:                                                                                    \
-    if (stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit};                    \
-    label##WithRoom : {                                                                       \
-        if (decoded[ip].op == kDecodedUnread) decoded[ip] = decodeCallTest(items, ip, size);  \
-        if (decoded[ip].op == kDecodedCallTest) goto label##Decoded;                          \
-        Value* const a = frameLocalInt(this, instr);                                          \
-        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                      \
-        const bool holds = fastCondition(cmp, plainInt(a), plainInt(record(1)->operand));     \
-        const VunInstr* jump = record(3);                                                     \
-        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;          \
-        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                       \
-        condition = holds;                                                                    \
-        current = ip + 3;                                                                     \
-        ip = to;                                                                              \
-        /* A base case mostly returns a local at once, and the other case calls */            \
-        /* with a sum of one. When that local is the one just compared, it */                 \
-        /* holds the value read: nothing ran since, and a local's slot and */                 \
-        /* level never change. */                                                             \
-        Value* const compared = instr->operand;                                               \
-        instr = sequenceAt(ip);                                                               \
-        if (instr == nullptr) continue;                                                       \
-        if (instr->fusion == kFusionReturnLocal) {                                            \
-            current = ip;                                                                     \
-            known = instr->operand == compared ? a : nullptr;                                 \
-            goto returnLocalKnown;                                                            \
-        }                                                                                     \
-        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue; \
-        current = ip;                                                                         \
-        known = a;                                                                            \
-        goto callSumLocal;                                                                    \
-    }                                                                                         \
-    /* The same from the decoded entry, which read the records once: the */                   \
-    /* jump's targets, and what the records there do with the local. */                       \
-    label##Decoded : {                                                                        \
-        const DecodedInstr* const test = decoded + ip;                                        \
-        Value* const a = frameCellInt(this, test->aSlot);                                     \
-        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                      \
-        const bool holds = fastCondition(cmp, plainInt(a), plainInt(test->b));                \
-        condition = holds;                                                                    \
-        current = ip + 3;                                                                     \
-        if (holds) {                                                                          \
-            ip = test->body;                                                                  \
-            if ((test->flags & DecodedInstr::kBodyReturnsLocal) == 0) continue;               \
-            instr = static_cast<VunInstr*>(items[ip]);                                        \
-            current = ip;                                                                     \
-            known = a;                                                                        \
-            goto returnLocalKnown;                                                            \
-        }                                                                                     \
-        ip = test->exit;                                                                      \
-        if ((test->flags & DecodedInstr::kExitCallsWithLocal) == 0) continue;                 \
-        instr = static_cast<VunInstr*>(items[ip]);                                            \
-        current = ip;                                                                         \
-        known = a;                                                                            \
-        goto callSumLocal;                                                                    \
+#define VUN_COMPARE_LOCAL_JUMP(label, cmp)                                                        \
+    label:                                                                                        \
+    if (stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit};                        \
+    label##WithRoom : {                                                                           \
+        /* The test's decoded entry, read once (nothing here adds records). */                    \
+        test = code->decoded(size) + ip;                                                          \
+        if (test->op == kDecodedUnread) *test = decodeCallTest(items, ip, size);                  \
+        if (test->op == kDecodedCallTest) goto label##Decoded;                                    \
+        Value* const a = frameLocalInt(this, instr);                                              \
+        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                          \
+        const bool holds = fastCondition(cmp, plainInt(a), plainInt(record(1)->operand));         \
+        const VunInstr* jump = record(3);                                                         \
+        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;              \
+        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                           \
+        condition = holds;                                                                        \
+        current = ip + 3;                                                                         \
+        ip = to;                                                                                  \
+        /* A base case mostly returns a local at once, and the other case calls */                \
+        /* with a sum of one. When that local is the one just compared, it */                     \
+        /* holds the value read: nothing ran since, and a local's slot and */                     \
+        /* level never change. */                                                                 \
+        Value* const compared = instr->operand;                                                   \
+        instr = sequenceAt(ip);                                                                   \
+        if (instr == nullptr) continue;                                                           \
+        if (instr->fusion == kFusionReturnLocal) {                                                \
+            current = ip;                                                                         \
+            known = instr->operand == compared ? a : nullptr;                                     \
+            goto returnLocalKnown;                                                                \
+        }                                                                                         \
+        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue;     \
+        current = ip;                                                                             \
+        known = a;                                                                                \
+        goto callSumLocal;                                                                        \
+    }                                                                                             \
+    /* The same from the decoded entry, which read the records once: the */                       \
+    /* jump's targets, and what the records there do with the local. */                           \
+    label##Decoded : {                                                                            \
+        Value* const a = frameCellInt(this, test->aSlot);                                         \
+        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                          \
+        const bool holds = fastCondition(cmp, plainInt(a), plainInt(test->b));                    \
+        condition = holds;                                                                        \
+        current = ip + 3;                                                                         \
+        ip = holds ? test->body : test->exit;                                                     \
+        if ((test->flags &                                                                        \
+             (holds ? DecodedInstr::kBodyReturnsLocal : DecodedInstr::kExitCallsWithLocal)) == 0) \
+            continue;                                                                             \
+        instr = static_cast<VunInstr*>(items[ip]);                                                \
+        current = ip;                                                                             \
+        known = a;                                                                                \
+        if (holds) goto returnLocalKnown;                                                         \
+        goto callSumLocal;                                                                        \
     }
             VUN_COMPARE_LOCAL_JUMP(compareEqLocal, OcCondEq)
             VUN_COMPARE_LOCAL_JUMP(compareLsLocal, OcCondLs)
@@ -556,10 +545,6 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
                 if (stopFlag) return {ip, CallsEnd::kStopped};
             }
             // A body mostly begins with a test of its parameter.
-            if (static_cast<unsigned>(ip) < size && decoded[ip].op == kDecodedCallTest) {
-                current = ip;
-                goto* kDecodedCompares[decoded[ip].compare - OcCondEq];
-            }
             instr = sequenceAt(ip);
             if (instr == nullptr) continue;
             current = ip;

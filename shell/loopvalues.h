@@ -2,7 +2,8 @@
 // in place share with it (shell/runsubcode.cpp, shell/loopcalls.cpp; the
 // indexing operations test for plain integers too): plain integers, the
 // values of pushed variables read without a virtual call, the integer sums
-// of the sequences that add or subtract, and the integer results they make.
+// of the sequences that add or subtract, and the integer results they make;
+// the decoding of the test a function's body mostly begins with.
 #pragma once
 
 #include "shell/interpreter.h"
