@@ -457,8 +457,12 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
     label##WithRoom : {                                                                           \
         /* The test's decoded entry, read once (nothing here adds records). */                    \
         test = code->decoded(size) + ip;                                                          \
-        if (test->op == kDecodedUnread) *test = decodeCallTest(items, ip, size);                  \
-        if (test->op == kDecodedCallTest) goto label##Decoded;                                    \
+        if (test->op == kDecodedCallTest) [[likely]]                                              \
+            goto label##Decoded;                                                                  \
+        if (test->op == kDecodedUnread) {                                                         \
+            *test = decodeCallTest(items, ip, size);                                              \
+            if (test->op == kDecodedCallTest) goto label##Decoded;                                \
+        }                                                                                         \
         Value* const a = frameLocalInt(this, instr);                                              \
         if (a == nullptr) return {ip, CallsEnd::kUnfit};                                          \
         const bool holds = fastCondition(cmp, plainInt(a), plainInt(record(1)->operand));         \
