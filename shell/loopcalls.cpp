@@ -353,6 +353,8 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
     // What the return sequence's push reads, when the record before read it
     // (`returnInLoop`); null when it is to be read.
     Value* known = nullptr;
+    // The decoded entry of a test of a local (`kDecodedCallTest`).
+    DecodedInstr* test;
     // A sum just made, a plain integer, is mostly returned at once by the
     // record after it: it goes to the call's end with the reference the
     // stack would hold, without the push, the pop and the tests of its
@@ -436,48 +438,76 @@ Interpreter::CallsEnd Interpreter::runCalls(int ip, int& current, int& ended,
             started = startCallSequence<5, true>(instr, ip, current, known);
             goto callBegun;
         returnPlain:
+            if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
+            ended = returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
+            goto returnEnded;
         returnLocal:
             known = nullptr;
-        returnSequence:
+        returnLocalKnown:
             if (loopCallCount == loopCallBase) return {ip, CallsEnd::kUnfit};
-            ended = instr->fusion == kFusionReturnLocal
-                        ? returnInLoop<true>(instr, record(1), current, callInstr, known)
-                        : returnInLoop<false>(instr, record(1), current, callInstr, nullptr);
+            ended = returnInLoop<true>(instr, record(1), current, callInstr, known);
+        returnEnded:
             if (ended < 0) return {ip, CallsEnd::kUnfit};
             if (!goesOn()) return {pc, CallsEnd::kCallEnded};
             ip = pc;
             continue;
             // The local and the constant integer, compared; a jump back is
             // the loop's, which tests for an interrupt there.
-#define VUN_COMPARE_LOCAL_JUMP(label, op)                                                     \
-    label:                                                                                    \
-    if (stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit};                    \
-    label##WithRoom : {                                                                       \
-        Value* const a = frameLocalInt(this, instr);                                          \
-        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                      \
-        const bool holds = fastCondition(op, plainInt(a), plainInt(record(1)->operand));      \
-        const VunInstr* jump = record(3);                                                     \
-        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;          \
-        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                       \
-        condition = holds;                                                                    \
-        current = ip + 3;                                                                     \
-        ip = to;                                                                              \
-        /* A base case mostly returns a local at once, and the other case calls */            \
-        /* with a sum of one. When that local is the one just compared, it */                 \
-        /* holds the value read: nothing ran since, and a local's slot and */                 \
-        /* level never change. */                                                             \
-        Value* const compared = instr->operand;                                               \
-        instr = sequenceAt(ip);                                                               \
-        if (instr == nullptr) continue;                                                       \
-        if (instr->fusion == kFusionReturnLocal) {                                            \
-            current = ip;                                                                     \
-            known = instr->operand == compared ? a : nullptr;                                 \
-            goto returnSequence;                                                              \
-        }                                                                                     \
-        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue; \
-        current = ip;                                                                         \
-        known = a;                                                                            \
-        goto callSumLocal;                                                                    \
+#define VUN_COMPARE_LOCAL_JUMP(label, cmp)                                                        \
+    label:                                                                                        \
+    if (stack->capacity - stack->count < 2) return {ip, CallsEnd::kUnfit};                        \
+    label##WithRoom : {                                                                           \
+        /* The test's decoded entry, read once (nothing here adds records). */                    \
+        test = code->decoded(size) + ip;                                                          \
+        if (test->op == kDecodedCallTest) [[likely]]                                              \
+            goto label##Decoded;                                                                  \
+        if (test->op == kDecodedUnread) {                                                         \
+            *test = decodeCallTest(items, ip, size);                                              \
+            if (test->op == kDecodedCallTest) goto label##Decoded;                                \
+        }                                                                                         \
+        Value* const a = frameLocalInt(this, instr);                                              \
+        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                          \
+        const bool holds = fastCondition(cmp, plainInt(a), plainInt(record(1)->operand));         \
+        const VunInstr* jump = record(3);                                                         \
+        const int to = holds == (jump->opCode == OcJumpIfCond) ? jump->arg : ip + 4;              \
+        if (to <= ip + 3) return {ip, CallsEnd::kGoOn};                                           \
+        condition = holds;                                                                        \
+        current = ip + 3;                                                                         \
+        ip = to;                                                                                  \
+        /* A base case mostly returns a local at once, and the other case calls */                \
+        /* with a sum of one. When that local is the one just compared, it */                     \
+        /* holds the value read: nothing ran since, and a local's slot and */                     \
+        /* level never change. */                                                                 \
+        Value* const compared = instr->operand;                                                   \
+        instr = sequenceAt(ip);                                                                   \
+        if (instr == nullptr) continue;                                                           \
+        if (instr->fusion == kFusionReturnLocal) {                                                \
+            current = ip;                                                                         \
+            known = instr->operand == compared ? a : nullptr;                                     \
+            goto returnLocalKnown;                                                                \
+        }                                                                                         \
+        if (instr->fusion != kFusionCallSumLocal || record(2)->operand != compared) continue;     \
+        current = ip;                                                                             \
+        known = a;                                                                                \
+        goto callSumLocal;                                                                        \
+    }                                                                                             \
+    /* The same from the decoded entry, which read the records once: the */                       \
+    /* jump's targets, and what the records there do with the local. */                           \
+    label##Decoded : {                                                                            \
+        Value* const a = frameCellInt(this, test->aSlot);                                         \
+        if (a == nullptr) return {ip, CallsEnd::kUnfit};                                          \
+        const bool holds = fastCondition(cmp, plainInt(a), plainInt(test->b));                    \
+        condition = holds;                                                                        \
+        current = ip + 3;                                                                         \
+        ip = holds ? test->body : test->exit;                                                     \
+        if ((test->flags &                                                                        \
+             (holds ? DecodedInstr::kBodyReturnsLocal : DecodedInstr::kExitCallsWithLocal)) == 0) \
+            continue;                                                                             \
+        instr = static_cast<VunInstr*>(items[ip]);                                                \
+        current = ip;                                                                             \
+        known = a;                                                                                \
+        if (holds) goto returnLocalKnown;                                                         \
+        goto callSumLocal;                                                                        \
     }
             VUN_COMPARE_LOCAL_JUMP(compareEqLocal, OcCondEq)
             VUN_COMPARE_LOCAL_JUMP(compareLsLocal, OcCondLs)

@@ -2,7 +2,8 @@
 // in place share with it (shell/runsubcode.cpp, shell/loopcalls.cpp; the
 // indexing operations test for plain integers too): plain integers, the
 // values of pushed variables read without a virtual call, the integer sums
-// of the sequences that add or subtract, and the integer results they make.
+// of the sequences that add or subtract, and the integer results they make;
+// the decoding of the test a function's body mostly begins with.
 #pragma once
 
 #include "shell/interpreter.h"
@@ -41,17 +42,23 @@ inline bool fastCondition(int op, long a, long b) {
     }
 }
 
-// What the local variable `local` of the running call holds; null when its
-// slot lies outside the running frame's stack (its own cell's business).
-inline Value* frameLocalValue(Interpreter* I, const LocalVariableValue* local) {
+// What the cell `cell` of the running call's frame holds; null when it
+// lies outside the running frame's stack.
+inline Value* frameCellValue(Interpreter* I, int cell) {
     const VunStack<Value*>* locals = I->localStack;
     // 0 <= slot < count - frameBase in one 64-bit comparison: a negative
     // slot, taken as unsigned, lies above any frame's size, and a negative
     // size (a count under the base) holds no slot.
-    const long slot = static_cast<unsigned>(local->slot);
+    const long slot = static_cast<unsigned>(cell);
     const long base = locals->frameBase;
     if (slot >= static_cast<long>(locals->count) - base) return nullptr;
     return locals->items[base + slot];
+}
+
+// What the local variable `local` of the running call holds; null when its
+// slot lies outside the running frame's stack (its own cell's business).
+inline Value* frameLocalValue(Interpreter* I, const LocalVariableValue* local) {
+    return frameCellValue(I, local->slot);
 }
 
 // What `var` holds when it is a global or a local of the running call, read
@@ -107,13 +114,27 @@ inline Value* frameLocalPushed(Interpreter* I, const VunInstr* instr) {
     return plainValue(frameLocalValue(I, static_cast<const LocalVariableValue*>(instr->operand)));
 }
 
-// `frameLocalPushed` when what it pushes is a plain integer, which is no
-// link; null otherwise.
-inline Value* frameLocalInt(Interpreter* I, const VunInstr* instr) {
-    Value* v = frameLocalValue(I, static_cast<const LocalVariableValue*>(instr->operand));
+// What the frame cell `cell` holds when it is a plain integer that stands
+// for no other value (no link either); null otherwise.
+inline Value* frameCellInt(Interpreter* I, int cell) {
+    Value* v = frameCellValue(I, cell);
     if (v == nullptr || !isPlainInt(v) || v->hasFlag(kFlagReference)) return nullptr;
     return v;
 }
+
+// `frameLocalPushed` when what it pushes is a plain integer, which is no
+// link; null otherwise.
+inline Value* frameLocalInt(Interpreter* I, const VunInstr* instr) {
+    return frameCellInt(I, static_cast<const LocalVariableValue*>(instr->operand)->slot);
+}
+
+// The decoded entry of the test that starts at `at` among the `size`
+// records of `items`, a compare-and-jump sequence marked "local" (its
+// first record's `fusion`), for the calls run in the loop: a call's test
+// (`kDecodedCallTest`) when its jump leads forward, else the record's own
+// case (`kDecodedRecord`). The records where the run goes on from the
+// test are read for it (their `fusion`) when they return or call.
+DecodedInstr decodeCallTest(void* const* items, unsigned at, unsigned size);
 
 inline Value* Interpreter::intResultHere(int n) {
     if (n >= 0 && n < kSmallInts) return smallInts[n];

@@ -681,6 +681,45 @@ void backTo(Interpreter& I, int current) {
 
 }  // namespace
 
+DecodedInstr decodeCallTest(void* const* items, unsigned at, unsigned size) {
+    const auto record = [&](unsigned k) { return static_cast<VunInstr*>(items[k]); };
+    DecodedInstr d{};
+    d.op = kDecodedRecord;
+    const VunInstr* const first = record(at);
+    d.fusion = first->fusion;
+    // The sequence's reading found its four records: push the local, push
+    // the constant, compare, jump on the condition.
+    if (!isCompareJump(first->fusion) || first->fusion < kFusionCompareJumpLocal || at + 4 > size)
+        return d;
+    const VunInstr* const jump = record(at + 3);
+    const int next = static_cast<int>(at) + 4;
+    // A jump back is the loop's, which tests for an interrupt there.
+    if (jump->arg < next) return d;
+    const bool onCondition = jump->opCode == OcJumpIfCond;
+    d.body = onCondition ? jump->arg : next;
+    d.exit = onCondition ? next : jump->arg;
+    d.compare = static_cast<uint8_t>(record(at + 2)->opCode);
+    d.a = first->operand;
+    d.aSlot = frameSlot(first->operand);
+    d.b = record(at + 1)->operand;
+    // The sequence that starts at `k` when it is `fusion`, read as the loop
+    // reads it (these kinds are never decoded further).
+    const auto startsAt = [&](int k, uint8_t fusion) {
+        if (static_cast<unsigned>(k) >= size) return false;
+        VunInstr* const there = record(static_cast<unsigned>(k));
+        if (there->kind == BcOperation) return false;
+        if (there->fusion == kFusionUnread && readFusion(items, k, size) == fusion)
+            there->fusion = fusion;
+        return there->fusion == fusion;
+    };
+    if (startsAt(d.body, kFusionReturnLocal) && record(d.body)->operand == d.a)
+        d.flags |= DecodedInstr::kBodyReturnsLocal;
+    if (startsAt(d.exit, kFusionCallSumLocal) && record(d.exit + 2)->operand == d.a)
+        d.flags |= DecodedInstr::kExitCallsWithLocal;
+    d.op = kDecodedCallTest;
+    return d;
+}
+
 // ---- helpers of the loop ----
 
 Value* Interpreter::newInt(int n) { return new (this) FastIntValue(n, this); }
@@ -1737,6 +1776,7 @@ Interpreter::DecodedEnd Interpreter::runDecoded(const DecodedInstr* decoded, int
         VUN_DECODED_FORMS(stepUpLocal),
         VUN_DECODED_FORMS(compare),
         VUN_DECODED_FORMS(compareLocal),
+        &&left,
     };
 #undef VUN_DECODED_FORMS
     static_assert(sizeof(kDecoded) / sizeof(kDecoded[0]) == kDecodedOps);

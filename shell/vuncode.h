@@ -297,7 +297,15 @@ enum DecodedOp : uint8_t {
     kDecodedCompare = kDecodedStepUpLocal + kFromKinds,
     // the same for a local of the running frame
     kDecodedCompareLocal = kDecodedCompare + kFromKinds,
-    kDecodedOps = kDecodedCompareLocal + kFromKinds,
+    // a test of a local of the running frame (the frame cell `aSlot`)
+    // against a constant plain integer `b` with a jump forward on the
+    // condition, as a function's body mostly begins (a compare-and-jump
+    // kind of `Fusion` marked "local"): the jump resolved to where the run
+    // goes when the comparison holds (`body`) and where it goes otherwise
+    // (`exit`). Only the calls run in the loop read it (`runCalls`);
+    // elsewhere the records run.
+    kDecodedCallTest = kDecodedCompareLocal + kFromKinds,
+    kDecodedOps,
 };
 
 // The form of the sequence whose first form is `first` for an operand `b`
@@ -309,6 +317,11 @@ inline DecodedOp decodedForm(DecodedOp first, DecodedFrom from) {
 struct DecodedInstr {
     // Flags: the test's jump leads back.
     static constexpr uint8_t kBackward = 0x4;
+    // A call's test (`kDecodedCallTest`): the record at `body` returns the
+    // local compared (`kFusionReturnLocal`); the records at `exit` call a
+    // function with that local plus or minus a constant (`kFusionCallSumLocal`).
+    static constexpr uint8_t kBodyReturnsLocal = 0x1;
+    static constexpr uint8_t kExitCallsWithLocal = 0x2;
 
     DecodedOp op;
     uint8_t flags;

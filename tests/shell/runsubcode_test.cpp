@@ -16,6 +16,7 @@
 
 #include "base/exceptions.h"
 #include "base/vunsignal.h"
+#include "shell/loopvalues.h"
 #include "shell/vunio.h"
 #include "tests/shell/runfixture.h"
 #include "values/logvalues.h"
@@ -424,6 +425,91 @@ TEST_F(RunSubCodeTest, CompareAndSetFillsTheConditionForTheConditionalJumps) {
         EXPECT_EQ(ints(), (std::vector<long>{c, c}));
         clearStack();
     }
+}
+
+// A test of a local against a constant, as a function body begins, decoded
+// for the calls the loop runs in place: the jump resolved to where each
+// outcome goes, a jump back left to the records, and what the records
+// there do with the local compared (read for it when not read yet).
+TEST_F(RunSubCodeTest, ACallsTestResolvesItsJumpAndReadsWhereItGoes) {
+    ValueRef n(new LocalVariableValue("n", 1, -1));
+    ValueRef m(new LocalVariableValue("m", 0, -1));
+    struct Row {
+        OpCode jump;
+        int target;            // relative to the test's first record
+        bool returnsCompared;  // the record after the jump returns `n`, else `m`
+        bool decoded;
+        int body, exit;  // relative, when decoded
+        uint8_t flags;
+    } rows[] = {
+        // The compiler's form: past the return on a false condition.
+        {OcJumpIfNotCond, 6, true, true, 4, 6, DecodedInstr::kBodyReturnsLocal},
+        {OcJumpIfNotCond, 6, false, true, 4, 6, 0},
+        // On a true condition the return after the jump is where it fails.
+        {OcJumpIfCond, 6, true, true, 6, 4, DecodedInstr::kBodyReturnsLocal},
+        {OcJumpIfCond, 6, false, true, 6, 4, DecodedInstr::kBodyReturnsLocal},
+        // A jump to the record after the test goes there either way.
+        {OcJumpIfNotCond, 4, true, true, 4, 4, DecodedInstr::kBodyReturnsLocal},
+        // Back to the test, or before it: the loop's jump.
+        {OcJumpIfNotCond, 0, true, false, 0, 0, 0},
+        {OcJumpIfNotCond, 3, true, false, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.jump << " " << row.target << " " << row.returnsCompared);
+        const int start = next();
+        pushVar(n.get());                                  // start
+        pushInt(2);                                        // start + 1
+        op(OcCondLs);                                      // start + 2
+        op(row.jump, start + row.target);                  // start + 3
+        pushVar(row.returnsCompared ? n.get() : m.get());  // start + 4
+        op(OcReturnValue);                                 // start + 5
+        pushVar(n.get());                                  // start + 6
+        op(OcReturnValue);                                 // start + 7
+        // The loop's reading of the test's records.
+        at(start)->fusion = kFusionCompareLsJumpLocal;
+        const DecodedInstr d = decodeCallTest(shell->code->items, static_cast<unsigned>(start),
+                                              static_cast<unsigned>(next()));
+        EXPECT_EQ(d.fusion, kFusionCompareLsJumpLocal);
+        if (!row.decoded) {
+            EXPECT_EQ(d.op, kDecodedRecord);
+            continue;
+        }
+        ASSERT_EQ(d.op, kDecodedCallTest);
+        EXPECT_EQ(d.compare, static_cast<uint8_t>(OcCondLs));
+        EXPECT_EQ(d.aSlot, 1);
+        EXPECT_EQ(d.a, n.get());
+        EXPECT_EQ(d.b, at(start + 1)->operand);
+        EXPECT_EQ(d.body, start + row.body);
+        EXPECT_EQ(d.exit, start + row.exit);
+        EXPECT_EQ(d.flags, row.flags);
+        // The return where the run goes when the comparison holds was read
+        // as the loop reads it; one where it goes otherwise is no call and
+        // is left to the loop.
+        EXPECT_EQ(at(start + row.body)->fusion, kFusionReturnLocal);
+        if (row.exit != row.body) EXPECT_EQ(at(start + row.exit)->fusion, kFusionUnread);
+    }
+}
+
+// A test whose first record is no compare-and-jump of a local, or whose
+// records end before its jump, is left to its records.
+TEST_F(RunSubCodeTest, OnlyAWholeTestOfALocalDecodesAsACallsTest) {
+    ValueRef n(new LocalVariableValue("n", 0, -1));
+    const int start = pushVar(n.get());
+    pushInt(2);
+    op(OcCondLs);
+    op(OcJumpIfNotCond, start + 6);
+    const auto decode = [&](unsigned size) {
+        return decodeCallTest(shell->code->items, static_cast<unsigned>(start), size).op;
+    };
+    for (uint8_t fusion : {kFusionUnread, kFusionNone, kFusionCompareLsJump, kFusionReturnLocal}) {
+        at(start)->fusion = fusion;
+        EXPECT_EQ(decode(static_cast<unsigned>(next())), kDecodedRecord) << int{fusion};
+    }
+    at(start)->fusion = kFusionCompareLsJumpLocal;
+    EXPECT_EQ(decode(static_cast<unsigned>(start + 3)), kDecodedRecord);
+    // Its targets lie past the list's end: nothing is read there.
+    EXPECT_EQ(decode(static_cast<unsigned>(next())), kDecodedCallTest);
 }
 
 TEST_F(RunSubCodeTest, NoOperationsOnlyGoOn) {
