@@ -163,12 +163,29 @@ Value* innermostIterator(const Interpreter& I) {
                                       : nullptr;
 }
 
-// The innermost set, which the loop position operations need; malformed
-// code without one fails the operation's check.
-Value* requiredIterator(const Interpreter& I) {
-    Value* iterator = innermostIterator(I);
-    if (iterator == nullptr) throw EAssert();
-    return iterator;
+// The set of the open for-in loop that a loop item operation names (its
+// loop level), and how many loops over that same value run inside that
+// loop, which is the value's own count of loops out from its innermost
+// one. Malformed code naming no open loop fails the operation's check.
+struct LoopSet {
+    Value* set;
+    int levelsOut;
+};
+LoopSet loopSetOf(const Interpreter& I, const VunInstr* instr) {
+    const VunStack<Value*>& iterators = *I.iteratorStack;
+    const int level = loopLevelOf(instr);
+    if (level < 0 || level >= iterators.count) throw EAssert();
+    const int at = iterators.count - 1 - level;
+    LoopSet found{iterators.items[at], 0};
+    for (int k = at + 1; k < iterators.count; ++k)
+        if (iterators.items[k] == found.set) ++found.levelsOut;
+    return found;
+}
+
+// A loop over a value nested in another loop over it that the value cannot
+// tell apart.
+bool outerItemMissing(Interpreter& I) {
+    return I.vun_wrer("can not reach the item of an outer loop over the same set\n");
 }
 
 // 109. Stack: variable, set (top).
@@ -203,22 +220,45 @@ OpStep forInNext(Interpreter& I, const VunInstr* instr) {
     return OpStep::Jump;
 }
 
-// 111. Stack: the loop variable, which receives the current item again.
-OpStep forInCurrent(Interpreter& I) {
+// 111. Stack: the loop variable, which receives the current item of its
+// loop again.
+OpStep forInCurrent(Interpreter& I, const VunInstr* instr) {
     ValueRef variable = ValueRef::adopt(I.pop());
-    get_current(innermostIterator(I), loopVariable(variable.get()), &I);
+    if (loopLevelOf(instr) == 0) {
+        get_current(innermostIterator(I), loopVariable(variable.get()), &I);
+        return OpStep::Next;
+    }
+    const LoopSet loop = loopSetOf(I, instr);
+    get_outer_current(loop.set, loop.levelsOut, loopVariable(variable.get()), &I);
     return OpStep::Next;
 }
 
-// A new integer: the innermost iterator's 1-based position.
-ValueRef loopPosition(Interpreter& I) {
-    return ValueRef(I.newInt(requiredIterator(I)->getCurrentIndex() + 1));
+// A new integer: the 1-based position of the loop `instr` names; null
+// after a message when its set cannot tell it.
+ValueRef loopPosition(Interpreter& I, const VunInstr* instr) {
+    const LoopSet loop = loopSetOf(I, instr);
+    const int position = loop.levelsOut == 0 ? loop.set->getCurrentIndex()
+                                             : loop.set->outerLoopIndex(loop.levelsOut);
+    if (position < 0) {
+        outerItemMissing(I);
+        return ValueRef();
+    }
+    return ValueRef(I.newInt(position + 1));
 }
 
-// 112. Stack: a variable, which receives the loop position.
-OpStep loopPosStore(Interpreter& I) {
+// 113: the position of the loop the operation names is pushed.
+OpStep pushLoopPosition(Interpreter& I, const VunInstr* instr) {
+    const ValueRef position = loopPosition(I, instr);
+    if (!position) return OpStep::Fail;
+    I.push(position.get());
+    return OpStep::Next;
+}
+
+// 112. Stack: a variable, which receives the innermost loop's position.
+OpStep loopPosStore(Interpreter& I, const VunInstr* instr) {
     ValueRef variable = ValueRef::adopt(I.pop());
-    const ValueRef position = loopPosition(I);
+    const ValueRef position = loopPosition(I, instr);
+    if (!position) return OpStep::Fail;
     variable->setValue(position.get(), &I);
     return OpStep::Next;
 }
@@ -292,10 +332,10 @@ Interpreter::OpStep Interpreter::controlOp(VunInstr* instr) {
     case OcLoopStep: return loopStep(*this);
     case OcForInFirst: return forInFirst(*this, instr);
     case OcForInNext: return forInNext(*this, instr);
-    case OcForInCurrent: return forInCurrent(*this);
-    case OcLoopPosStore: return loopPosStore(*this);
-    case OcLoopPos: push(loopPosition(*this).get()); return OpStep::Next;
-    case OcLoopIterator: push(requiredIterator(*this)); return OpStep::Next;
+    case OcForInCurrent: return forInCurrent(*this, instr);
+    case OcLoopPosStore: return loopPosStore(*this, instr);
+    case OcLoopPos: return pushLoopPosition(*this, instr);
+    case OcLoopIterator: push(loopSetOf(*this, instr).set); return OpStep::Next;
     case OcIteratorDrop: return dropIterator(*this);
     case OcForEach:
     case OcForEachDeep: return forEach(*this, instr->opCode == OcForEachDeep);

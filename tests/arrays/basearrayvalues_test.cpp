@@ -200,6 +200,37 @@ TEST(BaseArray, LoopLevelsNestIndependently) {
     EXPECT_EQ(empty->getCurrentIndex(), 0);
 }
 
+// A store into an outer loop's variable needs that loop's position while
+// inner loops over the same array run.
+TEST(BaseArray, OuterLoopLevelsTellTheirOwnPositionAndItem) {
+    const int values[] = {10, 20, 30};
+    ValueRef array(new IarrayValue(values, 3));
+    auto read = [](Value* item) {
+        ValueRef held = ValueRef::adopt(item);
+        return held ? static_cast<int>(integerOperand(held.get())) : -1;
+    };
+    EXPECT_EQ(array->outerLoopIndex(0), -1);  // no loop open
+    ValueRef::adopt(array->getFirstItem(nullptr));
+    ValueRef::adopt(array->getNextItem(nullptr));
+    ValueRef::adopt(array->getNextItem(nullptr));  // outermost at 2
+    ValueRef::adopt(array->getFirstItem(nullptr));
+    ValueRef::adopt(array->getNextItem(nullptr));   // middle at 1
+    ValueRef::adopt(array->getFirstItem(nullptr));  // innermost at 0
+    struct Row {
+        int levelsOut;
+        int position;
+        int item;
+    } rows[] = {{0, 0, 10}, {1, 1, 20}, {2, 2, 30}, {3, -1, -1}, {-1, -1, -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.levelsOut);
+        EXPECT_EQ(array->outerLoopIndex(row.levelsOut), row.position);
+        EXPECT_EQ(read(array->outerLoopItem(row.levelsOut, nullptr)), row.item);
+    }
+    array->upLevel();
+    EXPECT_EQ(array->outerLoopIndex(1), 2);
+    EXPECT_EQ(array->outerLoopIndex(0), 1);
+}
+
 TEST(BaseArray, LoopLevelsBeyondTenAreRefused) {
     ValueRef array(new IarrayValue(1, 5));
     for (int level = 0; level < BaseArrayValue::kLoopLevels; ++level) {
