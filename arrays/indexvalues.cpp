@@ -369,10 +369,16 @@ Value* SelectionValue::At(Value* index, Interpreter*) {
             return bound;
         }
     }
-    if (addByDimension(index) == 0) return nullptr;
-    setFlag(kFlagReference);
-    addRef();
-    return this;
+    // A selection someone else holds (a loop running over it, a variable)
+    // keeps its levels: the further index goes to a copy.
+    SelectionValue* target = ownOrCopy();
+    if (target->addByDimension(index) == 0) {
+        if (target != this) delete target;
+        return nullptr;
+    }
+    target->setFlag(kFlagReference);
+    target->addRef();
+    return target;
 }
 
 Value* SelectionValue::At(int n, Value** indexes, Interpreter* I) {

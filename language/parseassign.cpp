@@ -190,6 +190,16 @@ VunInstr* Parser::rewriteLoopTarget(int start, VunInstr* last, int levelsOut) {
     VunInstr* target = code->at(start);
     makeOperation(target, OcLoopIterator);
     setLoopLevel(target, levelsOut);
+    if (isOperation(last, OcAttribute) && start + 2 < codeCount() &&
+        isOperation(code->at(start + 1), OcNop) && isOperation(code->at(start + 2), OcNop)) {
+        // v::name = x, v[i]::name = x: the attribute of the current element
+        // (or of its element i), read by the two no-ops after the push.
+        VunInstr* position = code->at(start + 1);
+        position->opCode = OcLoopPos;
+        setLoopLevel(position, levelsOut);
+        code->at(start + 2)->opCode = OcIndex;
+        return last;
+    }
     if (isOperation(last, OcIndex) && start + 2 < codeCount()) {
         // v[i] = x: the element i of the current element.
         VunInstr* marker = code->at(start + 1);
