@@ -176,21 +176,24 @@ TEST(BaseArray, ColumnKeepsTemporaryTableAliveUntilReleased) {
     EXPECT_EQ(CountedValue::live(), 0);
 }
 
+// The integer of an item a loop step handed over (which it lets go), -1
+// for none.
+int itemNumber(Value* item) {
+    ValueRef held = ValueRef::adopt(item);
+    return held ? static_cast<int>(integerOperand(held.get())) : -1;
+}
+
 TEST(BaseArray, LoopLevelsNestIndependently) {
     const int values[] = {10, 20, 30};
     ValueRef array(new IarrayValue(values, 3));
-    auto read = [](Value* item) {
-        ValueRef held = ValueRef::adopt(item);
-        return held ? static_cast<int>(integerOperand(held.get())) : -1;
-    };
-    EXPECT_EQ(read(array->getFirstItem(nullptr)), 10);
-    EXPECT_EQ(read(array->getNextItem(nullptr)), 20);
-    EXPECT_EQ(read(array->getFirstItem(nullptr)), 10);  // inner loop
+    EXPECT_EQ(itemNumber(array->getFirstItem(nullptr)), 10);
+    EXPECT_EQ(itemNumber(array->getNextItem(nullptr)), 20);
+    EXPECT_EQ(itemNumber(array->getFirstItem(nullptr)), 10);  // inner loop
     EXPECT_EQ(array->getCurrentIndex(), 0);
     array->upLevel();
     EXPECT_EQ(array->getCurrentIndex(), 1);
-    EXPECT_EQ(read(array->getCurrentItem(nullptr)), 20);
-    EXPECT_EQ(read(array->getNextItem(nullptr)), 30);
+    EXPECT_EQ(itemNumber(array->getCurrentItem(nullptr)), 20);
+    EXPECT_EQ(itemNumber(array->getNextItem(nullptr)), 30);
     EXPECT_EQ(array->getNextItem(nullptr), nullptr);
     array->upLevel();
     EXPECT_EQ(array->getCurrentIndex(), 0);
@@ -205,10 +208,6 @@ TEST(BaseArray, LoopLevelsNestIndependently) {
 TEST(BaseArray, OuterLoopLevelsTellTheirOwnPositionAndItem) {
     const int values[] = {10, 20, 30};
     ValueRef array(new IarrayValue(values, 3));
-    auto read = [](Value* item) {
-        ValueRef held = ValueRef::adopt(item);
-        return held ? static_cast<int>(integerOperand(held.get())) : -1;
-    };
     EXPECT_EQ(array->outerLoopIndex(0), -1);  // no loop open
     ValueRef::adopt(array->getFirstItem(nullptr));
     ValueRef::adopt(array->getNextItem(nullptr));
@@ -224,7 +223,7 @@ TEST(BaseArray, OuterLoopLevelsTellTheirOwnPositionAndItem) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.levelsOut);
         EXPECT_EQ(array->outerLoopIndex(row.levelsOut), row.position);
-        EXPECT_EQ(read(array->outerLoopItem(row.levelsOut, nullptr)), row.item);
+        EXPECT_EQ(itemNumber(array->outerLoopItem(row.levelsOut, nullptr)), row.item);
     }
     array->upLevel();
     EXPECT_EQ(array->outerLoopIndex(1), 2);
