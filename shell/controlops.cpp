@@ -171,15 +171,21 @@ struct LoopSet {
     Value* set;
     int levelsOut;
 };
-LoopSet loopSetOf(const Interpreter& I, const VunInstr* instr) {
+[[gnu::noinline]] LoopSet outerLoopSet(const Interpreter& I, int level) {
     const VunStack<Value*>& iterators = *I.iteratorStack;
-    const int level = loopLevelOf(instr);
     if (level < 0 || level >= iterators.count) throw EAssert();
     const int at = iterators.count - 1 - level;
     LoopSet found{iterators.items[at], 0};
     for (int k = at + 1; k < iterators.count; ++k)
         if (iterators.items[k] == found.set) ++found.levelsOut;
     return found;
+}
+inline LoopSet loopSetOf(const Interpreter& I, const VunInstr* instr) {
+    if (loopLevelOf(instr) != 0) [[unlikely]]
+        return outerLoopSet(I, loopLevelOf(instr));
+    const VunStack<Value*>& iterators = *I.iteratorStack;
+    if (iterators.count == 0) throw EAssert();
+    return {iterators.items[iterators.count - 1], 0};
 }
 
 // A loop over a value nested in another loop over it that the value cannot
@@ -233,9 +239,14 @@ OpStep forInCurrent(Interpreter& I, const VunInstr* instr) {
     return OpStep::Next;
 }
 
-// A new integer: the 1-based position of the loop `instr` names; null
-// after a message when its set cannot tell it.
-ValueRef loopPosition(Interpreter& I, const VunInstr* instr) {
+// A new integer: the innermost loop's 1-based position.
+ValueRef innermostPosition(Interpreter& I, const VunInstr* instr) {
+    return ValueRef(I.newInt(loopSetOf(I, instr).set->getCurrentIndex() + 1));
+}
+
+// The same for the outer loop `instr` names; null after a message when its
+// set cannot tell it.
+[[gnu::noinline]] ValueRef outerPosition(Interpreter& I, const VunInstr* instr) {
     const LoopSet loop = loopSetOf(I, instr);
     const int position = loop.levelsOut == 0 ? loop.set->getCurrentIndex()
                                              : loop.set->outerLoopIndex(loop.levelsOut);
@@ -248,7 +259,11 @@ ValueRef loopPosition(Interpreter& I, const VunInstr* instr) {
 
 // 113: the position of the loop the operation names is pushed.
 OpStep pushLoopPosition(Interpreter& I, const VunInstr* instr) {
-    const ValueRef position = loopPosition(I, instr);
+    if (loopLevelOf(instr) == 0) [[likely]] {
+        I.push(innermostPosition(I, instr).get());
+        return OpStep::Next;
+    }
+    const ValueRef position = outerPosition(I, instr);
     if (!position) return OpStep::Fail;
     I.push(position.get());
     return OpStep::Next;
@@ -257,8 +272,7 @@ OpStep pushLoopPosition(Interpreter& I, const VunInstr* instr) {
 // 112. Stack: a variable, which receives the innermost loop's position.
 OpStep loopPosStore(Interpreter& I, const VunInstr* instr) {
     ValueRef variable = ValueRef::adopt(I.pop());
-    const ValueRef position = loopPosition(I, instr);
-    if (!position) return OpStep::Fail;
+    const ValueRef position = innermostPosition(I, instr);
     variable->setValue(position.get(), &I);
     return OpStep::Next;
 }
