@@ -427,6 +427,18 @@ Value* BaseArrayValue::getCurrentItem(Interpreter* I) {
 
 int BaseArrayValue::getCurrentIndex() { return loopDepth == 0 ? 0 : loopPos_; }
 
+int BaseArrayValue::outerLoopIndex(int levelsOut) {
+    if (levelsOut < 0 || levelsOut >= loopDepth) return -1;
+    // Level k (counted from 1, the outermost) keeps its position in
+    // outerLoopPos[k - 1] while loops inside it run.
+    return levelsOut == 0 ? loopPos_ : rare_->outerLoopPos[loopDepth - 1 - levelsOut];
+}
+
+Value* BaseArrayValue::outerLoopItem(int levelsOut, Interpreter* I) {
+    const int position = outerLoopIndex(levelsOut);
+    return position < 0 ? nullptr : at(position + 1, I);
+}
+
 void BaseArrayValue::upLevel() {
     if (loopDepth == 0) return;
     --loopDepth;

@@ -174,6 +174,8 @@ public:
     Value* getNextItem(Interpreter* I) override;
     Value* getCurrentItem(Interpreter* I) override;
     int getCurrentIndex() override;
+    int outerLoopIndex(int levelsOut) override;
+    Value* outerLoopItem(int levelsOut, Interpreter* I) override;
     void upLevel() override;
     Value* asLogicalValue(Interpreter* I) override;
     Value* asIntValue(Interpreter* I) override;

@@ -3,6 +3,7 @@
 // data.
 #include "arrays/indexvalues.h"
 
+#include "arrays/arrayhelpers.h"
 #include "arrays/larrayvalues.h"
 #include "base/vunmessages.h"
 #include "values/miscobjects.h"
@@ -40,19 +41,22 @@ Value* normalisedIndex(Value* index, int length, ValueRef& hold) {
     return hold.get();
 }
 
-// The index values of the dimensions while they are folded: each filled
-// entry holds one reference, released again unless `keep` is called.
+// Whether `index` picks one element by its position or its name, so that
+// an index after it reads inside that element.
+bool picksOneElement(const Value* index) {
+    return index != nullptr && (isPositionIndex(index) || index->type() == VTString);
+}
+
+// The index values of the dimensions (or of the levels of a path into
+// nested elements) while they are folded: each filled entry holds one
+// reference, released again unless `keep` is called.
 class FoldedIndexes {
 public:
-    FoldedIndexes(Value** values, int d) : values_(values), d_(d) {
+    explicit FoldedIndexes(Value** values) : values_(values) {
         for (int k = 0; k < SelectionValue::kMaxLevels; ++k) values_[k] = nullptr;
     }
     ~FoldedIndexes() {
-        if (kept_) return;
-        for (int k = 0; k < d_; ++k) {
-            if (values_[k] != nullptr) values_[k]->release();
-            values_[k] = nullptr;
-        }
+        if (!kept_) releaseIndexes(values_);
     }
     FoldedIndexes(const FoldedIndexes&) = delete;
     FoldedIndexes& operator=(const FoldedIndexes&) = delete;
@@ -88,7 +92,6 @@ public:
 
 private:
     Value** values_;
-    int d_;
     bool kept_ = false;
 };
 
@@ -148,8 +151,13 @@ bool SelectionValue::updateSlice(int kind, Value* index) {
 
 int SelectionValue::addByDimension(Value* index) {
     const int d = container_ != nullptr ? container_->numInd() : 0;
-    const bool nextDimension =
-        d > 0 && levelCount_ % d != 0 && (!isTable(container_) || index->type() == VTString);
+    // In a container of one index, an index after one that picks a single
+    // element reads inside that element (see makeIndex).
+    const bool intoElement = d == 1 && levelCount_ > 0 &&
+                             levels_[levelCount_ - 1].kind == SliceIndex &&
+                             picksOneElement(levels_[levelCount_ - 1].index);
+    const bool nextDimension = intoElement || (d > 0 && levelCount_ % d != 0 &&
+                                               (!isTable(container_) || index->type() == VTString));
     const int added = nextDimension ? 2 : 1;
     if (levelCount_ + added > kMaxLevels) {
         vun_wrer("too many indexes in a selection (at most %d levels)\n", kMaxLevels);
@@ -191,14 +199,16 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
     int m = levelCount_;
     if (m > 0 && levels_[m - 1].kind == SliceSeparator) --m;
     if (d < 1 || d > kMaxLevels || m < 1 || levels_[0].index == nullptr) return false;
-    FoldedIndexes folded(values, d);
+    FoldedIndexes folded(values);
     folded.putCopy(0, levels_[0].index);
     int c = 0;
     int j = 1;
     int i = 1;
+    bool afterSeparator = false;
     while (i < m) {
         const Level& level = levels_[i];
         if (level.kind == SliceSeparator) {
+            afterSeparator = true;
             if ((i + c) % d == 0 || j >= m) {
                 ++i;
                 continue;
@@ -219,7 +229,19 @@ bool SelectionValue::makeIndex(Value** values, int& count) {
         // "x"], t[m][2]["x"]) still names the column.
         const bool rowsOfTable = isTable(container_) && values[c] != nullptr &&
                                  values[c]->type() == VTLarray && level.index->type() != VTString;
-        const int k = rowsOfTable ? c : j % d;
+        // In a container of one index, an index that follows a separator
+        // after one that picks a single element reads inside that element
+        // (`d.a` then 1 is d["a", 1], as a store into the loop variable of
+        // `for x in d.a` makes it): it opens the next level of the path.
+        const bool intoElement = d == 1 && afterSeparator && picksOneElement(values[c]);
+        afterSeparator = false;
+        if (intoElement) {
+            if (c + 1 >= kMaxLevels) return false;
+            folded.putCopy(++c, level.index);
+            ++i;
+            continue;
+        }
+        const int k = rowsOfTable || d == 1 ? c : j % d;
         if (values[k] == nullptr) {
             folded.putCopy(k, level.index);
             ++c;
@@ -347,10 +369,16 @@ Value* SelectionValue::At(Value* index, Interpreter*) {
             return bound;
         }
     }
-    if (addByDimension(index) == 0) return nullptr;
-    setFlag(kFlagReference);
-    addRef();
-    return this;
+    // A selection someone else holds (a loop running over it, a variable)
+    // keeps its levels: the further index goes to a copy.
+    SelectionValue* target = ownOrCopy();
+    if (target->addByDimension(index) == 0) {
+        if (target != this) delete target;
+        return nullptr;
+    }
+    target->setFlag(kFlagReference);
+    target->addRef();
+    return target;
 }
 
 Value* SelectionValue::At(int n, Value** indexes, Interpreter* I) {
@@ -626,9 +654,24 @@ Value* SelectionValue::getFirstItem(Interpreter* I) {
     Value* data = MakeCopy(I);
     if (data == nullptr) return nullptr;
     data->addRef();
-    iterStack_[iterDepth_++] = data;
     Value* first = data->getFirstItem(I);
-    if (first == nullptr) iterStack_[--iterDepth_]->release();
+    // The item the selection reads may be a value its container holds that
+    // a loop already iterates (`for x in d.a` inside a loop over d.a): the
+    // positions of that value's loops would mix, so this loop iterates a
+    // copy of its own.
+    if (first != nullptr && data->outerLoopIndex(1) >= 0) {
+        first->release();
+        data->upLevel();
+        Value* copy = privateCopy(data).detach();
+        data->release();
+        data = copy;
+        first = data->getFirstItem(I);
+    }
+    if (first == nullptr) {
+        data->release();
+        return nullptr;
+    }
+    iterStack_[iterDepth_++] = data;
     return first;
 }
 
@@ -636,12 +679,34 @@ Value* SelectionValue::getNextItem(Interpreter* I) {
     return iterDepth_ > 0 ? iterStack_[iterDepth_ - 1]->getNextItem(I) : nullptr;
 }
 
-Value* SelectionValue::getCurrentItem(Interpreter* I) {
-    return iterDepth_ > 0 ? iterStack_[iterDepth_ - 1]->getCurrentItem(I) : nullptr;
-}
+Value* SelectionValue::getCurrentItem(Interpreter* I) { return outerLoopItem(0, I); }
 
 int SelectionValue::getCurrentIndex() {
     return iterDepth_ > 0 ? iterStack_[iterDepth_ - 1]->getCurrentIndex() : 0;
+}
+
+int SelectionValue::outerLoopIndex(int levelsOut) {
+    if (levelsOut < 0 || levelsOut >= iterDepth_) return -1;
+    return iterStack_[iterDepth_ - 1 - levelsOut]->getCurrentIndex();
+}
+
+Value* SelectionValue::outerLoopItem(int levelsOut, Interpreter* I) {
+    if (levelsOut < 0 || levelsOut >= iterDepth_) return nullptr;
+    Value* data = iterStack_[iterDepth_ - 1 - levelsOut];
+    return itemNow(data, data->getCurrentIndex(), I);
+}
+
+Value* SelectionValue::itemNow(Value* data, int position, Interpreter* I) {
+    if (container_ == nullptr || container_->numInd() != 1) return data->getCurrentItem(I);
+    ValueRef index(makeIntValue(position + 1));
+    const int added = addByDimension(index.get());
+    if (added == 0) return nullptr;
+    Value* values[kMaxLevels] = {};
+    int count = 0;
+    Value* item = makeIndex(values, count) ? container_->At(count + 1, values, I) : nullptr;
+    releaseIndexes(values);
+    dropLevels(added);
+    return item;
 }
 
 void SelectionValue::upLevel() {

@@ -132,6 +132,8 @@ public:
     Value* getNextItem(Interpreter* I) override;
     Value* getCurrentItem(Interpreter* I) override;
     int getCurrentIndex() override;
+    int outerLoopIndex(int levelsOut) override;
+    Value* outerLoopItem(int levelsOut, Interpreter* I) override;
     void upLevel() override;
     Value* asStringValue(Interpreter* I) override;
     Value* asIntValue(Interpreter* I) override;
@@ -169,6 +171,11 @@ private:
     int addLevels(int n, Value** indexes);
     // Removes the last `n` levels, releasing their indexes.
     void dropLevels(int n);
+    // The item at the 0-based `position` of what the selection picks, read
+    // from the container now (so that a store through the selection is
+    // seen), with one reference; the item of the iterated copy `data` for
+    // a container of more than one index.
+    Value* itemNow(Value* data, int position, Interpreter* I);
     // Selection of this container by `index` (a new value, count 0).
     Value* sameContainer(Value* index);
     // This selection, or a copy of it when something else holds it.

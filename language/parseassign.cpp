@@ -150,14 +150,19 @@ int Parser::l_value(int& empty, int start, OpType op, int valueFlag, VType decla
     }
 
     // An enclosing for-in loop's variable stands for the current element
-    // of the iterated container.
+    // of the container that loop iterates (an outer loop's, when the
+    // variable is an outer loop's, not the innermost one's).
     ValueRef loopVar;
-    if (emitting && isPushInstr(target) && target->operand != nullptr &&
-        is_loop_index_var(target->operand, loopVars)) {
+    const int levelsOut = emitting && isPushInstr(target) && target->operand != nullptr
+                              ? loopLevelsOut(target->operand, loopVars)
+                              : -1;
+    if (levelsOut >= 0) {
         loopVar = ValueRef(target->operand);
-        last = rewriteLoopTarget(start, last);
-        // The store goes into the innermost loop's set.
-        if (!loopWrites.empty()) loopWrites.back() = 1;
+        last = rewriteLoopTarget(start, last, levelsOut);
+        // The store goes into that loop's set (the loops' write marks lie
+        // beside their variables).
+        const size_t loop = loopVars.size() - 1 - static_cast<size_t>(levelsOut);
+        if (loop < loopWrites.size()) loopWrites[loop] = 1;
     }
 
     // The value.
@@ -176,26 +181,39 @@ int Parser::l_value(int& empty, int start, OpType op, int valueFlag, VType decla
     emitStore(target, last, op, valueFlag, preference);
     if (loopVar) {
         addInstr(BcPushOperand, loopVar.get());
-        addInstr(BcOperation, OcForInCurrent);
+        setLoopLevel(addInstr(BcOperation, OcForInCurrent), levelsOut);
     }
     return 1;
 }
 
-VunInstr* Parser::rewriteLoopTarget(int start, VunInstr* last) {
+VunInstr* Parser::rewriteLoopTarget(int start, VunInstr* last, int levelsOut) {
     VunInstr* target = code->at(start);
     makeOperation(target, OcLoopIterator);
+    setLoopLevel(target, levelsOut);
+    if (isOperation(last, OcAttribute) && start + 2 < codeCount() &&
+        isOperation(code->at(start + 1), OcNop) && isOperation(code->at(start + 2), OcNop)) {
+        // v::name = x, v[i]::name = x: the attribute of the current element
+        // (or of its element i), read by the two no-ops after the push.
+        VunInstr* position = code->at(start + 1);
+        position->opCode = OcLoopPos;
+        setLoopLevel(position, levelsOut);
+        code->at(start + 2)->opCode = OcIndex;
+        return last;
+    }
     if (isOperation(last, OcIndex) && start + 2 < codeCount()) {
         // v[i] = x: the element i of the current element.
         VunInstr* marker = code->at(start + 1);
         marker->kind = BcPushOperand;
         set_new_operand(marker, newArgMarker());
-        makeOperation(code->at(start + 2), OcLoopPos);
+        VunInstr* position = code->at(start + 2);
+        makeOperation(position, OcLoopPos);
+        setLoopLevel(position, levelsOut);
         last->opCode = OcMultiIndex;
         for (int i = start; i < codeCount(); ++i)
             if (isOperation(code->at(i), OcIndex)) code->at(i)->opCode = OcNop;
         return last;
     }
-    addInstr(BcOperation, OcLoopPos);
+    setLoopLevel(addInstr(BcOperation, OcLoopPos), levelsOut);
     return addInstr(BcOperation, OcIndex);
 }
 

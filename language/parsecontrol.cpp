@@ -411,6 +411,7 @@ int Parser::forInI() {
             last->opCode = OcMultiSelect;
     }
 
+    const int setEnd = codeCount();
     VariableValue* index = nullptr;
     if (atChar(',')) {
         if (!nextToken()) return 0;
@@ -437,7 +438,7 @@ int Parser::forInI() {
     loopVars.pop_back();
     loopWrites.pop_back();
     if (!ok) return 0;
-    if (writes && codeGeneration) unshareLoopSet(setStart, firstAt);
+    if (writes && codeGeneration) unshareLoopSet(setStart, setEnd, firstAt);
 
     const int nextStep = codeCount();
     if (codeGeneration) addInstr(BcPushOperand, item);
@@ -464,21 +465,22 @@ int Parser::forInI() {
 // the enclosing loop's set becomes its own instead. Any other set (a
 // constant, a call's result) is copied by the first step when someone else
 // holds it.
-void Parser::unshareLoopSet(int setStart, int firstAt) {
+void Parser::unshareLoopSet(int setStart, int setEnd, int firstAt) {
     // The last instruction of the set's code, past the no-ops that follow
-    // the push of a loop variable.
-    int lastAt = firstAt - 1;
+    // the push of a loop variable (the index variable's start follows it).
+    int lastAt = setEnd - 1;
     while (lastAt > setStart && code->at(lastAt)->kind == BcOperation &&
            code->at(lastAt)->opCode == OcNop)
         --lastAt;
-    VunInstr* root = setStart < firstAt ? code->at(setStart) : nullptr;
-    const VunInstr* last = code->at(lastAt);
+    VunInstr* root = setStart < setEnd ? code->at(setStart) : nullptr;
+    const VunInstr* last = root != nullptr ? code->at(lastAt) : nullptr;
     // The set is the variable's value itself, or a selection of it (the
     // last read of an indexed set selects).
     const bool readsRoot =
-        lastAt == setStart ||
-        (last->kind == BcOperation && (last->opCode == OcSelect || last->opCode == OcMultiSelect));
-    if (root == nullptr || !readsRoot || !isPushInstr(root) || !isVariableValue(root->operand)) {
+        last != nullptr &&
+        (lastAt == setStart || (last->kind == BcOperation &&
+                                (last->opCode == OcSelect || last->opCode == OcMultiSelect)));
+    if (!readsRoot || !isPushInstr(root) || !isVariableValue(root->operand)) {
         code->at(firstAt)->flags |= VunInstr::kUnlink;
         return;
     }

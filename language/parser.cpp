@@ -125,9 +125,13 @@ void clearFlags(VunInstr* instr) {
 }
 
 bool is_loop_index_var(const Value* v, const std::vector<Value*>& stack) {
-    for (const Value* item : stack)
-        if (item == v) return true;
-    return false;
+    return loopLevelsOut(v, stack) >= 0;
+}
+
+int loopLevelsOut(const Value* v, const std::vector<Value*>& stack) {
+    for (size_t i = stack.size(); i-- > 0;)
+        if (stack[i] == v) return static_cast<int>(stack.size() - 1 - i);
+    return -1;
 }
 
 void set_file_line(VunString& tmpl, const char* file, int line) {

@@ -93,6 +93,10 @@ struct CodeBlock {
 void clearFlags(VunInstr* instr);
 // Whether `v` is one of the loop variables on `stack`.
 bool is_loop_index_var(const Value* v, const std::vector<Value*>& stack);
+// How many for-in loops of `stack` (innermost last) lie inside the
+// innermost one whose variable is `v`: 0 for the innermost loop; -1 when
+// `v` is none of them.
+int loopLevelsOut(const Value* v, const std::vector<Value*>& stack);
 // `tmpl` for a message of `file` at `line` (counting from 1): every "%F"
 // becomes the file name and every "%L" the line; line -1 removes every
 // "%F", "%L", ":" and "()".
@@ -907,13 +911,14 @@ private:
     // The or level with the "empty" report of the full expression.
     int orLevelExpression(int& empty, int valueFlag);
     int assignmentStatement(int valueFlag);
-    // The target pushes a loop variable: rewritten to the element of the
-    // iterated container; the new last instruction of the target.
-    VunInstr* rewriteLoopTarget(int start, VunInstr* last);
-    // A for-in loop whose body stores into its set, compiled from
-    // `setStart` up to its first step at `firstAt`, gets a set of its own:
-    // see the definition.
-    void unshareLoopSet(int setStart, int firstAt);
+    // The target pushes the variable of the for-in loop `levelsOut` loops
+    // out from the innermost one: rewritten to the current element of that
+    // loop's container; the new last instruction of the target.
+    VunInstr* rewriteLoopTarget(int start, VunInstr* last, int levelsOut);
+    // A for-in loop whose body stores into its set, read by the code from
+    // `setStart` up to `setEnd`, with its first step at `firstAt`, gets a
+    // set of its own: see the definition.
+    void unshareLoopSet(int setStart, int setEnd, int firstAt);
     // The value's type becomes the target variable's type binding; the
     // variable when a preference was assigned (it becomes its holder).
     Value* bindTargetType(VunInstr* target, VunInstr* value);

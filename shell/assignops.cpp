@@ -343,11 +343,20 @@ bool storeAttribute(Interpreter& I, Value* object, ValueRef& name, Value* value)
     return false;
 }
 
-// 61: object, name, value -> nothing. A failure ends the run.
+// 61: object, name, value -> nothing. A failure ends the run. An object
+// that only the stack held (an element read out of a typed array, which
+// keeps numbers, not values; a call's new result) would take the attribute
+// away with it: the store is refused instead of being lost.
 OpStep assignAttribute(Interpreter& I) {
     ValueRef value = popped(I);
     ValueRef name = popped(I);
     ValueRef object = popped(I);
+    if (object->refCount() == 1 && !isVariable(object.get()) && object->type() != VTSelection)
+        [[unlikely]] {
+        I.runEndingError("can not keep attribute '%s' on %s: nothing holds it as a value\n",
+                         name->asString(nullptr, nullptr).cs(), rvalue(object.get()).cs());
+        return OpStep::Abort;
+    }
     return storeAttribute(I, object.get(), name, value.get()) ? OpStep::Next : OpStep::Abort;
 }
 

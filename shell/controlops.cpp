@@ -163,12 +163,35 @@ Value* innermostIterator(const Interpreter& I) {
                                       : nullptr;
 }
 
-// The innermost set, which the loop position operations need; malformed
-// code without one fails the operation's check.
-Value* requiredIterator(const Interpreter& I) {
-    Value* iterator = innermostIterator(I);
-    if (iterator == nullptr) throw EAssert();
-    return iterator;
+// The set of the open for-in loop that a loop item operation names (its
+// loop level), and how many loops over that same value run inside that
+// loop, which is the value's own count of loops out from its innermost
+// one. Malformed code naming no open loop fails the operation's check.
+struct LoopSet {
+    Value* set;
+    int levelsOut;
+};
+[[gnu::noinline]] LoopSet outerLoopSet(const Interpreter& I, int level) {
+    const VunStack<Value*>& iterators = *I.iteratorStack;
+    if (level < 0 || level >= iterators.count) throw EAssert();
+    const int at = iterators.count - 1 - level;
+    LoopSet found{iterators.items[at], 0};
+    for (int k = at + 1; k < iterators.count; ++k)
+        if (iterators.items[k] == found.set) ++found.levelsOut;
+    return found;
+}
+inline LoopSet loopSetOf(const Interpreter& I, const VunInstr* instr) {
+    if (loopLevelOf(instr) != 0) [[unlikely]]
+        return outerLoopSet(I, loopLevelOf(instr));
+    const VunStack<Value*>& iterators = *I.iteratorStack;
+    if (iterators.count == 0) throw EAssert();
+    return {iterators.items[iterators.count - 1], 0};
+}
+
+// A loop over a value nested in another loop over it that the value cannot
+// tell apart.
+bool outerItemMissing(Interpreter& I) {
+    return I.vun_wrer("can not reach the item of an outer loop over the same set\n");
 }
 
 // 109. Stack: variable, set (top).
@@ -203,22 +226,53 @@ OpStep forInNext(Interpreter& I, const VunInstr* instr) {
     return OpStep::Jump;
 }
 
-// 111. Stack: the loop variable, which receives the current item again.
-OpStep forInCurrent(Interpreter& I) {
+// 111. Stack: the loop variable, which receives the current item of its
+// loop again.
+OpStep forInCurrent(Interpreter& I, const VunInstr* instr) {
     ValueRef variable = ValueRef::adopt(I.pop());
-    get_current(innermostIterator(I), loopVariable(variable.get()), &I);
+    if (loopLevelOf(instr) == 0) {
+        get_current(innermostIterator(I), loopVariable(variable.get()), &I);
+        return OpStep::Next;
+    }
+    const LoopSet loop = loopSetOf(I, instr);
+    get_outer_current(loop.set, loop.levelsOut, loopVariable(variable.get()), &I);
     return OpStep::Next;
 }
 
-// A new integer: the innermost iterator's 1-based position.
-ValueRef loopPosition(Interpreter& I) {
-    return ValueRef(I.newInt(requiredIterator(I)->getCurrentIndex() + 1));
+// A new integer: the innermost loop's 1-based position.
+ValueRef innermostPosition(Interpreter& I, const VunInstr* instr) {
+    return ValueRef(I.newInt(loopSetOf(I, instr).set->getCurrentIndex() + 1));
 }
 
-// 112. Stack: a variable, which receives the loop position.
-OpStep loopPosStore(Interpreter& I) {
+// The same for the outer loop `instr` names; null after a message when its
+// set cannot tell it.
+[[gnu::noinline]] ValueRef outerPosition(Interpreter& I, const VunInstr* instr) {
+    const LoopSet loop = loopSetOf(I, instr);
+    const int position = loop.levelsOut == 0 ? loop.set->getCurrentIndex()
+                                             : loop.set->outerLoopIndex(loop.levelsOut);
+    if (position < 0) {
+        outerItemMissing(I);
+        return ValueRef();
+    }
+    return ValueRef(I.newInt(position + 1));
+}
+
+// 113: the position of the loop the operation names is pushed.
+OpStep pushLoopPosition(Interpreter& I, const VunInstr* instr) {
+    if (loopLevelOf(instr) == 0) [[likely]] {
+        I.push(innermostPosition(I, instr).get());
+        return OpStep::Next;
+    }
+    const ValueRef position = outerPosition(I, instr);
+    if (!position) return OpStep::Fail;
+    I.push(position.get());
+    return OpStep::Next;
+}
+
+// 112. Stack: a variable, which receives the innermost loop's position.
+OpStep loopPosStore(Interpreter& I, const VunInstr* instr) {
     ValueRef variable = ValueRef::adopt(I.pop());
-    const ValueRef position = loopPosition(I);
+    const ValueRef position = innermostPosition(I, instr);
     variable->setValue(position.get(), &I);
     return OpStep::Next;
 }
@@ -292,10 +346,10 @@ Interpreter::OpStep Interpreter::controlOp(VunInstr* instr) {
     case OcLoopStep: return loopStep(*this);
     case OcForInFirst: return forInFirst(*this, instr);
     case OcForInNext: return forInNext(*this, instr);
-    case OcForInCurrent: return forInCurrent(*this);
-    case OcLoopPosStore: return loopPosStore(*this);
-    case OcLoopPos: push(loopPosition(*this).get()); return OpStep::Next;
-    case OcLoopIterator: push(requiredIterator(*this)); return OpStep::Next;
+    case OcForInCurrent: return forInCurrent(*this, instr);
+    case OcLoopPosStore: return loopPosStore(*this, instr);
+    case OcLoopPos: return pushLoopPosition(*this, instr);
+    case OcLoopIterator: push(loopSetOf(*this, instr).set); return OpStep::Next;
     case OcIteratorDrop: return dropIterator(*this);
     case OcForEach:
     case OcForEachDeep: return forEach(*this, instr->opCode == OcForEachDeep);

@@ -43,8 +43,12 @@ bool isNamedKind(int type) {
            type == VTFunction || type == VTClass || type == VTMacro;
 }
 
-// Whether the argument of operation `op` is an instruction index.
-bool argIsIndex(int op) { return op != OcTempItem && op != OcRestore && op != OcSize; }
+// Whether the argument of operation `op` is an instruction index (the loop
+// item operations keep a loop level there).
+bool argIsIndex(int op) {
+    return op != OcTempItem && op != OcRestore && op != OcSize && op != OcLoopIterator &&
+           op != OcLoopPos && op != OcForInCurrent;
+}
 
 // The stored name of a script function: its class (for a method), its
 // enclosing functions and its own name, joined with '&'.

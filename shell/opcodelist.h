@@ -169,12 +169,14 @@ VUN_OP(OcSubstFirst, 108, "subst_first", Context, fixed(1, -1))  // empties the 
 VUN_OP(OcForInFirst, 109, "for_in_first", Control, fixed(2, -2, OpFlow::Branch))
 // for x in set: next
 VUN_OP(OcForInNext, 110, "for_in_next", Control, fixed(1, -1, OpFlow::Branch))
-// pops a variable, sets it to the iterator's item
+// pops a variable, sets it to the current item of the loop the argument
+// names (loops out from the innermost one; none: the innermost)
 VUN_OP(OcForInCurrent, 111, "for_in_current", Control, fixed(1, -1))
 // pops a variable, stores the loop position in it
 VUN_OP(OcLoopPosStore, 112, "loop_pos_store", Control, fixed(1, -1))
-VUN_OP(OcLoopPos, 113, "loop_pos", Control, fixed(0, 1))  // pushes the loop position (1-based)
-// pushes the innermost iterator's container
+// pushes the 1-based position of the loop the argument names, as 111
+VUN_OP(OcLoopPos, 113, "loop_pos", Control, fixed(0, 1))
+// pushes the container of the loop the argument names, as 111
 VUN_OP(OcLoopIterator, 114, "loop_iterator", Control, fixed(0, 1))
 // collection constructor down to the marker
 VUN_OP(OcCollection, 115, "collection", Collection, marker(0, 0, 1))

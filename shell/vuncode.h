@@ -261,6 +261,14 @@ public:
     UserFunctionValue* function;
 };
 
+// The for-in loop that a loop item operation (loop_iterator, loop_pos,
+// for_in_current) works on, counted in loops out from the innermost open
+// one; kept in the argument, which is none for the innermost loop.
+inline void setLoopLevel(VunInstr* instr, int levelsOut) {
+    if (instr != nullptr) instr->arg = levelsOut > 0 ? levelsOut : kNoAddr;
+}
+inline int loopLevelOf(const VunInstr* instr) { return instr->arg == kNoAddr ? 0 : instr->arg; }
+
 // The loop's decoding of the records that start at one index of the code
 // list (`VunCode::decoded`): what the loop runs there, with the operands
 // and jump targets it needs read out of the records, so that a common

@@ -13,3 +13,7 @@ class Interpreter;
 bool get_first(Value* container, VariableValue* loopVariable, Interpreter* I);
 bool get_next(Value* container, VariableValue* loopVariable, Interpreter* I);
 bool get_current(Value* container, VariableValue* loopVariable, Interpreter* I);
+// The same with the item of the loop over `container` that lies
+// `levelsOut` loops out from the innermost loop over it (Value::outerLoopItem).
+bool get_outer_current(Value* container, int levelsOut, VariableValue* loopVariable,
+                       Interpreter* I);

@@ -412,6 +412,10 @@ Value* Value::getFirstItem(Interpreter*) { return nullptr; }
 Value* Value::getNextItem(Interpreter*) { return nullptr; }
 Value* Value::getCurrentItem(Interpreter*) { return nullptr; }
 int Value::getCurrentIndex() { return 0; }
+int Value::outerLoopIndex(int levelsOut) { return levelsOut == 0 ? getCurrentIndex() : -1; }
+Value* Value::outerLoopItem(int levelsOut, Interpreter* I) {
+    return levelsOut == 0 ? getCurrentItem(I) : nullptr;
+}
 void Value::upLevel() {}
 Value* Value::inc(Interpreter*) { return nullptr; }
 Value* Value::run(int, Value**, Interpreter*) { return nullptr; }

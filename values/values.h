@@ -307,6 +307,13 @@ public:
     virtual Value* getNextItem(Interpreter* I);
     virtual Value* getCurrentItem(Interpreter* I);
     virtual int getCurrentIndex();
+    // For a value that loops nest over more than once: the 0-based position
+    // of the open loop over it `levelsOut` loops out from the innermost one
+    // (0: the innermost, as getCurrentIndex), -1 when there is no such
+    // loop; and that loop's item with one reference for the caller, null
+    // when there is none. The defaults answer the innermost loop alone.
+    virtual int outerLoopIndex(int levelsOut);
+    virtual Value* outerLoopItem(int levelsOut, Interpreter* I);
     virtual void upLevel();
     virtual Value* inc(Interpreter* I);
     virtual Value* run(int n, Value** arguments, Interpreter* I);

@@ -176,21 +176,24 @@ TEST(BaseArray, ColumnKeepsTemporaryTableAliveUntilReleased) {
     EXPECT_EQ(CountedValue::live(), 0);
 }
 
+// The integer of an item a loop step handed over (which it lets go), -1
+// for none.
+int itemNumber(Value* item) {
+    ValueRef held = ValueRef::adopt(item);
+    return held ? static_cast<int>(integerOperand(held.get())) : -1;
+}
+
 TEST(BaseArray, LoopLevelsNestIndependently) {
     const int values[] = {10, 20, 30};
     ValueRef array(new IarrayValue(values, 3));
-    auto read = [](Value* item) {
-        ValueRef held = ValueRef::adopt(item);
-        return held ? static_cast<int>(integerOperand(held.get())) : -1;
-    };
-    EXPECT_EQ(read(array->getFirstItem(nullptr)), 10);
-    EXPECT_EQ(read(array->getNextItem(nullptr)), 20);
-    EXPECT_EQ(read(array->getFirstItem(nullptr)), 10);  // inner loop
+    EXPECT_EQ(itemNumber(array->getFirstItem(nullptr)), 10);
+    EXPECT_EQ(itemNumber(array->getNextItem(nullptr)), 20);
+    EXPECT_EQ(itemNumber(array->getFirstItem(nullptr)), 10);  // inner loop
     EXPECT_EQ(array->getCurrentIndex(), 0);
     array->upLevel();
     EXPECT_EQ(array->getCurrentIndex(), 1);
-    EXPECT_EQ(read(array->getCurrentItem(nullptr)), 20);
-    EXPECT_EQ(read(array->getNextItem(nullptr)), 30);
+    EXPECT_EQ(itemNumber(array->getCurrentItem(nullptr)), 20);
+    EXPECT_EQ(itemNumber(array->getNextItem(nullptr)), 30);
     EXPECT_EQ(array->getNextItem(nullptr), nullptr);
     array->upLevel();
     EXPECT_EQ(array->getCurrentIndex(), 0);
@@ -198,6 +201,33 @@ TEST(BaseArray, LoopLevelsNestIndependently) {
     ValueRef empty(new IarrayValue(0, 0));
     EXPECT_EQ(empty->getFirstItem(nullptr), nullptr);
     EXPECT_EQ(empty->getCurrentIndex(), 0);
+}
+
+// A store into an outer loop's variable needs that loop's position while
+// inner loops over the same array run.
+TEST(BaseArray, OuterLoopLevelsTellTheirOwnPositionAndItem) {
+    const int values[] = {10, 20, 30};
+    ValueRef array(new IarrayValue(values, 3));
+    EXPECT_EQ(array->outerLoopIndex(0), -1);  // no loop open
+    ValueRef::adopt(array->getFirstItem(nullptr));
+    ValueRef::adopt(array->getNextItem(nullptr));
+    ValueRef::adopt(array->getNextItem(nullptr));  // outermost at 2
+    ValueRef::adopt(array->getFirstItem(nullptr));
+    ValueRef::adopt(array->getNextItem(nullptr));   // middle at 1
+    ValueRef::adopt(array->getFirstItem(nullptr));  // innermost at 0
+    struct Row {
+        int levelsOut;
+        int position;
+        int item;
+    } rows[] = {{0, 0, 10}, {1, 1, 20}, {2, 2, 30}, {3, -1, -1}, {-1, -1, -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.levelsOut);
+        EXPECT_EQ(array->outerLoopIndex(row.levelsOut), row.position);
+        EXPECT_EQ(itemNumber(array->outerLoopItem(row.levelsOut, nullptr)), row.item);
+    }
+    array->upLevel();
+    EXPECT_EQ(array->outerLoopIndex(1), 2);
+    EXPECT_EQ(array->outerLoopIndex(0), 1);
 }
 
 TEST(BaseArray, LoopLevelsBeyondTenAreRefused) {

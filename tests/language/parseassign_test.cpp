@@ -134,6 +134,38 @@ TEST_F(AssignTest, LoopVariableStoresIntoTheCurrentElement) {
     EXPECT_EQ(emitted()[0]->operand, nullptr);
 }
 
+// A store into an outer loop's variable names that loop (loops out from the
+// innermost one) in each of its loop item operations; it once reached the
+// innermost loop's set.
+TEST_F(AssignTest, OuterLoopVariableStoresIntoItsOwnLoopsElement) {
+    GlobalVariableValue* v = defineVariable("v");
+    GlobalVariableValue* w = defineVariable("w");
+    GlobalVariableValue* u = defineVariable("u");
+    struct Case {
+        const char* text;
+        std::vector<Row> code;
+        std::vector<char> writes;
+    } cases[] = {
+        {"v = 0",
+         {op(OcLoopIterator, 2), op(OcNop), op(OcNop), op(OcLoopPos, 2), opAny(OcNop), push("0"),
+          op(OcIndexAssign), push("v"), op(OcForInCurrent, 2)},
+         {1, 0, 0}},
+        {"w[2] = 0",
+         {op(OcLoopIterator, 1), push("term"), op(OcLoopPos, 1), op(OcNop), op(OcNop), push("2"),
+          opAny(OcNop), push("0"), op(OcMultiIndexAssign), push("w"), op(OcForInCurrent, 1)},
+         {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prepare(c.text);
+        parser->loopVars = {v, w, u};
+        parser->loopWrites = {0, 0, 0};
+        EXPECT_TRUE(run()) << messages;
+        expectCode(c.code);
+        EXPECT_EQ(parser->loopWrites, c.writes);
+    }
+}
+
 TEST_F(AssignTest, LoopVariableElementStoresThroughTwoIndexes) {
     GlobalVariableValue* v = defineVariable("v");
     prepare("v[2] = 0");

@@ -567,6 +567,61 @@ TEST_F(SetLoop, PositionWithoutIteratorFailsTheCheck) {
     }
 }
 
+// The loop item operations of a store into an outer loop's variable read
+// that loop's set and position, not the innermost loop's; a level past the
+// open loops is malformed code, and a set run over by an inner loop too that
+// cannot tell its outer position apart says so.
+TEST_F(SetLoop, OuterLevelReadsItsOwnLoopsSet) {
+    auto* outer = keep(new CountedSet(3));
+    auto* inner = keep(new CountedSet(2));
+    for (CountedSet* set : {outer, inner}) {
+        I->iteratorStack->push(set);
+        set->addRef();
+        ValueRef::adopt(set->getFirstItem(I));
+    }
+    ValueRef::adopt(outer->getNextItem(I));  // the outer loop at position 2
+    int start = op(OcLoopIterator, 1);
+    op(OcLoopPos, 1);
+    pushValue(z);
+    op(OcForInCurrent, 1);
+    EXPECT_EQ(run(start), 1);
+    ASSERT_EQ(depth(), 2);
+    EXPECT_EQ(top(1), outer);
+    EXPECT_EQ(topInt(), 2);
+    EXPECT_EQ(heldInt(z), 20);
+    clearStack();
+
+    struct Row {
+        OpCode code;
+        int level;
+        const char* message;
+    } rows[] = {
+        {OcLoopPos, 2, "assertion failed: opCode=113"},
+        {OcLoopIterator, 2, "assertion failed: opCode=114"},
+        {OcForInCurrent, 5, "assertion failed: opCode=111"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        out.clear();
+        start = pushValue(y);
+        op(row.code, row.level);
+        EXPECT_EQ(run(start), 0);
+        EXPECT_NE(out.find(row.message), std::string::npos) << out;
+        EXPECT_EQ(depth(), 0);
+    }
+
+    I->iteratorStack->push(inner);
+    inner->addRef();
+    out.clear();
+    start = op(OcLoopPos, 1);
+    EXPECT_EQ(run(start), 0);
+    EXPECT_NE(out.find("can not reach the item of an outer loop over the same set"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(depth(), 0);
+    releaseAll(*I->iteratorStack);
+}
+
 TEST_F(ControlOps, IteratorDropOnAnEmptyStackDoesNothing) {
     const int start = op(OcIteratorDrop);
     pushInt(3);
