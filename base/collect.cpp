@@ -117,15 +117,19 @@ void TCollection::Sort(int l, int r, bool b) {
 }
 
 // Quicksort with a middle pivot. The smaller part is sorted by recursion and
-// the larger by the loop, so the depth stays logarithmic.
+// the larger by the loop, so the depth stays logarithmic. The scans stop at
+// the ends of the range: they rely on no item sorting before or after
+// itself, which a comparison of values without an order breaks (two items
+// that are neither equal nor ordered both compare as greater), and would
+// then run off the list. Under a true order the ends are never reached.
 void TCollection::sortRange(int l, int r, bool b) {
     while (l < r) {
         void* pivot = KeyOf(items[(l + r) >> 1]);
         int i = l;
         int j = r;
         do {
-            while (Compare(KeyOf(items[i]), pivot) < 0) ++i;
-            while (Compare(KeyOf(items[j]), pivot) > 0) --j;
+            while (i < r && Compare(KeyOf(items[i]), pivot) < 0) ++i;
+            while (j > l && Compare(KeyOf(items[j]), pivot) > 0) --j;
             if (i < j) {
                 std::swap(items[i], items[j]);
                 ++i;

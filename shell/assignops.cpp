@@ -149,11 +149,14 @@ VunString operandName(Value* v) {
 
 // ---- plain assignment ----
 
-// 23 and 24: value, target -> the target (23) or its new value (24).
+// 23 and 24: value, target -> the target (23) or its new value (24). The
+// value a selection stands for (23) is new: held until the target takes it,
+// it goes when the store is refused or stores a converted copy.
 OpStep assignInExpression(Interpreter& I, bool pushNewValue) {
     ValueRef target = popped(I);
     ValueRef value = popped(I);
-    Value* v = pushNewValue ? value.get() : value->getValue(&I);
+    ResolvedOperand resolved(pushNewValue ? nullptr : value.get(), &I);
+    Value* v = pushNewValue ? value.get() : resolved.get();
     if (target->OnChange(v, nullptr) && !target->setValue(v, &I)) {
         AssignError(target.detach(), value.detach());
         return OpStep::Fail;

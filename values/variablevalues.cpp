@@ -105,9 +105,15 @@ void updateClassChains(VunObjectValue* var, VType heldType, VType newType, Inter
         hooks.classInsertObj(newClass, var, I);
 }
 
-// The value a selection that stores what it selects stands for.
-Value* assignedValue(Value* v) {
-    return v->hasFlag(kFlagSelectionStores) ? v->getValue(nullptr) : v;
+// The value a selection that stores what it selects stands for, else `v`.
+// The selection's answer is a new value nobody holds: `made` holds it while
+// the store runs, so that it goes when the store refuses it or stores a
+// converted copy instead.
+Value* assignedValue(Value* v, ValueRef& made) {
+    if (!v->hasFlag(kFlagSelectionStores)) return v;
+    Value* w = v->getValue(nullptr);
+    if (w != v) made = ValueRef(w);
+    return w;
 }
 
 // Appends `name` to the string array `names` when `pattern` is empty or
@@ -212,10 +218,13 @@ void GlobalVariableValue::Unlink(Interpreter* I) { unlink(I); }
 
 Value* GlobalVariableValue::getValue(Interpreter*) { return value_; }
 
+void GlobalVariableValue::holdUntyped(Value* untyped) { storeHeld(value_, untyped); }
+
 bool GlobalVariableValue::setValue(Value* v, Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     if (v == nullptr) return false;
-    Value* w = assignedValue(v);
+    ValueRef made;
+    Value* w = assignedValue(v, made);
     if (isTableColumn(v)) {
         if (auto* column = dynamic_cast<BaseArrayValue*>(v)) column->setOfTable(nullptr, 0, 0);
         w = v;
@@ -465,7 +474,8 @@ Value* LocalVariableValue::makeDeepCopy() {
 bool LocalVariableValue::setValue(Value* v, Interpreter* I) {
     if (I == nullptr) I = Current_Interpreter;
     if (v == nullptr) return false;
-    Value* w = assignedValue(v);
+    ValueRef made;
+    Value* w = assignedValue(v, made);
     if (w == nullptr) return false;
     Value*& held = cell(valueContext(I));
     if (hasFlag(kFlagInterceptStore) && held != nullptr && heldTakesStore(held, w))

@@ -108,6 +108,11 @@ public:
     bool storeSameType(Value* w, ValueContext* context);
     // Whether a change handler watches the variable.
     bool hasChangeHandler() const { return changeHandler != nullptr; }
+    // Lets go of the held value and holds `untyped` (one reference added)
+    // with no conversion, class chain or handler: the end of the shell
+    // empties its variables this way before it lets go of them, so that a
+    // value holding a pointer to its own variable is freed.
+    void holdUntyped(Value* untyped);
 
 private:
     template <class Op>

@@ -17,6 +17,7 @@
 #include "values/functionvalues.h"
 #include "values/stringvalues.h"
 #include "values/valuecontext.h"
+#include "values/variablevalues.h"
 #include "values/wordvalues.h"
 
 namespace {
@@ -298,6 +299,7 @@ IndexedVunObjects::IndexedVunObjects(VUNShell* shell, FolderValue* folder)
 IndexedVunObjects::~IndexedVunObjects() {
     if (pending != nullptr) pending->tableGone(*this);
     pending = nullptr;
+    if (DestroyingShell) emptyVariables();
     delete index;
     index = nullptr;
     // Plug-in modules go after every object that may still use them.
@@ -323,6 +325,22 @@ IndexedVunObjects::~IndexedVunObjects() {
     count = 0;
     delete links;
     links = nullptr;
+}
+
+// A value that holds a pointer to the variable holding it (an instance's
+// field, a collection's item) keeps that variable alive through the
+// pointer's reference, and the variable keeps the value: releasing the
+// variables alone would leave both once the shell is gone. Each variable
+// first holds one untyped value, shared by the table's variables, instead
+// of its own.
+void IndexedVunObjects::emptyVariables() {
+    ValueRef untyped(new Value(kOrdinaryFlags));
+    for (int i = 0; i < count; ++i) {
+        auto* object = static_cast<VunObjectValue*>(items[i]);
+        if (object == nullptr || object->type() != VTGlobalVariable) continue;
+        auto* variable = static_cast<GlobalVariableValue*>(object);
+        if (variable->heldValue() != nullptr) variable->holdUntyped(untyped.get());
+    }
 }
 
 int IndexedVunObjects::Insert(void* object) {

@@ -188,6 +188,10 @@ private:
     // The object's name with the first character upper-cased, filed when
     // the index takes it.
     void addPlural(VunObjectValue* object);
+    // At the shell's end: every variable that holds a value holds a fresh
+    // untyped one instead, which frees a value holding a pointer to its
+    // own variable.
+    void emptyVariables();
 };
 
 // The part after the last "." (the whole text when it has none or its only

@@ -148,6 +148,37 @@ TEST(TCollection, SortLargeRangeOfManyEqualKeys) {
                   0);
 }
 
+// Items whose comparison knows no order answer the same sign whatever the
+// two items, themselves included (a table column of values that are
+// neither equal nor ordered). Once the scans ran past the ends of the
+// sorted range: off the list, or into the items around the range.
+class UnorderedCollection : public StringCollection {
+public:
+    explicit UnorderedCollection(int answer) : StringCollection(false, false), answer_(answer) {}
+    int Compare(void*, void*) override { return answer_; }
+
+private:
+    int answer_;
+};
+
+TEST(TCollection, SortWithoutAnOrderStaysInItsRange) {
+    for (int answer : {1, -1}) {
+        SCOPED_TRACE(answer);
+        UnorderedCollection c(answer);
+        std::vector<std::string> store;
+        for (char ch = 'a'; ch <= 'j'; ++ch) store.emplace_back(1, ch);
+        for (std::string& s : store) c.Insert(s.data());
+        ASSERT_EQ(c.count, 10);
+        c.Sort(1, 8, false);
+        const std::string after = c.joined();
+        EXPECT_EQ(after.front(), 'a');
+        EXPECT_EQ(after.back(), 'j');
+        std::string middle = after.substr(1, 8);
+        std::sort(middle.begin(), middle.end());
+        EXPECT_EQ(middle, "bcdefghi");
+    }
+}
+
 int va = 1, vb = 2, vc = 3;
 
 TEST(TDictionary, DeleteRenumbers) {

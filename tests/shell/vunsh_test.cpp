@@ -11,6 +11,7 @@
 #include "values/classvalues.h"
 #include "values/foldervalue.h"
 #include "values/intvalues.h"
+#include "values/pointervalue.h"
 #include "values/stringvalues.h"
 #include "values/vunobjects.h"
 
@@ -78,6 +79,29 @@ TEST(VUNShellTest, DestructionFreesCodeSourcesAndStackedValues) {
     shell->valueStack->push(leftOver);
     delete shell;  // the sanitizer reports anything left behind
     EXPECT_EQ(Current_Shell, nullptr);
+}
+
+// A value that counts its deletions and holds one other value.
+struct CountedHolder : Value {
+    static inline int deleted = 0;
+    ValueRef held;
+    CountedHolder() : Value(kOrdinaryFlags) {}
+    ~CountedHolder() override { ++deleted; }
+};
+
+// A global variable whose value holds a pointer to that variable (as
+// `c.x = &c` makes it): the end of the shell frees both. Once the pointer's
+// reference kept the variable, and with it the value, after the shell.
+TEST(VUNShellTest, DestructionFreesAValueHoldingAPointerToItsOwnVariable) {
+    CountedHolder::deleted = 0;
+    auto* shell = new VUNShell;
+    auto* holder = new CountedHolder;
+    VunObjectValue* variable = shell->objects->addVariable("c", shell->interpreter, holder);
+    holder->held = ValueRef(new PointerValue(variable));
+    // A variable left empty is let go of as before.
+    shell->objects->addVariable("plain", shell->interpreter, nullptr);
+    delete shell;
+    EXPECT_EQ(CountedHolder::deleted, 1);
 }
 
 // A class object made into `slot` of `shell`'s class table (the table holds
