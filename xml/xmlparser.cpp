@@ -285,12 +285,19 @@ bool VXMLParser::getLexem() {
     bool failed = false;
     for (;;) {
         const int spaces = lexer_->skipSpaces();
-        const int comment = lexer_->skipComments(failed);
+        int skipped = lexer_->skipComments(failed);
+        if (!failed && atProcessingInstruction(lexer_->position())) {
+            // Processing instructions carry nothing the tree holds.
+            int pos = lexer_->position();
+            failed = !skipProcessingInstruction(pos);
+            skipped = 1;
+        }
         if (failed) {
+            unterminated_ = true;
             kind_ = XmlLexKind::End;
             return true;
         }
-        if (spaces == 0 && comment == 0) break;
+        if (spaces == 0 && skipped == 0) break;
     }
     const int pos = lexer_->position();
     const int length = lexer_->length();
@@ -399,7 +406,9 @@ bool VXMLParser::parse_xml(VXMLNode* root, bool mustDeclare) {
         if (!parse_xml_doctype()) return report("DOCTYPE not found\n");
     }
     const bool ok = parse_xml_elements(root);
-    if (kind_ == XmlLexKind::End) return ok;
+    // An unterminated comment after the document element ends the text
+    // too, but the document is not whole.
+    if (kind_ == XmlLexKind::End) return ok && !unterminated_;
     return report("unexpected token '%s'\n", AsString().cs());
 }
 
@@ -461,6 +470,13 @@ bool VXMLParser::parse_xml_doctype() {
         if (!ok) return false;
         if (!isChar(']')) return report("'%c' expected\n", ']');
         getLexem();
+        // Beside an external DTD that is not read, the internal subset is
+        // only part of the declarations: what it leaves out is accepted as
+        // in a document without DTD.
+        if (externalUnread_) {
+            get_add_element(documentName.cs(), ElementType::Any);
+            lax_ = true;
+        }
     }
     if (!isChar('>')) return report("'%c' expected\n", '>');
     const int end = lexer_->position() - (text_.length() - original.length());
@@ -482,6 +498,7 @@ bool VXMLParser::parse_external_ID() {
         // over; nothing is fetched.
         getLexem();
         for (int i = 0; i < 2 && kind_ == XmlLexKind::String; ++i) getLexem();
+        externalUnread_ = true;
     }
     return true;
 }
@@ -679,6 +696,25 @@ bool VXMLParser::decodeReference(VunString& out, const char* bytes, int left, De
     return appendDecoded(out, value.cs(), value.length(), mode, depth + 1);
 }
 
+bool VXMLParser::atProcessingInstruction(int pos) const {
+    const char* text = lexer_->source();
+    if (lexer_->length() - pos < 2 || text[pos] != '<' || text[pos + 1] != '?') return false;
+    return !(nameLength(pos + 2) == 3 && std::memcmp(text + pos + 2, "xml", 3) == 0);
+}
+
+bool VXMLParser::skipProcessingInstruction(int& pos) {
+    const char* text = lexer_->source();
+    const int length = lexer_->length();
+    const void* close = memmem(text + pos + 2, static_cast<size_t>(length - pos - 2), "?>", 2);
+    if (close == nullptr) {
+        moveTo(pos);
+        return report("unterminated processing instruction\n");
+    }
+    pos = static_cast<int>(static_cast<const char*>(close) - text) + 2;
+    moveTo(pos);
+    return true;
+}
+
 bool VXMLParser::readCdata(int& pos, VunString& out) {
     const char* text = lexer_->source();
     const int length = lexer_->length();
@@ -817,11 +853,15 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
         }
         const bool comment = length - pos >= 4 && std::memcmp(text + pos, "<!--", 4) == 0;
         const bool cdata = length - pos >= 9 && std::memcmp(text + pos, "<![CDATA[", 9) == 0;
-        if (comment || cdata) {
-            // A comment is dropped from the text; a CDATA section's bytes
-            // are text as they stand.
+        const bool instruction = !comment && !cdata && atProcessingInstruction(pos);
+        if (comment || cdata || instruction) {
+            // A comment or a processing instruction is dropped from the
+            // text; a CDATA section's bytes are text as they stand.
             if (!appendText(collected, runStart, pos)) return false;
-            if (comment ? !skipContentComment(pos) : !readCdata(pos, collected)) return false;
+            const bool ok = instruction ? skipProcessingInstruction(pos)
+                            : comment   ? skipContentComment(pos)
+                                        : readCdata(pos, collected);
+            if (!ok) return false;
             hasCdata = hasCdata || cdata;
             runStart = pos;
             continue;

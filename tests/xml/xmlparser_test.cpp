@@ -57,6 +57,37 @@ TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
     expectTrees(cases);
 }
 
+// Extracts of documents installed on a Debian system that were refused,
+// each tree as ElementTree reads the document: a D-Bus interface (public
+// DTD, internal subset declaring an entity only), a blog feed and a test
+// document of processing instructions (before, inside and after the
+// element; they were "unexpected token '?'"), and feeds whose subset holds
+// only an external parameter entity ("entity values expected").
+TEST_F(XmlLax, InstalledDocumentsReadAsElementTreeReadsThem) {
+    const TreeCase cases[] = {
+        {"<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+         "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\" [\n"
+         "  <!ENTITY ERROR_GENERAL \"org.freedesktop.packagekit.Denied\">\n]>\n"
+         "<node name=\"/\"><interface name=\"org.freedesktop.PackageKit\">"
+         "<error>&ERROR_GENERAL;</error></interface></node>",
+         "node{name=/}(interface{name=org.freedesktop.PackageKit}"
+         "(error(\"org.freedesktop.packagekit.Denied\")))"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<?xml-stylesheet href=\"http://www.blogger.com/styles/atom.css\" type=\"text/css\"?>\n"
+         "<feed><title>t</title></feed>",
+         "feed(title(\"t\"))"},
+        {"<?pre_r1\n   testing?><?pre_r2 one two?>\n<foo z=\"hello\">\n    <bar/>\n"
+         "    Here is a PI: <?inside   \n             more pi testing ?>. Like it?\n  </foo>\n"
+         "<?post_root last stuff?>",
+         "foo{z=hello}(\"\n    \",bar,\"\n    Here is a PI: . Like it?\n  \")"},
+        {"<!DOCTYPE rss [<!ENTITY % HTMLlat1 PUBLIC \"-//W3C//ENTITIES Latin 1 for XHTML//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml-lat1.ent\">]>\n"
+         "<rss version=\"2.0\"><channel>t</channel></rss>",
+         "rss{version=2.0}(channel(\"t\"))"},
+    };
+    expectTrees(cases);
+}
+
 // Values as XML reads them. Markup strings were once read with backslash
 // escapes ("\1\1" gave "11", "\0\xa" failed, "a\"b" was one value) and no
 // reference was ever decoded.
@@ -160,7 +191,12 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
          "XML(line=0): '>' expected\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a [<!ELEMENT a ANY>]><b/>",
          "XML(line=0): unknown element 'b'\nXML(line=0): unexpected token 'b'\n"},
-        {"<a><?pi x?></a>", "XML(line=0): unexpected token '?'\n"},
+        {"<a>t<?pi x</a>",
+         "XML(line=0): unterminated processing instruction\nXML(line=0): unexpected token 't'\n"},
+        // Once read as a whole document: the open comment or instruction
+        // after the element was reported, yet the document was taken.
+        {"<a>t</a>\n<?pi x", "XML(line=1): unterminated processing instruction\n"},
+        {"<a>t</a>\n<!-- x", "unterminated comment block <!-- ... -->. Started at line 2\n"},
         {"<!DOCTYPE a SYSTEM \"missing.dtd\"><a/>",
          "XML(line=0): can not open file 'missing.dtd'\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a SYSTEM \"http://example.org/a.dtd\"><a/>",
@@ -322,7 +358,8 @@ TEST_F(XmlMessages, DeepNestingFailsCleanly) {
 namespace {
 
 // Lax reading (declarations made on the fly) exactly when the document has
-// no internal DTD subset.
+// no internal DTD subset, or one beside an external DTD that is not read
+// (a public identifier, an external parameter entity).
 TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
     const struct {
         const char* text;
@@ -331,6 +368,9 @@ TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
         {"<a/>", true},
         {"<!DOCTYPE a><a/>", true},
         {"<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>", false},
+        {"<!DOCTYPE a PUBLIC \"-//x//EN\" \"http://x/a.dtd\" [<!ELEMENT a EMPTY>]><a/>", true},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM \"p.ent\"><!ELEMENT a EMPTY>]><a/>", true},
+        {"<!DOCTYPE a [<!ENTITY g SYSTEM \"g.ent\"><!ELEMENT a EMPTY>]><a/>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
