@@ -3,6 +3,7 @@
 #include "xml/xmlparser.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,44 @@ bool beginsAsDtd(const VunString& text) {
     if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
     return *p == '\0' || (p[0] == '<' && (p[1] == '!' || p[1] == '?'));
+}
+
+// How the bytes of a document are read, by the name its declaration gives
+// its encoding.
+enum class Encoding { Utf8, Latin1, Other };
+
+Encoding encodingNamed(const char* name) {
+    static const char* const kUtf8[] = {"UTF-8", "UTF8", "US-ASCII", "ASCII"};
+    static const char* const kLatin1[] = {"ISO-8859-1", "ISO_8859-1", "ISO8859-1", "LATIN1",
+                                          "LATIN-1",    "L1",         "IBM819",    "CP819"};
+    for (const char* known : kUtf8)
+        if (strcasecmp(name, known) == 0) return Encoding::Utf8;
+    for (const char* known : kLatin1)
+        if (strcasecmp(name, known) == 0) return Encoding::Latin1;
+    return Encoding::Other;
+}
+
+// True when any of the `n` bytes at `bytes` lies beyond ASCII.
+bool beyondAscii(const char* bytes, int n) {
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
+    return false;
+}
+
+// The `n` Latin-1 bytes at `bytes` as UTF-8 (each byte is its code point).
+std::string latin1ToUtf8(const char* bytes, int n) {
+    std::string out;
+    out.reserve(static_cast<size_t>(n) + static_cast<size_t>(n) / 8);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 // Appends the `n` bytes at `bytes` to `out`, reusing its buffer when it
@@ -426,17 +465,46 @@ bool VXMLParser::parse_xml_header(VunString& version) {
     getLexem();
     version = lexText_;
     getLexem();
+    VunString encoding;
+    int valueEnd = 0;  // where the encoding's literal ends in the text
     for (const char* word : {"encoding", "standalone"}) {
         if (!isName(word)) continue;
         getLexem();
         if (!isChar('=')) return report("'%c' expected\n", '=');
         getLexem();
+        if (word[0] == 'e') {
+            encoding = lexText_;
+            valueEnd = lexer_->position();
+        }
         getLexem();
     }
     if (!isChar('?')) return report("'%c' expected\n", '?');
     getLexem();
     if (!isChar('>')) return report("'%c' expected\n", '>');
-    declaration_ = VunString(lexer_->source() + begin, lexer_->position() - begin);
+    const int end = lexer_->position();
+    declaration_ = VunString(text_.cs() + begin, end - begin);
+    const Encoding how = encoding.isEmpty() ? Encoding::Utf8 : encodingNamed(encoding.cs());
+    // The tree holds UTF-8: bytes of another encoding are not passed on as
+    // if they were.
+    if (how == Encoding::Other && beyondAscii(text_.cs() + end, text_.length() - end))
+        return report("encoding '%s' is not supported\n", encoding.cs());
+    if (how == Encoding::Latin1) {
+        // The text from the declaration on is read as UTF-8, and the
+        // declaration kept for writing the document back says so.
+        const int valueStart = valueEnd - 1 - encoding.length();
+        const std::string converted =
+            std::string(text_.cs(), static_cast<size_t>(valueStart)) + "UTF-8" +
+            std::string(text_.cs() + valueEnd - 1, static_cast<size_t>(end - valueEnd + 1)) +
+            latin1ToUtf8(text_.cs() + end, text_.length() - end);
+        const int shift = 5 - encoding.length();
+        text_ = VunString(converted.data(), static_cast<int>(converted.size()));
+        restart();
+        kind_ = XmlLexKind::Char;
+        char_ = '>';
+        moveTo(end + shift);
+        tokenStart_ = mark();
+        declaration_ = VunString(text_.cs() + begin, end + shift - begin);
+    }
     getLexem();
     return true;
 }

@@ -84,8 +84,45 @@ TEST_F(XmlLax, InstalledDocumentsReadAsElementTreeReadsThem) {
          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml-lat1.ent\">]>\n"
          "<rss version=\"2.0\"><channel>t</channel></rss>",
          "rss{version=2.0}(channel(\"t\"))"},
+        // pandas' test data in Latin-1: its bytes were passed on as if they
+        // were UTF-8 ("Jos\xE9").
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<data>\n  <row>\n    <rank>1</rank>\n"
+         "    <malename>Jos\xE9</malename>\n    <femalename>Sof\xED"
+         "a</femalename>\n  </row>\n"
+         "</data>",
+         "data(row(rank(\"1\"),malename(\"Jos\xC3\xA9\"),femalename(\"Sof\xC3\xAD"
+         "a\")))"},
+        {"<?xml version='1.0' encoding='latin1' standalone='yes'?><a x='\xFF'>\xE9<b/></a>",
+         "a{x=\xC3\xBF}(\"\xC3\xA9\",b)"},
+        // Another encoding is read while the text stays ASCII.
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>plain</a>", "a(\"plain\")"},
     };
     expectTrees(cases);
+}
+
+// A Latin-1 document is held as UTF-8, and so is the copy written back:
+// its declaration says so, everything else as written.
+TEST_F(XmlLax, Latin1DeclarationIsKeptAsUtf8) {
+    const struct {
+        const char* text;
+        const char* declaration;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version='1.0'  encoding = 'l1' standalone='no' ?>\n<a/>",
+         "<?xml version='1.0'  encoding = 'UTF-8' standalone='no' ?>"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xC3\xA9</a>",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        VXMLNode* root = new VXMLNode();
+        root->kind = kXmlNodeRoot;
+        VXMLParser parser(VunString(c.text), VunString(""), nullptr, nullptr);
+        EXPECT_TRUE(parser.parse_xml(root, true));
+        EXPECT_STREQ(parser.declarationText().cs(), c.declaration);
+        VXMLNode::deleteTree(root);
+    }
 }
 
 // Values as XML reads them. Markup strings were once read with backslash
@@ -191,6 +228,12 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
          "XML(line=0): '>' expected\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a [<!ELEMENT a ANY>]><b/>",
          "XML(line=0): unknown element 'b'\nXML(line=0): unexpected token 'b'\n"},
+        // Bytes of an encoding not read were passed on as if UTF-8.
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<a>\xF0</a>",
+         "XML(line=0): encoding 'KOI8-R' is not supported\nXML(line=0): xml header not found\n"},
+        // Line numbers count in the text as written.
+        {"<?xml version=\"1.0\" encoding=\"latin1\"?>\n<a>\xE9\n</a> x",
+         "XML(line=2): unexpected token 'x'\n"},
         {"<a>t<?pi x</a>",
          "XML(line=0): unterminated processing instruction\nXML(line=0): unexpected token 't'\n"},
         // Once read as a whole document: the open comment or instruction
