@@ -25,6 +25,17 @@ struct TreeCase {
 
 class XmlLax : public ParseFixture {
 protected:
+    // Parses `text` as a whole document, then hands the parser to `check`.
+    template <class Check>
+    static void expectParsed(const char* text, Check check) {
+        VXMLNode* root = new VXMLNode();
+        root->kind = kXmlNodeRoot;
+        VXMLParser parser(VunString(text), VunString(""), nullptr, nullptr);
+        EXPECT_TRUE(parser.parse_xml(root, true));
+        check(parser);
+        VXMLNode::deleteTree(root);
+    }
+
     // Each text parses without a message into its tree.
     template <size_t N>
     void expectTrees(const TreeCase (&cases)[N]) {
@@ -116,12 +127,9 @@ TEST_F(XmlLax, Latin1DeclarationIsKeptAsUtf8) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        VXMLNode* root = new VXMLNode();
-        root->kind = kXmlNodeRoot;
-        VXMLParser parser(VunString(c.text), VunString(""), nullptr, nullptr);
-        EXPECT_TRUE(parser.parse_xml(root, true));
-        EXPECT_STREQ(parser.declarationText().cs(), c.declaration);
-        VXMLNode::deleteTree(root);
+        expectParsed(c.text, [&](const VXMLParser& parser) {
+            EXPECT_STREQ(parser.declarationText().cs(), c.declaration);
+        });
     }
 }
 
@@ -417,12 +425,7 @@ TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        VXMLNode* root = new VXMLNode();
-        root->kind = kXmlNodeRoot;
-        VXMLParser parser(VunString(c.text), VunString(""), nullptr, nullptr);
-        EXPECT_TRUE(parser.parse_xml(root, true));
-        EXPECT_EQ(parser.lax(), c.lax);
-        VXMLNode::deleteTree(root);
+        expectParsed(c.text, [&](const VXMLParser& parser) { EXPECT_EQ(parser.lax(), c.lax); });
     }
 }
 
