@@ -3,6 +3,7 @@
 #include "xml/xmlparser.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,19 +80,13 @@ bool beginsAsDtd(const VunString& text) {
     return *p == '\0' || (p[0] == '<' && (p[1] == '!' || p[1] == '?'));
 }
 
-// How the bytes of a document are read, by the name its declaration gives
-// its encoding.
-enum class Encoding { Utf8, Latin1, Other };
-
-Encoding encodingNamed(const char* name) {
+// Whether the name a declaration gives its encoding names UTF-8 or its
+// ASCII subset, whose bytes the tree holds as they are.
+bool namesUtf8(const char* name) {
     static const char* const kUtf8[] = {"UTF-8", "UTF8", "US-ASCII", "ASCII"};
-    static const char* const kLatin1[] = {"ISO-8859-1", "ISO_8859-1", "ISO8859-1", "LATIN1",
-                                          "LATIN-1",    "L1",         "IBM819",    "CP819"};
     for (const char* known : kUtf8)
-        if (strcasecmp(name, known) == 0) return Encoding::Utf8;
-    for (const char* known : kLatin1)
-        if (strcasecmp(name, known) == 0) return Encoding::Latin1;
-    return Encoding::Other;
+        if (strcasecmp(name, known) == 0) return true;
+    return false;
 }
 
 // True when any of the `n` bytes at `bytes` lies beyond ASCII.
@@ -101,20 +96,33 @@ bool beyondAscii(const char* bytes, int n) {
     return false;
 }
 
-// The `n` Latin-1 bytes at `bytes` as UTF-8 (each byte is its code point).
-std::string latin1ToUtf8(const char* bytes, int n) {
-    std::string out;
-    out.reserve(static_cast<size_t>(n) + static_cast<size_t>(n) / 8);
-    for (int i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+// How the text of a document in another encoding fared.
+enum class Decoded { Done, UnknownEncoding, NotInEncoding };
+
+// The `n` bytes at `bytes`, written in the encoding named `name`, as UTF-8
+// in `out`, through the C library's converters (every encoding it knows).
+// Encodings whose units are wider than a byte are not taken: a text whose
+// declaration was read byte by byte as ASCII is in none of them.
+Decoded decodeToUtf8(const char* name, const char* bytes, int n, std::string& out) {
+    for (const char* wide :
+         {"UTF-16", "UTF-32", "UCS-2", "UCS-4", "UTF16", "UTF32", "UCS2", "UCS4"})
+        if (strncasecmp(name, wide, std::strlen(wide)) == 0) return Decoded::UnknownEncoding;
+    iconv_t converter = iconv_open("UTF-8", name);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return Decoded::UnknownEncoding;
+    // A byte becomes at most four in UTF-8.
+    out.assign(static_cast<size_t>(n) * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = static_cast<size_t>(n);
+    char* to = out.data();
+    size_t toLeft = out.size();
+    const size_t done = iconv(converter, &in, &inLeft, &to, &toLeft);
+    // A text that ends within a sequence is no text of the encoding.
+    const size_t flushed =
+        done == static_cast<size_t>(-1) ? done : iconv(converter, nullptr, nullptr, &to, &toLeft);
+    iconv_close(converter);
+    if (flushed == static_cast<size_t>(-1) || inLeft != 0) return Decoded::NotInEncoding;
+    out.resize(out.size() - toLeft);
+    return Decoded::Done;
 }
 
 // Appends the `n` bytes at `bytes` to `out`, reusing its buffer when it
@@ -483,28 +491,32 @@ bool VXMLParser::parse_xml_header(VunString& version) {
     if (!isChar('>')) return report("'%c' expected\n", '>');
     const int end = lexer_->position();
     declaration_ = VunString(text_.cs() + begin, end - begin);
-    const Encoding how = encoding.isEmpty() ? Encoding::Utf8 : encodingNamed(encoding.cs());
-    // The tree holds UTF-8: bytes of another encoding are not passed on as
-    // if they were.
-    if (how == Encoding::Other && beyondAscii(text_.cs() + end, text_.length() - end))
-        return report("encoding '%s' is not supported\n", encoding.cs());
-    if (how == Encoding::Latin1) {
-        // The text from the declaration on is read as UTF-8, and the
-        // declaration kept for writing the document back says so.
-        const int valueStart = valueEnd - 1 - encoding.length();
-        const std::string converted =
-            std::string(text_.cs(), static_cast<size_t>(valueStart)) + "UTF-8" +
-            std::string(text_.cs() + valueEnd - 1, static_cast<size_t>(end - valueEnd + 1)) +
-            latin1ToUtf8(text_.cs() + end, text_.length() - end);
-        const int shift = 5 - encoding.length();
-        text_ = VunString(converted.data(), static_cast<int>(converted.size()));
-        restart();
-        kind_ = XmlLexKind::Char;
-        char_ = '>';
-        moveTo(end + shift);
-        tokenStart_ = mark();
-        declaration_ = VunString(text_.cs() + begin, end + shift - begin);
+    // A text of ASCII alone reads the same in every encoding taken.
+    if (encoding.isEmpty() || namesUtf8(encoding.cs()) ||
+        !beyondAscii(text_.cs() + end, text_.length() - end)) {
+        getLexem();
+        return true;
     }
+    // The tree holds UTF-8: the text from the declaration on is read into
+    // it, and the declaration kept for writing the document back says so.
+    std::string decoded;
+    switch (decodeToUtf8(encoding.cs(), text_.cs() + end, text_.length() - end, decoded)) {
+    case Decoded::Done: break;
+    case Decoded::UnknownEncoding: return report("encoding '%s' is not supported\n", encoding.cs());
+    case Decoded::NotInEncoding: return report("text not in encoding '%s'\n", encoding.cs());
+    }
+    const int valueStart = valueEnd - 1 - encoding.length();
+    const std::string converted =
+        std::string(text_.cs(), static_cast<size_t>(valueStart)) + "UTF-8" +
+        std::string(text_.cs() + valueEnd - 1, static_cast<size_t>(end - valueEnd + 1)) + decoded;
+    const int shift = 5 - encoding.length();
+    text_ = VunString(converted.data(), static_cast<int>(converted.size()));
+    restart();
+    kind_ = XmlLexKind::Char;
+    char_ = '>';
+    moveTo(end + shift);
+    tokenStart_ = mark();
+    declaration_ = VunString(text_.cs() + begin, end + shift - begin);
     getLexem();
     return true;
 }

@@ -105,8 +105,15 @@ TEST_F(XmlLax, InstalledDocumentsReadAsElementTreeReadsThem) {
          "a\")))"},
         {"<?xml version='1.0' encoding='latin1' standalone='yes'?><a x='\xFF'>\xE9<b/></a>",
          "a{x=\xC3\xBF}(\"\xC3\xA9\",b)"},
-        // Another encoding is read while the text stays ASCII.
+        // Another encoding is read while the text stays ASCII, and read
+        // into UTF-8 when it does not (the UTF-8 bytes from python's
+        // codecs: KOI8-R 0xF0 is U+041F, windows-1251 0xC0 0xE1 U+0410
+        // U+0431, windows-1252 0x80 the euro sign).
         {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>plain</a>", "a(\"plain\")"},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<a>\xF0</a>", "a(\"\xD0\x9F\")"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a t='\xC0\xE1'/>",
+         "a{t=\xD0\x90\xD0\xB1}"},
+        {"<?xml version=\"1.0\" encoding=\"cp1252\"?><a>\x80</a>", "a(\"\xE2\x82\xAC\")"},
     };
     expectTrees(cases);
 }
@@ -120,8 +127,11 @@ TEST_F(XmlLax, Latin1DeclarationIsKeptAsUtf8) {
     } cases[] = {
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
-        {"<?xml version='1.0'  encoding = 'l1' standalone='no' ?>\n<a/>",
+        {"<?xml version='1.0'  encoding = 'l1' standalone='no' ?>\n<a>\xE9</a>",
          "<?xml version='1.0'  encoding = 'UTF-8' standalone='no' ?>"},
+        // A text of ASCII alone is the same in either: it keeps its own.
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a/>",
+         "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>"},
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xC3\xA9</a>",
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
     };
@@ -236,9 +246,16 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
          "XML(line=0): '>' expected\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a [<!ELEMENT a ANY>]><b/>",
          "XML(line=0): unknown element 'b'\nXML(line=0): unexpected token 'b'\n"},
-        // Bytes of an encoding not read were passed on as if UTF-8.
-        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<a>\xF0</a>",
-         "XML(line=0): encoding 'KOI8-R' is not supported\nXML(line=0): xml header not found\n"},
+        // Bytes of an encoding not read were passed on as if UTF-8; bytes
+        // that are no text of the encoding named.
+        {"<?xml version=\"1.0\" encoding=\"no-such-code\"?>\n<a>\xF0</a>",
+         "XML(line=0): encoding 'no-such-code' is not supported\n"
+         "XML(line=0): xml header not found\n"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a>\xF0</a>",
+         "XML(line=0): encoding 'UTF-16' is not supported\nXML(line=0): xml header not found\n"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a>\x81</a>",
+         "XML(line=0): text not in encoding 'windows-1252'\n"
+         "XML(line=0): xml header not found\n"},
         // Line numbers count in the text as written.
         {"<?xml version=\"1.0\" encoding=\"latin1\"?>\n<a>\xE9\n</a> x",
          "XML(line=2): unexpected token 'x'\n"},
